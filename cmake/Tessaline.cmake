@@ -1,0 +1,71 @@
+# Shared target settings: every library, program and test of the repository goes
+# through these functions so that flags live in one place.
+
+get_filename_component(TESSALINE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+
+function(tessaline_target_options target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -ffp-contract=off)
+    if(TESSALINE_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+    if(TESSALINE_SANITIZE)
+        target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                 -fno-sanitize-recover=undefined)
+        target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    endif()
+endfunction()
+
+# tessaline_library(<name> SOURCES ... [PCH header...])
+# One static library per folder under src/, named after the folder.
+function(tessaline_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;PCH" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    tessaline_target_options(${name})
+    target_include_directories(${name} PUBLIC "${TESSALINE_ROOT}/src")
+    if(ARG_PCH)
+        target_precompile_headers(${name} PRIVATE ${ARG_PCH})
+    endif()
+endfunction()
+
+# tessaline_test(<subsystem> SOURCES ... LIBS ...)
+# One Boost.Test executable per subsystem, labelled with the subsystem's name.
+find_package(Boost 1.74 REQUIRED COMPONENTS unit_test_framework)
+function(tessaline_test subsystem)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    set(target test_${subsystem})
+    add_executable(${target} ${ARG_SOURCES})
+    tessaline_target_options(${target})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} Boost::unit_test_framework)
+    target_compile_definitions(${target} PRIVATE BOOST_TEST_DYN_LINK
+        TESSALINE_SOURCE_DIR="${TESSALINE_ROOT}"
+        TESSALINE_SAMPLES_DIR="${TESSALINE_ROOT}/../shared/ifc-samples")
+    target_precompile_headers(${target} PRIVATE <boost/test/unit_test.hpp> <boost/test/data/test_case.hpp>)
+    # The file that defines BOOST_TEST_MODULE must see it before the Boost header.
+    foreach(src IN LISTS ARG_SOURCES)
+        if(src MATCHES "main_test\\.cpp$")
+            set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+    endforeach()
+    add_test(NAME ${subsystem} COMMAND ${target} --log_level=test_suite --report_level=short)
+    set_tests_properties(${subsystem} PROPERTIES LABELS "${subsystem};${ARG_LABELS}" TIMEOUT 600
+        ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg/config;XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg/data")
+endfunction()
+
+# tessaline_fuzzer(<name> SOURCE <file> CORPUS <dir> LIBS ...)
+# A fuzz target defines LLVMFuzzerTestOneInput. With g++ it is linked to a small
+# driver that feeds every file of the seed corpus once and runs as a normal test;
+# with clang and TESSALINE_FUZZ it becomes a real libFuzzer binary as well.
+function(tessaline_fuzzer name)
+    cmake_parse_arguments(ARG "" "SOURCE;CORPUS;LABEL" "LIBS" ${ARGN})
+    add_executable(fuzz_${name} ${ARG_SOURCE} "${TESSALINE_ROOT}/tests/fuzz_driver.cpp")
+    tessaline_target_options(fuzz_${name})
+    target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
+    add_test(NAME fuzz_${name} COMMAND fuzz_${name} "${ARG_CORPUS}")
+    set_tests_properties(fuzz_${name} PROPERTIES LABELS "fuzz;${ARG_LABEL}" TIMEOUT 300)
+    if(TESSALINE_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        add_executable(libfuzzer_${name} ${ARG_SOURCE})
+        target_compile_options(libfuzzer_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+        target_link_options(libfuzzer_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+        target_link_libraries(libfuzzer_${name} PRIVATE ${ARG_LIBS})
+    endif()
+endfunction()
