@@ -1,0 +1,74 @@
+// Interned UTF-16 texts: each distinct text is stored once in a chunked arena and
+// handed out as a pointer, so a model's texts compare by pointer and are freed at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+
+class UnicodeString;
+
+namespace KV {
+
+class Strings_Pool {
+public:
+    struct Chunk {
+        Chunk* next;
+        unsigned char* storage;
+        std::size_t size;
+    };
+
+    // A bump allocator over a list of chunks; nothing is freed one by one. The STEP
+    // reader also uses one on its own for its parameter arena (under its own lock).
+    struct Arena {
+        std::size_t chunk_size = 0;
+        unsigned char* current = nullptr;
+        Chunk* head = nullptr;
+        Chunk* tail = nullptr;
+    };
+
+    static constexpr std::size_t default_chunk_size = 0x200000;
+
+    explicit Strings_Pool(std::size_t chunk_size = default_chunk_size);
+    ~Strings_Pool();
+    Strings_Pool(const Strings_Pool&) = delete;
+    Strings_Pool& operator=(const Strings_Pool&) = delete;
+
+    // The pooled copy of the text: `length` UTF-16 units, or -1 for a zero-terminated
+    // text. Null or empty gives empty_text(). The pointer stays valid until clear()
+    // or destruction; the pool owns it. Not thread-safe: one writer at a time.
+    const char16_t* add(const char16_t* text, int length = -1);
+    const char16_t* add(const UnicodeString& text);
+    // As add(), for a caller that already holds hash64_wstr of the text. Equal texts
+    // with different hashes would get two copies, so pass the true hash.
+    const char16_t* add_with_hash(const char16_t* text, int length, std::uint64_t hash);
+
+    // Frees every chunk; all pointers handed out before become invalid.
+    void clear();
+    // Number of distinct texts stored.
+    std::size_t size() const { return index_.size(); }
+    bool contains_pointer(const void* p) const { return arena_contains(arena_, p); }
+
+    // The one shared empty text (a single zero), never part of any arena.
+    static const char16_t* empty_text();
+
+    static void init_arena(Arena& arena, std::size_t chunk_size);
+    // n bytes aligned to `alignment` (a power of two); a request larger than the
+    // chunk size gets a chunk of its own. Throws std::bad_alloc.
+    static void* arena_alloc(Arena& arena, std::size_t n, std::size_t alignment = alignof(std::max_align_t));
+    // Copies `length` units (-1: up to the zero) and a terminating zero.
+    static char16_t* arena_copy(Arena& arena, const char16_t* text, int length);
+    static void arena_free(Arena& arena);
+    static bool arena_contains(const Arena& arena, const void* p);
+
+private:
+    Arena arena_;
+    // Keyed by the 64-bit text hash; texts of equal hash are told apart by content.
+    std::unordered_multimap<std::uint64_t, const char16_t*> index_;
+};
+
+} // namespace KV
+
+// The pool of the model being read or edited; the model code sets it before it
+// reads or changes entities. Not owned.
+extern KV::Strings_Pool* current_strings_pool;

@@ -1,0 +1,106 @@
+#include "core/hashes.h"
+#include "core/strings_pool.h"
+#include "platform/unicode_string.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <string>
+
+namespace {
+
+// Boost.Test cannot print UTF-16 pointers; compare them as addresses.
+const void* address(const char16_t* p) {
+    return p;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(strings_pool)
+
+BOOST_AUTO_TEST_CASE(equal_texts_share_one_copy_and_case_counts) {
+    KV::Strings_Pool pool;
+    const char16_t* wall = pool.add(u"Wall");
+    BOOST_TEST(address(pool.add(u"Wall")) == address(wall));
+    BOOST_TEST(address(pool.add(UnicodeString(u"Wall"))) == address(wall));
+    BOOST_TEST(address(pool.add(u"Wall Type", 4)) == address(wall));
+    BOOST_TEST(address(pool.add(u"wall")) != address(wall));
+    BOOST_TEST(UnicodeString(wall) == UnicodeString(u"Wall"));
+    BOOST_TEST(pool.size() == 2u);
+}
+
+BOOST_AUTO_TEST_CASE(a_counted_prefix_is_its_own_text) {
+    // The hash covers exactly the counted units, so a prefix never takes the
+    // place of the whole text or the other way round.
+    KV::Strings_Pool pool;
+    const char16_t* prefix = pool.add(u"Wall Type", 4);
+    const char16_t* whole = pool.add(u"Wall Type");
+    BOOST_TEST(address(prefix) != address(whole));
+    BOOST_TEST(UnicodeString(prefix) == UnicodeString(u"Wall"));
+    BOOST_TEST(UnicodeString(whole) == UnicodeString(u"Wall Type"));
+}
+
+BOOST_AUTO_TEST_CASE(empty_and_null_give_the_shared_empty_text_outside_the_arena) {
+    KV::Strings_Pool pool;
+    const char16_t* empty = KV::Strings_Pool::empty_text();
+    BOOST_TEST(address(pool.add(nullptr)) == address(empty));
+    BOOST_TEST(address(pool.add(u"")) == address(empty));
+    BOOST_TEST(address(pool.add(u"abc", 0)) == address(empty));
+    BOOST_TEST(address(pool.add(UnicodeString())) == address(empty));
+    BOOST_TEST(int(empty[0]) == 0);
+    pool.add(u"x");
+    BOOST_TEST(!pool.contains_pointer(empty));
+    BOOST_TEST(pool.size() == 1u);
+}
+
+BOOST_AUTO_TEST_CASE(texts_with_one_hash_keep_their_own_contents) {
+    KV::Strings_Pool pool;
+    const char16_t* a = pool.add_with_hash(u"IfcWall", -1, 42);
+    const char16_t* b = pool.add_with_hash(u"IfcSlab", -1, 42);
+    BOOST_TEST(address(a) != address(b));
+    BOOST_TEST(UnicodeString(b) == UnicodeString(u"IfcSlab"));
+    BOOST_TEST(address(pool.add_with_hash(u"IfcSlab", -1, 42)) == address(b));
+    BOOST_TEST(address(pool.add_with_hash(u"IfcWall", -1, 42)) == address(a));
+}
+
+BOOST_AUTO_TEST_CASE(a_text_longer_than_a_chunk_gets_a_chunk_of_its_own) {
+    KV::Strings_Pool pool(64);
+    const std::u16string long_text(100, u'x');
+    const char16_t* small = pool.add(u"ab");
+    const char16_t* big = pool.add(long_text.c_str());
+    BOOST_TEST(UnicodeString(big) == UnicodeString(long_text));
+    BOOST_TEST(pool.contains_pointer(big));
+    BOOST_TEST(pool.contains_pointer(big + long_text.size()));
+    BOOST_TEST(UnicodeString(small) == UnicodeString(u"ab"));
+    // Many small texts spread over many chunks and stay intact.
+    std::vector<const char16_t*> pointers;
+    for (int i = 0; i < 200; ++i)
+        pointers.push_back(pool.add(UnicodeString::from_int(i)));
+    for (int i = 0; i < 200; ++i)
+        BOOST_TEST(UnicodeString(pointers[i]) == UnicodeString::from_int(i));
+}
+
+BOOST_AUTO_TEST_CASE(clear_empties_the_pool_and_later_adds_copy_again) {
+    KV::Strings_Pool pool;
+    pool.add(u"Wall");
+    pool.clear();
+    BOOST_TEST(pool.size() == 0u);
+    const char16_t* again = pool.add(u"Wall");
+    BOOST_TEST(UnicodeString(again) == UnicodeString(u"Wall"));
+    BOOST_TEST(pool.contains_pointer(again));
+    BOOST_TEST(pool.size() == 1u);
+}
+
+BOOST_AUTO_TEST_CASE(arena_alloc_honours_alignment) {
+    KV::Strings_Pool::Arena arena;
+    KV::Strings_Pool::init_arena(arena, 256);
+    KV::Strings_Pool::arena_alloc(arena, 3, 1);
+    void* p = KV::Strings_Pool::arena_alloc(arena, 16, 8);
+    BOOST_TEST(reinterpret_cast<std::uintptr_t>(p) % 8 == 0u);
+    char16_t* copy = KV::Strings_Pool::arena_copy(arena, u"abc", -1);
+    BOOST_TEST(UnicodeString(copy) == UnicodeString(u"abc"));
+    KV::Strings_Pool::arena_free(arena);
+    BOOST_TEST(arena.head == nullptr);
+    BOOST_TEST(arena.current == nullptr);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
