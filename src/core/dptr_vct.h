@@ -1,0 +1,238 @@
+// Dptr_vct: the program's growable array of pointers and small plain records.
+// It owns its storage block only, never what its elements point to.
+#pragma once
+
+#include "core/fatal_error.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+template <typename T> class Dptr_vct;
+
+namespace detail {
+template <typename T> struct is_dptr_vct : std::false_type {};
+template <typename U> struct is_dptr_vct<Dptr_vct<U>> : std::true_type {};
+} // namespace detail
+
+// Elements are copied bit for bit and the storage moves with realloc, so only
+// trivially copyable records qualify, plus nested lists: a Dptr_vct holds no
+// pointer into itself and survives being moved as raw bytes.
+//
+// A nested list by value is the one element type whose slots are real objects:
+// every slot up to the capacity holds a constructed (possibly empty) list, and
+// the outer list releases their storage when it is cleared, so no inner block
+// can leak. Other element types are never constructed or destroyed one by one.
+//
+// Not thread-safe: one thread at a time per list.
+template <typename T> class Dptr_vct {
+    static constexpr bool nested = detail::is_dptr_vct<T>::value;
+    static_assert(std::disjunction_v<detail::is_dptr_vct<T>, std::is_trivially_copyable<T>>,
+                  "Dptr_vct elements are relocated bit for bit");
+
+public:
+    using Compare = int (*)(const T&, const T&);
+
+    explicit Dptr_vct(std::uint32_t grow_step = 1) : grow_step_(grow_step == 0 ? 1 : grow_step) {}
+    ~Dptr_vct() { clear(); }
+
+    // A copy would share the storage block; lists are handed on by moving.
+    Dptr_vct(const Dptr_vct&) = delete;
+    Dptr_vct& operator=(const Dptr_vct&) = delete;
+    Dptr_vct(Dptr_vct&& other) noexcept { take(other); }
+    Dptr_vct& operator=(Dptr_vct&& other) noexcept {
+        if (this != &other) {
+            clear();
+            take(other);
+        }
+        return *this;
+    }
+
+    // Releases the storage and sets a new grow step (0 counts as 1).
+    void init(std::uint32_t grow_step) {
+        clear();
+        grow_step_ = grow_step == 0 ? 1 : grow_step;
+    }
+
+    // Appends and returns the new count. A full list grows by twice its count,
+    // an empty one by the grow step, so a full list of n elements triples.
+    std::uint32_t add(T element) {
+        if (count_ == capacity_) grow(count_ == 0 ? grow_step_ : widened(count_, count_));
+        items_[count_] = std::move(element);
+        return ++count_;
+    }
+
+    // Raises the capacity by n; the new slots are zero (empty lists when nested).
+    // Ends the program through fatal_out_of_memory when the storage cannot grow.
+    void grow(std::uint32_t n) {
+        const std::uint32_t new_capacity = widened(capacity_, n);
+        if (new_capacity == capacity_) return;
+        if (new_capacity > std::numeric_limits<std::size_t>::max() / sizeof(T)) fatal_out_of_memory();
+        void* block = std::realloc(static_cast<void*>(items_), std::size_t{new_capacity} * sizeof(T));
+        if (block == nullptr) fatal_out_of_memory();
+        items_ = static_cast<T*>(block);
+        if constexpr (nested) {
+            for (std::uint32_t i = capacity_; i < new_capacity; ++i)
+                new (&items_[i]) T();
+        } else {
+            std::memset(static_cast<void*>(items_ + capacity_), 0, std::size_t{n} * sizeof(T));
+        }
+        capacity_ = new_capacity;
+    }
+
+    // Stores at an index, growing as needed; the slots skipped over stay zero.
+    // Returns true when the slot held a non-null element before.
+    bool set_at(std::uint32_t index, T element) {
+        if (index >= capacity_) grow(std::max(widened(index, 1) - capacity_, grow_step_));
+        const bool was_set = !is_null(items_[index]);
+        items_[index] = std::move(element);
+        if (index >= count_) count_ = index + 1;
+        return was_set;
+    }
+
+    void resize(std::uint32_t n) {
+        if (capacity_ < n) grow(n - capacity_);
+        count_ = n;
+    }
+
+    // Makes room for one element at index and returns its slot for the caller to
+    // fill (zero, or an empty list when nested).
+    T& insert_at(std::uint32_t index) {
+        if (count_ == capacity_ || index >= capacity_) {
+            const std::uint32_t missing = index >= capacity_ ? widened(index, 1) - capacity_ : 0;
+            grow(std::max(missing, grow_step_));
+        }
+        if (index < count_) {
+            if constexpr (nested) items_[count_].~T();
+            std::memmove(static_cast<void*>(items_ + index + 1), static_cast<const void*>(items_ + index),
+                         std::size_t{count_ - index} * sizeof(T));
+            if constexpr (nested) {
+                new (&items_[index]) T();
+            } else {
+                std::memset(static_cast<void*>(items_ + index), 0, sizeof(T));
+            }
+            ++count_;
+        } else {
+            count_ = index + 1;
+        }
+        return items_[index];
+    }
+
+    void assign(const Dptr_vct& other) requires std::is_trivially_copyable_v<T> {
+        if (this == &other) return;
+        count_ = 0;
+        for (const T& element : other)
+            add(element);
+    }
+
+    // Releases the storage (and the storage of nested lists); the grow step stays.
+    void clear() noexcept {
+        if constexpr (nested) {
+            for (std::uint32_t i = 0; i < capacity_; ++i)
+                items_[i].~T();
+        }
+        std::free(static_cast<void*>(items_));
+        items_ = nullptr;
+        count_ = 0;
+        capacity_ = 0;
+    }
+
+    // For lists that own what they point to: deletes every element and nulls its
+    // slot; the count stays.
+    void delete_all() requires std::is_pointer_v<T> {
+        for (std::uint32_t i = 0; i < count_; ++i) {
+            delete items_[i];
+            items_[i] = nullptr;
+        }
+    }
+
+    // Owners that keep the list sorted set the comparison once.
+    void set_compare(Compare compare) { compare_ = compare; }
+    Compare compare() const { return compare_; }
+
+    // Binary search over the sorted list with the compare function. Returns true
+    // when found; position is then its index, else the index to insert it at.
+    bool sorted_find(const T& key, std::uint32_t& position) const {
+        assert(compare_ != nullptr);
+        std::uint32_t low = 0;
+        std::uint32_t high = count_;
+        while (low < high) {
+            const std::uint32_t mid = low + (high - low) / 2;
+            const int c = compare_(items_[mid], key);
+            if (c == 0) {
+                position = mid;
+                return true;
+            }
+            if (c < 0) {
+                low = mid + 1;
+            } else {
+                high = mid;
+            }
+        }
+        position = low;
+        return false;
+    }
+
+    void sort(Compare compare) {
+        std::sort(begin(), end(), [compare](const T& a, const T& b) { return compare(a, b) < 0; });
+    }
+
+    // No range check, as everywhere in the program: callers keep i below count().
+    T& operator[](std::uint32_t i) {
+        assert(i < capacity_);
+        return items_[i];
+    }
+    const T& operator[](std::uint32_t i) const {
+        assert(i < capacity_);
+        return items_[i];
+    }
+
+    T* items() { return items_; }
+    const T* items() const { return items_; }
+    std::uint32_t count() const { return count_; }
+    std::uint32_t capacity() const { return capacity_; }
+    std::uint32_t grow_step() const { return grow_step_; }
+    bool empty() const { return count_ == 0; }
+    T* begin() { return items_; }
+    T* end() { return items_ + count_; }
+    const T* begin() const { return items_; }
+    const T* end() const { return items_ + count_; }
+
+private:
+    // a + b, ending the program when the 32-bit capacity cannot hold it.
+    static std::uint32_t widened(std::uint32_t a, std::uint32_t b) {
+        if (b > std::numeric_limits<std::uint32_t>::max() - a) fatal_out_of_memory();
+        return a + b;
+    }
+
+    static bool is_null(const T& element) {
+        if constexpr (std::is_pointer_v<T>) {
+            return element == nullptr;
+        } else if constexpr (nested) {
+            return element.count() == 0;
+        } else {
+            unsigned char zero[sizeof(T)] = {};
+            return std::memcmp(static_cast<const void*>(&element), zero, sizeof(T)) == 0;
+        }
+    }
+
+    void take(Dptr_vct& other) noexcept {
+        items_ = std::exchange(other.items_, nullptr);
+        count_ = std::exchange(other.count_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        grow_step_ = other.grow_step_;
+        compare_ = other.compare_;
+    }
+
+    T* items_ = nullptr;
+    std::uint32_t count_ = 0;
+    std::uint32_t capacity_ = 0;
+    std::uint32_t grow_step_ = 1;
+    Compare compare_ = nullptr;
+};

@@ -1,0 +1,163 @@
+#include "core/dptr_vct.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <vector>
+
+namespace {
+
+struct Point2 {
+    double x;
+    double y;
+};
+
+int compare_ints(const int& a, const int& b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+struct Counted {
+    static int alive;
+    Counted() { ++alive; }
+    ~Counted() { --alive; }
+};
+int Counted::alive = 0;
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(dptr_vct)
+
+BOOST_AUTO_TEST_CASE(full_list_triples_from_the_grow_step) {
+    Dptr_vct<int> list(0);
+    BOOST_TEST(list.grow_step() == 1u);
+    std::vector<unsigned> capacities;
+    for (int i = 0; i < 27; ++i) {
+        list.add(i);
+        if (capacities.empty() || capacities.back() != list.capacity()) capacities.push_back(list.capacity());
+    }
+    BOOST_TEST(capacities == (std::vector<unsigned>{1, 3, 9, 27}), boost::test_tools::per_element());
+    BOOST_TEST(list.count() == 27u);
+    for (unsigned i = 0; i < list.count(); ++i)
+        BOOST_TEST(list[i] == static_cast<int>(i));
+}
+
+BOOST_AUTO_TEST_CASE(set_at_beyond_the_count_grows_once_and_zero_fills) {
+    Dptr_vct<int*> list(4);
+    int a = 1;
+    int b = 2;
+    list.add(&a);
+    BOOST_TEST(list.set_at(10, &b) == false);
+    BOOST_TEST(list.capacity() == 11u); // index + 1, larger than the grow step
+    BOOST_TEST(list.count() == 11u);
+    for (unsigned i = 1; i < 10; ++i)
+        BOOST_TEST(list[i] == nullptr);
+    BOOST_TEST(list.set_at(10, &a) == true);
+    BOOST_TEST(list[10] == &a);
+    BOOST_TEST(list.set_at(12, &b) == false);
+    BOOST_TEST(list.capacity() == 15u); // grow step 4 beats the one missing slot
+}
+
+BOOST_AUTO_TEST_CASE(set_at_treats_a_zero_record_as_empty) {
+    Dptr_vct<Point2> list;
+    BOOST_TEST(list.set_at(2, Point2{1, 2}) == false);
+    BOOST_TEST(list.set_at(1, Point2{0, 0}) == false);
+    BOOST_TEST(list.set_at(2, Point2{3, 4}) == true);
+    BOOST_TEST(list[2].x == 3.0);
+}
+
+BOOST_AUTO_TEST_CASE(clear_starts_again_from_the_grow_step) {
+    Dptr_vct<int> list(5);
+    for (int i = 0; i < 7; ++i)
+        list.add(i);
+    list.clear();
+    BOOST_TEST(list.items() == nullptr);
+    BOOST_TEST(list.capacity() == 0u);
+    list.add(9);
+    BOOST_TEST(list.capacity() == 5u);
+    BOOST_TEST(list.count() == 1u);
+}
+
+BOOST_AUTO_TEST_CASE(insert_at_keeps_a_sorted_list_of_unique_keys) {
+    Dptr_vct<int> list;
+    list.set_compare(compare_ints);
+    for (int key : {5, 1, 9, 5, 3, 1, 7}) {
+        std::uint32_t position = 0;
+        if (!list.sorted_find(key, position)) list.insert_at(position) = key;
+    }
+    BOOST_TEST(std::vector<int>(list.begin(), list.end()) == (std::vector<int>{1, 3, 5, 7, 9}),
+               boost::test_tools::per_element());
+    std::uint32_t position = 0;
+    BOOST_TEST(list.sorted_find(7, position));
+    BOOST_TEST(position == 3u);
+    BOOST_TEST(!list.sorted_find(4, position));
+    BOOST_TEST(position == 2u);
+}
+
+BOOST_AUTO_TEST_CASE(insert_at_beyond_the_count_leaves_a_zero_gap) {
+    Dptr_vct<int> list;
+    list.add(1);
+    list.insert_at(4) = 8;
+    BOOST_TEST(list.count() == 5u);
+    BOOST_TEST(list[3] == 0);
+    BOOST_TEST(list[4] == 8);
+}
+
+BOOST_AUTO_TEST_CASE(resize_assign_and_sort) {
+    Dptr_vct<int> list;
+    list.resize(3);
+    BOOST_TEST(list.count() == 3u);
+    BOOST_TEST(list[2] == 0);
+    list[0] = 3;
+    list[1] = 1;
+    list[2] = 2;
+    list.sort(compare_ints);
+    Dptr_vct<int> copy;
+    copy.add(99);
+    copy.assign(list);
+    BOOST_TEST(std::vector<int>(copy.begin(), copy.end()) == (std::vector<int>{1, 2, 3}),
+               boost::test_tools::per_element());
+}
+
+BOOST_AUTO_TEST_CASE(destroying_a_list_leaves_the_pointed_objects_alive) {
+    std::vector<Counted> owned(3);
+    {
+        Dptr_vct<Counted*> list;
+        for (Counted& c : owned)
+            list.add(&c);
+    }
+    BOOST_TEST(Counted::alive == 3);
+}
+
+BOOST_AUTO_TEST_CASE(delete_all_deletes_and_nulls_but_keeps_the_count) {
+    Dptr_vct<Counted*> list;
+    list.add(new Counted);
+    list.add(nullptr);
+    list.add(new Counted);
+    const int before = Counted::alive;
+    list.delete_all();
+    BOOST_TEST(Counted::alive == before - 2);
+    BOOST_TEST(list.count() == 3u);
+    BOOST_TEST(list[0] == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(nested_lists_move_with_their_outer_list) {
+    Dptr_vct<Dptr_vct<int>> lists;
+    for (int i = 0; i < 5; ++i) {
+        Dptr_vct<int> inner;
+        for (int j = 0; j <= i; ++j)
+            inner.add(j);
+        lists.add(std::move(inner));
+    }
+    lists.insert_at(0).add(42);
+    BOOST_TEST(lists.count() == 6u);
+    BOOST_TEST(lists[0].count() == 1u);
+    BOOST_TEST(lists[0][0] == 42);
+    BOOST_TEST(lists[5].count() == 5u);
+    BOOST_TEST(lists[5][4] == 4);
+    Dptr_vct<int> replacement;
+    replacement.add(7);
+    BOOST_TEST(lists.set_at(1, std::move(replacement)) == true);
+    BOOST_TEST(lists[1][0] == 7);
+    // Leak checking of the sanitizer build shows that the inner blocks are freed.
+}
+
+BOOST_AUTO_TEST_SUITE_END()
