@@ -1,0 +1,73 @@
+#include "geometry/face.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+
+namespace OpenGL {
+
+// A face is rejected when an edge is shorter than 1e-6, or when its area / perimeter (an
+// inscribed-circle-like measure) is below a millionth of its longest edge: a sliver. The ratio makes
+// the test independent of the model's scale.
+bool Face::is_valid() const {
+    const Vector3d* edge[3][2] = {{&p0, &p1}, {&p0, &p2}, {&p1, &p2}};
+    for (auto& e : edge) {
+        Vector3d d = *e[0] - *e[1];
+        if (d.dot(d) < 1e-12) return false;
+    }
+    const double l01 = distance(p0, p1), l12 = distance(p1, p2), l20 = distance(p2, p0);
+    const double longest = std::max({l01, l12, l20});
+    const double perimeter = l01 + l12 + l20;
+    if (longest == 0) return true;
+    double ratio = 0;
+    if (perimeter != 0) {
+        const double area = 0.5 * cross(p1 - p0, p2 - p0).length();
+        ratio = area / perimeter;
+    }
+    return ratio / longest >= 1e-6;
+}
+
+void Face::centroid(Vector3d& out) const {
+    constexpr double third = 0.3333333333333333;
+    out = Vector3d((p0.x + p1.x + p2.x) * third, (p0.y + p1.y + p2.y) * third, (p0.z + p1.z + p2.z) * third);
+}
+
+void Face::assign(const Face& other) {
+    p0 = other.p0;
+    p1 = other.p1;
+    p2 = other.p2;
+    normal = other.normal;
+    texture = other.texture;
+    uv0 = other.uv0;
+    uv1 = other.uv1;
+    uv2 = other.uv2;
+}
+
+void Face::draw() const {
+    glNormal3f(normal.x, normal.y, normal.z);
+    glVertex3d(p0.x, p0.y, p0.z);
+    glVertex3d(p1.x, p1.y, p1.z);
+    glVertex3d(p2.x, p2.y, p2.z);
+}
+
+void Face::draw_textured() const {
+    glNormal3f(normal.x, normal.y, normal.z);
+    glTexCoord2d(uv0.x, uv0.y);
+    glVertex3d(p0.x, p0.y, p0.z);
+    glTexCoord2d(uv1.x, uv1.y);
+    glVertex3d(p1.x, p1.y, p1.z);
+    glTexCoord2d(uv2.x, uv2.y);
+    glVertex3d(p2.x, p2.y, p2.z);
+}
+
+bool triangle_unit_normal(const Vector3d& p, const Vector3d& q, const Vector3d& r, Vector3f& normal) {
+    Vector3f n = Vector3f::cross_of(r - q, p - q);
+    const float len = n.length();
+    if (len * 0.5 <= degenerate_area) return false;
+    const float inv = 1.0f / len;
+    n *= inv;
+    normal = n;
+    return true;
+}
+
+} // namespace OpenGL

@@ -1,0 +1,47 @@
+// The process-wide pool of mesh faces: chunks of 1000 faces and a free list behind one lock, so that
+// building a mesh costs one locked pop or bump per triangle and no heap call.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace OpenGL {
+
+struct Face;
+
+class Face_Pool {
+public:
+    static constexpr std::size_t chunk_faces = 1000;
+
+    Face_Pool();
+    ~Face_Pool();
+    Face_Pool(const Face_Pool&) = delete;
+    Face_Pool& operator=(const Face_Pool&) = delete;
+
+    // A face whose contents are whatever they were; never null (throws std::bad_alloc).
+    Face* take();
+    void give_back(Face* face);
+
+    // Faces made so far (in chunks) and faces on the free list; for tests and statistics.
+    std::size_t allocated() const;
+    std::size_t free_count() const;
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::unique_ptr<Face[]>> chunks_;
+    std::size_t used_in_last_chunk_ = chunk_faces;
+    Face* free_head_ = nullptr;
+    std::size_t free_count_ = 0;
+};
+
+// The one pool of the program. It is never destroyed, so that solids destroyed during exit
+// (statics, thread locals) can still give their faces back.
+Face_Pool& face_pool();
+
+// May be called from any thread. new_face never returns null: it throws std::bad_alloc.
+Face* new_face();
+void free_face(Face* face);
+
+} // namespace OpenGL

@@ -1,0 +1,139 @@
+#include "geometry/solid.h"
+
+#include "geometry/face_pool.h"
+
+#include <GL/gl.h>
+
+#include <utility>
+
+namespace OpenGL {
+
+Solid::Solid() {
+    edges.reserve(12);
+}
+
+Solid::~Solid() {
+    clear_faces();
+}
+
+void Solid::clear_faces() {
+    Face* f = first_face;
+    while (f) {
+        Face* next = f->next;
+        free_face(f);
+        f = next;
+    }
+    first_face = nullptr;
+    face_count = 0;
+    oriented = 0;
+    volume_factor = 1.0;
+    bounds = BoundingBox();
+}
+
+void Solid::add_face(Face* face) {
+    face->next = first_face;
+    first_face = face;
+    ++face_count;
+}
+
+Face* Solid::insert_face_after(Face* after, Face* face) {
+    face->next = after->next;
+    after->next = face;
+    ++face_count;
+    return face;
+}
+
+Face* Solid::append_face_at(Face* last, Face* face) {
+    if (last) {
+        face->next = last->next;
+        last->next = face;
+    } else {
+        face->next = first_face;
+        first_face = face;
+    }
+    ++face_count;
+    return face;
+}
+
+void Solid::take_faces(Solid& other) {
+    if (&other == this) return;
+    clear_faces();
+    first_face = std::exchange(other.first_face, nullptr);
+    face_count = std::exchange(other.face_count, 0);
+    oriented = other.oriented;
+    textured = other.textured;
+}
+
+void Solid::move_faces_from(Solid& other) {
+    if (&other == this) return;
+    if (!first_face) {
+        first_face = other.first_face;
+    } else {
+        Face* last = first_face;
+        while (last->next)
+            last = last->next;
+        last->next = other.first_face;
+    }
+    face_count += other.face_count;
+    textured = other.textured;
+    other.first_face = nullptr;
+    other.face_count = 0;
+    other.textured = 0;
+}
+
+void Solid::take_edges(Solid& other) {
+    edges.clear();
+    edges_simplified = std::exchange(other.edges_simplified, 0);
+    edge_set_method = std::exchange(other.edge_set_method, 0);
+    if (&other == this) {
+        edges_simplified = 0;
+        edge_set_method = 0;
+        return;
+    }
+    edges.swap(other.edges);
+}
+
+void Solid::draw_triangles(bool use_colour_map) const {
+    const Colour_Map* map = use_colour_map ? colour_map : nullptr;
+    glBegin(GL_TRIANGLES);
+    std::size_t k = 0;
+    for (const Face* f = first_face; f; f = f->next, ++k) {
+        if (map && k < map->indices.size()) {
+            const int index = map->indices[k];
+            // An index outside the colour table is treated like a face without colour.
+            if (index >= 0 && static_cast<std::size_t>(index) < map->colours.size()) {
+                const Color& c = map->colours[static_cast<std::size_t>(index)];
+                const GLubyte rgb[3] = {c.red, c.green, c.blue};
+                glColor3ubv(rgb);
+            }
+        }
+        f->draw();
+    }
+    glEnd();
+}
+
+// glBindTexture is not allowed between glBegin and glEnd, so the triangle batch is closed and
+// reopened wherever the texture changes.
+void Solid::draw_triangles_textured(Texture_Binder bind) const {
+    const Ifc_Surface_Texture* current = nullptr;
+    glBegin(GL_TRIANGLES);
+    for (const Face* f = first_face; f; f = f->next) {
+        if (f->texture && f->texture != current && bind) {
+            glEnd();
+            bind(f->texture);
+            current = f->texture;
+            glBegin(GL_TRIANGLES);
+        }
+        f->draw_textured();
+    }
+    glEnd();
+}
+
+void Solid::draw_lines() const {
+    glBegin(polyline ? GL_LINE_STRIP : GL_LINES);
+    for (const Vector3d& p : edges)
+        glVertex3d(p.x, p.y, p.z);
+    glEnd();
+}
+
+} // namespace OpenGL

@@ -1,0 +1,139 @@
+// The triangle mesh of a geometric item: a singly linked list of pooled faces with its colours, its
+// feature edges as point pairs, its corner points and its cached bounds.
+#pragma once
+
+#include "geometry/face.h"
+#include "geometry/math_types.h"
+#include "geometry/tolerant_map.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace OpenGL {
+
+// An item's indexed colour map: one colour index per face in list order (negative: the face has
+// none) into a table of colours, and an opacity byte.
+struct Colour_Map {
+    std::vector<Color> colours;
+    std::vector<int> indices;
+    std::uint8_t opacity = 255;
+};
+
+// An optional plane with a tolerance; a point passes when abs(n·p + d) <= tolerance, every point
+// passes when there is no plane.
+struct Plane_Filter {
+    bool has_plane = false;
+    Plane plane{Vector3f(0, 0, 1), 0};
+    double tolerance = 0;
+
+    bool passes(const Vector3d& p) const {
+        return !has_plane || std::fabs(plane_distance(plane, p)) <= tolerance;
+    }
+};
+
+// Worker index of the calling thread: 0 on the GUI thread, 1 to 4 on the builder threads; it picks
+// the per-thread scratch buffers.
+inline constexpr int worker_count = 5;
+
+// One thread builds or changes a given solid at a time; a solid has no lock of its own. Faces come
+// from and go back to the global face pool, which may be used from any thread.
+class Solid {
+public:
+    std::uint8_t colour_set = 0;
+    Color colour{192, 192, 192, 255};
+    Color second_colour{192, 192, 192, 255};
+    // Feature edges as consecutive point pairs, or one line strip when polyline is set.
+    std::vector<Vector3d> edges;
+    std::uint8_t polyline = 0;
+    std::uint8_t edges_simplified = 0;
+    std::uint8_t oriented = 0;
+    double volume_factor = 1.0;
+    std::uint8_t edge_set_method = 0;
+    std::uint8_t textured = 0;
+    Colour_Map* colour_map = nullptr; // not owned
+    // The mesh as it was before a cut; point-in-solid tests use it when set.
+    std::unique_ptr<Solid> uncut;
+    VectorSet corners;
+    // min.x = +DBL_MAX means not computed.
+    BoundingBox bounds;
+    Face* first_face = nullptr;
+    std::uint32_t face_count = 0;
+
+    Solid();
+    virtual ~Solid();
+    Solid(const Solid&) = delete;
+    Solid& operator=(const Solid&) = delete;
+
+    // Face list (solid.cpp).
+    void clear_faces();
+    void add_face(Face* face);
+    Face* insert_face_after(Face* after, Face* face);
+    Face* append_face_at(Face* last, Face* face);
+    void take_faces(Solid& other);
+    void move_faces_from(Solid& other);
+    void take_edges(Solid& other);
+
+    // Immediate-mode drawing; needs a current GL context (GUI thread).
+    void draw_triangles(bool use_colour_map) const;
+    void draw_triangles_textured(Texture_Binder bind) const;
+    void draw_lines() const;
+
+    // Feature edges (feature_edges.cpp). worker_index 0 to 4 picks the caller's scratch buffer.
+    void compute_edges(int worker_index);
+    void compute_edges_by_set();
+    // Rewrites the edge list once into corner-to-corner segments (edge_simplification.cpp).
+    void get_edges();
+
+    // Appends the cut segment of every face the plane cuts, a then b (face_intersection.cpp).
+    void section_segments(const Plane& plane, std::vector<Vector3d>& out) const;
+
+    // Mesh building and repair.
+    void add_triangle(const Vector3d& p, const Vector3d& q, const Vector3d& r);
+    void add_quad(const Vector3d& p, const Vector3d& q, const Vector3d& r, const Vector3d& s);
+    void append_copy(const Solid& other);
+    void append_edges(const Solid& other);
+    void merge_point_set(const Solid& other);
+    void reset_bounds();
+    bool get_bounds(Vector3d& min, Vector3d& max);
+    bool transformed_bounds(const Matrix& matrix, Vector3d& min, Vector3d& max) const;
+    void transform(const Matrix& matrix);
+    void flip_faces();
+    void remove_invalid_faces();
+    void orient_outward();
+    bool contains_point(const Vector3d& p, const Vector3f& direction) const;
+
+    // Booleans and clipping.
+    void unite(Solid& other);
+    void subtract(Solid& other, int worker_index);
+    void intersect(Solid& other);
+    void boolean_operation(Solid& other, int kind, int worker_index);
+    static void split_copy(const Solid& a, const Solid& b, Solid& out);
+    void split_by_face(const Face& cutter);
+    void partition_by_box(const Vector3d& min, const Vector3d& max, Solid& far, Solid& near) const;
+    void clip_by_plane(const Plane& plane, bool cap);
+    static void clipped_copy(Solid& source, const Plane& plane, Solid& front, Solid& back);
+
+    // Areas, volumes and centroids.
+    double area() const;
+    double volume(std::uint8_t& doubtful);
+    void centre_point(Vector3d& out);
+    void surface_centroid(Vector3d& point, double& weight) const;
+    void oriented_areas(double out[6]);
+
+    // Snapping, ray hits and corner points.
+    void build_corner_points();
+    bool intersect_ray(const Vector3d& from, const Vector3d& to, Vector3d& hit) const;
+    double nearest_face_plane(const Vector3d& point, Plane& plane) const;
+    void group_faces_by_plane(Plane_Map<std::vector<Face*>>& groups);
+    bool nearest_corner(Vector3d& point, const Plane_Filter& filter);
+    void corners_near(std::vector<Vector3d>& out, const Plane_Filter& filter);
+    double nearest_edge(Vector3d& point, Vector3d& end, const Plane_Filter& filter) const;
+
+    // Coplanar region remeshing.
+    void coplanar_regions(std::vector<std::set<Face*>>& regions);
+    void remesh_coplanar_regions();
+};
+
+} // namespace OpenGL

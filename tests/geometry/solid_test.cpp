@@ -1,0 +1,190 @@
+#include "geometry/face_pool.h"
+#include "geometry/solid.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+using OpenGL::Face;
+using OpenGL::Solid;
+using OpenGL::Vector3d;
+
+namespace {
+
+Face* make_face(const Vector3d& a, const Vector3d& b, const Vector3d& c) {
+    Face* f = OpenGL::new_face();
+    f->p0 = a;
+    f->p1 = b;
+    f->p2 = c;
+    f->next = nullptr;
+    f->texture = nullptr;
+    OpenGL::triangle_unit_normal(c, b, a, f->normal);
+    return f;
+}
+
+Face unlinked(const Vector3d& a, const Vector3d& b, const Vector3d& c) {
+    Face f;
+    f.p0 = a;
+    f.p1 = b;
+    f.p2 = c;
+    return f;
+}
+
+std::vector<Face*> list_of(const Solid& s) {
+    std::vector<Face*> out;
+    for (Face* f = s.first_face; f; f = f->next)
+        out.push_back(f);
+    return out;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(solid)
+
+BOOST_AUTO_TEST_CASE(faces_too_small_or_thin_are_invalid) {
+    BOOST_TEST(unlinked(Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(0, 1, 0)).is_valid());
+    BOOST_TEST(!unlinked(Vector3d(0, 0, 0), Vector3d(1e-7, 0, 0), Vector3d(0, 1, 0)).is_valid());
+    BOOST_TEST(!unlinked(Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(2, 1e-7, 0)).is_valid());
+    // Scale does not matter: the same shape a million times smaller stays valid.
+    BOOST_TEST(unlinked(Vector3d(0, 0, 0), Vector3d(1e-3, 0, 0), Vector3d(0, 1e-3, 0)).is_valid());
+}
+
+BOOST_AUTO_TEST_CASE(normal_follows_counter_clockwise_corners) {
+    OpenGL::Vector3f n;
+    BOOST_TEST(OpenGL::triangle_unit_normal(Vector3d(0, 1, 0), Vector3d(0, 0, 0), Vector3d(1, 0, 0), n));
+    BOOST_TEST(n.z == 1.0f);
+    BOOST_TEST(!OpenGL::triangle_unit_normal(Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(2, 0, 0), n));
+}
+
+BOOST_AUTO_TEST_CASE(freed_face_is_taken_again_first) {
+    Face* f = OpenGL::new_face();
+    OpenGL::free_face(f);
+    BOOST_TEST(OpenGL::new_face() == f);
+    OpenGL::free_face(f);
+}
+
+BOOST_AUTO_TEST_CASE(added_faces_run_in_reverse_and_clear_returns_them) {
+    Solid s;
+    Face* f1 = make_face(Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(0, 1, 0));
+    Face* f2 = make_face(Vector3d(0, 0, 1), Vector3d(1, 0, 1), Vector3d(0, 1, 1));
+    Face* f3 = make_face(Vector3d(0, 0, 2), Vector3d(1, 0, 2), Vector3d(0, 1, 2));
+    s.add_face(f1);
+    s.add_face(f2);
+    s.add_face(f3);
+    BOOST_TEST((list_of(s) == std::vector<Face*>{f3, f2, f1}));
+    BOOST_TEST(s.face_count == 3u);
+
+    Face* f4 = make_face(Vector3d(0, 0, 3), Vector3d(1, 0, 3), Vector3d(0, 1, 3));
+    s.insert_face_after(f2, f4);
+    BOOST_TEST((list_of(s) == std::vector<Face*>{f3, f2, f4, f1}));
+
+    s.oriented = 1;
+    s.volume_factor = 2;
+    const std::size_t free_before = OpenGL::face_pool().free_count();
+    s.clear_faces();
+    BOOST_TEST(OpenGL::face_pool().free_count() == free_before + 4);
+    BOOST_TEST(s.first_face == nullptr);
+    BOOST_TEST(s.face_count == 0u);
+    BOOST_TEST(s.oriented == 0);
+    BOOST_TEST(s.volume_factor == 1.0);
+    BOOST_TEST(s.bounds.is_empty());
+}
+
+BOOST_AUTO_TEST_CASE(moving_and_taking_faces_keeps_every_face_in_one_list) {
+    Solid a, b;
+    Face* last = nullptr;
+    for (int i = 0; i < 3; ++i)
+        last = a.append_face_at(last, make_face(Vector3d(i, 0, 0), Vector3d(i + 1, 0, 0), Vector3d(i, 1, 0)));
+    const auto a_faces = list_of(a);
+    BOOST_TEST(a_faces.back() == last);
+
+    b.move_faces_from(a);
+    BOOST_TEST((list_of(b) == a_faces));
+    BOOST_TEST(a.first_face == nullptr);
+    BOOST_TEST(b.face_count == 3u);
+
+    Solid c;
+    c.add_face(make_face(Vector3d(0, 0, 5), Vector3d(1, 0, 5), Vector3d(0, 1, 5)));
+    b.oriented = 1;
+    c.take_faces(b);
+    BOOST_TEST((list_of(c) == a_faces));
+    BOOST_TEST(c.oriented == 1);
+    BOOST_TEST(b.face_count == 0u);
+
+    Solid empty;
+    c.take_faces(empty);
+    BOOST_TEST(c.face_count == 0u);
+    BOOST_TEST(c.first_face == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(taking_edges_swaps_lists_and_self_take_empties) {
+    Solid a, b;
+    b.edges = {Vector3d(0, 0, 0), Vector3d(1, 0, 0)};
+    b.edges_simplified = 1;
+    b.edge_set_method = 1;
+    a.edges = {Vector3d(5, 5, 5), Vector3d(6, 6, 6)};
+    a.take_edges(b);
+    BOOST_TEST(a.edges.size() == 2u);
+    BOOST_TEST(a.edges[1].x == 1.0);
+    BOOST_TEST(a.edges_simplified == 1);
+    BOOST_TEST(b.edges.empty());
+    BOOST_TEST(b.edges_simplified == 0);
+
+    a.take_edges(a);
+    BOOST_TEST(a.edges.empty());
+    BOOST_TEST(a.edges_simplified == 0);
+    BOOST_TEST(a.edge_set_method == 0);
+}
+
+BOOST_AUTO_TEST_CASE(destroying_a_solid_deletes_its_uncut_copy) {
+    std::size_t free_before = 0;
+    {
+        Solid s;
+        s.uncut = std::make_unique<Solid>();
+        s.uncut->add_face(make_face(Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(0, 1, 0)));
+        s.add_face(make_face(Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(0, 1, 0)));
+        free_before = OpenGL::face_pool().free_count();
+    }
+    BOOST_TEST(OpenGL::face_pool().free_count() == free_before + 2);
+}
+
+// The builder threads and the GUI thread (worker indexes 0 to 4) take and return faces at once.
+BOOST_AUTO_TEST_CASE(pool_stays_consistent_under_five_threads) {
+    constexpr int rounds = 2000;
+    const std::size_t allocated_before = OpenGL::face_pool().allocated();
+    const std::size_t free_before = OpenGL::face_pool().free_count();
+    std::vector<std::vector<Face*>> kept(OpenGL::worker_count);
+    std::vector<Solid> solids(OpenGL::worker_count);
+    {
+        std::vector<std::jthread> threads;
+        for (int w = 0; w < OpenGL::worker_count; ++w) {
+            threads.emplace_back([w, &kept, &solids] {
+                Solid& s = solids[w];
+                for (int i = 0; i < rounds; ++i) {
+                    Face* f = OpenGL::new_face();
+                    f->p0 = Vector3d(w, i, 0);
+                    s.add_face(f);
+                    if (i % 300 == 0) s.clear_faces();
+                }
+                for (Face* f = s.first_face; f; f = f->next) {
+                    BOOST_CHECK(f->p0.x == static_cast<double>(w));
+                    kept[w].push_back(f);
+                }
+            });
+        }
+    }
+    std::set<Face*> distinct;
+    std::size_t total = 0;
+    for (auto& v : kept) {
+        total += v.size();
+        distinct.insert(v.begin(), v.end());
+    }
+    BOOST_TEST(total > 0u);
+    BOOST_TEST(distinct.size() == total);
+    const std::size_t made = OpenGL::face_pool().allocated() - allocated_before;
+    BOOST_TEST(OpenGL::face_pool().free_count() + total == free_before + made);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
