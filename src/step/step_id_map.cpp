@@ -74,27 +74,27 @@ void Step_Id_Map::free_storage() {
         std::vector<RENUMBER>().swap(buckets_[k]);
 }
 
-Step_Id_Map& step_id_map() {
+Step_Id_Map& current_step_id_map() {
     static Step_Id_Map map;
     return map;
 }
 
 std::uint32_t renumber_step_id(std::uint32_t file_number) {
-    return step_id_map().renumber(file_number);
+    return current_step_id_map().renumber(file_number);
 }
 
 void set_next_step_id(std::uint32_t id) {
-    step_id_map().set_next_id(id);
+    current_step_id_map().set_next_id(id);
 }
 
 std::uint32_t new_step_id() {
-    return step_id_map().new_id();
+    return current_step_id_map().new_id();
 }
 
 void reset_step_id_map() {
-    step_id_map().reset();
+    current_step_id_map().reset();
 }
 
 void free_step_id_map() {
-    step_id_map().free_storage();
+    current_step_id_map().free_storage();
 }

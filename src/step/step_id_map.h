@@ -54,7 +54,7 @@ private:
 
 // The map of the file being read. renumber_step_id may be called from both
 // parsing threads at once; the other functions only while no file is read.
-Step_Id_Map& step_id_map();
+Step_Id_Map& current_step_id_map();
 std::uint32_t renumber_step_id(std::uint32_t file_number);
 void set_next_step_id(std::uint32_t id);
 std::uint32_t new_step_id();

@@ -1,0 +1,139 @@
+#include "step/sorted_find.h"
+#include "step/step_id_map.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint32_t> renumber_all(Step_Id_Map& map, const std::vector<std::uint32_t>& numbers) {
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t n : numbers)
+        ids.push_back(map.renumber(n));
+    return ids;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(step_id_map)
+
+BOOST_AUTO_TEST_CASE(ids_follow_first_sight_also_within_one_bucket) {
+    Step_Id_Map map;
+    // #100 and #4196 share a bucket (4196 & 0xFFF == 100).
+    const std::vector<std::uint32_t> ids = renumber_all(map, {100, 5, 100, 4196});
+    BOOST_TEST(ids == (std::vector<std::uint32_t>{1, 2, 1, 3}), boost::test_tools::per_element());
+    BOOST_TEST(map.find(4196) == 3u);
+    BOOST_TEST(map.find(7) == 0u);
+    BOOST_TEST(map.size() == 3u);
+}
+
+BOOST_AUTO_TEST_CASE(numbers_far_apart_keep_one_id) {
+    // A comparison by signed difference misorders numbers more than 2^31 apart
+    // and gave #2147483649 a second id on its second sight.
+    Step_Id_Map map;
+    const std::vector<std::uint32_t> ids =
+        renumber_all(map, {1, 0x80000001u, 0x1001, 0x2001, 0x80000001u, 1});
+    BOOST_TEST(ids == (std::vector<std::uint32_t>{1, 2, 3, 4, 2, 1}), boost::test_tools::per_element());
+    BOOST_TEST(map.renumber(0xFFFFFFFFu) == 5u);
+    BOOST_TEST(map.renumber(0) == 6u);
+    BOOST_TEST(map.renumber(0xFFFFFFFFu) == 5u);
+}
+
+BOOST_AUTO_TEST_CASE(many_random_numbers_get_dense_stable_ids) {
+    Step_Id_Map map;
+    std::mt19937 random(7);
+    std::vector<std::uint32_t> numbers(200000);
+    for (auto& n : numbers)
+        n = random() % 150000 + (random() % 4 == 0 ? 0x7FFFFFF0u : 0u);
+    const std::vector<std::uint32_t> first = renumber_all(map, numbers);
+    std::vector<std::uint32_t> distinct = numbers;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    BOOST_TEST(map.last_id() == distinct.size());
+    BOOST_TEST(map.size() == distinct.size());
+    BOOST_TEST(renumber_all(map, numbers) == first);
+    BOOST_TEST(map.last_id() == distinct.size());
+    std::vector<std::uint32_t> ids = first;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    BOOST_TEST_REQUIRE(!ids.empty());
+    BOOST_TEST(ids.front() == 1u);
+    BOOST_TEST(ids.back() == distinct.size());
+}
+
+BOOST_AUTO_TEST_CASE(two_threads_give_each_number_one_id) {
+    Step_Id_Map map;
+    std::vector<std::uint32_t> numbers;
+    for (std::uint32_t n = 1; n <= 50000; ++n)
+        numbers.push_back(n * 7919u);
+    std::vector<std::uint32_t> ids_a, ids_b;
+    {
+        std::jthread a([&] { ids_a = renumber_all(map, numbers); });
+        std::vector<std::uint32_t> reversed(numbers.rbegin(), numbers.rend());
+        std::jthread b([&, reversed] {
+            ids_b = renumber_all(map, reversed);
+            std::reverse(ids_b.begin(), ids_b.end());
+        });
+    }
+    BOOST_TEST(ids_a == ids_b);
+    BOOST_TEST(map.last_id() == numbers.size());
+}
+
+BOOST_AUTO_TEST_CASE(next_id_can_be_placed_and_new_ids_take_no_row) {
+    Step_Id_Map map;
+    map.set_next_id(501);
+    BOOST_TEST(map.new_id() == 501u);
+    BOOST_TEST(map.new_id() == 502u);
+    BOOST_TEST(map.renumber(9) == 503u);
+    BOOST_TEST(map.size() == 1u);
+    map.set_next_id(0);
+    BOOST_TEST(map.new_id() == 1u);
+}
+
+BOOST_AUTO_TEST_CASE(reset_restarts_and_free_keeps_the_counter) {
+    Step_Id_Map map;
+    renumber_all(map, {10, 20, 30});
+    map.free_storage();
+    BOOST_TEST(map.size() == 0u);
+    BOOST_TEST(map.new_id() == 4u);
+    map.reset();
+    BOOST_TEST(map.last_id() == 0u);
+    BOOST_TEST(map.renumber(30) == 1u);
+    BOOST_TEST(map.find(10) == 0u);
+}
+
+BOOST_AUTO_TEST_CASE(process_map_functions_share_one_counter) {
+    reset_step_id_map();
+    BOOST_TEST(renumber_step_id(100) == 1u);
+    BOOST_TEST(renumber_step_id(100) == 1u);
+    free_step_id_map();
+    BOOST_TEST(new_step_id() == 2u);
+    set_next_step_id(501);
+    BOOST_TEST(new_step_id() == 501u);
+    BOOST_TEST(new_step_id() == 502u);
+    reset_step_id_map();
+    free_step_id_map();
+}
+
+BOOST_AUTO_TEST_CASE(sorted_find_gives_match_or_insertion_position) {
+    const int keys[] = {2, 4, 6, 8, 10};
+    auto compare = [](int key, int row) { return key - row; };
+    for (int i = 0; i < 5; ++i) {
+        const auto hit = sorted_find(keys[i], keys, 5, compare);
+        BOOST_TEST(hit.found == keys + i);
+        BOOST_TEST(hit.position == static_cast<std::size_t>(i));
+    }
+    for (int key = 1; key <= 11; key += 2) {
+        const auto miss = sorted_find(key, keys, 5, compare);
+        BOOST_TEST(miss.found == nullptr);
+        BOOST_TEST(miss.position == static_cast<std::size_t>(key / 2), key);
+    }
+    BOOST_TEST(sorted_find(3, keys, 0, compare).position == 0u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
