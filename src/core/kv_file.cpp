@@ -1,0 +1,478 @@
+#include "core/kv_file.h"
+
+#include "core/dptr_vct.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <new>
+#include <string>
+
+namespace {
+
+// One open file. The C library's streams need a seek between a read and a
+// write, so the last transfer is remembered.
+struct KVFL_DSC {
+    char16_t* path; // owned copy; null marks a free slot
+    std::FILE* file;
+    std::uint8_t last_op; // 0 none or seek, 1 read, 2 write
+    bool delete_on_close;
+};
+
+struct KV_FH_str {
+    std::uint8_t mode;
+    std::uint32_t position;
+    std::uint8_t* image;
+    std::uint32_t data_size;
+    std::uint32_t capacity; // a multiple of image_granule_bytes
+};
+
+constexpr std::uint32_t image_granule_bytes = 8192;
+// Writes past the end grow an image by at least this much, so a stream of
+// small writes reallocates about once per mebibyte.
+constexpr std::uint32_t image_min_growth_bytes = 1048576;
+constexpr char kv_header_text[] = "KV_FILE";
+constexpr char kv_header_notice[] = "Copyright (C) Korvanet";
+constexpr std::size_t kv_header_text_at = 9;
+constexpr std::size_t kv_header_notice_at = 28;
+constexpr std::size_t kv_header_notice_bytes = 33;
+
+thread_local int last_open_error = 0;
+
+Dptr_vct<KVFL_DSC>& descriptors() {
+    static Dptr_vct<KVFL_DSC> table(1);
+    return table;
+}
+
+Dptr_vct<KV_FH_str>& handles() {
+    static Dptr_vct<KV_FH_str> table(1);
+    return table;
+}
+
+KVFL_DSC* descriptor(int d) {
+    Dptr_vct<KVFL_DSC>& table = descriptors();
+    if (d < 0 || static_cast<std::uint32_t>(d) >= table.count()) return nullptr;
+    KVFL_DSC& dsc = table[static_cast<std::uint32_t>(d)];
+    return dsc.path != nullptr ? &dsc : nullptr;
+}
+
+// The record of an open handle, or null.
+KV_FH_str* handle(int h) {
+    Dptr_vct<KV_FH_str>& table = handles();
+    if (descriptor(h) == nullptr || static_cast<std::uint32_t>(h) >= table.count()) return nullptr;
+    KV_FH_str& fh = table[static_cast<std::uint32_t>(h)];
+    return fh.mode != kvfh_mode_free ? &fh : nullptr;
+}
+
+std::string utf8_path(const char16_t* path) {
+    return UnicodeString(path).to_utf8();
+}
+
+enum class Creation { open_existing, open_always, truncate_existing, create_always, create_new };
+
+Creation creation_of(std::uint32_t flags) {
+    switch (flags & 0x700) {
+    case 0x100:
+        return Creation::open_always;
+    case 0x200:
+    case 0x600:
+        return Creation::truncate_existing;
+    case 0x300:
+        return Creation::create_always;
+    case 0x500:
+    case 0x700:
+        return Creation::create_new;
+    default:
+        return Creation::open_existing;
+    }
+}
+
+std::FILE* open_stream(const std::string& path, std::uint32_t flags) {
+    const std::uint32_t access = flags & 3;
+    const bool writable = access == 1 || access == 2;
+    const char* existing_mode = writable ? "r+b" : "rb";
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        errno = EISDIR;
+        return nullptr;
+    }
+    switch (creation_of(flags)) {
+    case Creation::open_existing:
+        return std::fopen(path.c_str(), existing_mode);
+    case Creation::truncate_existing: {
+        if (!writable) {
+            errno = EACCES;
+            return nullptr;
+        }
+        std::FILE* f = std::fopen(path.c_str(), "r+b");
+        return f != nullptr ? std::freopen(path.c_str(), "w+b", f) : nullptr;
+    }
+    case Creation::create_always:
+        return std::fopen(path.c_str(), "w+b");
+    case Creation::create_new:
+        return std::fopen(path.c_str(), "w+xb");
+    case Creation::open_always: {
+        std::FILE* f = std::fopen(path.c_str(), existing_mode);
+        if (f != nullptr || errno != ENOENT) return f;
+        f = std::fopen(path.c_str(), "w+xb");
+        if (f == nullptr && errno == EEXIST) f = std::fopen(path.c_str(), existing_mode);
+        return f;
+    }
+    }
+    return nullptr;
+}
+
+int store_descriptor(const UnicodeString& path, std::FILE* file, bool delete_on_close) {
+    Dptr_vct<KVFL_DSC>& table = descriptors();
+    const std::size_t bytes = (static_cast<std::size_t>(path.length()) + 1) * sizeof(char16_t);
+    auto* copy = static_cast<char16_t*>(std::malloc(bytes));
+    if (copy == nullptr) fatal_out_of_memory();
+    std::memcpy(copy, path.c_str(), bytes);
+    std::uint32_t slot = 0;
+    while (slot < table.count() && table[slot].path != nullptr)
+        ++slot;
+    if (slot >= static_cast<std::uint32_t>(std::numeric_limits<int>::max())) fatal_out_of_memory();
+    table.set_at(slot, KVFL_DSC{copy, file, 0, delete_on_close});
+    // A handle whose descriptor was closed directly must not live on in the slot.
+    Dptr_vct<KV_FH_str>& fh_table = handles();
+    if (slot < fh_table.count()) {
+        std::free(fh_table[slot].image);
+        fh_table[slot] = KV_FH_str{0, 0, nullptr, 0, 0};
+    }
+    return static_cast<int>(slot);
+}
+
+int open_descriptor(const UnicodeString& path, std::uint32_t flags, bool shared) {
+    std::FILE* file = open_stream(path.to_utf8(), flags);
+    if (file == nullptr) {
+        const int error = errno;
+        if (!shared) {
+            last_open_error = kvfl_error_failed;
+        } else if (error == EMFILE || error == ENFILE) {
+            last_open_error = kvfl_error_failed;
+        } else if (error == EACCES || error == EPERM) {
+            last_open_error = kvfl_error_access_denied;
+        } else {
+            last_open_error = kvfl_error_not_found;
+        }
+        return -1;
+    }
+    return store_descriptor(path, file, (flags & kvfl_temporary) != 0);
+}
+
+// Before a read after a write (or the other way round) the C library needs a seek.
+void switch_direction(KVFL_DSC& dsc, std::uint8_t op) {
+    if (dsc.last_op != 0 && dsc.last_op != op) std::fseek(dsc.file, 0, SEEK_CUR);
+    dsc.last_op = op;
+}
+
+std::uint32_t rounded_capacity(std::uint64_t bytes) {
+    const std::uint64_t rounded =
+        (bytes + image_granule_bytes - 1) / image_granule_bytes * image_granule_bytes;
+    if (rounded > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+    return static_cast<std::uint32_t>(rounded);
+}
+
+// Grows the image to capacity bytes (never shrinks); new bytes are zero so that
+// gaps left by writes past the end hold no stale memory.
+void grow_image(KV_FH_str& fh, std::uint32_t capacity) {
+    if (capacity <= fh.capacity) return;
+    void* block = std::realloc(fh.image, capacity);
+    if (block == nullptr) throw std::bad_alloc();
+    fh.image = static_cast<std::uint8_t*>(block);
+    std::memset(fh.image + fh.capacity, 0, capacity - fh.capacity);
+    fh.capacity = capacity;
+}
+
+void fill_image(int d, KV_FH_str& fh) {
+    const std::uint32_t size = kvfl_size(d);
+    grow_image(fh, rounded_capacity(size));
+    std::uint32_t done = 0;
+    while (done < size) {
+        const int piece = static_cast<int>(std::min<std::uint32_t>(size - done, 1u << 30));
+        const int got = kvfl_read(d, fh.image + done, piece);
+        if (got <= 0) break;
+        done += static_cast<std::uint32_t>(got);
+    }
+    fh.data_size = done;
+}
+
+} // namespace
+
+int kvfl_open(const UnicodeString& path, std::uint32_t flags) {
+    return open_descriptor(path, flags, false);
+}
+
+int kvfl_open_shared(const UnicodeString& path, std::uint32_t flags) {
+    return open_descriptor(path, flags, true);
+}
+
+int kvfl_last_error() {
+    return last_open_error;
+}
+
+int kvfl_close(int d) {
+    KVFL_DSC* dsc = descriptor(d);
+    if (dsc == nullptr) return 0;
+    std::fclose(dsc->file);
+    if (dsc->delete_on_close) std::remove(utf8_path(dsc->path).c_str());
+    std::free(dsc->path);
+    *dsc = KVFL_DSC{nullptr, nullptr, 0, false};
+    return 1;
+}
+
+std::uint32_t kvfl_size(int d) {
+    KVFL_DSC* dsc = descriptor(d);
+    if (dsc == nullptr) return 0;
+    const long here = std::ftell(dsc->file);
+    std::fseek(dsc->file, 0, SEEK_END);
+    const long size = std::ftell(dsc->file);
+    std::fseek(dsc->file, here < 0 ? 0 : here, SEEK_SET);
+    dsc->last_op = 0;
+    return size < 0 ? 0 : static_cast<std::uint32_t>(static_cast<unsigned long>(size) & 0xFFFFFFFFu);
+}
+
+std::int64_t kvfl_seek(int d, std::int64_t offset, int origin) {
+    KVFL_DSC* dsc = descriptor(d);
+    if (dsc == nullptr || origin < 0 || origin > 2) return -1;
+    const int whence = origin == 0 ? SEEK_SET : (origin == 1 ? SEEK_CUR : SEEK_END);
+    if (std::fseek(dsc->file, static_cast<long>(offset), whence) != 0) return -1;
+    dsc->last_op = 0;
+    const long position = std::ftell(dsc->file);
+    return position < 0 ? -1 : static_cast<std::int64_t>(static_cast<unsigned long>(position) & 0xFFFFFFFFu);
+}
+
+int kvfl_read(int d, void* buffer, int n) {
+    KVFL_DSC* dsc = descriptor(d);
+    if (dsc == nullptr || n <= 0 || buffer == nullptr) return 0;
+    switch_direction(*dsc, 1);
+    const std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(n), dsc->file);
+    if (got < static_cast<std::size_t>(n) && std::ferror(dsc->file)) {
+        std::clearerr(dsc->file);
+        return -1;
+    }
+    return static_cast<int>(got);
+}
+
+int kvfl_read_at(int d, std::int64_t offset, void* buffer, int n) {
+    if (kvfl_seek(d, offset, 0) < 0) return descriptor(d) == nullptr ? 0 : -1;
+    return kvfl_read(d, buffer, n);
+}
+
+int kvfl_write(int d, const void* bytes, int n) {
+    KVFL_DSC* dsc = descriptor(d);
+    if (dsc == nullptr || n <= 0 || bytes == nullptr) return 0;
+    switch_direction(*dsc, 2);
+    const std::size_t put = std::fwrite(bytes, 1, static_cast<std::size_t>(n), dsc->file);
+    if (put < static_cast<std::size_t>(n)) {
+        std::clearerr(dsc->file);
+        return -1;
+    }
+    return static_cast<int>(put);
+}
+
+void kvfl_flush(int d) {
+    if (KVFL_DSC* dsc = descriptor(d)) std::fflush(dsc->file);
+}
+
+int kvfl_truncate(int d, std::int64_t offset) {
+    KVFL_DSC* dsc = descriptor(d);
+    if (dsc == nullptr || offset < 0) return -1;
+    std::fflush(dsc->file);
+    std::error_code ec;
+    std::filesystem::resize_file(utf8_path(dsc->path), static_cast<std::uintmax_t>(offset), ec);
+    if (ec) return -1;
+    return kvfl_seek(d, offset, 0) < 0 ? -1 : 0;
+}
+
+int kvfh_open(const UnicodeString& path, int mode, std::uint32_t flags) {
+    if (mode < kvfh_mode_direct || mode > kvfh_mode_empty_image) return -1;
+    const int d = kvfl_open(path, flags);
+    if (d < 0) return d;
+    handles().set_at(static_cast<std::uint32_t>(d),
+                     KV_FH_str{static_cast<std::uint8_t>(mode), 0, nullptr, 0, 0});
+    if (mode == kvfh_mode_image) {
+        try {
+            fill_image(d, handles()[static_cast<std::uint32_t>(d)]);
+        } catch (...) {
+            kvfh_close(d);
+            throw;
+        }
+    }
+    return d;
+}
+
+std::int64_t kvfh_seek(int h, std::int64_t offset, int origin) {
+    KV_FH_str* fh = handle(h);
+    if (fh == nullptr) return -1;
+    if (fh->mode == kvfh_mode_direct) return kvfl_seek(h, offset, origin);
+    std::int64_t base = 0;
+    if (origin == 1) base = fh->position;
+    if (origin == 2) base = fh->data_size;
+    // Set without clamping: a later read or take past the end simply finds nothing.
+    fh->position = static_cast<std::uint32_t>(static_cast<std::uint64_t>(base + offset) & 0xFFFFFFFFu);
+    return fh->position;
+}
+
+int kvfh_read(int h, void* buffer, int n) {
+    KV_FH_str* fh = handle(h);
+    if (fh == nullptr || n <= 0) return 0;
+    if (fh->mode == kvfh_mode_direct) return kvfl_read(h, buffer, n);
+    if (fh->position >= fh->data_size) return 0;
+    const std::uint32_t count =
+        std::min<std::uint32_t>(static_cast<std::uint32_t>(n), fh->data_size - fh->position);
+    if (buffer != nullptr) std::memcpy(buffer, fh->image + fh->position, count);
+    fh->position += count;
+    return static_cast<int>(count);
+}
+
+int kvfh_read_at(int h, std::int64_t offset, void* buffer, int n) {
+    if (kvfh_seek(h, offset, 0) < 0) return 0;
+    return kvfh_read(h, buffer, n);
+}
+
+const std::uint8_t* kvfh_take(int h, std::uint32_t n) {
+    KV_FH_str* fh = handle(h);
+    if (fh == nullptr || fh->mode == kvfh_mode_direct) return nullptr;
+    if (fh->position > fh->data_size || fh->data_size - fh->position < n) return nullptr;
+    const std::uint8_t* at = fh->image + fh->position;
+    fh->position += n;
+    return at;
+}
+
+std::uint8_t* kvfh_data_at(int h, std::uint32_t offset) {
+    KV_FH_str* fh = handle(h);
+    if (fh == nullptr || fh->mode == kvfh_mode_direct || fh->image == nullptr || offset > fh->data_size)
+        return nullptr;
+    return fh->image + offset;
+}
+
+int kvfh_write(int h, const void* bytes, int n) {
+    KV_FH_str* fh = handle(h);
+    if (fh == nullptr || n < 0) return fh == nullptr ? 0 : -1;
+    if (fh->mode == kvfh_mode_direct) return kvfl_write(h, bytes, n);
+    if (n == 0) return 0;
+    const std::uint64_t end = std::uint64_t{fh->position} + static_cast<std::uint64_t>(n);
+    if (end > std::numeric_limits<std::uint32_t>::max()) return -1;
+    if (end > fh->data_size && end > fh->capacity) {
+        const std::uint64_t wanted =
+            std::uint64_t{fh->position} +
+            std::max<std::uint64_t>(static_cast<std::uint64_t>(n), image_min_growth_bytes);
+        const std::uint64_t limit =
+            std::numeric_limits<std::uint32_t>::max() / image_granule_bytes * image_granule_bytes;
+        grow_image(*fh, rounded_capacity(std::min(wanted, std::max(end, limit))));
+    }
+    if (fh->position > fh->data_size) std::memset(fh->image + fh->data_size, 0, fh->position - fh->data_size);
+    if (bytes != nullptr) std::memcpy(fh->image + fh->position, bytes, static_cast<std::size_t>(n));
+    fh->position = static_cast<std::uint32_t>(end);
+    fh->data_size = std::max(fh->data_size, fh->position);
+    return n;
+}
+
+bool kvfh_read_byte(int h, std::uint8_t& out) {
+    std::uint8_t v = 0;
+    if (kvfh_read(h, &v, 1) != 1) return false;
+    out = v;
+    return true;
+}
+
+bool kvfh_write_byte(int h, std::uint8_t value) {
+    return kvfh_write(h, &value, 1) == 1;
+}
+
+bool kvfh_read_int(int h, std::int32_t& out) {
+    std::uint8_t b[4];
+    if (kvfh_read(h, b, 4) != 4) return false;
+    out = static_cast<std::int32_t>(std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) |
+                                    (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24));
+    return true;
+}
+
+bool kvfh_write_int(int h, std::int32_t value) {
+    const auto u = static_cast<std::uint32_t>(value);
+    const std::uint8_t b[4] = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
+                               static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
+    return kvfh_write(h, b, 4) == 4;
+}
+
+std::uint32_t kvfh_size(int h) {
+    KV_FH_str* fh = handle(h);
+    if (fh == nullptr) return 0;
+    return fh->mode == kvfh_mode_direct ? kvfl_size(h) : fh->data_size;
+}
+
+std::uint32_t kvfh_capacity(int h) {
+    const KV_FH_str* fh = handle(h);
+    return fh == nullptr || fh->mode == kvfh_mode_direct ? 0 : fh->capacity;
+}
+
+int kvfh_set_size(int h, std::uint32_t n) {
+    KV_FH_str* fh = handle(h);
+    if (fh == nullptr) return -1;
+    if (fh->mode == kvfh_mode_direct) return kvfl_truncate(h, n);
+    grow_image(*fh, rounded_capacity(n));
+    if (n > fh->data_size) std::memset(fh->image + fh->data_size, 0, n - fh->data_size);
+    fh->data_size = n;
+    return 0;
+}
+
+int kvfh_mode(int h) {
+    const KV_FH_str* fh = handle(h);
+    return fh == nullptr ? kvfh_mode_free : fh->mode;
+}
+
+int kvfh_close(int h) {
+    if (KV_FH_str* fh = handle(h)) {
+        std::free(fh->image);
+        *fh = KV_FH_str{0, 0, nullptr, 0, 0};
+    }
+    return kvfl_close(h);
+}
+
+void kv_header_init(Kv_File_Header& header) {
+    std::memset(header.bytes, 0, kv_header_size);
+    header.bytes[0] = 'K';
+    header.bytes[1] = 'V';
+    header.set_kind(0);
+    header.set_version(1);
+    header.set_sub_version(1);
+    std::memcpy(header.bytes + kv_header_text_at, kv_header_text, sizeof kv_header_text);
+    static_assert(sizeof kv_header_notice <= kv_header_notice_bytes);
+    std::memcpy(header.bytes + kv_header_notice_at, kv_header_notice, sizeof kv_header_notice);
+}
+
+int kv_file_create(const UnicodeString& path, int mode, Kv_File_Header& header, std::uint8_t kind,
+                   std::int16_t version) {
+    std::uint32_t flags = kvfl_binary | kvfl_create | kvfl_truncate_flag | kvfl_read_write;
+    if (mode == kvfh_mode_image) flags |= kvfl_temporary;
+    const int h = kvfh_open(path, mode, flags);
+    if (h < 0) return -1;
+    header.set_kind(kind);
+    header.set_version(version);
+    header.set_open_marker(1);
+    kvfh_write(h, header.bytes, static_cast<int>(kv_header_size));
+    return h;
+}
+
+int kv_header_read(int h, Kv_File_Header& header, int flags, std::uint8_t kind) {
+    if (h < 0) return kv_header_bad_handle;
+    if (kvfh_read_at(h, 0, header.bytes, static_cast<int>(kv_header_size)) !=
+        static_cast<int>(kv_header_size))
+        return kv_header_bad_magic;
+    return kv_header_check(header, flags, 0, kind);
+}
+
+int kv_header_check(const Kv_File_Header& header, int flags, int version, std::uint8_t kind) {
+    if (header.bytes[0] != 'K' || header.bytes[1] != 'V') return kv_header_bad_magic;
+    if ((flags & kv_check_kind) != 0 && header.kind() != kind) return kv_header_bad_kind;
+    if ((flags & kv_check_version) != 0 && header.version() != version) {
+        return (flags & kv_check_not_open) != 0 && header.open_marker() != 0 ? kv_header_open_old_version
+                                                                             : kv_header_bad_version;
+    }
+    if ((flags & kv_check_not_open) != 0 && header.open_marker() != 0) return kv_header_open;
+    return kv_header_ok;
+}
