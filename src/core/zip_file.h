@@ -1,0 +1,110 @@
+// Reading zip archives (project containers, zipped IFC files, plug-in packages):
+// a thin wrapper that never throws; every failure answers false or 0.
+#pragma once
+
+#include "platform/unicode_string.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// A modification time broken down: month 0 to 11, year in full.
+struct Zip_Entry_Time {
+    std::uint32_t seconds = 0;
+    std::uint32_t minutes = 0;
+    std::uint32_t hours = 0;
+    std::uint32_t day = 0;
+    std::uint32_t month = 0;
+    std::uint32_t year = 0;
+};
+
+class Zip_File {
+public:
+    // Reads and writes go through the library in pieces of at most this size.
+    static constexpr std::size_t piece_size = 16 * 1024 * 1024;
+    // extract() copies through a buffer of this size.
+    static constexpr std::size_t extract_piece_size = 16 * 1024;
+    // The entry name buffer, terminator included; longer names are cut.
+    static constexpr std::size_t name_capacity = 260;
+
+    // Opens the archive at path (UTF-8 on disk); password may be null and is copied.
+    Zip_File(const UnicodeString& path, const char* password = nullptr);
+    // Opens an archive held in memory; the bytes must outlive the object.
+    Zip_File(const void* data, std::size_t size, const char* password = nullptr);
+    ~Zip_File();
+    Zip_File(const Zip_File&) = delete;
+    Zip_File& operator=(const Zip_File&) = delete;
+
+    bool is_open() const;
+    std::uint32_t entry_count() const { return entry_count_; }
+    const UnicodeString& path() const { return path_; }
+
+    // Choose the current entry; each closes an entry left open. find_entry ignores
+    // the case of ASCII letters. False when there is no such entry, or when the
+    // entry cannot be used (4 GiB or more; error_text() says so).
+    bool first_entry();
+    bool next_entry();
+    bool find_entry(const char* name);
+    bool find_entry(const UnicodeString& name) { return find_entry(name.to_utf8().c_str()); }
+    bool read_entry_info();
+
+    // The current entry as the archive stores it (name in UTF-8 or the archive's 8-bit text).
+    const char* entry_name() const { return entry_name_; }
+    std::uint32_t entry_size() const { return entry_size_; }
+    const Zip_Entry_Time& entry_time() const { return entry_time_; }
+    std::uint32_t entry_dos_date() const { return entry_dos_date_; }
+    std::uint32_t internal_attributes() const { return internal_attributes_; }
+    std::uint32_t external_attributes() const { return external_attributes_; }
+    bool is_entry_open() const { return entry_open_; }
+
+    bool open_entry();
+    bool open_entry_with_password(const char* password);
+    // Reads up to n bytes of the current entry (opening it when needed) and
+    // returns how many were read; 0 at the end, for n = 0, or on any error
+    // (read_failed() then tells an error from the end).
+    std::size_t read(void* buffer, std::size_t n);
+    bool read_failed() const { return read_failed_; }
+    void close_entry();
+
+    // Writes the current entry to the file at path, whatever the entry's name.
+    // False when the entry or the file cannot be opened, or on a read error or a
+    // checksum mismatch (the partly written file is kept).
+    bool extract(const UnicodeString& path);
+    bool extract_with_password(const UnicodeString& path, const char* password);
+    // Writes the current entry under folder at the relative path its name gives,
+    // creating sub-folders; a name that is absolute, holds a drive or a ".."
+    // part is refused (false), so nothing is written outside folder. A folder
+    // entry (name ending in '/') only creates the folder. written_path, when
+    // given, receives the path written.
+    bool extract_to_folder(const UnicodeString& folder, UnicodeString* written_path = nullptr);
+
+    // Reads the entry name as UTF-16LE text (size / 2 code units; a byte-order mark
+    // stays as the first character). False when the entry is missing or cannot be
+    // read whole; the text is then empty.
+    bool read_text(const char* name, UnicodeString& text);
+
+    // The reason of the last failure, for logs; empty when none was recorded.
+    const std::string& error_text() const { return error_text_; }
+    // How many times the library's read was called since opening (diagnostics).
+    std::size_t library_read_count() const { return library_reads_; }
+
+private:
+    struct Impl;
+    void read_directory();
+    bool copy_to_file(const UnicodeString& path);
+
+    std::unique_ptr<Impl> impl_;
+    std::uint32_t entry_count_ = 0;
+    char entry_name_[name_capacity] = {};
+    std::uint32_t entry_size_ = 0;
+    Zip_Entry_Time entry_time_;
+    std::uint32_t entry_dos_date_ = 0;
+    std::uint32_t internal_attributes_ = 0;
+    std::uint32_t external_attributes_ = 0;
+    bool entry_open_ = false;
+    bool read_failed_ = false;
+    UnicodeString path_;
+    std::string error_text_;
+    std::size_t library_reads_ = 0;
+};

@@ -1,0 +1,135 @@
+#include "core/zip_write_file.h"
+
+#include "core/progress_bar.h"
+#include "core/zip_file.h"
+
+#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// The reader cannot take entries of 4 GiB or more, so the writer stops before.
+constexpr std::uint64_t largest_entry_size = 0xFFFFFFFFull;
+
+struct File_Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+std::unique_ptr<unsigned char[]> piece_buffer(std::size_t size) {
+    return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[size]);
+}
+
+} // namespace
+
+struct Zip_Write_File::Impl {
+    zipFile handle = nullptr;
+    std::optional<std::string> password;
+};
+
+Zip_Write_File::Zip_Write_File(const UnicodeString& path, bool create, const char* password)
+    : impl_(std::make_unique<Impl>()) {
+    if (password) impl_->password = std::string(password);
+    impl_->handle = zipOpen64(path.to_utf8().c_str(), create ? APPEND_STATUS_CREATE : APPEND_STATUS_ADDINZIP);
+    if (!impl_->handle) throw std::runtime_error("zipOpen");
+}
+
+Zip_Write_File::~Zip_Write_File() {
+    if (impl_->handle) zipClose(impl_->handle, nullptr);
+}
+
+void Zip_Write_File::close() {
+    if (!impl_->handle) return;
+    const int result = zipClose(impl_->handle, nullptr);
+    impl_->handle = nullptr;
+    if (result != ZIP_OK) throw std::runtime_error("zipClose");
+}
+
+void Zip_Write_File::begin_entry(const char* name, const Zip_Entry_Info* info) {
+    begin_entry_with_password(name, impl_->password ? impl_->password->c_str() : nullptr, info);
+}
+
+void Zip_Write_File::begin_entry_with_password(const char* name, const char* password,
+                                               const Zip_Entry_Info* info) {
+    // The zip library here has no WinZip AES; writing such an entry unencrypted
+    // instead would leak what the caller meant to protect.
+    if (!impl_->handle || (password && *password)) throw std::runtime_error("begin_write_file");
+    zip_fileinfo file_info{};
+    if (info) {
+        file_info.tmz_date = {info->seconds, info->minutes, info->hours, info->day, info->month, info->year};
+        file_info.internal_fa = info->internal_attributes;
+        file_info.external_fa = info->external_attributes;
+    }
+    const int result = zipOpenNewFileInZip4_64(impl_->handle, name ? name : "", info ? &file_info : nullptr,
+                                               nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, compression_level,
+                                               0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                               version_made_by, utf8_name_flag, 0);
+    if (result != ZIP_OK) throw std::runtime_error("begin_write_file");
+    entry_bytes_ = 0;
+}
+
+void Zip_Write_File::write(const void* data, std::size_t n) {
+    if (n == 0) return;
+    if (!impl_->handle || !data || n > largest_entry_size - entry_bytes_)
+        throw std::runtime_error("write_file");
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t piece = std::min(n - done, piece_size);
+        ++library_writes_;
+        if (zipWriteInFileInZip(impl_->handle, bytes + done, static_cast<unsigned>(piece)) != ZIP_OK)
+            throw std::runtime_error("write_file");
+        done += piece;
+    }
+    entry_bytes_ += n;
+}
+
+void Zip_Write_File::write_text_entry(const char* name, const UnicodeString& text, bool with_bom) {
+    begin_entry(name);
+    std::string bytes;
+    bytes.reserve(2 * static_cast<std::size_t>(text.length()) + 2);
+    if (with_bom) bytes += "\xFF\xFE";
+    for (char16_t unit : text.view()) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    write(bytes.data(), bytes.size());
+}
+
+void Zip_Write_File::write_file(const UnicodeString& path, Progress_Bar* progress, int step) {
+    const auto buffer = piece_buffer(piece_size);
+    if (!buffer) throw std::runtime_error("write_whole_file");
+    const std::unique_ptr<std::FILE, File_Closer> file(std::fopen(path.to_utf8().c_str(), "rb"));
+    if (!file) throw std::runtime_error("write_whole_file");
+    for (;;) {
+        const std::size_t got = std::fread(buffer.get(), 1, piece_size, file.get());
+        // A read error would otherwise end the copy early and look like success.
+        if (std::ferror(file.get())) throw std::runtime_error("write_whole_file");
+        write(buffer.get(), got);
+        if (progress) progress->advance(step);
+        if (got < piece_size) break;
+    }
+}
+
+bool Zip_Write_File::copy_entry(Zip_File& source, const char* name) {
+    if (!source.find_entry(name)) return false;
+    const std::uint32_t expected = source.entry_size();
+    begin_entry(name);
+    const auto buffer = piece_buffer(piece_size);
+    if (!buffer) throw std::runtime_error("write_file");
+    std::uint64_t copied = 0;
+    for (;;) {
+        const std::size_t got = source.read(buffer.get(), piece_size);
+        write(buffer.get(), got);
+        copied += got;
+        if (got < piece_size) break;
+    }
+    source.close_entry();
+    return !source.read_failed() && copied == expected;
+}

@@ -1,0 +1,77 @@
+// Writing zip archives (project containers and their sub-files). Every failure
+// throws std::runtime_error whose text names the step: "zipOpen",
+// "begin_write_file", "write_file", "write_whole_file" or "zipClose".
+#pragma once
+
+#include "platform/unicode_string.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class Progress_Bar;
+class Zip_File;
+
+// Optional settings of a new entry. The time goes through the DOS date form, so
+// seconds are kept in two-second steps; month 0 to 11, year in full (1980 on)
+// or counted from 1900.
+struct Zip_Entry_Info {
+    std::uint32_t seconds = 0;
+    std::uint32_t minutes = 0;
+    std::uint32_t hours = 0;
+    std::uint32_t day = 0;
+    std::uint32_t month = 0;
+    std::uint32_t year = 0;
+    std::uint32_t unused = 0;
+    std::uint32_t external_attributes = 0;
+    std::uint16_t internal_attributes = 0;
+};
+
+class Zip_Write_File {
+public:
+    static constexpr std::size_t piece_size = 16 * 1024 * 1024;
+    // New entries: deflate at this level, names flagged as UTF-8, made by 2605.
+    static constexpr int compression_level = 3;
+    static constexpr unsigned long version_made_by = 0x0A2D;
+    static constexpr unsigned long utf8_name_flag = 0x0800;
+
+    // create: a new archive (an existing file is replaced); otherwise entries are
+    // added to the existing archive at path. The password is kept, but encrypted
+    // entries cannot be written here (begin_entry refuses them). Throws "zipOpen".
+    Zip_Write_File(const UnicodeString& path, bool create, const char* password = nullptr);
+    // Closes the archive when close() was not called; errors are then lost.
+    ~Zip_Write_File();
+    Zip_Write_File(const Zip_Write_File&) = delete;
+    Zip_Write_File& operator=(const Zip_Write_File&) = delete;
+
+    // Finishes the archive (central directory); throws "zipClose" when it cannot be written.
+    void close();
+
+    // Starts a new entry (the previous one is closed by the library). name is UTF-8,
+    // empty when null. Throws "begin_write_file", also when a password is given.
+    void begin_entry(const char* name, const Zip_Entry_Info* info = nullptr);
+    void begin_entry_with_password(const char* name, const char* password,
+                                   const Zip_Entry_Info* info = nullptr);
+    // Writes into the current entry in pieces of at most piece_size. Throws
+    // "write_file", also when the entry would reach 4 GiB, which the reader refuses.
+    void write(const void* data, std::size_t n);
+    // An entry holding the text's UTF-16LE code units, after the mark FF FE with with_bom.
+    void write_text_entry(const char* name, const UnicodeString& text, bool with_bom);
+    // Copies the file at path into the current entry (begun by the caller); after
+    // each piece advances progress by step when given. Throws "write_whole_file"
+    // when the buffer cannot be had or the file cannot be opened or read.
+    void write_file(const UnicodeString& path, Progress_Bar* progress = nullptr, int step = 1);
+    // Copies entry name of source into a new entry of the same name, compressed
+    // anew (time and attributes are not copied). False when source has no such
+    // entry or it cannot be read whole. Throws as begin_entry and write.
+    bool copy_entry(Zip_File& source, const char* name);
+
+    // How many times the library's write was called (diagnostics).
+    std::size_t library_write_count() const { return library_writes_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::uint64_t entry_bytes_ = 0;
+    std::size_t library_writes_ = 0;
+};
