@@ -1,0 +1,225 @@
+#include "geometry/face_intersection.h"
+
+#include "geometry/face.h"
+#include "geometry/face_pool.h"
+#include "geometry/solid.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace OpenGL {
+
+namespace {
+
+enum class Side { on, front, back };
+
+Side side_of(const Plane& plane, const Vector3d& p) {
+    const double d = plane_distance(plane, p);
+    if (std::fabs(d) < 1e-6) return Side::on;
+    return d > 0 ? Side::front : Side::back;
+}
+
+struct Crossings {
+    bool all_one_side = false;
+    bool has01 = false, has12 = false, has20 = false;
+    Vector3d i01, i12, i20;
+};
+
+Crossings crossings_of(const Face& f, const Plane& plane) {
+    Crossings c;
+    const Side s0 = side_of(plane, f.p0), s1 = side_of(plane, f.p1), s2 = side_of(plane, f.p2);
+    if (s0 == s1 && s1 == s2) {
+        c.all_one_side = true;
+        return c;
+    }
+    double t;
+    c.has01 = segment_plane_intersection(f.p0, f.p1, plane, c.i01, t);
+    c.has12 = segment_plane_intersection(f.p1, f.p2, plane, c.i12, t);
+    c.has20 = segment_plane_intersection(f.p2, f.p0, plane, c.i20, t);
+    return c;
+}
+
+Face* piece_of(const Face& f, const Vector3d& a, const Vector3d& b, const Vector3d& c) {
+    Face* piece = new_face();
+    piece->p0 = a;
+    piece->p1 = b;
+    piece->p2 = c;
+    piece->normal = f.normal;
+    piece->next = nullptr;
+    piece->texture = nullptr;
+    return piece;
+}
+
+bool near_corner(const Vector3d& p, const Face& f) {
+    return Vector3d::near_equal(p, f.p0) || Vector3d::near_equal(p, f.p1) || Vector3d::near_equal(p, f.p2);
+}
+
+double component(const Vector3d& v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+// Where the line of the two planes crosses a triangle, along the projection axis: from the vertex
+// alone on its side (vv0, distance d0) along its two edges.
+void interval(double vv0, double vv1, double vv2, double d0, double d1, double d2, double& i0, double& i1) {
+    i0 = vv0 + (vv1 - vv0) * d0 / (d0 - d1);
+    i1 = vv0 + (vv2 - vv0) * d0 / (d0 - d2);
+}
+
+// False when the triangle is coplanar with the other one (all distances 0).
+bool compute_interval(const double vv[3], const double d[3], double& i0, double& i1) {
+    if (d[0] * d[1] > 0) {
+        interval(vv[2], vv[0], vv[1], d[2], d[0], d[1], i0, i1);
+    } else if (d[0] * d[2] > 0) {
+        interval(vv[1], vv[0], vv[2], d[1], d[0], d[2], i0, i1);
+    } else if (d[1] * d[2] > 0 || d[0] != 0) {
+        interval(vv[0], vv[1], vv[2], d[0], d[1], d[2], i0, i1);
+    } else if (d[1] != 0) {
+        interval(vv[1], vv[0], vv[2], d[1], d[0], d[2], i0, i1);
+    } else if (d[2] != 0) {
+        interval(vv[2], vv[0], vv[1], d[2], d[0], d[1], i0, i1);
+    } else {
+        return false;
+    }
+    if (i0 > i1) std::swap(i0, i1);
+    return true;
+}
+
+// Signed distances of three points to the plane through p with normal n; below 1e-6 counts as 0.
+// False when all three lie strictly on one side.
+bool distances_to_plane(const Vector3d& n, const Vector3d& p, const Vector3d* q[3], double d[3]) {
+    const double offset = -n.dot(p);
+    for (int i = 0; i < 3; ++i) {
+        d[i] = n.dot(*q[i]) + offset;
+        if (std::fabs(d[i]) < 1e-6) d[i] = 0;
+    }
+    return !(d[0] * d[1] > 0 && d[0] * d[2] > 0);
+}
+
+} // namespace
+
+bool segment_plane_intersection(const Vector3d& a, const Vector3d& b, const Plane& plane, Vector3d& point,
+                                double& t) {
+    t = -1;
+    const Vector3d ab = b - a;
+    const double den = dot_float_double(plane.n, ab);
+    if (den != 0) t = (-dot_float_double(plane.n, a) - plane.d) / den;
+    if (!(t > 0 && t < 1)) return false;
+    const Vector3d p = a + Vector3d::scaled(ab, t);
+    if (Vector3d::near_equal(p, a) || Vector3d::near_equal(p, b)) return false;
+    point = p;
+    return true;
+}
+
+bool Face::intersect_plane(const Plane& plane, Vector3d& a, Vector3d& b) const {
+    const Crossings c = crossings_of(*this, plane);
+    if (c.all_one_side) return false;
+    if (c.has01 && c.has12) {
+        a = c.i01, b = c.i12;
+    } else if (c.has01 && c.has20) {
+        a = c.i01, b = c.i20;
+    } else if (c.has12 && c.has20) {
+        a = c.i12, b = c.i20;
+    } else if (c.has12) {
+        a = c.i12, b = p0;
+    } else if (c.has20) {
+        a = c.i20, b = p1;
+    } else if (c.has01) {
+        a = c.i01, b = p2;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+Face* Face::split_by_plane(const Plane& plane, Face*& second, Face*& third) const {
+    const Crossings c = crossings_of(*this, plane);
+    if (c.all_one_side) return nullptr;
+    Face* first = nullptr;
+    Face* two = nullptr;
+    Face* three = nullptr;
+    if (c.has01 && c.has12) {
+        first = piece_of(*this, p0, c.i01, p2);
+        two = piece_of(*this, c.i01, p1, c.i12);
+        three = piece_of(*this, c.i01, c.i12, p2);
+    } else if (c.has12 && c.has20) {
+        first = piece_of(*this, p0, p1, c.i12);
+        two = piece_of(*this, c.i12, p2, c.i20);
+        three = piece_of(*this, p0, c.i12, c.i20);
+    } else if (c.has01 && c.has20) {
+        first = piece_of(*this, c.i01, p1, p2);
+        two = piece_of(*this, c.i01, p2, c.i20);
+        three = piece_of(*this, c.i01, c.i20, p0);
+    } else if (c.has01) {
+        first = piece_of(*this, p0, c.i01, p2);
+        two = piece_of(*this, c.i01, p1, p2);
+    } else if (c.has12) {
+        first = piece_of(*this, p0, p1, c.i12);
+        two = piece_of(*this, p0, c.i12, p2);
+    } else if (c.has20) {
+        first = piece_of(*this, p0, p1, c.i20);
+        two = piece_of(*this, p1, p2, c.i20);
+    } else {
+        return nullptr;
+    }
+    second = two;
+    third = three;
+    return first;
+}
+
+bool tri_tri_intersect(const Vector3d& v0, const Vector3d& v1, const Vector3d& v2, const Vector3f& n1f,
+                       const Vector3d& u0, const Vector3d& u1, const Vector3d& u2, const Vector3f& n2f) {
+    const Vector3d n1(n1f.x, n1f.y, n1f.z), n2(n2f.x, n2f.y, n2f.z);
+    const Vector3d* us[3] = {&u0, &u1, &u2};
+    const Vector3d* vs[3] = {&v0, &v1, &v2};
+    double du[3], dv[3];
+    if (!distances_to_plane(n1, v0, us, du)) return false;
+    if (!distances_to_plane(n2, u0, vs, dv)) return false;
+
+    const Vector3d dir = cross(n1, n2);
+    int axis = 0;
+    double largest = std::fabs(dir.x);
+    if (std::fabs(dir.y) > largest) axis = 1, largest = std::fabs(dir.y);
+    if (std::fabs(dir.z) > largest) axis = 2;
+
+    const double vp[3] = {component(v0, axis), component(v1, axis), component(v2, axis)};
+    const double up[3] = {component(u0, axis), component(u1, axis), component(u2, axis)};
+    double a0, a1, b0, b1;
+    if (!compute_interval(vp, dv, a0, a1)) return false;
+    if (!compute_interval(up, du, b0, b1)) return false;
+    return a0 < b1 && a1 > b0;
+}
+
+bool Face::intersects_face(const Face& other) const {
+    for (double shift : {1e-4, -1e-4}) {
+        const Vector3d move(normal.x * shift, normal.y * shift, normal.z * shift);
+        if (tri_tri_intersect(other.p0 + move, other.p1 + move, other.p2 + move, other.normal, p0, p1, p2,
+                              normal))
+            return true;
+    }
+    return false;
+}
+
+bool Face::shares_two_corners(const Face& other) const {
+    const int shared =
+        int(near_corner(p0, other)) + int(near_corner(p1, other)) + int(near_corner(p2, other));
+    return shared >= 2;
+}
+
+bool Face::contains_point(const Vector3d& point) const {
+    const Vector3d e12 = p2 - p1, e02 = p2 - p0, e01 = p1 - p0;
+    return cross(e12, point - p1).dot(cross(e12, p0 - p1)) >= 0 &&
+           cross(e02, point - p0).dot(cross(e02, p1 - p0)) >= 0 &&
+           cross(e01, point - p0).dot(cross(e01, p2 - p0)) >= 0;
+}
+
+void Solid::section_segments(const Plane& plane, std::vector<Vector3d>& out) const {
+    Vector3d a, b;
+    for (const Face* f = first_face; f; f = f->next) {
+        if (f->intersect_plane(plane, a, b)) {
+            out.push_back(a);
+            out.push_back(b);
+        }
+    }
+}
+
+} // namespace OpenGL

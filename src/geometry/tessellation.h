@@ -1,0 +1,56 @@
+// The one polygon tessellator of the program: planar polygons with holes, given contour by contour,
+// become faces of a solid (GLU tessellator, odd winding rule, so holes stay holes whatever the
+// direction of their contours).
+//
+// A polygon is fed as tess_begin_polygon, the vertices of the first contour, then for each further
+// contour tess_next_contour and its vertices, then tess_end_polygon. Contours need not be closed.
+// The tessellator keeps module state without a lock: call it on the GUI (loading) thread only.
+#pragma once
+
+#include "geometry/math_types.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace OpenGL {
+
+class Solid;
+
+// Creates the tessellator; tess_begin_polygon also creates it when it does not exist yet, so that
+// meshes can be built before (or without) a GL context.
+void tess_create();
+void tess_delete();
+
+// New faces are added to the solid's existing ones; marks its bounds not computed and resets
+// oriented and volume_factor. The solid must stay alive until tess_end_polygon returns.
+void tess_begin_polygon(Solid& solid);
+// Takes a copy of the point.
+void tess_add_vertex(const Vector3d& point);
+// Passes a caller-owned point, which must stay alive and unmoved until tess_end_polygon returns;
+// null is ignored.
+void tess_vertex(const Vector3d* point);
+void tess_next_contour();
+// Runs the tessellation (all callbacks happen inside) and frees the copied vertices. Degenerate
+// triangles are dropped; a GLU error leaves the faces made so far and is not reported.
+void tess_end_polygon();
+
+// A signal with a count of at most 1: releasing it twice before it is taken has the effect of once.
+class Tess_Done_Signal {
+public:
+    void release();
+    void acquire();
+    bool try_acquire();
+
+private:
+    std::mutex lock_;
+    std::condition_variable released_;
+    bool set_ = false;
+};
+
+// While section-cap mode is on, the end and error callbacks release the signal (if one is set).
+// The renderer switches the mode; the section-cap builder owns the signal.
+void set_section_cap_mode(bool on);
+bool section_cap_mode();
+void set_tessellation_done_signal(Tess_Done_Signal* signal);
+
+} // namespace OpenGL

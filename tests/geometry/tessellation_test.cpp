@@ -1,0 +1,149 @@
+#include "geometry/solid.h"
+#include "geometry/tessellation.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <vector>
+
+using OpenGL::Face;
+using OpenGL::Solid;
+using OpenGL::Vector3d;
+
+namespace {
+
+using Contour = std::vector<Vector3d>;
+
+void tessellate(Solid& s, const std::vector<Contour>& contours) {
+    OpenGL::tess_begin_polygon(s);
+    for (std::size_t i = 0; i < contours.size(); ++i) {
+        if (i > 0) OpenGL::tess_next_contour();
+        for (const Vector3d& p : contours[i])
+            OpenGL::tess_add_vertex(p);
+    }
+    OpenGL::tess_end_polygon();
+}
+
+double area_of(const Solid& s) {
+    double a = 0;
+    for (const Face* f = s.first_face; f; f = f->next)
+        a += 0.5 * OpenGL::cross(f->p1 - f->p0, f->p2 - f->p0).length();
+    return a;
+}
+
+Contour square(double x0, double y0, double size, bool ccw = true, double z = 0) {
+    Contour c{Vector3d(x0, y0, z), Vector3d(x0 + size, y0, z), Vector3d(x0 + size, y0 + size, z),
+              Vector3d(x0, y0 + size, z)};
+    if (!ccw) std::swap(c[1], c[3]);
+    return c;
+}
+
+bool any_face_covers(const Solid& s, double x, double y) {
+    for (const Face* f = s.first_face; f; f = f->next) {
+        if (f->contains_point(Vector3d(x, y, f->p0.z))) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(tessellation)
+
+BOOST_AUTO_TEST_CASE(counter_clockwise_square_gives_two_faces_facing_up) {
+    Solid s;
+    tessellate(s, {square(0, 0, 1)});
+    BOOST_TEST(s.face_count == 2u);
+    BOOST_TEST(std::fabs(area_of(s) - 1.0) < 1e-12);
+    for (const Face* f = s.first_face; f; f = f->next) {
+        BOOST_TEST(f->normal.z == 1.0f);
+        BOOST_TEST(f->next != f);
+    }
+    BOOST_TEST(s.bounds.min.x == OpenGL::double_max);
+}
+
+BOOST_AUTO_TEST_CASE(square_with_hole_gives_eight_faces_in_either_direction) {
+    for (bool hole_ccw : {true, false}) {
+        Solid s;
+        tessellate(s, {square(0, 0, 3), square(1, 1, 1, hole_ccw)});
+        BOOST_TEST(s.face_count == 8u);
+        BOOST_TEST(std::fabs(area_of(s) - 8.0) < 1e-12);
+        BOOST_TEST(!any_face_covers(s, 1.5, 1.5));
+        BOOST_TEST(any_face_covers(s, 0.5, 0.5));
+    }
+}
+
+BOOST_AUTO_TEST_CASE(overlap_of_two_contours_stays_empty) {
+    Solid s;
+    tessellate(s, {square(0, 0, 2), square(1, 1, 2)});
+    BOOST_TEST(std::fabs(area_of(s) - 6.0) < 1e-9);
+    BOOST_TEST(!any_face_covers(s, 1.5, 1.5));
+    BOOST_TEST(any_face_covers(s, 0.5, 0.5));
+    BOOST_TEST(any_face_covers(s, 2.5, 2.5));
+}
+
+BOOST_AUTO_TEST_CASE(moving_the_polygon_moves_the_faces) {
+    Solid a, b;
+    tessellate(a, {square(0, 0, 3), square(1, 1, 1)});
+    const Vector3d shift(10, -4, 2.5);
+    Contour outer = square(0, 0, 3), hole = square(1, 1, 1);
+    for (auto* c : {&outer, &hole})
+        for (auto& p : *c)
+            p += shift;
+    tessellate(b, {outer, hole});
+    BOOST_TEST(a.face_count == b.face_count);
+    BOOST_TEST(std::fabs(area_of(a) - area_of(b)) < 1e-9);
+    for (const Face* f = b.first_face; f; f = f->next)
+        BOOST_TEST(f->p0.z == 2.5);
+}
+
+BOOST_AUTO_TEST_CASE(collinear_and_null_vertices_add_nothing) {
+    Solid s;
+    tessellate(s, {{Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(2, 0, 0)}});
+    BOOST_TEST(s.face_count == 0u);
+
+    OpenGL::tess_begin_polygon(s);
+    OpenGL::tess_vertex(nullptr);
+    OpenGL::tess_end_polygon();
+    BOOST_TEST(s.face_count == 0u);
+}
+
+BOOST_AUTO_TEST_CASE(existing_faces_stay_and_caller_owned_vertices_work) {
+    Solid s;
+    tessellate(s, {square(0, 0, 1)});
+    const Contour tilted{Vector3d(0, 0, 0), Vector3d(1, 0, 1), Vector3d(1, 1, 1), Vector3d(0, 1, 0)};
+    OpenGL::tess_begin_polygon(s);
+    for (const Vector3d& p : tilted)
+        OpenGL::tess_vertex(&p);
+    OpenGL::tess_end_polygon();
+    BOOST_TEST(s.face_count == 4u);
+    BOOST_TEST(std::fabs(area_of(s) - (1.0 + std::sqrt(2.0))) < 1e-9);
+}
+
+// A bow tie crosses itself: GLU makes a vertex at the crossing, which the faces must keep as
+// their own copy after the polygon ends.
+BOOST_AUTO_TEST_CASE(self_crossing_contour_keeps_the_combined_vertex) {
+    Solid s;
+    tessellate(s, {{Vector3d(0, 0, 0), Vector3d(2, 2, 0), Vector3d(2, 0, 0), Vector3d(0, 2, 0)}});
+    BOOST_TEST(s.face_count == 2u);
+    BOOST_TEST(std::fabs(area_of(s) - 2.0) < 1e-9);
+    int at_crossing = 0;
+    for (const Face* f = s.first_face; f; f = f->next) {
+        for (const Vector3d* p : {&f->p0, &f->p1, &f->p2})
+            at_crossing += Vector3d::near_equal(*p, Vector3d(1, 1, 0));
+    }
+    BOOST_TEST(at_crossing == 2);
+}
+
+BOOST_AUTO_TEST_CASE(section_cap_mode_releases_the_signal_once) {
+    OpenGL::Tess_Done_Signal signal;
+    OpenGL::set_tessellation_done_signal(&signal);
+    OpenGL::set_section_cap_mode(true);
+    Solid s;
+    tessellate(s, {square(0, 0, 1)});
+    tessellate(s, {square(5, 0, 1)});
+    OpenGL::set_section_cap_mode(false);
+    OpenGL::set_tessellation_done_signal(nullptr);
+    BOOST_TEST(signal.try_acquire());
+    BOOST_TEST(!signal.try_acquire());
+}
+
+BOOST_AUTO_TEST_SUITE_END()
