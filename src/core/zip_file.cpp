@@ -71,7 +71,10 @@ int ZCALLBACK memory_error(voidpf, voidpf) {
     return 0;
 }
 
-constexpr std::uint64_t largest_entry_size = 0xFFFFFFFFull;
+// The library here gives 0xFFFFFFFF, the zip64 marker, as the size of every entry
+// of 4 GiB or more instead of its size, and cannot read such entries; the sizes of
+// this class are 32-bit anyway. So the marker and anything above are refused.
+constexpr std::uint64_t largest_entry_size = 0xFFFFFFFEull;
 
 // A relative path below the target folder from an entry name, or nothing when the
 // name could lead outside it. Both slashes separate parts, as archives written on

@@ -16,8 +16,9 @@
 
 namespace {
 
-// The reader cannot take entries of 4 GiB or more, so the writer stops before.
-constexpr std::uint64_t largest_entry_size = 0xFFFFFFFFull;
+// The reader cannot take entries of 4 GiB or more (their size would read as the
+// zip64 marker 0xFFFFFFFF), so the writer stops before.
+constexpr std::uint64_t largest_entry_size = 0xFFFFFFFEull;
 
 struct File_Closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
