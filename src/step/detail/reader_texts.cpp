@@ -1,0 +1,82 @@
+#include "step/detail/reader_texts.h"
+
+#include <array>
+
+namespace detail {
+
+namespace {
+
+struct Text_Row {
+    const char* key;
+    const char* fallback; // shown when the language table has no entry
+};
+
+// Order of Reader_Text.
+constexpr Text_Row text_rows[] = {
+    {"txt_expected_entity_name", "Expected an entity name: "},
+    {"txt_unknown_entity", "Unknown entity: "},
+    {"txt_cannot_read_param_list", "Cannot read the parameter list: "},
+    {"txt_more_then_one_ifcproject", "The file holds more than one IfcProject."},
+    {"txt_ifc_file_multiple_entity_number", "The instance number #%d is used more than once.\n"},
+    {"txt_ifc_file_bad_format_line", "Bad format of record %d:\n%s\n"},
+    {"msg.string_coding_error in line", "String coding error in line"},
+    {"txt_reading_file", "Reading file %s"},
+    {"txt_reading_file_d_of_d", "Reading file %d of %d: %s"},
+};
+static_assert(std::size(text_rows) == static_cast<std::size_t>(Reader_Text::count));
+
+using Text_Array = std::array<UnicodeString, static_cast<std::size_t>(Reader_Text::count)>;
+
+UnicodeString lookup(const Text_Row& row) {
+    // TODO(issue 3): take the text from the program's language table once it exists.
+    return UnicodeString::from_utf8(row.fallback);
+}
+
+// Holds the fallbacks until the first load, so that the parser can be used alone.
+Text_Array& texts() {
+    static Text_Array table = [] {
+        Text_Array t;
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i] = UnicodeString::from_utf8(text_rows[i].fallback);
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+void load_reader_texts() {
+    Text_Array& t = texts();
+    for (std::size_t i = 0; i < t.size(); ++i)
+        t[i] = lookup(text_rows[i]);
+}
+
+const UnicodeString& reader_text(Reader_Text which) {
+    return texts()[static_cast<std::size_t>(which)];
+}
+
+UnicodeString format_text(const UnicodeString& format, std::initializer_list<Format_Arg> args) {
+    UnicodeString out;
+    auto next = args.begin();
+    const std::u16string& f = format.str();
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        if (f[i] != u'%' || i + 1 == f.size()) {
+            out += f[i];
+            continue;
+        }
+        char16_t c = f[++i];
+        if (c == u'%') {
+            out += u'%';
+        } else if (c == u'd' || c == u's') {
+            if (next == args.end()) continue;
+            out += next->is_text ? next->text : UnicodeString::from_int(next->number);
+            ++next;
+        } else {
+            out += u'%';
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace detail

@@ -1,0 +1,44 @@
+// The language texts of the reader's messages. They are looked up once on the
+// calling thread before the parsing threads start, because a lookup of a missing
+// key writes to the text table, which has no lock.
+#pragma once
+
+#include "platform/unicode_string.h"
+
+#include <initializer_list>
+#include <string>
+
+namespace detail {
+
+enum class Reader_Text {
+    expected_entity_name,
+    unknown_entity,
+    cannot_read_param_list,
+    more_than_one_project,
+    multiple_entity_number,
+    bad_format_line,
+    string_coding_error,
+    reading_file,
+    reading_file_d_of_d,
+    count
+};
+
+// Looks every text up again (calling thread, no parsing thread running).
+void load_reader_texts();
+// The text looked up last; any thread.
+const UnicodeString& reader_text(Reader_Text which);
+
+// printf-style formatting of "%d" and "%s" (the only conversions the texts use);
+// "%%" is a percent sign. Missing arguments leave the conversion out.
+struct Format_Arg {
+    Format_Arg(long long v) : number(v), is_text(false) {}
+    Format_Arg(int v) : number(v), is_text(false) {}
+    Format_Arg(unsigned v) : number(v), is_text(false) {}
+    Format_Arg(UnicodeString v) : text(std::move(v)), is_text(true) {}
+    long long number = 0;
+    UnicodeString text;
+    bool is_text;
+};
+UnicodeString format_text(const UnicodeString& format, std::initializer_list<Format_Arg> args);
+
+} // namespace detail

@@ -1,0 +1,256 @@
+#include "step/ifc_buffered_file.h"
+
+#include "core/strings_pool.h"
+#include "core/ui_services.h"
+#include "core/zip_file.h"
+#include "step/detail/reader_texts.h"
+#include "step/ifc_file.h"
+#include "step/ifc_progress_bar.h"
+#include "step/step_reader_state.h"
+#include "step/step_records.h"
+#include "step/step_tokenizer.h"
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+constexpr int message_invalid_file = 17;
+
+bool is_leading_blank(uint8_t c) {
+    return (c >= 9 && c <= 13) || c == 32 || c == 0xA0 || c == 0xB7;
+}
+
+UnicodeString upper_extension(const UnicodeString& path) {
+    int dot = path.last_pos(u'.');
+    int slash = path.last_pos(u'/');
+    if (dot == 0 || dot < slash) return UnicodeString();
+    return path.sub_string(dot, path.length()).upper_case();
+}
+
+} // namespace
+
+// The archive being read; for a zipped model inside a container also the
+// container and the inner archive's bytes, read whole into memory.
+struct Ifc_Buffered_File::Zip_Input {
+    std::unique_ptr<Zip_File> container;
+    std::vector<uint8_t> inner_bytes;
+    std::unique_ptr<Zip_File> zip;
+};
+
+Ifc_Buffered_File::Ifc_Buffered_File() = default;
+
+Ifc_Buffered_File::~Ifc_Buffered_File() {
+    close();
+}
+
+bool Ifc_Buffered_File::open(const Ifc_File& file, const void* block, std::size_t size) {
+    close();
+    file_name_ = file.path;
+    record_count_ = 0;
+    position_ = in_buffer_ = 0;
+    before_buffer_ = 0;
+    end_ = false;
+    pushed_.clear();
+    UnicodeString ext = upper_extension(file.path);
+    bool ok;
+    if (block) {
+        caller_block_ = true;
+        buffer_ = static_cast<const uint8_t*>(block);
+        in_buffer_ = size;
+        total_size_ = size;
+        end_ = size == 0;
+        ok = true;
+    } else if (ext == u".IFCZIP") {
+        ok = open_zipped(file.path, UnicodeString(), true);
+    } else if (ext == u".TSF" || ext == u".TBP") {
+        ok = open_container(file);
+    } else {
+        ok = open_plain(file.path);
+    }
+    if (!ok) {
+        close();
+        return false;
+    }
+    // The first refill happens before reading starts.
+    uint8_t first = get_char();
+    if (!at_end()) push_back(first);
+    return true;
+}
+
+bool Ifc_Buffered_File::open_plain(const UnicodeString& path) {
+    stream_ = std::fopen(path.to_utf8().c_str(), "rb");
+    if (!stream_) return false;
+    std::error_code ec;
+    auto size = std::filesystem::file_size(std::filesystem::u8path(path.to_utf8()), ec);
+    total_size_ = ec ? 0 : size;
+    own_buffer_.reset(new uint8_t[buffer_size]);
+    buffer_ = own_buffer_.get();
+    return true;
+}
+
+// entry empty: the archive's first entry.
+bool Ifc_Buffered_File::open_zipped(const UnicodeString& path, const UnicodeString& entry, bool first_entry) {
+    zip_ = std::make_unique<Zip_Input>();
+    zip_->zip = std::make_unique<Zip_File>(path);
+    Zip_File& z = *zip_->zip;
+    if (!z.is_open() || !(first_entry ? z.first_entry() : z.find_entry(entry)) || !z.open_entry())
+        return false;
+    total_size_ = z.entry_size();
+    own_buffer_.reset(new uint8_t[buffer_size]);
+    buffer_ = own_buffer_.get();
+    return true;
+}
+
+// A model inside a project container; a zipped model there is read through a
+// copy of its bytes in memory, so no temporary file is left behind.
+bool Ifc_Buffered_File::open_container(const Ifc_File& file) {
+    std::string entry = file.container_entry.to_utf8();
+    if (entry.find(".IFCZIP") == std::string::npos)
+        return open_zipped(file.path, file.container_entry, false);
+    zip_ = std::make_unique<Zip_Input>();
+    zip_->container = std::make_unique<Zip_File>(file.path);
+    Zip_File& outer = *zip_->container;
+    if (!outer.is_open() || !outer.find_entry(entry.c_str())) return false;
+    zip_->inner_bytes.resize(outer.entry_size());
+    if (outer.read(zip_->inner_bytes.data(), zip_->inner_bytes.size()) != zip_->inner_bytes.size())
+        return false;
+    outer.close_entry();
+    zip_->zip = std::make_unique<Zip_File>(zip_->inner_bytes.data(), zip_->inner_bytes.size());
+    Zip_File& z = *zip_->zip;
+    if (!z.is_open() || !z.first_entry() || !z.open_entry()) return false;
+    total_size_ = z.entry_size();
+    own_buffer_.reset(new uint8_t[buffer_size]);
+    buffer_ = own_buffer_.get();
+    return true;
+}
+
+void Ifc_Buffered_File::close() {
+    zip_.reset();
+    if (stream_) std::fclose(stream_);
+    stream_ = nullptr;
+    own_buffer_.reset();
+    buffer_ = nullptr;
+    caller_block_ = false;
+    in_buffer_ = position_ = 0;
+    end_ = true;
+}
+
+bool Ifc_Buffered_File::refill() {
+    if (caller_block_ || !own_buffer_) return false;
+    before_buffer_ += in_buffer_;
+    position_ = in_buffer_ = 0;
+    std::size_t n = 0;
+    if (zip_ && zip_->zip) {
+        n = zip_->zip->read(own_buffer_.get(), buffer_size);
+        if (zip_->zip->read_failed()) n = 0;
+    } else if (stream_) {
+        n = std::fread(own_buffer_.get(), 1, buffer_size, stream_);
+    }
+    in_buffer_ = n;
+    return n > 0;
+}
+
+uint8_t Ifc_Buffered_File::get_char() {
+    if (!pushed_.empty()) {
+        uint8_t c = static_cast<uint8_t>(pushed_.back());
+        pushed_.pop_back();
+        return c;
+    }
+    if (position_ < in_buffer_) return buffer_[position_++];
+    if (end_ || !refill()) {
+        end_ = true;
+        return 0;
+    }
+    return buffer_[position_++];
+}
+
+bool Ifc_Buffered_File::report_progress() {
+    int percent = static_cast<int>(consumed() * 100 / (total_size_ + 1));
+    return report_load_progress(percent);
+}
+
+// Appends the marker and pointer of the next string; the opening quote has been read.
+void Ifc_Buffered_File::append_string(std::string& out) {
+    std::string raw;
+    const char16_t* text = decode_step_string(*this, raw);
+    if (!text) {
+        // Keep the raw bytes up to the next quote, each byte as its own character.
+        std::size_t quote = raw.find('\'');
+        std::string kept = raw.substr(0, quote);
+        if (quote != std::string::npos) {
+            for (std::size_t k = raw.size(); k > quote + 1; --k)
+                push_back(static_cast<uint8_t>(raw[k - 1]));
+        } else {
+            for (uint8_t c = get_char(); !at_end() && c != '\''; c = get_char())
+                kept += static_cast<char>(c);
+        }
+        UnicodeString latin = UnicodeString::from_latin1(kept);
+        text = reader_strings_pool().add(latin);
+        if (step_error_text().is_empty()) {
+            UnicodeString message = detail::format_text(
+                u"%s %d\n%s", {detail::reader_text(detail::Reader_Text::string_coding_error),
+                               static_cast<long long>(record_count_) + 1, latin});
+            set_step_error_text_if_empty(message);
+            show_warning(message_invalid_file, file_name_, message);
+        }
+    }
+    out += step_string_marker;
+    out.append(reinterpret_cast<const char*>(&text), sizeof text);
+}
+
+int Ifc_Buffered_File::read_record(std::string& out) {
+    out.clear();
+    if (at_end()) return step_record_end;
+    int result = step_record_other;
+    bool leading = true;
+    bool comment = false;
+    for (;;) {
+        uint8_t c = get_char();
+        if (c == 0 && at_end()) break;
+        if (comment) {
+            if (c == '*') {
+                uint8_t n = get_char();
+                if (n == '/') {
+                    comment = false;
+                    leading = true;
+                } else if (!at_end()) {
+                    push_back(n);
+                }
+            }
+            continue;
+        }
+        if (leading) {
+            if (is_leading_blank(c)) continue;
+            leading = false;
+            if (c == '#') {
+                result = step_record_entity;
+                continue;
+            }
+        }
+        if (c == '\'') {
+            append_string(out);
+        } else if (static_cast<int8_t>(c) < '!') {
+            // controls, blanks and bytes from 0x80 on are dropped outside strings
+        } else if (c == '/') {
+            uint8_t n = get_char();
+            if (n == '*') {
+                comment = true;
+            } else {
+                out += '/';
+                if (!at_end()) push_back(n);
+            }
+        } else if (c == ';') {
+            if (record_count_++ % progress_interval == 0 && !report_progress()) return step_record_cancelled;
+            out += ';';
+            return result;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    // The input ended before a ";": what was read is the last record, unless
+    // nothing but blanks and comments was left.
+    if (out.empty() && result == step_record_other) return step_record_end;
+    return result;
+}

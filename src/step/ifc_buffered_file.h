@@ -1,0 +1,85 @@
+// Ifc_Buffered_File: the byte input of the STEP reader over a plain file, a zip
+// entry (".ifczip", or a model inside a project container) or a caller's memory
+// block, and the splitting of that input into prepared records.
+#pragma once
+
+#include "platform/unicode_string.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+struct Ifc_File;
+
+// Results of read_record.
+constexpr int step_record_entity = 0; // first non-blank character was "#"
+constexpr int step_record_other = 1;
+constexpr int step_record_end = 2;       // the input had already ended
+constexpr int step_record_cancelled = 3; // the user pressed stop
+
+class Ifc_Buffered_File {
+public:
+    static constexpr std::size_t buffer_size = 16777216; // 16 MiB pieces
+
+    Ifc_Buffered_File();
+    ~Ifc_Buffered_File();
+    Ifc_Buffered_File(const Ifc_Buffered_File&) = delete;
+    Ifc_Buffered_File& operator=(const Ifc_Buffered_File&) = delete;
+
+    // Opens the input chosen by the path's extension, or the block when one is
+    // given (not owned; it must outlive the file). False when it cannot be read.
+    bool open(const Ifc_File& file, const void* block = nullptr, std::size_t size = 0);
+    // Releases the zip or the file.
+    void close();
+
+    // The next byte; 0 at the end of input (then at_end() is true).
+    uint8_t get_char();
+    // Gives bytes back; they come again last-in first-out.
+    void push_back(uint8_t c) { pushed_.push_back(static_cast<char>(c)); }
+    bool at_end() const { return end_ && pushed_.empty(); }
+
+    // Reads one record into out: comments and blanks outside strings dropped,
+    // the leading "#" dropped, each string replaced by step_string_marker and the
+    // bytes of its pooled text pointer (reader_strings_pool). Returns one of the
+    // step_record_* results. Reading thread only.
+    int read_record(std::string& out);
+
+    uint32_t record_count() const { return record_count_; }
+    const UnicodeString& file_name() const { return file_name_; }
+    uint64_t total_size() const { return total_size_; }
+    uint64_t consumed() const { return before_buffer_ + position_; }
+    // Records read between progress reports (and checks for stop).
+    static constexpr uint32_t progress_interval = 3000;
+
+private:
+    struct Zip_Input;
+    bool open_plain(const UnicodeString& path);
+    bool open_zipped(const UnicodeString& path, const UnicodeString& entry, bool first_entry);
+    bool open_container(const Ifc_File& file);
+    bool refill();
+    void append_string(std::string& out);
+    bool report_progress();
+
+    UnicodeString file_name_;
+    uint32_t record_count_ = 0;
+    std::FILE* stream_ = nullptr;
+    std::unique_ptr<Zip_Input> zip_;
+    bool caller_block_ = false;
+    const uint8_t* buffer_ = nullptr;
+    std::unique_ptr<uint8_t[]> own_buffer_;
+    std::size_t position_ = 0;
+    std::size_t in_buffer_ = 0;
+    std::string pushed_;
+    uint64_t total_size_ = 0;
+    uint64_t before_buffer_ = 0;
+    bool end_ = false;
+};
+
+// Reads a string after its opening "'" up to the closing quote, decoding every
+// escape of ISO 10303-21 with step_code_page as the starting code page, and
+// returns it pooled in reader_strings_pool, or nullptr when a two- or four-byte
+// hexadecimal sequence is broken. raw gets every byte consumed (for the
+// fallback). Reading thread only.
+const char16_t* decode_step_string(Ifc_Buffered_File& file, std::string& raw);

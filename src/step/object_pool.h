@@ -1,0 +1,67 @@
+// KV::ObjectPool: a chunked pool for objects that live and die together (parsed
+// STEP records, mesh faces). There is no per-object free; reset() ends them all.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+namespace KV {
+
+// Not thread-safe: one thread allocates, and nobody allocates during reset().
+template <typename T, std::size_t N> class ObjectPool {
+public:
+    ObjectPool() = default;
+    ObjectPool(const ObjectPool&) = delete;
+    ObjectPool& operator=(const ObjectPool&) = delete;
+    virtual ~ObjectPool() { reset(); }
+
+    // Raw storage for one object; the caller constructs it in place. Throws
+    // std::bad_alloc when no chunk can be had.
+    virtual T* allocate() {
+        if (!tail_ || current_ >= tail_->objects() + N) {
+            Chunk* c = new Chunk;
+            if (tail_)
+                tail_->next = c;
+            else
+                head_ = c;
+            tail_ = c;
+            current_ = c->objects();
+        }
+        return current_++;
+    }
+
+    // Runs the destructor of every object handed out and frees every chunk.
+    void reset() {
+        while (head_) {
+            Chunk* c = head_;
+            T* end = c == tail_ ? current_ : c->objects() + N;
+            for (T* p = c->objects(); p < end; ++p)
+                p->~T();
+            head_ = c->next;
+            delete c;
+        }
+        tail_ = nullptr;
+        current_ = nullptr;
+    }
+
+    // Objects handed out since the last reset.
+    std::size_t size() const {
+        std::size_t n = 0;
+        for (const Chunk* c = head_; c; c = c->next)
+            n += c == tail_ ? static_cast<std::size_t>(current_ - c->objects()) : N;
+        return n;
+    }
+
+private:
+    struct Chunk {
+        Chunk* next = nullptr;
+        alignas(T) unsigned char storage[N * sizeof(T)];
+        T* objects() { return std::launder(reinterpret_cast<T*>(storage)); }
+    };
+
+    Chunk* head_ = nullptr;
+    Chunk* tail_ = nullptr;
+    T* current_ = nullptr;
+};
+
+} // namespace KV

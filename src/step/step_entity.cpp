@@ -1,0 +1,165 @@
+#include "step/step_entity.h"
+
+#include "core/strings_pool.h"
+#include "platform/unicode_string.h"
+#include "step/step_record_table.h"
+
+#include <cmath>
+
+Step_Record_Table* step_record_table = nullptr;
+
+const Step_Param* step_param_at(const Step_Param_List& params, uint32_t i) {
+    return params.items && i < params.count ? params.items + i : nullptr;
+}
+
+namespace {
+
+// A parameter's value as a double, by the payload form its tag implies.
+double real_of(const Step_Param* p) {
+    if (!p) return 0.0;
+    switch (payload_form(p->tag)) {
+    case Payload_Form::int32:
+        return p->payload.integer;
+    case Payload_Form::real:
+        return p->payload.real;
+    default:
+        return 0.0;
+    }
+}
+
+const char16_t* pooled_in_model(const char16_t* reader_text) {
+    if (!reader_text || !*reader_text || !current_strings_pool) return KV::Strings_Pool::empty_text();
+    return current_strings_pool->add(reader_text, -1);
+}
+
+const char16_t* string_of(const Step_Param* p) {
+    return p && p->tag == step_tag::string ? p->payload.string : nullptr;
+}
+
+Step_Entity* record_at(int32_t id) {
+    if (id < 1 || !step_record_table) return nullptr;
+    return step_record_table->at(static_cast<uint32_t>(id));
+}
+
+} // namespace
+
+const Step_Param* Step_Entity::list_item(uint32_t i, uint32_t j) const {
+    const Step_Param* p = step_param_at(params, i);
+    if (!p) return nullptr;
+    return p->holds_list() ? p->item(j) : p;
+}
+
+uint32_t Step_Entity::list_count(uint32_t i) const {
+    const Step_Param* p = step_param_at(params, i);
+    return p ? p->list_size() : 0;
+}
+
+bool Step_Entity::is_set(uint32_t i) const {
+    const Step_Param* p = step_param_at(params, i);
+    return p && p->tag != step_tag::unset;
+}
+
+int32_t Step_Entity::get_integer(uint32_t i) const {
+    const Step_Param* p = step_param_at(params, i);
+    return p && p->tag == step_tag::integer ? p->payload.integer : 0;
+}
+
+std::optional<int32_t> Step_Entity::get_optional_integer(uint32_t i) const {
+    const Step_Param* p = step_param_at(params, i);
+    if (p && p->tag == step_tag::integer) return p->payload.integer;
+    return std::nullopt;
+}
+
+double Step_Entity::get_real(uint32_t i) const {
+    return real_of(step_param_at(params, i));
+}
+
+double Step_Entity::get_abs_real(uint32_t i) const {
+    return std::fabs(get_real(i));
+}
+
+std::optional<double> Step_Entity::get_optional_real(uint32_t i) const {
+    const Step_Param* p = step_param_at(params, i);
+    if (p && p->tag == step_tag::real) return p->payload.real;
+    return std::nullopt;
+}
+
+double Step_Entity::get_list_real(uint32_t i, uint32_t j) const {
+    const Step_Param* p = list_item(i, j);
+    if (!p) return 0.0;
+    if (p->tag == step_tag::real) return p->payload.real;
+    if (p->tag == step_tag::integer) return p->payload.integer;
+    return 0.0;
+}
+
+uint8_t Step_Entity::get_boolean(uint32_t i) const {
+    const Step_Param* p = step_param_at(params, i);
+    return p ? p->payload.byte : 0;
+}
+
+uint8_t Step_Entity::get_list_boolean(uint32_t i, uint32_t j) const {
+    const Step_Param* p = list_item(i, j);
+    return p ? p->payload.byte : 0;
+}
+
+std::optional<bool> Step_Entity::get_optional_boolean(uint32_t i) const {
+    const Step_Param* p = step_param_at(params, i);
+    if (p && p->tag == step_tag::boolean) return p->payload.byte != 0;
+    return std::nullopt;
+}
+
+int16_t Step_Entity::get_enum(uint32_t i) const {
+    const Step_Param* p = step_param_at(params, i);
+    return p && p->tag == step_tag::enumeration ? p->payload.enumeration : int16_t(-1);
+}
+
+std::optional<int16_t> Step_Entity::get_optional_enum(uint32_t i) const {
+    const Step_Param* p = step_param_at(params, i);
+    if (p && p->tag == step_tag::enumeration) return p->payload.enumeration;
+    return std::nullopt;
+}
+
+int16_t Step_Entity::get_list_enum(uint32_t i, uint32_t j) const {
+    const Step_Param* p = list_item(i, j);
+    return p ? p->payload.enumeration : int16_t(-1);
+}
+
+int32_t Step_Entity::get_list_raw(uint32_t i, uint32_t j) const {
+    const Step_Param* p = list_item(i, j);
+    return p ? p->payload.integer : 0;
+}
+
+const char16_t* Step_Entity::get_string_ptr(uint32_t i) const {
+    return string_of(step_param_at(params, i));
+}
+
+const char16_t* Step_Entity::get_string(uint32_t i) const {
+    return pooled_in_model(get_string_ptr(i));
+}
+
+const char16_t* Step_Entity::get_list_string(uint32_t i, uint32_t j) const {
+    return pooled_in_model(string_of(list_item(i, j)));
+}
+
+std::string Step_Entity::get_ansi_string(uint32_t i) const {
+    const char16_t* s = get_string_ptr(i);
+    return s ? UnicodeString(s).to_utf8() : std::string();
+}
+
+int32_t Step_Entity::get_reference_id(uint32_t i) const {
+    const Step_Param* p = step_param_at(params, i);
+    return p && p->tag == step_tag::reference ? p->payload.integer : 0;
+}
+
+int32_t Step_Entity::get_list_reference_id(uint32_t i, uint32_t j) const {
+    const Step_Param* p = list_item(i, j);
+    return p && p->tag == step_tag::reference ? p->payload.integer : 0;
+}
+
+Step_Entity* Step_Entity::get_referenced_record(uint32_t i) const {
+    return record_at(get_reference_id(i));
+}
+
+Step_Entity* Step_Entity::get_list_referenced_record(uint32_t i, uint32_t j) const {
+    return record_at(get_list_reference_id(i, j));
+}

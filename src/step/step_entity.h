@@ -1,0 +1,67 @@
+// Step_Entity: one parsed data record of a STEP file, kept in a pool until the
+// model has been built from it, and the accessors entity constructors read it by.
+#pragma once
+
+#include "step/step_param.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#pragma pack(push, 1)
+
+// Accessors take the 0-based attribute index i (and item index j inside a list)
+// and never fail: an index past the end, a missing list item, a reference outside
+// the record table or a parameter of another kind gives the neutral value
+// (0, 0.0, -1 for enumerations, nullptr, the shared empty text).
+// Accessors only read, so any thread may call them while no read is running.
+struct Step_Entity {
+    uint32_t id = 0;       // sequential id, index in step_record_table
+    uint32_t number = 0;   // "#n" as written in the file
+    int16_t type_code = 0; // IFC_ENTITY_NAME_type
+    Step_Param_List params{nullptr, 0};
+
+    uint32_t param_count() const { return params.count; }
+    // Item j of parameter i: a list's item j, or parameter i itself when it is no list.
+    const Step_Param* list_item(uint32_t i, uint32_t j) const;
+    uint32_t list_count(uint32_t i) const;
+    bool is_set(uint32_t i) const;
+
+    int32_t get_integer(uint32_t i) const;
+    std::optional<int32_t> get_optional_integer(uint32_t i) const;
+    double get_real(uint32_t i) const;
+    double get_abs_real(uint32_t i) const;
+    std::optional<double> get_optional_real(uint32_t i) const;
+    double get_list_real(uint32_t i, uint32_t j) const;
+    uint8_t get_boolean(uint32_t i) const;
+    uint8_t get_list_boolean(uint32_t i, uint32_t j) const;
+    std::optional<bool> get_optional_boolean(uint32_t i) const;
+    int16_t get_enum(uint32_t i) const;
+    std::optional<int16_t> get_optional_enum(uint32_t i) const;
+    int16_t get_list_enum(uint32_t i, uint32_t j) const;
+    int32_t get_list_raw(uint32_t i, uint32_t j) const;
+
+    // The text in the reader's pool (valid until free_step_records), or nullptr.
+    // An enumeration parameter gives nullptr too.
+    const char16_t* get_string_ptr(uint32_t i) const;
+    // The text interned in current_strings_pool: the model keeps it. Absent or
+    // empty texts give the pool's shared empty text. Needs current_strings_pool set.
+    const char16_t* get_string(uint32_t i) const;
+    const char16_t* get_list_string(uint32_t i, uint32_t j) const;
+    // UTF-8 copy of a string parameter (the 8-bit text of this platform); "" otherwise.
+    std::string get_ansi_string(uint32_t i) const;
+
+    // The sequential id of a reference parameter; 0 for any other kind.
+    int32_t get_reference_id(uint32_t i) const;
+    int32_t get_list_reference_id(uint32_t i, uint32_t j) const;
+    // The referenced record in step_record_table, or nullptr.
+    Step_Entity* get_referenced_record(uint32_t i) const;
+    Step_Entity* get_list_referenced_record(uint32_t i, uint32_t j) const;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(Step_Entity) == 22, "Step_Entity is packed: id, number, type code, parameters");
+
+// Parameter i of an {items, count} array, or nullptr.
+const Step_Param* step_param_at(const Step_Param_List& params, uint32_t i);

@@ -1,0 +1,286 @@
+#include "step/step_parser.h"
+
+#include "step/detail/reader_texts.h"
+#include "step/generated/ifc_entity_types.h"
+#include "step/ifc_type_registry.h"
+#include "step/step_id_map.h"
+#include "step/step_reader_state.h"
+#include "step/step_records.h"
+#include "step/step_value_tables.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+using detail::Reader_Text;
+
+namespace {
+
+int32_t clamp_to_int32(int64_t v) {
+    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+// Truncation toward zero that stays defined for any double.
+int32_t truncate_to_int32(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+bool ends_with_enum(std::string_view name) {
+    if (name.size() < 4) return false;
+    std::string_view tail = name.substr(name.size() - 4);
+    const char* want = "ENUM";
+    for (int k = 0; k < 4; ++k)
+        if ((tail[k] & ~0x20) != want[k]) return false;
+    return true;
+}
+
+std::string_view token_text(const Step_Tokenizer& t) {
+    return {t.text(), t.text_length()};
+}
+
+void append_binary(std::vector<Step_Param>& params, const std::vector<uint8_t>& bytes) {
+    Step_Param p;
+    p.set_tag(step_tag::binary);
+    uint32_t n = static_cast<uint32_t>(bytes.size());
+    uint8_t* data = alloc_step_bytes(n);
+    if (n) std::memcpy(data, bytes.data(), n);
+    p.payload.binary.length = n;
+    p.payload.binary.capacity = n;
+    p.payload.binary.data = data;
+    params.push_back(p);
+}
+
+// The typed integer: the kinds that hold whole numbers keep it, IfcCountMeasure
+// becomes a plain integer as its real form does, and every other kind stores a
+// double, so that a measure written without a point (IFCLENGTHMEASURE(3)) reads
+// as 3.0 and never as the bits of an integer.
+Step_Param typed_integer(uint8_t tag, int64_t value) {
+    Step_Param p;
+    int32_t v = clamp_to_int32(value);
+    if (tag == step_tag::unset || tag == step_tag::count_measure || tag == step_tag::string ||
+        is_list_tag(tag))
+        p.set_int(step_tag::integer, v);
+    else if (is_integer_tag(tag))
+        p.set_int(tag, v);
+    else if (tag == step_tag::boolean)
+        p.set_boolean(v != 0);
+    else if (tag == step_tag::logical)
+        p.set_logical(v < 0 || v > 2 ? 2 : static_cast<uint8_t>(v));
+    else
+        p.set_real(tag, static_cast<double>(value));
+    return p;
+}
+
+Step_Param typed_real(uint8_t tag, double value) {
+    Step_Param p;
+    if (tag == step_tag::unset || tag == step_tag::string || is_list_tag(tag) || tag == step_tag::boolean ||
+        tag == step_tag::logical)
+        p.set_real(step_tag::real, value);
+    else if (tag == step_tag::count_measure)
+        p.set_int(step_tag::integer, truncate_to_int32(value));
+    else if (is_integer_tag(tag))
+        p.set_int(tag, truncate_to_int32(value));
+    else
+        p.set_real(tag, value);
+    return p;
+}
+
+bool expect(Step_Tokenizer& t, int kind) {
+    return t.next_token() == kind;
+}
+
+void report_failure(Reader_Text reason, const Make_Entity& holder) {
+    if (!step_error_text().is_empty()) return;
+    set_step_error_text_if_empty(detail::reader_text(reason) + step_record_text_for_message(holder.text));
+}
+
+} // namespace
+
+Step_Parser::Step_Parser() : scratch_(step_max_list_depth + 2) {}
+
+UnicodeString step_record_text_for_message(const std::string& text) {
+    std::string_view v(text);
+    std::size_t marker = v.find(step_string_marker);
+    return UnicodeString::from_latin1(v.substr(0, marker));
+}
+
+// NAMEENUM(.LITERAL.): the enumeration of an unnamed select type.
+bool Step_Parser::parse_enum_value(std::vector<Step_Param>& params) {
+    Step_Tokenizer& t = tokenizer;
+    if (!expect(t, step_token::open_paren)) return false;
+    t.next_token();
+    Step_Param p;
+    p.set_enum_index(find_ifc_enum(token_text(t)));
+    params.push_back(p);
+    return expect(t, step_token::close_paren);
+}
+
+// Appends the value of a typed token (NAME(value)); false on a syntax error.
+bool Step_Parser::parse_typed_value(std::vector<Step_Param>& params, int depth) {
+    Step_Tokenizer& t = tokenizer;
+    std::string_view name = token_text(t);
+    int kind = param_type_by_name(name);
+    if (kind < 0 && ends_with_enum(name)) return parse_enum_value(params);
+    uint8_t tag = kind < 0 ? step_tag::unset : static_cast<uint8_t>(kind);
+    uint8_t value_type = static_cast<uint8_t>(value_type_by_name(name));
+    if (!expect(t, step_token::open_paren)) return false;
+    Step_Param p;
+    bool append = true;
+    switch (t.next_token()) {
+    case step_token::open_paren: {
+        Step_Param_List list{nullptr, 0};
+        if (!parse_param_list(list, depth + 1) || !expect(t, step_token::close_paren)) return false;
+        // A list is kept only under a kind that holds lists, so no accessor reads it as a number.
+        p.set_list(is_list_tag(tag) ? tag : step_tag::list, list.items, list.count);
+        break;
+    }
+    case step_token::integer:
+        p = typed_integer(tag, t.integer_value());
+        break;
+    case step_token::real:
+        p = typed_real(tag, t.real_value());
+        break;
+    case step_token::enumeration: {
+        std::string_view literal = token_text(t);
+        int value = literal == "F" ? 0 : literal == "T" ? 1 : literal == "U" ? 2 : -1;
+        if (value < 0)
+            append = false;
+        else if (tag == step_tag::boolean)
+            p.set_boolean(value != 0);
+        else
+            p.set_logical(static_cast<uint8_t>(value));
+        break;
+    }
+    case step_token::string:
+        p.set_string(t.string_value());
+        break;
+    default:
+        append = false;
+        break;
+    }
+    if (append) {
+        if (p.tag != step_tag::boolean && p.tag != step_tag::logical) p.value_type = value_type;
+        params.push_back(p);
+    }
+    return expect(t, step_token::close_paren);
+}
+
+bool Step_Parser::append_reference(std::vector<Step_Param>& params) {
+    Step_Tokenizer& t = tokenizer;
+    if (t.next_token() != step_token::integer) return false;
+    int64_t n = t.integer_value();
+    if (n < 0 || n > std::numeric_limits<uint32_t>::max()) return false;
+    Step_Param p;
+    p.set_int(step_tag::reference, static_cast<int32_t>(renumber_step_id(static_cast<uint32_t>(n))));
+    params.push_back(p);
+    return true;
+}
+
+bool Step_Parser::parse_param(std::vector<Step_Param>& params, int depth) {
+    Step_Tokenizer& t = tokenizer;
+    for (;;) {
+        Step_Param p;
+        switch (t.next_token()) {
+        case step_token::comma:
+        case step_token::close_paren:
+            t.push_back();
+            return true;
+        case step_token::dollar:
+            params.push_back(p);
+            break;
+        case step_token::star:
+            p.set_tag(step_tag::derived);
+            params.push_back(p);
+            break;
+        case step_token::hash:
+            if (!append_reference(params)) return false;
+            break;
+        case step_token::integer:
+            p.set_int(step_tag::integer, clamp_to_int32(t.integer_value()));
+            params.push_back(p);
+            break;
+        case step_token::real:
+            p.set_real(step_tag::real, t.real_value());
+            params.push_back(p);
+            break;
+        case step_token::enumeration:
+            p.set_enum_index(find_ifc_enum(token_text(t)));
+            params.push_back(p);
+            break;
+        case step_token::string:
+            p.set_string(t.string_value());
+            params.push_back(p);
+            break;
+        case step_token::binary:
+            append_binary(params, t.binary_value());
+            break;
+        case step_token::open_paren: {
+            Step_Param_List list{nullptr, 0};
+            if (!parse_param_list(list, depth + 1) || !expect(t, step_token::close_paren)) return false;
+            p.set_list(step_tag::list, list.items, list.count);
+            params.push_back(p);
+            break;
+        }
+        case step_token::keyword:
+            if (!parse_typed_value(params, depth)) return false;
+            break;
+        default:
+            return false;
+        }
+    }
+}
+
+bool Step_Parser::parse_param_list(Step_Param_List& out, int depth) {
+    out = {nullptr, 0};
+    if (depth > step_max_list_depth) return false;
+    std::vector<Step_Param>& params = scratch_[static_cast<std::size_t>(depth)];
+    params.clear();
+    params.reserve(100);
+    if (!parse_param(params, depth)) return false;
+    while (tokenizer.next_token() == step_token::comma)
+        if (!parse_param(params, depth)) return false;
+    tokenizer.push_back();
+    if (params.empty()) return true;
+    if (params.size() > std::numeric_limits<uint32_t>::max()) return false;
+    uint32_t count = static_cast<uint32_t>(params.size());
+    Step_Param* items = alloc_step_params(count);
+    std::memcpy(static_cast<void*>(items), params.data(), count * sizeof(Step_Param));
+    out = {items, count};
+    return true;
+}
+
+Step_Entity* Step_Parser::parse_entity_record(Make_Entity& holder) {
+    Step_Tokenizer& t = tokenizer;
+    Step_Entity* record = holder.record;
+    t.set_text(holder.text);
+    bool numbered = t.next_token() == step_token::integer && t.integer_value() >= 0 &&
+                    t.integer_value() <= std::numeric_limits<uint32_t>::max();
+    uint32_t number = numbered ? static_cast<uint32_t>(t.integer_value()) : 0;
+    if (!record || !numbered || t.next_token() != step_token::equals ||
+        t.next_token() != step_token::keyword) {
+        report_failure(Reader_Text::expected_entity_name, holder);
+        return nullptr;
+    }
+    record->number = number;
+    record->id = renumber_step_id(number);
+    IFC_ENTITY_NAME_type code = find_ifc_type(token_text(t));
+    if (code == ifc_unknown_type) {
+        report_failure(Reader_Text::unknown_entity, holder);
+        return nullptr;
+    }
+    record->type_code = static_cast<int16_t>(code);
+    if (t.next_token() != step_token::open_paren || !parse_param_list(record->params, 0) ||
+        t.next_token() != step_token::close_paren) {
+        report_failure(Reader_Text::cannot_read_param_list, holder);
+        return nullptr;
+    }
+    while (t.next_token() != step_token::semicolon && t.kind() != step_token::end) {
+    }
+    return record;
+}

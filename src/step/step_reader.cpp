@@ -1,0 +1,322 @@
+#include "step/step_reader.h"
+
+#include "core/code_pages.h"
+#include "core/fatal_error.h"
+#include "core/ifc_config.h"
+#include "core/progress_bar.h"
+#include "core/ui_services.h"
+#include "platform/exception.h"
+#include "step/detail/reader_texts.h"
+#include "step/generated/ifc_entity_types.h"
+#include "step/ifc_buffered_file.h"
+#include "step/ifc_file.h"
+#include "step/ifc_progress_bar.h"
+#include "step/step_id_map.h"
+#include "step/step_parser.h"
+#include "step/step_reader_state.h"
+#include "step/step_record_table.h"
+#include "step/step_records.h"
+
+#include <array>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+using detail::Reader_Text;
+
+namespace {
+
+constexpr int message_unable_open = 1;
+constexpr int message_read_ifc_file = 10;
+
+// The ring between the reading thread and the parsing threads.
+struct Circ_Str_Buffer {
+    static constexpr std::size_t capacity = 10000;
+
+    std::array<Make_Entity*, capacity> items{};
+    std::size_t count = 0;
+    std::size_t read_index = 0;
+    std::size_t write_index = capacity - 1;
+    bool done = false;                 // no more holders will come
+    std::mutex lock;                   // ring lock; taken alone, never with another
+    std::condition_variable not_full;  // step_buffer_not_full
+    std::condition_variable not_empty; // step_buffer_not_empty
+
+    // Callers hold the lock.
+    bool push(Make_Entity* holder) {
+        if (count == capacity) return false;
+        write_index = (write_index + 1) % capacity;
+        items[write_index] = holder;
+        ++count;
+        return true;
+    }
+    Make_Entity* pop() {
+        if (count == 0) return nullptr;
+        Make_Entity* h = items[read_index];
+        read_index = (read_index + 1) % capacity;
+        --count;
+        return h;
+    }
+    void reset() {
+        count = 0;
+        read_index = 0;
+        write_index = capacity - 1;
+        done = false;
+    }
+    void set_done() {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            done = true;
+        }
+        not_full.notify_all();
+        not_empty.notify_all();
+    }
+};
+
+Circ_Str_Buffer& ring() {
+    static Circ_Str_Buffer r;
+    return r;
+}
+
+// Holders are recycled through this free list.
+std::mutex make_entity_pool_lock;
+std::vector<Make_Entity*> free_holders;
+
+Make_Entity* acquire_make_entity() {
+    {
+        std::lock_guard<std::mutex> guard(make_entity_pool_lock);
+        if (!free_holders.empty()) {
+            Make_Entity* h = free_holders.back();
+            free_holders.pop_back();
+            return h;
+        }
+    }
+    return new Make_Entity;
+}
+
+void release_make_entity(Make_Entity* holder) {
+    if (!holder) return;
+    holder->record = nullptr;
+    std::lock_guard<std::mutex> guard(make_entity_pool_lock);
+    free_holders.push_back(holder);
+}
+
+void free_make_entities() {
+    std::lock_guard<std::mutex> guard(make_entity_pool_lock);
+    for (Make_Entity* h : free_holders)
+        delete h;
+    free_holders.clear();
+    free_holders.shrink_to_fit();
+}
+
+std::mutex step_record_table_lock;
+
+void fail_read() {
+    int expected = 0;
+    step_error_code.compare_exchange_strong(expected, step_read_failed);
+}
+
+// A record that cannot be parsed or stored fails the read and names itself.
+void report_bad_record(const Make_Entity& holder) {
+    fail_read();
+    append_step_error_text(
+        detail::format_text(detail::reader_text(Reader_Text::bad_format_line),
+                            {holder.record_number, step_record_text_for_message(holder.text)}));
+    ring().set_done();
+}
+
+// Parses and stores one record; false when the read has failed.
+bool handle_record(Step_Parser& parser, Make_Entity& holder) {
+    if (!holder.record) { // a record inside DATA that does not start with "#"
+        report_bad_record(holder);
+        return false;
+    }
+    Step_Entity* record = parser.parse_entity_record(holder);
+    if (!record) {
+        fail_read();
+        ring().set_done();
+        return false;
+    }
+    if (record->type_code == IfcProject && !first_project_pending.exchange(false)) {
+        fail_read();
+        set_step_error_text_if_empty(detail::reader_text(Reader_Text::more_than_one_project));
+        ring().set_done();
+        return false;
+    }
+    if (!step_record_table) throw Exception("no record table to read into");
+    if (store_step_record(*step_record_table, record->id, record)) {
+        set_step_error_text_if_empty(
+            detail::format_text(detail::reader_text(Reader_Text::multiple_entity_number), {record->number}));
+        report_bad_record(holder);
+        return false;
+    }
+    return true;
+}
+
+void step_parse_thread(int /*index*/) {
+    Step_Parser parser;
+    Circ_Str_Buffer& r = ring();
+    for (;;) {
+        Make_Entity* holder;
+        {
+            std::unique_lock<std::mutex> guard(r.lock);
+            r.not_empty.wait(guard, [&] { return r.count > 0 || r.done; });
+            holder = r.pop();
+        }
+        if (!holder) return; // empty and done
+        r.not_full.notify_one();
+        bool go_on = false;
+        if (step_error_code == 0) {
+            try {
+                go_on = handle_record(parser, *holder);
+            } catch (const std::bad_alloc&) {
+                r.set_done();
+                fatal_out_of_memory();
+            } catch (...) {
+                report_bad_record(*holder);
+            }
+        }
+        release_make_entity(holder);
+        if (!go_on) return;
+    }
+}
+
+// The two parsing threads; joined on every way out of the read.
+class Parse_Threads {
+public:
+    Parse_Threads() {
+        for (int i = 0; i < 2; ++i)
+            threads_.emplace_back(step_parse_thread, i);
+    }
+    ~Parse_Threads() { join(); }
+    Parse_Threads(const Parse_Threads&) = delete;
+    Parse_Threads& operator=(const Parse_Threads&) = delete;
+    void join() {
+        ring().set_done();
+        threads_.clear(); // std::jthread joins when destroyed
+    }
+
+private:
+    std::vector<std::jthread> threads_;
+};
+
+// The next raw record of the data section in a holder, or none at its end.
+Make_Entity* next_make_entity(Ifc_Buffered_File& input) {
+    Make_Entity* holder = acquire_make_entity();
+    int r = input.read_record(holder->text);
+    holder->record_number = input.record_count();
+    if (r == step_record_entity) {
+        holder->record = new_step_record();
+        return holder;
+    }
+    if (r == step_record_other && holder->text != "ENDSEC;") return holder;
+    if (r == step_record_cancelled) step_error_code = step_read_cancelled;
+    release_make_entity(holder);
+    return nullptr;
+}
+
+void produce_records(Ifc_Buffered_File& input) {
+    Circ_Str_Buffer& r = ring();
+    for (;;) {
+        Make_Entity* holder = next_make_entity(input);
+        std::unique_lock<std::mutex> guard(r.lock);
+        bool done = !holder || step_error_code != 0;
+        r.not_full.wait(guard, [&] { return r.count < Circ_Str_Buffer::capacity || r.done || done; });
+        if (done || r.done) {
+            r.done = true;
+            guard.unlock();
+            release_make_entity(holder);
+            return;
+        }
+        r.push(holder);
+        guard.unlock();
+        r.not_empty.notify_one();
+    }
+}
+
+// Holders left in the ring after an early end go back to the free list.
+void drain_ring() {
+    Circ_Str_Buffer& r = ring();
+    std::lock_guard<std::mutex> guard(r.lock);
+    while (Make_Entity* h = r.pop())
+        release_make_entity(h);
+}
+
+// Frees the holders and the renumbering buckets on every way out of the data section.
+struct Data_Section_Cleanup {
+    Data_Section_Cleanup() = default;
+    Data_Section_Cleanup(const Data_Section_Cleanup&) = delete;
+    Data_Section_Cleanup& operator=(const Data_Section_Cleanup&) = delete;
+    ~Data_Section_Cleanup() {
+        drain_ring();
+        free_make_entities();
+        free_step_id_map();
+    }
+};
+
+int read_data_section(Ifc_Buffered_File& input) {
+    reset_step_id_map();
+    ring().reset();
+    Data_Section_Cleanup cleanup;
+    {
+        Parse_Threads threads;
+        produce_records(input);
+        threads.join();
+    }
+    report_load_progress(100, true);
+    return step_error_code;
+}
+
+void set_code_page() {
+    auto type = main_config ? main_config->default_codepage : kv::Codepage::iso_8859_1;
+    step_code_page = kv::Codepage::code_page_number(type);
+}
+
+int read_opened_file(Ifc_Buffered_File& input, Ifc_File& file) {
+    set_code_page();
+    std::string first;
+    if (input.read_record(first) == step_record_cancelled) return step_read_cancelled;
+    if (first != "ISO-10303-21;") {
+        show_warning(message_unable_open, file.path);
+        return step_read_failed;
+    }
+    if (load_progress_bar) {
+        load_progress_bar->set_text(message_read_ifc_file);
+        load_progress_bar->set_position(0, true);
+    }
+    current_schema = read_step_header(input, file);
+    if (current_schema == 0)
+        return step_error_code == step_read_cancelled ? step_read_cancelled : step_read_failed;
+    return read_data_section(input);
+}
+
+} // namespace
+
+bool store_step_record(Step_Record_Table& table, uint32_t id, Step_Entity* record) {
+    std::lock_guard<std::mutex> guard(step_record_table_lock);
+    return table.store(id, record);
+}
+
+int read_step_file(Ifc_File& file, const void* block, std::size_t size) {
+    step_error_code = 0;
+    reading_file_path = file.path;
+    clear_step_error_text();
+    first_project_pending = true;
+    detail::load_reader_texts();
+    int result;
+    try {
+        Ifc_Buffered_File input;
+        result = input.open(file, block, size) ? read_opened_file(input, file) : step_read_failed;
+    } catch (const std::bad_alloc&) {
+        fatal_out_of_memory();
+    } catch (...) {
+        result = step_read_failed;
+    }
+    if (result != step_read_ok) {
+        step_error_code = result;
+        reading_file_path.clear();
+    }
+    return result;
+}

@@ -1,0 +1,39 @@
+// Reading an IFC STEP file into parsed records: the calling thread reads raw
+// records, two parsing threads turn them into Step_Entity records stored in
+// step_record_table by sequential id.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct Ifc_File;
+struct Step_Entity;
+class Ifc_Buffered_File;
+class Step_Record_Table;
+
+// Results of read_step_file.
+constexpr int step_read_ok = 0;
+constexpr int step_read_failed = 2;    // step_error_text() holds the reason when there is one
+constexpr int step_read_cancelled = 3; // the user pressed stop in the load progress
+
+// Reads the file (or the caller's block, which is not owned) into
+// step_record_table, which the caller must have set. Fills the file's header
+// lists and current_schema. Both parsing threads have ended when it returns, on
+// every path. Records, parameters and strings stay until free_step_records.
+// Calling (GUI) thread; one read at a time. Throws nothing but ends the process
+// through fatal_out_of_memory when memory runs out.
+int read_step_file(Ifc_File& file, const void* block = nullptr, std::size_t size = 0);
+
+// Reads the header records up to DATA into the file's lists and returns the
+// schema number (1 IFC2X3 and IFC2X2, 2 IFC4, 3 IFC4X1 ...), 0 when the header
+// is not acceptable (numbered message 11 for an unsupported schema). A cancel
+// sets step_error_code to 3 and gives 0.
+int read_step_header(Ifc_Buffered_File& input, Ifc_File& file);
+
+// The schema number of a FILE_SCHEMA text ("IFC2X3" 1, "IFC4" 2, "IFC4X3_ADD2" 5);
+// 0 when the text is no IFC2X* or IFC4* schema.
+int step_schema_number(const char16_t* text);
+
+// Stores the record at id under the record table's lock; true when the slot was
+// already taken.
+bool store_step_record(Step_Record_Table& table, uint32_t id, Step_Entity* record);

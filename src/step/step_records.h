@@ -1,0 +1,34 @@
+// Where parsed records live until the model is built: the record pool, the
+// parameter arena and the reader's string pool. free_step_records (trees)
+// releases all three at once through release_step_storage().
+#pragma once
+
+#include "step/object_pool.h"
+#include "step/step_entity.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace KV {
+class Strings_Pool;
+}
+
+constexpr std::size_t step_records_per_chunk = 0x80000;
+using Step_Record_Pool = KV::ObjectPool<Step_Entity, step_records_per_chunk>;
+
+// Used by the reading thread only.
+Step_Record_Pool& step_record_pool();
+// Decoded strings of the current read; written by the reading thread only.
+KV::Strings_Pool& reader_strings_pool();
+
+// A zeroed record from the pool (reading thread only). Throws std::bad_alloc.
+Step_Entity* new_step_record();
+// count parameters (default-constructed) or n bytes from the parameter arena; any
+// thread, under step_param_arena_lock. Throws std::bad_alloc.
+Step_Param* alloc_step_params(uint32_t count);
+uint8_t* alloc_step_bytes(std::size_t n);
+
+// Ends every record, frees the parameter arena and clears the reader's string
+// pool. No record, parameter or reader text pointer may be used afterwards.
+// Call only while no read runs.
+void release_step_storage();

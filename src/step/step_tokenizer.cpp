@@ -1,0 +1,342 @@
+#include "step/step_tokenizer.h"
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
+bool is_space(int c) {
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+bool is_letter(int c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool is_keyword_start(int c) {
+    return is_letter(c) || c == '_' || c > 0x7F;
+}
+bool is_keyword_char(int c) {
+    return is_keyword_start(c) || is_digit(c);
+}
+
+// The value of a hexadecimal digit the way the binary reader has always taken
+// it: only "0" to "9" and "A" to "F" read correctly.
+uint8_t hex_nibble(int c) {
+    return static_cast<uint8_t>(c < 'A' ? c - '0' : c - '7');
+}
+
+int single_char_kind(int c) {
+    switch (c) {
+    case '*':
+        return step_token::star;
+    case '=':
+        return step_token::equals;
+    case '(':
+        return step_token::open_paren;
+    case ')':
+        return step_token::close_paren;
+    case '{':
+        return step_token::open_brace;
+    case '}':
+        return step_token::close_brace;
+    case '[':
+        return step_token::open_bracket;
+    case ']':
+        return step_token::close_bracket;
+    case ',':
+        return step_token::comma;
+    case ':':
+        return step_token::colon;
+    case ';':
+        return step_token::semicolon;
+    case '#':
+        return step_token::hash;
+    case '$':
+        return step_token::dollar;
+    default:
+        return step_token::other;
+    }
+}
+
+int64_t saturated_integer(const char* text, std::size_t length) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < length && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    int64_t value = 0;
+    for (; i < length && is_digit(text[i]); ++i) {
+        int digit = text[i] - '0';
+        if (value > (std::numeric_limits<int64_t>::max() - digit) / 10)
+            return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+// 10^n in extended precision, n below 308.
+long double power_of_ten(int n) {
+    long double scale = 1.0L;
+    for (int k = 0; k < n % 22; ++k)
+        scale *= 10.0L;
+    for (int k = 0; k < n / 22; ++k)
+        scale *= 1e22L;
+    return scale;
+}
+
+double scale_mantissa(int64_t mantissa, int exponent) {
+    long double m = static_cast<long double>(mantissa);
+    int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude < 308) {
+        long double scale = power_of_ten(magnitude);
+        return static_cast<double>(exponent > 0 ? m * scale : m / scale);
+    }
+    if (magnitude <= 341) {
+        long double scale = power_of_ten(magnitude - 308);
+        return static_cast<double>(exponent > 0 ? m * scale * 1e308L : m / scale / 1e308L);
+    }
+    double sign = mantissa < 0 ? -1.0 : 1.0;
+    return exponent > 0 ? sign * std::numeric_limits<double>::infinity() : sign * 0.0;
+}
+
+} // namespace
+
+bool parse_real(const char* text, std::size_t length, double& out) {
+    constexpr int64_t mantissa_limit = 922337203685477578; // 0x0CCCCCCCCCCCCCCA
+    std::size_t i = 0;
+    while (i < length && is_space(text[i]))
+        ++i;
+    out = 0.0;
+    if (i == length) return false;
+    bool negative = false;
+    if (text[i] == '-' || text[i] == '+') negative = text[i++] == '-';
+    int64_t mantissa = 0;
+    int decimal_exponent = 0;
+    bool digits = false;
+    for (; i < length && is_digit(text[i]); ++i, digits = true) {
+        if (mantissa <= mantissa_limit)
+            mantissa = mantissa * 10 + (text[i] - '0');
+        else
+            ++decimal_exponent;
+    }
+    if (i < length && text[i] == '.') {
+        for (++i; i < length && is_digit(text[i]); ++i, digits = true) {
+            if (mantissa <= mantissa_limit) {
+                mantissa = mantissa * 10 + (text[i] - '0');
+                --decimal_exponent;
+            }
+        }
+    }
+    bool exponent_ok = true;
+    int exponent_value = 0;
+    if (i < length && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool exponent_negative = false;
+        if (i < length && (text[i] == '-' || text[i] == '+')) exponent_negative = text[i++] == '-';
+        exponent_ok = i < length && is_digit(text[i]);
+        for (; i < length && is_digit(text[i]); ++i)
+            if (exponent_value < 10000) exponent_value = exponent_value * 10 + (text[i] - '0');
+        if (exponent_negative) exponent_value = -exponent_value;
+    }
+    while (i < length && is_space(text[i]))
+        ++i;
+    int exponent = exponent_value + decimal_exponent;
+    if (mantissa == 0) {
+        out = negative ? -0.0 : 0.0;
+    } else {
+        while (exponent > 0 && mantissa <= 922337203685477579) {
+            mantissa *= 10;
+            --exponent;
+        }
+        while (exponent < 0 && mantissa % 10 == 0) {
+            mantissa /= 10;
+            ++exponent;
+        }
+        if (negative) mantissa = -mantissa;
+        out = exponent == 0 ? static_cast<double>(mantissa) : scale_mantissa(mantissa, exponent);
+    }
+    return i == length && digits && exponent_ok;
+}
+
+void Step_Tokenizer::set_text(const char* data, std::size_t size) {
+    data_ = data;
+    size_ = size;
+    cursor_ = 0;
+    pushed_back_ = false;
+    kind_ = step_token::end;
+    text_length_ = 0;
+    text_[0] = 0;
+}
+
+void Step_Tokenizer::start_text(char c) {
+    text_[0] = c;
+    text_[1] = 0;
+    text_length_ = 1;
+}
+
+void Step_Tokenizer::append_text(char c) {
+    if (text_length_ < step_token_max) {
+        text_[text_length_++] = c;
+        text_[text_length_] = 0;
+    }
+}
+
+// Called with the cursor on the first digit or point of the number.
+void Step_Tokenizer::read_number(bool negative) {
+    kind_ = step_token::integer;
+    text_length_ = 0;
+    text_[0] = 0;
+    if (negative) append_text('-');
+    while (cursor_ < size_ && text_length_ < step_token_max) {
+        int c = peek();
+        if (is_digit(c)) {
+            append_text(static_cast<char>(c));
+        } else if (c == '.' && kind_ == step_token::integer) {
+            kind_ = step_token::real;
+            append_text('.');
+        } else if (c == 'E' || c == 'e') {
+            kind_ = step_token::real;
+            append_text(static_cast<char>(c));
+            ++cursor_;
+            if (peek() == '+' || peek() == '-') {
+                append_text(static_cast<char>(peek()));
+                ++cursor_;
+            }
+            while (is_digit(peek()) && text_length_ < step_token_max) {
+                append_text(static_cast<char>(peek()));
+                ++cursor_;
+            }
+            break;
+        } else {
+            break;
+        }
+        ++cursor_;
+    }
+    if (kind_ == step_token::real)
+        parse_real(text_, text_length_, real_);
+    else
+        integer_ = saturated_integer(text_, text_length_);
+}
+
+// Called with the cursor after the opening point.
+void Step_Tokenizer::read_enumeration() {
+    kind_ = step_token::enumeration;
+    text_length_ = 0;
+    text_[0] = 0;
+    while (cursor_ < size_) {
+        char c = data_[cursor_++];
+        if (c == '.') return;
+        append_text(c);
+    }
+}
+
+void Step_Tokenizer::read_keyword() {
+    kind_ = step_token::keyword;
+    while (is_keyword_char(peek())) {
+        append_text(data_[cursor_]);
+        ++cursor_;
+    }
+}
+
+// Called with the cursor after the opening double quote.
+void Step_Tokenizer::read_binary() {
+    kind_ = step_token::binary;
+    binary_.clear();
+    binary_.reserve(1024);
+    if (cursor_ < size_ && data_[cursor_] != '"') ++cursor_; // count of unused bits
+    while (cursor_ < size_ && data_[cursor_] != '"') {
+        uint8_t high = hex_nibble(static_cast<unsigned char>(data_[cursor_++]));
+        if (cursor_ >= size_ || data_[cursor_] == '"') break;
+        uint8_t low = hex_nibble(static_cast<unsigned char>(data_[cursor_++]));
+        binary_.push_back(static_cast<uint8_t>(high << 4 | (low & 0x0F)));
+    }
+    if (cursor_ < size_) ++cursor_; // closing quote
+}
+
+void Step_Tokenizer::read_string_marker() {
+    if (size_ - cursor_ < sizeof(const char16_t*)) {
+        cursor_ = size_;
+        kind_ = step_token::end;
+        return;
+    }
+    std::memcpy(&string_, data_ + cursor_, sizeof string_);
+    cursor_ += sizeof string_;
+    kind_ = step_token::string;
+}
+
+// Called with the cursor after "/*"; false when the text ends inside the comment.
+bool Step_Tokenizer::skip_comment() {
+    while (cursor_ + 1 < size_) {
+        if (data_[cursor_] == '*' && data_[cursor_ + 1] == '/') {
+            cursor_ += 2;
+            return true;
+        }
+        ++cursor_;
+    }
+    cursor_ = size_;
+    return false;
+}
+
+int Step_Tokenizer::next_token() {
+    if (pushed_back_) {
+        pushed_back_ = false;
+        return kind_;
+    }
+    for (;;) {
+        kind_ = step_token::other;
+        if (cursor_ >= size_ || static_cast<unsigned char>(data_[cursor_]) == 0xFF) {
+            cursor_ = size_;
+            text_length_ = 0;
+            text_[0] = 0;
+            return kind_ = step_token::end;
+        }
+        char c = data_[cursor_++];
+        start_text(c);
+        int next = peek();
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+        if (c == '+' || c == '-') {
+            if (is_digit(next) || next == '.') {
+                read_number(c == '-');
+                return kind_;
+            }
+            return kind_ = c == '+' ? step_token::plus : step_token::minus;
+        }
+        if (is_digit(c)) {
+            --cursor_;
+            read_number(false);
+            return kind_;
+        }
+        if (c == '.') {
+            if (is_digit(next)) {
+                --cursor_;
+                read_number(false);
+                return kind_;
+            }
+            // Two points in a row are no literal of any schema: a syntax error.
+            if (next == '.') return kind_ = step_token::other;
+            read_enumeration();
+            return kind_;
+        }
+        if (c == '/') {
+            if (next == '*') {
+                ++cursor_;
+                if (!skip_comment()) return kind_ = step_token::end;
+                continue;
+            }
+            return kind_ = step_token::slash;
+        }
+        if (c == '"') {
+            read_binary();
+            return kind_;
+        }
+        if (c == step_string_marker) {
+            read_string_marker();
+            return kind_;
+        }
+        if (is_keyword_start(static_cast<unsigned char>(c))) {
+            read_keyword();
+            return kind_;
+        }
+        return kind_ = single_char_kind(static_cast<unsigned char>(c));
+    }
+}

@@ -1,0 +1,98 @@
+// Step_Tokenizer: splits the prepared text of one STEP record into tokens, for
+// the record parser and the header reader. parse_real converts STEP numbers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Token kinds.
+namespace step_token {
+constexpr int keyword = 0;
+constexpr int binary = 2;
+constexpr int plus = 4;
+constexpr int minus = 5;
+constexpr int star = 6;
+constexpr int slash = 7;
+constexpr int equals = 8;
+constexpr int open_paren = 9;
+constexpr int close_paren = 10;
+constexpr int open_brace = 11;
+constexpr int close_brace = 12;
+constexpr int open_bracket = 13;
+constexpr int close_bracket = 14;
+constexpr int comma = 15;
+constexpr int colon = 16;
+constexpr int semicolon = 17;
+constexpr int hash = 19;
+constexpr int dollar = 20;
+constexpr int end = 21;
+constexpr int integer = 22;
+constexpr int real = 23;
+constexpr int enumeration = 24;
+constexpr int string = 25;
+constexpr int other = 26;
+} // namespace step_token
+
+// The byte that stands for a decoded string in a prepared record text; the
+// bytes of the pooled text pointer follow it.
+constexpr char step_string_marker = '\x01';
+
+// Longest token text kept; longer keywords and literals are cut, longer numbers
+// end there and the rest starts the next token.
+constexpr std::size_t step_token_max = 2048;
+
+class Step_Tokenizer {
+public:
+    // Points the tokenizer at a prepared record text (not copied: it must outlive
+    // the tokens) and forgets the current token.
+    void set_text(const char* data, std::size_t size);
+    void set_text(const std::string& text) { set_text(text.data(), text.size()); }
+
+    // Advances to the next token, or repeats the current one after push_back().
+    int next_token();
+    void push_back() { pushed_back_ = true; }
+
+    int kind() const { return kind_; }
+    const char* text() const { return text_; }
+    std::size_t text_length() const { return text_length_; }
+    std::size_t cursor() const { return cursor_; }
+    // Integer tokens: the value, saturated at the int64 range.
+    int64_t integer_value() const { return integer_; }
+    // Real tokens: the value.
+    double real_value() const { return real_; }
+    // String tokens: the pooled text.
+    const char16_t* string_value() const { return string_; }
+    // Binary tokens: the bytes (the leading count of unused bits dropped).
+    const std::vector<uint8_t>& binary_value() const { return binary_; }
+
+private:
+    int peek() const { return cursor_ < size_ ? static_cast<unsigned char>(data_[cursor_]) : -1; }
+    void start_text(char c);
+    void append_text(char c);
+    void read_number(bool negative);
+    void read_enumeration();
+    void read_keyword();
+    void read_binary();
+    void read_string_marker();
+    bool skip_comment();
+
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t cursor_ = 0;
+    bool pushed_back_ = false;
+    int kind_ = step_token::end;
+    char text_[step_token_max + 1] = {};
+    std::size_t text_length_ = 0;
+    int64_t integer_ = 0;
+    double real_ = 0.0;
+    const char16_t* string_ = nullptr;
+    std::vector<uint8_t> binary_;
+};
+
+// Converts a STEP number without the locale (the decimal point is always ".").
+// out gets the value even when the text is not wholly a number; the result is true
+// only when the whole text (up to max_length bytes) was one number with at least
+// one digit and, after an "E", exponent digits.
+bool parse_real(const char* text, std::size_t length, double& out);
