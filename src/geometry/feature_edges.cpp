@@ -1,0 +1,315 @@
+#include "geometry/feature_edges.h"
+
+#include "geometry/face.h"
+#include "geometry/solid.h"
+#include "geometry/tolerant_map.h"
+#include "platform/exception.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace OpenGL {
+
+namespace {
+
+// Below this many faces the pairwise method is used; it is quadratic, so larger meshes go to the octree.
+constexpr std::uint32_t octree_min_faces = 2000;
+constexpr std::uint32_t prepared_records = 15000;
+constexpr std::uint32_t growth_records = 1000;
+
+std::array<Edge_Vct, worker_count>& edge_buffers() {
+    static std::array<Edge_Vct, worker_count> buffers;
+    return buffers;
+}
+
+bool parallel(const Vector3f& a, const Vector3f& b) {
+    const float d = a.x * b.x + a.y * b.y + a.z * b.z;
+    return std::fabs(d) >= parallel_dot;
+}
+
+Vector3f unit_from_to(const Vector3d& a, const Vector3d& b) {
+    Vector3f d = Vector3f::from_double(b - a);
+    d.normalize();
+    return d;
+}
+
+// The part that two collinear edges A-B and U-V of non-coplanar faces share: the crease between them.
+void add_crease(std::vector<Vector3d>& edges, const Vector3d& a, const Vector3d& b, const Vector3d& u,
+                const Vector3d& v) {
+    const bool u_on = point_on_segment(a, b, u), v_on = point_on_segment(a, b, v);
+    const bool a_on = point_on_segment(u, v, a), b_on = point_on_segment(u, v, b);
+    const Vector3d *p = nullptr, *q = nullptr;
+    if (u_on && v_on) {
+        p = &u, q = &v;
+    } else if (a_on && b_on) {
+        p = &a, q = &b;
+    } else if (u_on && a_on) {
+        p = &u, q = &a;
+    } else if (u_on && b_on) {
+        p = &u, q = &b;
+    } else if (v_on && a_on) {
+        p = &v, q = &a;
+    } else if (v_on && b_on) {
+        p = &v, q = &b;
+    } else {
+        return;
+    }
+    if (Vector3d::near_equal(*p, *q)) return;
+    edges.push_back(*p);
+    edges.push_back(*q);
+}
+
+void write_record(Edge_x& r, const Vector3d& a, const Vector3d& b, Face* face) {
+    r.a = a;
+    r.b = b;
+    r.dir = a - b;
+    r.dir.normalize();
+    r.face = face;
+}
+
+void pairwise_edges(Solid& solid, Edge_Vct& buffer) {
+    std::uint32_t used = 0;
+    for (Face* f = solid.first_face; f; f = f->next) {
+        if (!f->is_valid()) continue;
+        if (used + 4 >= buffer.capacity) {
+            buffer.capacity += growth_records;
+            buffer.records.resize(buffer.capacity);
+        }
+        write_record(buffer.records[used], f->p0, f->p1, f);
+        write_record(buffer.records[used + 1], f->p1, f->p2, f);
+        write_record(buffer.records[used + 2], f->p2, f->p0, f);
+        used += 3;
+    }
+    solid.edges_simplified = 0;
+    const std::vector<Edge_x>& rec = buffer.records;
+    for (std::uint32_t i = 0; i < used; ++i) {
+        const Edge_x& ri = rec[i];
+        for (std::uint32_t k = (i / 3) * 3 + 3; k < used;) {
+            const Edge_x& rk = rec[k];
+            if (parallel(ri.face->normal, rk.face->normal)) {
+                k = (k / 3) * 3 + 3; // a coplanar face shares no crease with this one
+                continue;
+            }
+            if (std::fabs(ri.dir.dot(rk.dir)) >= parallel_dot)
+                add_crease(solid.edges, ri.a, ri.b, rk.a, rk.b);
+            ++k;
+        }
+    }
+}
+
+BoundingBox face_bounds(const Solid& solid) {
+    BoundingBox box;
+    for (const Face* f = solid.first_face; f; f = f->next) {
+        box.include(f->p0);
+        box.include(f->p1);
+        box.include(f->p2);
+    }
+    return box;
+}
+
+void enlarge(BoundingBox& box, double fraction) {
+    const Vector3d margin = Vector3d::scaled(box.max - box.min, fraction);
+    box.min -= margin;
+    box.max += margin;
+}
+
+// The depth of the octree root so that leaves have diagonals of about 32 or less; 7 (no octree)
+// for small or unusable bounds.
+int octree_root_depth(const BoundingBox& enlarged) {
+    const double diagonal = distance(enlarged.max, enlarged.min);
+    if (!std::isfinite(diagonal)) return Octree::leaf_depth;
+    double levels = 1;
+    if (diagonal != 0) levels = std::ceil(std::log(diagonal / 32) / std::log(2.0));
+    levels = std::clamp(levels, -16.0, 16.0);
+    return std::clamp(Octree::leaf_depth - static_cast<int>(levels), 0, Octree::leaf_depth);
+}
+
+BoundingBox box_of(const Face& f) {
+    BoundingBox box;
+    box.include(f.p0);
+    box.include(f.p1);
+    box.include(f.p2);
+    const Vector3d widen(0.1, 0.1, 0.1);
+    box.min -= widen;
+    box.max += widen;
+    enlarge(box, 0.005);
+    return box;
+}
+
+void octree_edges(Solid& solid, const BoundingBox& bounds, int root_depth) {
+    Octree root(bounds, root_depth);
+    std::vector<Face*> faces;
+    std::vector<BoundingBox> boxes;
+    std::vector<const Vector3f*> normals;
+    faces.reserve(solid.face_count);
+    boxes.reserve(solid.face_count);
+    normals.reserve(solid.face_count);
+    for (Face* f = solid.first_face; f; f = f->next) {
+        if (!f->is_valid()) continue;
+        const auto index = static_cast<std::uint32_t>(faces.size());
+        faces.push_back(f);
+        boxes.push_back(box_of(*f));
+        normals.push_back(&f->normal);
+        Octree::insert(root, index, boxes.back());
+    }
+    solid.edges_simplified = 0;
+    std::vector<char> done(faces.size(), 0);
+    std::vector<std::uint32_t> candidates;
+    for (std::uint32_t fi = 0; fi < faces.size(); ++fi) {
+        const Face& f = *faces[fi];
+        candidates.clear();
+        Octree::collect_candidates(root, f.normal, boxes[fi], normals, candidates);
+        // Index order keeps the output the same from run to run.
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        const Edge fe[3] = {{&f.p0, &f.p1, unit_from_to(f.p0, f.p1)},
+                            {&f.p1, &f.p2, unit_from_to(f.p1, f.p2)},
+                            {&f.p2, &f.p0, unit_from_to(f.p2, f.p0)}};
+        for (std::uint32_t gi : candidates) {
+            const Face& g = *faces[gi];
+            if (done[gi] || parallel(f.normal, g.normal)) continue;
+            const Edge ge[3] = {{&g.p0, &g.p1, unit_from_to(g.p0, g.p1)},
+                                {&g.p1, &g.p2, unit_from_to(g.p1, g.p2)},
+                                {&g.p2, &g.p0, unit_from_to(g.p2, g.p0)}};
+            for (const Edge& e : fe) {
+                for (const Edge& h : ge) {
+                    if (parallel(e.dir, h.dir)) add_crease(solid.edges, *e.a, *e.b, *h.a, *h.b);
+                }
+            }
+        }
+        done[fi] = 1;
+    }
+}
+
+bool overlaps_strictly(const BoundingBox& box, const BoundingBox& node) {
+    return box.min.x < node.max.x && box.max.x > node.min.x && box.min.y < node.max.y &&
+           box.max.y > node.min.y && box.min.z < node.max.z && box.max.z > node.min.z;
+}
+
+bool covers(const BoundingBox& box, const BoundingBox& node) {
+    return box.min.x <= node.min.x && box.min.y <= node.min.y && box.min.z <= node.min.z &&
+           box.max.x >= node.max.x && box.max.y >= node.max.y && box.max.z >= node.max.z;
+}
+
+// Keys of the edge-set method: both corners within 1e-6, normals within 1e-6 in float.
+struct Edge_Key_Traits {
+    using Key = edge_to_diff;
+    static constexpr std::size_t size = 9;
+    static std::array<double, 9> components(const edge_to_diff& e) {
+        return {e.a->x, e.a->y, e.a->z, e.b->x, e.b->y, e.b->z, e.normal->x, e.normal->y, e.normal->z};
+    }
+    static bool same(std::size_t i, double a, double b) {
+        if (a == b) return true;
+        if (i < 6) return std::fabs(a - b) <= point_tolerance;
+        return std::fabs(static_cast<float>(a) - static_cast<float>(b)) <= point_tolerance;
+    }
+    static double window(std::size_t) { return 2 * point_tolerance; }
+};
+
+} // namespace
+
+void Edge_Vct::prepare() {
+    capacity = prepared_records;
+    records.resize(prepared_records);
+}
+
+void Edge_Vct::release() {
+    std::vector<Edge_x>().swap(records);
+    capacity = 0;
+}
+
+Edge_Vct& edge_buffer(int worker_index) {
+    if (worker_index < 0 || worker_index >= worker_count) throw Exception("worker index out of range");
+    return edge_buffers()[static_cast<std::size_t>(worker_index)];
+}
+
+bool point_on_segment(const Vector3d& a, const Vector3d& b, const Vector3d& p) {
+    return std::fabs(distance(p, a) + distance(b, p) - distance(b, a)) < 1e-6;
+}
+
+Octree::Octree(const BoundingBox& bounds, int depth) : bounds_(bounds), depth_(depth) {}
+
+Octree::~Octree() = default;
+
+BoundingBox Octree::child_box(const Octree& node, int octant) {
+    const Vector3d h = Vector3d::scaled(node.bounds_.max - node.bounds_.min, 0.5);
+    BoundingBox box;
+    box.min =
+        node.bounds_.min + Vector3d((octant & 1) * h.x, ((octant >> 1) & 1) * h.y, ((octant >> 2) & 1) * h.z);
+    box.max = box.min + h;
+    return box;
+}
+
+void Octree::insert(Octree& node, std::uint32_t face, const BoundingBox& box) {
+    if (!overlaps_strictly(box, node.bounds_)) return;
+    if (node.depth_ >= leaf_depth || covers(box, node.bounds_)) {
+        node.faces_.push_back(face);
+        return;
+    }
+    for (int i = 0; i < 8; ++i) {
+        auto& child = node.children_[static_cast<std::size_t>(i)];
+        if (!child) {
+            const BoundingBox cb = child_box(node, i);
+            if (!overlaps_strictly(box, cb)) continue;
+            child = std::make_unique<Octree>(cb, node.depth_ + 1);
+        }
+        insert(*child, face, box);
+    }
+}
+
+void Octree::collect_candidates(const Octree& node, const Vector3f& normal, const BoundingBox& box,
+                                const std::vector<const Vector3f*>& normals,
+                                std::vector<std::uint32_t>& out) {
+    if (!overlaps_strictly(box, node.bounds_)) return;
+    for (std::uint32_t g : node.faces_) {
+        if (!parallel(*normals[g], normal)) out.push_back(g);
+    }
+    for (const auto& child : node.children_) {
+        if (child) collect_candidates(*child, normal, box, normals, out);
+    }
+}
+
+void Solid::compute_edges(int worker_index) {
+    if (!edges.empty()) return;
+    if (edge_set_method) {
+        compute_edges_by_set();
+        return;
+    }
+    if (!first_face) return;
+    if (face_count >= octree_min_faces) {
+        BoundingBox box = bounds.min.x == double_max ? face_bounds(*this) : bounds;
+        enlarge(box, 0.005);
+        const int root_depth = octree_root_depth(box);
+        if (root_depth < Octree::leaf_depth) {
+            octree_edges(*this, box, root_depth);
+            return;
+        }
+    }
+    pairwise_edges(*this, edge_buffer(worker_index));
+}
+
+// An edge shared by two consistently oriented faces of one plane cancels; what remains is the outline
+// of every planar region, open borders included.
+void Solid::compute_edges_by_set() {
+    edge_set_method = 0;
+    edges_simplified = 0;
+    if (!edges.empty()) return;
+    Tolerant_Set<Edge_Key_Traits> open_edges;
+    for (const Face* f = first_face; f; f = f->next) {
+        if (!f->is_valid()) continue;
+        const Vector3d* corners[3] = {&f->p0, &f->p1, &f->p2};
+        for (int i = 0; i < 3; ++i) {
+            const Vector3d* a = corners[i];
+            const Vector3d* b = corners[(i + 1) % 3];
+            if (open_edges.erase(edge_to_diff{b, a, &f->normal}) == 0)
+                open_edges.insert(edge_to_diff{a, b, &f->normal});
+        }
+    }
+    edges.reserve(open_edges.size() * 2);
+    for (const edge_to_diff& e : open_edges) {
+        edges.push_back(*e.a);
+        edges.push_back(*e.b);
+    }
+}
+
+} // namespace OpenGL

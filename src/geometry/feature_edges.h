@@ -1,0 +1,87 @@
+// Feature edges of meshes: the creases where two faces meet at an angle, computed into a solid's
+// edge list (Solid::compute_edges, Solid::compute_edges_by_set), with the per-thread scratch buffers
+// and the octree they use.
+#pragma once
+
+#include "geometry/math_types.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace OpenGL {
+
+struct Face;
+
+// One face edge of the scratch buffer; dir is (a - b) normalised.
+struct Edge_x {
+    Vector3d dir;
+    Vector3d a;
+    Vector3d b;
+    Face* face;
+};
+
+// A scratch buffer of edge records; records beyond those written by the current computation are
+// stale and never read. Used by one thread at a time: the one whose worker index picks it.
+struct Edge_Vct {
+    std::uint32_t capacity = 0;
+    std::vector<Edge_x> records;
+
+    // Room for 15000 records, so that the model build allocates nothing per solid.
+    void prepare();
+    // Frees the storage.
+    void release();
+};
+
+// The scratch buffer of a worker index (0 the GUI thread, 1 to 4 the builder threads). Throws
+// Exception for an index outside 0 to 4.
+Edge_Vct& edge_buffer(int worker_index);
+
+// An edge given by reference to its corners, with its unit direction from a to b.
+struct Edge {
+    const Vector3d* a;
+    const Vector3d* b;
+    Vector3f dir;
+};
+
+// The key of the edge-set method: a face edge in the face's order, and the face's normal.
+struct edge_to_diff {
+    const Vector3d* a;
+    const Vector3d* b;
+    const Vector3f* normal;
+};
+
+// An octree over face boxes; faces are kept as indexes into the caller's face table. Leaves have the
+// depth 7. A face box that covers a whole node is kept at that node instead of in every leaf below
+// it, which finds the same candidates without creating all those leaves.
+class Octree {
+public:
+    static constexpr int leaf_depth = 7;
+
+    Octree(const BoundingBox& bounds, int depth);
+    ~Octree();
+    Octree(const Octree&) = delete;
+    Octree& operator=(const Octree&) = delete;
+
+    static void insert(Octree& node, std::uint32_t face, const BoundingBox& box);
+    // Adds every face sharing a leaf with the box whose normal is not parallel to `normal`;
+    // `faces` holds the normals of the caller's face table, indexed like the octree entries.
+    static void collect_candidates(const Octree& node, const Vector3f& normal, const BoundingBox& box,
+                                   const std::vector<const Vector3f*>& normals,
+                                   std::vector<std::uint32_t>& out);
+    static BoundingBox child_box(const Octree& node, int octant);
+
+    const BoundingBox& bounds() const { return bounds_; }
+
+private:
+    BoundingBox bounds_;
+    int depth_;
+    std::array<std::unique_ptr<Octree>, 8> children_;
+    std::vector<std::uint32_t> faces_;
+};
+
+// True when p lies on the segment a-b: |p - a| + |b - p| - |b - a| below 1e-6 in absolute value.
+bool point_on_segment(const Vector3d& a, const Vector3d& b, const Vector3d& p);
+
+} // namespace OpenGL

@@ -1,0 +1,126 @@
+#include "geometry/feature_edges.h"
+#include "geometry/solid.h"
+#include "mesh_fixtures.h"
+#include "platform/exception.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <algorithm>
+
+using fixtures::add_box;
+using fixtures::add_tri;
+using OpenGL::Solid;
+using OpenGL::Vector3d;
+
+namespace {
+
+// Segments as sorted point pairs in a sorted list, to compare the output of two methods.
+std::vector<std::pair<Vector3d, Vector3d>> canonical(const Solid& s) {
+    auto key = [](const Vector3d& p) { return std::make_tuple(p.x, p.y, p.z); };
+    std::vector<std::pair<Vector3d, Vector3d>> out;
+    for (std::size_t i = 0; i + 1 < s.edges.size(); i += 2) {
+        Vector3d a = s.edges[i], b = s.edges[i + 1];
+        if (key(b) < key(a)) std::swap(a, b);
+        out.emplace_back(a, b);
+    }
+    std::sort(out.begin(), out.end(), [&](const auto& l, const auto& r) {
+        return std::make_pair(key(l.first), key(l.second)) < std::make_pair(key(r.first), key(r.second));
+    });
+    return out;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(feature_edges)
+
+BOOST_AUTO_TEST_CASE(cube_gives_its_twelve_edges_and_no_diagonals) {
+    for (int worker = 0; worker < OpenGL::worker_count; ++worker) {
+        Solid cube;
+        add_box(cube, Vector3d(0, 0, 0), Vector3d(1, 1, 1));
+        cube.compute_edges(worker);
+        BOOST_TEST(cube.edges.size() == 24u);
+        BOOST_TEST(std::fabs(fixtures::total_edge_length(cube) - 12.0) < 1e-12);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(flat_meshes_have_creases_only_by_the_edge_set_method) {
+    Solid rectangle;
+    add_tri(rectangle, Vector3d(0, 0, 0), Vector3d(2, 0, 0), Vector3d(2, 1, 0));
+    add_tri(rectangle, Vector3d(2, 1, 0), Vector3d(0, 1, 0), Vector3d(0, 0, 0));
+    rectangle.compute_edges(0);
+    BOOST_TEST(rectangle.edges.empty());
+
+    rectangle.edge_set_method = 1;
+    rectangle.edges_simplified = 1;
+    rectangle.compute_edges(0);
+    BOOST_TEST(rectangle.edges.size() == 8u);
+    BOOST_TEST(std::fabs(fixtures::total_edge_length(rectangle) - 6.0) < 1e-12);
+    BOOST_TEST(rectangle.edge_set_method == 0);
+    BOOST_TEST(rectangle.edges_simplified == 0);
+
+    Solid triangle;
+    add_tri(triangle, Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(0, 1, 0));
+    triangle.compute_edges_by_set();
+    BOOST_TEST(triangle.edges.size() == 6u);
+}
+
+BOOST_AUTO_TEST_CASE(edge_met_by_two_half_faces_gives_both_halves) {
+    Solid s;
+    add_tri(s, Vector3d(0, 0, 0), Vector3d(2, 0, 0), Vector3d(1, 1, 0));
+    add_tri(s, Vector3d(1, 0, 0), Vector3d(0, 0, 0), Vector3d(0.5, 0, 1));
+    add_tri(s, Vector3d(2, 0, 0), Vector3d(1, 0, 0), Vector3d(1.5, 0, 1));
+    s.compute_edges(0);
+    const auto segments = canonical(s);
+    BOOST_TEST_REQUIRE(segments.size() == 2u);
+    BOOST_TEST(Vector3d::near_equal(segments[0].first, Vector3d(0, 0, 0)));
+    BOOST_TEST(Vector3d::near_equal(segments[0].second, Vector3d(1, 0, 0)));
+    BOOST_TEST(Vector3d::near_equal(segments[1].second, Vector3d(2, 0, 0)));
+}
+
+BOOST_AUTO_TEST_CASE(filled_edge_list_is_left_alone) {
+    Solid cube;
+    add_box(cube, Vector3d(0, 0, 0), Vector3d(1, 1, 1));
+    cube.edges = {Vector3d(0, 0, 0), Vector3d(5, 5, 5)};
+    cube.compute_edges(0);
+    BOOST_TEST(cube.edges.size() == 2u);
+}
+
+// A dense box of 2028 faces and a diagonal far above 32 goes through the octree; it must find the
+// same creases as the pairwise method does on the same faces.
+BOOST_AUTO_TEST_CASE(octree_finds_the_same_creases_as_the_pairwise_method) {
+    Solid dense;
+    add_box(dense, Vector3d(-50, 0, 10), Vector3d(150, 130, 90), 13);
+    BOOST_TEST(dense.face_count == 2028u);
+    dense.compute_edges(1);
+    BOOST_TEST(std::fabs(fixtures::total_edge_length(dense) - 4 * (200 + 130 + 80)) < 1e-9);
+    BOOST_TEST(dense.edges.size() == 12u * 13 * 2);
+
+    Solid few;
+    add_box(few, Vector3d(-50, 0, 10), Vector3d(150, 130, 90), 6); // 432 faces: pairwise
+    few.compute_edges(2);
+    BOOST_TEST(std::fabs(fixtures::total_edge_length(few) - 4 * (200 + 130 + 80)) < 1e-9);
+}
+
+BOOST_AUTO_TEST_CASE(octree_boxes_and_worker_buffers) {
+    OpenGL::BoundingBox box;
+    box.include(Vector3d(0, 0, 0));
+    box.include(Vector3d(2, 4, 8));
+    OpenGL::Octree node(box, 3);
+    const OpenGL::BoundingBox last = OpenGL::Octree::child_box(node, 7);
+    BOOST_TEST(last.min.x == 1.0);
+    BOOST_TEST(last.min.y == 2.0);
+    BOOST_TEST(last.max.z == 8.0);
+
+    OpenGL::Edge_Vct& buffer = OpenGL::edge_buffer(4);
+    buffer.prepare();
+    BOOST_TEST(buffer.capacity == 15000u);
+    buffer.release();
+    BOOST_TEST(buffer.records.capacity() == 0u);
+    BOOST_CHECK_THROW(OpenGL::edge_buffer(5), Exception);
+    BOOST_CHECK_THROW(OpenGL::edge_buffer(-1), Exception);
+
+    BOOST_TEST(OpenGL::point_on_segment(Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(0.3, 0, 0)));
+    BOOST_TEST(!OpenGL::point_on_segment(Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(0.3, 0.01, 0)));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
