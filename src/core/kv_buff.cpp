@@ -1,0 +1,466 @@
+#include "core/kv_buff.h"
+
+#include "core/kv_file.h"
+#include "core/kv_str.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+constexpr std::uint32_t max_counted_bytes = 0xFFFF;
+
+// Length in units of a zero-terminated UTF-16 text read through memcpy, since
+// the text may sit at any byte offset.
+std::size_t wide_length(const char16_t* text) {
+    std::size_t n = 0;
+    while (text[n] != 0)
+        ++n;
+    return n;
+}
+
+} // namespace
+
+KvReadException::KvReadException() : Exception("read past the end of the binary data") {}
+
+KvBuff::~KvBuff() {
+    release();
+}
+
+void KvBuff::release() {
+    if (owns_) std::free(data_);
+    data_ = nullptr;
+    position_ = nullptr;
+    size_ = 0;
+    capacity_ = 0;
+}
+
+void KvBuff::attach(const void* data, std::uint32_t size) {
+    release();
+    owns_ = false;
+    data_ = static_cast<std::uint8_t*>(const_cast<void*>(data));
+    size_ = data == nullptr ? 0 : size;
+    position_ = data_;
+}
+
+void KvBuff::check_writable() const {
+    if (!owns_) throw KvReadException();
+}
+
+// The capacity at least doubles: growing by exactly the bytes appended, as the
+// first version did, reallocated on every write and made records quadratic.
+void KvBuff::ensure_room(std::uint32_t count) {
+    check_writable();
+    if (std::uint64_t{size_} + count < capacity_) return;
+    const std::uint64_t needed = std::uint64_t{size_} + count + 1;
+    const std::uint64_t grown = std::max<std::uint64_t>(needed, 2 * std::uint64_t{capacity_} + 2);
+    const std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();
+    if (needed > limit) throw std::bad_alloc();
+    const auto new_capacity = static_cast<std::uint32_t>(std::min(grown, limit));
+    const std::size_t read_offset = position_ == nullptr ? 0 : static_cast<std::size_t>(position_ - data_);
+    void* block = std::realloc(data_, new_capacity);
+    if (block == nullptr) throw std::bad_alloc();
+    data_ = static_cast<std::uint8_t*>(block);
+    position_ = data_ + read_offset;
+    capacity_ = new_capacity;
+}
+
+std::uint8_t* KvBuff::reserve(std::uint32_t count) {
+    ensure_room(count);
+    return data_;
+}
+
+std::uint8_t* KvBuff::append(std::uint32_t count, const void* bytes) {
+    if (count == 0) {
+        check_writable();
+        return data_ == nullptr ? nullptr : data_ + size_;
+    }
+    ensure_room(count);
+    std::uint8_t* at = data_ + size_;
+    if (bytes != nullptr) std::memcpy(at, bytes, count);
+    size_ += count;
+    return at;
+}
+
+bool KvBuff::save(int handle) const {
+    const bool size_written = kvfh_write_int(handle, static_cast<std::int32_t>(size_));
+    if (data_ == nullptr) return false;
+    bool whole = size_written;
+    for (std::uint32_t done = 0; done < size_ && whole;) {
+        const int piece = static_cast<int>(std::min<std::uint32_t>(size_ - done, 1u << 30));
+        whole = kvfh_write(handle, data_ + done, piece) == piece;
+        done += static_cast<std::uint32_t>(piece);
+    }
+    return whole;
+}
+
+bool KvBuff::load(int handle) {
+    attach(nullptr, 0);
+    const std::uint8_t* count_bytes = kvfh_take(handle, 4);
+    if (count_bytes == nullptr) return false;
+    const std::uint32_t count = std::uint32_t{count_bytes[0]} | (std::uint32_t{count_bytes[1]} << 8) |
+                                (std::uint32_t{count_bytes[2]} << 16) | (std::uint32_t{count_bytes[3]} << 24);
+    if (count == 0) return false;
+    const std::uint8_t* block = kvfh_take(handle, count);
+    if (block == nullptr) return false;
+    attach(block, count);
+    return true;
+}
+
+void KvBuff::put_byte(std::uint8_t b) {
+    check_writable();
+    if (size_ >= capacity_) {
+        if (capacity_ > (std::numeric_limits<std::uint32_t>::max() - 2) / 2) {
+            ensure_room(1);
+        } else {
+            const std::size_t read_offset =
+                position_ == nullptr ? 0 : static_cast<std::size_t>(position_ - data_);
+            const std::uint32_t new_capacity = 2 * capacity_ + 2;
+            void* block = std::realloc(data_, new_capacity);
+            if (block == nullptr) throw std::bad_alloc();
+            data_ = static_cast<std::uint8_t*>(block);
+            position_ = data_ + read_offset;
+            capacity_ = new_capacity;
+        }
+    }
+    data_[size_++] = b;
+}
+
+template <typename U> void KvBuff::put_le(U value) {
+    std::uint8_t bytes[sizeof(U)];
+    for (std::size_t i = 0; i < sizeof(U); ++i)
+        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    append(sizeof(U), bytes);
+}
+
+template <typename U> bool KvBuff::try_get_le(U& value) {
+    if (remaining() < sizeof(U)) return false;
+    U v = 0;
+    for (std::size_t i = 0; i < sizeof(U); ++i)
+        v = static_cast<U>(v | (static_cast<U>(position_[i]) << (8 * i)));
+    position_ += sizeof(U);
+    value = v;
+    return true;
+}
+
+template <typename U> U KvBuff::get_le() {
+    U v = 0;
+    if (!try_get_le(v)) throw KvReadException();
+    return v;
+}
+
+void KvBuff::write_bytes(const void* bytes, int count) {
+    if (count < 1) return;
+    append(static_cast<std::uint32_t>(count), bytes);
+}
+
+void KvBuff::write_bool(bool b) {
+    put_byte(b ? 1 : 0);
+}
+void KvBuff::write_char(char c) {
+    put_byte(static_cast<std::uint8_t>(c));
+}
+void KvBuff::write_byte(std::uint8_t b) {
+    put_byte(b);
+}
+void KvBuff::write_short(int v) {
+    put_le(static_cast<std::uint16_t>(v));
+}
+void KvBuff::write_ushort(unsigned v) {
+    put_le(static_cast<std::uint16_t>(v));
+}
+void KvBuff::write_int(std::int32_t v) {
+    put_le(static_cast<std::uint32_t>(v));
+}
+void KvBuff::write_uint(std::uint32_t v) {
+    put_le(v);
+}
+void KvBuff::write_int64(std::int64_t v) {
+    put_le(static_cast<std::uint64_t>(v));
+}
+void KvBuff::write_float(float v) {
+    put_le(std::bit_cast<std::uint32_t>(v));
+}
+void KvBuff::write_double(double v) {
+    put_le(std::bit_cast<std::uint64_t>(v));
+}
+
+void KvBuff::write_cstr(const char* text) {
+    if (text == nullptr) {
+        write_byte(0);
+        return;
+    }
+    const std::size_t n = std::strlen(text) + 1;
+    if (n > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+    append(static_cast<std::uint32_t>(n), text);
+}
+
+void KvBuff::write_wstr(const char16_t* text) {
+    const std::size_t n = text == nullptr ? 0 : wide_length(text);
+    if (n >= std::numeric_limits<std::uint32_t>::max() / 2) throw std::bad_alloc();
+    for (std::size_t i = 0; i < n; ++i)
+        put_le(static_cast<std::uint16_t>(text[i]));
+    put_le(std::uint16_t{0});
+}
+
+void KvBuff::write_unicodestring(const UnicodeString& text) {
+    write_wstr(text.c_str());
+}
+
+void KvBuff::write_counted_cstr(const char* text) {
+    const std::size_t n = text == nullptr ? 0 : std::strlen(text);
+    if (n == 0) {
+        put_le(std::uint16_t{0});
+        return;
+    }
+    if (n + 1 > max_counted_bytes) throw Exception("text too long for a counted text of the binary buffer");
+    put_le(static_cast<std::uint16_t>(n + 1));
+    append(static_cast<std::uint32_t>(n + 1), text);
+}
+
+void KvBuff::write_counted_ansistring(const std::string& text) {
+    if (text.empty()) {
+        put_le(std::uint16_t{0});
+        return;
+    }
+    if (text.size() + 1 > max_counted_bytes)
+        throw Exception("text too long for a counted text of the binary buffer");
+    put_le(static_cast<std::uint16_t>(text.size() + 1));
+    append(static_cast<std::uint32_t>(text.size() + 1), text.c_str());
+}
+
+void KvBuff::write_counted_wstr(const char16_t* text) {
+    if (text == nullptr) {
+        put_le(std::uint16_t{0});
+        return;
+    }
+    const std::size_t n = wide_length(text);
+    if (2 * n + 2 > max_counted_bytes)
+        throw Exception("text too long for a counted text of the binary buffer");
+    put_le(static_cast<std::uint16_t>(2 * n + 2));
+    for (std::size_t i = 0; i <= n; ++i)
+        put_le(static_cast<std::uint16_t>(text[i]));
+}
+
+void KvBuff::write_buffer(const KvBuff& other) {
+    check_writable();
+    const std::uint32_t n = other.size_;
+    if (&other == this) {
+        // Appending a buffer to itself: copy first, the block may move.
+        std::string copy(reinterpret_cast<const char*>(data_), n);
+        write_uint(n);
+        append(n, copy.data());
+        return;
+    }
+    write_uint(n);
+    if (n > 0) append(n, other.data_);
+}
+
+bool KvBuff::read_bool() {
+    return read_byte() != 0;
+}
+
+bool KvBuff::read_bool_or(bool d) {
+    std::uint8_t b = 0;
+    return try_get_le(b) ? b != 0 : d;
+}
+
+char KvBuff::read_char() {
+    return static_cast<char>(get_le<std::uint8_t>());
+}
+std::uint8_t KvBuff::read_byte() {
+    return get_le<std::uint8_t>();
+}
+
+std::uint8_t KvBuff::read_byte_or(std::uint8_t d) {
+    std::uint8_t b = 0;
+    return try_get_le(b) ? b : d;
+}
+
+std::int16_t KvBuff::read_short() {
+    return static_cast<std::int16_t>(get_le<std::uint16_t>());
+}
+std::uint16_t KvBuff::read_ushort() {
+    return get_le<std::uint16_t>();
+}
+
+std::int16_t KvBuff::read_short_or(std::int16_t d) {
+    std::uint16_t v = 0;
+    return try_get_le(v) ? static_cast<std::int16_t>(v) : d;
+}
+
+std::int32_t KvBuff::read_int() {
+    return static_cast<std::int32_t>(get_le<std::uint32_t>());
+}
+
+std::int32_t KvBuff::read_int_or(std::int32_t d) {
+    std::uint32_t v = 0;
+    return try_get_le(v) ? static_cast<std::int32_t>(v) : d;
+}
+
+std::int32_t KvBuff::read_long_or(std::int32_t d) {
+    return read_int_or(d);
+}
+std::uint32_t KvBuff::read_uint() {
+    return get_le<std::uint32_t>();
+}
+
+std::uint32_t KvBuff::read_uint_or(std::uint32_t d) {
+    std::uint32_t v = 0;
+    return try_get_le(v) ? v : d;
+}
+
+std::int64_t KvBuff::read_int64() {
+    return static_cast<std::int64_t>(get_le<std::uint64_t>());
+}
+
+std::int64_t KvBuff::read_int64_or(std::int64_t d) {
+    std::uint64_t v = 0;
+    return try_get_le(v) ? static_cast<std::int64_t>(v) : d;
+}
+
+float KvBuff::read_float() {
+    return std::bit_cast<float>(get_le<std::uint32_t>());
+}
+double KvBuff::read_double() {
+    return std::bit_cast<double>(get_le<std::uint64_t>());
+}
+
+double KvBuff::read_double_or(double d) {
+    std::uint64_t v = 0;
+    return try_get_le(v) ? std::bit_cast<double>(v) : d;
+}
+
+const char* KvBuff::read_cstr() {
+    const std::uint32_t left = remaining();
+    const void* zero = left == 0 ? nullptr : std::memchr(position_, 0, left);
+    if (zero == nullptr) throw KvReadException();
+    const char* text = reinterpret_cast<const char*>(position_);
+    position_ = static_cast<const std::uint8_t*>(zero) + 1;
+    return text;
+}
+
+const char16_t* KvBuff::read_wstr() {
+    const std::uint32_t left = remaining();
+    if (left < 2) return nullptr;
+    for (std::uint32_t i = 0; i + 1 < left; i += 2) {
+        if (position_[i] == 0 && position_[i + 1] == 0) {
+            const char16_t* text = reinterpret_cast<const char16_t*>(position_);
+            position_ += i + 2;
+            return i == 0 ? nullptr : text;
+        }
+    }
+    throw KvReadException();
+}
+
+void KvBuff::read_ansistring(std::string& target) {
+    const char* text = read_cstr();
+    target.assign(text);
+}
+
+void KvBuff::read_unicodestring(UnicodeString& target) {
+    const std::uint8_t* start = position_;
+    if (remaining() < 2) return;
+    read_wstr();
+    const std::size_t units = static_cast<std::size_t>(position_ - start) / 2 - 1;
+    std::u16string text(units, u'\0');
+    std::memcpy(text.data(), start, units * 2);
+    target = UnicodeString(std::move(text));
+}
+
+UnicodeString KvBuff::read_unicodestring_or(const UnicodeString& d) {
+    UnicodeString text = d;
+    read_unicodestring(text);
+    return text;
+}
+
+const std::uint8_t* KvBuff::read_block() {
+    const std::uint16_t count = get_le<std::uint16_t>();
+    if (remaining() < count) {
+        position_ -= 2;
+        throw KvReadException();
+    }
+    if (count == 0) return nullptr;
+    return skip(count);
+}
+
+const std::uint8_t* KvBuff::read_block_or(const std::uint8_t* d) {
+    if (remaining() < 2) return d;
+    return read_block();
+}
+
+const std::uint8_t* KvBuff::read_block_or_null() {
+    if (remaining() < 2) return nullptr;
+    return read_block();
+}
+
+void KvBuff::read_kvstr(KvStr& target) {
+    std::uint16_t count = 0;
+    if (!try_get_le(count)) count = 0;
+    if (remaining() < count) {
+        position_ -= 2;
+        throw KvReadException();
+    }
+    target.assign_counted(reinterpret_cast<const char*>(position_), count);
+    position_ += count;
+}
+
+void KvBuff::read_kvstr_or(KvStr& target, const KvStr& d) {
+    std::uint16_t count = 0;
+    if (!try_get_le(count)) {
+        target = d;
+        return;
+    }
+    if (count == 0 || remaining() < count) {
+        if (count != 0) position_ -= 2;
+        target = d;
+        return;
+    }
+    target.assign_counted(reinterpret_cast<const char*>(position_), count);
+    position_ += count;
+}
+
+const std::uint8_t* KvBuff::skip(std::uint32_t n) {
+    if (remaining() < n) throw KvReadException();
+    const std::uint8_t* old = position_;
+    position_ += n;
+    return old;
+}
+
+void KvBuff::read_bytes(void* target, std::uint32_t n) {
+    const std::uint8_t* from = skip(n);
+    if (target != nullptr && n > 0) std::memcpy(target, from, n);
+}
+
+bool KvBuff::read_buffer(KvBuff& inner) {
+    if (&inner == this) throw KvReadException();
+    std::uint32_t count = 0;
+    if (!try_get_le(count)) count = 0;
+    if (remaining() < count) {
+        position_ -= 4;
+        throw KvReadException();
+    }
+    inner.attach(count == 0 ? nullptr : position_, count);
+    position_ += count;
+    return count != 0;
+}
+
+std::uint8_t* Kv_Dyn_Buff::reserve(std::uint32_t n) {
+    if (n > capacity_) {
+        void* block = std::realloc(data_, n);
+        if (block == nullptr) throw std::bad_alloc();
+        data_ = static_cast<std::uint8_t*>(block);
+        capacity_ = n;
+    }
+    return data_;
+}
+
+void Kv_Dyn_Buff::destroy() {
+    std::free(data_);
+    data_ = nullptr;
+    capacity_ = 0;
+}
