@@ -1,0 +1,74 @@
+// The creator tables by STEP type code. They cover the classes built so far; a
+// code without a class has both creators null. TODO(issue 7): replaced by the
+// generated table of every supported type code.
+#include "model/ifc_entity_registry.h"
+
+#include "model/ifc_curves.h"
+#include "model/ifc_placements.h"
+#include "model/ifc_polyline.h"
+#include "model/ifc_units.h"
+
+#include "step/generated/ifc_entity_types.h"
+#include "step/step_entity.h"
+
+#include <array>
+
+namespace {
+
+template <typename T> Ifc_Node* from_record(const Step_Entity& record) {
+    return new T(record);
+}
+template <typename T> Ifc_Node* empty() {
+    return new T();
+}
+
+struct Creator_Row {
+    int type_code;
+    Record_Creator from_record;
+    Empty_Creator empty;
+};
+
+// Empty creators exist for the classes whose records the model cache keeps.
+const Creator_Row creator_rows[] = {
+    {IfcCartesianPoint, from_record<Ifc_Cartesian_Point>, empty<Ifc_Cartesian_Point>},
+    {IfcDirection, from_record<Ifc_Direction>, empty<Ifc_Direction>},
+    {IfcVector, from_record<Ifc_Vector>, nullptr},
+    {IfcAxis1Placement, from_record<Ifc_Axis1_Placement>, empty<Ifc_Axis1_Placement>},
+    {IfcAxis2Placement2D, from_record<Ifc_Axis2_Placement2D>, empty<Ifc_Axis2_Placement2D>},
+    {IfcAxis2Placement3D, from_record<Ifc_Axis2_Placement3D>, empty<Ifc_Axis2_Placement3D>},
+    {IfcLocalPlacement, from_record<Ifc_Local_Placement>, empty<Ifc_Local_Placement>},
+    {IfcUnitAssignment, from_record<Ifc_Unit_Assignment>, empty<Ifc_Unit_Assignment>},
+    {IfcSIUnit, from_record<Ifc_SI_Unit>, empty<Ifc_SI_Unit>},
+    {IfcContextDependentUnit, from_record<Ifc_Context_Dependent_Unit>, empty<Ifc_Context_Dependent_Unit>},
+    {IfcConversionBasedUnit, from_record<Ifc_Conversion_Based_Unit>, empty<Ifc_Conversion_Based_Unit>},
+    {IfcDerivedUnit, from_record<Ifc_Derived_Unit>, empty<Ifc_Derived_Unit>},
+    {IfcDerivedUnitElement, from_record<Ifc_Derived_Unit_Element>, empty<Ifc_Derived_Unit_Element>},
+    {IfcMonetaryUnit, from_record<Ifc_Monetary_Unit>, empty<Ifc_Monetary_Unit>},
+    {IfcMeasureWithUnit, from_record<Ifc_Measure_With_Unit>, empty<Ifc_Measure_With_Unit>},
+    {IfcGeometricRepresentationItem, nullptr, empty<Ifc_Geometric_Representation_Item>},
+    {IfcCurve, nullptr, empty<Ifc_Curve>},
+    {IfcLine, from_record<Ifc_Line>, nullptr},
+    {IfcCircle, from_record<Ifc_Circle>, nullptr},
+    {IfcEllipse, from_record<Ifc_Ellipse>, nullptr},
+    {IfcBSplineCurve, from_record<Ifc_BSpline_Curve>, nullptr},
+    {IfcOffsetCurve2D, from_record<Ifc_Offset_Curve_2D>, nullptr},
+    {IfcOffsetCurve3D, from_record<Ifc_Offset_Curve_3D>, nullptr},
+    {IfcPolyline, from_record<Ifc_Polyline>, nullptr},
+};
+
+const std::array<Entity_Creators, ifc_type_count>& creator_table() {
+    static const std::array<Entity_Creators, ifc_type_count> table = [] {
+        std::array<Entity_Creators, ifc_type_count> t{};
+        for (const Creator_Row& row : creator_rows)
+            t[row.type_code] = Entity_Creators{row.from_record, row.empty};
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+Entity_Creators entity_creators(int type_code) {
+    if (type_code < 0 || type_code >= ifc_type_count) return Entity_Creators{nullptr, nullptr};
+    return creator_table()[static_cast<std::size_t>(type_code)];
+}

@@ -1,0 +1,48 @@
+// The table of a model's entities by STEP id, and the current model's table that
+// entity constructors and cache readers resolve references through.
+#pragma once
+
+#include "core/dptr_vct.h"
+
+#include <cstdint>
+
+class Ifc_Node;
+
+// Ids read from outside (cache records) beyond this are refused, so that a lying
+// record cannot make the table allocate gigabytes.
+constexpr int32_t max_entity_id = 1 << 27;
+
+// Owns the entities it holds: the destructor deletes them. One thread at a time.
+class Ifc_Entity_Table {
+public:
+    Ifc_Entity_Table() = default;
+    ~Ifc_Entity_Table();
+    Ifc_Entity_Table(const Ifc_Entity_Table&) = delete;
+    Ifc_Entity_Table& operator=(const Ifc_Entity_Table&) = delete;
+
+    // The entity at id, or null when out of range or empty.
+    Ifc_Node* at(int32_t id) const;
+    // Stores at id, growing the table; throws Exception for an id outside 0..max_entity_id.
+    void set_at(int32_t id, Ifc_Node* entity);
+    // Removes and returns the entity at id (null when none); the caller owns it then.
+    Ifc_Node* take(int32_t id);
+    // One past the highest id stored.
+    uint32_t count() const { return items_.count(); }
+    // Clears the visited flag of every entity, before a renumbering or cache pass.
+    void clear_visited();
+    // Deletes every entity and empties the table.
+    void delete_all();
+
+private:
+    Dptr_vct<Ifc_Node*> items_;
+};
+
+// The table of the model being read or edited; the model code sets it. Not owned.
+extern Ifc_Entity_Table* current_entity_table;
+
+// Stores the entity in the current table at its id. Returns false, storing nothing,
+// when there is no current table, the id is out of range or the slot is taken (a
+// second entity under one id would leave dangling references to the first).
+bool register_entity(Ifc_Node* entity);
+// The entity of the current table at id; null when out of range or empty.
+Ifc_Node* entity_by_id(int32_t id);

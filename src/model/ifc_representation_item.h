@@ -1,0 +1,70 @@
+// Bases of the items of shape representations: the representation item with its
+// kind code, and the geometric item that embeds its mesh and explicit colour.
+#pragma once
+
+#include "geometry/math_types.h"
+#include "geometry/solid.h"
+#include "model/ifc_node.h"
+
+#include <cstdint>
+
+class Ifc_Profile_Def;
+
+class Ifc_Representation_Item : public Ifc_Node {
+public:
+    Ifc_Representation_Item() = default;
+    explicit Ifc_Representation_Item(const Step_Entity& record) : Ifc_Node(record) {}
+
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+
+    // Slot 29: builds the item's geometry (geometric items: their mesh).
+    virtual void build_geometry();
+    // Slot 30.
+    virtual void compute_mesh_edges(double angle);
+    // Slot 31: the profile a swept item sweeps; null otherwise.
+    virtual Ifc_Profile_Def* get_swept_profile();
+
+    // The type code of the item's family (93 IfcCartesianPoint, 295 plain geometric item ...).
+    int16_t item_kind = 0;
+};
+
+// One of the four colours a geometric item may carry.
+struct Item_Colour {
+    bool set = false;
+    OpenGL::Color colour{192, 192, 192, 255};
+};
+
+class Ifc_Geometric_Representation_Item : public Ifc_Representation_Item {
+public:
+    Ifc_Geometric_Representation_Item();
+    explicit Ifc_Geometric_Representation_Item(const Step_Entity& record);
+
+    // Cache level: one block with the four colour entries, then the mesh.
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+    void add_quantities(Geometry_Quantities& quantities) override;
+    Ifc_Geometric_Representation_Item* as_geometric_item() override { return this; }
+    void build_geometry() override;
+
+    // Slot 32.
+    virtual bool has_line_geometry() const;
+    // Slot 33.
+    virtual void draw_lines(const OpenGL::Matrix& matrix);
+    // Slot 34.
+    virtual bool extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min,
+                                    OpenGL::Vector3d& max);
+    // Slot 35: fills mesh once; builders return at once when it already has faces.
+    virtual void build_mesh();
+
+    OpenGL::Solid mesh;
+    // The explicit colour (set flag and RGBA), then three optional colours.
+    Item_Colour explicit_colour;
+    Item_Colour optional_colours[3];
+};
+
+// Mesh of the model cache: faces as nine doubles each, the edge points, the flags.
+// read_mesh throws KvReadException on a short or lying record and then leaves the
+// mesh with the faces read so far.
+void write_mesh(KvBuff& block, const OpenGL::Solid& mesh);
+void read_mesh(KvBuff& block, OpenGL::Solid& mesh);
