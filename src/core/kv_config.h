@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
-class KvBuff;
 class KV_config_list;
 class KV_collection;
 class Property_Visitor;
@@ -78,6 +78,12 @@ public:
     void enumeration(const char* name, T& value, T default_value, std::span<const char* const> names) {
         enumerated(name, Int_Ref::of(value), static_cast<std::int64_t>(default_value), names);
     }
+    // A property written even when it holds its default.
+    template <typename T, typename D> void always_stored(const char* name, T& value, D default_value) {
+        always_ = true;
+        property(name, value, default_value);
+        always_ = false;
+    }
     // A set of up to 32 members, bit i standing for names[i].
     virtual void set(const char* name, std::uint32_t& bits, std::uint32_t default_bits,
                      std::span<const char* const> names) = 0;
@@ -87,6 +93,7 @@ public:
     virtual void collection(const char* name, KV_collection& items) = 0;
 
 protected:
+    bool is_always_stored() const { return always_; }
     virtual void boolean(const char* name, bool& value, bool default_value) = 0;
     virtual void integer(const char* name, Int_Ref value, std::int64_t default_value) = 0;
     virtual void real(const char* name, double& value, double default_value) = 0;
@@ -94,6 +101,9 @@ protected:
     virtual void ansi_text(const char* name, std::string& value, const char* default_value) = 0;
     virtual void enumerated(const char* name, Int_Ref value, std::int64_t default_value,
                             std::span<const char* const> names) = 0;
+
+private:
+    bool always_ = false;
 };
 
 // A collection property: an ordered list of items of one class.
@@ -139,7 +149,6 @@ public:
     bool save(const UnicodeString& name = {});
 
     // The settings text: the declaration and the object at level 0.
-    void write_xml(KvBuff& buffer);
     std::string to_text();
     // Reads settings text held in memory; the same rules as load() for a file.
     bool load_from_text(std::string_view text);
@@ -153,6 +162,8 @@ public:
     virtual void after_load() {}
 
 private:
+    bool load_from_text_only(std::string_view text);
+
     UnicodeString file_name_;
     std::string component_name_;
 };

@@ -25,8 +25,10 @@ public:
     virtual ~Window_Placement_Target() = default;
     // The rectangle of all monitors together (left, top, width, height).
     virtual Window_Rect desktop_rect() const = 0;
-    virtual void set_size(int width, int height) = 0;
-    virtual void set_position(int left, int top) = 0;
+    virtual void set_left(int left) = 0;
+    virtual void set_top(int top) = 0;
+    virtual void set_width(int width) = 0;
+    virtual void set_height(int height) = 0;
     virtual int width() const = 0;
     virtual int height() const = 0;
     virtual void set_window_state(Window_State state) = 0;

@@ -1,0 +1,255 @@
+#include "core/smp_tree.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Named_Node : Smp_Node {
+    explicit Named_Node(std::string n) : name(std::move(n)) {}
+    Smp_Node* clone(const Clone_Callback&) const override { return new Named_Node(name); }
+    std::string name;
+};
+
+Named_Node* node(const char* name) {
+    return new Named_Node(name);
+}
+const std::string& name_of(const Smp_Node* n) {
+    return static_cast<const Named_Node*>(n)->name;
+}
+
+// Pre-order names of the whole tree, with the depth of each node.
+std::string walk(const Smp_Tree& tree) {
+    std::string s;
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
+        s += name_of(n) + std::to_string(n->depth()) + " ";
+    return s;
+}
+
+int compare_names(const void* a, const void* b) {
+    return name_of(*static_cast<Smp_Node* const*>(a)).compare(name_of(*static_cast<Smp_Node* const*>(b)));
+}
+
+int compare_calls = 0;
+int counting_compare(const void* a, const void* b) {
+    ++compare_calls;
+    return compare_names(a, b);
+}
+
+// r1 (a (a1 a2) b) r2
+struct Small_Tree {
+    Small_Tree() {
+        r1 = tree.add(node("r1"));
+        r2 = tree.add(node("r2"));
+        a = r1->add_child(node("a"));
+        b = r1->add_child(node("b"));
+        a1 = a->add_child(node("a1"));
+        a2 = a->add_child(node("a2"));
+    }
+    Smp_Tree tree;
+    Smp_Node *r1, *r2, *a, *b, *a1, *a2;
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(smp_tree)
+
+BOOST_FIXTURE_TEST_CASE(inserts_keep_links_depths_and_count, Small_Tree) {
+    BOOST_TEST(walk(tree) == "r10 a1 a12 a22 b1 r20 ");
+    BOOST_TEST(tree.count() == 6u);
+    tree.first()->insert_before(node("r0"));
+    BOOST_TEST(name_of(tree.first()) == "r0");
+    Smp_Node* a3 = a2->insert_after(node("a3"));
+    BOOST_TEST(a->last_child() == a3);
+    a->insert_first_child(node("a0"));
+    tree.add_first(node("top"));
+    BOOST_TEST(walk(tree) == "top0 r00 r10 a1 a02 a12 a22 a32 b1 r20 ");
+    BOOST_TEST(tree.count() == 10u);
+    BOOST_TEST(name_of(tree.last_root()) == "r2");
+    BOOST_TEST(a1->tree() == &tree);
+    BOOST_TEST(a->child_count() == 4);
+}
+
+BOOST_FIXTURE_TEST_CASE(navigation_ends_with_null_at_both_ends, Small_Tree) {
+    BOOST_TEST(r2->next() == nullptr);
+    BOOST_TEST(r1->prev() == nullptr);
+    BOOST_TEST(r2->prev() == b);
+    BOOST_TEST(b->prev() == a2);
+    BOOST_TEST(a2->next() == b);
+    BOOST_TEST(a->next_skip_children() == b);
+    BOOST_TEST(a2->next_skip_children() == b);
+    BOOST_TEST(r1->last_descendant() == b);
+    BOOST_TEST(r2->first_sibling() == r1);
+    BOOST_TEST(r1->last_sibling() == r2);
+    BOOST_TEST(a2->first_sibling() == a1);
+}
+
+BOOST_FIXTURE_TEST_CASE(next_visible_skips_collapsed_and_hidden_subtrees, Small_Tree) {
+    BOOST_TEST(r1->next_visible() == r2); // collapsed
+    r1->set_expanded(true);
+    BOOST_TEST(r1->next_visible() == a);
+    BOOST_TEST(a->next_visible() == b);
+    a->set_expanded(true);
+    a->set_children_hidden(true);
+    BOOST_TEST(a->next_visible() == b); // bit 3 wins over expanded
+    a->set_children_hidden(false);
+    a1->set_hidden(true);
+    BOOST_TEST(a->next_visible() == a2);
+    b->set_hidden(true);
+    BOOST_TEST(a2->next_visible() == r2);
+}
+
+BOOST_FIXTURE_TEST_CASE(unlinking_keeps_count_of_reachable_nodes, Small_Tree) {
+    a->unlink();
+    BOOST_TEST(tree.count() == 3u);
+    BOOST_TEST(a->tree() == nullptr);
+    BOOST_TEST(a1->tree() == nullptr);
+    BOOST_TEST(a->child_count() == 2); // the subtree keeps its inner links
+    BOOST_TEST(r1->first_child() == b);
+    delete a;
+    b->unlink();
+    BOOST_TEST(tree.count() == 2u);
+    delete b;
+    BOOST_TEST(walk(tree) == "r10 r20 ");
+}
+
+BOOST_FIXTURE_TEST_CASE(count_is_fixed_at_end_of_update, Small_Tree) {
+    tree.begin_update();
+    a->unlink();
+    b->unlink();
+    BOOST_TEST(tree.count() == 6u);
+    tree.end_update();
+    BOOST_TEST(tree.count() == 2u);
+    delete a;
+    delete b;
+}
+
+BOOST_FIXTURE_TEST_CASE(deleting_a_node_in_the_tree_deletes_its_subtree, Small_Tree) {
+    delete a;
+    BOOST_TEST(tree.count() == 3u);
+    BOOST_TEST(walk(tree) == "r10 b1 r20 ");
+    tree.clear();
+    BOOST_TEST(tree.count() == 0u);
+    BOOST_TEST(tree.first() == nullptr);
+}
+
+BOOST_FIXTURE_TEST_CASE(adopting_children_as_first_reverses_them, Small_Tree) {
+    b->adopt_children(a, false);
+    BOOST_TEST(walk(tree) == "r10 a1 b1 a22 a12 r20 ");
+    a->adopt_children(b, true);
+    BOOST_TEST(walk(tree) == "r10 a1 a22 a12 b1 r20 ");
+    BOOST_TEST(tree.count() == 6u);
+}
+
+BOOST_FIXTURE_TEST_CASE(replace_with_moves_children_and_place, Small_Tree) {
+    Smp_Node* c = node("c");
+    a->replace_with(c);
+    BOOST_TEST(walk(tree) == "r10 c1 a12 a22 b1 r20 ");
+    BOOST_TEST(a->parent() == nullptr);
+    BOOST_TEST(tree.count() == 6u);
+    delete a;
+}
+
+BOOST_FIXTURE_TEST_CASE(insert_modes_and_invalid_mode_changes_nothing, Small_Tree) {
+    BOOST_TEST(name_of(b->insert(node("x0"), insert_into_tree)) == "x0");
+    b->insert(node("x3"), insert_as_previous);
+    b->insert(node("x5"), insert_as_first_sibling);
+    b->insert(node("x6"), insert_as_last_sibling);
+    b->insert(node("x1"), insert_as_first_child);
+    b->insert(node("x2"), insert_as_last_child);
+    b->insert(node("x4"), insert_as_next);
+    BOOST_TEST(walk(tree) == "r10 x51 a1 a12 a22 x31 b1 x12 x22 x41 x61 r20 x00 ");
+    Smp_Node* loose = node("loose");
+    BOOST_TEST(b->insert(loose, 7) == nullptr);
+    BOOST_TEST(loose->parent() == nullptr);
+    BOOST_TEST(b->move(a, 7) == nullptr); // an unknown mode leaves the moved node in place
+    BOOST_TEST(a->parent() == r1);
+    BOOST_TEST(tree.count() == 13u);
+    b->move(a, insert_as_last_child);
+    BOOST_TEST(a->depth() == 2);
+    BOOST_TEST(a1->depth() == 3);
+    BOOST_TEST(tree.count() == 13u);
+    delete loose;
+}
+
+BOOST_FIXTURE_TEST_CASE(sorting_children, Small_Tree) {
+    Smp_Node* z = r2->add_child(node("z"));
+    z->add_child(node("q"));
+    z->add_child(node("p"));
+    compare_calls = 0;
+    r2->sort_children(counting_compare, false);
+    BOOST_TEST(compare_calls == 0); // one child: nothing to compare
+    BOOST_TEST(name_of(z->first_child()) == "q");
+    r2->sort_children(compare_names, true);
+    BOOST_TEST(name_of(z->first_child()) == "p");
+    BOOST_TEST(name_of(z->last_child()) == "q");
+    a->add_child(node("a0"));
+    tree.sort(compare_names);
+    BOOST_TEST(walk(tree) == "r10 a1 a02 a12 a22 b1 r20 z1 p2 q2 ");
+    r1->stable_sort_children([](const Smp_Node& x, const Smp_Node& y) { return name_of(&x) > name_of(&y); },
+                             true);
+    BOOST_TEST(walk(tree) == "r10 b1 a1 a22 a12 a02 r20 z1 p2 q2 ");
+    BOOST_TEST(a->first_child()->prev_sibling() == nullptr);
+    BOOST_TEST(a->last_child()->next_sibling() == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(check_state_merges_bottom_up) {
+    Smp_Tree tree;
+    Smp_Node* root = tree.add(node("root"));
+    root->set_check_state(check_checked);
+    BOOST_TEST(root->update_check_state() == check_checked);
+    Smp_Node* child = root->add_child(node("c"));
+    child->set_check_state(check_unchecked);
+    BOOST_TEST(root->update_check_state() == check_mixed);
+    BOOST_TEST(root->check_state() == check_mixed);
+    root->set_check_state(check_none);
+    child->set_check_state(check_none);
+    BOOST_TEST(root->update_check_state() == check_none);
+    child->set_check_state(check_checked);
+    child->set_marked(true);
+    BOOST_TEST(root->update_check_state() == check_checked);
+    BOOST_TEST(child->is_marked());
+}
+
+BOOST_FIXTURE_TEST_CASE(clone_tree_copies_subtree_and_reports_pairs, Small_Tree) {
+    int pairs = 0;
+    Smp_Node* copy = r1->clone_tree([&](const Smp_Node& s, Smp_Node& c) {
+        ++pairs;
+        BOOST_TEST(name_of(&s) == name_of(&c));
+    });
+    BOOST_TEST(pairs == 5);
+    Smp_Tree other;
+    other.add(copy);
+    BOOST_TEST(walk(other) == "r10 a1 a12 a22 b1 ");
+    BOOST_TEST(other.count() == 5u);
+    Smp_Node plain; // the base gives no copy, so neither do its children
+    plain.add_child(node("kid"));
+    BOOST_TEST(plain.clone_tree(nullptr) == nullptr);
+}
+
+BOOST_FIXTURE_TEST_CASE(iterator_walks_the_subtree_through_its_filter, Small_Tree) {
+    struct Leaves : Smp_Node_Iterator<Smp_Node> {
+        bool accept(const Smp_Node& n) const override { return n.first_child() == nullptr; }
+    };
+    Leaves it;
+    std::vector<std::string> seen;
+    for (Smp_Node* n = it.first(r1); n != nullptr; n = it.next())
+        seen.push_back(name_of(n));
+    BOOST_TEST(seen == (std::vector<std::string>{"a1", "a2", "b"}));
+    Smp_Node_Iterator<Smp_Node> all;
+    seen.clear();
+    for (Smp_Node* n = all.first_from(a); n != nullptr; n = all.next())
+        seen.push_back(name_of(n));
+    BOOST_TEST(seen == (std::vector<std::string>{"a", "a1", "a2"}));
+    BOOST_TEST(all.first(a1) == nullptr);
+    Smp_Node_Iterator<Smp_Node> level;
+    level.set_whole_level(true);
+    seen.clear();
+    for (Smp_Node* n = level.first_from(a); n != nullptr; n = level.next())
+        seen.push_back(name_of(n));
+    BOOST_TEST(seen == (std::vector<std::string>{"a", "a1", "a2", "b"}));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
