@@ -1,0 +1,241 @@
+// Union, difference and intersection of two triangle meshes. Each mesh is split along the faces
+// of the other, every piece is classified by two ray-parity tests just in front of and just behind
+// it, and the pieces that belong to the result are joined. There is no exact arithmetic and no
+// topology: open or self-intersecting input gives whatever the parity rule gives.
+#include "geometry/solid.h"
+#include "geometry/solid_building.h"
+
+#include "core/ifc_config.h"
+#include "geometry/face_pool.h"
+
+#include <vector>
+
+namespace OpenGL {
+
+namespace {
+
+enum Boolean_Kind : int { boolean_union = 0, boolean_difference = 1, boolean_intersection = 2 };
+
+// Below this many faces a difference works on the whole mesh; from it on only on the faces near
+// the operand, keeping the feature edges of the rest.
+constexpr std::uint32_t large_difference_faces = 65;
+// While B holds fewer pieces than this, a difference samples doubtful pieces of O at more points.
+constexpr std::uint32_t extra_sample_limit = 128;
+
+struct Side_Test {
+    bool front;
+    bool back;
+};
+
+Vector3d offset_point(const Vector3d& c, const Vector3f& n, double sign) {
+    return Vector3d(c.x + sign * n.x * test_offset, c.y + sign * n.y * test_offset,
+                    c.z + sign * n.z * test_offset);
+}
+
+Side_Test test_sides(const Solid& against, const Vector3d& c, const Vector3f& n) {
+    return {against.contains_point(offset_point(c, n, 1), n),
+            against.contains_point(offset_point(c, n, -1), n)};
+}
+
+bool keep_first_piece(int kind, const Side_Test& t) {
+    switch (kind) {
+    case boolean_union:
+        return !t.front; // not in O, nor on a boundary where O continues
+    case boolean_difference:
+        return !t.back; // not in O, nor on a boundary shared with O
+    default:
+        return t.back; // inside O
+    }
+}
+
+bool keep_second_piece(int kind, const Side_Test& t) {
+    if (kind == boolean_union) return !t.front && !t.back;
+    return t.front && t.back;
+}
+
+// Removes from s every face for which keep returns false; keep may look at s's current count.
+template <class Keep> void filter_faces(Solid& s, Keep keep) {
+    Face** link = &s.first_face;
+    while (Face* f = *link) {
+        if (keep(*f)) {
+            link = &f->next;
+            continue;
+        }
+        *link = f->next;
+        free_face(f);
+        --s.face_count;
+    }
+}
+
+// A piece of O that seems to lie in S may still straddle S's border through its centroid only;
+// moving the sample towards each corner in turn catches that while the piece count is small.
+Side_Test sample_second_piece(const Solid& s, const Face& q, std::uint32_t pieces, int kind) {
+    Vector3d c;
+    q.centroid(c);
+    Side_Test t = test_sides(s, c, q.normal);
+    if (kind != boolean_difference || pieces >= extra_sample_limit) return t;
+    const Vector3d* corners[3] = {&q.p0, &q.p1, &q.p2};
+    for (const Vector3d* corner : corners) {
+        if (!(t.front && t.back)) break;
+        c = c + Vector3d::scaled(*corner - c, 1.0 / 8);
+        t = test_sides(s, c, q.normal);
+    }
+    return t;
+}
+
+bool segment_clear_of_box(const Vector3d& a, const Vector3d& b, const Vector3d& min, const Vector3d& max) {
+    const double lo[3] = {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+    const double hi[3] = {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+    const double bmin[3] = {min.x, min.y, min.z}, bmax[3] = {max.x, max.y, max.z};
+    for (int i = 0; i < 3; ++i) {
+        if (hi[i] <= bmin[i] || lo[i] >= bmax[i]) return true;
+    }
+    return false;
+}
+
+bool boxes_overlap_strictly(const Vector3d& amin, const Vector3d& amax, const Vector3d& bmin,
+                            const Vector3d& bmax) {
+    return amin.x < bmax.x && amax.x > bmin.x && amin.y < bmax.y && amax.y > bmin.y && amin.z < bmax.z &&
+           amax.z > bmin.z;
+}
+
+void enlarge_box(Vector3d& min, Vector3d& max) {
+    const Vector3d e = max - min;
+    min = Vector3d(min.x - 0.05 * e.x, min.y - 0.05 * e.y, min.z - 0.05 * e.z);
+    max = Vector3d(max.x + 0.05 * e.x, max.y + 0.05 * e.y, max.z + 0.05 * e.z);
+}
+
+void finish_flags(Solid& s, std::uint8_t oriented) {
+    s.edges_simplified = 0;
+    s.edge_set_method = 0;
+    s.volume_factor = 1.0;
+    s.oriented = oriented;
+    s.textured = 0;
+}
+
+} // namespace
+
+void Solid::unite(Solid& other) {
+    boolean_operation(other, boolean_union, 0);
+    reset_bounds();
+}
+
+void Solid::subtract(Solid& other, int worker_index) {
+    boolean_operation(other, boolean_difference, worker_index);
+    remove_invalid_faces();
+    if (main_config && main_config->use_remesh) remesh_coplanar_regions();
+    reset_bounds();
+}
+
+void Solid::intersect(Solid& other) {
+    boolean_operation(other, boolean_intersection, 0);
+    reset_bounds();
+}
+
+void Solid::split_copy(const Solid& a, const Solid& b, Solid& out) {
+    out.clear_faces();
+    out.append_copy(a);
+    for (const Face* f = b.first_face; f; f = f->next)
+        out.split_by_face(*f);
+}
+
+void Solid::split_by_face(const Face& cutter) {
+    const Plane plane(cutter.normal, -dot_float_double(cutter.normal, cutter.p0));
+    Face* g = first_face;
+    while (g) {
+        if (!g->intersects_face(cutter)) {
+            g = g->next;
+            continue;
+        }
+        Face* second = nullptr;
+        Face* third = nullptr;
+        Face* first = g->split_by_plane(plane, second, third);
+        if (!first) {
+            g = g->next;
+            continue;
+        }
+        // g keeps its place in the list and takes the first piece's contents.
+        g->assign(*first);
+        free_face(first);
+        Face* last = insert_face_after(g, second);
+        if (third) last = insert_face_after(last, third);
+        // The pieces are not tested against the same cutter again.
+        g = last->next;
+    }
+}
+
+void Solid::partition_by_box(const Vector3d& min, const Vector3d& max, Solid& far, Solid& near) const {
+    far.clear_faces();
+    near.clear_faces();
+    for (const Face* f = first_face; f; f = f->next) {
+        BoundingBox box;
+        box.include(f->p0);
+        box.include(f->p1);
+        box.include(f->p2);
+        Face* copy = new_face();
+        copy->assign(*f);
+        copy->next = nullptr;
+        if (boxes_overlap_strictly(min, max, box.min, box.max)) {
+            near.add_face(copy);
+        } else {
+            far.add_face(copy);
+        }
+    }
+}
+
+void Solid::boolean_operation(Solid& other, int kind, int worker_index) {
+    Solid a, b, near, far;
+    const std::uint8_t was_oriented = oriented;
+    bool large = false;
+    Vector3d box_min, box_max;
+    if (kind == boolean_difference && face_count >= large_difference_faces) {
+        // The edges of the whole mesh are taken before the cut, so that those away from the
+        // operand survive it unchanged.
+        compute_edges(worker_index);
+        large = true;
+        if (!other.get_bounds(box_min, box_max)) {
+            finish_flags(*this, was_oriented);
+            return;
+        }
+        enlarge_box(box_min, box_max);
+        partition_by_box(box_min, box_max, far, near);
+        split_copy(near, other, a);
+        split_copy(other, near, b);
+    } else {
+        split_copy(*this, other, a);
+        split_copy(other, *this, b);
+    }
+
+    filter_faces(a, [&](const Face& p) {
+        Vector3d c;
+        p.centroid(c);
+        return keep_first_piece(kind, test_sides(other, c, p.normal));
+    });
+    // This solid still holds its faces as they were before the operation.
+    filter_faces(b, [&](const Face& q) {
+        return keep_second_piece(kind, sample_second_piece(*this, q, b.face_count, kind));
+    });
+
+    take_faces(a);
+    if (kind == boolean_difference) b.flip_faces();
+    move_faces_from(b);
+
+    if (large) {
+        std::vector<Vector3d> kept;
+        for (std::size_t i = 0; i + 1 < edges.size(); i += 2) {
+            if (segment_clear_of_box(edges[i], edges[i + 1], box_min, box_max)) {
+                kept.push_back(edges[i]);
+                kept.push_back(edges[i + 1]);
+            }
+        }
+        edges.clear();
+        compute_edges(worker_index);
+        edges.insert(edges.end(), kept.begin(), kept.end());
+        move_faces_from(far);
+    } else {
+        edges.clear();
+    }
+    finish_flags(*this, was_oriented);
+}
+
+} // namespace OpenGL

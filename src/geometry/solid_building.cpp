@@ -1,0 +1,237 @@
+// Putting triangles into a mesh, merging, bounding, moving and repairing meshes, and the
+// ray-parity test of whether a point lies inside one.
+#include "geometry/solid_building.h"
+#include "geometry/solid.h"
+
+#include "geometry/face_pool.h"
+
+#include <utility>
+#include <vector>
+
+namespace OpenGL {
+
+double test_offset = default_test_offset;
+
+namespace {
+
+// Every operation that adds faces marks what the faces determine as unknown, whether or not a face
+// was actually added.
+void mark_faces_changed(Solid& s) {
+    s.oriented = 0;
+    s.volume_factor = 1.0;
+    s.bounds.min.x = DBL_MAX;
+}
+
+Face* make_face(const Vector3d& p, const Vector3d& q, const Vector3d& r, const Vector3f& normal) {
+    Face* f = new_face();
+    f->p0 = p;
+    f->p1 = q;
+    f->p2 = r;
+    f->normal = normal;
+    f->next = nullptr;
+    f->texture = nullptr;
+    return f;
+}
+
+void widen(BoundingBox& box, const Vector3d& p) {
+    box.include(p);
+}
+
+} // namespace
+
+void Solid::add_triangle(const Vector3d& p, const Vector3d& q, const Vector3d& r) {
+    mark_faces_changed(*this);
+    Vector3f n;
+    if (!triangle_unit_normal(p, q, r, n)) return;
+    add_face(make_face(p, q, r, n));
+}
+
+// Both halves take the normal of (p, q, r): a quad is taken to be planar, and a degenerate first
+// half drops the whole quad.
+void Solid::add_quad(const Vector3d& p, const Vector3d& q, const Vector3d& r, const Vector3d& s) {
+    mark_faces_changed(*this);
+    Vector3f n;
+    if (!triangle_unit_normal(p, q, r, n)) return;
+    add_face(make_face(p, q, r, n));
+    add_face(make_face(r, s, p, n));
+}
+
+void Solid::append_copy(const Solid& other) {
+    if (first_face) {
+        volume_factor = 1.0;
+        oriented = (oriented && other.oriented) ? 1 : 0;
+    } else {
+        volume_factor = other.volume_factor;
+        oriented = other.oriented;
+        edge_set_method = other.edge_set_method;
+    }
+    // Copies go to the head of the list, so walking other's list is safe even when other is this
+    // solid: the walk never reaches the faces added during it.
+    const std::uint32_t count = other.face_count;
+    std::uint32_t copied = 0;
+    for (const Face* f = other.first_face; f && copied < count; f = f->next, ++copied) {
+        Face* g = new_face();
+        g->assign(*f);
+        g->next = nullptr;
+        add_face(g);
+    }
+    reset_bounds();
+}
+
+void Solid::append_edges(const Solid& other) {
+    if (edges.empty()) {
+        edges_simplified = other.edges_simplified;
+        edge_set_method = other.edge_set_method;
+    } else {
+        edges_simplified = 0;
+        edge_set_method = 0;
+    }
+    if (&other == this) {
+        const std::vector<Vector3d> copy = edges;
+        edges.insert(edges.end(), copy.begin(), copy.end());
+        return;
+    }
+    edges.insert(edges.end(), other.edges.begin(), other.edges.end());
+}
+
+void Solid::merge_point_set(const Solid& other) {
+    if (&other == this) return;
+    for (const Vector3d& p : other.corners)
+        corners.insert(p);
+}
+
+void Solid::reset_bounds() {
+    bounds = BoundingBox();
+}
+
+bool Solid::get_bounds(Vector3d& min, Vector3d& max) {
+    if (!first_face && edges.empty()) return false;
+    if (bounds.min.x == DBL_MAX) {
+        reset_bounds();
+        if (first_face) {
+            for (const Face* f = first_face; f; f = f->next) {
+                widen(bounds, f->p0);
+                widen(bounds, f->p1);
+                widen(bounds, f->p2);
+            }
+        } else {
+            for (const Vector3d& p : edges)
+                widen(bounds, p);
+        }
+    }
+    min = bounds.min;
+    max = bounds.max;
+    return true;
+}
+
+bool Solid::transformed_bounds(const Matrix& matrix, Vector3d& min, Vector3d& max) const {
+    BoundingBox box;
+    if (first_face) {
+        for (const Face* f = first_face; f; f = f->next) {
+            widen(box, matrix.transformed_point(f->p0));
+            widen(box, matrix.transformed_point(f->p1));
+            widen(box, matrix.transformed_point(f->p2));
+        }
+    } else {
+        for (const Vector3d& p : edges)
+            widen(box, matrix.transformed_point(p));
+    }
+    min = box.min;
+    max = box.max;
+    return first_face || !edges.empty();
+}
+
+void Solid::transform(const Matrix& matrix) {
+    for (Face* f = first_face; f; f = f->next) {
+        matrix.transform_point(f->p0);
+        matrix.transform_point(f->p1);
+        matrix.transform_point(f->p2);
+        f->normal = Vector3f::cross_of(f->p2 - f->p1, f->p0 - f->p1);
+        f->normal.normalize_twice();
+    }
+    for (Vector3d& p : edges)
+        matrix.transform_point(p);
+    // Re-inserting merges corners that the transform brought within the point tolerance.
+    const VectorSet old = std::exchange(corners, VectorSet());
+    for (const Vector3d& p : old)
+        corners.insert(matrix.transformed_point(p));
+    reset_bounds();
+}
+
+void Solid::flip_faces() {
+    for (Face* f = first_face; f; f = f->next) {
+        std::swap(f->p1, f->p2);
+        f->normal.negate();
+    }
+}
+
+void Solid::remove_invalid_faces() {
+    Face** link = &first_face;
+    while (Face* f = *link) {
+        if (f->is_valid()) {
+            link = &f->next;
+            continue;
+        }
+        *link = f->next;
+        free_face(f);
+        --face_count;
+    }
+}
+
+// Faces are tested one by one on the partly re-oriented mesh; the parity test does not depend on
+// face orientation, so the order does not change the outcome.
+void Solid::orient_outward() {
+    if (oriented) return;
+    // While the volume is computed the flag is set, so that the volume's own call of this
+    // operation returns at once.
+    oriented = 1;
+    std::uint8_t doubtful = 0;
+    const double v = volume(doubtful);
+    oriented = 0;
+    // Beyond 8000 faces the test below (faces times faces) costs too much; the faces stay as they are.
+    if ((v > 0 && !doubtful) || face_count >= 8000) {
+        oriented = 1;
+        return;
+    }
+    for (Face* f = first_face; f; f = f->next) {
+        Vector3d c;
+        f->centroid(c);
+        c.x += f->normal.x * test_offset;
+        c.y += f->normal.y * test_offset;
+        c.z += f->normal.z * test_offset;
+        if (contains_point(c, f->normal)) {
+            std::swap(f->p1, f->p2);
+            f->normal.negate();
+        }
+    }
+    oriented = 1;
+}
+
+bool Solid::contains_point(const Vector3d& p, const Vector3f& direction) const {
+    const Face* list = uncut ? uncut->first_face : first_face;
+    const Vector3d d(direction.x, direction.y, direction.z);
+    std::vector<Vector3d> hits;
+    bool inside = false;
+    for (const Face* f = list; f; f = f->next) {
+        const double a = f->normal.dot(direction);
+        if (a == 0) continue; // the ray runs parallel to the face
+        const double t = (dot_float_double(f->normal, f->p0) - dot_float_double(f->normal, p)) / a;
+        if (t < 0) continue;
+        const Vector3d h = p + Vector3d::scaled(d, t);
+        if (!f->contains_point(h)) continue;
+        // A ray through an edge or a corner shared by several faces crosses once.
+        bool seen = false;
+        for (const Vector3d& q : hits) {
+            if (Vector3d::near_equal(q, h)) {
+                seen = true;
+                break;
+            }
+        }
+        if (seen) continue;
+        hits.push_back(h);
+        inside = !inside;
+    }
+    return inside;
+}
+
+} // namespace OpenGL

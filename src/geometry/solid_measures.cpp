@@ -1,0 +1,140 @@
+// Surface area, enclosed volume with its doubtful flag, centres and the directional column
+// volumes of a mesh.
+#include "geometry/solid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace OpenGL {
+
+namespace {
+
+double coordinate(const Vector3d& v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+float normal_component(const Vector3f& n, int axis) {
+    return axis == 0 ? n.x : axis == 1 ? n.y : n.z;
+}
+
+Vector3d without_axis(Vector3d v, int axis) {
+    (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = 0;
+    return v;
+}
+
+double face_area(const Face& f) {
+    return 0.5 * cross(f.p1 - f.p0, f.p2 - f.p0).length();
+}
+
+// The volume seen along one axis, from the prisms between every face and two base planes below
+// the box. For a closed, outward mesh both bases give the enclosed volume; when they disagree by
+// 10 % or more the mesh is open or inconsistently oriented, and the axis gives 0 and doubt.
+double axis_volume(const Solid& s, int axis, double min, double max, std::uint8_t& doubtful) {
+    const double base1 = min - 1;
+    const double base2 = base1 - (max - min);
+    double v1 = 0, v2 = 0;
+    for (const Face* f = s.first_face; f; f = f->next) {
+        const float n = normal_component(f->normal, axis);
+        if (std::fabs(n) < 1e-6) continue; // edge-on to the axis
+        const double a =
+            0.5 * cross(without_axis(f->p1 - f->p0, axis), without_axis(f->p2 - f->p0, axis)).length();
+        const double h = coordinate(f->p0, axis) + coordinate(f->p1, axis) + coordinate(f->p2, axis);
+        const double t1 = (h - 3 * base1) * a / 3, t2 = (h - 3 * base2) * a / 3;
+        if (n > 0) {
+            v1 += t1;
+            v2 += t2;
+        } else {
+            v1 -= t1;
+            v2 -= t2;
+        }
+    }
+    v1 = std::max(v1, 0.0);
+    v2 = std::max(v2, 0.0);
+    const double big = std::max(v1, v2), small = std::min(v1, v2);
+    if (big != 0 && (big - small) / big < 0.1) return small;
+    doubtful = 1;
+    return 0;
+}
+
+} // namespace
+
+double Solid::area() const {
+    double sum = 0;
+    for (const Face* f = first_face; f; f = f->next)
+        sum += face_area(*f);
+    return sum;
+}
+
+double Solid::volume(std::uint8_t& doubtful) {
+    Vector3d min, max;
+    if (!get_bounds(min, max)) return 0;
+    orient_outward();
+    double results[3];
+    const int axes[3] = {2, 1, 0};
+    for (int i = 0; i < 3; ++i) {
+        const int a = axes[i];
+        results[i] = axis_volume(*this, a, coordinate(min, a), coordinate(max, a), doubtful);
+    }
+    const double largest = std::max({results[0], results[1], results[2]});
+    const double smallest = std::min({results[0], results[1], results[2]});
+    if (largest != 0 && (largest - smallest) / largest >= 0.3) doubtful = 1;
+    return smallest * volume_factor;
+}
+
+void Solid::centre_point(Vector3d& out) {
+    Vector3d min, max;
+    if (!get_bounds(min, max)) return;
+    out = Vector3d((min.x + max.x) / 2, (min.y + max.y) / 2, (min.z + max.z) / 2);
+}
+
+// A running mean weighted by area, so that several solids of one object can be folded in turn.
+// While the total weight is still 0 the point is left as it was, instead of dividing 0 by 0.
+void Solid::surface_centroid(Vector3d& point, double& weight) const {
+    for (const Face* f = first_face; f; f = f->next) {
+        const double a = face_area(*f);
+        Vector3d c(0, 0, 0);
+        if (a > 0) f->centroid(c);
+        const Vector3d p = weight > 0 ? point : Vector3d(0, 0, 0);
+        const double w = a + weight;
+        if (w > 0) {
+            point = Vector3d((a * c.x + weight * p.x) / w, (a * c.y + weight * p.y) / w,
+                             (a * c.z + weight * p.z) / w);
+        }
+        weight = w;
+    }
+}
+
+// Six projected-area-times-height sums: a shape signature that changes with shape and size but not
+// with position, since the heights are measured from the mesh's own box.
+void Solid::oriented_areas(double out[6]) {
+    std::fill(out, out + 6, 0.0);
+    Vector3d min, max;
+    if (!get_bounds(min, max)) return;
+    const double s = std::sqrt(2.0) / 2;
+    const Vector3d dirs[6] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-s, s, 0}, {0, -s, s}, {s, 0, -s}};
+    auto height = [&](int k, const Vector3d& p) {
+        switch (k) {
+        case 0:
+            return p.x - min.x;
+        case 1:
+            return p.y - min.y;
+        case 2:
+            return p.z - min.z;
+        case 3:
+            return std::fabs(-s * (p.x - max.x) + s * (p.y - min.y));
+        case 4:
+            return std::fabs(-s * (p.y - max.y) + s * (p.z - min.z));
+        default:
+            return std::fabs(s * (p.x - min.x) - s * (p.z - max.z));
+        }
+    };
+    for (const Face* f = first_face; f; f = f->next) {
+        const double a = face_area(*f);
+        for (int k = 0; k < 6; ++k) {
+            const double mean = (height(k, f->p0) + height(k, f->p1) + height(k, f->p2)) / 3;
+            out[k] += std::fabs(dot_float_double(f->normal, dirs[k])) * a * mean;
+        }
+    }
+}
+
+} // namespace OpenGL
