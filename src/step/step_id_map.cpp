@@ -3,7 +3,7 @@
 #include "platform/exception.h"
 #include "step/sorted_find.h"
 
-#include <limits>
+#include <thread>
 
 namespace {
 
@@ -16,29 +16,114 @@ int compare_file_numbers(const std::uint32_t& key, const RENUMBER& row) {
 
 } // namespace
 
-Step_Id_Map::Step_Id_Map() : buckets_(std::make_unique<std::vector<RENUMBER>[]>(bucket_count)) {}
+Step_Id_Map::Step_Id_Map(std::size_t free_pages)
+    : buckets_(std::make_unique<std::vector<RENUMBER>[]>(bucket_count)), free_pages_(free_pages) {
+    for (auto& mid : top_)
+        mid.store(nullptr, std::memory_order_relaxed);
+}
 
-Step_Id_Map::~Step_Id_Map() = default;
+Step_Id_Map::~Step_Id_Map() {
+    free_pages_locked();
+}
 
-std::uint32_t Step_Id_Map::next_id_locked() {
-    const std::uint32_t last = counter_.load(std::memory_order_relaxed);
-    if (last == std::numeric_limits<std::uint32_t>::max()) throw Exception("STEP ids exhausted");
-    counter_.store(last + 1, std::memory_order_relaxed);
+Step_Id_Map::Page* Step_Id_Map::find_page(std::uint32_t file_number) const noexcept {
+    // Acquire pairs with the release stores of add_page_locked: a page seen
+    // here is filled, with the rows moved into it from its buckets.
+    const Mid* mid = top_[file_number >> (page_bits + mid_bits)].load(std::memory_order_acquire);
+    if (mid == nullptr) return nullptr;
+    return mid->pages[(file_number >> page_bits) & (mid_size - 1)].load(std::memory_order_acquire);
+}
+
+std::uint32_t Step_Id_Map::take_id() {
+    std::uint32_t last = counter_.load(std::memory_order_relaxed);
+    do {
+        if (last >= reserved_id - 1) throw Exception("STEP ids exhausted");
+    } while (!counter_.compare_exchange_weak(last, last + 1, std::memory_order_relaxed));
     return last + 1;
 }
 
+std::uint32_t Step_Id_Map::renumber_in_page(std::atomic<std::uint32_t>& slot) {
+    for (;;) {
+        std::uint32_t id = slot.load(std::memory_order_acquire);
+        if (id == 0) {
+            if (!slot.compare_exchange_weak(id, reserved_id, std::memory_order_acquire)) continue;
+            try {
+                id = take_id();
+            } catch (...) {
+                slot.store(0, std::memory_order_release);
+                throw;
+            }
+            slot.store(id, std::memory_order_release);
+            rows_.fetch_add(1, std::memory_order_relaxed);
+            return id;
+        }
+        // Another thread is taking the id of this number: it has only a counter step to go.
+        if (id == reserved_id) {
+            std::this_thread::yield();
+            continue;
+        }
+        return id;
+    }
+}
+
+Step_Id_Map::Page* Step_Id_Map::add_page_locked(std::uint32_t file_number) {
+    // Keeps the pages to about four bytes of page per row once the free pages are used.
+    if (page_count_ >= free_pages_ + rows_.load(std::memory_order_relaxed) / 1024) return nullptr;
+    std::atomic<Mid*>& mid_slot = top_[file_number >> (page_bits + mid_bits)];
+    Mid* mid = mid_slot.load(std::memory_order_relaxed);
+    if (mid == nullptr) {
+        mid = new Mid{};
+        mid_slot.store(mid, std::memory_order_release);
+    }
+    auto page = std::make_unique<Page>();
+    // The page's numbers differ in their low 12 bits: each one's row, if any, is in its own bucket.
+    const std::uint32_t base = file_number & ~(page_size - 1);
+    for (std::uint32_t i = 0; i < page_size; ++i) {
+        std::vector<RENUMBER>& bucket = buckets_[i];
+        const auto hit = sorted_find(base + i, bucket.data(), bucket.size(), compare_file_numbers);
+        if (hit.found == nullptr) continue;
+        page->ids[i].store(hit.found->id, std::memory_order_relaxed);
+        bucket.erase(bucket.begin() + static_cast<std::ptrdiff_t>(hit.position));
+    }
+    Page* published = page.release();
+    mid->pages[(file_number >> page_bits) & (mid_size - 1)].store(published, std::memory_order_release);
+    ++page_count_;
+    return published;
+}
+
+std::uint32_t Step_Id_Map::renumber_locked(std::uint32_t file_number) {
+    Page* page = find_page(file_number);
+    if (page == nullptr) {
+        std::vector<RENUMBER>& bucket = buckets_[file_number & (bucket_count - 1)];
+        const auto hit = sorted_find(file_number, bucket.data(), bucket.size(), compare_file_numbers);
+        if (hit.found != nullptr) return hit.found->id;
+        page = add_page_locked(file_number);
+        if (page == nullptr) {
+            const std::uint32_t id = take_id();
+            bucket.insert(bucket.begin() + static_cast<std::ptrdiff_t>(hit.position),
+                          RENUMBER{file_number, id});
+            rows_.fetch_add(1, std::memory_order_relaxed);
+            return id;
+        }
+    }
+    return renumber_in_page(page->ids[file_number & (page_size - 1)]);
+}
+
 std::uint32_t Step_Id_Map::renumber(std::uint32_t file_number) {
+    if (Page* page = find_page(file_number))
+        return renumber_in_page(page->ids[file_number & (page_size - 1)]);
     std::lock_guard<std::mutex> guard(renumber_lock_);
-    std::vector<RENUMBER>& bucket = buckets_[file_number & (bucket_count - 1)];
-    const auto hit = sorted_find(file_number, bucket.data(), bucket.size(), compare_file_numbers);
-    if (hit.found != nullptr) return hit.found->id;
-    const std::uint32_t id = next_id_locked();
-    bucket.insert(bucket.begin() + static_cast<std::ptrdiff_t>(hit.position), RENUMBER{file_number, id});
-    return id;
+    return renumber_locked(file_number);
 }
 
 std::uint32_t Step_Id_Map::find(std::uint32_t file_number) const {
+    if (const Page* page = find_page(file_number)) {
+        const std::uint32_t id = page->ids[file_number & (page_size - 1)].load(std::memory_order_acquire);
+        return id == reserved_id ? 0 : id;
+    }
     std::lock_guard<std::mutex> guard(renumber_lock_);
+    // The page may have come meanwhile, taking the bucket's rows.
+    if (find_page(file_number) != nullptr) return find(file_number);
     const std::vector<RENUMBER>& bucket = buckets_[file_number & (bucket_count - 1)];
     const auto hit = sorted_find(file_number, bucket.data(), bucket.size(), compare_file_numbers);
     return hit.found != nullptr ? hit.found->id : 0;
@@ -49,29 +134,44 @@ void Step_Id_Map::set_next_id(std::uint32_t id) noexcept {
 }
 
 std::uint32_t Step_Id_Map::new_id() {
-    std::lock_guard<std::mutex> guard(renumber_lock_);
-    return next_id_locked();
+    return take_id();
 }
 
 std::size_t Step_Id_Map::size() const {
+    return rows_.load(std::memory_order_relaxed);
+}
+
+std::size_t Step_Id_Map::page_count() const {
     std::lock_guard<std::mutex> guard(renumber_lock_);
-    std::size_t rows = 0;
-    for (std::uint32_t k = 0; k < bucket_count; ++k)
-        rows += buckets_[k].size();
-    return rows;
+    return page_count_;
+}
+
+void Step_Id_Map::free_pages_locked() {
+    for (auto& mid_slot : top_) {
+        Mid* mid = mid_slot.exchange(nullptr, std::memory_order_relaxed);
+        if (mid == nullptr) continue;
+        for (auto& page : mid->pages)
+            delete page.load(std::memory_order_relaxed);
+        delete mid;
+    }
+    page_count_ = 0;
 }
 
 void Step_Id_Map::reset() {
     std::lock_guard<std::mutex> guard(renumber_lock_);
+    free_pages_locked();
     for (std::uint32_t k = 0; k < bucket_count; ++k)
         buckets_[k].clear();
+    rows_.store(0, std::memory_order_relaxed);
     counter_.store(0, std::memory_order_relaxed);
 }
 
 void Step_Id_Map::free_storage() {
     std::lock_guard<std::mutex> guard(renumber_lock_);
+    free_pages_locked();
     for (std::uint32_t k = 0; k < bucket_count; ++k)
         std::vector<RENUMBER>().swap(buckets_[k]);
+    rows_.store(0, std::memory_order_relaxed);
 }
 
 Step_Id_Map& current_step_id_map() {

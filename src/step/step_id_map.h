@@ -4,7 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -14,41 +16,76 @@ struct RENUMBER {
     std::uint32_t id;
 };
 
+// Both parsing threads look up every record number and every reference, so the
+// common case takes no lock: numbers that are dense enough live in pages of
+// 4096 slots indexed by the number itself, and a slot is claimed by a
+// compare-and-swap. Numbers too sparse for a page (a hostile file could
+// otherwise make each one cost a page) go, under the lock, to 4096 buckets by
+// their low 12 bits, each sorted by file number; when a page is added later,
+// the rows of its range move into it, so a number is never in both.
 class Step_Id_Map {
 public:
-    // Buckets by the low 12 bits of the file number, each sorted by file number,
-    // so that sorted inserts stay short when millions of ids are numbered.
     static constexpr std::uint32_t bucket_count = 4096;
+    // Pages that may be taken before the density rule applies; a page beyond
+    // them needs another 1024 rows in the map.
+    static constexpr std::size_t default_free_pages = 64;
 
-    Step_Id_Map();
+    explicit Step_Id_Map(std::size_t free_pages = default_free_pages);
     Step_Id_Map(const Step_Id_Map&) = delete;
     Step_Id_Map& operator=(const Step_Id_Map&) = delete;
     ~Step_Id_Map();
 
-    // The id of a file number, giving the next id on first sight. Any thread;
-    // serialised by the map's own lock. Throws Exception when the ids run out.
+    // The id of a file number, giving the next id on first sight. Any thread,
+    // also several at once. Throws Exception when the ids run out (2^32 - 2).
     std::uint32_t renumber(std::uint32_t file_number);
     // The id already given to a file number, or 0. Any thread.
     std::uint32_t find(std::uint32_t file_number) const;
 
-    // The next id given will be `id` (ids start at 1: 0 counts as 1).
+    // The next id given will be `id` (ids start at 1: 0 counts as 1). Not while
+    // another thread renumbers.
     void set_next_id(std::uint32_t id) noexcept;
     // A fresh id with no table row.
     std::uint32_t new_id();
     std::uint32_t last_id() const noexcept { return counter_.load(std::memory_order_relaxed); }
-    // Rows in the table.
+    // Rows in the table, and pages taken by the dense part.
     std::size_t size() const;
+    std::size_t page_count() const;
 
-    // Counter 0 and every bucket empty.
+    // Counter 0 and the table empty. Not while another thread renumbers.
     void reset();
-    // Frees the buckets' storage; the counter stays, so later new ids follow the last one.
+    // Frees the table's storage; the counter stays, so later new ids follow the
+    // last one. Not while another thread renumbers.
     void free_storage();
 
 private:
-    std::uint32_t next_id_locked();
+    static constexpr unsigned page_bits = 12;
+    static constexpr unsigned mid_bits = 10;
+    static constexpr std::uint32_t page_size = 1u << page_bits;
+    static constexpr std::uint32_t mid_size = 1u << mid_bits;
+    static constexpr std::uint32_t top_size = 1u << (32 - page_bits - mid_bits);
+    struct Page {
+        std::atomic<std::uint32_t> ids[page_size];
+    };
+    struct Mid {
+        std::atomic<Page*> pages[mid_size];
+    };
+
+    // A slot is 0 while its number has no id, and reserved while a thread takes one.
+    static constexpr std::uint32_t reserved_id = std::numeric_limits<std::uint32_t>::max();
+
+    Page* find_page(std::uint32_t file_number) const noexcept;
+    std::uint32_t renumber_in_page(std::atomic<std::uint32_t>& slot);
+    std::uint32_t renumber_locked(std::uint32_t file_number);
+    Page* add_page_locked(std::uint32_t file_number);
+    std::uint32_t take_id();
+    void free_pages_locked();
 
     mutable std::mutex renumber_lock_;
+    std::atomic<Mid*> top_[top_size];
     std::unique_ptr<std::vector<RENUMBER>[]> buckets_;
+    std::size_t free_pages_;
+    std::size_t page_count_ = 0;
+    std::atomic<std::size_t> rows_{0};
     std::atomic<std::uint32_t> counter_{0};
 };
 

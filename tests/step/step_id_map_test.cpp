@@ -34,8 +34,9 @@ BOOST_AUTO_TEST_CASE(ids_follow_first_sight_also_within_one_bucket) {
 
 BOOST_AUTO_TEST_CASE(numbers_far_apart_keep_one_id) {
     // A comparison by signed difference misorders numbers more than 2^31 apart
-    // and gave #2147483649 a second id on its second sight.
-    Step_Id_Map map;
+    // and gave #2147483649 a second id on its second sight. No free pages: the
+    // numbers stay in the sorted buckets.
+    Step_Id_Map map(0);
     const std::vector<std::uint32_t> ids =
         renumber_all(map, {1, 0x80000001u, 0x1001, 0x2001, 0x80000001u, 1});
     BOOST_TEST(ids == (std::vector<std::uint32_t>{1, 2, 3, 4, 2, 1}), boost::test_tools::per_element());
@@ -66,8 +67,38 @@ BOOST_AUTO_TEST_CASE(many_random_numbers_get_dense_stable_ids) {
     BOOST_TEST(ids.back() == distinct.size());
 }
 
-BOOST_AUTO_TEST_CASE(two_threads_give_each_number_one_id) {
+BOOST_AUTO_TEST_CASE(sparse_numbers_take_no_page_each) {
+    // One number in each of 20000 pages' ranges: pages would cost 16 KiB a number.
     Step_Id_Map map;
+    std::vector<std::uint32_t> numbers;
+    for (std::uint32_t k = 0; k < 20000; ++k)
+        numbers.push_back(k * 200003u + 17u);
+    const std::vector<std::uint32_t> first = renumber_all(map, numbers);
+    BOOST_TEST(map.page_count() <= Step_Id_Map::default_free_pages + numbers.size() / 1024);
+    BOOST_TEST(renumber_all(map, numbers) == first);
+    BOOST_TEST(first.back() == numbers.size());
+    BOOST_TEST(map.size() == numbers.size());
+}
+
+BOOST_AUTO_TEST_CASE(rows_move_from_buckets_into_a_new_page) {
+    // Without free pages the first 1024 numbers go to buckets; the 1025th makes
+    // room for a page, which must take over the rows of its range.
+    Step_Id_Map map(0);
+    std::vector<std::uint32_t> numbers;
+    for (std::uint32_t n = 1; n <= 3000; ++n)
+        numbers.push_back(n * 3u);
+    const std::vector<std::uint32_t> first = renumber_all(map, numbers);
+    BOOST_TEST(map.page_count() >= 1u);
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        BOOST_TEST_REQUIRE(first[i] == i + 1);
+    BOOST_TEST(renumber_all(map, numbers) == first);
+    BOOST_TEST(map.find(3) == 1u);
+    BOOST_TEST(map.find(4) == 0u);
+    BOOST_TEST(map.last_id() == numbers.size());
+}
+
+BOOST_AUTO_TEST_CASE(two_threads_give_each_number_one_id) {
+    Step_Id_Map map(4);
     std::vector<std::uint32_t> numbers;
     for (std::uint32_t n = 1; n <= 50000; ++n)
         numbers.push_back(n * 7919u);
