@@ -6,6 +6,7 @@
 #include "model/ifc_curves.h"
 #include "model/ifc_placements.h"
 #include "model/ifc_polyline.h"
+#include "model/ifc_trimmed_curve.h"
 #include "model/ifc_units.h"
 
 #include "step/generated/ifc_entity_types.h"
@@ -54,6 +55,7 @@ const Creator_Row creator_rows[] = {
     {IfcOffsetCurve2D, from_record<Ifc_Offset_Curve_2D>, nullptr},
     {IfcOffsetCurve3D, from_record<Ifc_Offset_Curve_3D>, nullptr},
     {IfcPolyline, from_record<Ifc_Polyline>, nullptr},
+    {IfcTrimmedCurve, from_record<Ifc_Trimmed_Curve>, nullptr},
 };
 
 const std::array<Entity_Creators, ifc_type_count>& creator_table() {
