@@ -1,0 +1,182 @@
+#include "geometry/polygon_routines.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <ostream>
+
+namespace bdata = boost::unit_test::data;
+using OpenGL::pi;
+using OpenGL::Vector3d;
+
+namespace {
+
+struct Angle_Row {
+    double in, out;
+};
+std::ostream& operator<<(std::ostream& os, const Angle_Row& r) {
+    return os << r.in << " -> " << r.out;
+}
+const Angle_Row angle_rows[] = {
+    {pi, -pi}, {-pi, -pi}, {0, 0}, {3 * pi / 2, -pi / 2}, {-5 * pi / 2, -pi / 2}, {7 * pi, -pi}};
+
+const std::vector<Vector3d> unit_square{Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(1, 1, 0),
+                                        Vector3d(0, 1, 0)};
+
+bool close(const Vector3d& a, const Vector3d& b, double tol = 1e-9) {
+    return OpenGL::distance(a, b) < tol;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(polygon_routines)
+
+BOOST_DATA_TEST_CASE(angles_normalise_into_minus_pi_to_pi, bdata::make(angle_rows), row) {
+    BOOST_TEST(std::fabs(OpenGL::normalize_angle(row.in) - row.out) < 1e-12);
+}
+
+BOOST_AUTO_TEST_CASE(angles_between_directions) {
+    BOOST_TEST(std::fabs(OpenGL::ccw_angle_2d(OpenGL::Vector2d(1, 0), OpenGL::Vector2d(0, -1)) - 3 * pi / 2) <
+               1e-12);
+    BOOST_TEST(std::fabs(OpenGL::angle_about_axis(Vector3d(1, 0, 0), Vector3d(0, 1, 0), Vector3d(0, 0, -1)) -
+                         3 * pi / 2) < 1e-12);
+    BOOST_TEST(std::fabs(OpenGL::angle_difference(pi - 0.1, -pi + 0.1) - 0.2) < 1e-12);
+}
+
+BOOST_AUTO_TEST_CASE(circle_through_three_points) {
+    Vector3d c;
+    double r, a0, a1, a2;
+    bool clockwise;
+    BOOST_TEST(!OpenGL::circle_through_points_2d(Vector3d(0, 0, 0), Vector3d(1, 1, 0), Vector3d(2, 2, 0), c,
+                                                 r, a0, a1, a2, clockwise));
+    BOOST_TEST(OpenGL::circle_through_points_2d(Vector3d(1, 0, 0), Vector3d(0, 1, 0), Vector3d(-1, 0, 0), c,
+                                                r, a0, a1, a2, clockwise));
+    BOOST_TEST(close(c, Vector3d(0, 0, 0)));
+    BOOST_TEST(std::fabs(r - 1) < 1e-12);
+    BOOST_TEST(!clockwise);
+    BOOST_TEST(!OpenGL::circle_through_points_2d(Vector3d(1, 0, 0), Vector3d(0, 1, 1), Vector3d(-1, 0, 0), c,
+                                                 r, a0, a1, a2, clockwise));
+}
+
+BOOST_AUTO_TEST_CASE(arc_sampling_includes_both_ends) {
+    std::vector<Vector3d> out;
+    BOOST_TEST(OpenGL::sample_arc(Vector3d(0, 0, 2), 1, 0, pi / 2, pi / 8, out));
+    BOOST_TEST_REQUIRE(out.size() == 6u);
+    BOOST_TEST(close(out.front(), Vector3d(1, 0, 2)));
+    BOOST_TEST(close(out[4], Vector3d(0, 1, 2)));
+    BOOST_TEST(close(out[5], Vector3d(0, 1, 2)));
+
+    out.clear();
+    OpenGL::sample_arc(Vector3d(0, 0, 0), 1, 0, pi / 2, 0, out); // a zero step adds no copies
+    BOOST_TEST(out.size() == 2u);
+}
+
+BOOST_AUTO_TEST_CASE(arcs_run_through_the_middle_point_in_2d_and_3d) {
+    std::vector<Vector3d> flat;
+    BOOST_TEST(
+        OpenGL::arc_through_points_2d(Vector3d(1, 0, 0), Vector3d(0, -1, 0), Vector3d(-1, 0, 0), flat, 72));
+    BOOST_TEST(flat.size() == 38u);
+    for (const Vector3d& p : flat)
+        BOOST_TEST(p.y <= 1e-9); // clockwise through the lower half
+
+    // A circle of radius 2 around (1, 1, 1) in a tilted plane.
+    const Vector3d centre(1, 1, 1);
+    Vector3d u(1, 1, 0), v(-1, 1, 1);
+    u.normalize();
+    v.normalize();
+    auto on = [&](double a) {
+        return centre + Vector3d::scaled(u, 2 * std::cos(a)) + Vector3d::scaled(v, 2 * std::sin(a));
+    };
+    std::vector<Vector3d> tilted;
+    BOOST_TEST(OpenGL::arc_through_points(on(0), on(1), on(2), tilted, 36));
+    BOOST_TEST(tilted.size() > 5u);
+    for (const Vector3d& p : tilted) {
+        BOOST_TEST(std::fabs(OpenGL::distance(p, centre) - 2) < 1e-9);
+        BOOST_TEST(std::fabs((p - centre).dot(OpenGL::cross(u, v))) < 1e-9);
+    }
+
+    std::vector<Vector3d> none;
+    BOOST_TEST(!OpenGL::arc_through_points(Vector3d(0, 0, 0), Vector3d(1, 1, 0), Vector3d(2, 2, 0), none));
+    BOOST_TEST(none.empty());
+}
+
+BOOST_AUTO_TEST_CASE(winding_numbers_and_point_tests) {
+    BOOST_TEST(std::fabs(OpenGL::winding_number(Vector3d(0.5, 0.5, 0), unit_square) + 1) < 1e-12);
+    BOOST_TEST(std::fabs(OpenGL::winding_number(Vector3d(2, 2, 0), unit_square)) < 1e-12);
+    auto closed = unit_square;
+    closed.push_back(closed.front());
+    BOOST_TEST(std::fabs(OpenGL::winding_number(Vector3d(0.5, 0.5, 0), closed) + 1) < 1e-12);
+    std::vector<Vector3d> clockwise(unit_square.rbegin(), unit_square.rend());
+    BOOST_TEST(std::fabs(OpenGL::winding_number(Vector3d(0.5, 0.5, 0), clockwise) - 1) < 1e-12);
+    BOOST_TEST(OpenGL::winding_number(Vector3d(0, 0, 0), {}) == 0.0);
+
+    BOOST_TEST(OpenGL::point_in_polygon(Vector3d(0.5, 0.5, 7), unit_square));
+    BOOST_TEST(OpenGL::point_on_polygon(Vector3d(1, 1, 0), unit_square));
+    BOOST_TEST(OpenGL::point_on_polygon(Vector3d(0.5, 0, 0), unit_square));
+    BOOST_TEST(!OpenGL::point_on_polygon(Vector3d(0.5, 1e-3, 0), unit_square));
+    BOOST_TEST(OpenGL::point_in_or_on_polygon(Vector3d(0, 0.5, 0), unit_square));
+    BOOST_TEST(!OpenGL::point_in_or_on_polygon(Vector3d(1.5, 0.5, 0), unit_square));
+}
+
+BOOST_AUTO_TEST_CASE(closest_points) {
+    BOOST_TEST(close(
+        OpenGL::closest_point_on_segment(Vector3d(5, 5, 5), Vector3d(1, 1, 1), Vector3d(1, 1, 1 + 1e-5)),
+        Vector3d(1, 1, 1)));
+    BOOST_TEST(
+        close(OpenGL::closest_point_on_segment(Vector3d(0.3, 4, 0), Vector3d(0, 0, 0), Vector3d(1, 0, 0)),
+              Vector3d(0.3, 0, 0)));
+    Vector3d c1, c2;
+    OpenGL::closest_points_of_lines(Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(5, 1, 0),
+                                    Vector3d(6, 1, 0), c1, c2);
+    BOOST_TEST(close(c1, Vector3d(0, 0, 0)));
+    BOOST_TEST(close(c2, Vector3d(5, 1, 0)));
+    OpenGL::closest_points_of_lines(Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(3, -1, 2),
+                                    Vector3d(3, 1, 2), c1, c2);
+    BOOST_TEST(close(c1, Vector3d(3, 0, 0)));
+    BOOST_TEST(close(c2, Vector3d(3, 0, 2)));
+    OpenGL::closest_points_of_segments(Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(3, -1, 2),
+                                       Vector3d(3, 1, 2), c1, c2);
+    BOOST_TEST(close(c1, Vector3d(1, 0, 0)));
+    BOOST_TEST(close(c2, Vector3d(3, 0, 2)));
+
+    const OpenGL::Vector3f up(0, 0, 1);
+    auto on_plane = OpenGL::intersect_line_plane(Vector3d(2, 3, 1), Vector3d(2, 3, 5), up, Vector3d(0, 0, 1));
+    BOOST_TEST(on_plane.found);
+    BOOST_TEST(close(on_plane.point, Vector3d(2, 3, 1)));
+    auto hit = OpenGL::intersect_line_plane(Vector3d(2, 3, 5), Vector3d(2, 3, 4), up, Vector3d(0, 0, 1));
+    BOOST_TEST(close(hit.point, Vector3d(2, 3, 1)));
+    BOOST_TEST(
+        !OpenGL::intersect_line_plane(Vector3d(0, 0, 5), Vector3d(1, 0, 5), up, Vector3d(0, 0, 1)).found);
+}
+
+BOOST_AUTO_TEST_CASE(segments_chain_into_closed_loops) {
+    // Two squares, the second given in mixed directions with ends off by less than the tolerance.
+    const std::vector<Vector3d> segments{
+        Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(1, 1, 0),        Vector3d(1, 0, 0),
+        Vector3d(1, 1, 0), Vector3d(0, 1, 0), Vector3d(0, 1, 0),        Vector3d(0, 0, 0),
+        Vector3d(5, 5, 0), Vector3d(6, 5, 0), Vector3d(6, 5 + 4e-7, 0), Vector3d(6, 6, 0),
+        Vector3d(5, 6, 0), Vector3d(6, 6, 0), Vector3d(5, 6, 0),        Vector3d(5, 5, 0)};
+    std::vector<OpenGL::Point_Loop> loops;
+    OpenGL::chain_segments_into_loops(segments, loops);
+    BOOST_TEST_REQUIRE(loops.size() == 2u);
+    for (const auto& loop : loops) {
+        BOOST_TEST(loop.size() == 5u);
+        BOOST_TEST(Vector3d::near_equal(loop.front(), loop.back()));
+    }
+}
+
+BOOST_AUTO_TEST_CASE(long_outline_is_traced_as_one_loop) {
+    std::vector<Vector3d> segments;
+    constexpr int n = 2000;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * pi * i / n, b = 2 * pi * (i + 1) / n;
+        segments.push_back(Vector3d(100 * std::cos(a), 100 * std::sin(a), 0));
+        segments.push_back(Vector3d(100 * std::cos(b), 100 * std::sin(b), 0));
+    }
+    std::vector<OpenGL::Point_Loop> loops;
+    OpenGL::chain_segments_into_loops(segments, loops);
+    BOOST_TEST_REQUIRE(loops.size() == 1u);
+    BOOST_TEST(loops[0].size() == n + 1u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
