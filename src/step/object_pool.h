@@ -57,6 +57,7 @@ private:
         Chunk* next = nullptr;
         alignas(T) unsigned char storage[N * sizeof(T)];
         T* objects() { return std::launder(reinterpret_cast<T*>(storage)); }
+        const T* objects() const { return std::launder(reinterpret_cast<const T*>(storage)); }
     };
 
     Chunk* head_ = nullptr;

@@ -33,7 +33,8 @@ const char16_t* pooled_in_model(const char16_t* reader_text) {
 }
 
 const char16_t* string_of(const Step_Param* p) {
-    return p && p->tag == step_tag::string ? p->payload.string : nullptr;
+    if (p && p->tag == step_tag::string) return p->payload.string;
+    return nullptr;
 }
 
 Step_Entity* record_at(int32_t id) {
@@ -61,12 +62,13 @@ bool Step_Entity::is_set(uint32_t i) const {
 
 int32_t Step_Entity::get_integer(uint32_t i) const {
     const Step_Param* p = step_param_at(params, i);
-    return p && p->tag == step_tag::integer ? p->payload.integer : 0;
+    if (p && p->tag == step_tag::integer) return p->payload.integer;
+    return 0;
 }
 
 std::optional<int32_t> Step_Entity::get_optional_integer(uint32_t i) const {
     const Step_Param* p = step_param_at(params, i);
-    if (p && p->tag == step_tag::integer) return p->payload.integer;
+    if (p && p->tag == step_tag::integer) return int32_t(p->payload.integer);
     return std::nullopt;
 }
 
@@ -80,7 +82,7 @@ double Step_Entity::get_abs_real(uint32_t i) const {
 
 std::optional<double> Step_Entity::get_optional_real(uint32_t i) const {
     const Step_Param* p = step_param_at(params, i);
-    if (p && p->tag == step_tag::real) return p->payload.real;
+    if (p && p->tag == step_tag::real) return double(p->payload.real);
     return std::nullopt;
 }
 
@@ -94,12 +96,14 @@ double Step_Entity::get_list_real(uint32_t i, uint32_t j) const {
 
 uint8_t Step_Entity::get_boolean(uint32_t i) const {
     const Step_Param* p = step_param_at(params, i);
-    return p ? p->payload.byte : 0;
+    if (p) return p->payload.byte;
+    return 0;
 }
 
 uint8_t Step_Entity::get_list_boolean(uint32_t i, uint32_t j) const {
     const Step_Param* p = list_item(i, j);
-    return p ? p->payload.byte : 0;
+    if (p) return p->payload.byte;
+    return 0;
 }
 
 std::optional<bool> Step_Entity::get_optional_boolean(uint32_t i) const {
@@ -110,23 +114,26 @@ std::optional<bool> Step_Entity::get_optional_boolean(uint32_t i) const {
 
 int16_t Step_Entity::get_enum(uint32_t i) const {
     const Step_Param* p = step_param_at(params, i);
-    return p && p->tag == step_tag::enumeration ? p->payload.enumeration : int16_t(-1);
+    if (p && p->tag == step_tag::enumeration) return p->payload.enumeration;
+    return int16_t(-1);
 }
 
 std::optional<int16_t> Step_Entity::get_optional_enum(uint32_t i) const {
     const Step_Param* p = step_param_at(params, i);
-    if (p && p->tag == step_tag::enumeration) return p->payload.enumeration;
+    if (p && p->tag == step_tag::enumeration) return int16_t(p->payload.enumeration);
     return std::nullopt;
 }
 
 int16_t Step_Entity::get_list_enum(uint32_t i, uint32_t j) const {
     const Step_Param* p = list_item(i, j);
-    return p ? p->payload.enumeration : int16_t(-1);
+    if (p) return p->payload.enumeration;
+    return int16_t(-1);
 }
 
 int32_t Step_Entity::get_list_raw(uint32_t i, uint32_t j) const {
     const Step_Param* p = list_item(i, j);
-    return p ? p->payload.integer : 0;
+    if (p) return p->payload.integer;
+    return 0;
 }
 
 const char16_t* Step_Entity::get_string_ptr(uint32_t i) const {
@@ -148,12 +155,14 @@ std::string Step_Entity::get_ansi_string(uint32_t i) const {
 
 int32_t Step_Entity::get_reference_id(uint32_t i) const {
     const Step_Param* p = step_param_at(params, i);
-    return p && p->tag == step_tag::reference ? p->payload.integer : 0;
+    if (p && p->tag == step_tag::reference) return p->payload.integer;
+    return 0;
 }
 
 int32_t Step_Entity::get_list_reference_id(uint32_t i, uint32_t j) const {
     const Step_Param* p = list_item(i, j);
-    return p && p->tag == step_tag::reference ? p->payload.integer : 0;
+    if (p && p->tag == step_tag::reference) return p->payload.integer;
+    return 0;
 }
 
 Step_Entity* Step_Entity::get_referenced_record(uint32_t i) const {

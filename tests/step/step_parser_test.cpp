@@ -1,0 +1,215 @@
+#include "step_test_support.h"
+
+#include "step/generated/ifc_entity_types.h"
+#include "step/ifc_buffered_file.h"
+#include "step/ifc_type_registry.h"
+#include "step/step_id_map.h"
+#include "step/step_parser.h"
+#include "step/step_reader_state.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <ostream>
+#include <string>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+struct Parse_Fixture : Step_Read_Fixture {
+    Parse_Fixture() {
+        reset_step_id_map();
+        clear_step_error_text();
+    }
+    ~Parse_Fixture() { free_step_id_map(); }
+
+    // Parses one record as the reader would prepare it.
+    const Step_Entity* parse(const std::string& record) {
+        Ifc_File f;
+        f.path = u"memory.ifc";
+        Ifc_Buffered_File input;
+        input.open(f, record.data(), record.size());
+        holder.record = nullptr;
+        if (input.read_record(holder.text) == step_record_entity) holder.record = new_step_record();
+        return parser.parse_entity_record(holder);
+    }
+    // The only parameter of a one-parameter record.
+    const Step_Param& only(const std::string& value) {
+        const Step_Entity* r = parse("#1=IFCPROPERTYSINGLEVALUE(" + value + ");");
+        BOOST_TEST_REQUIRE(r);
+        BOOST_TEST_REQUIRE(r->param_count() == 1u);
+        return *step_param_at(r->params, 0);
+    }
+
+    Step_Parser parser;
+    Make_Entity holder;
+};
+
+BOOST_FIXTURE_TEST_SUITE(step_parser, Parse_Fixture)
+
+BOOST_AUTO_TEST_CASE(every_kind_of_parameter_gets_its_tag) {
+    const Step_Entity* r = parse("#12=IFCWALL('a',$,*,#7,.T.,1.5E-3,-2,(1,2),\"0A1\");");
+    BOOST_TEST_REQUIRE(r);
+    BOOST_TEST(uint32_t(r->number) == 12u);
+    BOOST_TEST(int(r->type_code) == int(IfcWall));
+    BOOST_TEST_REQUIRE(r->param_count() == 9u);
+    const int tags[] = {3, 0, 7, 6, 8, 2, 1, 5, 17};
+    for (uint32_t i = 0; i < 9; ++i)
+        BOOST_TEST(step_param_at(r->params, i)->tag == tags[i], "parameter " << i);
+    BOOST_TEST(UnicodeString(r->get_string_ptr(0)) == UnicodeString(u"a"));
+    BOOST_TEST(r->get_enum(4) == 1);
+    BOOST_TEST(r->get_real(5) == 1.5e-3);
+    BOOST_TEST(r->get_integer(6) == -2);
+    BOOST_TEST(r->list_count(7) == 2u);
+    const Step_Param* binary = step_param_at(r->params, 8);
+    BOOST_TEST(uint32_t(binary->payload.binary.length) == 1u);
+    BOOST_TEST(binary->payload.binary.data[0] == 0xA1);
+    // #12 was seen first, #7 second.
+    BOOST_TEST(uint32_t(r->id) == 1u);
+    BOOST_TEST(r->get_reference_id(3) == 2);
+}
+
+struct Typed_Row {
+    const char* text;
+    int tag;
+    double real;
+    int value_type;
+};
+std::ostream& operator<<(std::ostream& os, const Typed_Row& r) {
+    return os << r.text;
+}
+
+const Typed_Row typed_rows[] = {
+    {"IFCLENGTHMEASURE(2.5)", 9, 2.5, 51},
+    {"IFCREAL(3)", 2, 3.0, -1},
+    {"IFCCOUNTMEASURE(2.9)", 1, 2.0, 15},
+    {"IFCCOUNTMEASURE(-2.9)", 1, -2.0, 15},
+    {"IFCCOUNTMEASURE(4)", 1, 4.0, 15},
+    {"IFCINTEGER(7)", 1, 7.0, 44},
+    {"IFCPOSITIVELENGTHMEASURE(1.5)", 9, 1.5, -1},
+    // A measure written without a point still reads as its number.
+    {"IFCLENGTHMEASURE(3)", 9, 3.0, 51},
+    {"IFCSOMETHINGNEW(2)", 1, 2.0, 0},
+};
+
+BOOST_DATA_TEST_CASE(typed_values_get_their_kind_and_value_type, bdata::make(typed_rows), row) {
+    const Step_Param& p = only(row.text);
+    BOOST_TEST(p.tag == row.tag);
+    Step_Entity e;
+    e.params = {const_cast<Step_Param*>(&p), 1};
+    BOOST_TEST(e.get_real(0) == row.real);
+    if (row.value_type >= 0) BOOST_TEST(p.value_type == row.value_type);
+}
+
+BOOST_AUTO_TEST_CASE(typed_booleans_and_logicals) {
+    BOOST_TEST(only("IFCBOOLEAN(.U.)").tag == 4);
+    BOOST_TEST(only("IFCBOOLEAN(.U.)").payload.byte == 1);
+    BOOST_TEST(only("IFCBOOLEAN(.F.)").payload.byte == 0);
+    BOOST_TEST(only("IFCBOOLEAN(.T.)").value_type == 9);
+    BOOST_TEST(only("IFCLOGICAL(.U.)").tag == 106);
+    BOOST_TEST(only("IFCLOGICAL(.U.)").payload.byte == 2);
+    BOOST_TEST(only("IFCLOGICAL(.U.)").value_type == 57);
+}
+
+BOOST_AUTO_TEST_CASE(typed_strings_keep_their_value_type) {
+    const Step_Param& p = only("IFCLABEL('x')");
+    BOOST_TEST(p.tag == 3);
+    BOOST_TEST(p.value_type == 49);
+    BOOST_TEST(UnicodeString(p.payload.string) == UnicodeString(u"x"));
+}
+
+BOOST_AUTO_TEST_CASE(typed_lists_are_lists) {
+    const Step_Param& p = only("IFCCOMPLEXNUMBER((1.,2.))");
+    BOOST_TEST(p.tag == 27);
+    BOOST_TEST(p.list_size() == 2u);
+    // A list under a scalar kind is kept as a plain list, never read as a number.
+    const Step_Param& q = only("IFCLENGTHMEASURE((1.,2.))");
+    BOOST_TEST(q.tag == 5);
+    BOOST_TEST(q.list_size() == 2u);
+}
+
+BOOST_AUTO_TEST_CASE(enum_select_values_read_their_literal) {
+    const Step_Param& p = only("IFCSURFACESIDEENUM(.BOTH.)");
+    BOOST_TEST(p.tag == 8);
+    BOOST_TEST(int(p.payload.enumeration) == int(find_ifc_enum("BOTH")));
+}
+
+BOOST_AUTO_TEST_CASE(empty_or_unfitting_typed_values_add_nothing) {
+    for (const char* text :
+         {"#1=IFCPROPERTYSINGLEVALUE(IFCLABEL($));", "#1=IFCPROPERTYSINGLEVALUE(IFCLABEL(.X.));"}) {
+        const Step_Entity* r = parse(text);
+        BOOST_TEST_REQUIRE(r);
+        BOOST_TEST(r->param_count() == 0u, text);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(unknown_literal_reads_as_no_literal) {
+    const Step_Entity* r = parse("#1=IFCWALL(.NOSUCHLITERAL.);");
+    BOOST_TEST_REQUIRE(r);
+    BOOST_TEST(r->get_enum(0) == -1);
+}
+
+BOOST_AUTO_TEST_CASE(lower_case_entity_names_are_found) {
+    const Step_Entity* r = parse("#3=ifcwall($);");
+    BOOST_TEST_REQUIRE(r);
+    BOOST_TEST(int(r->type_code) == int(IfcWall));
+}
+
+BOOST_AUTO_TEST_CASE(values_without_comma_become_two_parameters) {
+    const Step_Entity* r = parse("#3=IFCWALL($$);");
+    BOOST_TEST_REQUIRE(r);
+    BOOST_TEST(r->param_count() == 2u);
+}
+
+struct Bad_Row {
+    const char* record;
+    const char* message_start;
+};
+std::ostream& operator<<(std::ostream& os, const Bad_Row& r) {
+    return os << r.record;
+}
+
+const Bad_Row bad_rows[] = {
+    {"#1=IFCNOSUCHTHING(1);", "Unknown entity: 1=IFCNOSUCHTHING(1);"},
+    {"#1=(IFCWALL(1)IFCSLAB(2));", "Expected an entity name: "},
+    {"#1 IFCWALL(1);", "Expected an entity name: "},
+    {"#=IFCWALL(1);", "Expected an entity name: "},
+    {"#1=IFCWALL(IFCLABEL(#5));", "Cannot read the parameter list: "},
+    {"#1=IFCWALL((1,2);", "Cannot read the parameter list: "},
+    {"#1=IFCWALL(1,2", "Cannot read the parameter list: "},
+    {"#1=IFCWALL(#);", "Cannot read the parameter list: "},
+    {"#1=IFCWALL(#-4);", "Cannot read the parameter list: "},
+    {"#1=IFCWALL(#99999999999);", "Cannot read the parameter list: "},
+    {"#1=IFCWALL(..);", "Cannot read the parameter list: "},
+};
+
+BOOST_DATA_TEST_CASE(syntax_errors_fail_the_record_with_a_message, bdata::make(bad_rows), row) {
+    BOOST_TEST(parse(row.record) == nullptr);
+    std::string message = step_error_text().to_utf8();
+    BOOST_TEST(message.rfind(row.message_start, 0) == 0, message);
+}
+
+BOOST_AUTO_TEST_CASE(only_the_first_message_is_kept) {
+    parse("#1=IFCNOSUCHTHING(1);");
+    parse("#2=IFCWALL(IFCLABEL(#5));");
+    BOOST_TEST(step_error_text().to_utf8() == "Unknown entity: 1=IFCNOSUCHTHING(1);");
+}
+
+BOOST_AUTO_TEST_CASE(message_text_stops_at_the_first_string) {
+    parse("#1=IFCNOSUCHTHING('secret',1);");
+    BOOST_TEST(step_error_text().to_utf8() == "Unknown entity: 1=IFCNOSUCHTHING(");
+}
+
+BOOST_AUTO_TEST_CASE(deep_nesting_fails_instead_of_recursing) {
+    std::string deep = "#1=IFCWALL(" + std::string(100000, '(') + std::string(100000, ')') + ");";
+    BOOST_TEST(parse(deep) == nullptr);
+    std::string fine = "#1=IFCWALL(" + std::string(50, '(') + "1" + std::string(50, ')') + ");";
+    const Step_Entity* r = parse(fine);
+    BOOST_TEST_REQUIRE(r);
+    BOOST_TEST(r->list_count(0) == 1u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+} // namespace

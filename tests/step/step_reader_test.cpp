@@ -1,0 +1,242 @@
+#include "step_test_support.h"
+
+#include "core/ifc_config.h"
+#include "step/generated/ifc_entity_types.h"
+#include "step/ifc_progress_bar.h"
+#include "step/step_reader_state.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+std::string error_text() {
+    return step_error_text().to_utf8();
+}
+bool has(const std::vector<int>& v, int n) {
+    return std::find(v.begin(), v.end(), n) != v.end();
+}
+
+struct Schema_Row {
+    const char* schema;
+    int number; // 0: refused with message 11
+};
+std::ostream& operator<<(std::ostream& os, const Schema_Row& r) {
+    return os << r.schema;
+}
+
+const Schema_Row schema_rows[] = {
+    {"IFC2X3", 1},      {"IFC2X2", 1},      {"IFC4", 2}, {"IFC4X1", 3}, {"IFC4X2", 4}, {"IFC4X3", 5},
+    {"IFC4X3_ADD2", 5}, {"ifc4x3_add2", 5}, {"IFC5", 0}, {"XYZ", 0},    {"IFC", 0},    {"", 0},
+};
+
+BOOST_FIXTURE_TEST_SUITE(step_reader, Step_Read_Fixture)
+
+BOOST_DATA_TEST_CASE(schema_comes_from_file_schema, bdata::make(schema_rows), row) {
+    Step_Read_Fixture f;
+    int result = f.read_memory(step_file("#1=IFCWALL($);\n", row.schema));
+    if (row.number) {
+        BOOST_TEST(result == 0);
+        BOOST_TEST(current_schema == row.number);
+        BOOST_TEST(f.table.record_count() == 1u);
+    } else {
+        BOOST_TEST(result == 2);
+        BOOST_TEST(has(f.warnings(), 11));
+    }
+}
+
+BOOST_AUTO_TEST_CASE(header_lists_are_filled) {
+    BOOST_TEST_REQUIRE(read_memory(step_file("")) == 0);
+    BOOST_TEST(file.file_description[0].size() == 1u);
+    BOOST_TEST(file.file_description[0][0] == UnicodeString(u"ViewDefinition [CoordinationView]"));
+    BOOST_TEST(file.file_description[1][0] == UnicodeString(u"2;1"));
+    BOOST_TEST(file.file_name[0][0] == UnicodeString(u"test.ifc"));
+    BOOST_TEST(file.file_name[2][0] == UnicodeString(u"author"));
+    BOOST_TEST(file.file_name[6][0] == UnicodeString(u"auth"));
+    BOOST_TEST(file.file_schema.size() == 1u);
+    BOOST_TEST(reading_file_path == UnicodeString(u"memory.ifc"));
+}
+
+BOOST_AUTO_TEST_CASE(record_after_file_schema_is_read_as_another_schema_record) {
+    std::string text = step_file("");
+    text.insert(text.find("ENDSEC;"), "FILE_POPULATION(('IFC2X3'),'x');\n");
+    BOOST_TEST_REQUIRE(read_memory(text) == 0);
+    BOOST_TEST(file.file_schema.size() == 2u);
+    BOOST_TEST(current_schema == 2);
+}
+
+struct Start_Row {
+    const char* start;
+    int result;
+};
+std::ostream& operator<<(std::ostream& os, const Start_Row& r) {
+    return os << r.start;
+}
+
+const Start_Row start_rows[] = {
+    {"ISO-10303-21;", 0},
+    {"  \r\n/* a comment */ ISO-10303-21;", 0},
+    {"iso-10303-21;", 2},
+    {"ISO-10303-22;", 2},
+    {"", 2},
+};
+
+BOOST_DATA_TEST_CASE(first_record_must_be_iso_10303_21, bdata::make(start_rows), row) {
+    Step_Read_Fixture f;
+    std::string text = step_file("#1=IFCWALL($);\n");
+    text.replace(0, std::string("ISO-10303-21;").size(), row.start);
+    if (std::string(row.start).empty()) text.clear();
+    BOOST_TEST(f.read_memory(text) == row.result);
+    BOOST_TEST(has(f.warnings(), 1) == (row.result != 0));
+    if (row.result) BOOST_TEST(reading_file_path.is_empty());
+}
+
+BOOST_AUTO_TEST_CASE(header_without_schema_or_data_fails_quietly) {
+    for (std::string text :
+         {std::string("ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\nENDSEC;\n"),
+          std::string("ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC4'));\nENDSEC;\n"),
+          std::string("ISO-10303-21;\nFILE_NAME('x');\nDATA;\n"),
+          std::string("ISO-10303-21;\nNOT_A_KEYWORD('x');\nDATA;\n"),
+          std::string("ISO-10303-21;\nHEADER;\nISO-10303-21;\nDATA;\n"),
+          std::string("ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC4'));\nEND-ISO-10303-21;\n")}) {
+        Step_Read_Fixture f;
+        BOOST_TEST(f.read_memory(text) == 2, text);
+        BOOST_TEST(f.warnings().empty(), text);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(records_are_stored_by_sequential_id) {
+    BOOST_TEST_REQUIRE(read_memory(step_file("#100=IFCWALL(#5);\n#5=IFCSLAB($);\n#4196=IFCBEAM($);\n")) == 0);
+    BOOST_TEST(table.record_count() == 3u);
+    const Step_Entity* wall = table.by_number(100);
+    BOOST_TEST_REQUIRE(wall);
+    BOOST_TEST((table.at(wall->id) == wall));
+    BOOST_TEST(wall->get_referenced_record(0) == table.by_number(5));
+    BOOST_TEST(int(table.by_number(5)->type_code) == int(IfcSlab));
+}
+
+BOOST_AUTO_TEST_CASE(duplicate_instance_number_is_rejected) {
+    BOOST_TEST(read_memory(step_file("#5=IFCWALL($);\n#6=IFCWALL($);\n#5=IFCSLAB($);\n")) == 2);
+    std::string message = error_text();
+    BOOST_TEST(message.find("#5") != std::string::npos, message);
+    BOOST_TEST(message.find("Bad format of record") != std::string::npos, message);
+    BOOST_TEST(message.find("5=IFC") != std::string::npos, message);
+}
+
+BOOST_AUTO_TEST_CASE(second_project_is_rejected) {
+    BOOST_TEST(read_memory(step_file("#1=IFCPROJECT('a',$,$,$,$,$,$,$,$);\n")) == 0);
+    Step_Read_Fixture f;
+    BOOST_TEST(f.read_memory(step_file("#1=IFCPROJECT($);\n#2=IFCPROJECT($);\n")) == 2);
+    BOOST_TEST(error_text() == "The file holds more than one IfcProject.");
+}
+
+BOOST_AUTO_TEST_CASE(data_record_without_number_fails_with_its_text) {
+    BOOST_TEST(read_memory(step_file("#1=IFCWALL($);\nIFCSLAB($);\n#3=IFCWALL($);\n")) == 2);
+    std::string message = error_text();
+    BOOST_TEST(message.find("IFCSLAB($);") != std::string::npos, message);
+    BOOST_TEST(message.rfind("Bad format of record", 0) == 0, message);
+}
+
+BOOST_AUTO_TEST_CASE(file_ending_without_endsec_is_read_to_the_end) {
+    std::string text = step_file("");
+    text = text.substr(0, text.find("ENDSEC;\nEND-ISO")) + "#1=IFCWALL($);\n#2=IFCSLAB(#1)";
+    BOOST_TEST_REQUIRE(read_memory(text) == 0);
+    BOOST_TEST(table.record_count() == 2u);
+    BOOST_TEST(table.by_number(2)->get_referenced_record(0) == table.by_number(1));
+    Step_Read_Fixture f;
+    BOOST_TEST(f.read_memory(text + ";\n \n/* trailing */\n") == 0);
+}
+
+BOOST_AUTO_TEST_CASE(undecodable_string_keeps_its_raw_text_and_warns_once) {
+    BOOST_TEST_REQUIRE(
+        read_memory(step_file("#1=IFCWALL('a\\X2\\00E9');\n#2=IFCWALL('b\\X2\\zz');\n#3=IFCWALL('ok');\n")) ==
+        0);
+    std::vector<int> w = warnings();
+    BOOST_TEST(std::count(w.begin(), w.end(), 17) == 1);
+    BOOST_TEST(UnicodeString(table.by_number(1)->get_string_ptr(0)) == UnicodeString(u"a\\X2\\00E9"));
+    BOOST_TEST(UnicodeString(table.by_number(2)->get_string_ptr(0)) == UnicodeString(u"b\\X2\\zz"));
+    BOOST_TEST(UnicodeString(table.by_number(3)->get_string_ptr(0)) == UnicodeString(u"ok"));
+    BOOST_TEST(error_text().find("String coding error in line") == 0);
+}
+
+BOOST_AUTO_TEST_CASE(code_page_setting_outside_the_table_reads_as_latin_1) {
+    // The settings object writes its file when it ends: keep it in the temporary folder.
+    std::filesystem::path cfg =
+        std::filesystem::temp_directory_path() / "tessaline-step-reader-test-main.cfg";
+    auto config = std::make_unique<Ifc_Config>(UnicodeString::from_utf8(cfg.string()));
+    Ifc_Config* previous = main_config;
+    config->default_codepage = static_cast<kv::Codepage::Type>(40);
+    main_config = config.get();
+    int result = read_memory(step_file("#1=IFCWALL('\\X\\E9');\n"));
+    main_config = previous;
+    config.reset();
+    std::filesystem::remove(cfg);
+    BOOST_TEST_REQUIRE(result == 0);
+    BOOST_TEST(UnicodeString(table.by_number(1)->get_string_ptr(0)) == UnicodeString(u"\u00E9"));
+}
+
+BOOST_AUTO_TEST_CASE(garbage_fails_without_a_crash) {
+    std::string junk;
+    for (int i = 0; i < 5000; ++i)
+        junk += static_cast<char>((i * 7919 + 13) % 256);
+    BOOST_TEST(read_memory(junk) == 2);
+    Step_Read_Fixture f;
+    BOOST_TEST(f.read_memory(step_file("") + junk) == 0);
+    Step_Read_Fixture g;
+    BOOST_TEST(g.read_memory(step_file(junk)) == 2);
+}
+
+// Presses stop at the fourth report.
+class Stopping_Bar : public Wait_Bar {
+public:
+    explicit Stopping_Bar(int& calls) : calls_(calls) {}
+    void start(int, bool, int, const Message_Args&) override {}
+    bool set_position(int, bool) override { return ++calls_ < 4; }
+    bool set_position2(int, bool) override { return true; }
+    void set_line_text(int, const UnicodeString&) override {}
+    void finish() override {}
+
+private:
+    int& calls_;
+};
+
+class Stopping_Ui : public Recording_Ui_Services {
+public:
+    std::unique_ptr<Wait_Bar> create_wait_bar() override { return std::make_unique<Stopping_Bar>(calls); }
+    int calls = 0;
+};
+
+BOOST_AUTO_TEST_CASE(stop_in_the_progress_cancels_the_read) {
+    Stopping_Ui stopping;
+    Scoped_Ui_Services scope(stopping);
+    Ifc_Progress_Bar progress;
+    std::string data;
+    for (int i = 1; i <= 20000; ++i)
+        data += "#" + std::to_string(i) + "=IFCCARTESIANPOINT((1.,2.,3.));\n";
+    BOOST_TEST(read_memory(step_file(data)) == 3);
+    BOOST_TEST(step_error_code == 3);
+    BOOST_TEST(table.record_count() < 20000u);
+}
+
+BOOST_AUTO_TEST_CASE(many_records_fill_the_ring_and_all_arrive) {
+    std::string data;
+    for (int i = 1; i <= 30000; ++i)
+        data += "#" + std::to_string(i * 3) + "=IFCCARTESIANPOINT((" + std::to_string(i) + ".,2.,3.));\n";
+    BOOST_TEST_REQUIRE(read_memory(step_file(data)) == 0);
+    BOOST_TEST(table.record_count() == 30000u);
+    const Step_Entity* last = table.by_number(90000);
+    BOOST_TEST_REQUIRE(last);
+    BOOST_TEST(last->get_list_real(0, 0) == 30000.0);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+} // namespace

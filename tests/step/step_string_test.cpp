@@ -1,0 +1,110 @@
+#include "step_test_support.h"
+
+#include "step/ifc_buffered_file.h"
+#include "step/step_reader_state.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <ostream>
+#include <string>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+struct String_Row {
+    const char* after_quote; // the bytes after the opening quote
+    std::u16string decoded;
+    const char* rest; // what the input holds after the string
+};
+std::ostream& operator<<(std::ostream& os, const String_Row& r) {
+    return os << r.after_quote;
+}
+
+const String_Row string_rows[] = {
+    {"It''s',", u"It's", ","},
+    {"\\X2\\00E9\\X0\\'", u"\u00E9", ""},
+    {"\\X2\\00e9\\X0\\'", u"\u00E9", ""},
+    {"\\X2\\30D530A130A4\\X0\\'", u"\u30D5\u30A1\u30A4", ""},
+    {"\\X4\\0001F600\\X0\\'", u"\xD83D\xDE00", ""},
+    {"\\X4\\000000E9\\X0\\'", u"\u00E9", ""},
+    {"\\PB\\\\S\\1'", u"\u0105", ""},
+    {"\\S\\i'", u"\u00E9", ""},
+    {"a\\S\\''", u"a\u00A7", ""},
+    {"\\X\\E9'", u"\u00E9", ""},
+    {"\\X\\e9'", u"\u00E9", ""},
+    {"\xC3\xA9'", u"\u00E9", ""},
+    {"\xE2\x82\xAC'", u"\u20AC", ""},
+    {"\xE9'", u"\u00E9", ""},
+    {"\xE2\x82'", u"\u00E2\u0082", ""},
+    {"\\\\'", u"\\", ""},
+    {"\\N'", u"\\N", ""},
+    {"line1\nline2'", u"line1\nline2", ""},
+    {"'''", u"'", ""},
+    {"'", u"", ""},
+    {"open to the end", u"open to the end", ""},
+};
+
+struct Decode_Fixture {
+    Decode_Fixture() : previous_code_page(step_code_page) { step_code_page = 28591; }
+    ~Decode_Fixture() {
+        step_code_page = previous_code_page;
+        release_step_storage();
+    }
+    int previous_code_page;
+};
+
+BOOST_FIXTURE_TEST_SUITE(step_string, Decode_Fixture)
+
+BOOST_DATA_TEST_CASE(escapes_decode_as_iso_10303_21_says, bdata::make(string_rows), row) {
+    std::string bytes = row.after_quote;
+    Ifc_File f;
+    f.path = u"memory.ifc";
+    Ifc_Buffered_File input;
+    input.open(f, bytes.data(), bytes.size());
+    std::string raw;
+    const char16_t* text = decode_step_string(input, raw);
+    BOOST_TEST_REQUIRE(static_cast<bool>(text));
+    BOOST_TEST(UnicodeString(text) == UnicodeString(row.decoded));
+    std::string rest;
+    for (uint8_t c = input.get_char(); !input.at_end(); c = input.get_char())
+        rest += static_cast<char>(c);
+    BOOST_TEST(rest == row.rest);
+}
+
+BOOST_AUTO_TEST_CASE(broken_two_byte_sequences_cannot_be_decoded) {
+    for (std::string bytes :
+         {"\\X2\\00E9'", "\\X2\\00G9\\X0\\'", "\\X4\\0001F6\\X0\\'", "\\X2\\00E9\\X1\\'"}) {
+        Ifc_File f;
+        Ifc_Buffered_File input;
+        input.open(f, bytes.data(), bytes.size());
+        std::string raw;
+        BOOST_TEST((decode_step_string(input, raw) == nullptr), bytes);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(code_page_of_the_setting_reads_escaped_bytes) {
+    step_code_page = 1250; // Windows Central Europe: 0xB9 is a with ogonek
+    std::string bytes = "\\X\\B9'";
+    Ifc_File f;
+    Ifc_Buffered_File input;
+    input.open(f, bytes.data(), bytes.size());
+    std::string raw;
+    BOOST_TEST((UnicodeString(decode_step_string(input, raw)) == UnicodeString(u"\u0105")));
+}
+
+BOOST_AUTO_TEST_CASE(equal_strings_share_one_pooled_text) {
+    std::string bytes = "abc'abc'";
+    Ifc_File f;
+    Ifc_Buffered_File input;
+    input.open(f, bytes.data(), bytes.size());
+    std::string raw;
+    const char16_t* a = decode_step_string(input, raw);
+    const char16_t* b = decode_step_string(input, raw);
+    BOOST_TEST((a == b));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+} // namespace

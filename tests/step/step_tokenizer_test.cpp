@@ -1,0 +1,148 @@
+#include "step/step_tokenizer.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <string>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+struct Real_Row {
+    const char* text;
+    double value;
+    bool is_number;
+};
+std::ostream& operator<<(std::ostream& os, const Real_Row& r) {
+    return os << '"' << r.text << '"';
+}
+
+const Real_Row real_rows[] = {
+    {"1.", 1.0, true},
+    {".5", 0.5, true},
+    {"-.5", -0.5, true},
+    {"1E3", 1000.0, true},
+    {"1.5E-3", 0.0015, true},
+    {"  2.25  ", 2.25, true},
+    {"+7", 7.0, true},
+    {"0.1", 0.1, true},
+    {"123456789012345678901234567890", 123456789012345678901234567890.0, true},
+    {"1.0E+400", std::numeric_limits<double>::infinity(), true},
+    {"-1.0E+400", -std::numeric_limits<double>::infinity(), true},
+    {"1E-400", 0.0, true},
+    {"1.7976931348623157E308", 1.7976931348623157e308, true},
+    {"2.2250738585072014E-308", 2.2250738585072014e-308, true},
+    {"1e", 1.0, false},
+    {"", 0.0, false},
+    {".", 0.0, false},
+    {"1,5", 1.0, false},
+};
+
+BOOST_AUTO_TEST_SUITE(step_tokenizer)
+
+BOOST_DATA_TEST_CASE(numbers_convert_without_the_locale, bdata::make(real_rows), row) {
+    double value = -1.0;
+    bool ok = parse_real(row.text, std::char_traits<char>::length(row.text), value);
+    BOOST_TEST(ok == row.is_number);
+    if (std::isinf(row.value))
+        BOOST_TEST(value == row.value);
+    else
+        BOOST_TEST(value == row.value, boost::test_tools::tolerance(1e-15));
+}
+
+BOOST_AUTO_TEST_CASE(negative_zero_keeps_its_sign) {
+    double value = 1.0;
+    BOOST_TEST(parse_real("-0.0", 4, value));
+    BOOST_TEST(std::signbit(value));
+}
+
+struct Token_Row {
+    const char* text;
+    int kind;
+    const char* token_text;
+};
+std::ostream& operator<<(std::ostream& os, const Token_Row& r) {
+    return os << '"' << r.text << '"';
+}
+
+const Token_Row token_rows[] = {
+    {"IFCWALL(", step_token::keyword, "IFCWALL"},
+    {"_x1,", step_token::keyword, "_x1"},
+    {"12,", step_token::integer, "12"},
+    {"-12)", step_token::integer, "-12"},
+    {"+3", step_token::integer, "3"},
+    {"-.5", step_token::real, "-.5"},
+    {"1.E2", step_token::real, "1.E2"},
+    {".T.", step_token::enumeration, "T"},
+    {".NOTDEFINED.,", step_token::enumeration, "NOTDEFINED"},
+    {"+a", step_token::plus, "+"},
+    {"-a", step_token::minus, "-"},
+    {"*", step_token::star, "*"},
+    {"/x", step_token::slash, "/"},
+    {"=", step_token::equals, "="},
+    {"$", step_token::dollar, "$"},
+    {"#", step_token::hash, "#"},
+    {";", step_token::semicolon, ";"},
+    {"/* note */ 5", step_token::integer, "5"},
+    {"", step_token::end, ""},
+    {"\xFF", step_token::end, ""},
+    {"..", step_token::other, "."},
+    {"?", step_token::other, "?"},
+};
+
+BOOST_DATA_TEST_CASE(tokens_have_their_kind_and_text, bdata::make(token_rows), row) {
+    Step_Tokenizer t;
+    std::string text = row.text;
+    t.set_text(text);
+    BOOST_TEST(t.next_token() == row.kind);
+    BOOST_TEST(std::string(t.text(), t.text_length()) == row.token_text);
+}
+
+BOOST_AUTO_TEST_CASE(push_back_repeats_the_token) {
+    Step_Tokenizer t;
+    std::string text = "A,B";
+    t.set_text(text);
+    BOOST_TEST(t.next_token() == step_token::keyword);
+    t.push_back();
+    BOOST_TEST(t.next_token() == step_token::keyword);
+    BOOST_TEST(std::string(t.text()) == "A");
+    BOOST_TEST(t.next_token() == step_token::comma);
+}
+
+BOOST_AUTO_TEST_CASE(binary_reads_pairs_after_the_unused_bit_count) {
+    Step_Tokenizer t;
+    std::string text = "\"0A1FF\"";
+    t.set_text(text);
+    BOOST_TEST(t.next_token() == step_token::binary);
+    BOOST_TEST(t.binary_value().size() == 2u);
+    BOOST_TEST(t.binary_value()[0] == 0xA1);
+    BOOST_TEST(t.binary_value()[1] == 0xFF);
+}
+
+BOOST_AUTO_TEST_CASE(unterminated_literal_comment_and_binary_end_with_the_text) {
+    for (std::string text : {".ABC", "/* open", "\"0AB"}) {
+        Step_Tokenizer t;
+        t.set_text(text);
+        t.next_token();
+        BOOST_TEST(t.next_token() == step_token::end, text);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(long_numbers_stop_at_the_token_limit) {
+    std::string text(step_token_max + 10, '1');
+    Step_Tokenizer t;
+    t.set_text(text);
+    BOOST_TEST(t.next_token() == step_token::integer);
+    BOOST_TEST(t.text_length() == step_token_max);
+    BOOST_TEST(t.integer_value() == std::numeric_limits<int64_t>::max());
+    BOOST_TEST(t.next_token() == step_token::integer);
+    BOOST_TEST(t.text_length() == 10u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+} // namespace
