@@ -233,6 +233,13 @@ bool KV_config::save(const UnicodeString& name) {
     return detail::replace_file_contents(file_name_, to_text());
 }
 
+void KV_config::write_xml(KvBuff& buffer) {
+    xml_set_encoding(xml_encoding_none);
+    xml_write_to_buffer(buffer);
+    save_to_xml(0);
+    xml_write_end();
+}
+
 std::string KV_config::to_text() {
     std::string out;
     xml_set_encoding(xml_encoding_none);

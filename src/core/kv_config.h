@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <utility>
 
+class KvBuff;
 class KV_config_list;
 class KV_collection;
 class Property_Visitor;
@@ -148,7 +149,9 @@ public:
     // file whole. Returns false (no message, no exception) when it could not write.
     bool save(const UnicodeString& name = {});
 
-    // The settings text: the declaration and the object at level 0.
+    // The settings text: the declaration and the object at level 0, appended to
+    // the buffer (write_xml) or returned.
+    void write_xml(KvBuff& buffer);
     std::string to_text();
     // Reads settings text held in memory; the same rules as load() for a file.
     bool load_from_text(std::string_view text);

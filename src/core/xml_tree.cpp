@@ -1,7 +1,7 @@
 #include "core/xml_tree.h"
 
-#include "core/detail/polish_text.h"
-#include "core/detail/settings_paths.h"
+#include "core/kv_file.h"
+#include "core/polish_code_pages.h"
 
 #include <algorithm>
 #include <cctype>
@@ -69,10 +69,14 @@ const char* xml_encoding_name(int kind) {
 }
 
 void xml_text_to_w1250(std::string& text) {
-    if (g_encoding == xml_encoding_iso_8859_2)
-        detail::iso2_to_w1250(text);
-    else if (g_encoding == xml_encoding_utf8)
-        detail::utf8_to_w1250(text);
+    // The texts of the reader never hold a zero byte, so the zero-terminated
+    // converters see all of it; they never make a text longer.
+    if (g_encoding == xml_encoding_iso_8859_2) {
+        iso2_to_w1250(text.data());
+    } else if (g_encoding == xml_encoding_utf8) {
+        utf8_to_w1250(text.data());
+        text.resize(std::strlen(text.c_str()));
+    }
 }
 
 int find_tag_index(const char* name, const Xml_Tag_Entry* table, int count) {
@@ -195,9 +199,26 @@ int Xml_Tree::find_known(std::string_view name) const {
     return find_tag_index(copy.c_str(), table_.data(), static_cast<int>(table_.size()));
 }
 
-bool Xml_Tree::load_file(const UnicodeString& path) {
+int Xml_Tree::load_file_open(const UnicodeString& path) {
+    const int d = kvfl_open_shared(path, kvfl_read_only);
+    if (d < 0) return -1;
     std::string bytes;
-    if (!detail::read_whole_file(path, bytes)) return false;
-    parse(bytes.data(), bytes.size());
+    char chunk[65536];
+    int n;
+    while ((n = kvfl_read(d, chunk, static_cast<int>(sizeof chunk))) > 0)
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    try {
+        parse(bytes.data(), bytes.size());
+    } catch (...) {
+        kvfl_close(d);
+        throw;
+    }
+    return d;
+}
+
+bool Xml_Tree::load_file(const UnicodeString& path) {
+    const int d = load_file_open(path);
+    if (d < 0) return false;
+    kvfl_close(d);
     return true;
 }

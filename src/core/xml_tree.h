@@ -127,8 +127,11 @@ public:
     // Xml_Exception for malformed input, leaving the nodes built so far.
     bool parse(const char* data, std::size_t length);
     bool parse(std::string_view text) { return parse(text.data(), text.size()); }
-    // Reads and parses the whole file; false only when it cannot be read.
-    // Parse errors reach the caller as Xml_Exception.
+    // Reads and parses the whole file and returns its still open descriptor
+    // (the caller closes it with kvfl_close), or -1 when the file cannot be
+    // opened. Parse errors reach the caller as Xml_Exception, the file closed.
+    int load_file_open(const UnicodeString& path);
+    // The same, closing the file; false only when it cannot be opened.
     bool load_file(const UnicodeString& path);
 
     Xml_Tree_Node* root() const { return static_cast<Xml_Tree_Node*>(first()); }

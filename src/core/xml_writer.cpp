@@ -1,6 +1,7 @@
 #include "core/xml_writer.h"
 
-#include "core/detail/polish_text.h"
+#include "core/kv_buff.h"
+#include "core/polish_code_pages.h"
 #include "core/xml_tree.h"
 
 #include <cstdarg>
@@ -10,14 +11,23 @@
 namespace {
 
 std::string* g_string_out = nullptr;
+KvBuff* g_buffer_out = nullptr;
 
 void put(std::string_view bytes) {
     if (g_string_out != nullptr) g_string_out->append(bytes);
+    if (g_buffer_out != nullptr) g_buffer_out->write_bytes(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 } // namespace
 
+void xml_write_to_buffer(KvBuff& buffer) {
+    g_string_out = nullptr;
+    g_buffer_out = &buffer;
+    xml_write_begin();
+}
+
 void xml_write_to_string(std::string& out) {
+    g_buffer_out = nullptr;
     g_string_out = &out;
     out.clear();
     xml_write_begin();
@@ -72,7 +82,7 @@ void xml_write_escaped(std::string_view text) {
         case '\r':
             break;
         default:
-            out += plain ? c : detail::w1250_to_iso2(c);
+            out += plain ? c : static_cast<char>(w1250_to_iso2_table[static_cast<unsigned char>(c)]);
         }
     }
     put(out);
@@ -88,4 +98,5 @@ void xml_put_text(std::string_view text) {
 
 void xml_write_end() {
     g_string_out = nullptr;
+    g_buffer_out = nullptr;
 }

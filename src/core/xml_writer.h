@@ -1,5 +1,5 @@
 // XML output primitives: one output at a time, process-wide and unlocked (GUI
-// thread only). Use in the order xml_write_to_string, any number
+// thread only). Use in the order xml_write_to_buffer or xml_write_to_string, any number
 // of xml_printf / xml_write_escaped / xml_put_char, then xml_write_end. The
 // output belongs to the caller and must outlive the writing.
 #pragma once
@@ -7,8 +7,12 @@
 #include <string>
 #include <string_view>
 
-// Empties the output, makes it current and writes the declaration with the
-// current encoding's name.
+class KvBuff;
+
+// Makes the output current and writes the declaration with the current
+// encoding's name. A KvBuff has no way to be emptied, so its output is appended
+// to what it holds: pass a fresh buffer. A string is emptied first.
+void xml_write_to_buffer(KvBuff& buffer);
 void xml_write_to_string(std::string& out);
 void xml_write_begin();
 void xml_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,4 +1,5 @@
 #include "core/ifc_config.h"
+#include "core/kv_buff.h"
 #include "core/kv_config.h"
 #include "core/kv_config_list.h"
 #include "core/kv_windows_config.h"
@@ -112,6 +113,9 @@ BOOST_AUTO_TEST_CASE(only_values_that_differ_from_their_defaults_are_written) {
     BOOST_TEST(c.to_text() == with_lines(""));
     c.count = 5;
     BOOST_TEST(c.to_text() == with_lines("   <Property Name=\"Count\" Type=\"2\">5</Property>\n"));
+    KvBuff buffer;
+    c.write_xml(buffer);
+    BOOST_TEST(std::string(reinterpret_cast<const char*>(buffer.data()), buffer.size()) == c.to_text());
     c.count = 0;
     BOOST_TEST(c.to_text().find("Count") == std::string::npos);
 }

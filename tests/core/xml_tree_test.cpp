@@ -1,10 +1,14 @@
+#include "core/kv_file.h"
 #include "core/xml_tree.h"
 #include "core/xml_writer.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <filesystem>
+#include <fstream>
 #include <ostream>
+#include <random>
 #include <string>
 
 namespace bdata = boost::unit_test::data;
@@ -206,6 +210,32 @@ BOOST_AUTO_TEST_CASE(utf8_marks_and_unknown_sequences) {
     // unlisted two-byte letter (a with diaeresis) as one '?'.
     tree.parse("<a>10\xC2\xB0x \xE2\x82\xAC \xE2\x80\x93\xC2\xA0\xC3\xA4.</a>");
     BOOST_TEST(tree.root()->text() == "10\xB0x \xE2\x82\xAC - ?.");
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(xml_tree_files)
+
+BOOST_AUTO_TEST_CASE(load_file_reads_the_file_or_says_it_cannot) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    const std::filesystem::path file =
+        dir / ("tessaline_xml_" + std::to_string(std::random_device{}()) + ".xml");
+    std::ofstream(file, std::ios::binary) << "<root><child/></root>";
+    const UnicodeString path = UnicodeString::from_utf8(file.string());
+    Xml_Tree tree;
+    BOOST_TEST(tree.load_file(path));
+    BOOST_TEST(tree.count() == 2u);
+    Xml_Tree open_tree;
+    const int d = open_tree.load_file_open(path);
+    BOOST_TEST(d >= 0);
+    BOOST_TEST(kvfl_close(d) == 1);
+    std::ofstream(file, std::ios::binary) << "<root>";
+    Xml_Tree broken;
+    BOOST_CHECK_THROW(broken.load_file(path), Xml_Exception);
+    std::filesystem::remove(file);
+    Xml_Tree missing;
+    BOOST_TEST(!missing.load_file(path));
+    BOOST_TEST(missing.load_file_open(path) == -1);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
