@@ -97,16 +97,6 @@ void pairwise_edges(Solid& solid, Edge_Vct& buffer) {
     }
 }
 
-BoundingBox face_bounds(const Solid& solid) {
-    BoundingBox box;
-    for (const Face* f = solid.first_face; f; f = f->next) {
-        box.include(f->p0);
-        box.include(f->p1);
-        box.include(f->p2);
-    }
-    return box;
-}
-
 void enlarge(BoundingBox& box, double fraction) {
     const Vector3d margin = Vector3d::scaled(box.max - box.min, fraction);
     box.min -= margin;
@@ -277,7 +267,8 @@ void Solid::compute_edges(int worker_index) {
     }
     if (!first_face) return;
     if (face_count >= octree_min_faces) {
-        BoundingBox box = bounds.min.x == double_max ? face_bounds(*this) : bounds;
+        BoundingBox box;
+        get_bounds(box.min, box.max);
         enlarge(box, 0.005);
         const int root_depth = octree_root_depth(box);
         if (root_depth < Octree::leaf_depth) {

@@ -5,6 +5,7 @@
 
 #include <GL/glu.h>
 
+#include <cmath>
 #include <deque>
 #include <utility>
 
@@ -111,6 +112,12 @@ void GLAPIENTRY on_combine(GLdouble coords[3], void* [4], GLfloat[4], void** out
     *out = &s.combined_vertices.back();
 }
 
+// A NaN or infinite coordinate from a broken file would reach GLU's sweep, which has no defence
+// against it; such a vertex is dropped.
+bool finite(const Vector3d& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 template <class F> _GLUfuncptr glu_callback(F* f) {
     return reinterpret_cast<_GLUfuncptr>(f);
 }
@@ -150,7 +157,7 @@ void tess_begin_polygon(Solid& solid) {
 
 void tess_add_vertex(const Vector3d& point) {
     Tess_State& s = state();
-    if (!s.tessellator) return;
+    if (!s.tessellator || !finite(point)) return;
     s.stored_vertices.push_back(point);
     Vector3d& copy = s.stored_vertices.back();
     gluTessVertex(s.tessellator, &copy.x, &copy);
@@ -158,7 +165,7 @@ void tess_add_vertex(const Vector3d& point) {
 
 void tess_vertex(const Vector3d* point) {
     Tess_State& s = state();
-    if (!point || !s.tessellator) return;
+    if (!point || !s.tessellator || !finite(*point)) return;
     // GLU takes non-const pointers but only reads the coordinates and hands the data back.
     Vector3d* p = const_cast<Vector3d*>(point);
     gluTessVertex(s.tessellator, &p->x, p);

@@ -3,6 +3,9 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <cmath>
+#include <limits>
+#include <utility>
 #include <vector>
 
 using OpenGL::Face;
@@ -144,6 +147,44 @@ BOOST_AUTO_TEST_CASE(section_cap_mode_releases_the_signal_once) {
     OpenGL::set_tessellation_done_signal(nullptr);
     BOOST_TEST(signal.try_acquire());
     BOOST_TEST(!signal.try_acquire());
+}
+
+// GLU gives a comb as a triangle strip and a regular polygon as a fan; every second strip triangle
+// must be turned back to the orientation of the first.
+BOOST_AUTO_TEST_CASE(strips_and_fans_keep_the_orientation_of_the_outline) {
+    Contour comb;
+    for (int i = 0; i <= 8; ++i)
+        comb.emplace_back(i, 0, 0);
+    for (int i = 8; i >= 0; --i)
+        comb.emplace_back(i, i % 2 ? 3.0 : 2.0, 0);
+    Contour dodecagon;
+    for (int i = 0; i < 12; ++i)
+        dodecagon.emplace_back(std::cos(i * OpenGL::pi / 6), std::sin(i * OpenGL::pi / 6), 0);
+    for (const auto& [contour, area] : {std::pair{comb, 20.0}, std::pair{dodecagon, 3.0}}) {
+        Solid s;
+        tessellate(s, {contour});
+        BOOST_TEST(s.face_count == contour.size() - 2);
+        BOOST_TEST(std::fabs(area_of(s) - area) < 1e-9);
+        for (const Face* f = s.first_face; f; f = f->next) {
+            BOOST_TEST(f->normal.z > 0.9999f);
+            BOOST_TEST(OpenGL::cross(f->p1 - f->p0, f->p2 - f->p0).z > 0);
+        }
+    }
+}
+
+BOOST_AUTO_TEST_CASE(broken_and_repeated_vertices_are_survived) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Solid s;
+    tessellate(s, {{Vector3d(0, 0, 0), Vector3d(nan, 0, 0), Vector3d(2, 0, 0), Vector3d(2, 0, 0),
+                    Vector3d(2, 2, inf), Vector3d(2, 2, 0), Vector3d(0, 2, 0), Vector3d(0, 2, 0)}});
+    BOOST_TEST(std::fabs(area_of(s) - 4.0) < 1e-9);
+
+    // An outline that touches itself at one corner: two squares joined at (1, 1).
+    Solid touching;
+    tessellate(touching, {{Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(1, 1, 0), Vector3d(2, 1, 0),
+                           Vector3d(2, 2, 0), Vector3d(1, 2, 0), Vector3d(1, 1, 0), Vector3d(0, 1, 0)}});
+    BOOST_TEST(std::fabs(area_of(touching) - 2.0) < 1e-9);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -96,4 +96,19 @@ BOOST_AUTO_TEST_CASE(collinear_and_outside_points_do_not_fail) {
         BOOST_TEST((v >= 0 && v < 4));
 }
 
+BOOST_AUTO_TEST_CASE(duplicate_points_keep_the_triangulation_valid) {
+    const std::vector<Vector3d> pts{Vector3d(0, 0, 0),    Vector3d(1, 0, 0), Vector3d(1, 1, 0),
+                                    Vector3d(0, 1, 0),    Vector3d(1, 0, 0), Vector3d(0.5, 0.5, 0),
+                                    Vector3d(0.5, 0.5, 0)};
+    Triangulator t(0.5, 0.5, 0, 10);
+    for (const Vector3d& p : pts)
+        t.add_point(p);
+    std::vector<int> out;
+    t.triangles(out);
+    BOOST_TEST(!out.empty());
+    for (int v : out)
+        BOOST_TEST((v >= 0 && v < static_cast<int>(pts.size())));
+    BOOST_TEST(std::fabs(area_of(t, pts) - 1.0) < 1e-9);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
