@@ -1,0 +1,262 @@
+#include "geometry/face_pool.h"
+#include "geometry/solid.h"
+#include "geometry/solid_building.h"
+#include "solid_fixtures.h"
+
+#include <boost/test/unit_test.hpp>
+
+using OpenGL::Face;
+using OpenGL::Solid;
+using OpenGL::Vector3d;
+using OpenGL::Vector3f;
+using namespace solid_fixtures;
+
+namespace {
+
+void dirty_flags(Solid& s) {
+    s.oriented = 1;
+    s.volume_factor = 2.0;
+    Vector3d lo, hi;
+    s.get_bounds(lo, hi);
+}
+
+bool bounds_marked(const Solid& s) {
+    return s.bounds.min.x == DBL_MAX;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(mesh_building)
+
+BOOST_AUTO_TEST_CASE(collinear_triangle_adds_nothing_but_resets_flags) {
+    Solid s;
+    add_unit_cube(s);
+    dirty_flags(s);
+    s.add_triangle({0, 0, 0}, {1, 1, 1}, {2, 2, 2});
+    BOOST_TEST(s.face_count == 12u);
+    BOOST_TEST(s.oriented == 0);
+    BOOST_TEST(s.volume_factor == 1.0);
+    BOOST_TEST(bounds_marked(s));
+}
+
+BOOST_AUTO_TEST_CASE(quad_takes_the_normal_of_its_first_three_corners) {
+    Solid s;
+    // p, q, r collinear: nothing, even though r, s, p is a proper triangle.
+    s.add_quad({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1, 0});
+    BOOST_TEST(s.face_count == 0u);
+    // A non-planar quad: the second half keeps the first half's normal (0, 0, 1).
+    s.add_quad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0.5});
+    BOOST_REQUIRE(s.face_count == 2u);
+    for (Face* f : faces_of(s)) {
+        BOOST_TEST(f->normal.x == 0.0f);
+        BOOST_TEST(f->normal.y == 0.0f);
+        BOOST_TEST(f->normal.z == 1.0f);
+    }
+    // Faces run in the reverse order of their addition: (r, s, p) first.
+    BOOST_TEST(s.first_face->p1.z == 0.5);
+}
+
+BOOST_AUTO_TEST_CASE(append_copy_reverses_the_list_and_takes_flags_into_an_empty_solid) {
+    Solid src;
+    src.add_triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    src.add_triangle({0, 0, 1}, {1, 0, 1}, {0, 1, 1});
+    src.oriented = 1;
+    src.volume_factor = 1.5;
+    src.edge_set_method = 1;
+    Face* f1 = src.first_face->next; // added first
+    Solid dst;
+    dst.append_copy(src);
+    BOOST_REQUIRE(dst.face_count == 2u);
+    BOOST_TEST(dst.first_face->p0.z == f1->p0.z);
+    BOOST_TEST(dst.oriented == 1);
+    BOOST_TEST(dst.volume_factor == 1.5);
+    BOOST_TEST(dst.edge_set_method == 1);
+    BOOST_TEST(src.face_count == 2u);
+
+    // Into a solid with faces: the factor resets and oriented needs both.
+    Solid other;
+    other.add_triangle({5, 0, 0}, {6, 0, 0}, {5, 1, 0});
+    other.append_copy(src);
+    BOOST_TEST(other.face_count == 3u);
+    BOOST_TEST(other.oriented == 0);
+    BOOST_TEST(other.volume_factor == 1.0);
+}
+
+BOOST_AUTO_TEST_CASE(append_copy_of_itself_doubles_the_faces) {
+    Solid s;
+    add_unit_cube(s);
+    s.append_copy(s);
+    BOOST_TEST(s.face_count == 24u);
+    BOOST_TEST(faces_of(s).size() == 24u);
+}
+
+BOOST_AUTO_TEST_CASE(bounds_come_from_edge_points_when_there_are_no_faces) {
+    Solid s;
+    Vector3d lo(7, 7, 7), hi(7, 7, 7);
+    BOOST_TEST(!s.get_bounds(lo, hi));
+    BOOST_TEST(lo.x == 7.0);
+    s.edges = {{0, 0, 0}, {1, 2, 3}};
+    BOOST_TEST(s.get_bounds(lo, hi));
+    BOOST_TEST((lo == Vector3d(0, 0, 0)));
+    BOOST_TEST((hi == Vector3d(1, 2, 3)));
+}
+
+BOOST_AUTO_TEST_CASE(transformed_bounds_leave_the_cache_alone) {
+    Solid s;
+    add_unit_cube(s);
+    Vector3d lo, hi;
+    s.get_bounds(lo, hi);
+    OpenGL::Matrix m;
+    m.translate(10, 0, 0);
+    m.scale(2, 2, 2);
+    BOOST_TEST(s.transformed_bounds(m, lo, hi));
+    BOOST_TEST((lo == Vector3d(10, 0, 0)));
+    BOOST_TEST((hi == Vector3d(12, 2, 2)));
+    BOOST_TEST(s.bounds.max.x == 1.0);
+    Solid empty;
+    BOOST_TEST(!empty.transformed_bounds(m, lo, hi));
+    BOOST_TEST(lo.x == DBL_MAX);
+}
+
+BOOST_AUTO_TEST_CASE(transform_moves_faces_edges_and_merges_corners) {
+    Solid s;
+    add_unit_cube(s);
+    s.edges = {{0, 0, 0}, {1, 0, 0}};
+    s.corners.insert({0, 0, 0});
+    s.corners.insert({1.5e-6, 0, 0});
+    BOOST_REQUIRE(s.corners.size() == 2u);
+    OpenGL::Matrix m;
+    m.scale(0.5, 0.5, 0.5);
+    s.transform(m);
+    BOOST_TEST(s.corners.size() == 1u);
+    BOOST_TEST(s.edges[1].x == 0.5);
+    BOOST_TEST(volume_of(s) == 0.125, boost::test_tools::tolerance(1e-12));
+    for (Face* f : faces_of(s))
+        BOOST_TEST(std::fabs(f->normal.length() - 1.0f) < 1e-6f);
+}
+
+BOOST_AUTO_TEST_CASE(transform_by_a_mirror_takes_normals_from_the_corners) {
+    Solid s;
+    s.add_triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    OpenGL::Matrix m;
+    m.scale(-1, 1, 1);
+    s.transform(m);
+    // The mirrored corners wind the other way round, and the normal follows them.
+    BOOST_TEST(s.first_face->normal.z == -1.0f);
+}
+
+BOOST_AUTO_TEST_CASE(inward_cube_is_turned_outward) {
+    Solid s;
+    add_unit_cube(s);
+    s.flip_faces();
+    BOOST_TEST(is_doubtful(s) == false); // the volume itself re-orients
+    Solid t;
+    add_unit_cube(t);
+    t.flip_faces();
+    t.orient_outward();
+    BOOST_TEST(t.oriented == 1);
+    BOOST_TEST(volume_of(t) == 1.0, boost::test_tools::tolerance(1e-12));
+    Solid reference;
+    add_unit_cube(reference);
+    auto a = faces_of(t), b = faces_of(reference);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        BOOST_TEST(a[i]->normal.dot(b[i]->normal) > 0.99);
+}
+
+BOOST_AUTO_TEST_CASE(solids_of_8000_faces_are_not_reoriented) {
+    Solid s;
+    // A box whose top is fanned into enough triangles to reach 8000 faces, all facing inward.
+    add_box(s, {0, 0, 0}, {1, 1, 1});
+    const int extra = 8000 - 12;
+    for (int i = 0; i < extra; ++i) {
+        const double a = double(i) / extra, b = double(i + 1) / extra;
+        s.add_triangle({a, 2, 0}, {b, 2, 0}, {a, 3, 0});
+    }
+    BOOST_REQUIRE(s.face_count >= 8000u);
+    s.flip_faces();
+    const float before = s.first_face->normal.z;
+    s.orient_outward();
+    BOOST_TEST(s.oriented == 1);
+    BOOST_TEST(s.first_face->normal.z == before);
+}
+
+struct Ray_Row {
+    const char* name;
+    Vector3d from;
+    Vector3f direction;
+    bool inside;
+};
+std::ostream& operator<<(std::ostream& os, const Ray_Row& r) {
+    return os << r.name;
+}
+const Ray_Row ray_rows[] = {
+    {"centre up crosses the top once", {0.5, 0.5, 0.5}, {0, 0, 1}, true},
+    {"towards a corner counts the corner once",
+     {0.5, 0.5, 0.5},
+     {0.57735026f, 0.57735026f, 0.57735026f},
+     true},
+    {"on the top face pointing up counts it", {0.5, 0.5, 1}, {0, 0, 1}, true},
+    {"outside pointing away", {0.5, 0.5, 2}, {0, 0, 1}, false},
+    {"outside pointing through", {0.5, 0.5, -1}, {0, 0, 1}, false},
+};
+
+BOOST_DATA_TEST_CASE(ray_parity_decides_inside, boost::unit_test::data::make(ray_rows), row) {
+    Solid s;
+    add_unit_cube(s);
+    BOOST_TEST(s.contains_point(row.from, row.direction) == row.inside);
+}
+
+BOOST_AUTO_TEST_CASE(contains_point_uses_the_uncut_copy) {
+    Solid s;
+    s.uncut = std::make_unique<Solid>();
+    add_unit_cube(*s.uncut);
+    BOOST_TEST(s.contains_point({0.5, 0.5, 0.5}, Vector3f(0, 0, 1)));
+}
+
+BOOST_AUTO_TEST_CASE(invalid_faces_are_removed_and_the_rest_keep_their_order) {
+    Solid s;
+    for (int i = 0; i < 6; ++i) {
+        if (i % 2) {
+            Face* f = OpenGL::new_face();
+            f->p0 = Vector3d(0, 0, i);
+            f->p1 = Vector3d(1, 0, i);
+            f->p2 = Vector3d(2, 1e-7, i);
+            f->normal = Vector3f(0, 0, 1);
+            f->next = nullptr;
+            f->texture = nullptr;
+            s.add_face(f);
+        } else {
+            s.add_triangle({0, 0, double(i)}, {1, 0, double(i)}, {0, 1, double(i)});
+        }
+    }
+    s.remove_invalid_faces();
+    BOOST_REQUIRE(s.face_count == 3u);
+    auto faces = faces_of(s);
+    BOOST_TEST(faces.size() == 3u);
+    BOOST_TEST(faces[0]->p0.z == 4.0);
+    BOOST_TEST(faces[1]->p0.z == 2.0);
+    BOOST_TEST(faces[2]->p0.z == 0.0);
+}
+
+BOOST_AUTO_TEST_CASE(append_edges_and_point_sets_merge) {
+    Solid a, b;
+    b.edges = {{0, 0, 0}, {1, 0, 0}};
+    b.edges_simplified = 1;
+    a.append_edges(b);
+    BOOST_TEST(a.edges.size() == 2u);
+    BOOST_TEST(a.edges_simplified == 1);
+    a.append_edges(a);
+    BOOST_TEST(a.edges.size() == 4u);
+    BOOST_TEST(a.edges_simplified == 0);
+    a.corners.insert({0, 0, 0});
+    b.corners.insert({5e-7, 0, 0});
+    b.corners.insert({1, 0, 0});
+    a.merge_point_set(b);
+    BOOST_TEST(a.corners.size() == 2u);
+}
+
+BOOST_AUTO_TEST_CASE(test_offset_starts_at_a_tenth_of_a_millimetre) {
+    BOOST_TEST(OpenGL::test_offset == 1e-4);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
