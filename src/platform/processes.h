@@ -1,0 +1,48 @@
+// Starting other programs, the shell's "open", system error texts and the state
+// of the modifier keys. Programs are always started from an argument vector,
+// never through a shell, so no text can change what is run.
+#pragma once
+
+#include "platform/unicode_string.h"
+
+#include <functional>
+#include <vector>
+
+// Starts arguments[0] (looked up in PATH when it holds no '/') with the rest as
+// its arguments, in a session of its own, with the caller's environment and
+// folder. With wait, waits without limit and stores the exit code (128 + the
+// signal number when a signal ended it) when exit_code is given. False when the
+// program cannot be started; exit_code is then untouched. A program not waited
+// for is reaped later, by the next call. Any thread.
+bool run_process(const std::vector<UnicodeString>& arguments, int* exit_code, bool wait);
+// run_process(arguments, none, false).
+bool start_process(const std::vector<UnicodeString>& arguments);
+
+// Splits a Windows-style command line into arguments (blanks separate; double
+// quotes group; 2n backslashes before a quote give n and the quote delimits,
+// 2n + 1 give n and a literal quote), for callers that hold one line of text.
+std::vector<UnicodeString> command_line_arguments(const UnicodeString& command_line);
+
+// Hands a path or address to the desktop's default handler (xdg-open, as one
+// argument; a leading '-' is kept from being read as an option). True when
+// xdg-open was started. Callers passing addresses from outside check the scheme.
+bool open_in_shell(const UnicodeString& path_or_address);
+
+// The system's message for an errno code in the user's language, with "code: "
+// first when with_code; the empty text when the system has none.
+UnicodeString system_error_text(int code, bool with_code);
+// system_error_text(errno, with_code).
+UnicodeString last_error_text(bool with_code);
+
+// Always false: the program is never a 32-bit one on a 64-bit system here.
+bool is_wow64();
+
+// The modifier keys as the installed query reports them (the user-interface layer
+// installs one; without it no key is down).
+inline constexpr unsigned modifier_ctrl = 1;
+inline constexpr unsigned modifier_shift = 2;
+inline constexpr unsigned modifier_alt = 4;
+void install_modifier_key_query(std::function<unsigned()> query);
+bool is_ctrl_down();
+bool is_shift_down();
+bool is_alt_down();
