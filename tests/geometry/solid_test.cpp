@@ -168,16 +168,18 @@ BOOST_AUTO_TEST_CASE(pool_stays_consistent_under_five_threads) {
                     s.add_face(f);
                     if (i % 300 == 0) s.clear_faces();
                 }
-                for (Face* f = s.first_face; f; f = f->next) {
-                    BOOST_CHECK(f->p0.x == static_cast<double>(w));
+                // Boost.Test is not thread-safe: the checks run after the join.
+                for (Face* f = s.first_face; f; f = f->next)
                     kept[w].push_back(f);
-                }
             });
         }
     }
     std::set<Face*> distinct;
     std::size_t total = 0;
-    for (auto& v : kept) {
+    for (int w = 0; w < OpenGL::worker_count; ++w) {
+        const auto& v = kept[static_cast<std::size_t>(w)];
+        for (const Face* f : v)
+            BOOST_TEST(f->p0.x == static_cast<double>(w));
         total += v.size();
         distinct.insert(v.begin(), v.end());
     }
