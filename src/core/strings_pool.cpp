@@ -1,5 +1,6 @@
 #include "core/strings_pool.h"
 
+#include "core/fatal_error.h"
 #include "core/hashes.h"
 #include "platform/unicode_string.h"
 
@@ -87,15 +88,13 @@ void* Strings_Pool::arena_alloc(Arena& arena, std::size_t n, std::size_t alignme
             return reinterpret_cast<void*>(aligned);
         }
     }
-    // Fresh chunks come from operator new, aligned for any fundamental type.
+    // Fresh chunks come from operator new, aligned for any fundamental type. The
+    // pool cannot go on without memory: the program ends as every growth failure does.
     const std::size_t size = std::max(arena.chunk_size, n);
-    auto* chunk = new Chunk{nullptr, nullptr, size};
-    try {
-        chunk->storage = static_cast<unsigned char*>(::operator new(size));
-    } catch (...) {
-        delete chunk;
-        throw;
-    }
+    auto* chunk = new (std::nothrow) Chunk{nullptr, nullptr, size};
+    if (!chunk) fatal_out_of_memory();
+    chunk->storage = static_cast<unsigned char*>(::operator new(size, std::nothrow));
+    if (!chunk->storage) fatal_out_of_memory();
     if (arena.tail)
         arena.tail->next = chunk;
     else

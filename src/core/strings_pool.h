@@ -37,6 +37,8 @@ public:
     // The pooled copy of the text: `length` UTF-16 units, or -1 for a zero-terminated
     // text. Null or empty gives empty_text(). The pointer stays valid until clear()
     // or destruction; the pool owns it. Not thread-safe: one writer at a time.
+    // Without memory the program ends (fatal_out_of_memory); nothing is thrown
+    // except std::bad_alloc from the index.
     const char16_t* add(const char16_t* text, int length = -1);
     const char16_t* add(const UnicodeString& text);
     // As add(), for a caller that already holds hash64_wstr of the text. Equal texts
@@ -54,7 +56,8 @@ public:
 
     static void init_arena(Arena& arena, std::size_t chunk_size);
     // n bytes aligned to `alignment` (a power of two); a request larger than the
-    // chunk size gets a chunk of its own. Throws std::bad_alloc.
+    // chunk size gets a chunk of its own. Without memory the program ends
+    // (fatal_out_of_memory).
     static void* arena_alloc(Arena& arena, std::size_t n, std::size_t alignment = alignof(std::max_align_t));
     // Copies `length` units (-1: up to the zero) and a terminating zero.
     static char16_t* arena_copy(Arena& arena, const char16_t* text, int length);
