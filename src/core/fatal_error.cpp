@@ -1,17 +1,21 @@
 #include "core/fatal_error.h"
 
+#include "core/Kv_localization.h"
 #include "core/ui_services.h"
 
 #include <cstdlib>
 
 namespace {
 
-// TODO(issue 2): take these from the KV text table once it is in the library.
+// Entries of the built-in KV text table.
+constexpr int kv_text_error_caption = 26; // "warning.error"
+constexpr int kv_text_out_of_memory = 52; // "error.out_of_memory"
+
 UnicodeString error_caption() {
-    return UnicodeString::ascii("Error");
+    return kv_text(kv_text_error_caption);
 }
 UnicodeString out_of_memory_text() {
-    return UnicodeString::ascii("Out of memory. The program will be closed.");
+    return kv_text(kv_text_out_of_memory);
 }
 
 } // namespace

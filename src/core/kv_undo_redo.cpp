@@ -1,12 +1,13 @@
 #include "core/kv_undo_redo.h"
 
+#include "core/Localization.h"
+
 #include <algorithm>
 
 namespace {
 
-// TODO(issue 2): the program text "txt_clear_undo" once the text table is in the library.
 UnicodeString clear_command_caption() {
-    return UnicodeString::ascii("Clear history");
+    return program_texts.get("txt_clear_undo");
 }
 
 KvStr system_text(const UnicodeString& text) {

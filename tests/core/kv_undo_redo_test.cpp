@@ -120,6 +120,7 @@ BOOST_AUTO_TEST_CASE(undo_menu_numbers_the_listed_steps_down_to_one) {
     BOOST_TEST(h.items[4].caption.view() == "1 S5");
     BOOST_TEST(h.items[4].index == 5);
     BOOST_TEST(h.items[5].index == -1);
+    BOOST_TEST(h.items[5].caption.view() == "txt_clear_undo"); // a missing text shows its key
     h.items[4].click();
     BOOST_TEST(h.current() == 4);
     BOOST_TEST(log.events.size() == 10u); // five steps of two items

@@ -1,3 +1,4 @@
+#include "core/Kv_localization.h"
 #include "core/fatal_error.h"
 #include "core/progress_bar.h"
 #include "core/ui_services.h"
@@ -35,7 +36,10 @@ BOOST_AUTO_TEST_CASE(installed_handler_is_used_until_its_scope_ends) {
     BOOST_TEST_REQUIRE(calls.size() == 1u);
     BOOST_TEST(calls[0].kind == "error_box");
     BOOST_TEST(calls[0].text == UnicodeString(u"disk full"));
-    BOOST_TEST(calls[0].args.size() == 1u); // the caption
+    BOOST_TEST_REQUIRE(calls[0].args.size() == 1u);
+    BOOST_TEST(calls[0].args[0] == kv_text(26)); // the caption "warning.error"
+    BOOST_TEST(std::string(kv_text_key(26)) == "warning.error");
+    BOOST_TEST(std::string(kv_text_key(52)) == "error.out_of_memory");
 }
 
 BOOST_AUTO_TEST_CASE(log_keeps_only_the_latest_calls) {
