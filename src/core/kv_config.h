@@ -41,7 +41,8 @@ struct Int_Ref {
     bool (*set)(void* target, std::int64_t value) = nullptr;
 
     template <typename T> static Int_Ref of(T& value) {
-        using U = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+        using U = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>,
+                                              std::type_identity<T>>::type;
         Int_Ref r;
         r.target = &value;
         r.get = [](const void* p) { return static_cast<std::int64_t>(*static_cast<const T*>(p)); };
