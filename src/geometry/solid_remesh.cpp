@@ -4,6 +4,7 @@
 // triangle or a convex quadrilateral is replaced by one or two triangles; all others keep their faces.
 #include "geometry/solid_remesh.h"
 
+#include "geometry/polygon_routines.h"
 #include "geometry/solid.h"
 
 #include <list>
@@ -96,14 +97,6 @@ void merge_straight_runs(Outline& outline) {
     }
 }
 
-// The counter-clockwise angle about axis from u to v (both unit vectors), in [0, 2π).
-double angle_about(const Vector3d& u, const Vector3d& v, const Vector3d& axis) {
-    double c = u.dot(v);
-    c = c < -1 ? -1 : c > 1 ? 1 : c;
-    const double theta = std::acos(c);
-    return cross(u, v).dot(axis) < 0 ? two_pi - theta : theta;
-}
-
 bool is_convex(const Outline& outline, const Vector3f& normal) {
     const Vector3d axis(normal.x, normal.y, normal.z);
     // π plus 1e-8: straight corners left by rounding do not count as reflex.
@@ -111,7 +104,7 @@ bool is_convex(const Outline& outline, const Vector3f& normal) {
     for (auto o = outline.begin(); o != outline.end(); ++o) {
         auto t = std::next(o);
         if (t == outline.end()) t = outline.begin();
-        const double inner = angle_about(unit(t->second - o->second), unit(o->first - o->second), axis);
+        const double inner = angle_about_axis(unit(t->second - o->second), unit(o->first - o->second), axis);
         if (inner > limit) return false;
     }
     return true;
