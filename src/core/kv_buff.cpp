@@ -1,5 +1,6 @@
 #include "core/kv_buff.h"
 
+#include "core/Std_rdwr.h"
 #include "core/kv_file.h"
 #include "core/kv_str.h"
 
@@ -87,15 +88,9 @@ std::uint8_t* KvBuff::append(std::uint32_t count, const void* bytes) {
 }
 
 bool KvBuff::save(int handle) const {
-    const bool size_written = kvfh_write_int(handle, static_cast<std::int32_t>(size_));
-    if (data_ == nullptr) return false;
-    bool whole = size_written;
-    for (std::uint32_t done = 0; done < size_ && whole;) {
-        const int piece = static_cast<int>(std::min<std::uint32_t>(size_ - done, 1u << 30));
-        whole = kvfh_write(handle, data_ + done, piece) == piece;
-        done += static_cast<std::uint32_t>(piece);
-    }
-    return whole;
+    const bool size_written = std_write_int(handle, static_cast<std::int32_t>(size_));
+    // Without data the bytes cannot be written, so an empty buffer reports false.
+    return std_write_bytes(handle, data_, size_) && size_written;
 }
 
 bool KvBuff::load(int handle) {

@@ -1,6 +1,7 @@
 #include "core/kv_file.h"
 
 #include "core/dptr_vct.h"
+#include "core/string_functions.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -36,7 +37,8 @@ constexpr std::uint32_t image_granule_bytes = 8192;
 // small writes reallocates about once per mebibyte.
 constexpr std::uint32_t image_min_growth_bytes = 1048576;
 constexpr char kv_header_text[] = "KV_FILE";
-constexpr char kv_header_notice[] = "Copyright (C) Korvanet";
+constexpr const char* kv_header_notice_owner = "Copyright (C) Korvanet";
+constexpr const char* kv_header_notice_product = " Tessaline";
 constexpr std::size_t kv_header_text_at = 9;
 constexpr std::size_t kv_header_notice_at = 28;
 constexpr std::size_t kv_header_notice_bytes = 33;
@@ -441,8 +443,8 @@ void kv_header_init(Kv_File_Header& header) {
     header.set_version(1);
     header.set_sub_version(1);
     std::memcpy(header.bytes + kv_header_text_at, kv_header_text, sizeof kv_header_text);
-    static_assert(sizeof kv_header_notice <= kv_header_notice_bytes);
-    std::memcpy(header.bytes + kv_header_notice_at, kv_header_notice, sizeof kv_header_notice);
+    concat_texts(reinterpret_cast<char*>(header.bytes + kv_header_notice_at), kv_header_notice_bytes,
+                 kv_header_notice_owner, kv_header_notice_product, nullptr);
 }
 
 int kv_file_create(const UnicodeString& path, int mode, Kv_File_Header& header, std::uint8_t kind,
