@@ -2,6 +2,7 @@
 #include "core/kv_buff.h"
 #include "core/kv_config.h"
 #include "core/kv_config_list.h"
+#include "core/kv_registry.h"
 #include "core/kv_windows_config.h"
 
 #include <boost/test/unit_test.hpp>
@@ -363,6 +364,33 @@ BOOST_AUTO_TEST_CASE(main_config_lives_in_the_user_settings_folder) {
     const std::string path = main_config_path().to_utf8();
     BOOST_TEST(path.ends_with("/Tessaline/main.cfg"));
     if (xdg != nullptr && *xdg == '/') BOOST_TEST(path == std::string(xdg) + "/Tessaline/main.cfg");
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(kv_registry)
+
+BOOST_AUTO_TEST_CASE(registry_values_persist_in_their_settings_file) {
+    Temp_Folder dir;
+    const UnicodeString path = dir.file("registry.cfg");
+    const UnicodeString key = UnicodeString::ascii("SOFTWARE\\Korvanet\\Tessaline");
+    {
+        KV_registry reg(path);
+        UnicodeString value = u"unchanged";
+        BOOST_TEST(!reg.read_text(key, u"Language", value));
+        BOOST_TEST(value == UnicodeString(u"unchanged"));
+        BOOST_TEST(reg.write_text(key, u"Language", u"Polski"));
+        BOOST_TEST(reg.write_text(key, u"Other", u"x"));
+        BOOST_TEST(fs::exists(dir.path / "registry.cfg")); // written at once
+    }
+    KV_registry reg(path);
+    UnicodeString value;
+    BOOST_TEST(reg.read_text(UnicodeString::ascii("software\\korvanet\\tessaline"), u"LANGUAGE", value));
+    BOOST_TEST(value == UnicodeString(u"Polski"));
+    BOOST_TEST(reg.delete_value(key, u"Other"));
+    BOOST_TEST(!reg.delete_value(key, u"Other"));
+    BOOST_TEST(!KV_registry(path).read_text(key, u"Other", value));
+    BOOST_TEST(KV_registry::registry_file_path().to_utf8().ends_with("/Tessaline/registry.cfg"));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -1,5 +1,7 @@
 #include "core/detail/property_text.h"
 
+#include "core/csv_buffer.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -60,29 +62,14 @@ bool text_to_int64(std::string_view text, long long& value) {
 
 std::vector<std::string> split_set_text(std::string_view text) {
     std::vector<std::string> names;
-    std::string current;
-    bool quoted = false;
-    auto finish = [&]() {
-        const std::string_view t = trim(current);
-        if (t.empty()) return false;
-        names.emplace_back(t);
-        current.clear();
-        return true;
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\\' && i + 1 < text.size() && text[i + 1] == ',') {
-            current += ',';
-            ++i;
-        } else if (c == '"') {
-            quoted = !quoted;
-        } else if (c == ',' && !quoted) {
-            if (!finish()) return names;
-        } else {
-            current += c;
-        }
+    std::string buffer(text);
+    Csv_Buffer fields(',', false);
+    fields.split(buffer.data());
+    for (std::uint32_t i = 0; i < fields.count(); ++i) {
+        const std::string_view name = trim(fields.field(i));
+        if (name.empty()) break;
+        names.emplace_back(name);
     }
-    finish();
     return names;
 }
 

@@ -15,8 +15,8 @@ std::string float_to_text(double value);
 bool text_to_real(std::string_view text, double& value);
 bool text_to_int64(std::string_view text, long long& value);
 
-// The members of a set text "A, B": split at commas outside quotes ("\," is a
-// comma inside a name), each name trimmed; an empty name ends the set.
+// The members of a set text "A, B": split at commas with Csv_Buffer (quotes and
+// "\," allowed), each name trimmed; an empty name ends the set.
 std::vector<std::string> split_set_text(std::string_view text);
 
 // Index of a name in names compared without regard to case, or -1.

@@ -1,7 +1,8 @@
 #include "core/detail/settings_paths.h"
 
+#include "platform/folders.h"
+
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -33,14 +34,9 @@ std::FILE* open_new_temporary(const fs::path& target, fs::path& temp) {
 namespace detail {
 
 UnicodeString user_settings_folder() {
-    fs::path base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home != nullptr && *home != 0)
-        base = fs::path(home) / ".config";
-    else
-        base = fs::temp_directory_path();
-    return UnicodeString::from_utf8((base / "Tessaline").string());
+    UnicodeString base = special_folder(folder_local_app_data);
+    if (base.is_empty()) base = temp_folder();
+    return join_file_name(base, u"Tessaline", UnicodeString());
 }
 
 UnicodeString settings_file_path(std::u16string_view file_name) {
