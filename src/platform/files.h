@@ -20,7 +20,8 @@ inline constexpr std::uint32_t file_attribute_archive = 0x20;
 // A search for the entries of one folder whose names match a mask ('*' and '?';
 // "*.*" matches every name). Folders and hidden entries are found only when their
 // attribute is among the attributes asked for; plain files always. "." and ".."
-// are never found. One search per object.
+// are never found. Names compare with case, as the file system keeps them. One
+// search per object.
 class Find_File {
 public:
     Find_File(const UnicodeString& mask, std::uint32_t attributes);

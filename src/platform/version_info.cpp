@@ -13,6 +13,9 @@
 #ifndef TESSALINE_VERSION_BUILD
 #define TESSALINE_VERSION_BUILD 0
 #endif
+#ifndef TESSALINE_VERSION_PRERELEASE
+#define TESSALINE_VERSION_PRERELEASE 0
+#endif
 
 namespace {
 
@@ -36,7 +39,7 @@ void VersionInfo::load() {
     minor_ = TESSALINE_VERSION_MINOR;
     release_ = TESSALINE_VERSION_PATCH;
     build_ = TESSALINE_VERSION_BUILD;
-    prerelease_ = major_ == 0;
+    prerelease_ = TESSALINE_VERSION_PRERELEASE != 0;
     loaded_ = true;
 }
 

@@ -333,7 +333,31 @@ BOOST_FIXTURE_TEST_CASE(damaged_entry_data_is_reported, Temp_Folder) {
     std::vector<char> back(text.size());
     BOOST_TEST(zip.find_entry("d.txt"));
     const std::size_t got = zip.read(back.data(), back.size());
-    BOOST_TEST((got == 0u || std::string(back.data(), got) != text));
+    BOOST_TEST(got == 0u);
+    BOOST_TEST(zip.read_failed());
+    UnicodeString as_text;
+    BOOST_TEST(!zip.read_text("d.txt", as_text));
+    BOOST_TEST(as_text.is_empty());
+    // A copy that could not read its source whole is no success either.
+    Zip_Write_File target(file("copy.zip"), true);
+    BOOST_TEST(!target.copy_entry(zip, "d.txt"));
+}
+
+BOOST_FIXTURE_TEST_CASE(a_checksum_mismatch_fails_the_extraction, Temp_Folder) {
+    {
+        Zip_Write_File zip(file("c.zip"), true);
+        zip.write_text_entry("c.txt", UnicodeString(u"checksum"), false);
+    }
+    auto bytes = file_bytes(path / "c.zip");
+    // The CRC-32 sits at offset 14 of the local header and 16 of the central entry.
+    bytes[14] ^= 1;
+    for (std::size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 1 && bytes[i + 3] == 2)
+            bytes[i + 16] ^= 1;
+    Zip_File zip(bytes.data(), bytes.size());
+    BOOST_TEST(zip.find_entry("c.txt"));
+    BOOST_TEST(!zip.extract(file("c.out")));
+    BOOST_TEST(zip.error_text().find("checksum") != std::string::npos);
 }
 
 BOOST_FIXTURE_TEST_CASE(extract_writes_the_given_path_whatever_the_entry_name, Temp_Folder) {
