@@ -236,7 +236,11 @@ void Octree::insert(Octree& node, std::uint32_t face, const BoundingBox& box) {
         node.faces_.push_back(face);
         return;
     }
+    // Along an axis of zero extent (a flat mesh) both halves are the same box; one of them is enough.
+    const Vector3d extent = node.bounds_.max - node.bounds_.min;
+    const int skip = (extent.x == 0 ? 1 : 0) | (extent.y == 0 ? 2 : 0) | (extent.z == 0 ? 4 : 0);
     for (int i = 0; i < 8; ++i) {
+        if (i & skip) continue;
         auto& child = node.children_[static_cast<std::size_t>(i)];
         if (!child) {
             const BoundingBox cb = child_box(node, i);

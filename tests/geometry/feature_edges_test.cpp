@@ -101,6 +101,43 @@ BOOST_AUTO_TEST_CASE(octree_finds_the_same_creases_as_the_pairwise_method) {
     BOOST_TEST(std::fabs(fixtures::total_edge_length(few) - 4 * (200 + 130 + 80)) < 1e-9);
 }
 
+// Only the pairwise method uses the worker's scratch buffer, which shows the method chosen: a mesh of
+// 2000 faces or more goes to the octree only when its bounds are large enough for cells of about 32.
+// Flat grids keep the quadratic pairwise method cheap (parallel faces are skipped at once).
+BOOST_AUTO_TEST_CASE(small_bounds_keep_the_pairwise_method_for_many_faces) {
+    auto grid = [](Solid& s, double size) {
+        constexpr int n = 32; // 2048 faces
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const double x = size * i / n, y = size * j / n, d = size / n;
+                add_tri(s, Vector3d(x, y, 0), Vector3d(x + d, y, 0), Vector3d(x + d, y + d, 0));
+                add_tri(s, Vector3d(x + d, y + d, 0), Vector3d(x, y + d, 0), Vector3d(x, y, 0));
+            }
+    };
+    OpenGL::Edge_Vct& buffer = OpenGL::edge_buffer(3);
+    buffer.release();
+    Solid large;
+    grid(large, 1000);
+    large.compute_edges(3);
+    BOOST_TEST(buffer.capacity == 0u);
+    BOOST_TEST(large.edges.empty());
+
+    Solid small;
+    grid(small, 20);
+    small.compute_edges(3);
+    BOOST_TEST(buffer.capacity >= 3u * 2048);
+    BOOST_TEST(small.edges.empty());
+    buffer.release();
+}
+
+BOOST_AUTO_TEST_CASE(cube_edges_meet_in_eight_corners) {
+    Solid cube;
+    add_box(cube, Vector3d(0, 0, 0), Vector3d(1, 1, 1), 3);
+    cube.compute_edges(0);
+    cube.build_corner_points();
+    BOOST_TEST(cube.corners.size() == 8u);
+}
+
 BOOST_AUTO_TEST_CASE(octree_boxes_and_worker_buffers) {
     OpenGL::BoundingBox box;
     box.include(Vector3d(0, 0, 0));
