@@ -22,6 +22,17 @@ bool is_leading_blank(uint8_t c) {
     return (c >= 9 && c <= 13) || c == 32 || c == 0xA0 || c == 0xB7;
 }
 
+// Bytes copied as they are inside a record: everything from "!" to 0x7F but the
+// quote, the slash and the semicolon, which need a closer look.
+struct Plain_Bytes {
+    bool plain[256] = {};
+    constexpr Plain_Bytes() {
+        for (int c = '!'; c < 0x80; ++c)
+            plain[c] = c != '\'' && c != '/' && c != ';';
+    }
+};
+constexpr Plain_Bytes plain_bytes;
+
 UnicodeString upper_extension(const UnicodeString& path) {
     int dot = path.last_pos(u'.');
     int slash = path.last_pos(u'/');
@@ -200,6 +211,23 @@ void Ifc_Buffered_File::append_string(std::string& out) {
     out.append(reinterpret_cast<const char*>(&text), sizeof text);
 }
 
+// Copies the run of plain bytes at the read position in one piece; most of a
+// record is such a run.
+void Ifc_Buffered_File::copy_plain_run(std::string& out) {
+    out += take_run(plain_bytes.plain);
+}
+
+std::string_view Ifc_Buffered_File::take_run(const bool* plain) {
+    if (!pushed_.empty() || !buffer_) return {};
+    const uint8_t* start = buffer_ + position_;
+    const uint8_t* end = buffer_ + in_buffer_;
+    const uint8_t* p = start;
+    while (p < end && plain[*p])
+        ++p;
+    position_ += static_cast<std::size_t>(p - start);
+    return {reinterpret_cast<const char*>(start), static_cast<std::size_t>(p - start)};
+}
+
 int Ifc_Buffered_File::read_record(std::string& out) {
     out.clear();
     if (at_end()) return step_record_end;
@@ -207,6 +235,7 @@ int Ifc_Buffered_File::read_record(std::string& out) {
     bool leading = true;
     bool comment = false;
     for (;;) {
+        if (!leading && !comment) copy_plain_run(out);
         uint8_t c = get_char();
         if (c == 0 && at_end()) break;
         if (comment) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct Ifc_File;
 
@@ -39,6 +40,9 @@ public:
     // Gives bytes back; they come again last-in first-out.
     void push_back(uint8_t c) { pushed_.push_back(static_cast<char>(c)); }
     bool at_end() const { return end_ && pushed_.empty(); }
+    // Consumes the run of bytes at the read position for which plain[byte] is
+    // true and returns it (valid until the next read); empty after a push-back.
+    std::string_view take_run(const bool* plain);
 
     // Reads one record into out: comments and blanks outside strings dropped,
     // the leading "#" dropped, each string replaced by step_string_marker and the
@@ -60,6 +64,7 @@ private:
     bool open_container(const Ifc_File& file);
     bool refill();
     void append_string(std::string& out);
+    void copy_plain_run(std::string& out);
     bool report_progress();
 
     UnicodeString file_name_;

@@ -56,8 +56,22 @@ private:
     bool broken_ = false;
 };
 
+// Characters that stand for themselves in every code page: printable ASCII but
+// the quote and the backslash.
+struct Plain_Chars {
+    bool plain[256] = {};
+    constexpr Plain_Chars() {
+        for (int c = ' '; c < 0x7F; ++c)
+            plain[c] = c != '\'' && c != '\\';
+    }
+};
+constexpr Plain_Chars plain_chars;
+
 bool String_Decoder::decode() {
     for (;;) {
+        std::string_view run = file_.take_run(plain_chars.plain);
+        raw_ += run;
+        out_.append(run.begin(), run.end());
         int c = next();
         if (c < 0) return true; // the end of input ends the string too
         if (c == '\'') {
