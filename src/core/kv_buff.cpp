@@ -52,8 +52,8 @@ void KvBuff::check_writable() const {
     if (!owns_) throw KvReadException();
 }
 
-// The capacity at least doubles: growing by exactly the bytes appended, as the
-// first version did, reallocated on every write and made records quadratic.
+// The capacity at least doubles: growing by exactly the bytes appended would
+// reallocate on every write and make writing a record quadratic.
 void KvBuff::ensure_room(std::uint32_t count) {
     check_writable();
     if (std::uint64_t{size_} + count < capacity_) return;
