@@ -160,3 +160,7 @@ bool Strings::has_file(const UnicodeString& path) const {
 UnicodeString Strings::language_id() {
     return get(".language.id");
 }
+
+UnicodeString get_program_text(const char* key) {
+    return program_texts.get(key);
+}

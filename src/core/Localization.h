@@ -66,3 +66,7 @@ private:
 
 // The program's text table, alive for the whole run.
 extern Strings program_texts;
+
+// program_texts.get(key) by value: the translation callback that start-up
+// installs with set_kv_text_callback.
+UnicodeString get_program_text(const char* key);

@@ -65,10 +65,6 @@ const Value_Row value_rows[] = {
     {u"\u017C=\u0105", "\xC5\xBC", u"\u0105"},
 };
 
-UnicodeString from_builtin_table(const char* key) {
-    return program_texts.get(key);
-}
-
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(localization)
@@ -187,7 +183,8 @@ BOOST_AUTO_TEST_CASE(builtin_texts_come_from_the_callback_when_installed) {
                UnicodeString(u"Zbyt du\u017Ca warto\u015B\u0107.\n\nMaksymalna warto\u015B\u0107 to %lf"));
     BOOST_TEST(kv_text(20) == UnicodeString(u"OK|Anuluj"));
     BOOST_TEST(kv_translate("warning.error", u"fallback") == UnicodeString(u"fallback"));
-    set_kv_text_callback(from_builtin_table);
+    set_kv_text_callback(get_program_text);
+    BOOST_TEST(kv_text_callback() == &get_program_text);
     program_texts.set("warning.ok", u"Fine");
     BOOST_TEST(kv_text(26) == UnicodeString(u"warning.error"));
     BOOST_TEST(kv_text(18) == UnicodeString(u"Fine"));
