@@ -4,8 +4,10 @@
 #include "model/ifc_entity_registry.h"
 
 #include "model/ifc_curves.h"
+#include "model/ifc_parameterized_profiles.h"
 #include "model/ifc_placements.h"
 #include "model/ifc_polyline.h"
+#include "model/ifc_profiles.h"
 #include "model/ifc_trimmed_curve.h"
 #include "model/ifc_units.h"
 
@@ -56,6 +58,31 @@ const Creator_Row creator_rows[] = {
     {IfcOffsetCurve3D, from_record<Ifc_Offset_Curve_3D>, nullptr},
     {IfcPolyline, from_record<Ifc_Polyline>, nullptr},
     {IfcTrimmedCurve, from_record<Ifc_Trimmed_Curve>, nullptr},
+    {IfcArbitraryClosedProfileDef, from_record<Ifc_Arbitrary_Closed_Profile_Def>, nullptr},
+    {IfcArbitraryOpenProfileDef, from_record<Ifc_Arbitrary_Open_Profile_Def>, nullptr},
+    {IfcArbitraryProfileDefWithVoids, from_record<Ifc_Arbitrary_Profile_Def_With_Voids>, nullptr},
+    {IfcCenterLineProfileDef, from_record<Ifc_Center_Line_Profile_Def>, nullptr},
+    {IfcDerivedProfileDef, from_record<Ifc_Derived_Profile_Def>, nullptr},
+    {IfcMirroredProfileDef, from_record<Ifc_Mirrored_Profile_Def>, nullptr},
+    {IfcCompositeProfileDef, from_record<Ifc_Composite_Profile_Def>, nullptr},
+    {IfcRectangleProfileDef, from_record<Ifc_Rectangle_Profile_Def>, nullptr},
+    {IfcRoundedRectangleProfileDef, from_record<Ifc_Rounded_Rectangle_Profile_Def>, nullptr},
+    {IfcRectangleHollowProfileDef, from_record<Ifc_Rectangle_Hollow_Profile_Def>, nullptr},
+    {IfcTrapeziumProfileDef, from_record<Ifc_Trapezium_Profile_Def>, nullptr},
+    // TODO(issue 6): the IFC4 I shapes for schemas after IFC2X3; until then the
+    // IFC2X3 classes read the attributes the two forms share.
+    {IfcIShapeProfileDef, from_record<Ifc_IShape_Profile_Def_3>, nullptr},
+    {IfcAsymmetricIShapeProfileDef, from_record<Ifc_Asymmetric_IShape_Profile_Def_3>, nullptr},
+    {IfcLShapeProfileDef, from_record<Ifc_LShape_Profile_Def>, nullptr},
+    {IfcUShapeProfileDef, from_record<Ifc_UShape_Profile_Def>, nullptr},
+    {IfcCShapeProfileDef, from_record<Ifc_CShape_Profile_Def>, nullptr},
+    {IfcZShapeProfileDef, from_record<Ifc_ZShape_Profile_Def>, nullptr},
+    {IfcTShapeProfileDef, from_record<Ifc_TShape_Profile_Def>, nullptr},
+    {IfcCraneRailFShapeProfileDef, from_record<Ifc_Crane_Rail_FShape_Profile_Def>, nullptr},
+    {IfcCraneRailAShapeProfileDef, from_record<Ifc_Crane_Rail_AShape_Profile_Def>, nullptr},
+    {IfcCircleProfileDef, from_record<Ifc_Circle_Profile_Def>, nullptr},
+    {IfcCircleHollowProfileDef, from_record<Ifc_Circle_Hollow_Profile_Def>, nullptr},
+    {IfcEllipseProfileDef, from_record<Ifc_Ellipse_Profile_Def>, nullptr},
 };
 
 const std::array<Entity_Creators, ifc_type_count>& creator_table() {

@@ -1,0 +1,177 @@
+#include "model_test_support.h"
+
+#include "model/ifc_units.h"
+
+#include "step/generated/ifc_enum_literals.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <ostream>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+struct Prefix_Row {
+    const char* prefix;
+    double factor;
+    const char* symbol;
+};
+std::ostream& operator<<(std::ostream& os, const Prefix_Row& row) {
+    return os << row.prefix;
+}
+
+const Prefix_Row prefix_rows[] = {{"MILLI", 0.001, "mm"},
+                                  {"ATTO", 1e-18, "am"},
+                                  {"KILO", 1000, "km"},
+                                  {"MICRO", 1e-6, "\u00b5m"},
+                                  {"DECA", 10, "dam"}};
+
+struct Code_Row {
+    int16_t prefix;
+    int16_t name;
+    int code;
+};
+std::ostream& operator<<(std::ostream& os, const Code_Row& row) {
+    return os << row.prefix << "/" << row.name;
+}
+
+const Code_Row code_rows[] = {{IFC_MILLI, IFC_METRE, 4},        {IFC_NULL, IFC_METRE, 2},
+                              {IFC_DECI, IFC_SQUARE_METRE, 18}, {IFC_NANO, IFC_CUBIC_METRE, 50},
+                              {IFC_HECTO, IFC_PASCAL, 33},      {IFC_KILO, IFC_RADIAN, 39},
+                              {IFC_NULL, IFC_SECOND, 53},       {IFC_MILLI, IFC_SECOND, 0},
+                              {IFC_NANO, IFC_METRE, 0},         {IFC_MEGA, IFC_DEGREE_CELSIUS, 34}};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(units)
+
+BOOST_AUTO_TEST_CASE(milli_metre_si_unit_gives_mm_factor_and_code) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n") == 0);
+    auto* unit = model.get<Ifc_SI_Unit>(1);
+    BOOST_REQUIRE(unit != nullptr);
+    BOOST_TEST(unit->symbol == "mm");
+    BOOST_TEST(unit->get_scale() == 0.001);
+    BOOST_TEST(unit->get_unit_enum() == IFC_METRE);
+    BOOST_TEST(unit->UnitType == IFC_LENGTHUNIT);
+    BOOST_TEST(int(si_unit_code(unit->Prefix, unit->Name)) == 4);
+    BOOST_TEST(std::string(unit->get_prefix_symbol()) == "m");
+}
+
+BOOST_DATA_TEST_CASE(si_prefix_gives_factor_and_symbol, bdata::make(prefix_rows), row) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(std::string("#1=IFCSIUNIT(*,.LENGTHUNIT.,.") + row.prefix + ".,.METRE.);\n") ==
+                  0);
+    auto* unit = model.get<Ifc_SI_Unit>(1);
+    BOOST_REQUIRE(unit != nullptr);
+    BOOST_TEST(unit->get_scale() == row.factor);
+    BOOST_TEST(unit->symbol == row.symbol);
+}
+
+BOOST_DATA_TEST_CASE(si_unit_code_follows_the_table, bdata::make(code_rows), row) {
+    BOOST_TEST(int(si_unit_code(row.prefix, row.name)) == row.code);
+}
+
+BOOST_AUTO_TEST_CASE(unit_without_prefix_and_unknown_name) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCSIUNIT(*,.AREAUNIT.,$,.SQUARE_METRE.);\n"
+                             "#2=IFCSIUNIT(*,.LENGTHUNIT.,.CENTI.,.NOSUCHUNIT.);\n") == 0);
+    BOOST_TEST(model.get<Ifc_SI_Unit>(1)->symbol == "m2");
+    BOOST_TEST(model.get<Ifc_SI_Unit>(1)->get_scale() == 1.0);
+    BOOST_TEST(model.get<Ifc_SI_Unit>(2)->symbol == "c");
+}
+
+BOOST_AUTO_TEST_CASE(conversion_unit_names_compare_without_case) {
+    BOOST_TEST(int(conversion_unit_code("square_foot")) == 22);
+    BOOST_TEST(int(conversion_unit_code("Inch")) == 27);
+    BOOST_TEST(int(conversion_unit_code("LITRE")) == 0);
+    BOOST_TEST(int(conversion_unit_code("FURLONG")) == 0);
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n"
+                             "#2=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.0174532925199433),#1);\n"
+                             "#3=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n"
+                             "#4=IFCCONVERSIONBASEDUNIT(#3,.PLANEANGLEUNIT.,'DEGREE',#2);\n") == 0);
+    auto* degree = model.get<Ifc_Conversion_Based_Unit>(4);
+    BOOST_REQUIRE(degree != nullptr);
+    BOOST_TEST(int(degree->unit_code) == 28);
+    BOOST_TEST(degree->symbol == "DEGREE");
+    BOOST_REQUIRE(degree->ConversionFactor != nullptr);
+    BOOST_TEST(degree->ConversionFactor->ValueComponent == 0.0174532925199433);
+    BOOST_TEST(degree->ConversionFactor->UnitComponent == model.by_number(1));
+}
+
+BOOST_AUTO_TEST_CASE(derived_unit_composes_its_symbol) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCSIUNIT(*,.MASSUNIT.,.KILO.,.GRAM.);\n"
+                             "#2=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"
+                             "#3=IFCSIUNIT(*,.TIMEUNIT.,$,.SECOND.);\n"
+                             "#4=IFCDERIVEDUNITELEMENT(#1,1);\n"
+                             "#5=IFCDERIVEDUNITELEMENT(#3,-2);\n"
+                             "#6=IFCDERIVEDUNITELEMENT(#2,1);\n"
+                             "#7=IFCDERIVEDUNIT((#4,#5,#6),.FORCEUNIT.,$);\n"
+                             "#8=IFCDERIVEDUNITELEMENT(#3,-1);\n"
+                             "#9=IFCDERIVEDUNIT((#8),.FREQUENCYUNIT.,$);\n"
+                             "#10=IFCDERIVEDUNITELEMENT(#2,0);\n"
+                             "#11=IFCDERIVEDUNIT((#10,#99),.USERDEFINED.,$);\n") == 0);
+    BOOST_TEST(model.get<Ifc_Derived_Unit>(7)->symbol == "kg\u00b7m/s2");
+    BOOST_TEST(model.get<Ifc_Derived_Unit>(9)->symbol == "1/s");
+    BOOST_TEST(model.get<Ifc_Derived_Unit>(11)->symbol == "m");
+    BOOST_TEST(model.get<Ifc_Derived_Unit>(11)->Elements.count() == 1u);
+}
+
+BOOST_AUTO_TEST_CASE(unit_assignment_keeps_only_units) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n"
+                             "#2=IFCMEASUREWITHUNIT(IFCRATIOMEASURE(1.),#1);\n"
+                             "#3=IFCMONETARYUNIT('EUR');\n"
+                             "#4=IFCUNITASSIGNMENT((#1,#2,#3,#77));\n") == 0);
+    auto* assignment = model.get<Ifc_Unit_Assignment>(4);
+    BOOST_REQUIRE(assignment != nullptr);
+    BOOST_REQUIRE(assignment->Units.count() == 2u);
+    BOOST_TEST(assignment->Units[1]->symbol == "EUR");
+    BOOST_TEST(assignment->Units[1]->get_unit_enum() == IFC_MONETARYUNIT);
+}
+
+BOOST_AUTO_TEST_CASE(unit_records_round_trip_through_the_cache) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n"
+                             "#2=IFCCONTEXTDEPENDENTUNIT(*,.USERDEFINED.,'piece');\n"
+                             "#3=IFCMONETARYUNIT('EUR');\n"
+                             "#4=IFCDERIVEDUNITELEMENT(#1,2);\n"
+                             "#5=IFCDERIVEDUNIT((#4),.AREAUNIT.,$);\n") == 0);
+    Ifc_SI_Unit si;
+    BOOST_TEST(cache_round_trips(*model.by_number(1), si));
+    BOOST_TEST(si.symbol == "mm");
+    BOOST_TEST(si.Prefix == IFC_MILLI);
+    Ifc_Context_Dependent_Unit context;
+    BOOST_TEST(cache_round_trips(*model.by_number(2), context));
+    BOOST_TEST(context.symbol == "piece");
+    Ifc_Monetary_Unit money;
+    BOOST_TEST(cache_round_trips(*model.by_number(3), money));
+    BOOST_TEST(money.symbol == "EUR");
+    Ifc_Derived_Unit derived;
+    BOOST_TEST(cache_round_trips(*model.by_number(5), derived));
+    BOOST_TEST(derived.symbol == "mm2");
+    BOOST_TEST(derived.UnitType == IFC_AREAUNIT);
+}
+
+BOOST_AUTO_TEST_CASE(context_dependent_unit_of_sub_version_3_reads_its_extra_block) {
+    Ifc_Context_Dependent_Unit unit;
+    unit.id = 4;
+    unit.UnitType = IFC_USERDEFINED;
+    std::vector<uint8_t> bytes = cache_bytes(unit);
+    const uint8_t extra[] = {6, 0, 0, 0, 'p', 'i', 'e', 'c', 'e', 0};
+    bytes.insert(bytes.end(), std::begin(extra), std::end(extra));
+    cache_sub_version = 3;
+    Ifc_Context_Dependent_Unit old;
+    read_cache_bytes(old, bytes);
+    cache_sub_version = 5;
+    BOOST_TEST(old.symbol == "piece");
+    Ifc_Context_Dependent_Unit current;
+    read_cache_bytes(current, bytes);
+    BOOST_TEST(current.symbol.empty());
+}
+
+BOOST_AUTO_TEST_SUITE_END()
