@@ -48,6 +48,12 @@ void Ifc_Config::publish(Property_Visitor& v) {
     v.property("use_remesh", use_remesh, false);
 }
 
+void Ifc_Config::after_load() {
+    // A code page number this program does not know would make every escaped
+    // character of a STEP string undecodable.
+    if (default_codepage >= kv::Codepage::type_count) default_codepage = kv::Codepage::iso_8859_1;
+}
+
 UnicodeString main_config_path() {
     return detail::settings_file_path(u"main.cfg");
 }

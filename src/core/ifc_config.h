@@ -35,6 +35,8 @@ public:
     // Writes the file back.
     ~Ifc_Config() override;
     void publish(Property_Visitor& visitor) override;
+    // Repairs values a file may hold but the program cannot use.
+    void after_load() override;
 
     KV_config_list ostatnio_otwarte{recent_files_max}; // recently opened files
     KV_config_list last_added_files{recent_files_max};

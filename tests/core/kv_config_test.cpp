@@ -359,6 +359,14 @@ BOOST_AUTO_TEST_CASE(ifc_config_defaults_and_file_round_trip) {
     BOOST_TEST(back.ostatnio_otwarte[0] == UnicodeString(u"/models/a.ifc"));
 }
 
+BOOST_AUTO_TEST_CASE(ifc_config_repairs_an_unknown_code_page) {
+    Ifc_Config cfg{UnicodeString()};
+    cfg.load_from_text(with_lines("   <Property Name=\"default_codepage\" Type=\"3\">200</Property>\n"
+                                  "   <Property Name=\"use_remesh\" Type=\"9\">1</Property>\n"));
+    BOOST_TEST(cfg.default_codepage == kv::Codepage::iso_8859_1);
+    BOOST_TEST(cfg.use_remesh == true);
+}
+
 BOOST_AUTO_TEST_CASE(main_config_lives_in_the_user_settings_folder) {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     const std::string path = main_config_path().to_utf8();
