@@ -46,6 +46,21 @@ bool any_face_in_plane_x(const Solid& s, double x) {
     return false;
 }
 
+// A UV sphere of 2 n (n - 1) + ... triangles: n rings, 2 n segments per ring.
+void add_sphere(Solid& s, const Vector3d& c, double r, int n) {
+    auto at = [&](int ring, int seg) {
+        const double th = OpenGL::pi * ring / n, ph = OpenGL::pi * seg / n;
+        return Vector3d(c.x + r * std::sin(th) * std::cos(ph), c.y + r * std::sin(th) * std::sin(ph),
+                        c.z + r * std::cos(th));
+    };
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < 2 * n; ++j) {
+            s.add_triangle(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+            s.add_triangle(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+        }
+    }
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(booleans)
@@ -180,6 +195,75 @@ BOOST_DATA_TEST_CASE(large_difference_keeps_far_edges, boost::unit_test::data::m
     BOOST_TEST(!s.edges.empty() == row.edges_survive);
     BOOST_TEST(has_segment(s, {0, 0, 0}, {10, 0, 0}) == row.edges_survive);
     BOOST_TEST(volume_of(s) == 10.0 - 0.36, tt::tolerance(1e-9));
+}
+
+struct Hard_Row {
+    const char* name;
+    int kind; // 0 union, 1 difference, 2 intersection
+    Vector3d lo, hi;
+    double volume;
+};
+std::ostream& operator<<(std::ostream& os, const Hard_Row& r) {
+    return os << r.name;
+}
+const Hard_Row hard_rows[] = {
+    {"identical cubes, difference", 1, {0, 0, 0}, {1, 1, 1}, 0},
+    {"identical cubes, union", 0, {0, 0, 0}, {1, 1, 1}, 1},
+    {"identical cubes, intersection", 2, {0, 0, 0}, {1, 1, 1}, 1},
+    {"corner overlap, difference", 1, {0.5, 0.5, 0.5}, {1.5, 1.5, 1.5}, 0.875},
+    {"half sharing three faces, difference", 1, {0.5, 0, 0}, {1, 1, 1}, 0.5},
+    {"pocket flush with the top, difference", 1, {0.25, 0.25, 0.5}, {0.75, 0.75, 1}, 0.875},
+    {"face contact, difference", 1, {1, 0, 0}, {2, 1, 1}, 1},
+    {"partial face contact, union", 0, {1, 0.25, 0.25}, {2, 0.75, 0.75}, 1.25},
+    {"through two edges, intersection", 2, {0.5, -1, -1}, {2, 2, 2}, 0.5},
+};
+
+BOOST_DATA_TEST_CASE(coplanar_and_touching_operands_give_closed_results,
+                     boost::unit_test::data::make(hard_rows), row) {
+    Solid s, o;
+    add_unit_cube(s);
+    add_box(o, row.lo, row.hi);
+    if (row.kind == 0) s.unite(o);
+    if (row.kind == 1) s.subtract(o, 0);
+    if (row.kind == 2) s.intersect(o);
+    BOOST_TEST(volume_of(s) == row.volume, tt::tolerance(1e-9));
+    if (row.volume > 0) {
+        BOOST_TEST(is_closed(s));
+    } else {
+        BOOST_TEST(s.face_count == 0u);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(degenerate_and_sliver_operand_faces_do_no_harm) {
+    Solid s, o;
+    add_unit_cube(s);
+    add_box(o, {0.2, 0.2, 0.2}, {0.4, 0.4, 0.4});
+    o.add_triangle({0.5, 0.5, -1}, {0.5, 0.5000001, 2}, {0.5000001, 0.5, 2}); // a needle through the cube
+    o.add_triangle({0.6, 0.6, 0.6}, {0.7, 0.7, 0.7}, {0.8, 0.8, 0.8});        // collinear: dropped
+    s.subtract(o, 0);
+    BOOST_TEST(volume_of(s) == 1 - 0.008, tt::tolerance(1e-6));
+    for (const OpenGL::Face* f : faces_of(s))
+        BOOST_TEST(f->is_valid());
+}
+
+BOOST_AUTO_TEST_CASE(curved_operands_keep_the_volume_balance) {
+    // Without exact arithmetic curved seams may keep hair-line slits, but the pieces must add up:
+    // |A u B| + |A n B| = |A| + |B| and |A - B| = |A| - |A n B|.
+    Solid a, b;
+    add_sphere(a, {0, 0, 0}, 1, 12);
+    add_sphere(b, {0.7, 0, 0}, 0.8, 12);
+    const double va = volume_of(a), vb = volume_of(b);
+    Solid u, i, d;
+    u.append_copy(a);
+    i.append_copy(a);
+    d.append_copy(a);
+    u.unite(b);
+    i.intersect(b);
+    d.subtract(b, 0);
+    const double vu = volume_of(u), vi = volume_of(i), vd = volume_of(d);
+    BOOST_TEST(vi > 0.1);
+    BOOST_TEST(vu + vi == va + vb, tt::tolerance(0.01));
+    BOOST_TEST(vd == va - vi, tt::tolerance(0.01));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -71,7 +71,7 @@ inline bool is_closed(const Solid& s, int* open_edges = nullptr) {
                 const double t = (c - a).dot(ab) / len2;
                 if (t <= 1e-9 || t >= 1 - 1e-9) continue;
                 const Vector3d foot = a + Vector3d::scaled(ab, t);
-                if ((c - foot).dot(c - foot) < 1e-14) cuts.push_back({t, c});
+                if ((c - foot).dot(c - foot) < 1e-12) cuts.push_back({t, c});
             }
             std::sort(cuts.begin(), cuts.end(),
                       [](const auto& l, const auto& r) { return l.first < r.first; });
