@@ -1,5 +1,10 @@
 #include "step/ifc_type_captions.h"
 
+#include "core/Localization.h"
+#include "step/ifc_type_registry.h"
+
+#include <string>
+
 namespace {
 
 bool is_upper(char16_t c) {
@@ -22,4 +27,14 @@ UnicodeString shorten_type_caption(const UnicodeString& caption) {
         out += rest[i];
     }
     return UnicodeString(std::move(out));
+}
+
+UnicodeString ifc_type_caption(int code) {
+    const std::string_view name = ifc_type_name(code);
+    if (name.empty()) return {};
+    return program_texts.get(std::string(name));
+}
+
+UnicodeString ifc_type_display_name(int code) {
+    return shorten_type_caption(ifc_type_caption(code));
 }

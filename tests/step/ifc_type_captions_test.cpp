@@ -1,5 +1,8 @@
 #include "step/ifc_type_captions.h"
 
+#include "core/Localization.h"
+#include "step/generated/ifc_entity_types.h"
+
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
@@ -45,6 +48,24 @@ BOOST_AUTO_TEST_SUITE(ifc_type_captions)
 BOOST_DATA_TEST_CASE(caption_shortened_for_display, bdata::make(caption_rows), row) {
     BOOST_TEST(shorten_type_caption(UnicodeString::from_utf8(row.caption)) ==
                UnicodeString::from_utf8(row.shown));
+}
+
+BOOST_AUTO_TEST_CASE(untranslated_types_show_their_shortened_names) {
+    BOOST_TEST(ifc_type_caption(IfcRelContainedInSpatialStructure) ==
+               UnicodeString(u"IfcRelContainedInSpatialStructure"));
+    BOOST_TEST(ifc_type_display_name(IfcRelContainedInSpatialStructure) ==
+               UnicodeString(u"Contained In Spatial Structure"));
+    BOOST_TEST(ifc_type_display_name(KV_Belki) == UnicodeString(u"KV_Belki"));
+    BOOST_TEST(ifc_type_caption(-1).is_empty());
+    BOOST_TEST(ifc_type_display_name(1118).is_empty());
+}
+
+BOOST_AUTO_TEST_CASE(translated_captions_are_shown_unchanged) {
+    program_texts.set("IfcWallStandardCase", u"\u015Aciana standardowa");
+    BOOST_TEST(ifc_type_caption(IfcWallStandardCase) == UnicodeString(u"\u015Aciana standardowa"));
+    BOOST_TEST(ifc_type_display_name(IfcWallStandardCase) == UnicodeString(u"\u015Aciana standardowa"));
+    program_texts.set("IfcWallStandardCase", u"IfcWallStandardCase");
+    BOOST_TEST(ifc_type_display_name(IfcWallStandardCase) == UnicodeString(u"Wall Standard Case"));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
