@@ -43,6 +43,22 @@ BOOST_AUTO_TEST_CASE(cube_gives_its_twelve_edges_and_no_diagonals) {
     }
 }
 
+BOOST_AUTO_TEST_CASE(moving_the_cube_moves_its_edges) {
+    const Vector3d shift(1000, -50, 3.5);
+    Solid cube, moved;
+    add_box(cube, Vector3d(0, 0, 0), Vector3d(1, 2, 3));
+    add_box(moved, shift, shift + Vector3d(1, 2, 3));
+    cube.compute_edges(0);
+    moved.compute_edges(0);
+    const auto a = canonical(cube), b = canonical(moved);
+    BOOST_TEST_REQUIRE(a.size() == 12u);
+    BOOST_TEST_REQUIRE(b.size() == a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        BOOST_TEST(OpenGL::distance(a[i].first + shift, b[i].first) < 1e-9);
+        BOOST_TEST(OpenGL::distance(a[i].second + shift, b[i].second) < 1e-9);
+    }
+}
+
 BOOST_AUTO_TEST_CASE(flat_meshes_have_creases_only_by_the_edge_set_method) {
     Solid rectangle;
     add_tri(rectangle, Vector3d(0, 0, 0), Vector3d(2, 0, 0), Vector3d(2, 1, 0));
