@@ -1,0 +1,183 @@
+#include "model_test_support.h"
+
+#include "model/ifc_model_globals.h"
+#include "model/ifc_trimmed_curve.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+
+bool near(double a, double b, double tolerance = 1e-9) {
+    return std::fabs(a - b) < tolerance;
+}
+
+bool same_point(const OpenGL::Vector3d& p, double x, double y, double z, double tolerance = 1e-9) {
+    return near(p.x, x, tolerance) && near(p.y, y, tolerance) && near(p.z, z, tolerance);
+}
+
+struct Angle_Unit_Scope {
+    explicit Angle_Unit_Scope(double factor) {
+        plane_angle_factor = factor;
+        update_tessellation_settings(nullptr);
+    }
+    ~Angle_Unit_Scope() { plane_angle_factor = degrees_to_radians; }
+};
+
+// A circle of radius r at the origin, trimmed by two parameters in degrees.
+std::string trimmed_circle(double r, const char* trim1, const char* trim2, const char* sense) {
+    return "#1=IFCCIRCLE($," + std::to_string(r) + ");\n#2=IFCTRIMMEDCURVE(#1,(" + trim1 + "),(" + trim2 +
+           ")," + sense + ",.PARAMETER.);\n";
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(trimmed_curve)
+
+BOOST_AUTO_TEST_CASE(quarter_circle_by_parameters) {
+    Angle_Unit_Scope degrees(degrees_to_radians);
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(trimmed_circle(1, "IFCPARAMETERVALUE(0.)", "IFCPARAMETERVALUE(90.)", ".T.")) ==
+                  0);
+    auto* arc = model.get<Ifc_Trimmed_Curve>(2);
+    BOOST_REQUIRE(arc != nullptr);
+    arc->build_mesh();
+    BOOST_REQUIRE(arc->point_count() == 9);
+    BOOST_TEST(same_point(arc->point(0), 1, 0, 0));
+    BOOST_TEST(same_point(arc->point(1), std::cos(11.25 * pi / 180), std::sin(11.25 * pi / 180), 0));
+    BOOST_TEST(same_point(arc->point(8), 0, 1, 0));
+    BOOST_TEST(near(arc->get_length(), pi / 2));
+    OpenGL::Vector3d out(0, 0, 0);
+    BOOST_TEST(arc->point_at_length(pi / 2, nullptr, out));
+    BOOST_TEST(same_point(out, 0, 1, 0));
+}
+
+BOOST_AUTO_TEST_CASE(quarter_circle_against_the_sense_runs_clockwise_round_three_quarters) {
+    Angle_Unit_Scope degrees(degrees_to_radians);
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(trimmed_circle(1, "IFCPARAMETERVALUE(0.)", "IFCPARAMETERVALUE(90.)", ".F.")) ==
+                  0);
+    auto* arc = model.get<Ifc_Trimmed_Curve>(2);
+    arc->build_mesh();
+    BOOST_REQUIRE(arc->point_count() == 25);
+    BOOST_TEST(same_point(arc->point(0), 1, 0, 0));
+    BOOST_TEST(same_point(arc->point(8), 0, -1, 0));
+    BOOST_TEST(same_point(arc->point(24), 0, 1, 0));
+    BOOST_TEST(near(arc->get_length(), 3 * pi / 2));
+    // From the end, against the sense: counter-clockwise from 90 degrees.
+    const bool from_start = false;
+    OpenGL::Vector3d out(0, 0, 0);
+    BOOST_TEST(arc->point_at_length(pi / 2, &from_start, out));
+    BOOST_TEST(same_point(out, -1, 0, 0));
+}
+
+BOOST_AUTO_TEST_CASE(equal_trim_parameters_on_a_circle_give_the_full_turn) {
+    Angle_Unit_Scope degrees(degrees_to_radians);
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(trimmed_circle(2, "IFCPARAMETERVALUE(30.)", "IFCPARAMETERVALUE(30.)", ".T.")) ==
+                  0);
+    auto* arc = model.get<Ifc_Trimmed_Curve>(2);
+    BOOST_TEST(near(arc->trims[2]->value, 390));
+    arc->build_mesh();
+    BOOST_REQUIRE(arc->point_count() == 33);
+    BOOST_TEST(same_point(arc->point(32), arc->point(0).x, arc->point(0).y, 0, 1e-9));
+    BOOST_TEST(near(arc->get_length(), 4 * pi));
+}
+
+BOOST_AUTO_TEST_CASE(circle_trimmed_by_points_uses_their_angles) {
+    Angle_Unit_Scope degrees(degrees_to_radians);
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCCIRCLE($,1.);\n#2=IFCCARTESIANPOINT((0.,1.));\n"
+                             "#3=IFCCARTESIANPOINT((-1.,0.));\n"
+                             "#4=IFCTRIMMEDCURVE(#1,(#2),(#3),.T.,.CARTESIAN.);\n") == 0);
+    auto* arc = model.get<Ifc_Trimmed_Curve>(4);
+    BOOST_TEST(near(arc->t1, pi / 2));
+    BOOST_TEST(near(arc->t2, pi));
+    arc->build_mesh();
+    BOOST_TEST(same_point(arc->point(0), 0, 1, 0));
+    BOOST_TEST(same_point(arc->point(arc->point_count() - 1), -1, 0, 0));
+    BOOST_TEST(near(arc->get_length(), pi / 2));
+}
+
+BOOST_AUTO_TEST_CASE(line_trimmed_by_parameters) {
+    Angle_Unit_Scope radians(1.0);
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCDIRECTION((1.,0.,0.));\n"
+                             "#3=IFCVECTOR(#2,2.);\n#4=IFCLINE(#1,#3);\n"
+                             "#5=IFCTRIMMEDCURVE(#4,(IFCPARAMETERVALUE(1.)),(IFCPARAMETERVALUE(3.)),.T.,"
+                             ".PARAMETER.);\n") == 0);
+    auto* piece = model.get<Ifc_Trimmed_Curve>(5);
+    BOOST_TEST(same_point(piece->P1, 2, 0, 0));
+    BOOST_TEST(same_point(piece->P2, 6, 0, 0));
+    piece->build_mesh();
+    BOOST_REQUIRE(piece->point_count() == 2);
+    BOOST_TEST(same_point(piece->point(0), 1, 0, 0));
+    BOOST_TEST(same_point(piece->point(1), 3, 0, 0));
+    BOOST_TEST(near(piece->get_length(), 2));
+}
+
+BOOST_AUTO_TEST_CASE(line_trimmed_by_reversed_points_against_the_sense_exchanges_them) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCDIRECTION((1.,0.,0.));\n"
+                             "#3=IFCVECTOR(#2,1.);\n#4=IFCLINE(#1,#3);\n#5=IFCCARTESIANPOINT((8.,0.,0.));\n"
+                             "#6=IFCCARTESIANPOINT((2.,0.,0.));\n"
+                             "#7=IFCTRIMMEDCURVE(#4,(#5),(#6),.F.,.CARTESIAN.);\n") == 0);
+    auto* piece = model.get<Ifc_Trimmed_Curve>(7);
+    piece->build_mesh();
+    BOOST_REQUIRE(piece->point_count() == 2);
+    BOOST_TEST(same_point(piece->point(0), 2, 0, 0));
+    BOOST_TEST(same_point(piece->point(1), 8, 0, 0));
+    BOOST_TEST(near(piece->get_length(), 6));
+}
+
+BOOST_AUTO_TEST_CASE(sampling_steps_of_a_half_circle) {
+    Angle_Unit_Scope degrees(degrees_to_radians);
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(trimmed_circle(10, "IFCPARAMETERVALUE(0.)", "IFCPARAMETERVALUE(180.)", ".T.")) ==
+                  0);
+    auto* arc = model.get<Ifc_Trimmed_Curve>(2);
+    const double length = arc->get_length();
+    BOOST_TEST(near(length, 10 * pi));
+    BOOST_TEST(near(arc->next_step_length(0), 10 * pi / 16));
+    BOOST_TEST(near(arc->next_step_length(length), 0));
+    BOOST_TEST(arc->next_step_length(length + 0.001) == DBL_MAX);
+}
+
+BOOST_AUTO_TEST_CASE(unsupported_basis_or_missing_trims_draw_nothing_and_never_fail) {
+    Model_Fixture model;
+    BOOST_REQUIRE(
+        model.load("#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCCARTESIANPOINT((1.,1.));\n"
+                   "#3=IFCBSPLINECURVE(1,(#1,#2),.UNSPECIFIED.,.F.,.F.);\n"
+                   "#4=IFCTRIMMEDCURVE(#3,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(1.)),.T.,"
+                   ".PARAMETER.);\n#5=IFCCIRCLE($,1.);\n#6=IFCTRIMMEDCURVE(#5,(),$,.T.,.PARAMETER.);\n"
+                   "#7=IFCTRIMMEDCURVE($,(#1),(#2),.T.,.CARTESIAN.);\n") == 0);
+    auto* on_spline = model.get<Ifc_Trimmed_Curve>(4);
+    on_spline->build_mesh();
+    BOOST_TEST(on_spline->point_count() == 0);
+    BOOST_TEST(on_spline->get_length() == 0.0);
+    BOOST_TEST(on_spline->next_step_length(0) == DBL_MAX);
+    auto* no_trims = model.get<Ifc_Trimmed_Curve>(6);
+    no_trims->build_mesh();
+    BOOST_TEST(no_trims->point_count() == 2);
+    auto* no_basis = model.get<Ifc_Trimmed_Curve>(7);
+    no_basis->build_mesh();
+    BOOST_TEST(no_basis->point_count() == 0);
+    BOOST_TEST(same_point(no_basis->point_at_parameter(0.5), 0, 0, 0));
+    BOOST_TEST(no_basis->end_parameter() == 1.0);
+}
+
+BOOST_AUTO_TEST_CASE(huge_trim_values_are_sampled_into_a_bounded_point_list) {
+    Angle_Unit_Scope degrees(degrees_to_radians);
+    Model_Fixture model;
+    BOOST_REQUIRE(
+        model.load(trimmed_circle(1, "IFCPARAMETERVALUE(0.)", "IFCPARAMETERVALUE(1.E300)", ".T.")) == 0);
+    auto* arc = model.get<Ifc_Trimmed_Curve>(2);
+    arc->build_mesh();
+    BOOST_TEST(arc->point_count() <= 100002);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
