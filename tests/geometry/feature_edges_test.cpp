@@ -103,7 +103,7 @@ BOOST_AUTO_TEST_CASE(filled_edge_list_is_left_alone) {
 
 // A dense box of 2028 faces and a diagonal far above 32 goes through the octree; it must find the
 // same creases as the pairwise method does on the same faces.
-BOOST_AUTO_TEST_CASE(octree_finds_the_same_creases_as_the_pairwise_method) {
+BOOST_AUTO_TEST_CASE(octree_and_pairwise_methods_find_every_crease_of_a_dense_box) {
     Solid dense;
     add_box(dense, Vector3d(-50, 0, 10), Vector3d(150, 130, 90), 13);
     BOOST_TEST(dense.face_count == 2028u);

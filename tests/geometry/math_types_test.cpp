@@ -4,7 +4,9 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cstdint>
 #include <ostream>
+#include <vector>
 
 namespace bdata = boost::unit_test::data;
 using OpenGL::Matrix;
@@ -88,6 +90,38 @@ BOOST_AUTO_TEST_CASE(vector_set_merges_close_points_and_stays_ordered) {
     BOOST_TEST(seen == static_cast<int>(chain.size()));
     BOOST_TEST(seen > 10);
     BOOST_TEST(chain.erase(Vector3d(0, 0, 0)) == 1u);
+}
+
+// The windowed lookup must find a stored point within the tolerance whenever one exists, also among
+// many keys that share a coordinate exactly or differ from it by noise.
+BOOST_AUTO_TEST_CASE(vector_set_lookup_agrees_with_a_brute_force_search) {
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>(seed >> 24) % 5 - 2; // -2 .. 2
+    };
+    OpenGL::VectorSet set;
+    std::vector<Vector3d> stored;
+    for (int i = 0; i < 400; ++i) {
+        const Vector3d p(next() * 7e-7, next() * 7e-7, next() * 7e-7);
+        if (set.insert(p).second) stored.push_back(p);
+    }
+    BOOST_TEST(set.size() == stored.size());
+    BOOST_TEST(stored.size() > 10u);
+    int checked = 0;
+    for (int i = 0; i < 400; ++i) {
+        const Vector3d q(next() * 4e-7, next() * 4e-7, next() * 4e-7);
+        bool brute = false;
+        for (const Vector3d& p : stored)
+            brute = brute || OpenGL::CompareVector3d::compare(p, q) == 0;
+        const auto it = set.find(q);
+        BOOST_TEST(brute == (it != set.end()));
+        if (it != set.end()) BOOST_TEST(OpenGL::CompareVector3d::compare(*it, q) == 0);
+        ++checked;
+    }
+    BOOST_TEST(checked == 400);
+    for (const Vector3d& p : stored)
+        BOOST_TEST(set.contains(p));
 }
 
 BOOST_AUTO_TEST_CASE(plane_map_merges_planes_within_tolerance) {
