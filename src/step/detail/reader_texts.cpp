@@ -1,5 +1,7 @@
 #include "step/detail/reader_texts.h"
 
+#include "core/Localization.h"
+
 #include <array>
 
 namespace detail {
@@ -27,8 +29,9 @@ static_assert(std::size(text_rows) == static_cast<std::size_t>(Reader_Text::coun
 
 using Text_Array = std::array<UnicodeString, static_cast<std::size_t>(Reader_Text::count)>;
 
+// Only keys that are in the table are asked for: a missing key would be added.
 UnicodeString lookup(const Text_Row& row) {
-    // TODO(issue 3): take the text from the program's language table once it exists.
+    if (program_texts.contains(row.key)) return program_texts.get(row.key);
     return UnicodeString::from_utf8(row.fallback);
 }
 
