@@ -1,0 +1,56 @@
+// Reads one IFC file with the STEP reader and prints one line:
+//   records=N bytes=N seconds=S mb_per_s=X peak_rss_mb=Y
+// bytes is the size of the file on disk; seconds covers read_step_file alone.
+#include "step/ifc_file.h"
+#include "step/step_reader.h"
+#include "step/step_reader_state.h"
+#include "trees/step_record_store.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// Peak resident set size in MiB, from the kernel's process status.
+double peak_rss_mb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <file.ifc|file.ifczip>\n", argv[0]);
+        return 2;
+    }
+    Ifc_File file;
+    file.path = UnicodeString::from_utf8(argv[1]);
+    std::error_code ec;
+    auto bytes = std::filesystem::file_size(argv[1], ec);
+    Step_Record_Store table;
+    step_record_table = &table;
+    auto start = std::chrono::steady_clock::now();
+    int result = read_step_file(file);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (result != step_read_ok) {
+        std::fprintf(stderr, "read failed (%d): %s\n", result, step_error_text().to_utf8().c_str());
+        return 1;
+    }
+    std::size_t records = 0;
+    for (uint32_t id = 1; id < table.count(); ++id)
+        records += table.at(id) != nullptr;
+    double rss = peak_rss_mb();
+    free_step_records();
+    step_record_table = nullptr;
+    std::printf("records=%zu bytes=%llu seconds=%.3f mb_per_s=%.1f peak_rss_mb=%.1f\n", records,
+                static_cast<unsigned long long>(ec ? 0 : bytes), seconds,
+                seconds > 0 ? double(bytes) / 1e6 / seconds : 0.0, rss);
+    return 0;
+}
