@@ -231,6 +231,12 @@ BOOST_AUTO_TEST_CASE(save_and_load_through_a_memory_image) {
     BOOST_TEST(!r.load(h)); // the truncated one
     BOOST_TEST(r.size() == 0u);
     BOOST_TEST(!r.owns());
+    KvBuff owning; // its own data goes first, so the image is never freed by the buffer
+    owning.write_int(1);
+    kvfh_seek(h, 0, 0);
+    BOOST_TEST(owning.load(h));
+    BOOST_TEST(!owning.owns());
+    BOOST_TEST(owning.data() == kvfh_data_at(h, 4));
     kvfh_close(h);
     BOOST_TEST(!std::filesystem::exists(path));
 }
