@@ -3,12 +3,15 @@
 // generated table of every supported type code.
 #include "model/ifc_entity_registry.h"
 
+#include "model/ifc_addresses.h"
 #include "model/ifc_curves.h"
 #include "model/ifc_parameterized_profiles.h"
 #include "model/ifc_placements.h"
 #include "model/ifc_polyline.h"
 #include "model/ifc_profiles.h"
+#include "model/ifc_spatial_elements.h"
 #include "model/ifc_trimmed_curve.h"
+#include "model/ifc_type_objects.h"
 #include "model/ifc_units.h"
 
 #include "step/generated/ifc_entity_types.h"
@@ -83,6 +86,23 @@ const Creator_Row creator_rows[] = {
     {IfcCircleProfileDef, from_record<Ifc_Circle_Profile_Def>, nullptr},
     {IfcCircleHollowProfileDef, from_record<Ifc_Circle_Hollow_Profile_Def>, nullptr},
     {IfcEllipseProfileDef, from_record<Ifc_Ellipse_Profile_Def>, nullptr},
+    {IfcPostalAddress, from_record<Ifc_Postal_Address>, nullptr},
+    {IfcTelecomAddress, from_record<Ifc_Telecom_Address>, nullptr},
+    {IfcTypeObject, from_record<Ifc_Type_Object>, empty<Ifc_Type_Object>},
+    {IfcTypeProduct, from_record<Ifc_Type_Product>, empty<Ifc_Type_Product>},
+    {IfcElementType, from_record<Ifc_Element_Type>, empty<Ifc_Element_Type>},
+    {IfcFurnitureType, from_record<Ifc_Element_Type>, empty<Ifc_Element_Type>},
+    {IfcSpaceType, from_record<Ifc_Space_Type>, empty<Ifc_Space_Type>},
+    {IfcDoorStyle, from_record<Ifc_Door_Window_Style>, empty<Ifc_Door_Window_Style>},
+    {IfcWindowStyle, from_record<Ifc_Door_Window_Style>, empty<Ifc_Door_Window_Style>},
+    {IfcSpatialElement, from_record<Ifc_Spatial_Element>, empty<Ifc_Spatial_Element>},
+    {IfcExternalSpatialElement, from_record<Ifc_External_Spatial_Element>,
+     empty<Ifc_External_Spatial_Element>},
+    {IfcSpatialStructureElement, from_record<Ifc_Spatial_Structure_Element>,
+     empty<Ifc_Spatial_Structure_Element>},
+    {IfcFacilityPart, from_record<Ifc_Facility_Part>, empty<Ifc_Facility_Part>},
+    {IfcSpace, from_record<Ifc_Space>, empty<Ifc_Space>},
+    {IfcSpatialZone, from_record<Ifc_Spatial_Zone>, empty<Ifc_Spatial_Zone>},
 };
 
 const std::array<Entity_Creators, ifc_type_count>& creator_table() {

@@ -4,6 +4,7 @@
 
 #include "core/kv_buff.h"
 #include "core/strings_pool.h"
+#include "platform/unicode_string.h"
 #include "step/step_entity.h"
 #include "step/step_record_table.h"
 
@@ -113,10 +114,12 @@ void write_pooled_text(KvBuff& record, Pooled_Text text) {
     record.write_counted_wstr(text);
 }
 
+// The text in the record may be unaligned: it is copied out before it is interned.
 Pooled_Text read_interned_wstr(KvBuff& record) {
-    const char16_t* text = record.read_wstr();
-    if (text == nullptr) return nullptr;
-    return pooled_or_null(current_strings_pool->add(text));
+    UnicodeString text;
+    record.read_unicodestring(text);
+    if (text.is_empty()) return nullptr;
+    return pooled_or_null(current_strings_pool->add(text.c_str(), text.length()));
 }
 
 Pooled_Text pooled_or_null(Pooled_Text text) {

@@ -1,0 +1,45 @@
+// Postal and telecom addresses of actors and organisations; their lists of lines
+// and numbers are joined into one text each.
+#pragma once
+
+#include "model/ifc_node.h"
+
+class Ifc_Address : public Ifc_Node {
+public:
+    Ifc_Address() = default;
+    explicit Ifc_Address(const Step_Entity& record);
+
+    // Slot 29. TODO(issue 8): the rows of the property panel once tree nodes exist.
+    virtual void add_address_rows(Ifc_Tree_Node* parent);
+
+    int16_t Purpose = -1;
+    Pooled_Text Description = nullptr;
+    Pooled_Text UserDefinedPurpose = nullptr;
+};
+
+class Ifc_Postal_Address : public Ifc_Address {
+public:
+    Ifc_Postal_Address() = default;
+    explicit Ifc_Postal_Address(const Step_Entity& record);
+
+    Pooled_Text InternalLocation = nullptr;
+    Pooled_Text AddressLines = nullptr;
+    Pooled_Text PostalBox = nullptr;
+    Pooled_Text Town = nullptr;
+    Pooled_Text Region = nullptr;
+    Pooled_Text PostalCode = nullptr;
+    Pooled_Text Country = nullptr;
+};
+
+class Ifc_Telecom_Address : public Ifc_Address {
+public:
+    Ifc_Telecom_Address() = default;
+    explicit Ifc_Telecom_Address(const Step_Entity& record);
+
+    Pooled_Text TelephoneNumbers = nullptr;
+    Pooled_Text FacsimileNumbers = nullptr;
+    Pooled_Text PagerNumber = nullptr;
+    Pooled_Text ElectronicMailAddresses = nullptr;
+    Pooled_Text WWWHomePageURL = nullptr;
+    Pooled_Text MessagingIDs = nullptr;
+};

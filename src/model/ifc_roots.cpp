@@ -1,0 +1,41 @@
+#include "model/ifc_roots.h"
+
+#include "model/ifc_entity_registry.h"
+
+#include "core/kv_buff.h"
+#include "core/strings_pool.h"
+#include "step/step_entity.h"
+
+Ifc_Root::Ifc_Root(const Step_Entity& record) : Ifc_Node(record) {
+    const char16_t* text = record.get_string_ptr(2);
+    name = text != nullptr && current_strings_pool != nullptr
+               ? pooled_or_null(current_strings_pool->add(text))
+               : nullptr;
+    description = pooled_or_null(record.get_string(3));
+}
+
+void Ifc_Root::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_Node::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_char(static_cast<char>(category));
+    block.write_wstr(name);
+    block.write_wstr(description);
+    record.write_buffer(block);
+}
+
+void Ifc_Root::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Node::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    category = static_cast<uint8_t>(scratch.read_char());
+    name = read_interned_wstr(scratch);
+    description = read_interned_wstr(scratch);
+}
+
+void Ifc_Object_Definition::add_related(Ifc_Node* entity) {
+    if (related_objects == nullptr) related_objects = std::make_unique<Dptr_vct<Ifc_Node*>>(1);
+    related_objects->add(entity);
+}
+
+Ifc_Object::Ifc_Object(const Step_Entity& record) : Ifc_Object_Definition(record) {
+    GlobalId = pooled_or_null(record.get_string(0));
+}

@@ -1,0 +1,51 @@
+// The upper levels of the rooted entity tree: every rooted entity's Name and
+// Description, the object definition with its related objects, and the object
+// with its GlobalId and plug-in object id.
+#pragma once
+
+#include "core/dptr_vct.h"
+#include "model/ifc_node.h"
+
+#include <cstdint>
+#include <memory>
+
+class Ifc_Root : public Ifc_Node {
+public:
+    Ifc_Root() = default;
+    explicit Ifc_Root(const Step_Entity& record);
+
+    // Cache level: category (signed byte), Name and Description (zero-terminated UTF-16).
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+    Pooled_Text get_name() const override { return name; }
+    Pooled_Text get_description() const override { return description; }
+
+    // The display category, a pseudo-type code 1 to 22; 0 for none.
+    uint8_t category = 0;
+    Pooled_Text name = nullptr;
+    Pooled_Text description = nullptr;
+};
+
+class Ifc_Object_Definition : public Ifc_Root {
+public:
+    Ifc_Object_Definition() = default;
+    explicit Ifc_Object_Definition(const Step_Entity& record) : Ifc_Root(record) {}
+
+    // Appends to the related objects, creating the list on first use.
+    void add_related(Ifc_Node* entity);
+
+    std::unique_ptr<Dptr_vct<Ifc_Node*>> related_objects;
+};
+
+class Ifc_Object : public Ifc_Object_Definition {
+public:
+    Ifc_Object() = default;
+    explicit Ifc_Object(const Step_Entity& record);
+
+    Pooled_Text get_global_id() const override { return GlobalId; }
+    uint64_t get_object_id() const override { return object_id; }
+    void set_object_id(uint64_t id) override { object_id = id; }
+
+    Pooled_Text GlobalId = nullptr;
+    uint64_t object_id = 0;
+};

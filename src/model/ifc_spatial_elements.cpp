@@ -1,0 +1,152 @@
+#include "model/ifc_spatial_elements.h"
+
+#include "model/ifc_entity_registry.h"
+#include "model/ifc_roots.h"
+
+#include "core/kv_buff.h"
+#include "step/step_entity.h"
+
+#include <type_traits>
+
+namespace {
+
+// The product is a rooted entity in the full class tree; these reach the root's
+// fields through it and do nothing while the product's base stops short of it.
+template <typename Product> void set_root_description(Product& product, Pooled_Text text) {
+    if constexpr (std::is_base_of_v<Ifc_Root, Product>) product.description = text;
+}
+
+template <typename Product> void set_root_category(Product& product, uint8_t category) {
+    if constexpr (std::is_base_of_v<Ifc_Root, Product>) product.category = category;
+}
+
+void write_short_block(KvBuff& record, int16_t value) {
+    KvBuff block;
+    block.write_short(value);
+    record.write_buffer(block);
+}
+
+int16_t read_short_block(KvBuff& record, KvBuff& scratch) {
+    record.read_buffer(scratch);
+    return scratch.read_short_or(-1);
+}
+
+} // namespace
+
+Ifc_Spatial_Element::Ifc_Spatial_Element(const Step_Entity& record) : Ifc_Product(record) {
+    LongName = pooled_or_null(record.get_string(7));
+}
+
+void Ifc_Spatial_Element::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_Product::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_wstr(LongName);
+    record.write_buffer(block);
+}
+
+void Ifc_Spatial_Element::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Product::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    LongName = read_interned_wstr(scratch);
+}
+
+Ifc_External_Spatial_Element::Ifc_External_Spatial_Element(const Step_Entity& record)
+    : Ifc_External_Spatial_Structure_Element(record) {
+    PredefinedType = record.get_enum(8);
+}
+
+void Ifc_External_Spatial_Element::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_External_Spatial_Structure_Element::write_cache(record, scratch, file);
+    write_short_block(record, PredefinedType);
+}
+
+void Ifc_External_Spatial_Element::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_External_Spatial_Structure_Element::read_cache(record, scratch);
+    PredefinedType = read_short_block(record, scratch);
+}
+
+Ifc_Spatial_Structure_Element::Ifc_Spatial_Structure_Element() {
+    CompositionType = Optional_Enum{true, -1};
+}
+
+Ifc_Spatial_Structure_Element::Ifc_Spatial_Structure_Element(const Step_Entity& record)
+    : Ifc_Spatial_Element(record) {
+    CompositionType = Optional_Enum{true, record.get_enum(8)};
+}
+
+void Ifc_Spatial_Structure_Element::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_Spatial_Element::write_cache(record, scratch, file);
+    write_short_block(record, CompositionType.value);
+}
+
+void Ifc_Spatial_Structure_Element::read_cache(KvBuff& record, KvBuff& scratch) {
+    if (cache_sub_version == 0) {
+        Ifc_Product::read_cache(record, scratch);
+        record.read_buffer(scratch);
+        LongName = read_interned_wstr(scratch);
+        CompositionType = Optional_Enum{true, -1};
+        return;
+    }
+    Ifc_Spatial_Element::read_cache(record, scratch);
+    CompositionType = Optional_Enum{true, read_short_block(record, scratch)};
+}
+
+Ifc_Facility_Part::Ifc_Facility_Part(const Step_Entity& record) : Ifc_Spatial_Structure_Element(record) {
+    usage_type = record.get_enum(9);
+    predefined_type = record.get_enum(10);
+}
+
+void Ifc_Facility_Part::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_Spatial_Structure_Element::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_short(predefined_type);
+    block.write_short(usage_type);
+    record.write_buffer(block);
+}
+
+void Ifc_Facility_Part::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Spatial_Structure_Element::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    predefined_type = scratch.read_short_or(-1);
+    usage_type = scratch.read_short_or(-1);
+}
+
+Ifc_Space::Ifc_Space() {
+    set_root_category(*this, space_category);
+}
+
+Ifc_Space::Ifc_Space(const Step_Entity& record) : Ifc_Spatial_Structure_Element(record) {
+    PredefinedType = record.get_enum(9);
+    if (const auto elevation = record.get_optional_real(10)) {
+        ElevationWithFlooring.set = 1;
+        ElevationWithFlooring.value = *elevation;
+    }
+    set_root_category(*this, space_category);
+}
+
+void Ifc_Space::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_Spatial_Structure_Element::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_wstr(get_description());
+    record.write_buffer(block);
+}
+
+void Ifc_Space::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Spatial_Structure_Element::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    set_root_description(*this, read_interned_wstr(scratch));
+}
+
+Ifc_Spatial_Zone::Ifc_Spatial_Zone(const Step_Entity& record) : Ifc_Spatial_Element(record) {
+    PredefinedType = record.get_enum(8);
+}
+
+void Ifc_Spatial_Zone::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_Spatial_Element::write_cache(record, scratch, file);
+    write_short_block(record, PredefinedType);
+}
+
+void Ifc_Spatial_Zone::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Spatial_Element::read_cache(record, scratch);
+    PredefinedType = read_short_block(record, scratch);
+}
