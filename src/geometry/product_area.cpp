@@ -29,6 +29,13 @@ int auto_move_plane_type() {
     return main_config ? main_config->auto_move_plane_type : 2;
 }
 
+// Descending, with NaN (from corrupt coordinates) last, so that the sort always has a strict weak
+// ordering.
+bool larger_first(double a, double b) {
+    if (std::isnan(a)) return false;
+    return std::isnan(b) || a > b;
+}
+
 } // namespace
 
 template <class Plane_Order>
@@ -62,9 +69,9 @@ template <class Plane_Order> void ProductArea<Plane_Order>::sort_planes() {
         areas.push_back(area);
         planes.push_back({&plane, area});
     }
-    std::stable_sort(areas.begin(), areas.end(), std::greater<double>());
+    std::stable_sort(areas.begin(), areas.end(), larger_first);
     std::stable_sort(planes.begin(), planes.end(),
-                     [](const Plane_Len& a, const Plane_Len& b) { return a.len > b.len; });
+                     [](const Plane_Len& a, const Plane_Len& b) { return larger_first(a.len, b.len); });
 }
 
 template <class Plane_Order> double ProductArea<Plane_Order>::combine(double a0, double a1) const {
@@ -86,7 +93,7 @@ template <class Plane_Order> void ProductArea<Plane_Order>::evaluate() {
     const std::size_t n = areas.size();
     // Planes whose faces are all degenerate have no area to compare; without this the ratios
     // below would divide 0 by 0.
-    if (n == 0 || areas[0] <= 0) {
+    if (n == 0 || !(areas[0] > 0)) {
         state = state_no_faces;
         return;
     }

@@ -186,8 +186,12 @@ void order_polygon_points(std::vector<Vector3d>& points, const Vector3f& normal)
         if (angle < 0) angle += two_pi;
         in_plane[i] = plane_points[i] = {u, v, angle};
     }
+    // NaN angles (from corrupt points) sort last, so that the order stays a strict weak ordering.
     std::stable_sort(plane_points.begin(), plane_points.end(),
-                     [](const Plane_Point& a, const Plane_Point& b) { return a.angle < b.angle; });
+                     [](const Plane_Point& a, const Plane_Point& b) {
+                         if (std::isnan(a.angle)) return false;
+                         return std::isnan(b.angle) || a.angle < b.angle;
+                     });
     for (std::size_t i = 0; i < n; ++i) {
         const auto& a = plane_points[i];
         const auto& b = plane_points[(i + 1) % n];

@@ -1,5 +1,6 @@
 #include "geometry/solid.h"
 #include "geometry/solid_clipping.h"
+#include "geometry/solid_queries.h"
 #include "solid_fixtures.h"
 
 #include <boost/test/unit_test.hpp>
@@ -77,6 +78,19 @@ BOOST_AUTO_TEST_CASE(unit_cube_clipped_at_half_height_with_cap_is_a_closed_half_
     }
     BOOST_TEST(cap_faces > 0);
     BOOST_TEST(s.edges.empty());
+}
+
+BOOST_AUTO_TEST_CASE(clipped_half_box_has_the_twelve_edges_and_eight_corners_of_a_box) {
+    Solid s;
+    add_unit_cube(s);
+    s.clip_by_plane(Plane(Vector3f(0, 0, 1), -0.5), true);
+    s.compute_edges(0);
+    s.get_edges();
+    BOOST_TEST(s.edges.size() == 24u);
+    const auto corners = OpenGL::corner_points_of_edges(s.edges);
+    BOOST_TEST(corners.size() == 8u);
+    for (const Vector3d& c : corners)
+        BOOST_TEST((c.z == 0.5 || c.z == 1.0));
 }
 
 BOOST_AUTO_TEST_CASE(clip_without_cap_leaves_the_cut_open) {
@@ -252,6 +266,12 @@ BOOST_DATA_TEST_CASE(polygon_points_are_ordered_about_the_normal, boost::unit_te
     BOOST_REQUIRE(points.size() == row.out.size());
     for (std::size_t i = 0; i < points.size(); ++i)
         BOOST_TEST((points[i] == row.out[i]), "point " << i);
+}
+
+BOOST_AUTO_TEST_CASE(corrupt_polygon_points_do_not_break_the_ordering) {
+    std::vector<Vector3d> points = {{1, 1, 0}, {-1, -1, 0}, {std::nan(""), 0, 0}, {1, -1, 0}, {-1, 1, 0}};
+    OpenGL::order_polygon_points(points, Vector3f(0, 0, 1));
+    BOOST_TEST(points.size() <= 5u);
 }
 
 BOOST_AUTO_TEST_CASE(left_turn_is_strict) {

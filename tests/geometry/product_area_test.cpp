@@ -142,6 +142,25 @@ BOOST_AUTO_TEST_CASE(planes_of_zero_area_only_do_not_divide_by_zero) {
     BOOST_TEST(area.pair_difference.set == 0);
 }
 
+BOOST_AUTO_TEST_CASE(corrupt_coordinates_sort_last_and_leave_a_valid_state) {
+    Fake_Solids solids;
+    Solid& s = solids.add();
+    add_box(s, {0, 0, 0}, {4, 3, 0.2});
+    OpenGL::Face* f = OpenGL::new_face();
+    f->p0 = Vector3d(std::nan(""), 0, 0);
+    f->p1 = Vector3d(1, 0, 0);
+    f->p2 = Vector3d(0, 1, 0);
+    f->normal = OpenGL::Vector3f(0, 0, 1);
+    f->next = nullptr;
+    f->texture = nullptr;
+    s.add_face(f);
+    s.oriented = 1;
+    Area area(some_product, solids);
+    BOOST_REQUIRE(area.areas.size() == 7u);
+    BOOST_TEST(area.areas[0] == 12.0, tt::tolerance(1e-9));
+    BOOST_TEST(std::isnan(area.areas.back()));
+}
+
 struct Combine_Row {
     int type;
     double result;
