@@ -10,6 +10,7 @@
 #include "model/ifc_polyline.h"
 #include "model/ifc_profiles.h"
 #include "model/ifc_spatial_elements.h"
+#include "model/ifc_surfaces.h"
 #include "model/ifc_trimmed_curve.h"
 #include "model/ifc_type_objects.h"
 #include "model/ifc_units.h"
@@ -86,6 +87,10 @@ const Creator_Row creator_rows[] = {
     {IfcCircleProfileDef, from_record<Ifc_Circle_Profile_Def>, nullptr},
     {IfcCircleHollowProfileDef, from_record<Ifc_Circle_Hollow_Profile_Def>, nullptr},
     {IfcEllipseProfileDef, from_record<Ifc_Ellipse_Profile_Def>, nullptr},
+    {IfcPlane, from_record<Ifc_Plane>, nullptr},
+    {IfcCurveBoundedPlane, from_record<Ifc_Curve_Bounded_Plane>, nullptr},
+    {IfcSurfaceOfLinearExtrusion, from_record<Ifc_Surface_Of_Linear_Extrusion>, nullptr},
+    {IfcSurfaceOfRevolution, from_record<Ifc_Surface_Of_Revolution>, nullptr},
     {IfcPostalAddress, from_record<Ifc_Postal_Address>, nullptr},
     {IfcTelecomAddress, from_record<Ifc_Telecom_Address>, nullptr},
     {IfcTypeObject, from_record<Ifc_Type_Object>, empty<Ifc_Type_Object>},

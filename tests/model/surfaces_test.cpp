@@ -1,0 +1,111 @@
+#include "model_test_support.h"
+
+#include "model/ifc_curves.h"
+#include "model/ifc_profiles.h"
+#include "model/ifc_surfaces.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+
+bool near(double a, double b, double tolerance = 1e-9) {
+    return std::fabs(a - b) < tolerance;
+}
+
+bool same_point(const OpenGL::Vector3d& p, double x, double y, double z, double tolerance = 1e-9) {
+    return near(p.x, x, tolerance) && near(p.y, y, tolerance) && near(p.z, z, tolerance);
+}
+
+// An open profile on the polyline (1, 0, 0) - (3, 0, 0) for the swept surfaces.
+const char* line_profile = "#1=IFCCARTESIANPOINT((1.,0.,0.));\n#2=IFCCARTESIANPOINT((3.,0.,0.));\n"
+                           "#3=IFCPOLYLINE((#1,#2));\n#4=IFCARBITRARYOPENPROFILEDEF(.CURVE.,$,#3);\n"
+                           "#5=IFCDIRECTION((0.,0.,1.));\n";
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(surfaces)
+
+BOOST_AUTO_TEST_CASE(curve_bounded_plane_gets_one_edge_per_pair_of_samples) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCCARTESIANPOINT((2.,0.));\n"
+                             "#3=IFCCARTESIANPOINT((2.,1.));\n#4=IFCCARTESIANPOINT((0.,1.));\n"
+                             "#5=IFCPOLYLINE((#1,#2,#3,#4,#1));\n#6=IFCCARTESIANPOINT((0.,0.,5.));\n"
+                             "#7=IFCAXIS2PLACEMENT3D(#6,$,$);\n#8=IFCPLANE(#7);\n"
+                             "#9=IFCCURVEBOUNDEDPLANE(#8,#5,());\n#10=IFCCURVEBOUNDEDPLANE($,#5,());\n") ==
+                  0);
+    auto* face = model.get<Ifc_Curve_Bounded_Plane>(9);
+    BOOST_REQUIRE(face != nullptr);
+    face->build_mesh();
+    BOOST_TEST(face->mesh.edges.size() == 8u);
+    BOOST_TEST(same_point(face->mesh.edges[0], 0, 0, 5));
+    BOOST_TEST(face->mesh.face_count == 2u);
+    BOOST_TEST(near(face->mesh.area(), 2));
+    auto* without_plane = model.get<Ifc_Curve_Bounded_Plane>(10);
+    without_plane->build_mesh();
+    BOOST_TEST(without_plane->mesh.face_count == 0u);
+}
+
+BOOST_AUTO_TEST_CASE(surface_of_linear_extrusion_measures_v_as_the_fraction_of_depth) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(std::string(line_profile) + "#6=IFCSURFACEOFLINEAREXTRUSION(#4,$,#5,2.);\n"
+                                                         "#7=IFCSURFACEOFLINEAREXTRUSION(#4,$,$,2.);\n") ==
+                  0);
+    auto* surface = model.get<Ifc_Surface_Of_Linear_Extrusion>(6);
+    BOOST_REQUIRE(surface != nullptr);
+    BOOST_TEST((surface->get_swept_profile() == model.by_number(4)));
+    const OpenGL::Vector3d bottom = surface->point_at(0.5, 0);
+    const OpenGL::Vector3d top = surface->point_at(0.5, 1);
+    BOOST_TEST(same_point(bottom, 2, 0, 0));
+    BOOST_TEST(same_point(top, 2, 0, 2));
+    const Surface_Parameters uv = surface->parameters_of_point(top);
+    BOOST_TEST(near(uv.u, 0.5));
+    BOOST_TEST(near(uv.v, 1));
+    BOOST_TEST(surface->v_end() == 1.0);
+    BOOST_TEST(surface->u_end() == 1.0);
+    auto* flat = model.get<Ifc_Surface_Of_Linear_Extrusion>(7);
+    BOOST_TEST(same_point(flat->point_at(0.5, 1), 2, 0, 0));
+}
+
+BOOST_AUTO_TEST_CASE(surface_of_revolution_points_and_parameters) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(std::string(line_profile) +
+                             "#6=IFCCARTESIANPOINT((0.,0.,0.));\n#7=IFCAXIS1PLACEMENT(#6,#5);\n"
+                             "#8=IFCSURFACEOFREVOLUTION(#4,$,#7);\n") == 0);
+    auto* surface = model.get<Ifc_Surface_Of_Revolution>(8);
+    BOOST_REQUIRE(surface != nullptr);
+    BOOST_TEST(!surface->degenerate);
+    const OpenGL::Vector3d p = surface->point_at(pi / 2, 0.5);
+    BOOST_TEST(same_point(p, 0, 2, 0));
+    const Surface_Parameters uv = surface->parameters_of_point(p);
+    BOOST_TEST(near(uv.u, pi / 2));
+    BOOST_TEST(near(uv.v, 0.5));
+    const Surface_Parameters below = surface->parameters_of_point(OpenGL::Vector3d(0, -2, 0));
+    BOOST_TEST(below.u >= 0);
+    BOOST_TEST(below.u < 2 * pi);
+    BOOST_TEST(near(below.u, 3 * pi / 2));
+}
+
+BOOST_AUTO_TEST_CASE(profile_touching_the_axis_is_degenerate_and_keeps_the_angle_on_the_axis) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((2.,0.,0.));\n"
+                             "#3=IFCPOLYLINE((#1,#2));\n#4=IFCARBITRARYOPENPROFILEDEF(.CURVE.,$,#3);\n"
+                             "#5=IFCDIRECTION((0.,0.,1.));\n#6=IFCAXIS1PLACEMENT(#1,#5);\n"
+                             "#7=IFCSURFACEOFREVOLUTION(#4,$,#6);\n") == 0);
+    auto* surface = model.get<Ifc_Surface_Of_Revolution>(7);
+    BOOST_REQUIRE(surface != nullptr);
+    BOOST_TEST(surface->degenerate);
+    std::vector<OpenGL::Vector3d> found{OpenGL::Vector3d(1.25, 0.5, 0)};
+    Surface_Parameters on_axis{3.0, 0};
+    surface->unwrap_parameter(on_axis, found);
+    BOOST_TEST(on_axis.u == 1.25);
+    Surface_Parameters jump{2 * pi - 0.1, 0.5};
+    std::vector<OpenGL::Vector3d> near_zero{OpenGL::Vector3d(0.1, 0.5, 0)};
+    surface->unwrap_parameter(jump, near_zero);
+    BOOST_TEST(near(jump.u, -0.1));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
