@@ -55,6 +55,20 @@ struct Fake_Operand : OpenGL::Half_Space_Operand {
     bool agreement_flag() const override { return agreement; }
 };
 
+void add_sphere(Solid& s, const Vector3d& c, double r, int n) {
+    auto at = [&](int ring, int seg) {
+        const double th = OpenGL::pi * ring / n, ph = OpenGL::pi * seg / n;
+        return Vector3d(c.x + r * std::sin(th) * std::cos(ph), c.y + r * std::sin(th) * std::sin(ph),
+                        c.z + r * std::cos(th));
+    };
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < 2 * n; ++j) {
+            s.add_triangle(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+            s.add_triangle(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+        }
+    }
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(clipping)
@@ -175,6 +189,19 @@ BOOST_AUTO_TEST_CASE(clipped_copy_gives_two_closed_oriented_halves) {
     BOOST_TEST(is_closed(back));
     BOOST_TEST(min_z(front) == 0.5, tt::tolerance(1e-12));
     BOOST_TEST(max_z(back) == 0.5, tt::tolerance(1e-12));
+}
+
+BOOST_AUTO_TEST_CASE(curved_mesh_halves_are_closed_and_add_up) {
+    // The plane runs through a ring of vertices (z = 0) and, tilted, through none.
+    for (const Plane& plane : {Plane(Vector3f(0, 0, 1), 0), plane_of(0.3, 0.2, 1, -0.25)}) {
+        Solid sphere, front, back;
+        add_sphere(sphere, {0, 0, 0}, 1, 16);
+        const double whole = volume_of(sphere);
+        Solid::clipped_copy(sphere, plane, front, back);
+        BOOST_TEST(is_closed(front));
+        BOOST_TEST(is_closed(back));
+        BOOST_TEST(volume_of(front) + volume_of(back) == whole, tt::tolerance(1e-6));
+    }
 }
 
 BOOST_AUTO_TEST_CASE(clipped_copy_of_an_open_mesh_leaves_both_cuts_open) {

@@ -4,12 +4,12 @@
 
 #include "core/ifc_config.h"
 #include "geometry/solid.h"
+#include "geometry/tolerant_map.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
-#include <tuple>
 #include <vector>
 
 namespace solid_fixtures {
@@ -43,41 +43,37 @@ inline bool is_doubtful(Solid& s) {
     return doubtful != 0;
 }
 
-using Key = std::tuple<long long, long long, long long>;
-
-inline Key key_of(const Vector3d& p) {
-    return {std::llround(p.x * 1e6), std::llround(p.y * 1e6), std::llround(p.z * 1e6)};
-}
-
 // True when every face edge, split at every mesh corner lying on it, is met once in each direction
-// by the other faces: the mesh is closed and consistently oriented, T-junctions allowed.
+// by the other faces: the mesh is closed and consistently oriented, T-junctions allowed. Points
+// within the kernel's point tolerance (1e-6) are one corner.
 inline bool is_closed(const Solid& s, int* open_edges = nullptr) {
+    OpenGL::Point_Map<int> ids;
     std::vector<Vector3d> corners;
-    std::map<Key, int> seen;
     for (const OpenGL::Face* f = s.first_face; f; f = f->next) {
         for (const Vector3d* p : {&f->p0, &f->p1, &f->p2}) {
-            if (seen.emplace(key_of(*p), 0).second) corners.push_back(*p);
+            if (ids.insert(*p, static_cast<int>(corners.size())).second) corners.push_back(*p);
         }
     }
-    std::map<std::pair<Key, Key>, int> directed;
+    auto id_of = [&](const Vector3d& p) { return ids.find(p)->second; };
+    std::map<std::pair<int, int>, int> directed;
     for (const OpenGL::Face* f = s.first_face; f; f = f->next) {
         const Vector3d* ring[3] = {&f->p0, &f->p1, &f->p2};
         for (int i = 0; i < 3; ++i) {
             const Vector3d a = *ring[i], b = *ring[(i + 1) % 3];
             const Vector3d ab = b - a;
             const double len2 = ab.dot(ab);
-            std::vector<std::pair<double, Vector3d>> cuts = {{0.0, a}, {1.0, b}};
-            for (const Vector3d& c : corners) {
+            std::vector<std::pair<double, int>> cuts = {{0.0, id_of(a)}, {1.0, id_of(b)}};
+            for (std::size_t k = 0; k < corners.size(); ++k) {
+                const Vector3d& c = corners[k];
                 const double t = (c - a).dot(ab) / len2;
                 if (t <= 1e-9 || t >= 1 - 1e-9) continue;
                 const Vector3d foot = a + Vector3d::scaled(ab, t);
-                if ((c - foot).dot(c - foot) < 1e-12) cuts.push_back({t, c});
+                if ((c - foot).dot(c - foot) < 1e-12) cuts.push_back({t, static_cast<int>(k)});
             }
             std::sort(cuts.begin(), cuts.end(),
                       [](const auto& l, const auto& r) { return l.first < r.first; });
             for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
-                const Key from = key_of(cuts[k].second), to = key_of(cuts[k + 1].second);
-                if (from != to) ++directed[{from, to}];
+                if (cuts[k].second != cuts[k + 1].second) ++directed[{cuts[k].second, cuts[k + 1].second}];
             }
         }
     }
