@@ -184,7 +184,7 @@ bool Ifc_Buffered_File::report_progress() {
 
 // Appends the marker and pointer of the next string; the opening quote has been read.
 void Ifc_Buffered_File::append_string(std::string& out) {
-    std::string raw;
+    thread_local std::string raw; // keeps its capacity from string to string
     const char16_t* text = decode_step_string(*this, raw);
     if (!text) {
         // Keep the raw bytes up to the next quote, each byte as its own character.

@@ -17,6 +17,7 @@
 #include "step/step_record_table.h"
 #include "step/step_records.h"
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <mutex>
@@ -80,28 +81,49 @@ Circ_Str_Buffer& ring() {
     return r;
 }
 
-// Holders are recycled through this free list.
+// Holders are recycled through this free list. The reading thread takes them
+// and the parsing threads give them back a batch at a time, so that the lock is
+// taken once per batch and not once per record.
+constexpr std::size_t holder_batch = 64;
 std::mutex make_entity_pool_lock;
 std::vector<Make_Entity*> free_holders;
 
-Make_Entity* acquire_make_entity() {
-    {
-        std::lock_guard<std::mutex> guard(make_entity_pool_lock);
-        if (!free_holders.empty()) {
-            Make_Entity* h = free_holders.back();
-            free_holders.pop_back();
-            return h;
-        }
-    }
-    return new Make_Entity;
-}
+// The reading thread's holders at hand.
+class Holder_Source {
+public:
+    Holder_Source() { cache_.reserve(holder_batch); }
+    ~Holder_Source() { release_holders(cache_); }
+    Holder_Source(const Holder_Source&) = delete;
+    Holder_Source& operator=(const Holder_Source&) = delete;
 
-void release_make_entity(Make_Entity* holder) {
-    if (!holder) return;
-    holder->record = nullptr;
-    std::lock_guard<std::mutex> guard(make_entity_pool_lock);
-    free_holders.push_back(holder);
-}
+    Make_Entity* acquire() {
+        if (cache_.empty()) {
+            std::lock_guard<std::mutex> guard(make_entity_pool_lock);
+            std::size_t n = std::min(holder_batch, free_holders.size());
+            cache_.assign(free_holders.end() - static_cast<std::ptrdiff_t>(n), free_holders.end());
+            free_holders.resize(free_holders.size() - n);
+        }
+        if (cache_.empty()) return new Make_Entity;
+        Make_Entity* h = cache_.back();
+        cache_.pop_back();
+        return h;
+    }
+    void release(Make_Entity* holder) {
+        holder->record = nullptr;
+        cache_.push_back(holder);
+    }
+    static void release_holders(std::vector<Make_Entity*>& holders) {
+        std::lock_guard<std::mutex> guard(make_entity_pool_lock);
+        for (Make_Entity* h : holders) {
+            h->record = nullptr;
+            free_holders.push_back(h);
+        }
+        holders.clear();
+    }
+
+private:
+    std::vector<Make_Entity*> cache_;
+};
 
 void free_make_entities() {
     std::lock_guard<std::mutex> guard(make_entity_pool_lock);
@@ -155,31 +177,41 @@ bool handle_record(Step_Parser& parser, Make_Entity& holder) {
     return true;
 }
 
+// Handles one holder; false when the read has failed or stopped.
+bool parse_holder(Step_Parser& parser, Make_Entity& holder) {
+    if (step_error_code != 0) return false;
+    try {
+        return handle_record(parser, holder);
+    } catch (const std::bad_alloc&) {
+        ring().set_done();
+        fatal_out_of_memory();
+    } catch (...) {
+        report_bad_record(holder);
+    }
+    return false;
+}
+
 void step_parse_thread(int /*index*/) {
     Step_Parser parser;
     Circ_Str_Buffer& r = ring();
-    for (;;) {
-        Make_Entity* holder;
+    std::vector<Make_Entity*> batch;
+    batch.reserve(holder_batch);
+    bool go_on = true;
+    while (go_on) {
         {
             std::unique_lock<std::mutex> guard(r.lock);
             r.not_empty.wait(guard, [&] { return r.count > 0 || r.done; });
-            holder = r.pop();
+            while (batch.size() < holder_batch)
+                if (Make_Entity* h = r.pop())
+                    batch.push_back(h);
+                else
+                    break;
         }
-        if (!holder) return; // empty and done
+        if (batch.empty()) return; // empty and done
         r.not_full.notify_one();
-        bool go_on = false;
-        if (step_error_code == 0) {
-            try {
-                go_on = handle_record(parser, *holder);
-            } catch (const std::bad_alloc&) {
-                r.set_done();
-                fatal_out_of_memory();
-            } catch (...) {
-                report_bad_record(*holder);
-            }
-        }
-        release_make_entity(holder);
-        if (!go_on) return;
+        for (Make_Entity* h : batch)
+            if (go_on) go_on = parse_holder(parser, *h);
+        Holder_Source::release_holders(batch);
     }
 }
 
@@ -203,8 +235,8 @@ private:
 };
 
 // The next raw record of the data section in a holder, or none at its end.
-Make_Entity* next_make_entity(Ifc_Buffered_File& input) {
-    Make_Entity* holder = acquire_make_entity();
+Make_Entity* next_make_entity(Ifc_Buffered_File& input, Holder_Source& holders) {
+    Make_Entity* holder = holders.acquire();
     int r = input.read_record(holder->text);
     holder->record_number = input.record_count();
     if (r == step_record_entity) {
@@ -213,35 +245,49 @@ Make_Entity* next_make_entity(Ifc_Buffered_File& input) {
     }
     if (r == step_record_other && holder->text != "ENDSEC;") return holder;
     if (r == step_record_cancelled) step_error_code = step_read_cancelled;
-    release_make_entity(holder);
+    holders.release(holder);
     return nullptr;
 }
 
-void produce_records(Ifc_Buffered_File& input) {
+// Moves the batch into the ring once it has room; false when the read is over.
+bool push_batch(std::vector<Make_Entity*>& batch) {
     Circ_Str_Buffer& r = ring();
-    for (;;) {
-        Make_Entity* holder = next_make_entity(input);
+    {
         std::unique_lock<std::mutex> guard(r.lock);
-        bool done = !holder || step_error_code != 0;
-        r.not_full.wait(guard, [&] { return r.count < Circ_Str_Buffer::capacity || r.done || done; });
-        if (done || r.done) {
-            r.done = true;
-            guard.unlock();
-            release_make_entity(holder);
-            return;
-        }
-        r.push(holder);
-        guard.unlock();
-        r.not_empty.notify_one();
+        r.not_full.wait(guard, [&] { return r.count + batch.size() <= Circ_Str_Buffer::capacity || r.done; });
+        if (r.done) return false;
+        for (Make_Entity* h : batch)
+            r.push(h);
     }
+    batch.clear();
+    r.not_empty.notify_all();
+    return true;
+}
+
+void produce_records(Ifc_Buffered_File& input) {
+    Holder_Source holders;
+    std::vector<Make_Entity*> batch;
+    batch.reserve(holder_batch);
+    for (;;) {
+        Make_Entity* holder = next_make_entity(input, holders);
+        bool end = !holder || step_error_code != 0;
+        if (holder && !end) batch.push_back(holder);
+        if (holder && end) holders.release(holder);
+        if ((end || batch.size() == holder_batch) && !batch.empty() && !push_batch(batch)) break;
+        if (end) break;
+    }
+    Holder_Source::release_holders(batch);
+    ring().set_done();
 }
 
 // Holders left in the ring after an early end go back to the free list.
 void drain_ring() {
     Circ_Str_Buffer& r = ring();
     std::lock_guard<std::mutex> guard(r.lock);
+    std::vector<Make_Entity*> left;
     while (Make_Entity* h = r.pop())
-        release_make_entity(h);
+        left.push_back(h);
+    Holder_Source::release_holders(left);
 }
 
 // Frees the holders and the renumbering buckets on every way out of the data section.

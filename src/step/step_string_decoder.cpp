@@ -24,8 +24,10 @@ bool is_continuation(uint8_t c) {
 
 class String_Decoder {
 public:
-    String_Decoder(Ifc_Buffered_File& file, std::string& raw)
-        : file_(file), raw_(raw), code_page_(step_code_page) {}
+    String_Decoder(Ifc_Buffered_File& file, std::string& raw, std::u16string& out)
+        : file_(file), raw_(raw), out_(out), code_page_(step_code_page) {
+        out_.clear();
+    }
 
     // False when an \X2\ or \X4\ sequence is broken.
     bool decode();
@@ -51,7 +53,7 @@ private:
 
     Ifc_Buffered_File& file_;
     std::string& raw_;
-    std::u16string out_;
+    std::u16string& out_;
     int code_page_;
     bool broken_ = false;
 };
@@ -226,8 +228,10 @@ char16_t code_page_char(int code_page, uint8_t byte) {
 } // namespace detail
 
 const char16_t* decode_step_string(Ifc_Buffered_File& file, std::string& raw) {
+    // The decoding buffer keeps its capacity from string to string.
+    thread_local std::u16string buffer;
     raw.clear();
-    String_Decoder decoder(file, raw);
+    String_Decoder decoder(file, raw, buffer);
     if (!decoder.decode()) return nullptr;
     const std::u16string& text = decoder.text();
     return reader_strings_pool().add(text.data(), static_cast<int>(text.size()));
