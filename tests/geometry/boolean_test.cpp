@@ -3,6 +3,8 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <thread>
+
 using OpenGL::Solid;
 using OpenGL::Vector3d;
 using namespace solid_fixtures;
@@ -264,6 +266,26 @@ BOOST_AUTO_TEST_CASE(curved_operands_keep_the_volume_balance) {
     BOOST_TEST(vi > 0.1);
     BOOST_TEST(vu + vi == va + vb, tt::tolerance(0.01));
     BOOST_TEST(vd == va - vi, tt::tolerance(0.01));
+}
+
+BOOST_AUTO_TEST_CASE(builder_threads_cut_their_own_solids_at_once) {
+    // The model build cuts openings on four builder threads with their own worker indexes while
+    // the GUI thread (index 0) works too; only the face pool is shared.
+    std::vector<double> volumes(OpenGL::worker_count, -1);
+    {
+        std::vector<std::jthread> threads;
+        for (int w = 0; w < OpenGL::worker_count; ++w) {
+            threads.emplace_back([w, &volumes] {
+                Solid s, hole;
+                add_bar(s, 60); // large enough for the edge-keeping difference
+                add_box(hole, {9, 0.2, 0.2}, {11, 0.8, 0.8});
+                s.subtract(hole, w);
+                volumes[static_cast<std::size_t>(w)] = volume_of(s);
+            });
+        }
+    }
+    for (double v : volumes)
+        BOOST_TEST(v == 10.0 - 0.36, tt::tolerance(1e-9));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
