@@ -4,15 +4,35 @@
 #include "step/ifc_file.h"
 #include "step/step_reader.h"
 #include "step/step_reader_state.h"
-#include "trees/step_record_store.h"
+#include "step/step_record_table.h"
+#include "step/step_records.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
+
+// The model's record table lives above the reader; a vector does for timing.
+class Bench_Record_Table : public Step_Record_Table {
+public:
+    bool store(uint32_t id, Step_Entity* record) override {
+        if (id >= items_.size()) items_.resize(std::max<std::size_t>(id + 1, items_.size() * 2), nullptr);
+        bool taken = items_[id] != nullptr;
+        items_[id] = record;
+        return taken;
+    }
+    Step_Entity* at(uint32_t id) const override { return id < items_.size() ? items_[id] : nullptr; }
+    uint32_t count() const override { return static_cast<uint32_t>(items_.size()); }
+    void release() override { items_ = {}; }
+
+private:
+    std::vector<Step_Entity*> items_;
+};
 
 // Peak resident set size in MiB, from the kernel's process status.
 double peak_rss_mb() {
@@ -34,7 +54,7 @@ int main(int argc, char** argv) {
     file.path = UnicodeString::from_utf8(argv[1]);
     std::error_code ec;
     auto bytes = std::filesystem::file_size(argv[1], ec);
-    Step_Record_Store table;
+    Bench_Record_Table table;
     step_record_table = &table;
     auto start = std::chrono::steady_clock::now();
     int result = read_step_file(file);
@@ -47,8 +67,9 @@ int main(int argc, char** argv) {
     for (uint32_t id = 1; id < table.count(); ++id)
         records += table.at(id) != nullptr;
     double rss = peak_rss_mb();
-    free_step_records();
     step_record_table = nullptr;
+    table.release();
+    release_step_storage();
     std::printf("records=%zu bytes=%llu seconds=%.3f mb_per_s=%.1f peak_rss_mb=%.1f\n", records,
                 static_cast<unsigned long long>(ec ? 0 : bytes), seconds,
                 seconds > 0 ? double(bytes) / 1e6 / seconds : 0.0, rss);
