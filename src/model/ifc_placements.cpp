@@ -302,6 +302,9 @@ void Ifc_Object_Placement::read_cache(KvBuff& record, KvBuff& scratch) {
     scratch.read_bytes(matrix.m, sizeof matrix.m);
 }
 
+void Ifc_Object_Placement::apply_relative_placement(OpenGL::Matrix&) const {}
+void Ifc_Object_Placement::apply_placement_chain(OpenGL::Matrix&) const {}
+
 void Ifc_Object_Placement::get_matrix(OpenGL::Matrix& out) {
     if (!matrix_computed()) {
         // Ancestors are computed first, from the top of the chain down, so that each

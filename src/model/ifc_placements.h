@@ -140,10 +140,11 @@ public:
     void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
-    // Slot 29.
-    virtual void apply_relative_placement(OpenGL::Matrix& matrix) const = 0;
-    // Slot 30.
-    virtual void apply_placement_chain(OpenGL::Matrix& matrix) const = 0;
+    // Slot 29. Every concrete placement defines it; the base does nothing, so that a
+    // placement class without geometry of its own leaves the matrix as it is.
+    virtual void apply_relative_placement(OpenGL::Matrix& matrix) const;
+    // Slot 30, likewise.
+    virtual void apply_placement_chain(OpenGL::Matrix& matrix) const;
 
     // Post-multiplies the matrix by this placement's whole chain, computed once.
     void get_matrix(OpenGL::Matrix& matrix);
