@@ -1,0 +1,86 @@
+// Zipped input: an ".ifczip" file, and models inside a project container, plain
+// or themselves zipped.
+#include "step_test_support.h"
+
+#include "core/zip_write_file.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+namespace {
+
+struct Zip_Fixture : Step_Read_Fixture {
+    Zip_Fixture() {
+        std::random_device rd;
+        folder = std::filesystem::temp_directory_path() / ("tessaline-zip-input-" + std::to_string(rd()));
+        std::filesystem::create_directories(folder);
+        model = step_file("#1=IFCWALL('w');\n#2=IFCSLAB(#1);\n");
+        inner = path("inner.ifczip");
+        write_zip(inner, {{"model.ifc", model}});
+        std::ifstream in(inner.to_utf8(), std::ios::binary);
+        std::string zipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        container = path("project.tsf");
+        write_zip(container, {{"ts_tree.xml", "<tree/>"}, {"model.ifc", model}, {"zipped.IFCZIP", zipped}});
+    }
+    ~Zip_Fixture() { std::filesystem::remove_all(folder); }
+
+    UnicodeString path(const char* name) { return UnicodeString::from_utf8((folder / name).string()); }
+    static void write_zip(const UnicodeString& p,
+                          const std::vector<std::pair<std::string, std::string>>& entries) {
+        Zip_Write_File zip(p, true);
+        for (auto& [name, bytes] : entries) {
+            zip.begin_entry(name.c_str());
+            zip.write(bytes.data(), bytes.size());
+        }
+        zip.close();
+    }
+    int read_entry(const UnicodeString& p, const char16_t* entry) {
+        file = Ifc_File();
+        file.path = p;
+        file.container_entry = entry;
+        return read_step_file(file);
+    }
+
+    std::filesystem::path folder;
+    std::string model;
+    UnicodeString inner, container;
+};
+
+BOOST_FIXTURE_TEST_SUITE(step_zip_input, Zip_Fixture)
+
+BOOST_AUTO_TEST_CASE(ifczip_reads_its_first_entry) {
+    BOOST_TEST_REQUIRE(read_entry(inner, u"") == 0);
+    BOOST_TEST(table.record_count() == 2u);
+    BOOST_TEST((table.by_number(2)->get_referenced_record(0) == table.by_number(1)));
+}
+
+BOOST_AUTO_TEST_CASE(container_entry_reads_plain_and_zipped_models) {
+    BOOST_TEST_REQUIRE(read_entry(container, u"model.ifc") == 0);
+    BOOST_TEST(table.record_count() == 2u);
+    Zip_Fixture again;
+    BOOST_TEST_REQUIRE(again.read_entry(again.container, u"zipped.IFCZIP") == 0);
+    BOOST_TEST(again.table.record_count() == 2u);
+    BOOST_TEST(UnicodeString(again.table.by_number(1)->get_string_ptr(0)) == UnicodeString(u"w"));
+}
+
+BOOST_AUTO_TEST_CASE(missing_entry_or_archive_fails_quietly) {
+    BOOST_TEST(read_entry(container, u"other.ifc") == 2);
+    BOOST_TEST(read_entry(path("missing.tsf"), u"model.ifc") == 2);
+    std::ofstream(folder / "broken.ifczip") << "not a zip";
+    BOOST_TEST(read_entry(path("broken.ifczip"), u"") == 2);
+    BOOST_TEST(warnings().empty());
+}
+
+BOOST_AUTO_TEST_CASE(extension_is_compared_without_case) {
+    std::filesystem::copy_file(folder / "inner.ifczip", folder / "upper.IfcZip");
+    BOOST_TEST(read_entry(path("upper.IfcZip"), u"") == 0);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+} // namespace
