@@ -172,3 +172,13 @@ Step_Entity* Step_Entity::get_referenced_record(uint32_t i) const {
 Step_Entity* Step_Entity::get_list_referenced_record(uint32_t i, uint32_t j) const {
     return record_at(get_list_reference_id(i, j));
 }
+
+const char16_t* join_lines_pooled(std::span<const char16_t* const> texts) {
+    std::u16string joined;
+    for (const char16_t* t : texts) {
+        if (!joined.empty()) joined += u'\n';
+        if (t) joined += t;
+    }
+    if (joined.empty() || !current_strings_pool) return KV::Strings_Pool::empty_text();
+    return current_strings_pool->add(joined.data(), static_cast<int>(joined.size()));
+}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #pragma pack(push, 1)
@@ -65,3 +66,8 @@ static_assert(sizeof(Step_Entity) == 22, "Step_Entity is packed: id, number, typ
 
 // Parameter i of an {items, count} array, or nullptr.
 const Step_Param* step_param_at(const Step_Param_List& params, uint32_t i);
+
+// The texts joined with line feeds (a line feed only between non-empty joined
+// text and the next text), interned in current_strings_pool; the shared empty
+// text when nothing is joined. Needs current_strings_pool set.
+const char16_t* join_lines_pooled(std::span<const char16_t* const> texts);

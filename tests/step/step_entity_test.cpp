@@ -101,6 +101,14 @@ BOOST_AUTO_TEST_CASE(references_resolve_through_the_record_table) {
     BOOST_TEST(wall->get_referenced_record(99) == nullptr);
 }
 
+BOOST_AUTO_TEST_CASE(lines_join_with_a_feed_between_texts) {
+    const char16_t* parts[] = {u"", u"a", nullptr, u"b"};
+    const char16_t* joined = join_lines_pooled(parts);
+    BOOST_TEST(UnicodeString(joined) == UnicodeString(u"a\n\nb"));
+    BOOST_TEST(model_pool.contains_pointer(joined));
+    BOOST_TEST((join_lines_pooled({}) == KV::Strings_Pool::empty_text()));
+}
+
 BOOST_AUTO_TEST_SUITE_END()
 
 struct Counted {
