@@ -1,5 +1,6 @@
 #include "model/ifc_entity_registry.h"
 
+#include "model/ifc_creator_tables.h"
 #include "model/ifc_entity_table.h"
 
 #include "core/kv_buff.h"
@@ -40,7 +41,9 @@ Ifc_Node* create_or_find_entity(const Step_Entity* record) {
     if (record == nullptr || current_entity_table == nullptr) return nullptr;
     const auto id = static_cast<int32_t>(record->id);
     if (Ifc_Node* found = current_entity_table->at(id)) return found;
-    const Record_Creator create = entity_creators(record->type_code).from_record;
+    const int code = record->type_code;
+    const Ifc_Record_Creator create =
+        code >= 0 && code < ifc_type_count ? record_creator_table[code] : nullptr;
     if (create == nullptr || refuses_nested_creation(record->id)) return nullptr;
     std::unique_ptr<Ifc_Node> entity;
     {
@@ -63,9 +66,10 @@ Ifc_Node* entity_of_step_id(int32_t id) {
 }
 
 Ifc_Node* new_empty_entity(int type_code) {
-    const Empty_Creator create = entity_creators(type_code).empty;
+    if (type_code < 0 || type_code >= ifc_type_count) return nullptr;
+    const Ifc_Empty_Creator create = empty_creator_table[type_code];
     if (create == nullptr) return nullptr;
-    Ifc_Node* entity = create();
+    Ifc_Node* entity = create(static_cast<int16_t>(type_code));
     entity->type_code = static_cast<int16_t>(type_code);
     return entity;
 }

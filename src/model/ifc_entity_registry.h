@@ -11,19 +11,6 @@
 class KvBuff;
 struct Step_Entity;
 
-using Record_Creator = Ifc_Node* (*)(const Step_Entity& record);
-using Empty_Creator = Ifc_Node* (*)();
-
-// The creators of one type code; either may be null.
-struct Entity_Creators {
-    Record_Creator from_record;
-    Empty_Creator empty;
-};
-
-// The creators of a type code; both null for codes without a class and for codes
-// outside the table.
-Entity_Creators entity_creators(int type_code);
-
 // The entity of a parsed record: the current table's entity at the record's id when
 // there is one, else a new entity made by the record creator of its type code and
 // registered. Null for a null record, a code without a class, no current table, and
