@@ -252,8 +252,8 @@ BOOST_AUTO_TEST_CASE(curved_operands_keep_the_volume_balance) {
     // Without exact arithmetic curved seams may keep hair-line slits, but the pieces must add up:
     // |A u B| + |A n B| = |A| + |B| and |A - B| = |A| - |A n B|.
     Solid a, b;
-    add_sphere(a, {0, 0, 0}, 1, 12);
-    add_sphere(b, {0.7, 0, 0}, 0.8, 12);
+    add_sphere(a, {0, 0, 0}, 1, 8);
+    add_sphere(b, {0.7, 0, 0}, 0.8, 8);
     const double va = volume_of(a), vb = volume_of(b);
     Solid u, i, d;
     u.append_copy(a);

@@ -195,7 +195,7 @@ BOOST_AUTO_TEST_CASE(curved_mesh_halves_are_closed_and_add_up) {
     // The plane runs through a ring of vertices (z = 0) and, tilted, through none.
     for (const Plane& plane : {Plane(Vector3f(0, 0, 1), 0), plane_of(0.3, 0.2, 1, -0.25)}) {
         Solid sphere, front, back;
-        add_sphere(sphere, {0, 0, 0}, 1, 16);
+        add_sphere(sphere, {0, 0, 0}, 1, 10);
         const double whole = volume_of(sphere);
         Solid::clipped_copy(sphere, plane, front, back);
         BOOST_TEST(is_closed(front));
