@@ -84,7 +84,7 @@ Circ_Str_Buffer& ring() {
 // Holders are recycled through this free list. The reading thread takes them
 // and the parsing threads give them back a batch at a time, so that the lock is
 // taken once per batch and not once per record.
-constexpr std::size_t holder_batch = 64;
+constexpr std::size_t holder_batch = 128;
 std::mutex make_entity_pool_lock;
 std::vector<Make_Entity*> free_holders;
 
@@ -260,7 +260,7 @@ bool push_batch(std::vector<Make_Entity*>& batch) {
             r.push(h);
     }
     batch.clear();
-    r.not_empty.notify_all();
+    r.not_empty.notify_one(); // one parsing thread takes the whole batch
     return true;
 }
 
