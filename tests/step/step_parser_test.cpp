@@ -91,6 +91,9 @@ const Typed_Row typed_rows[] = {
     // A measure written without a point still reads as its number.
     {"IFCLENGTHMEASURE(3)", 9, 3.0, 51},
     {"IFCSOMETHINGNEW(2)", 1, 2.0, 0},
+    // A number under a text or list kind is kept as a number, never read as a pointer.
+    {"IFCTEXT(5)", 1, 5.0, -1},
+    {"IFCCOMPLEXNUMBER(2.5)", 2, 2.5, -1},
 };
 
 BOOST_DATA_TEST_CASE(typed_values_get_their_kind_and_value_type, bdata::make(typed_rows), row) {
