@@ -219,8 +219,13 @@ void step_parse_thread(int /*index*/) {
 class Parse_Threads {
 public:
     Parse_Threads() {
-        for (int i = 0; i < 2; ++i)
-            threads_.emplace_back(step_parse_thread, i);
+        try {
+            for (int i = 0; i < 2; ++i)
+                threads_.emplace_back(step_parse_thread, i);
+        } catch (...) {
+            join(); // a thread that did start must not wait for records forever
+            throw;
+        }
     }
     ~Parse_Threads() { join(); }
     Parse_Threads(const Parse_Threads&) = delete;
