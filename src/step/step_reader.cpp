@@ -5,7 +5,6 @@
 #include "core/ifc_config.h"
 #include "core/progress_bar.h"
 #include "core/ui_services.h"
-#include "platform/exception.h"
 #include "step/detail/reader_texts.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_buffered_file.h"
@@ -167,7 +166,6 @@ bool handle_record(Step_Parser& parser, Make_Entity& holder) {
         ring().set_done();
         return false;
     }
-    if (!step_record_table) throw Exception("no record table to read into");
     if (store_step_record(*step_record_table, record->id, record)) {
         set_step_error_text_if_empty(
             detail::format_text(detail::reader_text(Reader_Text::multiple_entity_number), {record->number}));
@@ -357,6 +355,11 @@ int read_step_file(Ifc_File& file, const void* block, std::size_t size) {
     first_project_pending = true;
     detail::load_reader_texts();
     int result;
+    if (!step_record_table) { // the caller's mistake: nothing to read into
+        set_step_error_text_if_empty(u"No record table is set for the STEP read.");
+        reading_file_path.clear();
+        return step_error_code = step_read_failed;
+    }
     try {
         Ifc_Buffered_File input;
         result = input.open(file, block, size) ? read_opened_file(input, file) : step_read_failed;
