@@ -105,6 +105,15 @@ void enlarge_box(Vector3d& min, Vector3d& max) {
     max = Vector3d(max.x + 0.05 * e.x, max.y + 0.05 * e.y, max.z + 0.05 * e.z);
 }
 
+bool box_may_touch(const BoundingBox& box, const Face& f) {
+    const auto apart = [](double lo, double hi, double a, double b, double c) {
+        return (a < lo && b < lo && c < lo) || (a > hi && b > hi && c > hi);
+    };
+    return !(apart(box.min.x, box.max.x, f.p0.x, f.p1.x, f.p2.x) ||
+             apart(box.min.y, box.max.y, f.p0.y, f.p1.y, f.p2.y) ||
+             apart(box.min.z, box.max.z, f.p0.z, f.p1.z, f.p2.z));
+}
+
 void finish_flags(Solid& s, std::uint8_t oriented) {
     s.edges_simplified = 0;
     s.edge_set_method = 0;
@@ -141,9 +150,18 @@ void Solid::split_copy(const Solid& a, const Solid& b, Solid& out) {
 
 void Solid::split_by_face(const Face& cutter) {
     const Plane plane(cutter.normal, -dot_float_double(cutter.normal, cutter.p0));
+    // The crossing test moves the cutter by 1e-4 along the face's normal; faces whose boxes stay
+    // apart by more than that cannot cross it, and skipping them saves most of the exact tests.
+    constexpr double reach = 2e-4;
+    BoundingBox reach_box;
+    reach_box.include(cutter.p0);
+    reach_box.include(cutter.p1);
+    reach_box.include(cutter.p2);
+    reach_box.min = Vector3d(reach_box.min.x - reach, reach_box.min.y - reach, reach_box.min.z - reach);
+    reach_box.max = Vector3d(reach_box.max.x + reach, reach_box.max.y + reach, reach_box.max.z + reach);
     Face* g = first_face;
     while (g) {
-        if (!g->intersects_face(cutter)) {
+        if (!box_may_touch(reach_box, *g) || !g->intersects_face(cutter)) {
             g = g->next;
             continue;
         }
