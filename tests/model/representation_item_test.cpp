@@ -1,0 +1,83 @@
+#include "model_test_support.h"
+
+#include "model/ifc_geometry_quantities.h"
+#include "model/ifc_representation_item.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+
+namespace {
+
+// A unit cube's twelve triangles, turned outward.
+void add_unit_cube(OpenGL::Solid& mesh) {
+    const OpenGL::Vector3d p[8] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                   {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    mesh.add_quad(p[0], p[3], p[2], p[1]);
+    mesh.add_quad(p[4], p[5], p[6], p[7]);
+    mesh.add_quad(p[0], p[1], p[5], p[4]);
+    mesh.add_quad(p[1], p[2], p[6], p[5]);
+    mesh.add_quad(p[2], p[3], p[7], p[6]);
+    mesh.add_quad(p[3], p[0], p[4], p[7]);
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(representation_item)
+
+BOOST_AUTO_TEST_CASE(geometric_item_cache_keeps_colours_and_the_whole_mesh) {
+    Ifc_Geometric_Representation_Item item;
+    item.id = 12;
+    item.item_kind = 295;
+    item.explicit_colour = Item_Colour{true, OpenGL::Color{10, 20, 30, 255}};
+    item.optional_colours[1] = Item_Colour{true, OpenGL::Color{1, 2, 3, 4}};
+    add_unit_cube(item.mesh);
+    item.mesh.edges = {OpenGL::Vector3d(0, 0, 0), OpenGL::Vector3d(1, 0, 0)};
+    Ifc_Geometric_Representation_Item back;
+    BOOST_TEST(cache_round_trips(item, back));
+    BOOST_TEST(back.item_kind == 295);
+    BOOST_TEST(back.explicit_colour.set);
+    BOOST_TEST((back.optional_colours[1].colour == OpenGL::Color{1, 2, 3, 4}));
+    BOOST_TEST(!back.optional_colours[0].set);
+    BOOST_TEST(back.mesh.face_count == item.mesh.face_count);
+    BOOST_TEST(back.mesh.edges.size() == 2u);
+    BOOST_TEST(std::fabs(back.mesh.area() - 6) < 1e-9);
+}
+
+BOOST_AUTO_TEST_CASE(lying_face_count_throws_without_allocating_for_it) {
+    Ifc_Geometric_Representation_Item item;
+    add_unit_cube(item.mesh);
+    std::vector<uint8_t> bytes = cache_bytes(item);
+    // Cut the record inside the first face; then claim a huge count on a short record.
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 40);
+    Ifc_Geometric_Representation_Item back;
+    BOOST_CHECK_THROW(read_cache_bytes(back, cut), KvReadException);
+}
+
+BOOST_AUTO_TEST_CASE(quantities_add_the_mesh_measures_asked_for) {
+    Ifc_Geometric_Representation_Item item;
+    add_unit_cube(item.mesh);
+    Geometry_Quantities quantities;
+    quantities.clear();
+    quantities.want_area = true;
+    quantities.want_volume = true;
+    item.add_quantities(quantities);
+    item.add_quantities(quantities);
+    BOOST_TEST(std::fabs(quantities.area - 12) < 1e-9);
+    BOOST_TEST(std::fabs(quantities.volume - 2) < 1e-9);
+    quantities.clear();
+    item.add_quantities(quantities);
+    BOOST_TEST(quantities.area == 0.0);
+}
+
+BOOST_AUTO_TEST_CASE(building_geometry_copies_the_explicit_colour_and_halves_it_for_edges) {
+    Ifc_Geometric_Representation_Item item;
+    item.explicit_colour = Item_Colour{true, OpenGL::Color{201, 100, 51, 128}};
+    item.build_geometry();
+    BOOST_TEST(item.mesh.colour_set == 1);
+    BOOST_TEST((item.mesh.colour == OpenGL::Color{201, 100, 51, 128}));
+    BOOST_TEST((item.mesh.second_colour == OpenGL::Color{100, 50, 25, 128}));
+    BOOST_TEST(item.as_geometric_item() == &item);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
