@@ -33,6 +33,20 @@ struct Plain_Bytes {
 };
 constexpr Plain_Bytes plain_bytes;
 
+constexpr uint64_t ones = 0x0101010101010101ull;
+constexpr uint64_t highs = 0x8080808080808080ull;
+constexpr bool has_byte(uint64_t w, uint8_t b) {
+    uint64_t x = w ^ (ones * b);
+    return ((x - ones) & ~x & highs) != 0;
+}
+
+// Whether eight bytes may hold one that is not plain: a control or blank, a byte
+// from 0x80 on, a quote, a slash or a semicolon.
+bool special_record_word(uint64_t w) {
+    return (w & highs) || ((w - ones * 0x21) & ~w & highs) || has_byte(w, '\'') || has_byte(w, '/') ||
+           has_byte(w, ';');
+}
+
 UnicodeString upper_extension(const UnicodeString& path) {
     int dot = path.last_pos(u'.');
     int slash = path.last_pos(u'/');
@@ -214,14 +228,19 @@ void Ifc_Buffered_File::append_string(std::string& out) {
 // Copies the run of plain bytes at the read position in one piece; most of a
 // record is such a run.
 void Ifc_Buffered_File::copy_plain_run(std::string& out) {
-    out += take_run(plain_bytes.plain);
+    out += take_run(plain_bytes.plain, special_record_word);
 }
 
-std::string_view Ifc_Buffered_File::take_run(const bool* plain) {
+std::string_view Ifc_Buffered_File::take_run(const bool* plain, bool (*special_word)(uint64_t)) {
     if (!pushed_.empty() || !buffer_) return {};
     const uint8_t* start = buffer_ + position_;
     const uint8_t* end = buffer_ + in_buffer_;
     const uint8_t* p = start;
+    if (special_word) {
+        uint64_t word;
+        while (end - p >= 8 && (std::memcpy(&word, p, 8), !special_word(word)))
+            p += 8;
+    }
     while (p < end && plain[*p])
         ++p;
     position_ += static_cast<std::size_t>(p - start);

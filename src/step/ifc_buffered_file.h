@@ -42,7 +42,9 @@ public:
     bool at_end() const { return end_ && pushed_.empty(); }
     // Consumes the run of bytes at the read position for which plain[byte] is
     // true and returns it (valid until the next read); empty after a push-back.
-    std::string_view take_run(const bool* plain);
+    // special_word, when given, tells of eight bytes at once whether any of them
+    // may not be plain (false positives allowed, false negatives not).
+    std::string_view take_run(const bool* plain, bool (*special_word)(uint64_t) = nullptr);
 
     // Reads one record into out: comments and blanks outside strings dropped,
     // the leading "#" dropped, each string replaced by step_string_marker and the

@@ -1,6 +1,11 @@
 #include "step/step_records.h"
 
+#include "core/hashes.h"
 #include "core/strings_pool.h"
+
+#include <array>
+#include <cstring>
+#include <string>
 
 #include <mutex>
 #include <new>
@@ -19,7 +24,36 @@ Param_Arena& param_arena() {
     return a;
 }
 
+// Recently interned texts by the low bits of their hash.
+struct Recent_Texts {
+    struct Slot {
+        std::uint64_t hash = 0;
+        const char16_t* text = nullptr;
+        std::size_t length = 0;
+    };
+    static constexpr std::size_t size = 4096;
+    std::array<Slot, size> slots{};
+};
+
+Recent_Texts& recent_texts() {
+    static Recent_Texts r;
+    return r;
+}
+
 } // namespace
+
+const char16_t* intern_reader_string(const char16_t* text, std::size_t length) {
+    if (!text || length == 0) return KV::Strings_Pool::empty_text();
+    std::uint64_t hash = hash64_wstr_from(fnv_offset_basis_32, text, length);
+    Recent_Texts::Slot& slot = recent_texts().slots[hash & (Recent_Texts::size - 1)];
+    if (slot.text && slot.hash == hash && slot.length == length &&
+        std::memcmp(slot.text, text, length * sizeof(char16_t)) == 0)
+        return slot.text;
+    const char16_t* pooled = reader_strings_pool().add_with_hash(text, static_cast<int>(length), hash);
+    // A text with an embedded zero is pooled shorter; its slot then never matches it.
+    slot = {hash, pooled, std::char_traits<char16_t>::length(pooled)};
+    return pooled;
+}
 
 Step_Record_Pool& step_record_pool() {
     static Step_Record_Pool pool;
@@ -62,5 +96,6 @@ void release_step_storage() {
         KV::Strings_Pool::arena_free(a.arena);
         KV::Strings_Pool::init_arena(a.arena, KV::Strings_Pool::default_chunk_size);
     }
+    recent_texts().slots.fill({});
     reader_strings_pool().clear();
 }

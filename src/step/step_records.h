@@ -19,7 +19,12 @@ using Step_Record_Pool = KV::ObjectPool<Step_Entity, step_records_per_chunk>;
 // Used by the reading thread only.
 Step_Record_Pool& step_record_pool();
 // Decoded strings of the current read; written by the reading thread only.
+// Cleared only through release_step_storage, which also forgets intern_reader_string's cache.
 KV::Strings_Pool& reader_strings_pool();
+// The pooled copy of a decoded string in reader_strings_pool. Names, types and
+// property values repeat all over a model, so recent texts are looked up in a
+// small cache before the pool. Reading thread only.
+const char16_t* intern_reader_string(const char16_t* text, std::size_t length);
 
 // A zeroed record from the pool (reading thread only). Throws std::bad_alloc.
 Step_Entity* new_step_record();

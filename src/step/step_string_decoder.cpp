@@ -69,9 +69,22 @@ struct Plain_Chars {
 };
 constexpr Plain_Chars plain_chars;
 
+constexpr uint64_t ones = 0x0101010101010101ull;
+constexpr uint64_t highs = 0x8080808080808080ull;
+constexpr bool has_byte(uint64_t w, uint8_t b) {
+    uint64_t x = w ^ (ones * b);
+    return ((x - ones) & ~x & highs) != 0;
+}
+
+// Whether eight bytes may hold one that is not plain inside a string.
+bool special_string_word(uint64_t w) {
+    return (w & highs) || ((w - ones * 0x20) & ~w & highs) || has_byte(w, 0x7F) || has_byte(w, '\'') ||
+           has_byte(w, '\\');
+}
+
 bool String_Decoder::decode() {
     for (;;) {
-        std::string_view run = file_.take_run(plain_chars.plain);
+        std::string_view run = file_.take_run(plain_chars.plain, special_string_word);
         raw_ += run;
         out_.append(run.begin(), run.end());
         int c = next();
@@ -234,5 +247,5 @@ const char16_t* decode_step_string(Ifc_Buffered_File& file, std::string& raw) {
     String_Decoder decoder(file, raw, buffer);
     if (!decoder.decode()) return nullptr;
     const std::u16string& text = decoder.text();
-    return reader_strings_pool().add(text.data(), static_cast<int>(text.size()));
+    return intern_reader_string(text.data(), text.size());
 }

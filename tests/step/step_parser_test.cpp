@@ -153,6 +153,17 @@ BOOST_AUTO_TEST_CASE(unknown_literal_reads_as_no_literal) {
     BOOST_TEST(r->get_enum(0) == -1);
 }
 
+BOOST_AUTO_TEST_CASE(blanks_and_comments_inside_long_runs_are_dropped) {
+    for (std::size_t k = 0; k < 24; ++k) {
+        std::string name = "IFCCARTESIANPOINTLIST3D";
+        std::string record =
+            "#7=" + name.substr(0, k) + (k % 2 ? " " : "/**/") + name.substr(k) + "(((1.,2.,3.)));";
+        const Step_Entity* r = parse(record);
+        BOOST_TEST_REQUIRE(r, record);
+        BOOST_TEST(r->list_count(0) == 1u);
+    }
+}
+
 BOOST_AUTO_TEST_CASE(lower_case_entity_names_are_found) {
     const Step_Entity* r = parse("#3=ifcwall($);");
     BOOST_TEST_REQUIRE(r);

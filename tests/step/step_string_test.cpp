@@ -84,6 +84,22 @@ BOOST_AUTO_TEST_CASE(broken_two_byte_sequences_cannot_be_decoded) {
     }
 }
 
+BOOST_AUTO_TEST_CASE(escapes_are_found_at_every_position_of_a_long_run) {
+    for (std::size_t k = 0; k < 20; ++k) {
+        for (std::string escape : {"''", "\\S\\i", "\xC3\xA9", "\x7F"}) {
+            std::string bytes = std::string(k, 'a') + escape + std::string(20 - k, 'b') + "'rest";
+            Ifc_File f;
+            Ifc_Buffered_File input;
+            input.open(f, bytes.data(), bytes.size());
+            std::string raw;
+            UnicodeString text(decode_step_string(input, raw));
+            std::u16string middle = escape == "''" ? u"'" : escape == "\x7F" ? u"\x7F" : u"\u00E9";
+            BOOST_TEST(text == UnicodeString(std::u16string(k, u'a') + middle + std::u16string(20 - k, u'b')),
+                       k << " " << escape);
+        }
+    }
+}
+
 BOOST_AUTO_TEST_CASE(code_page_of_the_setting_reads_escaped_bytes) {
     step_code_page = 1250; // Windows Central Europe: 0xB9 is a with ogonek
     std::string bytes = "\\X\\B9'";
