@@ -1,5 +1,6 @@
 #include "step/step_tokenizer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -17,9 +18,16 @@ bool is_letter(int c) {
 bool is_keyword_start(int c) {
     return is_letter(c) || c == '_' || c > 0x7F;
 }
-bool is_keyword_char(int c) {
-    return is_keyword_start(c) || is_digit(c);
-}
+
+struct Keyword_Chars {
+    bool plain[256] = {};
+    constexpr Keyword_Chars() {
+        for (int c = 0; c < 256; ++c)
+            plain[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '_' || c > 0x7F;
+    }
+};
+constexpr Keyword_Chars keyword_chars;
 
 // The value of a hexadecimal digit the way the binary reader has always taken
 // it: only "0" to "9" and "A" to "F" read correctly.
@@ -185,33 +193,28 @@ void Step_Tokenizer::append_text(char c) {
 void Step_Tokenizer::read_number(bool negative) {
     kind_ = step_token::integer;
     text_length_ = 0;
-    text_[0] = 0;
-    if (negative) append_text('-');
-    while (cursor_ < size_ && text_length_ < step_token_max) {
-        int c = peek();
-        if (is_digit(c)) {
-            append_text(static_cast<char>(c));
-        } else if (c == '.' && kind_ == step_token::integer) {
-            kind_ = step_token::real;
-            append_text('.');
-        } else if (c == 'E' || c == 'e') {
-            kind_ = step_token::real;
-            append_text(static_cast<char>(c));
-            ++cursor_;
-            if (peek() == '+' || peek() == '-') {
-                append_text(static_cast<char>(peek()));
-                ++cursor_;
-            }
-            while (is_digit(peek()) && text_length_ < step_token_max) {
-                append_text(static_cast<char>(peek()));
-                ++cursor_;
-            }
-            break;
-        } else {
-            break;
-        }
+    if (negative) text_[text_length_++] = '-';
+    // The number ends after step_token_max characters; the rest starts the next token.
+    const std::size_t limit = std::min(size_, cursor_ + (step_token_max - text_length_));
+    const std::size_t start = cursor_;
+    while (cursor_ < limit && is_digit(data_[cursor_]))
         ++cursor_;
+    if (cursor_ < limit && data_[cursor_] == '.') {
+        kind_ = step_token::real;
+        ++cursor_;
+        while (cursor_ < limit && is_digit(data_[cursor_]))
+            ++cursor_;
     }
+    if (cursor_ < limit && (data_[cursor_] == 'E' || data_[cursor_] == 'e')) {
+        kind_ = step_token::real;
+        ++cursor_;
+        if (cursor_ < limit && (data_[cursor_] == '+' || data_[cursor_] == '-')) ++cursor_;
+        while (cursor_ < limit && is_digit(data_[cursor_]))
+            ++cursor_;
+    }
+    std::memcpy(text_ + text_length_, data_ + start, cursor_ - start);
+    text_length_ += cursor_ - start;
+    text_[text_length_] = 0;
     if (kind_ == step_token::real)
         parse_real(text_, text_length_, real_);
     else
@@ -230,12 +233,15 @@ void Step_Tokenizer::read_enumeration() {
     }
 }
 
+// Called with the cursor after the first character, which is the token text.
 void Step_Tokenizer::read_keyword() {
     kind_ = step_token::keyword;
-    while (is_keyword_char(peek())) {
-        append_text(data_[cursor_]);
+    const std::size_t start = cursor_ - 1;
+    while (cursor_ < size_ && keyword_chars.plain[static_cast<unsigned char>(data_[cursor_])])
         ++cursor_;
-    }
+    text_length_ = std::min(cursor_ - start, step_token_max);
+    std::memcpy(text_, data_ + start, text_length_);
+    text_[text_length_] = 0;
 }
 
 // Called with the cursor after the opening double quote.
