@@ -75,6 +75,16 @@ struct Model_Fixture {
             create_or_find_entity(record);
         return result;
     }
+    // Reads a file by path (a shared sample) and builds its entities.
+    int load_file(const std::string& utf8_path) {
+        file = Ifc_File();
+        file.path = UnicodeString::from_utf8(utf8_path);
+        const int result = read_step_file(file);
+        if (result != step_read_ok) return result;
+        for (Step_Entity* record : records.items())
+            create_or_find_entity(record);
+        return result;
+    }
     // The entity of the record written as "#n", or null.
     Ifc_Node* by_number(uint32_t n) const {
         for (Step_Entity* r : records.items())
