@@ -100,7 +100,8 @@ BOOST_AUTO_TEST_CASE(every_record_creator_makes_its_class_with_the_record_id_and
         const std::unique_ptr<Ifc_Node> entity = from_record(code);
         BOOST_TEST_REQUIRE(entity != nullptr, "code " << code);
         BOOST_TEST(class_name(*entity) == expected, "code " << code);
-        BOOST_TEST(entity->type_code == code);
+        // A triangulated irregular network is named and cached as a triangulated face set.
+        BOOST_TEST(entity->type_code == (code == IfcTriangulatedIrregularNetwork ? IfcTriangulatedFaceSet : code));
         BOOST_TEST(entity->id == 7);
         ++made;
     }

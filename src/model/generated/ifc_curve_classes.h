@@ -14,20 +14,6 @@ public:
 };
 
 // Carries only its base's attributes until its family is written by hand.
-class Ifc_BSpline_Curve_With_Knots : public Ifc_BSpline_Curve {
-public:
-    Ifc_BSpline_Curve_With_Knots() = default;
-    explicit Ifc_BSpline_Curve_With_Knots(const Step_Entity& record) : Ifc_BSpline_Curve(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Rational_BSpline_Curve_With_Knots : public Ifc_BSpline_Curve_With_Knots {
-public:
-    Ifc_Rational_BSpline_Curve_With_Knots() = default;
-    explicit Ifc_Rational_BSpline_Curve_With_Knots(const Step_Entity& record) : Ifc_BSpline_Curve_With_Knots(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
 class Ifc_Composite_Curve : public Ifc_Bounded_Curve {
 public:
     Ifc_Composite_Curve() = default;
@@ -72,13 +58,6 @@ class Ifc_Transition_Curve_Segment2D : public Ifc_Curve_Segment2D {
 public:
     Ifc_Transition_Curve_Segment2D() = default;
     explicit Ifc_Transition_Curve_Segment2D(const Step_Entity& record) : Ifc_Curve_Segment2D(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Indexed_Poly_Curve : public Ifc_Bounded_Curve {
-public:
-    Ifc_Indexed_Poly_Curve() = default;
-    explicit Ifc_Indexed_Poly_Curve(const Step_Entity& record) : Ifc_Bounded_Curve(record) {}
 };
 
 // Carries only its base's attributes until its family is written by hand.

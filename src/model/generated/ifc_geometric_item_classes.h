@@ -116,20 +116,6 @@ public:
 };
 
 // Carries only its base's attributes until its family is written by hand.
-class Ifc_Cartesian_Point_List_2D : public Ifc_Geometric_Representation_Item {
-public:
-    Ifc_Cartesian_Point_List_2D() = default;
-    explicit Ifc_Cartesian_Point_List_2D(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Cartesian_Point_List_3D : public Ifc_Geometric_Representation_Item {
-public:
-    Ifc_Cartesian_Point_List_3D() = default;
-    explicit Ifc_Cartesian_Point_List_3D(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
 class Ifc_Csg_Primitive_3D : public Ifc_Geometric_Representation_Item {
 public:
     Ifc_Csg_Primitive_3D() = default;

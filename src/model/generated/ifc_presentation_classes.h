@@ -2,15 +2,10 @@
 // Entity classes of the type table without hand-written code (presentation).
 #pragma once
 
+#include "model/generated/ifc_presentation_item.h"
 #include "model/ifc_node.h"
 
 struct Step_Entity;
-
-class Ifc_Presentation_Item : public Ifc_Node {
-public:
-    Ifc_Presentation_Item() = default;
-    explicit Ifc_Presentation_Item(const Step_Entity& record) : Ifc_Node(record) {}
-};
 
 class Ifc_Colour_Specification : public Ifc_Presentation_Item {
 public:
@@ -44,13 +39,6 @@ class Ifc_Curve_Style_Font_Pattern : public Ifc_Presentation_Item {
 public:
     Ifc_Curve_Style_Font_Pattern() = default;
     explicit Ifc_Curve_Style_Font_Pattern(const Step_Entity& record) : Ifc_Presentation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Indexed_Colour_Map : public Ifc_Presentation_Item {
-public:
-    Ifc_Indexed_Colour_Map() = default;
-    explicit Ifc_Indexed_Colour_Map(const Step_Entity& record) : Ifc_Presentation_Item(record) {}
 };
 
 class Ifc_Pre_Defined_Item : public Ifc_Presentation_Item {

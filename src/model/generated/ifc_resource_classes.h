@@ -90,13 +90,6 @@ public:
     explicit Ifc_Classification(const Step_Entity& record) : Ifc_Node(record) {}
 };
 
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Colour_Rgb_List : public Ifc_Node {
-public:
-    Ifc_Colour_Rgb_List() = default;
-    explicit Ifc_Colour_Rgb_List(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
 class Ifc_Coordinate_Operation : public Ifc_Node {
 public:
     Ifc_Coordinate_Operation() = default;

@@ -7,27 +7,6 @@
 struct Step_Entity;
 
 // Carries only its base's attributes until its family is written by hand.
-class Ifc_BSpline_Surface : public Ifc_Bounded_Surface {
-public:
-    Ifc_BSpline_Surface() = default;
-    explicit Ifc_BSpline_Surface(const Step_Entity& record) : Ifc_Bounded_Surface(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_BSpline_Surface_With_Knots : public Ifc_BSpline_Surface {
-public:
-    Ifc_BSpline_Surface_With_Knots() = default;
-    explicit Ifc_BSpline_Surface_With_Knots(const Step_Entity& record) : Ifc_BSpline_Surface(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Rational_BSpline_Surface_With_Knots : public Ifc_BSpline_Surface_With_Knots {
-public:
-    Ifc_Rational_BSpline_Surface_With_Knots() = default;
-    explicit Ifc_Rational_BSpline_Surface_With_Knots(const Step_Entity& record) : Ifc_BSpline_Surface_With_Knots(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
 class Ifc_Cylindrical_Surface : public Ifc_Elementary_Surface {
 public:
     Ifc_Cylindrical_Surface() = default;

@@ -1,0 +1,190 @@
+#include "geometry_test_support.h"
+
+#include "model/ifc_colour_maps.h"
+#include "model/ifc_face_sets.h"
+#include "model/ifc_point_lists.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::string cube_points = "#1=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.),"
+                                "(0.,0.,1.),(1.,0.,1.),(1.,1.,1.),(0.,1.,1.)),$);\n";
+const std::string cube_triangles = "#2=IFCTRIANGULATEDFACESET(#1,$,.T.,((1,3,2),(1,4,3),(5,6,7),(5,7,8),"
+                                   "(1,2,6),(1,6,5),(2,3,7),(2,7,6),(3,4,8),(3,8,7),(4,1,5),(4,5,8)),$);\n";
+const std::string cube_quads =
+    "#11=IFCINDEXEDPOLYGONALFACE((1,4,3,2));\n#12=IFCINDEXEDPOLYGONALFACE((5,6,7,8));\n"
+    "#13=IFCINDEXEDPOLYGONALFACE((1,2,6,5));\n#14=IFCINDEXEDPOLYGONALFACE((2,3,7,6));\n"
+    "#15=IFCINDEXEDPOLYGONALFACE((3,4,8,7));\n#16=IFCINDEXEDPOLYGONALFACE((4,1,5,8));\n"
+    "#17=IFCPOLYGONALFACESET(#1,.T.,(#11,#12,#13,#14,#15,#16),$);\n";
+
+int face_colour_index(const OpenGL::Solid& mesh, const OpenGL::Face* face) {
+    std::size_t k = 0;
+    for (const OpenGL::Face* f = mesh.first_face; f != face; f = f->next)
+        ++k;
+    return mesh.colour_map->indices.at(k);
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(face_sets)
+
+BOOST_AUTO_TEST_CASE(triangulated_cube_has_twelve_triangles_and_unit_volume) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(cube_points + cube_triangles) == 0);
+    auto* set = model.get<Ifc_Triangulated_Face_Set>(2);
+    BOOST_REQUIRE(set != nullptr);
+    BOOST_TEST(set->type_code == 918);
+    set->build_mesh();
+    BOOST_TEST(set->mesh.face_count == 12u);
+    BOOST_TEST(std::fabs(mesh_volume(set->mesh) - 1.0) < 1e-9);
+    BOOST_TEST(mesh_is_closed(set->mesh));
+    set->build_mesh();
+    BOOST_TEST(set->mesh.face_count == 12u);
+}
+
+BOOST_AUTO_TEST_CASE(triangles_with_an_invalid_index_are_dropped_whole) {
+    Model_Fixture model;
+    BOOST_REQUIRE(
+        model.load("#1=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(0.,1.,0.)),$);\n"
+                   "#2=IFCTRIANGULATEDFACESET(#1,$,.F.,((1,2,4),(0,1,2),(-1,2,3),(1,2,3),(1,2)),$);\n") == 0);
+    auto* set = model.get<Ifc_Triangulated_Face_Set>(2);
+    BOOST_REQUIRE(set != nullptr);
+    set->build_mesh();
+    BOOST_TEST(set->mesh.face_count == 1u);
+}
+
+BOOST_AUTO_TEST_CASE(colour_map_colours_the_faces_it_names_even_after_a_skipped_triangle) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(0.,1.,0.),(0.,0.,1.)),$);\n"
+                             "#2=IFCTRIANGULATEDFACESET(#1,$,.F.,((1,2,9),(1,2,3),(1,2,4)),$);\n"
+                             "#3=IFCCOLOURRGBLIST(((1.,0.5,0.),(0.,0.,1.)));\n"
+                             "#4=IFCINDEXEDCOLOURMAP(#2,0.5,#3,(1,1,2));\n") == 0);
+    auto* set = model.get<Ifc_Triangulated_Face_Set>(2);
+    auto* map = model.get<Ifc_Indexed_Colour_Map>(4);
+    BOOST_REQUIRE(set != nullptr);
+    BOOST_REQUIRE(map != nullptr);
+    BOOST_TEST(set->colour_map == map);
+    BOOST_TEST(map->opacity == 127);
+    BOOST_TEST(map->ColourIndex[0] == 0);
+    const OpenGL::Color first = map->Colours->ColourList[0];
+    BOOST_TEST((first.red == 255 && first.green == 127 && first.blue == 0 && first.alpha == 255));
+    set->build_mesh();
+    BOOST_REQUIRE(set->mesh.face_count == 2u);
+    BOOST_REQUIRE(set->mesh.colour_map != nullptr);
+    BOOST_TEST(set->mesh.colour_map->opacity == 127);
+    int seen = 0;
+    for (const OpenGL::Face* f = set->mesh.first_face; f != nullptr; f = f->next) {
+        // The triangle in z = 0 is triple 2 (colour 1), the other triple 3 (colour 2).
+        const bool flat = f->p0.z == 0 && f->p1.z == 0 && f->p2.z == 0;
+        BOOST_TEST(face_colour_index(set->mesh, f) == (flat ? 0 : 1));
+        ++seen;
+    }
+    BOOST_TEST(seen == 2);
+}
+
+BOOST_AUTO_TEST_CASE(colour_map_without_colours_and_opacity_survives_the_cache) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(cube_points + cube_triangles + "#4=IFCINDEXEDCOLOURMAP(#2,$,$,(1,2));\n") == 0);
+    auto* map = model.get<Ifc_Indexed_Colour_Map>(4);
+    BOOST_REQUIRE(map != nullptr);
+    BOOST_TEST(map->opacity == 255);
+    Ifc_Indexed_Colour_Map empty;
+    BOOST_TEST(cache_round_trips(*map, empty));
+    BOOST_TEST(empty.Colours == nullptr);
+    BOOST_TEST(empty.ColourIndex.count() == 2u);
+}
+
+BOOST_AUTO_TEST_CASE(polygonal_quads_give_two_triangles_each) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(cube_points + cube_quads) == 0);
+    auto* set = model.get<Ifc_Polygonal_Face_Set>(17);
+    BOOST_REQUIRE(set != nullptr);
+    BOOST_REQUIRE(set->Faces.count() == 6u);
+    set->build_mesh();
+    BOOST_TEST(set->mesh.face_count == 12u);
+    BOOST_TEST(std::fabs(std::fabs(mesh_volume(set->mesh)) - 1.0) < 1e-9);
+}
+
+BOOST_AUTO_TEST_CASE(polygonal_face_with_void_has_a_hole_and_a_bad_inner_index_drops_one_vertex) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(4.,0.,0.),(4.,4.,0.),(0.,4.,0.),"
+                             "(1.,1.,0.),(3.,1.,0.),(3.,3.,0.),(1.,3.,0.)),$);\n"
+                             "#2=IFCINDEXEDPOLYGONALFACEWITHVOIDS((1,2,3,4),((5,8,0,7,6)));\n"
+                             "#3=IFCPOLYGONALFACESET(#1,.F.,(#2),$);\n") == 0);
+    auto* set = model.get<Ifc_Polygonal_Face_Set>(3);
+    BOOST_REQUIRE(set != nullptr);
+    set->build_mesh();
+    BOOST_TEST(set->mesh.face_count > 0u);
+    BOOST_TEST(std::fabs(set->mesh.area() - 12.0) < 1e-9);
+}
+
+BOOST_AUTO_TEST_CASE(network_leaves_out_negative_flags_and_reads_back_as_a_face_set) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(cube_points + "#2=IFCTRIANGULATEDIRREGULARNETWORK(#1,$,.F.,"
+                                           "((1,2,3),(1,3,4),(5,6,7)),$,(0,-1,3));\n") == 0);
+    auto* tin = model.get<Ifc_Triangulated_Irregular_Network>(2);
+    BOOST_REQUIRE(tin != nullptr);
+    BOOST_TEST(tin->type_code == 918);
+    tin->build_mesh();
+    BOOST_TEST(tin->mesh.face_count == 2u);
+    Ifc_Triangulated_Face_Set empty;
+    BOOST_TEST(cache_round_trips(*tin, empty));
+    BOOST_TEST(empty.mesh.face_count == 2u);
+    BOOST_TEST(empty.CoordIndex.size() == 3u);
+}
+
+BOOST_AUTO_TEST_CASE(point_list_survives_the_cache_in_order) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(cube_points) == 0);
+    auto* list = model.get<Ifc_Cartesian_Point_List_3D>(1);
+    BOOST_REQUIRE(list != nullptr);
+    Ifc_Cartesian_Point_List_3D empty;
+    BOOST_TEST(cache_round_trips(*list, empty));
+    BOOST_REQUIRE(empty.point_count() == 8u);
+    BOOST_TEST(empty.point(6).x == 1.0);
+    BOOST_TEST(empty.point(7).y == 1.0);
+}
+
+BOOST_AUTO_TEST_CASE(shared_face_set_is_built_once_by_concurrent_builders) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(cube_points + cube_quads) == 0);
+    auto* set = model.get<Ifc_Polygonal_Face_Set>(17);
+    BOOST_REQUIRE(set != nullptr);
+    std::vector<std::thread> builders;
+    for (int i = 0; i < 4; ++i)
+        builders.emplace_back([set] { set->build_mesh(); });
+    for (std::thread& t : builders)
+        t.join();
+    BOOST_TEST(set->mesh.face_count == 12u);
+}
+
+BOOST_AUTO_TEST_CASE(sample_face_sets_give_closed_coloured_meshes) {
+    {
+        Model_Fixture model;
+        BOOST_REQUIRE(
+            load_sample(model, "buildingSMART-IFC4.3.x-sample-models/polygonal-face-tessellation.ifc") == 0);
+        auto* set = model.get<Ifc_Polygonal_Face_Set>(27);
+        BOOST_REQUIRE(set != nullptr);
+        set->build_mesh();
+        BOOST_TEST(set->mesh.face_count > 0u);
+    }
+    Model_Fixture model;
+    BOOST_REQUIRE(
+        load_sample(model, "buildingSMART-IFC4.3.x-sample-models/tessellation-with-individual-colors.ifc") ==
+        0);
+    auto* set = model.get<Ifc_Triangulated_Face_Set>(201);
+    BOOST_REQUIRE(set != nullptr);
+    set->build_mesh();
+    BOOST_TEST(set->mesh.face_count == 12u);
+    BOOST_TEST(mesh_is_closed(set->mesh));
+    BOOST_TEST(std::fabs(std::fabs(mesh_volume(set->mesh)) - 2e9) < 1);
+    BOOST_REQUIRE(set->mesh.colour_map != nullptr);
+    BOOST_TEST(set->mesh.colour_map->colours.size() == 3u);
+    BOOST_TEST(set->mesh.colour_map->colours[1].green == 127);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
