@@ -94,6 +94,17 @@ void update_tessellation_settings(const Geometry_Create_Param* settings) {
     fillet_point_count = settings->round_segments - 1;
 }
 
+void build_with_category_settings(const Geometry_Create_Param* group, const std::function<void()>& build) {
+    struct Restore {
+        ~Restore() {
+            update_tessellation_settings(main_config != nullptr ? &main_config->geometry_default_element
+                                                                : nullptr);
+        }
+    } restore;
+    update_tessellation_settings(group);
+    build();
+}
+
 bool category_default_colour(int category, OpenGL::Color& face, OpenGL::Color& edge) {
     for (const Category_Row& row : category_rows) {
         if (row.category != category) continue;

@@ -7,6 +7,7 @@
 #include "geometry/math_types.h"
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 
 class Geometry_Create_Param;
@@ -37,6 +38,12 @@ extern Dptr_vct<uint32_t>* id_translation_list;
 // revolve_segments of 0 or less (a hand-edited settings file) gives the default 5
 // instead of a division by zero.
 void update_tessellation_settings(const Geometry_Create_Param* settings);
+
+// The build of a product of one element group (distribution elements, reinforcing
+// elements, columns and piles, beams and members): runs build with the counts of
+// the group's settings, then sets those of geometry_default_element (the defaults
+// without settings), also when build throws. Loading thread.
+void build_with_category_settings(const Geometry_Create_Param* group, const std::function<void()>& build);
 
 // Face and edge colour of a display category (pseudo-type code); true for 1 and
 // 3 to 22, false with the grey default for any other code.

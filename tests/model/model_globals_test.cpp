@@ -5,6 +5,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -75,6 +76,17 @@ BOOST_AUTO_TEST_CASE(one_round_segment_gives_no_fillet_points) {
     Dptr_vct<OpenGL::Vector3d> points;
     append_fillet_arc(OpenGL::Vector3d(1, 0, 0), 1, 2, points);
     BOOST_TEST(points.count() == 0u);
+}
+
+BOOST_AUTO_TEST_CASE(group_settings_hold_during_the_build_and_the_defaults_return_after_it) {
+    Geometry_Create_Param column(16, 8, 36, 4);
+    int seen = 0;
+    build_with_category_settings(&column, [&] { seen = circle_point_count; });
+    BOOST_TEST(seen == 17);
+    BOOST_TEST(circle_point_count == 37);
+    BOOST_CHECK_THROW(build_with_category_settings(&column, [] { throw std::runtime_error("build failed"); }),
+                      std::runtime_error);
+    BOOST_TEST(circle_point_count == 37);
 }
 
 BOOST_AUTO_TEST_CASE(category_colours_with_their_edges) {
