@@ -75,6 +75,21 @@ BOOST_AUTO_TEST_CASE(quarter_circle_against_the_sense_runs_clockwise_round_three
     BOOST_TEST(same_point(out, -1, 0, 0));
 }
 
+BOOST_AUTO_TEST_CASE(accumulated_angle_adds_no_point_just_before_the_end) {
+    // 71 degrees gives 6 segments; adding the step six times lands a hair below the
+    // end angle, which must not count as one more intermediate point.
+    Angle_Unit_Scope degrees(degrees_to_radians);
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(trimmed_circle(1, "IFCPARAMETERVALUE(0.)", "IFCPARAMETERVALUE(71.)", ".T.")) ==
+                  0);
+    auto* arc = model.get<Ifc_Trimmed_Curve>(2);
+    arc->build_mesh();
+    BOOST_REQUIRE(arc->point_count() == 7);
+    const OpenGL::Vector3d last = arc->point(6);
+    const OpenGL::Vector3d before = arc->point(5);
+    BOOST_TEST(OpenGL::distance(last, before) > 0.1);
+}
+
 BOOST_AUTO_TEST_CASE(equal_trim_parameters_on_a_circle_give_the_full_turn) {
     Angle_Unit_Scope degrees(degrees_to_radians);
     Model_Fixture model;
