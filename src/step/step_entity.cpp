@@ -33,7 +33,7 @@ const char16_t* pooled_in_model(const char16_t* reader_text) {
 }
 
 const char16_t* string_of(const Step_Param* p) {
-    if (p && p->tag == step_tag::string) return p->payload.string;
+    if (p && p->tag == param_string) return p->payload.string;
     return nullptr;
 }
 
@@ -57,18 +57,18 @@ uint32_t Step_Entity::list_count(uint32_t i) const {
 
 bool Step_Entity::is_set(uint32_t i) const {
     const Step_Param* p = step_param_at(params, i);
-    return p && p->tag != step_tag::unset;
+    return p && p->tag != param_unset;
 }
 
 int32_t Step_Entity::get_integer(uint32_t i) const {
     const Step_Param* p = step_param_at(params, i);
-    if (p && p->tag == step_tag::integer) return p->payload.integer;
+    if (p && p->tag == param_integer) return p->payload.integer;
     return 0;
 }
 
 std::optional<int32_t> Step_Entity::get_optional_integer(uint32_t i) const {
     const Step_Param* p = step_param_at(params, i);
-    if (p && p->tag == step_tag::integer) return int32_t(p->payload.integer);
+    if (p && p->tag == param_integer) return int32_t(p->payload.integer);
     return std::nullopt;
 }
 
@@ -82,15 +82,15 @@ double Step_Entity::get_abs_real(uint32_t i) const {
 
 std::optional<double> Step_Entity::get_optional_real(uint32_t i) const {
     const Step_Param* p = step_param_at(params, i);
-    if (p && p->tag == step_tag::real) return double(p->payload.real);
+    if (p && p->tag == param_real) return double(p->payload.real);
     return std::nullopt;
 }
 
 double Step_Entity::get_list_real(uint32_t i, uint32_t j) const {
     const Step_Param* p = list_item(i, j);
     if (!p) return 0.0;
-    if (p->tag == step_tag::real) return p->payload.real;
-    if (p->tag == step_tag::integer) return p->payload.integer;
+    if (p->tag == param_real) return p->payload.real;
+    if (p->tag == param_integer) return p->payload.integer;
     return 0.0;
 }
 
@@ -108,19 +108,19 @@ uint8_t Step_Entity::get_list_boolean(uint32_t i, uint32_t j) const {
 
 std::optional<bool> Step_Entity::get_optional_boolean(uint32_t i) const {
     const Step_Param* p = step_param_at(params, i);
-    if (p && p->tag == step_tag::boolean) return p->payload.byte != 0;
+    if (p && p->tag == param_boolean) return p->payload.byte != 0;
     return std::nullopt;
 }
 
 int16_t Step_Entity::get_enum(uint32_t i) const {
     const Step_Param* p = step_param_at(params, i);
-    if (p && p->tag == step_tag::enumeration) return p->payload.enumeration;
+    if (p && p->tag == param_enum) return p->payload.enumeration;
     return int16_t(-1);
 }
 
 std::optional<int16_t> Step_Entity::get_optional_enum(uint32_t i) const {
     const Step_Param* p = step_param_at(params, i);
-    if (p && p->tag == step_tag::enumeration) return int16_t(p->payload.enumeration);
+    if (p && p->tag == param_enum) return int16_t(p->payload.enumeration);
     return std::nullopt;
 }
 
@@ -155,13 +155,13 @@ std::string Step_Entity::get_ansi_string(uint32_t i) const {
 
 int32_t Step_Entity::get_reference_id(uint32_t i) const {
     const Step_Param* p = step_param_at(params, i);
-    if (p && p->tag == step_tag::reference) return p->payload.integer;
+    if (p && p->tag == param_reference) return p->payload.integer;
     return 0;
 }
 
 int32_t Step_Entity::get_list_reference_id(uint32_t i, uint32_t j) const {
     const Step_Param* p = list_item(i, j);
-    if (p && p->tag == step_tag::reference) return p->payload.integer;
+    if (p && p->tag == param_reference) return p->payload.integer;
     return 0;
 }
 

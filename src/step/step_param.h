@@ -5,27 +5,28 @@
 #include <cstdint>
 #include <cstring>
 
-// PARAM_type numbers of the reader's own kinds; the typed-value kinds (measure
-// types and the like) come from param_type_by_name.
+#include "step/generated/ifc_value_types.h"
+
+// Short names of the parameter kinds the reader itself writes (PARAM_type).
 namespace step_tag {
-constexpr uint8_t unset = 0;
-constexpr uint8_t integer = 1;
-constexpr uint8_t real = 2;
-constexpr uint8_t string = 3;
-constexpr uint8_t boolean = 4;
-constexpr uint8_t list = 5;
-constexpr uint8_t reference = 6;
-constexpr uint8_t derived = 7;
-constexpr uint8_t enumeration = 8;
-constexpr uint8_t length_measure = 9;
-constexpr uint8_t line_index = 14;
-constexpr uint8_t arc_index = 15;
-constexpr uint8_t binary = 17;
-constexpr uint8_t complex_number = 27;
-constexpr uint8_t integer_count_rate = 54;
-constexpr uint8_t logical = 106;
-constexpr uint8_t count_measure = 107;
-constexpr uint8_t timestamp = 110;
+constexpr uint8_t unset = param_unset;
+constexpr uint8_t integer = param_integer;
+constexpr uint8_t real = param_real;
+constexpr uint8_t string = param_string;
+constexpr uint8_t boolean = param_boolean;
+constexpr uint8_t list = param_list;
+constexpr uint8_t reference = param_reference;
+constexpr uint8_t derived = param_derived;
+constexpr uint8_t enumeration = param_enum;
+constexpr uint8_t length_measure = param_length_measure;
+constexpr uint8_t line_index = param_line_index;
+constexpr uint8_t arc_index = param_arc_index;
+constexpr uint8_t binary = param_binary;
+constexpr uint8_t complex_number = param_complex_number;
+constexpr uint8_t integer_count_rate = param_integer_count_rate_measure;
+constexpr uint8_t logical = param_logical;
+constexpr uint8_t count_measure = param_count_measure;
+constexpr uint8_t timestamp = param_time_stamp;
 } // namespace step_tag
 
 // IFC_VALUE_type bytes the parser itself writes.
@@ -38,29 +39,29 @@ constexpr uint8_t value_type_logical = 57;
 enum class Payload_Form : uint8_t { none, int32, real, string, list, reference, enumeration, byte, binary };
 
 constexpr bool is_list_tag(uint8_t tag) {
-    return tag == step_tag::list || tag == step_tag::line_index || tag == step_tag::arc_index ||
-           tag == step_tag::complex_number || tag == 39; // IfcCompoundPlaneAngleMeasure is a list of integers
+    return tag == param_list || tag == param_line_index || tag == param_arc_index ||
+           tag == param_complex_number || tag == param_compound_plane_angle_measure; // a list of integers
 }
 
 constexpr bool is_integer_tag(uint8_t tag) {
-    return tag == step_tag::integer || tag == step_tag::integer_count_rate || tag == step_tag::timestamp;
+    return tag == param_integer || tag == param_integer_count_rate_measure || tag == param_time_stamp;
 }
 
 constexpr Payload_Form payload_form(uint8_t tag) {
     switch (tag) {
-    case step_tag::unset:
-    case step_tag::derived:
+    case param_unset:
+    case param_derived:
         return Payload_Form::none;
-    case step_tag::string:
+    case param_string:
         return Payload_Form::string;
-    case step_tag::reference:
+    case param_reference:
         return Payload_Form::reference;
-    case step_tag::enumeration:
+    case param_enum:
         return Payload_Form::enumeration;
-    case step_tag::boolean:
-    case step_tag::logical:
+    case param_boolean:
+    case param_logical:
         return Payload_Form::byte;
-    case step_tag::binary:
+    case param_binary:
         return Payload_Form::binary;
     default:
         if (is_list_tag(tag)) return Payload_Form::list;
@@ -106,23 +107,23 @@ struct Step_Param {
     void set_tag(uint8_t t) {
         clear_payload();
         tag = t;
-        if (t == step_tag::boolean) value_type = value_type_boolean;
-        if (t == step_tag::logical) value_type = value_type_logical;
+        if (t == param_boolean) value_type = value_type_boolean;
+        if (t == param_logical) value_type = value_type_logical;
     }
     void set_string(const char16_t* text) {
         clear_payload();
-        tag = step_tag::string;
+        tag = param_string;
         payload.string = text;
     }
     // Tag 1 or 6 (or another integer kind) keeps the value; any other tag gets a zero payload.
     void set_int(uint8_t t, int32_t value) {
         clear_payload();
         tag = t;
-        if (t == step_tag::reference || is_integer_tag(t)) payload.integer = value;
+        if (t == param_reference || is_integer_tag(t)) payload.integer = value;
     }
     void set_enum_index(int16_t index) {
         clear_payload();
-        tag = step_tag::enumeration;
+        tag = param_enum;
         payload.enumeration = index;
     }
     void set_real(uint8_t t, double value) {
@@ -132,14 +133,14 @@ struct Step_Param {
     }
     void set_boolean(bool value) {
         clear_payload();
-        tag = step_tag::boolean;
+        tag = param_boolean;
         payload.byte = value ? 1 : 0;
         value_type = value_type_boolean;
     }
     // 0 false, 1 true, 2 unknown.
     void set_logical(uint8_t value) {
         clear_payload();
-        tag = step_tag::logical;
+        tag = param_logical;
         payload.byte = value;
         value_type = value_type_logical;
     }

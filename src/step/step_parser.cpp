@@ -46,7 +46,7 @@ std::string_view token_text(const Step_Tokenizer& t) {
 
 void append_binary(std::vector<Step_Param>& params, const std::vector<uint8_t>& bytes) {
     Step_Param p;
-    p.set_tag(step_tag::binary);
+    p.set_tag(param_binary);
     uint32_t n = static_cast<uint32_t>(bytes.size());
     uint8_t* data = alloc_step_bytes(n);
     if (n) std::memcpy(data, bytes.data(), n);
@@ -63,14 +63,13 @@ void append_binary(std::vector<Step_Param>& params, const std::vector<uint8_t>& 
 Step_Param typed_integer(uint8_t tag, int64_t value) {
     Step_Param p;
     int32_t v = clamp_to_int32(value);
-    if (tag == step_tag::unset || tag == step_tag::count_measure || tag == step_tag::string ||
-        is_list_tag(tag))
-        p.set_int(step_tag::integer, v);
+    if (tag == param_unset || tag == param_count_measure || tag == param_string || is_list_tag(tag))
+        p.set_int(param_integer, v);
     else if (is_integer_tag(tag))
         p.set_int(tag, v);
-    else if (tag == step_tag::boolean)
+    else if (tag == param_boolean)
         p.set_boolean(v != 0);
-    else if (tag == step_tag::logical)
+    else if (tag == param_logical)
         p.set_logical(v < 0 || v > 2 ? 2 : static_cast<uint8_t>(v));
     else
         p.set_real(tag, static_cast<double>(value));
@@ -79,11 +78,11 @@ Step_Param typed_integer(uint8_t tag, int64_t value) {
 
 Step_Param typed_real(uint8_t tag, double value) {
     Step_Param p;
-    if (tag == step_tag::unset || tag == step_tag::string || is_list_tag(tag) || tag == step_tag::boolean ||
-        tag == step_tag::logical)
-        p.set_real(step_tag::real, value);
-    else if (tag == step_tag::count_measure)
-        p.set_int(step_tag::integer, truncate_to_int32(value));
+    if (tag == param_unset || tag == param_string || is_list_tag(tag) || tag == param_boolean ||
+        tag == param_logical)
+        p.set_real(param_real, value);
+    else if (tag == param_count_measure)
+        p.set_int(param_integer, truncate_to_int32(value));
     else if (is_integer_tag(tag))
         p.set_int(tag, truncate_to_int32(value));
     else
@@ -127,7 +126,7 @@ bool Step_Parser::parse_typed_value(std::vector<Step_Param>& params, int depth) 
     std::string_view name = token_text(t);
     int kind = param_type_by_name(name);
     if (kind < 0 && ends_with_enum(name)) return parse_enum_value(params);
-    uint8_t tag = kind < 0 ? step_tag::unset : static_cast<uint8_t>(kind);
+    uint8_t tag = kind < 0 ? uint8_t(param_unset) : static_cast<uint8_t>(kind);
     uint8_t value_type = static_cast<uint8_t>(value_type_by_name(name));
     if (!expect(t, step_token::open_paren)) return false;
     Step_Param p;
@@ -137,7 +136,7 @@ bool Step_Parser::parse_typed_value(std::vector<Step_Param>& params, int depth) 
         Step_Param_List list{nullptr, 0};
         if (!parse_param_list(list, depth + 1) || !expect(t, step_token::close_paren)) return false;
         // A list is kept only under a kind that holds lists, so no accessor reads it as a number.
-        p.set_list(is_list_tag(tag) ? tag : step_tag::list, list.items, list.count);
+        p.set_list(is_list_tag(tag) ? tag : uint8_t(param_list), list.items, list.count);
         break;
     }
     case step_token::integer:
@@ -151,7 +150,7 @@ bool Step_Parser::parse_typed_value(std::vector<Step_Param>& params, int depth) 
         int value = literal == "F" ? 0 : literal == "T" ? 1 : literal == "U" ? 2 : -1;
         if (value < 0)
             append = false;
-        else if (tag == step_tag::boolean)
+        else if (tag == param_boolean)
             p.set_boolean(value != 0);
         else
             p.set_logical(static_cast<uint8_t>(value));
@@ -165,7 +164,7 @@ bool Step_Parser::parse_typed_value(std::vector<Step_Param>& params, int depth) 
         break;
     }
     if (append) {
-        if (p.tag != step_tag::boolean && p.tag != step_tag::logical) p.value_type = value_type;
+        if (p.tag != param_boolean && p.tag != param_logical) p.value_type = value_type;
         params.push_back(p);
     }
     return expect(t, step_token::close_paren);
@@ -177,7 +176,7 @@ bool Step_Parser::append_reference(std::vector<Step_Param>& params) {
     int64_t n = t.integer_value();
     if (n < 0 || n > std::numeric_limits<uint32_t>::max()) return false;
     Step_Param p;
-    p.set_int(step_tag::reference, static_cast<int32_t>(renumber_step_id(static_cast<uint32_t>(n))));
+    p.set_int(param_reference, static_cast<int32_t>(renumber_step_id(static_cast<uint32_t>(n))));
     params.push_back(p);
     return true;
 }
@@ -195,18 +194,18 @@ bool Step_Parser::parse_param(std::vector<Step_Param>& params, int depth) {
             params.push_back(p);
             break;
         case step_token::star:
-            p.set_tag(step_tag::derived);
+            p.set_tag(param_derived);
             params.push_back(p);
             break;
         case step_token::hash:
             if (!append_reference(params)) return false;
             break;
         case step_token::integer:
-            p.set_int(step_tag::integer, clamp_to_int32(t.integer_value()));
+            p.set_int(param_integer, clamp_to_int32(t.integer_value()));
             params.push_back(p);
             break;
         case step_token::real:
-            p.set_real(step_tag::real, t.real_value());
+            p.set_real(param_real, t.real_value());
             params.push_back(p);
             break;
         case step_token::enumeration:
@@ -223,7 +222,7 @@ bool Step_Parser::parse_param(std::vector<Step_Param>& params, int depth) {
         case step_token::open_paren: {
             Step_Param_List list{nullptr, 0};
             if (!parse_param_list(list, depth + 1) || !expect(t, step_token::close_paren)) return false;
-            p.set_list(step_tag::list, list.items, list.count);
+            p.set_list(param_list, list.items, list.count);
             params.push_back(p);
             break;
         }
