@@ -1,5 +1,6 @@
 #include "step/ifc_buffered_file.h"
 
+#include "core/kv_file.h"
 #include "core/strings_pool.h"
 #include "core/ui_services.h"
 #include "core/zip_file.h"
@@ -105,8 +106,9 @@ bool Ifc_Buffered_File::open(const Ifc_File& file, const void* block, std::size_
 }
 
 bool Ifc_Buffered_File::open_plain(const UnicodeString& path) {
-    stream_ = std::fopen(path.to_utf8().c_str(), "rb");
-    if (!stream_) return false;
+    // Read-only, letting others read and write the file meanwhile.
+    descriptor_ = kvfl_open_shared(path, kvfl_read_only | kvfl_binary | (4u << 4));
+    if (descriptor_ < 0) return false;
     std::error_code ec;
     auto size = std::filesystem::file_size(std::filesystem::u8path(path.to_utf8()), ec);
     total_size_ = ec ? 0 : size;
@@ -153,8 +155,8 @@ bool Ifc_Buffered_File::open_container(const Ifc_File& file) {
 
 void Ifc_Buffered_File::close() {
     zip_.reset();
-    if (stream_) std::fclose(stream_);
-    stream_ = nullptr;
+    if (descriptor_ >= 0) kvfl_close(descriptor_);
+    descriptor_ = -1;
     own_buffer_.reset();
     buffer_ = nullptr;
     caller_block_ = false;
@@ -170,8 +172,9 @@ bool Ifc_Buffered_File::refill() {
     if (zip_ && zip_->zip) {
         n = zip_->zip->read(own_buffer_.get(), buffer_size);
         if (zip_->zip->read_failed()) n = 0;
-    } else if (stream_) {
-        n = std::fread(own_buffer_.get(), 1, buffer_size, stream_);
+    } else if (descriptor_ >= 0) {
+        int got = kvfl_read(descriptor_, own_buffer_.get(), static_cast<int>(buffer_size));
+        n = got > 0 ? static_cast<std::size_t>(got) : 0;
     }
     in_buffer_ = n;
     return n > 0;

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,7 +70,7 @@ private:
 
     UnicodeString file_name_;
     uint32_t record_count_ = 0;
-    std::FILE* stream_ = nullptr;
+    int descriptor_ = -1; // of the file layer; -1 when none
     std::unique_ptr<Zip_Input> zip_;
     bool caller_block_ = false;
     const uint8_t* buffer_ = nullptr;
