@@ -5,6 +5,7 @@
 #include "model/generated/ifc_profile_classes.h"
 #include "model/generated/ifc_property_classes.h"
 #include "model/generated/ifc_resource_classes.h"
+#include "model/ifc_linear_placement.h"
 #include "model/ifc_parameterized_profiles.h"
 
 #include "core/ifc_config.h"

@@ -2,6 +2,7 @@
 // clang-format off
 #include "model/ifc_creator_tables.h"
 
+#include "model/generated/ifc_axis_lateral_inclination.h"
 #include "model/generated/ifc_built_element_classes.h"
 #include "model/generated/ifc_curve_classes.h"
 #include "model/generated/ifc_distribution_element_classes.h"
@@ -26,11 +27,15 @@
 #include "model/generated/ifc_topology_classes.h"
 #include "model/generated/ifc_type_object_classes.h"
 #include "model/ifc_addresses.h"
+#include "model/ifc_alignment_layouts.h"
+#include "model/ifc_alignment_segments.h"
+#include "model/ifc_alignments.h"
 #include "model/ifc_bspline.h"
 #include "model/ifc_colour_maps.h"
 #include "model/ifc_curves.h"
 #include "model/ifc_face_sets.h"
 #include "model/ifc_indexed_poly_curve.h"
+#include "model/ifc_linear_placement.h"
 #include "model/ifc_parameterized_profiles.h"
 #include "model/ifc_placements.h"
 #include "model/ifc_point_lists.h"
