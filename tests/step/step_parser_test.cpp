@@ -86,6 +86,7 @@ const Typed_Row typed_rows[] = {
     {"IFCCOUNTMEASURE(2.9)", 1, 2.0, 15},
     {"IFCCOUNTMEASURE(-2.9)", 1, -2.0, 15},
     {"IFCCOUNTMEASURE(4)", 1, 4.0, 15},
+    {"IFCCOUNTMEASURE(1.E300)", 1, 2147483647.0, 15},
     {"IFCINTEGER(7)", 1, 7.0, 44},
     {"IFCPOSITIVELENGTHMEASURE(1.5)", 9, 1.5, -1},
     // A measure written without a point still reads as its number.

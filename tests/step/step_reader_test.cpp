@@ -226,6 +226,16 @@ BOOST_AUTO_TEST_CASE(stop_in_the_progress_cancels_the_read) {
     BOOST_TEST(table.record_count() < 20000u);
 }
 
+BOOST_AUTO_TEST_CASE(bad_record_early_in_a_long_file_ends_the_read) {
+    // The parsing threads stop at the bad record while the reading thread could
+    // still fill the whole ring: it must notice and stop too.
+    std::string data = "#1=IFCNOSUCHTHING($);\n";
+    for (int i = 2; i <= 40000; ++i)
+        data += "#" + std::to_string(i) + "=IFCCARTESIANPOINT((1.,2.,3.));\n";
+    BOOST_TEST(read_memory(step_file(data)) == 2);
+    BOOST_TEST(error_text().rfind("Unknown entity: 1=IFCNOSUCHTHING", 0) == 0);
+}
+
 BOOST_AUTO_TEST_CASE(many_records_fill_the_ring_and_all_arrive) {
     std::string data;
     for (int i = 1; i <= 30000; ++i)
