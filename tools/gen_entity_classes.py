@@ -203,8 +203,9 @@ def parse_no_entity(lines, names):
     return codes
 
 
-def parse_handwritten(classes):
-    text = read_data("ifc_handwritten_classes.txt")
+def parse_handwritten(classes, path):
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
     header = None
     for number, line in enumerate(text.splitlines(), 1):
         if line.startswith("#") or not line.strip():
@@ -355,10 +356,16 @@ def header_files(classes, order):
     return result
 
 
-def creator_table(classes, records, empties, names):
+def all_classes_header(classes):
     headers = sorted({c.header for c in classes.values() if c.name != ROOT})
-    lines = [HEADER_LINE, "// clang-format off", '#include "model/ifc_creator_tables.h"', ""]
+    lines = [HEADER_LINE, "// Every entity class of the type table: for the creator tables and their checks only,", "// since it is long to parse.", "#pragma once", ""]
     lines += ['#include "%s"' % h for h in headers]
+    return lines
+
+
+def creator_table(classes, records, empties, names):
+    lines = [HEADER_LINE, "// clang-format off", '#include "model/ifc_creator_tables.h"', ""]
+    lines += ['#include "%s/ifc_entity_classes.h"' % GEN_DIR[len("src/"):]]
     lines += [
         "",
         '#include "step/step_entity.h"',
@@ -432,13 +439,15 @@ def check_variants(record, classes):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out-root", default=REPO_ROOT, help="root under which %s/ is written" % GEN_DIR)
+    parser.add_argument("--handwritten", default=os.path.join(DATA_DIR, "ifc_handwritten_classes.txt"),
+                        help="list of the hand-written classes (default: the one in tools/data/)")
     args = parser.parse_args()
 
     names = type_names()
     sections = parse_sections(read_data("ifc_entity_classes.txt"))
     classes, order, record, empty = parse_tree(sections["class tree"], names)
     no_entity = parse_no_entity(sections["no entity"], names)
-    parse_handwritten(classes)
+    parse_handwritten(classes, args.handwritten)
     warn_unlisted(classes)
     check_variants(record, classes)
     records, empties = check(classes, record, empty, no_entity, names)
@@ -446,6 +455,7 @@ def main():
 
     for rel_path, lines in sorted(header_files(classes, order).items()):
         write(args.out_root, rel_path, lines)
+    write(args.out_root, GEN_DIR + "/ifc_entity_classes.h", all_classes_header(classes))
     write(args.out_root, GEN_DIR + "/ifc_creator_tables.cpp", creator_table(classes, records, empties, names))
 
 

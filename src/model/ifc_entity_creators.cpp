@@ -1,12 +1,7 @@
 // The creators of the type table that are more than one class's constructor.
 #include "model/ifc_creator_tables.h"
 
-#include "model/generated/ifc_distribution_element_classes.h"
-#include "model/generated/ifc_profile_classes.h"
-#include "model/generated/ifc_property_classes.h"
-#include "model/generated/ifc_resource_classes.h"
-#include "model/ifc_linear_placement.h"
-#include "model/ifc_parameterized_profiles.h"
+#include "model/generated/ifc_entity_classes.h"
 
 #include "core/ifc_config.h"
 #include "step/step_entity.h"

@@ -20,6 +20,8 @@ struct Geometry_Quantities {
     double column_volumes[6] = {};
     int item_count = 0;
     int solid_count = 0;
+    // Set by a mapped item before its mapped representation adds its measures.
+    bool mapped_item = false;
 
     // Zeroes the request flags and the accumulated part; the item measures stay.
     void clear() {

@@ -6,23 +6,10 @@
 
 #include <cmath>
 
-Ifc_Product::Ifc_Product() = default;
-
-Ifc_Product::Ifc_Product(const Step_Entity& record) : Ifc_Node(record) {}
-
-Ifc_Product::~Ifc_Product() = default;
-
 std::uint8_t plane_side(const OpenGL::Plane& plane, const OpenGL::Vector3d& point) {
     const double v = OpenGL::plane_distance(plane, point);
     if (std::fabs(v) < 1e-6) return 2;
     return v > 0 ? 0 : 1;
-}
-
-bool Ifc_Product::get_mesh_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max) {
-    Ifc_Solid_Iterator meshes;
-    meshes.set_product(this);
-    meshes.get_total_bounds(min, max);
-    return min.x <= max.x;
 }
 
 namespace {

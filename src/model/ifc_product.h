@@ -1,15 +1,19 @@
-// Ifc_Product: so far the least of a product that the geometry kernel's callers need - its own
-// solids, the meshes its mapped items reach with the matrices that place them, the split flag, and
-// the section caps it builds for the renderer's cutting planes. The product classes grow it.
+// Ifc_Product: every placed model object - its placement and representation, the meshes it owns,
+// the render records of its display lists with their colours, the user offset, its two bounding
+// boxes, its revision state and links, and its record in the binary model cache.
 #pragma once
 
 #include "geometry/math_types.h"
 #include "geometry/solid.h"
-#include "model/ifc_node.h"
+#include "model/ifc_roots.h"
+#include "model/render_record.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+class Ifc_Object_Placement;
+class Ifc_Product_Representation;
 
 // A mesh reached through a mapped item (not owned) and the matrix that takes it into model
 // coordinates.
@@ -28,30 +32,153 @@ struct Section_Cap {
     std::uint8_t own_colour = 0;
 };
 
-class Ifc_Product : public Ifc_Node {
+// What a product needs of the loaded-file record it came from; the record of the loaded files
+// implements it.
+class Ifc_File_Frame {
+public:
+    virtual ~Ifc_File_Frame() = default;
+    OpenGL::Matrix placement;
+    OpenGL::Vector3d position_mm{0, 0, 0};
+    OpenGL::Vector3d axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    int32_t index = -1;
+    uint8_t visible = 1;
+    Ifc_Tree_Node* root = nullptr;
+};
+
+// Shared by the whole model: subtracted from scaled file coordinates.
+extern OpenGL::Vector3d global_model_offset;
+
+// Bits of the revision change state.
+enum Revision_Change_State : uint16_t {
+    revision_unchanged = 1,
+    revision_deleted = 2,
+    revision_added = 4,
+    revision_geometry_old = 8,
+    revision_geometry_new = 16,
+    revision_material_old = 32,
+    revision_material_new = 64,
+    revision_properties_old = 128,
+    revision_properties_new = 256,
+};
+
+// Caps of the counts a product record of the model cache may give.
+constexpr uint32_t max_cached_solids = 1u << 16;
+constexpr uint32_t max_cached_text_objects = 1u << 16;
+
+class Ifc_Product : public Ifc_Object {
 public:
     Ifc_Product();
     explicit Ifc_Product(const Step_Entity& record);
     ~Ifc_Product() override;
 
     bool is_product() const override { return true; }
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    // Counts are checked against the bytes left and the caps above before anything is made;
+    // a violation throws KvReadException.
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+    void reset_bounding_box() override;
+    Ifc_Project* get_project() const override;
+    void add_quantities(Geometry_Quantities& quantities) override;
+    // Slot 31: the Tag of an element; null for other products.
+    virtual Pooled_Text get_tag() const { return nullptr; }
 
-    // The box of every mesh the solid iterator gives for the product; false when there is none.
+    // Revisions.
+    Ifc_Product* newest_revision();
+    bool differs_from_revision() const;
+    uint8_t revision_file_flag() const;
+    void add_revision_flags(uint16_t bits);
+    void remove_revision_flags(uint16_t bits);
+    bool matches_revision_filter(uint32_t filter) const { return (revision_state & filter) != 0; }
+    bool geometry_differs(Ifc_Product* other);
+    bool has_geometry() const;
+
+    // Placement. The model transform post-multiplies M by F T(p/1000) A T(-c) S(s) P; without an
+    // owning file the file factors are left out (a guard: built products always have one).
+    void build_model_matrix(OpenGL::Matrix& matrix, double scale);
+    void get_model_matrix(OpenGL::Matrix& matrix);
+    void update_offset_matrix();
+    void set_offset_matrix(const OpenGL::Matrix& matrix);
+    void compute_mesh_bounds();
+    // The box of the meshes without the offset; false when there is none.
     bool get_mesh_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max);
+    OpenGL::Vector3d get_mesh_centre();
+    OpenGL::Vector3d update_bounding_box();
+    // The world box; returns its max corner (min DBL_MAX when empty).
+    OpenGL::Vector3d get_bounding_box(OpenGL::Vector3d& min, OpenGL::Vector3d& max);
+
+    // Render records (display lists through display_list_compiler).
+    virtual void build_render_records();
+    void release_display_lists();
+    bool get_default_color(OpenGL::Color& face, OpenGL::Color& edge) const;
+    void set_color(const OpenGL::Color& face, const OpenGL::Color& edge);
+    void set_face_colour(const OpenGL::Color& colour);
+    void set_face_rgb(const OpenGL::Color& colour);
+    void set_face_rgb_edge_colour(const OpenGL::Color& face, const OpenGL::Color& edge);
+    void set_edge_colour(const OpenGL::Color& colour);
+    void set_edge_rgb(const OpenGL::Color& colour);
+    void set_line_rgb(const OpenGL::Color& colour);
 
     // Replaces the section caps and section points for the planes: for every mesh the planes cut,
     // the section loops tessellated into cap faces, and the corner points of the loops. Runs on the
     // GUI thread (it uses the one polygon tessellator).
     void build_section_caps(const std::vector<OpenGL::Plane>& planes);
 
-    std::vector<std::unique_ptr<OpenGL::Solid>> solids;
+    std::vector<std::unique_ptr<OpenGL::Solid>> solids; // own solids, model coordinates
     std::vector<Mapped_Mesh> mapped_meshes;
     // A split product is replaced by its parts and yields no meshes.
     bool split = false;
+    uint8_t split_part = 0;
+    std::vector<OpenGL::Plane> split_planes;
 
     std::vector<Section_Cap> section_caps;
     std::vector<OpenGL::Vector3d> section_points;
+
+    std::vector<Render_Record> solid_records;
+    std::vector<Render_Record> section_line_records;
+    std::vector<Render_Record> section_cap_records;
+    std::vector<Item_Record> item_records;
+    OpenGL::Matrix offset_matrix;
+    uint8_t needs_rebuild = 1;
+    float storey_elevation = 0;
+    uint8_t colours_applied = 0;
+    uint16_t revision_state = revision_unchanged;
+    int32_t added_in_revision = 0;
+    uint16_t deleted_in_revision = 0;
+    // Identities of the model cache: counters handed out while a cache is written, never addresses.
+    uint64_t cache_identity = 0;
+    uint64_t previous_identity = 0;
+    uint64_t next_identity = 0;
+    Ifc_Product* previous_revision = nullptr;
+    Ifc_Product* next_revision = nullptr;
+    Ifc_Object_Placement* ObjectPlacement = nullptr;
+    Ifc_Product_Representation* Representation = nullptr;
+    uint8_t own_geometry = 0;
+    uint8_t measured = 0;
+    Ifc_Tree_Node* tree_node = nullptr; // the spatial node that shows the product
+    Explicit_Colour face_override;
+    Explicit_Colour edge_override;
+    OpenGL::Vector3d offset{0, 0, 0};
+    double offset_angle = 0;
+    float sort_key = 0;
+    Ifc_File_Frame* owning_file = nullptr;
+    int32_t owning_file_index = -1; // read from the cache until the file record is linked
+    OpenGL::Vector3d mesh_min{DBL_MAX, DBL_MAX, DBL_MAX}, mesh_max{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    OpenGL::Vector3d world_min{DBL_MAX, DBL_MAX, DBL_MAX}, world_max{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    OpenGL::Vector3d centre{0, 0, 0};
+
+private:
+    void for_each_record(void (*apply)(OpenGL::Color&, OpenGL::Color&, const OpenGL::Color&,
+                                       const OpenGL::Color&),
+                         const OpenGL::Color& face, const OpenGL::Color& edge);
+    void read_colour_block(KvBuff& scratch);
 };
+
+// Hands out the cache identities of one written cache: 1, 2, 3 ...
+uint64_t next_cache_identity();
+void reset_cache_identities();
+// The file record whose products are being built from records; null otherwise.
+extern Ifc_File_Frame* current_loading_file;
 
 // 0 in front of the plane, 1 behind it, 2 on it (within 1e-6).
 std::uint8_t plane_side(const OpenGL::Plane& plane, const OpenGL::Vector3d& point);

@@ -54,6 +54,13 @@ void Ifc_Representation_Item::read_cache(KvBuff& record, KvBuff& scratch) {
     item_kind = scratch.read_short_or(0);
 }
 
+bool Ifc_Representation_Item::update_item_map(int value, Ifc_Item_Map& map) {
+    const auto found = map.find(this);
+    if (found == map.end()) return false;
+    found->second = value;
+    return true;
+}
+
 void Ifc_Representation_Item::build_geometry() {}
 void Ifc_Representation_Item::compute_mesh_edges(double) {}
 Ifc_Profile_Def* Ifc_Representation_Item::get_swept_profile() {

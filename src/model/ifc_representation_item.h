@@ -17,6 +17,8 @@ public:
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    // True, storing the value, when the item itself is a key of the map.
+    bool update_item_map(int value, Ifc_Item_Map& map) override;
 
     // Slot 29: builds the item's geometry (geometric items: their mesh).
     virtual void build_geometry();

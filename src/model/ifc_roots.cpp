@@ -4,6 +4,7 @@
 
 #include "core/kv_buff.h"
 #include "core/strings_pool.h"
+#include "model/ifc_tree_node.h"
 #include "step/step_entity.h"
 
 Ifc_Root::Ifc_Root(const Step_Entity& record) : Ifc_Node(record) {
@@ -38,4 +39,28 @@ void Ifc_Object_Definition::add_related(Ifc_Node* entity) {
 
 Ifc_Object::Ifc_Object(const Step_Entity& record) : Ifc_Object_Definition(record) {
     GlobalId = pooled_or_null(record.get_string(0));
+    ObjectType = pooled_or_null(record.get_string(4));
+    file_number = record.number;
+}
+
+Ifc_Object::~Ifc_Object() {
+    delete property_node;
+}
+
+void Ifc_Object::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_Object_Definition::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_wstr(GlobalId);
+    block.write_uint(file_number);
+    block.write_wstr(ObjectType);
+    record.write_buffer(block);
+}
+
+void Ifc_Object::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Object_Definition::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    GlobalId = read_interned_wstr(scratch);
+    file_number = scratch.read_uint_or(0);
+    if (cache_sub_version >= written_cache_sub_version && scratch.remaining() > 0)
+        ObjectType = read_interned_wstr(scratch);
 }

@@ -42,10 +42,26 @@ public:
     Ifc_Object() = default;
     explicit Ifc_Object(const Step_Entity& record);
 
+    // Deletes the entity's own property node.
+    ~Ifc_Object() override;
+
+    // Cache level after the root's: GlobalId, the file instance number and, from sub-version 6,
+    // ObjectType.
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
     Pooled_Text get_global_id() const override { return GlobalId; }
     uint64_t get_object_id() const override { return object_id; }
     void set_object_id(uint64_t id) override { object_id = id; }
+    Ifc_Tree_Node* get_tree_node() const override { return property_node; }
+    void set_tree_node(Ifc_Tree_Node* node) override { property_node = node; }
 
     Pooled_Text GlobalId = nullptr;
+    Pooled_Text ObjectType = nullptr;
     uint64_t object_id = 0;
+    Ifc_Tree_Node* property_node = nullptr; // owned
+    uint32_t file_number = 0;               // the #n the file wrote
 };
+
+// The sub-version of the model cache this program writes; 6 added the texts the viewer shows
+// (ObjectType, project LongName and Phase, site and storey attributes, optional-number flags).
+constexpr int written_cache_sub_version = 6;

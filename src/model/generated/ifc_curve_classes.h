@@ -7,6 +7,13 @@
 struct Step_Entity;
 
 // Carries only its base's attributes until its family is written by hand.
+class Ifc_Alignment_Curve : public Ifc_Bounded_Curve {
+public:
+    Ifc_Alignment_Curve() = default;
+    explicit Ifc_Alignment_Curve(const Step_Entity& record) : Ifc_Bounded_Curve(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
 class Ifc_Composite_Curve : public Ifc_Bounded_Curve {
 public:
     Ifc_Composite_Curve() = default;
@@ -24,6 +31,33 @@ class Ifc_Gradient_Curve : public Ifc_Composite_Curve {
 public:
     Ifc_Gradient_Curve() = default;
     explicit Ifc_Gradient_Curve(const Step_Entity& record) : Ifc_Composite_Curve(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Curve_Segment2D : public Ifc_Bounded_Curve {
+public:
+    Ifc_Curve_Segment2D() = default;
+    explicit Ifc_Curve_Segment2D(const Step_Entity& record) : Ifc_Bounded_Curve(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Circular_Arc_Segment2D : public Ifc_Curve_Segment2D {
+public:
+    Ifc_Circular_Arc_Segment2D() = default;
+    explicit Ifc_Circular_Arc_Segment2D(const Step_Entity& record) : Ifc_Curve_Segment2D(record) {}
+};
+
+class Ifc_Line_Segment2D : public Ifc_Curve_Segment2D {
+public:
+    Ifc_Line_Segment2D() = default;
+    explicit Ifc_Line_Segment2D(const Step_Entity& record) : Ifc_Curve_Segment2D(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Transition_Curve_Segment2D : public Ifc_Curve_Segment2D {
+public:
+    Ifc_Transition_Curve_Segment2D() = default;
+    explicit Ifc_Transition_Curve_Segment2D(const Step_Entity& record) : Ifc_Curve_Segment2D(record) {}
 };
 
 // Carries only its base's attributes until its family is written by hand.

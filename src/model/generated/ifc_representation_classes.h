@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/ifc_node.h"
+#include "model/ifc_representations.h"
 
 struct Step_Entity;
 
@@ -24,13 +25,6 @@ class Ifc_Product_Definition_Shape : public Ifc_Product_Representation {
 public:
     Ifc_Product_Definition_Shape() = default;
     explicit Ifc_Product_Definition_Shape(const Step_Entity& record) : Ifc_Product_Representation(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Representation : public Ifc_Node {
-public:
-    Ifc_Representation() = default;
-    explicit Ifc_Representation(const Step_Entity& record) : Ifc_Node(record) {}
 };
 
 class Ifc_Shape_Model : public Ifc_Representation {

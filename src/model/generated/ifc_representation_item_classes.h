@@ -2,15 +2,43 @@
 // Entity classes of the type table without hand-written code (representation item).
 #pragma once
 
+#include "model/ifc_placements.h"
 #include "model/ifc_representation_item.h"
 
 struct Step_Entity;
 
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Mapped_Item : public Ifc_Representation_Item {
+class Ifc_Axis_Lateral_Inclination : public Ifc_Representation_Item {
 public:
-    Ifc_Mapped_Item() = default;
-    explicit Ifc_Mapped_Item(const Step_Entity& record) : Ifc_Representation_Item(record) {}
+    Ifc_Axis_Lateral_Inclination() = default;
+    explicit Ifc_Axis_Lateral_Inclination(const Step_Entity& record) : Ifc_Representation_Item(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Alignment2D_Cant : public Ifc_Axis_Lateral_Inclination {
+public:
+    Ifc_Alignment2D_Cant() = default;
+    explicit Ifc_Alignment2D_Cant(const Step_Entity& record) : Ifc_Axis_Lateral_Inclination(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Axis2_Placement_Linear : public Ifc_Placement {
+public:
+    Ifc_Axis2_Placement_Linear() = default;
+    explicit Ifc_Axis2_Placement_Linear(const Step_Entity& record) : Ifc_Placement(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Distance_Expression : public Ifc_Point {
+public:
+    Ifc_Distance_Expression() = default;
+    explicit Ifc_Distance_Expression(const Step_Entity& record) : Ifc_Point(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Point_By_Distance_Expression : public Ifc_Point {
+public:
+    Ifc_Point_By_Distance_Expression() = default;
+    explicit Ifc_Point_By_Distance_Expression(const Step_Entity& record) : Ifc_Point(record) {}
 };
 
 // Carries only its base's attributes until its family is written by hand.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/ifc_node.h"
+#include "model/ifc_placements.h"
 
 struct Step_Entity;
 
@@ -14,44 +15,38 @@ public:
 };
 
 // Carries only its base's attributes until its family is written by hand.
+class Ifc_Alignment_Parameter_Segment : public Ifc_Node {
+public:
+    Ifc_Alignment_Parameter_Segment() = default;
+    explicit Ifc_Alignment_Parameter_Segment(const Step_Entity& record) : Ifc_Node(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Alignment_Cant_Segment : public Ifc_Alignment_Parameter_Segment {
+public:
+    Ifc_Alignment_Cant_Segment() = default;
+    explicit Ifc_Alignment_Cant_Segment(const Step_Entity& record) : Ifc_Alignment_Parameter_Segment(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Alignment_Horizontal_Segment : public Ifc_Alignment_Parameter_Segment {
+public:
+    Ifc_Alignment_Horizontal_Segment() = default;
+    explicit Ifc_Alignment_Horizontal_Segment(const Step_Entity& record) : Ifc_Alignment_Parameter_Segment(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Alignment_Vertical_Segment : public Ifc_Alignment_Parameter_Segment {
+public:
+    Ifc_Alignment_Vertical_Segment() = default;
+    explicit Ifc_Alignment_Vertical_Segment(const Step_Entity& record) : Ifc_Alignment_Parameter_Segment(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
 class Ifc_Approval : public Ifc_Node {
 public:
     Ifc_Approval() = default;
     explicit Ifc_Approval(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Cartesian_Transformation_Operator : public Ifc_Node {
-public:
-    Ifc_Cartesian_Transformation_Operator() = default;
-    explicit Ifc_Cartesian_Transformation_Operator(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
-class Ifc_Cartesian_Transformation_Operator_2D : public Ifc_Cartesian_Transformation_Operator {
-public:
-    Ifc_Cartesian_Transformation_Operator_2D() = default;
-    explicit Ifc_Cartesian_Transformation_Operator_2D(const Step_Entity& record) : Ifc_Cartesian_Transformation_Operator(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Cartesian_Transformation_Operator_2D_non_Uniform : public Ifc_Cartesian_Transformation_Operator_2D {
-public:
-    Ifc_Cartesian_Transformation_Operator_2D_non_Uniform() = default;
-    explicit Ifc_Cartesian_Transformation_Operator_2D_non_Uniform(const Step_Entity& record) : Ifc_Cartesian_Transformation_Operator_2D(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Cartesian_Transformation_Operator_3D : public Ifc_Cartesian_Transformation_Operator {
-public:
-    Ifc_Cartesian_Transformation_Operator_3D() = default;
-    explicit Ifc_Cartesian_Transformation_Operator_3D(const Step_Entity& record) : Ifc_Cartesian_Transformation_Operator(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Cartesian_Transformation_Operator_3D_non_Uniform : public Ifc_Cartesian_Transformation_Operator_3D {
-public:
-    Ifc_Cartesian_Transformation_Operator_3D_non_Uniform() = default;
-    explicit Ifc_Cartesian_Transformation_Operator_3D_non_Uniform(const Step_Entity& record) : Ifc_Cartesian_Transformation_Operator_3D(record) {}
 };
 
 // Carries only its base's attributes until its family is written by hand.
@@ -130,6 +125,47 @@ public:
     explicit Ifc_Grid_Axis(const Step_Entity& record) : Ifc_Node(record) {}
 };
 
+class Ifc_Linear_Placement : public Ifc_Object_Placement {
+public:
+    Ifc_Linear_Placement() = default;
+    explicit Ifc_Linear_Placement(const Step_Entity& record) : Ifc_Object_Placement(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Linear_Placement_4x1 : public Ifc_Linear_Placement {
+public:
+    Ifc_Linear_Placement_4x1() = default;
+    explicit Ifc_Linear_Placement_4x1(const Step_Entity& record) : Ifc_Linear_Placement(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Linear_Placement_4x2 : public Ifc_Linear_Placement {
+public:
+    Ifc_Linear_Placement_4x2() = default;
+    explicit Ifc_Linear_Placement_4x2(const Step_Entity& record) : Ifc_Linear_Placement(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Linear_Placement_4x3 : public Ifc_Linear_Placement {
+public:
+    Ifc_Linear_Placement_4x3() = default;
+    explicit Ifc_Linear_Placement_4x3(const Step_Entity& record) : Ifc_Linear_Placement(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Linear_Placement_With_Inclination : public Ifc_Linear_Placement {
+public:
+    Ifc_Linear_Placement_With_Inclination() = default;
+    explicit Ifc_Linear_Placement_With_Inclination(const Step_Entity& record) : Ifc_Linear_Placement(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Linear_Span_Placement : public Ifc_Linear_Placement {
+public:
+    Ifc_Linear_Span_Placement() = default;
+    explicit Ifc_Linear_Span_Placement(const Step_Entity& record) : Ifc_Linear_Placement(record) {}
+};
+
 // Carries only its base's attributes until its family is written by hand.
 class Ifc_Organization : public Ifc_Node {
 public:
@@ -177,13 +213,6 @@ class Ifc_Presentation_Style_Assignment : public Ifc_Node {
 public:
     Ifc_Presentation_Style_Assignment() = default;
     explicit Ifc_Presentation_Style_Assignment(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Representation_Map : public Ifc_Node {
-public:
-    Ifc_Representation_Map() = default;
-    explicit Ifc_Representation_Map(const Step_Entity& record) : Ifc_Node(record) {}
 };
 
 class Ifc_Structural_Connection_Condition : public Ifc_Node {

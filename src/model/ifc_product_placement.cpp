@@ -1,0 +1,105 @@
+// The model matrix of a product, its user offset and its two bounding boxes.
+#include "model/ifc_product.h"
+
+#include "model/ifc_placements.h"
+#include "model/ifc_project.h"
+#include "model/ifc_tree_node.h"
+
+#include <algorithm>
+
+namespace {
+
+void widen(OpenGL::Vector3d& min, OpenGL::Vector3d& max, const OpenGL::Vector3d& lo,
+           const OpenGL::Vector3d& hi) {
+    min = OpenGL::Vector3d(std::min(min.x, lo.x), std::min(min.y, lo.y), std::min(min.z, lo.z));
+    max = OpenGL::Vector3d(std::max(max.x, hi.x), std::max(max.y, hi.y), std::max(max.z, hi.z));
+}
+
+} // namespace
+
+Ifc_Project* Ifc_Product::get_project() const {
+    if (owning_file == nullptr || owning_file->root == nullptr) return nullptr;
+    return dynamic_cast<Ifc_Project*>(owning_file->root->entity);
+}
+
+void Ifc_Product::build_model_matrix(OpenGL::Matrix& m, double s) {
+    if (owning_file != nullptr) {
+        m.multiply(owning_file->placement);
+        if (s > 0) {
+            const OpenGL::Vector3d& p = owning_file->position_mm;
+            m.translate(p.x / 1000, p.y / 1000, p.z / 1000);
+            m.multiply_axes(owning_file->axes[0], owning_file->axes[1], owning_file->axes[2]);
+        }
+    }
+    m.translate(-global_model_offset.x, -global_model_offset.y, -global_model_offset.z);
+    m.scale(s, s, s);
+    if (ObjectPlacement != nullptr) ObjectPlacement->get_matrix(m);
+}
+
+void Ifc_Product::get_model_matrix(OpenGL::Matrix& m) {
+    const Ifc_Project* project = get_project();
+    build_model_matrix(m, project != nullptr ? project->length_scale : 1.0);
+}
+
+void Ifc_Product::update_offset_matrix() {
+    offset_matrix = OpenGL::Matrix();
+    offset_matrix.translate(offset.x, offset.y, offset.z);
+    offset_matrix.rotate_degrees(offset_angle, 0, 0, 1);
+    update_bounding_box();
+}
+
+void Ifc_Product::set_offset_matrix(const OpenGL::Matrix& matrix) {
+    offset_matrix = matrix;
+    update_bounding_box();
+}
+
+void Ifc_Product::reset_bounding_box() {
+    OpenGL::init_min_max(mesh_min, mesh_max);
+    OpenGL::init_min_max(world_min, world_max);
+}
+
+void Ifc_Product::compute_mesh_bounds() {
+    OpenGL::init_min_max(mesh_min, mesh_max);
+    OpenGL::Vector3d lo, hi;
+    for (const auto& s : solids)
+        if (s->get_bounds(lo, hi)) widen(mesh_min, mesh_max, lo, hi);
+    if (own_geometry) return;
+    for (const Mapped_Mesh& m : mapped_meshes)
+        if (m.mesh != nullptr && m.mesh->transformed_bounds(m.matrix, lo, hi))
+            widen(mesh_min, mesh_max, lo, hi);
+}
+
+bool Ifc_Product::get_mesh_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max) {
+    if (mesh_min.x == DBL_MAX) compute_mesh_bounds();
+    min = mesh_min;
+    max = mesh_max;
+    return min.x <= max.x;
+}
+
+OpenGL::Vector3d Ifc_Product::get_mesh_centre() {
+    OpenGL::Vector3d lo, hi;
+    if (!get_mesh_bounds(lo, hi)) return OpenGL::Vector3d(0, 0, 0);
+    return OpenGL::Vector3d((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
+}
+
+OpenGL::Vector3d Ifc_Product::update_bounding_box() {
+    get_mesh_bounds(world_min, world_max);
+    if (world_min.x == DBL_MAX) {
+        centre = OpenGL::Vector3d(0, 0, 0);
+        return centre;
+    }
+    // The offset angle turns the drawn product about the model's z axis; the box follows only the
+    // translation, as the view expects.
+    world_min = world_min + offset;
+    world_max = world_max + offset;
+    centre = OpenGL::Vector3d((world_min.x + world_max.x) / 2, (world_min.y + world_max.y) / 2,
+                              (world_min.z + world_max.z) / 2);
+    return centre;
+}
+
+OpenGL::Vector3d Ifc_Product::get_bounding_box(OpenGL::Vector3d& min, OpenGL::Vector3d& max) {
+    if (world_min.x == DBL_MAX) update_bounding_box();
+    min = world_min;
+    max = world_max;
+    return max;
+}

@@ -1,0 +1,38 @@
+#include "model/ifc_product_representation.h"
+
+#include "model/ifc_entity_registry.h"
+
+#include "core/kv_buff.h"
+#include "step/step_entity.h"
+
+Ifc_Product_Representation::Ifc_Product_Representation(const Step_Entity& record) : Ifc_Node(record) {
+    name = pooled_or_null(record.get_string(0));
+    description = pooled_or_null(record.get_string(1));
+    for (uint32_t j = 0; j < record.list_count(2); ++j)
+        if (Ifc_Node* r = entity_of_step_id(record.get_list_reference_id(2, j))) shapes.add(r);
+}
+
+void Ifc_Product_Representation::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_items(shapes, target, source);
+    renumber_items(axes, target, source);
+    Ifc_Node::renumber(target, source);
+}
+
+void Ifc_Product_Representation::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    write_item_records(shapes, scratch, file);
+    Ifc_Node::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_wstr(name);
+    block.write_wstr(description);
+    write_item_ids(shapes, block);
+    record.write_buffer(block);
+}
+
+void Ifc_Product_Representation::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Node::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    name = read_interned_wstr(scratch);
+    description = read_interned_wstr(scratch);
+    read_item_ids(shapes, scratch);
+}

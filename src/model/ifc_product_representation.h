@@ -1,0 +1,30 @@
+// Ifc_Product_Representation: the representations of a product (IfcProductDefinitionShape among
+// them), shape representations apart from axis representations.
+#pragma once
+
+#include "core/dptr_vct.h"
+#include "model/ifc_node.h"
+
+class Ifc_Product_Representation : public Ifc_Node {
+public:
+    Ifc_Product_Representation() = default;
+    // Every resolved entity of argument 2 goes into the shape list.
+    // TODO(issue 7): axis representations apart once representations carry their identifier.
+    explicit Ifc_Product_Representation(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+    Pooled_Text get_name() const override { return name; }
+    Pooled_Text get_description() const override { return description; }
+
+    Pooled_Text name = nullptr;
+    Pooled_Text description = nullptr;
+    Dptr_vct<Ifc_Node*> shapes;
+    Dptr_vct<Ifc_Node*> axes;
+};
+
+class Ifc_Product_Definition_Shape : public Ifc_Product_Representation {
+public:
+    using Ifc_Product_Representation::Ifc_Product_Representation;
+};

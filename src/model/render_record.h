@@ -1,0 +1,96 @@
+// The records in which products and geometric items keep their compiled display lists with the
+// colours to draw them in, the colour choice of one record, and the seam behind which display
+// lists are compiled (so that colours and records work without a GL context).
+#pragma once
+
+#include "geometry/math_types.h"
+
+#include <cstdint>
+
+namespace OpenGL {
+class Solid;
+}
+
+// An explicit colour of a product. With keep_alpha set applying it changes red, green, blue only.
+struct Explicit_Colour {
+    uint8_t present = 0;
+    OpenGL::Color colour{192, 192, 192, 255};
+    uint8_t keep_alpha = 0;
+};
+
+// A colour chosen by one of the three state flags of the view options.
+struct Colour_Override {
+    uint8_t present = 0;
+    OpenGL::Color colour{192, 192, 192, 255};
+};
+
+struct Render_Record {
+    unsigned face_list = 0; // GL display list names, 0 for none
+    unsigned line_list = 0;
+    unsigned third_list = 0;
+    unsigned fourth_list = 0;
+    OpenGL::Color face_colour{192, 192, 192, 255};
+    OpenGL::Color edge_colour{192, 192, 192, 255};
+    OpenGL::Color base_colour{192, 192, 192, 255};
+    Colour_Override overrides[3];
+    uint8_t own_colour = 0;
+    uint32_t draw_weight = 0;
+    uint8_t mesh_flag = 0;
+};
+
+// One geometric item reached through a mapped item; its lists belong to the item.
+struct Item_Record {
+    Render_Record* item_record = nullptr;
+    OpenGL::Color face_colour{192, 192, 192, 255};
+    OpenGL::Color edge_colour{192, 192, 192, 255};
+    OpenGL::Color base_colour{192, 192, 192, 255};
+    Colour_Override overrides[3];
+    uint8_t own_colour = 0;
+    OpenGL::Matrix matrix;
+};
+
+// What the colouring reads of the renderer's view options.
+struct Colour_View_Options {
+    uint8_t general_alpha = 255;
+    uint8_t transparent_alpha = 26;
+    uint8_t opaque_alpha = 255;
+    uint8_t edges = 1;
+    uint8_t state_colours = 0;
+    uint8_t selection_highlight = 1;
+    uint8_t openings = 0;
+    uint8_t revision_colouring = 0;
+    uint32_t revision_filter = 0x1FF;
+    const class Ifc_Tree_Node* current_node = nullptr;
+    uint8_t line_colour_mode = 0;
+    OpenGL::Color fixed_line_colour{0, 0, 0, 255};
+    uint8_t state_flags[4] = {0, 0, 0, 0}; // flags 1 to 3 choose an override, flag 4 forces the item's
+    int back_color = 0;                    // background scheme of the settings
+    bool per_product_transparency = false;
+};
+
+// Applies one colour: a face record takes it with edges of half its red, green and blue (a black
+// face is lifted to 26,26,26 so that it stays visible); a line record takes it as edge colour.
+void apply_colour(Render_Record& record, const OpenGL::Color& colour);
+void apply_colour(Item_Record& record, const OpenGL::Color& colour);
+// The colour of a record chosen by the state flags; true when the record's own colour won.
+bool render_record_apply_color(Render_Record& record, const Colour_View_Options& options);
+bool item_record_apply_color(Item_Record& record, const Colour_View_Options& options);
+
+// Compiles and releases display lists. The renderer installs the GL implementation; without one
+// records are built without lists, which is all colour logic and tests need.
+class Display_List_Compiler {
+public:
+    virtual ~Display_List_Compiler() = default;
+    // Fills the lists of the record from the mesh.
+    virtual void compile_solid(const OpenGL::Solid& mesh, Render_Record& record) = 0;
+    // Deletes one list name.
+    virtual void delete_list(unsigned list) = 0;
+};
+// Null until the renderer installs one; GUI thread only.
+extern Display_List_Compiler* display_list_compiler;
+
+// Copies the mesh's colour and flags into the record, then lets the compiler (when installed) make
+// the lists.
+void compile_solid_display_lists(const OpenGL::Solid& mesh, Render_Record& record);
+// Deletes the face, line and third lists of the record and zeroes them.
+void release_display_lists(Render_Record& record);
