@@ -226,7 +226,8 @@ void Step_Tokenizer::read_enumeration() {
     kind_ = step_token::enumeration;
     text_length_ = 0;
     text_[0] = 0;
-    while (cursor_ < size_) {
+    // A literal that is not closed ends at a string, whose pointer bytes are no text.
+    while (cursor_ < size_ && data_[cursor_] != step_string_marker) {
         char c = data_[cursor_++];
         if (c == '.') return;
         append_text(c);
@@ -249,14 +250,18 @@ void Step_Tokenizer::read_binary() {
     kind_ = step_token::binary;
     binary_.clear();
     binary_.reserve(1024);
-    if (cursor_ < size_ && data_[cursor_] != '"') ++cursor_; // count of unused bits
-    while (cursor_ < size_ && data_[cursor_] != '"') {
+    // A binary that is not closed ends at a string, whose pointer bytes are no digits.
+    auto ends = [&] {
+        return cursor_ >= size_ || data_[cursor_] == '"' || data_[cursor_] == step_string_marker;
+    };
+    if (!ends()) ++cursor_; // count of unused bits
+    while (!ends()) {
         uint8_t high = hex_nibble(static_cast<unsigned char>(data_[cursor_++]));
-        if (cursor_ >= size_ || data_[cursor_] == '"') break;
+        if (ends()) break;
         uint8_t low = hex_nibble(static_cast<unsigned char>(data_[cursor_++]));
         binary_.push_back(static_cast<uint8_t>(high << 4 | (low & 0x0F)));
     }
-    if (cursor_ < size_) ++cursor_; // closing quote
+    if (cursor_ < size_ && data_[cursor_] == '"') ++cursor_; // closing quote
 }
 
 void Step_Tokenizer::read_string_marker() {
@@ -273,6 +278,7 @@ void Step_Tokenizer::read_string_marker() {
 // Called with the cursor after "/*"; false when the text ends inside the comment.
 bool Step_Tokenizer::skip_comment() {
     while (cursor_ + 1 < size_) {
+        if (data_[cursor_] == step_string_marker) return true; // the pointer bytes that follow are no text
         if (data_[cursor_] == '*' && data_[cursor_ + 1] == '/') {
             cursor_ += 2;
             return true;

@@ -132,6 +132,24 @@ BOOST_AUTO_TEST_CASE(unterminated_literal_comment_and_binary_end_with_the_text) 
     }
 }
 
+// The bytes of a pooled text pointer may hold any value, quotes, points and the
+// marker itself among them; an unclosed binary, literal or comment must not read into them.
+BOOST_AUTO_TEST_CASE(unclosed_tokens_end_at_a_string) {
+    static const char16_t text[] = u"x";
+    const char16_t* pointer = text;
+    for (std::string start : {"\"0A", ".ABC", "/*"}) {
+        std::string record = start + step_string_marker;
+        record.append(reinterpret_cast<const char*>(&pointer), sizeof pointer);
+        // A hostile tail: a quote, a point, a comment end and a marker with a bad pointer.
+        record += "\".*/\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF";
+        Step_Tokenizer t;
+        t.set_text(record);
+        if (start != "/*") t.next_token();
+        BOOST_TEST(t.next_token() == step_token::string, start);
+        BOOST_TEST((t.string_value() == pointer), start);
+    }
+}
+
 BOOST_AUTO_TEST_CASE(long_numbers_stop_at_the_token_limit) {
     std::string text(step_token_max + 10, '1');
     Step_Tokenizer t;
