@@ -89,107 +89,10 @@ public:
 };
 
 // Carries only its base's attributes until its family is written by hand.
-class Ifc_Annotation_Fill_Area : public Ifc_Geometric_Representation_Item {
-public:
-    Ifc_Annotation_Fill_Area() = default;
-    explicit Ifc_Annotation_Fill_Area(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Boolean_Result : public Ifc_Geometric_Representation_Item {
-public:
-    Ifc_Boolean_Result() = default;
-    explicit Ifc_Boolean_Result(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {}
-};
-
-class Ifc_Boolean_Clipping_Result : public Ifc_Boolean_Result {
-public:
-    Ifc_Boolean_Clipping_Result() = default;
-    explicit Ifc_Boolean_Clipping_Result(const Step_Entity& record) : Ifc_Boolean_Result(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Bounding_Box : public Ifc_Geometric_Representation_Item {
-public:
-    Ifc_Bounding_Box() = default;
-    explicit Ifc_Bounding_Box(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Csg_Primitive_3D : public Ifc_Geometric_Representation_Item {
-public:
-    Ifc_Csg_Primitive_3D() = default;
-    explicit Ifc_Csg_Primitive_3D(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Block : public Ifc_Csg_Primitive_3D {
-public:
-    Ifc_Block() = default;
-    explicit Ifc_Block(const Step_Entity& record) : Ifc_Csg_Primitive_3D(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Rectangular_Pyramid : public Ifc_Csg_Primitive_3D {
-public:
-    Ifc_Rectangular_Pyramid() = default;
-    explicit Ifc_Rectangular_Pyramid(const Step_Entity& record) : Ifc_Csg_Primitive_3D(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Right_Circular_Cone : public Ifc_Csg_Primitive_3D {
-public:
-    Ifc_Right_Circular_Cone() = default;
-    explicit Ifc_Right_Circular_Cone(const Step_Entity& record) : Ifc_Csg_Primitive_3D(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Right_Circular_Cylinder : public Ifc_Csg_Primitive_3D {
-public:
-    Ifc_Right_Circular_Cylinder() = default;
-    explicit Ifc_Right_Circular_Cylinder(const Step_Entity& record) : Ifc_Csg_Primitive_3D(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Sphere : public Ifc_Csg_Primitive_3D {
-public:
-    Ifc_Sphere() = default;
-    explicit Ifc_Sphere(const Step_Entity& record) : Ifc_Csg_Primitive_3D(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Face_Based_Surface_Model : public Ifc_Geometric_Representation_Item {
-public:
-    Ifc_Face_Based_Surface_Model() = default;
-    explicit Ifc_Face_Based_Surface_Model(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
 class Ifc_Geometric_Set : public Ifc_Geometric_Representation_Item {
 public:
     Ifc_Geometric_Set() = default;
     explicit Ifc_Geometric_Set(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Half_Space_Solid : public Ifc_Geometric_Representation_Item {
-public:
-    Ifc_Half_Space_Solid() = default;
-    explicit Ifc_Half_Space_Solid(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Boxed_Half_Space : public Ifc_Half_Space_Solid {
-public:
-    Ifc_Boxed_Half_Space() = default;
-    explicit Ifc_Boxed_Half_Space(const Step_Entity& record) : Ifc_Half_Space_Solid(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Polygonal_Bounded_Half_Space : public Ifc_Half_Space_Solid {
-public:
-    Ifc_Polygonal_Bounded_Half_Space() = default;
-    explicit Ifc_Polygonal_Bounded_Half_Space(const Step_Entity& record) : Ifc_Half_Space_Solid(record) {}
 };
 
 // Carries only its base's attributes until its family is written by hand.
@@ -204,13 +107,6 @@ class Ifc_Orientation_Expression : public Ifc_Geometric_Representation_Item {
 public:
     Ifc_Orientation_Expression() = default;
     explicit Ifc_Orientation_Expression(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Sectioned_Spine : public Ifc_Geometric_Representation_Item {
-public:
-    Ifc_Sectioned_Spine() = default;
-    explicit Ifc_Sectioned_Spine(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {}
 };
 
 // Carries only its base's attributes until its family is written by hand.
@@ -232,13 +128,6 @@ class Ifc_Curve_Segment : public Ifc_Segment {
 public:
     Ifc_Curve_Segment() = default;
     explicit Ifc_Curve_Segment(const Step_Entity& record) : Ifc_Segment(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Shell_Based_Surface_Model : public Ifc_Geometric_Representation_Item {
-public:
-    Ifc_Shell_Based_Surface_Model() = default;
-    explicit Ifc_Shell_Based_Surface_Model(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {}
 };
 
 // Carries only its base's attributes until its family is written by hand.

@@ -2,54 +2,18 @@
 // Entity classes of the type table without hand-written code (solid).
 #pragma once
 
-#include "model/ifc_representation_item.h"
+#include "model/generated/ifc_advanced_brep.h"
+#include "model/ifc_directrix_sweeps.h"
+#include "model/ifc_swept_disk.h"
+#include "model/ifc_swept_solids.h"
 
 struct Step_Entity;
-
-class Ifc_Solid_Model : public Ifc_Geometric_Representation_Item {
-public:
-    Ifc_Solid_Model() = default;
-    explicit Ifc_Solid_Model(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Csg_Solid : public Ifc_Solid_Model {
-public:
-    Ifc_Csg_Solid() = default;
-    explicit Ifc_Csg_Solid(const Step_Entity& record) : Ifc_Solid_Model(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Manifold_Solid_Brep : public Ifc_Solid_Model {
-public:
-    Ifc_Manifold_Solid_Brep() = default;
-    explicit Ifc_Manifold_Solid_Brep(const Step_Entity& record) : Ifc_Solid_Model(record) {}
-};
-
-class Ifc_Advanced_Brep : public Ifc_Manifold_Solid_Brep {
-public:
-    Ifc_Advanced_Brep() = default;
-    explicit Ifc_Advanced_Brep(const Step_Entity& record) : Ifc_Manifold_Solid_Brep(record) {}
-};
 
 // Carries only its base's attributes until its family is written by hand.
 class Ifc_Advanced_Brep_With_Voids : public Ifc_Advanced_Brep {
 public:
     Ifc_Advanced_Brep_With_Voids() = default;
     explicit Ifc_Advanced_Brep_With_Voids(const Step_Entity& record) : Ifc_Advanced_Brep(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Faceted_Brep_With_Voids : public Ifc_Advanced_Brep {
-public:
-    Ifc_Faceted_Brep_With_Voids() = default;
-    explicit Ifc_Faceted_Brep_With_Voids(const Step_Entity& record) : Ifc_Advanced_Brep(record) {}
-};
-
-class Ifc_Faceted_Brep : public Ifc_Manifold_Solid_Brep {
-public:
-    Ifc_Faceted_Brep() = default;
-    explicit Ifc_Faceted_Brep(const Step_Entity& record) : Ifc_Manifold_Solid_Brep(record) {}
 };
 
 // Carries only its base's attributes until its family is written by hand.
@@ -66,38 +30,10 @@ public:
     explicit Ifc_Sectioned_Solid_Horizontal(const Step_Entity& record) : Ifc_Sectioned_Solid(record) {}
 };
 
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Swept_Area_Solid : public Ifc_Solid_Model {
-public:
-    Ifc_Swept_Area_Solid() = default;
-    explicit Ifc_Swept_Area_Solid(const Step_Entity& record) : Ifc_Solid_Model(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Directrix_Curve_Swept_Area_Solid : public Ifc_Swept_Area_Solid {
-public:
-    Ifc_Directrix_Curve_Swept_Area_Solid() = default;
-    explicit Ifc_Directrix_Curve_Swept_Area_Solid(const Step_Entity& record) : Ifc_Swept_Area_Solid(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Fixed_Reference_Swept_Area_Solid : public Ifc_Directrix_Curve_Swept_Area_Solid {
-public:
-    Ifc_Fixed_Reference_Swept_Area_Solid() = default;
-    explicit Ifc_Fixed_Reference_Swept_Area_Solid(const Step_Entity& record) : Ifc_Directrix_Curve_Swept_Area_Solid(record) {}
-};
-
 class Ifc_Directrix_Derived_Reference_Swept_Area_Solid : public Ifc_Fixed_Reference_Swept_Area_Solid {
 public:
     Ifc_Directrix_Derived_Reference_Swept_Area_Solid() = default;
     explicit Ifc_Directrix_Derived_Reference_Swept_Area_Solid(const Step_Entity& record) : Ifc_Fixed_Reference_Swept_Area_Solid(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Surface_Curve_Swept_Area_Solid : public Ifc_Directrix_Curve_Swept_Area_Solid {
-public:
-    Ifc_Surface_Curve_Swept_Area_Solid() = default;
-    explicit Ifc_Surface_Curve_Swept_Area_Solid(const Step_Entity& record) : Ifc_Directrix_Curve_Swept_Area_Solid(record) {}
 };
 
 // Carries only its base's attributes until its family is written by hand.
@@ -112,34 +48,6 @@ class Ifc_Inclined_Reference_Swept_Area_Solid : public Ifc_Directrix_Distance_Sw
 public:
     Ifc_Inclined_Reference_Swept_Area_Solid() = default;
     explicit Ifc_Inclined_Reference_Swept_Area_Solid(const Step_Entity& record) : Ifc_Directrix_Distance_Swept_Area_Solid(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Extruded_Area_Solid : public Ifc_Swept_Area_Solid {
-public:
-    Ifc_Extruded_Area_Solid() = default;
-    explicit Ifc_Extruded_Area_Solid(const Step_Entity& record) : Ifc_Swept_Area_Solid(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Extruded_Area_Solid_Tapered : public Ifc_Extruded_Area_Solid {
-public:
-    Ifc_Extruded_Area_Solid_Tapered() = default;
-    explicit Ifc_Extruded_Area_Solid_Tapered(const Step_Entity& record) : Ifc_Extruded_Area_Solid(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Revolved_Area_Solid : public Ifc_Swept_Area_Solid {
-public:
-    Ifc_Revolved_Area_Solid() = default;
-    explicit Ifc_Revolved_Area_Solid(const Step_Entity& record) : Ifc_Swept_Area_Solid(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Swept_Disk_Solid : public Ifc_Solid_Model {
-public:
-    Ifc_Swept_Disk_Solid() = default;
-    explicit Ifc_Swept_Disk_Solid(const Step_Entity& record) : Ifc_Solid_Model(record) {}
 };
 
 // Carries only its base's attributes until its family is written by hand.

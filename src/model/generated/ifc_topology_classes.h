@@ -2,40 +2,9 @@
 // Entity classes of the type table without hand-written code (topology).
 #pragma once
 
-#include "model/ifc_representation_item.h"
+#include "model/ifc_breps.h"
 
 struct Step_Entity;
-
-class Ifc_Topological_Representation_Item : public Ifc_Representation_Item {
-public:
-    Ifc_Topological_Representation_Item() = default;
-    explicit Ifc_Topological_Representation_Item(const Step_Entity& record) : Ifc_Representation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Connected_Face_Set : public Ifc_Topological_Representation_Item {
-public:
-    Ifc_Connected_Face_Set() = default;
-    explicit Ifc_Connected_Face_Set(const Step_Entity& record) : Ifc_Topological_Representation_Item(record) {}
-};
-
-class Ifc_Shell : public Ifc_Connected_Face_Set {
-public:
-    Ifc_Shell() = default;
-    explicit Ifc_Shell(const Step_Entity& record) : Ifc_Connected_Face_Set(record) {}
-};
-
-class Ifc_Closed_Shell : public Ifc_Shell {
-public:
-    Ifc_Closed_Shell() = default;
-    explicit Ifc_Closed_Shell(const Step_Entity& record) : Ifc_Shell(record) {}
-};
-
-class Ifc_Open_Shell : public Ifc_Shell {
-public:
-    Ifc_Open_Shell() = default;
-    explicit Ifc_Open_Shell(const Step_Entity& record) : Ifc_Shell(record) {}
-};
 
 // Carries only its base's attributes until its family is written by hand.
 class Ifc_Edge : public Ifc_Topological_Representation_Item {
@@ -59,20 +28,6 @@ public:
 };
 
 // Carries only its base's attributes until its family is written by hand.
-class Ifc_Face : public Ifc_Topological_Representation_Item {
-public:
-    Ifc_Face() = default;
-    explicit Ifc_Face(const Step_Entity& record) : Ifc_Topological_Representation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Face_Surface : public Ifc_Face {
-public:
-    Ifc_Face_Surface() = default;
-    explicit Ifc_Face_Surface(const Step_Entity& record) : Ifc_Face(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
 class Ifc_Advanced_Face : public Ifc_Face_Surface {
 public:
     Ifc_Advanced_Face() = default;
@@ -80,36 +35,10 @@ public:
 };
 
 // Carries only its base's attributes until its family is written by hand.
-class Ifc_Face_Bound : public Ifc_Topological_Representation_Item {
-public:
-    Ifc_Face_Bound() = default;
-    explicit Ifc_Face_Bound(const Step_Entity& record) : Ifc_Topological_Representation_Item(record) {}
-};
-
-class Ifc_Face_Outer_Bound : public Ifc_Face_Bound {
-public:
-    Ifc_Face_Outer_Bound() = default;
-    explicit Ifc_Face_Outer_Bound(const Step_Entity& record) : Ifc_Face_Bound(record) {}
-};
-
-class Ifc_Loop : public Ifc_Topological_Representation_Item {
-public:
-    Ifc_Loop() = default;
-    explicit Ifc_Loop(const Step_Entity& record) : Ifc_Topological_Representation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
 class Ifc_Edge_Loop : public Ifc_Loop {
 public:
     Ifc_Edge_Loop() = default;
     explicit Ifc_Edge_Loop(const Step_Entity& record) : Ifc_Loop(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Poly_Loop : public Ifc_Loop {
-public:
-    Ifc_Poly_Loop() = default;
-    explicit Ifc_Poly_Loop(const Step_Entity& record) : Ifc_Loop(record) {}
 };
 
 // Carries only its base's attributes until its family is written by hand.

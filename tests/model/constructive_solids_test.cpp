@@ -1,0 +1,225 @@
+#include "model_test_support.h"
+#include "solid_mesh_checks.h"
+
+#include "model/ifc_booleans.h"
+#include "model/ifc_breps.h"
+#include "model/ifc_csg.h"
+#include "model/ifc_surface_models.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <string>
+
+using namespace solid_checks;
+
+namespace {
+
+const std::string origin = "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCDIRECTION((0.,0.,1.));\n"
+                           "#3=IFCAXIS2PLACEMENT3D(#1,$,$);\n";
+
+std::string placed_block(int n, double x, double y, double z, double dx, double dy, double dz) {
+    const std::string p = std::to_string(n + 100), a = std::to_string(n + 200);
+    return "#" + p + "=IFCCARTESIANPOINT((" + std::to_string(x) + "," + std::to_string(y) + "," +
+           std::to_string(z) + "));\n#" + a + "=IFCAXIS2PLACEMENT3D(#" + p + ",$,$);\n#" + std::to_string(n) +
+           "=IFCBLOCK(#" + a + "," + std::to_string(dx) + "," + std::to_string(dy) + "," +
+           std::to_string(dz) + ");\n";
+}
+
+// Six counter-clockwise (seen from outside) square faces of the unit cube.
+const std::string cube_faces = "#11=IFCCARTESIANPOINT((0.,0.,0.));\n#12=IFCCARTESIANPOINT((1.,0.,0.));\n"
+                               "#13=IFCCARTESIANPOINT((1.,1.,0.));\n#14=IFCCARTESIANPOINT((0.,1.,0.));\n"
+                               "#15=IFCCARTESIANPOINT((0.,0.,1.));\n#16=IFCCARTESIANPOINT((1.,0.,1.));\n"
+                               "#17=IFCCARTESIANPOINT((1.,1.,1.));\n#18=IFCCARTESIANPOINT((0.,1.,1.));\n"
+                               "#21=IFCPOLYLOOP((#11,#14,#13,#12));\n#22=IFCPOLYLOOP((#15,#16,#17,#18));\n"
+                               "#23=IFCPOLYLOOP((#11,#12,#16,#15));\n#24=IFCPOLYLOOP((#12,#13,#17,#16));\n"
+                               "#25=IFCPOLYLOOP((#13,#14,#18,#17));\n#26=IFCPOLYLOOP((#14,#11,#15,#18));\n"
+                               "#31=IFCFACEOUTERBOUND(#21,.T.);\n#32=IFCFACEOUTERBOUND(#22,.T.);\n"
+                               "#33=IFCFACEOUTERBOUND(#23,.T.);\n#34=IFCFACEOUTERBOUND(#24,.T.);\n"
+                               "#35=IFCFACEOUTERBOUND(#25,.T.);\n#36=IFCFACEOUTERBOUND(#26,.T.);\n"
+                               "#41=IFCFACE((#31));\n#42=IFCFACE((#32));\n#43=IFCFACE((#33));\n"
+                               "#44=IFCFACE((#34));\n#45=IFCFACE((#35));\n#46=IFCFACE((#36));\n"
+                               "#50=IFCCLOSEDSHELL((#41,#42,#43,#44,#45,#46));\n";
+
+template <typename T> T& built(Model_Fixture& model, uint32_t number) {
+    T* item = model.get<T>(number);
+    BOOST_TEST_REQUIRE(item != nullptr);
+    item->build_mesh();
+    return *item;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(constructive_solids)
+
+BOOST_AUTO_TEST_CASE(block_has_twelve_triangles_and_twelve_edges) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(origin + "#4=IFCBLOCK(#3,1.,2.,3.);\n") == 0);
+    auto& block = built<Ifc_Block>(model, 4);
+    BOOST_TEST(triangle_count(block.mesh) == 12);
+    BOOST_TEST(block.mesh.edges.size() == 24u);
+    BOOST_TEST(edges_matched(block.mesh));
+    BOOST_TEST(near(volume_of(block.mesh), 6.0));
+    const OpenGL::BoundingBox box = bounds_of(block.mesh);
+    BOOST_TEST((near(box.max.x, 1) && near(box.max.y, 2) && near(box.max.z, 3) && near(box.min.x, 0)));
+    block.build_mesh();
+    BOOST_TEST(triangle_count(block.mesh) == 12);
+}
+
+BOOST_AUTO_TEST_CASE(round_primitives_are_closed_with_the_documented_counts) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(origin + "#4=IFCRIGHTCIRCULARCONE(#3,2.,1.);\n"
+                                           "#5=IFCRIGHTCIRCULARCYLINDER(#3,2.,1.);\n#6=IFCSPHERE(#3,1.);\n"
+                                           "#7=IFCRECTANGULARPYRAMID(#3,2.,2.,1.);\n") == 0);
+    auto& cone = built<Ifc_Right_Circular_Cone>(model, 4);
+    BOOST_TEST(triangle_count(cone.mesh) == 144);
+    BOOST_TEST(cone.mesh.edges.size() == 2u * 144);
+    auto& cylinder = built<Ifc_Right_Circular_Cylinder>(model, 5);
+    BOOST_TEST(triangle_count(cylinder.mesh) == 72 * 4);
+    auto& sphere = built<Ifc_Sphere>(model, 6);
+    BOOST_TEST(triangle_count(sphere.mesh) == 72 * 2 + 34 * 72 * 2);
+    auto& pyramid = built<Ifc_Rectangular_Pyramid>(model, 7);
+    BOOST_TEST(triangle_count(pyramid.mesh) == 6);
+    BOOST_TEST(pyramid.mesh.edges.size() == 16u);
+    BOOST_TEST(near(volume_of(pyramid.mesh), 4.0 / 3));
+    for (OpenGL::Solid* mesh : {&cone.mesh, &cylinder.mesh, &sphere.mesh, &pyramid.mesh}) {
+        BOOST_TEST(edges_matched(*mesh));
+        BOOST_TEST(volume_of(*mesh) > 0);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(wall_minus_two_openings_flattens_into_one_list) {
+    // Two rows: openings apart and openings that overlap; both remove 2 of 30.
+    for (double second_x : {5.0, 1.5}) {
+        Model_Fixture model;
+        BOOST_TEST_REQUIRE(model.load(placed_block(4, 0, 0, 0, 10, 1, 3) +
+                                      placed_block(5, 1, -0.5, 1, 1, 2, 1) +
+                                      placed_block(6, second_x, -0.5, 1, second_x == 5.0 ? 1 : 1.5, 2, 1) +
+                                      "#7=IFCBOOLEANRESULT(.DIFFERENCE.,#4,#5);\n"
+                                      "#8=IFCBOOLEANRESULT(.DIFFERENCE.,#7,#6);\n") == 0);
+        auto& result = built<Ifc_Boolean_Result>(model, 8);
+        BOOST_TEST(static_cast<Ifc_Node*>(result.FirstOperand) == model.by_number(4));
+        BOOST_TEST_REQUIRE(result.second_operands.count() == 2u);
+        BOOST_TEST(static_cast<Ifc_Node*>(result.second_operands[0]) == model.by_number(6));
+        BOOST_TEST(static_cast<Ifc_Node*>(result.second_operands[1]) == model.by_number(5));
+        BOOST_TEST(result.mesh.uncut == nullptr);
+        BOOST_TEST(is_closed(result.mesh), "second opening at x " << second_x);
+        BOOST_TEST(near(volume_of(result.mesh), 28.0, 1e-6), "second opening at x " << second_x);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(half_space_agreement_flag_picks_the_kept_side) {
+    for (const char* flag : {".T.", ".F."}) {
+        for (const char* kind : {"IFCBOOLEANRESULT", "IFCBOOLEANCLIPPINGRESULT"}) {
+            Model_Fixture model;
+            BOOST_TEST_REQUIRE(
+                model.load(placed_block(4, 0, 0, 0, 1, 1, 2) +
+                           "#20=IFCCARTESIANPOINT((0.,0.,1.));\n#21=IFCDIRECTION((0.,0.,1.));\n"
+                           "#22=IFCAXIS2PLACEMENT3D(#20,#21,$);\n#23=IFCPLANE(#22);\n"
+                           "#24=IFCHALFSPACESOLID(#23," +
+                           std::string(flag) + ");\n#25=" + kind + "(.DIFFERENCE.,#4,#24);\n") == 0);
+            auto& result = built<Ifc_Boolean_Result>(model, 25);
+            const OpenGL::BoundingBox box = bounds_of(result.mesh);
+            // With AgreementFlag true the material lies below the plane and is removed.
+            const bool above = flag[1] == 'T';
+            BOOST_TEST(near(box.min.z, above ? 1.0 : 0.0), kind << " " << flag);
+            BOOST_TEST(near(box.max.z, above ? 2.0 : 1.0), kind << " " << flag);
+            BOOST_TEST(is_closed(result.mesh), kind << " " << flag);
+            BOOST_TEST(near(volume_of(result.mesh), 1.0), kind << " " << flag);
+        }
+    }
+}
+
+BOOST_AUTO_TEST_CASE(missing_operands_give_no_mesh_and_union_takes_the_other) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(placed_block(4, 0, 0, 0, 1, 1, 1) +
+                                  "#5=IFCBOOLEANRESULT(.DIFFERENCE.,$,#4);\n"
+                                  "#6=IFCBOOLEANRESULT(.DIFFERENCE.,#4,$);\n"
+                                  "#7=IFCBOOLEANRESULT(.UNION.,$,#4);\n"
+                                  "#8=IFCBOOLEANRESULT(.INTERSECTION.,$,$);\n"
+                                  "#9=IFCCSGSOLID($);\n") == 0);
+    BOOST_TEST(built<Ifc_Boolean_Result>(model, 5).mesh.face_count == 0u);
+    BOOST_TEST(built<Ifc_Boolean_Result>(model, 6).mesh.face_count == 0u);
+    BOOST_TEST(built<Ifc_Boolean_Result>(model, 8).mesh.face_count == 0u);
+    BOOST_TEST(built<Ifc_Csg_Solid>(model, 9).mesh.face_count == 0u);
+    auto& united = built<Ifc_Boolean_Result>(model, 7);
+    BOOST_TEST(near(volume_of(united.mesh), 1.0));
+}
+
+BOOST_AUTO_TEST_CASE(csg_solid_copies_its_root_and_its_colour_comes_from_the_first_operand) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(placed_block(4, 0, 0, 0, 2, 2, 2) + placed_block(5, 1, 1, 1, 2, 2, 2) +
+                                  "#6=IFCBOOLEANRESULT(.DIFFERENCE.,#4,#5);\n#7=IFCCSGSOLID(#6);\n") == 0);
+    model.get<Ifc_Block>(4)->explicit_colour.set = true;
+    model.get<Ifc_Block>(4)->explicit_colour.colour = OpenGL::Color{10, 20, 30, 255};
+    auto& csg = built<Ifc_Csg_Solid>(model, 7);
+    BOOST_TEST(near(volume_of(csg.mesh), 7.0));
+    BOOST_TEST(is_closed(csg.mesh));
+    const auto& result = *model.get<Ifc_Boolean_Result>(6);
+    BOOST_TEST(result.explicit_colour.set);
+    BOOST_TEST(result.explicit_colour.colour.green == 20);
+}
+
+BOOST_AUTO_TEST_CASE(boxed_half_space_subtracts_its_enclosure) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(placed_block(4, 0, 0, 0, 4, 4, 4) +
+                                  "#20=IFCCARTESIANPOINT((1.,1.,1.));\n#21=IFCBOUNDINGBOX(#20,1.,1,1.);\n"
+                                  "#23=IFCPLANE(#3);\n#24=IFCBOXEDHALFSPACE(#23,.F.,#21);\n"
+                                  "#25=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#4,#24);\n" +
+                                  origin) == 0);
+    // The dimension written as an integer reads as 1, not as the bits of an integer.
+    BOOST_TEST(model.get<Ifc_Bounding_Box>(21)->YDim == 1.0);
+    auto& result = built<Ifc_Boolean_Clipping_Result>(model, 25);
+    BOOST_TEST(near(volume_of(result.mesh), 64.0 - 1.0, 1e-6));
+}
+
+BOOST_AUTO_TEST_CASE(faceted_brep_cube_has_twelve_outward_triangles) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(cube_faces +
+                                  "#60=IFCFACETEDBREP(#50);\n#61=IFCFACEBASEDSURFACEMODEL((#50));\n"
+                                  "#62=IFCSHELLBASEDSURFACEMODEL((#50));\n") == 0);
+    for (uint32_t n : {60u, 61u, 62u}) {
+        auto& item = built<Ifc_Geometric_Representation_Item>(model, n);
+        BOOST_TEST(triangle_count(item.mesh) == 12, "#" << n);
+        BOOST_TEST(edges_matched(item.mesh), "#" << n);
+        BOOST_TEST(near(volume_of(item.mesh), 1.0), "#" << n);
+        BOOST_TEST(item.mesh.edges.empty());
+        BOOST_TEST(item.mesh.edge_set_method == 1);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(faceted_brep_keeps_its_mesh_through_the_model_cache) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(cube_faces + "#60=IFCFACETEDBREP(#50);\n") == 0);
+    auto& brep = built<Ifc_Faceted_Brep>(model, 60);
+    const std::vector<uint8_t> bytes = cache_bytes(brep);
+    Ifc_Faceted_Brep copy;
+    read_cache_bytes(copy, bytes);
+    BOOST_TEST(copy.Outer == nullptr);
+    copy.build_mesh();
+    BOOST_TEST(triangle_count(copy.mesh) == 12);
+    BOOST_TEST(cache_bytes(copy) == bytes);
+}
+
+BOOST_AUTO_TEST_CASE(face_hole_and_reversed_bound_tessellate_alike) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((3.,0.,0.));\n"
+                                  "#3=IFCCARTESIANPOINT((3.,3.,0.));\n#4=IFCCARTESIANPOINT((0.,3.,0.));\n"
+                                  "#5=IFCCARTESIANPOINT((1.,1.,0.));\n#6=IFCCARTESIANPOINT((2.,1.,0.));\n"
+                                  "#7=IFCCARTESIANPOINT((2.,2.,0.));\n#8=IFCCARTESIANPOINT((1.,2.,0.));\n"
+                                  "#10=IFCPOLYLOOP((#1,#2,#3,#4));\n#11=IFCPOLYLOOP((#5,#6,#7,#8));\n"
+                                  "#12=IFCPOLYLOOP((#4,#3,#2,#1));\n#13=IFCPOLYLOOP((#1,#2));\n"
+                                  "#20=IFCFACEOUTERBOUND(#10,.T.);\n#21=IFCFACEBOUND(#11,.T.);\n"
+                                  "#22=IFCFACEOUTERBOUND(#12,.F.);\n#23=IFCFACEOUTERBOUND(#13,.T.);\n"
+                                  "#30=IFCFACE((#20,#21));\n#31=IFCFACE((#22));\n#32=IFCFACE((#23));\n") ==
+                       0);
+    OpenGL::Solid ring, reversed, line;
+    model.get<Ifc_Face>(30)->tessellate(ring);
+    model.get<Ifc_Face>(31)->tessellate(reversed);
+    model.get<Ifc_Face>(32)->tessellate(line);
+    BOOST_TEST(near(ring.area(), 8.0));
+    BOOST_TEST(near(reversed.area(), 9.0));
+    BOOST_TEST(reversed.first_face->normal.z > 0);
+    BOOST_TEST(line.face_count == 0u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

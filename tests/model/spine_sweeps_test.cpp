@@ -1,0 +1,83 @@
+#include "model_test_support.h"
+#include "solid_mesh_checks.h"
+
+#include "model/ifc_directrix_sweeps.h"
+#include "model/ifc_sectioned_spine.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <string>
+
+using namespace solid_checks;
+
+namespace {
+
+// A 1 x 1 square and a straight directrix from (0, 0, 0) to (0, 0, 10).
+const std::string square_and_line = "#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCAXIS2PLACEMENT2D(#1,$);\n"
+                                    "#3=IFCRECTANGLEPROFILEDEF(.AREA.,$,#2,1.,1.);\n"
+                                    "#4=IFCCARTESIANPOINT((0.,0.,0.));\n#5=IFCCARTESIANPOINT((0.,0.,10.));\n"
+                                    "#6=IFCPOLYLINE((#4,#5));\n#7=IFCDIRECTION((1.,0.,0.));\n";
+
+template <typename T> T& built(Model_Fixture& model, uint32_t number) {
+    T* item = model.get<T>(number);
+    BOOST_TEST_REQUIRE(item != nullptr);
+    item->build_mesh();
+    return *item;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(spine_sweeps)
+
+BOOST_AUTO_TEST_CASE(fixed_reference_sweep_of_a_square_is_a_closed_prism) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(
+        model.load(square_and_line + "#8=IFCFIXEDREFERENCESWEPTAREASOLID(#3,$,#6,$,$,#7);\n") == 0);
+    auto& sweep = built<Ifc_Fixed_Reference_Swept_Area_Solid>(model, 8);
+    // Two samples: one wall segment of 8 triangles and two caps of 2.
+    BOOST_TEST(triangle_count(sweep.mesh) == 12);
+    BOOST_TEST(is_closed(sweep.mesh));
+    BOOST_TEST(near(std::fabs(volume_of(sweep.mesh)), 10.0));
+    // Every side of every wall quadrilateral and the cap outlines.
+    BOOST_TEST(sweep.mesh.edges.size() == 2u * (4 * 4 + 2 * 4));
+}
+
+BOOST_AUTO_TEST_CASE(sweep_without_directrix_or_reference_builds_nothing) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(square_and_line + "#8=IFCFIXEDREFERENCESWEPTAREASOLID(#3,$,$,$,$,#7);\n"
+                                                    "#9=IFCFIXEDREFERENCESWEPTAREASOLID(#3,$,#6,$,$,$);\n"
+                                                    "#10=IFCSURFACECURVESWEPTAREASOLID(#3,$,#6,$,$,$);\n") ==
+                       0);
+    BOOST_TEST(built<Ifc_Fixed_Reference_Swept_Area_Solid>(model, 8).mesh.face_count == 0u);
+    BOOST_TEST(built<Ifc_Fixed_Reference_Swept_Area_Solid>(model, 9).mesh.face_count == 0u);
+    BOOST_TEST(built<Ifc_Surface_Curve_Swept_Area_Solid>(model, 10).mesh.face_count == 0u);
+}
+
+BOOST_AUTO_TEST_CASE(tapering_spine_blends_the_two_squares) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(square_and_line +
+                                  "#20=IFCRECTANGLEPROFILEDEF(.AREA.,$,#2,2.,2.);\n"
+                                  "#21=IFCDIRECTION((0.,0.,1.));\n"
+                                  "#22=IFCAXIS2PLACEMENT3D(#4,#21,#7);\n#23=IFCAXIS2PLACEMENT3D(#5,#21,#7);\n"
+                                  "#24=IFCSECTIONEDSPINE(#6,(#20,#3),(#22,#23));\n") == 0);
+    auto& spine = built<Ifc_Sectioned_Spine>(model, 24);
+    BOOST_TEST_REQUIRE(spine.CrossSections.count() == 2u);
+    // Closed and consistently oriented; the spine leaves the outward turn to later passes.
+    BOOST_TEST(edges_matched(spine.mesh));
+    // Frustum of squares 4 and 1 over a height of 10.
+    BOOST_TEST(near(std::fabs(volume_of(spine.mesh)), 10.0 / 3 * (4 + 1 + 2), 1e-6));
+    const OpenGL::BoundingBox box = bounds_of(spine.mesh);
+    BOOST_TEST((near(box.min.x, -1) && near(box.max.x, 1) && near(box.min.z, 0) && near(box.max.z, 10)));
+}
+
+BOOST_AUTO_TEST_CASE(spine_with_one_position_builds_nothing) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(square_and_line + "#21=IFCDIRECTION((0.,0.,1.));\n"
+                                                    "#22=IFCAXIS2PLACEMENT3D(#4,#21,#7);\n"
+                                                    "#24=IFCSECTIONEDSPINE(#6,(#3,#3),(#22));\n"
+                                                    "#25=IFCSECTIONEDSPINE($,(#3,#3),(#22,#22));\n") == 0);
+    BOOST_TEST(built<Ifc_Sectioned_Spine>(model, 24).mesh.face_count == 0u);
+    BOOST_TEST(built<Ifc_Sectioned_Spine>(model, 25).mesh.face_count == 0u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

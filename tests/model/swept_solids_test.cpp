@@ -1,0 +1,201 @@
+#include "model_test_support.h"
+#include "solid_mesh_checks.h"
+
+#include "model/ifc_model_globals.h"
+#include "model/ifc_profiles.h"
+#include "model/ifc_swept_disk.h"
+#include "model/ifc_swept_solids.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+
+namespace bdata = boost::unit_test::data;
+using namespace solid_checks;
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+
+// A 1 x 2 rectangle centred on the origin of its profile plane.
+const std::string rectangle = "#1=IFCCARTESIANPOINT((0.,0.,0.));\n"
+                              "#2=IFCDIRECTION((0.,0.,1.));\n"
+                              "#3=IFCAXIS2PLACEMENT2D(#1,$);\n"
+                              "#4=IFCRECTANGLEPROFILEDEF(.AREA.,$,#3,1.,2.);\n";
+
+template <typename T> T& built(Model_Fixture& model, uint32_t number) {
+    T* item = model.get<T>(number);
+    BOOST_TEST_REQUIRE(item != nullptr);
+    item->build_mesh();
+    return *item;
+}
+
+struct Revolve_Row {
+    double angle;
+    int segments;
+};
+std::ostream& operator<<(std::ostream& os, const Revolve_Row& row) {
+    return os << row.angle << " degrees";
+}
+const Revolve_Row revolve_rows[] = {{90, 18}, {92, 19}, {12, 2}, {4, 1}, {-90, 18}, {0, 1}, {360, 72}};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(swept_solids)
+
+BOOST_AUTO_TEST_CASE(rectangle_extruded_by_three_is_a_closed_box_of_volume_six) {
+    for (const char* depth : {"3.", "-3."}) {
+        Model_Fixture model;
+        BOOST_TEST_REQUIRE(model.load(rectangle + "#5=IFCEXTRUDEDAREASOLID(#4,$,#2," + depth + ");\n") == 0);
+        auto& solid = built<Ifc_Extruded_Area_Solid>(model, 5);
+        BOOST_TEST(triangle_count(solid.mesh) == 12);
+        // Four outline segments on each cap and four length edges.
+        BOOST_TEST(solid.mesh.edges.size() == 24u);
+        BOOST_TEST(edges_matched(solid.mesh));
+        BOOST_TEST(near(volume_of(solid.mesh), 6.0));
+        const OpenGL::BoundingBox box = bounds_of(solid.mesh);
+        const bool up = depth[0] != '-';
+        BOOST_TEST(near(box.min.z, up ? 0.0 : -3.0));
+        BOOST_TEST(near(box.max.z, up ? 3.0 : 0.0));
+        BOOST_TEST(near(box.max.x - box.min.x, 1.0));
+        BOOST_TEST(near(box.max.y - box.min.y, 2.0));
+        BOOST_TEST(solid.mesh.oriented == 1);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(second_build_changes_nothing_and_depth_is_clamped) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(rectangle + "#5=IFCEXTRUDEDAREASOLID(#4,$,#2,3.);\n"
+                                              "#6=IFCEXTRUDEDAREASOLID(#4,$,#2,-2.E7);\n") == 0);
+    auto& solid = built<Ifc_Extruded_Area_Solid>(model, 5);
+    solid.build_mesh();
+    BOOST_TEST(triangle_count(solid.mesh) == 12);
+    BOOST_TEST(model.get<Ifc_Extruded_Area_Solid>(6)->Depth == -1e7);
+}
+
+BOOST_AUTO_TEST_CASE(hollow_rectangle_has_walls_facing_into_the_hole) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCDIRECTION((0.,0.,1.));\n"
+                                  "#3=IFCAXIS2PLACEMENT2D(#1,$);\n"
+                                  "#4=IFCRECTANGLEHOLLOWPROFILEDEF(.AREA.,$,#3,4.,4.,1.,$,$);\n"
+                                  "#5=IFCEXTRUDEDAREASOLID(#4,$,#2,2.);\n") == 0);
+    auto& solid = built<Ifc_Extruded_Area_Solid>(model, 5);
+    BOOST_TEST(edges_matched(solid.mesh));
+    BOOST_TEST(near(volume_of(solid.mesh), (16.0 - 4.0) * 2));
+}
+
+BOOST_AUTO_TEST_CASE(left_handed_position_flips_the_faces_outward) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(rectangle + "#6=IFCDIRECTION((0.,0.,-1.));\n#7=IFCDIRECTION((1.,0.,0.));\n"
+                                              "#8=IFCCARTESIANPOINT((0.,0.,0.));\n"
+                                              "#9=IFCAXIS2PLACEMENT3D(#8,#6,#7);\n"
+                                              "#5=IFCEXTRUDEDAREASOLID(#4,#9,#2,3.);\n") == 0);
+    auto& solid = built<Ifc_Extruded_Area_Solid>(model, 5);
+    BOOST_TEST(edges_matched(solid.mesh));
+    BOOST_TEST(volume_of(solid.mesh) > 0);
+}
+
+BOOST_AUTO_TEST_CASE(degenerate_extrusions_build_no_mesh) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(rectangle + "#5=IFCEXTRUDEDAREASOLID(#4,$,#2,0.);\n"
+                                              "#6=IFCEXTRUDEDAREASOLID($,$,#2,3.);\n"
+                                              "#7=IFCEXTRUDEDAREASOLID(#99,$,$,3.);\n"
+                                              "#10=IFCCARTESIANPOINT((1.,0.));\n"
+                                              "#11=IFCPOLYLINE((#1,#10,#1));\n"
+                                              "#12=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#11);\n"
+                                              "#13=IFCEXTRUDEDAREASOLID(#12,$,#2,3.);\n") == 0);
+    for (uint32_t n : {5u, 6u, 7u, 13u})
+        BOOST_TEST(built<Ifc_Extruded_Area_Solid>(model, n).mesh.face_count == 0u, "#" << n);
+}
+
+BOOST_AUTO_TEST_CASE(tapered_square_is_a_closed_frustum) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCDIRECTION((0.,0.,1.));\n"
+                                  "#3=IFCAXIS2PLACEMENT2D(#1,$);\n"
+                                  "#4=IFCRECTANGLEPROFILEDEF(.AREA.,$,#3,2.,2.);\n"
+                                  "#5=IFCRECTANGLEPROFILEDEF(.AREA.,$,#3,1.,1.);\n"
+                                  "#6=IFCEXTRUDEDAREASOLIDTAPERED(#4,$,#2,3.,#5);\n") == 0);
+    auto& solid = built<Ifc_Extruded_Area_Solid_Tapered>(model, 6);
+    BOOST_TEST(triangle_count(solid.mesh) == 12);
+    BOOST_TEST(edges_matched(solid.mesh));
+    // Frustum: h / 3 (A1 + A2 + sqrt(A1 A2)).
+    BOOST_TEST(near(volume_of(solid.mesh), 3.0 / 3 * (4 + 1 + 2)));
+    BOOST_TEST(static_cast<Ifc_Node*>(solid.get_swept_profile()) == model.by_number(5));
+}
+
+BOOST_DATA_TEST_CASE(revolution_segments_follow_the_step_rule, bdata::make(revolve_rows), row) {
+    BOOST_TEST(Ifc_Revolved_Area_Solid::segment_count(row.angle, 5) == row.segments);
+}
+
+BOOST_AUTO_TEST_CASE(quarter_revolution_has_nineteen_rings) {
+    Model_Fixture model;
+    // The rectangle spans x 1 to 2 and revolves about the profile's y axis.
+    BOOST_TEST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((1.5,0.));\n#2=IFCAXIS2PLACEMENT2D(#1,$);\n"
+                                  "#3=IFCRECTANGLEPROFILEDEF(.AREA.,$,#2,1.,2.);\n"
+                                  "#4=IFCCARTESIANPOINT((0.,0.,0.));\n#5=IFCDIRECTION((0.,1.,0.));\n"
+                                  "#6=IFCAXIS1PLACEMENT(#4,#5);\n"
+                                  "#7=IFCREVOLVEDAREASOLID(#3,$,#6,90.);\n") == 0);
+    auto* solid = model.get<Ifc_Revolved_Area_Solid>(7);
+    BOOST_TEST_REQUIRE(solid != nullptr);
+    BOOST_TEST(solid->type_code == 295);
+    solid->build_mesh();
+    // 18 segments of 4 outline segments, two triangles each, and two caps of two.
+    BOOST_TEST(triangle_count(solid->mesh) == 2 * 18 * 4 + 4);
+    // Ring edges at 5 to 85 degrees (17 rings), the caps' outlines and the arcs.
+    BOOST_TEST(solid->mesh.edges.size() == 2u * (17 * 4 + 2 * 4 + 18 * 4));
+    BOOST_TEST(edges_matched(solid->mesh));
+    const double exact = 2.0 * 1.5 * pi / 2;
+    BOOST_TEST(volume_of(solid->mesh) > 0.99 * exact);
+    BOOST_TEST(volume_of(solid->mesh) < exact);
+}
+
+BOOST_AUTO_TEST_CASE(swept_disk_is_a_closed_tube_of_wall_and_cap_triangles) {
+    for (const char* inner : {"$", "0.5"}) {
+        Model_Fixture model;
+        BOOST_TEST_REQUIRE(
+            model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((0.,0.,10.));\n"
+                       "#3=IFCPOLYLINE((#1,#2));\n#4=IFCSWEPTDISKSOLID(#3,1.," +
+                       std::string(inner) + ",$,$);\n") == 0);
+        auto& solid = built<Ifc_Swept_Disk_Solid>(model, 4);
+        const bool hollow = inner[0] != '$';
+        const int m = circle_point_count - 1;
+        BOOST_TEST(m == 36);
+        BOOST_TEST(triangle_count(solid.mesh) == (hollow ? 4 * m + 4 * m : 2 * m + 2 * m));
+        BOOST_TEST(edges_matched(solid.mesh));
+        const double ring_area = 0.5 * m * std::sin(2 * pi / m);
+        const double area = hollow ? ring_area * (1 - 0.25) : ring_area;
+        BOOST_TEST(near(volume_of(solid.mesh), area * 10, 1e-6));
+    }
+}
+
+BOOST_AUTO_TEST_CASE(swept_disk_corner_ring_lies_in_the_bisecting_plane) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((10.,0.,0.));\n"
+                                  "#3=IFCCARTESIANPOINT((10.,10.,0.));\n#4=IFCPOLYLINE((#1,#2,#3));\n"
+                                  "#5=IFCSWEPTDISKSOLID(#4,1.,$,$,$);\n") == 0);
+    auto& solid = built<Ifc_Swept_Disk_Solid>(model, 5);
+    BOOST_TEST(edges_matched(solid.mesh));
+    BOOST_TEST(volume_of(solid.mesh) > 0);
+    // Every corner point of the mitre ring satisfies x - 10 = -(y) ... i.e. lies on
+    // the plane through (10, 0, 0) with normal (1, 1, 0) / sqrt 2.
+    int on_plane = 0;
+    for (const OpenGL::Face* f = solid.mesh.first_face; f != nullptr; f = f->next)
+        for (const OpenGL::Vector3d* p : {&f->p0, &f->p1, &f->p2})
+            if (near((p->x - 10) + p->y, 0, 1e-9) && std::fabs(p->y) > 1e-3) ++on_plane;
+    BOOST_TEST(on_plane > 0);
+}
+
+BOOST_AUTO_TEST_CASE(degenerate_swept_disks_build_no_mesh) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((0.,0.,10.));\n"
+                                  "#3=IFCPOLYLINE((#1,#2));\n#4=IFCPOLYLINE((#1));\n"
+                                  "#5=IFCSWEPTDISKSOLID(#3,0.,$,$,$);\n#6=IFCSWEPTDISKSOLID(#4,1.,$,$,$);\n"
+                                  "#7=IFCSWEPTDISKSOLID($,1.,$,$,$);\n") == 0);
+    for (uint32_t n : {5u, 6u, 7u})
+        BOOST_TEST(built<Ifc_Swept_Disk_Solid>(model, n).mesh.face_count == 0u, "#" << n);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
