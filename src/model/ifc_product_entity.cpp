@@ -161,8 +161,10 @@ void Ifc_Product::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     }
     record.write_int(added_in_revision);
     record.write_int64(identity_of(this));
-    record.write_int64(identity_of(previous_revision));
-    record.write_int64(identity_of(next_revision));
+    // Links not resolved yet (a record read back and written again) keep their identities.
+    record.write_int64(previous_revision ? identity_of(previous_revision)
+                                         : static_cast<int64_t>(previous_identity));
+    record.write_int64(next_revision ? identity_of(next_revision) : static_cast<int64_t>(next_identity));
     record.write_ushort(deleted_in_revision);
 }
 
@@ -182,8 +184,9 @@ void Ifc_Product::read_colour_block(KvBuff& scratch) {
     KvBuff colours;
     if (!scratch.read_buffer(colours)) return;
     if (cache_sub_version <= 4) {
-        const uint8_t kind = colours.read_byte();
-        const uint32_t packed = colours.read_uint();
+        // A short block reads as no colours.
+        const uint8_t kind = colours.read_byte_or(0);
+        const uint32_t packed = colours.read_uint_or(0);
         const OpenGL::Color c{static_cast<uint8_t>(packed >> 24), static_cast<uint8_t>(packed >> 16),
                               static_cast<uint8_t>(packed >> 8), static_cast<uint8_t>(packed)};
         face_override = Explicit_Colour{static_cast<uint8_t>(kind != 0 && kind != 4), c,

@@ -6,6 +6,7 @@
 
 #include "core/kv_buff.h"
 
+#include <algorithm>
 #include <vector>
 
 Rel_Nodes& Relation_Index::nodes_of(uint32_t id) {
@@ -125,7 +126,14 @@ void read_list(KvBuff& block, Dptr_vct<REL_MEMBER>& list) {
 
 void Relation_Index::write(KvBuff& block) const {
     block.write_uint(static_cast<uint32_t>(map_.size()));
-    for (const auto& [key, nodes] : map_) {
+    // In key order, so that equal indexes give equal bytes whatever the hash order.
+    std::vector<uint32_t> keys;
+    keys.reserve(map_.size());
+    for (const auto& entry : map_)
+        keys.push_back(entry.first);
+    std::sort(keys.begin(), keys.end());
+    for (uint32_t key : keys) {
+        const Rel_Nodes* nodes = map_.at(key).get();
         KvBuff entry;
         entry.write_uint(key);
         write_list(entry, nodes->as_relating);

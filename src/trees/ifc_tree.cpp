@@ -1,17 +1,47 @@
 #include "trees/ifc_tree.h"
 
-#include "model/ifc_entity_registry.h"
+#include "model/ifc_product.h"
 
+#include "step/generated/ifc_entity_types.h"
+#include "step/step_entity.h"
+#include "step/step_id_map.h"
 #include "step/step_record_table.h"
 
+#include "model/ifc_entity_registry.h"
+
+#include <algorithm>
+
+Dptr_vct<TNODE_pair> second_parent_pairs;
+
+Ifc_Tree::Ifc_Tree() {
+    nodes.grow(model_table_capacity);
+}
+
 Ifc_Tree::~Ifc_Tree() {
-    if (is_current()) current_entity_table = nullptr;
+    clear();
+    if (current_entity_table == &entities) current_entity_table = nullptr;
+    if (current_node_table == &nodes) current_node_table = nullptr;
+    if (current_strings_pool == &strings) {
+        current_strings_pool = nullptr;
+        strings.clear();
+    }
     entities.delete_all();
-    if (current_strings_pool == &strings) current_strings_pool = nullptr;
+}
+
+void Ifc_Tree::clear() {
+    clearing = 1;
+    // Node destruction nulls table slots through the current node table; this model's own table
+    // is the one to update, whatever is current.
+    Dptr_vct<Ifc_Tree_Node*>* saved = current_node_table;
+    current_node_table = &nodes;
+    Smp_Tree::clear();
+    current_node_table = saved == &nodes ? &nodes : saved;
+    clearing = 0;
 }
 
 void Ifc_Tree::make_current() {
     current_entity_table = &entities;
+    current_node_table = &nodes;
     current_strings_pool = &strings;
 }
 
@@ -22,6 +52,126 @@ void Ifc_Tree::build_entities(const Step_Record_Table& records) {
         create_or_find_entity(records.at(id));
 }
 
-Ifc_Node* Ifc_Tree::take_entity(Ifc_Tree& model, int32_t id) {
-    return model.entities.take(id);
+void Ifc_Tree::prepare_tables(uint32_t record_count) {
+    if (record_count > uint32_t{max_entity_id}) record_count = max_entity_id;
+    if (record_count > 0) {
+        if (entities.count() < record_count) entities.set_at(static_cast<int32_t>(record_count - 1), nullptr);
+        if (nodes.count() < record_count) nodes.set_at(record_count - 1, nullptr);
+    }
+    make_current();
+}
+
+void Ifc_Tree::rebuild_node_table() {
+    for (Smp_Node* n = first(); n != nullptr; n = n->next()) {
+        auto* node = static_cast<Ifc_Tree_Node*>(n);
+        if (node->step_id != 0 && node->step_id <= uint32_t{max_entity_id}) nodes.set_at(node->step_id, node);
+    }
+}
+
+uint32_t Ifc_Tree::highest_id() const {
+    const uint32_t e = entities.count() == 0 ? 0 : entities.count() - 1;
+    const uint32_t n = nodes.count() == 0 ? 0 : nodes.count() - 1;
+    return std::max(e, n);
+}
+
+Ifc_Node* Ifc_Tree::take_entity(int32_t id) {
+    return entities.take(id);
+}
+
+bool Ifc_Tree::put_entity(Ifc_Node* entity) {
+    if (entity == nullptr) return false;
+    const bool held = entities.at(entity->id) != nullptr;
+    entities.set_at(entity->id, entity);
+    return held;
+}
+
+void Ifc_Tree::update_bounds() {
+    if (first() != nullptr) static_cast<Ifc_Tree_Node*>(first())->get_bounds(bounds_min, bounds_max);
+}
+
+Ifc_Tree_Node* new_node_for_record(const Step_Entity* record) {
+    if (record == nullptr) return nullptr;
+    const auto id = record->id;
+    const auto code = record->type_code;
+    Ifc_Tree_Node* node = nullptr;
+    switch (code) {
+    case IfcBuilding:
+    case IfcBuildingStorey:
+    case IfcSite:
+    case IfcBridge:
+    case IfcBridgePart:
+    case IfcSpace:
+        node = new Tree_Kv_Building_Node(id, code);
+        break;
+    case IfcPropertyTableValue:
+        node = new Ifc_Tree_Node_Not_Sortable(id, code);
+        break;
+    default:
+        node = new Ifc_Tree_Node(id, code);
+        break;
+    }
+    if (code == IfcOpeningElement || code == IfcOpeningStandardCase || code == IfcSpace)
+        node->view_flags |= node_transparent;
+    return node;
+}
+
+namespace {
+
+void attach(Ifc_Tree_Node& node, Ifc_Node* entity) {
+    node.entity = entity;
+    if (entity != nullptr && entity->is_product()) static_cast<Ifc_Product*>(entity)->tree_node = &node;
+}
+
+} // namespace
+
+Ifc_Tree_Node* tree_node_for_record(const Step_Entity* record) {
+    if (record == nullptr) return nullptr;
+    if (Ifc_Tree_Node* found = node_table_lookup(record->id)) return second_parent_node(found);
+    Ifc_Node* entity = create_or_find_entity(record);
+    if (entity == nullptr) return nullptr;
+    Ifc_Tree_Node* node = new_node_for_record(record);
+    attach(*node, entity);
+    register_tree_node(node);
+    return node;
+}
+
+Ifc_Tree_Node* second_parent_node(Ifc_Tree_Node* node) {
+    if (node == nullptr || node->parent() == nullptr) return node;
+    if (node->get_product() == nullptr) return new Ifc_Tree_Node(*node);
+    const Step_Entity* record = step_record_table != nullptr ? step_record_table->at(node->step_id) : nullptr;
+    Ifc_Tree_Node* second =
+        record != nullptr ? new_node_for_record(record) : new Ifc_Tree_Node(0, node->type_code);
+    second->step_id = new_step_id();
+    second->type_code = node->type_code;
+    second->entity = node->entity; // the product keeps pointing to its first node
+    second->set_children_hidden(node->children_hidden());
+    register_tree_node(second);
+    second_parent_pairs.add({node, second});
+    return second;
+}
+
+Ifc_Product* Product_Walker::first_in_tree(const Ifc_Tree& tree) {
+    bounded = 0;
+    current = tree.first();
+    return next();
+}
+
+Ifc_Product* Product_Walker::first_in_node(Ifc_Tree_Node* root) {
+    bounded = 1;
+    start_depth = root != nullptr ? root->depth() : 0;
+    current = root != nullptr ? root->next() : nullptr;
+    return next();
+}
+
+Ifc_Product* Product_Walker::next() {
+    while (current != nullptr) {
+        if (bounded && current->depth() <= start_depth) {
+            current = nullptr;
+            return nullptr;
+        }
+        Ifc_Product* product = static_cast<Ifc_Tree_Node*>(current)->get_product();
+        current = current->next();
+        if (product != nullptr) return product;
+    }
+    return nullptr;
 }

@@ -1,35 +1,86 @@
-// Ifc_Tree: one open model. So far the part the entity model needs: the entity
-// table by STEP id, which owns the entities, and the model's string pool.
+// Ifc_Tree: one open model - its nodes (a top-level node per loaded file), its entities (the entity
+// table owns them) and spatial nodes by STEP id, its string pool and bounds; the functions that
+// make its tables current and create nodes for parsed records; and the walk over its products.
 #pragma once
 
+#include "core/dptr_vct.h"
 #include "core/strings_pool.h"
-#include "model/ifc_entity_table.h"
+#include "geometry/math_types.h"
+#include "model/ifc_tree_node.h"
 
 #include <cstdint>
 
-class Ifc_Node;
+struct Step_Entity;
+class Ifc_Product;
 class Step_Record_Table;
 
-class Ifc_Tree {
-public:
-    Ifc_Tree() = default;
-    // Deletes the entities; stops being current first.
-    ~Ifc_Tree();
-    Ifc_Tree(const Ifc_Tree&) = delete;
-    Ifc_Tree& operator=(const Ifc_Tree&) = delete;
+// Capacity both tables start with.
+constexpr uint32_t model_table_capacity = 102400;
 
-    // Makes this model's entity table and string pool the current ones, which
-    // entity constructors and cache readers use. Loading (GUI) thread.
+class Ifc_Tree : public Ifc_Tree_Base {
+public:
+    Ifc_Tree();
+    // Nulls every current pointer that names this model's tables or pool, so that none outlives it.
+    ~Ifc_Tree() override;
+
+    // Deletes every node with the clearing flag set (products go with their nodes).
+    void clear();
+    // Sizes both tables to the record table and makes them (and the pool) current.
+    void prepare_tables(uint32_t record_count);
+    // Makes this model's entity table, node table and string pool the current ones, which entity
+    // constructors and cache readers use. Loading (GUI) thread.
     void make_current();
     bool is_current() const { return current_entity_table == &entities; }
-
-    // Builds the entity of every parsed record, in id order, into this model (made
-    // current). Records of types without a class make none. Call while the records exist.
+    // Builds the entity of every parsed record, in id order, into this model (made current).
+    // Records of types without a class make none. Call while the records exist.
     void build_entities(const Step_Record_Table& records);
-
     // Removes and returns the entity at id; the caller owns it then. Null when none.
-    static Ifc_Node* take_entity(Ifc_Tree& model, int32_t id);
+    static Ifc_Node* take_entity(Ifc_Tree& model, int32_t id) { return model.take_entity(id); }
+    void rebuild_node_table();
+    uint32_t highest_id() const;
+    Ifc_Node* take_entity(int32_t id);
+    bool put_entity(Ifc_Node* entity);
+    void clear_visited() { entities.clear_visited(); }
+    void update_bounds();
 
-    Ifc_Entity_Table entities;
+    OpenGL::Vector3d bounds_min{DBL_MAX, DBL_MAX, DBL_MAX};
+    OpenGL::Vector3d bounds_max{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    int32_t storey_offsets[3] = {0, 0, 0};
+    int32_t cache_counter = 1;
+    int32_t storey_merge = 5;
+    uint8_t has_classifications = 0;
+    uint8_t user_classification = 1;
+    uint8_t geometry_built = 1;
+    uint8_t changed = 0;
+    uint8_t project_changed = 0;
     KV::Strings_Pool strings;
+};
+
+// Node pairs of elements placed twice (first node, second node); emptied by the check of
+// products with several parents.
+struct TNODE_pair {
+    Ifc_Tree_Node* first;
+    Ifc_Tree_Node* second;
+};
+extern Dptr_vct<TNODE_pair> second_parent_pairs;
+
+// A node of the class the record's type code asks for (building node, non-sortable property
+// table, plain node), transparent for openings and spaces; no entity, not registered.
+Ifc_Tree_Node* new_node_for_record(const Step_Entity* record);
+// The registered node of the record, passed through second_parent_node; else a new node with
+// the record's entity, registered. Null when the record has no entity class.
+Ifc_Tree_Node* tree_node_for_record(const Step_Entity* record);
+// An unparented node unchanged; a placed product node gets a second node (fresh id, same
+// entity, recorded in second_parent_pairs); any other placed node an unregistered deep copy.
+Ifc_Tree_Node* second_parent_node(Ifc_Tree_Node* node);
+
+// Visits the products of a tree, or of one file's subtree, in tree order.
+struct Product_Walker {
+    Smp_Node* current = nullptr;
+    uint16_t start_depth = 0;
+    uint8_t bounded = 0;
+
+    Ifc_Product* first_in_tree(const Ifc_Tree& tree);
+    Ifc_Product* first_in_node(Ifc_Tree_Node* root);
+    Ifc_Product* next();
 };

@@ -9,6 +9,8 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <cstring>
+
 #include <string>
 
 namespace {
@@ -123,7 +125,23 @@ BOOST_AUTO_TEST_CASE(spatial_records_round_trip_and_read_the_sub_version_0_layou
     Ifc_Spatial_Element element;
     element.id = 3;
     element.LongName = current_strings_pool->add(u"Old");
-    const std::vector<uint8_t> bytes = cache_bytes(element);
+    std::vector<uint8_t> bytes = cache_bytes(element);
+    // Caches before sub-version 3 have no owning-file index in the product block (the fourth
+    // block, after the node, root and object blocks): take its 4 bytes out.
+    std::size_t at = 0;
+    for (int block = 0; block < 3; ++block)
+        at += 4 + (bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24);
+    const uint32_t product_size =
+        bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24;
+    const std::size_t index_at = at + 4 + 4 + 4 + 2 + 2 + 1; // placement, representation, text, state, flag
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(index_at),
+                bytes.begin() + static_cast<std::ptrdiff_t>(index_at + 4));
+    const uint32_t shorter = product_size - 4;
+    std::memcpy(bytes.data() + at, &shorter, 4);
+    // Nor the deleted-in-revision number after the solid count, added-in revision and identities.
+    const std::size_t deleted_at = at + 4 + shorter + 4 + 4 + 3 * 8;
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(deleted_at),
+                bytes.begin() + static_cast<std::ptrdiff_t>(deleted_at + 2));
     Sub_Version_Scope old(0);
     Ifc_Spatial_Structure_Element back;
     read_cache_bytes(back, bytes);

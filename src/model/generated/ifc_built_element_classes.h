@@ -2,15 +2,9 @@
 // Entity classes of the type table without hand-written code (built element).
 #pragma once
 
-#include "model/generated/ifc_element_classes.h"
+#include "model/ifc_elements.h"
 
 struct Step_Entity;
-
-class Ifc_Built_Element : public Ifc_Element {
-public:
-    Ifc_Built_Element() = default;
-    explicit Ifc_Built_Element(const Step_Entity& record) : Ifc_Element(record) {}
-};
 
 class Ifc_Beam : public Ifc_Built_Element {
 public:
@@ -70,13 +64,6 @@ class Ifc_Curtain_Wall : public Ifc_Built_Element {
 public:
     Ifc_Curtain_Wall() = default;
     explicit Ifc_Curtain_Wall(const Step_Entity& record) : Ifc_Built_Element(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Door : public Ifc_Built_Element {
-public:
-    Ifc_Door() = default;
-    explicit Ifc_Door(const Step_Entity& record) : Ifc_Built_Element(record) {}
 };
 
 class Ifc_Door_Standard_Case : public Ifc_Door {
@@ -266,13 +253,6 @@ class Ifc_Wall_Standard_Case : public Ifc_Wall {
 public:
     Ifc_Wall_Standard_Case() = default;
     explicit Ifc_Wall_Standard_Case(const Step_Entity& record) : Ifc_Wall(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Window : public Ifc_Built_Element {
-public:
-    Ifc_Window() = default;
-    explicit Ifc_Window(const Step_Entity& record) : Ifc_Built_Element(record) {}
 };
 
 class Ifc_Window_Standard_Case : public Ifc_Window {

@@ -2,7 +2,7 @@
 // Entity classes of the type table without hand-written code (distribution element).
 #pragma once
 
-#include "model/generated/ifc_element_classes.h"
+#include "model/ifc_elements.h"
 
 struct Step_Entity;
 

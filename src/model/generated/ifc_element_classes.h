@@ -2,16 +2,9 @@
 // Entity classes of the type table without hand-written code (element).
 #pragma once
 
-#include "model/ifc_product.h"
+#include "model/ifc_elements.h"
 
 struct Step_Entity;
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Element : public Ifc_Product {
-public:
-    Ifc_Element() = default;
-    explicit Ifc_Element(const Step_Entity& record) : Ifc_Product(record) {}
-};
 
 class Ifc_Building_Element : public Ifc_Element {
 public:

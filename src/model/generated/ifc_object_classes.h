@@ -183,13 +183,6 @@ public:
     explicit Ifc_Order_Action(const Step_Entity& record) : Ifc_Task(record) {}
 };
 
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Project : public Ifc_Object {
-public:
-    Ifc_Project() = default;
-    explicit Ifc_Project(const Step_Entity& record) : Ifc_Object(record) {}
-};
-
 class Ifc_Structural_Analysis_Model : public Ifc_Object {
 public:
     Ifc_Structural_Analysis_Model() = default;
@@ -212,10 +205,4 @@ class Ifc_Structural_Result_Group : public Ifc_Object {
 public:
     Ifc_Structural_Result_Group() = default;
     explicit Ifc_Structural_Result_Group(const Step_Entity& record) : Ifc_Object(record) {}
-};
-
-class Ifc_Zone : public Ifc_Object {
-public:
-    Ifc_Zone() = default;
-    explicit Ifc_Zone(const Step_Entity& record) : Ifc_Object(record) {}
 };

@@ -148,13 +148,6 @@ public:
     explicit Ifc_Distribution_Port(const Step_Entity& record) : Ifc_Port(record) {}
 };
 
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Proxy : public Ifc_Product {
-public:
-    Ifc_Proxy() = default;
-    explicit Ifc_Proxy(const Step_Entity& record) : Ifc_Product(record) {}
-};
-
 class Ifc_Referent : public Ifc_Product {
 public:
     Ifc_Referent() = default;

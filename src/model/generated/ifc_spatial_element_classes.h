@@ -2,35 +2,16 @@
 // Entity classes of the type table without hand-written code (spatial element).
 #pragma once
 
+#include "model/ifc_spatial.h"
 #include "model/ifc_spatial_elements.h"
 
 struct Step_Entity;
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Building_Storey : public Ifc_Spatial_Structure_Element {
-public:
-    Ifc_Building_Storey() = default;
-    explicit Ifc_Building_Storey(const Step_Entity& record) : Ifc_Spatial_Structure_Element(record) {}
-};
-
-class Ifc_Facility : public Ifc_Spatial_Structure_Element {
-public:
-    Ifc_Facility() = default;
-    explicit Ifc_Facility(const Step_Entity& record) : Ifc_Spatial_Structure_Element(record) {}
-};
 
 // Carries only its base's attributes until its family is written by hand.
 class Ifc_Bridge : public Ifc_Facility {
 public:
     Ifc_Bridge() = default;
     explicit Ifc_Bridge(const Step_Entity& record) : Ifc_Facility(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Building : public Ifc_Facility {
-public:
-    Ifc_Building() = default;
-    explicit Ifc_Building(const Step_Entity& record) : Ifc_Facility(record) {}
 };
 
 class Ifc_Marine_Facility : public Ifc_Facility {
@@ -93,11 +74,4 @@ class Ifc_Tunnel_Part : public Ifc_Facility_Part {
 public:
     Ifc_Tunnel_Part() = default;
     explicit Ifc_Tunnel_Part(const Step_Entity& record) : Ifc_Facility_Part(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Site : public Ifc_Spatial_Structure_Element {
-public:
-    Ifc_Site() = default;
-    explicit Ifc_Site(const Step_Entity& record) : Ifc_Spatial_Structure_Element(record) {}
 };

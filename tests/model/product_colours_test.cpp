@@ -1,0 +1,148 @@
+#include "model/ifc_product.h"
+#include "model/ifc_tree_node.h"
+#include "model/product_colouring.h"
+#include "model/render_record.h"
+
+#include "step/generated/ifc_entity_types.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <memory>
+
+using OpenGL::Color;
+
+namespace OpenGL {
+inline std::ostream& operator<<(std::ostream& out, const Color& c) {
+    return out << int(c.red) << ',' << int(c.green) << ',' << int(c.blue) << ',' << int(c.alpha);
+}
+} // namespace OpenGL
+
+namespace {
+
+
+Render_Record face_record(const Color& base, uint8_t own) {
+    Render_Record r;
+    r.face_list = 1;
+    r.base_colour = base;
+    r.own_colour = own;
+    return r;
+}
+
+// A product with one face record shown by an active node.
+struct Shown_Product {
+    Shown_Product(uint8_t category, int16_t type_code = IfcWall) {
+        product.category = category;
+        product.type_code = type_code;
+        product.solid_records.push_back(face_record({1, 2, 3, 255}, 0));
+        node.entity = &product;
+        product.tree_node = &node;
+    }
+    ~Shown_Product() { product.tree_node = nullptr; }
+    const Render_Record& record() const { return product.solid_records.front(); }
+    Ifc_Product product;
+    Ifc_Tree_Node node;
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(product_colours)
+
+BOOST_AUTO_TEST_CASE(black_face_draws_dark_grey_with_black_edges) {
+    Render_Record r = face_record({0, 0, 0, 255}, 1);
+    apply_colour(r, r.base_colour);
+    BOOST_TEST(r.face_colour == (Color{26, 26, 26, 255}));
+    BOOST_TEST(r.edge_colour == (Color{0, 0, 0, 255}));
+    Render_Record line;
+    apply_colour(line, Color{10, 20, 30, 40});
+    BOOST_TEST(line.edge_colour == (Color{10, 20, 30, 40}));
+    BOOST_TEST(line.face_colour == (Color{192, 192, 192, 255}));
+}
+
+BOOST_AUTO_TEST_CASE(state_flag_without_its_override_takes_the_base_colour) {
+    Colour_View_Options v;
+    v.state_flags[1] = 1;
+    Render_Record own = face_record({100, 100, 100, 255}, 1);
+    own.overrides[0] = Colour_Override{1, {1, 1, 1, 255}};
+    BOOST_TEST(render_record_apply_color(own, v));
+    BOOST_TEST(own.face_colour == (Color{100, 100, 100, 255}));
+    Render_Record plain = face_record({100, 100, 100, 255}, 0);
+    plain.overrides[0] = own.overrides[0];
+    BOOST_TEST(!render_record_apply_color(plain, v));
+    v.state_flags[1] = 0;
+    BOOST_TEST(!render_record_apply_color(plain, v)); // no flag, no own colour: nothing applied
+}
+
+BOOST_AUTO_TEST_CASE(item_record_override_chosen_by_flag) {
+    Colour_View_Options v;
+    v.state_flags[0] = 1;
+    Render_Record item = face_record({9, 9, 9, 255}, 0);
+    Item_Record r;
+    r.item_record = &item;
+    r.base_colour = {50, 60, 70, 255};
+    r.overrides[0] = Colour_Override{1, {200, 0, 0, 255}};
+    BOOST_TEST(item_record_apply_color(r, v));
+    BOOST_TEST(r.face_colour == (Color{200, 0, 0, 255}));
+    Item_Record none;
+    BOOST_TEST(!item_record_apply_color(none, v));
+}
+
+BOOST_AUTO_TEST_CASE(category_colours_follow_the_parent_product_except_windows_and_doors) {
+    Shown_Product wall(1);
+    Shown_Product window(4, IfcWindow);
+    Shown_Product part(8);
+    wall.node.append_child(&window.node);
+    wall.node.append_child(&part.node);
+    Colour_View_Options v;
+    color_product_by_category(window.product, v);
+    BOOST_TEST(window.record().face_colour.blue == 231); // the window colour 52,182,231
+    color_product_by_category(part.product, v);
+    BOOST_TEST(part.record().face_colour == (Color{224, 210, 188, 255})); // the wall's
+    window.node.unlink();
+    part.node.unlink();
+}
+
+BOOST_AUTO_TEST_CASE(selected_transparent_product_is_green_with_opaque_edges) {
+    Shown_Product p(1);
+    p.node.set_selected(true);
+    p.node.set_transparent(true);
+    Colour_View_Options v;
+    v.transparent_alpha = 77;
+    color_product_by_category(p.product, v);
+    BOOST_TEST(p.record().face_colour == (Color{144, 255, 144, 77}));
+    BOOST_TEST(p.record().edge_colour.alpha == 255);
+}
+
+BOOST_AUTO_TEST_CASE(hidden_and_measured_products) {
+    Shown_Product hidden(1);
+    hidden.node.set_visible(false);
+    Colour_View_Options v;
+    color_product_by_category(hidden.product, v);
+    BOOST_TEST(hidden.record().face_colour.alpha == 0);
+    Shown_Product measured(1);
+    measured.product.measured = 1;
+    color_product_by_category(measured.product, v);
+    BOOST_TEST(measured.record().face_colour == (Color{239, 129, 168, 255}));
+    BOOST_TEST(measured.record().edge_colour == (Color{119, 64, 84, 255}));
+}
+
+BOOST_AUTO_TEST_CASE(revision_colouring_by_state_and_filter) {
+    Shown_Product p(1);
+    p.product.revision_state = revision_added;
+    Colour_View_Options v;
+    v.revision_colouring = 1;
+    color_product_by_category(p.product, v);
+    BOOST_TEST(p.record().face_colour == (Color{74, 133, 230, 255}));
+    v.revision_filter = revision_deleted;
+    color_product_by_category(p.product, v);
+    BOOST_TEST(p.record().face_colour.alpha == 0);
+}
+
+BOOST_AUTO_TEST_CASE(own_colouring_is_neutral_grey_with_translucent_edges) {
+    Shown_Product p(1);
+    Colour_View_Options v;
+    color_product_own(p.product, v);
+    BOOST_TEST(p.record().face_colour == (Color{192, 192, 192, 255}));
+    BOOST_TEST(p.record().edge_colour == (Color{96, 96, 96, 32}));
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,235 @@
+#include "model/ifc_elements.h"
+#include "model/ifc_placements.h"
+#include "model/ifc_product.h"
+#include "model/ifc_project.h"
+#include "model/ifc_tree_node.h"
+#include "model_test_support.h"
+
+#include "core/kv_buff.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <memory>
+
+using OpenGL::Vector3d;
+namespace tt = boost::test_tools;
+
+namespace {
+
+void add_box(OpenGL::Solid& s, const Vector3d& lo, const Vector3d& hi) {
+    const double x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
+    s.add_quad({x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0});
+    s.add_quad({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1});
+    s.add_quad({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1});
+    s.add_quad({x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0});
+    s.add_quad({x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0});
+    s.add_quad({x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1});
+}
+
+void own_box(Ifc_Product& p, const Vector3d& lo, const Vector3d& hi) {
+    p.solids.push_back(std::make_unique<OpenGL::Solid>());
+    add_box(*p.solids.back(), lo, hi);
+}
+
+Vector3d apply(const OpenGL::Matrix& m, Vector3d p) {
+    m.transform_point(p);
+    return p;
+}
+
+// Nested local placements: #10 at (1, 2, 3) relative to #20 at (10, 0, 0) turned 90 degrees about z.
+const char* nested_placements = "#1=IFCCARTESIANPOINT((10.,0.,0.));\n"
+                                "#2=IFCDIRECTION((0.,0.,1.));\n"
+                                "#3=IFCDIRECTION((0.,1.,0.));\n"
+                                "#4=IFCAXIS2PLACEMENT3D(#1,#2,#3);\n"
+                                "#20=IFCLOCALPLACEMENT($,#4);\n"
+                                "#5=IFCCARTESIANPOINT((1.,2.,3.));\n"
+                                "#6=IFCAXIS2PLACEMENT3D(#5,$,$);\n"
+                                "#10=IFCLOCALPLACEMENT(#20,#6);\n"
+                                "#30=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,'Wall',$,$,#10,$,$,$);\n";
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(products)
+
+BOOST_AUTO_TEST_CASE(model_matrix_of_nested_placements_is_their_product) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(f.load(nested_placements) == 0);
+    auto* wall = f.get<Ifc_Element>(30);
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    BOOST_TEST_REQUIRE(wall->ObjectPlacement != nullptr);
+    OpenGL::Matrix m;
+    wall->build_model_matrix(m, 1.0);
+    // The local point (1, 2, 3) turned by 90 degrees about z is (-2, 1, 3), then moved by (10, 0, 0).
+    const Vector3d p = apply(m, Vector3d(0, 0, 0));
+    BOOST_TEST(p.x == 8.0, tt::tolerance(1e-12));
+    BOOST_TEST(p.y == 1.0, tt::tolerance(1e-12));
+    BOOST_TEST(p.z == 3.0, tt::tolerance(1e-12));
+    // Scale 0.001 scales the placed point down with the rest.
+    OpenGL::Matrix s;
+    wall->build_model_matrix(s, 0.001);
+    BOOST_TEST(apply(s, Vector3d(1000, 0, 0)).x == 0.008, tt::tolerance(1e-12));
+    BOOST_TEST(apply(s, Vector3d(1000, 0, 0)).y == 1.001, tt::tolerance(1e-12));
+}
+
+BOOST_AUTO_TEST_CASE(file_position_and_model_centre_enter_the_model_matrix) {
+    Ifc_Product p;
+    Ifc_File_Frame file;
+    file.position_mm = Vector3d(1000, 0, 0);
+    p.owning_file = &file;
+    OpenGL::Matrix m;
+    p.build_model_matrix(m, 1.0);
+    BOOST_TEST(apply(m, Vector3d(0, 0, 0)).x == 1.0);
+    // Scale 0 skips the file position and the axes and shrinks everything to a point.
+    OpenGL::Matrix z;
+    p.build_model_matrix(z, 0.0);
+    BOOST_TEST(apply(z, Vector3d(5, 5, 5)).x == 0.0);
+    global_model_offset = Vector3d(0.5, 0, 0);
+    OpenGL::Matrix c;
+    p.build_model_matrix(c, 1.0);
+    global_model_offset = Vector3d(0, 0, 0);
+    BOOST_TEST(apply(c, Vector3d(0, 0, 0)).x == 0.5);
+}
+
+BOOST_AUTO_TEST_CASE(offset_moves_the_world_box_and_the_angle_does_not) {
+    Ifc_Product p;
+    own_box(p, Vector3d(0, 0, 0), Vector3d(2, 1, 1));
+    Vector3d lo, hi;
+    p.get_bounding_box(lo, hi);
+    BOOST_TEST(hi.x == 2.0);
+    p.offset = Vector3d(1, 0, 0);
+    p.offset_angle = 90;
+    p.update_offset_matrix();
+    p.get_bounding_box(lo, hi);
+    BOOST_TEST(lo.x == 1.0);
+    BOOST_TEST(hi.x == 3.0);
+    BOOST_TEST(p.centre.x == 2.0);
+    // The offset matrix turns the drawn product about z through the origin, then moves it.
+    const Vector3d q = apply(p.offset_matrix, Vector3d(1, 0, 0));
+    BOOST_TEST(q.x == 1.0, tt::tolerance(1e-12));
+    BOOST_TEST(q.y == 1.0, tt::tolerance(1e-12));
+}
+
+BOOST_AUTO_TEST_CASE(product_without_geometry_keeps_an_empty_box_and_zero_centre) {
+    Ifc_Product p;
+    Vector3d lo, hi;
+    p.get_bounding_box(lo, hi);
+    BOOST_TEST(lo.x == DBL_MAX);
+    BOOST_TEST(hi.x == -DBL_MAX);
+    BOOST_TEST(p.update_bounding_box().x == 0.0);
+    BOOST_TEST(p.get_mesh_centre().x == 0.0);
+}
+
+BOOST_AUTO_TEST_CASE(revision_flags_and_links) {
+    Ifc_Product p;
+    p.revision_state = 3;
+    p.remove_revision_flags(2);
+    BOOST_TEST(p.revision_state == 1);
+    p.revision_state = 6;
+    p.remove_revision_flags(2);
+    BOOST_TEST(p.revision_state == 4);
+    p.revision_state = 1;
+    p.add_revision_flags(8);
+    BOOST_TEST(p.revision_state == 8);
+    // Destroying the middle of three revisions leaves the other two linked.
+    Ifc_Product a;
+    Ifc_Product c;
+    auto* b = new Ifc_Product();
+    a.next_revision = b, b->previous_revision = &a;
+    b->next_revision = &c, c.previous_revision = b;
+    a.revision_state = revision_geometry_old;
+    delete b;
+    BOOST_TEST(a.next_revision == &c);
+    BOOST_TEST(c.previous_revision == &a);
+    BOOST_TEST(a.newest_revision() == &c);
+}
+
+BOOST_AUTO_TEST_CASE(product_cache_record_round_trips_with_counter_identities) {
+    Model_Fixture f;
+    Ifc_Product p;
+    p.id = 7;
+    own_box(p, Vector3d(0, 0, 0), Vector3d(1, 1, 1));
+    p.revision_state = revision_added;
+    p.face_override = Explicit_Colour{1, {10, 20, 30, 40}, 1};
+    Ifc_Product next;
+    p.next_revision = &next;
+    next.previous_revision = &p;
+    const std::vector<uint8_t> bytes = cache_bytes(p);
+    // Identities are small counters, never addresses.
+    BOOST_TEST(p.cache_identity < 1000000u);
+    BOOST_TEST(next.cache_identity != 0u);
+    Ifc_Product q;
+    read_cache_bytes(q, bytes);
+    BOOST_TEST(q.id == 7);
+    BOOST_TEST(q.revision_state == revision_added);
+    BOOST_TEST(q.solids.size() == 1u);
+    BOOST_TEST(q.face_override.colour.blue == 30);
+    BOOST_TEST(q.face_override.keep_alpha == 1);
+    BOOST_TEST(q.cache_identity == p.cache_identity);
+    BOOST_TEST(q.next_identity == next.cache_identity);
+    BOOST_TEST(cache_bytes(q) == bytes);
+}
+
+struct Crafted_Row {
+    const char* name;
+    std::size_t offset; // bytes kept of the record, or where the count is forged
+    uint32_t forged;    // 0: truncate at offset
+};
+std::ostream& operator<<(std::ostream& out, const Crafted_Row& row) {
+    return out << row.name;
+}
+
+const Crafted_Row crafted_rows[] = {{"truncated in the product block", 30, 0},
+                                    {"truncated in the solid list", 0, 0},
+                                    {"huge solid count", 0, 0x7FFFFFFF},
+                                    {"negative solid count", 0, 0xFFFFFFF0}};
+
+BOOST_DATA_TEST_CASE(crafted_product_records_fail_cleanly, boost::unit_test::data::make(crafted_rows), row) {
+    Model_Fixture f;
+    Ifc_Product p;
+    p.id = 3;
+    own_box(p, Vector3d(0, 0, 0), Vector3d(1, 1, 1));
+    std::vector<uint8_t> bytes = cache_bytes(p);
+    // The solid count follows the product block; find it by writing a product without solids.
+    Ifc_Product empty;
+    empty.id = 3;
+    const std::size_t count_at = cache_bytes(empty).size() - (4 + 8 + 8 + 8 + 2) - 4;
+    if (row.forged != 0) {
+        std::memcpy(bytes.data() + count_at, &row.forged, 4);
+    } else {
+        bytes.resize(row.offset != 0 ? row.offset : count_at + 10);
+    }
+    Ifc_Product q;
+    BOOST_CHECK_THROW(read_cache_bytes(q, bytes), KvReadException);
+}
+
+BOOST_AUTO_TEST_CASE(element_predefined_type_argument_by_type_code) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(f.load("#1=IFCWALL('g1',$,'w',$,$,$,$,'T1',.SOLIDWALL.);\n"
+                              "#2=IFCWINDOW('g2',$,'n',$,$,$,$,$,2.,1.,.WINDOW.,$,$);\n"
+                              "#3=IFCKERB('g3',$,'k',$,$,$,$,$,.T.);\n") == 0);
+    BOOST_TEST(f.get<Ifc_Element>(1)->PredefinedType != -1);
+    BOOST_TEST(f.get<Ifc_Element>(2)->PredefinedType != -1);
+    BOOST_TEST(f.get<Ifc_Window>(2)->OverallHeight.set == 1);
+    BOOST_TEST(f.get<Ifc_Element>(3)->PredefinedType == -1);
+    BOOST_TEST((std::u16string(f.get<Ifc_Element>(1)->Tag) == u"T1"));
+}
+
+BOOST_AUTO_TEST_CASE(door_without_height_stays_unset_through_the_cache) {
+    Model_Fixture f;
+    cache_sub_version = written_cache_sub_version;
+    Ifc_Door d;
+    set_optional_number(d.OverallWidth, 0.9);
+    Ifc_Door e;
+    BOOST_TEST(cache_round_trips(d, e));
+    BOOST_TEST(e.OverallHeight.set == 0);
+    BOOST_TEST(e.OverallWidth.set != 0);
+    // A cache of the older sub-version keeps values only and reads them as set.
+    cache_sub_version = 5;
+    Ifc_Door old;
+    read_cache_bytes(old, cache_bytes(d));
+    BOOST_TEST(old.OverallHeight.set != 0);
+    cache_sub_version = 5;
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,200 @@
+#include "model/ifc_elements.h"
+#include "model/ifc_model_globals.h"
+#include "model/ifc_project.h"
+#include "model/ifc_relation_index.h"
+#include "model_test_support.h"
+
+#include "core/command_line.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+
+namespace tt = boost::test_tools;
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+std::string project_with_units(const std::string& units, const std::string& list) {
+    return units + "#100=IFCUNITASSIGNMENT((" + list +
+           "));\n#101=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'P',$,$,'Long','Phase 1',$,#100);\n";
+}
+
+struct Unit_Row {
+    const char* name;
+    const char* units;
+    const char* list;
+    double length_scale;
+    int length_unit;
+    double angle_factor;
+};
+std::ostream& operator<<(std::ostream& out, const Unit_Row& row) {
+    return out << row.name;
+}
+
+const Unit_Row unit_rows[] = {
+    {"millimetre", "#1=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n", "#1", 0.001, 4, degrees_to_radians},
+    {"metre and radian",
+     "#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#2=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n", "#1,#2", 1.0,
+     2, 1.0},
+    {"second length unit wins",
+     "#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#2=IFCSIUNIT(*,.LENGTHUNIT.,.CENTI.,.METRE.);\n", "#1,#2",
+     0.01, 3, degrees_to_radians},
+    {"foot by conversion",
+     "#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#2=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#1);\n"
+     "#3=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#4=IFCCONVERSIONBASEDUNIT(#3,.LENGTHUNIT.,'FOOT',#2);\n",
+     "#4", 0.3048, -1, degrees_to_radians},
+    {"degree by conversion",
+     "#1=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n#2=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.0174533),#1)"
+     ";\n"
+     "#3=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n#4=IFCCONVERSIONBASEDUNIT(#3,.PLANEANGLEUNIT.,'DEGREE',#2);"
+     "\n",
+     "#4", 1.0, 0, 0.0174533},
+    {"unsupported length unit keeps 1",
+     "#3=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#4=IFCCONTEXTDEPENDENTUNIT(#3,.LENGTHUNIT.,'ell');\n", "#4",
+     1.0, 0, degrees_to_radians},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(project)
+
+BOOST_DATA_TEST_CASE(units_give_scales_and_codes, bdata::make(unit_rows), row) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(f.load(project_with_units(row.units, row.list)) == 0);
+    auto* project = f.get<Ifc_Project>(101);
+    BOOST_TEST_REQUIRE(project != nullptr);
+    BOOST_TEST(project->length_scale == row.length_scale, tt::tolerance(1e-12));
+    if (row.length_unit >= 0) BOOST_TEST(project->length_unit == row.length_unit);
+    BOOST_TEST(plane_angle_factor == row.angle_factor, tt::tolerance(1e-12));
+    BOOST_TEST((std::u16string(project->LongName) == u"Long"));
+    plane_angle_factor = degrees_to_radians;
+}
+
+BOOST_AUTO_TEST_CASE(project_without_units_keeps_defaults) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(f.load("#101=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'P',$,$,$,$,$,$);\n") == 0);
+    auto* project = f.get<Ifc_Project>(101);
+    BOOST_TEST(project->length_scale == 1.0);
+    BOOST_TEST(project->area_scale == 1.0);
+    BOOST_TEST(project->length_unit == 0);
+    BOOST_TEST(plane_angle_factor == degrees_to_radians);
+}
+
+BOOST_AUTO_TEST_CASE(force_mm_switch_makes_lengths_millimetres) {
+    set_program_arguments(std::u16string_view(u"tessaline -force_mm"));
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(f.load(project_with_units("#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n", "#1")) == 0);
+    set_program_arguments(std::u16string_view(u"tessaline"));
+    auto* project = f.get<Ifc_Project>(101);
+    BOOST_TEST(project->length_scale == 0.001);
+    BOOST_TEST(project->length_unit == 4);
+}
+
+BOOST_AUTO_TEST_CASE(project_cache_round_trips_scales_index_and_names) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(f.load(project_with_units("#1=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n", "#1")) ==
+                       0);
+    auto* project = f.get<Ifc_Project>(101);
+    project->model_centre = OpenGL::Vector3d(1, 2, 3);
+    project->first_id = 5;
+    project->last_id = 90;
+    Ifc_Product a, b, rel;
+    a.id = 10, b.id = 11, rel.id = 12;
+    project->relation_index.register_relation(&rel, &a, &b);
+    cache_sub_version = written_cache_sub_version;
+    Ifc_Project copy;
+    const bool equal = cache_round_trips(*project, copy);
+    cache_sub_version = 5;
+    BOOST_TEST(equal);
+    BOOST_TEST(copy.length_scale == 0.001);
+    BOOST_TEST(copy.length_unit == 4);
+    BOOST_TEST(copy.model_centre.z == 3.0);
+    BOOST_TEST(copy.last_id == 90);
+    BOOST_TEST((std::u16string(copy.Phase) == u"Phase 1"));
+    BOOST_TEST_REQUIRE(copy.relation_index.relations_as_relating(&a) != nullptr);
+    BOOST_TEST(copy.relation_index.relations_as_relating(&a)->count() == 1u);
+    BOOST_TEST(copy.default_units.size() == 1u);
+    // A sub-version 2 reader stops after the trees: defaults for the rest.
+    cache_sub_version = 2;
+    Ifc_Project old;
+    read_cache_bytes(old, cache_bytes(*project));
+    cache_sub_version = 5;
+    BOOST_TEST(old.length_scale == 0.001);
+    BOOST_TEST(old.relation_index.size() == 0u);
+    BOOST_TEST(old.pressure_scale == 1.0);
+}
+
+BOOST_AUTO_TEST_CASE(relation_index_registers_both_sides) {
+    Relation_Index index;
+    Ifc_Product port, e1, e2, r1, r2;
+    port.id = 1, e1.id = 2, e2.id = 3, r1.id = 4, r2.id = 5;
+    index.register_relation(&r1, &port, &e1);
+    index.register_relation(&r2, &port, &e2);
+    index.register_relation(&r2, &port, nullptr);
+    BOOST_TEST(index.relations_as_relating(&port)->count() == 2u);
+    BOOST_TEST(index.relations_as_related(&e1)->count() == 1u);
+    BOOST_TEST((*index.relations_as_related(&e2))[0].other == 1u);
+    BOOST_TEST(index.relations_as_related(&port)->count() == 0u);
+    BOOST_TEST(index.relations_as_relating(nullptr) == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(relation_index_remap_drops_unknown_keys) {
+    Relation_Index index;
+    Ifc_Product a, b, r;
+    a.id = 1, b.id = 2, r.id = 3;
+    index.register_relation(&r, &a, &b);
+    Dptr_vct<uint32_t> ids;
+    ids.set_at(1, 11);
+    ids.set_at(3, 13);
+    index.remap(ids); // b (2) was not renumbered
+    a.id = 11;
+    BOOST_TEST(index.size() == 1u);
+    BOOST_TEST_REQUIRE(index.relations_as_relating(&a) != nullptr);
+    BOOST_TEST((*index.relations_as_relating(&a))[0].relationship == 13u);
+    BOOST_TEST((*index.relations_as_relating(&a))[0].other == 0u);
+}
+
+BOOST_AUTO_TEST_CASE(relation_index_prune_checks_the_key_entity_first) {
+    Ifc_Entity_Table table;
+    auto* changed = new Ifc_Product();
+    changed->id = 1;
+    changed->revision_state = revision_added;
+    auto* plain = new Ifc_Node();
+    plain->id = 2;
+    auto* unchanged = new Ifc_Product();
+    unchanged->id = 3;
+    table.set_at(1, changed);
+    table.set_at(2, plain);
+    table.set_at(3, unchanged);
+    Relation_Index index;
+    Ifc_Node rel;
+    rel.id = 9;
+    Ifc_Node missing;
+    missing.id = 40;
+    index.register_relation(&rel, plain, &missing);   // key 2 is no product: kept
+    index.register_relation(&rel, &missing, changed); // key 40 missing from the table: kept
+    index.register_relation(&rel, unchanged, &missing);
+    index.prune(table);
+    BOOST_TEST(index.relations_as_relating(plain) != nullptr);
+    BOOST_TEST(index.relations_as_relating(&missing) != nullptr);
+    BOOST_TEST(table.at(3) == nullptr); // an unchanged product without an earlier revision goes
+    BOOST_TEST(table.at(1) == changed);
+}
+
+BOOST_AUTO_TEST_CASE(crafted_relation_index_bytes_fail_cleanly) {
+    const std::vector<std::vector<uint8_t>> cases = {
+        {0xFF, 0xFF, 0xFF, 0x7F},                          // huge key count
+        {1, 0, 0, 0, 12, 0, 0, 0, 5, 0, 0, 0, 4, 0, 0, 0}, // entry block past the end
+        {1, 0, 0, 0, 16, 0, 0, 0, 5, 0, 0, 0, 8, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x0F, 0, 0, 0, 0}, // huge list
+    };
+    for (const auto& bytes : cases) {
+        KvBuff block;
+        block.attach(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        Relation_Index index;
+        BOOST_CHECK_THROW(index.read(block), KvReadException);
+    }
+}
+
+BOOST_AUTO_TEST_SUITE_END()

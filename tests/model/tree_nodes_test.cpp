@@ -1,0 +1,152 @@
+#include "model/ifc_elements.h"
+#include "model/ifc_spatial.h"
+#include "model/ifc_tree_node.h"
+#include "model_test_support.h"
+
+#include "step/generated/ifc_entity_types.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <memory>
+
+namespace {
+
+// A model tree of the test's own: its tables current while it lives.
+struct Node_Fixture : Model_Fixture {
+    Node_Fixture() { current_node_table = &model.nodes; }
+    ~Node_Fixture() { current_node_table = nullptr; }
+    Ifc_Tree_Node* node_of(uint32_t number) {
+        Ifc_Node* e = by_number(number);
+        auto* n = new Ifc_Tree_Node(static_cast<uint32_t>(e->id), e->type_code);
+        n->entity = e;
+        if (e->is_product()) static_cast<Ifc_Product*>(e)->tree_node = n;
+        return n;
+    }
+    Ifc_Tree_Base model;
+};
+
+int child_type(const Smp_Node* n) {
+    return static_cast<const Ifc_Tree_Node*>(n)->type_code;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(tree_nodes)
+
+BOOST_AUTO_TEST_CASE(flags_change_only_on_active_nodes) {
+    Ifc_Tree_Node n;
+    BOOST_TEST(n.is_visible());
+    BOOST_TEST(n.is_active());
+    BOOST_TEST(n.set_selected(true));
+    n.set_active(false);
+    BOOST_TEST(!n.is_selected());
+    BOOST_TEST(!n.set_visible(false));
+    BOOST_TEST(n.is_visible());
+    BOOST_TEST(n.check_state() == 3); // no product: no check box
+}
+
+BOOST_AUTO_TEST_CASE(building_node_groups_children_by_category) {
+    Node_Fixture f;
+    BOOST_TEST_REQUIRE(
+        f.load("#1=IFCWALL('a',$,'w1',$,$,$,$,$,$);\n#2=IFCDOOR('b',$,'d',$,$,$,$,$,$,$,$,$,$);\n"
+               "#3=IFCWALL('c',$,'w2',$,$,$,$,$,$);\n"
+               "#4=IFCOPENINGELEMENT('e',$,'o',$,$,$,$,$,$);\n"
+               "#5=IFCBUILDINGSTOREY('s',$,'st',$,$,$,$,$,$,0.);\n") == 0);
+    auto storey = std::make_unique<Tree_Kv_Building_Node>(99, static_cast<int16_t>(IfcBuildingStorey));
+    for (uint32_t n : {1u, 2u, 3u, 4u, 5u})
+        storey->add_child(f.node_of(n));
+    // Walls, the door, then the opening and the storey which hang directly under the node.
+    BOOST_TEST_REQUIRE(storey->child_count() == 4);
+    const Smp_Node* c = storey->first_child();
+    BOOST_TEST(child_type(c) == 18); // KV_Sciany
+    BOOST_TEST(c->child_count() == 2);
+    BOOST_TEST(child_type(c->next_sibling()) == 6); // KV_Drzwi
+    BOOST_TEST(child_type(c->next_sibling()->next_sibling()) == IfcOpeningElement);
+    BOOST_TEST(child_type(storey->last_child()) == IfcBuildingStorey);
+}
+
+BOOST_AUTO_TEST_CASE(without_groups_children_keep_arrival_order) {
+    Node_Fixture f;
+    tree_node_settings.create_stuct_groups = false;
+    BOOST_TEST_REQUIRE(
+        f.load("#1=IFCWALL('a',$,'w1',$,$,$,$,$,$);\n#2=IFCDOOR('b',$,'d',$,$,$,$,$,$,$,$,$,$);\n") == 0);
+    Tree_Kv_Building_Node storey(99, static_cast<int16_t>(IfcBuildingStorey));
+    storey.add_child(f.node_of(1));
+    storey.add_child(f.node_of(2));
+    tree_node_settings.create_stuct_groups = true;
+    BOOST_TEST(child_type(storey.first_child()) == IfcWall);
+    BOOST_TEST(child_type(storey.last_child()) == IfcDoor);
+}
+
+BOOST_AUTO_TEST_CASE(a_site_with_geometry_splits_into_site_and_terrain) {
+    Node_Fixture f;
+    BOOST_TEST_REQUIRE(
+        f.load("#1=IFCSITE('g',$,'Site',$,$,$,#2,$,.ELEMENT.,(52,13,44,450000),(-33,-52,-10),12.5,'L7',$);\n"
+               "#2=IFCPRODUCTDEFINITIONSHAPE($,$,());\n") == 0);
+    auto* ground = f.get<Ifc_Site>(1);
+    BOOST_TEST_REQUIRE(ground != nullptr);
+    BOOST_TEST((std::u16string(ground->RefLatitude) == u"52\u00B013'44\"450000"));
+    BOOST_TEST((std::u16string(ground->RefLongitude) == u"-33\u00B0-52'-10\""));
+    const int32_t site_id = ground->id;
+    Ifc_Tree_Node root(50, static_cast<int16_t>(IfcBuilding));
+    Ifc_Tree_Node* site_node =
+        new Tree_Kv_Building_Node(static_cast<uint32_t>(site_id), static_cast<int16_t>(IfcSite));
+    site_node->entity = ground;
+    ground->tree_node = site_node;
+    root.add_child(site_node);
+    auto* site = dynamic_cast<Ifc_Site*>(site_node->entity);
+    BOOST_TEST_REQUIRE(site != ground);
+    BOOST_TEST(site->id == site_id);
+    BOOST_TEST((std::u16string(site->get_name()) == u"Site"));
+    BOOST_TEST(site->RefElevation.set != 0);
+    BOOST_TEST((ground->get_name() == nullptr));
+    BOOST_TEST(ground->id != site_id);
+    BOOST_TEST_REQUIRE(site_node->child_count() == 1);
+    const auto* terrain = static_cast<const Ifc_Tree_Node*>(site_node->first_child());
+    BOOST_TEST(terrain->type_code == 14);
+    BOOST_TEST(terrain->entity == ground);
+    BOOST_TEST(f.entities.at(site_id) == site);
+    BOOST_TEST(f.entities.at(ground->id) == ground);
+    // Nodes outside a model tree never free their products.
+    site_node->unlink();
+    delete site_node;
+}
+
+BOOST_AUTO_TEST_CASE(bounds_leave_out_openings) {
+    Node_Fixture f;
+    BOOST_TEST_REQUIRE(
+        f.load("#1=IFCWALL('a',$,'w',$,$,$,$,$,$);\n#2=IFCOPENINGELEMENT('e',$,'o',$,$,$,$,$,$);\n"
+               "#3=IFCWALL('c',$,'w2',$,$,$,$,$,$);\n") == 0);
+    std::unique_ptr<Ifc_Tree_Node> wall(f.node_of(1));
+    wall->add_child(f.node_of(2));
+    wall->add_child(f.node_of(3));
+    auto box = [](Ifc_Node* e, double x) {
+        auto* p = static_cast<Ifc_Product*>(e);
+        p->solids.push_back(std::make_unique<OpenGL::Solid>());
+        p->solids.back()->add_quad({x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0});
+    };
+    box(f.by_number(1), 0);
+    box(f.by_number(2), 10);
+    box(f.by_number(3), 3);
+    OpenGL::Vector3d lo, hi;
+    wall->get_bounds(lo, hi);
+    BOOST_TEST(lo.x == 0.0);
+    BOOST_TEST(hi.x == 4.0);
+}
+
+BOOST_AUTO_TEST_CASE(second_node_of_a_product_does_not_free_it) {
+    Node_Fixture f;
+    BOOST_TEST_REQUIRE(f.load("#1=IFCWALL('a',$,'w',$,$,$,$,$,$);\n") == 0);
+    Ifc_Tree_Base model;
+    auto* first = f.node_of(1);
+    auto* second = new Ifc_Tree_Node(*first);
+    model.add(first);
+    model.add(second);
+    delete second; // a second placement: the product stays with its first node
+    BOOST_TEST(f.by_number(1) != nullptr);
+    BOOST_TEST(static_cast<Ifc_Product*>(f.by_number(1))->tree_node == first);
+    first->unlink();
+    delete first;
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,164 @@
+#include "model/ifc_entity_registry.h"
+#include "model/ifc_product.h"
+#include "model/ifc_project.h"
+#include "trees/ifc_tree.h"
+#include "trees/model_loading.h"
+#include "trees/step_record_store.h"
+
+#include "core/ui_services.h"
+#include "step/generated/ifc_entity_types.h"
+#include "step/ifc_file.h"
+#include "step/step_entity.h"
+#include "step/step_record_table.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+std::string sample(const char* relative) {
+    return std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
+}
+
+// What a loaded file gives: its products with tree nodes, hung under the project's node.
+struct Built_File {
+    int result = -1;
+    int products = 0;
+    int placed = 0;
+    int walked = 0;
+    bool matrices_finite = true;
+};
+
+Built_File build_file(const std::string& path) {
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Step_Record_Store table;
+    Ifc_Tree model;
+    Ifc_File_Frame frame;
+    Built_File built;
+    Ifc_File file;
+    file.path = UnicodeString::from_utf8(path);
+    KV::Strings_Pool* saved_pool = current_strings_pool;
+    current_strings_pool = &model.strings;
+    built.result = load_model_file(file, table, [&] {
+        model.prepare_tables(table.count());
+        current_loading_file = &frame;
+        Ifc_Tree_Node* root = nullptr;
+        for (uint32_t id = 1; id < table.count(); ++id)
+            if (const Step_Entity* r = table.at(id); r != nullptr && r->type_code == IfcProject)
+                root = tree_node_for_record(r);
+        BOOST_REQUIRE(root != nullptr);
+        model.add(root);
+        frame.root = root;
+        for (uint32_t id = 1; id < table.count(); ++id) {
+            const Step_Entity* r = table.at(id);
+            Ifc_Node* e = create_or_find_entity(r);
+            if (e == nullptr || !e->is_product() || node_table_lookup(id) != nullptr) continue;
+            root->add_child(tree_node_for_record(r));
+        }
+        current_loading_file = nullptr;
+    });
+    for (Smp_Node* n = model.first(); n != nullptr; n = n->next()) {
+        Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+        if (p == nullptr) continue;
+        ++built.products;
+        BOOST_TEST((p->tree_node == n));
+        if (p->ObjectPlacement == nullptr) continue;
+        ++built.placed;
+        OpenGL::Matrix m;
+        p->get_model_matrix(m);
+        for (double v : m.m)
+            built.matrices_finite = built.matrices_finite && std::isfinite(v);
+    }
+    Product_Walker walker;
+    for (Ifc_Product* p = walker.first_in_tree(model); p != nullptr; p = walker.next())
+        ++built.walked;
+    model.clear();
+    current_strings_pool = saved_pool;
+    return built;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(model_tree)
+
+BOOST_AUTO_TEST_CASE(new_model_has_its_defaults) {
+    Ifc_Tree model;
+    BOOST_TEST(model.storey_merge == 5);
+    BOOST_TEST(model.user_classification == 1);
+    BOOST_TEST(model.geometry_built == 1);
+    BOOST_TEST(model.cache_counter == 1);
+    BOOST_TEST(model.bounds_min.x == DBL_MAX);
+    BOOST_TEST(model.nodes.capacity() >= model_table_capacity);
+    BOOST_TEST(model.nodes.count() == 0u);
+}
+
+BOOST_AUTO_TEST_CASE(deleting_a_current_model_clears_the_current_pointers) {
+    auto* model = new Ifc_Tree();
+    model->make_current();
+    current_strings_pool = &model->strings;
+    delete model;
+    BOOST_TEST(current_entity_table == nullptr);
+    BOOST_TEST(current_node_table == nullptr);
+    BOOST_TEST(current_strings_pool == nullptr);
+    Ifc_Tree_Node loose(5, 0); // touches no table when it goes
+}
+
+BOOST_AUTO_TEST_CASE(highest_id_and_taking_entities) {
+    Ifc_Tree model;
+    auto* e = new Ifc_Node();
+    e->id = 9;
+    BOOST_TEST(!model.put_entity(e));
+    model.nodes.set_at(11, nullptr);
+    BOOST_TEST(model.highest_id() == 11u);
+    BOOST_TEST(model.take_entity(9) == e);
+    BOOST_TEST(model.take_entity(500) == nullptr);
+    delete e;
+}
+
+BOOST_AUTO_TEST_CASE(clearing_a_model_deletes_products_with_their_nodes) {
+    Ifc_Tree model;
+    model.make_current();
+    auto* p = new Ifc_Product();
+    p->id = 3;
+    model.put_entity(p);
+    auto* node = new Ifc_Tree_Node(3, 0);
+    node->entity = p;
+    p->tree_node = node;
+    register_tree_node(node);
+    auto* root = new Ifc_Tree_Node(1, 0);
+    model.add(root);
+    root->append_child(node);
+    Product_Walker walker;
+    BOOST_TEST(walker.first_in_tree(model) == p);
+    BOOST_TEST(walker.next() == nullptr);
+    BOOST_TEST(walker.first_in_node(node) == nullptr); // an empty subtree ends at once
+    model.clear();
+    BOOST_TEST(model.entities.at(3) == nullptr);
+    BOOST_TEST(node_table_lookup(3) == nullptr);
+    current_entity_table = nullptr;
+    current_node_table = nullptr;
+}
+
+BOOST_AUTO_TEST_CASE(small_building_gives_placed_products_with_tree_nodes) {
+    const Built_File built = build_file(std::string(TESSALINE_SOURCE_DIR) + "/samples/small_building.ifc");
+    BOOST_TEST(built.result == 0);
+    BOOST_TEST(built.products == 5); // site, building, storey, wall and slab
+    BOOST_TEST(built.placed > 0);
+    BOOST_TEST(built.walked == built.products);
+    BOOST_TEST(built.matrices_finite);
+}
+
+BOOST_AUTO_TEST_CASE(buildingsmart_sample_gives_placed_products_with_tree_nodes) {
+    const Built_File built =
+        build_file(sample("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
+    BOOST_TEST(built.result == 0);
+    BOOST_TEST(built.products >= 1);
+    BOOST_TEST(built.placed >= 1);
+    BOOST_TEST(built.walked == built.products);
+    BOOST_TEST(built.matrices_finite);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
