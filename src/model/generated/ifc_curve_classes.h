@@ -14,26 +14,6 @@ public:
 };
 
 // Carries only its base's attributes until its family is written by hand.
-class Ifc_Composite_Curve : public Ifc_Bounded_Curve {
-public:
-    Ifc_Composite_Curve() = default;
-    explicit Ifc_Composite_Curve(const Step_Entity& record) : Ifc_Bounded_Curve(record) {}
-};
-
-class Ifc_2D_Composite_Curve : public Ifc_Composite_Curve {
-public:
-    Ifc_2D_Composite_Curve() = default;
-    explicit Ifc_2D_Composite_Curve(const Step_Entity& record) : Ifc_Composite_Curve(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Gradient_Curve : public Ifc_Composite_Curve {
-public:
-    Ifc_Gradient_Curve() = default;
-    explicit Ifc_Gradient_Curve(const Step_Entity& record) : Ifc_Composite_Curve(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
 class Ifc_Curve_Segment2D : public Ifc_Bounded_Curve {
 public:
     Ifc_Curve_Segment2D() = default;
@@ -58,25 +38,4 @@ class Ifc_Transition_Curve_Segment2D : public Ifc_Curve_Segment2D {
 public:
     Ifc_Transition_Curve_Segment2D() = default;
     explicit Ifc_Transition_Curve_Segment2D(const Step_Entity& record) : Ifc_Curve_Segment2D(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Polynomial_Curve : public Ifc_Curve {
-public:
-    Ifc_Polynomial_Curve() = default;
-    explicit Ifc_Polynomial_Curve(const Step_Entity& record) : Ifc_Curve(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Spiral : public Ifc_Curve {
-public:
-    Ifc_Spiral() = default;
-    explicit Ifc_Spiral(const Step_Entity& record) : Ifc_Curve(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Clothoid : public Ifc_Spiral {
-public:
-    Ifc_Clothoid() = default;
-    explicit Ifc_Clothoid(const Step_Entity& record) : Ifc_Spiral(record) {}
 };

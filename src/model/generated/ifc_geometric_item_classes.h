@@ -89,13 +89,6 @@ public:
 };
 
 // Carries only its base's attributes until its family is written by hand.
-class Ifc_Geometric_Set : public Ifc_Geometric_Representation_Item {
-public:
-    Ifc_Geometric_Set() = default;
-    explicit Ifc_Geometric_Set(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
 class Ifc_Linear_Axis_With_Inclination : public Ifc_Geometric_Representation_Item {
 public:
     Ifc_Linear_Axis_With_Inclination() = default;
@@ -107,27 +100,6 @@ class Ifc_Orientation_Expression : public Ifc_Geometric_Representation_Item {
 public:
     Ifc_Orientation_Expression() = default;
     explicit Ifc_Orientation_Expression(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Segment : public Ifc_Geometric_Representation_Item {
-public:
-    Ifc_Segment() = default;
-    explicit Ifc_Segment(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Composite_Curve_Segment : public Ifc_Segment {
-public:
-    Ifc_Composite_Curve_Segment() = default;
-    explicit Ifc_Composite_Curve_Segment(const Step_Entity& record) : Ifc_Segment(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Curve_Segment : public Ifc_Segment {
-public:
-    Ifc_Curve_Segment() = default;
-    explicit Ifc_Curve_Segment(const Step_Entity& record) : Ifc_Segment(record) {}
 };
 
 // Carries only its base's attributes until its family is written by hand.

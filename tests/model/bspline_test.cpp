@@ -1,0 +1,129 @@
+#include "geometry_test_support.h"
+
+#include "model/ifc_bspline.h"
+#include "model/ifc_placements.h"
+
+#include <boost/test/unit_test.hpp>
+
+namespace {
+
+bool near_vector(const std::vector<double>& got, const std::vector<double>& want) {
+    if (got.size() != want.size()) return false;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (std::fabs(got[i] - want[i]) > 1e-12) return false;
+    return true;
+}
+
+bool same(const OpenGL::Vector3d& p, const OpenGL::Vector3d& q, double tolerance = 1e-9) {
+    return OpenGL::distance(p, q) < tolerance;
+}
+
+const std::string bezier_points = "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((1.,2.,0.));\n"
+                                  "#3=IFCCARTESIANPOINT((3.,2.,1.));\n#4=IFCCARTESIANPOINT((4.,0.,0.));\n";
+
+// A 4 x 4 grid of points z = x * y on [0, 3] x [0, 3].
+std::string surface_fixture(const std::string& entity) {
+    std::string text;
+    int n = 1;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            text += "#" + std::to_string(n++) + "=IFCCARTESIANPOINT((" + std::to_string(i) + ".," +
+                    std::to_string(j) + ".," + std::to_string(i * j) + ".));\n";
+    return text + "#20=" + entity + ";\n";
+}
+
+const std::string rows = "((#1,#2,#3,#4),(#5,#6,#7,#8),(#9,#10,#11,#12),(#13,#14,#15,#16))";
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(bspline)
+
+BOOST_AUTO_TEST_CASE(knots_are_shifted_reversed_normalised_and_repeated) {
+    BOOST_TEST(near_vector(expand_knots({1, 1, 1, 1, 1}, {-2, -2, 0, 2, 2}, 4), {0, 0, 0.5, 1, 1}));
+    BOOST_TEST(near_vector(expand_knots({1, 1, 1}, {4, 2, 0}, 4), {0, 0.5, 1}));
+    BOOST_TEST(near_vector(expand_knots({4, 4}, {0, 1}, 4), {0, 0, 0, 0, 1, 1, 1, 1}));
+    // Multiplicities past the knots, hostile counts and negative counts are not used.
+    BOOST_TEST(near_vector(expand_knots({2, 1000000000, -5}, {0, 1}, 4), {0, 0, 1, 1, 1, 1}));
+    BOOST_TEST(expand_knots({1, 1}, {}, 4).empty());
+}
+
+BOOST_AUTO_TEST_CASE(degree_one_curve_is_its_control_polygon) {
+    Model_Fixture model;
+    BOOST_REQUIRE(
+        model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((2.,0.,0.));\n"
+                   "#3=IFCCARTESIANPOINT((2.,4.,0.));\n"
+                   "#5=IFCBSPLINECURVEWITHKNOTS(1,(#1,#2,#3),.UNSPECIFIED.,.F.,.F.,(2,1,2),(0.,1.,2.),"
+                   ".UNSPECIFIED.);\n") == 0);
+    auto* curve = model.get<Ifc_BSpline_Curve_With_Knots>(5);
+    BOOST_REQUIRE(curve != nullptr);
+    BOOST_TEST(same(curve->point_at_parameter(0.25), OpenGL::Vector3d(1, 0, 0)));
+    BOOST_TEST(same(curve->point_at_parameter(0.5), OpenGL::Vector3d(2, 0, 0)));
+    BOOST_TEST(same(curve->point_at_parameter(0.75), OpenGL::Vector3d(2, 2, 0)));
+    curve->build_mesh();
+    BOOST_REQUIRE(curve->points.count() > 2u);
+    BOOST_TEST(same(curve->points[curve->points.count() - 1], OpenGL::Vector3d(2, 4, 0)));
+}
+
+BOOST_AUTO_TEST_CASE(clamped_cubic_passes_through_its_ends_and_is_a_bezier_curve) {
+    Model_Fixture model;
+    BOOST_REQUIRE(
+        model.load(bezier_points +
+                   "#5=IFCBSPLINECURVEWITHKNOTS(3,(#1,#2,#3,#4),.UNSPECIFIED.,.F.,.F.,(4,4),(0.,1.),"
+                   ".UNSPECIFIED.);\n"
+                   "#6=IFCRATIONALBSPLINECURVEWITHKNOTS(3,(#1,#2,#3,#4),.UNSPECIFIED.,.F.,.F.,(4,4),(0.,1.),"
+                   ".UNSPECIFIED.,(1.,1.,1.,1.));\n") == 0);
+    auto* curve = model.get<Ifc_BSpline_Curve_With_Knots>(5);
+    auto* rational = model.get<Ifc_Rational_BSpline_Curve_With_Knots>(6);
+    BOOST_REQUIRE(curve != nullptr);
+    BOOST_REQUIRE(rational != nullptr);
+    BOOST_TEST((curve->point_at_parameter(0) == OpenGL::Vector3d(0, 0, 0)));
+    BOOST_TEST((curve->point_at_parameter(1) == OpenGL::Vector3d(4, 0, 0)));
+    // (P0 + 3 P1 + 3 P2 + P3) / 8.
+    BOOST_TEST(same(curve->point_at_parameter(0.5), OpenGL::Vector3d(2, 1.5, 0.375)));
+    for (double u : {0.1, 0.37, 0.5, 0.93})
+        BOOST_TEST(same(curve->point_at_parameter(u), rational->point_at_parameter(u)));
+    BOOST_TEST(std::fabs(curve->parameter_step() - 1.0 / 9) < 1e-12);
+}
+
+BOOST_AUTO_TEST_CASE(rational_weights_pull_the_curve_towards_their_point) {
+    Model_Fixture model;
+    BOOST_REQUIRE(
+        model.load(bezier_points +
+                   "#6=IFCRATIONALBSPLINECURVEWITHKNOTS(3,(#1,#2,#3,#4),.UNSPECIFIED.,.F.,.F.,(4,4),(0.,1.),"
+                   ".UNSPECIFIED.,(1.,5.));\n") == 0);
+    auto* rational = model.get<Ifc_Rational_BSpline_Curve_With_Knots>(6);
+    BOOST_REQUIRE(rational != nullptr);
+    // Weights past the list count 1; the heavy second point lifts the middle.
+    BOOST_TEST(rational->point_at_parameter(0.5).y > 1.5);
+}
+
+BOOST_AUTO_TEST_CASE(surface_grid_reaches_one_step_beyond_its_range) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(surface_fixture("IFCBSPLINESURFACEWITHKNOTS(3,3," + rows +
+                                             ",.UNSPECIFIED.,.F.,.F.,.F.,(4,4),(4,4),(0.,1.),(0.,1.),"
+                                             ".UNSPECIFIED.)")) == 0);
+    auto* surface = model.get<Ifc_BSpline_Surface_With_Knots>(20);
+    BOOST_REQUIRE(surface != nullptr);
+    BOOST_TEST(std::fabs(surface->u_step() - 1.0 / 18) < 1e-12);
+    surface->build_mesh();
+    BOOST_TEST(surface->sample_points.size() == 21u * 21u);
+    BOOST_TEST(std::fabs(surface->sample_parameters[0].u + 1.0 / 18) < 1e-12);
+    BOOST_TEST(std::fabs(surface->sample_parameters[0].v + 1.0 / 18) < 1e-12);
+    // z = x y is reproduced by a cubic patch: the middle is (1.5, 1.5, 2.25).
+    BOOST_TEST(same(surface->point_at(0.5, 0.5), OpenGL::Vector3d(1.5, 1.5, 2.25)));
+    const Surface_Parameters uv = surface->parameters_of_point(surface->point_at(0.5, 0.5));
+    BOOST_TEST(std::fabs(uv.u - 0.5) < 1.0 / 18);
+    BOOST_TEST(std::fabs(uv.v - 0.5) < 1.0 / 18);
+}
+
+BOOST_AUTO_TEST_CASE(surface_without_knots_gives_the_origin_and_half_steps) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(surface_fixture("IFCBSPLINESURFACEWITHKNOTS(3,3," + rows +
+                                             ",.UNSPECIFIED.,.F.,.F.,.F.,(),(),(),(),.UNSPECIFIED.)")) == 0);
+    auto* surface = model.get<Ifc_BSpline_Surface_With_Knots>(20);
+    BOOST_REQUIRE(surface != nullptr);
+    BOOST_TEST(surface->u_step() == 0.5);
+    BOOST_TEST((surface->point_at(0.3, 0.3) == OpenGL::Vector3d(0, 0, 0)));
+}
+
+BOOST_AUTO_TEST_SUITE_END()

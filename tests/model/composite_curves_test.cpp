@@ -1,0 +1,195 @@
+#include "geometry_test_support.h"
+
+#include "model/ifc_composite_curves.h"
+#include "model/ifc_gradient_curve.h"
+#include "model/ifc_polyline.h"
+#include "model/ifc_spirals.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <cfloat>
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+
+bool same(const OpenGL::Vector3d& p, const OpenGL::Vector3d& q, double tolerance = 1e-9) {
+    return OpenGL::distance(p, q) < tolerance;
+}
+
+const std::string two_legs = "#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCCARTESIANPOINT((10.,0.));\n"
+                             "#3=IFCCARTESIANPOINT((10.,5.));\n#4=IFCCARTESIANPOINT((0.,0.));\n"
+                             "#5=IFCPOLYLINE((#1,#2));\n#6=IFCPOLYLINE((#2,#3));\n#7=IFCPOLYLINE((#3,#4));\n";
+
+// Curve segments in the plane along x: a 100 line, a 32 arc of radius 50, a 50 clothoid.
+const std::string alignment =
+    "#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCDIRECTION((1.,0.));\n#3=IFCAXIS2PLACEMENT2D(#1,#2);\n"
+    "#4=IFCVECTOR(#2,1.);\n#5=IFCLINE(#1,#4);\n#6=IFCCIRCLE(#3,50.);\n#7=IFCCLOTHOID(#3,100.);\n"
+    "#10=IFCCURVESEGMENT(.CONTINUOUS.,#3,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(100.),#5);\n"
+    "#11=IFCCARTESIANPOINT((100.,0.));\n#12=IFCAXIS2PLACEMENT2D(#11,#2);\n"
+    "#13=IFCCURVESEGMENT(.CONTINUOUS.,#12,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(32.),#6);\n"
+    "#14=IFCCARTESIANPOINT((130.,10.));\n#15=IFCAXIS2PLACEMENT2D(#14,#2);\n"
+    "#16=IFCCURVESEGMENT(.CONTINUOUS.,#15,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(50.),#7);\n"
+    "#20=IFCCOMPOSITECURVE((#10,#13,#16),.F.);\n";
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(composite_curves)
+
+BOOST_AUTO_TEST_CASE(shared_points_are_kept_once_and_a_loop_closes_exactly) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(two_legs + "#8=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#5);\n"
+                                        "#9=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#6);\n"
+                                        "#10=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#7);\n"
+                                        "#11=IFCCOMPOSITECURVE((#8,#9,#10),.F.);\n"
+                                        "#12=IFCCOMPOSITECURVESEGMENT(.DISCONTINUOUS.,.F.,#6);\n"
+                                        "#13=IFCCOMPOSITECURVE((#8,#12),.F.);\n") == 0);
+    auto* loop = model.get<Ifc_Composite_Curve>(11);
+    BOOST_REQUIRE(loop != nullptr);
+    loop->build_mesh();
+    BOOST_REQUIRE(loop->point_count() == 4);
+    BOOST_TEST((loop->point(3) == loop->point(0)));
+    BOOST_TEST(loop->is_closed());
+    auto* open = model.get<Ifc_Composite_Curve>(13);
+    BOOST_REQUIRE(open != nullptr);
+    open->build_mesh();
+    BOOST_REQUIRE(open->point_count() == 4);
+    // The second segment runs against its polyline: from (10, 5) back to (10, 0).
+    BOOST_TEST(same(open->point(2), OpenGL::Vector3d(10, 5, 0)));
+    BOOST_TEST(same(open->point(3), OpenGL::Vector3d(10, 0, 0)));
+    BOOST_TEST(!open->is_closed());
+    BOOST_TEST(open->sample_count() == 10);
+}
+
+BOOST_AUTO_TEST_CASE(distance_evaluation_walks_classic_segments) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(two_legs + "#8=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#5);\n"
+                                        "#9=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#6);\n"
+                                        "#11=IFCCOMPOSITECURVE((#8,#9),.F.);\n") == 0);
+    auto* curve = model.get<Ifc_Composite_Curve>(11);
+    BOOST_REQUIRE(curve != nullptr);
+    Curve_Frame frame;
+    BOOST_TEST(curve->evaluate(12, frame));
+    BOOST_TEST(same(frame.origin, OpenGL::Vector3d(10, 2, 0)));
+    BOOST_TEST(curve->next_step_length(3) == 7);
+}
+
+BOOST_AUTO_TEST_CASE(curve_segment_steps_follow_their_parents) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(alignment) == 0);
+    auto* curve = model.get<Ifc_Composite_Curve>(20);
+    BOOST_REQUIRE(curve != nullptr);
+    BOOST_TEST(curve->next_step_length(0) == 100);
+    BOOST_TEST(std::fabs(curve->next_step_length(100) - 2) < 1e-12);
+    BOOST_TEST(std::fabs(curve->next_step_length(131) - 1) < 1e-9);
+    BOOST_TEST(std::fabs(curve->next_step_length(132) - 5) < 1e-9);
+    BOOST_TEST(curve->next_step_length(500) == DBL_MAX);
+    Curve_Frame frame;
+    BOOST_TEST(curve->evaluate(50.0005, frame));
+    BOOST_TEST(same(frame.origin, OpenGL::Vector3d(50.0005, 0, 0)));
+    // 25 along an arc of radius 50 that turns left from (100, 0) heading +x.
+    BOOST_TEST(curve->evaluate(125, frame));
+    BOOST_TEST(same(frame.origin, OpenGL::Vector3d(100 + 50 * std::sin(0.5), 50 - 50 * std::cos(0.5), 0)));
+    Dptr_vct<double> none;
+    curve->discretize_at_stations(none);
+    BOOST_TEST(curve->space_points.count() == 1u + 1u + 16u + 10u);
+}
+
+BOOST_AUTO_TEST_CASE(circle_segment_heading_keeps_its_quadrant) {
+    // Heading -x: the arc turns left, towards -y; atan of the ratio would put the
+    // start on the wrong side of the centre.
+    Model_Fixture model;
+    BOOST_REQUIRE(
+        model.load("#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCDIRECTION((-1.,0.));\n"
+                   "#3=IFCAXIS2PLACEMENT2D(#1,#2);\n#6=IFCCIRCLE(#3,10.);\n"
+                   "#10=IFCCURVESEGMENT(.CONTINUOUS.,#3,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(40.),#6);\n"
+                   "#20=IFCCOMPOSITECURVE((#10),.F.);\n") == 0);
+    auto* curve = model.get<Ifc_Composite_Curve>(20);
+    BOOST_REQUIRE(curve != nullptr);
+    Curve_Frame frame;
+    BOOST_TEST(curve->evaluate(0, frame));
+    BOOST_TEST(same(frame.origin, OpenGL::Vector3d(0, 0, 0)));
+    BOOST_TEST(curve->evaluate(5 * pi, frame));
+    BOOST_TEST(same(frame.origin, OpenGL::Vector3d(-10, -10, 0)));
+}
+
+BOOST_AUTO_TEST_CASE(clothoid_heading_grows_with_the_square_of_the_length) {
+    const double a = 50;
+    BOOST_TEST((clothoid_point(a, false, OpenGL::Vector3d(3, 4, 5), 0) == OpenGL::Vector3d(3, 4, 5)));
+    for (double s : {10.0, 25.0, 50.0, 70.0}) {
+        const double h = 0.01;
+        const OpenGL::Vector3d p = clothoid_point(a, false, OpenGL::Vector3d(0, 0, 0), s - h);
+        const OpenGL::Vector3d q = clothoid_point(a, false, OpenGL::Vector3d(0, 0, 0), s + h);
+        // Heading s^2 / (2 A^2): the curvature s / A^2 grows linearly.
+        BOOST_TEST(std::fabs(std::atan2(q.y - p.y, q.x - p.x) - s * s / (2 * a * a)) < 1e-3);
+        const OpenGL::Vector3d right = clothoid_point(-a, false, OpenGL::Vector3d(0, 0, 0), s);
+        const OpenGL::Vector3d left = clothoid_point(a, false, OpenGL::Vector3d(0, 0, 0), s);
+        BOOST_TEST(same(right, OpenGL::Vector3d(left.x, -left.y, 0)));
+    }
+}
+
+BOOST_AUTO_TEST_CASE(clothoid_entity_parameters_and_a_zero_constant) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCAXIS2PLACEMENT2D(#1,$);\n"
+                             "#3=IFCCLOTHOID(#2,200.);\n#4=IFCCLOTHOID(#2,0.);\n") == 0);
+    auto* clothoid = model.get<Ifc_Clothoid>(3);
+    auto* flat = model.get<Ifc_Clothoid>(4);
+    BOOST_REQUIRE(clothoid != nullptr);
+    BOOST_REQUIRE(flat != nullptr);
+    BOOST_TEST(clothoid->parameter_step() == 2);
+    BOOST_TEST(clothoid->parameter_of_point(clothoid->point_at_parameter(-30)) >= 0);
+    clothoid->build_mesh();
+    BOOST_TEST(clothoid->points.count() == 101u);
+    flat->build_mesh();
+    BOOST_TEST(flat->points.count() == 0u);
+    BOOST_TEST(flat->sample_range(0, 10).size() >= 2u);
+}
+
+BOOST_AUTO_TEST_CASE(polynomial_parameter_of_point_projects_on_its_chord) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#3=IFCPOLYNOMIALCURVE($,(1.,2.),(0.,1.,1.E-13),());\n") == 0);
+    auto* curve = model.get<Ifc_Polynomial_Curve>(3);
+    BOOST_REQUIRE(curve != nullptr);
+    BOOST_TEST(same(curve->point_at_parameter(4), OpenGL::Vector3d(9, 4, 0)));
+    BOOST_TEST(std::fabs(curve->parameter_of_point(curve->point_at_parameter(8)) - 1) < 1e-12);
+    BOOST_TEST(std::fabs(curve->parameter_of_point(curve->point_at_parameter(4)) - 0.5) < 1e-12);
+    OpenGL::Vector3d p(1, 1, 1);
+    BOOST_TEST(curve->point_at_distance(1, p));
+    BOOST_TEST(same(p, OpenGL::Vector3d(4, 2, 1)));
+}
+
+BOOST_AUTO_TEST_CASE(gradient_heights_use_the_direction_ratios_as_stored) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(alignment + "#30=IFCCARTESIANPOINT((0.,10.));\n#31=IFCDIRECTION((1.,0.02));\n"
+                                         "#32=IFCAXIS2PLACEMENT2D(#30,#31);\n"
+                                         "#33=IFCCURVESEGMENT(.CONTINUOUS.,#32,IFCLENGTHMEASURE(0.),"
+                                         "IFCLENGTHMEASURE(100.),#5);\n"
+                                         "#34=IFCGRADIENTCURVE((#33),.F.,#20,$);\n") == 0);
+    auto* gradient = model.get<Ifc_Gradient_Curve>(34);
+    BOOST_REQUIRE(gradient != nullptr);
+    OpenGL::Vector3d p(0, 0, 0);
+    BOOST_TEST(gradient->height_at_distance(50, p));
+    BOOST_TEST(std::fabs(p.z - 11) < 1e-12);
+    // Past the last segment the last one still answers.
+    BOOST_TEST(gradient->height_at_distance(150, p));
+    BOOST_TEST(std::fabs(p.z - 13) < 1e-12);
+    gradient->build_mesh();
+    BOOST_TEST(gradient->space_points.count() > 2u);
+    BOOST_TEST(gradient->space_points.count() == gradient->stations.count());
+}
+
+BOOST_AUTO_TEST_CASE(geometric_set_bounds_join_its_elements) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(two_legs +
+                             "#8=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#5);\n"
+                             "#11=IFCCOMPOSITECURVE((#8),.F.);\n#12=IFCGEOMETRICSET((#11,#1));\n") == 0);
+    auto* set = model.get<Ifc_Geometric_Set>(12);
+    BOOST_REQUIRE(set != nullptr);
+    BOOST_TEST(set->Elements.count() == 1u);
+    set->build_mesh();
+    Ifc_Geometric_Set empty;
+    BOOST_TEST(cache_round_trips(*set, empty));
+    BOOST_TEST(empty.Elements.count() == 1u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,123 @@
+#include "geometry_test_support.h"
+
+#include "model/ifc_indexed_poly_curve.h"
+#include "model/ifc_model_globals.h"
+
+#include <boost/test/unit_test.hpp>
+
+namespace {
+
+const std::string three_points = "#1=IFCCARTESIANPOINTLIST2D(((0.,0.),(1.,0.),(1.,1.)),$);\n";
+
+bool same(const OpenGL::Vector3d& p, double x, double y, double z = 0, double tolerance = 1e-9) {
+    return std::fabs(p.x - x) < tolerance && std::fabs(p.y - y) < tolerance && std::fabs(p.z - z) < tolerance;
+}
+
+struct Curve_Row {
+    const char* name;
+    const char* points;
+    const char* segments;
+    int count;
+};
+
+std::ostream& operator<<(std::ostream& out, const Curve_Row& row) {
+    return out << row.name;
+}
+
+const Curve_Row polyline_rows[] = {
+    {"no segments", "((0.,0.),(1.,0.),(1.,1.))", "$", 3},
+    {"one line index", "((0.,0.),(1.,0.),(1.,1.))", "(IFCLINEINDEX((1,2,3)))", 3},
+    {"two line indexes", "((0.,0.),(1.,0.),(1.,1.))", "(IFCLINEINDEX((1,2)),IFCLINEINDEX((2,3)))", 3},
+    {"collinear arc", "((0.,0.),(1.,0.),(2.,0.))", "(IFCARCINDEX((1,2,3)))", 0},
+    {"arc of four indexes", "((0.,0.),(1.,0.),(1.,1.),(0.,1.))", "(IFCARCINDEX((1,2,3,4)))", 4},
+    {"index past the list", "((0.,0.),(1.,0.),(1.,1.))", "(IFCLINEINDEX((1,9,2,0,3)))", 3},
+    {"arc with a missing point", "((0.,0.),(1.,0.),(1.,1.))", "(IFCARCINDEX((1,2,7)))", 0},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(indexed_poly_curve)
+
+BOOST_DATA_TEST_CASE(polyline_segments_give_each_point_once, boost::unit_test::data::make(polyline_rows),
+                     row) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(std::string("#1=IFCCARTESIANPOINTLIST2D(") + row.points + ",$);\n" +
+                             "#2=IFCINDEXEDPOLYCURVE(#1," + row.segments + ",.F.);\n") == 0);
+    auto* curve = model.get<Ifc_Indexed_Poly_Curve>(2);
+    BOOST_REQUIRE(curve != nullptr);
+    BOOST_TEST(curve->point_count() == row.count);
+    if (row.count == 3) BOOST_TEST(same(curve->point(1), 1, 0));
+    BOOST_TEST(same(curve->point(99), 0, 0));
+}
+
+BOOST_AUTO_TEST_CASE(arc_index_turns_from_the_first_point_through_the_second) {
+    for (const char* points : {"((1.,0.),(0.,1.),(-1.,0.))", "((-1.,0.),(0.,1.),(1.,0.))"}) {
+        Model_Fixture model;
+        BOOST_REQUIRE(model.load(std::string("#1=IFCCARTESIANPOINTLIST2D(") + points +
+                                 ",$);\n#2=IFCINDEXEDPOLYCURVE(#1,(IFCARCINDEX((1,2,3))),.F.);\n") == 0);
+        auto* curve = model.get<Ifc_Indexed_Poly_Curve>(2);
+        BOOST_REQUIRE(curve != nullptr);
+        const int n = curve->point_count();
+        // 72 steps per turn: the half circle has 36 steps between its ends.
+        BOOST_TEST(n >= 37);
+        BOOST_TEST(n <= 38);
+        const double x0 = points[2] == '1' ? 1 : -1;
+        BOOST_TEST(same(curve->point(0), x0, 0));
+        BOOST_TEST(same(curve->point(n - 1), -x0, 0, 0, 1e-9));
+        for (int i = 0; i < n; ++i) {
+            const OpenGL::Vector3d p = curve->point(i);
+            BOOST_TEST(std::fabs(std::hypot(p.x, p.y) - 1) < 1e-9);
+            BOOST_TEST(p.y >= -1e-9);
+        }
+    }
+}
+
+BOOST_AUTO_TEST_CASE(distance_walk_along_the_points_stops_on_the_last_leg) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(three_points + "#2=IFCINDEXEDPOLYCURVE(#1,$,.F.);\n") == 0);
+    auto* curve = model.get<Ifc_Indexed_Poly_Curve>(2);
+    BOOST_REQUIRE(curve != nullptr);
+    OpenGL::Vector3d p;
+    BOOST_TEST(curve->point_at_distance(0.5, p));
+    BOOST_TEST(same(p, 0.5, 0));
+    BOOST_TEST(!curve->point_at_distance(1.5, p));
+    BOOST_TEST(same(p, 1, 0.5));
+    BOOST_TEST(curve->next_step_length(0.25) == 0.75);
+    BOOST_TEST(curve->next_step_length(2.5) == DBL_MAX);
+    Dptr_vct<double> stations;
+    stations.add(0.5);
+    stations.add(7.0);
+    curve->discretize_at_stations(stations);
+    BOOST_REQUIRE(curve->stations.count() == 4u);
+    BOOST_TEST(curve->stations[1] == 0.5);
+    BOOST_TEST(curve->stations[3] == 2.0);
+    BOOST_TEST(stations[1] == 2.0);
+}
+
+BOOST_AUTO_TEST_CASE(points_are_walked_again_when_the_trim_count_changes) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(three_points + "#2=IFCINDEXEDPOLYCURVE(#1,(IFCLINEINDEX((1,2,3))),.F.);\n") ==
+                  0);
+    auto* curve = model.get<Ifc_Indexed_Poly_Curve>(2);
+    BOOST_REQUIRE(curve != nullptr);
+    BOOST_TEST(curve->point_count() == 3);
+    const int32_t saved = trim_segment_count;
+    trim_segment_count = 16;
+    BOOST_TEST(curve->point_count() == 3);
+    trim_segment_count = saved;
+}
+
+BOOST_AUTO_TEST_CASE(reinforcing_stirrup_curve_has_finite_points) {
+    Model_Fixture model;
+    BOOST_REQUIRE(load_sample(model, "buildingSMART-IFC4.3.x-sample-models/reinforcing-stirrup.ifc") == 0);
+    auto* curve = model.get<Ifc_Indexed_Poly_Curve>(205);
+    BOOST_REQUIRE(curve != nullptr);
+    const int n = curve->point_count();
+    BOOST_TEST(n > 20);
+    for (int i = 0; i < n; ++i) {
+        const OpenGL::Vector3d p = curve->point(i);
+        BOOST_TEST((std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)));
+    }
+}
+
+BOOST_AUTO_TEST_SUITE_END()
