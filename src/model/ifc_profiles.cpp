@@ -2,6 +2,7 @@
 
 #include "model/ifc_curves.h"
 #include "model/ifc_entity_registry.h"
+#include "model/ifc_representations.h"
 
 #include "geometry/solid.h"
 #include "geometry/tessellation.h"
@@ -209,14 +210,14 @@ void Ifc_Center_Line_Profile_Def::build_outline() {
 
 Ifc_Derived_Profile_Def::Ifc_Derived_Profile_Def(const Step_Entity& record) : Ifc_Profile_Def(record) {
     ParentProfile = referenced_as<Ifc_Profile_Def>(record, 2);
-    // TODO(issue 6): Operator from argument 3 once the transformation operators exist;
-    // until then a derived profile is its parent (a mirrored one the mirror).
+    Operator = referenced_as<Ifc_Cartesian_Transformation_Operator>(record, 3);
     Label = pooled_or_null(record.get_string(4));
 }
 
 void Ifc_Derived_Profile_Def::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
     if (visited) return;
     renumber_entity(ParentProfile, target, source);
+    renumber_entity(Operator, target, source);
     Ifc_Profile_Def::renumber(target, source);
 }
 
@@ -234,7 +235,12 @@ void Ifc_Derived_Profile_Def::build_outline() {
     if (ParentProfile == nullptr) return;
     ParentProfile->build_outline();
     if (operator_matrix != nullptr) return;
-    operator_matrix = std::make_unique<OpenGL::Matrix>(default_operator_matrix());
+    if (Operator == nullptr) {
+        operator_matrix = std::make_unique<OpenGL::Matrix>(default_operator_matrix());
+        return;
+    }
+    operator_matrix = std::make_unique<OpenGL::Matrix>();
+    Operator->apply(*operator_matrix);
 }
 
 void Ifc_Derived_Profile_Def::get_parameters(Ifc_Parameter_Map& map) {

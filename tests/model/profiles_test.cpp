@@ -306,6 +306,19 @@ BOOST_AUTO_TEST_CASE(derived_mirrored_and_composite_profiles) {
     BOOST_TEST(nested->sub_profile(5) == nullptr);
 }
 
+BOOST_AUTO_TEST_CASE(derived_profile_moves_its_parent_by_the_operator) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,2.,1.);\n#2=IFCCARTESIANPOINT((5.,0.));\n"
+                             "#3=IFCCARTESIANTRANSFORMATIONOPERATOR2D($,$,#2,1.);\n"
+                             "#4=IFCDERIVEDPROFILEDEF(.AREA.,$,#1,#3,$);\n") == 0);
+    auto* derived = model.get<Ifc_Derived_Profile_Def>(4);
+    BOOST_REQUIRE(derived != nullptr);
+    BOOST_TEST(derived->Operator != nullptr);
+    derived->build_outline();
+    BOOST_TEST(same_point(derived->outer_point(0), 4, -0.5));
+    BOOST_TEST(near(derived->area(), 2));
+}
+
 BOOST_AUTO_TEST_CASE(profiles_keep_only_their_root_block_in_the_cache) {
     Model_Fixture model;
     BOOST_REQUIRE(model.load("#1=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,2.,1.);\n") == 0);
