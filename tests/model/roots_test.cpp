@@ -94,6 +94,21 @@ BOOST_AUTO_TEST_CASE(type_product_of_sub_version_2_has_no_type_blocks) {
     BOOST_TEST((back.Tag == nullptr));
 }
 
+BOOST_AUTO_TEST_CASE(lying_property_set_count_throws_without_reserving_for_it) {
+    Ifc_Type_Object type;
+    type.id = 4;
+    std::vector<uint8_t> bytes = cache_bytes(type);
+    // The last block: size 8, count 0, then the empty tree block. Claim 2^31 - 1 sets.
+    const std::size_t count_at = bytes.size() - 8;
+    bytes[count_at] = 0xFF;
+    bytes[count_at + 1] = 0xFF;
+    bytes[count_at + 2] = 0xFF;
+    bytes[count_at + 3] = 0x7F;
+    Ifc_Type_Object back;
+    BOOST_CHECK_THROW(read_cache_bytes(back, bytes), KvReadException);
+    BOOST_TEST(back.HasPropertySets.capacity() == 0u);
+}
+
 BOOST_AUTO_TEST_CASE(spatial_elements_read_their_attributes) {
     Model_Fixture model;
     BOOST_REQUIRE(model.load("#1=IFCSPACE('0s',$,'101',$,$,$,$,'Room',.ELEMENT.,.INTERNAL.,2.5);\n"
