@@ -222,4 +222,28 @@ BOOST_AUTO_TEST_CASE(face_hole_and_reversed_bound_tessellate_alike) {
     BOOST_TEST(line.face_count == 0u);
 }
 
+BOOST_AUTO_TEST_CASE(nested_difference_built_first_keeps_all_its_cuts) {
+    // The inner result is an item of its own and is built (and flattened) before
+    // the outer one takes it over: all three openings must still be cut.
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(placed_block(4, 0, 0, 0, 10, 1, 3) + placed_block(5, 1, -0.5, 1, 1, 2, 1) +
+                                  placed_block(6, 4, -0.5, 1, 1, 2, 1) +
+                                  placed_block(9, 7, -0.5, 1, 1, 2, 1) +
+                                  "#7=IFCBOOLEANRESULT(.DIFFERENCE.,#4,#5);\n"
+                                  "#8=IFCBOOLEANRESULT(.DIFFERENCE.,#7,#6);\n"
+                                  "#10=IFCBOOLEANRESULT(.DIFFERENCE.,#8,#9);\n") == 0);
+    auto& inner = built<Ifc_Boolean_Result>(model, 8);
+    BOOST_TEST(near(volume_of(inner.mesh), 28.0, 1e-6));
+    auto& outer = built<Ifc_Boolean_Result>(model, 10);
+    BOOST_TEST(outer.second_operands.count() == 3u);
+    BOOST_TEST(near(volume_of(outer.mesh), 27.0, 1e-6));
+}
+
+BOOST_AUTO_TEST_CASE(brep_with_voids_holds_outer_and_void_faces) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(cube_faces + "#60=IFCFACETEDBREPWITHVOIDS(#50,(#50));\n") == 0);
+    auto& brep = built<Ifc_Geometric_Representation_Item>(model, 60);
+    BOOST_TEST(triangle_count(brep.mesh) == 24);
+}
+
 BOOST_AUTO_TEST_SUITE_END()

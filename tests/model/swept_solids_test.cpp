@@ -10,6 +10,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -196,6 +197,49 @@ BOOST_AUTO_TEST_CASE(degenerate_swept_disks_build_no_mesh) {
                                   "#7=IFCSWEPTDISKSOLID($,1.,$,$,$);\n") == 0);
     for (uint32_t n : {5u, 6u, 7u})
         BOOST_TEST(built<Ifc_Swept_Disk_Solid>(model, n).mesh.face_count == 0u, "#" << n);
+}
+
+BOOST_AUTO_TEST_CASE(composite_profile_gives_two_closed_boxes) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(rectangle +
+                                  "#6=IFCCARTESIANPOINT((5.,0.));\n#7=IFCAXIS2PLACEMENT2D(#6,$);\n"
+                                  "#8=IFCRECTANGLEPROFILEDEF(.AREA.,$,#7,1.,2.);\n"
+                                  "#9=IFCCOMPOSITEPROFILEDEF(.AREA.,$,(#4,#8),$);\n"
+                                  "#5=IFCEXTRUDEDAREASOLID(#9,$,#2,3.);\n") == 0);
+    auto& solid = built<Ifc_Extruded_Area_Solid>(model, 5);
+    BOOST_TEST(triangle_count(solid.mesh) == 24);
+    BOOST_TEST(edges_matched(solid.mesh));
+    BOOST_TEST(near(volume_of(solid.mesh), 12.0));
+    const OpenGL::BoundingBox box = bounds_of(solid.mesh);
+    BOOST_TEST((near(box.min.x, -0.5) && near(box.max.x, 5.5) && near(box.max.z, 3)));
+}
+
+BOOST_AUTO_TEST_CASE(tapered_profiles_of_different_point_counts_build_nothing) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(rectangle + "#6=IFCCIRCLEPROFILEDEF(.AREA.,$,#3,1.);\n"
+                                              "#7=IFCEXTRUDEDAREASOLIDTAPERED(#4,$,#2,3.,#6);\n"
+                                              "#8=IFCEXTRUDEDAREASOLIDTAPERED(#4,$,#2,3.,$);\n") == 0);
+    BOOST_TEST(built<Ifc_Extruded_Area_Solid_Tapered>(model, 7).mesh.face_count == 0u);
+    BOOST_TEST(built<Ifc_Extruded_Area_Solid_Tapered>(model, 8).mesh.face_count == 0u);
+}
+
+BOOST_AUTO_TEST_CASE(revolved_solid_comes_back_from_the_cache_as_a_plain_item_with_its_mesh) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((1.5,0.));\n#2=IFCAXIS2PLACEMENT2D(#1,$);\n"
+                                  "#3=IFCRECTANGLEPROFILEDEF(.AREA.,$,#2,1.,2.);\n"
+                                  "#4=IFCCARTESIANPOINT((0.,0.,0.));\n#5=IFCDIRECTION((0.,1.,0.));\n"
+                                  "#6=IFCAXIS1PLACEMENT(#4,#5);\n#7=IFCREVOLVEDAREASOLID(#3,$,#6,45.);\n"
+                                  "#8=IFCCARTESIANPOINT((0.,0.,10.));\n#9=IFCPOLYLINE((#4,#8));\n"
+                                  "#10=IFCSWEPTDISKSOLID(#9,1.,$,$,$);\n") == 0);
+    for (uint32_t n : {7u, 10u}) {
+        auto& solid = built<Ifc_Geometric_Representation_Item>(model, n);
+        std::unique_ptr<Ifc_Node> copy(new_empty_entity(solid.type_code));
+        BOOST_TEST_REQUIRE(copy != nullptr, "#" << n);
+        BOOST_TEST(cache_round_trips(solid, *copy), "#" << n);
+        auto* item = dynamic_cast<Ifc_Geometric_Representation_Item*>(copy.get());
+        BOOST_TEST_REQUIRE(item != nullptr);
+        BOOST_TEST(item->mesh.face_count == solid.mesh.face_count, "#" << n);
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()
