@@ -99,6 +99,10 @@ public:
     void get_model_matrix(OpenGL::Matrix& matrix);
     void update_offset_matrix();
     void set_offset_matrix(const OpenGL::Matrix& matrix);
+    // The meshes the product's mapped items reach, each with the matrix that places it in model
+    // coordinates (model matrix, then the mappings down to the item), after mapped_meshes. Empty
+    // for the own-geometry flag. Direct items are not walked: their meshes are own solids.
+    void collect_mapped_meshes(std::vector<Mapped_Mesh>& out);
     void compute_mesh_bounds();
     // The box of the meshes without the offset; false when there is none.
     bool get_mesh_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max);

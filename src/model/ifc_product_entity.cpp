@@ -6,6 +6,7 @@
 #include "model/ifc_model_globals.h"
 #include "model/ifc_placements.h"
 #include "model/ifc_product_representation.h"
+#include "model/ifc_representations.h"
 #include "model/ifc_solid_iterator.h"
 #include "model/ifc_tree_node.h"
 
@@ -88,6 +89,9 @@ bool Ifc_Product::has_geometry() const {
     if (!solids.empty()) return true;
     for (const Mapped_Mesh& m : mapped_meshes)
         if (m.mesh != nullptr && m.mesh->first_face != nullptr) return true;
+    if (Representation == nullptr) return false;
+    for (const Ifc_Representation* r : Representation->shapes)
+        if (r != nullptr && r->has_geometry()) return true;
     return false;
 }
 
@@ -112,6 +116,12 @@ void Ifc_Product::add_quantities(Geometry_Quantities& q) {
             q.volume += mesh->volume(doubtful);
         }
         ++q.solid_count;
+    }
+    if (Representation == nullptr || own_geometry) return;
+    for (Ifc_Representation* r : Representation->shapes) {
+        if (r == nullptr) continue;
+        q.item_count = 1;
+        r->add_quantities(q);
     }
 }
 

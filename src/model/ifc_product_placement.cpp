@@ -1,8 +1,11 @@
 // The model matrix of a product, its user offset and its two bounding boxes.
 #include "model/ifc_product.h"
 
+#include "geometry/matrix_stack.h"
 #include "model/ifc_placements.h"
+#include "model/ifc_product_representation.h"
 #include "model/ifc_project.h"
+#include "model/ifc_representations.h"
 #include "model/ifc_tree_node.h"
 
 #include <algorithm>
@@ -58,13 +61,50 @@ void Ifc_Product::reset_bounding_box() {
     OpenGL::init_min_max(world_min, world_max);
 }
 
+namespace {
+
+void collect_representation(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
+                            std::vector<Mapped_Mesh>& out, int depth) {
+    if (depth > max_mapping_depth) return;
+    for (Ifc_Representation_Item* item : representation.Items) {
+        auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item);
+        const Ifc_Representation* inner = mapped != nullptr ? mapped->mapped_representation() : nullptr;
+        if (inner == nullptr) continue;
+        stack.push_top();
+        mapped->apply_mapping(stack.top());
+        collect_representation(*inner, stack, out, depth + 1);
+        for (Ifc_Representation_Item* leaf : inner->Items) {
+            Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr;
+            if (g != nullptr && g->mesh.first_face != nullptr) out.push_back({&g->mesh, stack.top()});
+        }
+        stack.pop();
+    }
+}
+
+} // namespace
+
+void Ifc_Product::collect_mapped_meshes(std::vector<Mapped_Mesh>& out) {
+    if (own_geometry) return;
+    out.insert(out.end(), mapped_meshes.begin(), mapped_meshes.end());
+    if (Representation == nullptr) return;
+    OpenGL::Matrix m;
+    get_model_matrix(m);
+    OpenGL::MatrixStack stack;
+    for (Ifc_Representation* r : Representation->shapes) {
+        if (r == nullptr) continue;
+        stack.top() = m;
+        collect_representation(*r, stack, out, 0);
+    }
+}
+
 void Ifc_Product::compute_mesh_bounds() {
     OpenGL::init_min_max(mesh_min, mesh_max);
     OpenGL::Vector3d lo, hi;
     for (const auto& s : solids)
         if (s->get_bounds(lo, hi)) widen(mesh_min, mesh_max, lo, hi);
-    if (own_geometry) return;
-    for (const Mapped_Mesh& m : mapped_meshes)
+    std::vector<Mapped_Mesh> mapped;
+    collect_mapped_meshes(mapped);
+    for (const Mapped_Mesh& m : mapped)
         if (m.mesh != nullptr && m.mesh->transformed_bounds(m.matrix, lo, hi))
             widen(mesh_min, mesh_max, lo, hi);
 }

@@ -5,11 +5,13 @@
 #include "core/dptr_vct.h"
 #include "model/ifc_node.h"
 
+class Ifc_Representation;
+
 class Ifc_Product_Representation : public Ifc_Node {
 public:
     Ifc_Product_Representation() = default;
-    // Every resolved entity of argument 2 goes into the shape list.
-    // TODO(issue 7): axis representations apart once representations carry their identifier.
+    // Representations identified as "Axis" (any case) go into the axis list, the others into the
+    // shape list; unresolved references are skipped.
     explicit Ifc_Product_Representation(const Step_Entity& record);
 
     void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
@@ -20,8 +22,8 @@ public:
 
     Pooled_Text name = nullptr;
     Pooled_Text description = nullptr;
-    Dptr_vct<Ifc_Node*> shapes;
-    Dptr_vct<Ifc_Node*> axes;
+    Dptr_vct<Ifc_Representation*> shapes;
+    Dptr_vct<Ifc_Representation*> axes;
 };
 
 class Ifc_Product_Definition_Shape : public Ifc_Product_Representation {

@@ -34,7 +34,9 @@ void Ifc_Solid_Iterator::set_product(Ifc_Product* product) {
         }
         return;
     }
-    for (const Mapped_Mesh& mapped : product->mapped_meshes) {
+    std::vector<Mapped_Mesh> reached;
+    product->collect_mapped_meshes(reached);
+    for (const Mapped_Mesh& mapped : reached) {
         if (!mapped.mesh || !mapped.mesh->first_face) continue;
         auto copy = std::make_unique<OpenGL::Solid>();
         if (copy_faces || orient) {

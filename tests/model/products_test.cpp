@@ -1,7 +1,10 @@
 #include "model/ifc_elements.h"
 #include "model/ifc_placements.h"
 #include "model/ifc_product.h"
+#include "model/ifc_product_representation.h"
 #include "model/ifc_project.h"
+#include "model/ifc_representations.h"
+#include "model/ifc_solid_iterator.h"
 #include "model/ifc_tree_node.h"
 #include "model_test_support.h"
 
@@ -201,6 +204,47 @@ BOOST_DATA_TEST_CASE(crafted_product_records_fail_cleanly, boost::unit_test::dat
     }
     Ifc_Product q;
     BOOST_CHECK_THROW(read_cache_bytes(q, bytes), KvReadException);
+}
+
+BOOST_AUTO_TEST_CASE(mirrored_mapped_item_gives_an_outward_copy_and_the_box) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(f.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+                              "#4=IFCCARTESIANPOINT((0.,0.));\n#3=IFCAXIS2PLACEMENT2D(#4,$);\n"
+                              "#5=IFCRECTANGLEPROFILEDEF(.AREA.,$,#3,2.,1.);\n#6=IFCDIRECTION((0.,0.,1.));\n"
+                              "#7=IFCEXTRUDEDAREASOLID(#5,#2,#6,3.);\n"
+                              "#8=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#7));\n"
+                              "#9=IFCREPRESENTATIONMAP(#2,#8);\n#11=IFCCARTESIANPOINT((10.,0.,0.));\n"
+                              "#10=IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM($,$,#11,1.,$,-1.,1.);\n"
+                              "#12=IFCMAPPEDITEM(#9,#10);\n"
+                              "#13=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#12));\n"
+                              "#14=IFCSHAPEREPRESENTATION($,'AXIS','Curve2D',());\n"
+                              "#15=IFCPRODUCTDEFINITIONSHAPE($,$,(#13,#14));\n#16=IFCLOCALPLACEMENT($,#2);\n"
+                              "#17=IFCWALL('g',$,'w',$,$,#16,#15,$,$);\n") == 0);
+    auto* wall = f.get<Ifc_Element>(17);
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    BOOST_TEST_REQUIRE(wall->Representation != nullptr);
+    BOOST_TEST(wall->Representation->shapes.count() == 1u);
+    BOOST_TEST(wall->Representation->axes.count() == 1u);
+    f.get<Ifc_Representation>(8)->build_geometry();
+    BOOST_TEST(wall->has_geometry());
+    Ifc_Solid_Iterator meshes;
+    meshes.set_product(wall);
+    OpenGL::Solid* copy = meshes.first();
+    BOOST_TEST_REQUIRE(copy != nullptr);
+    BOOST_TEST(meshes.current_is_copy());
+    std::uint8_t doubtful = 0;
+    BOOST_TEST(copy->volume(doubtful) == 6.0, tt::tolerance(1e-9));
+    BOOST_TEST(meshes.next() == nullptr);
+    Vector3d lo, hi;
+    BOOST_TEST(wall->get_mesh_bounds(lo, hi));
+    BOOST_TEST(lo.x == 9.0, tt::tolerance(1e-9));
+    BOOST_TEST(hi.x == 11.0, tt::tolerance(1e-9));
+    BOOST_TEST(lo.y == -0.5, tt::tolerance(1e-9));
+    BOOST_TEST(hi.z == 3.0, tt::tolerance(1e-9));
+    // With own geometry the representation's meshes are left out.
+    wall->own_geometry = 1;
+    wall->reset_bounding_box();
+    BOOST_TEST(!wall->get_mesh_bounds(lo, hi));
 }
 
 BOOST_AUTO_TEST_CASE(element_predefined_type_argument_by_type_code) {

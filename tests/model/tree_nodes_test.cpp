@@ -149,4 +149,29 @@ BOOST_AUTO_TEST_CASE(second_node_of_a_product_does_not_free_it) {
     delete first;
 }
 
+BOOST_AUTO_TEST_CASE(site_storey_and_object_type_survive_the_cache) {
+    Node_Fixture f;
+    BOOST_TEST_REQUIRE(f.load("#1=IFCSITE('g',$,'Site',$,'Lot',$,$,$,.ELEMENT.,(52,13,44),(4,5,6),12.5,'L7',$);\n"
+                              "#2=IFCBUILDINGSTOREY('s',$,'st',$,$,$,$,$,$,3.);\n") == 0);
+    cache_sub_version = written_cache_sub_version;
+    Ifc_Site site;
+    const bool site_equal = cache_round_trips(*f.by_number(1), site);
+    Ifc_Building_Storey storey;
+    const bool storey_equal = cache_round_trips(*f.by_number(2), storey);
+    cache_sub_version = 5;
+    BOOST_TEST(site_equal);
+    BOOST_TEST(storey_equal);
+    BOOST_TEST((std::u16string(site.RefLatitude) == u"52\u00B013'44\""));
+    BOOST_TEST((std::u16string(site.LandTitleNumber) == u"L7"));
+    BOOST_TEST(site.RefElevation.value == 12.5);
+    BOOST_TEST((std::u16string(site.ObjectType) == u"Lot"));
+    BOOST_TEST(storey.storey_elevation == 3.0f);
+    // A sub-version 5 reader skips what it does not know and keeps the defaults.
+    Ifc_Site older;
+    read_cache_bytes(older, cache_bytes(*f.by_number(1)));
+    BOOST_TEST((older.RefLatitude == nullptr));
+    BOOST_TEST((older.ObjectType == nullptr));
+    BOOST_TEST((std::u16string(older.get_name()) == u"Site"));
+}
+
 BOOST_AUTO_TEST_SUITE_END()
