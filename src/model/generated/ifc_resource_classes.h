@@ -2,6 +2,7 @@
 // Entity classes of the type table without hand-written code (resource).
 #pragma once
 
+#include "model/ifc_classifications.h"
 #include "model/ifc_node.h"
 #include "model/ifc_placements.h"
 
@@ -49,13 +50,6 @@ public:
     explicit Ifc_Approval(const Step_Entity& record) : Ifc_Node(record) {}
 };
 
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Classification : public Ifc_Node {
-public:
-    Ifc_Classification() = default;
-    explicit Ifc_Classification(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
 class Ifc_Coordinate_Operation : public Ifc_Node {
 public:
     Ifc_Coordinate_Operation() = default;
@@ -95,20 +89,6 @@ class Ifc_Document_Information : public Ifc_Node {
 public:
     Ifc_Document_Information() = default;
     explicit Ifc_Document_Information(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_External_Reference : public Ifc_Node {
-public:
-    Ifc_External_Reference() = default;
-    explicit Ifc_External_Reference(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Classification_Reference : public Ifc_External_Reference {
-public:
-    Ifc_Classification_Reference() = default;
-    explicit Ifc_Classification_Reference(const Step_Entity& record) : Ifc_External_Reference(record) {}
 };
 
 // Carries only its base's attributes until its family is written by hand.
@@ -206,13 +186,6 @@ class Ifc_Presentation_Layer_With_Style : public Ifc_Presentation_Layer_Assignme
 public:
     Ifc_Presentation_Layer_With_Style() = default;
     explicit Ifc_Presentation_Layer_With_Style(const Step_Entity& record) : Ifc_Presentation_Layer_Assignment(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Presentation_Style_Assignment : public Ifc_Node {
-public:
-    Ifc_Presentation_Style_Assignment() = default;
-    explicit Ifc_Presentation_Style_Assignment(const Step_Entity& record) : Ifc_Node(record) {}
 };
 
 class Ifc_Structural_Connection_Condition : public Ifc_Node {
