@@ -52,11 +52,14 @@ bool clothoid_position(const Ifc_Alignment_Horizontal_Segment& seg, const OpenGL
     } else {
         OpenGL::Vector3d e1;
         OpenGL::Vector3d e2;
+        OpenGL::Vector3d e3;
         if (!alignment_clothoid_point(a, true, p, l - u, q) ||
             !alignment_clothoid_point(a, true, p, 0.999 * l, e1) ||
-            !alignment_clothoid_point(a, true, p, l, e2))
+            !alignment_clothoid_point(a, true, p, l, e2) ||
+            !alignment_clothoid_point(a, true, p, 1.001 * l, e3))
             return false;
-        start_angle = std::atan((e2.y - e1.y) / (e2.x - e1.x));
+        // The tangent at the far end from a chord centred on it (see the IFC4X1 transition).
+        start_angle = std::atan((e3.y - e1.y) / (e3.x - e1.x));
         q.x += p.x - e2.x;
         q.y += p.y - e2.y;
     }

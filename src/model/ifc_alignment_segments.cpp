@@ -394,11 +394,20 @@ void Ifc_Transition_Curve_Segment2D::rotate_about_start(OpenGL::Vector3d& p, dou
                          start_position.z);
 }
 
+// The file gives both radii as positive lengths and the turning sense in the two
+// counter-clockwise flags; a radius too large to bend a metre is a straight end.
+double Ifc_Transition_Curve_Segment2D::signed_radius(double radius, uint8_t ccw) {
+    if (!(std::fabs(radius) < straight_radius)) return 0;
+    return ccw != 0 ? std::fabs(radius) : -std::fabs(radius);
+}
+
 bool Ifc_Transition_Curve_Segment2D::position_at(double s, OpenGL::Vector3d& out) const {
     const double l = segment_length;
-    const bool reversed = std::fabs(start_radius) > std::fabs(end_radius);
-    const double r = reversed ? start_radius : start_radius + end_radius;
-    if (r * l == 0) return false;
+    const double rs = signed_radius(start_radius, is_start_ccw);
+    const double re = signed_radius(end_radius, is_end_ccw);
+    const bool reversed = std::fabs(rs) > std::fabs(re);
+    const double r = reversed ? rs : rs + re;
+    if (r * l == 0 || !std::isfinite(r * l)) return false;
     const double a = r < 0 ? -std::sqrt(std::fabs(r * l)) : std::sqrt(std::fabs(r * l));
     OpenGL::Vector3d p;
     double b = 0;
@@ -407,11 +416,16 @@ bool Ifc_Transition_Curve_Segment2D::position_at(double s, OpenGL::Vector3d& out
     } else {
         OpenGL::Vector3d e;
         OpenGL::Vector3d f;
+        OpenGL::Vector3d g;
         if (!alignment_clothoid_point(a, true, start_position, l - s, p) ||
             !alignment_clothoid_point(a, true, start_position, l, e) ||
-            !alignment_clothoid_point(a, true, start_position, 0.999 * l, f))
+            !alignment_clothoid_point(a, true, start_position, 0.999 * l, f) ||
+            !alignment_clothoid_point(a, true, start_position, 1.001 * l, g))
             return false;
-        b = std::atan((e.y - f.y) / (e.x - f.x));
+        // The chord from 0.999 to 1.001 of the length has the tangent at the end;
+        // one ending at the end point has the tangent halfway along it, which turns
+        // a long tight spiral by a visible angle.
+        b = std::atan((g.y - f.y) / (g.x - f.x));
         p.x -= e.x - start_position.x;
         p.y -= e.y - start_position.y;
     }
@@ -425,8 +439,10 @@ bool Ifc_Transition_Curve_Segment2D::position_at(double s, OpenGL::Vector3d& out
 void Ifc_Transition_Curve_Segment2D::build_mesh() {
     if (points.count() != 0 || transition_type != IFC_CLOTHOIDCURVE) return;
     const double l = segment_length;
-    const bool reversed = std::fabs(end_radius) < std::fabs(start_radius);
-    const double r = reversed ? 0.96 * start_radius : start_radius + end_radius;
+    const double rs = signed_radius(start_radius, is_start_ccw);
+    const double re = signed_radius(end_radius, is_end_ccw);
+    const bool reversed = std::fabs(re) < std::fabs(rs);
+    const double r = reversed ? 0.96 * rs : rs + re;
     if (r * l == 0 || !std::isfinite(r * l)) return;
     const double a = r < 0 ? -std::sqrt(std::fabs(r * l)) : std::sqrt(std::fabs(r * l));
     constexpr int sample_count = 10;

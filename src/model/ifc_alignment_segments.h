@@ -243,14 +243,18 @@ public:
     Ifc_Transition_Curve_Segment2D() = default;
     explicit Ifc_Transition_Curve_Segment2D(const Step_Entity& record);
 
-    // Every transition type is evaluated as a clothoid; false when the radii and
-    // length give a clothoid constant of 0.
+    // Every transition type is evaluated as a clothoid, turning by the sense of
+    // its flags; false when the radii and length give a clothoid constant of 0.
     bool position_at(double s, OpenGL::Vector3d& out) const override;
     double step_length() const override { return segment_length / 10; }
     // Points only for CLOTHOIDCURVE.
     void build_mesh() override;
     // Rotates about the start point by the start direction minus b.
     void rotate_about_start(OpenGL::Vector3d& p, double b) const;
+    // The radius with the sign of its turning sense (positive turns left); 0 for a
+    // straight end.
+    static double signed_radius(double radius, uint8_t ccw);
+    static constexpr double straight_radius = 1e12;
 
     double start_radius = 0;
     double end_radius = 0;

@@ -1,0 +1,192 @@
+// Alignments and linear placements of the shared sample models, and the display
+// lines of alignments.
+#include "model_test_support.h"
+
+#include "model/ifc_alignment_layouts.h"
+#include "model/ifc_alignment_segments.h"
+#include "model/ifc_alignments.h"
+#include "model/ifc_linear_placement.h"
+#include "model/ifc_model_globals.h"
+
+#include "step/generated/ifc_entity_types.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Radian_Sample : Model_Fixture {
+    Radian_Sample() { plane_angle_factor = 1.0; }
+    ~Radian_Sample() { plane_angle_factor = degrees_to_radians; }
+    Radian_Sample(const Radian_Sample&) = delete;
+    Radian_Sample& operator=(const Radian_Sample&) = delete;
+
+    int load_sample(const std::string& relative) {
+        std::ifstream in(std::string(TESSALINE_SAMPLES_DIR) + "/" + relative, std::ios::binary);
+        if (!in) return -1;
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        file = Ifc_File();
+        file.path = u"sample.ifc";
+        const int result = read_step_file(file, text.data(), text.size());
+        if (result != step_read_ok) return result;
+        for (Step_Entity* record : records.items())
+            create_or_find_entity(record);
+        return result;
+    }
+
+    template <typename T> std::vector<T*> all() const {
+        std::vector<T*> found;
+        for (uint32_t id = 0; id < entities.count(); ++id)
+            if (T* t = dynamic_cast<T*>(entities.at(static_cast<int32_t>(id)))) found.push_back(t);
+        return found;
+    }
+
+    // What the spatial-tree builder does with IfcRelNests for alignments.
+    void nest_alignment_parts() {
+        for (Step_Entity* r : records.items()) {
+            if (r == nullptr || r->type_code != IfcRelNests) continue;
+            Ifc_Node* relating = create_or_find_entity(r->get_referenced_record(4));
+            for (uint32_t j = 0; j < r->list_count(5); ++j) {
+                Ifc_Node* related = create_or_find_entity(r->get_list_referenced_record(5, j));
+                auto* segment = dynamic_cast<Ifc_Alignment_Segment*>(related);
+                if (auto* a = dynamic_cast<Ifc_Alignment*>(relating)) {
+                    if (auto* h = dynamic_cast<Ifc_Alignment_Horizontal*>(related)) a->horizontal = h;
+                    if (auto* v = dynamic_cast<Ifc_Alignment_Vertical*>(related)) a->vertical = v;
+                } else if (auto* h = dynamic_cast<Ifc_Alignment_Horizontal*>(relating); h && segment) {
+                    h->segments.add(segment);
+                } else if (auto* v = dynamic_cast<Ifc_Alignment_Vertical*>(relating); v && segment) {
+                    v->segments.add(segment);
+                }
+            }
+        }
+    }
+};
+
+double gap(const OpenGL::Vector3d& a, const OpenGL::Vector3d& b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(alignment_samples)
+
+// Each segment's computed end must meet the next segment's start point as the
+// file gives it (within 2 cm: the files round their points, and the trapezoid
+// rule of the spirals leaves millimetres); that checks position, direction and
+// turning sense of every kind.
+BOOST_AUTO_TEST_CASE(ifc4x1_sample_gives_six_alignments_whose_segments_meet) {
+    Radian_Sample model;
+    BOOST_REQUIRE_EQUAL(model.load_sample("xBimTeam-XbimEssentials/horizontal-alignment.ifc"), 0);
+    const std::vector<Ifc_Alignment*> alignments = model.all<Ifc_Alignment>();
+    BOOST_TEST_REQUIRE(alignments.size() == 6u);
+    int joints = 0;
+    for (Ifc_Alignment* alignment : alignments) {
+        auto* curve = dynamic_cast<Ifc_Alignment_Curve*>(alignment->Axis);
+        BOOST_REQUIRE(curve != nullptr);
+        BOOST_REQUIRE(curve->horizontal != nullptr);
+        BOOST_REQUIRE_NO_THROW(alignment->build_alignment_geometry(OpenGL::Matrix()));
+        BOOST_TEST_REQUIRE(alignment->solids.size() == 1u);
+        BOOST_TEST(alignment->solids[0]->edges.size() >= 2u);
+        const auto& segments = curve->horizontal->segments;
+        for (uint32_t i = 0; i + 1 < segments.count(); ++i) {
+            const Ifc_Curve_Segment2D* a = segments[i]->curve_geometry;
+            const Ifc_Curve_Segment2D* b = segments[i + 1]->curve_geometry;
+            OpenGL::Vector3d end;
+            BOOST_REQUIRE(a->position_at(a->segment_length, end));
+            BOOST_TEST(gap(end, b->start()) < 0.02,
+                       "segment " << a->id << " ends " << gap(end, b->start()) << " from the next start");
+            ++joints;
+        }
+    }
+    BOOST_TEST(joints == 23 - 6);
+}
+
+BOOST_AUTO_TEST_CASE(alignment_axis_lines_move_with_the_product_matrix) {
+    Radian_Sample model;
+    BOOST_REQUIRE_EQUAL(model.load_sample("xBimTeam-XbimEssentials/horizontal-alignment.ifc"), 0);
+    Ifc_Alignment* alignment = model.all<Ifc_Alignment>().front();
+    alignment->build_axis_lines(OpenGL::Matrix());
+    OpenGL::Matrix moved;
+    moved.translate(1000, -50, 7);
+    alignment->build_axis_lines(moved);
+    BOOST_TEST_REQUIRE(alignment->solids.size() == 2u);
+    const auto& plain = alignment->solids[0]->edges;
+    const auto& shifted = alignment->solids[1]->edges;
+    BOOST_TEST_REQUIRE(plain.size() == shifted.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        BOOST_TEST(std::fabs(shifted[i].x - plain[i].x - 1000) < 1e-6);
+        BOOST_TEST(std::fabs(shifted[i].y - plain[i].y + 50) < 1e-6);
+        BOOST_TEST(std::fabs(shifted[i].z - plain[i].z - 7) < 1e-6);
+    }
+}
+
+// The IFC4X3 layouts of the signal model: segment ends meet the next starts, the
+// vertical layout gives heights along the whole horizontal, the lines reach the
+// layout products only when they are attached, and the 25 signals are placed by
+// distances that lie on the alignment.
+BOOST_AUTO_TEST_CASE(ifc4x3_signal_sample_layouts_meet_and_signals_lie_along_them) {
+    Radian_Sample model;
+    BOOST_REQUIRE_EQUAL(
+        model.load_sample("buildingSMART-IFC4.3.x-sample-models/linear-placement-of-signal.ifc"), 0);
+    model.nest_alignment_parts();
+    const std::vector<Ifc_Alignment*> alignments = model.all<Ifc_Alignment>();
+    BOOST_TEST_REQUIRE(alignments.size() == 1u);
+    Ifc_Alignment& alignment = *alignments.front();
+    BOOST_REQUIRE(alignment.horizontal != nullptr);
+    BOOST_REQUIRE(alignment.vertical != nullptr);
+    const auto& segments = alignment.horizontal->segments;
+    BOOST_TEST_REQUIRE(segments.count() == 10u);
+    double length = 0;
+    for (uint32_t i = 0; i + 1 < segments.count(); ++i) {
+        const auto* a = dynamic_cast<const Ifc_Alignment_Horizontal_Segment*>(segments[i]->DesignParameters);
+        const auto* b =
+            dynamic_cast<const Ifc_Alignment_Horizontal_Segment*>(segments[i + 1]->DesignParameters);
+        BOOST_REQUIRE(a != nullptr);
+        BOOST_REQUIRE(b != nullptr);
+        length += a->SegmentLength;
+        OpenGL::Vector3d end;
+        BOOST_REQUIRE(a->position_at(a->SegmentLength, end));
+        BOOST_TEST(gap(end, b->StartPoint->Coordinates) < 0.02,
+                   "segment " << i << " ends " << gap(end, b->StartPoint->Coordinates)
+                              << " from the next start");
+    }
+    if (const auto* last = dynamic_cast<const Ifc_Alignment_Horizontal_Segment*>(
+            segments[segments.count() - 1]->DesignParameters))
+        length += last->SegmentLength;
+    OpenGL::Vector3d p(0, 0, 0);
+    BOOST_TEST(alignment.vertical->height_at(length / 2, p));
+    BOOST_TEST(std::fabs(p.z - 5) < 1);
+
+    alignment.build_alignment_geometry(OpenGL::Matrix());
+    BOOST_TEST(alignment.horizontal->solids.empty());
+    BOOST_TEST_REQUIRE(alignment.pending_layout_lines.horizontal != nullptr);
+    BOOST_TEST(alignment.pending_layout_lines.horizontal->edges.size() > 10u);
+    alignment.attach_layout_lines();
+    BOOST_TEST(alignment.horizontal->solids.size() == 1u);
+    BOOST_TEST(alignment.vertical->solids.size() == 1u);
+    BOOST_TEST(alignment.pending_layout_lines.horizontal == nullptr);
+
+    const std::vector<Ifc_Linear_Placement_4x3*> placements = model.all<Ifc_Linear_Placement_4x3>();
+    int signals = 0;
+    for (Ifc_Linear_Placement_4x3* placement : placements) {
+        auto* linear = dynamic_cast<Ifc_Axis2_Placement_Linear*>(placement->relative_placement);
+        if (linear == nullptr) continue;
+        auto* point = dynamic_cast<Ifc_Point_By_Distance_Expression*>(linear->location);
+        BOOST_REQUIRE(point != nullptr);
+        BOOST_TEST(point->distance_along.value_type == length_measure_type);
+        BOOST_TEST(point->basis_curve != nullptr);
+        BOOST_TEST(point->distance_along.value >= 0);
+        BOOST_TEST(point->distance_along.value <= length + 1e-6);
+        OpenGL::Matrix m;
+        BOOST_REQUIRE_NO_THROW(placement->get_matrix(m));
+        ++signals;
+    }
+    BOOST_TEST(signals == 25);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

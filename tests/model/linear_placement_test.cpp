@@ -1,0 +1,194 @@
+#include "model_test_support.h"
+
+#include "model/ifc_alignments.h"
+#include "model/ifc_linear_placement.h"
+#include "model/ifc_model_globals.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+struct Degree_Model : Model_Fixture {
+    Degree_Model() { plane_angle_factor = degrees_to_radians; }
+    ~Degree_Model() { plane_angle_factor = degrees_to_radians; }
+    Degree_Model(const Degree_Model&) = delete;
+    Degree_Model& operator=(const Degree_Model&) = delete;
+};
+
+// A straight IFC4X1 alignment curve #5 of length 100 from the origin heading the
+// given direction (degrees).
+std::string straight_curve(double direction = 0) {
+    return "#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCLINESEGMENT2D(#1," + std::to_string(direction) +
+           ",100.);\n#3=IFCALIGNMENT2DHORIZONTALSEGMENT(.F.,$,$,#2);\n"
+           "#4=IFCALIGNMENT2DHORIZONTAL(0.,(#3));\n#5=IFCALIGNMENTCURVE(#4,$,$);\n";
+}
+
+OpenGL::Vector3d placed_origin(Ifc_Object_Placement& placement) {
+    OpenGL::Matrix m;
+    placement.get_matrix(m);
+    return m.transformed_point(OpenGL::Vector3d(0, 0, 0));
+}
+
+OpenGL::Vector3d placed_direction(Ifc_Object_Placement& placement, const OpenGL::Vector3d& d) {
+    OpenGL::Matrix m;
+    placement.get_matrix(m);
+    OpenGL::Vector3d v = d;
+    m.transform_direction(v);
+    return v;
+}
+
+bool near(const OpenGL::Vector3d& p, double x, double y, double z, double tolerance = 1e-9) {
+    return std::fabs(p.x - x) <= tolerance && std::fabs(p.y - y) <= tolerance &&
+           std::fabs(p.z - z) <= tolerance;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(linear_placement)
+
+// The vertical offset goes up (+z), the lateral offset to the left of the
+// direction of travel: 30 along, 2 to the left, 1 up.
+BOOST_AUTO_TEST_CASE(ifc4x1_placement_sits_at_its_distance_with_offsets_left_and_up) {
+    Degree_Model model;
+    BOOST_REQUIRE_EQUAL(model.load(straight_curve() + "#20=IFCDISTANCEEXPRESSION(30.,2.,1.,$,.T.);\n"
+                                                      "#21=IFCLINEARPLACEMENT(#5,#20,$,$);\n",
+                                   "IFC4X1"),
+                        0);
+    auto* placement = model.get<Ifc_Linear_Placement_4x1>(21);
+    BOOST_REQUIRE(placement != nullptr);
+    BOOST_TEST(near(placed_origin(*placement), 30, 2, 1));
+}
+
+BOOST_AUTO_TEST_CASE(linear_placement_at_distance_d_along_a_straight_alignment_sits_at_d) {
+    for (const double d : {0.0, 12.5, 100.0}) {
+        Degree_Model model;
+        BOOST_REQUIRE_EQUAL(model.load(straight_curve(90) + "#20=IFCDISTANCEEXPRESSION(" + std::to_string(d) +
+                                           ",$,$,$,.T.);\n#21=IFCLINEARPLACEMENT(#5,#20,$,$);\n",
+                                       "IFC4X1"),
+                            0);
+        auto* placement = model.get<Ifc_Linear_Placement_4x1>(21);
+        BOOST_REQUIRE(placement != nullptr);
+        BOOST_TEST(near(placed_origin(*placement), 0, d, 0, 1e-9), "distance " << d);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(ifc4x1_orientation_frame_turns_the_distance_translation) {
+    Degree_Model model;
+    BOOST_REQUIRE_EQUAL(model.load(straight_curve() +
+                                       "#20=IFCDISTANCEEXPRESSION(30.,2.,1.,$,.T.);\n"
+                                       "#30=IFCDIRECTION((0.,1.,0.));\n#31=IFCDIRECTION((0.,0.,1.));\n"
+                                       "#32=IFCORIENTATIONEXPRESSION(#30,#31);\n"
+                                       "#33=IFCDIRECTION((1.,0.,0.));\n"
+                                       "#34=IFCORIENTATIONEXPRESSION(#33,#31);\n"
+                                       "#21=IFCLINEARPLACEMENT(#5,#20,#32,$);\n"
+                                       "#22=IFCLINEARPLACEMENT(#5,#20,#34,$);\n",
+                                   "IFC4X1"),
+                        0);
+    auto* turned = model.get<Ifc_Linear_Placement_4x1>(21);
+    auto* plain = model.get<Ifc_Linear_Placement_4x1>(22);
+    BOOST_REQUIRE(turned != nullptr);
+    BOOST_REQUIRE(plain != nullptr);
+    BOOST_TEST(near(placed_origin(*plain), 30, 2, 1));
+    BOOST_TEST(near(placed_direction(*plain, OpenGL::Vector3d(1, 0, 0)), 1, 0, 0));
+    // x turns to +y and y to -x; the translation is expressed in that frame.
+    BOOST_TEST(near(placed_direction(*turned, OpenGL::Vector3d(1, 0, 0)), 0, 1, 0));
+    BOOST_TEST(near(placed_direction(*turned, OpenGL::Vector3d(0, 1, 0)), -1, 0, 0));
+    BOOST_TEST(near(placed_origin(*turned), -2, 30, 1));
+}
+
+BOOST_AUTO_TEST_CASE(ifc4x1_placement_on_a_curve_that_is_no_alignment_adds_no_translation) {
+    Degree_Model model;
+    BOOST_REQUIRE_EQUAL(
+        model.load("#1=IFCCARTESIANPOINT((5.,5.));\n#2=IFCPOLYLINE((#1,#1));\n"
+                   "#20=IFCDISTANCEEXPRESSION(30.,2.,1.,$,.T.);\n#21=IFCLINEARPLACEMENT(#2,#20,$,$);\n",
+                   "IFC4X1"),
+        0);
+    auto* placement = model.get<Ifc_Linear_Placement_4x1>(21);
+    BOOST_REQUIRE(placement != nullptr);
+    BOOST_TEST(near(placed_origin(*placement), 0, 0, 0));
+}
+
+BOOST_AUTO_TEST_CASE(ifc4x2_placement_places_at_the_origin_of_its_chain) {
+    Degree_Model model;
+    BOOST_REQUIRE_EQUAL(model.load(straight_curve() + "#20=IFCDISTANCEEXPRESSION(30.,2.,1.,$,.T.);\n"
+                                                      "#21=IFCLINEARPLACEMENT($,#5,#20,$,$);\n",
+                                   "IFC4X2"),
+                        0);
+    auto* placement = model.get<Ifc_Linear_Placement_4x2>(21);
+    BOOST_REQUIRE(placement != nullptr);
+    BOOST_TEST(placement->distance != nullptr);
+    BOOST_TEST(near(placed_origin(*placement), 0, 0, 0));
+}
+
+// The basis curve here is the IFC4X1 alignment curve, whose length at a parameter
+// is the parameter itself.
+BOOST_AUTO_TEST_CASE(ifc4x3_point_by_distance_places_at_its_distance_along_the_basis_curve) {
+    Degree_Model model;
+    BOOST_REQUIRE_EQUAL(
+        model.load(straight_curve(90) +
+                       "#20=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(40.),3.,1.,$,#5);\n"
+                       "#21=IFCAXIS2PLACEMENTLINEAR(#20,$,$);\n#22=IFCLINEARPLACEMENT($,#21,$);\n"
+                       "#30=IFCPOINTBYDISTANCEEXPRESSION(IFCPARAMETERVALUE(0.5),$,$,$,#5);\n"
+                       "#31=IFCDIRECTION((0.,0.,0.));\n#32=IFCAXIS2PLACEMENTLINEAR(#30,#31,$);\n"
+                       "#33=IFCLINEARPLACEMENT($,#32,$);\n",
+                   "IFC4X3"),
+        0);
+    auto* placement = model.get<Ifc_Linear_Placement_4x3>(22);
+    BOOST_REQUIRE(placement != nullptr);
+    // 40 along +y, 3 to the left (-x), 1 up; the placement's x axis is the tangent.
+    BOOST_TEST(near(placed_origin(*placement), -3, 40, 1, 1e-6));
+    BOOST_TEST(near(placed_direction(*placement, OpenGL::Vector3d(1, 0, 0)), 0, 1, 0, 1e-6));
+    auto* by_parameter = model.get<Ifc_Linear_Placement_4x3>(33);
+    BOOST_REQUIRE(by_parameter != nullptr);
+    BOOST_TEST(near(placed_origin(*by_parameter), 0, 0.5, 0, 1e-6));
+    // A zero axis stands for +z.
+    BOOST_TEST(near(placed_direction(*by_parameter, OpenGL::Vector3d(0, 0, 1)), 0, 0, 1, 1e-9));
+}
+
+BOOST_AUTO_TEST_CASE(placement_matrix_and_expressions_round_trip_through_the_cache) {
+    Degree_Model model;
+    BOOST_REQUIRE_EQUAL(model.load(straight_curve() + "#20=IFCDISTANCEEXPRESSION(30.,2.,1.,4.,.T.);\n"
+                                                      "#21=IFCLINEARPLACEMENT(#5,#20,$,$);\n",
+                                   "IFC4X1"),
+                        0);
+    auto* placement = model.get<Ifc_Linear_Placement_4x1>(21);
+    auto* distance = model.get<Ifc_Distance_Expression>(20);
+    BOOST_REQUIRE(placement != nullptr);
+    BOOST_REQUIRE(distance != nullptr);
+    OpenGL::Matrix m;
+    placement->get_matrix(m);
+    Ifc_Linear_Placement cached;
+    BOOST_TEST(cache_round_trips(*placement, cached));
+    BOOST_TEST((cached.matrix == placement->matrix));
+    Ifc_Distance_Expression cached_distance;
+    BOOST_TEST(cache_round_trips(*distance, cached_distance));
+    BOOST_TEST(cached_distance.distance_along == 30);
+    BOOST_TEST(cached_distance.offset_longitudinal.value == 4);
+    BOOST_TEST(cached_distance.along_horizontal.value == 1);
+}
+
+BOOST_AUTO_TEST_CASE(inclination_and_span_placements_keep_their_attributes_through_the_cache) {
+    Degree_Model model;
+    BOOST_REQUIRE_EQUAL(
+        model.load("#1=IFCDIRECTION((1.,0.,0.));\n#2=IFCLINEARPLACEMENTWITHINCLINATION($,#1);\n"
+                   "#3=IFCLINEARSPANPLACEMENT($,$,$,$,$,12.5);\n",
+                   "IFC4X3"),
+        0);
+    auto* inclined = model.get<Ifc_Linear_Placement_With_Inclination>(2);
+    auto* span = model.get<Ifc_Linear_Span_Placement>(3);
+    BOOST_REQUIRE(inclined != nullptr);
+    BOOST_REQUIRE(span != nullptr);
+    BOOST_TEST(inclined->inclination == model.by_number(1));
+    BOOST_TEST(near(placed_origin(*inclined), 0, 0, 0));
+    Ifc_Linear_Placement_With_Inclination cached_inclined;
+    BOOST_TEST(cache_round_trips(*inclined, cached_inclined));
+    BOOST_TEST(cached_inclined.inclination == model.by_number(1));
+    Ifc_Linear_Span_Placement cached_span;
+    BOOST_TEST(cache_round_trips(*span, cached_span));
+    BOOST_TEST(cached_span.span == 12.5);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
