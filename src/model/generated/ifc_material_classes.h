@@ -2,9 +2,23 @@
 // Entity classes of the type table without hand-written code (material).
 #pragma once
 
-#include "model/ifc_materials.h"
+#include "model/ifc_node.h"
 
 struct Step_Entity;
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Material_Definition : public Ifc_Node {
+public:
+    Ifc_Material_Definition() = default;
+    explicit Ifc_Material_Definition(const Step_Entity& record) : Ifc_Node(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Material : public Ifc_Material_Definition {
+public:
+    Ifc_Material() = default;
+    explicit Ifc_Material(const Step_Entity& record) : Ifc_Material_Definition(record) {}
+};
 
 // Carries only its base's attributes until its family is written by hand.
 class Ifc_Material_Constituent : public Ifc_Material_Definition {
@@ -21,10 +35,38 @@ public:
 };
 
 // Carries only its base's attributes until its family is written by hand.
+class Ifc_Material_Layer : public Ifc_Material_Definition {
+public:
+    Ifc_Material_Layer() = default;
+    explicit Ifc_Material_Layer(const Step_Entity& record) : Ifc_Material_Definition(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
 class Ifc_Material_Layer_With_Offsets : public Ifc_Material_Layer {
 public:
     Ifc_Material_Layer_With_Offsets() = default;
     explicit Ifc_Material_Layer_With_Offsets(const Step_Entity& record) : Ifc_Material_Layer(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Material_Layer_Set : public Ifc_Material_Definition {
+public:
+    Ifc_Material_Layer_Set() = default;
+    explicit Ifc_Material_Layer_Set(const Step_Entity& record) : Ifc_Material_Definition(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Material_Layer_Set_Usage : public Ifc_Material_Definition {
+public:
+    Ifc_Material_Layer_Set_Usage() = default;
+    explicit Ifc_Material_Layer_Set_Usage(const Step_Entity& record) : Ifc_Material_Definition(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Material_List : public Ifc_Material_Definition {
+public:
+    Ifc_Material_List() = default;
+    explicit Ifc_Material_List(const Step_Entity& record) : Ifc_Material_Definition(record) {}
 };
 
 // Carries only its base's attributes until its family is written by hand.

@@ -40,3 +40,10 @@ public:
     Ifc_Point_By_Distance_Expression() = default;
     explicit Ifc_Point_By_Distance_Expression(const Step_Entity& record) : Ifc_Point(record) {}
 };
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Styled_Item : public Ifc_Representation_Item {
+public:
+    Ifc_Styled_Item() = default;
+    explicit Ifc_Styled_Item(const Step_Entity& record) : Ifc_Representation_Item(record) {}
+};

@@ -2,8 +2,8 @@
 // Entity classes of the type table without hand-written code (resource).
 #pragma once
 
-#include "model/ifc_classifications.h"
 #include "model/ifc_node.h"
+#include "model/ifc_placements.h"
 
 struct Step_Entity;
 
@@ -15,10 +15,45 @@ public:
 };
 
 // Carries only its base's attributes until its family is written by hand.
+class Ifc_Alignment_Parameter_Segment : public Ifc_Node {
+public:
+    Ifc_Alignment_Parameter_Segment() = default;
+    explicit Ifc_Alignment_Parameter_Segment(const Step_Entity& record) : Ifc_Node(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Alignment_Cant_Segment : public Ifc_Alignment_Parameter_Segment {
+public:
+    Ifc_Alignment_Cant_Segment() = default;
+    explicit Ifc_Alignment_Cant_Segment(const Step_Entity& record) : Ifc_Alignment_Parameter_Segment(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Alignment_Horizontal_Segment : public Ifc_Alignment_Parameter_Segment {
+public:
+    Ifc_Alignment_Horizontal_Segment() = default;
+    explicit Ifc_Alignment_Horizontal_Segment(const Step_Entity& record) : Ifc_Alignment_Parameter_Segment(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Alignment_Vertical_Segment : public Ifc_Alignment_Parameter_Segment {
+public:
+    Ifc_Alignment_Vertical_Segment() = default;
+    explicit Ifc_Alignment_Vertical_Segment(const Step_Entity& record) : Ifc_Alignment_Parameter_Segment(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
 class Ifc_Approval : public Ifc_Node {
 public:
     Ifc_Approval() = default;
     explicit Ifc_Approval(const Step_Entity& record) : Ifc_Node(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Classification : public Ifc_Node {
+public:
+    Ifc_Classification() = default;
+    explicit Ifc_Classification(const Step_Entity& record) : Ifc_Node(record) {}
 };
 
 class Ifc_Coordinate_Operation : public Ifc_Node {
@@ -63,6 +98,20 @@ public:
 };
 
 // Carries only its base's attributes until its family is written by hand.
+class Ifc_External_Reference : public Ifc_Node {
+public:
+    Ifc_External_Reference() = default;
+    explicit Ifc_External_Reference(const Step_Entity& record) : Ifc_Node(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Classification_Reference : public Ifc_External_Reference {
+public:
+    Ifc_Classification_Reference() = default;
+    explicit Ifc_Classification_Reference(const Step_Entity& record) : Ifc_External_Reference(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
 class Ifc_Document_Reference : public Ifc_External_Reference {
 public:
     Ifc_Document_Reference() = default;
@@ -74,6 +123,47 @@ class Ifc_Grid_Axis : public Ifc_Node {
 public:
     Ifc_Grid_Axis() = default;
     explicit Ifc_Grid_Axis(const Step_Entity& record) : Ifc_Node(record) {}
+};
+
+class Ifc_Linear_Placement : public Ifc_Object_Placement {
+public:
+    Ifc_Linear_Placement() = default;
+    explicit Ifc_Linear_Placement(const Step_Entity& record) : Ifc_Object_Placement(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Linear_Placement_4x1 : public Ifc_Linear_Placement {
+public:
+    Ifc_Linear_Placement_4x1() = default;
+    explicit Ifc_Linear_Placement_4x1(const Step_Entity& record) : Ifc_Linear_Placement(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Linear_Placement_4x2 : public Ifc_Linear_Placement {
+public:
+    Ifc_Linear_Placement_4x2() = default;
+    explicit Ifc_Linear_Placement_4x2(const Step_Entity& record) : Ifc_Linear_Placement(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Linear_Placement_4x3 : public Ifc_Linear_Placement {
+public:
+    Ifc_Linear_Placement_4x3() = default;
+    explicit Ifc_Linear_Placement_4x3(const Step_Entity& record) : Ifc_Linear_Placement(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Linear_Placement_With_Inclination : public Ifc_Linear_Placement {
+public:
+    Ifc_Linear_Placement_With_Inclination() = default;
+    explicit Ifc_Linear_Placement_With_Inclination(const Step_Entity& record) : Ifc_Linear_Placement(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Linear_Span_Placement : public Ifc_Linear_Placement {
+public:
+    Ifc_Linear_Span_Placement() = default;
+    explicit Ifc_Linear_Span_Placement(const Step_Entity& record) : Ifc_Linear_Placement(record) {}
 };
 
 // Carries only its base's attributes until its family is written by hand.
@@ -116,6 +206,13 @@ class Ifc_Presentation_Layer_With_Style : public Ifc_Presentation_Layer_Assignme
 public:
     Ifc_Presentation_Layer_With_Style() = default;
     explicit Ifc_Presentation_Layer_With_Style(const Step_Entity& record) : Ifc_Presentation_Layer_Assignment(record) {}
+};
+
+// Carries only its base's attributes until its family is written by hand.
+class Ifc_Presentation_Style_Assignment : public Ifc_Node {
+public:
+    Ifc_Presentation_Style_Assignment() = default;
+    explicit Ifc_Presentation_Style_Assignment(const Step_Entity& record) : Ifc_Node(record) {}
 };
 
 class Ifc_Structural_Connection_Condition : public Ifc_Node {

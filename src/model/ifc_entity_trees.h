@@ -1,0 +1,59 @@
+// An entity's own tree of tree nodes (its property-panel groups and attribute rows)
+// in the binary model cache, the walks over such a tree, and the inverse references
+// that let a revision comparison null the fields that refer to a deleted entity.
+#pragma once
+
+#include <cstdint>
+
+class Ifc_Entity_Table;
+class Ifc_Node;
+class Ifc_Tree_Node;
+class KvBuff;
+
+// Node records nested deeper than this are refused with KvReadException: a crafted
+// cache could otherwise nest them until the stack runs out.
+constexpr int max_tree_node_depth = 256;
+
+// Node record markers.
+constexpr uint8_t tree_node_marker = 9;
+constexpr uint8_t tree_children_start = 8;
+constexpr uint8_t tree_children_end = 10;
+
+// Appends the tree-node block of the entity: a 32-bit length, then the record of its
+// tree node with the whole subtree (length 0 without a tree node). The entities the
+// nodes refer to are written to the cache file first. GUI thread.
+void write_tree_node_ref(Ifc_Node* entity, KvBuff& record, KvBuff& scratch, int file);
+// Reads the block and gives the root node read from it to the entity (set_tree_node).
+// Throws KvReadException on short data or nesting beyond max_tree_node_depth; the
+// nodes read so far are then freed.
+void read_tree_node_ref(Ifc_Node* entity, KvBuff& record);
+
+void write_tree_node_record(Ifc_Tree_Node* node, KvBuff& out, KvBuff& scratch, int file);
+void write_tree_node_fields(const Ifc_Tree_Node* node, KvBuff& out);
+// Null, consuming nothing, unless the next byte is the node marker. The caller owns
+// the node returned.
+Ifc_Tree_Node* read_tree_node_record(KvBuff& in, int depth = 0);
+void read_tree_node_children(Ifc_Tree_Node* node, KvBuff& in, int depth = 0);
+// A node from its fields block: registered under its STEP id when that is not 0.
+Ifc_Tree_Node* read_tree_node_fields(KvBuff& fields);
+
+// A new node with that STEP id whose entity is the one registered at the id (the
+// product's tree node when it is a product), entered in the tree-node table.
+Ifc_Tree_Node* ifc_tree_node_new(uint32_t step_id);
+
+// Renumbers the entity of every node of the subtree, in pre-order.
+void renumber_node_entities(Ifc_Entity_Table& target, Ifc_Entity_Table& source, Ifc_Tree_Node* node);
+// Nulls the entity of every node of the subtree, so that deleting the nodes leaves
+// the entities alone; returns null.
+Ifc_Tree_Node* detach_node_entities(Ifc_Tree_Node* node);
+// Deletes the node and its children (their entities stay registered); with the
+// flag, also the parent when it is left without children (not further up).
+bool delete_tree_node(Ifc_Tree_Node* node, bool delete_empty_parent);
+
+// Registers the address of a pointer field under the entity it points to (nothing
+// for a null field or a null pointer). Revision comparison only, GUI thread.
+void register_inverse_reference(Ifc_Node** field);
+// Nulls every field registered under the entity, last first, and forgets them.
+void clear_inverse_references(const Ifc_Node* entity);
+// Forgets every registered field; the end of a revision comparison.
+void clear_inverse_reference_map();
