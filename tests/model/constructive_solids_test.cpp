@@ -49,7 +49,7 @@ template <typename T> T& built(Model_Fixture& model, uint32_t number) {
 
 } // namespace
 
-BOOST_AUTO_TEST_SUITE(constructive_solids)
+BOOST_FIXTURE_TEST_SUITE(constructive_solids, Default_Globals)
 
 BOOST_AUTO_TEST_CASE(block_has_twelve_triangles_and_twelve_edges) {
     Model_Fixture model;
@@ -244,6 +244,22 @@ BOOST_AUTO_TEST_CASE(brep_with_voids_holds_outer_and_void_faces) {
     BOOST_TEST_REQUIRE(model.load(cube_faces + "#60=IFCFACETEDBREPWITHVOIDS(#50,(#50));\n") == 0);
     auto& brep = built<Ifc_Geometric_Representation_Item>(model, 60);
     BOOST_TEST(triangle_count(brep.mesh) == 24);
+}
+
+BOOST_AUTO_TEST_CASE(polygonal_bounded_half_space_cuts_only_inside_its_prism) {
+    // The column over the square (1, 1) - (3, 3) above the plane z = 2, where the
+    // material of the half space lies (AgreementFlag false), is removed.
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(placed_block(4, 0, 0, 0, 4, 4, 4) + origin +
+                                  "#20=IFCCARTESIANPOINT((0.,0.,2.));\n#21=IFCAXIS2PLACEMENT3D(#20,#2,$);\n"
+                                  "#22=IFCPLANE(#21);\n#30=IFCCARTESIANPOINT((1.,1.));\n"
+                                  "#31=IFCCARTESIANPOINT((3.,1.));\n#32=IFCCARTESIANPOINT((3.,3.));\n"
+                                  "#33=IFCCARTESIANPOINT((1.,3.));\n#34=IFCPOLYLINE((#30,#31,#32,#33,#30));\n"
+                                  "#35=IFCPOLYGONALBOUNDEDHALFSPACE(#22,.F.,#3,#34);\n"
+                                  "#36=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#4,#35);\n") == 0);
+    auto& result = built<Ifc_Boolean_Clipping_Result>(model, 36);
+    BOOST_TEST(is_closed(result.mesh));
+    BOOST_TEST(near(volume_of(result.mesh), 64.0 - 8.0, 1e-6));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "geometry/solid.h"
+#include "model/ifc_model_globals.h"
 
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,17 @@
 #include <tuple>
 
 namespace solid_checks {
+
+// The tessellation counts and the plane-angle factor at their defaults for the
+// span of a test, whatever earlier tests (a project in radians) left behind.
+struct Default_Globals {
+    Default_Globals() { reset(); }
+    ~Default_Globals() { reset(); }
+    static void reset() {
+        update_tessellation_settings(nullptr);
+        plane_angle_factor = degrees_to_radians;
+    }
+};
 
 using Point_Key = std::tuple<long long, long long, long long>;
 

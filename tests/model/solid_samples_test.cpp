@@ -92,7 +92,7 @@ struct Radian_Scope {
 
 } // namespace
 
-BOOST_AUTO_TEST_SUITE(solid_samples)
+BOOST_FIXTURE_TEST_SUITE(solid_samples, Default_Globals)
 
 BOOST_DATA_TEST_CASE(every_solid_item_builds_a_closed_mesh_of_positive_volume, bdata::make(sample_rows),
                      row) {

@@ -27,7 +27,7 @@ template <typename T> T& built(Model_Fixture& model, uint32_t number) {
 
 } // namespace
 
-BOOST_AUTO_TEST_SUITE(spine_sweeps)
+BOOST_FIXTURE_TEST_SUITE(spine_sweeps, Default_Globals)
 
 BOOST_AUTO_TEST_CASE(fixed_reference_sweep_of_a_square_is_a_closed_prism) {
     Model_Fixture model;
@@ -78,6 +78,23 @@ BOOST_AUTO_TEST_CASE(spine_with_one_position_builds_nothing) {
                                                     "#25=IFCSECTIONEDSPINE($,(#3,#3),(#22,#22));\n") == 0);
     BOOST_TEST(built<Ifc_Sectioned_Spine>(model, 24).mesh.face_count == 0u);
     BOOST_TEST(built<Ifc_Sectioned_Spine>(model, 25).mesh.face_count == 0u);
+}
+
+BOOST_AUTO_TEST_CASE(surface_curve_sweep_along_a_plane_is_a_closed_prism) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(square_and_line +
+                                  "#20=IFCCARTESIANPOINT((10.,0.,0.));\n"
+                                  "#21=IFCPOLYLINE((#4,#20));\n"
+                                  "#22=IFCAXIS2PLACEMENT3D(#4,$,$);\n#23=IFCPLANE(#22);\n"
+                                  "#24=IFCSURFACECURVESWEPTAREASOLID(#3,$,#21,$,$,#23);\n") == 0);
+    auto& sweep = built<Ifc_Surface_Curve_Swept_Area_Solid>(model, 24);
+    BOOST_TEST(triangle_count(sweep.mesh) == 12);
+    BOOST_TEST(edges_matched(sweep.mesh));
+    BOOST_TEST(near(std::fabs(volume_of(sweep.mesh)), 10.0));
+    const OpenGL::BoundingBox box = bounds_of(sweep.mesh);
+    // The profile's Y follows the plane's normal, its X lies in the plane.
+    BOOST_TEST((near(box.min.x, 0) && near(box.max.x, 10) && near(box.max.y - box.min.y, 1) &&
+                near(box.max.z - box.min.z, 1)));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

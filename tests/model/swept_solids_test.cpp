@@ -45,7 +45,7 @@ const Revolve_Row revolve_rows[] = {{90, 18}, {92, 19}, {12, 2}, {4, 1}, {-90, 1
 
 } // namespace
 
-BOOST_AUTO_TEST_SUITE(swept_solids)
+BOOST_FIXTURE_TEST_SUITE(swept_solids, Default_Globals)
 
 BOOST_AUTO_TEST_CASE(rectangle_extruded_by_three_is_a_closed_box_of_volume_six) {
     for (const char* depth : {"3.", "-3."}) {
