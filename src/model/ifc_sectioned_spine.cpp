@@ -132,6 +132,23 @@ void add_span_walls(OpenGL::Solid& mesh, const Outline& a, const Outline& b,
     }
 }
 
+// Rings from t0 in steps of the spine, the outline morphing from a to b; a span
+// whose ends fall on one sample (or run backwards) has no walls.
+void sweep_span(Ifc_Curve& spine, OpenGL::Solid& mesh, const Outline& a, const Outline& b,
+                const std::vector<Hole_Pair>& holes, Placed current, double t0, double t1, double step) {
+    if (!(t1 > t0)) return;
+    double fp = 0;
+    double m = t0 + step < t1 ? t0 + step : t1;
+    for (int ring = 0; m <= t1 && ring < max_rings_per_span; ++ring) {
+        const double f = (m - t0) / (t1 - t0);
+        const Placed next{current.rotation, spine.point_at_parameter(m)};
+        add_span_walls(mesh, a, b, holes, current, fp, next, f);
+        current = next;
+        fp = f;
+        m += step;
+    }
+}
+
 // Outer outlines of two sections with the same point count: the longer one is
 // replaced by the shorter, so both ends of the span have the fewer points.
 void paired_outlines(Ifc_Profile_Def& p0, Ifc_Profile_Def& p1, Outline& a, Outline& b) {
@@ -189,7 +206,7 @@ void Ifc_Sectioned_Spine::build_mesh() {
         const Curve_Sample& second = samples[nearest_from_last(samples, origin_of(*pos1))];
         const double t0 = first.parameter, t1 = second.parameter;
         const OpenGL::Matrix rotation = section_frame(*pos0);
-        Placed current{&rotation, first.point};
+        const Placed current{&rotation, first.point};
         if (i == 0) {
             const int count = s0->inner_boundary_count();
             if (count > 0 && count == s1->inner_boundary_count())
@@ -202,19 +219,7 @@ void Ifc_Sectioned_Spine::build_mesh() {
             tangent.normalize();
             add_cap(mesh, a, holes, false, current, tangent.z < 0);
         }
-        // A span whose ends fall on one sample (or run backwards) has no walls.
-        if (t1 > t0) {
-            double fp = 0;
-            double m = t0 + step < t1 ? t0 + step : t1;
-            for (int ring = 0; m <= t1 && ring < max_rings_per_span; ++ring) {
-                const double f = (m - t0) / (t1 - t0);
-                const Placed next{&rotation, SpineCurve->point_at_parameter(m)};
-                add_span_walls(mesh, a, b, holes, current, fp, next, f);
-                current = next;
-                fp = f;
-                m += step;
-            }
-        }
+        sweep_span(*SpineCurve, mesh, a, b, holes, current, t0, t1, step);
         if (i + 2 == n) {
             Vector3d tangent = SpineCurve->tangent_at_parameter(t1);
             tangent.normalize();
