@@ -83,7 +83,7 @@ Circ_Str_Buffer& ring() {
 // Holders are recycled through this free list. The reading thread takes them
 // and the parsing threads give them back a batch at a time, so that the lock is
 // taken once per batch and not once per record.
-constexpr std::size_t holder_batch = 128;
+constexpr std::size_t holder_batch = 512;
 std::mutex make_entity_pool_lock;
 std::vector<Make_Entity*> free_holders;
 
