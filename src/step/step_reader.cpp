@@ -286,11 +286,13 @@ void produce_records(Ifc_Buffered_File& input) {
 // Holders left in the ring after an early end go back to the free list.
 void drain_ring() {
     Circ_Str_Buffer& r = ring();
-    std::lock_guard<std::mutex> guard(r.lock);
     std::vector<Make_Entity*> left;
-    while (Make_Entity* h = r.pop())
-        left.push_back(h);
-    Holder_Source::release_holders(left);
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        while (Make_Entity* h = r.pop())
+            left.push_back(h);
+    }
+    Holder_Source::release_holders(left); // the free list's lock, after the ring's is released
 }
 
 // Frees the holders and the renumbering buckets on every way out of the data section.
