@@ -7,6 +7,7 @@
 #include "step/step_entity.h"
 
 #include <cmath>
+#include <initializer_list>
 
 using OpenGL::Vector3d;
 
@@ -46,6 +47,12 @@ void Ifc_Csg_Primitive_3D::add_edge(const Vector3d& a, const Vector3d& b) {
     mesh.edges.push_back(b);
 }
 
+bool Ifc_Csg_Primitive_3D::finite(std::initializer_list<double> dimensions) {
+    for (double d : dimensions)
+        if (!std::isfinite(d)) return false;
+    return true;
+}
+
 void Ifc_Csg_Primitive_3D::finish() {
     mesh.edges_simplified = 1;
     mesh.oriented = 1;
@@ -60,7 +67,7 @@ Ifc_Block::Ifc_Block(const Step_Entity& record) : Ifc_Csg_Primitive_3D(record) {
 }
 
 void Ifc_Block::build_mesh() {
-    if (mesh.face_count > 0) return;
+    if (mesh.face_count > 0 || !finite({XLength, YLength, ZLength})) return;
     const OpenGL::Matrix m = placement();
     const double X = XLength, Y = YLength, Z = ZLength;
     const double corners[8][3] = {{0, 0, 0}, {X, 0, 0}, {X, Y, 0}, {0, Y, 0},
@@ -98,7 +105,7 @@ Ifc_Rectangular_Pyramid::Ifc_Rectangular_Pyramid(const Step_Entity& record) : If
 }
 
 void Ifc_Rectangular_Pyramid::build_mesh() {
-    if (mesh.face_count > 0) return;
+    if (mesh.face_count > 0 || !finite({XLength, YLength, Height})) return;
     const OpenGL::Matrix m = placement();
     const double X = XLength, Y = YLength;
     Vector3d p0, p1, p2, p3, apex;
@@ -131,7 +138,7 @@ Ifc_Right_Circular_Cone::Ifc_Right_Circular_Cone(const Step_Entity& record) : If
 }
 
 void Ifc_Right_Circular_Cone::build_mesh() {
-    if (mesh.face_count > 0) return;
+    if (mesh.face_count > 0 || !finite({Height, BottomRadius})) return;
     const OpenGL::Matrix m = placement();
     int n = 0;
     const double step = round_step(n);
@@ -163,7 +170,7 @@ Ifc_Right_Circular_Cylinder::Ifc_Right_Circular_Cylinder(const Step_Entity& reco
 }
 
 void Ifc_Right_Circular_Cylinder::build_mesh() {
-    if (mesh.face_count > 0) return;
+    if (mesh.face_count > 0 || !finite({Height, Radius})) return;
     const OpenGL::Matrix m = placement();
     int n = 0;
     const double step = round_step(n);
@@ -198,7 +205,7 @@ Ifc_Sphere::Ifc_Sphere(const Step_Entity& record) : Ifc_Csg_Primitive_3D(record)
 }
 
 void Ifc_Sphere::build_mesh() {
-    if (mesh.face_count > 0) return;
+    if (mesh.face_count > 0 || !finite({Radius})) return;
     const OpenGL::Matrix m = placement();
     int n = 0;
     const double step = round_step(n);

@@ -5,6 +5,8 @@
 
 #include "model/ifc_swept_solids.h"
 
+#include <initializer_list>
+
 class Ifc_Axis2_Placement3D;
 
 class Ifc_Csg_Primitive_3D : public Ifc_Geometric_Representation_Item {
@@ -21,6 +23,8 @@ protected:
     OpenGL::Matrix placement() const;
     // Appends the edge unless its ends coincide.
     void add_edge(const OpenGL::Vector3d& a, const OpenGL::Vector3d& b);
+    // False for a dimension of 1E400 in the file, which would give no points.
+    static bool finite(std::initializer_list<double> dimensions);
     // The last step of every primitive: its edges are final, its faces face out.
     void finish();
 };

@@ -150,7 +150,7 @@ void Ifc_Swept_Disk_Solid::add_quantities(Geometry_Quantities& quantities) {
 }
 
 void Ifc_Swept_Disk_Solid::build_mesh() {
-    if (Directrix == nullptr || !(Radius > 0) || mesh.face_count > 0) return;
+    if (Directrix == nullptr || !(Radius > 0) || !std::isfinite(Radius) || mesh.face_count > 0) return;
     if (Directrix->point_count() == 0) Directrix->build_mesh();
     const int n = Directrix->point_count();
     if (n < 2) return;

@@ -208,8 +208,9 @@ double Ifc_Extruded_Area_Solid::get_thickness() const {
 void Ifc_Extruded_Area_Solid::build_mesh() {
     if (mesh.face_count > 0 || SweptArea == nullptr) return;
     const Vector3d v = extrusion_vector();
-    // A zero-length extrusion would give two caps lying on one another: no solid.
-    if (v.length() == 0) return;
+    // A zero-length extrusion would give two caps lying on one another, an
+    // infinite one (a depth of 1E400 in the file) no points at all: no solid.
+    if (v.length() == 0 || !std::isfinite(v.length())) return;
     const bool up = v.z > 0;
     SweptArea->build_outline();
     const int parts = SweptArea->sub_profile_count();
@@ -254,7 +255,7 @@ void Ifc_Extruded_Area_Solid_Tapered::add_quantities(Geometry_Quantities& quanti
 void Ifc_Extruded_Area_Solid_Tapered::build_mesh() {
     if (mesh.face_count > 0 || SweptArea == nullptr || EndSweptArea == nullptr) return;
     const Vector3d v = extrusion_vector();
-    if (v.length() == 0) return;
+    if (v.length() == 0 || !std::isfinite(v.length())) return;
     const bool up = v.z > 0;
     EndSweptArea->build_outline();
     SweptArea->build_outline();
@@ -377,6 +378,7 @@ void Ifc_Revolved_Area_Solid::build_sub_profile(Ifc_Profile_Def& part, OpenGL::S
     for (Outline& hole : collect_holes(part))
         lists.push_back(std::move(hole));
     const double a = Angle * plane_angle_factor * 180 / OpenGL::pi;
+    if (!std::isfinite(a)) return;
     const int count = segment_count(a, revolve_step_degrees > 0 ? revolve_step_degrees : 5);
     Revolution rev;
     if (Axis != nullptr) {
