@@ -4,8 +4,8 @@
 #pragma once
 
 #include "model/generated/ifc_advanced_brep.h"
+#include "model/generated/ifc_axis_lateral_inclination.h"
 #include "model/generated/ifc_built_element_classes.h"
-#include "model/generated/ifc_curve_classes.h"
 #include "model/generated/ifc_distribution_element_classes.h"
 #include "model/generated/ifc_element_classes.h"
 #include "model/generated/ifc_geometric_item_classes.h"
@@ -28,6 +28,9 @@
 #include "model/generated/ifc_topology_classes.h"
 #include "model/generated/ifc_type_object_classes.h"
 #include "model/ifc_addresses.h"
+#include "model/ifc_alignment_layouts.h"
+#include "model/ifc_alignment_segments.h"
+#include "model/ifc_alignments.h"
 #include "model/ifc_booleans.h"
 #include "model/ifc_brep_with_voids.h"
 #include "model/ifc_breps.h"
@@ -41,6 +44,7 @@
 #include "model/ifc_face_sets.h"
 #include "model/ifc_gradient_curve.h"
 #include "model/ifc_indexed_poly_curve.h"
+#include "model/ifc_linear_placement.h"
 #include "model/ifc_parameterized_profiles.h"
 #include "model/ifc_placements.h"
 #include "model/ifc_point_lists.h"

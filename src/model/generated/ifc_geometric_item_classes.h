@@ -2,104 +2,15 @@
 // Entity classes of the type table without hand-written code (geometric item).
 #pragma once
 
+#include "model/ifc_alignment_segments.h"
 #include "model/ifc_representation_item.h"
 
 struct Step_Entity;
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Alignment2D_Horizontal : public Ifc_Geometric_Representation_Item {
-public:
-    Ifc_Alignment2D_Horizontal() = default;
-    explicit Ifc_Alignment2D_Horizontal(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Alignment2D_Segment : public Ifc_Geometric_Representation_Item {
-public:
-    Ifc_Alignment2D_Segment() = default;
-    explicit Ifc_Alignment2D_Segment(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Alignment2D_Cant_Segment : public Ifc_Alignment2D_Segment {
-public:
-    Ifc_Alignment2D_Cant_Segment() = default;
-    explicit Ifc_Alignment2D_Cant_Segment(const Step_Entity& record) : Ifc_Alignment2D_Segment(record) {}
-};
 
 class Ifc_Alignment2D_Cant_Seg_Line : public Ifc_Alignment2D_Cant_Segment {
 public:
     Ifc_Alignment2D_Cant_Seg_Line() = default;
     explicit Ifc_Alignment2D_Cant_Seg_Line(const Step_Entity& record) : Ifc_Alignment2D_Cant_Segment(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Alignment2D_Cant_Seg_Transition : public Ifc_Alignment2D_Cant_Segment {
-public:
-    Ifc_Alignment2D_Cant_Seg_Transition() = default;
-    explicit Ifc_Alignment2D_Cant_Seg_Transition(const Step_Entity& record) : Ifc_Alignment2D_Cant_Segment(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Alignment2D_Horizontal_Segment : public Ifc_Alignment2D_Segment {
-public:
-    Ifc_Alignment2D_Horizontal_Segment() = default;
-    explicit Ifc_Alignment2D_Horizontal_Segment(const Step_Entity& record) : Ifc_Alignment2D_Segment(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Alignment2D_Vertical_Segment : public Ifc_Alignment2D_Segment {
-public:
-    Ifc_Alignment2D_Vertical_Segment() = default;
-    explicit Ifc_Alignment2D_Vertical_Segment(const Step_Entity& record) : Ifc_Alignment2D_Segment(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Alignment2D_Ver_Seg_Circular_Arc : public Ifc_Alignment2D_Vertical_Segment {
-public:
-    Ifc_Alignment2D_Ver_Seg_Circular_Arc() = default;
-    explicit Ifc_Alignment2D_Ver_Seg_Circular_Arc(const Step_Entity& record) : Ifc_Alignment2D_Vertical_Segment(record) {}
-};
-
-class Ifc_Alignment2D_Ver_Seg_Line : public Ifc_Alignment2D_Vertical_Segment {
-public:
-    Ifc_Alignment2D_Ver_Seg_Line() = default;
-    explicit Ifc_Alignment2D_Ver_Seg_Line(const Step_Entity& record) : Ifc_Alignment2D_Vertical_Segment(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Alignment2D_Ver_Seg_Parabolic_Arc : public Ifc_Alignment2D_Vertical_Segment {
-public:
-    Ifc_Alignment2D_Ver_Seg_Parabolic_Arc() = default;
-    explicit Ifc_Alignment2D_Ver_Seg_Parabolic_Arc(const Step_Entity& record) : Ifc_Alignment2D_Vertical_Segment(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Alignment2D_Ver_Seg_Transition : public Ifc_Alignment2D_Vertical_Segment {
-public:
-    Ifc_Alignment2D_Ver_Seg_Transition() = default;
-    explicit Ifc_Alignment2D_Ver_Seg_Transition(const Step_Entity& record) : Ifc_Alignment2D_Vertical_Segment(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Alignment2D_Vertical : public Ifc_Geometric_Representation_Item {
-public:
-    Ifc_Alignment2D_Vertical() = default;
-    explicit Ifc_Alignment2D_Vertical(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Linear_Axis_With_Inclination : public Ifc_Geometric_Representation_Item {
-public:
-    Ifc_Linear_Axis_With_Inclination() = default;
-    explicit Ifc_Linear_Axis_With_Inclination(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Orientation_Expression : public Ifc_Geometric_Representation_Item {
-public:
-    Ifc_Orientation_Expression() = default;
-    explicit Ifc_Orientation_Expression(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {}
 };
 
 // Carries only its base's attributes until its family is written by hand.

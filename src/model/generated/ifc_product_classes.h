@@ -7,34 +7,6 @@
 struct Step_Entity;
 
 // Carries only its base's attributes until its family is written by hand.
-class Ifc_Alignment_Cant : public Ifc_Product {
-public:
-    Ifc_Alignment_Cant() = default;
-    explicit Ifc_Alignment_Cant(const Step_Entity& record) : Ifc_Product(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Alignment_Horizontal : public Ifc_Product {
-public:
-    Ifc_Alignment_Horizontal() = default;
-    explicit Ifc_Alignment_Horizontal(const Step_Entity& record) : Ifc_Product(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Alignment_Segment : public Ifc_Product {
-public:
-    Ifc_Alignment_Segment() = default;
-    explicit Ifc_Alignment_Segment(const Step_Entity& record) : Ifc_Product(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Alignment_Vertical : public Ifc_Product {
-public:
-    Ifc_Alignment_Vertical() = default;
-    explicit Ifc_Alignment_Vertical(const Step_Entity& record) : Ifc_Product(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
 class Ifc_Annotation : public Ifc_Product {
 public:
     Ifc_Annotation() = default;
@@ -106,20 +78,6 @@ class Ifc_Grid : public Ifc_Product {
 public:
     Ifc_Grid() = default;
     explicit Ifc_Grid(const Step_Entity& record) : Ifc_Product(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Linear_Positioning_Element : public Ifc_Product {
-public:
-    Ifc_Linear_Positioning_Element() = default;
-    explicit Ifc_Linear_Positioning_Element(const Step_Entity& record) : Ifc_Product(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Alignment : public Ifc_Linear_Positioning_Element {
-public:
-    Ifc_Alignment() = default;
-    explicit Ifc_Alignment(const Step_Entity& record) : Ifc_Linear_Positioning_Element(record) {}
 };
 
 class Ifc_Linear_Zone : public Ifc_Product {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "model/ifc_node.h"
-#include "model/ifc_placements.h"
 
 struct Step_Entity;
 
@@ -12,34 +11,6 @@ class Ifc_Actor_Role : public Ifc_Node {
 public:
     Ifc_Actor_Role() = default;
     explicit Ifc_Actor_Role(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Alignment_Parameter_Segment : public Ifc_Node {
-public:
-    Ifc_Alignment_Parameter_Segment() = default;
-    explicit Ifc_Alignment_Parameter_Segment(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Alignment_Cant_Segment : public Ifc_Alignment_Parameter_Segment {
-public:
-    Ifc_Alignment_Cant_Segment() = default;
-    explicit Ifc_Alignment_Cant_Segment(const Step_Entity& record) : Ifc_Alignment_Parameter_Segment(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Alignment_Horizontal_Segment : public Ifc_Alignment_Parameter_Segment {
-public:
-    Ifc_Alignment_Horizontal_Segment() = default;
-    explicit Ifc_Alignment_Horizontal_Segment(const Step_Entity& record) : Ifc_Alignment_Parameter_Segment(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Alignment_Vertical_Segment : public Ifc_Alignment_Parameter_Segment {
-public:
-    Ifc_Alignment_Vertical_Segment() = default;
-    explicit Ifc_Alignment_Vertical_Segment(const Step_Entity& record) : Ifc_Alignment_Parameter_Segment(record) {}
 };
 
 // Carries only its base's attributes until its family is written by hand.
@@ -123,47 +94,6 @@ class Ifc_Grid_Axis : public Ifc_Node {
 public:
     Ifc_Grid_Axis() = default;
     explicit Ifc_Grid_Axis(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
-class Ifc_Linear_Placement : public Ifc_Object_Placement {
-public:
-    Ifc_Linear_Placement() = default;
-    explicit Ifc_Linear_Placement(const Step_Entity& record) : Ifc_Object_Placement(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Linear_Placement_4x1 : public Ifc_Linear_Placement {
-public:
-    Ifc_Linear_Placement_4x1() = default;
-    explicit Ifc_Linear_Placement_4x1(const Step_Entity& record) : Ifc_Linear_Placement(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Linear_Placement_4x2 : public Ifc_Linear_Placement {
-public:
-    Ifc_Linear_Placement_4x2() = default;
-    explicit Ifc_Linear_Placement_4x2(const Step_Entity& record) : Ifc_Linear_Placement(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Linear_Placement_4x3 : public Ifc_Linear_Placement {
-public:
-    Ifc_Linear_Placement_4x3() = default;
-    explicit Ifc_Linear_Placement_4x3(const Step_Entity& record) : Ifc_Linear_Placement(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Linear_Placement_With_Inclination : public Ifc_Linear_Placement {
-public:
-    Ifc_Linear_Placement_With_Inclination() = default;
-    explicit Ifc_Linear_Placement_With_Inclination(const Step_Entity& record) : Ifc_Linear_Placement(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Linear_Span_Placement : public Ifc_Linear_Placement {
-public:
-    Ifc_Linear_Span_Placement() = default;
-    explicit Ifc_Linear_Span_Placement(const Step_Entity& record) : Ifc_Linear_Placement(record) {}
 };
 
 // Carries only its base's attributes until its family is written by hand.
