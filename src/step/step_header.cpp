@@ -81,6 +81,12 @@ int step_schema_number(const char16_t* text) {
 }
 
 int read_step_header(Ifc_Buffered_File& input, Ifc_File& file) {
+    // A file record read again gets the header of this read only.
+    for (auto& list : file.file_description)
+        list.clear();
+    for (auto& list : file.file_name)
+        list.clear();
+    file.file_schema.clear();
     Step_Tokenizer t;
     std::string text;
     int matched = -1;

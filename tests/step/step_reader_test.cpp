@@ -65,6 +65,18 @@ BOOST_AUTO_TEST_CASE(header_lists_are_filled) {
     BOOST_TEST(reading_file_path == UnicodeString(u"memory.ifc"));
 }
 
+BOOST_AUTO_TEST_CASE(reading_a_file_record_again_replaces_its_header) {
+    data = step_file("", "IFC2X3");
+    BOOST_TEST_REQUIRE(read_step_file(file, data.data(), data.size()) == 0);
+    std::string other = step_file("", "IFC4");
+    release_step_storage();
+    BOOST_TEST_REQUIRE(read_step_file(file, other.data(), other.size()) == 0);
+    BOOST_TEST(file.file_schema.size() == 1u);
+    BOOST_TEST(file.file_schema[0] == UnicodeString(u"IFC4"));
+    BOOST_TEST(file.file_name[0].size() == 1u);
+    BOOST_TEST(current_schema == 2);
+}
+
 BOOST_AUTO_TEST_CASE(record_after_file_schema_is_read_as_another_schema_record) {
     std::string text = step_file("");
     text.insert(text.find("ENDSEC;"), "FILE_POPULATION(('IFC2X3'),'x');\n");
