@@ -14,6 +14,11 @@
 
 class Ifc_Object_Placement;
 class Ifc_Product_Representation;
+class Ifc_Representation;
+
+namespace OpenGL {
+class MatrixStack;
+}
 
 // A mesh reached through a mapped item (not owned) and the matrix that takes it into model
 // coordinates.
@@ -111,8 +116,11 @@ public:
     // The world box; returns its max corner (min DBL_MAX when empty).
     OpenGL::Vector3d get_bounding_box(OpenGL::Vector3d& min, OpenGL::Vector3d& max);
 
-    // Render records (display lists through display_list_compiler).
+    // Render records (display lists through display_list_compiler): own solids, then the items
+    // reached through mapped items (item records under their matrices) and direct line items.
     virtual void build_render_records();
+    void build_representation_records(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
+                                      bool inside_mapping, int depth);
     void release_display_lists();
     bool get_default_color(OpenGL::Color& face, OpenGL::Color& edge) const;
     void set_color(const OpenGL::Color& face, const OpenGL::Color& edge);
@@ -178,9 +186,9 @@ private:
     void read_colour_block(KvBuff& scratch);
 };
 
-// Hands out the cache identities of one written cache: 1, 2, 3 ...
+// Hands out cache identities: a process-wide counter (1, 2, 3 ...), so identities stay unique
+// across the caches a session writes and never depend on memory addresses.
 uint64_t next_cache_identity();
-void reset_cache_identities();
 // The file record whose products are being built from records; null otherwise.
 extern Ifc_File_Frame* current_loading_file;
 

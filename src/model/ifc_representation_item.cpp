@@ -69,6 +69,15 @@ Ifc_Profile_Def* Ifc_Representation_Item::get_swept_profile() {
 
 Ifc_Geometric_Representation_Item::Ifc_Geometric_Representation_Item() = default;
 
+Ifc_Geometric_Representation_Item::~Ifc_Geometric_Representation_Item() {
+    release_display_lists(render_record);
+}
+
+void Ifc_Geometric_Representation_Item::compile_display_lists() {
+    if (mesh.first_face == nullptr || render_record.draw_weight != 0 || render_record.face_list != 0) return;
+    compile_solid_display_lists(mesh, render_record);
+}
+
 Ifc_Geometric_Representation_Item::Ifc_Geometric_Representation_Item(const Step_Entity& record)
     : Ifc_Representation_Item(record) {}
 

@@ -5,6 +5,7 @@
 #include "geometry/math_types.h"
 #include "geometry/solid.h"
 #include "model/ifc_node.h"
+#include "model/render_record.h"
 
 #include <cstdint>
 
@@ -59,6 +60,13 @@ public:
     // Slot 35: fills mesh once; builders return at once when it already has faces.
     virtual void build_mesh();
 
+    // Releases the display lists of the render record.
+    ~Ifc_Geometric_Representation_Item() override;
+    // Compiles the item's own display lists once, when its mesh has faces.
+    void compile_display_lists();
+
+    // The compiled display lists of the mesh, shared by every product that maps the item.
+    Render_Record render_record;
     OpenGL::Solid mesh;
     // The explicit colour (set flag and RGBA), then three optional colours.
     Item_Colour explicit_colour;

@@ -6,6 +6,7 @@
 #include "geometry/math_types.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace OpenGL {
 class Solid;
@@ -83,6 +84,8 @@ public:
     virtual ~Display_List_Compiler() = default;
     // Fills the lists of the record from the mesh.
     virtual void compile_solid(const OpenGL::Solid& mesh, Render_Record& record) = 0;
+    // Generates one list and compiles what draw issues into it; returns its name.
+    virtual unsigned compile_list(const std::function<void()>& draw) = 0;
     // Deletes one list name.
     virtual void delete_list(unsigned list) = 0;
 };

@@ -2,6 +2,9 @@
 
 #include "model/ifc_product.h"
 
+#include "core/kv_buff.h"
+#include "core/progress_bar.h"
+
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
 #include "step/step_id_map.h"
@@ -174,4 +177,45 @@ Ifc_Product* Product_Walker::next() {
         if (product != nullptr) return product;
     }
     return nullptr;
+}
+
+void move_model_origin(Ifc_Tree& model, double dx, double dy, double dz) {
+    global_model_offset = global_model_offset + OpenGL::Vector3d(dx, dy, dz);
+    OpenGL::Matrix shift;
+    shift.translate(-dx, -dy, -dz);
+    Product_Walker walker;
+    for (Ifc_Product* p = walker.first_in_tree(model); p != nullptr; p = walker.next()) {
+        p->release_display_lists();
+        for (const auto& s : p->solids)
+            s->transform(shift);
+        p->reset_bounding_box();
+    }
+    if (auto* first = static_cast<Ifc_Tree_Node*>(model.first())) {
+        first->reset_bounding_boxes();
+        first->get_bounds(model.bounds_min, model.bounds_max);
+    }
+}
+
+void write_cache_entities(Ifc_Tree& model, int file, KvBuff& scratch,
+                          const std::function<bool(int)>& cacheable, Double_Progress_Bar* bar,
+                          const std::function<void()>& step) {
+    model.clear_visited();
+    if (bar != nullptr) {
+        bar->set_text(26);
+        bar->set_position(0);
+    }
+    const uint32_t count = model.entities.count();
+    const uint32_t every = std::max<uint32_t>(count / 50, 2);
+    for (uint32_t id = 1; id < count; ++id) {
+        Ifc_Node* e = model.entities.at(static_cast<int32_t>(id));
+        if (e != nullptr && !e->visited && (!cacheable || cacheable(e->type_code))) {
+            KvBuff record;
+            e->write_cache(record, scratch, file);
+            e->write_cache_record(file, record);
+        }
+        if (bar != nullptr && id % every == 0)
+            bar->set_position(static_cast<int>(uint64_t{id} * 100 / count));
+        if (step) step();
+    }
+    if (bar != nullptr) bar->set_position(100, true);
 }

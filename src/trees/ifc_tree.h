@@ -9,6 +9,7 @@
 #include "model/ifc_tree_node.h"
 
 #include <cstdint>
+#include <functional>
 
 struct Step_Entity;
 class Ifc_Product;
@@ -55,6 +56,20 @@ public:
     uint8_t project_changed = 0;
     KV::Strings_Pool strings;
 };
+
+class Double_Progress_Bar;
+class KvBuff;
+
+// Moves the model by (-dx, -dy, -dz): the shift goes into global_model_offset, every product's
+// meshes move, their display lists are released and all boxes are computed again.
+void move_model_origin(Ifc_Tree& model, double dx, double dy, double dz);
+
+// Writes the record of every entity whose type the cache keeps, in id order, once each (entities
+// written before as referenced ones are skipped by their visited flag). bar, when given, shows
+// message 26 and the percentage; step runs after every id. Throws what the writers throw.
+void write_cache_entities(Ifc_Tree& model, int file, KvBuff& scratch,
+                          const std::function<bool(int)>& cacheable, Double_Progress_Bar* bar,
+                          const std::function<void()>& step);
 
 // Node pairs of elements placed twice (first node, second node); emptied by the check of
 // products with several parents.

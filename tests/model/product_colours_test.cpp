@@ -1,12 +1,15 @@
 #include "model/ifc_product.h"
+#include "model/ifc_representations.h"
 #include "model/ifc_tree_node.h"
 #include "model/product_colouring.h"
 #include "model/render_record.h"
+#include "model_test_support.h"
 
 #include "step/generated/ifc_entity_types.h"
 
 #include <boost/test/unit_test.hpp>
 
+#include <functional>
 #include <memory>
 
 using OpenGL::Color;
@@ -18,7 +21,6 @@ inline std::ostream& operator<<(std::ostream& out, const Color& c) {
 } // namespace OpenGL
 
 namespace {
-
 
 Render_Record face_record(const Color& base, uint8_t own) {
     Render_Record r;
@@ -143,6 +145,65 @@ BOOST_AUTO_TEST_CASE(own_colouring_is_neutral_grey_with_translucent_edges) {
     color_product_own(p.product, v);
     BOOST_TEST(p.record().face_colour == (Color{192, 192, 192, 255}));
     BOOST_TEST(p.record().edge_colour == (Color{96, 96, 96, 32}));
+}
+
+namespace {
+
+// Counts what would be compiled and deleted; list names are handed out from 1.
+struct Counting_Compiler : Display_List_Compiler {
+    void compile_solid(const OpenGL::Solid&, Render_Record& record) override { record.face_list = ++last; }
+    unsigned compile_list(const std::function<void()>& draw) override {
+        draw();
+        return ++last;
+    }
+    void delete_list(unsigned) override { ++deleted; }
+    unsigned last = 0;
+    int deleted = 0;
+};
+
+struct Compiler_Scope {
+    explicit Compiler_Scope(Display_List_Compiler& c) { display_list_compiler = &c; }
+    ~Compiler_Scope() { display_list_compiler = nullptr; }
+    Compiler_Scope(const Compiler_Scope&) = delete;
+    Compiler_Scope& operator=(const Compiler_Scope&) = delete;
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(render_records_of_own_solids_and_mapped_items) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(
+        f.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+               "#4=IFCCARTESIANPOINT((0.,0.));\n#3=IFCAXIS2PLACEMENT2D(#4,$);\n"
+               "#5=IFCRECTANGLEPROFILEDEF(.AREA.,$,#3,2.,1.);\n#6=IFCDIRECTION((0.,0.,1.));\n"
+               "#7=IFCEXTRUDEDAREASOLID(#5,#2,#6,3.);\n"
+               "#8=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#7));\n"
+               "#9=IFCREPRESENTATIONMAP(#2,#8);\n#11=IFCCARTESIANPOINT((10.,0.,0.));\n"
+               "#10=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#11,1.,$);\n#12=IFCMAPPEDITEM(#9,#10);\n"
+               "#13=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#12,#12));\n"
+               "#15=IFCPRODUCTDEFINITIONSHAPE($,$,(#13));\n"
+               "#17=IFCWALL('g',$,'w',$,$,$,#15,$,$);\n") == 0);
+    f.get<Ifc_Representation>(8)->build_geometry();
+    auto* wall = f.get<Ifc_Product>(17);
+    wall->solids.push_back(std::make_unique<OpenGL::Solid>());
+    wall->solids.back()->add_quad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+    Counting_Compiler compiler;
+    const Compiler_Scope scope(compiler);
+    wall->build_render_records();
+    BOOST_TEST(wall->needs_rebuild == 0);
+    BOOST_TEST(wall->solid_records.size() == 1u);
+    BOOST_TEST_REQUIRE(wall->item_records.size() == 2u);
+    // The item compiles its lists once for both uses, and each use keeps its own matrix.
+    BOOST_TEST(compiler.last == 2u);
+    BOOST_TEST(wall->item_records[0].item_record == wall->item_records[1].item_record);
+    BOOST_TEST(wall->item_records[0].matrix.m[12] == 10.0);
+    Colour_View_Options v;
+    v.state_flags[3] = 1;
+    BOOST_TEST(!item_record_apply_color(wall->item_records[0], v));
+    wall->release_display_lists();
+    BOOST_TEST(compiler.deleted == 1); // the product's own list; the item's lists stay with the item
+    BOOST_TEST(wall->item_records.empty());
+    BOOST_TEST(wall->needs_rebuild == 1);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

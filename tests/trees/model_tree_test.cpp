@@ -1,10 +1,13 @@
 #include "model/ifc_entity_registry.h"
+#include "model/ifc_placements.h"
 #include "model/ifc_product.h"
 #include "model/ifc_project.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_loading.h"
 #include "trees/step_record_store.h"
 
+#include "core/kv_buff.h"
+#include "core/kv_file.h"
 #include "core/ui_services.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_file.h"
@@ -14,7 +17,11 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -159,6 +166,75 @@ BOOST_AUTO_TEST_CASE(buildingsmart_sample_gives_placed_products_with_tree_nodes)
     BOOST_TEST(built.placed >= 1);
     BOOST_TEST(built.walked == built.products);
     BOOST_TEST(built.matrices_finite);
+}
+
+BOOST_AUTO_TEST_CASE(moving_the_origin_moves_meshes_and_boxes) {
+    Ifc_Tree model;
+    model.make_current();
+    auto* p = new Ifc_Product();
+    p->id = 2;
+    p->solids.push_back(std::make_unique<OpenGL::Solid>());
+    p->solids.back()->add_quad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+    model.put_entity(p);
+    auto* root = new Ifc_Tree_Node(1, 0);
+    model.add(root);
+    auto* node = new Ifc_Tree_Node(2, 0);
+    node->entity = p;
+    p->tree_node = node;
+    root->append_child(node);
+    OpenGL::Vector3d lo, hi;
+    p->get_bounding_box(lo, hi);
+    move_model_origin(model, 5, 0, 0);
+    BOOST_TEST(global_model_offset.x == 5.0);
+    BOOST_TEST(model.bounds_min.x == -5.0);
+    BOOST_TEST(model.bounds_max.x == -4.0);
+    global_model_offset = OpenGL::Vector3d(0, 0, 0);
+    model.clear();
+}
+
+BOOST_AUTO_TEST_CASE(cache_entities_are_written_once_each_in_id_order) {
+    Ifc_Tree model;
+    model.make_current();
+    auto* placement = new Ifc_Local_Placement();
+    placement->id = 4; // after the wall: written before it as a referenced entity, then skipped
+    placement->type_code = IfcLocalPlacement;
+    auto* p = new Ifc_Product();
+    p->id = 2;
+    p->type_code = IfcWall;
+    p->ObjectPlacement = placement;
+    auto* other = new Ifc_Node();
+    other->id = 3;
+    other->type_code = IfcRelAggregates;
+    model.put_entity(placement);
+    model.put_entity(p);
+    model.put_entity(other);
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("tessaline_trees_cache_" + std::to_string(reinterpret_cast<std::uintptr_t>(&model)));
+    const int file = kvfh_open(UnicodeString::from_utf8(path.string()), kvfh_mode_empty_image,
+                               kvfl_read_write | kvfl_create | kvfl_truncate_flag | kvfl_temporary);
+    BOOST_TEST_REQUIRE(file >= 0);
+    KvBuff scratch;
+    int steps = 0;
+    write_cache_entities(
+        model, file, scratch, [](int code) { return code != IfcRelAggregates; }, nullptr, [&] { ++steps; });
+    BOOST_TEST(steps == 4); // ids 1 to 4, the empty slot 1 included
+    // Records: tag 5, type code, size, bytes; the placement comes first and only once, the
+    // relationship is not cacheable.
+    std::vector<int> types;
+    const uint32_t size = kvfh_size(file);
+    const uint8_t* data = kvfh_data_at(file, 0);
+    for (uint32_t at = 0; at + 9 <= size;) {
+        BOOST_TEST_REQUIRE(data[at] == 5);
+        int32_t type, length;
+        std::memcpy(&type, data + at + 1, 4);
+        std::memcpy(&length, data + at + 5, 4);
+        types.push_back(type);
+        at += 9 + static_cast<uint32_t>(length);
+    }
+    kvfh_close(file);
+    BOOST_TEST((types == std::vector<int>{IfcLocalPlacement, IfcWall}));
+    current_entity_table = nullptr;
+    current_node_table = nullptr;
 }
 
 BOOST_AUTO_TEST_SUITE_END()
