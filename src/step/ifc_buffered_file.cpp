@@ -42,10 +42,39 @@ constexpr bool has_byte(uint64_t w, uint8_t b) {
 }
 
 // Whether eight bytes may hold one that is not plain: a control or blank, a byte
-// from 0x80 on, a quote, a slash or a semicolon.
-bool special_record_word(uint64_t w) {
+// from 0x80 on, a quote, a slash or a semicolon (false positives allowed).
+inline bool special_record_word(uint64_t w) {
     return (w & highs) || ((w - ones * 0x21) & ~w & highs) || has_byte(w, '\'') || has_byte(w, '/') ||
            has_byte(w, ';');
+}
+
+// Characters that stand for themselves in every code page inside a string:
+// printable ASCII but the quote and the backslash.
+struct Plain_Chars {
+    bool plain[256] = {};
+    constexpr Plain_Chars() {
+        for (int c = ' '; c < 0x7F; ++c)
+            plain[c] = c != '\'' && c != '\\';
+    }
+};
+constexpr Plain_Chars plain_chars;
+
+inline bool special_string_word(uint64_t w) {
+    return (w & highs) || ((w - ones * 0x20) & ~w & highs) || has_byte(w, 0x7F) || has_byte(w, '\'') ||
+           has_byte(w, '\\');
+}
+
+// Length of the run of plain bytes from p: eight at a time while no byte of the
+// word may be special, then byte by byte.
+template <bool (*special_word)(uint64_t)>
+std::size_t plain_run_length(const uint8_t* p, const uint8_t* end, const bool* plain) {
+    const uint8_t* start = p;
+    uint64_t word;
+    while (end - p >= 8 && (std::memcpy(&word, p, 8), !special_word(word)))
+        p += 8;
+    while (p < end && plain[*p])
+        ++p;
+    return static_cast<std::size_t>(p - start);
 }
 
 UnicodeString upper_extension(const UnicodeString& path) {
@@ -231,23 +260,21 @@ void Ifc_Buffered_File::append_string(std::string& out) {
 // Copies the run of plain bytes at the read position in one piece; most of a
 // record is such a run.
 void Ifc_Buffered_File::copy_plain_run(std::string& out) {
-    out += take_run(plain_bytes.plain, special_record_word);
+    if (!pushed_.empty() || !buffer_) return;
+    out += take_run(
+        plain_run_length<special_record_word>(buffer_ + position_, buffer_ + in_buffer_, plain_bytes.plain));
 }
 
-std::string_view Ifc_Buffered_File::take_run(const bool* plain, bool (*special_word)(uint64_t)) {
+std::string_view Ifc_Buffered_File::take_string_run() {
     if (!pushed_.empty() || !buffer_) return {};
-    const uint8_t* start = buffer_ + position_;
-    const uint8_t* end = buffer_ + in_buffer_;
-    const uint8_t* p = start;
-    if (special_word) {
-        uint64_t word;
-        while (end - p >= 8 && (std::memcpy(&word, p, 8), !special_word(word)))
-            p += 8;
-    }
-    while (p < end && plain[*p])
-        ++p;
-    position_ += static_cast<std::size_t>(p - start);
-    return {reinterpret_cast<const char*>(start), static_cast<std::size_t>(p - start)};
+    return take_run(
+        plain_run_length<special_string_word>(buffer_ + position_, buffer_ + in_buffer_, plain_chars.plain));
+}
+
+std::string_view Ifc_Buffered_File::take_run(std::size_t length) {
+    std::string_view run(reinterpret_cast<const char*>(buffer_ + position_), length);
+    position_ += length;
+    return run;
 }
 
 int Ifc_Buffered_File::read_record(std::string& out) {

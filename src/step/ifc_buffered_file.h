@@ -39,11 +39,10 @@ public:
     // Gives bytes back; they come again last-in first-out.
     void push_back(uint8_t c) { pushed_.push_back(static_cast<char>(c)); }
     bool at_end() const { return end_ && pushed_.empty(); }
-    // Consumes the run of bytes at the read position for which plain[byte] is
-    // true and returns it (valid until the next read); empty after a push-back.
-    // special_word, when given, tells of eight bytes at once whether any of them
-    // may not be plain (false positives allowed, false negatives not).
-    std::string_view take_run(const bool* plain, bool (*special_word)(uint64_t) = nullptr);
+    // Consumes the run of bytes at the read position that stand for themselves
+    // inside a string (printable ASCII but the quote and the backslash) and
+    // returns it (valid until the next read); empty after a push-back.
+    std::string_view take_string_run();
 
     // Reads one record into out: comments and blanks outside strings dropped,
     // the leading "#" dropped, each string replaced by step_string_marker and the
@@ -66,6 +65,7 @@ private:
     bool refill();
     void append_string(std::string& out);
     void copy_plain_run(std::string& out);
+    std::string_view take_run(std::size_t length);
     bool report_progress();
 
     UnicodeString file_name_;

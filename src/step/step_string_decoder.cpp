@@ -58,33 +58,9 @@ private:
     bool broken_ = false;
 };
 
-// Characters that stand for themselves in every code page: printable ASCII but
-// the quote and the backslash.
-struct Plain_Chars {
-    bool plain[256] = {};
-    constexpr Plain_Chars() {
-        for (int c = ' '; c < 0x7F; ++c)
-            plain[c] = c != '\'' && c != '\\';
-    }
-};
-constexpr Plain_Chars plain_chars;
-
-constexpr uint64_t ones = 0x0101010101010101ull;
-constexpr uint64_t highs = 0x8080808080808080ull;
-constexpr bool has_byte(uint64_t w, uint8_t b) {
-    uint64_t x = w ^ (ones * b);
-    return ((x - ones) & ~x & highs) != 0;
-}
-
-// Whether eight bytes may hold one that is not plain inside a string.
-bool special_string_word(uint64_t w) {
-    return (w & highs) || ((w - ones * 0x20) & ~w & highs) || has_byte(w, 0x7F) || has_byte(w, '\'') ||
-           has_byte(w, '\\');
-}
-
 bool String_Decoder::decode() {
     for (;;) {
-        std::string_view run = file_.take_run(plain_chars.plain, special_string_word);
+        std::string_view run = file_.take_string_run();
         raw_ += run;
         out_.append(run.begin(), run.end());
         int c = next();
