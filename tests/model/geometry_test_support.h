@@ -57,3 +57,16 @@ inline bool mesh_is_closed(const OpenGL::Solid& mesh) {
     }
     return !edges.empty();
 }
+
+// Reads a sample through the reader's own file path (plain or zipped) and builds
+// every record's entity.
+inline int load_sample_path(Model_Fixture& model, const std::string& relative) {
+    const std::string path = sample_path(relative);
+    model.file = Ifc_File();
+    model.file.path = UnicodeString(std::u16string(path.begin(), path.end()).c_str());
+    const int result = read_step_file(model.file);
+    if (result != step_read_ok) return result;
+    for (Step_Entity* record : model.records.items())
+        create_or_find_entity(record);
+    return result;
+}

@@ -3,7 +3,6 @@
 // since it is long to parse.
 #pragma once
 
-#include "model/generated/ifc_advanced_brep.h"
 #include "model/generated/ifc_axis_lateral_inclination.h"
 #include "model/generated/ifc_built_element_classes.h"
 #include "model/generated/ifc_distribution_element_classes.h"
@@ -27,7 +26,9 @@
 #include "model/generated/ifc_surface_classes.h"
 #include "model/generated/ifc_topology_classes.h"
 #include "model/generated/ifc_type_object_classes.h"
+#include "model/generated/ifc_vertex.h"
 #include "model/ifc_addresses.h"
+#include "model/ifc_advanced_brep.h"
 #include "model/ifc_alignment_layouts.h"
 #include "model/ifc_alignment_segments.h"
 #include "model/ifc_alignments.h"
@@ -40,6 +41,7 @@
 #include "model/ifc_csg.h"
 #include "model/ifc_curves.h"
 #include "model/ifc_directrix_sweeps.h"
+#include "model/ifc_elementary_surfaces.h"
 #include "model/ifc_elements.h"
 #include "model/ifc_face_sets.h"
 #include "model/ifc_gradient_curve.h"

@@ -2,19 +2,11 @@
 // Entity classes of the type table without hand-written code (solid).
 #pragma once
 
-#include "model/generated/ifc_advanced_brep.h"
 #include "model/ifc_directrix_sweeps.h"
 #include "model/ifc_swept_disk.h"
 #include "model/ifc_swept_solids.h"
 
 struct Step_Entity;
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Advanced_Brep_With_Voids : public Ifc_Advanced_Brep {
-public:
-    Ifc_Advanced_Brep_With_Voids() = default;
-    explicit Ifc_Advanced_Brep_With_Voids(const Step_Entity& record) : Ifc_Advanced_Brep(record) {}
-};
 
 // Carries only its base's attributes until its family is written by hand.
 class Ifc_Sectioned_Solid : public Ifc_Solid_Model {

@@ -1,0 +1,171 @@
+#include "geometry_test_support.h"
+
+#include "model/ifc_advanced_brep.h"
+#include "model/ifc_elementary_surfaces.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <thread>
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+
+bool near(double a, double b, double tolerance = 1e-9) {
+    return std::fabs(a - b) < tolerance;
+}
+
+bool same(const OpenGL::Vector3d& p, const OpenGL::Vector3d& q, double tolerance = 1e-9) {
+    return OpenGL::distance(p, q) < tolerance;
+}
+
+const std::string frame = "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCDIRECTION((0.,0.,1.));\n"
+                          "#3=IFCDIRECTION((1.,0.,0.));\n#4=IFCAXIS2PLACEMENT3D(#1,#2,#3);\n";
+
+// A unit square in z = 0 bounded by four polyline edges.
+const std::string square_face =
+    "#10=IFCCARTESIANPOINT((0.,0.,0.));\n#11=IFCCARTESIANPOINT((1.,0.,0.));\n"
+    "#12=IFCCARTESIANPOINT((1.,1.,0.));\n#13=IFCCARTESIANPOINT((0.,1.,0.));\n"
+    "#20=IFCVERTEXPOINT(#10);\n#21=IFCVERTEXPOINT(#11);\n#22=IFCVERTEXPOINT(#12);\n#23=IFCVERTEXPOINT(#13);\n"
+    "#30=IFCPOLYLINE((#10,#11));\n#31=IFCPOLYLINE((#11,#12));\n#32=IFCPOLYLINE((#12,#13));\n"
+    "#33=IFCPOLYLINE((#13,#10));\n"
+    "#40=IFCEDGECURVE(#20,#21,#30,.T.);\n#41=IFCEDGECURVE(#21,#22,#31,.T.);\n"
+    "#42=IFCEDGECURVE(#22,#23,#32,.T.);\n#43=IFCEDGECURVE(#23,#20,#33,.T.);\n"
+    "#50=IFCORIENTEDEDGE(*,*,#40,.T.);\n#51=IFCORIENTEDEDGE(*,*,#41,.T.);\n"
+    "#52=IFCORIENTEDEDGE(*,*,#42,.T.);\n#53=IFCORIENTEDEDGE(*,*,#43,.T.);\n"
+    "#60=IFCEDGELOOP((#50,#51,#52,#53));\n#61=IFCFACEOUTERBOUND(#60,.T.);\n#62=IFCPLANE(#4);\n"
+    "#63=IFCADVANCEDFACE((#61),#62,.T.);\n#64=IFCCLOSEDSHELL((#63));\n#65=IFCADVANCEDBREP(#64);\n";
+
+// The side of a cylinder of radius 1 between z = 0 and z = 2, bounded by two full circles.
+const std::string cylinder_side =
+    "#10=IFCCARTESIANPOINT((1.,0.,0.));\n#11=IFCCARTESIANPOINT((1.,0.,2.));\n"
+    "#12=IFCCARTESIANPOINT((0.,0.,2.));\n#13=IFCAXIS2PLACEMENT3D(#12,#2,#3);\n"
+    "#14=IFCCIRCLE(#4,1.);\n#15=IFCCIRCLE(#13,1.);\n#20=IFCVERTEXPOINT(#10);\n#21=IFCVERTEXPOINT(#11);\n"
+    "#30=IFCEDGECURVE(#20,#20,#14,.T.);\n#31=IFCEDGECURVE(#21,#21,#15,.T.);\n"
+    "#40=IFCORIENTEDEDGE(*,*,#30,.T.);\n#41=IFCORIENTEDEDGE(*,*,#31,.T.);\n"
+    "#50=IFCEDGELOOP((#40));\n#51=IFCEDGELOOP((#41));\n#52=IFCFACEBOUND(#50,.T.);\n#53=IFCFACEBOUND(#51,.F.);"
+    "\n"
+    "#60=IFCCYLINDRICALSURFACE(#4,1.);\n#61=IFCADVANCEDFACE((#52,#53),#60,.T.);\n"
+    "#64=IFCCLOSEDSHELL((#61));\n#65=IFCADVANCEDBREP(#64);\n";
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(advanced_brep)
+
+BOOST_AUTO_TEST_CASE(cylinder_maps_parameters_to_points_and_back) {
+    Model_Fixture model;
+    BOOST_REQUIRE(
+        model.load(frame + "#5=IFCCYLINDRICALSURFACE(#4,2.);\n#6=IFCCYLINDRICALSURFACE(#4,1.);\n") == 0);
+    auto* c = model.get<Ifc_Cylindrical_Surface>(5);
+    auto* unit = model.get<Ifc_Cylindrical_Surface>(6);
+    BOOST_REQUIRE(c != nullptr);
+    BOOST_REQUIRE(unit != nullptr);
+    BOOST_TEST(same(c->point_at(pi / 2, 3), OpenGL::Vector3d(0, 2, 3)));
+    const Surface_Parameters below = c->parameters_of_point(OpenGL::Vector3d(0, -2, 1));
+    BOOST_TEST((near(below.u, 3 * pi / 2) && near(below.v, 1)));
+    const Surface_Parameters axis = c->parameters_of_point(OpenGL::Vector3d(0, 0, 4));
+    BOOST_TEST((axis.u == 0 && near(axis.v, 4)));
+    BOOST_TEST(near(unit->parameters_of_point(OpenGL::Vector3d(2, 0.5, 0)).u, std::atan2(0.5, 1)));
+    BOOST_TEST(near(c->u_step(), 2 * pi / 72));
+    Surface_Parameters uv{0.1, 0};
+    c->unwrap_parameter(uv, {OpenGL::Vector3d(6.2, 0, 0)});
+    BOOST_TEST(near(uv.u, 0.1 + 2 * pi));
+    uv = Surface_Parameters{6.2, 0};
+    c->unwrap_parameter(uv, {OpenGL::Vector3d(0.1, 0, 0)});
+    BOOST_TEST(near(uv.u, 6.2 - 2 * pi));
+}
+
+BOOST_AUTO_TEST_CASE(sphere_and_torus_without_position_use_the_identity_frame) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#5=IFCSPHERICALSURFACE($,2.);\n#6=IFCTOROIDALSURFACE($,5.,1.);\n") == 0);
+    auto* sphere = model.get<Ifc_Spherical_Surface>(5);
+    auto* torus = model.get<Ifc_Toroidal_Surface>(6);
+    BOOST_REQUIRE(sphere != nullptr);
+    BOOST_REQUIRE(torus != nullptr);
+    BOOST_TEST(same(sphere->point_at(0, pi / 2), OpenGL::Vector3d(0, 0, 2)));
+    BOOST_TEST(same(torus->point_at(0, 0), OpenGL::Vector3d(6, 0, 0)));
+    // A point of the lower half: v in (3 pi / 2, 2 pi), and back to the point.
+    const OpenGL::Vector3d p = torus->point_at(1, -0.5);
+    const Surface_Parameters uv = torus->parameters_of_point(p);
+    BOOST_TEST((uv.v > 3 * pi / 2 && uv.v < 2 * pi));
+    BOOST_TEST(same(torus->point_at(uv.u, uv.v), p));
+    BOOST_TEST(near(torus->u_start(), -pi / 2));
+}
+
+BOOST_AUTO_TEST_CASE(planar_face_goes_through_the_tessellator_with_its_edges) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(frame + square_face) == 0);
+    auto* brep = model.get<Ifc_Advanced_Brep>(65);
+    BOOST_REQUIRE(brep != nullptr);
+    brep->build_mesh();
+    BOOST_TEST(brep->mesh.face_count == 2u);
+    BOOST_TEST(near(brep->mesh.area(), 1));
+    BOOST_TEST(brep->mesh.edges.size() == 8u);
+}
+
+BOOST_AUTO_TEST_CASE(cylinder_side_between_two_circles_is_covered) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(frame + cylinder_side) == 0);
+    auto* brep = model.get<Ifc_Advanced_Brep>(65);
+    BOOST_REQUIRE(brep != nullptr);
+    brep->build_mesh();
+    BOOST_TEST(brep->mesh.face_count > 20u);
+    // The inscribed prism's area lies a little below 2 pi r h.
+    BOOST_TEST(brep->mesh.area() > 0.97 * 4 * pi);
+    BOOST_TEST(brep->mesh.area() < 4 * pi + 1e-9);
+    BOOST_TEST(brep->mesh.oriented == 1);
+    for (const OpenGL::Face* f = brep->mesh.first_face; f != nullptr; f = f->next)
+        for (const OpenGL::Vector3d& p : {f->p0, f->p1, f->p2}) {
+            BOOST_TEST(near(std::hypot(p.x, p.y), 1, 1e-9));
+            BOOST_TEST((p.z > -1e-9 && p.z < 2 + 1e-9));
+        }
+}
+
+BOOST_AUTO_TEST_CASE(shared_brep_is_built_once_by_concurrent_builders) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(frame + cylinder_side) == 0);
+    auto* brep = model.get<Ifc_Advanced_Brep>(65);
+    BOOST_REQUIRE(brep != nullptr);
+    std::vector<std::thread> builders;
+    for (int i = 0; i < 4; ++i)
+        builders.emplace_back([brep] { brep->build_mesh(); });
+    for (std::thread& t : builders)
+        t.join();
+    Model_Fixture again;
+    BOOST_REQUIRE(again.load(frame + cylinder_side) == 0);
+    auto* single = again.get<Ifc_Advanced_Brep>(65);
+    single->build_mesh();
+    BOOST_TEST(brep->mesh.face_count == single->mesh.face_count);
+}
+
+BOOST_AUTO_TEST_CASE(sample_advanced_breps_give_non_empty_meshes) {
+    {
+        Model_Fixture model;
+        BOOST_REQUIRE(load_sample(model, "buildingSMART-IFC4.3.x-sample-models/cube-advanced-brep.ifc") == 0);
+        int breps = 0;
+        for (Step_Entity* record : model.records.items())
+            if (auto* brep = dynamic_cast<Ifc_Advanced_Brep*>(
+                    record == nullptr ? nullptr : entity_by_id(static_cast<int32_t>(record->id)))) {
+                brep->build_mesh();
+                BOOST_TEST(brep->mesh.face_count > 10u);
+                BOOST_TEST(mesh_is_closed(brep->mesh));
+                BOOST_TEST(mesh_volume(brep->mesh) > 0);
+                ++breps;
+            }
+        BOOST_TEST(breps == 1);
+    }
+    Model_Fixture model;
+    BOOST_REQUIRE(load_sample_path(model, "xBimTeam-XbimEssentials/Ifc4WithNestedLists.ifczip") == 0);
+    int breps = 0, meshed = 0;
+    for (Step_Entity* record : model.records.items())
+        if (auto* brep = dynamic_cast<Ifc_Advanced_Brep*>(
+                record == nullptr ? nullptr : entity_by_id(static_cast<int32_t>(record->id)))) {
+            brep->build_mesh();
+            ++breps;
+            if (brep->mesh.face_count > 0) ++meshed;
+        }
+    BOOST_TEST(breps == 27);
+    BOOST_TEST(meshed == 27);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
