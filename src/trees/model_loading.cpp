@@ -36,9 +36,10 @@ int load_model_file(Ifc_File& file, Step_Record_Store& table, const std::functio
     file.coordinate_offset = {offset.x, offset.y, offset.z};
     Records_Guard guard(table);
     int result = read_step_file(file, block, size);
-    if (result == step_read_failed || result == step_read_cancelled)
+    // A stop pressed by the user is no fault of the file: it is reported as the cancel it is.
+    if (result == step_read_failed)
         show_warning(message_invalid_file, file.path, step_error_text());
-    else if (build_model)
+    else if (result == step_read_ok && build_model)
         build_model();
     return result;
 }

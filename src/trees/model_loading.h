@@ -11,9 +11,9 @@ class Step_Record_Store;
 
 // Runs find_coordinate_offset on the file's path and keeps the offset in the
 // file record, reads the file (or the caller's block) into table, and for a
-// result of 0 calls build_model while the records exist. For a failed (2) or
-// cancelled (3) read it shows numbered message 17 with the path and the reader's
-// error text. Always ends with free_step_records. Returns the reader's result.
+// result of 0 calls build_model while the records exist. For a failed read (2) it
+// shows numbered message 17 with the path and the reader's error text; a cancelled
+// read (3) shows nothing. Always ends with free_step_records. Returns the reader's result.
 // GUI (loading) thread. An exception of build_model passes on, after the records
 // have been freed.
 int load_model_file(Ifc_File& file, Step_Record_Store& table, const std::function<void()>& build_model,

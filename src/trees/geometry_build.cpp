@@ -1,0 +1,388 @@
+#include "trees/geometry_build.h"
+
+#include "trees/ifc_tree.h"
+
+#include "core/ui_services.h"
+#include "geometry/feature_edges.h"
+#include "geometry/solid.h"
+#include "model/ifc_placements.h"
+#include "model/ifc_product.h"
+#include "model/ifc_product_representation.h"
+#include "model/ifc_project.h"
+#include "model/ifc_representation_item.h"
+#include "model/ifc_representations.h"
+#include "model/ifc_tree_node.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t work_stack_capacity = 1000;
+constexpr int builder_threads = 4;
+constexpr int message_geometry_failed = 48;
+
+// The last-in-first-out work of one stage under its one lock. The feeder waits while it is
+// full; the workers poll while it is empty until it is finished.
+template <typename T> class Work_Stack {
+public:
+    bool try_push(T item) {
+        std::lock_guard lock(mutex_);
+        if (items_.size() >= work_stack_capacity) return false;
+        items_.push_back(item);
+        return true;
+    }
+    // False once the stack is empty and finished.
+    bool pop(T& item, std::chrono::milliseconds idle) {
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                if (!items_.empty()) {
+                    item = items_.back();
+                    items_.pop_back();
+                    return true;
+                }
+                if (finished_) return false;
+            }
+            std::this_thread::sleep_for(idle);
+        }
+    }
+    void push_waiting(T item, std::chrono::milliseconds idle) {
+        while (!try_push(item))
+            std::this_thread::sleep_for(idle);
+    }
+    void finish() {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<T> items_;
+    bool finished_ = false;
+};
+
+// The workers of one stage: finishing the stack and joining happen on every way out.
+template <typename T> class Stage {
+public:
+    template <typename F> void start(F work) {
+        for (int index = 1; index <= builder_threads; ++index)
+            threads_.emplace_back([this, work, index] { work(stack, index); });
+    }
+    ~Stage() { join(); }
+    void join() {
+        stack.finish();
+        threads_.clear();
+    }
+    Work_Stack<T> stack;
+
+private:
+    std::vector<std::jthread> threads_;
+};
+
+// Products being cut: two workers never cut one product's meshes at once. A worker that
+// reaches a product another one is cutting waits for it (the product's cuts then add up).
+class Cut_Claims {
+public:
+    void claim(Ifc_Product* product) {
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [&] { return claimed_.count(product) == 0; });
+        claimed_.insert(product);
+    }
+    void release(Ifc_Product* product) {
+        {
+            std::lock_guard lock(mutex_);
+            claimed_.erase(product);
+        }
+        released_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::unordered_set<Ifc_Product*> claimed_;
+};
+
+// Puts back the globals the build changes unless it completes.
+struct Globals_Guard {
+    double length_scale = current_length_scale;
+    OpenGL::Vector3d offset = global_model_offset;
+    bool keep = false;
+    Globals_Guard() = default;
+    Globals_Guard(const Globals_Guard&) = delete;
+    Globals_Guard& operator=(const Globals_Guard&) = delete;
+    ~Globals_Guard() {
+        if (keep) return;
+        current_length_scale = length_scale;
+        global_model_offset = offset;
+    }
+};
+
+Ifc_Project* project_of(Ifc_Tree& tree) {
+    auto* root = static_cast<Ifc_Tree_Node*>(tree.first());
+    return root == nullptr ? nullptr : dynamic_cast<Ifc_Project*>(root->entity);
+}
+
+// The products of the tree, each once, in tree order.
+std::vector<Ifc_Product*> tree_products(Ifc_Tree& tree) {
+    std::vector<Ifc_Product*> products;
+    std::unordered_set<Ifc_Product*> seen;
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
+        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+            p != nullptr && seen.insert(p).second)
+            products.push_back(p);
+    return products;
+}
+
+void build_items(Ifc_Product& product) {
+    if (product.Representation == nullptr) return;
+    for (Ifc_Representation* representation : product.Representation->shapes)
+        if (representation != nullptr) representation->build_geometry();
+}
+
+double determinant3(const OpenGL::Matrix& m) {
+    const double* a = m.m;
+    return a[0] * (a[5] * a[10] - a[9] * a[6]) - a[4] * (a[1] * a[10] - a[9] * a[2]) +
+           a[8] * (a[1] * a[6] - a[5] * a[2]);
+}
+
+void add_item_copies(Ifc_Product& product, const Ifc_Representation& representation,
+                     const OpenGL::Matrix& matrix, int depth) {
+    if (depth > max_mapping_depth) return;
+    for (Ifc_Representation_Item* item : representation.Items) {
+        if (item == nullptr) continue;
+        if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item)) {
+            const Ifc_Representation* source = mapped->mapped_representation();
+            if (source == nullptr || source == &representation) continue;
+            OpenGL::Matrix inner = matrix;
+            mapped->apply_mapping(inner);
+            add_item_copies(product, *source, inner, depth + 1);
+            continue;
+        }
+        Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item();
+        if (geometric == nullptr || geometric->mesh.face_count == 0) continue;
+        auto copy = std::make_unique<OpenGL::Solid>();
+        copy->append_copy(geometric->mesh);
+        copy->transform(matrix);
+        if (determinant3(matrix) < 0) copy->flip_faces();
+        product.solids.push_back(std::move(copy));
+    }
+}
+
+void place_item_copies(Ifc_Product& product) {
+    if (product.Representation == nullptr || !product.solids.empty()) return;
+    OpenGL::Matrix matrix;
+    if (product.ObjectPlacement != nullptr) product.ObjectPlacement->get_matrix(matrix);
+    for (Ifc_Representation* representation : product.Representation->shapes)
+        if (representation != nullptr) add_item_copies(product, *representation, matrix, 0);
+}
+
+void include_bounds(Ifc_Product& product, OpenGL::Vector3d& min, OpenGL::Vector3d& max) {
+    for (auto& solid : product.solids) {
+        OpenGL::Vector3d a, b;
+        solid->reset_bounds();
+        if (!solid->get_bounds(a, b)) continue;
+        min = {std::min(min.x, a.x), std::min(min.y, a.y), std::min(min.z, a.z)};
+        max = {std::max(max.x, b.x), std::max(max.y, b.y), std::max(max.z, b.z)};
+    }
+}
+
+bool boxes_overlap(const OpenGL::Vector3d& a0, const OpenGL::Vector3d& a1, const OpenGL::Vector3d& b0,
+                   const OpenGL::Vector3d& b1) {
+    return a0.x < b1.x && b0.x < a1.x && a0.y < b1.y && b0.y < a1.y && a0.z < b1.z && b0.z < a1.z;
+}
+
+struct Cut_Context {
+    const Geometry_Build_Options& options;
+    Cut_Claims& claims;
+    std::atomic<bool>& skipped;
+};
+
+void cut_product(Ifc_Product& target, const std::vector<OpenGL::Solid*>& cutters, int index,
+                 Cut_Context& context) {
+    context.claims.claim(&target);
+    for (auto& solid : target.solids) {
+        if (context.options.cut_face_limit != 0 && solid->face_count > context.options.cut_face_limit) {
+            context.skipped = true;
+            continue;
+        }
+        solid->orient_outward();
+        for (OpenGL::Solid* cutter : cutters) {
+            OpenGL::Vector3d a0, a1, b0, b1;
+            solid->reset_bounds();
+            if (!solid->get_bounds(a0, a1) || !cutter->get_bounds(b0, b1) || !boxes_overlap(a0, a1, b0, b1))
+                continue;
+            OpenGL::Solid copy;
+            copy.append_copy(*cutter);
+            solid->subtract(copy, index);
+        }
+    }
+    context.claims.release(&target);
+}
+
+// The element of the node and, with the option on, the elements below it are cut by the
+// openings among its children; the walk goes on through the non-opening children.
+void cut_openings_of_node(Ifc_Tree_Node* start, int index, Cut_Context& context) {
+    std::vector<Ifc_Tree_Node*> pending{start};
+    while (!pending.empty()) {
+        Ifc_Tree_Node* node = pending.back();
+        pending.pop_back();
+        std::vector<Ifc_Product*> targets;
+        std::vector<OpenGL::Solid*> cutters;
+        if (Ifc_Product* p = node->get_product()) targets.push_back(p);
+        for (Smp_Node* c = node->first_child(); c != nullptr; c = c->next_sibling()) {
+            auto* child = static_cast<Ifc_Tree_Node*>(c);
+            Ifc_Product* product = child->get_product();
+            if (child->is_opening()) {
+                if (product != nullptr)
+                    for (auto& solid : product->solids)
+                        cutters.push_back(solid.get());
+                continue;
+            }
+            pending.push_back(child);
+            if (product != nullptr && context.options.cut_openings_with_children) targets.push_back(product);
+        }
+        if (cutters.empty()) continue;
+        for (Ifc_Product* target : targets)
+            cut_product(*target, cutters, index, context);
+    }
+}
+
+bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, bool& skipped_cut) {
+    Cut_Claims claims;
+    std::atomic<bool> skipped{false};
+    std::atomic<uint32_t> failures{0};
+    Cut_Context context{options, claims, skipped};
+    bool cancelled = false;
+    {
+        Stage<Ifc_Tree_Node*> stage;
+        stage.start([&](Work_Stack<Ifc_Tree_Node*>& stack, int index) {
+            Ifc_Tree_Node* node = nullptr;
+            while (stack.pop(node, std::chrono::milliseconds(20))) {
+                try {
+                    cut_openings_of_node(node, index, context);
+                } catch (const std::exception&) {
+                    ++failures;
+                }
+            }
+        });
+        Smp_Node* n = tree.first();
+        while (n != nullptr) {
+            auto* node = static_cast<Ifc_Tree_Node*>(n);
+            if (options.cancelled && options.cancelled()) {
+                cancelled = true;
+                break;
+            }
+            if (node->is_opening() && node->parent() != nullptr) {
+                stage.stack.push_waiting(static_cast<Ifc_Tree_Node*>(node->parent()),
+                                         std::chrono::milliseconds(50));
+                n = node->parent()->next_skip_children();
+            } else {
+                n = n->next();
+            }
+        }
+        stage.join();
+    }
+    if (failures > 0) show_warning(message_geometry_failed, UnicodeString(u"openings"));
+    skipped_cut = skipped;
+    return !cancelled;
+}
+
+bool edge_stage(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options) {
+    for (int index = 0; index < OpenGL::worker_count; ++index)
+        OpenGL::edge_buffer(index).prepare();
+    bool cancelled = false;
+    {
+        Stage<OpenGL::Solid*> stage;
+        stage.start([](Work_Stack<OpenGL::Solid*>& stack, int index) {
+            OpenGL::Solid* solid = nullptr;
+            while (stack.pop(solid, std::chrono::milliseconds(10))) {
+                try {
+                    solid->compute_edges(index);
+                } catch (const std::exception&) {
+                    // A mesh without edges still draws; nothing to hand on.
+                }
+            }
+        });
+        for (Ifc_Product* product : products) {
+            if (options.cancelled && options.cancelled()) {
+                cancelled = true;
+                break;
+            }
+            for (auto& solid : product->solids)
+                stage.stack.push_waiting(solid.get(), std::chrono::milliseconds(10));
+        }
+        stage.join();
+    }
+    for (int index = 0; index < OpenGL::worker_count; ++index)
+        OpenGL::edge_buffer(index).release();
+    return !cancelled;
+}
+
+// Item meshes in file units, then the placed copies; products that fail are reported
+// and left without meshes.
+bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options,
+                          Geometry_Build_Report& report) {
+    for (Ifc_Product* product : products) {
+        if (options.cancelled && options.cancelled()) return false;
+        try {
+            build_items(*product);
+            place_item_copies(*product);
+        } catch (const std::exception&) {
+            product->solids.clear();
+            ++report.failed;
+        }
+        if (!product->solids.empty()) ++report.with_geometry;
+    }
+    return true;
+}
+
+void move_into_model_space(const std::vector<Ifc_Product*>& products, double scale, bool is_model) {
+    OpenGL::Vector3d min{DBL_MAX, DBL_MAX, DBL_MAX}, max{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    for (Ifc_Product* product : products)
+        include_bounds(*product, min, max);
+    if (is_model)
+        global_model_offset = min.x > max.x
+                                  ? OpenGL::Vector3d{0, 0, 0}
+                                  : OpenGL::Vector3d{scale * (min.x + max.x) / 2, scale * (min.y + max.y) / 2,
+                                                     scale * (min.z + max.z) / 2};
+    OpenGL::Matrix matrix;
+    matrix.translate(-global_model_offset.x, -global_model_offset.y, -global_model_offset.z);
+    matrix.scale(scale, scale, scale);
+    for (Ifc_Product* product : products)
+        for (auto& solid : product->solids) {
+            solid->transform(matrix);
+            solid->reset_bounds();
+        }
+}
+
+} // namespace
+
+int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& options,
+                   Geometry_Build_Report* report) {
+    Geometry_Build_Report local;
+    Geometry_Build_Report& out = report != nullptr ? *report : local;
+    if (tree.geometry_built) return geometry_build_ok;
+    Ifc_Project* project = project_of(tree);
+    const double scale = project != nullptr && project->length_scale > 0 ? project->length_scale : 1.0;
+    const std::vector<Ifc_Product*> products = tree_products(tree);
+    out.products = static_cast<uint32_t>(products.size());
+    Globals_Guard guard;
+    // Items build their meshes in file units.
+    current_length_scale = 1.0;
+    if (!build_product_meshes(products, options, out)) return geometry_build_cancelled;
+    move_into_model_space(products, scale, is_model);
+    current_length_scale = scale;
+    if (!cut_stage(tree, options, out.skipped_cut) || !edge_stage(products, options))
+        return geometry_build_cancelled;
+    if (project != nullptr) project->model_centre = global_model_offset;
+    tree.geometry_built = 1;
+    guard.keep = true;
+    return geometry_build_ok;
+}

@@ -1,0 +1,355 @@
+#include "trees/spatial_tree_build.h"
+
+#include "trees/ifc_tree.h"
+
+#include "core/hashes.h"
+#include "core/ifc_config.h"
+#include "core/ui_services.h"
+#include "model/ifc_entity_registry.h"
+#include "model/ifc_materials.h"
+#include "model/ifc_product.h"
+#include "model/ifc_project.h"
+#include "model/ifc_tree_node.h"
+#include "step/generated/ifc_entity_types.h"
+#include "step/step_entity.h"
+#include "step/step_record_table.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int16_t layer_node_type = 10;      // KV_LayerNode
+constexpr int16_t property_branch_type = 17; // KV_PropertyBranch
+constexpr int message_reading_failed = 48;
+
+// The open relations dump of the one build that runs; null while none is open.
+std::FILE* relations_dump_file = nullptr;
+
+struct Dump_Guard {
+    explicit Dump_Guard(const UnicodeString& path) {
+        if (!path.is_empty()) relations_dump_file = std::fopen(path.to_utf8().c_str(), "w");
+    }
+    ~Dump_Guard() { close(); }
+    void close() {
+        if (relations_dump_file != nullptr) std::fclose(relations_dump_file);
+        relations_dump_file = nullptr;
+    }
+    Dump_Guard(const Dump_Guard&) = delete;
+    Dump_Guard& operator=(const Dump_Guard&) = delete;
+};
+
+unsigned long long global_id_hash(const Ifc_Node* entity) {
+    const char16_t* id = entity == nullptr ? nullptr : entity->get_global_id();
+    return hash64_wstr(id == nullptr ? u"" : id);
+}
+
+void trace_relation(const char* name, const Ifc_Node* entity) {
+    if (relations_dump_file != nullptr)
+        std::fprintf(relations_dump_file, "%s;%llu", name, global_id_hash(entity));
+}
+void trace_related(const Ifc_Node* entity) {
+    if (relations_dump_file != nullptr) std::fprintf(relations_dump_file, ";%llu", global_id_hash(entity));
+}
+void trace_line_end() {
+    if (relations_dump_file != nullptr) std::fputc('\n', relations_dump_file);
+}
+
+const Step_Entity* record_of(int32_t id) {
+    return id > 0 && step_record_table != nullptr ? step_record_table->at(static_cast<uint32_t>(id))
+                                                  : nullptr;
+}
+
+// Related lists: each item's node placed under the relating node.
+void place_related(const char* name, Ifc_Tree_Node* parent, const Step_Entity& record, uint32_t list) {
+    if (parent == nullptr) return;
+    if (name != nullptr) trace_relation(name, parent->entity);
+    const uint32_t count = record.list_count(list);
+    for (uint32_t j = 0; j < count; ++j) {
+        Ifc_Tree_Node* child = tree_node_for_record(record.get_list_referenced_record(list, j));
+        if (child == nullptr || child == parent) continue;
+        parent->add_child(child);
+        if (name != nullptr) trace_related(child->entity);
+    }
+    if (name != nullptr) trace_line_end();
+}
+
+void apply_rel_aggregates(const Step_Entity& record, const char* name) {
+    place_related(name, tree_node_by_id(record.get_reference_id(4)), record, 5);
+}
+
+bool never_contained(int16_t code) {
+    return code == IfcDistributionPort || code == IfcGridAxis || code == IfcOpeningElement ||
+           code == IfcOpeningStandardCase;
+}
+
+void apply_rel_contained_in_spatial_structure(const Step_Entity& record) {
+    Ifc_Tree_Node* structure = tree_node_by_id(record.get_reference_id(5));
+    if (structure == nullptr || structure->entity == nullptr) return;
+    trace_relation("IfcRelContainedInSpatialStructure", structure->entity);
+    const uint32_t count = record.list_count(4);
+    for (uint32_t j = 0; j < count; ++j) {
+        const Step_Entity* element = record.get_list_referenced_record(4, j);
+        if (element == nullptr || never_contained(element->type_code)) continue;
+        Ifc_Tree_Node* child = tree_node_for_record(element);
+        if (child == nullptr || child == structure) continue;
+        structure->add_child(child);
+        trace_related(child->entity);
+    }
+    trace_line_end();
+}
+
+void apply_rel_voids_element(const Step_Entity& record) {
+    Ifc_Tree_Node* element = tree_node_by_id(record.get_reference_id(4));
+    if (element == nullptr) return;
+    Ifc_Tree_Node* opening = tree_node_for_record(record.get_referenced_record(5));
+    trace_relation("IfcRelVoidsElement", element->entity);
+    if (opening != nullptr && opening != element) {
+        element->add_child(opening);
+        trace_related(opening->entity);
+    }
+    trace_line_end();
+}
+
+void apply_rel_projects_element(const Step_Entity& record) {
+    Ifc_Tree_Node* element = tree_node_by_id(record.get_reference_id(4));
+    Ifc_Tree_Node* feature = tree_node_for_record(record.get_referenced_record(5));
+    if (element != nullptr && feature != nullptr && element != feature) element->add_child(feature);
+}
+
+// The property set node: the set's own node with one child per property, in file order.
+Ifc_Tree_Node* property_definition_node(const Step_Entity& definition) {
+    const uint32_t list = definition.type_code == IfcElementQuantity ? 5 : 4;
+    Ifc_Tree_Node* set = tree_node_for_record(&definition);
+    if (set == nullptr || set->first_child() != nullptr) return set;
+    const uint32_t count = definition.list_count(list);
+    for (uint32_t j = 0; j < count; ++j)
+        if (Ifc_Tree_Node* row = tree_node_for_record(definition.get_list_referenced_record(list, j)))
+            if (row != set) set->append_child(row);
+    set->set_expanded(true);
+    return set;
+}
+
+void apply_rel_defines_by_properties(const Step_Entity& record) {
+    if (main_config != nullptr && main_config->dont_read_properties) return;
+    const Step_Entity* definition = record.get_referenced_record(5);
+    if (definition == nullptr) return;
+    if (definition->type_code != IfcPropertySet && definition->type_code != IfcElementQuantity) return;
+    const uint32_t count = record.list_count(4);
+    for (uint32_t j = 0; j < count; ++j) {
+        Ifc_Tree_Node* node = tree_node_by_id(record.get_list_reference_id(4, j));
+        if (node == nullptr) continue;
+        Ifc_Tree_Node* holder = get_or_create_property_node(node->entity);
+        if (holder == nullptr) continue;
+        if (Ifc_Tree_Node* set = property_definition_node(*definition)) holder->append_child(set);
+    }
+}
+
+void add_material_node(Ifc_Tree_Node* node, const Step_Entity* material) {
+    Ifc_Tree_Node* child = tree_node_for_record(material);
+    if (child == nullptr || child == node) return;
+    child->type_code = layer_node_type;
+    node->append_child(child);
+}
+
+void add_layer_set_node(Ifc_Tree_Node* node, const Step_Entity* set) {
+    Ifc_Tree_Node* set_node = tree_node_for_record(set);
+    if (set_node == nullptr || set_node == node) return;
+    node->append_child(set_node);
+    if (set_node->first_child() != nullptr) return;
+    const uint32_t count = set->list_count(0);
+    for (uint32_t j = 0; j < count; ++j)
+        if (Ifc_Tree_Node* layer = tree_node_for_record(set->get_list_referenced_record(0, j)))
+            if (layer != set_node) set_node->append_child(layer);
+}
+
+void associate_material(Ifc_Tree_Node* node, const Step_Entity& m) {
+    switch (m.type_code) {
+    case IfcMaterial:
+    case IfcMaterialLayer:
+    case IfcMaterialProfile:
+        add_material_node(node, &m);
+        break;
+    case IfcMaterialLayerSet:
+    case IfcMaterialLayerSetUsage: {
+        const Step_Entity* set = m.type_code == IfcMaterialLayerSet ? &m : m.get_referenced_record(0);
+        if (set != nullptr) add_layer_set_node(node, set);
+        break;
+    }
+    case IfcMaterialList:
+        for (uint32_t j = 0; j < m.list_count(0); ++j)
+            add_material_node(node, m.get_list_referenced_record(0, j));
+        break;
+    case IfcMaterialConstituentSet:
+        for (uint32_t j = 0; j < m.list_count(2); ++j)
+            if (const Step_Entity* constituent = m.get_list_referenced_record(2, j))
+                if (const Step_Entity* material = constituent->get_referenced_record(2))
+                    add_material_node(node, material);
+        break;
+    case IfcMaterialProfileSet:
+    case IfcMaterialProfileSetUsage: {
+        const Step_Entity* set = m.type_code == IfcMaterialProfileSet ? &m : m.get_referenced_record(0);
+        if (set == nullptr) break;
+        for (uint32_t j = 0; j < set->list_count(2); ++j)
+            if (const Step_Entity* profile = set->get_list_referenced_record(2, j))
+                if (const Step_Entity* material = profile->get_referenced_record(2))
+                    add_material_node(node, material);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void apply_rel_associates_material(const Step_Entity& record) {
+    const Step_Entity* m = record.get_referenced_record(5);
+    if (m == nullptr) return;
+    const uint32_t count = record.list_count(4);
+    for (uint32_t j = 0; j < count; ++j)
+        if (Ifc_Tree_Node* node = tree_node_by_id(record.get_list_reference_id(4, j)))
+            associate_material(node, *m);
+}
+
+void apply_rel_defines_by_type(const Step_Entity& record) {
+    const Step_Entity* type = record.get_referenced_record(5);
+    if (type == nullptr) return;
+    const uint32_t count = record.list_count(4);
+    for (uint32_t j = 0; j < count; ++j) {
+        const int32_t id = record.get_list_reference_id(4, j);
+        if (id == 0) continue;
+        Ifc_Tree_Node* type_node = tree_node_for_record(type);
+        if (type_node == nullptr) continue;
+        Ifc_Tree_Node* object = tree_node_by_id(id);
+        if (object == nullptr) return;
+        if (type_node == object) continue;
+        object->Ifc_Tree_Node::add_child(type_node);
+        auto* root = dynamic_cast<Ifc_Root*>(object->entity);
+        if (root == nullptr || type_node->entity == nullptr) continue;
+        if (root->name == nullptr || *root->name == 0) root->name = type_node->entity->get_name();
+        if (root->description == nullptr || *root->description == 0)
+            root->description = type_node->entity->get_description();
+    }
+}
+
+void apply_pass_1(const Step_Entity& record) {
+    switch (record.type_code) {
+    case IfcRelAggregates:
+        apply_rel_aggregates(record, "IfcRelAggregates");
+        break;
+    case IfcRelAdheresToElement:
+        apply_rel_aggregates(record, "IfcRelAdheresToElement");
+        break;
+    case IfcRelProjectsElement:
+        apply_rel_projects_element(record);
+        break;
+    case IfcRelContainedInSpatialStructure:
+        apply_rel_contained_in_spatial_structure(record);
+        break;
+    case IfcRelVoidsElement:
+        apply_rel_voids_element(record);
+        break;
+    case IfcRelAssociatesMaterial:
+        apply_rel_associates_material(record);
+        break;
+    case IfcRelDefinesByProperties:
+        apply_rel_defines_by_properties(record);
+        break;
+    case IfcRelCoversSpaces:
+        place_related(nullptr, tree_node_by_id(record.get_reference_id(4)), record, 5);
+        break;
+    default:
+        break;
+    }
+}
+
+int find_project_id(const Step_Record_Table& records) {
+    for (uint32_t id = 1; id < records.count(); ++id)
+        if (const Step_Entity* r = records.at(id); r != nullptr && r->type_code == IfcProject)
+            return static_cast<int>(id);
+    return 0;
+}
+
+int run_passes(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
+    const Step_Record_Table& records = *step_record_table;
+    const int project_id = find_project_id(records);
+    Ifc_Tree_Node* root = project_id == 0 ? nullptr : tree_node_by_id(project_id);
+    if (root == nullptr) return tree_build_failed;
+    tree.add(root);
+    const uint32_t count = records.count();
+    const uint32_t step = std::max<uint32_t>(2, count / 50);
+    Dump_Guard dump(relations_dump_path(options.dump_folder, options.model_name));
+    for (uint32_t id = 1; id < count; ++id) {
+        if (id % step == 0 && options.cancelled && options.cancelled()) return tree_build_cancelled;
+        if (const Step_Entity* r = records.at(id)) apply_pass_1(*r);
+    }
+    for (uint32_t id = 1; id < count; ++id) {
+        const Step_Entity* r = records.at(id);
+        if (r == nullptr) continue;
+        if (r->type_code == IfcTextureMap || r->type_code == IfcIndexedColourMap ||
+            r->type_code == IfcIndexedTriangleTextureMap)
+            create_or_find_entity(r);
+    }
+    for (uint32_t id = 1; id < count; ++id)
+        if (const Step_Entity* r = records.at(id); r != nullptr && r->type_code == IfcRelDefinesByType)
+            apply_rel_defines_by_type(*r);
+    dump.close();
+    root->update_has_geometry();
+    return tree_build_ok;
+}
+
+// Ends the tree's update on every way out.
+struct Update_Guard {
+    explicit Update_Guard(Ifc_Tree& t) : tree(t) { tree.begin_update(); }
+    ~Update_Guard() { tree.end_update(); }
+    Update_Guard(const Update_Guard&) = delete;
+    Update_Guard& operator=(const Update_Guard&) = delete;
+    Ifc_Tree& tree;
+};
+
+} // namespace
+
+UnicodeString relations_dump_path(const UnicodeString& folder, const UnicodeString& model_name) {
+    if (folder.is_empty()) return UnicodeString();
+    const std::u16string& name = model_name.str();
+    const std::size_t cut = name.find_last_of(u"/\\");
+    std::u16string base = cut == std::u16string::npos ? name : name.substr(cut + 1);
+    if (base.empty() || base == u"." || base == u"..") return UnicodeString();
+    const std::size_t dot = base.find_last_of(u'.');
+    if (dot != std::u16string::npos && dot > 0) base.resize(dot);
+    std::u16string path = folder.str();
+    if (path.back() != u'/') path += u'/';
+    return UnicodeString(path + base + u".rel");
+}
+
+Ifc_Tree_Node* tree_node_by_id(int32_t id) {
+    if (id <= 0) return nullptr;
+    if (Ifc_Tree_Node* node = node_table_lookup(static_cast<uint32_t>(id))) return node;
+    return tree_node_for_record(record_of(id));
+}
+
+Ifc_Tree_Node* get_or_create_property_node(Ifc_Node* entity) {
+    if (entity == nullptr) return nullptr;
+    if (Ifc_Tree_Node* node = entity->get_tree_node()) return node;
+    auto holder = std::make_unique<Ifc_Tree_Node>(0, property_branch_type);
+    holder->entity = entity;
+    entity->set_tree_node(holder.get());
+    // An entity class without a property node keeps none: nothing would own the holder.
+    if (entity->get_tree_node() != holder.get()) return nullptr;
+    return holder.release();
+}
+
+int build_spatial_tree(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
+    if (step_record_table == nullptr) return tree_build_failed;
+    tree.make_current();
+    Update_Guard update(tree);
+    try {
+        const int result = run_passes(tree, options);
+        if (result == tree_build_ok) tree.geometry_built = 0;
+        return result;
+    } catch (const std::exception& e) {
+        show_warning(message_reading_failed, UnicodeString::from_utf8(e.what()));
+        return tree_build_failed;
+    }
+}

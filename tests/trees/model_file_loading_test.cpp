@@ -1,0 +1,237 @@
+// Loading model files end to end: spatial tree, property sets, meshes and edges, failures
+// and cancels that leave no model behind, and the relations dump's name.
+#include "trees/ifc_tree.h"
+#include "trees/model_file_loading.h"
+#include "trees/spatial_tree_build.h"
+
+#include "core/ui_services.h"
+#include "geometry/solid.h"
+#include "model/ifc_product.h"
+#include "model/ifc_tree_node.h"
+#include "platform/unicode_string.h"
+#include "step/generated/ifc_entity_types.h"
+#include "step/ifc_file.h"
+#include "step/ifc_progress_bar.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+struct Loaded_Model {
+    Loaded_Model() : scope(ui) {}
+    int load(const std::string& path, Model_Load_Options options = {}) {
+        file.path = UnicodeString::from_utf8(path);
+        return load_model(tree, file, options, &report);
+    }
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope;
+    Ifc_Tree tree;
+    Ifc_File file;
+    Model_Load_Report report;
+};
+
+std::string repository_file(const char* relative) {
+    return std::string(TESSALINE_SOURCE_DIR) + "/" + relative;
+}
+std::string sample(const char* relative) {
+    return std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
+}
+
+std::string name_of(const Ifc_Tree_Node* node) {
+    const char16_t* name = node == nullptr ? nullptr : node->get_name();
+    return name == nullptr ? "" : UnicodeString(name).to_utf8();
+}
+
+Ifc_Tree_Node* find_node(Ifc_Tree& tree, int16_t type_code) {
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
+        if (auto* node = static_cast<Ifc_Tree_Node*>(n); node->type_code == type_code) return node;
+    return nullptr;
+}
+
+double mesh_volume(Ifc_Product& product) {
+    double total = 0;
+    for (auto& solid : product.solids) {
+        uint8_t doubtful = 0;
+        total += solid->volume(doubtful);
+    }
+    return total;
+}
+
+// The user presses stop at the first progress step of the read.
+class Stopping_Bar : public Wait_Bar {
+public:
+    void start(int, bool, int, const Message_Args&) override {}
+    bool set_position(int, bool) override { return false; }
+    bool set_position2(int, bool) override { return false; }
+    void set_line_text(int, const UnicodeString&) override {}
+    void finish() override {}
+};
+class Stopping_Ui_Services : public Recording_Ui_Services {
+public:
+    std::unique_ptr<Wait_Bar> create_wait_bar() override { return std::make_unique<Stopping_Bar>(); }
+};
+
+struct Dump_Row {
+    const char* folder;
+    const char* name;
+    const char* path;
+};
+std::ostream& operator<<(std::ostream& os, const Dump_Row& row) {
+    return os << row.folder << " + " << row.name << " -> " << row.path;
+}
+const Dump_Row dump_rows[] = {
+    {"/cache", "/models/house.ifc", "/cache/house.rel"},
+    {"/cache/", "C:\\models\\house.ifczip", "/cache/house.rel"},
+    {"/cache", "noext", "/cache/noext.rel"},
+    {"/cache", "/models/..", ""},
+    {"/cache", "/models/.", ""},
+    {"/cache", "/models/", ""},
+    {"/cache", "..\\..\\etc\\passwd", "/cache/passwd.rel"},
+    {"", "/models/house.ifc", ""},
+};
+
+struct Sample_Row {
+    const char* path;
+    uint32_t min_products;
+};
+std::ostream& operator<<(std::ostream& os, const Sample_Row& row) {
+    return os << row.path;
+}
+const Sample_Row sample_rows[] = {
+    {"opensourceBIM-TestFiles/compare_by_name_rev_1.ifc", 1},
+    {"xBimTeam-XbimEssentials/SampleHouse4.ifc", 10},
+    {"buildingSMART-IFC4.3.x-sample-models/slab-openings.ifc", 1},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(model_file_loading)
+
+BOOST_AUTO_TEST_CASE(small_building_loads_with_its_tree_properties_and_meshes) {
+    Loaded_Model model;
+    BOOST_TEST_REQUIRE(model.load(repository_file("samples/small_building.ifc")) == model_load_ok);
+    auto* project = static_cast<Ifc_Tree_Node*>(model.tree.first());
+    BOOST_TEST_REQUIRE(project != nullptr);
+    BOOST_TEST(project->type_code == IfcProject);
+    Ifc_Tree_Node* site = find_node(model.tree, IfcSite);
+    Ifc_Tree_Node* building = find_node(model.tree, IfcBuilding);
+    Ifc_Tree_Node* storey = find_node(model.tree, IfcBuildingStorey);
+    BOOST_TEST_REQUIRE(site != nullptr);
+    BOOST_TEST_REQUIRE(building != nullptr);
+    BOOST_TEST_REQUIRE(storey != nullptr);
+    BOOST_TEST(site->parent() == project);
+    BOOST_TEST(building->parent() == site);
+    BOOST_TEST(storey->parent() == building);
+
+    Ifc_Tree_Node* wall = find_node(model.tree, IfcWall);
+    Ifc_Tree_Node* slab = find_node(model.tree, IfcSlab);
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    BOOST_TEST_REQUIRE(slab != nullptr);
+    BOOST_TEST(wall->find_ancestor_of_type(IfcBuildingStorey) == storey);
+    BOOST_TEST(slab->find_ancestor_of_type(IfcBuildingStorey) == storey);
+    BOOST_TEST(name_of(wall) == "Wall A");
+
+    Ifc_Tree_Node* properties = wall->entity->get_tree_node();
+    BOOST_TEST_REQUIRE(properties != nullptr);
+    Ifc_Tree_Node* pset = nullptr;
+    for (Smp_Node* c = properties->first_child(); c != nullptr; c = c->next_sibling())
+        if (name_of(static_cast<Ifc_Tree_Node*>(c)) == "Pset_WallCommon")
+            pset = static_cast<Ifc_Tree_Node*>(c);
+    BOOST_TEST_REQUIRE(pset != nullptr);
+    BOOST_TEST(pset->child_count() == 2);
+
+    Ifc_Product* wall_product = wall->get_product();
+    BOOST_TEST_REQUIRE(wall_product != nullptr);
+    BOOST_TEST(!wall_product->solids.empty());
+    // 5 m x 0.2 m x 3 m under the millimetre unit.
+    BOOST_TEST(mesh_volume(*wall_product) == 3.0, boost::test_tools::tolerance(1e-6));
+    BOOST_TEST(model.report.geometry.products == 5u);
+    BOOST_TEST(model.report.geometry.with_geometry == 2u);
+    BOOST_TEST(!model_is_being_built());
+}
+
+BOOST_DATA_TEST_CASE(real_samples_load_with_geometry, bdata::make(sample_rows), row) {
+    Loaded_Model model;
+    const int result = model.load(sample(row.path));
+    for (const Ui_Call& call : model.ui.calls())
+        if (call.kind == "show_warning")
+            BOOST_TEST_MESSAGE("warning " << call.number << " " << (call.args.empty() ? "" : call.args.back().to_utf8()));
+    BOOST_TEST_REQUIRE(result == model_load_ok);
+    BOOST_TEST(model.report.geometry.products >= row.min_products);
+    BOOST_TEST(model.report.geometry.with_geometry > 0u);
+    uint32_t with_edges = 0;
+    for (Smp_Node* n = model.tree.first(); n != nullptr; n = n->next())
+        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product())
+            for (auto& solid : p->solids)
+                with_edges += solid->face_count > 0;
+    BOOST_TEST(with_edges > 0u);
+}
+
+BOOST_AUTO_TEST_CASE(a_missing_file_fails_and_leaves_no_model) {
+    Loaded_Model model;
+    BOOST_TEST(model.load(sample("no-such-file.ifc")) == model_load_failed);
+    BOOST_TEST((model.tree.first() == nullptr));
+    BOOST_TEST(!model_is_being_built());
+}
+
+BOOST_AUTO_TEST_CASE(a_cancelled_build_is_a_cancel_and_puts_the_globals_back) {
+    Loaded_Model model;
+    current_length_scale = 0.25;
+    global_model_offset = {1, 2, 3};
+    Model_Load_Options options;
+    int asked = 0;
+    // Let the tree build through, stop in the geometry build.
+    options.geometry.cancelled = [&] { return ++asked > 1; };
+    BOOST_TEST(model.load(repository_file("samples/small_building.ifc"), options) == model_load_cancelled);
+    BOOST_TEST(current_length_scale == 0.25);
+    BOOST_TEST(global_model_offset.x == 1.0);
+    BOOST_TEST(global_model_offset.z == 3.0);
+    BOOST_TEST((model.tree.first() == nullptr));
+    for (const Ui_Call& call : model.ui.calls())
+        BOOST_TEST(call.kind != "show_warning");
+    current_length_scale = 1.0;
+    global_model_offset = {0, 0, 0};
+}
+
+BOOST_AUTO_TEST_CASE(a_stopped_read_is_a_cancel_without_the_invalid_file_message) {
+    Stopping_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Ifc_Tree tree;
+    Ifc_File file;
+    file.path = UnicodeString::from_utf8(sample("xBimTeam-XbimEssentials/SampleHouse4.ifc"));
+    Model_Load_Report report;
+    Ifc_Progress_Bar progress;
+    const int result = load_model(tree, file, {}, &report);
+    BOOST_TEST(report.read_result == 3);
+    BOOST_TEST(result == model_load_cancelled);
+    for (const Ui_Call& call : ui.calls())
+        BOOST_TEST(!(call.kind == "show_warning" && call.number == 17));
+    BOOST_TEST((tree.first() == nullptr));
+}
+
+BOOST_AUTO_TEST_CASE(already_loaded_files_are_not_failures) {
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    const UnicodeString path = UnicodeString::from_utf8(repository_file("samples/small_building.ifc"));
+    std::vector<UnicodeString> loaded{path};
+    std::vector<std::unique_ptr<Ifc_Tree>> models;
+    const Load_Files_Result result = load_files({path}, loaded, models, {});
+    BOOST_TEST(result.result == model_load_ok);
+    BOOST_TEST(result.already_loaded == 1u);
+    BOOST_TEST(result.failed == 0u);
+    BOOST_TEST(models.empty());
+}
+
+BOOST_DATA_TEST_CASE(relations_dump_is_named_after_the_last_component, bdata::make(dump_rows), row) {
+    BOOST_TEST(relations_dump_path(UnicodeString::from_utf8(row.folder), UnicodeString::from_utf8(row.name))
+                   .to_utf8() == row.path);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
