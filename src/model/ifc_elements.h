@@ -4,6 +4,7 @@
 
 #include "geometry/product_area.h"
 #include "model/ifc_product.h"
+#include "model/ifc_type_objects.h"
 
 class Ifc_Element : public Ifc_Product {
 public:
@@ -62,6 +63,87 @@ public:
     Pooled_Text UserDefinedPartitioningType = nullptr;
 };
 
+class Ifc_Element_Assembly : public Ifc_Element {
+public:
+    Ifc_Element_Assembly() = default;
+    explicit Ifc_Element_Assembly(const Step_Entity& record);
+
+    int16_t AssemblyPlace = -1;
+};
+
+class Ifc_Distribution_Element : public Ifc_Element {
+public:
+    using Ifc_Element::Ifc_Element;
+};
+
+// PredefinedType exists from IFC4 on; an IFC2X3 file leaves it unset.
+class Ifc_Distribution_Flow_Element : public Ifc_Distribution_Element {
+public:
+    Ifc_Distribution_Flow_Element() = default;
+    explicit Ifc_Distribution_Flow_Element(const Step_Entity& record);
+};
+
+class Ifc_Element_Component : public Ifc_Element {
+public:
+    using Ifc_Element::Ifc_Element;
+};
+
+class Ifc_Mechanical_Fastener : public Ifc_Element_Component {
+public:
+    Ifc_Mechanical_Fastener() = default;
+    explicit Ifc_Mechanical_Fastener(const Step_Entity& record);
+
+    // Sub-version 6 adds whether each value was set; older blocks read both as set.
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+    double get_thickness() const override { return NominalDiameter.value * current_length_scale; }
+    double get_length() const override { return NominalLength.value * current_length_scale; }
+
+    Optional_Number NominalDiameter;
+    Optional_Number NominalLength;
+};
+
+struct Optional_Integer {
+    bool set = false;
+    int32_t value = 0;
+};
+
+class Ifc_Stair_Flight : public Ifc_Built_Element {
+public:
+    Ifc_Stair_Flight() = default;
+    explicit Ifc_Stair_Flight(const Step_Entity& record);
+
+    Optional_Integer NumberOfRiser;
+    Optional_Integer NumberOfTreads;
+    Optional_Number RiserHeight;
+    Optional_Number TreadLength;
+};
+
+class Ifc_Port : public Ifc_Product {
+public:
+    using Ifc_Product::Ifc_Product;
+};
+
+class Ifc_Distribution_Port : public Ifc_Port {
+public:
+    Ifc_Distribution_Port() = default;
+    explicit Ifc_Distribution_Port(const Step_Entity& record);
+
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+
+    int16_t FlowDirection = -1;
+    int16_t PredefinedType = -1;
+    int16_t SystemType = -1;
+};
+
+// Electrical circuits are objects of the electrical category, not products.
+class Ifc_Electrical_Circuit : public Ifc_Object {
+public:
+    Ifc_Electrical_Circuit();
+    explicit Ifc_Electrical_Circuit(const Step_Entity& record);
+};
+
 class Ifc_Proxy : public Ifc_Product {
 public:
     Ifc_Proxy() = default;
@@ -70,6 +152,20 @@ public:
 
     int16_t ProxyType = -1;
     Pooled_Text Tag = nullptr;
+};
+
+// The furniture type keeps AssemblyPlace (the enumeration the element-type part read from
+// argument 9) apart from its PredefinedType (argument 10).
+class Ifc_Furniture_Type : public Ifc_Element_Type {
+public:
+    Ifc_Furniture_Type() = default;
+    explicit Ifc_Furniture_Type(const Step_Entity& record);
+
+    // Below sub-version 3 there is no block and AssemblyPlace is -1.
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+
+    int16_t AssemblyPlace = -1;
 };
 
 // 16-byte optional-number record of the model cache: the set flag in byte 0, the value in 8-15.

@@ -146,3 +146,6 @@ int building_group_slot(int category);
 // The category the building node groups an entity under (IfcFilterType and IfcSlab by their
 // PredefinedType); 0 for null.
 int entity_category(const Ifc_Node* entity);
+// The display category (1 to 22, the key of the default colours) of a grouping category; 0 for
+// groups without colours of their own.
+uint8_t display_category_of_group(int group);

@@ -1,4 +1,5 @@
 #include "model/ifc_elements.h"
+#include "model/ifc_grids.h"
 #include "model/ifc_placements.h"
 #include "model/ifc_product.h"
 #include "model/ifc_product_representation.h"
@@ -245,6 +246,58 @@ BOOST_AUTO_TEST_CASE(mirrored_mapped_item_gives_an_outward_copy_and_the_box) {
     wall->own_geometry = 1;
     wall->reset_bounding_box();
     BOOST_TEST(!wall->get_mesh_bounds(lo, hi));
+}
+
+BOOST_AUTO_TEST_CASE(further_element_classes_read_their_attributes) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(f.load("#1=IFCFLOWTERMINAL('a',$,'t',$,$,$,$,$,.USERDEFINED.);\n"
+                              "#2=IFCSTAIRFLIGHT('b',$,'s',$,$,$,$,$,12,11,0.17,0.28,.STRAIGHT.);\n"
+                              "#3=IFCMECHANICALFASTENER('c',$,'m',$,$,$,$,$,0.012,$,.BOLT.);\n"
+                              "#4=IFCDISTRIBUTIONPORT('d',$,'p',$,$,$,$,.SOURCE.,.CABLE.,.ELECTRICAL.);\n"
+                              "#5=IFCWALL('e',$,'w',$,$,$,$,$,$);\n") == 0);
+    BOOST_TEST(f.get<Ifc_Distribution_Flow_Element>(1) != nullptr);
+    BOOST_TEST(f.get<Ifc_Stair_Flight>(2)->NumberOfRiser.value == 12);
+    BOOST_TEST(f.get<Ifc_Stair_Flight>(2)->TreadLength.value == 0.28);
+    auto* fastener = f.get<Ifc_Mechanical_Fastener>(3);
+    BOOST_TEST(fastener->NominalDiameter.set != 0);
+    BOOST_TEST(fastener->NominalLength.set == 0);
+    BOOST_TEST(f.get<Ifc_Distribution_Port>(4)->FlowDirection != -1);
+    BOOST_TEST(f.get<Ifc_Element>(5)->category == 1); // walls take the wall colours
+    // An unset nominal length stays unset through a cache of the current sub-version.
+    cache_sub_version = written_cache_sub_version;
+    Ifc_Mechanical_Fastener copy;
+    const bool equal = cache_round_trips(*fastener, copy);
+    cache_sub_version = 5;
+    BOOST_TEST(equal);
+    BOOST_TEST(copy.NominalLength.set == 0);
+    BOOST_TEST(copy.NominalDiameter.value == 0.012);
+}
+
+BOOST_AUTO_TEST_CASE(flow_element_predefined_type_only_from_ifc4) {
+    const std::string terminal = "#1=IFCFLOWTERMINAL('a',$,'t',$,$,$,$,$,.USERDEFINED.);\n";
+    Model_Fixture ifc4;
+    BOOST_TEST_REQUIRE(ifc4.load(terminal, "IFC4") == 0);
+    BOOST_TEST(ifc4.get<Ifc_Element>(1)->PredefinedType != -1);
+    Model_Fixture ifc2x3;
+    BOOST_TEST_REQUIRE(ifc2x3.load(terminal, "IFC2X3") == 0);
+    BOOST_TEST(ifc2x3.get<Ifc_Element>(1)->PredefinedType == -1);
+}
+
+BOOST_AUTO_TEST_CASE(grid_keeps_its_axes_through_the_cache) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(
+        f.load("#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCCARTESIANPOINT((10.,0.));\n"
+               "#3=IFCPOLYLINE((#1,#2));\n#4=IFCGRIDAXIS('A',#3,.T.);\n#5=IFCGRIDAXIS('B',#3,.T.);\n"
+               "#6=IFCGRIDAXIS('1',#3,.T.);\n#7=IFCGRID('g',$,'Grid',$,$,$,$,(#4,#5),(#6),$,$);\n") == 0);
+    auto* grid = f.get<Ifc_Grid>(7);
+    BOOST_TEST_REQUIRE(grid != nullptr);
+    BOOST_TEST(grid->UAxes.count() == 2u);
+    BOOST_TEST(grid->VAxes.count() == 1u);
+    BOOST_TEST((std::u16string(grid->UAxes[1]->AxisTag) == u"B"));
+    Ifc_Grid copy;
+    BOOST_TEST(cache_round_trips(*grid, copy));
+    BOOST_TEST(copy.UAxes.count() == 2u);
+    BOOST_TEST(copy.WAxes.count() == 0u);
 }
 
 BOOST_AUTO_TEST_CASE(element_predefined_type_argument_by_type_code) {

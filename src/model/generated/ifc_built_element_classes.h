@@ -224,13 +224,6 @@ public:
     explicit Ifc_Stair(const Step_Entity& record) : Ifc_Built_Element(record) {}
 };
 
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Stair_Flight : public Ifc_Built_Element {
-public:
-    Ifc_Stair_Flight() = default;
-    explicit Ifc_Stair_Flight(const Step_Entity& record) : Ifc_Built_Element(record) {}
-};
-
 class Ifc_Track_Element : public Ifc_Built_Element {
 public:
     Ifc_Track_Element() = default;

@@ -6,12 +6,6 @@
 
 struct Step_Entity;
 
-class Ifc_Distribution_Element : public Ifc_Element {
-public:
-    Ifc_Distribution_Element() = default;
-    explicit Ifc_Distribution_Element(const Step_Entity& record) : Ifc_Element(record) {}
-};
-
 class Ifc_Distribution_Control_Element_4 : public Ifc_Distribution_Element {
 public:
     Ifc_Distribution_Control_Element_4() = default;
@@ -58,12 +52,6 @@ class Ifc_Unitary_Control_Element : public Ifc_Distribution_Control_Element_4 {
 public:
     Ifc_Unitary_Control_Element() = default;
     explicit Ifc_Unitary_Control_Element(const Step_Entity& record) : Ifc_Distribution_Control_Element_4(record) {}
-};
-
-class Ifc_Distribution_Flow_Element : public Ifc_Distribution_Element {
-public:
-    Ifc_Distribution_Flow_Element() = default;
-    explicit Ifc_Distribution_Flow_Element(const Step_Entity& record) : Ifc_Distribution_Element(record) {}
 };
 
 class Ifc_Electric_Flow_Storage_Device : public Ifc_Distribution_Flow_Element {

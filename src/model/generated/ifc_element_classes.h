@@ -24,19 +24,6 @@ public:
     explicit Ifc_Electrical_Element(const Step_Entity& record) : Ifc_Element(record) {}
 };
 
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Element_Assembly : public Ifc_Element {
-public:
-    Ifc_Element_Assembly() = default;
-    explicit Ifc_Element_Assembly(const Step_Entity& record) : Ifc_Element(record) {}
-};
-
-class Ifc_Element_Component : public Ifc_Element {
-public:
-    Ifc_Element_Component() = default;
-    explicit Ifc_Element_Component(const Step_Entity& record) : Ifc_Element(record) {}
-};
-
 class Ifc_Discrete_Accessory : public Ifc_Element_Component {
 public:
     Ifc_Discrete_Accessory() = default;
@@ -53,13 +40,6 @@ class Ifc_Impact_Protection_Device : public Ifc_Element_Component {
 public:
     Ifc_Impact_Protection_Device() = default;
     explicit Ifc_Impact_Protection_Device(const Step_Entity& record) : Ifc_Element_Component(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Mechanical_Fastener : public Ifc_Element_Component {
-public:
-    Ifc_Mechanical_Fastener() = default;
-    explicit Ifc_Mechanical_Fastener(const Step_Entity& record) : Ifc_Element_Component(record) {}
 };
 
 // Carries only its base's attributes until its family is written by hand.

@@ -45,6 +45,7 @@
 #include "model/ifc_elements.h"
 #include "model/ifc_face_sets.h"
 #include "model/ifc_gradient_curve.h"
+#include "model/ifc_grids.h"
 #include "model/ifc_indexed_poly_curve.h"
 #include "model/ifc_linear_placement.h"
 #include "model/ifc_parameterized_profiles.h"

@@ -141,12 +141,6 @@ public:
     explicit Ifc_Distribution_Circuit(const Step_Entity& record) : Ifc_Distribution_System(record) {}
 };
 
-class Ifc_Electrical_Circuit : public Ifc_Object {
-public:
-    Ifc_Electrical_Circuit() = default;
-    explicit Ifc_Electrical_Circuit(const Step_Entity& record) : Ifc_Object(record) {}
-};
-
 class Ifc_Process : public Ifc_Object {
 public:
     Ifc_Process() = default;

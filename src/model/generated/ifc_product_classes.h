@@ -6,13 +6,6 @@
 
 struct Step_Entity;
 
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Annotation : public Ifc_Product {
-public:
-    Ifc_Annotation() = default;
-    explicit Ifc_Annotation(const Step_Entity& record) : Ifc_Product(record) {}
-};
-
 class Ifc_Complementary_Data : public Ifc_Product {
 public:
     Ifc_Complementary_Data() = default;
@@ -73,13 +66,6 @@ public:
     explicit Ifc_Vector_Voxel_Data(const Step_Entity& record) : Ifc_Voxel_Data(record) {}
 };
 
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Grid : public Ifc_Product {
-public:
-    Ifc_Grid() = default;
-    explicit Ifc_Grid(const Step_Entity& record) : Ifc_Product(record) {}
-};
-
 class Ifc_Linear_Zone : public Ifc_Product {
 public:
     Ifc_Linear_Zone() = default;
@@ -91,19 +77,6 @@ class Ifc_Geotech_Typical_Section : public Ifc_Linear_Zone {
 public:
     Ifc_Geotech_Typical_Section() = default;
     explicit Ifc_Geotech_Typical_Section(const Step_Entity& record) : Ifc_Linear_Zone(record) {}
-};
-
-class Ifc_Port : public Ifc_Product {
-public:
-    Ifc_Port() = default;
-    explicit Ifc_Port(const Step_Entity& record) : Ifc_Product(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Distribution_Port : public Ifc_Port {
-public:
-    Ifc_Distribution_Port() = default;
-    explicit Ifc_Distribution_Port(const Step_Entity& record) : Ifc_Port(record) {}
 };
 
 class Ifc_Referent : public Ifc_Product {

@@ -90,13 +90,6 @@ public:
 };
 
 // Carries only its base's attributes until its family is written by hand.
-class Ifc_Grid_Axis : public Ifc_Node {
-public:
-    Ifc_Grid_Axis() = default;
-    explicit Ifc_Grid_Axis(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
 class Ifc_Organization : public Ifc_Node {
 public:
     Ifc_Organization() = default;

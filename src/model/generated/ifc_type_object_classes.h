@@ -14,13 +14,6 @@ public:
 };
 
 // Carries only its base's attributes until its family is written by hand.
-class Ifc_Furniture_Type : public Ifc_Element_Type {
-public:
-    Ifc_Furniture_Type() = default;
-    explicit Ifc_Furniture_Type(const Step_Entity& record) : Ifc_Element_Type(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
 class Ifc_Reinforcing_Bar_Type : public Ifc_Element_Type {
 public:
     Ifc_Reinforcing_Bar_Type() = default;
