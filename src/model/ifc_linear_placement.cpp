@@ -7,6 +7,7 @@
 
 #include "core/kv_buff.h"
 #include "step/generated/ifc_entity_types.h"
+#include "step/generated/ifc_enum_literals.h"
 #include "step/step_entity.h"
 
 namespace {
@@ -63,12 +64,22 @@ Ifc_Measure_Value measure_value_of(const Step_Entity& record, uint32_t i) {
     return measure;
 }
 
+// The parser stores .T. and .F. as a boolean, a logical or, where the final schema
+// has an enumeration at that place (a pre-release attribute), as the literals T and
+// F; all count, an unknown (.U.) does not.
 Optional_Byte optional_boolean_of(const Step_Entity& record, uint32_t i) {
     Optional_Byte b;
-    if (const std::optional<bool> value = record.get_optional_boolean(i)) {
-        b.set = 1;
-        b.value = *value ? 1 : 0;
-    }
+    const Step_Param* param = step_param_at(record.params, i);
+    if (param == nullptr) return b;
+    uint8_t value = 2;
+    if (param->tag == step_tag::boolean || param->tag == step_tag::logical)
+        value = param->payload.byte;
+    else if (param->tag == step_tag::enumeration &&
+             (param->payload.enumeration == IFC_T || param->payload.enumeration == IFC_F))
+        value = param->payload.enumeration == IFC_T ? 1 : 0;
+    if (value > 1) return b;
+    b.set = 1;
+    b.value = value;
     return b;
 }
 

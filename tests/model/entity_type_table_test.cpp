@@ -101,9 +101,10 @@ BOOST_AUTO_TEST_CASE(every_record_creator_makes_its_class_with_the_record_id_and
         BOOST_TEST_REQUIRE(entity != nullptr, "code " << code);
         BOOST_TEST(class_name(*entity) == expected, "code " << code);
         // A triangulated irregular network is named and cached as a triangulated face set;
-        // a revolved solid records itself as a plain geometric item.
+        // a revolved solid and a polygonal swept disk record themselves as plain geometric items.
         const int own_code = code == IfcTriangulatedIrregularNetwork ? IfcTriangulatedFaceSet
                              : code == IfcRevolvedAreaSolid          ? IfcGeometricRepresentationItem
+                             : code == IfcSweptDiskSolidPolygonal    ? IfcGeometricRepresentationItem
                                                                      : code;
         BOOST_TEST(entity->type_code == own_code, "code " << code);
         BOOST_TEST(entity->id == 7);

@@ -108,13 +108,6 @@ public:
     explicit Ifc_Ground_Reinforcement_Element(const Step_Entity& record) : Ifc_Built_Element(record) {}
 };
 
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Kerb : public Ifc_Built_Element {
-public:
-    Ifc_Kerb() = default;
-    explicit Ifc_Kerb(const Step_Entity& record) : Ifc_Built_Element(record) {}
-};
-
 class Ifc_Member : public Ifc_Built_Element {
 public:
     Ifc_Member() = default;
@@ -137,13 +130,6 @@ class Ifc_Navigation_Element : public Ifc_Built_Element {
 public:
     Ifc_Navigation_Element() = default;
     explicit Ifc_Navigation_Element(const Step_Entity& record) : Ifc_Built_Element(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Pavement : public Ifc_Built_Element {
-public:
-    Ifc_Pavement() = default;
-    explicit Ifc_Pavement(const Step_Entity& record) : Ifc_Built_Element(record) {}
 };
 
 class Ifc_Pile : public Ifc_Built_Element {

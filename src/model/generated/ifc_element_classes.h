@@ -166,13 +166,6 @@ public:
     explicit Ifc_Geo_Science_Feature(const Step_Entity& record) : Ifc_Element(record) {}
 };
 
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Geo_Science_Model : public Ifc_Element {
-public:
-    Ifc_Geo_Science_Model() = default;
-    explicit Ifc_Geo_Science_Model(const Step_Entity& record) : Ifc_Element(record) {}
-};
-
 class Ifc_Geographic_Element : public Ifc_Element {
 public:
     Ifc_Geographic_Element() = default;

@@ -13,13 +13,6 @@ public:
     explicit Ifc_Building_System(const Step_Entity& record) : Ifc_Object(record) {}
 };
 
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Built_System : public Ifc_Object {
-public:
-    Ifc_Built_System() = default;
-    explicit Ifc_Built_System(const Step_Entity& record) : Ifc_Object(record) {}
-};
-
 class Ifc_Control : public Ifc_Object {
 public:
     Ifc_Control() = default;

@@ -2,15 +2,10 @@
 // Entity classes of the type table without hand-written code (product).
 #pragma once
 
+#include "model/generated/ifc_complementary_data.h"
 #include "model/ifc_product.h"
 
 struct Step_Entity;
-
-class Ifc_Complementary_Data : public Ifc_Product {
-public:
-    Ifc_Complementary_Data() = default;
-    explicit Ifc_Complementary_Data(const Step_Entity& record) : Ifc_Product(record) {}
-};
 
 class Ifc_Observation : public Ifc_Complementary_Data {
 public:
@@ -22,61 +17,6 @@ class Ifc_Geo_Science_Observation : public Ifc_Observation {
 public:
     Ifc_Geo_Science_Observation() = default;
     explicit Ifc_Geo_Science_Observation(const Step_Entity& record) : Ifc_Observation(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Voxel_Data : public Ifc_Complementary_Data {
-public:
-    Ifc_Voxel_Data() = default;
-    explicit Ifc_Voxel_Data(const Step_Entity& record) : Ifc_Complementary_Data(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Integer_Voxel_Data : public Ifc_Voxel_Data {
-public:
-    Ifc_Integer_Voxel_Data() = default;
-    explicit Ifc_Integer_Voxel_Data(const Step_Entity& record) : Ifc_Voxel_Data(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Label_Voxel_Data : public Ifc_Voxel_Data {
-public:
-    Ifc_Label_Voxel_Data() = default;
-    explicit Ifc_Label_Voxel_Data(const Step_Entity& record) : Ifc_Voxel_Data(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Logical_Voxel_Data : public Ifc_Voxel_Data {
-public:
-    Ifc_Logical_Voxel_Data() = default;
-    explicit Ifc_Logical_Voxel_Data(const Step_Entity& record) : Ifc_Voxel_Data(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Real_Voxel_Data : public Ifc_Voxel_Data {
-public:
-    Ifc_Real_Voxel_Data() = default;
-    explicit Ifc_Real_Voxel_Data(const Step_Entity& record) : Ifc_Voxel_Data(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Vector_Voxel_Data : public Ifc_Voxel_Data {
-public:
-    Ifc_Vector_Voxel_Data() = default;
-    explicit Ifc_Vector_Voxel_Data(const Step_Entity& record) : Ifc_Voxel_Data(record) {}
-};
-
-class Ifc_Linear_Zone : public Ifc_Product {
-public:
-    Ifc_Linear_Zone() = default;
-    explicit Ifc_Linear_Zone(const Step_Entity& record) : Ifc_Product(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Geotech_Typical_Section : public Ifc_Linear_Zone {
-public:
-    Ifc_Geotech_Typical_Section() = default;
-    explicit Ifc_Geotech_Typical_Section(const Step_Entity& record) : Ifc_Linear_Zone(record) {}
 };
 
 class Ifc_Referent : public Ifc_Product {

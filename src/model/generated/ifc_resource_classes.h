@@ -41,27 +41,6 @@ public:
 };
 
 // Carries only its base's attributes until its family is written by hand.
-class Ifc_Coordinate_Reference_System : public Ifc_Node {
-public:
-    Ifc_Coordinate_Reference_System() = default;
-    explicit Ifc_Coordinate_Reference_System(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Geographic_CRS : public Ifc_Coordinate_Reference_System {
-public:
-    Ifc_Geographic_CRS() = default;
-    explicit Ifc_Geographic_CRS(const Step_Entity& record) : Ifc_Coordinate_Reference_System(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Projected_CRS : public Ifc_Coordinate_Reference_System {
-public:
-    Ifc_Projected_CRS() = default;
-    explicit Ifc_Projected_CRS(const Step_Entity& record) : Ifc_Coordinate_Reference_System(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
 class Ifc_Document_Information : public Ifc_Node {
 public:
     Ifc_Document_Information() = default;

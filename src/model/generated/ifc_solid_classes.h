@@ -3,17 +3,10 @@
 #pragma once
 
 #include "model/ifc_directrix_sweeps.h"
-#include "model/ifc_swept_disk.h"
 #include "model/ifc_swept_solids.h"
+#include "model/ifc_voxels_geoscience.h"
 
 struct Step_Entity;
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Sectioned_Solid : public Ifc_Solid_Model {
-public:
-    Ifc_Sectioned_Solid() = default;
-    explicit Ifc_Sectioned_Solid(const Step_Entity& record) : Ifc_Solid_Model(record) {}
-};
 
 // Carries only its base's attributes until its family is written by hand.
 class Ifc_Sectioned_Solid_Horizontal : public Ifc_Sectioned_Solid {
@@ -40,18 +33,4 @@ class Ifc_Inclined_Reference_Swept_Area_Solid : public Ifc_Directrix_Distance_Sw
 public:
     Ifc_Inclined_Reference_Swept_Area_Solid() = default;
     explicit Ifc_Inclined_Reference_Swept_Area_Solid(const Step_Entity& record) : Ifc_Directrix_Distance_Swept_Area_Solid(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Swept_Disk_Solid_Polygonal : public Ifc_Swept_Disk_Solid {
-public:
-    Ifc_Swept_Disk_Solid_Polygonal() = default;
-    explicit Ifc_Swept_Disk_Solid_Polygonal(const Step_Entity& record) : Ifc_Swept_Disk_Solid(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Voxel_Grid : public Ifc_Solid_Model {
-public:
-    Ifc_Voxel_Grid() = default;
-    explicit Ifc_Voxel_Grid(const Step_Entity& record) : Ifc_Solid_Model(record) {}
 };

@@ -7,13 +7,6 @@
 
 struct Step_Entity;
 
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Bridge : public Ifc_Facility {
-public:
-    Ifc_Bridge() = default;
-    explicit Ifc_Bridge(const Step_Entity& record) : Ifc_Facility(record) {}
-};
-
 class Ifc_Marine_Facility : public Ifc_Facility {
 public:
     Ifc_Marine_Facility() = default;
@@ -30,13 +23,6 @@ class Ifc_Road : public Ifc_Facility {
 public:
     Ifc_Road() = default;
     explicit Ifc_Road(const Step_Entity& record) : Ifc_Facility(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Tunnel : public Ifc_Facility {
-public:
-    Ifc_Tunnel() = default;
-    explicit Ifc_Tunnel(const Step_Entity& record) : Ifc_Facility(record) {}
 };
 
 class Ifc_Bridge_Part : public Ifc_Facility_Part {
@@ -67,11 +53,4 @@ class Ifc_Road_Part : public Ifc_Facility_Part {
 public:
     Ifc_Road_Part() = default;
     explicit Ifc_Road_Part(const Step_Entity& record) : Ifc_Facility_Part(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Tunnel_Part : public Ifc_Facility_Part {
-public:
-    Ifc_Tunnel_Part() = default;
-    explicit Ifc_Tunnel_Part(const Step_Entity& record) : Ifc_Facility_Part(record) {}
 };

@@ -1,0 +1,70 @@
+// IFC4X3 infrastructure classes that keep only attributes: kerbs, pavements,
+// built systems and bridges, and the polygonal swept disk of IFC4.
+#pragma once
+
+#include "model/ifc_elements.h"
+#include "model/ifc_linear_placement.h"
+#include "model/ifc_spatial.h"
+#include "model/ifc_swept_disk.h"
+
+#include <cstdint>
+#include <optional>
+
+// Name becomes "Name - text" when argument i holds a text. Needs the current pool.
+void append_to_name(Ifc_Root& entity, const Step_Entity& record, uint32_t i);
+
+// A cache block of an optional boolean: set flag, value; fewer than two bytes
+// left read as unset.
+void write_optional_bool_block(KvBuff& record, const Optional_Byte& value);
+void read_optional_bool_block(KvBuff& record, KvBuff& scratch, Optional_Byte& value);
+
+class Ifc_Kerb : public Ifc_Built_Element {
+public:
+    Ifc_Kerb() = default;
+    explicit Ifc_Kerb(const Step_Entity& record);
+
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+
+    Optional_Byte Mountable;
+};
+
+class Ifc_Pavement : public Ifc_Built_Element {
+public:
+    Ifc_Pavement() = default;
+    explicit Ifc_Pavement(const Step_Entity& record);
+
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+
+    Optional_Byte Flexible;
+};
+
+// Neither shown nor cached: predefined_type lives only while the model is open.
+class Ifc_Built_System : public Ifc_Object {
+public:
+    Ifc_Built_System() = default;
+    explicit Ifc_Built_System(const Step_Entity& record);
+
+    std::optional<int16_t> predefined_type;
+};
+
+// PredefinedType is not cached: a bridge read back from the cache has none.
+class Ifc_Bridge : public Ifc_Facility {
+public:
+    Ifc_Bridge() = default;
+    explicit Ifc_Bridge(const Step_Entity& record);
+
+    std::optional<int16_t> PredefinedType;
+};
+
+// Kept as a plain geometric item (type code 295) so that the cache stores its
+// mesh; the corners of its directrix stay sharp.
+class Ifc_Swept_Disk_Solid_Polygonal : public Ifc_Swept_Disk_Solid {
+public:
+    Ifc_Swept_Disk_Solid_Polygonal() = default;
+    explicit Ifc_Swept_Disk_Solid_Polygonal(const Step_Entity& record);
+
+    // Always present; 0 when the file gives none.
+    Optional_Number FilletRadius;
+};
