@@ -1,10 +1,19 @@
 #include "model/ifc_type_objects.h"
 
 #include "model/ifc_entity_registry.h"
+#include "model/ifc_entity_trees.h"
+#include "model/ifc_tree_node.h"
 
 #include "core/kv_buff.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
+
+namespace {
+
+// The root of a type's own property tree (KV_PropertyBranch).
+constexpr int16_t property_branch_node_type = 17;
+
+} // namespace
 
 // ---------------------------------------------------------------- type object
 
@@ -15,11 +24,17 @@ Ifc_Type_Object::Ifc_Type_Object(const Step_Entity& record) : Ifc_Object_Definit
             HasPropertySets.add(set);
 }
 
-Ifc_Type_Object::~Ifc_Type_Object() = default;
+Ifc_Type_Object::~Ifc_Type_Object() {
+    if (tree_node == nullptr) return;
+    detach_node_entities(tree_node);
+    delete tree_node;
+    tree_node = nullptr;
+}
 
 void Ifc_Type_Object::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
     if (visited) return;
     renumber_items(HasPropertySets, target, source);
+    if (tree_node != nullptr) renumber_node_entities(target, source, tree_node);
     Ifc_Object_Definition::renumber(target, source);
 }
 
@@ -28,9 +43,7 @@ void Ifc_Type_Object::write_type_object_block(KvBuff& record, KvBuff& scratch, i
     Ifc_Object_Definition::write_cache(record, scratch, file);
     KvBuff block;
     write_item_ids(HasPropertySets, block);
-    // The property tree as one nested block; empty while types have no tree.
-    KvBuff tree;
-    block.write_buffer(tree);
+    write_tree_node_ref(this, block, scratch, file);
     record.write_buffer(block);
 }
 
@@ -40,8 +53,7 @@ void Ifc_Type_Object::read_type_object_block(KvBuff& record, KvBuff& scratch) {
     if (cache_sub_version < 3) return;
     record.read_buffer(scratch);
     read_item_ids(HasPropertySets, scratch);
-    KvBuff tree;
-    scratch.read_buffer(tree);
+    read_tree_node_ref(this, scratch);
 }
 
 void Ifc_Type_Object::write_cache(KvBuff& record, KvBuff& scratch, int file) {
@@ -50,6 +62,11 @@ void Ifc_Type_Object::write_cache(KvBuff& record, KvBuff& scratch, int file) {
 
 void Ifc_Type_Object::read_cache(KvBuff& record, KvBuff& scratch) {
     read_type_object_block(record, scratch);
+}
+
+void Ifc_Type_Object::build_type_properties() {
+    if (HasPropertySets.empty() || tree_node != nullptr) return;
+    tree_node = new Ifc_Tree_Node(0, property_branch_node_type);
 }
 
 // ---------------------------------------------------------------- type product and below

@@ -16,12 +16,14 @@ public:
     // their ids and the property tree.
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    // Makes the type's own property tree when it has property sets.
+    void build_type_properties() override;
     Ifc_Tree_Node* get_tree_node() const override { return tree_node; }
+    // The type owns the tree it is given.
     void set_tree_node(Ifc_Tree_Node* node) override { tree_node = node; }
 
     Dptr_vct<Ifc_Node*> HasPropertySets;
-    // The type's own property tree. TODO(issue 8): built, cached and freed once
-    // the model trees exist; until then it stays null and is cached as empty.
+    // The type's own property tree (owned; its nodes' entities are not).
     Ifc_Tree_Node* tree_node = nullptr;
 
 protected:
