@@ -38,3 +38,11 @@ Ifc_Node* create_linear_placement_variant(const Step_Entity& record);
 Ifc_Node* create_property_entity(const Step_Entity& record);
 // Code 186 from the cache: by current_schema like its record creator.
 Ifc_Node* new_empty_distribution_control_element(int16_t type_code);
+
+// new_empty_entity, then a fresh STEP id (new_step_id) and registration in the current
+// entity table. Null for a code without empty creator; throws Exception when the
+// table refuses the entity (which is then freed).
+Ifc_Node* new_registered_entity(int type_code);
+// A registered IfcContextDependentUnit of UnitType USERDEFINED whose unit text is a
+// copy of the name: the units plug-ins give with property values.
+Ifc_Node* new_named_unit(const char* name);

@@ -3,9 +3,17 @@
 
 #include "model/generated/ifc_entity_classes.h"
 
+#include "model/ifc_entity_registry.h"
+#include "model/ifc_entity_table.h"
+
 #include "core/ifc_config.h"
+#include "platform/exception.h"
+#include "step/generated/ifc_enum_literals.h"
 #include "step/step_entity.h"
+#include "step/step_id_map.h"
 #include "step/step_reader_state.h"
+
+#include <memory>
 
 namespace {
 
@@ -80,4 +88,19 @@ Ifc_Node* new_empty_distribution_control_element(int16_t type_code) {
     if (type_code != IfcDistributionControlElement) return nullptr;
     if (current_schema == schema_ifc2x3) return new Ifc_Distribution_Element();
     return new Ifc_Distribution_Control_Element_4();
+}
+
+Ifc_Node* new_registered_entity(int type_code) {
+    std::unique_ptr<Ifc_Node> entity(new_empty_entity(type_code));
+    if (entity == nullptr) return nullptr;
+    entity->id = static_cast<int32_t>(new_step_id());
+    if (!register_entity(entity.get())) throw Exception("the entity table refused a new entity");
+    return entity.release();
+}
+
+Ifc_Node* new_named_unit(const char* name) {
+    auto* unit = static_cast<Ifc_Context_Dependent_Unit*>(new_registered_entity(IfcContextDependentUnit));
+    unit->UnitType = IFC_USERDEFINED;
+    unit->symbol = name == nullptr ? "" : name;
+    return unit;
 }

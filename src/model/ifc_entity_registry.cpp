@@ -131,13 +131,12 @@ Pooled_Text pooled_or_null(Pooled_Text text) {
 }
 
 Pooled_Text join_step_text_list(const Step_Entity& record, uint32_t i) {
+    // Lists of labels (address lines, numbers, names) become one text of lines.
     const uint32_t count = record.list_count(i);
     std::u16string joined;
     for (uint32_t j = 0; j < count; ++j) {
-        const char16_t* text = record.get_list_string(i, j);
-        if (text == nullptr || text[0] == u'\0') continue;
-        if (!joined.empty()) joined += u", ";
-        joined += text;
+        if (j > 0) joined += u"\r\n";
+        if (const char16_t* text = record.get_list_string(i, j)) joined += text;
     }
     if (joined.empty()) return nullptr;
     return current_strings_pool->add(joined.c_str(), static_cast<int>(joined.size()));

@@ -88,7 +88,7 @@ Pooled_Text read_pooled_text(KvBuff& record);
 void write_pooled_text(KvBuff& record, Pooled_Text text);
 // Zero-terminated UTF-16 text re-interned in the current pool; null when empty.
 Pooled_Text read_interned_wstr(KvBuff& record);
-// Texts of list argument i joined with ", " into one pooled text; null for an empty list.
+// Texts of list argument i joined with CR LF into one pooled text; null when that is empty.
 Pooled_Text join_step_text_list(const Step_Entity& record, uint32_t i);
 // A text read through Step_Entity::get_string: null for the shared empty text.
 Pooled_Text pooled_or_null(Pooled_Text text);
