@@ -49,6 +49,7 @@
 #include "model/ifc_grids.h"
 #include "model/ifc_indexed_poly_curve.h"
 #include "model/ifc_infrastructure_elements.h"
+#include "model/ifc_ishape_profiles.h"
 #include "model/ifc_linear_placement.h"
 #include "model/ifc_parameterized_profiles.h"
 #include "model/ifc_placements.h"
