@@ -2,16 +2,10 @@
 // Entity classes of the type table without hand-written code (object).
 #pragma once
 
+#include "model/ifc_materials_ifc4.h"
 #include "model/ifc_roots.h"
 
 struct Step_Entity;
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Building_System : public Ifc_Object {
-public:
-    Ifc_Building_System() = default;
-    explicit Ifc_Building_System(const Step_Entity& record) : Ifc_Object(record) {}
-};
 
 class Ifc_Control : public Ifc_Object {
 public:
@@ -119,13 +113,6 @@ class Ifc_Work_Schedule : public Ifc_Work_Control {
 public:
     Ifc_Work_Schedule() = default;
     explicit Ifc_Work_Schedule(const Step_Entity& record) : Ifc_Work_Control(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Distribution_System : public Ifc_Object {
-public:
-    Ifc_Distribution_System() = default;
-    explicit Ifc_Distribution_System(const Step_Entity& record) : Ifc_Object(record) {}
 };
 
 class Ifc_Distribution_Circuit : public Ifc_Distribution_System {

@@ -3,22 +3,8 @@
 #pragma once
 
 #include "model/generated/ifc_presentation_item.h"
-#include "model/ifc_node.h"
 
 struct Step_Entity;
-
-class Ifc_Colour_Specification : public Ifc_Presentation_Item {
-public:
-    Ifc_Colour_Specification() = default;
-    explicit Ifc_Colour_Specification(const Step_Entity& record) : Ifc_Presentation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Colour_Rgb : public Ifc_Colour_Specification {
-public:
-    Ifc_Colour_Rgb() = default;
-    explicit Ifc_Colour_Rgb(const Step_Entity& record) : Ifc_Colour_Specification(record) {}
-};
 
 // Carries only its base's attributes until its family is written by hand.
 class Ifc_Curve_Style_Font : public Ifc_Presentation_Item {
@@ -68,27 +54,6 @@ public:
 };
 
 // Carries only its base's attributes until its family is written by hand.
-class Ifc_Surface_Style_Shading : public Ifc_Presentation_Item {
-public:
-    Ifc_Surface_Style_Shading() = default;
-    explicit Ifc_Surface_Style_Shading(const Step_Entity& record) : Ifc_Presentation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Surface_Style_Rendering : public Ifc_Surface_Style_Shading {
-public:
-    Ifc_Surface_Style_Rendering() = default;
-    explicit Ifc_Surface_Style_Rendering(const Step_Entity& record) : Ifc_Surface_Style_Shading(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Surface_Style_With_Textures : public Ifc_Presentation_Item {
-public:
-    Ifc_Surface_Style_With_Textures() = default;
-    explicit Ifc_Surface_Style_With_Textures(const Step_Entity& record) : Ifc_Presentation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
 class Ifc_Surface_Texture : public Ifc_Presentation_Item {
 public:
     Ifc_Surface_Texture() = default;
@@ -114,13 +79,6 @@ class Ifc_Pixel_Texture : public Ifc_Surface_Texture {
 public:
     Ifc_Pixel_Texture() = default;
     explicit Ifc_Pixel_Texture(const Step_Entity& record) : Ifc_Surface_Texture(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Text_Style_For_Defined_Font : public Ifc_Presentation_Item {
-public:
-    Ifc_Text_Style_For_Defined_Font() = default;
-    explicit Ifc_Text_Style_For_Defined_Font(const Step_Entity& record) : Ifc_Presentation_Item(record) {}
 };
 
 class Ifc_Text_Style_Text_Model : public Ifc_Presentation_Item {
@@ -169,38 +127,4 @@ class Ifc_Texture_Vertex_List : public Ifc_Presentation_Item {
 public:
     Ifc_Texture_Vertex_List() = default;
     explicit Ifc_Texture_Vertex_List(const Step_Entity& record) : Ifc_Presentation_Item(record) {}
-};
-
-class Ifc_Presentation_Style : public Ifc_Node {
-public:
-    Ifc_Presentation_Style() = default;
-    explicit Ifc_Presentation_Style(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Curve_Style : public Ifc_Presentation_Style {
-public:
-    Ifc_Curve_Style() = default;
-    explicit Ifc_Curve_Style(const Step_Entity& record) : Ifc_Presentation_Style(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Fill_Area_Style : public Ifc_Presentation_Style {
-public:
-    Ifc_Fill_Area_Style() = default;
-    explicit Ifc_Fill_Area_Style(const Step_Entity& record) : Ifc_Presentation_Style(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Surface_Style : public Ifc_Presentation_Style {
-public:
-    Ifc_Surface_Style() = default;
-    explicit Ifc_Surface_Style(const Step_Entity& record) : Ifc_Presentation_Style(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Text_Style : public Ifc_Presentation_Style {
-public:
-    Ifc_Text_Style() = default;
-    explicit Ifc_Text_Style(const Step_Entity& record) : Ifc_Presentation_Style(record) {}
 };

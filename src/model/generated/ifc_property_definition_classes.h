@@ -2,16 +2,9 @@
 // Entity classes of the type table without hand-written code (property definition).
 #pragma once
 
-#include "model/ifc_roots.h"
+#include "model/ifc_property_sets.h"
 
 struct Step_Entity;
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Property_Set_Definition : public Ifc_Root {
-public:
-    Ifc_Property_Set_Definition() = default;
-    explicit Ifc_Property_Set_Definition(const Step_Entity& record) : Ifc_Root(record) {}
-};
 
 // Carries only its base's attributes until its family is written by hand.
 class Ifc_Door_Lining_Properties : public Ifc_Property_Set_Definition {
@@ -25,19 +18,6 @@ class Ifc_Door_Panel_Properties : public Ifc_Property_Set_Definition {
 public:
     Ifc_Door_Panel_Properties() = default;
     explicit Ifc_Door_Panel_Properties(const Step_Entity& record) : Ifc_Property_Set_Definition(record) {}
-};
-
-class Ifc_Element_Quantity : public Ifc_Property_Set_Definition {
-public:
-    Ifc_Element_Quantity() = default;
-    explicit Ifc_Element_Quantity(const Step_Entity& record) : Ifc_Property_Set_Definition(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Property_Set : public Ifc_Property_Set_Definition {
-public:
-    Ifc_Property_Set() = default;
-    explicit Ifc_Property_Set(const Step_Entity& record) : Ifc_Property_Set_Definition(record) {}
 };
 
 // Carries only its base's attributes until its family is written by hand.

@@ -7,89 +7,6 @@
 struct Step_Entity;
 
 // Carries only its base's attributes until its family is written by hand.
-class Ifc_Actor_Role : public Ifc_Node {
-public:
-    Ifc_Actor_Role() = default;
-    explicit Ifc_Actor_Role(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Approval : public Ifc_Node {
-public:
-    Ifc_Approval() = default;
-    explicit Ifc_Approval(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Classification : public Ifc_Node {
-public:
-    Ifc_Classification() = default;
-    explicit Ifc_Classification(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
-class Ifc_Coordinate_Operation : public Ifc_Node {
-public:
-    Ifc_Coordinate_Operation() = default;
-    explicit Ifc_Coordinate_Operation(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Map_Conversion : public Ifc_Coordinate_Operation {
-public:
-    Ifc_Map_Conversion() = default;
-    explicit Ifc_Map_Conversion(const Step_Entity& record) : Ifc_Coordinate_Operation(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Document_Information : public Ifc_Node {
-public:
-    Ifc_Document_Information() = default;
-    explicit Ifc_Document_Information(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_External_Reference : public Ifc_Node {
-public:
-    Ifc_External_Reference() = default;
-    explicit Ifc_External_Reference(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Classification_Reference : public Ifc_External_Reference {
-public:
-    Ifc_Classification_Reference() = default;
-    explicit Ifc_Classification_Reference(const Step_Entity& record) : Ifc_External_Reference(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Document_Reference : public Ifc_External_Reference {
-public:
-    Ifc_Document_Reference() = default;
-    explicit Ifc_Document_Reference(const Step_Entity& record) : Ifc_External_Reference(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Organization : public Ifc_Node {
-public:
-    Ifc_Organization() = default;
-    explicit Ifc_Organization(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Person : public Ifc_Node {
-public:
-    Ifc_Person() = default;
-    explicit Ifc_Person(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Person_And_Organization : public Ifc_Node {
-public:
-    Ifc_Person_And_Organization() = default;
-    explicit Ifc_Person_And_Organization(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
 class Ifc_Planar_Extent : public Ifc_Node {
 public:
     Ifc_Planar_Extent() = default;
@@ -108,13 +25,6 @@ class Ifc_Presentation_Layer_With_Style : public Ifc_Presentation_Layer_Assignme
 public:
     Ifc_Presentation_Layer_With_Style() = default;
     explicit Ifc_Presentation_Layer_With_Style(const Step_Entity& record) : Ifc_Presentation_Layer_Assignment(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Presentation_Style_Assignment : public Ifc_Node {
-public:
-    Ifc_Presentation_Style_Assignment() = default;
-    explicit Ifc_Presentation_Style_Assignment(const Step_Entity& record) : Ifc_Node(record) {}
 };
 
 class Ifc_Structural_Connection_Condition : public Ifc_Node {
