@@ -73,6 +73,7 @@
 #include "model/ifc_spirals.h"
 #include "model/ifc_styles.h"
 #include "model/ifc_surface_models.h"
+#include "model/ifc_surface_textures.h"
 #include "model/ifc_surfaces.h"
 #include "model/ifc_swept_disk.h"
 #include "model/ifc_swept_solids.h"

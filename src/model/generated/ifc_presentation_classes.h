@@ -53,34 +53,6 @@ public:
     explicit Ifc_Text_Style_Font_Model(const Step_Entity& record) : Ifc_Pre_Defined_Text_Font(record) {}
 };
 
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Surface_Texture : public Ifc_Presentation_Item {
-public:
-    Ifc_Surface_Texture() = default;
-    explicit Ifc_Surface_Texture(const Step_Entity& record) : Ifc_Presentation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Blob_Texture : public Ifc_Surface_Texture {
-public:
-    Ifc_Blob_Texture() = default;
-    explicit Ifc_Blob_Texture(const Step_Entity& record) : Ifc_Surface_Texture(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Image_Texture : public Ifc_Surface_Texture {
-public:
-    Ifc_Image_Texture() = default;
-    explicit Ifc_Image_Texture(const Step_Entity& record) : Ifc_Surface_Texture(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Pixel_Texture : public Ifc_Surface_Texture {
-public:
-    Ifc_Pixel_Texture() = default;
-    explicit Ifc_Pixel_Texture(const Step_Entity& record) : Ifc_Surface_Texture(record) {}
-};
-
 class Ifc_Text_Style_Text_Model : public Ifc_Presentation_Item {
 public:
     Ifc_Text_Style_Text_Model() = default;
