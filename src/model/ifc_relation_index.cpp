@@ -1,6 +1,7 @@
 #include "model/ifc_relation_index.h"
 
 #include "model/ifc_entity_table.h"
+#include "model/ifc_entity_trees.h"
 #include "model/ifc_product.h"
 #include "model/ifc_tree_node.h"
 
@@ -57,6 +58,7 @@ void prune_list(Dptr_vct<REL_MEMBER>& list, Ifc_Entity_Table& entities) {
         auto* product = dynamic_cast<Ifc_Product*>(other);
         const bool drop =
             other != nullptr && (product == nullptr || product->revision_state == revision_unchanged);
+        if (drop && product != nullptr) clear_inverse_references(product);
         if (!drop) kept.add(m);
     }
     list = std::move(kept);
@@ -95,6 +97,7 @@ void Relation_Index::prune(Ifc_Entity_Table& entities) {
             product->previous_revision != nullptr)
             continue;
         map_.erase(key);
+        clear_inverse_references(product);
         delete entities.take(static_cast<int32_t>(key));
     }
 }

@@ -4,6 +4,7 @@
 
 #include "core/kv_buff.h"
 #include "core/strings_pool.h"
+#include "model/ifc_entity_trees.h"
 #include "model/ifc_tree_node.h"
 #include "step/step_entity.h"
 
@@ -54,6 +55,7 @@ void Ifc_Object::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     block.write_uint(file_number);
     block.write_wstr(ObjectType);
     record.write_buffer(block);
+    write_tree_node_ref(this, record, scratch, file);
 }
 
 void Ifc_Object::read_cache(KvBuff& record, KvBuff& scratch) {
@@ -63,4 +65,6 @@ void Ifc_Object::read_cache(KvBuff& record, KvBuff& scratch) {
     file_number = scratch.read_uint_or(0);
     if (cache_sub_version >= written_cache_sub_version && scratch.remaining() > 0)
         ObjectType = read_interned_wstr(scratch);
+    // The property node with its subtree; caches before sub-version 3 have none.
+    if (cache_sub_version >= 3) read_tree_node_ref(this, record);
 }

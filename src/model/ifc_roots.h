@@ -46,7 +46,7 @@ public:
     ~Ifc_Object() override;
 
     // Cache level after the root's: GlobalId, the file instance number and, from sub-version 6,
-    // ObjectType.
+    // ObjectType; then the property node with its subtree (from sub-version 3).
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
     Pooled_Text get_global_id() const override { return GlobalId; }

@@ -1,12 +1,17 @@
 #include "model/ifc_tree_node.h"
 
 #include "model/ifc_elements.h"
+#include "model/ifc_entity_trees.h"
 #include "model/ifc_product.h"
 #include "model/ifc_project.h"
 #include "model/ifc_spatial.h"
 
+#include "model/ifc_type_objects.h"
+
 #include "core/strings_pool.h"
+#include "platform/unicode_string.h"
 #include "step/generated/ifc_entity_types.h"
+#include "step/ifc_type_captions.h"
 #include "step/ifc_type_registry.h"
 #include "step/step_id_map.h"
 
@@ -51,6 +56,7 @@ Ifc_Tree_Node::Ifc_Tree_Node(const Ifc_Tree_Node& source)
 Ifc_Tree_Node::~Ifc_Tree_Node() {
     if (auto* product = get_product(); product != nullptr && product->tree_node == this) {
         product->tree_node = nullptr;
+        clear_inverse_references(product);
         if (auto* model = dynamic_cast<Ifc_Tree_Base*>(tree())) {
             if (model->entities.at(product->id) == product) model->entities.take(product->id);
             entity = nullptr;
@@ -264,4 +270,43 @@ void Ifc_Tree_Node::extend_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max, 
 void Ifc_Tree_Node::get_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max) const {
     OpenGL::init_min_max(min, max);
     merge_bounds(min, max, false, true);
+}
+
+UnicodeString Ifc_Tree_Node::get_caption() const {
+    auto text_of = [](Pooled_Text t) { return UnicodeString(std::u16string_view(t)); };
+    if (Pooled_Text n = get_name(); n != nullptr && n[0] != 0) return text_of(n);
+    if (Pooled_Text d = get_description(); d != nullptr && d[0] != 0) return text_of(d);
+    for (Smp_Node* c = first_child(); c != nullptr; c = c->next_sibling()) {
+        const auto* child = static_cast<const Ifc_Tree_Node*>(c);
+        if (child->type_code != 10) continue;
+        if (Pooled_Text n = child->get_name(); n != nullptr && n[0] != 0) return text_of(n);
+        break;
+    }
+    for (Smp_Node* c = first_child(); c != nullptr; c = c->next_sibling()) {
+        const auto* child = static_cast<const Ifc_Tree_Node*>(c);
+        if (dynamic_cast<const Ifc_Type_Product*>(child->entity) == nullptr) continue;
+        if (Pooled_Text n = child->get_name(); n != nullptr && n[0] != 0) return text_of(n);
+        break;
+    }
+    return ifc_type_caption(type_code);
+}
+
+Ifc_Tree_Node* Ifc_Tree_Node::find_property_set(Pooled_Text name) const {
+    if (name == nullptr || name[0] == 0) return nullptr;
+    const Ifc_Tree_Node* properties = property_node();
+    if (properties == nullptr) return nullptr;
+    const std::u16string_view wanted(name);
+    for (Smp_Node* c = properties->first_child(); c != nullptr; c = c->next_sibling()) {
+        auto* child = static_cast<Ifc_Tree_Node*>(c);
+        if (child->entity == nullptr || !child->entity->is_property_set_definition()) continue;
+        const Pooled_Text n = child->get_name();
+        if (n != nullptr && wanted == n) return child;
+    }
+    return nullptr;
+}
+
+Ifc_Tree_Node* Ifc_Tree_Node::find_property(Pooled_Text set_name, Pooled_Text property_name) const {
+    Ifc_Tree_Node* set = find_property_set(set_name);
+    if (set == nullptr || property_name == nullptr || property_name[0] == 0) return set;
+    return set->find_descendant_by_name(property_name);
 }

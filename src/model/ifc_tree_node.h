@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class Ifc_Product;
+class UnicodeString;
 
 // The model-building settings the tree nodes read. The application shell copies them from
 // "main.cfg" ("create_stuct_groups", "treat_openings_as_normal_objects").
@@ -93,6 +94,13 @@ public:
     Ifc_Project* find_project() const;
     Ifc_Tree_Node* find_ancestor_of_type(int type_code) const;
     Ifc_Tree_Node* find_descendant_by_name(Pooled_Text name) const;
+    // Name, else Description, else the Name of the first layer child or type-product child, else
+    // the translated caption of the type code.
+    UnicodeString get_caption() const;
+    // The first property-set child of the property node whose Name is the name (exactly).
+    Ifc_Tree_Node* find_property_set(Pooled_Text name) const;
+    // The set node for an empty property name.
+    Ifc_Tree_Node* find_property(Pooled_Text set_name, Pooled_Text property_name) const;
 
     bool has_geometry() const;
     bool subtree_has_geometry() const;

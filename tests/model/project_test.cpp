@@ -10,6 +10,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <cstring>
 
 namespace tt = boost::test_tools;
 namespace bdata = boost::unit_test::data;
@@ -117,9 +118,19 @@ BOOST_AUTO_TEST_CASE(project_cache_round_trips_scales_index_and_names) {
     BOOST_TEST(copy.relation_index.relations_as_relating(&a)->count() == 1u);
     BOOST_TEST(copy.default_units.size() == 1u);
     // A sub-version 2 reader stops after the trees: defaults for the rest.
+    // Such a cache has no tree-node block after the object block (node, root, object blocks).
+    std::vector<uint8_t> bytes = cache_bytes(*project);
+    std::size_t at = 0;
+    for (int block = 0; block < 3; ++block) {
+        uint32_t n;
+        std::memcpy(&n, bytes.data() + at, 4);
+        at += 4 + n;
+    }
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                bytes.begin() + static_cast<std::ptrdiff_t>(at + 4));
     cache_sub_version = 2;
     Ifc_Project old;
-    read_cache_bytes(old, cache_bytes(*project));
+    read_cache_bytes(old, bytes);
     cache_sub_version = 5;
     BOOST_TEST(old.length_scale == 0.001);
     BOOST_TEST(old.relation_index.size() == 0u);

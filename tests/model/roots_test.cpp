@@ -146,6 +146,9 @@ BOOST_AUTO_TEST_CASE(spatial_records_round_trip_and_read_the_sub_version_0_layou
     std::size_t at = 0;
     for (int block = 0; block < 3; ++block)
         at += 4 + (bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24);
+    // Nor the tree-node block (a zero length here) after the object block.
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                bytes.begin() + static_cast<std::ptrdiff_t>(at + 4));
     const uint32_t product_size =
         bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24;
     const std::size_t index_at = at + 4 + 4 + 4 + 2 + 2 + 1; // placement, representation, text, state, flag

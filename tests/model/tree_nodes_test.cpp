@@ -151,8 +151,9 @@ BOOST_AUTO_TEST_CASE(second_node_of_a_product_does_not_free_it) {
 
 BOOST_AUTO_TEST_CASE(site_storey_and_object_type_survive_the_cache) {
     Node_Fixture f;
-    BOOST_TEST_REQUIRE(f.load("#1=IFCSITE('g',$,'Site',$,'Lot',$,$,$,.ELEMENT.,(52,13,44),(4,5,6),12.5,'L7',$);\n"
-                              "#2=IFCBUILDINGSTOREY('s',$,'st',$,$,$,$,$,$,3.);\n") == 0);
+    BOOST_TEST_REQUIRE(
+        f.load("#1=IFCSITE('g',$,'Site',$,'Lot',$,$,$,.ELEMENT.,(52,13,44),(4,5,6),12.5,'L7',$);\n"
+               "#2=IFCBUILDINGSTOREY('s',$,'st',$,$,$,$,$,$,3.);\n") == 0);
     cache_sub_version = written_cache_sub_version;
     Ifc_Site site;
     const bool site_equal = cache_round_trips(*f.by_number(1), site);
@@ -172,6 +173,35 @@ BOOST_AUTO_TEST_CASE(site_storey_and_object_type_survive_the_cache) {
     BOOST_TEST((older.RefLatitude == nullptr));
     BOOST_TEST((older.ObjectType == nullptr));
     BOOST_TEST((std::u16string(older.get_name()) == u"Site"));
+}
+
+BOOST_AUTO_TEST_CASE(property_node_survives_the_cache) {
+    Node_Fixture f;
+    Ifc_Product p;
+    p.id = 4;
+    p.property_node = new Ifc_Tree_Node(0, 17); // KV_PropertyBranch
+    p.property_node->append_child(new Ifc_Tree_Node(0, 934));
+    Ifc_Product copy;
+    BOOST_TEST(cache_round_trips(p, copy));
+    BOOST_TEST_REQUIRE(copy.property_node != nullptr);
+    BOOST_TEST(copy.property_node->type_code == 17);
+    BOOST_TEST(copy.property_node->child_count() == 1);
+}
+
+BOOST_AUTO_TEST_CASE(caption_falls_back_from_name_to_description_to_type) {
+    Node_Fixture f;
+    BOOST_TEST_REQUIRE(
+        f.load("#1=IFCWALL('a',$,'Wall A',$,$,$,$,$,$);\n#2=IFCWALL('b',$,$,'only text',$,$,$,$,$);\n") == 0);
+    std::unique_ptr<Ifc_Tree_Node> named(f.node_of(1));
+    std::unique_ptr<Ifc_Tree_Node> described(f.node_of(2));
+    BOOST_TEST((named->get_caption().to_utf8() == "Wall A"));
+    BOOST_TEST((described->get_caption().to_utf8() == "only text"));
+    Ifc_Tree_Node group(0, 18);
+    BOOST_TEST(!group.get_caption().to_utf8().empty());
+    BOOST_TEST(named->find_property(nullptr, nullptr) == nullptr);
+    named->unlink();
+    static_cast<Ifc_Product*>(f.by_number(1))->tree_node = nullptr;
+    static_cast<Ifc_Product*>(f.by_number(2))->tree_node = nullptr;
 }
 
 BOOST_AUTO_TEST_SUITE_END()
