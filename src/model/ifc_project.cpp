@@ -111,6 +111,8 @@ void Ifc_Project::apply_named_unit(Ifc_Unit* unit) {
 }
 
 Pooled_Text Ifc_Project::get_name() const {
+    // The file's display name is the caption of the file's top node everywhere.
+    if (file != nullptr && !file->display_name.empty()) return file->display_name.c_str();
     return name;
 }
 

@@ -73,6 +73,23 @@ BOOST_DATA_TEST_CASE(units_give_scales_and_codes, bdata::make(unit_rows), row) {
     plane_angle_factor = degrees_to_radians;
 }
 
+BOOST_AUTO_TEST_CASE(project_name_and_file_name_row_come_from_the_file_record) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(f.load("#101=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'P',$,$,$,$,$,$);\n") == 0);
+    auto* project = f.get<Ifc_Project>(101);
+    BOOST_TEST((std::u16string(project->get_name()) == u"P"));
+    Project_File_Header file;
+    file.path = u"/models/house.TSF";
+    file.display_name = u"House";
+    file.entry_name = u"house.ifc";
+    project->file = &file;
+    BOOST_TEST((std::u16string(project->get_name()) == u"House"));
+    BOOST_TEST((project->file_name_row() == u"house.TSF|house.ifc"));
+    file.path = u"/models/house.ifc";
+    BOOST_TEST((project->file_name_row() == u"house.ifc"));
+    project->file = nullptr;
+}
+
 BOOST_AUTO_TEST_CASE(project_without_units_keeps_defaults) {
     Model_Fixture f;
     BOOST_TEST_REQUIRE(f.load("#101=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'P',$,$,$,$,$,$);\n") == 0);
