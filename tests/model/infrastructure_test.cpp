@@ -1,5 +1,6 @@
 #include "model_test_support.h"
 
+#include "model/ifc_door_window_properties.h"
 #include "model/ifc_infrastructure_elements.h"
 #include "model/ifc_reinforcement_types.h"
 #include "model/ifc_voxels_geoscience.h"
@@ -191,6 +192,53 @@ BOOST_AUTO_TEST_CASE(geo_science_tunnels_and_reference_systems_keep_their_attrib
     BOOST_TEST(cache_round_trips(*tunnel, cached_tunnel));
     Ifc_Geotech_Typical_Section cached_section;
     BOOST_TEST(cache_round_trips(*section, cached_section));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(door_window_properties)
+
+// PanelWidth and the transom and mullion offsets of a window lining are fractions
+// of the opening: showing them as lengths would scale them by the length unit.
+BOOST_AUTO_TEST_CASE(ratio_attributes_are_shown_as_ratios) {
+    BOOST_TEST((door_panel_rows[2].kind == Attribute_Row_Kind::ratio));
+    BOOST_TEST((door_panel_rows[0].kind == Attribute_Row_Kind::length));
+    for (int i = 4; i < 8; ++i)
+        BOOST_TEST((window_lining_rows[i].kind == Attribute_Row_Kind::ratio), "row " << i);
+    BOOST_TEST((window_lining_rows[3].kind == Attribute_Row_Kind::length));
+    for (const Attribute_Row_Spec& row : door_lining_rows)
+        BOOST_TEST((row.kind == Attribute_Row_Kind::length));
+}
+
+BOOST_AUTO_TEST_CASE(linings_and_panels_read_their_arguments_and_round_trip) {
+    Model_Fixture model;
+    const std::string head = "'0aaaaaaaaaaaaaaaaaaaaa',$,'L',$,";
+    BOOST_REQUIRE_EQUAL(
+        model.load("#1=IFCDOORLININGPROPERTIES(" + head + "0.1,$,$,$,$,$,$,$,$,$,$,$,0.02,$);\n" +
+                   "#2=IFCDOORPANELPROPERTIES(" + head + "0.05,.SWINGING.,0.5,.LEFT.,$);\n" +
+                   "#3=IFCWINDOWLININGPROPERTIES(" + head + "$,$,$,$,0.5,$,$,$,$,$,$,$);\n" +
+                   "#4=IFCWINDOWPANELPROPERTIES(" + head + ".SIDEHUNGRIGHTHAND.,.MIDDLE.,0.07,0.06,$);\n"),
+        0);
+    auto* lining = model.get<Ifc_Door_Lining_Properties>(1);
+    auto* panel = model.get<Ifc_Door_Panel_Properties>(2);
+    auto* window_lining = model.get<Ifc_Window_Lining_Properties>(3);
+    auto* window_panel = model.get<Ifc_Window_Panel_Properties>(4);
+    BOOST_REQUIRE(lining && panel && window_lining && window_panel);
+    BOOST_TEST(lining->values[0].value == 0.1);
+    BOOST_TEST(lining->values[10].set == 0);
+    BOOST_TEST(lining->values[11].value == 0.02);
+    BOOST_TEST(panel->PanelWidth.value == 0.5);
+    BOOST_TEST(window_lining->values[4].value == 0.5);
+    BOOST_TEST(window_panel->FrameThickness.value == 0.06);
+    Ifc_Door_Lining_Properties cached_lining;
+    BOOST_TEST(cache_round_trips(*lining, cached_lining));
+    Ifc_Door_Panel_Properties cached_panel;
+    BOOST_TEST(cache_round_trips(*panel, cached_panel));
+    BOOST_TEST(cached_panel.PanelPosition == panel->PanelPosition);
+    Ifc_Window_Lining_Properties cached_window_lining;
+    BOOST_TEST(cache_round_trips(*window_lining, cached_window_lining));
+    Ifc_Window_Panel_Properties cached_window_panel;
+    BOOST_TEST(cache_round_trips(*window_panel, cached_window_panel));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
