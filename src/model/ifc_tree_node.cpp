@@ -310,3 +310,13 @@ Ifc_Tree_Node* Ifc_Tree_Node::find_property(Pooled_Text set_name, Pooled_Text pr
     if (set == nullptr || property_name == nullptr || property_name[0] == 0) return set;
     return set->find_descendant_by_name(property_name);
 }
+
+const Dptr_vct<REL_MEMBER>* Ifc_Tree_Node::relations_as_relating() const {
+    const Ifc_Project* project = find_project();
+    return project != nullptr ? project->relation_index.relations_as_relating(entity) : nullptr;
+}
+
+const Dptr_vct<REL_MEMBER>* Ifc_Tree_Node::relations_as_related() const {
+    const Ifc_Project* project = find_project();
+    return project != nullptr ? project->relation_index.relations_as_related(entity) : nullptr;
+}

@@ -13,6 +13,7 @@
 
 class Ifc_Product;
 class UnicodeString;
+struct REL_MEMBER;
 
 // The model-building settings the tree nodes read. The application shell copies them from
 // "main.cfg" ("create_stuct_groups", "treat_openings_as_normal_objects").
@@ -99,6 +100,9 @@ public:
     UnicodeString get_caption() const;
     // The first property-set child of the property node whose Name is the name (exactly).
     Ifc_Tree_Node* find_property_set(Pooled_Text name) const;
+    // The relation-index lists of the node's entity in its project; null without either.
+    const Dptr_vct<REL_MEMBER>* relations_as_relating() const;
+    const Dptr_vct<REL_MEMBER>* relations_as_related() const;
     // The set node for an empty property name.
     Ifc_Tree_Node* find_property(Pooled_Text set_name, Pooled_Text property_name) const;
 

@@ -1,4 +1,5 @@
 #include "model/ifc_elements.h"
+#include "model/ifc_project.h"
 #include "model/ifc_spatial.h"
 #include "model/ifc_tree_node.h"
 #include "model_test_support.h"
@@ -202,6 +203,26 @@ BOOST_AUTO_TEST_CASE(caption_falls_back_from_name_to_description_to_type) {
     named->unlink();
     static_cast<Ifc_Product*>(f.by_number(1))->tree_node = nullptr;
     static_cast<Ifc_Product*>(f.by_number(2))->tree_node = nullptr;
+}
+
+BOOST_AUTO_TEST_CASE(nodes_reach_the_relation_index_of_their_project_and_zones_join_names) {
+    Node_Fixture f;
+    BOOST_TEST_REQUIRE(f.load("#1=IFCPROJECT('p',$,'P',$,$,$,$,$,$);\n#2=IFCWALL('a',$,'w',$,$,$,$,$,$);\n"
+                              "#3=IFCZONE('z',$,'Zone',$,$,'North');\n#4=IFCZONE('y',$,'Plain',$,$,$);\n") ==
+                       0);
+    Ifc_Tree_Node root(1, 420);
+    root.entity = f.by_number(1);
+    Ifc_Tree_Node* wall = f.node_of(2);
+    root.append_child(wall);
+    BOOST_TEST(wall->relations_as_relating() == nullptr);
+    f.get<Ifc_Project>(1)->relation_index.register_relation(f.by_number(3), f.by_number(2), f.by_number(1));
+    BOOST_TEST_REQUIRE(wall->relations_as_relating() != nullptr);
+    BOOST_TEST(wall->relations_as_relating()->count() == 1u);
+    BOOST_TEST((std::u16string(f.by_number(3)->get_name()) == u"Zone - North"));
+    BOOST_TEST((std::u16string(f.by_number(4)->get_name()) == u"Plain"));
+    static_cast<Ifc_Product*>(f.by_number(2))->tree_node = nullptr;
+    wall->unlink();
+    delete wall;
 }
 
 BOOST_AUTO_TEST_SUITE_END()
