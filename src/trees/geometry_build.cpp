@@ -11,6 +11,7 @@
 #include "model/ifc_project.h"
 #include "model/ifc_representation_item.h"
 #include "model/ifc_representations.h"
+#include "model/ifc_solid_iterator.h"
 #include "model/ifc_tree_node.h"
 
 #include <chrono>
@@ -152,9 +153,21 @@ double determinant3(const OpenGL::Matrix& m) {
            a[8] * (a[1] * a[6] - a[5] * a[2]);
 }
 
-void add_item_copies(Ifc_Product& product, const Ifc_Representation& representation,
-                     const OpenGL::Matrix& matrix, int depth) {
-    if (depth > max_mapping_depth) return;
+struct Box {
+    OpenGL::Vector3d min{DBL_MAX, DBL_MAX, DBL_MAX}, max{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    void include(const OpenGL::Vector3d& a, const OpenGL::Vector3d& b) {
+        min = {std::min(min.x, a.x), std::min(min.y, a.y), std::min(min.z, a.z)};
+        max = {std::max(max.x, b.x), std::max(max.y, b.y), std::max(max.z, b.z)};
+    }
+};
+
+// Items of the product's own representations get placed copies; items reached through
+// mapped items stay shared (the product reaches them through its model matrix) and only
+// widen the box.
+bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representation,
+                     const OpenGL::Matrix& matrix, int depth, Box& box) {
+    if (depth > max_mapping_depth) return false;
+    bool reached = false;
     for (Ifc_Representation_Item* item : representation.Items) {
         if (item == nullptr) continue;
         if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item)) {
@@ -162,35 +175,39 @@ void add_item_copies(Ifc_Product& product, const Ifc_Representation& representat
             if (source == nullptr || source == &representation) continue;
             OpenGL::Matrix inner = matrix;
             mapped->apply_mapping(inner);
-            add_item_copies(product, *source, inner, depth + 1);
+            reached |= add_item_copies(product, *source, inner, depth + 1, box);
             continue;
         }
         Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item();
         if (geometric == nullptr || geometric->mesh.face_count == 0) continue;
+        if (depth > 0) {
+            OpenGL::Vector3d a, b;
+            if (geometric->mesh.transformed_bounds(matrix, a, b)) box.include(a, b);
+            reached = true;
+            continue;
+        }
         auto copy = std::make_unique<OpenGL::Solid>();
         copy->append_copy(geometric->mesh);
+        copy->append_edges(geometric->mesh);
         copy->transform(matrix);
         if (determinant3(matrix) < 0) copy->flip_faces();
+        OpenGL::Vector3d a, b;
+        copy->reset_bounds();
+        if (copy->get_bounds(a, b)) box.include(a, b);
         product.solids.push_back(std::move(copy));
+        reached = true;
     }
+    return reached;
 }
 
-void place_item_copies(Ifc_Product& product) {
-    if (product.Representation == nullptr || !product.solids.empty()) return;
+bool place_item_copies(Ifc_Product& product, Box& box) {
+    if (product.Representation == nullptr || !product.solids.empty()) return !product.solids.empty();
     OpenGL::Matrix matrix;
     if (product.ObjectPlacement != nullptr) product.ObjectPlacement->get_matrix(matrix);
+    bool reached = false;
     for (Ifc_Representation* representation : product.Representation->shapes)
-        if (representation != nullptr) add_item_copies(product, *representation, matrix, 0);
-}
-
-void include_bounds(Ifc_Product& product, OpenGL::Vector3d& min, OpenGL::Vector3d& max) {
-    for (auto& solid : product.solids) {
-        OpenGL::Vector3d a, b;
-        solid->reset_bounds();
-        if (!solid->get_bounds(a, b)) continue;
-        min = {std::min(min.x, a.x), std::min(min.y, a.y), std::min(min.z, a.z)};
-        max = {std::max(max.x, b.x), std::max(max.y, b.y), std::max(max.z, b.z)};
-    }
+        if (representation != nullptr) reached |= add_item_copies(product, *representation, matrix, 0, box);
+    return reached;
 }
 
 bool boxes_overlap(const OpenGL::Vector3d& a0, const OpenGL::Vector3d& a1, const OpenGL::Vector3d& b0,
@@ -204,24 +221,47 @@ struct Cut_Context {
     std::atomic<bool>& skipped;
 };
 
+// Meshes the product reaches through mapped items are cut as copies, which then replace
+// the shared meshes for this product alone.
 void cut_product(Ifc_Product& target, const std::vector<OpenGL::Solid*>& cutters, int index,
                  Cut_Context& context) {
     context.claims.claim(&target);
-    for (auto& solid : target.solids) {
-        if (context.options.cut_face_limit != 0 && solid->face_count > context.options.cut_face_limit) {
+    Ifc_Solid_Iterator meshes;
+    meshes.copy_edges = 1;
+    meshes.set_product(&target);
+    std::vector<std::unique_ptr<OpenGL::Solid>> replacements;
+    bool any_copy = false;
+    for (OpenGL::Solid* solid = meshes.first(); solid != nullptr; solid = meshes.next()) {
+        const bool copy_of_shared = meshes.current_is_copy();
+        any_copy |= copy_of_shared;
+        if (context.options.cut_face_limit == 0 || solid->face_count <= context.options.cut_face_limit) {
+            solid->orient_outward();
+            for (OpenGL::Solid* cutter : cutters) {
+                OpenGL::Vector3d a0, a1, b0, b1;
+                solid->reset_bounds();
+                if (!solid->get_bounds(a0, a1) || !cutter->get_bounds(b0, b1) ||
+                    !boxes_overlap(a0, a1, b0, b1))
+                    continue;
+                OpenGL::Solid copy;
+                copy.append_copy(*cutter);
+                solid->subtract(copy, index);
+                // The copied item edges no longer fit the cut mesh: the edge stage computes new ones.
+                solid->edges.clear();
+            }
+        } else {
             context.skipped = true;
-            continue;
         }
-        solid->orient_outward();
-        for (OpenGL::Solid* cutter : cutters) {
-            OpenGL::Vector3d a0, a1, b0, b1;
-            solid->reset_bounds();
-            if (!solid->get_bounds(a0, a1) || !cutter->get_bounds(b0, b1) || !boxes_overlap(a0, a1, b0, b1))
-                continue;
-            OpenGL::Solid copy;
-            copy.append_copy(*cutter);
-            solid->subtract(copy, index);
+        if (copy_of_shared) {
+            auto own = std::make_unique<OpenGL::Solid>();
+            own->take_faces(*solid);
+            own->take_edges(*solid);
+            replacements.push_back(std::move(own));
         }
+    }
+    if (any_copy) {
+        target.own_geometry = 1;
+        for (auto& own : replacements)
+            target.solids.push_back(std::move(own));
     }
     context.claims.release(&target);
 }
@@ -294,7 +334,8 @@ bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, bool& skip
     return !cancelled;
 }
 
-bool edge_stage(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options) {
+// Meshes already holding edges return at once, so a list may name a mesh twice.
+bool edge_stage(const std::vector<OpenGL::Solid*>& meshes, const Geometry_Build_Options& options) {
     for (int index = 0; index < OpenGL::worker_count; ++index)
         OpenGL::edge_buffer(index).prepare();
     bool cancelled = false;
@@ -310,13 +351,12 @@ bool edge_stage(const std::vector<Ifc_Product*>& products, const Geometry_Build_
                 }
             }
         });
-        for (Ifc_Product* product : products) {
-            if (options.cancelled && options.cancelled()) {
+        for (std::size_t i = 0; i < meshes.size(); ++i) {
+            if (i % 256 == 0 && options.cancelled && options.cancelled()) {
                 cancelled = true;
                 break;
             }
-            for (auto& solid : product->solids)
-                stage.stack.push_waiting(solid.get(), std::chrono::milliseconds(10));
+            stage.stack.push_waiting(meshes[i], std::chrono::milliseconds(10));
         }
         stage.join();
     }
@@ -325,33 +365,81 @@ bool edge_stage(const std::vector<Ifc_Product*>& products, const Geometry_Build_
     return !cancelled;
 }
 
-// Item meshes in file units, then the placed copies; products that fail are reported
-// and left without meshes.
+void collect_item_meshes(const Ifc_Representation& representation, std::unordered_set<OpenGL::Solid*>& seen,
+                         std::vector<OpenGL::Solid*>& out, int depth) {
+    if (depth > max_mapping_depth) return;
+    for (Ifc_Representation_Item* item : representation.Items) {
+        if (item == nullptr) continue;
+        if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item)) {
+            const Ifc_Representation* source = mapped->mapped_representation();
+            if (source != nullptr && source != &representation)
+                collect_item_meshes(*source, seen, out, depth + 1);
+            continue;
+        }
+        Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item();
+        if (geometric != nullptr && geometric->mesh.face_count > 0 && seen.insert(&geometric->mesh).second)
+            out.push_back(&geometric->mesh);
+    }
+}
+
+// Every item mesh once, however many products place it: its edges are computed once and
+// copied with its faces.
+std::vector<OpenGL::Solid*> item_meshes(const std::vector<Ifc_Product*>& products) {
+    std::unordered_set<OpenGL::Solid*> seen;
+    std::vector<OpenGL::Solid*> out;
+    for (Ifc_Product* product : products)
+        if (product->Representation != nullptr)
+            for (Ifc_Representation* representation : product->Representation->shapes)
+                if (representation != nullptr) collect_item_meshes(*representation, seen, out, 0);
+    return out;
+}
+
+std::vector<OpenGL::Solid*> product_meshes(const std::vector<Ifc_Product*>& products) {
+    std::vector<OpenGL::Solid*> out;
+    for (Ifc_Product* product : products)
+        for (auto& solid : product->solids)
+            out.push_back(solid.get());
+    return out;
+}
+
+// Item meshes in file units with their edges, then the placed copies; products that fail
+// are reported and left without meshes.
 bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options,
-                          Geometry_Build_Report& report) {
+                          Geometry_Build_Report& report, Box& report_box) {
+    std::vector<Ifc_Product*> built;
+    Box& box = report_box;
     for (Ifc_Product* product : products) {
         if (options.cancelled && options.cancelled()) return false;
         try {
             build_items(*product);
-            place_item_copies(*product);
+            built.push_back(product);
+        } catch (const std::exception&) {
+            ++report.failed;
+        }
+    }
+    if (!edge_stage(item_meshes(built), options)) return false;
+    for (Ifc_Product* product : built) {
+        bool reached = false;
+        try {
+            reached = place_item_copies(*product, box);
         } catch (const std::exception&) {
             product->solids.clear();
             ++report.failed;
         }
-        if (!product->solids.empty()) ++report.with_geometry;
+        if (reached) ++report.with_geometry;
     }
     return true;
 }
 
-void move_into_model_space(const std::vector<Ifc_Product*>& products, double scale, bool is_model) {
-    OpenGL::Vector3d min{DBL_MAX, DBL_MAX, DBL_MAX}, max{-DBL_MAX, -DBL_MAX, -DBL_MAX};
-    for (Ifc_Product* product : products)
-        include_bounds(*product, min, max);
+// Own copies move to model space; shared meshes stay in file units under the product's
+// model matrix, which uses the same offset and scale.
+void move_into_model_space(const std::vector<Ifc_Product*>& products, const Box& box, double scale,
+                           bool is_model) {
     if (is_model)
-        global_model_offset = min.x > max.x
-                                  ? OpenGL::Vector3d{0, 0, 0}
-                                  : OpenGL::Vector3d{scale * (min.x + max.x) / 2, scale * (min.y + max.y) / 2,
-                                                     scale * (min.z + max.z) / 2};
+        global_model_offset = box.min.x > box.max.x ? OpenGL::Vector3d{0, 0, 0}
+                                                    : OpenGL::Vector3d{scale * (box.min.x + box.max.x) / 2,
+                                                                       scale * (box.min.y + box.max.y) / 2,
+                                                                       scale * (box.min.z + box.max.z) / 2};
     OpenGL::Matrix matrix;
     matrix.translate(-global_model_offset.x, -global_model_offset.y, -global_model_offset.z);
     matrix.scale(scale, scale, scale);
@@ -376,10 +464,11 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     Globals_Guard guard;
     // Items build their meshes in file units.
     current_length_scale = 1.0;
-    if (!build_product_meshes(products, options, out)) return geometry_build_cancelled;
-    move_into_model_space(products, scale, is_model);
+    Box box;
+    if (!build_product_meshes(products, options, out, box)) return geometry_build_cancelled;
+    move_into_model_space(products, box, scale, is_model);
     current_length_scale = scale;
-    if (!cut_stage(tree, options, out.skipped_cut) || !edge_stage(products, options))
+    if (!cut_stage(tree, options, out.skipped_cut) || !edge_stage(product_meshes(products), options))
         return geometry_build_cancelled;
     if (project != nullptr) project->model_centre = global_model_offset;
     tree.geometry_built = 1;
