@@ -1,0 +1,125 @@
+// Builds every alignment and every linear placement of one IFC file and prints:
+//   alignments=N layout_points=N placements=N seconds=S
+// The file defaults to the railway sample of the shared models. seconds covers the
+// alignment lines and the placement matrices, not reading the STEP text.
+#include "model/ifc_alignment_layouts.h"
+#include "model/ifc_alignments.h"
+#include "model/ifc_entity_registry.h"
+#include "model/ifc_entity_table.h"
+#include "model/ifc_linear_placement.h"
+#include "model/ifc_model_globals.h"
+
+#include "core/strings_pool.h"
+#include "step/generated/ifc_entity_types.h"
+#include "step/ifc_file.h"
+#include "step/step_entity.h"
+#include "step/step_reader.h"
+#include "step/step_reader_state.h"
+#include "step/step_record_table.h"
+#include "step/step_records.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Bench_Record_Table : public Step_Record_Table {
+public:
+    bool store(uint32_t id, Step_Entity* record) override {
+        if (id >= items_.size()) items_.resize(id + 1, nullptr);
+        const bool taken = items_[id] != nullptr;
+        items_[id] = record;
+        return taken;
+    }
+    Step_Entity* at(uint32_t id) const override { return id < items_.size() ? items_[id] : nullptr; }
+    uint32_t count() const override { return static_cast<uint32_t>(items_.size()); }
+    void release() override { items_ = {}; }
+    const std::vector<Step_Entity*>& items() const { return items_; }
+
+private:
+    std::vector<Step_Entity*> items_;
+};
+
+// What the spatial-tree build does with the nesting of alignment layouts.
+void nest_alignment_parts(const std::vector<Step_Entity*>& records) {
+    for (Step_Entity* r : records) {
+        if (r == nullptr || r->type_code != IfcRelNests) continue;
+        Ifc_Node* relating = create_or_find_entity(r->get_referenced_record(4));
+        for (uint32_t j = 0; j < r->list_count(5); ++j) {
+            Ifc_Node* related = create_or_find_entity(r->get_list_referenced_record(5, j));
+            auto* segment = dynamic_cast<Ifc_Alignment_Segment*>(related);
+            if (auto* a = dynamic_cast<Ifc_Alignment*>(relating)) {
+                if (auto* h = dynamic_cast<Ifc_Alignment_Horizontal*>(related)) a->horizontal = h;
+                if (auto* v = dynamic_cast<Ifc_Alignment_Vertical*>(related)) a->vertical = v;
+            } else if (auto* h = dynamic_cast<Ifc_Alignment_Horizontal*>(relating); h && segment) {
+                h->segments.add(segment);
+            } else if (auto* v = dynamic_cast<Ifc_Alignment_Vertical*>(relating); v && segment) {
+                v->segments.add(segment);
+            }
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string path =
+        argc > 1 ? argv[1]
+                 : std::string(TESSALINE_SAMPLES_DIR) +
+                       "/buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot open %s\n", path.c_str());
+        return 1;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bench_Record_Table records;
+    Ifc_Entity_Table entities;
+    KV::Strings_Pool pool;
+    step_record_table = &records;
+    current_entity_table = &entities;
+    current_strings_pool = &pool;
+    Ifc_File file;
+    file.path = u"bench.ifc";
+    if (read_step_file(file, text.data(), text.size()) != step_read_ok) {
+        std::fprintf(stderr, "%s did not read\n", path.c_str());
+        return 1;
+    }
+    for (Step_Entity* record : records.items())
+        create_or_find_entity(record);
+    nest_alignment_parts(records.items());
+    std::vector<Ifc_Alignment*> alignments;
+    std::vector<Ifc_Linear_Placement*> placements;
+    for (uint32_t id = 0; id < entities.count(); ++id) {
+        Ifc_Node* entity = entities.at(static_cast<int32_t>(id));
+        if (auto* a = dynamic_cast<Ifc_Alignment*>(entity)) alignments.push_back(a);
+        if (auto* p = dynamic_cast<Ifc_Linear_Placement*>(entity)) placements.push_back(p);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t points = 0;
+    for (Ifc_Alignment* alignment : alignments) {
+        alignment->build_alignment_geometry(OpenGL::Matrix());
+        for (const auto& solid : alignment->solids)
+            points += solid->edges.size();
+        if (alignment->pending_layout_lines.horizontal != nullptr)
+            points += alignment->pending_layout_lines.horizontal->edges.size();
+        alignment->attach_layout_lines();
+    }
+    for (Ifc_Linear_Placement* placement : placements) {
+        OpenGL::Matrix m;
+        placement->get_matrix(m);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("alignments=%zu layout_points=%zu placements=%zu seconds=%.3f\n", alignments.size(), points,
+                placements.size(), seconds);
+    current_entity_table = nullptr;
+    step_record_table = nullptr;
+    records.release();
+    release_step_storage();
+    current_strings_pool = nullptr;
+    return 0;
+}
