@@ -2,6 +2,7 @@
 
 #include "trees/ifc_tree.h"
 #include "trees/model_loading.h"
+#include "trees/multiple_parents.h"
 #include "trees/spatial_tree_build.h"
 #include "trees/step_record_store.h"
 
@@ -32,6 +33,7 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     tree_options.cancelled = options.cancelled;
     report.tree_result = build_spatial_tree(tree, tree_options);
     if (report.tree_result != tree_build_ok) return report.tree_result;
+    check_multiple_parents(tree);
     Geometry_Build_Options geometry = options.geometry;
     if (!geometry.cancelled) geometry.cancelled = options.cancelled;
     report.geometry_result = build_geometry(tree, true, geometry, &report.geometry);
@@ -39,9 +41,10 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
 }
 
 // Nodes the build made for records that no relationship placed are in no tree and owned by
-// nobody; the pairs of second placements would outlive the nodes they name.
+// nobody. Second placements are resolved first on every way out (a cancelled build too):
+// two nodes sharing one entity would free it twice.
 void release_unplaced_nodes(Ifc_Tree& tree) {
-    second_parent_pairs.clear();
+    check_multiple_parents(tree);
     tree.make_current();
     for (uint32_t id = 0; id < tree.nodes.count(); ++id) {
         Ifc_Tree_Node* node = tree.nodes[id];

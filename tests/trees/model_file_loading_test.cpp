@@ -13,11 +13,17 @@
 #include "step/ifc_file.h"
 #include "step/ifc_progress_bar.h"
 
+#include "core/hashes.h"
+
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 namespace bdata = boost::unit_test::data;
@@ -77,6 +83,53 @@ class Stopping_Ui_Services : public Recording_Ui_Services {
 public:
     std::unique_ptr<Wait_Bar> create_wait_bar() override { return std::make_unique<Stopping_Bar>(); }
 };
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The small building with an opening 1 m wide and 2 m high through the wall, and an
+// assembly of the wall whose own opening also reaches the wall.
+std::string building_with_openings() {
+    std::string text = read_text(repository_file("samples/small_building.ifc"));
+    const std::string extra =
+        "#120=IFCCARTESIANPOINT((0.,0.,-100.));\n"
+        "#121=IFCAXIS2PLACEMENT3D(#120,$,$);\n"
+        "#122=IFCLOCALPLACEMENT(#69,#121);\n"
+        "#123=IFCRECTANGLEPROFILEDEF(.AREA.,'Opening',#62,1000.,400.);\n"
+        "#124=IFCEXTRUDEDAREASOLID(#123,#23,#21,2100.);\n"
+        "#125=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#124));\n"
+        "#126=IFCPRODUCTDEFINITIONSHAPE($,$,(#125));\n"
+        "#127=IFCOPENINGELEMENT('2Xj8ZrZ0nB8fKq2b8d0020',#5,'Door hole',$,$,#122,#126,$,.OPENING.);\n"
+        "#128=IFCRELVOIDSELEMENT('2Xj8ZrZ0nB8fKq2b8d0021',#5,$,$,#70,#127);\n";
+    const std::size_t end = text.rfind("ENDSEC;");
+    text.insert(end, extra);
+    return text;
+}
+
+// The wall also belongs to an assembly whose own opening reaches into it: two workers may
+// reach the wall, one through each opening.
+std::string building_with_assembly_opening() {
+    std::string text = building_with_openings();
+    const std::string extra =
+        "#130=IFCELEMENTASSEMBLY('2Xj8ZrZ0nB8fKq2b8d0030',#5,'Assembly',$,$,#44,$,$,.NOTDEFINED.,.NOTDEFINED."
+        ");\n"
+        "#131=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0031',#5,$,$,#130,(#70));\n"
+        "#132=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0032',#5,$,$,(#130),#45);\n"
+        "#133=IFCCARTESIANPOINT((1750.,0.,-100.));\n"
+        "#134=IFCAXIS2PLACEMENT3D(#133,$,$);\n"
+        "#135=IFCLOCALPLACEMENT(#69,#134);\n"
+        "#136=IFCRECTANGLEPROFILEDEF(.AREA.,'Opening 2',#62,500.,400.);\n"
+        "#137=IFCEXTRUDEDAREASOLID(#136,#23,#21,2100.);\n"
+        "#138=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#137));\n"
+        "#139=IFCPRODUCTDEFINITIONSHAPE($,$,(#138));\n"
+        "#140=IFCOPENINGELEMENT('2Xj8ZrZ0nB8fKq2b8d0033',#5,'Assembly hole',$,$,#135,#139,$,.OPENING.);\n"
+        "#141=IFCRELVOIDSELEMENT('2Xj8ZrZ0nB8fKq2b8d0034',#5,$,$,#130,#140);\n";
+    const std::size_t end = text.rfind("ENDSEC;");
+    text.insert(end, extra);
+    return text;
+}
 
 struct Dump_Row {
     const char* folder;
@@ -157,12 +210,72 @@ BOOST_AUTO_TEST_CASE(small_building_loads_with_its_tree_properties_and_meshes) {
     BOOST_TEST(!model_is_being_built());
 }
 
+BOOST_AUTO_TEST_CASE(an_opening_is_cut_out_of_its_wall) {
+    Loaded_Model model;
+    const std::string text = building_with_openings();
+    model.file.path = u"openings.ifc";
+    BOOST_TEST_REQUIRE(load_model(model.tree, model.file, {}, &model.report, text.data(), text.size()) ==
+                       model_load_ok);
+    Ifc_Tree_Node* wall = find_node(model.tree, IfcWall);
+    Ifc_Tree_Node* opening = find_node(model.tree, IfcOpeningElement);
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    BOOST_TEST_REQUIRE(opening != nullptr);
+    BOOST_TEST(opening->parent() == wall);
+    // 3 m3 less 1 m x 0.2 m x 2 m.
+    BOOST_TEST(mesh_volume(*wall->get_product()) == 2.6, boost::test_tools::tolerance(1e-6));
+    for (auto& solid : wall->get_product()->solids)
+        BOOST_TEST(!solid->edges.empty());
+}
+
+BOOST_AUTO_TEST_CASE(a_wall_reached_by_two_workers_is_cut_by_both_openings_once_each) {
+    const std::string text = building_with_assembly_opening();
+    for (int run = 0; run < 5; ++run) {
+        Loaded_Model model;
+        model.file.path = u"assembly.ifc";
+        BOOST_TEST_REQUIRE(load_model(model.tree, model.file, {}, &model.report, text.data(), text.size()) ==
+                           model_load_ok);
+        Ifc_Tree_Node* wall = find_node(model.tree, IfcWall);
+        BOOST_TEST_REQUIRE(wall != nullptr);
+        // 3 m3 less 0.4 m3 and 0.2 m3.
+        BOOST_TEST(mesh_volume(*wall->get_product()) == 2.4, boost::test_tools::tolerance(1e-6));
+        // Placed in the storey and in the assembly, the wall stays in the assembly only.
+        int wall_nodes = 0;
+        for (Smp_Node* n = model.tree.first(); n != nullptr; n = n->next())
+            wall_nodes += static_cast<Ifc_Tree_Node*>(n)->type_code == IfcWall;
+        BOOST_TEST(wall_nodes == 1);
+        BOOST_TEST(wall->find_ancestor_of_type(IfcElementAssembly) != nullptr);
+        BOOST_TEST(wall->get_product()->tree_node == wall);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(relations_dump_lists_the_placing_relationships_by_global_id_hash) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "tessaline_relations_dump_test";
+    std::filesystem::create_directories(folder);
+    Loaded_Model model;
+    Model_Load_Options options;
+    options.dump_folder = UnicodeString::from_utf8(folder.string());
+    BOOST_TEST_REQUIRE(model.load(repository_file("samples/small_building.ifc"), options) == model_load_ok);
+    std::istringstream lines(read_text((folder / "small_building.rel").string()));
+    std::vector<std::string> dump;
+    for (std::string line; std::getline(lines, line);)
+        dump.push_back(line);
+    std::filesystem::remove_all(folder);
+    auto hash = [](const char16_t* id) { return std::to_string(hash64_wstr(id)); };
+    BOOST_TEST_REQUIRE(dump.size() == 4u);
+    BOOST_TEST(dump[0] ==
+               "IfcRelAggregates;" + hash(u"2Xj8ZrZ0nB8fKq2b8d0001") + ";" + hash(u"2Xj8ZrZ0nB8fKq2b8d0002"));
+    BOOST_TEST(dump[3] == "IfcRelContainedInSpatialStructure;" + hash(u"2Xj8ZrZ0nB8fKq2b8d0004") + ";" +
+                              hash(u"2Xj8ZrZ0nB8fKq2b8d0008") + ";" + hash(u"2Xj8ZrZ0nB8fKq2b8d0009"));
+}
+
 BOOST_DATA_TEST_CASE(real_samples_load_with_geometry, bdata::make(sample_rows), row) {
     Loaded_Model model;
     const int result = model.load(sample(row.path));
     for (const Ui_Call& call : model.ui.calls())
         if (call.kind == "show_warning")
-            BOOST_TEST_MESSAGE("warning " << call.number << " " << (call.args.empty() ? "" : call.args.back().to_utf8()));
+            BOOST_TEST_MESSAGE("warning " << call.number << " "
+                                          << (call.args.empty() ? "" : call.args.back().to_utf8()));
     BOOST_TEST_REQUIRE(result == model_load_ok);
     BOOST_TEST(model.report.geometry.products >= row.min_products);
     BOOST_TEST(model.report.geometry.with_geometry > 0u);
