@@ -1,5 +1,6 @@
 #include "model/ifc_elements.h"
 #include "model/ifc_model_globals.h"
+#include "model/ifc_presentation_layers.h"
 #include "model/ifc_project.h"
 #include "model/ifc_relation_index.h"
 #include "model_test_support.h"
@@ -223,6 +224,30 @@ BOOST_AUTO_TEST_CASE(crafted_relation_index_bytes_fail_cleanly) {
         Relation_Index index;
         BOOST_CHECK_THROW(index.read(block), KvReadException);
     }
+}
+
+BOOST_AUTO_TEST_CASE(presentation_layers_read_items_and_keep_cached_ids) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(f.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((1.,0.,0.));\n"
+                              "#3=IFCPRESENTATIONLAYERWITHSTYLE('A-WALL',$,(#1,#2),$,.T.,.F.,.F.,());\n") ==
+                       0);
+    auto* layer = f.get<Ifc_Presentation_Layer_With_Style>(3);
+    BOOST_TEST_REQUIRE(layer != nullptr);
+    BOOST_TEST(layer->AssignedItems.count() == 2u);
+    BOOST_TEST(layer->LayerOn == 1);
+    layer->cached_item_ids.add(7);
+    layer->cached_item_ids.add(9);
+    Ifc_Presentation_Layer_With_Style copy;
+    BOOST_TEST(cache_round_trips(*layer, copy));
+    BOOST_TEST(copy.cached_item_ids.count() == 2u);
+    BOOST_TEST((std::u16string(copy.get_name()) == u"A-WALL"));
+    // A count the block cannot hold fails before anything is appended.
+    std::vector<uint8_t> bytes = cache_bytes(*layer);
+    const int32_t huge = 0x10000000;
+    std::memcpy(bytes.data() + bytes.size() - 12, &huge, 4);
+    Ifc_Presentation_Layer_Assignment broken;
+    BOOST_CHECK_THROW(read_cache_bytes(broken, bytes), KvReadException);
+    BOOST_TEST(broken.cached_item_ids.count() == 0u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -57,6 +57,7 @@
 #include "model/ifc_placements.h"
 #include "model/ifc_point_lists.h"
 #include "model/ifc_polyline.h"
+#include "model/ifc_presentation_layers.h"
 #include "model/ifc_product.h"
 #include "model/ifc_product_representation.h"
 #include "model/ifc_profiles.h"

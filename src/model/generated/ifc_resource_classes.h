@@ -13,20 +13,6 @@ public:
     explicit Ifc_Planar_Extent(const Step_Entity& record) : Ifc_Node(record) {}
 };
 
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Presentation_Layer_Assignment : public Ifc_Node {
-public:
-    Ifc_Presentation_Layer_Assignment() = default;
-    explicit Ifc_Presentation_Layer_Assignment(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Presentation_Layer_With_Style : public Ifc_Presentation_Layer_Assignment {
-public:
-    Ifc_Presentation_Layer_With_Style() = default;
-    explicit Ifc_Presentation_Layer_With_Style(const Step_Entity& record) : Ifc_Presentation_Layer_Assignment(record) {}
-};
-
 class Ifc_Structural_Connection_Condition : public Ifc_Node {
 public:
     Ifc_Structural_Connection_Condition() = default;
