@@ -1,5 +1,6 @@
 #include "model/ifc_composite_curves.h"
 
+#include "model/ifc_curve_lines.h"
 #include "model/ifc_entity_registry.h"
 #include "model/ifc_placements.h"
 #include "model/ifc_polyline.h"
@@ -441,6 +442,37 @@ void Ifc_Composite_Curve::discretize_at_stations(Dptr_vct<double>&) {
     }
 }
 
+bool Ifc_Composite_Curve::has_line_geometry() const {
+    return own_points.count() > 0;
+}
+
+// A discontinuous segment starts a new strip; the segments' placements are not
+// applied here, as the parents' points are drawn.
+void Ifc_Composite_Curve::draw_lines(const OpenGL::Matrix& matrix) {
+    begin_line_strip();
+    for (uint32_t i = 0; i < Segments.count(); ++i) {
+        Ifc_Segment* segment = Segments[i];
+        if (i > 0 && is_discontinuous(segment)) {
+            end_line_strip();
+            begin_line_strip();
+        }
+        Ifc_Curve* parent = segment->ParentCurve;
+        if (parent == nullptr) continue;
+        parent->build_mesh();
+        auto* classic = dynamic_cast<Ifc_Composite_Curve_Segment*>(segment);
+        const bool reverse = classic != nullptr && !classic->SameSense;
+        const int n = parent->point_count();
+        for (int k = 0; k < n; ++k)
+            line_vertex(matrix.transformed_point(parent->point(reverse ? n - 1 - k : k)));
+    }
+    end_line_strip();
+}
+
+bool Ifc_Composite_Curve::extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min,
+                                             OpenGL::Vector3d& max) {
+    return curve_line_bounds(*this, matrix, min, max);
+}
+
 // ---------------------------------------------------------------- geometric set
 
 Ifc_Geometric_Set::Ifc_Geometric_Set() {
@@ -488,6 +520,11 @@ bool Ifc_Geometric_Set::has_line_geometry() const {
     return false;
 }
 
+void Ifc_Geometric_Set::draw_lines(const OpenGL::Matrix& matrix) {
+    for (Ifc_Geometric_Representation_Item* item : Elements)
+        item->draw_lines(matrix);
+}
+
 bool Ifc_Geometric_Set::extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min,
                                            OpenGL::Vector3d& max) {
     if (Elements.empty()) return false;
@@ -495,6 +532,7 @@ bool Ifc_Geometric_Set::extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL:
     max = OpenGL::Vector3d(-DBL_MAX, -DBL_MAX, -DBL_MAX);
     for (Ifc_Geometric_Representation_Item* item : Elements) {
         OpenGL::Vector3d a, b;
+        item->build_mesh();
         if (!item->extend_line_bounds(matrix, a, b)) continue;
         min = OpenGL::Vector3d(std::min(min.x, a.x), std::min(min.y, a.y), std::min(min.z, a.z));
         max = OpenGL::Vector3d(std::max(max.x, b.x), std::max(max.y, b.y), std::max(max.z, b.z));

@@ -103,6 +103,10 @@ public:
     double length_at_parameter(double t) override;
     Curve_Samples sample_range(double a, double b) override;
     bool evaluate(double distance, Curve_Frame& out) override;
+    bool has_line_geometry() const override;
+    void draw_lines(const OpenGL::Matrix& matrix) override;
+    bool extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min,
+                            OpenGL::Vector3d& max) override;
 
     // The index of the segment whose parameter range holds t (reduced modulo the
     // last end when beyond it), with the range; -1 when none.
@@ -144,6 +148,7 @@ public:
     void read_cache(KvBuff& record, KvBuff& scratch) override;
     void build_mesh() override;
     bool has_line_geometry() const override;
+    void draw_lines(const OpenGL::Matrix& matrix) override;
     bool extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min,
                             OpenGL::Vector3d& max) override;
 

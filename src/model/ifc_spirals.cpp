@@ -1,5 +1,6 @@
 #include "model/ifc_spirals.h"
 
+#include "model/ifc_curve_lines.h"
 #include "model/ifc_entity_registry.h"
 #include "model/ifc_placements.h"
 
@@ -201,4 +202,18 @@ double Ifc_Polynomial_Curve::parameter_of_point(const OpenGL::Vector3d& p) {
     const OpenGL::Vector3d d = point_at_parameter(8) - p0;
     if (std::fabs(d.x) < 1e-6 && std::fabs(d.y) < 1e-6 && std::fabs(d.z) < 1e-6) return 0;
     return (q - p0).dot(d) / d.dot(d);
+}
+
+// Drawn as one line strip through the curve's points.
+bool Ifc_Clothoid::has_line_geometry() const {
+    return curve_has_lines(const_cast<Ifc_Clothoid&>(*this));
+}
+
+void Ifc_Clothoid::draw_lines(const OpenGL::Matrix& matrix) {
+    draw_curve_lines(*this, matrix);
+}
+
+bool Ifc_Clothoid::extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min,
+                                      OpenGL::Vector3d& max) {
+    return curve_line_bounds(*this, matrix, min, max);
 }

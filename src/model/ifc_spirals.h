@@ -54,6 +54,10 @@ public:
     double parameter_at_length(double length) override { return length; }
     double length_at_parameter(double t) override { return t; }
     Curve_Samples sample_range(double a, double b) override;
+    bool has_line_geometry() const override;
+    void draw_lines(const OpenGL::Matrix& matrix) override;
+    bool extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min,
+                            OpenGL::Vector3d& max) override;
 
     double ClothoidConstant = 0;
     double start_radius = 0;

@@ -180,16 +180,23 @@ BOOST_AUTO_TEST_CASE(gradient_heights_use_the_direction_ratios_as_stored) {
 
 BOOST_AUTO_TEST_CASE(geometric_set_bounds_join_its_elements) {
     Model_Fixture model;
-    BOOST_REQUIRE(model.load(two_legs +
-                             "#8=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#5);\n"
-                             "#11=IFCCOMPOSITECURVE((#8),.F.);\n#12=IFCGEOMETRICSET((#11,#1));\n") == 0);
+    BOOST_REQUIRE(model.load(two_legs + "#8=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#5);\n"
+                                        "#9=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#6);\n"
+                                        "#11=IFCCOMPOSITECURVE((#8),.F.);\n#13=IFCCOMPOSITECURVE((#9),.F.);\n"
+                                        "#12=IFCGEOMETRICSET((#11,#13,#1));\n") == 0);
     auto* set = model.get<Ifc_Geometric_Set>(12);
     BOOST_REQUIRE(set != nullptr);
-    BOOST_TEST(set->Elements.count() == 1u);
+    // The point is no geometric item of the set's kind and is left out.
+    BOOST_REQUIRE(set->Elements.count() == 2u);
     set->build_mesh();
+    BOOST_TEST(set->has_line_geometry());
+    OpenGL::Vector3d min, max;
+    BOOST_TEST(set->extend_line_bounds(OpenGL::Matrix(), min, max));
+    BOOST_TEST(same(min, OpenGL::Vector3d(0, 0, 0)));
+    BOOST_TEST(same(max, OpenGL::Vector3d(10, 5, 0)));
     Ifc_Geometric_Set empty;
     BOOST_TEST(cache_round_trips(*set, empty));
-    BOOST_TEST(empty.Elements.count() == 1u);
+    BOOST_TEST(empty.Elements.count() == 2u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
