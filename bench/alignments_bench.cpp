@@ -1,13 +1,15 @@
 // Builds every alignment and every linear placement of one IFC file and prints:
-//   alignments=N layout_points=N placements=N seconds=S
+//   alignments=N layout_points=N placements=N sectioned_solids=N triangles=N seconds=S
 // The file defaults to the railway sample of the shared models. seconds covers the
-// alignment lines and the placement matrices, not reading the STEP text.
+// alignment lines, the placement matrices and the sectioned-solid meshes, not
+// reading the STEP text.
 #include "model/ifc_alignment_layouts.h"
 #include "model/ifc_alignments.h"
 #include "model/ifc_entity_registry.h"
 #include "model/ifc_entity_table.h"
 #include "model/ifc_linear_placement.h"
 #include "model/ifc_model_globals.h"
+#include "model/ifc_sectioned_solids.h"
 
 #include "core/strings_pool.h"
 #include "step/generated/ifc_entity_types.h"
@@ -94,10 +96,12 @@ int main(int argc, char** argv) {
     nest_alignment_parts(records.items());
     std::vector<Ifc_Alignment*> alignments;
     std::vector<Ifc_Linear_Placement*> placements;
+    std::vector<Ifc_Sectioned_Solid_Horizontal*> sectioned;
     for (uint32_t id = 0; id < entities.count(); ++id) {
         Ifc_Node* entity = entities.at(static_cast<int32_t>(id));
         if (auto* a = dynamic_cast<Ifc_Alignment*>(entity)) alignments.push_back(a);
         if (auto* p = dynamic_cast<Ifc_Linear_Placement*>(entity)) placements.push_back(p);
+        if (auto* s = dynamic_cast<Ifc_Sectioned_Solid_Horizontal*>(entity)) sectioned.push_back(s);
     }
     const auto start = std::chrono::steady_clock::now();
     std::size_t points = 0;
@@ -113,9 +117,15 @@ int main(int argc, char** argv) {
         OpenGL::Matrix m;
         placement->get_matrix(m);
     }
+    std::size_t triangles = 0;
+    for (Ifc_Sectioned_Solid_Horizontal* solid : sectioned) {
+        solid->build_mesh();
+        triangles += solid->mesh.face_count;
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("alignments=%zu layout_points=%zu placements=%zu seconds=%.3f\n", alignments.size(), points,
-                placements.size(), seconds);
+    std::printf(
+        "alignments=%zu layout_points=%zu placements=%zu sectioned_solids=%zu triangles=%zu seconds=%.3f\n",
+        alignments.size(), points, placements.size(), sectioned.size(), triangles, seconds);
     current_entity_table = nullptr;
     step_record_table = nullptr;
     records.release();

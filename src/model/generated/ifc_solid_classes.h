@@ -4,16 +4,8 @@
 
 #include "model/ifc_directrix_sweeps.h"
 #include "model/ifc_swept_solids.h"
-#include "model/ifc_voxels_geoscience.h"
 
 struct Step_Entity;
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Sectioned_Solid_Horizontal : public Ifc_Sectioned_Solid {
-public:
-    Ifc_Sectioned_Solid_Horizontal() = default;
-    explicit Ifc_Sectioned_Solid_Horizontal(const Step_Entity& record) : Ifc_Sectioned_Solid(record) {}
-};
 
 class Ifc_Directrix_Derived_Reference_Swept_Area_Solid : public Ifc_Fixed_Reference_Swept_Area_Solid {
 public:
