@@ -189,6 +189,11 @@ bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representat
         auto copy = std::make_unique<OpenGL::Solid>();
         copy->append_copy(geometric->mesh);
         copy->append_edges(geometric->mesh);
+        copy->colour_set = geometric->explicit_colour.set ? 1 : 0;
+        copy->colour = geometric->explicit_colour.colour;
+        const OpenGL::Color& c = copy->colour;
+        copy->second_colour = {static_cast<uint8_t>(c.red / 2), static_cast<uint8_t>(c.green / 2),
+                               static_cast<uint8_t>(c.blue / 2), c.alpha};
         copy->transform(matrix);
         if (determinant3(matrix) < 0) copy->flip_faces();
         OpenGL::Vector3d a, b;

@@ -8,7 +8,11 @@
 #include "model/ifc_entity_registry.h"
 #include "model/ifc_materials.h"
 #include "model/ifc_product.h"
+#include "model/ifc_product_representation.h"
 #include "model/ifc_project.h"
+#include "model/ifc_representation_item.h"
+#include "model/ifc_representations.h"
+#include "model/ifc_styles.h"
 #include "model/ifc_tree_node.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
@@ -264,6 +268,86 @@ void apply_pass_1(const Step_Entity& record) {
     }
 }
 
+constexpr OpenGL::Color default_item_colour{192, 192, 192, 255};
+constexpr int colour_styled = 0;
+constexpr int colour_material = 1;
+
+bool surface_colour(const Ifc_Styled_Item* styled, OpenGL::Color& colour) {
+    colour = default_item_colour;
+    return styled != nullptr && styled->find_style_colour(IfcSurfaceStyle, colour);
+}
+
+// A material takes the colour of the first styled item of its styled representations.
+void apply_material_colour(const Step_Entity& definition) {
+    auto* material = dynamic_cast<Ifc_Material*>(entity_of_attribute(definition, 3));
+    if (material == nullptr || material->colour_set) return;
+    for (uint32_t r = 0; r < definition.list_count(2); ++r) {
+        const Step_Entity* representation = definition.get_list_referenced_record(2, r);
+        if (representation == nullptr || representation->type_code != IfcStyledRepresentation) continue;
+        for (uint32_t i = 0; i < representation->list_count(3); ++i) {
+            const Step_Entity* item = representation->get_list_referenced_record(3, i);
+            if (item == nullptr || item->type_code != IfcStyledItem) continue;
+            OpenGL::Color colour;
+            if (!surface_colour(dynamic_cast<Ifc_Styled_Item*>(create_or_find_entity(item)), colour))
+                continue;
+            material->colour = colour;
+            material->colour_set = true;
+            return;
+        }
+    }
+}
+
+void set_item_colour(Ifc_Representation_Item* item, int source, const OpenGL::Color& colour) {
+    if (auto* geometric = item->as_geometric_item()) {
+        geometric->explicit_colour = {true, colour};
+        geometric->optional_colours[source] = {true, colour};
+    } else if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item)) {
+        mapped->explicit_colour = {true, colour};
+        mapped->optional_colours[source] = {true, colour};
+    }
+}
+
+const Ifc_Material* node_material(const Ifc_Tree_Node* node) {
+    if (const auto* material = dynamic_cast<const Ifc_Material*>(node->entity)) return material;
+    if (const auto* layer = dynamic_cast<const Ifc_Material_Layer*>(node->entity)) return layer->Material;
+    return nullptr;
+}
+
+// The items of every product that has a coloured material node take that colour.
+void apply_material_colours_to_products(Ifc_Tree& tree) {
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
+        auto* node = static_cast<Ifc_Tree_Node*>(n);
+        Ifc_Product* product = node->get_product();
+        if (product == nullptr || product->Representation == nullptr) continue;
+        for (Smp_Node* c = node->first_child(); c != nullptr; c = c->next_sibling()) {
+            auto* child = static_cast<Ifc_Tree_Node*>(c);
+            const Ifc_Material* material = child->type_code == 10 ? node_material(child) : nullptr;
+            if (material == nullptr || !material->colour_set) continue;
+            for (Ifc_Representation* representation : product->Representation->shapes)
+                if (representation != nullptr)
+                    for (Ifc_Representation_Item* item : representation->Items)
+                        if (item != nullptr) set_item_colour(item, colour_material, material->colour);
+        }
+    }
+}
+
+// Styled items colour their item last, so that their colour wins over the material's.
+void apply_colours(Ifc_Tree& tree, const Step_Record_Table& records) {
+    for (uint32_t id = 1; id < records.count(); ++id)
+        if (const Step_Entity* r = records.at(id);
+            r != nullptr && r->type_code == IfcMaterialDefinitionRepresentation)
+            apply_material_colour(*r);
+    apply_material_colours_to_products(tree);
+    for (uint32_t id = 1; id < records.count(); ++id) {
+        const Step_Entity* r = records.at(id);
+        if (r == nullptr || r->type_code != IfcStyledItem) continue;
+        const auto* styled = dynamic_cast<const Ifc_Styled_Item*>(create_or_find_entity(r));
+        auto* item = styled == nullptr ? nullptr : dynamic_cast<Ifc_Representation_Item*>(styled->Item);
+        OpenGL::Color colour;
+        if (item != nullptr && surface_colour(styled, colour)) set_item_colour(item, colour_styled, colour);
+    }
+}
+
 int find_project_id(const Step_Record_Table& records) {
     for (uint32_t id = 1; id < records.count(); ++id)
         if (const Step_Entity* r = records.at(id); r != nullptr && r->type_code == IfcProject)
@@ -295,6 +379,7 @@ int run_passes(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
         if (const Step_Entity* r = records.at(id); r != nullptr && r->type_code == IfcRelDefinesByType)
             apply_rel_defines_by_type(*r);
     dump.close();
+    apply_colours(tree, records);
     root->update_has_geometry();
     return tree_build_ok;
 }

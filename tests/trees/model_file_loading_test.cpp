@@ -132,6 +132,24 @@ std::string building_with_assembly_opening() {
     return text;
 }
 
+// The wall's extrusion styled red; the concrete of wall and slab blue through its styled
+// representation.
+std::string building_with_colours() {
+    std::string text = read_text(repository_file("samples/small_building.ifc"));
+    const std::string extra = "#150=IFCCOLOURRGB($,1.,0.,0.);\n"
+                              "#151=IFCSURFACESTYLESHADING(#150,$);\n"
+                              "#152=IFCSURFACESTYLE($,.BOTH.,(#151));\n"
+                              "#153=IFCSTYLEDITEM(#64,(#152),$);\n"
+                              "#160=IFCCOLOURRGB($,0.,0.,1.);\n"
+                              "#161=IFCSURFACESTYLESHADING(#160,0.5);\n"
+                              "#162=IFCSURFACESTYLE($,.BOTH.,(#161));\n"
+                              "#163=IFCSTYLEDITEM($,(#162),$);\n"
+                              "#164=IFCSTYLEDREPRESENTATION(#24,$,$,(#163));\n"
+                              "#165=IFCMATERIALDEFINITIONREPRESENTATION($,$,(#164),#110);\n";
+    text.insert(text.rfind("ENDSEC;"), extra);
+    return text;
+}
+
 struct Dump_Row {
     const char* folder;
     const char* name;
@@ -288,6 +306,22 @@ BOOST_AUTO_TEST_CASE(a_wall_reached_by_two_workers_is_cut_by_both_openings_once_
         BOOST_TEST(wall->find_ancestor_of_type(IfcElementAssembly) != nullptr);
         BOOST_TEST(wall->get_product()->tree_node == wall);
     }
+}
+
+BOOST_AUTO_TEST_CASE(styled_items_win_over_material_colours) {
+    Loaded_Model model;
+    const std::string text = building_with_colours();
+    model.file.path = u"colours.ifc";
+    BOOST_TEST_REQUIRE(load_model(model.tree, model.file, {}, &model.report, text.data(), text.size()) ==
+                       model_load_ok);
+    Ifc_Product* wall = find_node(model.tree, IfcWall)->get_product();
+    Ifc_Product* slab = find_node(model.tree, IfcSlab)->get_product();
+    BOOST_TEST_REQUIRE(wall->solids.size() == 1u);
+    BOOST_TEST_REQUIRE(slab->solids.size() == 1u);
+    BOOST_TEST(int(wall->solids[0]->colour_set) == 1);
+    BOOST_TEST((wall->solids[0]->colour == OpenGL::Color{255, 0, 0, 255}));
+    BOOST_TEST((wall->solids[0]->second_colour == OpenGL::Color{127, 0, 0, 255}));
+    BOOST_TEST((slab->solids[0]->colour == OpenGL::Color{0, 0, 255, 128}));
 }
 
 BOOST_AUTO_TEST_CASE(relations_dump_lists_the_placing_relationships_by_global_id_hash) {
