@@ -3,6 +3,7 @@
 #include "model/ifc_colour_maps.h"
 #include "model/ifc_entity_registry.h"
 #include "model/ifc_point_lists.h"
+#include "model/ifc_texture_maps.h"
 
 #include "core/ifc_config.h"
 #include "core/kv_buff.h"
@@ -135,6 +136,10 @@ void Ifc_Triangulated_Face_Set::read_cache(KvBuff& record, KvBuff& scratch) {
 // collected in creation order and reversed to follow the list.
 void Ifc_Triangulated_Face_Set::build_triangles(bool (*use)(const Ifc_Triangulated_Face_Set&, std::size_t)) {
     std::vector<int> entries;
+    // Networks take no texture; a map without textures gives none either.
+    Ifc_Surface_Texture* texture = nullptr;
+    if (use == every_triple && texture_map != nullptr && !texture_map->Maps.empty())
+        texture = texture_map->Maps[0];
     for (std::size_t i = 0; i < CoordIndex.size(); ++i) {
         const auto& t = CoordIndex[i];
         if (!use(*this, i) || !valid_index(t[0]) || !valid_index(t[1]) || !valid_index(t[2])) continue;
@@ -143,6 +148,14 @@ void Ifc_Triangulated_Face_Set::build_triangles(bool (*use)(const Ifc_Triangulat
                           Coordinates->point(static_cast<uint32_t>(t[1] - 1)),
                           Coordinates->point(static_cast<uint32_t>(t[2] - 1)));
         if (mesh.face_count == before) continue;
+        if (texture != nullptr) {
+            OpenGL::Face* face = mesh.first_face; // new faces are linked at the head
+            face->texture = texture;
+            face->uv0 = texture_map->texture_coordinates(i, 0);
+            face->uv1 = texture_map->texture_coordinates(i, 1);
+            face->uv2 = texture_map->texture_coordinates(i, 2);
+            mesh.textured = 1;
+        }
         int entry = -1;
         if (colour_map != nullptr && i < colour_map->ColourIndex.count())
             entry = colour_map->ColourIndex[static_cast<uint32_t>(i)];

@@ -3,6 +3,8 @@
 #include "model/ifc_colour_maps.h"
 #include "model/ifc_face_sets.h"
 #include "model/ifc_point_lists.h"
+#include "model/ifc_surface_textures.h"
+#include "model/ifc_texture_maps.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -160,6 +162,35 @@ BOOST_AUTO_TEST_CASE(shared_face_set_is_built_once_by_concurrent_builders) {
     for (std::thread& t : builders)
         t.join();
     BOOST_TEST(set->mesh.face_count == 12u);
+}
+
+BOOST_AUTO_TEST_CASE(texture_map_gives_each_corner_its_coordinates_and_skips_bad_indexes) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(0.,1.,0.),(1.,1.,0.)),$);\n"
+                             "#2=IFCTRIANGULATEDFACESET(#1,$,.F.,((1,2,3),(2,4,3)),$);\n"
+                             "#3=IFCPIXELTEXTURE(.T.,.T.,'MODULATE',$,$,1,1,3,(\"0FF0000\"));\n"
+                             "#4=IFCTEXTUREVERTEXLIST(((0.,0.),(1.,0.),(0.,1.),(1.,1.)));\n"
+                             "#5=IFCINDEXEDTRIANGLETEXTUREMAP((#3),#2,#4,((1,2,3),(2,9,3)));\n"
+                             "#6=IFCTRIANGULATEDFACESET(#1,$,.F.,((1,2,3)),$);\n"
+                             "#7=IFCINDEXEDTRIANGLETEXTUREMAP((),#6,#4,((1,2,3)));\n") == 0);
+    auto* set = model.get<Ifc_Triangulated_Face_Set>(2);
+    auto* plain = model.get<Ifc_Triangulated_Face_Set>(6);
+    BOOST_REQUIRE(set != nullptr);
+    BOOST_REQUIRE(plain != nullptr);
+    BOOST_TEST(set->texture_map == model.get<Ifc_Indexed_Triangle_Texture_Map>(5));
+    set->build_mesh();
+    BOOST_REQUIRE(set->mesh.face_count == 2u);
+    BOOST_TEST(set->mesh.textured == 1);
+    // The last face made is the first of the list: triple 2, whose second index is bad.
+    const OpenGL::Face* second = set->mesh.first_face;
+    BOOST_TEST(second->texture == model.get<Ifc_Surface_Texture>(3));
+    BOOST_TEST((second->uv0.x == 1 && second->uv0.y == 0));
+    BOOST_TEST((second->uv1.x == 0 && second->uv1.y == 0));
+    BOOST_TEST((second->next->uv2.x == 0 && second->next->uv2.y == 1));
+    plain->build_mesh();
+    BOOST_TEST(plain->mesh.face_count == 1u);
+    BOOST_TEST(plain->mesh.textured == 0);
+    BOOST_TEST(plain->mesh.first_face->texture == nullptr);
 }
 
 BOOST_AUTO_TEST_CASE(sample_face_sets_give_closed_coloured_meshes) {

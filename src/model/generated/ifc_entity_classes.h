@@ -77,6 +77,7 @@
 #include "model/ifc_surfaces.h"
 #include "model/ifc_swept_disk.h"
 #include "model/ifc_swept_solids.h"
+#include "model/ifc_texture_maps.h"
 #include "model/ifc_trimmed_curve.h"
 #include "model/ifc_type_objects.h"
 #include "model/ifc_units.h"

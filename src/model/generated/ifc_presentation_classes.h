@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/generated/ifc_presentation_item.h"
+#include "model/ifc_texture_maps.h"
 
 struct Step_Entity;
 
@@ -60,27 +61,6 @@ public:
 };
 
 // Carries only its base's attributes until its family is written by hand.
-class Ifc_Texture_Coordinate : public Ifc_Presentation_Item {
-public:
-    Ifc_Texture_Coordinate() = default;
-    explicit Ifc_Texture_Coordinate(const Step_Entity& record) : Ifc_Presentation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Indexed_Texture_Map : public Ifc_Texture_Coordinate {
-public:
-    Ifc_Indexed_Texture_Map() = default;
-    explicit Ifc_Indexed_Texture_Map(const Step_Entity& record) : Ifc_Texture_Coordinate(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Indexed_Triangle_Texture_Map : public Ifc_Indexed_Texture_Map {
-public:
-    Ifc_Indexed_Triangle_Texture_Map() = default;
-    explicit Ifc_Indexed_Triangle_Texture_Map(const Step_Entity& record) : Ifc_Indexed_Texture_Map(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
 class Ifc_Texture_Map : public Ifc_Texture_Coordinate {
 public:
     Ifc_Texture_Map() = default;
@@ -92,11 +72,4 @@ class Ifc_Texture_Vertex : public Ifc_Presentation_Item {
 public:
     Ifc_Texture_Vertex() = default;
     explicit Ifc_Texture_Vertex(const Step_Entity& record) : Ifc_Presentation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Texture_Vertex_List : public Ifc_Presentation_Item {
-public:
-    Ifc_Texture_Vertex_List() = default;
-    explicit Ifc_Texture_Vertex_List(const Step_Entity& record) : Ifc_Presentation_Item(record) {}
 };
