@@ -36,7 +36,7 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     check_multiple_parents(tree);
     Geometry_Build_Options geometry = options.geometry;
     if (!geometry.cancelled) geometry.cancelled = options.cancelled;
-    report.geometry_result = build_geometry(tree, true, geometry, &report.geometry);
+    report.geometry_result = build_geometry(tree, options.is_model, geometry, &report.geometry);
     return report.geometry_result;
 }
 

@@ -24,6 +24,9 @@ struct Model_Load_Options {
     // Asked during the long steps; true cancels the load (result 3).
     std::function<bool()> cancelled;
     Geometry_Build_Options geometry;
+    // The file opens the model: the model offset becomes the centre of its box. A file added
+    // to an open model keeps the offset in force.
+    bool is_model = true;
 };
 
 struct Model_Load_Report {

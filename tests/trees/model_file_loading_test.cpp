@@ -2,11 +2,13 @@
 // and cancels that leave no model behind, and the relations dump's name.
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
+#include "trees/model_merge.h"
 #include "trees/spatial_tree_build.h"
 
 #include "core/ui_services.h"
 #include "geometry/solid.h"
 #include "model/ifc_product.h"
+#include "model/ifc_project.h"
 #include "model/ifc_tree_node.h"
 #include "platform/unicode_string.h"
 #include "step/generated/ifc_entity_types.h"
@@ -322,6 +324,47 @@ BOOST_AUTO_TEST_CASE(styled_items_win_over_material_colours) {
     BOOST_TEST((wall->solids[0]->colour == OpenGL::Color{255, 0, 0, 255}));
     BOOST_TEST((wall->solids[0]->second_colour == OpenGL::Color{127, 0, 0, 255}));
     BOOST_TEST((slab->solids[0]->colour == OpenGL::Color{0, 0, 255, 128}));
+}
+
+BOOST_AUTO_TEST_CASE(two_files_of_one_project_merge_with_ids_above_the_highest) {
+    Loaded_Model model;
+    BOOST_TEST_REQUIRE(
+        model.load(sample("buildingsmart-community-Sample-Test-Files/ROOT-kalkzandsteen.ifczip")) ==
+        model_load_ok);
+    const uint32_t highest = model.tree.highest_id();
+    const uint32_t first_products = model.report.geometry.products;
+    {
+        Ifc_Tree second;
+        Ifc_File file;
+        file.path = UnicodeString::from_utf8(
+            sample("buildingsmart-community-Sample-Test-Files/ROOT-houten kozijnen.ifczip"));
+        Model_Load_Options options;
+        options.is_model = false;
+        Model_Load_Report report;
+        BOOST_TEST_REQUIRE(load_model(second, file, options, &report) == model_load_ok);
+        merge_model_tree(model.tree, second);
+        BOOST_TEST((second.first() == nullptr));
+        BOOST_TEST(report.geometry.products + first_products > first_products);
+    }
+    auto* first_root = static_cast<Ifc_Tree_Node*>(model.tree.first());
+    auto* second_root = static_cast<Ifc_Tree_Node*>(model.tree.last_root());
+    BOOST_TEST_REQUIRE(second_root != first_root);
+    BOOST_TEST(second_root->type_code == IfcProject);
+    const auto* project = dynamic_cast<Ifc_Project*>(second_root->entity);
+    BOOST_TEST_REQUIRE(project != nullptr);
+    BOOST_TEST(project->first_id == int32_t(highest + 1));
+    uint32_t moved = 0;
+    const Smp_Node* end = second_root->last_descendant();
+    for (Smp_Node* n = second_root;; n = n->next()) {
+        auto* node = static_cast<Ifc_Tree_Node*>(n);
+        if (node->entity != nullptr) {
+            ++moved;
+            BOOST_TEST(node->entity->id > int32_t(highest));
+            BOOST_TEST(model.tree.entities.at(node->entity->id) == node->entity);
+        }
+        if (n == end) break;
+    }
+    BOOST_TEST(moved > 100u);
 }
 
 BOOST_AUTO_TEST_CASE(relations_dump_lists_the_placing_relationships_by_global_id_hash) {
