@@ -254,6 +254,14 @@ bool Ifc_Alignment_Curve::point_at_distance(double distance, OpenGL::Vector3d& o
     return true;
 }
 
+double Ifc_Alignment_Curve::next_step_length(double distance) {
+    if (horizontal == nullptr) return DBL_MAX;
+    const double h = horizontal->next_step_length(distance);
+    if (h < 0.0001 || h == DBL_MAX) return DBL_MAX;
+    const double v = vertical != nullptr ? vertical->next_step_length(distance) : DBL_MAX;
+    return v > 0 && v <= h ? v : h;
+}
+
 OpenGL::Vector3d Ifc_Alignment_Curve::point_at_parameter(double t) {
     if (horizontal == nullptr) return OpenGL::Vector3d(0, 0, 0);
     if (horizontal_samples.count() == 0 || (vertical != nullptr && profile_points.count() == 0)) build_mesh();

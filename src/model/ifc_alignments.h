@@ -70,6 +70,9 @@ public:
     void discretize() override;
     void build_points() override;
     bool point_at_distance(double distance, OpenGL::Vector3d& out) override;
+    // The step of the station walk at a distance: the horizontal's, shortened to the
+    // vertical's; DBL_MAX beyond the horizontal layout.
+    double next_step_length(double distance) override;
     OpenGL::Vector3d point_at_parameter(double t) override;
     double length_at_parameter(double t) override { return t < 0 ? -t : t; }
 

@@ -9,6 +9,7 @@
 #include "step/step_reader_state.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -86,6 +87,32 @@ Section_Offsets mix(const Section_Offsets& a, const Section_Offsets& b, double g
     return Section_Offsets{a.longitudinal + (b.longitudinal - a.longitudinal) * g,
                            a.lateral + (b.lateral - a.lateral) * g,
                            a.vertical + (b.vertical - a.vertical) * g};
+}
+
+// The stations of the directrix from the first section to the last: where the
+// curve's own steps land, and every section distance. The walk covers only this
+// stretch and asks the directrix nothing but points and steps, so solids that
+// share one alignment neither walk all of it each time nor rewrite its station
+// lists while another builder thread reads them.
+void walk_stations(Ifc_Curve& directrix, const std::vector<double>& d, std::vector<double>& s,
+                   std::vector<OpenGL::Vector3d>& b) {
+    const double end = d.back();
+    std::size_t next = 1;
+    double at = d.front();
+    for (uint32_t count = 0; count < max_section_stations; ++count) {
+        OpenGL::Vector3d p(0, 0, 0);
+        if (directrix.point_at_distance(at, p)) {
+            s.push_back(at);
+            b.push_back(p);
+        }
+        if (at >= end - 0.001) return;
+        while (next < d.size() && d[next] <= at + 0.001)
+            ++next;
+        double step = directrix.next_step_length(at);
+        if (!(step >= 0.0001) || !std::isfinite(step)) step = DBL_MAX;
+        const double target = next < d.size() ? d[next] : end;
+        at = step < target - at ? at + step : target;
+    }
 }
 
 } // namespace
@@ -172,21 +199,9 @@ void Ifc_Sectioned_Solid_Horizontal::build_mesh() {
                 std::swap(sections[i], sections[i + 1]);
                 std::swap(positions[i], positions[i + 1]);
             }
-    Dptr_vct<double> required;
-    for (std::size_t i = 0; i < m; ++i)
-        required.add(d[i]);
-    directrix->discretize_at_stations(required);
-    const Dptr_vct<double>* stations = directrix->station_distances();
-    const Dptr_vct<OpenGL::Vector3d>* points = directrix->sampled_directions();
-    if (stations == nullptr || points == nullptr) return;
-    // The stations within the range, with their 3-D points.
     std::vector<double> s;
     std::vector<OpenGL::Vector3d> b;
-    for (uint32_t k = 0; k < stations->count() && k < points->count(); ++k)
-        if ((*stations)[k] >= d[0] - 0.001 && (*stations)[k] <= d[m - 1] + 0.001) {
-            s.push_back((*stations)[k]);
-            b.push_back((*points)[k]);
-        }
+    walk_stations(*directrix, d, s, b);
     Section_Offsets offsets;
     std::vector<Section_Offsets> a(m);
     for (std::size_t i = 0; i < m; ++i) {

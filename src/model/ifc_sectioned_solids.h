@@ -13,6 +13,9 @@
 
 class Ifc_Curve;
 
+// A sectioned solid stops adding rings after this many stations.
+constexpr uint32_t max_section_stations = 1u << 20;
+
 // Offsets of a cross section from its station, each 0 when absent.
 struct Section_Offsets {
     double longitudinal = 0;

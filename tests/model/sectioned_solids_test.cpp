@@ -109,3 +109,32 @@ BOOST_AUTO_TEST_CASE(open_cross_profiles_give_no_faces) {
 }
 
 BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(sectioned_solids_on_arcs)
+
+// On an arc the loft takes the curve's own steps (an eighth of the arc) between the
+// two sections, and every ring lies on the arc.
+BOOST_AUTO_TEST_CASE(loft_on_an_arc_follows_its_steps) {
+    Model_Fixture model;
+    BOOST_REQUIRE_EQUAL(
+        model.load("#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCCIRCULARARCSEGMENT2D(#1,0.,80.,100.,.T.);\n"
+                   "#3=IFCALIGNMENT2DHORIZONTALSEGMENT(.F.,$,$,#2);\n#4=IFCALIGNMENT2DHORIZONTAL(0.,(#3));\n"
+                   "#6=IFCALIGNMENT2DVERSEGLINE(.F.,$,$,0.,80.,0.,0.);\n#7=IFCALIGNMENT2DVERTICAL((#6));\n"
+                   "#5=IFCALIGNMENTCURVE(#4,#7,$);\n#30=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,2.,1.);\n"
+                   "#20=IFCDISTANCEEXPRESSION(0.,$,$,$,.T.);\n#21=IFCDISTANCEEXPRESSION(80.,$,$,$,.T.);\n"
+                   "#40=IFCSECTIONEDSOLIDHORIZONTAL(#5,(#30,#30),(#20,#21),$);\n",
+                   "IFC4X1"),
+        0);
+    auto* solid = model.get<Ifc_Sectioned_Solid_Horizontal>(40);
+    BOOST_REQUIRE(solid != nullptr);
+    solid->build_mesh();
+    BOOST_TEST(closed_and_oriented(solid->mesh));
+    // Eight rings of the four sides, two triangles each, and two caps of two.
+    BOOST_TEST(solid->mesh.face_count == 8u * 4 * 2 + 4);
+    for (const OpenGL::Face* f = solid->mesh.first_face; f != nullptr; f = f->next) {
+        const double r = std::hypot(f->p0.x, f->p0.y - 100);
+        BOOST_TEST((r > 99 - 1e-6 && r < 101 + 1e-6));
+    }
+}
+
+BOOST_AUTO_TEST_SUITE_END()
