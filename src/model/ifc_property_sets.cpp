@@ -8,12 +8,17 @@
 #include "core/number_format.h"
 #include "core/strings_pool.h"
 #include "platform/unicode_string.h"
+#include "step/ifc_type_captions.h"
 #include "step/step_entity.h"
 #include "step/step_id_map.h"
 
+#include <memory>
+
 namespace {
 
-constexpr int16_t attribute_row_type = 436; // IfcPropertySingleValue
+constexpr int16_t attribute_row_type = 436;  // IfcPropertySingleValue
+constexpr int16_t property_set_type = 434;   // IfcPropertySet
+constexpr int16_t property_branch_type = 17; // KV_PropertyBranch
 
 void read_reference_list(const Step_Entity& record, uint32_t i, Dptr_vct<Ifc_Node*>& list) {
     const uint32_t count = record.list_count(i);
@@ -172,4 +177,42 @@ Ifc_Physical_Complex_Quantity::Ifc_Physical_Complex_Quantity(const Step_Entity& 
 
 void Ifc_Physical_Complex_Quantity::get_display_text(UnicodeString& out) const {
     out = UnicodeString(Usage == nullptr ? u"" : Usage);
+}
+
+Ifc_Tree_Node* get_or_create_property_node(Ifc_Node* entity) {
+    if (entity == nullptr) return nullptr;
+    if (Ifc_Tree_Node* node = entity->get_tree_node()) return node;
+    auto holder = std::make_unique<Ifc_Tree_Node>(0, property_branch_type);
+    holder->entity = entity;
+    entity->set_tree_node(holder.get());
+    if (entity->get_tree_node() != holder.get()) return nullptr;
+    return holder.release();
+}
+
+Ifc_Tree_Node* new_property_set_node(int type_code, const UnicodeString& name, uint8_t kind) {
+    auto* set = new Ifc_Property_Set();
+    set->id = static_cast<int32_t>(new_step_id());
+    set->type_code = property_set_type;
+    set->kind = kind;
+    const UnicodeString text =
+        name.is_empty() ? UnicodeString(u"<") + ifc_type_caption(type_code) + u">" : name;
+    set->name = current_strings_pool->add(text);
+    if (!register_entity(set)) {
+        delete set;
+        return nullptr;
+    }
+    auto* node = new Ifc_Tree_Node(static_cast<uint32_t>(set->id), property_set_type);
+    node->entity = set;
+    node->set_expanded(true);
+    return node;
+}
+
+Ifc_Tree_Node* add_property_set_to_node(Ifc_Tree_Node* node, const UnicodeString& name, uint8_t kind) {
+    if (node == nullptr || node->entity == nullptr) return nullptr;
+    Ifc_Tree_Node* holder = get_or_create_property_node(node->entity);
+    if (holder == nullptr) return nullptr;
+    holder->set_children_hidden(true);
+    Ifc_Tree_Node* set = new_property_set_node(node->entity->type_code, name, kind);
+    if (set != nullptr) holder->add_child(set);
+    return set;
 }

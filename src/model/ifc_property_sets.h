@@ -4,6 +4,7 @@
 
 #include "core/dptr_vct.h"
 #include "model/ifc_roots.h"
+#include "platform/unicode_string.h"
 
 #include <cstdint>
 
@@ -133,3 +134,15 @@ class Ifc_Quantity_Number : public Ifc_Kind_Quantity<0> {
 public:
     using Ifc_Kind_Quantity::Ifc_Kind_Quantity;
 };
+
+// The node that holds an entity's property sets: its own, else a new holder node (STEP id 0,
+// KV_PropertyBranch) attached to it. Null for a null entity and for an entity class that
+// keeps no property node (nothing would own the holder).
+Ifc_Tree_Node* get_or_create_property_node(Ifc_Node* entity);
+// A synthetic property set (IfcPropertySet under a fresh STEP id, registered in the current
+// entity table) held by a new expanded node of that id. An empty name gives "<caption>" of
+// the type code. Null when the current table refuses the set.
+Ifc_Tree_Node* new_property_set_node(int type_code, const UnicodeString& name, uint8_t kind);
+// new_property_set_node for the node's entity, appended under the entity's property node,
+// whose children are then shown. Null for a node without entity.
+Ifc_Tree_Node* add_property_set_to_node(Ifc_Tree_Node* node, const UnicodeString& name, uint8_t kind);

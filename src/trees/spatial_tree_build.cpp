@@ -10,6 +10,7 @@
 #include "model/ifc_product.h"
 #include "model/ifc_product_representation.h"
 #include "model/ifc_project.h"
+#include "model/ifc_property_sets.h"
 #include "model/ifc_representation_item.h"
 #include "model/ifc_representations.h"
 #include "model/ifc_styles.h"
@@ -25,8 +26,7 @@
 
 namespace {
 
-constexpr int16_t layer_node_type = 10;      // KV_LayerNode
-constexpr int16_t property_branch_type = 17; // KV_PropertyBranch
+constexpr int16_t layer_node_type = 10; // KV_LayerNode
 constexpr int message_reading_failed = 48;
 
 // The open relations dump of the one build that runs; null while none is open.
@@ -412,17 +412,6 @@ Ifc_Tree_Node* tree_node_by_id(int32_t id) {
     if (id <= 0) return nullptr;
     if (Ifc_Tree_Node* node = node_table_lookup(static_cast<uint32_t>(id))) return node;
     return tree_node_for_record(record_of(id));
-}
-
-Ifc_Tree_Node* get_or_create_property_node(Ifc_Node* entity) {
-    if (entity == nullptr) return nullptr;
-    if (Ifc_Tree_Node* node = entity->get_tree_node()) return node;
-    auto holder = std::make_unique<Ifc_Tree_Node>(0, property_branch_type);
-    holder->entity = entity;
-    entity->set_tree_node(holder.get());
-    // An entity class without a property node keeps none: nothing would own the holder.
-    if (entity->get_tree_node() != holder.get()) return nullptr;
-    return holder.release();
 }
 
 int build_spatial_tree(Ifc_Tree& tree, const Spatial_Tree_Options& options) {

@@ -38,6 +38,3 @@ int build_spatial_tree(Ifc_Tree& tree, const Spatial_Tree_Options& options);
 
 // The spatial node of a STEP id: the registered node, else a new one made with its entity.
 Ifc_Tree_Node* tree_node_by_id(int32_t id);
-// The node that holds an entity's property sets: its own, else a new holder node (STEP id 0,
-// KV_PropertyBranch) attached to it. Null for a null entity.
-Ifc_Tree_Node* get_or_create_property_node(Ifc_Node* entity);

@@ -1,6 +1,7 @@
 // Property values, their texts, units and comparison; property sets and quantities.
 #include "model/ifc_properties.h"
 #include "model/ifc_property_sets.h"
+#include "model/ifc_tree_node.h"
 #include "model/ifc_units.h"
 #include "model/ifc_value.h"
 
@@ -8,6 +9,7 @@
 
 #include "core/kv_buff.h"
 #include "platform/unicode_string.h"
+#include "step/ifc_type_captions.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -199,6 +201,28 @@ BOOST_AUTO_TEST_CASE(properties_and_quantities_round_trip_through_the_cache) {
     BOOST_TEST(display(&table) == "[(1; a)]");
     BOOST_TEST(display(&area) == "12.5");
     BOOST_TEST(UnicodeString(set.get_global_id()).to_utf8() == "3Gtmbfwnn0gxaGBVeWVCUx");
+}
+
+BOOST_AUTO_TEST_CASE(synthetic_set_without_name_is_named_after_the_entity_type) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load("#1=IFCWALL('2Xj8ZrZ0nB8fKq2b8d0008',$,'Wall A',$,$,$,$,$,$);\n") == 0);
+    Ifc_Node* wall = model.by_number(1);
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    Ifc_Tree_Node node(static_cast<uint32_t>(wall->id), wall->type_code);
+    node.entity = wall;
+    Ifc_Tree_Node* set = add_property_set_to_node(&node, UnicodeString(), property_set_from_file);
+    BOOST_TEST_REQUIRE(set != nullptr);
+    BOOST_TEST(UnicodeString(set->entity->get_name()).to_utf8() ==
+               "<" + ifc_type_caption(wall->type_code).to_utf8() + ">");
+    BOOST_TEST(set->parent() == wall->get_tree_node());
+    BOOST_TEST(entity_by_id(static_cast<int32_t>(set->step_id)) == set->entity);
+    // A second set goes to the same holder.
+    Ifc_Tree_Node* named =
+        add_property_set_to_node(&node, UnicodeString(u" Location"), property_set_from_file);
+    BOOST_TEST_REQUIRE(named != nullptr);
+    BOOST_TEST(named->parent() == set->parent());
+    BOOST_TEST(UnicodeString(named->entity->get_name()).to_utf8() == " Location");
+    node.entity = nullptr;
 }
 
 BOOST_AUTO_TEST_CASE(a_lying_value_count_in_the_cache_is_refused) {
