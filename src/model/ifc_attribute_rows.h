@@ -1,0 +1,80 @@
+// Attribute rows of the property panel: an entity's own attributes shown as
+// synthetic IfcPropertySingleValue entities, each with a fresh STEP id and its own
+// tree node, under a " Element Specific" group of the pseudo-type IfcKvPropertySet.
+// Every function works on the current model's entity table, tree-node table and
+// string pool (GUI thread only). A null parent makes the row without linking it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+class Ifc_Node;
+class Ifc_Object_Definition;
+class Ifc_Property_Single_Value;
+class Ifc_Tree_Node;
+struct Ifc_Value;
+
+// Type code of attribute rows and of their nodes (IfcPropertySingleValue).
+constexpr int16_t attribute_row_type = 436;
+// Type code that marks a group of an object's own attributes (IfcKvPropertySet).
+constexpr int16_t element_specific_group_type = 934;
+// Type code of holder roots (KV_PropertyBranch).
+constexpr int16_t property_branch_type = 17;
+// The caption of the group, with its leading blank.
+inline constexpr const char16_t* element_specific_caption = u" Element Specific";
+
+// The row entity, registered, with its node appended to the parent; the value is
+// left for the caller. The node is stored through node_out when it is not null.
+// Throws Exception when the current entity table refuses the row.
+Ifc_Property_Single_Value* new_attribute_row(Ifc_Tree_Node* parent, const char16_t* caption,
+                                             Ifc_Tree_Node** node_out = nullptr);
+
+// A text row (kind 3); a null text gives the pool's shared empty text. Returns the node.
+Ifc_Tree_Node* add_text_row(Ifc_Tree_Node* parent, const char16_t* caption, const char16_t* text);
+// Nothing, and null, for a null or empty text.
+Ifc_Tree_Node* add_nonempty_text_row(Ifc_Tree_Node* parent, const char16_t* caption, const char16_t* text);
+// The text the pointer points to; a null pointer counts as empty.
+Ifc_Tree_Node* add_wide_text_row(Ifc_Tree_Node* parent, const char16_t* caption, const char16_t* const* text);
+// An 8-bit text (UTF-8 on this platform); null counts as empty.
+Ifc_Tree_Node* add_ansi_text_row(Ifc_Tree_Node* parent, const char16_t* caption, const char* text);
+Ifc_Tree_Node* add_int_row(Ifc_Tree_Node* parent, const char16_t* caption, int32_t value);
+void add_optional_int_row(Ifc_Tree_Node* parent, const char16_t* caption,
+                          const std::optional<int32_t>& value);
+Ifc_Tree_Node* add_bool_row(Ifc_Tree_Node* parent, const char16_t* caption, uint8_t value);
+void add_optional_bool_row(Ifc_Tree_Node* parent, const char16_t* caption, const std::optional<bool>& value);
+// A number of the given value kind (2 real, 9 length, 10 area ...).
+Ifc_Tree_Node* add_measure_row(Ifc_Tree_Node* parent, const char16_t* caption, double value, uint8_t kind);
+void add_optional_measure_row(Ifc_Tree_Node* parent, const char16_t* caption,
+                              const std::optional<double>& value, uint8_t kind);
+Ifc_Tree_Node* add_length_row(Ifc_Tree_Node* parent, const char16_t* caption, double value);
+void add_optional_length_row(Ifc_Tree_Node* parent, const char16_t* caption,
+                             const std::optional<double>& value);
+inline void add_optional_length_value_row(Ifc_Tree_Node* parent, const char16_t* caption,
+                                          const std::optional<double>& value) {
+    add_optional_length_row(parent, caption, value);
+}
+void add_optional_area_row(Ifc_Tree_Node* parent, const char16_t* caption,
+                           const std::optional<double>& value);
+// The literal of an enumeration index as text; nothing for -1 or an unknown index.
+void add_enum_row(Ifc_Tree_Node* parent, const char16_t* caption, int16_t index);
+// As add_enum_row, but USERDEFINED with a text shows the text.
+void add_enum_or_user_defined_row(Ifc_Tree_Node* parent, const char16_t* caption, int16_t index,
+                                  const char16_t* user_text);
+void add_optional_enum_row(Ifc_Tree_Node* parent, const char16_t* caption,
+                           const std::optional<int16_t>& index);
+// Kind, payload and flag copied from the value; Unit set to the entity (may be null).
+void add_value_row(Ifc_Tree_Node* parent, const char16_t* caption, const Ifc_Value& value, Ifc_Node* unit);
+
+// A new " Element Specific" group inserted as the first child of the entity's tree
+// node (made with id 0 and type 17 when it has none). Each call adds one group.
+Ifc_Tree_Node* add_element_specific_node(Ifc_Object_Definition* entity);
+// The holder's " Element Specific" group: its first child when that is one, else a
+// new one inserted first; a null holder first gets a root node (id 0, type 17).
+Ifc_Tree_Node* open_element_specific_node(Ifc_Tree_Node*& holder);
+// Removes the group when it stayed empty, then the holder when it has no child left.
+void close_element_specific_node(Ifc_Tree_Node*& holder);
+// Appends a group that has rows to the parent; deletes an empty one.
+void add_group_node_if_not_empty(Ifc_Tree_Node* parent, Ifc_Tree_Node* group);
+// A group node (type 934, expanded, unregistered) for a registered property-set
+// entity named by the caption, as " Element Specific" groups are made.
+Ifc_Tree_Node* new_element_specific_group(const char16_t* caption = element_specific_caption);
