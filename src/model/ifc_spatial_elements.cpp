@@ -1,10 +1,12 @@
 #include "model/ifc_spatial_elements.h"
 
+#include "model/ifc_attribute_rows.h"
 #include "model/ifc_entity_registry.h"
 #include "model/ifc_roots.h"
 
 #include "core/kv_buff.h"
 #include "step/step_entity.h"
+#include "step/step_reader_state.h"
 
 #include <type_traits>
 
@@ -149,4 +151,50 @@ void Ifc_Spatial_Zone::write_cache(KvBuff& record, KvBuff& scratch, int file) {
 void Ifc_Spatial_Zone::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Spatial_Element::read_cache(record, scratch);
     PredefinedType = read_short_block(record, scratch);
+}
+
+// ---------------------------------------------------------------- property panel
+
+Ifc_Tree_Node* Ifc_Spatial_Element::panel_group(Ifc_Tree_Node* node) {
+    return node != nullptr ? node : add_element_specific_node(this);
+}
+
+void Ifc_Spatial_Element::fill_property_panel(Ifc_Tree_Node* node) {
+    node = panel_group(node);
+    Ifc_Product::fill_property_panel(node);
+    add_nonempty_text_row(node, u"LongName", LongName);
+}
+
+void Ifc_External_Spatial_Element::fill_property_panel(Ifc_Tree_Node* node) {
+    node = panel_group(node);
+    Ifc_External_Spatial_Structure_Element::fill_property_panel(node);
+    add_enum_row(node, u"PredefinedType", PredefinedType);
+}
+
+void Ifc_Spatial_Structure_Element::fill_property_panel(Ifc_Tree_Node* node) {
+    node = panel_group(node);
+    Ifc_Spatial_Element::fill_property_panel(node);
+    if (CompositionType.set) add_optional_enum_row(node, u"CompositionType", CompositionType.value);
+}
+
+void Ifc_Facility_Part::fill_property_panel(Ifc_Tree_Node* node) {
+    node = panel_group(node);
+    Ifc_Spatial_Structure_Element::fill_property_panel(node);
+    add_enum_row(node, u"PredefinedType", predefined_type);
+    add_enum_row(node, u"UsageType", usage_type);
+    close_element_specific_node(property_node);
+}
+
+void Ifc_Space::fill_property_panel(Ifc_Tree_Node* node) {
+    node = panel_group(node);
+    Ifc_Spatial_Structure_Element::fill_property_panel(node);
+    add_enum_row(node, current_schema == 1 ? u"InteriorOrExteriorSpace" : u"PredefinedType", PredefinedType);
+    if (ElevationWithFlooring.set)
+        add_optional_length_value_row(node, u"ElevationWithFlooring", ElevationWithFlooring.value);
+}
+
+void Ifc_Spatial_Zone::fill_property_panel(Ifc_Tree_Node* node) {
+    node = panel_group(node);
+    Ifc_Spatial_Element::fill_property_panel(node);
+    add_enum_row(node, u"PredefinedType", PredefinedType);
 }

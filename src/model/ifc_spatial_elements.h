@@ -13,8 +13,14 @@ public:
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    // After the product's rows: "LongName" when not empty. A null node takes the
+    // entity's " Element Specific" group.
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     Pooled_Text LongName = nullptr;
+
+protected:
+    Ifc_Tree_Node* panel_group(Ifc_Tree_Node* node);
 };
 
 class Ifc_External_Spatial_Structure_Element : public Ifc_Spatial_Element {
@@ -31,6 +37,7 @@ public:
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     int16_t PredefinedType = -1;
 };
@@ -48,6 +55,7 @@ public:
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     // Sub-version 0 kept LongName in a block right after the product's.
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     // Always set; -1 when the file gives no enumeration.
     Optional_Enum CompositionType;
@@ -61,6 +69,7 @@ public:
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     int16_t usage_type = -1;
     int16_t predefined_type = -1;
@@ -74,6 +83,8 @@ public:
     // Its block repeats the Description; PredefinedType and the elevation are not kept.
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    // IFC2X3 files name the enumeration "InteriorOrExteriorSpace".
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     int16_t PredefinedType = -1;
     Optional_Number ElevationWithFlooring;
@@ -86,6 +97,7 @@ public:
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     int16_t PredefinedType = -1;
 };

@@ -1,11 +1,13 @@
 #include "model/ifc_type_objects.h"
 
+#include "model/ifc_attribute_rows.h"
 #include "model/ifc_entity_registry.h"
 #include "model/ifc_entity_trees.h"
 #include "model/ifc_tree_node.h"
 
 #include "core/kv_buff.h"
 #include "step/generated/ifc_entity_types.h"
+#include "step/ifc_type_registry.h"
 #include "step/step_entity.h"
 
 namespace {
@@ -89,6 +91,21 @@ void Ifc_Type_Product::read_cache(KvBuff& record, KvBuff& scratch) {
     Tag = read_interned_wstr(scratch);
 }
 
+Ifc_Tree_Node* Ifc_Type_Product::open_type_product_rows() {
+    Ifc_Type_Object::build_type_properties();
+    Ifc_Tree_Node* group = open_element_specific_node(tree_node);
+    add_nonempty_text_row(group, u"Name", name);
+    add_nonempty_text_row(group, u"Description", description);
+    add_nonempty_text_row(group, u"Tag", Tag);
+    add_ansi_text_row(group, u"IfcEntity", std::string(ifc_type_name(type_code)).c_str());
+    return group;
+}
+
+void Ifc_Type_Product::build_type_properties() {
+    open_type_product_rows();
+    close_element_specific_node(tree_node);
+}
+
 Ifc_Element_Type::Ifc_Element_Type(const Step_Entity& record) : Ifc_Type_Product(record) {
     if (record.param_count() > 8) ElementType = pooled_or_null(record.get_string(8));
     PredefinedType = record.get_enum(9);
@@ -109,6 +126,17 @@ void Ifc_Element_Type::read_cache(KvBuff& record, KvBuff& scratch) {
     ElementType = scratch.remaining() >= 2 ? read_pooled_text(scratch) : nullptr;
 }
 
+// TODO(issue 7): one node per property set of HasPropertySets, filled by the set's
+// own rows, once property sets give them.
+void Ifc_Element_Type::build_type_properties() {
+    Ifc_Tree_Node* group = open_type_product_rows();
+    if (type_code != IfcFurnitureType) {
+        add_nonempty_text_row(group, u"ElementType", ElementType);
+        add_enum_row(group, u"PredefinedType", PredefinedType);
+    }
+    close_element_specific_node(tree_node);
+}
+
 Ifc_Space_Type::Ifc_Space_Type(const Step_Entity& record) : Ifc_Element_Type(record) {
     if (record.param_count() > 10) LongName = pooled_or_null(record.get_string(10));
 }
@@ -124,6 +152,12 @@ void Ifc_Space_Type::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Type_Product::read_cache(record, scratch);
     record.read_buffer(scratch);
     LongName = scratch.remaining() >= 2 ? read_pooled_text(scratch) : nullptr;
+}
+
+void Ifc_Space_Type::build_type_properties() {
+    Ifc_Tree_Node* group = open_type_product_rows();
+    add_nonempty_text_row(group, u"LongName", LongName);
+    close_element_specific_node(tree_node);
 }
 
 Ifc_Door_Window_Style::Ifc_Door_Window_Style(const Step_Entity& record) : Ifc_Type_Product(record) {
@@ -149,4 +183,11 @@ void Ifc_Door_Window_Style::read_cache(KvBuff& record, KvBuff& scratch) {
     record.read_buffer(scratch);
     OperationType = scratch.read_short_or(-1);
     ConstructionType = scratch.read_short_or(-1);
+}
+
+void Ifc_Door_Window_Style::build_type_properties() {
+    Ifc_Tree_Node* group = open_type_product_rows();
+    add_enum_row(group, u"OperationType", OperationType);
+    add_enum_row(group, u"ConstructionType", ConstructionType);
+    close_element_specific_node(tree_node);
 }

@@ -38,10 +38,16 @@ public:
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    // Rows Name, Description, Tag and IfcEntity in the tree's " Element Specific" group.
+    void build_type_properties() override;
     // Slot 29.
     virtual Pooled_Text get_tag() const { return Tag; }
 
     Pooled_Text Tag = nullptr;
+
+protected:
+    // The type product's rows; the group stays open for the subclass's rows.
+    Ifc_Tree_Node* open_type_product_rows();
 };
 
 class Ifc_Element_Type : public Ifc_Type_Product {
@@ -51,6 +57,7 @@ public:
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    void build_type_properties() override;
     bool is_element_type() const override { return true; }
 
     Pooled_Text ElementType = nullptr;
@@ -66,6 +73,7 @@ public:
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    void build_type_properties() override;
 
     Pooled_Text LongName = nullptr;
 };
@@ -78,6 +86,7 @@ public:
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    void build_type_properties() override;
     bool is_element_type() const override { return true; }
 
     int16_t ConstructionType = -1;
