@@ -326,18 +326,18 @@ BOOST_AUTO_TEST_CASE(styled_items_win_over_material_colours) {
     BOOST_TEST((slab->solids[0]->colour == OpenGL::Color{0, 0, 255, 128}));
 }
 
-BOOST_AUTO_TEST_CASE(two_files_of_one_project_merge_with_ids_above_the_highest) {
+BOOST_AUTO_TEST_CASE(a_second_file_merges_with_ids_above_the_highest) {
+    // Small files keep the sanitizer build quick; the federated pair of large
+    // models is loaded by the benchmark.
     Loaded_Model model;
-    BOOST_TEST_REQUIRE(
-        model.load(sample("buildingsmart-community-Sample-Test-Files/ROOT-kalkzandsteen.ifczip")) ==
-        model_load_ok);
+    BOOST_TEST_REQUIRE(model.load(sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc")) == model_load_ok);
     const uint32_t highest = model.tree.highest_id();
     const uint32_t first_products = model.report.geometry.products;
     {
         Ifc_Tree second;
         Ifc_File file;
         file.path = UnicodeString::from_utf8(
-            sample("buildingsmart-community-Sample-Test-Files/ROOT-houten kozijnen.ifczip"));
+            sample("buildingsmart-community-Sample-Test-Files/ROOT-kalkzandsteen.ifczip"));
         Model_Load_Options options;
         options.is_model = false;
         Model_Load_Report report;
