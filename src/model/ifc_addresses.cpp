@@ -1,6 +1,9 @@
 #include "model/ifc_addresses.h"
 
+#include "model/ifc_attribute_rows.h"
 #include "model/ifc_entity_registry.h"
+#include "model/ifc_property_sets.h"
+#include "model/ifc_tree_node.h"
 
 #include "step/step_entity.h"
 
@@ -10,7 +13,25 @@ Ifc_Address::Ifc_Address(const Step_Entity& record) : Ifc_Node(record) {
     UserDefinedPurpose = pooled_or_null(record.get_string(2));
 }
 
-void Ifc_Address::add_address_rows(Ifc_Tree_Node*) {}
+namespace {
+
+// Type code of the address groups (IfcPostalAddress).
+constexpr int address_group_type = 399;
+
+// The group node appended under the parent; null when none could be made.
+Ifc_Tree_Node* address_group(Ifc_Tree_Node* parent, const char16_t* caption) {
+    Ifc_Tree_Node* group = new_property_set_node(address_group_type, UnicodeString(caption), 0);
+    if (group != nullptr && parent != nullptr) parent->append_child(group);
+    return group;
+}
+
+} // namespace
+
+void Ifc_Address::add_address_rows(Ifc_Tree_Node* parent) {
+    add_enum_row(parent, u"Purpose", Purpose);
+    add_nonempty_text_row(parent, u"Description", Description);
+    add_nonempty_text_row(parent, u"User defined purpose", UserDefinedPurpose);
+}
 
 Ifc_Postal_Address::Ifc_Postal_Address(const Step_Entity& record) : Ifc_Address(record) {
     InternalLocation = pooled_or_null(record.get_string(3));
@@ -30,4 +51,27 @@ Ifc_Telecom_Address::Ifc_Telecom_Address(const Step_Entity& record) : Ifc_Addres
     WWWHomePageURL = pooled_or_null(record.get_string(7));
     // IFC2X3 records end before MessagingIDs.
     if (record.param_count() >= 9) MessagingIDs = join_step_text_list(record, 8);
+}
+
+void Ifc_Postal_Address::add_address_rows(Ifc_Tree_Node* parent) {
+    Ifc_Tree_Node* group = address_group(parent, u"Postal address");
+    Ifc_Address::add_address_rows(group);
+    add_nonempty_text_row(group, u"Internal location", InternalLocation);
+    add_nonempty_text_row(group, u"Address lines", AddressLines);
+    add_nonempty_text_row(group, u"Postal box", PostalBox);
+    add_nonempty_text_row(group, u"Town", Town);
+    add_nonempty_text_row(group, u"Region", Region);
+    add_nonempty_text_row(group, u"Postal code", PostalCode);
+    add_nonempty_text_row(group, u"Country", Country);
+}
+
+void Ifc_Telecom_Address::add_address_rows(Ifc_Tree_Node* parent) {
+    Ifc_Tree_Node* group = address_group(parent, u"Telecom address");
+    Ifc_Address::add_address_rows(group);
+    add_nonempty_text_row(group, u"Telephone numbers", TelephoneNumbers);
+    add_nonempty_text_row(group, u"Facsimile numbers", FacsimileNumbers);
+    add_nonempty_text_row(group, u"Pager number", PagerNumber);
+    add_nonempty_text_row(group, u"Electronic mail addresses", ElectronicMailAddresses);
+    add_nonempty_text_row(group, u"www home page ulr", WWWHomePageURL);
+    add_nonempty_text_row(group, u"Messaging ids", MessagingIDs);
 }

@@ -9,7 +9,7 @@ public:
     Ifc_Address() = default;
     explicit Ifc_Address(const Step_Entity& record);
 
-    // Slot 29. TODO(issue 8): the rows of the property panel once tree nodes exist.
+    // Slot 29: the address's rows under the node of the entity that holds it.
     virtual void add_address_rows(Ifc_Tree_Node* parent);
 
     int16_t Purpose = -1;
@@ -21,6 +21,9 @@ class Ifc_Postal_Address : public Ifc_Address {
 public:
     Ifc_Postal_Address() = default;
     explicit Ifc_Postal_Address(const Step_Entity& record);
+
+    // In a "Postal address" group of its own.
+    void add_address_rows(Ifc_Tree_Node* parent) override;
 
     Pooled_Text InternalLocation = nullptr;
     Pooled_Text AddressLines = nullptr;
@@ -35,6 +38,9 @@ class Ifc_Telecom_Address : public Ifc_Address {
 public:
     Ifc_Telecom_Address() = default;
     explicit Ifc_Telecom_Address(const Step_Entity& record);
+
+    // In a "Telecom address" group of its own.
+    void add_address_rows(Ifc_Tree_Node* parent) override;
 
     Pooled_Text TelephoneNumbers = nullptr;
     Pooled_Text FacsimileNumbers = nullptr;

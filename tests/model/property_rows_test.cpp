@@ -2,6 +2,8 @@
 // type objects.
 #include "model_test_support.h"
 
+#include "model/ifc_addresses.h"
+#include "model/ifc_entity_trees.h"
 #include "model/ifc_spatial_elements.h"
 #include "model/ifc_tree_node.h"
 #include "model/ifc_type_objects.h"
@@ -90,6 +92,23 @@ BOOST_AUTO_TEST_CASE(type_property_tree_round_trips_through_the_cache) {
     BOOST_TEST(cache_round_trips(*type, back));
     BOOST_TEST(back.get_tree_node() != nullptr);
     BOOST_TEST(has(row_names(back.get_tree_node()), u"LongName"));
+}
+
+BOOST_AUTO_TEST_CASE(postal_address_rows_sit_in_a_group_of_their_own) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCPOSTALADDRESS(.OFFICE.,$,$,$,('Main St 1'),$,'Town',$,'12345','PL');\n",
+                             "IFC2X3") == 0);
+    auto* address = model.get<Ifc_Postal_Address>(1);
+    BOOST_REQUIRE(address != nullptr);
+    Ifc_Tree_Node parent(0, 17);
+    address->add_address_rows(&parent);
+    BOOST_REQUIRE(parent.child_count() == 1);
+    const std::vector<std::u16string> rows = row_names(&parent);
+    BOOST_TEST(has(rows, u"Purpose"));
+    BOOST_TEST(has(rows, u"Address lines"));
+    BOOST_TEST(has(rows, u"Postal code"));
+    BOOST_TEST(!has(rows, u"Region"));
+    detach_node_entities(&parent);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
