@@ -3,6 +3,7 @@
 #include "model/ifc_addresses.h"
 #include "model/ifc_roots.h"
 #include "model/ifc_spatial_elements.h"
+#include "model/ifc_tree_node.h"
 #include "model/ifc_type_objects.h"
 
 #include "step/generated/ifc_enum_literals.h"
@@ -77,6 +78,21 @@ BOOST_AUTO_TEST_CASE(type_records_round_trip_through_the_cache) {
     Ifc_Door_Window_Style style;
     BOOST_TEST(cache_round_trips(*model.by_number(4), style));
     BOOST_TEST(style.OperationType == IFC_SINGLE_SWING_LEFT);
+}
+
+BOOST_AUTO_TEST_CASE(type_property_tree_is_kept_in_the_cache_and_freed_with_the_type) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCSPACETYPE('0t',$,'S',$,$,$,$,'tag',$,.INTERNAL.,'Long');\n") == 0);
+    auto* type = model.get<Ifc_Space_Type>(1);
+    auto* root = new Ifc_Tree_Node(0, 17);
+    auto* child = new Ifc_Tree_Node(0, 934);
+    root->append_child(child);
+    type->set_tree_node(root);
+    Ifc_Space_Type back;
+    BOOST_TEST(cache_round_trips(*type, back));
+    BOOST_REQUIRE(back.get_tree_node() != nullptr);
+    BOOST_TEST(back.get_tree_node()->child_count() == 1);
+    BOOST_TEST(back.get_tree_node()->type_code == 17);
 }
 
 BOOST_AUTO_TEST_CASE(type_product_of_sub_version_2_has_no_type_blocks) {
