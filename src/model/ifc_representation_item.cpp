@@ -7,25 +7,6 @@
 
 namespace {
 
-void write_colour_entry(KvBuff& block, const Item_Colour& entry) {
-    block.write_byte(entry.set ? 1 : 0);
-    if (!entry.set) return;
-    block.write_byte(entry.colour.red);
-    block.write_byte(entry.colour.green);
-    block.write_byte(entry.colour.blue);
-    block.write_byte(entry.colour.alpha);
-}
-
-// A flag byte missing at the end of the block reads as 0.
-void read_colour_entry(KvBuff& block, Item_Colour& entry) {
-    entry.set = block.read_byte_or(0) != 0;
-    if (!entry.set) return;
-    entry.colour.red = block.read_byte();
-    entry.colour.green = block.read_byte();
-    entry.colour.blue = block.read_byte();
-    entry.colour.alpha = block.read_byte();
-}
-
 void write_point(KvBuff& block, const OpenGL::Vector3d& p) {
     block.write_double(p.x);
     block.write_double(p.y);
@@ -40,6 +21,24 @@ OpenGL::Vector3d read_point(KvBuff& block) {
 }
 
 } // namespace
+
+void write_colour_entry(KvBuff& block, const Item_Colour& entry) {
+    block.write_byte(entry.set ? 1 : 0);
+    if (!entry.set) return;
+    block.write_byte(entry.colour.red);
+    block.write_byte(entry.colour.green);
+    block.write_byte(entry.colour.blue);
+    block.write_byte(entry.colour.alpha);
+}
+
+void read_colour_entry(KvBuff& block, Item_Colour& entry) {
+    entry.set = block.read_byte_or(0) != 0;
+    if (!entry.set) return;
+    entry.colour.red = block.read_byte();
+    entry.colour.green = block.read_byte();
+    entry.colour.blue = block.read_byte();
+    entry.colour.alpha = block.read_byte();
+}
 
 void Ifc_Representation_Item::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Node::write_cache(record, scratch, file);

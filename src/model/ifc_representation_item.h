@@ -38,6 +38,11 @@ struct Item_Colour {
     OpenGL::Color colour{192, 192, 192, 255};
 };
 
+// Cache form of one colour: a flag byte, then red, green, blue and alpha when set.
+void write_colour_entry(KvBuff& block, const Item_Colour& entry);
+// A flag byte missing at the end of the block reads as 0 (no colour).
+void read_colour_entry(KvBuff& block, Item_Colour& entry);
+
 class Ifc_Geometric_Representation_Item : public Ifc_Representation_Item {
 public:
     Ifc_Geometric_Representation_Item();

@@ -27,25 +27,6 @@ bool listed_in_cache(int16_t kind) {
     return stored_under_kind(kind) || stored_as_is(kind) || kind == IfcTessellatedFaceSet;
 }
 
-void write_colour_entry(KvBuff& block, const Item_Colour& entry) {
-    block.write_byte(entry.set ? 1 : 0);
-    if (!entry.set) return;
-    block.write_byte(entry.colour.red);
-    block.write_byte(entry.colour.green);
-    block.write_byte(entry.colour.blue);
-    block.write_byte(entry.colour.alpha);
-}
-
-// A flag byte missing at the end of the block reads as 0.
-void read_colour_entry(KvBuff& block, Item_Colour& entry) {
-    entry.set = block.read_byte_or(0) != 0;
-    if (!entry.set) return;
-    entry.colour.red = block.read_byte();
-    entry.colour.green = block.read_byte();
-    entry.colour.blue = block.read_byte();
-    entry.colour.alpha = block.read_byte();
-}
-
 // A 16-bit count (terminator included), then the 8-bit text and its zero.
 std::string read_counted_ansi(KvBuff& block) {
     if (block.remaining() < 2) return {};
