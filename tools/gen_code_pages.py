@@ -9,12 +9,12 @@ character, as for the lead bytes of code page 932).
 Usage: gen_code_pages.py [--out-root DIR]   (default: the repository root)
 """
 
-import argparse
 import codecs
 import os
 
-REPO_ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-DATA_FILE = os.path.join(REPO_ROOT, "tools", "data", "step_code_pages.txt")
+from table_tools import DATA_DIR, out_root_parser, write_text
+
+DATA_FILE = os.path.join(DATA_DIR, "step_code_pages.txt")
 OUT_FILE = os.path.join("src", "step", "generated", "code_page_tables.cpp")
 
 
@@ -67,13 +67,8 @@ def render(rows):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--out-root", default=REPO_ROOT)
-    args = parser.parse_args()
-    path = os.path.join(args.out_root, OUT_FILE)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8", newline="\n") as f:
-        f.write(render(read_code_pages()))
+    args = out_root_parser(__doc__).parse_args()
+    write_text(args.out_root, OUT_FILE, render(read_code_pages()))
 
 
 if __name__ == "__main__":

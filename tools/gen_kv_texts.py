@@ -9,11 +9,11 @@ the texts as UTF-16 literals written in ASCII escapes.
 Usage: gen_kv_texts.py [--out-root DIR]   (default: the repository root)
 """
 
-import argparse
 import os
 
-REPO_ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-DATA_FILE = os.path.join(REPO_ROOT, "tools", "data", "kv_texts.txt")
+from table_tools import DATA_DIR, out_root_parser, write_text
+
+DATA_FILE = os.path.join(DATA_DIR, "kv_texts.txt")
 OUT_FILE = os.path.join("src", "core", "generated", "kv_texts.cpp")
 
 
@@ -71,13 +71,8 @@ def render(rows):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--out-root", default=REPO_ROOT)
-    args = parser.parse_args()
-    path = os.path.join(args.out_root, OUT_FILE)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8", newline="\n") as f:
-        f.write(render(read_rows()))
+    args = out_root_parser(__doc__).parse_args()
+    write_text(args.out_root, OUT_FILE, render(read_rows()))
 
 
 if __name__ == "__main__":

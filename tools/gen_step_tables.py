@@ -18,13 +18,12 @@ fnv1a() below does.
 Usage: gen_step_tables.py [--out-root DIR]   (default: the repository root)
 """
 
-import argparse
 import os
 import re
-import sys
 
-REPO_ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-DATA_DIR = os.path.join(REPO_ROOT, "tools", "data")
+import table_tools
+from table_tools import read_data
+
 OUT_DIR = os.path.join("src", "step", "generated")
 
 ENTITY_TYPE_COUNT = 1118
@@ -54,12 +53,7 @@ EXTRA_KIND_WORDS = {"IFCTEMPERATUREMEASURE": "TemperatureMeasure"}
 
 
 def fail(message):
-    sys.exit("gen_step_tables: " + message)
-
-
-def read_data(name):
-    with open(os.path.join(DATA_DIR, name), encoding="utf-8") as f:
-        return f.read()
+    table_tools.fail("gen_step_tables", message)
 
 
 def split_list(text):
@@ -438,16 +432,11 @@ def data_header(counts):
 
 
 def write(out_root, name, lines):
-    path = os.path.join(out_root, OUT_DIR, name)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8", newline="\n") as f:
-        f.write("\n".join(lines) + "\n")
+    table_tools.write_text(out_root, os.path.join(OUT_DIR, name), "\n".join(lines) + "\n")
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--out-root", default=REPO_ROOT, help="root under which src/step/generated/ is written")
-    args = parser.parse_args()
+    args = table_tools.out_root_parser(__doc__, "root under which src/step/generated/ is written").parse_args()
 
     type_names = numbered_list("step_entity_types.txt", ENTITY_TYPE_COUNT)
     check_unique("step_entity_types.txt", type_names, fold=True)
