@@ -25,8 +25,8 @@ UnicodeString utf8(const std::string& s) {
     return UnicodeString::from_utf8(s);
 }
 
-// An XDG base folder: the variable when it holds an absolute path (the
-// specification says relative ones are to be ignored), else HOME + fallback.
+// An XDG base folder: the variable when it holds an absolute path (the XDG
+// base-directory rules ignore relative ones), else HOME + fallback.
 UnicodeString xdg_folder(const char* variable, const char* fallback) {
     if (const char* value = std::getenv(variable); value && value[0] == '/') return utf8(value);
     if (const char* home = std::getenv("HOME"); home && home[0] == '/')
