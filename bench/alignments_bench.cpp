@@ -3,22 +3,16 @@
 // The file defaults to the railway sample of the shared models. seconds covers the
 // alignment lines, the placement matrices and the sectioned-solid meshes, not
 // reading the STEP text.
+#include "bench_model.h"
+#include "bench_support.h"
+
 #include "model/ifc_alignment_layouts.h"
 #include "model/ifc_alignments.h"
-#include "model/ifc_entity_registry.h"
-#include "model/ifc_entity_table.h"
 #include "model/ifc_linear_placement.h"
 #include "model/ifc_model_globals.h"
 #include "model/ifc_sectioned_solids.h"
 
-#include "core/strings_pool.h"
 #include "step/generated/ifc_entity_types.h"
-#include "step/ifc_file.h"
-#include "step/step_entity.h"
-#include "step/step_reader.h"
-#include "step/step_reader_state.h"
-#include "step/step_record_table.h"
-#include "step/step_records.h"
 
 #include <chrono>
 #include <cstdio>
@@ -28,23 +22,6 @@
 #include <vector>
 
 namespace {
-
-class Bench_Record_Table : public Step_Record_Table {
-public:
-    bool store(uint32_t id, Step_Entity* record) override {
-        if (id >= items_.size()) items_.resize(id + 1, nullptr);
-        const bool taken = items_[id] != nullptr;
-        items_[id] = record;
-        return taken;
-    }
-    Step_Entity* at(uint32_t id) const override { return id < items_.size() ? items_[id] : nullptr; }
-    uint32_t count() const override { return static_cast<uint32_t>(items_.size()); }
-    void release() override { items_ = {}; }
-    const std::vector<Step_Entity*>& items() const { return items_; }
-
-private:
-    std::vector<Step_Entity*> items_;
-};
 
 // What the spatial-tree build does with the nesting of alignment layouts.
 void nest_alignment_parts(const std::vector<Step_Entity*>& records) {
@@ -79,26 +56,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Bench_Record_Table records;
-    Ifc_Entity_Table entities;
-    KV::Strings_Pool pool;
-    step_record_table = &records;
-    current_entity_table = &entities;
-    current_strings_pool = &pool;
-    Ifc_File file;
-    file.path = u"bench.ifc";
-    if (read_step_file(file, text.data(), text.size()) != step_read_ok) {
+    Bench_Model model;
+    if (!model.load(u"bench.ifc", text.data(), text.size())) {
         std::fprintf(stderr, "%s did not read\n", path.c_str());
         return 1;
     }
-    for (Step_Entity* record : records.items())
-        create_or_find_entity(record);
-    nest_alignment_parts(records.items());
+    nest_alignment_parts(model.records.items());
     std::vector<Ifc_Alignment*> alignments;
     std::vector<Ifc_Linear_Placement*> placements;
     std::vector<Ifc_Sectioned_Solid_Horizontal*> sectioned;
-    for (uint32_t id = 0; id < entities.count(); ++id) {
-        Ifc_Node* entity = entities.at(static_cast<int32_t>(id));
+    for (uint32_t id = 0; id < model.entities.count(); ++id) {
+        Ifc_Node* entity = model.entities.at(static_cast<int32_t>(id));
         if (auto* a = dynamic_cast<Ifc_Alignment*>(entity)) alignments.push_back(a);
         if (auto* p = dynamic_cast<Ifc_Linear_Placement*>(entity)) placements.push_back(p);
         if (auto* s = dynamic_cast<Ifc_Sectioned_Solid_Horizontal*>(entity)) sectioned.push_back(s);
@@ -122,14 +90,9 @@ int main(int argc, char** argv) {
         solid->build_mesh();
         triangles += solid->mesh.face_count;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = seconds_since(start);
     std::printf(
         "alignments=%zu layout_points=%zu placements=%zu sectioned_solids=%zu triangles=%zu seconds=%.3f\n",
         alignments.size(), points, placements.size(), sectioned.size(), triangles, seconds);
-    current_entity_table = nullptr;
-    step_record_table = nullptr;
-    records.release();
-    release_step_storage();
-    current_strings_pool = nullptr;
     return 0;
 }

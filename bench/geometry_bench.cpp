@@ -1,6 +1,8 @@
 // Times the two heavy mesh operations of the model build: a boolean difference of two dense meshes
 // (as an opening cut out of a curved element) and the feature-edge extraction of a large mesh.
 // Prints triangles per second; run a release build.
+#include "bench_support.h"
+
 #include "geometry/solid.h"
 
 #include <chrono>
@@ -25,10 +27,6 @@ void add_sphere(Solid& s, const Vector3d& c, double r, int n) {
             s.add_triangle(at(i, j), at(i + 1, j + 1), at(i, j + 1));
         }
     }
-}
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void time_difference() {

@@ -1,5 +1,7 @@
 // Loads one model file end to end (read, entities, spatial tree, meshes, openings, feature
 // edges) and prints one line: products=N with_geometry=N triangles=N seconds=S peak_rss_mb=Y.
+#include "bench_support.h"
+
 #include "core/ui_services.h"
 #include "geometry/solid.h"
 #include "model/ifc_product.h"
@@ -11,22 +13,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
-
-namespace {
-
-// The high-water mark of the resident set, read from the kernel's status file.
-double peak_rss_mb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -41,7 +29,7 @@ int main(int argc, char** argv) {
     Model_Load_Report report;
     const auto start = std::chrono::steady_clock::now();
     const int result = load_model(tree, file, {}, &report);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = seconds_since(start);
     if (result != model_load_ok) {
         std::fprintf(stderr, "load_model: result %d\n", result);
         return 1;

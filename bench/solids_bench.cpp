@@ -2,17 +2,10 @@
 //   family=NAME solids=N triangles=N seconds=S solids_per_s=X triangles_per_s=Y
 // The set: extruded I shapes, walls each minus two openings, swept disks along
 // arcs. seconds covers the mesh builds alone, not reading the STEP text.
-#include "model/ifc_entity_registry.h"
-#include "model/ifc_entity_table.h"
-#include "model/ifc_representation_item.h"
+#include "bench_model.h"
+#include "bench_support.h"
 
-#include "core/strings_pool.h"
-#include "step/ifc_file.h"
-#include "step/step_entity.h"
-#include "step/step_reader.h"
-#include "step/step_reader_state.h"
-#include "step/step_record_table.h"
-#include "step/step_records.h"
+#include "model/ifc_representation_item.h"
 
 #include <chrono>
 #include <cstdio>
@@ -21,23 +14,6 @@
 #include <vector>
 
 namespace {
-
-class Bench_Record_Table : public Step_Record_Table {
-public:
-    bool store(uint32_t id, Step_Entity* record) override {
-        if (id >= items_.size()) items_.resize(id + 1, nullptr);
-        const bool taken = items_[id] != nullptr;
-        items_[id] = record;
-        return taken;
-    }
-    Step_Entity* at(uint32_t id) const override { return id < items_.size() ? items_[id] : nullptr; }
-    uint32_t count() const override { return static_cast<uint32_t>(items_.size()); }
-    void release() override { items_ = {}; }
-    const std::vector<Step_Entity*>& items() const { return items_; }
-
-private:
-    std::vector<Step_Entity*> items_;
-};
 
 struct Family {
     const char* name;
@@ -89,22 +65,13 @@ int main() {
         "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
         "FILE_SCHEMA(('IFC2X3'));\nENDSEC;\nDATA;\n" +
         synthetic_set(shapes, walls, disks) + "ENDSEC;\nEND-ISO-10303-21;\n";
-    Bench_Record_Table records;
-    Ifc_Entity_Table entities;
-    KV::Strings_Pool pool;
-    step_record_table = &records;
-    current_entity_table = &entities;
-    current_strings_pool = &pool;
-    Ifc_File file;
-    file.path = u"synthetic.ifc";
-    if (read_step_file(file, text.data(), text.size()) != step_read_ok) {
+    Bench_Model model;
+    if (!model.load(u"synthetic.ifc", text.data(), text.size())) {
         std::fprintf(stderr, "the synthetic set did not read\n");
         return 1;
     }
-    for (Step_Entity* record : records.items())
-        create_or_find_entity(record);
     std::unordered_map<uint32_t, Ifc_Node*> by_number;
-    for (Step_Entity* r : records.items())
+    for (Step_Entity* r : model.records.items())
         if (r != nullptr) {
             const uint32_t number = r->number; // the record is packed
             by_number[number] = entity_by_id(static_cast<int32_t>(r->id));
@@ -120,17 +87,11 @@ int main() {
             item->build_mesh();
             triangles += item->mesh.face_count;
         }
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = seconds_since(start);
         std::printf(
             "family=%s solids=%zu triangles=%llu seconds=%.3f solids_per_s=%.0f triangles_per_s=%.0f\n",
             family->name, items.size(), static_cast<unsigned long long>(triangles), seconds,
             items.size() / seconds, triangles / seconds);
     }
-    current_entity_table = nullptr;
-    step_record_table = nullptr;
-    records.release();
-    release_step_storage();
-    current_strings_pool = nullptr;
     return 0;
 }

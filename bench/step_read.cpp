@@ -1,6 +1,8 @@
 // Reads one IFC file with the STEP reader and prints one line:
 //   records=N bytes=N seconds=S mb_per_s=X peak_rss_mb=Y
 // bytes is the size of the file on disk; seconds covers read_step_file alone.
+#include "bench_support.h"
+
 #include "step/ifc_file.h"
 #include "step/step_reader.h"
 #include "step/step_reader_state.h"
@@ -11,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,15 +35,6 @@ private:
     std::vector<Step_Entity*> items_;
 };
 
-// Peak resident set size in MiB, from the kernel's process status.
-double peak_rss_mb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0.0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -58,7 +50,7 @@ int main(int argc, char** argv) {
     step_record_table = &table;
     auto start = std::chrono::steady_clock::now();
     int result = read_step_file(file);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = seconds_since(start);
     if (result != step_read_ok) {
         std::fprintf(stderr, "read failed (%d): %s\n", result, step_error_text().to_utf8().c_str());
         return 1;

@@ -1,0 +1,19 @@
+// Timing and memory readings every benchmark prints.
+#pragma once
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+inline double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The high-water mark of the resident set in MiB, read from the kernel's status file; 0 when absent.
+inline double peak_rss_mb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0.0;
+}
