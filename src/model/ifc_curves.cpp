@@ -33,6 +33,25 @@ int default_revolve_segments() {
 
 // ---------------------------------------------------------------- curve base
 
+void write_point_sequence(KvBuff& block, const Dptr_vct<OpenGL::Vector3d>& points) {
+    block.write_uint(points.count());
+    for (const OpenGL::Vector3d& p : points) {
+        block.write_double(p.x);
+        block.write_double(p.y);
+        block.write_double(p.z);
+    }
+}
+
+void read_point_sequence(KvBuff& block, Dptr_vct<OpenGL::Vector3d>& points) {
+    const uint32_t count = block.read_uint();
+    for (uint32_t i = 0; i < count; ++i) {
+        const double x = block.read_double();
+        const double y = block.read_double();
+        const double z = block.read_double();
+        points.add(OpenGL::Vector3d(x, y, z));
+    }
+}
+
 Ifc_Curve::Ifc_Curve() {
     item_kind = curve_item_kind;
 }
@@ -44,12 +63,7 @@ Ifc_Curve::Ifc_Curve(const Step_Entity& record) : Ifc_Geometric_Representation_I
 void Ifc_Curve::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Geometric_Representation_Item::write_cache(record, scratch, file);
     KvBuff block;
-    block.write_uint(points.count());
-    for (const OpenGL::Vector3d& p : points) {
-        block.write_double(p.x);
-        block.write_double(p.y);
-        block.write_double(p.z);
-    }
+    write_point_sequence(block, points);
     record.write_buffer(block);
 }
 
@@ -57,14 +71,7 @@ void Ifc_Curve::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Geometric_Representation_Item::read_cache(record, scratch);
     points.clear();
     if (!record.read_buffer(scratch)) return;
-    const uint32_t count = scratch.read_uint();
-    // Points are read before they are added: a lying count ends at the data's end.
-    for (uint32_t i = 0; i < count; ++i) {
-        const double x = scratch.read_double();
-        const double y = scratch.read_double();
-        const double z = scratch.read_double();
-        points.add(OpenGL::Vector3d(x, y, z));
-    }
+    read_point_sequence(scratch, points);
 }
 
 void Ifc_Curve::discretize_at_stations(Dptr_vct<double>&) {}

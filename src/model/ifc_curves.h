@@ -16,6 +16,12 @@ class Ifc_Direction;
 class Ifc_Vector;
 class Ifc_Placement;
 
+// Cache form of a point sequence: a 32-bit count, then x, y and z of each point.
+void write_point_sequence(KvBuff& block, const Dptr_vct<OpenGL::Vector3d>& points);
+// Appends the points read to points. Each is read before it is added, so a lying
+// count ends at the data's end.
+void read_point_sequence(KvBuff& block, Dptr_vct<OpenGL::Vector3d>& points);
+
 constexpr int16_t curve_item_kind = 162;
 constexpr int16_t geometric_item_kind = 295;
 

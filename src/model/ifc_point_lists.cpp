@@ -68,24 +68,12 @@ OpenGL::Vector3d Ifc_Cartesian_Point_List_3D::point(uint32_t k) const {
 void Ifc_Cartesian_Point_List_3D::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Geometric_Representation_Item::write_cache(record, scratch, file);
     KvBuff block;
-    block.write_uint(CoordList.count());
-    for (const OpenGL::Vector3d& p : CoordList) {
-        block.write_double(p.x);
-        block.write_double(p.y);
-        block.write_double(p.z);
-    }
+    write_point_sequence(block, CoordList);
     record.write_buffer(block);
 }
 
 void Ifc_Cartesian_Point_List_3D::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Geometric_Representation_Item::read_cache(record, scratch);
     if (!record.read_buffer(scratch)) return;
-    const uint32_t count = scratch.read_uint();
-    // Each point is read before it is added, so a lying count ends at the data's end.
-    for (uint32_t i = 0; i < count; ++i) {
-        const double x = scratch.read_double();
-        const double y = scratch.read_double();
-        const double z = scratch.read_double();
-        CoordList.add(OpenGL::Vector3d(x, y, z));
-    }
+    read_point_sequence(scratch, CoordList);
 }
