@@ -36,10 +36,10 @@ function(tessaline_test subsystem)
     add_executable(${target} ${ARG_SOURCES})
     tessaline_target_options(${target})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} Boost::unit_test_framework)
-    # g++ 12 at -O2 reports false -Warray-bounds and -Wstringop-overflow inside libstdc++'s string
+    # g++ 12 at -O2 reports false -Warray-bounds and -Wstringop-overflow/-overread inside libstdc++'s string
     # concatenation (the tests build paths with it); the library code stays checked.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-        target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+        target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
     endif()
     target_compile_definitions(${target} PRIVATE BOOST_TEST_DYN_LINK
         TESSALINE_SOURCE_DIR="${TESSALINE_ROOT}"
