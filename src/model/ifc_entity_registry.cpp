@@ -141,3 +141,19 @@ Pooled_Text join_step_text_list(const Step_Entity& record, uint32_t i) {
     if (joined.empty()) return nullptr;
     return current_strings_pool->add(joined.c_str(), static_cast<int>(joined.size()));
 }
+
+void write_short_block(KvBuff& record, int16_t value) {
+    KvBuff block;
+    block.write_short(value);
+    record.write_buffer(block);
+}
+
+int16_t read_short_block(KvBuff& record, KvBuff& scratch) {
+    record.read_buffer(scratch);
+    return scratch.read_short();
+}
+
+int16_t read_short_block_or(KvBuff& record, KvBuff& scratch, int16_t fallback) {
+    record.read_buffer(scratch);
+    return scratch.read_short_or(fallback);
+}

@@ -83,6 +83,12 @@ inline void renumber_entity(Ifc_Node* entity, Ifc_Entity_Table& target, Ifc_Enti
 
 // A 16-bit byte count and that many bytes of UTF-16 text, interned in the current
 // pool; null for a count of 0. Throws KvReadException when the bytes run short.
+// A class level whose cache block holds one 16-bit value (an enumeration code).
+void write_short_block(KvBuff& record, int16_t value);
+// Reads such a block; a block too short for the value throws KvReadException.
+int16_t read_short_block(KvBuff& record, KvBuff& scratch);
+// As read_short_block, but a block too short for the value gives fallback.
+int16_t read_short_block_or(KvBuff& record, KvBuff& scratch, int16_t fallback);
 Pooled_Text read_pooled_text(KvBuff& record);
 // Writes the counted form read_pooled_text reads.
 void write_pooled_text(KvBuff& record, Pooled_Text text);

@@ -22,17 +22,6 @@ template <typename Product> void set_root_category(Product& product, uint8_t cat
     if constexpr (std::is_base_of_v<Ifc_Root, Product>) product.category = category;
 }
 
-void write_short_block(KvBuff& record, int16_t value) {
-    KvBuff block;
-    block.write_short(value);
-    record.write_buffer(block);
-}
-
-int16_t read_short_block(KvBuff& record, KvBuff& scratch) {
-    record.read_buffer(scratch);
-    return scratch.read_short_or(-1);
-}
-
 } // namespace
 
 Ifc_Spatial_Element::Ifc_Spatial_Element(const Step_Entity& record) : Ifc_Product(record) {
@@ -64,7 +53,7 @@ void Ifc_External_Spatial_Element::write_cache(KvBuff& record, KvBuff& scratch, 
 
 void Ifc_External_Spatial_Element::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_External_Spatial_Structure_Element::read_cache(record, scratch);
-    PredefinedType = read_short_block(record, scratch);
+    PredefinedType = read_short_block_or(record, scratch, -1);
 }
 
 Ifc_Spatial_Structure_Element::Ifc_Spatial_Structure_Element() {
@@ -90,7 +79,7 @@ void Ifc_Spatial_Structure_Element::read_cache(KvBuff& record, KvBuff& scratch) 
         return;
     }
     Ifc_Spatial_Element::read_cache(record, scratch);
-    CompositionType = Optional_Enum{true, read_short_block(record, scratch)};
+    CompositionType = Optional_Enum{true, read_short_block_or(record, scratch, -1)};
 }
 
 Ifc_Facility_Part::Ifc_Facility_Part(const Step_Entity& record) : Ifc_Spatial_Structure_Element(record) {
@@ -150,7 +139,7 @@ void Ifc_Spatial_Zone::write_cache(KvBuff& record, KvBuff& scratch, int file) {
 
 void Ifc_Spatial_Zone::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Spatial_Element::read_cache(record, scratch);
-    PredefinedType = read_short_block(record, scratch);
+    PredefinedType = read_short_block_or(record, scratch, -1);
 }
 
 // ---------------------------------------------------------------- property panel

@@ -13,17 +13,6 @@ void write_empty_block(KvBuff& record) {
     record.write_buffer(block);
 }
 
-void write_enum_block(KvBuff& record, int16_t value) {
-    KvBuff block;
-    block.write_short(value);
-    record.write_buffer(block);
-}
-
-int16_t read_enum_block(KvBuff& record, KvBuff& scratch) {
-    record.read_buffer(scratch);
-    return scratch.read_short();
-}
-
 } // namespace
 
 void write_byte_block(KvBuff& block, const std::vector<uint8_t>& bytes) {
@@ -153,12 +142,12 @@ Ifc_Geo_Science_Model::Ifc_Geo_Science_Model(const Step_Entity& record) : Ifc_El
 
 void Ifc_Geo_Science_Model::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Element::write_cache(record, scratch, file);
-    write_enum_block(record, own_predefined_type);
+    write_short_block(record, own_predefined_type);
 }
 
 void Ifc_Geo_Science_Model::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Element::read_cache(record, scratch);
-    own_predefined_type = read_enum_block(record, scratch);
+    own_predefined_type = read_short_block(record, scratch);
 }
 
 Ifc_Geotech_Typical_Section::Ifc_Geotech_Typical_Section(const Step_Entity& record)
@@ -168,12 +157,12 @@ Ifc_Geotech_Typical_Section::Ifc_Geotech_Typical_Section(const Step_Entity& reco
 
 void Ifc_Geotech_Typical_Section::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Linear_Zone::write_cache(record, scratch, file);
-    write_enum_block(record, PredefinedType);
+    write_short_block(record, PredefinedType);
 }
 
 void Ifc_Geotech_Typical_Section::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Linear_Zone::read_cache(record, scratch);
-    PredefinedType = read_enum_block(record, scratch);
+    PredefinedType = read_short_block(record, scratch);
 }
 
 Ifc_Tunnel::Ifc_Tunnel(const Step_Entity& record) : Ifc_Facility(record) {
@@ -182,12 +171,12 @@ Ifc_Tunnel::Ifc_Tunnel(const Step_Entity& record) : Ifc_Facility(record) {
 
 void Ifc_Tunnel::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Facility::write_cache(record, scratch, file);
-    write_enum_block(record, PredefinedType);
+    write_short_block(record, PredefinedType);
 }
 
 void Ifc_Tunnel::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Facility::read_cache(record, scratch);
-    PredefinedType = read_enum_block(record, scratch);
+    PredefinedType = read_short_block(record, scratch);
 }
 
 Ifc_Tunnel_Part::Ifc_Tunnel_Part(const Step_Entity& record) : Ifc_Facility_Part(record) {
@@ -196,12 +185,12 @@ Ifc_Tunnel_Part::Ifc_Tunnel_Part(const Step_Entity& record) : Ifc_Facility_Part(
 
 void Ifc_Tunnel_Part::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Facility_Part::write_cache(record, scratch, file);
-    write_enum_block(record, own_predefined_type);
+    write_short_block(record, own_predefined_type);
 }
 
 void Ifc_Tunnel_Part::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Facility_Part::read_cache(record, scratch);
-    own_predefined_type = read_enum_block(record, scratch);
+    own_predefined_type = read_short_block(record, scratch);
 }
 
 Ifc_Coordinate_Reference_System::Ifc_Coordinate_Reference_System(const Step_Entity& record)
