@@ -135,6 +135,37 @@ BOOST_AUTO_TEST_CASE(the_sample_wall_reads_its_thickness_and_volume_in_file_unit
     BOOST_TEST(number_of(wall, u" Location", u"Global Top Elevation") == 2000.0, close);
 }
 
+// A house of others: the file's own rows of a named wall and space, and the computed volume of
+// the wall, whose windows are cut out, against the volume the file states.
+BOOST_AUTO_TEST_CASE(sample_house_rows_of_named_elements_read_as_the_file_gives_them) {
+    Settings_Scope settings;
+    settings.config.calc_loc_properties = true;
+    Text_Model model;
+    model.file.path = UnicodeString::from_utf8(sample("xBimTeam-XbimEssentials/SampleHouse4.ifc"));
+    BOOST_TEST_REQUIRE(load_model(model.tree, model.file, {}) == model_load_ok);
+    Ifc_Tree_Node* wall = model.node_named(u"Basic Wall:Wall-Ext_102Bwk-75Ins-100LBlk-12P:285330");
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    const Ifc_Property_Single_Value* external = row_of(wall, u"Pset_WallCommon", u"IsExternal");
+    BOOST_TEST_REQUIRE(external != nullptr);
+    UnicodeString text;
+    external->get_display_text(text);
+    BOOST_TEST(text.to_utf8() == "Yes");
+    BOOST_TEST(number_of(wall, u"Dimensions", u"Length") == 14000.0);
+    const double stated = number_of(wall, u"Dimensions", u"Volume");
+    BOOST_TEST(number_of(wall, u" Dimensions", u"Volume") == stated, boost::test_tools::tolerance(0.02));
+    BOOST_TEST(utf8(row_of(wall, u" Location", u"Storey")->NominalValue.text) != "");
+
+    Ifc_Tree_Node* space = model.node_named(u"1 - Living room");
+    BOOST_TEST_REQUIRE(space != nullptr);
+    const Ifc_Tree_Node* area = space->find_property(u"BaseQuantities", u"NetFloorArea");
+    BOOST_TEST_REQUIRE(area != nullptr);
+    area->entity->get_display_text(text);
+    BOOST_TEST(text.to_utf8() == "51.994825");
+    BOOST_TEST((child_names(space->find_property_set(u"BaseQuantities")) ==
+                std::vector<std::string>{"GrossFloorArea", "GrossPerimeter", "GrossVolume", "Height",
+                                         "NetFloorArea"}));
+}
+
 struct Thickness_Row {
     const char* what;
     std::vector<Area_Plane> planes;
