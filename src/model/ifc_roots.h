@@ -50,6 +50,8 @@ public:
 
     // Deletes the entity's own property node.
     ~Ifc_Object() override;
+    // The entities of the property node's subtree first, then the object.
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
 
     // Cache level after the root's: GlobalId, the file instance number and, from sub-version 6,
     // ObjectType; then the property node with its subtree (from sub-version 3).
@@ -60,6 +62,10 @@ public:
     void set_object_id(uint64_t id) override { object_id = id; }
     Ifc_Tree_Node* get_tree_node() const override { return property_node; }
     void set_tree_node(Ifc_Tree_Node* node) override { property_node = node; }
+    // The rows "Guid", "Name", "Description", "IfcEntity" and "ObjectType", texts only when not
+    // empty; a null node takes a new " Element Specific" group. Returns the "ObjectType" row.
+    Ifc_Tree_Node* add_object_rows(Ifc_Tree_Node* node);
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     Pooled_Text GlobalId = nullptr;
     Pooled_Text ObjectType = nullptr;

@@ -12,6 +12,7 @@
 #include <functional>
 
 struct Step_Entity;
+class Ifc_File_Frame;
 class Ifc_Product;
 class Step_Record_Table;
 class Double_Progress_Bar;
@@ -104,5 +105,7 @@ struct Product_Walker {
 
     Ifc_Product* first_in_tree(const Ifc_Tree& tree);
     Ifc_Product* first_in_node(Ifc_Tree_Node* root);
+    // The products of one loaded file: the subtree of its root node.
+    Ifc_Product* first_in_file(const Ifc_File_Frame& file);
     Ifc_Product* next();
 };

@@ -1,6 +1,7 @@
 #include "trees/spatial_tree_build.h"
 
 #include "trees/ifc_tree.h"
+#include "trees/infrastructure_appliers.h"
 #include "trees/property_nodes.h"
 
 #include "core/hashes.h"
@@ -226,6 +227,7 @@ void apply_rel_defines_by_type(const Step_Entity& record) {
 }
 
 void apply_pass_1(const Step_Entity& record) {
+    if (apply_infrastructure_pass_1(record)) return;
     switch (record.type_code) {
     case IfcRelAggregates:
         apply_rel_aggregates(record, "IfcRelAggregates");
@@ -356,9 +358,11 @@ int run_passes(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
         if (id % step == 0 && options.cancelled && options.cancelled()) return tree_build_cancelled;
         if (const Step_Entity* r = records.at(id)) apply_pass_1(*r);
     }
+    const Relation_Trace trace{trace_relation, trace_related, trace_line_end};
     for (uint32_t id = 1; id < count; ++id) {
         const Step_Entity* r = records.at(id);
         if (r == nullptr) continue;
+        if (apply_infrastructure_pass_2(*r, dynamic_cast<Ifc_Project*>(root->entity), trace)) continue;
         if (r->type_code == IfcTextureMap || r->type_code == IfcIndexedColourMap ||
             r->type_code == IfcIndexedTriangleTextureMap)
             create_or_find_entity(r);
