@@ -1,6 +1,7 @@
 #include "model/ifc_materials.h"
 
 #include "model/ifc_entity_registry.h"
+#include "model/ifc_entity_trees.h"
 #include "model/ifc_tree_node.h"
 
 #include "core/kv_buff.h"
@@ -69,7 +70,9 @@ Ifc_Material::Ifc_Material(const Step_Entity& record) : Ifc_Material_Definition(
     if (record.param_count() > 2) Category = pooled_or_null(record.get_string(2));
 }
 
+// As for objects: the nodes' entities may be freed already.
 Ifc_Material::~Ifc_Material() {
+    detach_node_entities(tree_node_);
     delete tree_node_;
 }
 
@@ -160,6 +163,7 @@ Ifc_Material_Layer::Ifc_Material_Layer(const Step_Entity& record) : Ifc_Material
 }
 
 Ifc_Material_Layer::~Ifc_Material_Layer() {
+    detach_node_entities(tree_node_);
     delete tree_node_;
 }
 

@@ -44,7 +44,11 @@ Ifc_Object::Ifc_Object(const Step_Entity& record) : Ifc_Object_Definition(record
     file_number = record.number;
 }
 
+// The rows and sets below the property node are entities of the model's table, which may have
+// freed them already (it frees in id order, and a merged file's sets get lower ids than their
+// object): the nodes forget them before they go.
 Ifc_Object::~Ifc_Object() {
+    detach_node_entities(property_node);
     delete property_node;
 }
 
