@@ -5,12 +5,14 @@
 #include "model/ifc_attribute_rows.h"
 #include "model/ifc_elements.h"
 #include "model/ifc_entity_trees.h"
+#include "model/ifc_product_representation.h"
 #include "model/ifc_project.h"
 #include "model/ifc_properties.h"
 #include "model/ifc_tree_node.h"
 #include "model/ifc_value.h"
 
 #include "platform/unicode_string.h"
+#include "step/step_id_map.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -251,6 +253,63 @@ BOOST_AUTO_TEST_CASE(project_without_file_record_has_no_header_set) {
     BOOST_TEST(header_rows(*project) == "<no header>");
     BOOST_TEST(element_rows(project) ==
                "Guid=0p|Name=Tower|IfcEntity=IfcProject|LongName=Tower Long|Phase=Design");
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(product_extras)
+
+BOOST_AUTO_TEST_CASE(swept_profile_parameters_form_a_profile_set) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+                             "#4=IFCCARTESIANPOINT((0.,0.));\n#3=IFCAXIS2PLACEMENT2D(#4,$);\n"
+                             "#5=IFCRECTANGLEPROFILEDEF(.AREA.,'R',#3,2.,1.);\n#6=IFCDIRECTION((0.,0.,1.));\n"
+                             "#7=IFCEXTRUDEDAREASOLID(#5,#2,#6,3.);\n"
+                             "#8=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#7));\n"
+                             "#9=IFCPRODUCTDEFINITIONSHAPE($,$,(#8));\n"
+                             "#10=IFCWALL('w',$,'W',$,$,$,#9,$,$);\n") == 0);
+    Ifc_Node* wall = model.by_number(10);
+    wall->fill_property_panel(nullptr);
+    Ifc_Tree_Node* holder = wall->get_tree_node();
+    BOOST_REQUIRE(holder != nullptr);
+    BOOST_REQUIRE(holder->child_count() == 2);
+    BOOST_TEST(panel_rows(holder) == " Element Specific| Profile");
+    auto* profile = static_cast<Ifc_Tree_Node*>(holder->first_child()->next_sibling());
+    BOOST_TEST(profile->type_code == element_specific_group_type);
+    BOOST_TEST(profile->entity->type_code == element_specific_group_type);
+    const std::string rows = panel_rows(profile);
+    BOOST_TEST(rows.find("XDim=2") != std::string::npos);
+    BOOST_TEST(rows.find("YDim=1") != std::string::npos);
+}
+
+BOOST_AUTO_TEST_CASE(rows_are_renumbered_before_their_object) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCWALL('1w',$,'W',$,$,$,$,'T',$);\n") == 0);
+    Ifc_Node* wall = model.by_number(1);
+    wall->fill_property_panel(nullptr);
+    auto* group = static_cast<Ifc_Tree_Node*>(wall->get_tree_node()->first_child());
+    Ifc_Node* first_row = static_cast<Ifc_Tree_Node*>(group->first_child())->entity;
+    reset_step_id_map();
+    Ifc_Entity_Table target;
+    wall->renumber(target, model.entities);
+    BOOST_TEST(first_row->visited);
+    // The group and its rows took the lower ids; the object comes after them.
+    BOOST_TEST(group->entity->id == 1);
+    BOOST_TEST(first_row->id == 2);
+    BOOST_TEST(wall->id == 6);
+    for (int32_t id = 1; id <= wall->id; ++id)
+        model.entities.set_at(id, target.take(id));
+}
+
+BOOST_AUTO_TEST_CASE(material_definition_representation_keeps_its_material) {
+    Model_Fixture model;
+    BOOST_REQUIRE(
+        model.load("#1=IFCMATERIAL('Oak',$,$);\n#2=IFCSTYLEDREPRESENTATION($,'Style','Material',());\n"
+                   "#3=IFCMATERIALDEFINITIONREPRESENTATION($,$,(#2),#1);\n") == 0);
+    auto* definition = model.get<Ifc_Material_Definition_Representation>(3);
+    BOOST_REQUIRE(definition != nullptr);
+    BOOST_TEST(definition->RepresentedMaterial == model.by_number(1));
+    BOOST_TEST(definition->shapes.count() == 1u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
