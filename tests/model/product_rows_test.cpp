@@ -5,12 +5,15 @@
 #include "model/ifc_attribute_rows.h"
 #include "model/ifc_elements.h"
 #include "model/ifc_entity_trees.h"
+#include "model/ifc_model_globals.h"
 #include "model/ifc_product_representation.h"
 #include "model/ifc_project.h"
 #include "model/ifc_properties.h"
+#include "model/ifc_representation_item.h"
 #include "model/ifc_tree_node.h"
 #include "model/ifc_value.h"
 
+#include "core/ifc_config.h"
 #include "platform/unicode_string.h"
 #include "step/step_id_map.h"
 
@@ -310,6 +313,60 @@ BOOST_AUTO_TEST_CASE(material_definition_representation_keeps_its_material) {
     BOOST_REQUIRE(definition != nullptr);
     BOOST_TEST(definition->RepresentedMaterial == model.by_number(1));
     BOOST_TEST(definition->shapes.count() == 1u);
+}
+
+namespace {
+
+// A column whose body is a circle of radius 1 extruded by 3, and the faces its item's mesh gets.
+uint32_t column_faces(Ifc_Config* config) {
+    Ifc_Config* previous = main_config;
+    main_config = config;
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+                                  "#4=IFCCARTESIANPOINT((0.,0.));\n#3=IFCAXIS2PLACEMENT2D(#4,$);\n"
+                                  "#5=IFCCIRCLEPROFILEDEF(.AREA.,$,#3,1.);\n#6=IFCDIRECTION((0.,0.,1.));\n"
+                                  "#7=IFCEXTRUDEDAREASOLID(#5,#2,#6,3.);\n"
+                                  "#8=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#7));\n"
+                                  "#9=IFCPRODUCTDEFINITIONSHAPE($,$,(#8));\n"
+                                  "#10=IFCCOLUMN('c',$,'C',$,$,$,#9,$,$);\n") == 0);
+    model.get<Ifc_Product>(10)->build_item_geometry();
+    const int32_t after = circle_point_count;
+    main_config = previous;
+    update_tessellation_settings(nullptr);
+    const auto* item = model.by_number(7)->as_geometric_item();
+    BOOST_TEST_REQUIRE(item != nullptr);
+    // The default settings are back once the column is built.
+    BOOST_TEST(after == (config != nullptr ? config->geometry_default_element.circle_segments + 1 : 37));
+    return item->mesh.face_count;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(columns_build_with_the_settings_of_their_group) {
+    Ifc_Config config{UnicodeString()};
+    config.geometry_column.circle_segments = 8;
+    const uint32_t coarse = column_faces(&config);
+    const uint32_t fine = column_faces(nullptr);
+    BOOST_TEST(coarse > 0u);
+    BOOST_TEST(coarse < fine);
+}
+
+BOOST_AUTO_TEST_CASE(mapped_items_give_their_geometric_items) {
+    Model_Fixture model;
+    BOOST_REQUIRE(
+        model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+                   "#8=IFCSHAPEREPRESENTATION($,'Body','Brep',(#1));\n#9=IFCREPRESENTATIONMAP(#2,#8);\n"
+                   "#10=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#1,1.,$);\n#12=IFCMAPPEDITEM(#9,#10);\n"
+                   "#13=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#12,#1));\n"
+                   "#15=IFCPRODUCTDEFINITIONSHAPE($,$,(#13));\n#17=IFCWALL('g',$,'w',$,$,$,#15,$,$);\n"
+                   "#18=IFCWALL('h',$,'w',$,$,$,$,$,$);\n") == 0);
+    std::vector<Ifc_Geometric_Representation_Item*> items;
+    BOOST_TEST(model.get<Ifc_Product>(17)->collect_mapped_geometric_items(items));
+    // Only the mapped representation's item, not the direct one.
+    BOOST_REQUIRE(items.size() == 1u);
+    BOOST_TEST(items[0] == model.by_number(1)->as_geometric_item());
+    items.clear();
+    BOOST_TEST(!model.get<Ifc_Product>(18)->collect_mapped_geometric_items(items));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
