@@ -118,11 +118,18 @@ void Ifc_Product::add_quantities(Geometry_Quantities& q) {
         ++q.solid_count;
     }
     if (Representation == nullptr || own_geometry) return;
+    // The meshes walked above are the placed copies of the items' meshes: the items add only their
+    // own measures (heights, profile sizes), or every area and volume would count twice.
+    const bool area = q.want_area, volume = q.want_volume, columns = q.want_column_volumes;
+    q.want_area = q.want_volume = q.want_column_volumes = false;
     for (Ifc_Representation* r : Representation->shapes) {
         if (r == nullptr) continue;
         q.item_count = 1;
         r->add_quantities(q);
     }
+    q.want_area = area;
+    q.want_volume = volume;
+    q.want_column_volumes = columns;
 }
 
 bool Ifc_Product::geometry_differs(Ifc_Product* other) {

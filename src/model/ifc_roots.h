@@ -33,6 +33,12 @@ public:
 
     // Appends to the related objects, creating the list on first use.
     void add_related(Ifc_Node* entity);
+    // The entity's property node, made (id 0, KV_PropertyBranch) when it has none; null for null
+    // and for a class that keeps none.
+    static Ifc_Tree_Node* get_or_create_tree_node(Ifc_Node* entity);
+    // A synthetic set of the entity's type, appended under its property node (whose children
+    // are then hidden until shown); null when none can be made.
+    static Ifc_Tree_Node* add_property_set_node(Ifc_Node* entity, const UnicodeString& name, uint8_t kind);
 
     std::unique_ptr<Dptr_vct<Ifc_Node*>> related_objects;
 };
