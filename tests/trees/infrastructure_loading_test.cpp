@@ -234,7 +234,7 @@ BOOST_AUTO_TEST_CASE(documents_approvals_material_properties_and_map_offset_are_
         BOOST_TEST(set->child_count() == 1);
     }
     BOOST_REQUIRE_EQUAL(sets.size(), 2u);
-    // Property nodes are sorted by name after loading: "<" comes before the letters.
+    // The property filling after loading sorts the sets by name: the unnamed set's "<...>" first.
     BOOST_TEST(sets[0].front() == '<');
     BOOST_TEST(sets[0].back() == '>');
     BOOST_TEST(sets[1] == "Pset_MaterialConcrete");
