@@ -20,6 +20,8 @@ struct REL_MEMBER;
 struct Tree_Node_Settings {
     bool create_stuct_groups = true;
     bool treat_openings_as_normal_objects = false;
+    // "show_ports": connected and nested ports also get a node under their element.
+    bool show_ports = false;
 };
 extern Tree_Node_Settings tree_node_settings;
 
@@ -148,6 +150,9 @@ public:
     void remove_empty_regroup_groups();
     // The group node of a category code; null when none was made.
     Ifc_Tree_Node* group_node(int category) const;
+    // The group node of a grouped category, made (no entity) and appended as the last child when
+    // missing; null for a category without a group.
+    Ifc_Tree_Node* make_group_node(int category);
 
 private:
     Ifc_Tree_Node* groups_[building_group_count] = {};

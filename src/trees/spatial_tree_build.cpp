@@ -1,5 +1,6 @@
 #include "trees/spatial_tree_build.h"
 
+#include "trees/group_appliers.h"
 #include "trees/ifc_tree.h"
 
 #include "core/hashes.h"
@@ -60,6 +61,14 @@ void trace_related(const Ifc_Node* entity) {
 void trace_line_end() {
     if (relations_dump_file != nullptr) std::fputc('\n', relations_dump_file);
 }
+
+// The appliers of the group trees write through this.
+class Dump_Trace : public Relation_Trace {
+public:
+    void relation(const char* name, const Ifc_Node* relating) override { trace_relation(name, relating); }
+    void related(const Ifc_Node* entity) override { trace_related(entity); }
+    void line_end() override { trace_line_end(); }
+};
 
 const Step_Entity* record_of(int32_t id) {
     return id > 0 && step_record_table != nullptr ? step_record_table->at(static_cast<uint32_t>(id))
@@ -234,6 +243,11 @@ void apply_rel_defines_by_type(const Step_Entity& record) {
         if (root->name == nullptr || *root->name == 0) root->name = type_node->entity->get_name();
         if (root->description == nullptr || *root->description == 0)
             root->description = type_node->entity->get_description();
+        // The type may say more precisely what the object is (a flow terminal typed as a
+        // sanitary terminal): its category becomes the object's display category.
+        if (const uint8_t category = display_category_of_group(entity_category(type_node->entity));
+            category != 0 && object->entity->is_product())
+            root->category = category;
     }
 }
 
@@ -264,6 +278,32 @@ void apply_pass_1(const Step_Entity& record) {
         place_related(nullptr, tree_node_by_id(record.get_reference_id(4)), record, 5);
         break;
     default:
+        break;
+    }
+}
+
+// The appliers that fill the project's group trees, classification maps and relation index.
+void apply_project_pass_1(Ifc_Tree& tree, Ifc_Project* project, const Step_Entity& record) {
+    if (project == nullptr) return;
+    Dump_Trace trace;
+    switch (record.type_code) {
+    case IfcPresentationLayerAssignment:
+    case IfcPresentationLayerWithStyle:
+        apply_presentation_layer_assignment(*project, record);
+        break;
+    case IfcRelAssignsToGroup:
+        apply_rel_assigns_to_group(*project, record, trace);
+        break;
+    case IfcRelAssociatesClassification:
+        apply_rel_associates_classification(*project, record);
+        tree.has_classifications = 1;
+        break;
+    case IfcMaterialClassificationRelationship:
+        apply_material_classification_relationship(*project, record);
+        tree.has_classifications = 1;
+        break;
+    default:
+        apply_connection(*project, record);
         break;
     }
 }
@@ -338,6 +378,8 @@ void apply_colours(Ifc_Tree& tree, const Step_Record_Table& records) {
             r != nullptr && r->type_code == IfcMaterialDefinitionRepresentation)
             apply_material_colour(*r);
     apply_material_colours_to_products(tree);
+    if (auto* root = static_cast<Ifc_Tree_Node*>(tree.first()))
+        if (auto* project = dynamic_cast<Ifc_Project*>(root->entity)) apply_layer_colours(*project);
     for (uint32_t id = 1; id < records.count(); ++id) {
         const Step_Entity* r = records.at(id);
         if (r == nullptr || r->type_code != IfcStyledItem) continue;
@@ -364,13 +406,19 @@ int run_passes(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
     const uint32_t count = records.count();
     const uint32_t step = std::max<uint32_t>(2, count / 50);
     Dump_Guard dump(relations_dump_path(options.dump_folder, options.model_name));
+    auto* project = dynamic_cast<Ifc_Project*>(root->entity);
     for (uint32_t id = 1; id < count; ++id) {
         if (id % step == 0 && options.cancelled && options.cancelled()) return tree_build_cancelled;
-        if (const Step_Entity* r = records.at(id)) apply_pass_1(*r);
+        if (const Step_Entity* r = records.at(id)) {
+            apply_pass_1(*r);
+            apply_project_pass_1(tree, project, *r);
+        }
     }
+    Dump_Trace trace;
     for (uint32_t id = 1; id < count; ++id) {
         const Step_Entity* r = records.at(id);
         if (r == nullptr) continue;
+        if (r->type_code == IfcRelFillsElement) apply_rel_fills_element(*r, trace);
         if (r->type_code == IfcTextureMap || r->type_code == IfcIndexedColourMap ||
             r->type_code == IfcIndexedTriangleTextureMap)
             create_or_find_entity(r);
@@ -380,6 +428,7 @@ int run_passes(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
             apply_rel_defines_by_type(*r);
     dump.close();
     apply_colours(tree, records);
+    finish_group_trees(tree, root);
     root->update_has_geometry();
     return tree_build_ok;
 }
