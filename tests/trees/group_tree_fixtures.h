@@ -3,7 +3,10 @@
 #pragma once
 
 #include "trees/ifc_tree.h"
-#include "trees/model_file_loading.h"
+#include "trees/model_loading.h"
+#include "trees/multiple_parents.h"
+#include "trees/spatial_tree_build.h"
+#include "trees/step_record_store.h"
 
 #include "core/ui_services.h"
 #include "model/grp_tree_node.h"
@@ -33,11 +36,37 @@ inline std::string building_with(const std::string& extra, const std::string& re
     return text;
 }
 
+// A model read and built into its tree without the geometry, which these checks do not need.
+// 0 when both the read and the tree build succeed.
 struct Loaded_Model {
     Loaded_Model() : scope(ui) {}
     int load_text(const std::string& text) {
         file.path = u"memory.ifc";
-        return load_model(tree, file, {}, nullptr, text.data(), text.size());
+        return load(text.data(), text.size());
+    }
+    int load_sample(const std::string& relative) {
+        file.path = UnicodeString::from_utf8(std::string(TESSALINE_SAMPLES_DIR) + "/" + relative);
+        return load(nullptr, 0);
+    }
+    int load(const void* block, std::size_t size) {
+        Step_Record_Store table;
+        int built = -1;
+        const int read = load_model_file(
+            file, table,
+            [&] {
+                tree.prepare_tables(table.count());
+                tree.build_entities(table);
+                built = build_spatial_tree(tree, Spatial_Tree_Options());
+            },
+            block, size);
+        // The nodes the build made for records no relationship placed belong to nobody.
+        check_multiple_parents(tree);
+        tree.make_current();
+        for (uint32_t id = 0; id < tree.nodes.count(); ++id)
+            if (Ifc_Tree_Node* node = tree.nodes[id];
+                node != nullptr && node->parent() == nullptr && node->tree() == nullptr)
+                delete node;
+        return read != 0 ? read : built;
     }
     Ifc_Project* project() const {
         auto* root = static_cast<Ifc_Tree_Node*>(tree.first());

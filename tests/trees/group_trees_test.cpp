@@ -4,11 +4,7 @@
 #include "group_tree_fixtures.h"
 #include "trees/group_appliers.h"
 #include "trees/ifc_tree.h"
-#include "trees/model_file_loading.h"
-#include "trees/model_loading.h"
-#include "trees/multiple_parents.h"
 #include "trees/spatial_tree_build.h"
-#include "trees/step_record_store.h"
 
 #include "core/kv_buff.h"
 #include "core/ui_services.h"
@@ -345,33 +341,6 @@ std::vector<Crafted_Tree> crafted_trees() {
 
 namespace {
 
-// A shared sample read and built into a tree without its geometry, which these checks do not need.
-struct Sample_Tree {
-    explicit Sample_Tree(const std::string& relative) : scope(ui) {
-        file.path = UnicodeString::from_utf8(std::string(TESSALINE_SAMPLES_DIR) + "/" + relative);
-        Step_Record_Store table;
-        read = load_model_file(file, table, [&] {
-            tree.prepare_tables(table.count());
-            tree.build_entities(table);
-            Spatial_Tree_Options options;
-            built = build_spatial_tree(tree, options);
-        });
-        // The nodes the build made for records no relationship placed belong to nobody.
-        check_multiple_parents(tree);
-        tree.make_current();
-        for (uint32_t id = 0; id < tree.nodes.count(); ++id)
-            if (Ifc_Tree_Node* node = tree.nodes[id];
-                node != nullptr && node->parent() == nullptr && node->tree() == nullptr)
-                delete node;
-    }
-    Recording_Ui_Services ui;
-    Scoped_Ui_Services scope;
-    Ifc_Tree tree;
-    Ifc_File file;
-    int read = -1;
-    int built = -1;
-};
-
 struct Sample_Row {
     const char* path;
     std::size_t layers;       // IfcPresentationLayerAssignment records of the file
@@ -399,11 +368,9 @@ std::size_t member_count(const Grp_Tree_Node* root) {
 BOOST_AUTO_TEST_SUITE(group_tree_samples)
 
 BOOST_DATA_TEST_CASE(sample_trees_hold_the_files_layers_zones_and_groups, bdata::make(sample_rows), row) {
-    Sample_Tree sample(row.path);
-    BOOST_TEST_REQUIRE(sample.read == 0);
-    BOOST_TEST_REQUIRE(sample.built == 0);
-    auto* root = static_cast<Ifc_Tree_Node*>(sample.tree.first());
-    auto* project = root == nullptr ? nullptr : dynamic_cast<Ifc_Project*>(root->entity);
+    Loaded_Model sample;
+    BOOST_TEST_REQUIRE(sample.load_sample(row.path) == 0);
+    Ifc_Project* project = sample.project();
     BOOST_TEST_REQUIRE(project != nullptr);
     BOOST_TEST(children_of(project->layers_root.get()).size() == row.layers);
     BOOST_TEST(children_of(project->zones_root.get()).size() == row.zones);
