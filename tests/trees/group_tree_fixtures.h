@@ -15,6 +15,8 @@
 #include "platform/unicode_string.h"
 #include "step/ifc_file.h"
 
+#include <boost/test/unit_test.hpp>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -103,4 +105,12 @@ inline Ifc_Tree_Node* find_node(const Ifc_Tree& tree, int16_t type_code) {
     for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
         if (auto* node = static_cast<Ifc_Tree_Node*>(n); node->type_code == type_code) return node;
     return nullptr;
+}
+
+// Loads the text and gives its project; the test stops at once when either fails.
+inline Ifc_Project& require_project(Loaded_Model& model, const std::string& text) {
+    BOOST_TEST_REQUIRE(model.load_text(text) == 0);
+    Ifc_Project* project = model.project();
+    BOOST_TEST_REQUIRE(project != nullptr);
+    return *project;
 }

@@ -70,9 +70,7 @@ BOOST_AUTO_TEST_SUITE(group_trees)
 
 BOOST_AUTO_TEST_CASE(layer_with_two_items_of_one_wall_gives_one_member) {
     Loaded_Model model;
-    BOOST_TEST_REQUIRE(model.load_text(building_with(layers_fixture, "(#64));", "(#64,#140));")) == 0);
-    Ifc_Project* project = model.project();
-    BOOST_TEST_REQUIRE(project != nullptr);
+    Ifc_Project* project = &require_project(model, building_with(layers_fixture, "(#64));", "(#64,#140));"));
     BOOST_TEST(project->layers_root->entity->type_code == KV_Layers);
     const auto layers = children_of(project->layers_root.get());
     BOOST_TEST_REQUIRE(layers.size() == 2u);
@@ -121,9 +119,7 @@ BOOST_AUTO_TEST_CASE(styled_layer_colours_its_items_unless_a_styled_item_does) {
 
 BOOST_AUTO_TEST_CASE(groups_zones_and_systems_go_under_their_roots) {
     Loaded_Model model;
-    BOOST_TEST_REQUIRE(model.load_text(building_with(groups_fixture)) == 0);
-    Ifc_Project* project = model.project();
-    BOOST_TEST_REQUIRE(project != nullptr);
+    Ifc_Project* project = &require_project(model, building_with(groups_fixture));
     Ifc_Node* wall = model.entity_named("Wall A");
     Ifc_Node* slab = model.entity_named("Floor slab");
 
@@ -154,9 +150,7 @@ BOOST_AUTO_TEST_CASE(groups_that_hold_each_other_end_as_a_finite_tree) {
     const std::string loop =
         groups_fixture + "#158=IFCRELASSIGNSTOGROUP('2Xj8ZrZ0nB8fKq2b8d0158',#5,$,$,(#150),$,#156);\n";
     Loaded_Model model;
-    BOOST_TEST_REQUIRE(model.load_text(building_with(loop)) == 0);
-    Ifc_Project* project = model.project();
-    BOOST_TEST_REQUIRE(project != nullptr);
+    Ifc_Project* project = &require_project(model, building_with(loop));
     int nodes = 0;
     for (Smp_Node* n = project->groups_root.get(); n != nullptr && nodes < 100; n = n->next())
         ++nodes;
@@ -166,9 +160,7 @@ BOOST_AUTO_TEST_CASE(groups_that_hold_each_other_end_as_a_finite_tree) {
 
 BOOST_AUTO_TEST_CASE(classifications_fill_both_maps_and_the_material_its_own) {
     Loaded_Model model;
-    BOOST_TEST_REQUIRE(model.load_text(building_with(classification_fixture)) == 0);
-    Ifc_Project* project = model.project();
-    BOOST_TEST_REQUIRE(project != nullptr);
+    Ifc_Project* project = &require_project(model, building_with(classification_fixture));
     BOOST_TEST(model.tree.has_classifications == 1);
     const auto wall = static_cast<uint32_t>(model.entity_named("Wall A")->id);
     const auto slab = static_cast<uint32_t>(model.entity_named("Floor slab")->id);
@@ -195,9 +187,7 @@ BOOST_AUTO_TEST_CASE(classifications_fill_both_maps_and_the_material_its_own) {
 
 BOOST_AUTO_TEST_CASE(connected_ports_are_registered_on_both_sides) {
     Loaded_Model model;
-    BOOST_TEST_REQUIRE(model.load_text(building_with(ports_fixture)) == 0);
-    Ifc_Project* project = model.project();
-    BOOST_TEST_REQUIRE(project != nullptr);
+    Ifc_Project* project = &require_project(model, building_with(ports_fixture));
     Ifc_Node* port = model.entity_named("P1");
     Ifc_Node* other = model.entity_named("P2");
     Ifc_Node* wall = model.entity_named("Wall A");
@@ -420,9 +410,7 @@ BOOST_AUTO_TEST_CASE(project_with_trees_and_maps_round_trips) {
 
 BOOST_AUTO_TEST_CASE(older_sub_versions_read_the_trees_without_the_maps) {
     Loaded_Model model;
-    BOOST_TEST_REQUIRE(model.load_text(building_with(groups_fixture + classification_fixture)) == 0);
-    Ifc_Project* project = model.project();
-    BOOST_TEST_REQUIRE(project != nullptr);
+    Ifc_Project* project = &require_project(model, building_with(groups_fixture + classification_fixture));
     model.tree.make_current();
     std::vector<uint8_t> bytes;
     {
