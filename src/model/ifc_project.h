@@ -16,6 +16,7 @@
 
 class Grp_Tree_Node;
 class Ifc_Classification;
+struct Ifc_File;
 class Ifc_Unit;
 class Ifc_Unit_Assignment;
 class Smp_Tree;
@@ -38,6 +39,9 @@ public:
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
     Pooled_Text get_name() const override;
+    // The object's rows, "FileName", "LongName", "Phase", then the "File Header" set with the
+    // nine lists of the STEP header, each joined with line feeds; texts only when not empty.
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     void set_current_length_scale() const { current_length_scale = length_scale; }
     // Reads every unit of the assignment; "-force_mm" on the command line makes lengths millimetres.
@@ -108,6 +112,10 @@ void write_id_lists(const Ifc_Project::Id_Lists& lists, KvBuff& block);
 void read_id_lists(KvBuff& block, Ifc_Project::Id_Lists& lists);
 // The map with every key and listed id replaced by new_id of it.
 void renumber_id_lists(Ifc_Project::Id_Lists& lists, const std::function<uint32_t(uint32_t)>& new_id);
+
+// The names and header lists of a loaded file as the project shows them: the path, the model
+// entry of a project container, then time stamp ... schema identifiers in the order of the rows.
+Project_File_Header project_file_header(const Ifc_File& file);
 
 // True when the program was started with "-force_mm".
 bool force_millimetres();

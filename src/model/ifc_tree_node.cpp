@@ -4,6 +4,7 @@
 #include "model/ifc_entity_trees.h"
 #include "model/ifc_product.h"
 #include "model/ifc_project.h"
+#include "model/ifc_property_sets.h"
 #include "model/ifc_spatial.h"
 
 #include "model/ifc_type_objects.h"

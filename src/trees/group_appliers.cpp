@@ -1,6 +1,7 @@
 #include "trees/group_appliers.h"
 
 #include "trees/ifc_tree.h"
+#include "trees/infrastructure_appliers.h"
 #include "trees/spatial_tree_build.h"
 
 #include "model/generated/ifc_element_classes.h"
@@ -27,7 +28,8 @@ bool never_classified(int16_t code) {
 
 } // namespace
 
-void apply_rel_assigns_to_group(Ifc_Project& project, const Step_Entity& record, Relation_Trace& trace) {
+void apply_rel_assigns_to_group(Ifc_Project& project, const Step_Entity& record,
+                                const Relation_Trace& trace) {
     Grp_Tree_Node* group = project.group_node_for_record(record.get_referenced_record(6));
     if (group == nullptr) return;
     trace.relation("IfcRelAssignsToGroup", group->entity);
@@ -143,7 +145,7 @@ bool has_only_boxes(const Ifc_Element& element) {
 
 } // namespace
 
-void apply_rel_fills_element(const Step_Entity& record, Relation_Trace& trace) {
+void apply_rel_fills_element(const Step_Entity& record, const Relation_Trace& trace) {
     Ifc_Tree_Node* opening = tree_node_by_id(record.get_reference_id(4));
     Ifc_Tree_Node* element = tree_node_by_id(record.get_reference_id(5));
     if (opening == nullptr || element == nullptr) return;

@@ -9,19 +9,11 @@ class Ifc_Project;
 class Ifc_Tree;
 class Ifc_Tree_Node;
 struct Step_Entity;
-
-// Where the appliers write their line of the relations dump.
-class Relation_Trace {
-public:
-    virtual ~Relation_Trace() = default;
-    virtual void relation(const char* name, const Ifc_Node* relating) = 0;
-    virtual void related(const Ifc_Node* entity) = 0;
-    virtual void line_end() = 0;
-};
+struct Relation_Trace;
 
 // IfcRelAssignsToGroup: each related object's group node goes under the group's node (a clone
 // when it has a parent already, or when it would close a loop).
-void apply_rel_assigns_to_group(Ifc_Project& project, const Step_Entity& record, Relation_Trace& trace);
+void apply_rel_assigns_to_group(Ifc_Project& project, const Step_Entity& record, const Relation_Trace& trace);
 // IfcRelAssociatesClassification: the reference and the products it classifies, in both maps.
 void apply_rel_associates_classification(Ifc_Project& project, const Step_Entity& record);
 // IfcMaterialClassificationRelationship: the material's classifications (object map only).
@@ -36,7 +28,7 @@ void apply_presentation_layer_assignment(Ifc_Project& project, const Step_Entity
 bool apply_connection(Ifc_Project& project, const Step_Entity& record);
 // IfcRelFillsElement (second pass): an element without real geometry takes the opening's
 // representation and placement.
-void apply_rel_fills_element(const Step_Entity& record, Relation_Trace& trace);
+void apply_rel_fills_element(const Step_Entity& record, const Relation_Trace& trace);
 
 // Items of layers with a style take the style's colour where they have none yet, and keep it as
 // their layer colour. Runs after the material colours and before the styled items' colours.
