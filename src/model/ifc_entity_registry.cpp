@@ -74,8 +74,27 @@ Ifc_Node* new_empty_entity(int type_code) {
     return entity;
 }
 
+namespace {
+
+// Entities whose records are being written, innermost last. An entity is marked visited only once
+// its record is out, so a reference back to one of them (a product's property node names the
+// product) would otherwise start its record again without end. Cache writing runs on one thread.
+std::vector<const Ifc_Node*>& entities_being_written() {
+    static std::vector<const Ifc_Node*> entities;
+    return entities;
+}
+
+} // namespace
+
 void write_referenced_entity(Ifc_Node* entity, KvBuff& scratch, int file) {
     if (entity == nullptr || entity->visited) return;
+    std::vector<const Ifc_Node*>& writing = entities_being_written();
+    if (std::find(writing.begin(), writing.end(), entity) != writing.end()) return;
+    writing.push_back(entity);
+    struct Pop {
+        std::vector<const Ifc_Node*>& list;
+        ~Pop() { list.pop_back(); }
+    } pop{writing};
     KvBuff record;
     entity->write_cache(record, scratch, file);
     entity->write_cache_record(file, record);

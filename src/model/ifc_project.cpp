@@ -1,5 +1,6 @@
 #include "model/ifc_project.h"
 
+#include "model/grp_tree_node.h"
 #include "model/ifc_entity_registry.h"
 #include "model/ifc_model_globals.h"
 #include "model/ifc_units.h"
@@ -26,10 +27,14 @@ Ifc_Project::Ifc_Project(const Step_Entity& record) : Ifc_Object(record) {
     Phase = pooled_or_null(record.get_string(6));
     UnitsInContext = referenced_as<Ifc_Unit_Assignment>(record, 8);
     plane_angle_factor = degrees_to_radians;
+    create_group_roots();
     apply_units();
 }
 
-Ifc_Project::~Ifc_Project() = default;
+Ifc_Project::~Ifc_Project() {
+    // Nodes made for records that no tree took yet (a build that stopped half-way).
+    free_unattached_group_nodes(group_nodes);
+}
 
 void Ifc_Project::apply_units() {
     if (UnitsInContext == nullptr) return;
@@ -129,6 +134,7 @@ std::u16string Ifc_Project::file_name_row() const {
 
 void Ifc_Project::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
     if (visited) return;
+    renumber_group_trees(target, source);
     for (auto& [kind, unit] : default_units)
         renumber_entity(unit, target, source);
     Ifc_Object::renumber(target, source);
@@ -148,11 +154,14 @@ void Ifc_Project::write_cache(KvBuff& record, KvBuff& scratch, int file_handle) 
     block.write_double(model_centre.y);
     block.write_double(model_centre.z);
     record.write_buffer(block);
-    for (int i = 0; i < 4; ++i) // the layer, group, system and zone trees
-        record.write_buffer(KvBuff());
+    write_group_blocks(record, scratch, file_handle, false);
     record.write_int(file_sequence);
-    record.write_buffer(KvBuff()); // classified objects
-    record.write_buffer(KvBuff()); // object classifications
+    KvBuff classified;
+    write_id_lists(classified_objects, classified);
+    record.write_buffer(classified);
+    KvBuff classifications_of;
+    write_id_lists(object_classifications, classifications_of);
+    record.write_buffer(classifications_of);
     KvBuff relations;
     relation_index.write(relations);
     record.write_buffer(relations);
@@ -160,8 +169,7 @@ void Ifc_Project::write_cache(KvBuff& record, KvBuff& scratch, int file_handle) 
     record.write_int(last_id);
     record.write_double(pressure_scale);
     record.write_byte(pressure_unit);
-    record.write_buffer(KvBuff()); // documents
-    record.write_buffer(KvBuff()); // approvals
+    write_group_blocks(record, scratch, file_handle, true);
     KvBuff units;
     units.write_uint(static_cast<uint32_t>(default_units.size()));
     for (const auto& [kind, unit] : default_units) {
@@ -200,13 +208,12 @@ void Ifc_Project::read_cache(KvBuff& record, KvBuff& scratch) {
     model_centre.x = scratch.read_double();
     model_centre.y = scratch.read_double();
     model_centre.z = scratch.read_double();
-    KvBuff skipped;
-    for (int i = 0; i < 4; ++i)
-        record.read_buffer(skipped);
+    read_group_blocks(record, false);
     if (cache_sub_version <= 2) return;
     file_sequence = record.read_int_or(-1);
-    record.read_buffer(skipped);
-    record.read_buffer(skipped);
+    KvBuff lists;
+    if (record.read_buffer(lists)) read_id_lists(lists, classified_objects);
+    if (record.read_buffer(lists)) read_id_lists(lists, object_classifications);
     KvBuff relations;
     if (record.read_buffer(relations)) relation_index.read(relations);
     first_id = record.read_int_or(0);
@@ -214,8 +221,7 @@ void Ifc_Project::read_cache(KvBuff& record, KvBuff& scratch) {
     pressure_scale = record.read_double_or(1.0);
     pressure_unit = record.read_byte_or(30);
     if (record.remaining() == 0) return;
-    record.read_buffer(skipped);
-    record.read_buffer(skipped);
+    read_group_blocks(record, true);
     KvBuff units;
     if (record.remaining() > 0 && record.read_buffer(units)) read_default_units(units, default_units);
     KvBuff names;

@@ -7,13 +7,19 @@
 #include "model/ifc_roots.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+class Grp_Tree_Node;
+class Ifc_Classification;
 struct Ifc_File;
 class Ifc_Unit;
 class Ifc_Unit_Assignment;
+class Smp_Tree;
 
 // The loaded-file record's part the project shows: names and the STEP header lists.
 struct Project_File_Header {
@@ -57,9 +63,55 @@ public:
     // The project's unit of each unit kind literal.
     std::map<int16_t, Ifc_Unit*> default_units;
 
+    // Group-kind trees (ifc_project_groups.cpp).
+    // The group-tree node of a record: the one made for it before, else a new node of its entity
+    // (created or found), remembered. Null when the record makes no entity.
+    Grp_Tree_Node* group_node_for_record(const Step_Entity* record);
+    // Layer members: each item of a layer that a product of the tree shows becomes that product;
+    // a product met twice in one layer is kept once.
+    void assign_layer_products(const Smp_Tree& model);
+    // Puts the group nodes that no group took under the systems, groups or zones root by their
+    // entity's type; the rest, which no tree shows, are freed. Empties group_nodes.
+    void attach_group_nodes();
+    // A node under the approvals root per approval, under the documents root per document
+    // information and document reference of the table, with their objects as children.
+    void build_document_approval_nodes(const Ifc_Entity_Table& entities);
+    // The classifications of the table with ids in first .. last (last 0: to the end).
+    void collect_classifications(const Ifc_Entity_Table& entities, int32_t first, int32_t last);
+    // Adds one classification of an object in both maps (no duplicate check).
+    void add_classification(uint32_t reference_id, uint32_t object_id, bool both_maps);
+
+    using Id_Lists = std::unordered_map<uint32_t, Dptr_vct<uint32_t>>;
+    std::unique_ptr<Grp_Tree_Node> layers_root, groups_root, systems_root, zones_root, documents_root,
+        approvals_root;
+    std::vector<Ifc_Classification*> classifications;
+    // Classification reference id -> ids of the objects it classifies.
+    Id_Lists classified_objects{8};
+    // Product or material id -> ids of its classification references.
+    Id_Lists object_classifications{8};
+    // Record id -> group node made for it while relationships are applied (not owned: the nodes
+    // hang in the trees or are freed by attach_group_nodes).
+    std::map<uint32_t, Grp_Tree_Node*> group_nodes;
+
 private:
     void apply_named_unit(Ifc_Unit* unit);
+    void create_group_roots();
+    void renumber_group_trees(Ifc_Entity_Table& target, Ifc_Entity_Table& source);
+    void write_group_blocks(KvBuff& record, KvBuff& scratch, int file, bool documents) const;
+    void read_group_blocks(KvBuff& record, bool documents);
 };
+
+// Frees the nodes of the map that hang in no tree (with their subtrees) and empties the map.
+void free_unattached_group_nodes(std::map<uint32_t, Grp_Tree_Node*>& nodes);
+
+// Caps of what a cached classification map may hold.
+constexpr uint32_t max_cached_map_entries = 1u << 24;
+// Writes a classification map as the project record stores it; read_id_lists throws
+// KvReadException when a count is larger than the bytes left can hold.
+void write_id_lists(const Ifc_Project::Id_Lists& lists, KvBuff& block);
+void read_id_lists(KvBuff& block, Ifc_Project::Id_Lists& lists);
+// The map with every key and listed id replaced by new_id of it.
+void renumber_id_lists(Ifc_Project::Id_Lists& lists, const std::function<uint32_t(uint32_t)>& new_id);
 
 // The names and header lists of a loaded file as the project shows them: the path, the model
 // entry of a project container, then time stamp ... schema identifiers in the order of the rows.

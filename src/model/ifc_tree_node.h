@@ -20,6 +20,8 @@ struct REL_MEMBER;
 struct Tree_Node_Settings {
     bool create_stuct_groups = true;
     bool treat_openings_as_normal_objects = false;
+    // "show_ports": connected and nested ports also get a node under their element.
+    bool show_ports = false;
 };
 extern Tree_Node_Settings tree_node_settings;
 
@@ -126,10 +128,6 @@ public:
     bool has_geometry() const;
     bool subtree_has_geometry() const;
     bool subtree_has_changes() const;
-    // Whether a product below (and, with include_self, the node's own) has meshes.
-    bool subtree_has_product_geometry(bool include_self) const;
-    // The kind byte of an IfcPropertySet entity (3 for the computed changes); 0 otherwise.
-    uint8_t property_set_kind() const;
     bool update_has_geometry();
     void reset_bounding_boxes();
     // Widens the box by the active (and, when asked, visible) products that have render records;
@@ -169,6 +167,9 @@ public:
     void remove_empty_regroup_groups();
     // The group node of a category code; null when none was made.
     Ifc_Tree_Node* group_node(int category) const;
+    // The group node of a grouped category, made (no entity) and appended as the last child when
+    // missing; null for a category without a group.
+    Ifc_Tree_Node* make_group_node(int category);
 
 private:
     Ifc_Tree_Node* groups_[building_group_count] = {};

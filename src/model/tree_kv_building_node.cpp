@@ -54,6 +54,16 @@ Ifc_Tree_Node* Tree_Kv_Building_Node::group_node(int category) const {
     return slot < 0 ? nullptr : groups_[slot];
 }
 
+Ifc_Tree_Node* Tree_Kv_Building_Node::make_group_node(int category) {
+    const int slot = building_group_slot(category);
+    if (slot < 0) return nullptr;
+    if (groups_[slot] == nullptr) {
+        groups_[slot] = new Ifc_Tree_Node(0, static_cast<int16_t>(category));
+        Smp_Node::add_child(groups_[slot]);
+    }
+    return groups_[slot];
+}
+
 void Tree_Kv_Building_Node::add_child(Ifc_Tree_Node* child) {
     if (child == nullptr) return;
     const int slot =

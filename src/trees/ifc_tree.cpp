@@ -212,11 +212,9 @@ void write_cache_entities(Ifc_Tree& model, int file, KvBuff& scratch,
     const uint32_t every = std::max<uint32_t>(count / 50, 2);
     for (uint32_t id = 1; id < count; ++id) {
         Ifc_Node* e = model.entities.at(static_cast<int32_t>(id));
-        if (e != nullptr && !e->visited && (!cacheable || cacheable(e->type_code))) {
-            KvBuff record;
-            e->write_cache(record, scratch, file);
-            e->write_cache_record(file, record);
-        }
+        // Through the referenced-entity writer, which stops a record that leads back to itself.
+        if (e != nullptr && !e->visited && (!cacheable || cacheable(e->type_code)))
+            write_referenced_entity(e, scratch, file);
         if (bar != nullptr && id % every == 0)
             bar->set_position(static_cast<int>(uint64_t{id} * 100 / count));
         if (step) step();

@@ -1,5 +1,6 @@
 #include "trees/spatial_tree_build.h"
 
+#include "trees/group_appliers.h"
 #include "trees/ifc_tree.h"
 #include "trees/infrastructure_appliers.h"
 #include "trees/property_nodes.h"
@@ -223,6 +224,11 @@ void apply_rel_defines_by_type(const Step_Entity& record) {
         if (root->name == nullptr || *root->name == 0) root->name = type_node->entity->get_name();
         if (root->description == nullptr || *root->description == 0)
             root->description = type_node->entity->get_description();
+        // The type may say more precisely what the object is (a flow terminal typed as a
+        // sanitary terminal): its category becomes the object's display category.
+        if (const uint8_t category = display_category_of_group(entity_category(type_node->entity));
+            category != 0 && object->entity->is_product())
+            root->category = category;
     }
 }
 
@@ -254,6 +260,32 @@ void apply_pass_1(const Step_Entity& record) {
         place_related(nullptr, tree_node_by_id(record.get_reference_id(4)), record, 5);
         break;
     default:
+        break;
+    }
+}
+
+// The appliers that fill the project's group trees, classification maps and relation index.
+void apply_project_pass_1(Ifc_Tree& tree, Ifc_Project* project, const Step_Entity& record) {
+    if (project == nullptr) return;
+    const Relation_Trace trace{trace_relation, trace_related, trace_line_end};
+    switch (record.type_code) {
+    case IfcPresentationLayerAssignment:
+    case IfcPresentationLayerWithStyle:
+        apply_presentation_layer_assignment(*project, record);
+        break;
+    case IfcRelAssignsToGroup:
+        apply_rel_assigns_to_group(*project, record, trace);
+        break;
+    case IfcRelAssociatesClassification:
+        apply_rel_associates_classification(*project, record);
+        tree.has_classifications = 1;
+        break;
+    case IfcMaterialClassificationRelationship:
+        apply_material_classification_relationship(*project, record);
+        tree.has_classifications = 1;
+        break;
+    default:
+        apply_connection(*project, record);
         break;
     }
 }
@@ -328,6 +360,8 @@ void apply_colours(Ifc_Tree& tree, const Step_Record_Table& records) {
             r != nullptr && r->type_code == IfcMaterialDefinitionRepresentation)
             apply_material_colour(*r);
     apply_material_colours_to_products(tree);
+    if (auto* root = static_cast<Ifc_Tree_Node*>(tree.first()))
+        if (auto* project = dynamic_cast<Ifc_Project*>(root->entity)) apply_layer_colours(*project);
     for (uint32_t id = 1; id < records.count(); ++id) {
         const Step_Entity* r = records.at(id);
         if (r == nullptr || r->type_code != IfcStyledItem) continue;
@@ -354,14 +388,19 @@ int run_passes(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
     const uint32_t count = records.count();
     const uint32_t step = std::max<uint32_t>(2, count / 50);
     Dump_Guard dump(relations_dump_path(options.dump_folder, options.model_name));
+    auto* project = dynamic_cast<Ifc_Project*>(root->entity);
     for (uint32_t id = 1; id < count; ++id) {
         if (id % step == 0 && options.cancelled && options.cancelled()) return tree_build_cancelled;
-        if (const Step_Entity* r = records.at(id)) apply_pass_1(*r);
+        if (const Step_Entity* r = records.at(id)) {
+            apply_pass_1(*r);
+            apply_project_pass_1(tree, project, *r);
+        }
     }
     const Relation_Trace trace{trace_relation, trace_related, trace_line_end};
     for (uint32_t id = 1; id < count; ++id) {
         const Step_Entity* r = records.at(id);
         if (r == nullptr) continue;
+        if (r->type_code == IfcRelFillsElement) apply_rel_fills_element(*r, trace);
         if (apply_infrastructure_pass_2(*r, dynamic_cast<Ifc_Project*>(root->entity), trace)) continue;
         if (r->type_code == IfcTextureMap || r->type_code == IfcIndexedColourMap ||
             r->type_code == IfcIndexedTriangleTextureMap)
@@ -372,6 +411,7 @@ int run_passes(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
             apply_rel_defines_by_type(*r);
     dump.close();
     apply_colours(tree, records);
+    finish_group_trees(tree, root);
     root->update_has_geometry();
     return tree_build_ok;
 }

@@ -1,0 +1,164 @@
+#include "trees/lay_tree.h"
+
+#include "core/Kv_localization.h"
+#include "model/ifc_product.h"
+#include "model/ifc_tree_node.h"
+#include "step/generated/ifc_entity_types.h"
+#include "step/ifc_type_captions.h"
+
+#include <cwctype>
+
+Lay_Tree_Node::Lay_Tree_Node(int16_t node_kind) : kind(node_kind) {
+    set_check_bits(check_checked);
+}
+
+Lay_Tree_Node* Lay_Tree_Node::for_tree_node(Ifc_Tree_Node* node) {
+    auto* lay = new Lay_Tree_Node();
+    if (node == nullptr) return lay;
+    lay->tree_node = node;
+    lay->kind = node->type_code;
+    lay->set_check_bits(node->is_active() ? check_checked : check_unchecked);
+    lay->set_expanded(node->is_expanded());
+    return lay;
+}
+
+Lay_Tree_Node* Lay_Tree_Node::for_entity(Ifc_Node* entity) {
+    if (entity == nullptr) return new Lay_Tree_Node();
+    Ifc_Tree_Node* node = node_table_lookup(static_cast<uint32_t>(entity->id));
+    // A node of the same id that shows another entity (a renumbered model) is not this entity's.
+    if (node != nullptr && (node->entity == nullptr || node->entity == entity)) {
+        node->step_id = static_cast<uint32_t>(entity->id);
+        node->entity = entity;
+        node->type_code = entity->type_code;
+        if (auto* product = dynamic_cast<Ifc_Product*>(entity);
+            product != nullptr && product->tree_node == nullptr)
+            product->tree_node = node;
+        register_tree_node(node);
+        Lay_Tree_Node* lay = for_tree_node(node);
+        lay->object = entity;
+        return lay;
+    }
+    auto* lay = new Lay_Tree_Node(entity->type_code);
+    lay->text = UnicodeString(entity->get_name());
+    lay->description = UnicodeString(entity->get_description());
+    lay->object = entity;
+    return lay;
+}
+
+Lay_Tree_Node::~Lay_Tree_Node() {
+    // A system or zone node may have been handed a node of its own; the nodes of the model tree
+    // are the model's, whatever the kind. The children go with the base class.
+    if (owns_tree_node_) delete tree_node;
+}
+
+void Lay_Tree_Node::adopt_tree_node(std::unique_ptr<Ifc_Tree_Node> node) {
+    if (owns_tree_node_) delete tree_node;
+    tree_node = node.release();
+    owns_tree_node_ = tree_node != nullptr;
+    if (tree_node != nullptr) kind = tree_node->type_code;
+}
+
+int Lay_Tree_Node::check_state() const {
+    if (tree_node == nullptr || tree_node->get_product() == nullptr) return check_none;
+    if (tree_node->is_opening() && !tree_node_settings.treat_openings_as_normal_objects) return check_none;
+    return tree_node->is_active() ? check_checked : check_unchecked;
+}
+
+UnicodeString Lay_Tree_Node::get_name() const {
+    if (!text.is_empty()) return text;
+    if (tree_node != nullptr) return UnicodeString(tree_node->get_name());
+    if (object != nullptr && object->get_name() != nullptr) return UnicodeString(object->get_name());
+    return ifc_type_caption(kind);
+}
+
+UnicodeString Lay_Tree_Node::get_description() const {
+    if (!description.is_empty()) return description;
+    if (tree_node != nullptr) return UnicodeString(tree_node->get_description());
+    if (object != nullptr) return UnicodeString(object->get_description());
+    return {};
+}
+
+Lay_Tree_Node* Lay_Tree_Node::find_by_product(const Ifc_Node* product) const {
+    for (Smp_Node* n = next(); n != nullptr && n->depth() > depth(); n = n->next()) {
+        auto* lay = static_cast<Lay_Tree_Node*>(n);
+        if (lay->tree_node != nullptr && lay->tree_node->get_product() == product) return lay;
+    }
+    return nullptr;
+}
+
+namespace {
+
+Lay_Tree_Node* fixed_node(int16_t kind, bool expanded) {
+    auto* node = new Lay_Tree_Node(kind);
+    node->set_expanded(expanded);
+    return node;
+}
+
+} // namespace
+
+Lay_Tree::Lay_Tree() {
+    types_root = static_cast<Lay_Tree_Node*>(add(fixed_node(KV_Typy, true)));
+    storeys_root = static_cast<Lay_Tree_Node*>(add(fixed_node(KV_Pietra, false)));
+    group_container = static_cast<Lay_Tree_Node*>(add(fixed_node(0, false)));
+    layers_root = static_cast<Lay_Tree_Node*>(group_container->add_child(fixed_node(KV_Layers, true)));
+    systems_root = static_cast<Lay_Tree_Node*>(group_container->add_child(fixed_node(KV_Systems, false)));
+    zones_root = static_cast<Lay_Tree_Node*>(group_container->add_child(fixed_node(KV_Zones, false)));
+    groups_root = static_cast<Lay_Tree_Node*>(group_container->add_child(fixed_node(KV_Groups, false)));
+    classifications_root = static_cast<Lay_Tree_Node*>(add(fixed_node(KV_Classifications, true)));
+    associations.reset(fixed_node(KV_Associations, false));
+    associations->text = kv_translate("txt_associations", u"Associations");
+    documents_root = static_cast<Lay_Tree_Node*>(associations->add_child(fixed_node(KV_Documents, true)));
+    documents_root->text = kv_translate("txt_documents", u"Documents");
+    approvals_root = static_cast<Lay_Tree_Node*>(associations->add_child(fixed_node(KV_Approvals, true)));
+    approvals_root->text = kv_translate("txt_approvals", u"Approvals");
+}
+
+Lay_Tree::~Lay_Tree() {
+    // The linked nodes go with the tree's own destructor; the associations node is in no tree.
+    clear();
+}
+
+Lay_Tree_Node* Lay_Tree::find_group_root(int kind) const {
+    for (Lay_Tree_Node* c = group_container->first_lay_child(); c != nullptr; c = c->next_lay_sibling())
+        if (c->kind == kind) return c;
+    return nullptr;
+}
+
+int Lay_Tree::group_member_count() const {
+    return systems_root->child_count() + zones_root->child_count() + groups_root->child_count();
+}
+
+int natural_compare(const UnicodeString& a, const UnicodeString& b) {
+    const std::u16string& x = a.str();
+    const std::u16string& y = b.str();
+    std::size_t i = 0;
+    std::size_t j = 0;
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    while (i < x.size() && j < y.size()) {
+        if (digit(x[i]) && digit(y[j])) {
+            // Leading zeros do not count; then the longer run is the larger number.
+            while (i < x.size() && x[i] == u'0')
+                ++i;
+            while (j < y.size() && y[j] == u'0')
+                ++j;
+            std::size_t ei = i;
+            std::size_t ej = j;
+            while (ei < x.size() && digit(x[ei]))
+                ++ei;
+            while (ej < y.size() && digit(y[ej]))
+                ++ej;
+            if (ei - i != ej - j) return ei - i < ej - j ? -1 : 1;
+            for (; i < ei; ++i, ++j)
+                if (x[i] != y[j]) return x[i] < y[j] ? -1 : 1;
+            continue;
+        }
+        const auto cx = std::towlower(static_cast<wint_t>(x[i]));
+        const auto cy = std::towlower(static_cast<wint_t>(y[j]));
+        if (cx != cy) return cx < cy ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < x.size()) return 1;
+    if (j < y.size()) return -1;
+    return 0;
+}
