@@ -169,6 +169,9 @@ BOOST_AUTO_TEST_CASE(signal_sample_places_every_object_at_its_distance_along_the
     BOOST_TEST(alignment.horizontal->segments.count() == 10u);
     BOOST_TEST(alignment.vertical->segments.count() == 6u);
     BOOST_TEST(alignment.referents.count() == 23u);
+    const std::vector<Ifc_Alignment_Cant*> cants = model.all<Ifc_Alignment_Cant>();
+    BOOST_REQUIRE_EQUAL(cants.size(), 1u);
+    BOOST_TEST(cants.front()->segments.count() == 10u);
     // The layout lines reached the layout products on the loading thread.
     BOOST_TEST(alignment.horizontal->solids.size() == 1u);
     BOOST_TEST(alignment.vertical->solids.size() == 1u);
