@@ -4,6 +4,7 @@
 #include "model/ifc_alignment_segments.h"
 #include "model/ifc_alignments.h"
 #include "model/ifc_model_globals.h"
+#include "model/render_record.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -381,6 +382,11 @@ BOOST_AUTO_TEST_CASE(representation_curves_of_an_ifc4x1_alignment_are_drawn_unde
     BOOST_REQUIRE_EQUAL(curve.size(), 2u);
     BOOST_TEST(near(curve[0], 1000, 0, 0));
     BOOST_TEST(near(curve[1], 1050, 0, 0));
+    alignment->build_render_records();
+    BOOST_REQUIRE_EQUAL(alignment->solid_records.size(), 2u);
+    BOOST_TEST(alignment->item_records.empty());
+    const OpenGL::Color& lines = alignment->solid_records[1].edge_colour;
+    BOOST_TEST((lines.red == 255 && lines.green == 255 && lines.blue == 0));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
