@@ -2,6 +2,7 @@
 
 #include "trees/ifc_tree.h"
 #include "trees/infrastructure_appliers.h"
+#include "trees/property_nodes.h"
 
 #include "core/hashes.h"
 #include "core/ifc_config.h"
@@ -124,19 +125,6 @@ void apply_rel_projects_element(const Step_Entity& record) {
     if (element != nullptr && feature != nullptr && element != feature) element->add_child(feature);
 }
 
-// The property set node: the set's own node with one child per property, in file order.
-Ifc_Tree_Node* property_definition_node(const Step_Entity& definition) {
-    const uint32_t list = definition.type_code == IfcElementQuantity ? 5 : 4;
-    Ifc_Tree_Node* set = tree_node_for_record(&definition);
-    if (set == nullptr || set->first_child() != nullptr) return set;
-    const uint32_t count = definition.list_count(list);
-    for (uint32_t j = 0; j < count; ++j)
-        if (Ifc_Tree_Node* row = tree_node_for_record(definition.get_list_referenced_record(list, j)))
-            if (row != set) set->append_child(row);
-    set->set_expanded(true);
-    return set;
-}
-
 void apply_rel_defines_by_properties(const Step_Entity& record) {
     if (main_config != nullptr && main_config->dont_read_properties) return;
     const Step_Entity* definition = record.get_referenced_record(5);
@@ -148,7 +136,7 @@ void apply_rel_defines_by_properties(const Step_Entity& record) {
         if (node == nullptr) continue;
         Ifc_Tree_Node* holder = get_or_create_property_node(node->entity);
         if (holder == nullptr) continue;
-        if (Ifc_Tree_Node* set = property_definition_node(*definition)) holder->append_child(set);
+        if (Ifc_Tree_Node* set = property_definition_tree_node(*definition)) holder->append_child(set);
     }
 }
 
