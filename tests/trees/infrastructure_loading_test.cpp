@@ -257,10 +257,12 @@ BOOST_AUTO_TEST_CASE(documents_approvals_material_properties_and_map_offset_are_
         sets.push_back(narrow(set->entity == nullptr ? nullptr : set->entity->get_name()));
         BOOST_TEST(set->child_count() == 1);
     }
+    // The property filling after the build sorts the sets by name.
     BOOST_REQUIRE_EQUAL(sets.size(), 2u);
-    BOOST_TEST(sets[0] == "Pset_MaterialConcrete");
-    BOOST_TEST(sets[1].front() == '<');
-    BOOST_TEST(sets[1].back() == '>');
+    std::sort(sets.begin(), sets.end());
+    BOOST_TEST(sets[0].front() == '<');
+    BOOST_TEST(sets[0].back() == '>');
+    BOOST_TEST(sets[1] == "Pset_MaterialConcrete");
 
     BOOST_TEST(map_offset.x == 1000.0);
     BOOST_TEST(map_offset.y == 2000.0);
