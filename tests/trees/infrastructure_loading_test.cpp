@@ -257,9 +257,8 @@ BOOST_AUTO_TEST_CASE(documents_approvals_material_properties_and_map_offset_are_
         sets.push_back(narrow(set->entity == nullptr ? nullptr : set->entity->get_name()));
         BOOST_TEST(set->child_count() == 1);
     }
-    // The property filling after the build sorts the sets by name.
     BOOST_REQUIRE_EQUAL(sets.size(), 2u);
-    std::sort(sets.begin(), sets.end());
+    // The property filling after loading sorts the sets by name: the unnamed set's "<...>" first.
     BOOST_TEST(sets[0].front() == '<');
     BOOST_TEST(sets[0].back() == '>');
     BOOST_TEST(sets[1] == "Pset_MaterialConcrete");
