@@ -1,12 +1,13 @@
 // Builds every alignment and every linear placement of one IFC file and prints:
 //   alignments=N layout_points=N placements=N sectioned_solids=N triangles=N seconds=S
-//   closed=N along=N
+//   closed=N along=N widest_offset=M
 // The file defaults to the railway sample of the shared models. seconds covers the
 // alignment lines, the placement matrices and the sectioned-solid meshes, not
 // reading the STEP text nor the checks. closed counts the sectioned solids whose
 // meshes are closed and consistently oriented (every directed edge has its reverse
 // in another face); along counts those whose bounding box centre lies within the
-// box's half diagonal (plus 10 m of offsets) of the alignments' horizontal lines.
+// box's half diagonal of the alignments' horizontal lines and whose face corners lie
+// within 10 m of them; widest_offset is the farthest corner from the lines.
 #include "bench_model.h"
 #include "bench_support.h"
 
@@ -53,6 +54,9 @@ void nest_alignment_parts(const std::vector<Step_Entity*>& records) {
     }
 }
 
+// How far to the side of its alignment a track body may reach, in metres.
+constexpr double max_cross_section_reach = 10.0;
+
 using Point_Key = std::tuple<long long, long long, long long>;
 
 Point_Key key_of(const OpenGL::Vector3d& p) {
@@ -89,13 +93,18 @@ double distance_to_lines(const OpenGL::Vector3d& p, const std::vector<const Open
     return best;
 }
 
-bool lies_along(OpenGL::Solid& mesh, const std::vector<const OpenGL::Solid*>& lines) {
+// The box centre lies within the box's half diagonal of the lines, and no corner of a
+// face lies farther from them than the widest cross section reaches.
+bool lies_along(OpenGL::Solid& mesh, const std::vector<const OpenGL::Solid*>& lines, double& widest) {
     OpenGL::Vector3d min, max;
     mesh.reset_bounds();
     if (!mesh.get_bounds(min, max)) return false;
     const OpenGL::Vector3d centre((min.x + max.x) / 2, (min.y + max.y) / 2, 0);
     const double half_diagonal = std::hypot(max.x - min.x, max.y - min.y) / 2;
-    return distance_to_lines(centre, lines) <= half_diagonal + 10.0;
+    if (distance_to_lines(centre, lines) > half_diagonal) return false;
+    for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next)
+        widest = std::max(widest, distance_to_lines(f->p0, lines));
+    return widest <= max_cross_section_reach;
 }
 
 } // namespace
@@ -155,13 +164,14 @@ int main(int argc, char** argv) {
             lines.push_back(solid.get());
     }
     std::size_t closed = 0, along = 0;
+    double widest = 0;
     for (Ifc_Sectioned_Solid_Horizontal* solid : sectioned) {
         closed += is_closed(solid->mesh) ? 1 : 0;
-        along += lies_along(solid->mesh, lines) ? 1 : 0;
+        along += lies_along(solid->mesh, lines, widest) ? 1 : 0;
     }
     std::printf(
         "alignments=%zu layout_points=%zu placements=%zu sectioned_solids=%zu triangles=%zu seconds=%.3f\n",
         alignments.size(), points, placements.size(), sectioned.size(), triangles, seconds);
-    std::printf("closed=%zu along=%zu\n", closed, along);
+    std::printf("closed=%zu along=%zu widest_offset=%.2f\n", closed, along, widest);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "model/ifc_infrastructure_elements.h"
 #include "model/ifc_product_representation.h"
 #include "model/ifc_representations.h"
+#include "model/render_record.h"
 
 #include "core/kv_buff.h"
 #include "step/step_entity.h"
@@ -353,6 +354,17 @@ void Ifc_Alignment::fill_property_panel(Ifc_Tree_Node* node) {
             add_enum_row(open_element_specific_node(property_node), u"PredefinedType", PredefinedType);
             close_element_specific_node(property_node);
         });
+}
+
+void Ifc_Alignment::build_render_records() {
+    for (const auto& solid : solids) {
+        Render_Record record;
+        compile_solid_display_lists(*solid, record);
+        record.face_colour = OpenGL::Color{255, 0, 0, 255};
+        record.edge_colour = OpenGL::Color{255, 255, 0, 255};
+        solid_records.push_back(record);
+    }
+    needs_rebuild = 0;
 }
 
 void set_alignment_line_colours(OpenGL::Solid& solid) {

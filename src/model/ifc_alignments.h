@@ -127,6 +127,9 @@ public:
     // The product's rows, then "PredefinedType" in the entity's " Element Specific"
     // group, which goes again when it stayed empty.
     void fill_property_panel(Ifc_Tree_Node* node) override;
+    // One record per own solid, faces red and lines yellow; the items of the
+    // alignment's representations get none (their lines are own solids).
+    void build_render_records() override;
 
     // The geometry of the alignment under the product matrix: the axis lines for
     // IFC4X1/IFC4X2 models, the layout lines for IFC4X3 ones. Touches only this

@@ -11,6 +11,7 @@
 #include "step/step_record_table.h"
 
 #include "model/ifc_entity_registry.h"
+#include "model/ifc_entity_trees.h"
 
 #include <algorithm>
 
@@ -28,6 +29,11 @@ Ifc_Tree::~Ifc_Tree() {
         current_strings_pool = nullptr;
         strings.clear();
     }
+    // Entities own nodes (property nodes, holders of rows) that show other entities of the
+    // table, which may go before their owner in id order: the nodes let go of them first.
+    for (uint32_t id = 0; id < entities.count(); ++id)
+        if (Ifc_Node* entity = entities.at(static_cast<int32_t>(id)))
+            detach_node_entities(entity->get_tree_node());
     entities.delete_all();
 }
 

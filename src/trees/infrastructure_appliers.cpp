@@ -101,8 +101,9 @@ void apply_rel_nests(const Step_Entity& record, Ifc_Project* project, const Rela
         if (nested == nullptr || nested == relating) continue;
         if (alignment != nullptr)
             nest_in_alignment(*alignment, *nested, *related);
-        else if (!nest_segment<Ifc_Alignment_Horizontal>(relating, *nested))
-            nest_segment<Ifc_Alignment_Vertical>(relating, *nested);
+        else if (!nest_segment<Ifc_Alignment_Horizontal>(relating, *nested) &&
+                 !nest_segment<Ifc_Alignment_Vertical>(relating, *nested))
+            nest_segment<Ifc_Alignment_Cant>(relating, *nested);
         if (project != nullptr) project->relation_index.register_relation(relationship, relating, nested);
         trace.related(nested);
     }

@@ -38,9 +38,9 @@ void apply_extended_material_properties(const Step_Entity& record);
 void apply_material_properties(const Step_Entity& record);
 // IfcRelNests: the layouts and referents of an alignment go into its fields and
 // their nodes under the alignment's node (a referent placed elsewhere stays
-// there); the segments of an IFC4X3 layout go into its list in the relationship's
-// order; every nested object is registered in the project's relation index and
-// written to the relations dump.
+// there); the segments of an IFC4X3 layout (horizontal, vertical or cant) go into
+// its list in the relationship's order; every nested object is registered in the
+// project's relation index and written to the relations dump.
 void apply_rel_nests(const Step_Entity& record, Ifc_Project* project, const Relation_Trace& trace);
 
 // The lines of every alignment among the products, built under its placement

@@ -4,6 +4,7 @@
 #include "model/ifc_alignment_segments.h"
 #include "model/ifc_alignments.h"
 #include "model/ifc_model_globals.h"
+#include "model/render_record.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -351,6 +352,41 @@ BOOST_AUTO_TEST_CASE(horizontal_direction_before_the_start_uses_the_first_hundre
     BOOST_REQUIRE(curve != nullptr);
     BOOST_TEST(near(curve->horizontal_direction_at(-5), 0, 1, 0, 1e-9));
     BOOST_TEST(near(curve->horizontal_point_at(150), 0, 150, 0, 1e-9));
+}
+
+// The curves of an IFC4X1 alignment's own representation are drawn too, as point
+// pairs under the product matrix; a pair that collapses to a point is left out.
+BOOST_AUTO_TEST_CASE(representation_curves_of_an_ifc4x1_alignment_are_drawn_under_its_matrix) {
+    Degree_Model model;
+    BOOST_REQUIRE_EQUAL(model.load(one_segment_curve("IFCLINESEGMENT2D(#1,0.,100.)") +
+                                       "#10=IFCCARTESIANPOINT((0.,0.,0.));\n"
+                                       "#11=IFCCARTESIANPOINT((50.,0.,0.));\n"
+                                       "#12=IFCPOLYLINE((#10,#11,#11));\n"
+                                       "#13=IFCSHAPEREPRESENTATION($,'Axis','Curve3D',(#12));\n"
+                                       "#14=IFCPRODUCTDEFINITIONSHAPE($,$,(#13));\n"
+                                       "#15=IFCALIGNMENT('0a',$,'A',$,$,$,#14,#5,.NOTDEFINED.);\n",
+                                   "IFC4X1"),
+                        0);
+    auto* alignment = model.get<Ifc_Alignment>(15);
+    BOOST_REQUIRE(alignment != nullptr);
+    OpenGL::Matrix moved;
+    moved.translate(1000, 0, 0);
+    alignment->build_alignment_geometry(moved);
+    // The plan polyline of the stations (no vertical profile: no 3-D line), then the curve.
+    BOOST_REQUIRE_EQUAL(alignment->solids.size(), 2u);
+    const auto& plan = alignment->solids[0]->edges;
+    BOOST_REQUIRE_EQUAL(plan.size(), 2u);
+    BOOST_TEST(near(plan[1], 1100, 0, 0));
+    const auto& curve = alignment->solids[1]->edges;
+    BOOST_TEST(alignment->solids[1]->polyline == 0);
+    BOOST_REQUIRE_EQUAL(curve.size(), 2u);
+    BOOST_TEST(near(curve[0], 1000, 0, 0));
+    BOOST_TEST(near(curve[1], 1050, 0, 0));
+    alignment->build_render_records();
+    BOOST_REQUIRE_EQUAL(alignment->solid_records.size(), 2u);
+    BOOST_TEST(alignment->item_records.empty());
+    const OpenGL::Color& lines = alignment->solid_records[1].edge_colour;
+    BOOST_TEST((lines.red == 255 && lines.green == 255 && lines.blue == 0));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

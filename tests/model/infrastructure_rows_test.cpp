@@ -5,6 +5,7 @@
 
 #include "model/ifc_actors_documents.h"
 #include "model/ifc_entity_trees.h"
+#include "model/ifc_infrastructure_elements.h"
 #include "model/ifc_properties.h"
 #include "model/ifc_property_sets.h"
 #include "model/ifc_tree_node.h"
@@ -244,6 +245,24 @@ BOOST_AUTO_TEST_CASE(document_rows_come_back_from_the_cache_and_are_not_built_ag
     collect_names(back.get_tree_node(), after);
     BOOST_TEST(!before.empty());
     BOOST_TEST(narrow(after) == narrow(before));
+}
+
+// The cache keeps a kerb's Mountable but not a bridge's PredefinedType.
+BOOST_AUTO_TEST_CASE(kerb_keeps_its_mountable_row_through_the_cache_and_a_bridge_loses_its_type) {
+    Model_Fixture model;
+    BOOST_REQUIRE_EQUAL(model.load("#1=IFCKERB('0k',$,'K',$,$,$,$,'T',.T.);\n"
+                                   "#2=IFCBRIDGE('0b',$,'Br',$,$,$,$,$,.ELEMENT.,.ARCHED.);\n",
+                                   "IFC4X3"),
+                        0);
+    Ifc_Kerb kerb;
+    read_cache_bytes(kerb, cache_bytes(*model.get<Ifc_Kerb>(1)));
+    kerb.fill_property_panel(nullptr);
+    BOOST_TEST(row_named(kerb.get_tree_node(), u"Mountable") != nullptr);
+    Ifc_Bridge bridge;
+    read_cache_bytes(bridge, cache_bytes(*model.get<Ifc_Bridge>(2)));
+    bridge.fill_property_panel(nullptr);
+    BOOST_TEST(row_named(bridge.get_tree_node(), u"CompositionType") != nullptr);
+    BOOST_TEST(row_named(bridge.get_tree_node(), u"PredefinedType") == nullptr);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

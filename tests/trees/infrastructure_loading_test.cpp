@@ -22,7 +22,9 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -32,9 +34,9 @@ namespace {
 
 struct Loaded_Model {
     Loaded_Model() : scope(ui) {}
-    int load_path(const std::string& path) {
+    int load_path(const std::string& path, const Model_Load_Options& options = {}) {
         file.path = UnicodeString::from_utf8(path);
-        return load_model(tree, file, Model_Load_Options{});
+        return load_model(tree, file, options);
     }
     int load_text(const std::string& text) {
         file.path = u"memory.ifc";
@@ -137,9 +139,28 @@ BOOST_AUTO_TEST_SUITE(infrastructure_loading)
 // where the alignment's layouts put their distances and offsets: the placement walks
 // the gradient curve, the check walks the semantic layouts.
 BOOST_AUTO_TEST_CASE(signal_sample_places_every_object_at_its_distance_along_the_alignment) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "tessaline_infrastructure_loading_test";
+    std::filesystem::create_directories(folder);
+    Model_Load_Options options;
+    options.dump_folder = UnicodeString::from_utf8(folder.string());
     Loaded_Model model;
     BOOST_REQUIRE_EQUAL(
-        model.load_path(sample("buildingSMART-IFC4.3.x-sample-models/linear-placement-of-signal.ifc")), 0);
+        model.load_path(sample("buildingSMART-IFC4.3.x-sample-models/linear-placement-of-signal.ifc"),
+                        options),
+        0);
+    // Every nesting is in the relations dump, with all its nested objects.
+    std::ifstream dump(folder / "linear-placement-of-signal.rel");
+    int nests = 0, nested = 0;
+    for (std::string line; std::getline(dump, line);)
+        if (line.rfind("IfcRelNests;", 0) == 0) {
+            ++nests;
+            nested += static_cast<int>(std::count(line.begin(), line.end(), ';')) - 1;
+        }
+    dump.close();
+    std::filesystem::remove_all(folder);
+    BOOST_TEST(nests == 5);
+    BOOST_TEST(nested == 10 + 6 + 10 + 3 + 23);
     const std::vector<Ifc_Alignment*> alignments = model.all<Ifc_Alignment>();
     BOOST_REQUIRE_EQUAL(alignments.size(), 1u);
     Ifc_Alignment& alignment = *alignments.front();
@@ -148,6 +169,9 @@ BOOST_AUTO_TEST_CASE(signal_sample_places_every_object_at_its_distance_along_the
     BOOST_TEST(alignment.horizontal->segments.count() == 10u);
     BOOST_TEST(alignment.vertical->segments.count() == 6u);
     BOOST_TEST(alignment.referents.count() == 23u);
+    const std::vector<Ifc_Alignment_Cant*> cants = model.all<Ifc_Alignment_Cant>();
+    BOOST_REQUIRE_EQUAL(cants.size(), 1u);
+    BOOST_TEST(cants.front()->segments.count() == 10u);
     // The layout lines reached the layout products on the loading thread.
     BOOST_TEST(alignment.horizontal->solids.size() == 1u);
     BOOST_TEST(alignment.vertical->solids.size() == 1u);
@@ -166,10 +190,10 @@ BOOST_AUTO_TEST_CASE(signal_sample_places_every_object_at_its_distance_along_the
             expected_position(alignment, point->distance_along.value, point->offset_lateral.value,
                               point->offset_vertical.value);
         const double off = std::hypot(at.x - want.x, at.y - want.y);
-        BOOST_TEST(off < 0.05, narrow(product->get_name()) << " at " << point->distance_along.value << " is "
-                                                           << off << " from its place (" << at.x << ", "
-                                                           << at.y << ") for (" << want.x << ", " << want.y
-                                                           << ")");
+        BOOST_TEST(off < 0.05, narrow(product->get_name())
+                                   << " at " << point->distance_along.value << " is " << off
+                                   << " from its place (" << at.x << ", " << at.y << ") for (" << want.x
+                                   << ", " << want.y << ")");
         BOOST_TEST(std::fabs(at.z - want.z) < 0.05, narrow(product->get_name()) << " height " << at.z);
         ++placed;
     }
@@ -199,7 +223,7 @@ BOOST_AUTO_TEST_CASE(ifc4x1_sample_gives_six_alignments_with_lines_as_long_as_th
         BOOST_TEST(layout > 0);
         BOOST_TEST(drawn <= layout + 1e-6);
         BOOST_TEST(drawn > 0.99 * layout, narrow(alignment->get_name())
-                                                                  << " drawn " << drawn << " of " << layout);
+                                              << " drawn " << drawn << " of " << layout);
     }
 }
 
