@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr int refinement_passes = 12;
+constexpr int refinement_passes = 8;
 constexpr int density_segments = 19;
 // A face is not split into more triangles than this.
-constexpr std::size_t max_face_triangles = 10000;
+constexpr std::size_t max_face_triangles = 4000;
 // The work plane spans about this much, whatever the surface's parameter units:
 // it keeps the tessellator's degenerate-triangle test away from real triangles.
 constexpr double work_extent = 1000;

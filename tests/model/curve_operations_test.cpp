@@ -3,12 +3,15 @@
 #include "model/ifc_curves.h"
 #include "model/ifc_model_globals.h"
 #include "model/ifc_polyline.h"
+#include "model/ifc_trimmed_curve.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
 #include <ostream>
+#include <thread>
+#include <vector>
 
 namespace bdata = boost::unit_test::data;
 
@@ -76,6 +79,32 @@ BOOST_AUTO_TEST_CASE(conic_parameters_build_the_position_matrices_first) {
     BOOST_TEST(near(circle->end_parameter(), 2 * pi));
     BOOST_TEST(near(circle->length_at_parameter(pi), 2 * pi));
     BOOST_TEST(near(circle->parameter_at_length(pi), pi / 2));
+}
+
+// The edge of two faces or the basis of two trims is reached by several builder
+// threads; the first to come builds the Position matrices, the others wait.
+BOOST_AUTO_TEST_CASE(shared_conic_and_trim_are_built_once_by_concurrent_users) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((5.,0.,0.));\n#2=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+                             "#3=IFCCIRCLE(#2,2.);\n"
+                             "#4=IFCTRIMMEDCURVE(#3,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(90.)),.T.,.PARAMETER.);\n") ==
+                  0);
+    auto* circle = model.get<Ifc_Circle>(3);
+    auto* arc = model.get<Ifc_Trimmed_Curve>(4);
+    BOOST_REQUIRE((circle != nullptr && arc != nullptr));
+    std::vector<double> answers(4, -1);
+    std::vector<std::thread> users;
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        users.emplace_back([&, i] {
+            arc->build_mesh();
+            answers[i] = circle->parameter_of_point(OpenGL::Vector3d(5, -2, 0));
+        });
+    for (std::thread& t : users)
+        t.join();
+    for (double a : answers)
+        BOOST_TEST(near(a, 3 * pi / 2));
+    BOOST_TEST(arc->trimmed_points.count() > 2u);
+    BOOST_TEST(same_point(arc->trimmed_points[0], 7, 0, 0));
 }
 
 BOOST_AUTO_TEST_CASE(line_is_sampled_in_one_step) {
