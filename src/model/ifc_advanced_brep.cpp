@@ -16,16 +16,6 @@
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
-constexpr int max_edge_samples = 300;
-constexpr double cylinder_seam_span = 6.183185307179587; // 2 pi - 0.1
-
-bool near_loop_point(const std::vector<OpenGL::Vector3d>& loop, const OpenGL::Vector3d& q) {
-    for (const OpenGL::Vector3d& p : loop)
-        if (OpenGL::distance(p, q) < 1e-6) return true;
-    return false;
-}
-
 bool tessellated_surface(const Ifc_Surface* s) {
     return dynamic_cast<const Ifc_Plane*>(s) || dynamic_cast<const Ifc_Surface_Of_Revolution*>(s) ||
            dynamic_cast<const Ifc_BSpline_Surface*>(s) || dynamic_cast<const Ifc_Cylindrical_Surface*>(s) ||
@@ -131,99 +121,13 @@ Surface_Parameters Ifc_Advanced_Face::surface_parameters(const OpenGL::Vector3d&
     return surface_->parameters_of_point(p);
 }
 
-// Edges without curve geometry or vertices are passed over. The increment takes
-// the sign of the span, so samples always run from the start vertex to the end.
-void Ifc_Advanced_Face::sample_bound(Face_Loop& loop, const Ifc_Face_Bound& bound) {
-    const auto* edge_loop = dynamic_cast<const Ifc_Edge_Loop*>(bound.Bound);
-    if (edge_loop == nullptr) return;
-    const bool forward = bound.Orientation != 0;
-    const bool torus = dynamic_cast<Ifc_Toroidal_Surface*>(surface_) != nullptr;
-    const uint32_t count = edge_loop->EdgeList.count();
-    for (uint32_t idx = 0; idx < count; ++idx) {
-        const Ifc_Oriented_Edge* oriented = edge_loop->EdgeList[forward ? idx : count - 1 - idx];
-        const auto* edge = dynamic_cast<const Ifc_Edge_Curve*>(oriented->EdgeElement);
-        if (edge == nullptr || edge->EdgeGeometry == nullptr) continue;
-        Ifc_Curve* curve = edge->EdgeGeometry;
-        OpenGL::Vector3d ps, pe;
-        if (!vertex_point(edge->EdgeStart, ps) || !vertex_point(edge->EdgeEnd, pe)) continue;
-        if (!oriented->Orientation) std::swap(ps, pe);
-        curve->build_mesh();
-        const double h = curve->parameter_step();
-        if (!forward) std::swap(ps, pe);
-        double ts = curve->parameter_of_point(ps);
-        double te = curve->parameter_of_point(pe);
-        double s = curve->is_closed() ? OpenGL::angle_difference(ts, te) : te - ts;
-        if (std::fabs(s) < 1e-8) {
-            ts += curve->start_parameter();
-            te += curve->end_parameter();
-            if (curve->is_closed() && std::fabs(te - ts) < 1e-12) te += 2 * pi;
-            s = te - ts;
-        }
-        double d = std::fabs(h) <= std::fabs(s) ? std::copysign(h, s) : s;
-        const double quotient = (std::fabs(s) + std::fabs(d)) / std::fabs(d);
-        if (!std::isfinite(quotient)) return;
-        int n = quotient > max_edge_samples ? max_edge_samples + 1 : static_cast<int>(quotient);
-        if (n == 0) n = 1;
-        if (n > max_edge_samples) {
-            n = max_edge_samples;
-            d = s / max_edge_samples;
-        }
-        for (int k = 0; k < n; ++k) {
-            const double t = k == n - 1 ? te : ts + k * d;
-            const OpenGL::Vector3d p = curve->point_at_parameter(t);
-            Surface_Parameters uv = surface_parameters(p);
-            surface_->unwrap_parameter(uv, loop.parameters);
-            const OpenGL::Vector3d q(uv.u, uv.v, 0);
-            if (!near_loop_point(loop.parameters, q)) {
-                loop.parameters.push_back(q);
-                loop.points.push_back(p);
-                param_min.u = std::min(param_min.u, uv.u);
-                param_min.v = std::min(param_min.v, uv.v);
-                param_max.u = std::max(param_max.u, uv.u);
-                param_max.v = std::max(param_max.v, uv.v);
-            }
-            if (!torus) continue;
-            for (int i = 1; i < 30; ++i) {
-                const OpenGL::Vector3d qi(uv.u, uv.v + i * pi / 20, 0);
-                if (near_loop_point(loop.parameters, qi)) continue;
-                loop.parameters.push_back(qi);
-                loop.points.push_back(surface_point(qi.x, qi.y));
-            }
-        }
-    }
-}
-
-void Ifc_Advanced_Face::assemble_loops(Face_Loop& outer, std::vector<Face_Loop>& inner) {
-    const bool plane = dynamic_cast<Ifc_Plane*>(surface_) != nullptr;
-    if (!plane && inner.size() <= 4) {
-        if (dynamic_cast<Ifc_Cylindrical_Surface*>(surface_) && inner.size() == 2) {
-            Face_Loop& a = inner[0];
-            Face_Loop& b = inner[1];
-            const std::size_t m = a.parameters.size();
-            if (m == b.parameters.size() && m > 3 &&
-                std::fabs(a.parameters.front().x - a.parameters.back().x) >= cylinder_seam_span)
-                for (std::size_t k = 0; k < m; ++k) {
-                    b.parameters[k].x = a.parameters[m - 1 - k].x;
-                    b.points[k] = surface_point(b.parameters[k].x, b.parameters[k].y);
-                }
-        }
-        for (Face_Loop& loop : inner)
-            append_loop(outer, loop);
-        inner.clear();
-        return;
-    }
-    std::size_t used = 0;
-    for (; used < inner.size(); ++used) {
-        if (outer.parameters.size() > 2) {
-            const OpenGL::Vector3d d = outer.parameters.front() - outer.parameters.back();
-            if (d.dot(d) < 1.0) break;
-        }
-        append_loop(outer, inner[used]);
-    }
-    inner.erase(inner.begin(), inner.begin() + static_cast<std::ptrdiff_t>(used));
-}
-
+// Loops whose points all coincide bound nothing and are left out.
 void Ifc_Advanced_Face::add_to_tessellator(OpenGL::Solid& solid) {
+    Edge_Samples edges;
+    add_to_tessellator(solid, edges);
+}
+
+void Ifc_Advanced_Face::add_to_tessellator(OpenGL::Solid& solid, Edge_Samples& edges) {
     if (Bounds.empty()) return;
     if (FaceSurface == nullptr) {
         tessellate(solid);
@@ -231,55 +135,56 @@ void Ifc_Advanced_Face::add_to_tessellator(OpenGL::Solid& solid) {
     }
     if (surface_ == nullptr || !tessellated_surface(surface_)) return;
     surface_->build_mesh();
-    Face_Loop outer;
-    std::vector<Face_Loop> inner;
-    for (uint32_t i = 0; i < Bounds.count(); ++i) {
-        const Ifc_Face_Bound* bound = Bounds[i];
-        const bool is_outer = bound->type_code == IfcFaceOuterBound || (i == 0 && Bounds.count() > 2);
-        if (is_outer) {
-            sample_bound(outer, *bound);
-        } else {
-            inner.emplace_back();
-            sample_bound(inner.back(), *bound);
-        }
-    }
-    if (outer.parameters.empty() && !inner.empty()) assemble_loops(outer, inner);
+    std::vector<Face_Loop> loops(Bounds.count());
+    for (uint32_t i = 0; i < Bounds.count(); ++i)
+        sample_bound(loops[i], *Bounds[i], edges);
     if (param_min.u == DBL_MAX || param_min.v == DBL_MAX || param_max.u == -DBL_MAX ||
         param_max.v == -DBL_MAX)
         return;
-    if (dynamic_cast<Ifc_Plane*>(surface_) != nullptr)
-        tessellate_planar(solid, outer, inner);
-    else
-        tessellate_curved(solid, outer, inner);
+    if (dynamic_cast<Ifc_Plane*>(surface_) != nullptr) {
+        tessellate_planar(solid, loops);
+        return;
+    }
+    Face_Loop outer;
+    std::vector<Face_Loop> holes;
+    if (!assemble_curved_loops(loops, outer, holes)) {
+        // Loops that neither close in the parameter plane nor pair up round the
+        // surface: one loop of all their points, as good as it gets.
+        outer = Face_Loop{};
+        holes.clear();
+        for (Face_Loop& loop : loops)
+            append_loop(outer, loop);
+        if (outer.points.size() < 3) return;
+    }
+    tessellate_curved(solid, outer, holes);
 }
 
-void Ifc_Advanced_Face::tessellate_planar(OpenGL::Solid& solid, const Face_Loop& outer,
-                                          const std::vector<Face_Loop>& inner) {
+// The odd winding rule makes holes of the inner loops whichever is the outer one.
+void Ifc_Advanced_Face::tessellate_planar(OpenGL::Solid& solid, const std::vector<Face_Loop>& loops) {
     OpenGL::tess_begin_polygon(solid);
-    for (const OpenGL::Vector3d& p : outer.points)
-        OpenGL::tess_add_vertex(p);
-    for (const Face_Loop& loop : inner) {
+    bool first = true;
+    for (const Face_Loop& loop : loops) {
         if (loop.points.empty()) continue;
-        OpenGL::tess_next_contour();
+        if (!first) OpenGL::tess_next_contour();
+        first = false;
         for (const OpenGL::Vector3d& p : loop.points)
             OpenGL::tess_add_vertex(p);
     }
     OpenGL::tess_end_polygon();
-    append_edges(solid, outer.points);
-    for (const Face_Loop& loop : inner)
+    for (const Face_Loop& loop : loops)
         append_edges(solid, loop.points);
 }
 
 // ---------------------------------------------------------------- B-reps
 
 // Plain faces and planar advanced faces use the one polygon tessellator.
-void Ifc_Advanced_Brep::add_shell(Ifc_Connected_Face_Set* shell) {
+void Ifc_Advanced_Brep::add_shell(Ifc_Connected_Face_Set* shell, Edge_Samples& edges) {
     if (shell == nullptr) return;
     std::lock_guard<std::mutex> tessellator(tessellator_lock());
     for (Ifc_Face* face : shell->CfsFaces) {
         if (face == nullptr) continue;
         if (auto* advanced = dynamic_cast<Ifc_Advanced_Face*>(face))
-            advanced->add_to_tessellator(mesh);
+            advanced->add_to_tessellator(mesh, edges);
         else
             face->tessellate(mesh);
     }
@@ -288,7 +193,8 @@ void Ifc_Advanced_Brep::add_shell(Ifc_Connected_Face_Set* shell) {
 void Ifc_Advanced_Brep::build_mesh() {
     std::lock_guard<std::mutex> guard(build_lock_);
     if (mesh.face_count > 0 || Outer == nullptr) return;
-    add_shell(Outer);
+    Edge_Samples edges;
+    add_shell(Outer, edges);
     mesh.edge_set_method = edge_set_method_setting();
 }
 
@@ -306,8 +212,9 @@ void Ifc_Advanced_Brep_With_Voids::renumber(Ifc_Entity_Table& target, Ifc_Entity
 void Ifc_Advanced_Brep_With_Voids::build_mesh() {
     std::lock_guard<std::mutex> guard(build_lock_);
     if (mesh.face_count > 0 || Outer == nullptr) return;
-    add_shell(Outer);
+    Edge_Samples edges;
+    add_shell(Outer, edges);
     for (Ifc_Closed_Shell* shell : Voids)
-        add_shell(shell);
+        add_shell(shell, edges);
     mesh.edge_set_method = edge_set_method_setting();
 }

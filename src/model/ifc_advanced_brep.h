@@ -11,6 +11,7 @@
 
 #include <cfloat>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 class Ifc_Curve;
@@ -71,15 +72,30 @@ struct Face_Loop {
     std::vector<OpenGL::Vector3d> points;
 };
 
+// The points of the edge curves of one B-rep, each edge sampled once from its
+// EdgeStart to its EdgeEnd, so that the two faces on either side of an edge take
+// the same points and the mesh closes. One builder thread uses it at a time.
+class Edge_Samples {
+public:
+    // The vertices' own points first and last; empty for an edge without curve
+    // geometry or vertex points. The list lives as long as this object.
+    const std::vector<OpenGL::Vector3d>& of(const Ifc_Edge_Curve& edge);
+
+private:
+    std::unordered_map<const Ifc_Edge_Curve*, std::vector<OpenGL::Vector3d>> samples_;
+};
+
 class Ifc_Advanced_Face : public Ifc_Face_Surface {
 public:
     explicit Ifc_Advanced_Face(const Step_Entity& record);
 
     // Adds the face's triangles and boundary edges to the solid. Call it from one
-    // thread at a time per face (the owning B-rep builds its faces in turn).
+    // thread at a time per face (the owning B-rep builds its faces in turn) while
+    // holding the polygon tessellator. The samples are those of the B-rep's edges.
+    void add_to_tessellator(OpenGL::Solid& solid, Edge_Samples& edges);
     void add_to_tessellator(OpenGL::Solid& solid);
     // Appends the samples of one bound to the loop and widens the parameter ranges.
-    void sample_bound(Face_Loop& loop, const Ifc_Face_Bound& bound);
+    void sample_bound(Face_Loop& loop, const Ifc_Face_Bound& bound, Edge_Samples& edges);
 
     double step = 0;
     double min_edge = 0;
@@ -89,19 +105,24 @@ public:
     Surface_Parameters param_max{-DBL_MAX, -DBL_MAX};
 
 private:
+    struct Face_Mesh;
+
     OpenGL::Vector3d surface_point(double u, double v);
     Surface_Parameters surface_parameters(const OpenGL::Vector3d& p);
-    void assemble_loops(Face_Loop& outer, std::vector<Face_Loop>& inner);
-    void tessellate_planar(OpenGL::Solid& solid, const Face_Loop& outer, const std::vector<Face_Loop>& inner);
-    void tessellate_curved(OpenGL::Solid& solid, const Face_Loop& outer, const std::vector<Face_Loop>& inner);
+    void add_loop_point(Face_Loop& loop, const OpenGL::Vector3d& p);
+    int loop_winding(const Face_Loop& loop);
+    bool join_band(Face_Loop& a, Face_Loop& b, Face_Loop& band);
+    bool assemble_curved_loops(std::vector<Face_Loop>& loops, Face_Loop& outer, std::vector<Face_Loop>& holes);
+    void tessellate_planar(OpenGL::Solid& solid, const std::vector<Face_Loop>& loops);
+    void tessellate_curved(OpenGL::Solid& solid, const Face_Loop& outer, const std::vector<Face_Loop>& holes);
     bool set_density();
-    void thin_loop(Face_Loop& mesh_points, const Face_Loop& loop);
-    void refine_interior(Face_Loop& mesh_points, const std::vector<int>& triangles, const Face_Loop& outer,
-                         const std::vector<Face_Loop>& inner);
-    void refine_boundary(Face_Loop& mesh_points, const std::vector<int>& triangles,
-                         const std::vector<OpenGL::Vector3d>& loop);
-    bool in_domain(const OpenGL::Vector3d& p, const Face_Loop& outer,
-                   const std::vector<Face_Loop>& inner) const;
+    void iso_lengths(double& lu, double& lv);
+    void tessellate_loops(Face_Mesh& m, const Face_Loop& outer, const std::vector<Face_Loop>& holes);
+    void restore_boundary_chains(Face_Mesh& m, const std::vector<std::vector<int>>& loops);
+    bool bends(Face_Mesh& m, const int* corners, int count);
+    bool chord_bends(const Face_Mesh& m, const int* corners, int count);
+    int split_bending(Face_Mesh& m);
+    void flip_to_delaunay(Face_Mesh& m);
 
     Ifc_Surface* surface_ = nullptr;
 };
@@ -114,7 +135,7 @@ public:
     void build_mesh() override;
 
 protected:
-    void add_shell(Ifc_Connected_Face_Set* shell);
+    void add_shell(Ifc_Connected_Face_Set* shell, Edge_Samples& edges);
     std::mutex build_lock_;
 };
 

@@ -1,6 +1,5 @@
 #include "model/ifc_bspline.h"
 
-#include "model/ifc_curve_lines.h"
 #include "model/ifc_entity_registry.h"
 #include "model/ifc_placements.h"
 #include "model/ifc_point_lists.h"
@@ -296,18 +295,4 @@ Ifc_Rational_BSpline_Surface_With_Knots::Ifc_Rational_BSpline_Surface_With_Knots
 double Ifc_Rational_BSpline_Surface_With_Knots::weight(std::size_t i, std::size_t j) const {
     if (i >= WeightsData.size() || j >= WeightsData[i].size()) return 1;
     return WeightsData[i][j];
-}
-
-// Drawn as one line strip through the curve's points.
-bool Ifc_BSpline_Curve_With_Knots::has_line_geometry() const {
-    return curve_has_lines(const_cast<Ifc_BSpline_Curve_With_Knots&>(*this));
-}
-
-void Ifc_BSpline_Curve_With_Knots::draw_lines(const OpenGL::Matrix& matrix) {
-    draw_curve_lines(*this, matrix);
-}
-
-bool Ifc_BSpline_Curve_With_Knots::extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min,
-                                                      OpenGL::Vector3d& max) {
-    return curve_line_bounds(*this, matrix, min, max);
 }

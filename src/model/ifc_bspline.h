@@ -33,10 +33,6 @@ public:
     double start_parameter() override;
     double end_parameter() override;
     double parameter_step() override;
-    bool has_line_geometry() const override;
-    void draw_lines(const OpenGL::Matrix& matrix) override;
-    bool extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min,
-                            OpenGL::Vector3d& max) override;
 
     std::vector<int32_t> KnotMultiplicities;
     std::vector<double> Knots;

@@ -1,11 +1,13 @@
 #include "model/ifc_curves.h"
 
+#include "model/ifc_curve_lines.h"
 #include "model/ifc_entity_registry.h"
 #include "model/ifc_model_globals.h"
 #include "model/ifc_placements.h"
 
 #include "core/ifc_config.h"
 #include "core/kv_buff.h"
+#include "geometry/polygon_routines.h"
 #include "step/step_entity.h"
 
 #include <cmath>
@@ -135,21 +137,54 @@ int Ifc_Curve::sample_count() {
     return n > 1e9 ? 1000000000 : static_cast<int>(n);
 }
 
-OpenGL::Vector3d Ifc_Curve::central_difference(double t, const OpenGL::Vector3d& at) {
+OpenGL::Vector3d tangent_from_neighbours(const OpenGL::Vector3d* previous, const OpenGL::Vector3d& point,
+                                         const OpenGL::Vector3d* next) {
+    if (previous == nullptr && next == nullptr) return OpenGL::Vector3d(0, 0, 0);
+    if (previous == nullptr) return normalized(*next - point);
+    if (next == nullptr) return normalized(point - *previous);
+    return normalized(normalized(point - *previous) + normalized(*next - point));
+}
+
+// The points one parameter step before and after; a neighbour that coincides
+// with the point leaves the direction to the other one.
+OpenGL::Vector3d Ifc_Curve::tangent_of_neighbours(double t, const OpenGL::Vector3d& at) {
     const double h = parameter_step();
-    OpenGL::Vector3d before = point_at_parameter(t - h);
-    OpenGL::Vector3d after = point_at_parameter(t + h);
-    if (squared_distance(before, at) < 1e-12) before = at;
-    if (squared_distance(after, at) < 1e-12) after = at;
-    return normalized(after - before);
+    const OpenGL::Vector3d before = point_at_parameter(t - h);
+    const OpenGL::Vector3d after = point_at_parameter(t + h);
+    if (squared_distance(at, before) < 1e-12) return normalized(after - at);
+    if (squared_distance(after, at) < 1e-12) return normalized(at - before);
+    return tangent_from_neighbours(&before, at, &after);
 }
 
 OpenGL::Vector3d Ifc_Curve::tangent_at_point(const OpenGL::Vector3d& p) {
-    return central_difference(parameter_of_point(p), p);
+    const double t = parameter_of_point(p);
+    return tangent_of_neighbours(t, point_at_parameter(t));
 }
 
 OpenGL::Vector3d Ifc_Curve::tangent_at_parameter(double t) {
-    return central_difference(t, point_at_parameter(t));
+    return tangent_of_neighbours(t, point_at_parameter(t));
+}
+
+bool Ifc_Curve::tangent_at_distance(double distance, OpenGL::Vector3d& direction) {
+    OpenGL::Vector3d before, at, after;
+    const bool has_before = point_at_distance(distance - 0.1, before);
+    const bool has_at = point_at_distance(distance, at);
+    const bool has_after = point_at_distance(distance + 0.1, after);
+    if (!has_at) return false;
+    direction = tangent_from_neighbours(has_before ? &before : nullptr, at, has_after ? &after : nullptr);
+    return true;
+}
+
+bool Ifc_Curve::has_line_geometry() const {
+    return curve_has_lines(const_cast<Ifc_Curve&>(*this));
+}
+
+void Ifc_Curve::draw_lines(const OpenGL::Matrix& matrix) {
+    draw_curve_lines(*this, matrix);
+}
+
+bool Ifc_Curve::extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min, OpenGL::Vector3d& max) {
+    return curve_line_bounds(*this, matrix, min, max);
 }
 
 double Ifc_Curve::parameter_at_length(double) {
@@ -173,6 +208,46 @@ Curve_Samples Ifc_Curve::sample_range(double a, double b) {
 
 bool Ifc_Bounded_Curve::evaluate(double, Curve_Frame&) {
     return false;
+}
+
+// Only the first and the last station bound the sampling; the lists grow on.
+void Ifc_Bounded_Curve::discretize_at_stations(Dptr_vct<double>& distances) {
+    if (distances.empty()) return;
+    build_mesh();
+    for (const Curve_Sample& sample : sample_range(distances[0], distances[distances.count() - 1])) {
+        stations.add(sample.parameter);
+        space_points.add(sample.point);
+        plan_points.add(OpenGL::Vector3d(sample.point.x, sample.point.y, 0));
+    }
+}
+
+Station_Range Ifc_Bounded_Curve::station_range(double a, double b) {
+    const int count = static_cast<int>(stations.count());
+    const auto at = [this](int i) { return stations[static_cast<uint32_t>(i)]; };
+    int first = 0;
+    while (first < count && std::fabs(at(first) - a) > 0.001)
+        ++first;
+    if (first == count) return Station_Range{1, count - 1};
+    int last = first + 1;
+    while (last < count && std::fabs(at(last) - b) > 0.001)
+        ++last;
+    return Station_Range{first, last >= count ? count - 1 : last};
+}
+
+// Fewer than two plan points give no direction.
+Curve_Frame Ifc_Bounded_Curve::frame_at_station(int index) {
+    Curve_Frame frame;
+    const int count = static_cast<int>(plan_points.count());
+    if (count < 2 || index < 0 || index >= count) return frame;
+    const auto at = [this](int i) -> const OpenGL::Vector3d& { return plan_points[static_cast<uint32_t>(i)]; };
+    frame.origin = at(index);
+    if (index == 0)
+        frame.tangent = tangent_from_neighbours(nullptr, at(0), &at(1));
+    else if (index == count - 1)
+        frame.tangent = tangent_from_neighbours(&at(index - 1), at(index), nullptr);
+    else
+        frame.tangent = tangent_from_neighbours(&at(index - 1), at(index), &at(index + 1));
+    return frame;
 }
 
 // ---------------------------------------------------------------- line
@@ -243,6 +318,8 @@ void Ifc_Conic::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
 }
 
 void Ifc_Conic::build_mesh() {
+    if (matrices_built_.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> guard(matrix_lock_);
     if (position_matrix != nullptr) return;
     auto m = std::make_unique<OpenGL::Matrix>();
     if (Position != nullptr) Position->apply_to_matrix(*m);
@@ -250,6 +327,7 @@ void Ifc_Conic::build_mesh() {
     m->invert(*inv);
     position_matrix = std::move(m);
     inverse_matrix = std::move(inv);
+    matrices_built_.store(true, std::memory_order_release);
 }
 
 OpenGL::Vector3d Ifc_Conic::point_at_parameter(double t) {
@@ -282,9 +360,11 @@ OpenGL::Vector3d Ifc_Circle::point(int index) {
     return evaluate(index * 360.0 / (n - 1) * pi / 180);
 }
 
+// The counter-clockwise angle from the circle's x axis, in [0, 2 pi).
 double Ifc_Circle::parameter_of_point(const OpenGL::Vector3d& p) {
+    const OpenGL::Vector3d centre = inverse().transformed_point(get_center());
     const OpenGL::Vector3d local = inverse().transformed_point(p);
-    return std::atan2(local.y, local.x);
+    return OpenGL::ccw_angle_2d(OpenGL::Vector3d(Radius, 0, 0), local - centre);
 }
 
 double Ifc_Circle::parameter_at_length(double length) {

@@ -7,8 +7,10 @@
 #include "geometry/math_types.h"
 #include "model/ifc_representation_item.h"
 
+#include <atomic>
 #include <cfloat>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class Ifc_Cartesian_Point;
@@ -52,6 +54,10 @@ public:
     // Cache level: the point list (count, then three doubles per point).
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    // A line strip through point 0 .. point_count - 1 (GUI thread, GL context current).
+    bool has_line_geometry() const override;
+    void draw_lines(const OpenGL::Matrix& matrix) override;
+    bool extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min, OpenGL::Vector3d& max) override;
 
     virtual void discretize_at_stations(Dptr_vct<double>& distances);       // 36
     virtual void discretize();                                              // 37
@@ -79,11 +85,21 @@ public:
     virtual double length_at_parameter(double t);                           // 59
     virtual Curve_Samples sample_range(double a, double b);                 // 60
 
+    // The direction through the points at distance - 0.1, distance and distance + 0.1;
+    // false when the curve has no point at the distance.
+    bool tangent_at_distance(double distance, OpenGL::Vector3d& direction);
+
     Dptr_vct<OpenGL::Vector3d> points;
 
 private:
-    OpenGL::Vector3d central_difference(double t, const OpenGL::Vector3d& at);
+    OpenGL::Vector3d tangent_of_neighbours(double t, const OpenGL::Vector3d& at);
 };
+
+// The unit direction at a point of a sampled line: towards the next point without
+// a previous one, from the previous without a next one, else the normalised sum
+// of the two unit directions. Null for a missing neighbour; a zero vector stays zero.
+OpenGL::Vector3d tangent_from_neighbours(const OpenGL::Vector3d* previous, const OpenGL::Vector3d& point,
+                                         const OpenGL::Vector3d* next);
 
 class Ifc_Bounded_Curve : public Ifc_Curve {
 public:
@@ -93,6 +109,14 @@ public:
     const Dptr_vct<OpenGL::Vector3d>* sampled_points() const override { return &plan_points; }
     const Dptr_vct<OpenGL::Vector3d>* sampled_directions() const override { return &space_points; }
     const Dptr_vct<double>* station_distances() const override { return &stations; }
+    // Samples the range from the first to the last distance (50 samples) onto the
+    // three lists, which are not emptied first.
+    void discretize_at_stations(Dptr_vct<double>& distances) override;
+    // The first station within 0.001 of a and the next within 0.001 of b (the
+    // last station when none is); (1, last) when no station matches a.
+    Station_Range station_range(double a, double b) override;
+    // The horizontal direction at a plan point; zero with fewer than two points.
+    Curve_Frame frame_at_station(int index) override;
     // Slot 61.
     virtual bool evaluate(double distance, Curve_Frame& out);
 
@@ -136,7 +160,8 @@ public:
     explicit Ifc_Conic(const Step_Entity& record);
 
     void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
-    // Computes the two matrices once.
+    // Computes the two matrices once, also when several builder threads share the
+    // curve (the edge of two faces, the parent of two segments).
     void build_mesh() override;
     OpenGL::Vector3d point_at_parameter(double t) override;
     double start_parameter() override { return 0; }
@@ -160,6 +185,10 @@ public:
     Ifc_Placement* Position = nullptr;
     std::unique_ptr<OpenGL::Matrix> position_matrix;
     std::unique_ptr<OpenGL::Matrix> inverse_matrix;
+
+private:
+    std::atomic<bool> matrices_built_{false};
+    std::mutex matrix_lock_;
 };
 
 class Ifc_Circle : public Ifc_Conic {

@@ -1,6 +1,5 @@
 #include "model/ifc_indexed_poly_curve.h"
 
-#include "model/ifc_curve_lines.h"
 #include "model/ifc_entity_registry.h"
 #include "model/ifc_model_globals.h"
 #include "model/ifc_point_lists.h"
@@ -162,18 +161,4 @@ void Ifc_Indexed_Poly_Curve::discretize_at_stations(Dptr_vct<double>& distances)
 
 void Ifc_Indexed_Poly_Curve::discretize() {
     sample(nullptr);
-}
-
-// Drawn as one line strip through the curve's points.
-bool Ifc_Indexed_Poly_Curve::has_line_geometry() const {
-    return curve_has_lines(const_cast<Ifc_Indexed_Poly_Curve&>(*this));
-}
-
-void Ifc_Indexed_Poly_Curve::draw_lines(const OpenGL::Matrix& matrix) {
-    draw_curve_lines(*this, matrix);
-}
-
-bool Ifc_Indexed_Poly_Curve::extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min,
-                                                OpenGL::Vector3d& max) {
-    return curve_line_bounds(*this, matrix, min, max);
 }

@@ -35,10 +35,6 @@ public:
     int point_count() override;
     OpenGL::Vector3d point(int index) override;
     bool evaluate(double, Curve_Frame&) override { return false; }
-    bool has_line_geometry() const override;
-    void draw_lines(const OpenGL::Matrix& matrix) override;
-    bool extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min,
-                            OpenGL::Vector3d& max) override;
 
     Ifc_Geometric_Representation_Item* Points = nullptr;
     std::vector<Indexed_Curve_Segment> Segments;

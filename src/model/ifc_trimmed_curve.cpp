@@ -288,12 +288,15 @@ OpenGL::Vector3d Ifc_Trimmed_Curve::point(int index) {
 // ---------------------------------------------------------------- drawn points
 
 void Ifc_Trimmed_Curve::build_mesh() {
-    if (!trimmed_points.empty() || BasisCurve == nullptr) return;
+    if (points_built_.load(std::memory_order_acquire) || BasisCurve == nullptr) return;
+    std::lock_guard<std::mutex> guard(build_lock_);
+    if (points_built_.load(std::memory_order_relaxed) || !trimmed_points.empty()) return;
     BasisCurve->build_mesh();
     if (dynamic_cast<Ifc_Circle*>(BasisCurve) != nullptr || dynamic_cast<Ifc_Ellipse*>(BasisCurve) != nullptr)
         build_conic_points(*static_cast<Ifc_Conic*>(BasisCurve));
     else if (auto* line = dynamic_cast<Ifc_Line*>(BasisCurve))
         build_line_points(*line);
+    points_built_.store(true, std::memory_order_release);
 }
 
 // MasterRepresentation UNSPECIFIED follows the parameters when both first trim

@@ -5,7 +5,9 @@
 #include "core/dptr_vct.h"
 #include "model/ifc_curves.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 struct Step_Param;
 
@@ -40,7 +42,7 @@ public:
     ~Ifc_Trimmed_Curve() override;
 
     void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
-    // Fills trimmed_points once.
+    // Fills trimmed_points once, also when several builder threads share the curve.
     void build_mesh() override;
     bool point_at_distance(double distance, OpenGL::Vector3d& out) override;
     double next_step_length(double distance) override;
@@ -77,6 +79,9 @@ public:
     double length = -1;
 
 private:
+    std::atomic<bool> points_built_{false};
+    std::mutex build_lock_;
+
     void resolve_trim(int k, double& t, OpenGL::Vector3d& p);
     void build_conic_points(Ifc_Conic& conic);
     void build_line_points(Ifc_Line& line);

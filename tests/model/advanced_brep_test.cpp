@@ -2,9 +2,11 @@
 
 #include "model/ifc_advanced_brep.h"
 #include "model/ifc_elementary_surfaces.h"
+#include "model/ifc_model_globals.h"
 
 #include <boost/test/unit_test.hpp>
 
+#include <set>
 #include <thread>
 
 namespace {
@@ -48,9 +50,66 @@ const std::string cylinder_side =
     "#60=IFCCYLINDRICALSURFACE(#4,1.);\n#61=IFCADVANCEDFACE((#52,#53),#60,.T.);\n"
     "#64=IFCCLOSEDSHELL((#61));\n#65=IFCADVANCEDBREP(#64);\n";
 
+// The cylinder side with its two discs: a closed solid whose faces meet on the two
+// circle edges, the side running round without a seam edge.
+const std::string closed_cylinder = cylinder_side.substr(0, cylinder_side.find("#64=")) +
+                                    "#70=IFCPLANE(#4);\n#71=IFCPLANE(#13);\n"
+                                    "#72=IFCFACEOUTERBOUND(#50,.F.);\n#73=IFCFACEOUTERBOUND(#51,.T.);\n"
+                                    "#74=IFCADVANCEDFACE((#72),#70,.F.);\n#75=IFCADVANCEDFACE((#73),#71,.T.);\n"
+                                    "#64=IFCCLOSEDSHELL((#61,#74,#75));\n#65=IFCADVANCEDBREP(#64);\n";
+
+// Half circles of radius 1 about the origin from (1, 0, 0) to (-1, 0, 0).
+const std::string half_circles =
+    "#10=IFCCARTESIANPOINT((1.,0.,0.));\n#11=IFCCARTESIANPOINT((-1.,0.,0.));\n#14=IFCCIRCLE(#4,1.);\n"
+    "#20=IFCVERTEXPOINT(#10);\n#21=IFCVERTEXPOINT(#11);\n#30=IFCEDGECURVE(#20,#21,#14,.T.);\n"
+    "#31=IFCEDGECURVE(#20,#21,#14,.F.);\n#32=IFCEDGECURVE(#20,#20,#14,.T.);\n";
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(advanced_brep)
+
+BOOST_AUTO_TEST_CASE(edge_is_sampled_once_along_its_sense) {
+    update_tessellation_settings(nullptr);
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(frame + half_circles) == 0);
+    auto* upper = model.get<Ifc_Edge_Curve>(30);
+    auto* lower = model.get<Ifc_Edge_Curve>(31);
+    auto* full = model.get<Ifc_Edge_Curve>(32);
+    BOOST_REQUIRE((upper != nullptr && lower != nullptr && full != nullptr));
+    Edge_Samples samples;
+    const std::vector<OpenGL::Vector3d>& a = samples.of(*upper);
+    BOOST_TEST(&samples.of(*upper) == &a);
+    const std::vector<OpenGL::Vector3d>& b = samples.of(*lower);
+    const std::vector<OpenGL::Vector3d>& c = samples.of(*full);
+    // Five-degree steps: 36 of them on a half circle, 72 round the full one.
+    BOOST_REQUIRE(a.size() == 37u);
+    BOOST_REQUIRE(b.size() == 37u);
+    BOOST_REQUIRE(c.size() == 73u);
+    BOOST_TEST((a.front() == OpenGL::Vector3d(1, 0, 0) && a.back() == OpenGL::Vector3d(-1, 0, 0)));
+    BOOST_TEST((c.front() == c.back()));
+    for (std::size_t i = 1; i + 1 < a.size(); ++i) {
+        BOOST_TEST(a[i].y > 0);
+        BOOST_TEST(b[i].y < 0);
+        BOOST_TEST(near(std::hypot(a[i].x, a[i].y), 1));
+    }
+    BOOST_TEST(c[18].y > 0.99);
+    BOOST_TEST(c[54].y < -0.99);
+}
+
+BOOST_AUTO_TEST_CASE(cylinder_with_its_discs_is_closed) {
+    update_tessellation_settings(nullptr);
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(frame + closed_cylinder) == 0);
+    auto* brep = model.get<Ifc_Advanced_Brep>(65);
+    BOOST_REQUIRE(brep != nullptr);
+    brep->build_mesh();
+    BOOST_TEST(unpaired_edges(brep->mesh, 1e-9) == 0);
+    BOOST_TEST(mesh_is_closed(brep->mesh));
+    // Between the inscribed 72-gon prism and the cylinder itself.
+    const double prism = 72 * std::sin(2 * pi / 72);
+    BOOST_TEST(mesh_volume(brep->mesh) > prism - 1e-9);
+    BOOST_TEST(mesh_volume(brep->mesh) < 2 * pi);
+}
 
 BOOST_AUTO_TEST_CASE(cylinder_maps_parameters_to_points_and_back) {
     Model_Fixture model;
@@ -156,16 +215,26 @@ BOOST_AUTO_TEST_CASE(sample_advanced_breps_give_non_empty_meshes) {
     }
     Model_Fixture model;
     BOOST_REQUIRE(load_sample_path(model, "xBimTeam-XbimEssentials/Ifc4WithNestedLists.ifczip") == 0);
-    int breps = 0, meshed = 0;
+    // Open in the file itself: #59479 and #60615 have planar faces that end an edge
+    // at a vertex inside the neighbour's edge; #27743, #58580 and #60704 have faces
+    // on surfaces of linear extrusion, which add no triangles.
+    const std::set<uint32_t> open_in_the_file{27743, 58580, 59479, 60615, 60704};
+    int breps = 0, meshed = 0, closed = 0;
     for (Step_Entity* record : model.records.items())
         if (auto* brep = dynamic_cast<Ifc_Advanced_Brep*>(
                 record == nullptr ? nullptr : entity_by_id(static_cast<int32_t>(record->id)))) {
             brep->build_mesh();
             ++breps;
             if (brep->mesh.face_count > 0) ++meshed;
+            const uint32_t number = record->number;
+            if (open_in_the_file.count(number) != 0) continue;
+            const int unpaired = unpaired_edges(brep->mesh, 1e-6);
+            BOOST_TEST(unpaired == 0, "B-rep #" << number << ": " << unpaired << " unpaired edges");
+            if (unpaired == 0) ++closed;
         }
     BOOST_TEST(breps == 27);
     BOOST_TEST(meshed == 27);
+    BOOST_TEST(closed == 22);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

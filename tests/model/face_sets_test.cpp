@@ -202,6 +202,9 @@ BOOST_AUTO_TEST_CASE(sample_face_sets_give_closed_coloured_meshes) {
         BOOST_REQUIRE(set != nullptr);
         set->build_mesh();
         BOOST_TEST(set->mesh.face_count > 0u);
+        BOOST_TEST(unpaired_edges(set->mesh, 1e-6) == 0);
+        BOOST_TEST(set->mesh.colour_map == nullptr);
+        BOOST_TEST(!set->explicit_colour.set);
     }
     Model_Fixture model;
     BOOST_REQUIRE(

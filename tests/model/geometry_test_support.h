@@ -11,6 +11,8 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <array>
+#include <vector>
 #include <string>
 #include <utility>
 
@@ -69,4 +71,44 @@ inline int load_sample_path(Model_Fixture& model, const std::string& relative) {
     for (Step_Entity* record : model.records.items())
         create_or_find_entity(record);
     return result;
+}
+
+// The number of edges that are not used by exactly two faces once corners closer
+// than the tolerance are welded into one vertex (0 for a closed mesh). Faces that
+// collapse to an edge or a point after welding are left out.
+inline int unpaired_edges(const OpenGL::Solid& mesh, double tolerance) {
+    using Cell = std::array<long long, 3>;
+    std::map<Cell, std::vector<int>> grid;
+    std::vector<OpenGL::Vector3d> welded;
+    const auto cell_of = [tolerance](const OpenGL::Vector3d& p) {
+        return Cell{std::llround(p.x / tolerance), std::llround(p.y / tolerance), std::llround(p.z / tolerance)};
+    };
+    const auto vertex = [&](const OpenGL::Vector3d& p) {
+        const Cell c = cell_of(p);
+        for (long long dx = -1; dx <= 1; ++dx)
+            for (long long dy = -1; dy <= 1; ++dy)
+                for (long long dz = -1; dz <= 1; ++dz) {
+                    const auto found = grid.find(Cell{c[0] + dx, c[1] + dy, c[2] + dz});
+                    if (found == grid.end()) continue;
+                    for (int i : found->second)
+                        if (OpenGL::distance(welded[static_cast<std::size_t>(i)], p) <= tolerance) return i;
+                }
+        welded.push_back(p);
+        grid[c].push_back(static_cast<int>(welded.size()) - 1);
+        return static_cast<int>(welded.size()) - 1;
+    };
+    std::map<std::pair<int, int>, int> uses;
+    int faces = 0;
+    for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next) {
+        const int k[3] = {vertex(f->p0), vertex(f->p1), vertex(f->p2)};
+        if (k[0] == k[1] || k[1] == k[2] || k[0] == k[2]) continue;
+        ++faces;
+        for (int i = 0; i < 3; ++i)
+            ++uses[{std::min(k[i], k[(i + 1) % 3]), std::max(k[i], k[(i + 1) % 3])}];
+    }
+    if (faces == 0) return -1;
+    int unpaired = 0;
+    for (const auto& [edge, count] : uses)
+        if (count != 2) ++unpaired;
+    return unpaired;
 }

@@ -2,6 +2,7 @@
 
 #include "model/ifc_indexed_poly_curve.h"
 #include "model/ifc_model_globals.h"
+#include "model/ifc_swept_disk.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -118,6 +119,14 @@ BOOST_AUTO_TEST_CASE(reinforcing_stirrup_curve_has_finite_points) {
         const OpenGL::Vector3d p = curve->point(i);
         BOOST_TEST((std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)));
     }
+    // The stirrup is a disk swept along the curve: a closed tube without a colour
+    // of its own (the file styles nothing).
+    auto* stirrup = model.get<Ifc_Swept_Disk_Solid>(206);
+    BOOST_REQUIRE(stirrup != nullptr);
+    stirrup->build_mesh();
+    BOOST_TEST(stirrup->mesh.face_count > 0u);
+    BOOST_TEST(unpaired_edges(stirrup->mesh, 1e-6) == 0);
+    BOOST_TEST(!stirrup->explicit_colour.set);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
