@@ -148,6 +148,9 @@ public:
     void remove_empty_regroup_groups();
     // The group node of a category code; null when none was made.
     Ifc_Tree_Node* group_node(int category) const;
+    // Forgets a group node that its owner is about to delete, so that a later element of the
+    // category gets a new group.
+    void forget_group(const Ifc_Tree_Node* group);
 
 private:
     Ifc_Tree_Node* groups_[building_group_count] = {};

@@ -45,7 +45,7 @@ void Ifc_Tree::clear() {
 void Ifc_Tree::make_current() {
     current_entity_table = &entities;
     current_node_table = &nodes;
-    current_strings_pool = &strings;
+    current_strings_pool = text_pool;
 }
 
 void Ifc_Tree::build_entities(const Step_Record_Table& records) {
