@@ -231,23 +231,6 @@ bool Ifc_Tree_Node::subtree_has_changes() const {
     return false;
 }
 
-bool Ifc_Tree_Node::subtree_has_product_geometry(bool include_self) const {
-    if (include_self) {
-        const Ifc_Product* p = get_product();
-        if (p != nullptr && p->has_geometry()) return true;
-    }
-    for (Smp_Node* c = first_child(); c != nullptr; c = c->next_sibling())
-        if (static_cast<Ifc_Tree_Node*>(c)->subtree_has_product_geometry(true)) return true;
-    return false;
-}
-
-uint8_t Ifc_Tree_Node::property_set_kind() const {
-    const auto* set = entity != nullptr && entity->type_code == IfcPropertySet
-                          ? dynamic_cast<const Ifc_Property_Set*>(entity)
-                          : nullptr;
-    return set != nullptr ? set->kind : uint8_t{0};
-}
-
 bool Ifc_Tree_Node::update_has_geometry() {
     view_flags = static_cast<uint8_t>(view_flags & ~node_has_products);
     for (Smp_Node* c = first_child(); c != nullptr; c = c->next_sibling())

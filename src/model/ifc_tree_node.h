@@ -130,10 +130,6 @@ public:
     bool has_geometry() const;
     bool subtree_has_geometry() const;
     bool subtree_has_changes() const;
-    // Whether a product below (and, with include_self, the node's own) has meshes.
-    bool subtree_has_product_geometry(bool include_self) const;
-    // The kind byte of an IfcPropertySet entity (3 for the computed changes); 0 otherwise.
-    uint8_t property_set_kind() const;
     bool update_has_geometry();
     void reset_bounding_boxes();
     // Widens the box by the active (and, when asked, visible) products that have render records;
