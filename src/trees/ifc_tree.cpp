@@ -1,6 +1,7 @@
 #include "trees/ifc_tree.h"
 
 #include "model/ifc_product.h"
+#include "model/ifc_roots.h"
 
 #include "core/kv_buff.h"
 #include "core/progress_bar.h"
@@ -27,6 +28,15 @@ Ifc_Tree::~Ifc_Tree() {
     if (current_strings_pool == &strings) {
         current_strings_pool = nullptr;
         strings.clear();
+    }
+    // Property nodes (owned by their entities) show other entities of the table; they go while
+    // every entity still lives, whatever order the ids give.
+    for (uint32_t id = 1; id < entities.count(); ++id) {
+        auto* object = dynamic_cast<Ifc_Object*>(entities.at(static_cast<int32_t>(id)));
+        if (object == nullptr || object->property_node == nullptr || object->property_node->tree() != nullptr)
+            continue;
+        delete object->property_node;
+        object->property_node = nullptr;
     }
     entities.delete_all();
 }
