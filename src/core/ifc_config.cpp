@@ -48,6 +48,8 @@ void Ifc_Config::publish(Property_Visitor& v) {
     v.property("correct_invalid_locations", correct_invalid_locations, false);
     v.property("use_fast_edge_detection", use_fast_edge_detection, true);
     v.property("use_remesh", use_remesh, false);
+    v.property("silent_mode", silent_mode, false);
+    v.property("tree", tree, std::int32_t{CTT_STRUCTURE});
 }
 
 void Ifc_Config::after_load() {

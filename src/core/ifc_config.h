@@ -26,6 +26,9 @@ private:
     std::int32_t defaults_[4];
 };
 
+// The tree the main window shows (setting "tree").
+enum CFG_TREE_type : std::int32_t { CTT_STRUCTURE = 1, CTT_STOREY = 8 };
+
 class Ifc_Config final : public KV_config {
 public:
     static constexpr int recent_files_max = 13;
@@ -66,6 +69,9 @@ public:
     bool correct_invalid_locations;
     bool use_fast_edge_detection;
     bool use_remesh;
+    // No questions and no log offers while loading.
+    bool silent_mode;
+    std::int32_t tree; // a CFG_TREE_type
 };
 
 // The one settings object of the program, created and freed by start-up and

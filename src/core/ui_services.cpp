@@ -82,6 +82,18 @@ std::unique_ptr<Wait_Bar> Recording_Ui_Services::create_wait_bar() {
     return std::make_unique<Silent_Wait_Bar>(*this);
 }
 
+int Recording_Ui_Services::show_warning_buttons(int number, const UnicodeString& extra,
+                                                const Message_Args& args) {
+    record({"show_warning_buttons", number, arg_texts(args), extra, false});
+    return message_result_ok;
+}
+
+UnicodeString Recording_Ui_Services::choose_save_path(const UnicodeString& default_name,
+                                                      const UnicodeString& extension) {
+    record({"save_dialog", 0, {extension}, default_name, false});
+    return {};
+}
+
 std::vector<Ui_Call> Recording_Ui_Services::calls() const {
     std::lock_guard guard(lock_);
     return {calls_.begin(), calls_.end()};

@@ -20,6 +20,7 @@
 constexpr int message_result_ok = 13; // OK or Yes
 constexpr int message_result_cancel = 27;
 constexpr int message_result_no = 32;
+constexpr int message_result_extra = 1; // the extra button of show_warning_buttons
 
 // One argument of a numbered message: a whole number, a double or a text, put
 // into the translated message text in order.
@@ -69,12 +70,27 @@ public:
     virtual void show_error_box(const UnicodeString& text, const UnicodeString& caption) = 0;
     // A new wait window, not yet started; null when progress dialogs are off.
     virtual std::unique_ptr<Wait_Bar> create_wait_bar() = 0;
+    // As show_warning with one more button captioned extra, which answers
+    // message_result_extra. Without a display the box answers as show_warning does.
+    virtual int show_warning_buttons(int number, const UnicodeString& extra, const Message_Args& args) {
+        (void)extra;
+        return show_warning(number, args);
+    }
+    // A save dialog offering default_name with the extension (without dot); the chosen path, or
+    // empty when the user cancels (always without a display).
+    virtual UnicodeString choose_save_path(const UnicodeString& default_name,
+                                           const UnicodeString& extension) {
+        (void)default_name;
+        (void)extension;
+        return {};
+    }
 };
 
 // One recorded call of the silent handler.
 struct Ui_Call {
     std::string kind; // "show_warning", "show_warning_check", "message_text", "error_box",
-                      // "wait_start", "wait_position", "wait_position2", "wait_line_text", "wait_finish"
+                      // "wait_start", "wait_position", "wait_position2", "wait_line_text", "wait_finish",
+                      // "show_warning_buttons" (text: the extra caption), "save_dialog" (text: the name)
     int number = 0;   // message number, percentage or line
     std::vector<UnicodeString> args; // texts of the arguments
     UnicodeString text;              // error text, line text, or caption of an error box in args
@@ -82,8 +98,8 @@ struct Ui_Call {
 };
 
 // The silent handler: every message answers OK, the check box keeps its state,
-// wait windows accept every position, and each call is appended to a log (the
-// last max_recorded_calls of them). Thread-safe.
+// save dialogs are cancelled, wait windows accept every position, and each call
+// is appended to a log (the last max_recorded_calls of them). Thread-safe.
 class Recording_Ui_Services : public Ui_Services {
 public:
     static constexpr std::size_t max_recorded_calls = 1000;
@@ -93,6 +109,9 @@ public:
     UnicodeString message_text(int number, const Message_Args& args) override;
     void show_error_box(const UnicodeString& text, const UnicodeString& caption) override;
     std::unique_ptr<Wait_Bar> create_wait_bar() override;
+    int show_warning_buttons(int number, const UnicodeString& extra, const Message_Args& args) override;
+    UnicodeString choose_save_path(const UnicodeString& default_name,
+                                   const UnicodeString& extension) override;
 
     std::vector<Ui_Call> calls() const;
     void clear_calls();
@@ -129,6 +148,9 @@ template <typename... A> int show_warning(int number, const A&... args) {
 }
 template <typename... A> int show_warning_check(int number, bool& check, const A&... args) {
     return ui_services().show_warning_check(number, check, Message_Args{Message_Arg(args)...});
+}
+template <typename... A> int show_warning_buttons(int number, const UnicodeString& extra, const A&... args) {
+    return ui_services().show_warning_buttons(number, extra, Message_Args{Message_Arg(args)...});
 }
 template <typename... A> UnicodeString message_text(int number, const A&... args) {
     return ui_services().message_text(number, Message_Args{Message_Arg(args)...});

@@ -34,7 +34,10 @@ public:
     void delete_all();
 
 private:
-    Dptr_vct<Ifc_Node*> items_;
+    // Slots added at least when the table grows: a merge stores entities one by one at rising
+    // ids, and growing by one slot each time would copy the table once per entity.
+    static constexpr uint32_t grow_step = 10240;
+    Dptr_vct<Ifc_Node*> items_{grow_step};
 };
 
 // The table of the model being read or edited; the model code sets it. Not owned.

@@ -78,6 +78,26 @@ void Relation_Index::remap(const Dptr_vct<uint32_t>& new_ids) {
     map_ = std::move(result);
 }
 
+void replace_pair_ids(Dptr_vct<REL_MEMBER>& list, uint32_t old_id, uint32_t new_id) {
+    for (REL_MEMBER& m : list) {
+        if (m.relationship == old_id) m.relationship = new_id;
+        if (m.other == old_id) m.other = new_id;
+    }
+}
+
+void Relation_Index::replace_id(uint32_t old_id, uint32_t new_id) {
+    if (map_.empty() || old_id == new_id) return;
+    for (auto& [key, nodes] : map_) {
+        replace_pair_ids(nodes->as_relating, old_id, new_id);
+        replace_pair_ids(nodes->as_related, old_id, new_id);
+    }
+    const auto found = map_.find(old_id);
+    if (found == map_.end()) return;
+    std::unique_ptr<Rel_Nodes> moved = std::move(found->second);
+    map_.erase(found);
+    map_[new_id] = std::move(moved);
+}
+
 void Relation_Index::prune(Ifc_Entity_Table& entities) {
     std::vector<uint32_t> keys;
     keys.reserve(map_.size());

@@ -24,6 +24,9 @@ struct Rel_Nodes {
     Dptr_vct<REL_MEMBER> as_related;
 };
 
+// Replaces old_id by new_id in both fields of every member of the list.
+void replace_pair_ids(Dptr_vct<REL_MEMBER>& list, uint32_t old_id, uint32_t new_id);
+
 // Caps of what a cached index may hold.
 constexpr uint32_t max_cached_relation_keys = 1u << 24;
 
@@ -35,6 +38,9 @@ public:
     const Dptr_vct<REL_MEMBER>* relations_as_related(const Ifc_Node* entity) const;
     // Replaces every id by its entry of the id translation list; keys it does not know are dropped.
     void remap(const Dptr_vct<uint32_t>& new_ids);
+    // One entity takes another id: old_id becomes new_id in every member, and the entry of
+    // old_id, when there is one, becomes the entry of new_id (replacing what new_id held).
+    void replace_id(uint32_t old_id, uint32_t new_id);
     // After a revision comparison: drops members whose other entity exists and is not a changed
     // product, and keys left without members. A key whose entity is an unchanged product without
     // an earlier counterpart removes that product from the model; keys of missing or non-product

@@ -174,6 +174,9 @@ public:
     // The group node of a grouped category, made (no entity) and appended as the last child when
     // missing; null for a category without a group.
     Ifc_Tree_Node* make_group_node(int category);
+    // Forgets a group node that its owner is about to delete, so that a later element of the
+    // category gets a new group.
+    void forget_group(const Ifc_Tree_Node* group);
 
 private:
     Ifc_Tree_Node* groups_[building_group_count] = {};

@@ -81,6 +81,11 @@ void Tree_Kv_Building_Node::add_child(Ifc_Tree_Node* child) {
     groups_[slot]->Ifc_Tree_Node::add_child(child);
 }
 
+void Tree_Kv_Building_Node::forget_group(const Ifc_Tree_Node* group) {
+    for (Ifc_Tree_Node*& slot : groups_)
+        if (slot == group) slot = nullptr;
+}
+
 void Tree_Kv_Building_Node::remove_empty_regroup_groups() {
     for (int category : regroup_categories) {
         const int slot = building_group_slot(category);

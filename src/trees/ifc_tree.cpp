@@ -1,6 +1,7 @@
 #include "trees/ifc_tree.h"
 
 #include "model/ifc_product.h"
+#include "model/ifc_roots.h"
 
 #include "core/kv_buff.h"
 #include "core/progress_bar.h"
@@ -51,7 +52,7 @@ void Ifc_Tree::clear() {
 void Ifc_Tree::make_current() {
     current_entity_table = &entities;
     current_node_table = &nodes;
-    current_strings_pool = &strings;
+    current_strings_pool = text_pool;
 }
 
 void Ifc_Tree::build_entities(const Step_Record_Table& records) {

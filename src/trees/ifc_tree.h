@@ -7,6 +7,8 @@
 #include "core/strings_pool.h"
 #include "geometry/math_types.h"
 #include "model/ifc_tree_node.h"
+#include "trees/ifc_file_tree.h"
+#include "trees/model_build_state.h"
 
 #include <cstdint>
 #include <functional>
@@ -63,6 +65,14 @@ public:
     uint8_t changed = 0;
     uint8_t project_changed = 0;
     KV::Strings_Pool strings;
+    // The pool that make_current makes current: the own one, or for a file read into a tree of
+    // its own the open model's, so that the texts stay valid after the file is merged.
+    KV::Strings_Pool* text_pool = &strings;
+    // Loaded files and their revisions. The destructor deletes nodes and entities before the
+    // members go, so no product outlives the file record it reads.
+    Ifc_File_Tree files;
+    // Set while a load builds into this model; commands that change it wait or are refused.
+    Model_Build_State build_state;
 };
 
 class Double_Progress_Bar;

@@ -1,28 +1,28 @@
 #include "trees/model_file_loading.h"
 
+#include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
+#include "trees/model_load_services.h"
 #include "trees/model_loading.h"
+#include "trees/model_merge.h"
 #include "trees/multiple_parents.h"
 #include "trees/property_filling.h"
+#include "trees/revisions.h"
 #include "trees/spatial_tree_build.h"
 #include "trees/step_record_store.h"
 
+#include "core/ifc_config.h"
+#include "core/ui_services.h"
+#include "model/ifc_entity_table.h"
 #include "step/ifc_file.h"
+#include "step/ifc_progress_bar.h"
 #include "step/step_reader.h"
 
-#include <algorithm>
-#include <atomic>
+#include <chrono>
+#include <cwctype>
+#include <memory>
 
 namespace {
-
-std::atomic<int> models_being_built{0};
-
-struct Build_Scope {
-    Build_Scope() { ++models_being_built; }
-    ~Build_Scope() { --models_being_built; }
-    Build_Scope(const Build_Scope&) = delete;
-    Build_Scope& operator=(const Build_Scope&) = delete;
-};
 
 int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& table,
                          const Model_Load_Options& options, Model_Load_Report& report) {
@@ -35,6 +35,10 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     report.tree_result = build_spatial_tree(tree, tree_options);
     if (report.tree_result != tree_build_ok) return report.tree_result;
     check_multiple_parents(tree);
+    if (!options.build_meshes) {
+        tree.geometry_built = 1;
+        return model_load_ok;
+    }
     Geometry_Build_Options geometry = options.geometry;
     if (!geometry.cancelled) geometry.cancelled = options.cancelled;
     report.geometry_result = build_geometry(tree, options.is_model, geometry, &report.geometry);
@@ -45,33 +49,27 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     return geometry_build_ok;
 }
 
-// Nodes the build made for records that no relationship placed are in no tree and owned by
-// nobody. Second placements are resolved first on every way out (a cancelled build too):
-// two nodes sharing one entity would free it twice.
+// Second placements are resolved first on every way out (a cancelled build too, without the
+// log offer): two nodes sharing one entity would free it twice.
 void release_unplaced_nodes(Ifc_Tree& tree) {
-    check_multiple_parents(tree);
-    tree.make_current();
-    for (uint32_t id = 0; id < tree.nodes.count(); ++id) {
-        Ifc_Tree_Node* node = tree.nodes[id];
-        if (node != nullptr && node->parent() == nullptr && node->tree() == nullptr) delete node;
-    }
+    check_multiple_parents(tree, false);
+    delete_unplaced_nodes(tree);
 }
 
-} // namespace
-
-bool model_is_being_built() {
-    return models_being_built.load() > 0;
-}
-
-int load_model(Ifc_Tree& tree, Ifc_File& file, const Model_Load_Options& options, Model_Load_Report* report,
-               const void* block, std::size_t size) {
-    Build_Scope scope;
+int build_file(Ifc_Tree& tree, Ifc_File& file, const Model_Load_Options& options, Model_Load_Report* report,
+               const std::function<int(Ifc_Tree&)>& after_build, const void* block, std::size_t size) {
+    Model_Build_Scope building(tree.build_state);
     Model_Load_Report local;
     Model_Load_Report& out = report != nullptr ? *report : local;
     Step_Record_Store table;
     int built = model_load_failed;
     out.read_result = load_model_file(
-        file, table, [&] { built = build_loaded_records(tree, file, table, options, out); }, block, size);
+        file, table,
+        [&] {
+            built = build_loaded_records(tree, file, table, options, out);
+            if (built == model_load_ok && after_build) built = after_build(tree);
+        },
+        block, size);
     int result = model_load_ok;
     if (out.read_result == step_read_cancelled)
         result = model_load_cancelled;
@@ -89,32 +87,153 @@ int load_model(Ifc_Tree& tree, Ifc_File& file, const Model_Load_Options& options
     return result;
 }
 
-Load_Files_Result load_files(const std::vector<UnicodeString>& paths,
-                             std::vector<UnicodeString>& loaded_paths,
-                             std::vector<std::unique_ptr<Ifc_Tree>>& models,
-                             const Model_Load_Options& options) {
-    Load_Files_Result result;
-    for (const UnicodeString& path : paths) {
-        if (std::find(loaded_paths.begin(), loaded_paths.end(), path) != loaded_paths.end()) {
-            ++result.already_loaded;
-            continue;
-        }
-        auto tree = std::make_unique<Ifc_Tree>();
-        Ifc_File file;
-        file.path = path;
-        const int one = load_model(*tree, file, options);
-        if (one == model_load_cancelled) {
-            result.result = model_load_cancelled;
-            return result;
-        }
-        if (one != model_load_ok) {
-            ++result.failed;
-            result.result = model_load_failed;
-            continue;
-        }
-        ++result.loaded;
-        loaded_paths.push_back(path);
-        models.push_back(std::move(tree));
+bool has_ifc_extension(const UnicodeString& path) {
+    const std::u16string& text = path.str();
+    if (text.size() < 4) return false;
+    const std::u16string ext = text.substr(text.size() - 4);
+    return ext[0] == u'.' && std::towupper(ext[1]) == L'I' && std::towupper(ext[2]) == L'F' &&
+           std::towupper(ext[3]) == L'C';
+}
+
+// Products made while a file is read point to its record; the pointer is put back after.
+class Loading_File_Scope {
+public:
+    explicit Loading_File_Scope(Ifc_File_Frame* file) : saved_(current_loading_file) {
+        current_loading_file = file;
     }
-    return result;
+    ~Loading_File_Scope() { current_loading_file = saved_; }
+    Loading_File_Scope(const Loading_File_Scope&) = delete;
+    Loading_File_Scope& operator=(const Loading_File_Scope&) = delete;
+
+private:
+    Ifc_File_Frame* saved_;
+};
+
+// The busy flag of the plug-ins is cleared on every way out of a load.
+class Busy_Scope {
+public:
+    explicit Busy_Scope(Model_Load_Services& services) : services_(services) { services_.set_busy(true); }
+    ~Busy_Scope() { services_.set_busy(false); }
+    Busy_Scope(const Busy_Scope&) = delete;
+    Busy_Scope& operator=(const Busy_Scope&) = delete;
+
+private:
+    Model_Load_Services& services_;
+};
+
+// The loaded file's tree moves into the model; what no spatial structure holds is reported.
+int merge_file(Ifc_Tree& model, Ifc_File_Node& file, Ifc_Tree& tree) {
+    Model_Load_Services& services = model_load_services();
+    model.begin_update();
+    auto* root = static_cast<Ifc_Tree_Node*>(tree.first());
+    merge_model_tree(model, tree);
+    if (root != nullptr) services.set_default_expansion(*root);
+    check_unreferenced_items(tree, true);
+    model.has_classifications |= tree.has_classifications;
+    model.rebuild_node_table();
+    model.make_current();
+    services.set_current_file_path(file.file.path);
+    model.end_update();
+    return model_load_ok;
+}
+
+// The model's tables and views once every queued file is in.
+void finish_load(Ifc_Tree& model, std::chrono::steady_clock::time_point start) {
+    Model_Load_Services& services = model_load_services();
+    model.rebuild_node_table();
+    model.make_current();
+    services.clear_grids();
+    services.build_group_trees(model);
+    services.update_caption(false);
+    services.fill_structure_grid();
+    current_entity_table = nullptr;
+    check_unreferenced_items(model, true);
+    model.update_bounds();
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    services.refresh_view(model, seconds.count());
+    if (main_config != nullptr && main_config->tree == CTT_STRUCTURE) services.layout_structure_grid();
+}
+
+} // namespace
+
+int load_model(Ifc_Tree& tree, Ifc_File& file, const Model_Load_Options& options, Model_Load_Report* report,
+               const void* block, std::size_t size) {
+    return build_file(tree, file, options, report, {}, block, size);
+}
+
+int load_file_into_tree(Ifc_Tree& model, Ifc_File_Node& file, Ifc_Tree& target,
+                        const Model_Load_Options& options, const std::function<int(Ifc_Tree&)>& after_build) {
+    target.text_pool = model.text_pool;
+    Loading_File_Scope loading(&file);
+    return build_file(
+        target, file.file, options, nullptr,
+        [&](Ifc_Tree& built) {
+            if (has_ifc_extension(file.file.path)) {
+                file.original_path = file.file.path;
+                file.update_file_time(file.file.path);
+            }
+            file.root = static_cast<Ifc_Tree_Node*>(built.first());
+            return after_build ? after_build(built) : model_load_ok;
+        },
+        nullptr, 0);
+}
+
+int add_model_file(Ifc_Tree& model, Ifc_File_Node* file, const Model_Load_Options& options) {
+    if (file == nullptr) return model_load_failed;
+    // Declared before the file's tree, so that the tree's products go before their record.
+    std::unique_ptr<Ifc_File_Node> owned(file);
+    if (file->file.path.is_empty()) return model_load_failed;
+    model_load_services().log_user_action("open add file: ", file->file.path);
+    Model_Build_Scope building(model.build_state);
+    int result = model_load_failed;
+    {
+        Ifc_Tree tree;
+        Model_Load_Options file_options = options;
+        file_options.is_model = model.first() == nullptr;
+        result = load_file_into_tree(model, *file, tree, file_options,
+                                     [&](Ifc_Tree& built) { return merge_file(model, *file, built); });
+    }
+    model.make_current();
+    if (result != model_load_ok) {
+        file->root = nullptr;
+        return result;
+    }
+    file->link_project();
+    return add_file_with_revisions(model, owned.release(), options);
+}
+
+Load_Files_Result load_files(Ifc_Tree& model, Ifc_File_Tree& pending, const Model_Load_Options& options,
+                             bool numbering) {
+    Model_Load_Services& services = model_load_services();
+    Model_Build_Scope building(model.build_state);
+    Busy_Scope busy(services);
+    Ifc_Progress_Bar progress;
+    const auto start = std::chrono::steady_clock::now();
+    services.update_caption(true);
+    services.clear_undo_history();
+    Load_Files_Result out;
+    int last = -1;
+    int taken = 0;
+    while (Ifc_File_Node* file = pending.take_first()) {
+        ++taken;
+        if (model.files.contains(*file)) {
+            show_warning(message_revision_already_exists, file->display_name);
+            delete file;
+            ++out.already_loaded;
+            continue;
+        }
+        progress.show_reading_file(numbering ? taken : taken + 1, file->file.path);
+        last = add_model_file(model, file, options);
+        if (last == model_load_ok)
+            ++out.loaded;
+        else if (last == model_load_cancelled)
+            ++out.cancelled;
+        else
+            ++out.failed;
+    }
+    finish_load(model, start);
+    if (out.failed > 0) show_warning(message_files_failed, out.failed);
+    if (last == model_load_ok) model.project_changed = 1;
+    out.result = last < 0 ? model_load_ok : last;
+    return out;
 }

@@ -1,22 +1,28 @@
 // Loading model files end to end into a model tree: the read, the entities, the spatial
-// tree and the geometry, with the results the callers tell apart (done, failed, cancelled),
-// and the guard that keeps commands off a model while it is being built.
+// tree and the geometry, with the results the callers tell apart (done, failed, cancelled);
+// adding files to the open model (each read into a tree of its own and merged), and the
+// queue of files that one open or add command loads.
 #pragma once
 
 #include "platform/unicode_string.h"
 #include "trees/geometry_build.h"
+#include "trees/model_build_state.h"
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <vector>
 
 class Ifc_Tree;
+class Ifc_File_Node;
+class Ifc_File_Tree;
 struct Ifc_File;
 
 constexpr int model_load_ok = 0;
 constexpr int model_load_failed = 2;
 constexpr int model_load_cancelled = 3;
+
+// Numbered messages of the loader.
+constexpr int message_revision_already_exists = 18; // "message.REVISION_ALREADY_EXISTS"
+constexpr int message_files_failed = 19;            // "message.FILES_ALREADY_EXISTS"
 
 struct Model_Load_Options {
     // Folder of the relations dumps; empty writes none.
@@ -27,6 +33,8 @@ struct Model_Load_Options {
     // The file opens the model: the model offset becomes the centre of its box. A file added
     // to an open model keeps the offset in force.
     bool is_model = true;
+    // Off: entities and trees only, no meshes; the geometry counts as built.
+    bool build_meshes = true;
 };
 
 struct Model_Load_Report {
@@ -39,24 +47,46 @@ struct Model_Load_Report {
 // Reads the file (or the caller's block) and builds it into the tree, which must be empty.
 // 0 loaded; 2 an unreadable file or one without a project (a message was shown); 3
 // cancelled (no message). After 2 or 3 the tree holds no half-built model: it is cleared.
-// GUI thread; no other model may be built at the same time.
+// The tree is being built (its build_state) meanwhile. GUI thread; no other model may be
+// built at the same time.
 int load_model(Ifc_Tree& tree, Ifc_File& file, const Model_Load_Options& options,
                Model_Load_Report* report = nullptr, const void* block = nullptr, std::size_t size = 0);
 
+// As load_model, for the file of a loaded-file record read into target (a tree of its own
+// when the file is added to model): texts go into the model's pool, the record becomes the
+// owning file of the products, an ".ifc" file gets its original path and file time, and the
+// record's model root is target's first node. When the build succeeds, after_build runs on
+// target while the file's parsed records still exist (the merge needs them) and its result
+// is the result.
+int load_file_into_tree(Ifc_Tree& model, Ifc_File_Node& file, Ifc_Tree& target,
+                        const Model_Load_Options& options,
+                        const std::function<int(Ifc_Tree&)>& after_build = {});
+
+// Adds one file to the open model: reads it into a tree of its own, merges that into the
+// model with ids above its highest, reports its unreferenced products, then enters the record
+// in the model's files (with its queued revisions, which are loaded too). 0 added; 2 no file,
+// a failed read or build, or a failed revision (the file itself stays); 3 cancelled, the
+// model unchanged. Takes ownership of file: on 0 the model's files hold it, otherwise it is
+// deleted (a failed revision deletes only the revision). GUI thread.
+int add_model_file(Ifc_Tree& model, Ifc_File_Node* file, const Model_Load_Options& options);
+
 struct Load_Files_Result {
-    int result = model_load_ok; // 0 all loaded (or already there), 2 some failed, 3 cancelled
+    // The result of the last file that was loaded or failed (0, 2 or 3); 0 when every file was
+    // loaded before, so that a caller always gets a set value.
+    int result = model_load_ok;
     uint32_t loaded = 0;
     uint32_t failed = 0;
     uint32_t already_loaded = 0;
+    uint32_t cancelled = 0;
 };
 
-// Loads every path that is not loaded yet, each into a new tree appended to models; paths
-// already in loaded_paths count as already loaded, not as failures. Stops at a cancel.
-Load_Files_Result load_files(const std::vector<UnicodeString>& paths,
-                             std::vector<UnicodeString>& loaded_paths,
-                             std::vector<std::unique_ptr<Ifc_Tree>>& models,
-                             const Model_Load_Options& options);
-
-// True while a model is being built: commands that change a model wait until it is false
-// (the message pumping of the progress window must not run them on a half-built model).
-bool model_is_being_built();
+// Loads the queued files, first to last, into the model, emptying the queue. A file already in
+// the model shows message 18 and is dropped (no failure); failed files are counted and
+// message 19 shows their number at the end; a cancelled file counts as neither. Afterwards the
+// model's tables are rebuilt, its group trees and views refreshed and its unreferenced
+// products reported; the model's project_changed is set when the last file was added. The
+// model is being built for the whole run: commands that change it wait until it ends.
+// numbering: files are numbered from 1 in the progress text (else from 2: the open command
+// read the first of its files itself). GUI thread.
+Load_Files_Result load_files(Ifc_Tree& model, Ifc_File_Tree& pending, const Model_Load_Options& options,
+                             bool numbering = true);

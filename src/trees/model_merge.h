@@ -4,10 +4,21 @@
 #pragma once
 
 class Ifc_Tree;
+class Ifc_Tree_Node;
 
 // Moves the file root (the source's first top-level node) with its subtree under the model
 // after its last top-level node, renumbering the entities of the subtree and of their
 // property nodes from the model's highest id + 1 upwards, in the order they are reached.
-// Entities nothing reached stay in the source and go with it. Does nothing when the source
-// has no root. GUI thread; no file may be read meanwhile (the renumbering map is shared).
-void merge_model_tree(Ifc_Tree& model, Ifc_Tree& source);
+// Then the connection relationships that no node reaches (elements, path elements, ports,
+// port to element) move too: with comparison set only the relationship itself, otherwise
+// first the entities it connects. The project's relation index is remapped to the new ids;
+// entries of entities that did not move are dropped. Entities nothing reached stay in the
+// source and go with it. Connected entities are found through the file's parsed records, so
+// call it before they are freed (without them only the relationships move). Does nothing when
+// the source has no root. GUI thread; no file may be read meanwhile (the renumbering map and
+// the id translation list are shared).
+void merge_model_tree(Ifc_Tree& model, Ifc_Tree& source, bool comparison = false);
+
+// Renumbers the entities of the node subtree and of their property nodes into the model and
+// gives each node its entity's new id.
+void renumber_subtree(Ifc_Tree_Node* root, Ifc_Tree& model, Ifc_Tree& source);

@@ -2,11 +2,87 @@
 
 #include "trees/ifc_tree.h"
 
+#include "core/Localization.h"
+#include "core/ifc_config.h"
+#include "core/ui_services.h"
 #include "model/ifc_product.h"
+#include "model/ifc_project.h"
+#include "model/ifc_roots.h"
 #include "model/ifc_tree_node.h"
 #include "step/generated/ifc_entity_types.h"
+#include "step/ifc_type_captions.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <system_error>
 
 namespace {
+
+bool silent_mode() {
+    return main_config != nullptr && main_config->silent_mode;
+}
+
+std::string utf8(Pooled_Text text) {
+    return text == nullptr ? std::string() : UnicodeString(text).to_utf8();
+}
+
+// Instance number, GlobalId, type caption and Name of an object, tab-separated.
+std::string object_columns(const Ifc_Node& entity) {
+    const auto* object = dynamic_cast<const Ifc_Object*>(&entity);
+    const uint32_t number = object != nullptr ? object->file_number : 0;
+    return std::to_string(number) + "\t" + utf8(entity.get_global_id()) + "\t" +
+           ifc_type_caption(entity.type_code).to_utf8() + "\t" + utf8(entity.get_name());
+}
+
+std::string parent_line(const char* label, const Ifc_Tree_Node* node, bool object_only) {
+    const auto* parent = node != nullptr ? static_cast<const Ifc_Tree_Node*>(node->parent()) : nullptr;
+    const Ifc_Node* entity = parent != nullptr ? parent->entity : nullptr;
+    const bool shown = entity != nullptr && (object_only ? dynamic_cast<const Ifc_Object*>(entity) != nullptr
+                                                         : entity->is_product());
+    if (shown) return std::string("   ") + label + " #nr=" + object_columns(*entity) + "\n";
+    const std::string caption =
+        parent != nullptr ? ifc_type_caption(parent->type_code).to_utf8() : std::string();
+    return std::string("   ") + label + " #nr=???\t\t\t" + caption + "\n";
+}
+
+// Logs are text files as the system writes them: CR LF line ends. Written beside the target
+// and renamed over it, so that a failed write leaves an older log whole. False when the file
+// cannot be written (nothing is reported: the log is an offer).
+bool write_log_file(const UnicodeString& path, const std::string& text) {
+    const std::filesystem::path target(path.to_utf8());
+    std::filesystem::path temporary = target;
+    temporary += ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        for (char c : text) {
+            if (c == '\n') out.put('\r');
+            out.put(c);
+        }
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, target, error);
+    if (error) std::filesystem::remove(temporary, error);
+    return !error;
+}
+
+// Message number with the count and the extra button "save log as"; that button opens the save
+// dialog, and a chosen path receives the log.
+void offer_log(int message, uint32_t count, const char* default_name,
+               const std::function<std::string()>& text) {
+    if (show_warning_buttons(message, program_texts.get("txt_save_log_as"), count) != message_result_extra)
+        return;
+    const UnicodeString path = ui_services().choose_save_path(UnicodeString::ascii(default_name), u"log");
+    if (!path.is_empty()) write_log_file(path, text());
+}
 
 struct Decision {
     Ifc_Tree_Node* keep;
@@ -25,8 +101,10 @@ Decision decide(Ifc_Tree_Node* first, Ifc_Tree_Node* second) {
     return first->depth() > second->depth() ? Decision{first, second} : Decision{second, first};
 }
 
-// The entity moves to the kept node's id, so that the dropped id leaves the model.
-void move_entity(Ifc_Tree& tree, Ifc_Tree_Node* keep, Ifc_Tree_Node* drop) {
+// The entity moves to the kept node's id, so that the dropped id leaves the model; the
+// project's references by id follow it.
+void move_entity(Ifc_Tree& tree, Ifc_Project* project, Ifc_Tree_Node* keep, Ifc_Tree_Node* drop) {
+    if (project != nullptr) project->relation_index.replace_id(drop->step_id, keep->step_id);
     Ifc_Node* entity = drop->entity;
     drop->entity = nullptr;
     if (entity == nullptr) return;
@@ -40,24 +118,104 @@ void move_entity(Ifc_Tree& tree, Ifc_Tree_Node* keep, Ifc_Tree_Node* drop) {
     if (auto* product = dynamic_cast<Ifc_Product*>(entity)) product->tree_node = keep;
 }
 
+// Grouping nodes (no entity) left without children go, from the dropped node's former parent
+// upwards; a building node forgets the category group it loses.
+void prune_empty_groups(Smp_Node* node) {
+    while (node != nullptr) {
+        auto* group = static_cast<Ifc_Tree_Node*>(node);
+        if (group->entity != nullptr || group->first_child() != nullptr) return;
+        Smp_Node* parent = group->parent();
+        if (auto* building = dynamic_cast<Tree_Kv_Building_Node*>(parent)) building->forget_group(group);
+        group->unlink();
+        delete group;
+        node = parent;
+    }
+}
+
+void resolve_pair(Ifc_Tree& tree, Ifc_Project* project, uint32_t index) {
+    const TNODE_pair pair = second_parent_pairs[index];
+    if (pair.first == nullptr || pair.second == nullptr || pair.first == pair.second) return;
+    const Decision d = decide(pair.first, pair.second);
+    move_entity(tree, project, d.keep, d.drop);
+    Smp_Node* former_parent = d.drop->parent();
+    d.drop->unlink();
+    d.keep->adopt_children(d.drop, true);
+    prune_empty_groups(former_parent);
+    for (uint32_t j = index + 1; j < second_parent_pairs.count(); ++j) {
+        TNODE_pair& later = second_parent_pairs[j];
+        if (later.first == d.drop) later.first = d.keep;
+        if (later.second == d.drop) later.second = d.keep;
+    }
+    delete d.drop;
+}
+
 } // namespace
 
-void check_multiple_parents(Ifc_Tree& tree) {
+std::string multiple_products_log() {
+    std::string text = "The log identifies elements incorrectly assigned in the IFC file structure.\n"
+                       "The first line shows the element's GUID, IFC Type, and Name.\n"
+                       "The following two lines specify the different parent elements it is assigned to.\n"
+                       "Since an IFC element cannot be assigned to more than one parent,\n"
+                       "Tessaline displays and assigns it only once, under the first parent listed.\n\n"
+                       "#nr\t\tGUID,\t\t\tIfcEntity,\tName\n\n";
+    for (uint32_t i = 0; i < second_parent_pairs.count(); ++i) {
+        const TNODE_pair& pair = second_parent_pairs[i];
+        if (pair.first == nullptr || pair.second == nullptr) continue;
+        const Ifc_Node* element = pair.first->entity != nullptr ? pair.first->entity : pair.second->entity;
+        text += "#" + (element != nullptr ? object_columns(*element) : std::string("0\t\t\t")) + "\n";
+        text += parent_line("first parent ", pair.first, false);
+        text += parent_line("second parent", pair.second, true);
+    }
+    return text;
+}
+
+void check_multiple_parents(Ifc_Tree& tree, bool offer) {
     tree.make_current();
     const uint32_t count = second_parent_pairs.count();
-    for (uint32_t i = 0; i < count; ++i) {
-        TNODE_pair pair = second_parent_pairs[i];
-        if (pair.first == nullptr || pair.second == nullptr || pair.first == pair.second) continue;
-        const Decision d = decide(pair.first, pair.second);
-        move_entity(tree, d.keep, d.drop);
-        d.drop->unlink();
-        d.keep->adopt_children(d.drop, true);
-        for (uint32_t j = i + 1; j < count; ++j) {
-            TNODE_pair& later = second_parent_pairs[j];
-            if (later.first == d.drop) later.first = d.keep;
-            if (later.second == d.drop) later.second = d.keep;
-        }
-        delete d.drop;
-    }
+    if (offer && count > 0 && !silent_mode())
+        offer_log(message_duplicated_products, count, "multiple products", multiple_products_log);
+    auto* root = static_cast<Ifc_Tree_Node*>(tree.first());
+    auto* project = root != nullptr ? dynamic_cast<Ifc_Project*>(root->entity) : nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+        resolve_pair(tree, project, i);
     second_parent_pairs.clear();
+}
+
+void check_unreferenced_items(Ifc_Tree& model, bool log) {
+    Dptr_vct<Ifc_Tree_Node*>& nodes = model.nodes;
+    if (nodes.capacity() == 0) return;
+    if (log) {
+        uint32_t projects = 0;
+        std::string text;
+        uint32_t listed = 0;
+        for (uint32_t id = 0; id < nodes.count(); ++id) {
+            const Ifc_Tree_Node* node = nodes[id];
+            if (node == nullptr || node->tree() != nullptr) continue;
+            if (node->type_code == IfcProject) {
+                ++projects;
+                continue;
+            }
+            const Ifc_Product* product = node->get_product();
+            if (product == nullptr) continue;
+            ++listed;
+            text += "#" + object_columns(*product) + "\t" + utf8(product->get_description()) + "\t" +
+                    utf8(product->get_tag()) + "\n";
+        }
+        if (projects >= 2)
+            show_warning(message_too_many_projects, projects);
+        else if (listed > 0 && !silent_mode())
+            offer_log(message_unreferenced_items, listed, "unreferenced_items", [&] { return text; });
+    }
+    delete_unplaced_nodes(model);
+    nodes.clear();
+    current_node_table = nullptr;
+}
+
+void delete_unplaced_nodes(Ifc_Tree& model) {
+    // A deleted node clears its slot through the current table.
+    current_node_table = &model.nodes;
+    for (uint32_t id = 0; id < model.nodes.count(); ++id) {
+        Ifc_Tree_Node* node = model.nodes[id];
+        if (node != nullptr && node->parent() == nullptr && node->tree() == nullptr) delete node;
+    }
 }

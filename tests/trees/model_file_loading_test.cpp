@@ -1,5 +1,6 @@
 // Loading model files end to end: spatial tree, property sets, meshes and edges, failures
 // and cancels that leave no model behind, and the relations dump's name.
+#include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
 #include "trees/model_merge.h"
@@ -452,13 +453,15 @@ BOOST_AUTO_TEST_CASE(already_loaded_files_are_not_failures) {
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope(ui);
     const UnicodeString path = UnicodeString::from_utf8(repository_file("samples/small_building.ifc"));
-    std::vector<UnicodeString> loaded{path};
-    std::vector<std::unique_ptr<Ifc_Tree>> models;
-    const Load_Files_Result result = load_files({path}, loaded, models, {});
+    Ifc_Tree model;
+    model.files.insert(new Ifc_File_Node(path));
+    Ifc_File_Tree pending;
+    pending.add(new Ifc_File_Node(path));
+    const Load_Files_Result result = load_files(model, pending, {});
     BOOST_TEST(result.result == model_load_ok);
     BOOST_TEST(result.already_loaded == 1u);
     BOOST_TEST(result.failed == 0u);
-    BOOST_TEST(models.empty());
+    BOOST_TEST((model.first() == nullptr));
 }
 
 BOOST_DATA_TEST_CASE(relations_dump_is_named_after_the_last_component, bdata::make(dump_rows), row) {

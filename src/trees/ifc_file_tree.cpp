@@ -1,0 +1,78 @@
+#include "trees/ifc_file_tree.h"
+
+#include "model/ifc_tree_node.h"
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+Ifc_File_Node::Ifc_File_Node(UnicodeString path, UnicodeString name) : display_name(std::move(name)) {
+    file.path = std::move(path);
+}
+
+void Ifc_File_Node::update_file_time(const UnicodeString& path) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(std::filesystem::path(path.to_utf8()), error);
+    if (error) {
+        file_time = 0;
+        return;
+    }
+    const auto system = std::chrono::file_clock::to_sys(time);
+    file_time = std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
+}
+
+Ifc_Project* Ifc_File_Node::find_project() const {
+    return root != nullptr ? root->find_project() : nullptr;
+}
+
+Ifc_File_Node* Ifc_File_Node::latest_revision() const {
+    const Smp_Node* base = parent() != nullptr ? parent() : this;
+    return static_cast<Ifc_File_Node*>(base->last_child());
+}
+
+int32_t Ifc_File_Node::next_revision_number() const {
+    const Ifc_File_Node* last = latest_revision();
+    return last != nullptr ? last->revision_number + 1 : 1;
+}
+
+void Ifc_File_Node::link_project() {
+    Ifc_Project* project = find_project();
+    if (project == nullptr) return;
+    header_.path = file.path.str();
+    header_.display_name = display_name.str();
+    header_.entry_name = file.container_entry.str();
+    project->file = &header_;
+}
+
+Ifc_File_Node* Ifc_File_Tree::take_first() {
+    Smp_Node* node = first();
+    if (node == nullptr) return nullptr;
+    node->unlink();
+    return static_cast<Ifc_File_Node*>(node);
+}
+
+bool Ifc_File_Tree::contains(const Ifc_File_Node& file) const {
+    for (const Smp_Node* n = first(); n != nullptr; n = n->next()) {
+        const auto* other = static_cast<const Ifc_File_Node*>(n);
+        if (other != &file && other->file.path == file.file.path && other->display_name == file.display_name)
+            return true;
+    }
+    return false;
+}
+
+void Ifc_File_Tree::insert(Ifc_File_Node* file, Ifc_File_Node* parent) {
+    if (file == nullptr) return;
+    if (parent != nullptr) {
+        parent->add_child(file);
+        has_revisions = true;
+    } else {
+        add(file);
+    }
+    renumber();
+}
+
+void Ifc_File_Tree::renumber() {
+    int32_t index = 0;
+    for (Smp_Node* n = first(); n != nullptr; n = n->next())
+        static_cast<Ifc_File_Node*>(n)->index = index++;
+}

@@ -1,0 +1,59 @@
+// The loaded files of a model: one record per file, its revisions as its children in the order
+// they were added, and the tree of them that the model keeps (and the loader's queue of files
+// still to load, which is a tree of the same kind).
+#pragma once
+
+#include "core/smp_tree.h"
+#include "model/ifc_product.h"
+#include "model/ifc_project.h"
+#include "platform/unicode_string.h"
+#include "step/ifc_file.h"
+
+#include <cstdint>
+
+class Ifc_Tree_Node;
+
+// The record of one loaded file or revision. Its frame part (placement, index, visibility, model
+// root) is what the file's products read.
+class Ifc_File_Node : public Smp_Node, public Ifc_File_Frame {
+public:
+    Ifc_File_Node() = default;
+    explicit Ifc_File_Node(UnicodeString path, UnicodeString display_name = {});
+
+    // Stores the modification time of the file at path (0 when it cannot be read).
+    void update_file_time(const UnicodeString& path);
+    // The project of the file's model root; null before the file is built.
+    Ifc_Project* find_project() const;
+    // The file's last revision; for a revision, the last one of its base file; null without any.
+    Ifc_File_Node* latest_revision() const;
+    int32_t next_revision_number() const;
+    bool is_revision() const { return parent() != nullptr; }
+    // Makes this record the file record of its model root's project (path and display name).
+    // The record must outlive the project: a model deletes its entities before its files.
+    void link_project();
+
+    Ifc_File file;
+    UnicodeString display_name;
+    UnicodeString original_path;
+    int64_t file_time = 0; // seconds since the epoch
+    int32_t revision_number = -1;
+
+private:
+    Project_File_Header header_;
+};
+
+class Ifc_File_Tree : public Smp_Tree {
+public:
+    // Unlinks and returns the first top-level record (the caller owns it); null when empty.
+    Ifc_File_Node* take_first();
+    // True when a record of the tree has the same path and the same display name.
+    bool contains(const Ifc_File_Node& file) const;
+    // Appends the record as the last child of parent, or as the last top-level record, and
+    // numbers the records again. The tree owns it then.
+    void insert(Ifc_File_Node* file, Ifc_File_Node* parent = nullptr);
+    // Gives every record its position in pre-order (files and revisions) as its index.
+    void renumber();
+    Ifc_File_Node* first_file() const { return static_cast<Ifc_File_Node*>(first()); }
+
+    bool has_revisions = false;
+};

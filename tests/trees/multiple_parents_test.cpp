@@ -1,0 +1,279 @@
+// Elements placed under several parents keep one node, with the log offered of them, and
+// products that no structure holds are reported when a file is added.
+#include "trees_test_support.h"
+
+#include "trees/ifc_tree.h"
+#include "trees/model_file_loading.h"
+#include "trees/model_loading.h"
+#include "trees/multiple_parents.h"
+#include "trees/spatial_tree_build.h"
+#include "trees/step_record_store.h"
+
+#include "core/ifc_config.h"
+#include "model/ifc_entity_table.h"
+#include "model/ifc_product.h"
+#include "model/ifc_project.h"
+#include "step/generated/ifc_entity_types.h"
+#include "step/ifc_file.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <string>
+
+using namespace trees_test;
+
+namespace {
+
+const char* second_storey =
+    "#46=IFCBUILDINGSTOREY('2Xj8ZrZ0nB8fKq2b8d0040',#5,'First floor',$,$,#44,$,$,.ELEMENT.,3000.);\n"
+    "#53=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0041',#5,$,$,#43,(#46));\n"
+    "#91=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0042',#5,$,$,(#70),#46);\n";
+const char* third_storey =
+    "#47=IFCBUILDINGSTOREY('2Xj8ZrZ0nB8fKq2b8d0043',#5,'Second floor',$,$,#44,$,$,.ELEMENT.,6000.);\n"
+    "#54=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0044',#5,$,$,#43,(#47));\n"
+    "#92=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0045',#5,$,$,(#70),#47);\n";
+const char* chair_in_space_and_storey =
+    "#140=IFCSPACE('2Xj8ZrZ0nB8fKq2b8d0050',#5,'Room',$,$,#44,$,$,.ELEMENT.,.INTERNAL.,$);\n"
+    "#141=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0051',#5,$,$,#45,(#140));\n"
+    "#142=IFCFURNISHINGELEMENT('2Xj8ZrZ0nB8fKq2b8d0052',#5,'Chair',$,$,#44,$,$);\n"
+    "#143=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0053',#5,$,$,(#142),#140);\n"
+    "#144=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0054',#5,$,$,(#142),#45);\n";
+const char* loose_walls =
+    "#200=IFCWALL('2Xj8ZrZ0nB8fKq2b8d0060',#5,'Loose wall',$,$,#69,#66,$,.SOLIDWALL.);\n"
+    "#201=IFCRELASSOCIATESMATERIAL('2Xj8ZrZ0nB8fKq2b8d0061',#5,$,$,(#200),#110);\n"
+    "#202=IFCWALL('2Xj8ZrZ0nB8fKq2b8d0062',#5,'Other loose wall','Leaning',$,#69,#66,'T-7',.SOLIDWALL.);\n"
+    "#203=IFCRELASSOCIATESMATERIAL('2Xj8ZrZ0nB8fKq2b8d0063',#5,$,$,(#202),#110);\n";
+struct Built {
+    explicit Built(Recording_Ui_Services& handler) : scope(handler) {}
+    int load(const std::string& text) {
+        file.path = u"several_parents.ifc";
+        return load_model(tree, file, {}, nullptr, text.data(), text.size());
+    }
+    Scoped_Ui_Services scope;
+    Ifc_Tree tree;
+    Ifc_File file;
+};
+
+Ifc_Tree_Node* named(const Smp_Tree& tree, int16_t type_code, const char* name) {
+    for (Ifc_Tree_Node* node : nodes_of_type(tree, type_code))
+        if (node->get_name() != nullptr && UnicodeString(node->get_name()).to_utf8() == name) return node;
+    return nullptr;
+}
+
+// Settings with silent_mode on for one scope, kept in a scratch file.
+struct Silent_Settings {
+    explicit Silent_Settings(const Scratch_Folder& folder)
+        : config(UnicodeString::from_utf8(folder.file("main.cfg"))) {
+        config.silent_mode = true;
+        saved = main_config;
+        main_config = &config;
+    }
+    ~Silent_Settings() { main_config = saved; }
+    Ifc_Config config;
+    Ifc_Config* saved = nullptr;
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(multiple_parents)
+
+BOOST_AUTO_TEST_CASE(a_wall_in_two_storeys_stays_in_the_second_and_the_first_forgets_its_empty_group) {
+    Recording_Ui_Services ui;
+    Built built(ui);
+    BOOST_TEST_REQUIRE(built.load(small_building_with(second_storey)) == model_load_ok);
+    const std::vector<Ifc_Tree_Node*> walls = nodes_of_type(built.tree, IfcWall);
+    BOOST_TEST_REQUIRE(walls.size() == 1u);
+    auto* ground = dynamic_cast<Tree_Kv_Building_Node*>(named(built.tree, IfcBuildingStorey, "Ground floor"));
+    Ifc_Tree_Node* first = named(built.tree, IfcBuildingStorey, "First floor");
+    BOOST_TEST_REQUIRE(ground != nullptr);
+    BOOST_TEST_REQUIRE(first != nullptr);
+    BOOST_TEST(walls[0]->find_ancestor_of_type(IfcBuildingStorey) == first);
+    BOOST_TEST(walls[0]->get_product()->tree_node == walls[0]);
+    BOOST_TEST(built.tree.entities.at(int32_t(walls[0]->step_id)) == walls[0]->entity);
+    BOOST_TEST(ground->group_node(entity_category(walls[0]->entity)) == nullptr);
+    // The slab keeps its own group under the ground floor.
+    BOOST_TEST(nodes_of_type(built.tree, IfcSlab).at(0)->find_ancestor_of_type(IfcBuildingStorey) == ground);
+    BOOST_TEST(count_calls(ui, "show_warning_buttons", message_duplicated_products) == 1);
+    // The default answer declines the offer: no dialog, no log.
+    BOOST_TEST(count_calls(ui, "save_dialog", 0) == 0);
+}
+
+BOOST_AUTO_TEST_CASE(a_wall_placed_three_times_keeps_one_node_in_the_last_storey) {
+    Recording_Ui_Services ui;
+    Built built(ui);
+    BOOST_TEST_REQUIRE(built.load(small_building_with(std::string(second_storey) + third_storey)) ==
+                       model_load_ok);
+    const std::vector<Ifc_Tree_Node*> walls = nodes_of_type(built.tree, IfcWall);
+    BOOST_TEST_REQUIRE(walls.size() == 1u);
+    BOOST_TEST(walls[0]->find_ancestor_of_type(IfcBuildingStorey) ==
+               named(built.tree, IfcBuildingStorey, "Second floor"));
+    for (const Ui_Call& call : ui.calls())
+        if (call.kind == "show_warning_buttons") BOOST_TEST(call.args.at(0).to_utf8() == "2");
+}
+
+BOOST_AUTO_TEST_CASE(a_chair_in_a_space_and_a_storey_leaves_the_space) {
+    Recording_Ui_Services ui;
+    Built built(ui);
+    BOOST_TEST_REQUIRE(built.load(small_building_with(chair_in_space_and_storey)) == model_load_ok);
+    const std::vector<Ifc_Tree_Node*> chairs = nodes_of_type(built.tree, IfcFurnishingElement);
+    BOOST_TEST_REQUIRE(chairs.size() == 1u);
+    BOOST_TEST(chairs[0]->find_ancestor_of_type(IfcSpace) == nullptr);
+    BOOST_TEST(chairs[0]->find_ancestor_of_type(IfcBuildingStorey) != nullptr);
+    auto* space = dynamic_cast<Tree_Kv_Building_Node*>(nodes_of_type(built.tree, IfcSpace).at(0));
+    BOOST_TEST_REQUIRE(space != nullptr);
+    BOOST_TEST(space->group_node(entity_category(chairs[0]->entity)) == nullptr);
+    BOOST_TEST((space->first_child() == nullptr));
+}
+
+BOOST_AUTO_TEST_CASE(an_accepted_offer_writes_the_multiple_products_log) {
+    Scratch_Folder folder("multiple_products_log");
+    Accepting_Ui_Services ui(folder.file("chosen.log"));
+    Built built(ui);
+    BOOST_TEST_REQUIRE(built.load(small_building_with(second_storey)) == model_load_ok);
+    for (const Ui_Call& call : ui.calls())
+        if (call.kind == "save_dialog") {
+            BOOST_TEST(call.text.to_utf8() == "multiple products");
+            BOOST_TEST(call.args.at(0).to_utf8() == "log");
+        }
+    const std::string log = read_text(folder.file("chosen.log"));
+    BOOST_TEST(log.rfind("The log identifies elements incorrectly assigned in the IFC file structure.\r\n",
+                         0) == 0u);
+    BOOST_TEST(log.find("#nr\t\tGUID,\t\t\tIfcEntity,\tName\r\n\r\n") != std::string::npos);
+    const std::size_t element = log.find("#70\t2Xj8ZrZ0nB8fKq2b8d0008\t");
+    BOOST_TEST_REQUIRE(element != std::string::npos);
+    BOOST_TEST(log.find("\tWall A\r\n   first parent  #nr=", element) != std::string::npos);
+    BOOST_TEST(log.find("\r\n   second parent #nr=", element) != std::string::npos);
+    BOOST_TEST(log.find('\n', log.find("second parent")) == log.size() - 1);
+    BOOST_TEST(log.find("\n\n") == std::string::npos); // every line end is CR LF
+}
+
+BOOST_AUTO_TEST_CASE(silent_mode_asks_nothing_and_still_resolves_the_pairs) {
+    Scratch_Folder folder("multiple_parents_silent");
+    Silent_Settings silent(folder);
+    Accepting_Ui_Services ui(folder.file("never.log"));
+    Built built(ui);
+    BOOST_TEST_REQUIRE(built.load(small_building_with(second_storey)) == model_load_ok);
+    BOOST_TEST(nodes_of_type(built.tree, IfcWall).size() == 1u);
+    BOOST_TEST(count_calls(ui, "show_warning_buttons", message_duplicated_products) == 0);
+    BOOST_TEST(!std::filesystem::exists(folder.file("never.log")));
+}
+
+BOOST_AUTO_TEST_CASE(relation_index_entries_follow_the_kept_node_id) {
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    const std::string text = small_building_with(second_storey);
+    Step_Record_Store table;
+    Ifc_Tree tree;
+    Ifc_File file;
+    file.path = u"several_parents.ifc";
+    uint32_t dropped_id = 0;
+    uint32_t kept_id = 0;
+    Ifc_Project* project = nullptr;
+    const Ifc_Node* slab = nullptr;
+    load_model_file(
+        file, table,
+        [&] {
+            tree.prepare_tables(table.count());
+            tree.build_entities(table);
+            BOOST_TEST_REQUIRE(build_spatial_tree(tree, {}) == tree_build_ok);
+            BOOST_TEST_REQUIRE(second_parent_pairs.count() == 1u);
+            const TNODE_pair pair = second_parent_pairs[0];
+            dropped_id = pair.first->step_id;
+            kept_id = pair.second->step_id;
+            project = dynamic_cast<Ifc_Project*>(static_cast<Ifc_Tree_Node*>(tree.first())->entity);
+            slab = nodes_of_type(tree, IfcSlab).at(0)->entity;
+            // The wall is the relating side of one member and the related side of another.
+            project->relation_index.register_relation(slab, pair.first->entity, slab);
+            project->relation_index.register_relation(slab, slab, pair.first->entity);
+            check_multiple_parents(tree);
+        },
+        text.data(), text.size());
+    BOOST_TEST_REQUIRE(project != nullptr);
+    BOOST_TEST(dropped_id != kept_id);
+    const Ifc_Node* wall = tree.entities.at(int32_t(kept_id));
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    BOOST_TEST(wall->type_code == IfcWall);
+    BOOST_TEST(tree.entities.at(int32_t(dropped_id)) == nullptr);
+    const Dptr_vct<REL_MEMBER>* relating = project->relation_index.relations_as_relating(wall);
+    BOOST_TEST_REQUIRE(relating != nullptr);
+    BOOST_TEST(relating->count() == 1u);
+    const Dptr_vct<REL_MEMBER>* of_slab = project->relation_index.relations_as_relating(slab);
+    BOOST_TEST_REQUIRE(of_slab != nullptr);
+    BOOST_TEST((*of_slab)[0].other == kept_id);
+    BOOST_TEST(project->relation_index.size() == 2u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(unreferenced_items)
+
+BOOST_AUTO_TEST_CASE(an_added_file_offers_the_log_of_its_loose_products) {
+    Scratch_Folder folder("unreferenced_items_log");
+    Accepting_Ui_Services ui(folder.file("loose.log"));
+    Scoped_Ui_Services scope(ui);
+    const std::string path = folder.write("loose.ifc", small_building_with(loose_walls));
+    Ifc_Tree model;
+    Ifc_File_Tree pending;
+    queue_file(pending, path);
+    BOOST_TEST_REQUIRE(load_files(model, pending, {}).loaded == 1u);
+    BOOST_TEST(count_calls(ui, "show_warning_buttons", message_unreferenced_items) == 1);
+    for (const Ui_Call& call : ui.calls())
+        if (call.kind == "show_warning_buttons") BOOST_TEST(call.args.at(0).to_utf8() == "2");
+    const std::string log = read_text(folder.file("loose.log"));
+    BOOST_TEST(log.find("#200\t2Xj8ZrZ0nB8fKq2b8d0060\t") != std::string::npos);
+    BOOST_TEST(log.find("\tLoose wall\t\t\r\n") != std::string::npos);
+    BOOST_TEST(log.find("\tOther loose wall\tLeaning\tT-7\r\n") != std::string::npos);
+    BOOST_TEST(nodes_of_type(model, IfcWall).size() == 1u);
+}
+
+// The reader refuses files with two projects, and load_model deletes the nodes nobody holds:
+// detached project and product nodes are made by hand.
+struct Detached_Projects {
+    Detached_Projects(Recording_Ui_Services& ui, int projects) : built(ui) {
+        BOOST_TEST_REQUIRE(built.load(small_building_with(loose_walls)) == model_load_ok);
+        for (int i = 0; i < projects; ++i) {
+            const uint32_t id = built.tree.nodes.count();
+            built.tree.nodes.set_at(id, new Ifc_Tree_Node(id, IfcProject));
+        }
+        // A second node of the slab that no parent holds; the slab keeps its own node.
+        const uint32_t id = built.tree.nodes.count();
+        auto* loose = new Ifc_Tree_Node(id, IfcSlab);
+        loose->entity = nodes_of_type(built.tree, IfcSlab).at(0)->entity;
+        built.tree.nodes.set_at(id, loose);
+        ui.clear_calls();
+        check_unreferenced_items(built.tree, true);
+    }
+    Built built;
+};
+
+BOOST_AUTO_TEST_CASE(two_detached_projects_give_message_49_even_in_silent_mode) {
+    Scratch_Folder folder("unreferenced_projects");
+    Silent_Settings silent(folder);
+    Recording_Ui_Services ui;
+    Detached_Projects detached(ui, 2);
+    BOOST_TEST(count_calls(ui, "show_warning", message_too_many_projects) == 1);
+    BOOST_TEST(count_calls(ui, "show_warning_buttons", message_unreferenced_items) == 0);
+}
+
+BOOST_AUTO_TEST_CASE(one_detached_project_lists_the_products_only) {
+    Recording_Ui_Services ui;
+    Detached_Projects detached(ui, 1);
+    BOOST_TEST(count_calls(ui, "show_warning", message_too_many_projects) == 0);
+    BOOST_TEST(count_calls(ui, "show_warning_buttons", message_unreferenced_items) == 1);
+}
+
+BOOST_AUTO_TEST_CASE(without_log_nothing_is_shown_and_the_node_table_is_released) {
+    Recording_Ui_Services ui;
+    Built built(ui);
+    BOOST_TEST_REQUIRE(built.load(small_building_with(loose_walls)) == model_load_ok);
+    ui.clear_calls();
+    check_unreferenced_items(built.tree, false);
+    BOOST_TEST(ui.calls().empty());
+    BOOST_TEST(built.tree.nodes.capacity() == 0u);
+    BOOST_TEST((current_node_table == nullptr));
+    // A second call finds no table and does nothing.
+    check_unreferenced_items(built.tree, true);
+    BOOST_TEST(ui.calls().empty());
+}
+
+BOOST_AUTO_TEST_SUITE_END()
