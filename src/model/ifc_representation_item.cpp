@@ -5,8 +5,6 @@
 #include "core/kv_buff.h"
 #include "geometry/face_pool.h"
 
-namespace {
-
 void write_point(KvBuff& block, const OpenGL::Vector3d& p) {
     block.write_double(p.x);
     block.write_double(p.y);
@@ -19,6 +17,8 @@ OpenGL::Vector3d read_point(KvBuff& block) {
     const double z = block.read_double();
     return OpenGL::Vector3d(x, y, z);
 }
+
+namespace {
 
 } // namespace
 

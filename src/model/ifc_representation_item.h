@@ -10,7 +10,12 @@
 #include <cstdint>
 
 class Ifc_Profile_Def;
+class KvBuff;
 struct TextObject;
+
+// Cache form of one point: x, y and z as doubles.
+void write_point(KvBuff& block, const OpenGL::Vector3d& p);
+OpenGL::Vector3d read_point(KvBuff& block);
 
 class Ifc_Representation_Item : public Ifc_Node {
 public:

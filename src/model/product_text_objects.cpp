@@ -2,6 +2,7 @@
 // representations (directly or through mapped items), drawn under the model matrix, cached.
 #include "model/ifc_product.h"
 #include "model/ifc_product_representation.h"
+#include "model/ifc_representation_item.h"
 #include "model/ifc_representations.h"
 #include "model/text_object.h"
 
@@ -40,18 +41,6 @@ void add_literal_texts(const Ifc_Representation& representation, const OpenGL::M
         }
         out.push_back(std::move(object));
     }
-}
-
-void write_point(KvBuff& block, const OpenGL::Vector3d& p) {
-    block.write_double(p.x);
-    block.write_double(p.y);
-    block.write_double(p.z);
-}
-
-OpenGL::Vector3d read_point(KvBuff& block) {
-    const double x = block.read_double();
-    const double y = block.read_double();
-    return OpenGL::Vector3d(x, y, block.read_double());
 }
 
 } // namespace
