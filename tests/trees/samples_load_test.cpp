@@ -509,6 +509,10 @@ void check_products_per_type(Ifc_Tree& tree, const std::string& text, const Samp
         if (is_product_type(find_ifc_type(name))) in_file[upper(name)] = count;
     const std::vector<Ifc_Product*> products = tree_products(tree);
     BOOST_TEST(products.size() == row.products);
+    // An element placed twice keeps one node: every product node is its product's own.
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
+        if (auto* node = static_cast<Ifc_Tree_Node*>(n); node->get_product() != nullptr)
+            BOOST_TEST((node->get_product()->tree_node == node), "#" << node->get_step_number());
     std::map<std::string, uint32_t> in_tree;
     for (Ifc_Product* product : products)
         if (!is_terrain_of_site(*product)) ++in_tree[upper(ifc_type_name(product->type_code))];
