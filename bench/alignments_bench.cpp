@@ -1,11 +1,16 @@
 // Builds every alignment and every linear placement of one IFC file and prints:
 //   alignments=N layout_points=N placements=N sectioned_solids=N triangles=N seconds=S
+//   closed=N along=N
 // The file defaults to the railway sample of the shared models. seconds covers the
 // alignment lines, the placement matrices and the sectioned-solid meshes, not
-// reading the STEP text.
+// reading the STEP text nor the checks. closed counts the sectioned solids whose
+// meshes are closed and consistently oriented (every directed edge has its reverse
+// in another face); along counts those whose bounding box centre lies within the
+// box's half diagonal (plus 10 m of offsets) of the alignments' horizontal lines.
 #include "bench_model.h"
 #include "bench_support.h"
 
+#include "geometry/solid.h"
 #include "model/ifc_alignment_layouts.h"
 #include "model/ifc_alignments.h"
 #include "model/ifc_linear_placement.h"
@@ -14,11 +19,16 @@
 
 #include "step/generated/ifc_entity_types.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -41,6 +51,51 @@ void nest_alignment_parts(const std::vector<Step_Entity*>& records) {
             }
         }
     }
+}
+
+using Point_Key = std::tuple<long long, long long, long long>;
+
+Point_Key key_of(const OpenGL::Vector3d& p) {
+    constexpr double grid = 1e4;
+    return {std::llround(p.x * grid), std::llround(p.y * grid), std::llround(p.z * grid)};
+}
+
+bool is_closed(const OpenGL::Solid& mesh) {
+    std::map<std::pair<Point_Key, Point_Key>, int> edges;
+    if (mesh.first_face == nullptr) return false;
+    for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next) {
+        const Point_Key k[3] = {key_of(f->p0), key_of(f->p1), key_of(f->p2)};
+        for (int i = 0; i < 3; ++i) {
+            ++edges[{k[i], k[(i + 1) % 3]}];
+            --edges[{k[(i + 1) % 3], k[i]}];
+        }
+    }
+    for (const auto& [edge, balance] : edges)
+        if (balance != 0) return false;
+    return true;
+}
+
+double distance_to_lines(const OpenGL::Vector3d& p, const std::vector<const OpenGL::Solid*>& lines) {
+    double best = HUGE_VAL;
+    for (const OpenGL::Solid* line : lines)
+        for (std::size_t i = 1; i < line->edges.size(); ++i) {
+            const OpenGL::Vector3d& a = line->edges[i - 1];
+            const OpenGL::Vector3d& b = line->edges[i];
+            const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+            double t = length2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0;
+            t = t < 0 ? 0 : (t > 1 ? 1 : t);
+            best = std::min(best, std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
+        }
+    return best;
+}
+
+bool lies_along(OpenGL::Solid& mesh, const std::vector<const OpenGL::Solid*>& lines) {
+    OpenGL::Vector3d min, max;
+    mesh.reset_bounds();
+    if (!mesh.get_bounds(min, max)) return false;
+    const OpenGL::Vector3d centre((min.x + max.x) / 2, (min.y + max.y) / 2, 0);
+    const double half_diagonal = std::hypot(max.x - min.x, max.y - min.y) / 2;
+    return distance_to_lines(centre, lines) <= half_diagonal + 10.0;
 }
 
 } // namespace
@@ -91,8 +146,22 @@ int main(int argc, char** argv) {
         triangles += solid->mesh.face_count;
     }
     const double seconds = seconds_since(start);
+    std::vector<const OpenGL::Solid*> lines;
+    for (Ifc_Alignment* alignment : alignments) {
+        if (alignment->horizontal != nullptr)
+            for (const auto& solid : alignment->horizontal->solids)
+                lines.push_back(solid.get());
+        for (const auto& solid : alignment->solids)
+            lines.push_back(solid.get());
+    }
+    std::size_t closed = 0, along = 0;
+    for (Ifc_Sectioned_Solid_Horizontal* solid : sectioned) {
+        closed += is_closed(solid->mesh) ? 1 : 0;
+        along += lies_along(solid->mesh, lines) ? 1 : 0;
+    }
     std::printf(
         "alignments=%zu layout_points=%zu placements=%zu sectioned_solids=%zu triangles=%zu seconds=%.3f\n",
         alignments.size(), points, placements.size(), sectioned.size(), triangles, seconds);
+    std::printf("closed=%zu along=%zu\n", closed, along);
     return 0;
 }

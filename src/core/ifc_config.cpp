@@ -36,6 +36,8 @@ void Ifc_Config::publish(Property_Visitor& v) {
     v.property("auto_move_plane_type", auto_move_plane_type, std::uint8_t{2});
     v.property("remove_empty_property", remove_empty_property, true);
     v.property("dont_read_properties", dont_read_properties, false);
+    v.property("calc_loc_properties", calc_loc_properties, false);
+    v.property("merge_prop_sets", merge_prop_sets, false);
     v.object("geometry_default_element", geometry_default_element);
     v.object("geometry_distribution_element", geometry_distribution_element);
     v.object("geometry_reinforcing_element", geometry_reinforcing_element);

@@ -50,6 +50,9 @@ public:
     std::uint8_t auto_move_plane_type;
     bool remove_empty_property;
     bool dont_read_properties;
+    // Computed " Dimensions" sets of products; property sets of one name merged into one.
+    bool calc_loc_properties;
+    bool merge_prop_sets;
     Geometry_Create_Param geometry_default_element{36, 32, 72, 4};
     Geometry_Create_Param geometry_distribution_element{12, 8, 36, 4};
     Geometry_Create_Param geometry_reinforcing_element{6, 8, 36, 4};

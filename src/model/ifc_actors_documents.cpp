@@ -1,7 +1,10 @@
 #include "model/ifc_actors_documents.h"
 
+#include "model/ifc_addresses.h"
+#include "model/ifc_attribute_rows.h"
 #include "model/ifc_entity_registry.h"
 #include "model/ifc_entity_trees.h"
+#include "model/ifc_property_sets.h"
 #include "model/ifc_roots.h"
 #include "model/ifc_tree_node.h"
 
@@ -16,19 +19,6 @@
 namespace {
 
 constexpr int schema_ifc2x3 = 1;
-
-void free_holder(Ifc_Tree_Node*& holder) {
-    if (holder == nullptr) return;
-    detach_node_entities(holder);
-    delete holder;
-    holder = nullptr;
-}
-
-void replace_holder(Ifc_Tree_Node*& holder, Ifc_Tree_Node* node) {
-    if (holder == node) return;
-    free_holder(holder);
-    holder = node;
-}
 
 void write_texts(KvBuff& block, const Pooled_Text* texts, int n) {
     for (int i = 0; i < n; ++i)
@@ -69,7 +59,72 @@ void associate_objects(const Step_Entity& record, Ifc_Node* relating, Dptr_vct<I
     }
 }
 
+// A group of rows (a synthetic property set), hung under its parent later.
+Ifc_Tree_Node* new_rows_group(int type_code, const char16_t* caption) {
+    return new_property_set_node(type_code, UnicodeString(caption), property_set_from_file);
+}
+
+void add_role_and_address_rows(Ifc_Tree_Node* group, const Dptr_vct<Ifc_Node*>& roles,
+                               const Dptr_vct<Ifc_Node*>& addresses) {
+    for (Ifc_Node* item : roles)
+        if (const auto* role = dynamic_cast<const Ifc_Actor_Role*>(item))
+            add_enum_or_user_defined_row(group, u"Actor role", role->Role, role->UserDefinedRole);
+    for (Ifc_Node* item : addresses)
+        if (auto* address = dynamic_cast<Ifc_Address*>(item)) address->add_address_rows(group);
+}
+
+void add_texts(Ifc_Tree_Node* group, const char16_t* const* captions, const Pooled_Text* texts, int n) {
+    for (int i = 0; i < n; ++i)
+        add_nonempty_text_row(group, captions[i], texts[i]);
+}
+
+// A group of one actor under the holder node, left out when it stays empty.
+void add_actor_group(Ifc_Tree_Node* holder, const char16_t* caption,
+                     const std::unique_ptr<Ifc_Actor_Select>& actor) {
+    if (actor == nullptr) return;
+    Ifc_Tree_Node* group = new_rows_group(IfcApproval, caption);
+    if (group == nullptr) return;
+    actor->add_actor_rows(group);
+    add_group_node_if_not_empty(holder, group);
+}
+
+bool holds_person_and_organization(const std::unique_ptr<Ifc_Actor_Select>& select) {
+    return select != nullptr && dynamic_cast<const Ifc_Person_And_Organization*>(select->actor()) != nullptr;
+}
+
+// With two editors or more, each person and organization gets a group of its own;
+// the other editors stay straight under "Editors".
+void add_editor_groups(Ifc_Tree_Node* holder, const std::vector<std::unique_ptr<Ifc_Actor_Select>>& editors) {
+    if (editors.empty()) return;
+    Ifc_Tree_Node* group = new_rows_group(IfcDocumentInformation, u"Editors");
+    if (group == nullptr) return;
+    for (const auto& editor : editors) {
+        if (editor == nullptr) continue;
+        Ifc_Tree_Node* target = group;
+        if (editors.size() >= 2 && holds_person_and_organization(editor)) {
+            target = new_rows_group(IfcPersonAndOrganization, u"Person and Organization");
+            if (target == nullptr) continue;
+            group->add_child(target);
+        }
+        editor->add_actor_rows(target);
+    }
+    add_group_node_if_not_empty(holder, group);
+}
+
 } // namespace
+
+void free_holder_node(Ifc_Tree_Node*& holder) {
+    if (holder == nullptr) return;
+    detach_node_entities(holder);
+    delete holder;
+    holder = nullptr;
+}
+
+void replace_holder_node(Ifc_Tree_Node*& holder, Ifc_Tree_Node* node) {
+    if (holder == node) return;
+    free_holder_node(holder);
+    holder = node;
+}
 
 bool is_actor_type(int type_code) {
     return type_code == IfcOrganization || type_code == IfcPerson || type_code == IfcPersonAndOrganization;
@@ -200,6 +255,41 @@ std::unique_ptr<Ifc_Actor_Select> Ifc_Actor_Select::of_record(const Step_Entity*
     return std::make_unique<Ifc_Actor_Select>(actor);
 }
 
+void add_organization_rows(const Ifc_Organization* organization, Ifc_Tree_Node* node) {
+    if (organization == nullptr) return;
+    Ifc_Tree_Node* group = new_rows_group(IfcOrganization, u"Organization");
+    if (group == nullptr) return;
+    add_nonempty_text_row(group, u"Identification", organization->Identification);
+    add_nonempty_text_row(group, u"Name", organization->Name);
+    add_nonempty_text_row(group, u"Description", organization->Description);
+    add_role_and_address_rows(group, organization->Roles, organization->Addresses);
+    add_group_node_if_not_empty(node, group);
+}
+
+void add_person_rows(const Ifc_Person* person, Ifc_Tree_Node* node) {
+    if (person == nullptr) return;
+    static constexpr const char16_t* captions[6] = {u"Identification", u"Family name",   u"Given name",
+                                                    u"Middle names",   u"Prefix titles", u"Suffix titles"};
+    const Pooled_Text texts[6] = {person->Identification, person->FamilyName,   person->GivenName,
+                                  person->MiddleNames,    person->PrefixTitles, person->SuffixTitles};
+    Ifc_Tree_Node* group = new_rows_group(IfcPerson, u"Person");
+    if (group == nullptr) return;
+    add_texts(group, captions, texts, 6);
+    add_role_and_address_rows(group, person->Roles, person->Addresses);
+    add_group_node_if_not_empty(node, group);
+}
+
+void Ifc_Actor_Select::add_actor_rows(Ifc_Tree_Node* node) const {
+    if (const auto* organization = dynamic_cast<const Ifc_Organization*>(actor_)) {
+        add_organization_rows(organization, node);
+    } else if (const auto* person = dynamic_cast<const Ifc_Person*>(actor_)) {
+        add_person_rows(person, node);
+    } else if (const auto* pair = dynamic_cast<const Ifc_Person_And_Organization*>(actor_)) {
+        add_person_rows(pair->ThePerson, node);
+        add_organization_rows(pair->TheOrganization, node);
+    }
+}
+
 Ifc_Document_Information::Ifc_Document_Information(const Step_Entity& record) : Ifc_Node(record) {
     for (uint32_t i = 0; i < 8; ++i)
         if (i != 3 || current_schema != schema_ifc2x3) texts[i] = pooled_or_null(record.get_string(i));
@@ -214,11 +304,28 @@ Ifc_Document_Information::Ifc_Document_Information(const Step_Entity& record) : 
 }
 
 Ifc_Document_Information::~Ifc_Document_Information() {
-    free_holder(holder);
+    free_holder_node(holder);
 }
 
 void Ifc_Document_Information::set_tree_node(Ifc_Tree_Node* node) {
-    replace_holder(holder, node);
+    replace_holder_node(holder, node);
+}
+
+void Ifc_Document_Information::fill_property_panel(Ifc_Tree_Node*) {
+    if (holder != nullptr) return;
+    static constexpr const char16_t* captions[8] = {u"Identification", u"Name",    u"Description",
+                                                    u"ULR location",   u"Purpose", u"Intended_use",
+                                                    u"Scope",          u"Revision"};
+    static constexpr const char16_t* time_captions[5] = {u"Creation time", u"Revision time",
+                                                         u"Electronic format", u"Valid from", u"Valid until"};
+    Ifc_Tree_Node* group = open_element_specific_node(holder);
+    add_texts(group, captions, texts, 8);
+    add_actor_group(holder, u"Document owner", DocumentOwner);
+    add_editor_groups(holder, Editors);
+    add_texts(group, time_captions, times, 5);
+    add_enum_row(group, u"Confidentiality type", Confidentiality);
+    add_enum_row(group, u"Status type", Status);
+    close_element_specific_node(holder);
 }
 
 void Ifc_Document_Information::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
@@ -268,11 +375,18 @@ Ifc_Document_Reference::Ifc_Document_Reference(const Step_Entity& record) : Ifc_
 }
 
 Ifc_Document_Reference::~Ifc_Document_Reference() {
-    free_holder(holder);
+    free_holder_node(holder);
 }
 
 void Ifc_Document_Reference::set_tree_node(Ifc_Tree_Node* node) {
-    replace_holder(holder, node);
+    replace_holder_node(holder, node);
+}
+
+// The external reference's Location, Identification and Name are not shown.
+void Ifc_Document_Reference::fill_property_panel(Ifc_Tree_Node*) {
+    if (holder != nullptr) return;
+    add_nonempty_text_row(open_element_specific_node(holder), u"Description", Description);
+    close_element_specific_node(holder);
 }
 
 void Ifc_Document_Reference::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
@@ -317,11 +431,21 @@ Ifc_Approval::Ifc_Approval(const Step_Entity& record) : Ifc_Node(record) {
 }
 
 Ifc_Approval::~Ifc_Approval() {
-    free_holder(holder);
+    free_holder_node(holder);
 }
 
 void Ifc_Approval::set_tree_node(Ifc_Tree_Node* node) {
-    replace_holder(holder, node);
+    replace_holder_node(holder, node);
+}
+
+void Ifc_Approval::fill_property_panel(Ifc_Tree_Node*) {
+    if (holder != nullptr) return;
+    static constexpr const char16_t* captions[7] = {
+        u"Identifier", u"Name", u"Description", u"Time of approval", u"Status", u"Level", u"Qualifier"};
+    add_texts(open_element_specific_node(holder), captions, texts, 7);
+    add_actor_group(holder, u"Requesting approval", RequestingApproval);
+    add_actor_group(holder, u"Giving approval", GivingApproval);
+    close_element_specific_node(holder);
 }
 
 void Ifc_Approval::write_cache(KvBuff& record, KvBuff& scratch, int file) {

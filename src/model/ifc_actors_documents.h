@@ -11,6 +11,12 @@
 #include <cstdint>
 #include <memory>
 
+// Deletes a holder node an entity owns, after clearing the entity pointers of its
+// subtree (the row entities belong to the entity table), and nulls it.
+void free_holder_node(Ifc_Tree_Node*& holder);
+// Frees the old holder (unless it is the node) and keeps the node.
+void replace_holder_node(Ifc_Tree_Node*& holder, Ifc_Tree_Node* node);
+
 // Type codes whose records an actor select holds.
 bool is_actor_type(int type_code);
 
@@ -90,10 +96,18 @@ public:
     // select for a record that is no actor.
     static std::unique_ptr<Ifc_Actor_Select> of_record(const Step_Entity* record);
     Ifc_Node* actor() const { return actor_; }
+    // The actor's group or groups under the node: "Organization", "Person", or for a
+    // person and organization both (its own roles are not shown); nothing without one.
+    virtual void add_actor_rows(Ifc_Tree_Node* node) const;
 
 private:
     Ifc_Node* actor_;
 };
+
+// The "Organization" and "Person" groups with their texts, roles and addresses,
+// hung under the node unless empty.
+void add_organization_rows(const Ifc_Organization* organization, Ifc_Tree_Node* node);
+void add_person_rows(const Ifc_Person* person, Ifc_Tree_Node* node);
 
 class Ifc_Document_Information : public Ifc_Node {
 public:
@@ -110,6 +124,9 @@ public:
     Pooled_Text get_description() const override { return texts[2]; }
     Ifc_Tree_Node* get_tree_node() const override { return holder; }
     void set_tree_node(Ifc_Tree_Node* node) override;
+    // Builds the rows of the holder node once, whatever node is given; a holder that
+    // exists already (built before or read from the cache) is kept as it is.
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     // Identification, Name, Description, Location, Purpose, IntendedUse, Scope, Revision.
     Pooled_Text texts[8] = {};
@@ -137,6 +154,9 @@ public:
     Pooled_Text get_description() const override { return Description; }
     Ifc_Tree_Node* get_tree_node() const override { return holder; }
     void set_tree_node(Ifc_Tree_Node* node) override;
+    // Builds the rows of the holder node once, whatever node is given; a holder that
+    // exists already (built before or read from the cache) is kept as it is.
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     Pooled_Text Description = nullptr;
     Ifc_Document_Information* ReferencedDocument = nullptr;
@@ -158,6 +178,9 @@ public:
     Pooled_Text get_description() const override { return texts[2]; }
     Ifc_Tree_Node* get_tree_node() const override { return holder; }
     void set_tree_node(Ifc_Tree_Node* node) override;
+    // Builds the rows of the holder node once, whatever node is given; a holder that
+    // exists already (built before or read from the cache) is kept as it is.
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     // Identifier, Name, Description, TimeOfApproval, Status, Level, Qualifier.
     Pooled_Text texts[7] = {};

@@ -2,7 +2,11 @@
 
 #include "model/ifc_alignment_layouts.h"
 #include "model/ifc_alignment_segments.h"
+#include "model/ifc_attribute_rows.h"
 #include "model/ifc_entity_registry.h"
+#include "model/ifc_infrastructure_elements.h"
+#include "model/ifc_product_representation.h"
+#include "model/ifc_representations.h"
 
 #include "core/kv_buff.h"
 #include "step/step_entity.h"
@@ -341,6 +345,16 @@ void Ifc_Alignment::read_cache(KvBuff& record, KvBuff& scratch) {
     vertical = cached_entity_as<Ifc_Alignment_Vertical>(static_cast<uint32_t>(scratch.read_int_or(0)));
 }
 
+// The PredefinedType row goes to the entity's own group even when a node is given.
+void Ifc_Alignment::fill_property_panel(Ifc_Tree_Node* node) {
+    fill_panel_rows(
+        *this, node, [this](Ifc_Tree_Node* n) { Ifc_Linear_Positioning_Element::fill_property_panel(n); },
+        [this](Ifc_Tree_Node*) {
+            add_enum_row(open_element_specific_node(property_node), u"PredefinedType", PredefinedType);
+            close_element_specific_node(property_node);
+        });
+}
+
 void set_alignment_line_colours(OpenGL::Solid& solid) {
     solid.colour_set = 1;
     solid.colour = OpenGL::Color{255, 0, 0, 255};
@@ -353,6 +367,24 @@ std::unique_ptr<OpenGL::Solid> line_strip_solid() {
     auto solid = std::make_unique<OpenGL::Solid>();
     solid->polyline = 1;
     set_alignment_line_colours(*solid);
+    return solid;
+}
+
+// The lines of one curve item as point pairs under the matrix; pairs that collapse
+// to a point are left out.
+std::unique_ptr<OpenGL::Solid> curve_line_solid(Ifc_Curve& curve, const OpenGL::Matrix& model_matrix) {
+    auto solid = std::make_unique<OpenGL::Solid>();
+    set_alignment_line_colours(*solid);
+    curve.build_mesh();
+    const Curve_Samples samples = curve.sample_range(curve.start_parameter(), curve.end_parameter());
+    for (std::size_t i = 0; i + 1 < samples.size(); ++i) {
+        const OpenGL::Vector3d a = model_matrix.transformed_point(samples[i].point);
+        const OpenGL::Vector3d b = model_matrix.transformed_point(samples[i + 1].point);
+        const OpenGL::Vector3d d = b - a;
+        if (d.x * d.x + d.y * d.y + d.z * d.z < 1e-12) continue;
+        solid->edges.push_back(a);
+        solid->edges.push_back(b);
+    }
     return solid;
 }
 
@@ -379,6 +411,13 @@ void Ifc_Alignment::build_axis_lines(const OpenGL::Matrix& model_matrix) {
             solid->edges.push_back(model_matrix.transformed_point(p));
         solids.push_back(std::move(solid));
     }
+    if (Representation == nullptr) return;
+    for (const Dptr_vct<Ifc_Representation*>* list : {&Representation->shapes, &Representation->axes})
+        for (Ifc_Representation* representation : *list)
+            if (representation != nullptr)
+                for (Ifc_Representation_Item* item : representation->Items)
+                    if (auto* line = dynamic_cast<Ifc_Curve*>(item))
+                        solids.push_back(curve_line_solid(*line, model_matrix));
 }
 
 void Ifc_Alignment::build_layout_lines(const OpenGL::Matrix& model_matrix) {

@@ -124,6 +124,9 @@ public:
     void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    // The product's rows, then "PredefinedType" in the entity's " Element Specific"
+    // group, which goes again when it stayed empty.
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     // The geometry of the alignment under the product matrix: the axis lines for
     // IFC4X1/IFC4X2 models, the layout lines for IFC4X3 ones. Touches only this

@@ -237,3 +237,15 @@ void add_group_node_if_not_empty(Ifc_Tree_Node* parent, Ifc_Tree_Node* group) {
     }
     parent->add_child(group);
 }
+
+Ifc_Tree_Node* add_attribute_set_node(Ifc_Node* entity, const char16_t* caption) {
+    Ifc_Tree_Node* holder = get_or_create_property_node(entity);
+    if (holder == nullptr) return nullptr;
+    holder->set_children_hidden(true);
+    Ifc_Tree_Node* set = new_property_set_node(entity->type_code, UnicodeString(caption), property_set_from_file);
+    if (set == nullptr) return nullptr;
+    holder->add_child(set);
+    set->type_code = element_specific_group_type;
+    set->entity->type_code = element_specific_group_type;
+    return set;
+}

@@ -78,3 +78,7 @@ void add_group_node_if_not_empty(Ifc_Tree_Node* parent, Ifc_Tree_Node* group);
 // A group node (type 934, expanded, unregistered) for a registered property-set
 // entity named by the caption, as " Element Specific" groups are made.
 Ifc_Tree_Node* new_element_specific_group(const char16_t* caption = element_specific_caption);
+// A named property set appended under the entity's property node (made when missing, its
+// children then shown) with the pseudo-type of attribute groups as node and entity type.
+// Null when the entity keeps no property node or the entity table refuses the set.
+Ifc_Tree_Node* add_attribute_set_node(Ifc_Node* entity, const char16_t* caption);

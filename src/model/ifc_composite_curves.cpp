@@ -166,25 +166,21 @@ bool Ifc_Curve_Segment::point_at_local_distance(double s, OpenGL::Vector3d& out)
     }
     auto* clothoid = dynamic_cast<Ifc_Clothoid*>(ParentCurve);
     if (clothoid == nullptr) return false;
-    const double h = angle_of(d.x, d.y);
-    double a = clothoid->ClothoidConstant;
-    double turn = h;
-    OpenGL::Vector3d p;
-    if (SegmentStart.value >= 0) {
-        p = clothoid_point(a, false, l, s);
-    } else {
-        // An entry spiral: walked backwards from its end, then moved onto the start.
-        a = std::fabs(a);
-        const double length = SegmentLength.value;
-        p = clothoid_point(a, true, l, length - s);
-        const OpenGL::Vector3d q1 = clothoid_point(a, true, l, 0.999 * length);
-        const OpenGL::Vector3d q2 = clothoid_point(a, true, l, length);
-        turn = h - angle_of(q2.x - q1.x, q2.y - q1.y);
-        p += l - q2;
-    }
+    // The stretch of the clothoid from SegmentStart, walked forwards (backwards for a
+    // negative SegmentLength), its start moved onto the location and its direction of
+    // travel turned onto the placement's. An entry spiral starts at a negative arc
+    // length: the clothoid's heading at arc length t is t^2 / (2 A |A|) on both sides
+    // of its zero-curvature point, and its points there are those clothoid_point gives.
+    const double a = clothoid->ClothoidConstant;
+    if (a == 0) return false;
+    const double t0 = SegmentStart.value;
+    const double sense = SegmentLength.value < 0 ? -1.0 : 1.0;
+    const OpenGL::Vector3d zero(0, 0, 0);
+    const OpenGL::Vector3d q = clothoid_point(a, false, zero, t0 + sense * s) - clothoid_point(a, false, zero, t0);
+    const double heading = t0 * t0 / (2 * a * std::fabs(a)) + (sense < 0 ? pi : 0.0);
+    const double turn = angle_of(d.x, d.y) - heading;
     const double c = std::cos(turn), sn = std::sin(turn);
-    const double dx = p.x - l.x, dy = p.y - l.y;
-    out = OpenGL::Vector3d(l.x + c * dx - sn * dy, l.y + sn * dx + c * dy, p.z);
+    out = OpenGL::Vector3d(l.x + c * q.x - sn * q.y, l.y + sn * q.x + c * q.y, l.z);
     return true;
 }
 

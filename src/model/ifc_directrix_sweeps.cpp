@@ -2,6 +2,7 @@
 
 #include "model/ifc_curves.h"
 #include "model/ifc_entity_registry.h"
+#include "model/ifc_linear_placement.h"
 #include "model/ifc_model_globals.h"
 #include "model/ifc_placements.h"
 #include "model/ifc_profiles.h"
@@ -310,4 +311,76 @@ void Ifc_Surface_Curve_Swept_Area_Solid::build_mesh() {
         merge_working_mesh(mesh, work);
     }
     finish_swept_mesh(mesh, Position);
+}
+
+// ---------------------------------------------------------------- distance sweeps
+
+Ifc_Directrix_Distance_Swept_Area_Solid::Ifc_Directrix_Distance_Swept_Area_Solid(const Step_Entity& record)
+    : Ifc_Swept_Area_Solid(record) {
+    Directrix = entity_of_attribute(record, 2);
+    StartDistance = entity_of_attribute(record, 3);
+    EndDistance = entity_of_attribute(record, 4);
+}
+
+void Ifc_Directrix_Distance_Swept_Area_Solid::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(Directrix, target, source);
+    renumber_entity(StartDistance, target, source);
+    renumber_entity(EndDistance, target, source);
+    Ifc_Swept_Area_Solid::renumber(target, source);
+}
+
+void Ifc_Directrix_Distance_Swept_Area_Solid::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    write_referenced_entity(Directrix, scratch, file);
+    write_referenced_entity(StartDistance, scratch, file);
+    write_referenced_entity(EndDistance, scratch, file);
+    Ifc_Geometric_Representation_Item::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_uint(cache_id_of(Directrix));
+    block.write_uint(cache_id_of(StartDistance));
+    block.write_uint(cache_id_of(EndDistance));
+    record.write_buffer(block);
+}
+
+void Ifc_Directrix_Distance_Swept_Area_Solid::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Geometric_Representation_Item::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    Directrix = entity_by_cached_id(scratch.read_uint_or(0));
+    StartDistance = entity_by_cached_id(scratch.read_uint_or(0));
+    EndDistance = entity_by_cached_id(scratch.read_uint_or(0));
+}
+
+Ifc_Inclined_Reference_Swept_Area_Solid::Ifc_Inclined_Reference_Swept_Area_Solid(const Step_Entity& record)
+    : Ifc_Directrix_Distance_Swept_Area_Solid(record) {
+    const Optional_Byte fixed = optional_boolean_of(record, 5);
+    fixed_axis_vertical_set = fixed.set;
+    fixed_axis_vertical = fixed.value;
+    Inclinating = entity_of_attribute(record, 6);
+}
+
+void Ifc_Inclined_Reference_Swept_Area_Solid::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(Inclinating, target, source);
+    Ifc_Directrix_Distance_Swept_Area_Solid::renumber(target, source);
+}
+
+void Ifc_Inclined_Reference_Swept_Area_Solid::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    write_referenced_entity(Inclinating, scratch, file);
+    Ifc_Directrix_Distance_Swept_Area_Solid::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_uint(cache_id_of(Inclinating));
+    block.write_byte(fixed_axis_vertical_set);
+    block.write_byte(fixed_axis_vertical);
+    record.write_buffer(block);
+}
+
+void Ifc_Inclined_Reference_Swept_Area_Solid::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Directrix_Distance_Swept_Area_Solid::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    Inclinating = entity_by_cached_id(scratch.read_uint_or(0));
+    fixed_axis_vertical_set = 0;
+    fixed_axis_vertical = 0;
+    if (scratch.remaining() < 2) return;
+    fixed_axis_vertical_set = scratch.read_byte();
+    fixed_axis_vertical = scratch.read_byte();
 }

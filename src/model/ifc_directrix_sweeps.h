@@ -74,5 +74,39 @@ public:
     Ifc_Surface* ReferenceSurface = nullptr;
 };
 
+// A pre-release IFC4X3 sweep between two distance expressions on a directrix. It
+// only carries its data: no mesh is built for it.
+class Ifc_Directrix_Distance_Swept_Area_Solid : public Ifc_Swept_Area_Solid {
+public:
+    Ifc_Directrix_Distance_Swept_Area_Solid() = default;
+    explicit Ifc_Directrix_Distance_Swept_Area_Solid(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    // The three referenced records first; then the geometric item's part and their ids.
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+
+    Ifc_Node* Directrix = nullptr;
+    Ifc_Node* StartDistance = nullptr;
+    Ifc_Node* EndDistance = nullptr;
+};
+
+class Ifc_Inclined_Reference_Swept_Area_Solid : public Ifc_Directrix_Distance_Swept_Area_Solid {
+public:
+    Ifc_Inclined_Reference_Swept_Area_Solid() = default;
+    explicit Ifc_Inclined_Reference_Swept_Area_Solid(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    // The inclination's record first, then the distance sweep's record levels, then
+    // its id and FixedAxisVertical (set flag, value).
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+
+    // Set only when argument 5 holds a boolean.
+    uint8_t fixed_axis_vertical_set = 0;
+    uint8_t fixed_axis_vertical = 0;
+    Ifc_Node* Inclinating = nullptr;
+};
+
 // The frame matrix with the given columns and no translation.
 OpenGL::Matrix frame_matrix(const OpenGL::Vector3d& x, const OpenGL::Vector3d& y, const OpenGL::Vector3d& z);

@@ -1,6 +1,7 @@
 #include "model/ifc_door_window_properties.h"
 
 #include "model/ifc_alignment_segments.h"
+#include "model/ifc_attribute_rows.h"
 
 #include "core/kv_buff.h"
 #include "step/step_entity.h"
@@ -142,4 +143,28 @@ void Ifc_Window_Panel_Properties::read_cache(KvBuff& record, KvBuff& scratch) {
     PanelPosition = scratch.read_short_or(-1);
     FrameDepth = read_optional(scratch);
     FrameThickness = read_optional(scratch);
+}
+
+void Ifc_Door_Lining_Properties::add_property_rows(Ifc_Tree_Node* node) {
+    for (int i = 0; i < 12; ++i)
+        add_number_row(node, door_lining_rows[i], values[i]);
+}
+
+void Ifc_Door_Panel_Properties::add_property_rows(Ifc_Tree_Node* node) {
+    add_number_row(node, door_panel_rows[0], PanelDepth);
+    add_enum_row(node, door_panel_rows[1].caption, PanelOperation);
+    add_number_row(node, door_panel_rows[2], PanelWidth);
+    add_enum_row(node, door_panel_rows[3].caption, PanelPosition);
+}
+
+void Ifc_Window_Lining_Properties::add_property_rows(Ifc_Tree_Node* node) {
+    for (int i = 0; i < 11; ++i)
+        add_number_row(node, window_lining_rows[i], values[i]);
+}
+
+void Ifc_Window_Panel_Properties::add_property_rows(Ifc_Tree_Node* node) {
+    add_enum_row(node, window_panel_rows[0].caption, OperationType);
+    add_enum_row(node, window_panel_rows[1].caption, PanelPosition);
+    add_number_row(node, window_panel_rows[2], FrameDepth);
+    add_number_row(node, window_panel_rows[3], FrameThickness);
 }

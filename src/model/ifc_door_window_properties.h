@@ -14,6 +14,9 @@ public:
     Ifc_Door_Lining_Properties() = default;
     explicit Ifc_Door_Lining_Properties(const Step_Entity& record);
 
+    // Its rows straight under the node, in the order of its row table.
+    void add_property_rows(Ifc_Tree_Node* node) override;
+
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
 
@@ -25,6 +28,9 @@ class Ifc_Door_Panel_Properties : public Ifc_Property_Set_Definition {
 public:
     Ifc_Door_Panel_Properties() = default;
     explicit Ifc_Door_Panel_Properties(const Step_Entity& record);
+
+    // Its rows straight under the node, in the order of its row table.
+    void add_property_rows(Ifc_Tree_Node* node) override;
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     // A block cut short leaves the rest unset.
@@ -42,6 +48,9 @@ public:
     Ifc_Window_Lining_Properties() = default;
     explicit Ifc_Window_Lining_Properties(const Step_Entity& record);
 
+    // Its rows straight under the node, in the order of its row table.
+    void add_property_rows(Ifc_Tree_Node* node) override;
+
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
 
@@ -54,6 +63,9 @@ public:
     Ifc_Window_Panel_Properties() = default;
     explicit Ifc_Window_Panel_Properties(const Step_Entity& record);
 
+    // Its rows straight under the node, in the order of its row table.
+    void add_property_rows(Ifc_Tree_Node* node) override;
+
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     // A block cut short leaves the rest unset.
     void read_cache(KvBuff& record, KvBuff& scratch) override;
@@ -65,8 +77,7 @@ public:
 };
 
 // The rows of each property definition in panel order, with the kind each value
-// is shown as. TODO(issue 7): add_property_rows walks them once the attribute
-// rows are part of the model library.
+// is shown as.
 extern const Attribute_Row_Spec door_lining_rows[12];
 extern const Attribute_Row_Spec door_panel_rows[4];
 extern const Attribute_Row_Spec window_lining_rows[11];

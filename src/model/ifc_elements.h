@@ -17,6 +17,8 @@ public:
     // Below sub-version 3 there is no block: no Tag, PredefinedType -1.
     void read_cache(KvBuff& record, KvBuff& scratch) override;
     Pooled_Text get_tag() const override { return Tag; }
+    // "Tag" and "PredefinedType" (not for kerbs and pavements) after the product's rows.
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     Pooled_Text Tag = nullptr;
     int16_t PredefinedType = -1;
@@ -40,6 +42,7 @@ public:
     void read_cache(KvBuff& record, KvBuff& scratch) override;
     double get_width() const override { return OverallWidth.value * current_length_scale; }
     double get_height() const override { return OverallHeight.value * current_length_scale; }
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     Optional_Number OverallHeight;
     Optional_Number OverallWidth;
@@ -56,6 +59,7 @@ public:
     void read_cache(KvBuff& record, KvBuff& scratch) override;
     double get_width() const override { return OverallWidth.value * current_length_scale; }
     double get_height() const override { return OverallHeight.value * current_length_scale; }
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     Optional_Number OverallHeight;
     Optional_Number OverallWidth;
@@ -67,6 +71,7 @@ class Ifc_Element_Assembly : public Ifc_Element {
 public:
     Ifc_Element_Assembly() = default;
     explicit Ifc_Element_Assembly(const Step_Entity& record);
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     int16_t AssemblyPlace = -1;
 };
@@ -98,6 +103,7 @@ public:
     void read_cache(KvBuff& record, KvBuff& scratch) override;
     double get_thickness() const override { return NominalDiameter.value * current_length_scale; }
     double get_length() const override { return NominalLength.value * current_length_scale; }
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     Optional_Number NominalDiameter;
     Optional_Number NominalLength;
@@ -112,6 +118,8 @@ class Ifc_Stair_Flight : public Ifc_Built_Element {
 public:
     Ifc_Stair_Flight() = default;
     explicit Ifc_Stair_Flight(const Step_Entity& record);
+    // The stair flight keeps no cache block: read back it has no riser or tread rows.
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     Optional_Integer NumberOfRiser;
     Optional_Integer NumberOfTreads;
@@ -131,6 +139,7 @@ public:
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     int16_t FlowDirection = -1;
     int16_t PredefinedType = -1;
@@ -149,6 +158,7 @@ public:
     Ifc_Proxy() = default;
     explicit Ifc_Proxy(const Step_Entity& record);
     Pooled_Text get_tag() const override { return Tag; }
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     int16_t ProxyType = -1;
     Pooled_Text Tag = nullptr;
@@ -164,6 +174,8 @@ public:
     // Below sub-version 3 there is no block and AssemblyPlace is -1.
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    // The element type's rows, then "PredefinedType" and "AssemblyPlace".
+    void build_type_properties() override;
 
     int16_t AssemblyPlace = -1;
 };

@@ -1,5 +1,6 @@
 #include "model/ifc_grids.h"
 
+#include "model/ifc_curve_lines.h"
 #include "model/ifc_curves.h"
 #include "model/ifc_entity_registry.h"
 
@@ -12,6 +13,23 @@ void read_axes(const Step_Entity& record, uint32_t i, Dptr_vct<Ifc_Grid_Axis*>& 
     for (uint32_t j = 0; j < record.list_count(i); ++j)
         if (auto* axis = entity_of_step_id_as<Ifc_Grid_Axis>(record.get_list_reference_id(i, j)))
             axes.add(axis);
+}
+
+// The axis's curve when it has a line to draw; its points are built first.
+Ifc_Curve* drawable_curve(const Ifc_Grid_Axis* axis) {
+    Ifc_Curve* curve = axis != nullptr ? axis->AxisCurve : nullptr;
+    if (curve == nullptr) return nullptr;
+    curve->build_mesh();
+    return curve->point_count() > 1 ? curve : nullptr;
+}
+
+void draw_axis_curve(Ifc_Curve& curve, const OpenGL::Matrix& matrix) {
+    // Curves with a drawing of their own (composite curves, splines) use it; the rest are
+    // drawn as a strip through their points.
+    if (curve.has_line_geometry())
+        curve.draw_lines(matrix);
+    else
+        draw_curve_lines(curve, matrix);
 }
 
 } // namespace
@@ -77,4 +95,42 @@ void Ifc_Grid::read_cache(KvBuff& record, KvBuff& scratch) {
 
 Ifc_Annotation::Ifc_Annotation(const Step_Entity& record) : Ifc_Product(record) {
     PredefinedType = record.get_enum(7);
+}
+
+void Ifc_Grid::build_render_records() {
+    Ifc_Product::build_render_records();
+    OpenGL::Matrix placement;
+    get_model_matrix(placement);
+    compile_axis_lists(placement);
+    needs_rebuild = 0;
+}
+
+void Ifc_Grid::compile_axis_lists(const OpenGL::Matrix& placement) {
+    for (auto* axes : {&UAxes, &VAxes, &WAxes})
+        for (Ifc_Grid_Axis* axis : *axes) {
+            Ifc_Curve* curve = drawable_curve(axis);
+            if (curve == nullptr) continue;
+            Render_Record record;
+            record.base_colour = curve->explicit_colour.colour;
+            record.draw_weight = 1;
+            // Grid lines are no mesh edges: the edges switch of the view leaves them drawn.
+            record.mesh_flag = 1;
+            if (display_list_compiler != nullptr)
+                record.line_list = display_list_compiler->compile_list(
+                    [curve, &placement] { draw_axis_curve(*curve, placement); });
+            solid_records.push_back(record);
+        }
+}
+
+void Ifc_Grid::draw_axes(Frame_Text_Drawer& renderer) {
+    OpenGL::Matrix placement;
+    get_model_matrix(placement);
+    for (auto* axes : {&UAxes, &VAxes, &WAxes})
+        for (Ifc_Grid_Axis* axis : *axes) {
+            Ifc_Curve* curve = drawable_curve(axis);
+            if (curve == nullptr) continue;
+            const char16_t* tag = axis->AxisTag != nullptr ? axis->AxisTag : u"";
+            renderer.draw_text_at(placement.transformed_point(curve->point(0)), tag);
+            renderer.draw_text_at(placement.transformed_point(curve->point(curve->point_count() - 1)), tag);
+        }
 }

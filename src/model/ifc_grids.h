@@ -31,6 +31,13 @@ public:
     // Every axis first; block {count and ids of UAxes, of VAxes, of WAxes}.
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    // The product's records, then one line record per axis (compile_axis_lists).
+    void build_render_records() override;
+    // One record per axis of U, V, W in order whose curve has two points or more: its lines
+    // under the matrix compiled into one display list, the curve's colour as base colour.
+    void compile_axis_lists(const OpenGL::Matrix& placement);
+    // Each such axis's tag at the first and at the last point of its curve.
+    void draw_axes(Frame_Text_Drawer& renderer);
 
     Dptr_vct<Ifc_Grid_Axis*> UAxes;
     Dptr_vct<Ifc_Grid_Axis*> VAxes;

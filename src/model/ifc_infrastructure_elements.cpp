@@ -1,12 +1,22 @@
 #include "model/ifc_infrastructure_elements.h"
 
 #include "model/ifc_alignment_segments.h"
+#include "model/ifc_attribute_rows.h"
 
 #include "core/kv_buff.h"
 #include "core/strings_pool.h"
 #include "step/step_entity.h"
 
 #include <string>
+
+namespace {
+
+std::optional<bool> optional_bool(const Optional_Byte& value) {
+    if (value.set == 0) return std::nullopt;
+    return value.value != 0;
+}
+
+} // namespace
 
 void write_optional_bool_block(KvBuff& record, const Optional_Byte& value) {
     KvBuff block;
@@ -46,6 +56,12 @@ void Ifc_Kerb::read_cache(KvBuff& record, KvBuff& scratch) {
     read_optional_bool_block(record, scratch, Mountable);
 }
 
+void Ifc_Kerb::fill_property_panel(Ifc_Tree_Node* node) {
+    fill_panel_rows(
+        *this, node, [this](Ifc_Tree_Node* n) { Ifc_Built_Element::fill_property_panel(n); },
+        [this](Ifc_Tree_Node* n) { add_optional_bool_row(n, u"Mountable", optional_bool(Mountable)); });
+}
+
 Ifc_Pavement::Ifc_Pavement(const Step_Entity& record) : Ifc_Built_Element(record) {
     Flexible = optional_boolean_of(record, 8);
 }
@@ -60,6 +76,12 @@ void Ifc_Pavement::read_cache(KvBuff& record, KvBuff& scratch) {
     read_optional_bool_block(record, scratch, Flexible);
 }
 
+void Ifc_Pavement::fill_property_panel(Ifc_Tree_Node* node) {
+    fill_panel_rows(
+        *this, node, [this](Ifc_Tree_Node* n) { Ifc_Built_Element::fill_property_panel(n); },
+        [this](Ifc_Tree_Node* n) { add_optional_bool_row(n, u"Flexible", optional_bool(Flexible)); });
+}
+
 Ifc_Built_System::Ifc_Built_System(const Step_Entity& record) : Ifc_Object(record) {
     predefined_type = record.get_optional_enum(5);
     append_to_name(*this, record, 6);
@@ -67,6 +89,17 @@ Ifc_Built_System::Ifc_Built_System(const Step_Entity& record) : Ifc_Object(recor
 
 Ifc_Bridge::Ifc_Bridge(const Step_Entity& record) : Ifc_Facility(record) {
     PredefinedType = record.get_optional_enum(9);
+}
+
+// The PredefinedType row goes to the entity's own group even when a node is given.
+void Ifc_Bridge::fill_property_panel(Ifc_Tree_Node* node) {
+    fill_panel_rows(
+        *this, node, [this](Ifc_Tree_Node* n) { Ifc_Facility::fill_property_panel(n); },
+        [this](Ifc_Tree_Node*) {
+            add_optional_enum_row(open_element_specific_node(property_node), u"PredefinedType",
+                                  PredefinedType);
+            close_element_specific_node(property_node);
+        });
 }
 
 Ifc_Swept_Disk_Solid_Polygonal::Ifc_Swept_Disk_Solid_Polygonal(const Step_Entity& record)

@@ -2,6 +2,7 @@
 // built systems and bridges, and the polygonal swept disk of IFC4.
 #pragma once
 
+#include "model/ifc_attribute_rows.h"
 #include "model/ifc_elements.h"
 #include "model/ifc_linear_placement.h"
 #include "model/ifc_spatial.h"
@@ -12,6 +13,20 @@
 
 // Name becomes "Name - text" when argument i holds a text. Needs the current pool.
 void append_to_name(Ifc_Root& entity, const Step_Entity& record, uint32_t i);
+
+// A panel operation of an object: the rows go to the given node, else to a new
+// " Element Specific" group of the entity. base_rows(node) fills it first (a base
+// may remove a group it left empty), then own_rows(node) adds the class's rows; a
+// group of the entity's own left empty goes again.
+template <typename Base_Rows, typename Own_Rows>
+void fill_panel_rows(Ifc_Object& entity, Ifc_Tree_Node* node, Base_Rows base_rows, Own_Rows own_rows) {
+    const bool own_group = node == nullptr;
+    if (own_group) node = add_element_specific_node(&entity);
+    base_rows(node);
+    if (own_group) node = open_element_specific_node(entity.property_node);
+    own_rows(node);
+    if (own_group) close_element_specific_node(entity.property_node);
+}
 
 // A cache block of an optional boolean: set flag, value; fewer than two bytes
 // left read as unset.
@@ -26,6 +41,9 @@ public:
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
 
+    // The element's rows, then "Mountable" when it is set.
+    void fill_property_panel(Ifc_Tree_Node* node) override;
+
     Optional_Byte Mountable;
 };
 
@@ -36,6 +54,9 @@ public:
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+
+    // The element's rows, then "Flexible" when it is set.
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     Optional_Byte Flexible;
 };
@@ -54,6 +75,10 @@ class Ifc_Bridge : public Ifc_Facility {
 public:
     Ifc_Bridge() = default;
     explicit Ifc_Bridge(const Step_Entity& record);
+
+    // The spatial structure element's rows, then "PredefinedType" in the entity's
+    // " Element Specific" group, which goes again when it stayed empty.
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     std::optional<int16_t> PredefinedType;
 };

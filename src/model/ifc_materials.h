@@ -84,6 +84,9 @@ public:
     int get_is_ventilated() const override { return IsVentilated.value_or(false) ? 1 : 0; }
     Ifc_Tree_Node* get_tree_node() const override { return tree_node_; }
     void set_tree_node(Ifc_Tree_Node* node) override;
+    // The layer's rows, then a "Material" set with the material's rows and copies of its property
+    // sets. A null node means the layer's own " Element Specific" group. GUI thread.
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     Ifc_Material* Material = nullptr;
     Pooled_Text material_name = nullptr;

@@ -7,6 +7,7 @@
 #include "geometry/solid.h"
 #include "model/ifc_roots.h"
 #include "model/render_record.h"
+#include "model/text_object.h"
 
 #include <cstdint>
 #include <memory>
@@ -85,6 +86,8 @@ public:
     void reset_bounding_box() override;
     Ifc_Project* get_project() const override;
     void add_quantities(Geometry_Quantities& quantities) override;
+    // The object's rows, then a " Profile" set with the parameters of each swept profile.
+    void fill_property_panel(Ifc_Tree_Node* node) override;
     // Slot 31: the Tag of an element; null for other products.
     virtual Pooled_Text get_tag() const { return nullptr; }
 
@@ -122,6 +125,19 @@ public:
     void build_representation_records(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
                                       bool inside_mapping, int depth);
     void release_display_lists();
+    // Slot 30: the builders of every item of every shape representation, under the tessellation
+    // settings of the product's element group (distribution, reinforcing, column and pile, beam
+    // and member elements), the default settings set again afterwards.
+    virtual void build_item_geometry();
+    // Appends the geometric-item view (possibly null) of each item that the mapped items of the
+    // shape representations map; true when out is not empty.
+    bool collect_mapped_geometric_items(std::vector<Ifc_Geometric_Representation_Item*>& out);
+    // Text objects of the literals of "Text" and "Annotation2D" representations, direct or
+    // mapped; nothing when the product has some already (read from the cache, say).
+    void build_text_objects();
+    // Each text object under the model matrix; nothing without a renderer.
+    void draw_text_objects(Frame_Text_Drawer* renderer);
+    void release_text_lists();
     bool get_default_color(OpenGL::Color& face, OpenGL::Color& edge) const;
     void set_color(const OpenGL::Color& face, const OpenGL::Color& edge);
     void set_face_colour(const OpenGL::Color& colour);
@@ -145,6 +161,7 @@ public:
 
     std::vector<Section_Cap> section_caps;
     std::vector<OpenGL::Vector3d> section_points;
+    std::vector<std::unique_ptr<TextObject>> text_objects;
 
     std::vector<Render_Record> solid_records;
     std::vector<Render_Record> section_line_records;

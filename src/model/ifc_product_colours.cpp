@@ -87,6 +87,7 @@ void Ifc_Product::build_render_records() {
             build_representation_records(*r, stack, false, 0);
         }
     }
+    build_text_objects();
     needs_rebuild = 0;
 }
 

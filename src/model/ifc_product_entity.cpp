@@ -118,11 +118,18 @@ void Ifc_Product::add_quantities(Geometry_Quantities& q) {
         ++q.solid_count;
     }
     if (Representation == nullptr || own_geometry) return;
+    // The meshes walked above are the placed copies of the items' meshes: the items add only their
+    // own measures (heights, profile sizes), or every area and volume would count twice.
+    const bool area = q.want_area, volume = q.want_volume, columns = q.want_column_volumes;
+    q.want_area = q.want_volume = q.want_column_volumes = false;
     for (Ifc_Representation* r : Representation->shapes) {
         if (r == nullptr) continue;
         q.item_count = 1;
         r->add_quantities(q);
     }
+    q.want_area = area;
+    q.want_volume = volume;
+    q.want_column_volumes = columns;
 }
 
 bool Ifc_Product::geometry_differs(Ifc_Product* other) {
@@ -153,7 +160,9 @@ void Ifc_Product::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     block.write_int(owning_file != nullptr ? owning_file->index : -1);
     block.write_byte(split ? 1 : 0);
     block.write_byte(split_part);
-    block.write_int(0); // text objects are made again from the representation
+    block.write_int(static_cast<int32_t>(text_objects.size()));
+    for (const auto& text : text_objects)
+        write_text_object(block, *text);
     KvBuff colours;
     for (const Explicit_Colour* c : {&face_override, &edge_override}) {
         colours.write_byte(c->present);
@@ -177,18 +186,6 @@ void Ifc_Product::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     record.write_int64(next_revision ? identity_of(next_revision) : static_cast<int64_t>(next_identity));
     record.write_ushort(deleted_in_revision);
 }
-
-namespace {
-
-// A nested text-object block: 8-bit text, three points, four colour bytes. The objects are made
-// again from the representation, so the block is only stepped over.
-void skip_text_object(KvBuff& block) {
-    const uint16_t bytes = block.read_ushort();
-    block.skip(bytes);
-    block.skip(3 * 3 * 8 + 4);
-}
-
-} // namespace
 
 void Ifc_Product::read_colour_block(KvBuff& scratch) {
     KvBuff colours;
@@ -229,13 +226,16 @@ void Ifc_Product::read_cache(KvBuff& record, KvBuff& scratch) {
     split = scratch.read_byte_or(0) != 0;
     split_part = scratch.read_byte_or(0);
     const int32_t texts = scratch.read_int_or(0);
-    // Each text object takes at least 2 + 76 bytes, so a count the block cannot hold is refused
-    // before the loop.
+    // A count the block cannot hold is refused before anything is made.
     if (texts < 0 || static_cast<uint32_t>(texts) > max_cached_text_objects ||
-        static_cast<uint64_t>(texts) * 78 > scratch.remaining())
+        static_cast<uint64_t>(texts) * cached_text_object_min_bytes > scratch.remaining())
         throw KvReadException();
-    for (int32_t i = 0; i < texts; ++i)
-        skip_text_object(scratch);
+    text_objects.clear();
+    for (int32_t i = 0; i < texts; ++i) {
+        auto text = std::make_unique<TextObject>();
+        read_text_object(scratch, *text);
+        text_objects.push_back(std::move(text));
+    }
     read_colour_block(scratch);
     const int32_t count = record.read_int_or(0);
     // A mesh record is a 4-byte count and at least 21 bytes of content.

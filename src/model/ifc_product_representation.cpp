@@ -58,3 +58,8 @@ void Ifc_Product_Representation::read_cache(KvBuff& record, KvBuff& scratch) {
     description = read_interned_wstr(scratch);
     read_item_ids(shapes, scratch);
 }
+
+Ifc_Material_Definition_Representation::Ifc_Material_Definition_Representation(const Step_Entity& record)
+    : Ifc_Product_Representation(record) {
+    RepresentedMaterial = entity_of_attribute(record, 3);
+}

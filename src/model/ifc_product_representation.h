@@ -30,3 +30,13 @@ class Ifc_Product_Definition_Shape : public Ifc_Product_Representation {
 public:
     using Ifc_Product_Representation::Ifc_Product_Representation;
 };
+
+// The styled representations of a material; the spatial-tree build gives the material their
+// surface colour. The cache keeps the representation's levels only.
+class Ifc_Material_Definition_Representation : public Ifc_Product_Representation {
+public:
+    Ifc_Material_Definition_Representation() = default;
+    explicit Ifc_Material_Definition_Representation(const Step_Entity& record);
+
+    Ifc_Node* RepresentedMaterial = nullptr;
+};

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+struct Ifc_File;
 class Ifc_Unit;
 class Ifc_Unit_Assignment;
 
@@ -32,6 +33,9 @@ public:
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
     Pooled_Text get_name() const override;
+    // The object's rows, "FileName", "LongName", "Phase", then the "File Header" set with the
+    // nine lists of the STEP header, each joined with line feeds; texts only when not empty.
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     void set_current_length_scale() const { current_length_scale = length_scale; }
     // Reads every unit of the assignment; "-force_mm" on the command line makes lengths millimetres.
@@ -56,6 +60,10 @@ public:
 private:
     void apply_named_unit(Ifc_Unit* unit);
 };
+
+// The names and header lists of a loaded file as the project shows them: the path, the model
+// entry of a project container, then time stamp ... schema identifiers in the order of the rows.
+Project_File_Header project_file_header(const Ifc_File& file);
 
 // True when the program was started with "-force_mm".
 bool force_millimetres();

@@ -96,6 +96,9 @@ public:
     const char* get_unit_text(Ifc_Project* project) const override;
     // The value texts joined by ": ", interned; the pool's empty text for none.
     void build_joined_text();
+    // Under the node: a "Values" row, and below it one row "[i]" per value with the list's
+    // Unit. Rows are new entities of the current model; GUI thread.
+    void add_value_rows(Ifc_Tree_Node* node);
 
     std::vector<Ifc_Value> ListValues;
     Ifc_Node* Unit = nullptr;
@@ -127,6 +130,9 @@ public:
     void get_display_text(UnicodeString& out) const override;
     // "[(defining; defined), ...]" over the shorter of the two lists, interned.
     void build_joined_text();
+    // Under the node: a "Values" row holding one row per pair (captioned by the defining value,
+    // holding the defined one), then "Expression" and "Curve Interpolation" when set.
+    void add_value_rows(Ifc_Tree_Node* node);
 
     std::vector<Ifc_Value> DefiningValues;
     std::vector<Ifc_Value> DefinedValues;

@@ -207,12 +207,21 @@ Ifc_Tree_Node* new_property_set_node(int type_code, const UnicodeString& name, u
     return node;
 }
 
-Ifc_Tree_Node* add_property_set_to_node(Ifc_Tree_Node* node, const UnicodeString& name, uint8_t kind) {
-    if (node == nullptr || node->entity == nullptr) return nullptr;
-    Ifc_Tree_Node* holder = get_or_create_property_node(node->entity);
+Ifc_Tree_Node* Ifc_Object_Definition::get_or_create_tree_node(Ifc_Node* entity) {
+    return get_or_create_property_node(entity);
+}
+
+Ifc_Tree_Node* Ifc_Object_Definition::add_property_set_node(Ifc_Node* entity, const UnicodeString& name,
+                                                            uint8_t kind) {
+    Ifc_Tree_Node* holder = get_or_create_property_node(entity);
     if (holder == nullptr) return nullptr;
     holder->set_children_hidden(true);
-    Ifc_Tree_Node* set = new_property_set_node(node->entity->type_code, name, kind);
+    Ifc_Tree_Node* set = new_property_set_node(entity->type_code, name, kind);
     if (set != nullptr) holder->add_child(set);
     return set;
+}
+
+Ifc_Tree_Node* add_property_set_to_node(Ifc_Tree_Node* node, const UnicodeString& name, uint8_t kind) {
+    if (node == nullptr || node->entity == nullptr) return nullptr;
+    return Ifc_Object_Definition::add_property_set_node(node->entity, name, kind);
 }

@@ -1,6 +1,7 @@
 #include "model/ifc_reinforcement_types.h"
 
 #include "model/ifc_alignment_segments.h"
+#include "model/ifc_attribute_rows.h"
 #include "model/ifc_entity_registry.h"
 
 #include "core/kv_buff.h"
@@ -15,6 +16,15 @@ void write_text(KvBuff& block, Pooled_Text text) {
 void read_unset_optional(KvBuff& block, Optional_Number& number) {
     number = Optional_Number{};
     read_optional_number_record(block, number);
+}
+
+// The type's own rows go below the element type's, in the group that body left
+// (made again when it removed it for being empty).
+template <typename Rows> void add_type_rows(Ifc_Element_Type& type, Rows rows) {
+    type.Ifc_Element_Type::build_type_properties();
+    Ifc_Tree_Node* group = open_element_specific_node(type.tree_node);
+    rows(group);
+    close_element_specific_node(type.tree_node);
 }
 
 } // namespace
@@ -40,6 +50,51 @@ const Attribute_Row_Spec tendon_type_rows[3] = {{u"NominalDiameter", Attribute_R
 
 Optional_Number optional_measure_of(const Step_Entity& record, uint32_t i) {
     return optional_number_of(record, i);
+}
+
+void add_number_row(Ifc_Tree_Node* group, const Attribute_Row_Spec& spec, const Optional_Number& value) {
+    if (value.set != 0) add_measure_row(group, spec.caption, value.value, static_cast<uint8_t>(spec.kind));
+}
+
+void Ifc_Door_Type::build_type_properties() {
+    add_type_rows(*this, [this](Ifc_Tree_Node* group) {
+        add_enum_row(group, u"OperationType", OperationType);
+        add_nonempty_text_row(group, u"UserDefinedOperationType", UserDefinedOperationType);
+    });
+}
+
+void Ifc_Window_Type::build_type_properties() {
+    add_type_rows(*this, [this](Ifc_Tree_Node* group) {
+        add_enum_row(group, u"PartitioningType", PartitioningType);
+        add_nonempty_text_row(group, u"UserDefinedPartitioningType", UserDefinedPartitioningType);
+    });
+}
+
+void Ifc_Reinforcing_Bar_Type::build_type_properties() {
+    add_type_rows(*this, [this](Ifc_Tree_Node* group) {
+        const auto& rows = reinforcing_bar_type_rows;
+        add_number_row(group, rows[0], NominalDiameter);
+        add_number_row(group, rows[1], CrossSectionArea);
+        add_number_row(group, rows[2], BarLength);
+        add_enum_row(group, rows[3].caption, BarSurface);
+        add_nonempty_text_row(group, rows[4].caption, BendingShapeCode);
+    });
+}
+
+void Ifc_Reinforcing_Mesh_Type::build_type_properties() {
+    add_type_rows(*this, [this](Ifc_Tree_Node* group) {
+        for (int i = 0; i < 8; ++i)
+            add_number_row(group, reinforcing_mesh_type_rows[i], values[i]);
+        add_nonempty_text_row(group, reinforcing_mesh_type_rows[8].caption, BendingShapeCode);
+    });
+}
+
+void Ifc_Tendon_Type::build_type_properties() {
+    add_type_rows(*this, [this](Ifc_Tree_Node* group) {
+        add_number_row(group, tendon_type_rows[0], NominalDiameter);
+        add_number_row(group, tendon_type_rows[1], CrossSectionArea);
+        add_number_row(group, tendon_type_rows[2], SheathDiameter);
+    });
 }
 
 Ifc_Door_Type::Ifc_Door_Type(const Step_Entity& record) : Ifc_Element_Type(record) {

@@ -8,9 +8,10 @@
 
 #include <cstdint>
 
-// The value kind a row shows its number as (IFC_VALUE_type): lengths, areas and
-// ratios, which carry no length unit.
-enum class Attribute_Row_Kind : uint8_t { length = 51, area = 7, ratio = 92, enumeration = 0, text = 1 };
+// How a row shows its value. The numeric kinds are the parameter kinds the row's
+// value takes (length, area, normalised ratio), which decide the unit shown beside
+// it: a ratio carries no length unit.
+enum class Attribute_Row_Kind : uint8_t { length = 9, area = 10, ratio = 20, enumeration = 0, text = 3 };
 
 // One row of an attribute group: its caption and how its value is shown.
 struct Attribute_Row_Spec {
@@ -21,6 +22,9 @@ struct Attribute_Row_Spec {
 // Reads the optional number of argument i as written in the file.
 Optional_Number optional_measure_of(const Step_Entity& record, uint32_t i);
 
+// A number row of the spec's kind and caption when the value is set.
+void add_number_row(Ifc_Tree_Node* group, const Attribute_Row_Spec& spec, const Optional_Number& value);
+
 class Ifc_Door_Type : public Ifc_Element_Type {
 public:
     Ifc_Door_Type() = default;
@@ -28,6 +32,8 @@ public:
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    // The element type's rows, then this type's in the same " Element Specific" group.
+    void build_type_properties() override;
 
     int16_t OperationType = -1;
     uint8_t ParameterTakesPrecedence = 0;
@@ -41,6 +47,8 @@ public:
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    // The element type's rows, then this type's in the same " Element Specific" group.
+    void build_type_properties() override;
 
     int16_t PartitioningType = -1;
     uint8_t ParameterTakesPrecedence = 0;
@@ -54,6 +62,8 @@ public:
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    // The element type's rows, then this type's in the same " Element Specific" group.
+    void build_type_properties() override;
 
     Optional_Number NominalDiameter;
     Optional_Number CrossSectionArea;
@@ -69,6 +79,8 @@ public:
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    // The element type's rows, then this type's in the same " Element Specific" group.
+    void build_type_properties() override;
 
     // MeshLength, MeshWidth, the two nominal diameters, the two cross-section
     // areas and the two spacings, in file order.
@@ -83,6 +95,8 @@ public:
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    // The element type's rows, then this type's in the same " Element Specific" group.
+    void build_type_properties() override;
 
     Optional_Number NominalDiameter;
     Optional_Number CrossSectionArea;

@@ -132,6 +132,9 @@ bool Ifc_Geometric_Representation_Item::extend_line_bounds(const OpenGL::Matrix&
     return false;
 }
 void Ifc_Geometric_Representation_Item::build_mesh() {}
+bool Ifc_Geometric_Representation_Item::text_frame(TextObject&) {
+    return false;
+}
 
 void write_mesh(KvBuff& block, const OpenGL::Solid& mesh) {
     block.write_uint(mesh.face_count);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class Ifc_Profile_Def;
+struct TextObject;
 
 class Ifc_Representation_Item : public Ifc_Node {
 public:
@@ -64,6 +65,9 @@ public:
                                     OpenGL::Vector3d& max);
     // Slot 35: fills mesh once; builders return at once when it already has faces.
     virtual void build_mesh();
+    // Slot 36 of text literals: fills the text object (text, position, directions, colour);
+    // false for items that hold no text.
+    virtual bool text_frame(TextObject& out);
 
     // Releases the display lists of the render record.
     ~Ifc_Geometric_Representation_Item() override;

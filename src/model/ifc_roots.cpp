@@ -48,6 +48,15 @@ Ifc_Object::~Ifc_Object() {
     delete property_node;
 }
 
+// The rows and sets below the property node go first; the node itself may stand for this object.
+void Ifc_Object::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    if (property_node != nullptr)
+        for (Smp_Node* child = property_node->first_child(); child != nullptr; child = child->next_sibling())
+            renumber_node_entities(target, source, static_cast<Ifc_Tree_Node*>(child));
+    Ifc_Object_Definition::renumber(target, source);
+}
+
 void Ifc_Object::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Object_Definition::write_cache(record, scratch, file);
     KvBuff block;

@@ -33,6 +33,12 @@ public:
 
     // Appends to the related objects, creating the list on first use.
     void add_related(Ifc_Node* entity);
+    // The entity's property node, made (id 0, KV_PropertyBranch) when it has none; null for null
+    // and for a class that keeps none.
+    static Ifc_Tree_Node* get_or_create_tree_node(Ifc_Node* entity);
+    // A synthetic set of the entity's type, appended under its property node (whose children
+    // are then hidden until shown); null when none can be made.
+    static Ifc_Tree_Node* add_property_set_node(Ifc_Node* entity, const UnicodeString& name, uint8_t kind);
 
     std::unique_ptr<Dptr_vct<Ifc_Node*>> related_objects;
 };
@@ -44,6 +50,8 @@ public:
 
     // Deletes the entity's own property node.
     ~Ifc_Object() override;
+    // The entities of the property node's subtree first, then the object.
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
 
     // Cache level after the root's: GlobalId, the file instance number and, from sub-version 6,
     // ObjectType; then the property node with its subtree (from sub-version 3).
@@ -54,6 +62,10 @@ public:
     void set_object_id(uint64_t id) override { object_id = id; }
     Ifc_Tree_Node* get_tree_node() const override { return property_node; }
     void set_tree_node(Ifc_Tree_Node* node) override { property_node = node; }
+    // The rows "Guid", "Name", "Description", "IfcEntity" and "ObjectType", texts only when not
+    // empty; a null node takes a new " Element Specific" group. Returns the "ObjectType" row.
+    Ifc_Tree_Node* add_object_rows(Ifc_Tree_Node* node);
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     Pooled_Text GlobalId = nullptr;
     Pooled_Text ObjectType = nullptr;

@@ -18,6 +18,8 @@ class Ifc_Building : public Ifc_Facility {
 public:
     Ifc_Building() = default;
     explicit Ifc_Building(const Step_Entity& record);
+    // The elevations when set, then the address's own group.
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     Optional_Number ElevationOfRefHeight;
     Optional_Number ElevationOfTerrain;
@@ -32,6 +34,8 @@ public:
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    // "Elevation" from the storey elevation, shown also when the file gives none.
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     Optional_Number carried_number;
     double carried_value = 0;
@@ -49,6 +53,8 @@ public:
     // Moves Name, Description, LongName and the site's own attributes from another site (the
     // file's site entity, which keeps its geometry under the terrain node) to this one.
     void take_attributes(Ifc_Site& other);
+    // The geographic reference, the land title number, then the address's own group.
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     Pooled_Text RefLatitude = nullptr;
     Pooled_Text RefLongitude = nullptr;

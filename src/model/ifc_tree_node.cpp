@@ -4,6 +4,7 @@
 #include "model/ifc_entity_trees.h"
 #include "model/ifc_product.h"
 #include "model/ifc_project.h"
+#include "model/ifc_property_sets.h"
 #include "model/ifc_spatial.h"
 
 #include "model/ifc_type_objects.h"
@@ -228,6 +229,23 @@ bool Ifc_Tree_Node::subtree_has_changes() const {
     for (Smp_Node* c = first_child(); c != nullptr; c = c->next_sibling())
         if (static_cast<Ifc_Tree_Node*>(c)->subtree_has_changes()) return true;
     return false;
+}
+
+bool Ifc_Tree_Node::subtree_has_product_geometry(bool include_self) const {
+    if (include_self) {
+        const Ifc_Product* p = get_product();
+        if (p != nullptr && p->has_geometry()) return true;
+    }
+    for (Smp_Node* c = first_child(); c != nullptr; c = c->next_sibling())
+        if (static_cast<Ifc_Tree_Node*>(c)->subtree_has_product_geometry(true)) return true;
+    return false;
+}
+
+uint8_t Ifc_Tree_Node::property_set_kind() const {
+    const auto* set = entity != nullptr && entity->type_code == IfcPropertySet
+                          ? dynamic_cast<const Ifc_Property_Set*>(entity)
+                          : nullptr;
+    return set != nullptr ? set->kind : uint8_t{0};
 }
 
 bool Ifc_Tree_Node::update_has_geometry() {

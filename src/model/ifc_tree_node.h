@@ -106,9 +106,34 @@ public:
     // The set node for an empty property name.
     Ifc_Tree_Node* find_property(Pooled_Text set_name, Pooled_Text property_name) const;
 
+    // Name and Description of an entity with a root part, interned in the current pool; nothing
+    // for other entities.
+    void set_name(const char16_t* text);
+    void set_description(const char16_t* text);
+    // The entity's display text; empty without entity.
+    void get_display_text(UnicodeString& out) const;
+    // The entity's unit text with the project's length unit made current; the node's own project
+    // when none is given. Null without entity or project.
+    const char* get_unit_text(Ifc_Project* project = nullptr) const;
+    // The entity's thickness with its project's length unit made current; 0 without project.
+    double get_thickness() const;
+    int get_int_value() const;
+    bool is_element_type() const;
+    bool is_property_set_definition() const;
+    // The kind byte of a property-set entity (3 for the computed changes set); 0 otherwise.
+    uint8_t property_set_kind() const;
+    uint64_t get_object_id() const;
+    void set_object_id(uint64_t object_id);
+    // Whether a product below (the node's own with include_self) has geometry of its own.
+    bool subtree_has_product_geometry(bool include_self) const;
+
     bool has_geometry() const;
     bool subtree_has_geometry() const;
     bool subtree_has_changes() const;
+    // Whether a product below (and, with include_self, the node's own) has meshes.
+    bool subtree_has_product_geometry(bool include_self) const;
+    // The kind byte of an IfcPropertySet entity (3 for the computed changes); 0 otherwise.
+    uint8_t property_set_kind() const;
     bool update_has_geometry();
     void reset_bounding_boxes();
     // Widens the box by the active (and, when asked, visible) products that have render records;

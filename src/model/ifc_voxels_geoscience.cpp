@@ -1,6 +1,9 @@
 #include "model/ifc_voxels_geoscience.h"
 
+#include "model/ifc_actors_documents.h"
+#include "model/ifc_attribute_rows.h"
 #include "model/ifc_entity_registry.h"
+#include "model/ifc_infrastructure_elements.h"
 #include "model/ifc_profiles.h"
 
 #include "core/kv_buff.h"
@@ -150,6 +153,12 @@ void Ifc_Geo_Science_Model::read_cache(KvBuff& record, KvBuff& scratch) {
     own_predefined_type = read_short_block(record, scratch);
 }
 
+void Ifc_Geo_Science_Model::fill_property_panel(Ifc_Tree_Node* node) {
+    fill_panel_rows(
+        *this, node, [this](Ifc_Tree_Node* n) { Ifc_Element::fill_property_panel(n); },
+        [this](Ifc_Tree_Node* n) { add_enum_row(n, u"PredefinedType", own_predefined_type); });
+}
+
 Ifc_Geotech_Typical_Section::Ifc_Geotech_Typical_Section(const Step_Entity& record)
     : Ifc_Linear_Zone(record) {
     PredefinedType = record.get_enum(7);
@@ -163,6 +172,12 @@ void Ifc_Geotech_Typical_Section::write_cache(KvBuff& record, KvBuff& scratch, i
 void Ifc_Geotech_Typical_Section::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Linear_Zone::read_cache(record, scratch);
     PredefinedType = read_short_block(record, scratch);
+}
+
+void Ifc_Geotech_Typical_Section::fill_property_panel(Ifc_Tree_Node* node) {
+    fill_panel_rows(
+        *this, node, [this](Ifc_Tree_Node* n) { Ifc_Linear_Zone::fill_property_panel(n); },
+        [this](Ifc_Tree_Node* n) { add_enum_row(n, u"PredefinedType", PredefinedType); });
 }
 
 Ifc_Tunnel::Ifc_Tunnel(const Step_Entity& record) : Ifc_Facility(record) {
@@ -179,6 +194,12 @@ void Ifc_Tunnel::read_cache(KvBuff& record, KvBuff& scratch) {
     PredefinedType = read_short_block(record, scratch);
 }
 
+void Ifc_Tunnel::fill_property_panel(Ifc_Tree_Node* node) {
+    fill_panel_rows(
+        *this, node, [this](Ifc_Tree_Node* n) { Ifc_Facility::fill_property_panel(n); },
+        [this](Ifc_Tree_Node* n) { add_enum_row(n, u"PredefinedType", PredefinedType); });
+}
+
 Ifc_Tunnel_Part::Ifc_Tunnel_Part(const Step_Entity& record) : Ifc_Facility_Part(record) {
     own_predefined_type = record.get_enum(10);
 }
@@ -193,11 +214,35 @@ void Ifc_Tunnel_Part::read_cache(KvBuff& record, KvBuff& scratch) {
     own_predefined_type = read_short_block(record, scratch);
 }
 
+void Ifc_Tunnel_Part::fill_property_panel(Ifc_Tree_Node* node) {
+    fill_panel_rows(
+        *this, node, [this](Ifc_Tree_Node* n) { Ifc_Facility_Part::fill_property_panel(n); },
+        [this](Ifc_Tree_Node* n) { add_enum_row(n, u"PredefinedType", own_predefined_type); });
+}
+
 Ifc_Coordinate_Reference_System::Ifc_Coordinate_Reference_System(const Step_Entity& record)
     : Ifc_Node(record) {
     Name = pooled_or_null(record.get_string(0));
     Description = pooled_or_null(record.get_string(1));
     GeodeticDatum = pooled_or_null(record.get_string(2));
+}
+
+Ifc_Coordinate_Reference_System::~Ifc_Coordinate_Reference_System() {
+    free_holder_node(holder);
+}
+
+void Ifc_Coordinate_Reference_System::set_tree_node(Ifc_Tree_Node* node) {
+    replace_holder_node(holder, node);
+}
+
+void Ifc_Coordinate_Reference_System::fill_property_panel(Ifc_Tree_Node*) {
+    if (holder != nullptr) return;
+    add_reference_system_rows(open_element_specific_node(holder));
+    close_element_specific_node(holder);
+}
+
+void Ifc_Coordinate_Reference_System::add_reference_system_rows(Ifc_Tree_Node* group) {
+    add_nonempty_text_row(group, u"GeodeticDatum", GeodeticDatum);
 }
 
 Ifc_Geographic_CRS::Ifc_Geographic_CRS(const Step_Entity& record) : Ifc_Coordinate_Reference_System(record) {
@@ -206,11 +251,23 @@ Ifc_Geographic_CRS::Ifc_Geographic_CRS(const Step_Entity& record) : Ifc_Coordina
     HeightUnit = entity_of_attribute(record, 5);
 }
 
+void Ifc_Geographic_CRS::add_reference_system_rows(Ifc_Tree_Node* group) {
+    Ifc_Coordinate_Reference_System::add_reference_system_rows(group);
+    add_nonempty_text_row(group, u"PrimeMeridian", PrimeMeridian);
+}
+
 Ifc_Projected_CRS::Ifc_Projected_CRS(const Step_Entity& record) : Ifc_Coordinate_Reference_System(record) {
     VerticalDatum = pooled_or_null(record.get_string(3));
     MapProjection = pooled_or_null(record.get_string(4));
     MapZone = pooled_or_null(record.get_string(5));
     MapUnit = entity_of_attribute(record, 6);
+}
+
+void Ifc_Projected_CRS::add_reference_system_rows(Ifc_Tree_Node* group) {
+    Ifc_Coordinate_Reference_System::add_reference_system_rows(group);
+    add_nonempty_text_row(group, u"VerticalDatum", VerticalDatum);
+    add_nonempty_text_row(group, u"MapProjection", MapProjection);
+    add_nonempty_text_row(group, u"MapZone", MapZone);
 }
 
 Ifc_Sectioned_Solid::Ifc_Sectioned_Solid(const Step_Entity& record) : Ifc_Solid_Model(record) {

@@ -106,6 +106,8 @@ public:
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    // The element's rows, then its own "PredefinedType".
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     int16_t own_predefined_type = -1;
 };
@@ -117,6 +119,7 @@ public:
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     int16_t PredefinedType = -1;
 };
@@ -128,6 +131,7 @@ public:
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     int16_t PredefinedType = -1;
 };
@@ -139,22 +143,37 @@ public:
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    // The facility part's rows, then "PredefinedType" once more from its own field.
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     int16_t own_predefined_type = -1;
 };
 
-// Not part of the model cache.
+// Not part of the model cache. Its rows hang under a holder node of its own.
 class Ifc_Coordinate_Reference_System : public Ifc_Node {
 public:
     Ifc_Coordinate_Reference_System() = default;
     explicit Ifc_Coordinate_Reference_System(const Step_Entity& record);
+    // Deletes the holder node; its row entities stay with the entity table.
+    ~Ifc_Coordinate_Reference_System() override;
+    Ifc_Coordinate_Reference_System(const Ifc_Coordinate_Reference_System&) = delete;
+    Ifc_Coordinate_Reference_System& operator=(const Ifc_Coordinate_Reference_System&) = delete;
 
     Pooled_Text get_name() const override { return Name; }
     Pooled_Text get_description() const override { return Description; }
+    Ifc_Tree_Node* get_tree_node() const override { return holder; }
+    void set_tree_node(Ifc_Tree_Node* node) override;
+    // Builds the holder's rows once, ignoring the node; a later call adds nothing.
+    void fill_property_panel(Ifc_Tree_Node* node) override;
 
     Pooled_Text Name = nullptr;
     Pooled_Text Description = nullptr;
     Pooled_Text GeodeticDatum = nullptr;
+    Ifc_Tree_Node* holder = nullptr;
+
+protected:
+    // The rows of the class, base rows first.
+    virtual void add_reference_system_rows(Ifc_Tree_Node* group);
 };
 
 class Ifc_Geographic_CRS : public Ifc_Coordinate_Reference_System {
@@ -165,6 +184,9 @@ public:
     Pooled_Text PrimeMeridian = nullptr;
     Ifc_Node* AngleUnit = nullptr;
     Ifc_Node* HeightUnit = nullptr;
+
+protected:
+    void add_reference_system_rows(Ifc_Tree_Node* group) override;
 };
 
 class Ifc_Projected_CRS : public Ifc_Coordinate_Reference_System {
@@ -176,6 +198,10 @@ public:
     Pooled_Text MapProjection = nullptr;
     Pooled_Text MapZone = nullptr;
     Ifc_Node* MapUnit = nullptr;
+
+protected:
+    // The map unit gets no row.
+    void add_reference_system_rows(Ifc_Tree_Node* group) override;
 };
 
 // Builds no mesh of its own; the horizontal sectioned solid lofts these fields.

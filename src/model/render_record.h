@@ -88,6 +88,8 @@ public:
     virtual unsigned compile_list(const std::function<void()>& draw) = 0;
     // Deletes one list name.
     virtual void delete_list(unsigned list) = 0;
+    // Draws a compiled list in the current frame.
+    virtual void call_list(unsigned /*list*/) {}
 };
 // Null until the renderer installs one; GUI thread only.
 extern Display_List_Compiler* display_list_compiler;

@@ -1,6 +1,7 @@
 #include "trees/geometry_build.h"
 
 #include "trees/ifc_tree.h"
+#include "trees/infrastructure_appliers.h"
 
 #include "core/ui_services.h"
 #include "geometry/feature_edges.h"
@@ -485,6 +486,7 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     current_length_scale = 1.0;
     Box box;
     if (!build_product_meshes(products, options, out, box)) return geometry_build_cancelled;
+    build_alignment_lines(products);
     move_into_model_space(products, box, scale, is_model);
     current_length_scale = scale;
     if (!cut_stage(tree, options, out.skipped_cut) || !edge_stage(product_meshes(products), options))

@@ -166,6 +166,10 @@ Ifc_Product* Product_Walker::first_in_node(Ifc_Tree_Node* root) {
     return next();
 }
 
+Ifc_Product* Product_Walker::first_in_file(const Ifc_File_Frame& file) {
+    return first_in_node(file.root);
+}
+
 Ifc_Product* Product_Walker::next() {
     while (current != nullptr) {
         if (bounded && current->depth() <= start_depth) {

@@ -12,8 +12,10 @@
 #include <functional>
 
 struct Step_Entity;
+class Ifc_File_Frame;
 class Ifc_Product;
 class Step_Record_Table;
+class Double_Progress_Bar;
 
 // Capacity both tables start with.
 constexpr uint32_t model_table_capacity = 102400;
@@ -43,6 +45,12 @@ public:
     bool put_entity(Ifc_Node* entity);
     void clear_visited() { entities.clear_visited(); }
     void update_bounds();
+    // Every entity fills its property node, then the property nodes of the tree's nodes are
+    // sorted by name. Nothing with dont_read_properties. GUI thread.
+    void fill_properties();
+    // The computed " Location", " Geometry" and (with calc_loc_properties) " Dimensions" sets
+    // of every product, after the geometry build; bar, when given, shows progress text 13.
+    void add_location_properties(Double_Progress_Bar* bar = nullptr);
 
     OpenGL::Vector3d bounds_min{DBL_MAX, DBL_MAX, DBL_MAX};
     OpenGL::Vector3d bounds_max{-DBL_MAX, -DBL_MAX, -DBL_MAX};
@@ -97,5 +105,7 @@ struct Product_Walker {
 
     Ifc_Product* first_in_tree(const Ifc_Tree& tree);
     Ifc_Product* first_in_node(Ifc_Tree_Node* root);
+    // The products of one loaded file: the subtree of its root node.
+    Ifc_Product* first_in_file(const Ifc_File_Frame& file);
     Ifc_Product* next();
 };

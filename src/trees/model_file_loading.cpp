@@ -3,6 +3,7 @@
 #include "trees/ifc_tree.h"
 #include "trees/model_loading.h"
 #include "trees/multiple_parents.h"
+#include "trees/property_filling.h"
 #include "trees/spatial_tree_build.h"
 #include "trees/step_record_store.h"
 
@@ -37,7 +38,11 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     Geometry_Build_Options geometry = options.geometry;
     if (!geometry.cancelled) geometry.cancelled = options.cancelled;
     report.geometry_result = build_geometry(tree, options.is_model, geometry, &report.geometry);
-    return report.geometry_result;
+    if (report.geometry_result != geometry_build_ok) return report.geometry_result;
+    remove_duplicate_property_sets(tree.entities);
+    tree.fill_properties();
+    tree.add_location_properties();
+    return geometry_build_ok;
 }
 
 // Nodes the build made for records that no relationship placed are in no tree and owned by

@@ -1,6 +1,7 @@
 #include "trees/model_loading.h"
 
 #include "core/ui_services.h"
+#include "model/ifc_materials_ifc4.h"
 #include "step/coordinate_prepass.h"
 #include "step/ifc_file.h"
 #include "step/step_reader.h"
@@ -32,6 +33,8 @@ private:
 
 int load_model_file(Ifc_File& file, Step_Record_Store& table, const std::function<void()>& build_model,
                     const void* block, std::size_t size) {
+    // Each file starts from no map offset; its own map conversions set it.
+    map_offset = OpenGL::Vector3d(0, 0, 0);
     Coordinate_Offset offset = find_coordinate_offset(file.path);
     file.coordinate_offset = {offset.x, offset.y, offset.z};
     Records_Guard guard(table);

@@ -1,6 +1,8 @@
 #include "trees/spatial_tree_build.h"
 
 #include "trees/ifc_tree.h"
+#include "trees/infrastructure_appliers.h"
+#include "trees/property_nodes.h"
 
 #include "core/hashes.h"
 #include "core/ifc_config.h"
@@ -123,19 +125,6 @@ void apply_rel_projects_element(const Step_Entity& record) {
     if (element != nullptr && feature != nullptr && element != feature) element->add_child(feature);
 }
 
-// The property set node: the set's own node with one child per property, in file order.
-Ifc_Tree_Node* property_definition_node(const Step_Entity& definition) {
-    const uint32_t list = definition.type_code == IfcElementQuantity ? 5 : 4;
-    Ifc_Tree_Node* set = tree_node_for_record(&definition);
-    if (set == nullptr || set->first_child() != nullptr) return set;
-    const uint32_t count = definition.list_count(list);
-    for (uint32_t j = 0; j < count; ++j)
-        if (Ifc_Tree_Node* row = tree_node_for_record(definition.get_list_referenced_record(list, j)))
-            if (row != set) set->append_child(row);
-    set->set_expanded(true);
-    return set;
-}
-
 void apply_rel_defines_by_properties(const Step_Entity& record) {
     if (main_config != nullptr && main_config->dont_read_properties) return;
     const Step_Entity* definition = record.get_referenced_record(5);
@@ -147,7 +136,7 @@ void apply_rel_defines_by_properties(const Step_Entity& record) {
         if (node == nullptr) continue;
         Ifc_Tree_Node* holder = get_or_create_property_node(node->entity);
         if (holder == nullptr) continue;
-        if (Ifc_Tree_Node* set = property_definition_node(*definition)) holder->append_child(set);
+        if (Ifc_Tree_Node* set = property_definition_tree_node(*definition)) holder->append_child(set);
     }
 }
 
@@ -238,6 +227,7 @@ void apply_rel_defines_by_type(const Step_Entity& record) {
 }
 
 void apply_pass_1(const Step_Entity& record) {
+    if (apply_infrastructure_pass_1(record)) return;
     switch (record.type_code) {
     case IfcRelAggregates:
         apply_rel_aggregates(record, "IfcRelAggregates");
@@ -368,9 +358,11 @@ int run_passes(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
         if (id % step == 0 && options.cancelled && options.cancelled()) return tree_build_cancelled;
         if (const Step_Entity* r = records.at(id)) apply_pass_1(*r);
     }
+    const Relation_Trace trace{trace_relation, trace_related, trace_line_end};
     for (uint32_t id = 1; id < count; ++id) {
         const Step_Entity* r = records.at(id);
         if (r == nullptr) continue;
+        if (apply_infrastructure_pass_2(*r, dynamic_cast<Ifc_Project*>(root->entity), trace)) continue;
         if (r->type_code == IfcTextureMap || r->type_code == IfcIndexedColourMap ||
             r->type_code == IfcIndexedTriangleTextureMap)
             create_or_find_entity(r);

@@ -1,12 +1,15 @@
 #include "model_test_support.h"
 
 #include "model/ifc_alignments.h"
+#include "model/ifc_composite_curves.h"
 #include "model/ifc_linear_placement.h"
 #include "model/ifc_model_globals.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -45,9 +48,64 @@ bool near(const OpenGL::Vector3d& p, double x, double y, double z, double tolera
            std::fabs(p.z - z) <= tolerance;
 }
 
+// A clothoid stretch of an IFC4X3 curve segment and where its point at a distance
+// from the segment's start lies, from a numeric integration of the heading
+// t^2 / (2 A |A|). placed: the segment starts at (10, 5) heading +y instead of the
+// origin heading +x.
+struct Spiral_Row {
+    double constant;
+    double start;
+    double length;
+    double s;
+    bool placed;
+    double x;
+    double y;
+};
+
+std::ostream& operator<<(std::ostream& out, const Spiral_Row& row) {
+    return out << "A " << row.constant << " from " << row.start << " over " << row.length << " at " << row.s;
+}
+
+const Spiral_Row spiral_rows[] = {
+    // Entry spirals start before the zero-curvature point: a left turn easing out...
+    {-200, -40, 40, 40, false, 39.99573344169142, 0.5333089527766461},
+    {-200, -40, 40, 20, false, 19.99911667726991, 0.1666632262177359},
+    // ...and a right one.
+    {200, -40, 40, 40, false, 39.99573344169142, -0.5333089527766461},
+    {200, -40, 40, 20, true, 10.1666632262177359, 24.99911667726991},
+    // Exit spirals from the zero-curvature point or from further along it.
+    {200, 0, 40, 40, false, 39.99840002962952, 0.2666590477143521},
+    {200, 10, 30, 30, false, 29.998706271272614, 0.2249941842164731},
+    // Walked backwards from its far end.
+    {200, 40, -40, 40, false, 39.99573344169142, -0.5333089527766467},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(linear_placement)
+
+// Points by distance along an IFC4X3 alignment are evaluated on its curve segments; an
+// entry spiral used to be turned by half a turn (tens of metres off at its end).
+BOOST_DATA_TEST_CASE(clothoid_segments_follow_their_spiral_on_both_sides_of_its_inflection,
+                     boost::unit_test::data::make(spiral_rows), row) {
+    Degree_Model model;
+    const std::string placement = row.placed ? "#5=IFCCARTESIANPOINT((10.,5.));\n#6=IFCDIRECTION((0.,1.));\n"
+                                               "#7=IFCAXIS2PLACEMENT2D(#5,#6);\n"
+                                             : "#7=IFCAXIS2PLACEMENT2D(#1,#2);\n";
+    BOOST_REQUIRE_EQUAL(model.load("#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCDIRECTION((1.,0.));\n"
+                                   "#3=IFCAXIS2PLACEMENT2D(#1,#2);\n#4=IFCCLOTHOID(#3," +
+                                       std::to_string(row.constant) + ");\n" + placement +
+                                       "#8=IFCCURVESEGMENT(.CONTINUOUS.,#7,IFCLENGTHMEASURE(" +
+                                       std::to_string(row.start) + "),IFCLENGTHMEASURE(" +
+                                       std::to_string(row.length) + "),#4);\n",
+                                   "IFC4X3"),
+                        0);
+    auto* segment = model.get<Ifc_Curve_Segment>(8);
+    BOOST_REQUIRE(segment != nullptr);
+    OpenGL::Vector3d p;
+    BOOST_REQUIRE(segment->point_at_local_distance(row.s, p));
+    BOOST_TEST(near(p, row.x, row.y, 0, 2e-3), p.x << ", " << p.y);
+}
 
 // The vertical offset goes up (+z), the lateral offset to the left of the
 // direction of travel: 30 along, 2 to the left, 1 up.

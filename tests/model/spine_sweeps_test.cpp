@@ -1,6 +1,7 @@
 #include "model_test_support.h"
 #include "solid_mesh_checks.h"
 
+#include "model/generated/ifc_solid_classes.h"
 #include "model/ifc_directrix_sweeps.h"
 #include "model/ifc_sectioned_spine.h"
 
@@ -95,6 +96,49 @@ BOOST_AUTO_TEST_CASE(surface_curve_sweep_along_a_plane_is_a_closed_prism) {
     // The profile's Y follows the plane's normal, its X lies in the plane.
     BOOST_TEST((near(box.min.x, 0) && near(box.max.x, 10) && near(box.max.y - box.min.y, 1) &&
                 near(box.max.z - box.min.z, 1)));
+}
+
+// The derived-reference sweep of IFC4X3 frames its profile as the fixed-reference
+// one does: X along the reference, Y = T x R, Z along the tangent.
+BOOST_AUTO_TEST_CASE(derived_reference_sweep_frames_its_profile_like_the_fixed_reference) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(square_and_line +
+                                  "#8=IFCDIRECTRIXDERIVEDREFERENCESWEPTAREASOLID(#3,$,#6,$,$,#7);\n") == 0);
+    auto& sweep = built<Ifc_Directrix_Derived_Reference_Swept_Area_Solid>(model, 8);
+    BOOST_TEST(is_closed(sweep.mesh));
+    BOOST_TEST(near(std::fabs(volume_of(sweep.mesh)), 10.0));
+    const OpenGL::Matrix frame = sweep.section_axis(OpenGL::Vector3d(0, 0, 1));
+    const double* m = frame.m;
+    BOOST_TEST((near(m[0], 1) && near(m[1], 0) && near(m[2], 0)));
+    BOOST_TEST((near(m[4], 0) && near(m[5], 1) && near(m[6], 0)));
+    BOOST_TEST((near(m[8], 0) && near(m[9], 0) && near(m[10], 1)));
+    BOOST_TEST((near(m[12], 0) && near(m[13], 0) && near(m[14], 0)));
+}
+
+// The pre-release distance sweeps carry their references and the inclination flag,
+// through the cache too, and build no mesh.
+BOOST_AUTO_TEST_CASE(distance_sweeps_keep_their_references_and_build_nothing) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(square_and_line +
+                                      "#8=IFCDISTANCEEXPRESSION(1.,$,$,$,.T.);\n"
+                                      "#9=IFCDISTANCEEXPRESSION(9.,$,$,$,.T.);\n"
+                                      "#10=IFCDIRECTRIXDISTANCESWEPTAREASOLID(#3,$,#6,#8,#9);\n"
+                                      "#11=IFCINCLINEDREFERENCESWEPTAREASOLID(#3,$,#6,#8,$,.T.,#7);\n",
+                                  "IFC4X3") == 0);
+    auto& plain = built<Ifc_Directrix_Distance_Swept_Area_Solid>(model, 10);
+    BOOST_TEST(plain.Directrix == model.by_number(6));
+    BOOST_TEST(plain.StartDistance == model.by_number(8));
+    BOOST_TEST(plain.EndDistance == model.by_number(9));
+    BOOST_TEST(plain.mesh.face_count == 0u);
+    auto& inclined = built<Ifc_Inclined_Reference_Swept_Area_Solid>(model, 11);
+    BOOST_TEST(inclined.EndDistance == nullptr);
+    BOOST_TEST(inclined.fixed_axis_vertical_set == 1);
+    BOOST_TEST(inclined.fixed_axis_vertical == 1);
+    BOOST_TEST(inclined.Inclinating == model.by_number(7));
+    Ifc_Inclined_Reference_Swept_Area_Solid back;
+    BOOST_TEST(cache_round_trips(inclined, back));
+    BOOST_TEST(back.fixed_axis_vertical_set == 1);
+    BOOST_TEST(back.StartDistance == model.by_number(8));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -2,6 +2,7 @@
 // Entity classes of the type table without hand-written code (distribution element).
 #pragma once
 
+#include "model/generated/ifc_flow_controller.h"
 #include "model/ifc_elements.h"
 
 struct Step_Entity;
@@ -186,12 +187,6 @@ public:
     explicit Ifc_Unitary_Equipment(const Step_Entity& record) : Ifc_Energy_Conversion_Device(record) {}
 };
 
-class Ifc_Flow_Controller : public Ifc_Distribution_Flow_Element {
-public:
-    Ifc_Flow_Controller() = default;
-    explicit Ifc_Flow_Controller(const Step_Entity& record) : Ifc_Distribution_Flow_Element(record) {}
-};
-
 class Ifc_Air_Terminal_Box : public Ifc_Flow_Controller {
 public:
     Ifc_Air_Terminal_Box() = default;
@@ -214,13 +209,6 @@ class Ifc_Electric_Distribution_Board : public Ifc_Flow_Controller {
 public:
     Ifc_Electric_Distribution_Board() = default;
     explicit Ifc_Electric_Distribution_Board(const Step_Entity& record) : Ifc_Flow_Controller(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Electric_Distribution_Point : public Ifc_Flow_Controller {
-public:
-    Ifc_Electric_Distribution_Point() = default;
-    explicit Ifc_Electric_Distribution_Point(const Step_Entity& record) : Ifc_Flow_Controller(record) {}
 };
 
 class Ifc_Electric_Time_Control : public Ifc_Flow_Controller {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/ifc_elements.h"
+#include "model/ifc_reinforcement.h"
 
 struct Step_Entity;
 
@@ -40,34 +41,6 @@ class Ifc_Impact_Protection_Device : public Ifc_Element_Component {
 public:
     Ifc_Impact_Protection_Device() = default;
     explicit Ifc_Impact_Protection_Device(const Step_Entity& record) : Ifc_Element_Component(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Reinforcing_Element : public Ifc_Element_Component {
-public:
-    Ifc_Reinforcing_Element() = default;
-    explicit Ifc_Reinforcing_Element(const Step_Entity& record) : Ifc_Element_Component(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Reinforcing_Bar : public Ifc_Reinforcing_Element {
-public:
-    Ifc_Reinforcing_Bar() = default;
-    explicit Ifc_Reinforcing_Bar(const Step_Entity& record) : Ifc_Reinforcing_Element(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Reinforcing_Mesh : public Ifc_Reinforcing_Element {
-public:
-    Ifc_Reinforcing_Mesh() = default;
-    explicit Ifc_Reinforcing_Mesh(const Step_Entity& record) : Ifc_Reinforcing_Element(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Tendon : public Ifc_Reinforcing_Element {
-public:
-    Ifc_Tendon() = default;
-    explicit Ifc_Tendon(const Step_Entity& record) : Ifc_Reinforcing_Element(record) {}
 };
 
 class Ifc_Tendon_Anchor : public Ifc_Reinforcing_Element {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "model/generated/ifc_presentation_item.h"
-#include "model/ifc_texture_maps.h"
 
 struct Step_Entity;
 
@@ -58,18 +57,4 @@ class Ifc_Text_Style_Text_Model : public Ifc_Presentation_Item {
 public:
     Ifc_Text_Style_Text_Model() = default;
     explicit Ifc_Text_Style_Text_Model(const Step_Entity& record) : Ifc_Presentation_Item(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Texture_Map : public Ifc_Texture_Coordinate {
-public:
-    Ifc_Texture_Map() = default;
-    explicit Ifc_Texture_Map(const Step_Entity& record) : Ifc_Texture_Coordinate(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Texture_Vertex : public Ifc_Presentation_Item {
-public:
-    Ifc_Texture_Vertex() = default;
-    explicit Ifc_Texture_Vertex(const Step_Entity& record) : Ifc_Presentation_Item(record) {}
 };

@@ -2,17 +2,9 @@
 // Entity classes of the type table without hand-written code (representation).
 #pragma once
 
-#include "model/ifc_product_representation.h"
 #include "model/ifc_representations.h"
 
 struct Step_Entity;
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Material_Definition_Representation : public Ifc_Product_Representation {
-public:
-    Ifc_Material_Definition_Representation() = default;
-    explicit Ifc_Material_Definition_Representation(const Step_Entity& record) : Ifc_Product_Representation(record) {}
-};
 
 class Ifc_Shape_Model : public Ifc_Representation {
 public:

@@ -1,0 +1,248 @@
+#include "trees/property_filling.h"
+
+#include "trees/ifc_tree.h"
+
+#include "core/ifc_config.h"
+#include "core/string_functions.h"
+#include "model/ifc_attribute_rows.h"
+#include "model/ifc_entity_table.h"
+#include "model/ifc_product.h"
+#include "model/ifc_properties.h"
+#include "model/ifc_property_sets.h"
+#include "model/ifc_tree_node.h"
+#include "step/generated/ifc_entity_types.h"
+#include "step/step_id_map.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kind_text = 3;
+
+bool is_empty_text(const char16_t* text) {
+    return text == nullptr || text[0] == u'\0';
+}
+
+bool same_text(const char16_t* a, const char16_t* b) {
+    return std::u16string_view(a == nullptr ? u"" : a) == std::u16string_view(b == nullptr ? u"" : b);
+}
+
+Ifc_Tree_Node* as_node(Smp_Node* n) {
+    return static_cast<Ifc_Tree_Node*>(n);
+}
+
+bool is_quantity_type(int16_t code) {
+    return code == IfcQuantityArea || code == IfcQuantityCount || code == IfcQuantityLength ||
+           code == IfcQuantityTime || code == IfcQuantityVolume || code == IfcQuantityWeight ||
+           code == IfcQuantityNumber;
+}
+
+// Rows read alike: single values with equal values, or quantities of one type with exactly
+// equal numbers. Rows of any other kind are never the same.
+bool same_row_value(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
+    if (a.entity == nullptr || b.entity == nullptr || a.entity->type_code != b.entity->type_code)
+        return false;
+    if (a.entity->type_code == IfcPropertySingleValue) {
+        const auto* va = dynamic_cast<const Ifc_Property_Single_Value*>(a.entity);
+        const auto* vb = dynamic_cast<const Ifc_Property_Single_Value*>(b.entity);
+        return va != nullptr && vb != nullptr && Ifc_Value::equals(va->NominalValue, vb->NominalValue);
+    }
+    if (!is_quantity_type(a.entity->type_code)) return false;
+    const auto* qa = dynamic_cast<const Ifc_Physical_Simple_Quantity*>(a.entity);
+    const auto* qb = dynamic_cast<const Ifc_Physical_Simple_Quantity*>(b.entity);
+    return qa != nullptr && qb != nullptr && qa->value == qb->value;
+}
+
+// Neighbours of one pooled Name: the second's children move into the first, which stays.
+void merge_sets_of_one_name(Ifc_Tree_Node* holder) {
+    sort_property_children(holder, false);
+    Smp_Node* first = holder->first_child();
+    while (first != nullptr && first->next_sibling() != nullptr) {
+        Smp_Node* second = first->next_sibling();
+        if (as_node(first)->get_name() != as_node(second)->get_name()) {
+            first = second;
+            continue;
+        }
+        while (Smp_Node* row = second->first_child()) {
+            row->unlink();
+            as_node(first)->add_child(as_node(row));
+        }
+        delete second;
+    }
+}
+
+void remove_repeated_rows(Ifc_Tree_Node* set) {
+    Smp_Node* row = set->first_child();
+    while (row != nullptr && row->next_sibling() != nullptr) {
+        Smp_Node* next = row->next_sibling();
+        if (as_node(row)->get_name() == as_node(next)->get_name() &&
+            same_row_value(*as_node(row), *as_node(next)))
+            delete next;
+        else
+            row = next;
+    }
+}
+
+void add_change_rows(Ifc_Tree_Node* node, uint16_t state) {
+    Ifc_Specific_Property_Generator changes(node, UnicodeString(u" Changes"), changes_set_kind, false);
+    constexpr uint16_t old_side =
+        revision_deleted | revision_geometry_old | revision_material_old | revision_properties_old;
+    constexpr uint16_t new_side =
+        revision_added | revision_geometry_new | revision_material_new | revision_properties_new;
+    if (state & old_side)
+        changes.add_text_row(u"Revision", u"old");
+    else if (state & new_side)
+        changes.add_text_row(u"Revision", u"new");
+    if (state & revision_deleted) changes.add_text_row(u"Type", u"deleted");
+    if (state & revision_added) changes.add_text_row(u"Type", u"added");
+    if (state & (revision_geometry_old | revision_geometry_new)) changes.add_text_row(u"Type", u"geometry");
+    if (state & (revision_properties_old | revision_properties_new))
+        changes.add_text_row(u"Type", u"property");
+    if (state & (revision_material_old | revision_material_new)) changes.add_text_row(u"Type", u"material");
+}
+
+} // namespace
+
+Property_Settings property_settings() {
+    Property_Settings settings;
+    if (main_config != nullptr) {
+        settings.dont_read_properties = main_config->dont_read_properties;
+        settings.merge_prop_sets = main_config->merge_prop_sets;
+        settings.calc_loc_properties = main_config->calc_loc_properties;
+    }
+    return settings;
+}
+
+Ifc_Specific_Property_Generator::Ifc_Specific_Property_Generator(Ifc_Tree_Node* owner,
+                                                                 const UnicodeString& name, uint8_t kind,
+                                                                 bool reuse)
+    : owner_(owner), name_(name), kind_(kind) {
+    if (!reuse || owner == nullptr || name.is_empty()) return;
+    const Ifc_Tree_Node* holder = owner->property_node();
+    if (holder == nullptr) return;
+    for (Smp_Node* c = holder->first_child(); c != nullptr; c = c->next_sibling())
+        if (Pooled_Text n = as_node(c)->get_name(); n != nullptr && compare_wstr(n, name.c_str()) == 0) {
+            set_node_ = as_node(c);
+            return;
+        }
+}
+
+Ifc_Tree_Node* Ifc_Specific_Property_Generator::ensure_set() {
+    if (set_node_ == nullptr) set_node_ = add_property_set_to_node(owner_, name_, kind_);
+    return set_node_;
+}
+
+void Ifc_Specific_Property_Generator::add_text_row(const char16_t* row_name, const char16_t* text) {
+    if (is_empty_text(text)) return;
+    if (Ifc_Tree_Node* set = ensure_set()) ::add_text_row(set, row_name, text);
+}
+
+void Ifc_Specific_Property_Generator::add_unique_text_row(const char16_t* row_name, const char16_t* text) {
+    if (set_node_ != nullptr) {
+        for (Smp_Node* c = set_node_->first_child(); c != nullptr; c = c->next_sibling()) {
+            const auto* row = dynamic_cast<const Ifc_Property_Single_Value*>(as_node(c)->entity);
+            if (row != nullptr && row->NominalValue.kind == kind_text && same_text(row->Name, row_name) &&
+                same_text(row->NominalValue.text, text))
+                return;
+        }
+    }
+    add_text_row(row_name, text);
+}
+
+void Ifc_Specific_Property_Generator::add_measure_row(const char16_t* row_name, double value, uint8_t kind) {
+    if (Ifc_Tree_Node* set = ensure_set()) ::add_measure_row(set, row_name, value, kind);
+}
+
+void Ifc_Specific_Property_Generator::add_bool_row(const char16_t* row_name, bool value) {
+    if (Ifc_Tree_Node* set = ensure_set()) ::add_bool_row(set, row_name, value ? 1 : 0);
+}
+
+bool property_name_less(const Smp_Node& a, const Smp_Node& b) {
+    return compare_wstr_nocase(static_cast<const Ifc_Tree_Node&>(a).get_name(),
+                               static_cast<const Ifc_Tree_Node&>(b).get_name()) < 0;
+}
+
+void sort_property_children(Ifc_Tree_Node* node, bool recursive) {
+    if (node == nullptr || dynamic_cast<Ifc_Tree_Node_Not_Sortable*>(node) != nullptr) return;
+    node->stable_sort_children(property_name_less, false);
+    if (!recursive) return;
+    for (Smp_Node* c = node->first_child(); c != nullptr; c = c->next_sibling())
+        sort_property_children(as_node(c), true);
+}
+
+const char16_t* ExpandCollapsePropertySets(const Ifc_Tree_Node* node) {
+    if (node == nullptr || node->entity == nullptr || !node->entity->is_property_set_definition())
+        return nullptr;
+    return node->entity->get_name();
+}
+
+void Ifc_Tree::fill_properties() {
+    if (property_settings().dont_read_properties) return;
+    // Rows are new entities: the table grows while it is walked, and the new ones fill nothing.
+    const uint32_t count = entities.count();
+    for (uint32_t id = 0; id < count; ++id)
+        if (Ifc_Node* entity = entities.at(static_cast<int32_t>(id))) entity->fill_property_panel(nullptr);
+    for (Smp_Node* n = first(); n != nullptr; n = n->next())
+        sort_property_children(as_node(n)->property_node(), true);
+}
+
+void remove_change_property_sets(Ifc_Tree& tree) {
+    if (property_settings().dont_read_properties) return;
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
+        if (!as_node(n)->has_product()) continue;
+        Ifc_Tree_Node* holder = as_node(n)->property_node();
+        if (holder == nullptr) continue;
+        Smp_Node* c = holder->first_child();
+        while (c != nullptr) {
+            Smp_Node* next = c->next_sibling();
+            if (as_node(c)->property_set_kind() == changes_set_kind) delete c;
+            c = next;
+        }
+    }
+}
+
+void add_change_property_sets(Ifc_Tree& tree) {
+    if (property_settings().dont_read_properties) return;
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
+        if (const Ifc_Product* product = as_node(n)->get_product())
+            add_change_rows(as_node(n), product->revision_state);
+}
+
+void add_membership_row(Ifc_Tree_Node* member, const char16_t* row_name, const UnicodeString& group_name) {
+    if (member == nullptr || !member->has_product() || group_name.is_empty()) return;
+    Ifc_Specific_Property_Generator membership(member, UnicodeString(u" Membership"), computed_set_kind,
+                                               true);
+    membership.add_unique_text_row(row_name, group_name.c_str());
+}
+
+void add_membership_sets(const Smp_Node* root, const char16_t* row_name,
+                         const std::function<Ifc_Tree_Node*(const Smp_Node&)>& model_node,
+                         const std::function<UnicodeString(const Smp_Node&)>& group_name) {
+    if (root == nullptr || !model_node || !group_name || property_settings().dont_read_properties) return;
+    for (const Smp_Node* n = root->first_child(); n != nullptr && n->depth() > root->depth(); n = n->next()) {
+        if (n->parent() == nullptr) continue;
+        add_membership_row(model_node(*n), row_name, group_name(*n->parent()));
+    }
+}
+
+void remove_duplicate_property_sets(Ifc_Entity_Table& entities) {
+    const uint32_t count = entities.count();
+    // Second placements of elements hold nodes under fresh ids without an entity: new rows must
+    // not take those ids again.
+    const uint32_t node_ids = current_node_table != nullptr ? current_node_table->count() : 0;
+    set_next_step_id(std::max(count, node_ids));
+    const bool merge = property_settings().merge_prop_sets;
+    for (uint32_t id = 0; id < count; ++id) {
+        Ifc_Node* entity = entities.at(static_cast<int32_t>(id));
+        if (entity == nullptr) continue;
+        entity->build_type_properties();
+        Ifc_Tree_Node* holder = entity->get_tree_node();
+        if (holder == nullptr) continue;
+        if (merge) merge_sets_of_one_name(holder);
+        sort_property_children(holder, true);
+        for (Smp_Node* set = holder->first_child(); set != nullptr; set = set->next_sibling())
+            remove_repeated_rows(as_node(set));
+    }
+}

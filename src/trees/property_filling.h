@@ -1,0 +1,83 @@
+// The property nodes of a loaded model: every entity's attribute rows, the sets sorted by name,
+// sets of one name merged and repeated rows removed; and the builder of the sets the program
+// computes itself, with its users for revision changes and group memberships.
+#pragma once
+
+#include "platform/unicode_string.h"
+
+#include <cstdint>
+#include <functional>
+
+class Ifc_Tree;
+class Ifc_Tree_Node;
+class Ifc_Entity_Table;
+class Smp_Node;
+
+// Kind bytes of computed sets (kept in their IfcPropertySet entity).
+constexpr uint8_t computed_set_kind = 2;
+constexpr uint8_t changes_set_kind = 3;
+
+// The settings that decide which property work a load does; from main_config when there is one,
+// else the defaults (properties read, nothing merged, no dimensions).
+struct Property_Settings {
+    bool dont_read_properties = false;
+    bool merge_prop_sets = false;
+    bool calc_loc_properties = false;
+};
+Property_Settings property_settings();
+
+// Builds one computed set under the property node of the owner's entity. The set is made with
+// its first row; rows are attribute-row entities in the current entity table. GUI thread.
+class Ifc_Specific_Property_Generator {
+public:
+    // With reuse, a set of that Name already under the owner's property node takes the rows.
+    Ifc_Specific_Property_Generator(Ifc_Tree_Node* owner, const UnicodeString& name, uint8_t kind,
+                                    bool reuse);
+
+    // Nothing for an empty text.
+    void add_text_row(const char16_t* row_name, const char16_t* text);
+    // Nothing when the set already holds a text row of that name and text.
+    void add_unique_text_row(const char16_t* row_name, const char16_t* text);
+    // A number of the value kind (9 length, 10 area, 11 volume ...).
+    void add_measure_row(const char16_t* row_name, double value, uint8_t kind);
+    void add_bool_row(const char16_t* row_name, bool value);
+    // Null until the first row (unless an existing set was reused).
+    Ifc_Tree_Node* set_node() const { return set_node_; }
+
+private:
+    Ifc_Tree_Node* ensure_set();
+
+    Ifc_Tree_Node* set_node_ = nullptr;
+    Ifc_Tree_Node* owner_;
+    UnicodeString name_;
+    uint8_t kind_;
+};
+
+// Case-insensitive order of two nodes' entity Names; a missing Name first.
+bool property_name_less(const Smp_Node& a, const Smp_Node& b);
+// Sorts the children of the node by property_name_less (equal names keep their order), and with
+// recursive set their children too; property tables keep their file order.
+void sort_property_children(Ifc_Tree_Node* node, bool recursive);
+
+// The key under which the panel remembers an expanded set: the Name of a property-set
+// definition; null for any other node.
+const char16_t* ExpandCollapsePropertySets(const Ifc_Tree_Node* node);
+
+// Removes every " Changes" set (kind 3) from the property nodes of the tree's products.
+void remove_change_property_sets(Ifc_Tree& tree);
+// A " Changes" set with the "Revision" and "Type" rows of each changed product.
+void add_change_property_sets(Ifc_Tree& tree);
+
+// For every node below root (root excluded) that stands for a product: a " Membership" set
+// (reused when there) with one row_name row naming the node's parent. model_node gives the model
+// node a group-tree node refers to (null for none), group_name the name of a group-tree node.
+void add_membership_sets(const Smp_Node* root, const char16_t* row_name,
+                         const std::function<Ifc_Tree_Node*(const Smp_Node&)>& model_node,
+                         const std::function<UnicodeString(const Smp_Node&)>& group_name);
+// One membership row on the member's " Membership" set; nothing for an empty group name.
+void add_membership_row(Ifc_Tree_Node* member, const char16_t* row_name, const UnicodeString& group_name);
+
+// After the geometry build: type properties built, sets of one name merged (merge_prop_sets),
+// property nodes sorted and repeated rows (same pooled Name, equal values) removed. Runs
+// whatever dont_read_properties says. Uses the current entity table; GUI thread.
+void remove_duplicate_property_sets(Ifc_Entity_Table& entities);

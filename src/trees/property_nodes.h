@@ -1,0 +1,24 @@
+// The nodes under which property sets, quantity sets and their members show in the property
+// panel, built from the parsed records while the spatial tree is built: one child per listed
+// record, and the value rows of list, table and complex properties below their own nodes.
+#pragma once
+
+#include <cstdint>
+
+struct Step_Entity;
+class Ifc_Tree_Node;
+
+// Nesting of complex properties and quantities followed at most; deeper members are left out.
+constexpr int max_property_nesting = 64;
+
+// The record's node with one child per record of the list argument (property lists of sets,
+// members of complex properties), each built by record_member_node. A node that has children
+// already is returned as it is. Null when the record has no entity.
+Ifc_Tree_Node* build_record_tree_node(const Step_Entity& record, uint32_t list);
+// The node of one listed record: list values, table values, complex properties and complex
+// quantities with their rows or members; any other record's plain node.
+Ifc_Tree_Node* record_member_node(const Step_Entity& record);
+// The node of an IfcPropertySet (list 4) or IfcElementQuantity (list 5), expanded.
+Ifc_Tree_Node* property_definition_tree_node(const Step_Entity& definition);
+// The tree node of a record's STEP id (made with its entity when missing); null for null.
+Ifc_Tree_Node* record_tree_node_by_id(const Step_Entity* record);

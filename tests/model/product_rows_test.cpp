@@ -1,0 +1,256 @@
+// Rows that objects, products, elements, the spatial structure and the project add to the
+// property panel, read back as "caption=value" in panel order.
+#include "model_test_support.h"
+
+#include "model/ifc_attribute_rows.h"
+#include "model/ifc_elements.h"
+#include "model/ifc_entity_trees.h"
+#include "model/ifc_project.h"
+#include "model/ifc_properties.h"
+#include "model/ifc_tree_node.h"
+#include "model/ifc_value.h"
+
+#include "platform/unicode_string.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <ostream>
+#include <string>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+// "caption=value" of every row below the node, "caption" for groups, joined with "|".
+std::string panel_rows(const Ifc_Tree_Node* node) {
+    std::string out;
+    if (node == nullptr) return out;
+    for (const Smp_Node* n = node->first_child(); n != nullptr; n = n->next_sibling()) {
+        const auto* child = static_cast<const Ifc_Tree_Node*>(n);
+        if (child->entity == nullptr) continue;
+        if (!out.empty()) out += '|';
+        const char16_t* caption = child->entity->get_name();
+        out += UnicodeString(caption == nullptr ? u"" : caption).to_utf8();
+        UnicodeString value;
+        if (const auto* row = dynamic_cast<const Ifc_Property_Single_Value*>(child->entity);
+            row != nullptr && row->NominalValue.to_text(value))
+            out += "=" + value.to_utf8();
+    }
+    return out;
+}
+
+// The rows of the entity's first group (its " Element Specific" rows).
+std::string element_rows(Ifc_Node* entity) {
+    Ifc_Tree_Node* holder = entity->get_tree_node();
+    if (holder == nullptr || holder->first_child() == nullptr) return "<no rows>";
+    return panel_rows(static_cast<Ifc_Tree_Node*>(holder->first_child()));
+}
+
+struct Rows_Case {
+    const char* what;
+    const char* schema;
+    const char* data; // the entity under test is #1
+    const char* rows;
+};
+
+// Reads caches of one sub-version while it lives.
+struct Sub_Version_Scope {
+    explicit Sub_Version_Scope(int version) : saved(cache_sub_version) { cache_sub_version = version; }
+    ~Sub_Version_Scope() { cache_sub_version = saved; }
+    Sub_Version_Scope(const Sub_Version_Scope&) = delete;
+    Sub_Version_Scope& operator=(const Sub_Version_Scope&) = delete;
+    int saved;
+};
+
+std::ostream& operator<<(std::ostream& os, const Rows_Case& c) {
+    return os << c.what;
+}
+
+const Rows_Case rows_cases[] = {
+    {"wall: object rows, Tag and PredefinedType", "IFC4",
+     "#1=IFCWALL('1w',$,'Wall A',$,'Partition',$,$,'W-1',.SOLIDWALL.);\n",
+     "Guid=1w|Name=Wall A|IfcEntity=IfcWall|ObjectType=Partition|Tag=W-1|PredefinedType=SOLIDWALL"},
+    {"door: unset width, user-defined operation", "IFC4",
+     "#1=IFCDOOR('1d',$,'Door',$,$,$,$,'D-1',2.1,$,.DOOR.,.USERDEFINED.,'Sliding');\n",
+     "Guid=1d|Name=Door|IfcEntity=IfcDoor|Tag=D-1|PredefinedType=DOOR|OverallHeight=2.1|"
+     "OperationType=USERDEFINED|UserDefinedOperationType=Sliding"},
+    {"window: both sizes and the partitioning", "IFC4",
+     "#1=IFCWINDOW('1n',$,'Win',$,$,$,$,$,1.2,0.9,.WINDOW.,.DOUBLE_PANEL_VERTICAL.,$);\n",
+     "Guid=1n|Name=Win|IfcEntity=IfcWindow|PredefinedType=WINDOW|OverallHeight=1.2|OverallWidth=0.9|"
+     "PartitioningType=DOUBLE_PANEL_VERTICAL"},
+    {"element assembly: AssemblyPlace after the element rows", "IFC4",
+     "#1=IFCELEMENTASSEMBLY('1a',$,'Truss',$,$,$,$,$,.FACTORY.,.TRUSS.);\n",
+     "Guid=1a|Name=Truss|IfcEntity=IfcElementAssembly|PredefinedType=TRUSS|AssemblyPlace=FACTORY"},
+    {"distribution port: product rows and three enumerations", "IFC4",
+     "#1=IFCDISTRIBUTIONPORT('1p',$,'Port',$,$,$,$,.SOURCE.,.DUCT.,.AIRCONDITIONING.);\n",
+     "Guid=1p|Name=Port|IfcEntity=IfcDistributionPort|FlowDirection=SOURCE|PredefinedType=DUCT|"
+     "SystemType=AIRCONDITIONING"},
+    {"mechanical fastener: only the set nominal value", "IFC4",
+     "#1=IFCMECHANICALFASTENER('1f',$,'Bolt',$,$,$,$,$,0.016,$,.BOLT.);\n",
+     "Guid=1f|Name=Bolt|IfcEntity=IfcMechanicalFastener|PredefinedType=BOLT|NominalDiameter=0.016"},
+    {"proxy: ProxyType and Tag", "IFC2X3", "#1=IFCPROXY('1x',$,'Px',$,$,$,$,.PRODUCT.,'P-9');\n",
+     "Guid=1x|Name=Px|IfcEntity=IfcProxy|ProxyType=PRODUCT|Tag=P-9"},
+    {"stair flight: counts and the set riser height", "IFC4",
+     "#1=IFCSTAIRFLIGHT('1s',$,'Flight',$,$,$,$,$,12,11,0.175,$,.STRAIGHT.);\n",
+     "Guid=1s|Name=Flight|IfcEntity=IfcStairFlight|PredefinedType=STRAIGHT|NumberOfRiser=12|"
+     "NumberOfTreads=11|RiserHeight=0.175"},
+    {"electric distribution point: function and its user-defined text", "IFC2X3",
+     "#1=IFCELECTRICDISTRIBUTIONPOINT('1e',$,'Board',$,$,$,$,'E-1',.USERDEFINED.,'Main');\n",
+     "Guid=1e|Name=Board|IfcEntity=IfcElectricDistributionPoint|Tag=E-1|"
+     "DistributionPointFunction=USERDEFINED|UserDefinedFunction=Main"},
+    {"building: elevation set, address in a group of its own", "IFC4",
+     "#2=IFCPOSTALADDRESS($,$,$,$,('Main St 1'),$,'Town',$,$,$);\n"
+     "#1=IFCBUILDING('1b',$,'B',$,$,$,$,'Block B',.ELEMENT.,12.5,$,#2);\n",
+     "Guid=1b|Name=B|IfcEntity=IfcBuilding|LongName=Block B|CompositionType=ELEMENT|"
+     "ElevationOfRefHeight=12.5|Postal address"},
+    {"storey: Elevation from the file", "IFC4",
+     "#1=IFCBUILDINGSTOREY('1y',$,'Level 1',$,$,$,$,$,.ELEMENT.,3.);\n",
+     "Guid=1y|Name=Level 1|IfcEntity=IfcBuildingStorey|CompositionType=ELEMENT|Elevation=3"},
+    {"storey without elevation shows 0", "IFC4", "#1=IFCBUILDINGSTOREY('1z',$,'Roof',$,$,$,$,$,$,$);\n",
+     "Guid=1z|Name=Roof|IfcEntity=IfcBuildingStorey|Elevation=0"},
+    {"site: geographic reference and land title", "IFC4",
+     "#1=IFCSITE('1t',$,'Site',$,$,$,$,'Campus',.ELEMENT.,(52,13,44,450000),(21,0,30),110.,'LT-7',$);\n",
+     "Guid=1t|Name=Site|IfcEntity=IfcSite|LongName=Campus|CompositionType=ELEMENT|"
+     "RefLatitude=52\xC2\xB0"
+     "13'44\"450000|RefLongitude=21\xC2\xB0"
+     "0'30\"|RefElevation=110|LandTitleNumber=LT-7"},
+    {"site with a two-item latitude has no latitude row", "IFC4",
+     "#1=IFCSITE('1u',$,$,$,$,$,$,$,$,(52,13),$,$,$,$);\n", "Guid=1u|IfcEntity=IfcSite"},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(product_rows)
+
+BOOST_DATA_TEST_CASE(entity_shows_its_attribute_rows_in_order, bdata::make(rows_cases), row) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(row.data, row.schema) == 0);
+    Ifc_Node* entity = model.by_number(1);
+    BOOST_REQUIRE(entity != nullptr);
+    entity->fill_property_panel(nullptr);
+    BOOST_TEST(element_rows(entity) == row.rows);
+}
+
+BOOST_AUTO_TEST_CASE(given_node_takes_the_rows) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCWALL('1w',$,'W',$,$,$,$,'T',$);\n") == 0);
+    Ifc_Tree_Node target(0, 17);
+    model.by_number(1)->fill_property_panel(&target);
+    BOOST_TEST(panel_rows(&target) == "Guid=1w|Name=W|IfcEntity=IfcWall|Tag=T");
+    BOOST_TEST(model.by_number(1)->get_tree_node() == nullptr);
+    detach_node_entities(&target);
+}
+
+BOOST_AUTO_TEST_CASE(object_rows_return_the_object_type_row) {
+    Model_Fixture model;
+    BOOST_REQUIRE(
+        model.load("#1=IFCWALL('1w',$,'W',$,'Kind',$,$,$,$);\n#2=IFCWALL('2w',$,'W',$,$,$,$,$,$);\n") == 0);
+    Ifc_Tree_Node target(0, 17);
+    Ifc_Tree_Node* typed = model.get<Ifc_Object>(1)->add_object_rows(&target);
+    BOOST_REQUIRE(typed != nullptr);
+    BOOST_TEST(UnicodeString(typed->entity->get_name()).to_utf8() == "ObjectType");
+    BOOST_TEST(model.get<Ifc_Object>(2)->add_object_rows(&target) == nullptr);
+    detach_node_entities(&target);
+}
+
+BOOST_AUTO_TEST_CASE(furniture_type_adds_predefined_type_and_assembly_place) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCFURNITURETYPE('0f',$,'Chair',$,$,$,$,'F-1',$,.FACTORY.,.CHAIR.);\n") ==
+                  0);
+    auto* type = model.get<Ifc_Furniture_Type>(1);
+    BOOST_REQUIRE(type != nullptr);
+    type->build_type_properties();
+    BOOST_TEST(element_rows(type) ==
+               "Name=Chair|Tag=F-1|IfcEntity=IfcFurnitureType|PredefinedType=CHAIR|AssemblyPlace=FACTORY");
+}
+
+BOOST_AUTO_TEST_CASE(door_read_back_from_the_cache_keeps_its_unset_height) {
+    Model_Fixture model;
+    const Sub_Version_Scope written(written_cache_sub_version);
+    BOOST_REQUIRE(model.load("#1=IFCDOOR('1d',$,'Door',$,$,$,$,$,$,0.9,$,$,$);\n") == 0);
+    Ifc_Door back;
+    BOOST_TEST(cache_round_trips(*model.get<Ifc_Door>(1), back));
+    back.type_code = model.get<Ifc_Door>(1)->type_code;
+    back.fill_property_panel(nullptr);
+    BOOST_TEST(element_rows(&back) == "Guid=1d|Name=Door|IfcEntity=IfcDoor|OverallWidth=0.9");
+}
+
+BOOST_AUTO_TEST_CASE(stair_flight_read_back_from_the_cache_has_no_riser_rows) {
+    Model_Fixture model;
+    const Sub_Version_Scope written(written_cache_sub_version);
+    BOOST_REQUIRE(model.load("#1=IFCSTAIRFLIGHT('1s',$,'F',$,$,$,$,$,12,11,0.175,0.28,$);\n") == 0);
+    Ifc_Stair_Flight back;
+    read_cache_bytes(back, cache_bytes(*model.get<Ifc_Stair_Flight>(1)));
+    back.type_code = model.get<Ifc_Stair_Flight>(1)->type_code;
+    back.fill_property_panel(nullptr);
+    BOOST_TEST(element_rows(&back) == "Guid=1s|Name=F|IfcEntity=IfcStairFlight");
+}
+
+// ---------------------------------------------------------------- project header rows
+
+namespace {
+
+const char* const project_data = "#1=IFCPROJECT('0p',$,'Tower',$,$,'Tower Long','Design',$,$);\n";
+
+std::string header_rows(Ifc_Project& project) {
+    Ifc_Tree_Node* holder = project.get_tree_node();
+    for (Smp_Node* n = holder != nullptr ? holder->first_child() : nullptr; n != nullptr;
+         n = n->next_sibling()) {
+        auto* set = static_cast<Ifc_Tree_Node*>(n);
+        if (set->entity != nullptr && UnicodeString(set->entity->get_name()).to_utf8() == "File Header") {
+            BOOST_TEST(set->type_code == element_specific_group_type);
+            BOOST_TEST(set->entity->type_code == element_specific_group_type);
+            return panel_rows(set);
+        }
+    }
+    return "<no header>";
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(project_shows_its_names_and_the_step_header) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(project_data) == 0);
+    auto* project = model.get<Ifc_Project>(1);
+    BOOST_REQUIRE(project != nullptr);
+    Project_File_Header header = project_file_header(model.file);
+    project->file = &header;
+    project->fill_property_panel(nullptr);
+    BOOST_TEST(
+        element_rows(project) ==
+        "Guid=0p|Name=Tower|IfcEntity=IfcProject|FileName=memory.ifc|LongName=Tower Long|Phase=Design");
+    BOOST_TEST(header_rows(*project) ==
+               "Time Stamp=2024-01-01T00:00:00|Author=author|Organization=org|Preprocessor Version=pre|"
+               "Originating System=app|Authorization=auth|Description=ViewDefinition [CoordinationView]|"
+               "Implementation Level=2;1|Schema Identifiers=IFC4");
+    project->file = nullptr;
+}
+
+BOOST_AUTO_TEST_CASE(project_header_joins_lists_with_line_feeds_and_skips_empty_rows) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(project_data) == 0);
+    auto* project = model.get<Ifc_Project>(1);
+    Project_File_Header header;
+    header.path = u"/data/site.TSF";
+    header.entry_name = u"tower.ifc";
+    header.rows[1] = {u"Ann", u"Bob"};
+    project->file = &header;
+    project->fill_property_panel(nullptr);
+    BOOST_TEST(element_rows(project) == "Guid=0p|Name=Tower|IfcEntity=IfcProject|FileName=site.TSF|tower.ifc|"
+                                        "LongName=Tower Long|Phase=Design");
+    BOOST_TEST(header_rows(*project) == "Author=Ann\nBob");
+    project->file = nullptr;
+}
+
+BOOST_AUTO_TEST_CASE(project_without_file_record_has_no_header_set) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(project_data) == 0);
+    auto* project = model.get<Ifc_Project>(1);
+    project->fill_property_panel(nullptr);
+    BOOST_TEST(header_rows(*project) == "<no header>");
+    BOOST_TEST(element_rows(project) ==
+               "Guid=0p|Name=Tower|IfcEntity=IfcProject|LongName=Tower Long|Phase=Design");
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,302 @@
+// Property nodes after loading: sorting by name, sets of one name merged, repeated rows removed,
+// the rows of list, table and complex properties, computed change and membership sets, and the
+// attribute rows of reinforcing elements.
+#include "property_test_support.h"
+
+#include "trees/property_filling.h"
+
+#include "model/ifc_product.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+std::string with_sets(const std::string& lines) {
+    return metre_model(box_lines("1.", "1.", "1.") + lines);
+}
+
+// Two sets named "Pset_Z" on the box: the second repeats one row of the first exactly and has
+// another of the same name with a different value.
+const std::string two_sets_of_one_name =
+    "#100=IFCPROPERTYSINGLEVALUE('b',$,IFCLABEL('x'),$);\n"
+    "#101=IFCPROPERTYSINGLEVALUE('A',$,IFCLABEL('y'),$);\n"
+    "#102=IFCPROPERTYSET('0000000000000000000102',$,'Pset_Z',$,(#100,#101));\n"
+    "#103=IFCRELDEFINESBYPROPERTIES('0000000000000000000103',$,$,$,(#70),#102);\n"
+    "#104=IFCPROPERTYSINGLEVALUE('A',$,IFCLABEL('y'),$);\n"
+    "#105=IFCPROPERTYSINGLEVALUE('A',$,IFCLABEL('z'),$);\n"
+    "#106=IFCPROPERTYSET('0000000000000000000106',$,'Pset_Z',$,(#104,#105));\n"
+    "#107=IFCRELDEFINESBYPROPERTIES('0000000000000000000107',$,$,$,(#70),#106);\n";
+
+std::vector<const Ifc_Tree_Node*> sets_named(const Ifc_Tree_Node* node, const std::string& name) {
+    std::vector<const Ifc_Tree_Node*> sets;
+    for (const Smp_Node* c = node->property_node()->first_child(); c != nullptr; c = c->next_sibling())
+        if (utf8(static_cast<const Ifc_Tree_Node*>(c)->get_name()) == name)
+            sets.push_back(static_cast<const Ifc_Tree_Node*>(c));
+    return sets;
+}
+
+const Ifc_Tree_Node* child_named(const Smp_Node* node, const std::string& name) {
+    for (const Smp_Node* c = node == nullptr ? nullptr : node->first_child(); c != nullptr;
+         c = c->next_sibling())
+        if (utf8(static_cast<const Ifc_Tree_Node*>(c)->get_name()) == name)
+            return static_cast<const Ifc_Tree_Node*>(c);
+    return nullptr;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(property_filling)
+
+BOOST_AUTO_TEST_CASE(sets_of_one_name_stay_apart_and_keep_rows_of_one_name_with_other_values) {
+    Text_Model model;
+    BOOST_TEST_REQUIRE(model.load(with_sets(two_sets_of_one_name)) == model_load_ok);
+    Ifc_Tree_Node* box = model.node_named(u"Box");
+    const auto sets = sets_named(box, "Pset_Z");
+    BOOST_TEST_REQUIRE(sets.size() == 2u);
+    // Sorted by name without regard to case.
+    BOOST_TEST((child_names(sets[0]) == Names{"A", "b"}));
+    BOOST_TEST((child_names(sets[1]) == Names{"A", "A"}));
+    BOOST_TEST((row_texts(sets[1]) == Names{"y", "z"}));
+}
+
+BOOST_AUTO_TEST_CASE(merged_sets_hold_the_rows_of_both_and_a_repeated_row_once) {
+    Settings_Scope settings;
+    settings.config.merge_prop_sets = true;
+    Text_Model model;
+    BOOST_TEST_REQUIRE(model.load(with_sets(two_sets_of_one_name)) == model_load_ok);
+    const auto sets = sets_named(model.node_named(u"Box"), "Pset_Z");
+    BOOST_TEST_REQUIRE(sets.size() == 1u);
+    BOOST_TEST((child_names(sets[0]) == Names{"A", "A", "b"}));
+    BOOST_TEST((row_texts(sets[0]) == Names{"y", "z", "x"}));
+}
+
+BOOST_AUTO_TEST_CASE(quantities_of_one_name_and_value_appear_once) {
+    Text_Model model;
+    BOOST_TEST_REQUIRE(model.load(with_sets("#100=IFCQUANTITYLENGTH('Width',$,$,2.,$);\n"
+                                            "#101=IFCQUANTITYLENGTH('Width',$,$,2.,$);\n"
+                                            "#102=IFCQUANTITYLENGTH('Width',$,$,3.,$);\n"
+                                            "#103=IFCQUANTITYAREA('Width',$,$,2.,$);\n"
+                                            "#104=IFCELEMENTQUANTITY('0000000000000000000104',$,'Qto',$,$,"
+                                            "(#100,#101,#102,#103));\n"
+                                            "#105=IFCRELDEFINESBYPROPERTIES('0000000000000000000105',$,$,$,"
+                                            "(#70),#104);\n")) == model_load_ok);
+    const auto sets = sets_named(model.node_named(u"Box"), "Qto");
+    BOOST_TEST_REQUIRE(sets.size() == 1u);
+    // The equal lengths become one row; a different value or another quantity type stays.
+    BOOST_TEST((row_texts(sets[0]) == Names{"2", "3", "2"}));
+}
+
+BOOST_AUTO_TEST_CASE(list_table_and_complex_properties_show_their_rows) {
+    Text_Model model;
+    BOOST_TEST_REQUIRE(model.load(with_sets(
+                           "#100=IFCPROPERTYLISTVALUE('L',$,(IFCINTEGER(1),IFCINTEGER(2),IFCINTEGER(3)),$);\n"
+                           "#101=IFCPROPERTYTABLEVALUE('T',$,(IFCREAL(3.),IFCREAL(1.),IFCREAL(2.)),"
+                           "(IFCREAL(30.),IFCREAL(10.)),'y=10x',$,$,.LINEAR.);\n"
+                           "#102=IFCPROPERTYSINGLEVALUE('z',$,IFCLABEL('last'),$);\n"
+                           "#103=IFCPROPERTYSINGLEVALUE('a',$,IFCLABEL('first'),$);\n"
+                           "#104=IFCCOMPLEXPROPERTY('C',$,'usage',(#102,#103));\n"
+                           "#105=IFCPROPERTYSET('0000000000000000000105',$,'Pset_L',$,(#100,#101,#104));\n"
+                           "#106=IFCRELDEFINESBYPROPERTIES('0000000000000000000106',$,$,$,(#70),#105);\n")) ==
+                       model_load_ok);
+    Ifc_Tree_Node* box = model.node_named(u"Box");
+    const auto sets = sets_named(box, "Pset_L");
+    BOOST_TEST_REQUIRE(sets.size() == 1u);
+    BOOST_TEST((child_names(sets[0]) == Names{"C", "L", "T"}));
+    BOOST_TEST((row_texts(sets[0]) == Names{"usage", "1: 2: 3", "[(3; 30), (1; 10)]"}));
+
+    const Ifc_Tree_Node* list = child_named(sets[0], "L");
+    BOOST_TEST((child_names(list) == Names{"Values"}));
+    BOOST_TEST((child_names(child_named(list, "Values")) == Names{"[0]", "[1]", "[2]"}));
+    BOOST_TEST((row_texts(child_named(list, "Values")) == Names{"1", "2", "3"}));
+
+    // The table keeps the order of the file, pairs only as far as both lists go.
+    const Ifc_Tree_Node* table = child_named(sets[0], "T");
+    BOOST_TEST((child_names(table) == Names{"Values", "Expression", "Curve Interpolation"}));
+    BOOST_TEST((child_names(child_named(table, "Values")) == Names{"3", "1"}));
+    BOOST_TEST((row_texts(child_named(table, "Values")) == Names{"30", "10"}));
+
+    BOOST_TEST((child_names(child_named(sets[0], "C")) == Names{"a", "z"}));
+}
+
+BOOST_AUTO_TEST_CASE(a_complex_property_that_contains_itself_is_built_once) {
+    Text_Model model;
+    BOOST_TEST_REQUIRE(model.load(with_sets(
+                           "#100=IFCCOMPLEXPROPERTY('C',$,'outer',(#101));\n"
+                           "#101=IFCCOMPLEXPROPERTY('D',$,'inner',(#100));\n"
+                           "#105=IFCPROPERTYSET('0000000000000000000105',$,'Pset_C',$,(#100));\n"
+                           "#106=IFCRELDEFINESBYPROPERTIES('0000000000000000000106',$,$,$,(#70),#105);\n")) ==
+                       model_load_ok);
+    const auto sets = sets_named(model.node_named(u"Box"), "Pset_C");
+    BOOST_TEST_REQUIRE(sets.size() == 1u);
+    const Ifc_Tree_Node* outer = child_named(sets[0], "C");
+    BOOST_TEST((child_names(outer) == Names{"D"}));
+    BOOST_TEST(child_named(outer, "D")->first_child() == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(a_product_both_deleted_and_changed_in_geometry_reads_old_deleted_geometry) {
+    Text_Model model;
+    BOOST_TEST_REQUIRE(model.load(metre_model(box_lines("1.", "1.", "1."))) == model_load_ok);
+    Ifc_Tree_Node* box = model.node_named(u"Box");
+    box->get_product()->revision_state = revision_deleted | revision_geometry_old;
+    model.tree.make_current();
+    add_change_property_sets(model.tree);
+    const Ifc_Tree_Node* changes = box->find_property_set(u" Changes");
+    BOOST_TEST_REQUIRE(changes != nullptr);
+    BOOST_TEST(changes->property_set_kind() == changes_set_kind);
+    BOOST_TEST((child_names(changes) == Names{"Revision", "Type", "Type"}));
+    BOOST_TEST((row_texts(changes) == Names{"old", "deleted", "geometry"}));
+    // Products without changes get no set.
+    BOOST_TEST(model.node_named(u"S")->find_property_set(u" Changes") == nullptr);
+
+    remove_change_property_sets(model.tree);
+    BOOST_TEST(box->find_property_set(u" Changes") == nullptr);
+    BOOST_TEST(box->find_property_set(u" Location") != nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(one_membership_set_holds_one_row_per_distinct_group) {
+    Text_Model model;
+    BOOST_TEST_REQUIRE(model.load(metre_model(box_lines("1.", "1.", "1."))) == model_load_ok);
+    Ifc_Tree_Node* box = model.node_named(u"Box");
+    model.tree.make_current();
+    add_membership_row(box, u"System", UnicodeString(u"Heating"));
+    add_membership_row(box, u"System", UnicodeString(u"Heating"));
+    add_membership_row(box, u"System", UnicodeString(u"Cooling"));
+    add_membership_row(box, u"System", UnicodeString());
+    BOOST_TEST(sets_named(box, " Membership").size() == 1u);
+    BOOST_TEST((row_texts(box->find_property_set(u" Membership")) == Names{"Heating", "Cooling"}));
+}
+
+BOOST_AUTO_TEST_CASE(membership_sets_name_the_parent_of_every_member_below_the_root) {
+    Text_Model model;
+    BOOST_TEST_REQUIRE(model.load(metre_model(box_lines("1.", "1.", "1."))) == model_load_ok);
+    Ifc_Tree_Node* box = model.node_named(u"Box");
+    model.tree.make_current();
+    // A group tree of plain nodes: root > "Heating" > member standing for the box.
+    Smp_Tree groups;
+    auto* root = new Ifc_Tree_Node(0, 691);
+    groups.add(root);
+    auto* heating = new Ifc_Tree_Node(0, 618);
+    root->append_child(heating);
+    auto* member = new Ifc_Tree_Node(0, 0);
+    heating->append_child(member);
+    add_membership_sets(
+        root, u"System", [&](const Smp_Node& n) { return &n == member ? box : nullptr; },
+        [&](const Smp_Node& n) { return &n == heating ? UnicodeString(u"Heating") : UnicodeString(); });
+    BOOST_TEST((row_texts(box->find_property_set(u" Membership")) == Names{"Heating"}));
+    BOOST_TEST(utf8(row_of(box, u" Membership", u"System")->Name) == "System");
+}
+
+BOOST_AUTO_TEST_CASE(a_reused_set_takes_the_rows_of_a_second_generator) {
+    Text_Model model;
+    BOOST_TEST_REQUIRE(model.load(metre_model(box_lines("1.", "1.", "1."))) == model_load_ok);
+    Ifc_Tree_Node* box = model.node_named(u"Box");
+    model.tree.make_current();
+    Ifc_Specific_Property_Generator first(box, UnicodeString(u" Extra"), computed_set_kind, true);
+    first.add_text_row(u"one", u"1");
+    first.add_text_row(u"empty", u"");
+    BOOST_TEST_REQUIRE(first.set_node() != nullptr);
+    Ifc_Specific_Property_Generator second(box, UnicodeString(u" Extra"), computed_set_kind, true);
+    BOOST_TEST(second.set_node() == first.set_node());
+    second.add_measure_row(u"two", 2.0, 9);
+    second.add_bool_row(u"three", true);
+    BOOST_TEST((child_names(first.set_node()) == Names{"one", "two", "three"}));
+    Ifc_Specific_Property_Generator fresh(box, UnicodeString(u" Extra"), computed_set_kind, false);
+    BOOST_TEST(fresh.set_node() == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(the_expanded_set_key_is_the_name_of_a_property_set_only) {
+    Text_Model model;
+    BOOST_TEST_REQUIRE(model.load(with_sets(two_sets_of_one_name)) == model_load_ok);
+    Ifc_Tree_Node* box = model.node_named(u"Box");
+    const Ifc_Tree_Node* set = sets_named(box, "Pset_Z").front();
+    BOOST_TEST(utf8(ExpandCollapsePropertySets(set)) == "Pset_Z");
+    BOOST_TEST((ExpandCollapsePropertySets(box) == nullptr));
+    BOOST_TEST((ExpandCollapsePropertySets(static_cast<const Ifc_Tree_Node*>(set->first_child())) == nullptr));
+}
+
+// Reinforcing bars, meshes and tendons of both schemas.
+const char* const reinforcement_lines =
+    "#100=IFCREINFORCINGMESH('0000000000000000000100',$,'Mesh',$,$,$,$,$,'B500',2.5,$,0.01,0.008,$,$,0.15,0."
+    "2,$);\n"
+    "#101=IFCTENDON('0000000000000000000101',$,'Tendon',$,$,$,$,$,'Y1860',.STRAND.,0.015,1.4E-4,100.,1200.,0."
+    "2,"
+    "0.006,$);\n"
+    "#102=IFCRELCONTAINEDINSPATIALSTRUCTURE('0000000000000000000102',$,$,$,(#100,#101,#103),#45);\n";
+
+BOOST_AUTO_TEST_CASE(reinforcing_elements_show_their_attribute_rows) {
+    Text_Model model;
+    const std::string bar = "#103=IFCREINFORCINGBAR('0000000000000000000103',$,'Bar',$,$,$,$,$,'B500',0.012,"
+                            "1.13E-4,2.5,.MAIN.,.TEXTURED.);\n";
+    BOOST_TEST_REQUIRE(model.load(metre_model(std::string(reinforcement_lines) + bar, "IFC2X3")) ==
+                       model_load_ok);
+    const char16_t* group = u" Element Specific";
+    Ifc_Tree_Node* bar_node = model.node_named(u"Bar");
+    BOOST_TEST_REQUIRE(bar_node != nullptr);
+    BOOST_TEST(utf8(row_of(bar_node, group, u"SteelGrade")->NominalValue.text) == "B500");
+    BOOST_TEST(row_of(bar_node, group, u"NominalDiameter")->NominalValue.number == 0.012);
+    BOOST_TEST(row_of(bar_node, group, u"CrossSectionArea")->NominalValue.kind == 10);
+    BOOST_TEST(row_of(bar_node, group, u"BarLength")->NominalValue.number == 2.5);
+    BOOST_TEST(utf8(row_of(bar_node, group, u"BarSurface")->NominalValue.text) == "TEXTURED");
+    BOOST_TEST(bar_node->entity->get_length() == 2.5);
+
+    Ifc_Tree_Node* mesh = model.node_named(u"Mesh");
+    BOOST_TEST_REQUIRE(mesh != nullptr);
+    // MeshWidth is absent and still shown, as 0.
+    BOOST_TEST(row_of(mesh, group, u"MeshWidth")->NominalValue.number == 0.0);
+    BOOST_TEST(row_of(mesh, group, u"MeshLength")->NominalValue.number == 2.5);
+    BOOST_TEST(row_of(mesh, group, u"TransverseBarNominalDiameter")->NominalValue.number == 0.008);
+    BOOST_TEST(row_of(mesh, group, u"LongitudinalBarCrossSectionArea") == nullptr);
+    BOOST_TEST(row_of(mesh, group, u"TransverseBarSpacing")->NominalValue.number == 0.2);
+
+    Ifc_Tree_Node* tendon = model.node_named(u"Tendon");
+    BOOST_TEST_REQUIRE(tendon != nullptr);
+    BOOST_TEST(row_of(tendon, group, u"TensionForce")->NominalValue.number == 100.0);
+    BOOST_TEST(row_of(tendon, group, u"TensionForce")->NominalValue.kind == 2);
+    BOOST_TEST(row_of(tendon, group, u"AnchorageSlip")->NominalValue.number == 0.006);
+    // Absent numbers of a tendon count as set: its curvature radius shows 0.
+    BOOST_TEST(row_of(tendon, group, u"MinCurvatureRadius")->NominalValue.number == 0.0);
+}
+
+BOOST_AUTO_TEST_CASE(a_reinforcing_bar_of_an_ifc4_file_shows_no_bar_surface) {
+    Text_Model model;
+    const std::string bar = "#103=IFCREINFORCINGBAR('0000000000000000000103',$,'Bar',$,$,$,$,$,'B500',0.012,$"
+                            ",$,.MAIN.,.TEXTURED.);\n";
+    BOOST_TEST_REQUIRE(model.load(metre_model(std::string(reinforcement_lines) + bar, "IFC4")) ==
+                       model_load_ok);
+    Ifc_Tree_Node* bar_node = model.node_named(u"Bar");
+    BOOST_TEST_REQUIRE(bar_node != nullptr);
+    BOOST_TEST(row_of(bar_node, u" Element Specific", u"NominalDiameter") != nullptr);
+    BOOST_TEST(row_of(bar_node, u" Element Specific", u"BarSurface") == nullptr);
+    BOOST_TEST(row_of(bar_node, u" Element Specific", u"BarLength") == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(a_material_layer_shows_its_rows_and_those_of_its_material) {
+    Text_Model model;
+    BOOST_TEST_REQUIRE(
+        model.load(with_sets("#100=IFCMATERIAL('Brick','Red brick','Masonry');\n"
+                             "#101=IFCMATERIALLAYER(#100,0.11,.F.,'Finish',$,$,$);\n"
+                             "#102=IFCMATERIALLAYER($,0.05,.U.,'Gap',$,$,$);\n"
+                             "#103=IFCMATERIALLAYERSET((#101,#102),'Wall',$);\n"
+                             "#104=IFCRELASSOCIATESMATERIAL('0000000000000000000104',$,$,$,(#70),#103);\n")) ==
+        model_load_ok);
+    const char16_t* group = u" Element Specific";
+    Ifc_Tree_Node* finish = model.node_named(u"Finish");
+    BOOST_TEST_REQUIRE(finish != nullptr);
+    BOOST_TEST(row_of(finish, group, u"LayerThickness")->NominalValue.number == 0.11);
+    BOOST_TEST(row_of(finish, group, u"IsVentilated")->NominalValue.integer == 0);
+    BOOST_TEST(utf8(row_of(finish, group, u"Name")->NominalValue.text) == "Brick");
+    BOOST_TEST(utf8(row_of(finish, group, u"Category")->NominalValue.text) == "Masonry");
+    // IsVentilated .U. shows no row; a layer without material has no material rows.
+    Ifc_Tree_Node* gap = model.node_named(u"Gap");
+    BOOST_TEST_REQUIRE(gap != nullptr);
+    BOOST_TEST(row_of(gap, group, u"IsVentilated") == nullptr);
+    BOOST_TEST(row_of(gap, group, u"LayerThickness") != nullptr);
+    BOOST_TEST(row_of(gap, group, u"Name") == nullptr);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
