@@ -242,7 +242,8 @@ Ifc_Tree_Node* add_attribute_set_node(Ifc_Node* entity, const char16_t* caption)
     Ifc_Tree_Node* holder = get_or_create_property_node(entity);
     if (holder == nullptr) return nullptr;
     holder->set_children_hidden(true);
-    Ifc_Tree_Node* set = new_property_set_node(entity->type_code, UnicodeString(caption), property_set_from_file);
+    Ifc_Tree_Node* set =
+        new_property_set_node(entity->type_code, UnicodeString(caption), property_set_from_file);
     if (set == nullptr) return nullptr;
     holder->add_child(set);
     set->type_code = element_specific_group_type;

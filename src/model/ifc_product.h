@@ -129,6 +129,11 @@ public:
     // settings of the product's element group (distribution, reinforcing, column and pile, beam
     // and member elements), the default settings set again afterwards.
     virtual void build_item_geometry();
+    // The feature edges of every item of every shape representation at the angle (meshes reached
+    // through mapped items, which the product does not own).
+    void compute_item_edges(double angle);
+    // The colour of the section line records by the view options.
+    void apply_color(const Colour_View_Options& options);
     // Appends the geometric-item view (possibly null) of each item that the mapped items of the
     // shape representations map; true when out is not empty.
     bool collect_mapped_geometric_items(std::vector<Ifc_Geometric_Representation_Item*>& out);

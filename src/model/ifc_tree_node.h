@@ -120,12 +120,8 @@ public:
     int get_int_value() const;
     bool is_element_type() const;
     bool is_property_set_definition() const;
-    // The kind byte of a property-set entity (3 for the computed changes set); 0 otherwise.
-    uint8_t property_set_kind() const;
     uint64_t get_object_id() const;
     void set_object_id(uint64_t object_id);
-    // Whether a product below (the node's own with include_self) has geometry of its own.
-    bool subtree_has_product_geometry(bool include_self) const;
 
     bool has_geometry() const;
     bool subtree_has_geometry() const;

@@ -1,7 +1,6 @@
 // The values a tree node reads and writes on its entity for the grids and the plug-in interface.
 #include "model/ifc_product.h"
 #include "model/ifc_project.h"
-#include "model/ifc_property_sets.h"
 #include "model/ifc_roots.h"
 #include "model/ifc_tree_node.h"
 
@@ -9,8 +8,6 @@
 #include "platform/unicode_string.h"
 
 namespace {
-
-constexpr int16_t property_set_type_code = 434;
 
 Pooled_Text interned(const char16_t* text) {
     if (text == nullptr || current_strings_pool == nullptr) return nullptr;
@@ -59,26 +56,10 @@ bool Ifc_Tree_Node::is_property_set_definition() const {
     return entity != nullptr && entity->is_property_set_definition();
 }
 
-uint8_t Ifc_Tree_Node::property_set_kind() const {
-    if (entity == nullptr || entity->type_code != property_set_type_code) return 0;
-    const auto* set = dynamic_cast<const Ifc_Property_Set*>(entity);
-    return set != nullptr ? set->kind : 0;
-}
-
 uint64_t Ifc_Tree_Node::get_object_id() const {
     return entity != nullptr ? entity->get_object_id() : 0;
 }
 
 void Ifc_Tree_Node::set_object_id(uint64_t object_id) {
     if (entity != nullptr) entity->set_object_id(object_id);
-}
-
-bool Ifc_Tree_Node::subtree_has_product_geometry(bool include_self) const {
-    if (include_self) {
-        const Ifc_Product* product = get_product();
-        if (product != nullptr && product->has_geometry()) return true;
-    }
-    for (Smp_Node* c = first_child(); c != nullptr; c = c->next_sibling())
-        if (static_cast<const Ifc_Tree_Node*>(c)->subtree_has_product_geometry(true)) return true;
-    return false;
 }

@@ -8,6 +8,7 @@
 #include "model/generated/ifc_built_element_classes.h"
 #include "model/generated/ifc_element_classes.h"
 #include "model/ifc_model_globals.h"
+#include "model/product_colouring.h"
 
 namespace {
 
@@ -58,4 +59,16 @@ bool Ifc_Product::collect_mapped_geometric_items(std::vector<Ifc_Geometric_Repre
             }
         }
     return !out.empty();
+}
+
+void Ifc_Product::compute_item_edges(double angle) {
+    if (Representation == nullptr) return;
+    for (Ifc_Representation* representation : Representation->shapes)
+        if (representation != nullptr)
+            for (Ifc_Representation_Item* item : representation->Items)
+                if (item != nullptr) item->compute_mesh_edges(angle);
+}
+
+void Ifc_Product::apply_color(const Colour_View_Options& options) {
+    apply_section_line_colour(*this, options);
 }

@@ -5,12 +5,17 @@
 #include "model/ifc_attribute_rows.h"
 #include "model/ifc_elements.h"
 #include "model/ifc_entity_trees.h"
+#include "model/ifc_model_globals.h"
+#include "model/ifc_product_representation.h"
 #include "model/ifc_project.h"
 #include "model/ifc_properties.h"
+#include "model/ifc_representation_item.h"
 #include "model/ifc_tree_node.h"
 #include "model/ifc_value.h"
 
+#include "core/ifc_config.h"
 #include "platform/unicode_string.h"
+#include "step/step_id_map.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -251,6 +256,117 @@ BOOST_AUTO_TEST_CASE(project_without_file_record_has_no_header_set) {
     BOOST_TEST(header_rows(*project) == "<no header>");
     BOOST_TEST(element_rows(project) ==
                "Guid=0p|Name=Tower|IfcEntity=IfcProject|LongName=Tower Long|Phase=Design");
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(product_extras)
+
+BOOST_AUTO_TEST_CASE(swept_profile_parameters_form_a_profile_set) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+                             "#4=IFCCARTESIANPOINT((0.,0.));\n#3=IFCAXIS2PLACEMENT2D(#4,$);\n"
+                             "#5=IFCRECTANGLEPROFILEDEF(.AREA.,'R',#3,2.,1.);\n#6=IFCDIRECTION((0.,0.,1.));\n"
+                             "#7=IFCEXTRUDEDAREASOLID(#5,#2,#6,3.);\n"
+                             "#8=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#7));\n"
+                             "#9=IFCPRODUCTDEFINITIONSHAPE($,$,(#8));\n"
+                             "#10=IFCWALL('w',$,'W',$,$,$,#9,$,$);\n") == 0);
+    Ifc_Node* wall = model.by_number(10);
+    wall->fill_property_panel(nullptr);
+    Ifc_Tree_Node* holder = wall->get_tree_node();
+    BOOST_REQUIRE(holder != nullptr);
+    BOOST_REQUIRE(holder->child_count() == 2);
+    BOOST_TEST(panel_rows(holder) == " Element Specific| Profile");
+    auto* profile = static_cast<Ifc_Tree_Node*>(holder->first_child()->next_sibling());
+    BOOST_TEST(profile->type_code == element_specific_group_type);
+    BOOST_TEST(profile->entity->type_code == element_specific_group_type);
+    const std::string rows = panel_rows(profile);
+    BOOST_TEST(rows.find("XDim=2") != std::string::npos);
+    BOOST_TEST(rows.find("YDim=1") != std::string::npos);
+}
+
+BOOST_AUTO_TEST_CASE(rows_are_renumbered_before_their_object) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCWALL('1w',$,'W',$,$,$,$,'T',$);\n") == 0);
+    Ifc_Node* wall = model.by_number(1);
+    wall->fill_property_panel(nullptr);
+    auto* group = static_cast<Ifc_Tree_Node*>(wall->get_tree_node()->first_child());
+    Ifc_Node* first_row = static_cast<Ifc_Tree_Node*>(group->first_child())->entity;
+    reset_step_id_map();
+    Ifc_Entity_Table target;
+    wall->renumber(target, model.entities);
+    BOOST_TEST(first_row->visited);
+    // The group and its rows took the lower ids; the object comes after them.
+    BOOST_TEST(group->entity->id == 1);
+    BOOST_TEST(first_row->id == 2);
+    BOOST_TEST(wall->id == 6);
+    for (int32_t id = 1; id <= wall->id; ++id)
+        model.entities.set_at(id, target.take(id));
+}
+
+BOOST_AUTO_TEST_CASE(material_definition_representation_keeps_its_material) {
+    Model_Fixture model;
+    BOOST_REQUIRE(
+        model.load("#1=IFCMATERIAL('Oak',$,$);\n#2=IFCSTYLEDREPRESENTATION($,'Style','Material',());\n"
+                   "#3=IFCMATERIALDEFINITIONREPRESENTATION($,$,(#2),#1);\n") == 0);
+    auto* definition = model.get<Ifc_Material_Definition_Representation>(3);
+    BOOST_REQUIRE(definition != nullptr);
+    BOOST_TEST(definition->RepresentedMaterial == model.by_number(1));
+    BOOST_TEST(definition->shapes.count() == 1u);
+}
+
+namespace {
+
+// A column whose body is a circle of radius 1 extruded by 3, and the faces its item's mesh gets.
+uint32_t column_faces(Ifc_Config* config) {
+    Ifc_Config* previous = main_config;
+    main_config = config;
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+                                  "#4=IFCCARTESIANPOINT((0.,0.));\n#3=IFCAXIS2PLACEMENT2D(#4,$);\n"
+                                  "#5=IFCCIRCLEPROFILEDEF(.AREA.,$,#3,1.);\n#6=IFCDIRECTION((0.,0.,1.));\n"
+                                  "#7=IFCEXTRUDEDAREASOLID(#5,#2,#6,3.);\n"
+                                  "#8=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#7));\n"
+                                  "#9=IFCPRODUCTDEFINITIONSHAPE($,$,(#8));\n"
+                                  "#10=IFCCOLUMN('c',$,'C',$,$,$,#9,$,$);\n") == 0);
+    model.get<Ifc_Product>(10)->build_item_geometry();
+    const int32_t after = circle_point_count;
+    main_config = previous;
+    update_tessellation_settings(nullptr);
+    const auto* item = model.by_number(7)->as_geometric_item();
+    BOOST_TEST_REQUIRE(item != nullptr);
+    // The default settings are back once the column is built.
+    BOOST_TEST(after == (config != nullptr ? config->geometry_default_element.circle_segments + 1 : 37));
+    return item->mesh.face_count;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(columns_build_with_the_settings_of_their_group) {
+    Ifc_Config config{UnicodeString()};
+    config.geometry_column.circle_segments = 8;
+    const uint32_t coarse = column_faces(&config);
+    const uint32_t fine = column_faces(nullptr);
+    BOOST_TEST(coarse > 0u);
+    BOOST_TEST(coarse < fine);
+}
+
+BOOST_AUTO_TEST_CASE(mapped_items_give_their_geometric_items) {
+    Model_Fixture model;
+    BOOST_REQUIRE(
+        model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+                   "#8=IFCSHAPEREPRESENTATION($,'Body','Brep',(#1));\n#9=IFCREPRESENTATIONMAP(#2,#8);\n"
+                   "#10=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#1,1.,$);\n#12=IFCMAPPEDITEM(#9,#10);\n"
+                   "#13=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#12,#1));\n"
+                   "#15=IFCPRODUCTDEFINITIONSHAPE($,$,(#13));\n#17=IFCWALL('g',$,'w',$,$,$,#15,$,$);\n"
+                   "#18=IFCWALL('h',$,'w',$,$,$,$,$,$);\n") == 0);
+    std::vector<Ifc_Geometric_Representation_Item*> items;
+    BOOST_TEST(model.get<Ifc_Product>(17)->collect_mapped_geometric_items(items));
+    // Only the mapped representation's item, not the direct one.
+    BOOST_REQUIRE(items.size() == 1u);
+    BOOST_TEST(items[0] == model.by_number(1)->as_geometric_item());
+    items.clear();
+    BOOST_TEST(!model.get<Ifc_Product>(18)->collect_mapped_geometric_items(items));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -225,4 +225,47 @@ BOOST_AUTO_TEST_CASE(nodes_reach_the_relation_index_of_their_project_and_zones_j
     delete wall;
 }
 
+BOOST_AUTO_TEST_CASE(node_values_reach_the_entity_and_its_project) {
+    Node_Fixture f;
+    BOOST_TEST_REQUIRE(f.load("#9=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n#8=IFCUNITASSIGNMENT((#9));\n"
+                              "#1=IFCPROJECT('p',$,'P',$,$,$,$,$,#8);\n#2=IFCWALL('a',$,'w',$,$,$,$,$,$);\n"
+                              "#3=IFCPROPERTYSET('s',$,'Pset',$,());\n") == 0);
+    Ifc_Tree_Node root(1, 420);
+    root.entity = f.by_number(1);
+    Ifc_Tree_Node* wall = f.node_of(2);
+    root.append_child(wall);
+    wall->set_name(u"Renamed");
+    wall->set_description(u"Text");
+    BOOST_TEST((std::u16string(wall->get_name()) == u"Renamed"));
+    BOOST_TEST((std::u16string(wall->get_description()) == u"Text"));
+    wall->set_object_id(77);
+    BOOST_TEST(wall->get_object_id() == 77u);
+    current_length_scale = 1.0;
+    wall->get_thickness();
+    // The node's project made its length unit current.
+    BOOST_TEST(current_length_scale == 0.001);
+    BOOST_TEST(!wall->is_element_type());
+    BOOST_TEST(!wall->is_property_set_definition());
+    // Without a product of its own geometry nothing below counts.
+    BOOST_TEST(!root.subtree_has_product_geometry(true));
+    auto* product = static_cast<Ifc_Product*>(f.by_number(2));
+    product->solids.push_back(std::make_unique<OpenGL::Solid>());
+    product->solids.back()->add_quad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+    BOOST_TEST(root.subtree_has_product_geometry(false));
+    BOOST_TEST(!wall->subtree_has_product_geometry(false));
+    BOOST_TEST(wall->subtree_has_product_geometry(true));
+    Ifc_Tree_Node set(3, 434);
+    set.entity = f.by_number(3);
+    BOOST_TEST(set.property_set_kind() == 0);
+    BOOST_TEST(set.is_property_set_definition());
+    Ifc_Tree_Node empty;
+    BOOST_TEST(empty.get_unit_text() == nullptr);
+    BOOST_TEST(empty.get_thickness() == 0.0);
+    BOOST_TEST(empty.get_object_id() == 0u);
+    product->tree_node = nullptr;
+    wall->unlink();
+    delete wall;
+    current_length_scale = 1.0;
+}
+
 BOOST_AUTO_TEST_SUITE_END()

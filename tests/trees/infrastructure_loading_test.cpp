@@ -234,9 +234,10 @@ BOOST_AUTO_TEST_CASE(documents_approvals_material_properties_and_map_offset_are_
         BOOST_TEST(set->child_count() == 1);
     }
     BOOST_REQUIRE_EQUAL(sets.size(), 2u);
-    BOOST_TEST(sets[0] == "Pset_MaterialConcrete");
-    BOOST_TEST(sets[1].front() == '<');
-    BOOST_TEST(sets[1].back() == '>');
+    // The property filling after loading sorts the sets by name: the unnamed set's "<...>" first.
+    BOOST_TEST(sets[0].front() == '<');
+    BOOST_TEST(sets[0].back() == '>');
+    BOOST_TEST(sets[1] == "Pset_MaterialConcrete");
 
     BOOST_TEST(map_offset.x == 1000.0);
     BOOST_TEST(map_offset.y == 2000.0);
