@@ -125,15 +125,15 @@ const Sample_Row sample_rows[] = {
      "",
      0,
      {}},
-    // The nested parts of an alignment hang under it once the nests are applied; its
-    // segments never do.
+    // The layouts and referents nested in an alignment hang under it; the segments nested in
+    // the layouts only make up the layouts.
     {"buildingSMART-IFC4.3.x-sample-models/linear-placement-of-signal.ifc",
      "Stationing",
      "Default Site Name",
      nullptr,
      "",
-     5,
-     "IFCALIGNMENTHORIZONTAL=1;IFCALIGNMENTVERTICAL=1;IFCALIGNMENTSEGMENT=26;IFCREFERENT=23",
+     31,
+     "IFCALIGNMENTSEGMENT=26",
      0,
      {}},
     {"buildingSMART-IFC4.3.x-sample-models/mapped-shape-with-multiple-items.ifc",
@@ -504,9 +504,12 @@ void check_spatial_structure(Ifc_Tree& tree, const Sample_Row& row) {
 // Each product type as often in the tree as the file has records of it, less at most the
 // products the row says the file leaves unplaced.
 void check_products_per_type(Ifc_Tree& tree, const std::string& text, const Sample_Row& row) {
-    std::map<std::string, uint32_t> in_file;
-    for (const auto& [name, count] : count_records_by_name(text))
+    // Every record by name for the tree side; the product types among them for the file side.
+    std::map<std::string, uint32_t> records, in_file;
+    for (const auto& [name, count] : count_records_by_name(text)) {
+        records[upper(name)] = count;
         if (is_product_type(find_ifc_type(name))) in_file[upper(name)] = count;
+    }
     const std::vector<Ifc_Product*> products = tree_products(tree);
     BOOST_TEST(products.size() == row.products);
     // An element placed twice keeps one node: every product node is its product's own.
@@ -518,8 +521,8 @@ void check_products_per_type(Ifc_Tree& tree, const std::string& text, const Samp
         if (!is_terrain_of_site(*product)) ++in_tree[upper(ifc_type_name(product->type_code))];
     const std::map<std::string, uint32_t> unplaced = parse_allowances(row.unplaced);
     for (const auto& [name, count] : in_tree)
-        BOOST_TEST(count <= in_file[name],
-                   name << " in the tree " << count << ", in the file " << in_file[name]);
+        BOOST_TEST(count <= records[name],
+                   name << " in the tree " << count << ", in the file " << records[name]);
     for (const auto& [name, count] : in_file) {
         const auto allowed = unplaced.find(name);
         const uint32_t missing = count - std::min(count, in_tree[name]);
