@@ -141,7 +141,7 @@ bool Ifc_Buffered_File::open_plain(const UnicodeString& path) {
     std::error_code ec;
     auto size = std::filesystem::file_size(std::filesystem::u8path(path.to_utf8()), ec);
     total_size_ = ec ? 0 : size;
-    own_buffer_.reset(new uint8_t[buffer_size]);
+    own_buffer_.reset(new uint8_t[piece_size_]);
     buffer_ = own_buffer_.get();
     return true;
 }
@@ -154,7 +154,7 @@ bool Ifc_Buffered_File::open_zipped(const UnicodeString& path, const UnicodeStri
     if (!z.is_open() || !(first_entry ? z.first_entry() : z.find_entry(entry)) || !z.open_entry())
         return false;
     total_size_ = z.entry_size();
-    own_buffer_.reset(new uint8_t[buffer_size]);
+    own_buffer_.reset(new uint8_t[piece_size_]);
     buffer_ = own_buffer_.get();
     return true;
 }
@@ -177,7 +177,7 @@ bool Ifc_Buffered_File::open_container(const Ifc_File& file) {
     Zip_File& z = *zip_->zip;
     if (!z.is_open() || !z.first_entry() || !z.open_entry()) return false;
     total_size_ = z.entry_size();
-    own_buffer_.reset(new uint8_t[buffer_size]);
+    own_buffer_.reset(new uint8_t[piece_size_]);
     buffer_ = own_buffer_.get();
     return true;
 }
@@ -199,10 +199,10 @@ bool Ifc_Buffered_File::refill() {
     position_ = in_buffer_ = 0;
     std::size_t n = 0;
     if (zip_ && zip_->zip) {
-        n = zip_->zip->read(own_buffer_.get(), buffer_size);
+        n = zip_->zip->read(own_buffer_.get(), piece_size_);
         if (zip_->zip->read_failed()) n = 0;
     } else if (descriptor_ >= 0) {
-        int got = kvfl_read(descriptor_, own_buffer_.get(), static_cast<int>(buffer_size));
+        int got = kvfl_read(descriptor_, own_buffer_.get(), static_cast<int>(piece_size_));
         n = got > 0 ? static_cast<std::size_t>(got) : 0;
     }
     in_buffer_ = n;

@@ -33,6 +33,10 @@ public:
     bool open(const Ifc_File& file, const void* block = nullptr, std::size_t size = 0);
     // Releases the zip or the file.
     void close();
+    // Reads (and inflates) the input in pieces of that many bytes, at most buffer_size, from the
+    // next open on. A reader that needs only the first records (the coordinate pre-pass) then
+    // neither reads nor inflates the rest of a large model.
+    void set_piece_size(std::size_t bytes) { piece_size_ = bytes == 0 || bytes > buffer_size ? buffer_size : bytes; }
 
     // The next byte; 0 at the end of input (then at_end() is true).
     uint8_t get_char();
@@ -79,6 +83,7 @@ private:
     std::size_t in_buffer_ = 0;
     std::string pushed_;
     uint64_t total_size_ = 0;
+    std::size_t piece_size_ = buffer_size;
     uint64_t before_buffer_ = 0;
     bool end_ = false;
 };

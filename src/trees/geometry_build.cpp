@@ -250,9 +250,10 @@ void cut_product(Ifc_Product& target, const std::vector<OpenGL::Solid*>& cutters
                     continue;
                 OpenGL::Solid copy;
                 copy.append_copy(*cutter);
+                // A large mesh keeps its edges away from the cutter and gets new ones near it; a small
+                // one loses them and the edge stage computes them. Clearing them here would make the
+                // next cut of a large mesh compute the edges of the whole mesh again.
                 solid->subtract(copy, index);
-                // The copied item edges no longer fit the cut mesh: the edge stage computes new ones.
-                solid->edges.clear();
             }
         } else {
             context.skipped = true;
@@ -340,10 +341,24 @@ bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, bool& skip
     return !cancelled;
 }
 
+// The edge buffers of every worker index, prepared once for the whole build: both edge stages
+// and the cuts in between (a cut of a large mesh computes edges too) use them, and filling five
+// buffers of 15000 records per stage costs more than the edges of a small model.
+struct Edge_Buffers_Scope {
+    Edge_Buffers_Scope() {
+        for (int index = 0; index < OpenGL::worker_count; ++index)
+            OpenGL::edge_buffer(index).prepare();
+    }
+    ~Edge_Buffers_Scope() {
+        for (int index = 0; index < OpenGL::worker_count; ++index)
+            OpenGL::edge_buffer(index).release();
+    }
+    Edge_Buffers_Scope(const Edge_Buffers_Scope&) = delete;
+    Edge_Buffers_Scope& operator=(const Edge_Buffers_Scope&) = delete;
+};
+
 // Meshes already holding edges return at once, so a list may name a mesh twice.
 bool edge_stage(const std::vector<OpenGL::Solid*>& meshes, const Geometry_Build_Options& options) {
-    for (int index = 0; index < OpenGL::worker_count; ++index)
-        OpenGL::edge_buffer(index).prepare();
     bool cancelled = false;
     {
         Stage<OpenGL::Solid*> stage;
@@ -366,8 +381,6 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& meshes, const Geometry_Build_
         }
         stage.join();
     }
-    for (int index = 0; index < OpenGL::worker_count; ++index)
-        OpenGL::edge_buffer(index).release();
     return !cancelled;
 }
 
@@ -468,6 +481,7 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     const std::vector<Ifc_Product*> products = tree_products(tree);
     out.products = static_cast<uint32_t>(products.size());
     Globals_Guard guard;
+    Edge_Buffers_Scope edge_buffers;
     // Items build their meshes in file units.
     current_length_scale = 1.0;
     Box box;

@@ -1,6 +1,7 @@
 #include "step_test_support.h"
 
 #include "step/coordinate_prepass.h"
+#include "step/ifc_buffered_file.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -106,6 +107,41 @@ BOOST_AUTO_TEST_CASE(only_the_first_records_are_sampled) {
     std::vector<int> far = range(1100, 1200);
     BOOST_TEST((find_coordinate_offset(write_points(1200, far)) == Coordinate_Offset{}));
     BOOST_TEST(ui.questions == 0);
+}
+
+BOOST_AUTO_TEST_CASE(sampled_records_beyond_the_first_megabyte_are_read) {
+    // 600 records of 2 KB strings push the far points past the pre-pass's first piece.
+    std::string data;
+    const std::string label(2000, 'x');
+    for (int i = 1; i <= 600; ++i)
+        data += "#" + std::to_string(i) + "=IFCLABEL('" + label + "');\n";
+    for (int i = 601; i <= 700; ++i)
+        data += "#" + std::to_string(i) + "=IFCCARTESIANPOINT((300000000.,1.,2.));\n";
+    const Coordinate_Offset offset = find_coordinate_offset(write(step_file(data), "long.ifc"));
+    BOOST_TEST(ui.questions == 1);
+    BOOST_TEST(offset.x == 3e8);
+}
+
+// Strings, comments and escapes that a piece boundary may cut anywhere.
+BOOST_AUTO_TEST_CASE(pieces_of_any_size_give_the_same_records) {
+    const std::string data = "#1=IFCWALL('it''s \\X2\\00E9\\X0\\',/* a ; comment */$,(#2,#3),.T.);\n"
+                             "#2=IFCCARTESIANPOINT((1.5E3,-2.,0.));\n#3=IFCLABEL('a;b');\n";
+    Ifc_File file;
+    file.path = write(step_file(data), "pieces.ifc");
+    auto records = [&](std::size_t piece) {
+        Ifc_Buffered_File input;
+        input.set_piece_size(piece);
+        BOOST_TEST_REQUIRE(input.open(file));
+        std::vector<std::string> out;
+        std::string text;
+        while (input.read_record(text) != step_record_end)
+            out.push_back(text);
+        return out;
+    };
+    const std::vector<std::string> whole = records(0);
+    BOOST_TEST_REQUIRE(whole.size() >= 8u);
+    for (std::size_t piece : {1u, 2u, 7u, 64u})
+        BOOST_TEST((records(piece) == whole), "piece size " << piece);
 }
 
 BOOST_AUTO_TEST_CASE(files_without_points_or_input_give_no_offset) {

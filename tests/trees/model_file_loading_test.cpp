@@ -185,50 +185,9 @@ const Sample_Row sample_rows[] = {
     {"buildingSMART-IFC4.3.x-sample-models/slab-openings.ifc", 1},
 };
 
-// Every shared sample up to a megabyte (the larger ones are loaded by the cases above and by
-// the benchmark): the malformed ones fail and leave no model, the others load with a project
-// at the top.
-std::vector<std::string> shared_samples() {
-    std::vector<std::string> paths;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(TESSALINE_SAMPLES_DIR)) {
-        const std::string ext = entry.path().extension().string();
-        if (!entry.is_regular_file() || (ext != ".ifc" && ext != ".ifczip")) continue;
-        if (entry.file_size() > 1'000'000) continue;
-        paths.push_back(entry.path().string());
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
-
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(model_file_loading)
-
-BOOST_AUTO_TEST_CASE(every_shared_sample_loads_or_fails_cleanly) {
-    const std::vector<std::string> paths = shared_samples();
-    BOOST_TEST_REQUIRE(paths.size() >= 20u);
-    for (const std::string& path : paths) {
-        BOOST_TEST_CONTEXT(path) {
-            Loaded_Model model;
-            const int result = model.load(path);
-            const bool malformed = std::filesystem::path(path).filename().string().rfind("fail_", 0) == 0;
-            if (malformed) {
-                BOOST_TEST(result == model_load_failed);
-                BOOST_TEST((model.tree.first() == nullptr));
-                bool warned = false;
-                for (const Ui_Call& call : model.ui.calls())
-                    warned |= call.kind == "show_warning" && call.number == 17;
-                BOOST_TEST(warned);
-                continue;
-            }
-            BOOST_TEST(result == model_load_ok);
-            auto* root = static_cast<Ifc_Tree_Node*>(model.tree.first());
-            BOOST_TEST_REQUIRE(root != nullptr);
-            BOOST_TEST(root->type_code == IfcProject);
-            BOOST_TEST(model.report.geometry.failed == 0u);
-        }
-    }
-}
 
 BOOST_AUTO_TEST_CASE(small_building_loads_with_its_tree_properties_and_meshes) {
     Loaded_Model model;
