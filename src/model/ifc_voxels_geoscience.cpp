@@ -221,9 +221,7 @@ void Ifc_Tunnel_Part::fill_property_panel(Ifc_Tree_Node* node) {
 }
 
 Ifc_Coordinate_Reference_System::Ifc_Coordinate_Reference_System(const Step_Entity& record)
-    : Ifc_Node(record) {
-    Name = pooled_or_null(record.get_string(0));
-    Description = pooled_or_null(record.get_string(1));
+    : Ifc_Named_Node(record) {
     GeodeticDatum = pooled_or_null(record.get_string(2));
 }
 
