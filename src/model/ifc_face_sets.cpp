@@ -212,10 +212,7 @@ Ifc_Polygonal_Face_Set::Ifc_Polygonal_Face_Set(const Step_Entity& record) : Ifc_
     type_code = polygonal_face_set_code;
     item_kind = polygonal_face_set_code;
     Closed = record.get_boolean(1) == 1;
-    const uint32_t count = record.list_count(2);
-    for (uint32_t j = 0; j < count; ++j)
-        if (auto* face = entity_of_step_id_as<Ifc_Indexed_Polygonal_Face>(record.get_list_reference_id(2, j)))
-            Faces.add(face);
+    read_reference_list<Ifc_Indexed_Polygonal_Face>(record, 2, Faces);
 }
 
 void Ifc_Polygonal_Face_Set::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {

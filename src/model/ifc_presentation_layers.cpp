@@ -36,6 +36,5 @@ Ifc_Presentation_Layer_With_Style::Ifc_Presentation_Layer_With_Style(const Step_
     LayerOn = record.get_boolean(4);
     LayerFrozen = record.get_boolean(5);
     LayerBlocked = record.get_boolean(6);
-    for (uint32_t j = 0; j < record.list_count(7); ++j)
-        if (Ifc_Node* style = entity_of_step_id(record.get_list_reference_id(7, j))) LayerStyles.add(style);
+    read_reference_list(record, 7, LayerStyles);
 }

@@ -317,10 +317,7 @@ void Ifc_Property_Table_Value::get_display_text(UnicodeString& out) const {
 
 Ifc_Complex_Property::Ifc_Complex_Property(const Step_Entity& record) : Ifc_Property(record) {
     UsageName = pooled_or_null(record.get_string(2));
-    const uint32_t count = record.list_count(3);
-    for (uint32_t j = 0; j < count; ++j)
-        if (Ifc_Node* member = entity_of_step_id(record.get_list_reference_id(3, j)))
-            HasProperties.add(member);
+    read_reference_list(record, 3, HasProperties);
 }
 
 void Ifc_Complex_Property::write_cache(KvBuff& record, KvBuff& scratch, int file) {

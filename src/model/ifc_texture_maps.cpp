@@ -18,10 +18,7 @@ Ifc_Texture_Vertex_List::Ifc_Texture_Vertex_List(const Step_Entity& record) : If
 }
 
 Ifc_Texture_Coordinate::Ifc_Texture_Coordinate(const Step_Entity& record) : Ifc_Presentation_Item(record) {
-    const uint32_t count = record.list_count(0);
-    for (uint32_t j = 0; j < count; ++j)
-        if (auto* texture = entity_of_step_id_as<Ifc_Surface_Texture>(record.get_list_reference_id(0, j)))
-            Maps.add(texture);
+    read_reference_list<Ifc_Surface_Texture>(record, 0, Maps);
 }
 
 void Ifc_Texture_Coordinate::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {

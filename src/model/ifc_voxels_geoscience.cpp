@@ -270,10 +270,7 @@ void Ifc_Projected_CRS::add_reference_system_rows(Ifc_Tree_Node* group) {
 
 Ifc_Sectioned_Solid::Ifc_Sectioned_Solid(const Step_Entity& record) : Ifc_Solid_Model(record) {
     Directrix = entity_of_attribute(record, 0);
-    const uint32_t n = record.list_count(1);
-    for (uint32_t j = 0; j < n; ++j)
-        if (auto* profile = entity_of_step_id_as<Ifc_Profile_Def>(record.get_list_reference_id(1, j)))
-            CrossSections.add(profile);
+    read_reference_list<Ifc_Profile_Def>(record, 1, CrossSections);
 }
 
 void Ifc_Sectioned_Solid::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
