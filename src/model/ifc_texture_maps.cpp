@@ -38,14 +38,7 @@ Ifc_Indexed_Texture_Map::Ifc_Indexed_Texture_Map(const Step_Entity& record) : If
 
 Ifc_Indexed_Triangle_Texture_Map::Ifc_Indexed_Triangle_Texture_Map(const Step_Entity& record)
     : Ifc_Indexed_Texture_Map(record) {
-    const uint32_t count = record.list_count(3);
-    for (uint32_t i = 0; i < count; ++i) {
-        const Step_Param* triple = record.list_item(3, i);
-        std::array<int32_t, 3> t{0, 0, 0};
-        for (uint32_t j = 0; j < 3; ++j)
-            t[j] = triple == nullptr ? 0 : step_param_integer(triple->item(j));
-        TexCoordIndex.push_back(t);
-    }
+    TexCoordIndex = read_index_triples(record, 3);
     // Last, once the indices are read: a face set built later finds the map whole.
     if (auto* set = dynamic_cast<Ifc_Tessellated_Face_Set*>(MappedTo)) set->texture_map = this;
 }
