@@ -107,19 +107,6 @@ void add_editor_groups(Ifc_Tree_Node* holder, const std::vector<std::unique_ptr<
 
 } // namespace
 
-void free_holder_node(Ifc_Tree_Node*& holder) {
-    if (holder == nullptr) return;
-    detach_node_entities(holder);
-    delete holder;
-    holder = nullptr;
-}
-
-void replace_holder_node(Ifc_Tree_Node*& holder, Ifc_Tree_Node* node) {
-    if (holder == node) return;
-    free_holder_node(holder);
-    holder = node;
-}
-
 bool is_actor_type(int type_code) {
     return type_code == IfcOrganization || type_code == IfcPerson || type_code == IfcPersonAndOrganization;
 }

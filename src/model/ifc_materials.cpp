@@ -63,8 +63,7 @@ Ifc_Material::Ifc_Material(const Step_Entity& record) : Ifc_Material_Definition(
 
 // As for objects: the nodes' entities may be freed already.
 Ifc_Material::~Ifc_Material() {
-    detach_node_entities(tree_node_);
-    delete tree_node_;
+    free_holder_node(tree_node_);
 }
 
 void Ifc_Material::set_tree_node(Ifc_Tree_Node* node) {
@@ -154,8 +153,7 @@ Ifc_Material_Layer::Ifc_Material_Layer(const Step_Entity& record) : Ifc_Material
 }
 
 Ifc_Material_Layer::~Ifc_Material_Layer() {
-    detach_node_entities(tree_node_);
-    delete tree_node_;
+    free_holder_node(tree_node_);
 }
 
 void Ifc_Material_Layer::set_tree_node(Ifc_Tree_Node* node) {

@@ -3,6 +3,7 @@
 #include "model/ifc_actors_documents.h"
 #include "model/ifc_attribute_rows.h"
 #include "model/ifc_entity_registry.h"
+#include "model/ifc_entity_trees.h"
 #include "model/ifc_infrastructure_elements.h"
 #include "model/ifc_profiles.h"
 
