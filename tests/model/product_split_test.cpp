@@ -8,10 +8,10 @@
 #include "core/strings_pool.h"
 #include "platform/unicode_string.h"
 #include "step/generated/ifc_entity_types.h"
+#include "step/step_id_map.h"
 
 #include <boost/test/unit_test.hpp>
 
-#include <cctype>
 #include <memory>
 #include <set>
 #include <string>
@@ -258,6 +258,39 @@ BOOST_AUTO_TEST_CASE(splitting_a_node_hangs_the_parts_under_it_once) {
     BOOST_TEST(model.entities.at(5) == nullptr);
     for (uint32_t id : ids)
         BOOST_TEST(model.entities.at(static_cast<int32_t>(id)) == nullptr);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(user_tree_nodes)
+
+BOOST_AUTO_TEST_CASE(a_user_node_never_takes_an_id_the_model_uses) {
+    Ifc_Tree_Base model;
+    auto* root = new Ifc_Tree_Node(3, IfcProject);
+    model.add(root);
+    auto* held = new Ifc_Node();
+    held->id = 9;
+    model.entities.set_at(9, held);
+    model.nodes.set_at(12, nullptr);
+    // A later load may have started the id counter again from 1.
+    set_next_step_id(1);
+    auto* entity = new Ifc_Node();
+    entity->type_code = IfcDocumentReference;
+    std::unique_ptr<Ifc_Tree_Node> node(new_user_tree_node(root, entity));
+    BOOST_TEST_REQUIRE(node != nullptr);
+    BOOST_TEST(node->step_id >= 13u);
+    BOOST_TEST(entity->id == static_cast<int32_t>(node->step_id));
+    BOOST_TEST((model.entities.at(entity->id) == entity));
+    BOOST_TEST((model.entities.at(9) == held));
+    BOOST_TEST(node->type_code == IfcDocumentReference);
+    BOOST_TEST(node->children_hidden());
+    BOOST_TEST(node->parent() == nullptr);
+    // Outside a model tree nothing is given.
+    Ifc_Tree_Node loose(1, 0);
+    Ifc_Node other;
+    BOOST_TEST((new_user_tree_node(&loose, &other) == nullptr));
+    BOOST_TEST(other.id == 0);
+    model.clear();
 }
 
 BOOST_AUTO_TEST_SUITE_END()
