@@ -22,6 +22,21 @@ class Double_Progress_Bar;
 // Capacity both tables start with.
 constexpr uint32_t model_table_capacity = 102400;
 
+// Items that two colour sources coloured: a material and a layer, or a styled item with either.
+// They enable the window's switches of the colour source.
+struct Colour_Conflicts {
+    bool material = false;
+    bool layer = false;
+    bool styled = false;
+    Colour_Conflicts& operator|=(const Colour_Conflicts& other) {
+        material |= other.material;
+        layer |= other.layer;
+        styled |= other.styled;
+        return *this;
+    }
+    bool operator==(const Colour_Conflicts&) const = default;
+};
+
 class Ifc_Tree : public Ifc_Tree_Base {
 public:
     Ifc_Tree();
@@ -60,6 +75,7 @@ public:
     int32_t cache_counter = 1;
     int32_t storey_merge = 5;
     uint8_t has_classifications = 0;
+    Colour_Conflicts colour_conflicts;
     uint8_t user_classification = 1;
     uint8_t geometry_built = 1;
     uint8_t changed = 0;
