@@ -1,5 +1,6 @@
 #include "model/ifc_tree_node.h"
 
+#include "model/grp_tree_node.h"
 #include "model/ifc_elements.h"
 #include "model/ifc_entity_trees.h"
 #include "model/ifc_product.h"
@@ -54,11 +55,38 @@ Ifc_Tree_Node::Ifc_Tree_Node(const Ifc_Tree_Node& source)
     set_check_bits(source.check_state() & 3);
 }
 
+namespace {
+
+// The layer, group, system and zone nodes that show the product go before it does; the document
+// and approval trees list documents, not the objects themselves.
+void remove_from_group_trees(const Ifc_Product& product) {
+    Ifc_Project* project = product.get_project();
+    if (project == nullptr) return;
+    for (Grp_Tree_Node* root : {project->layers_root.get(), project->groups_root.get(),
+                                project->systems_root.get(), project->zones_root.get()}) {
+        if (root == nullptr) continue;
+        Smp_Node* n = root->first_child();
+        while (n != nullptr && n->depth() > root->depth()) {
+            if (static_cast<Grp_Tree_Node*>(n)->entity != &product) {
+                n = n->next();
+                continue;
+            }
+            Smp_Node* after = n->next_skip_children();
+            delete n;
+            n = after;
+        }
+    }
+}
+
+} // namespace
+
 Ifc_Tree_Node::~Ifc_Tree_Node() {
     if (auto* product = get_product(); product != nullptr && product->tree_node == this) {
         product->tree_node = nullptr;
         clear_inverse_references(product);
         if (auto* model = dynamic_cast<Ifc_Tree_Base*>(tree())) {
+            // A model cleared as a whole frees its group trees with the project.
+            if (model->clearing == 0) remove_from_group_trees(*product);
             if (model->entities.at(product->id) == product) model->entities.take(product->id);
             entity = nullptr;
             delete product;
