@@ -6,9 +6,27 @@
 
 #include "step/generated/ifc_entity_types.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <memory>
+#include <ostream>
+#include <string>
+
+namespace {
+
+struct Slab_Row {
+    const char* predefined_type;
+    int group;
+};
+std::ostream& operator<<(std::ostream& out, const Slab_Row& row) {
+    return out << row.predefined_type;
+}
+// Roofs, landings and base slabs join the roofs, stairs and footings; any other slab the slabs.
+const Slab_Row slab_rows[] = {
+    {".ROOF.", 5}, {".LANDING.", 20}, {".BASESLAB.", 9}, {".FLOOR.", 685}, {"$", 685}};
+
+} // namespace
 
 BOOST_AUTO_TEST_SUITE(tree_node_queries)
 
@@ -91,6 +109,39 @@ BOOST_AUTO_TEST_CASE(a_product_freed_with_its_node_leaves_the_group_trees_of_its
     model.clearing = 0;
     root->entity = nullptr;
     model.clear();
+}
+
+BOOST_DATA_TEST_CASE(a_slab_is_grouped_by_its_predefined_type, boost::unit_test::data::make(slab_rows), row) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(
+        f.load(std::string("#1=IFCSLAB('a',$,'s',$,$,$,$,$,") + row.predefined_type + ");\n") == 0);
+    Tree_Kv_Building_Node storey(9, IfcBuildingStorey);
+    auto* slab = new Ifc_Tree_Node(static_cast<uint32_t>(f.by_number(1)->id), IfcSlab);
+    slab->entity = f.by_number(1);
+    storey.add_child(slab);
+    BOOST_TEST_REQUIRE(storey.child_count() == 1);
+    const auto* group = static_cast<const Ifc_Tree_Node*>(storey.first_child());
+    BOOST_TEST(group->type_code == row.group);
+    BOOST_TEST((group->first_child() == slab));
+    BOOST_TEST((storey.group_node(row.group) == group));
+}
+
+BOOST_AUTO_TEST_CASE(only_the_emptied_regrouping_groups_are_removed) {
+    Tree_Kv_Building_Node storey(9, IfcBuildingStorey);
+    Ifc_Tree_Node* others = storey.make_group_node(16); // KV_Pozostale
+    Ifc_Tree_Node* walls = storey.make_group_node(18);  // KV_Sciany
+    Ifc_Tree_Node* pipes = storey.make_group_node(26);  // KV_Wodkan
+    pipes->append_child(new Ifc_Tree_Node(0, 0));
+    BOOST_TEST_REQUIRE(others != nullptr);
+    BOOST_TEST_REQUIRE(walls != nullptr);
+    storey.remove_empty_regroup_groups();
+    BOOST_TEST((storey.group_node(16) == nullptr));
+    BOOST_TEST((storey.group_node(18) == walls));
+    BOOST_TEST((storey.group_node(26) == pipes));
+    BOOST_TEST(storey.child_count() == 2);
+    // A later element of the category gets a group of its own again.
+    BOOST_TEST((storey.make_group_node(16) != nullptr));
+    BOOST_TEST(storey.child_count() == 3);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
