@@ -46,8 +46,8 @@ std::unique_ptr<Ifc_Product> new_part(const Ifc_Product& q, Mesh_List& meshes, c
     part->category = q.category;
     part->owning_file = q.owning_file;
     part->owning_file_index = q.owning_file_index;
-    // The turn about z is not carried over: the pieces are in the split product's mesh coordinates
-    // already, and the part is shown at its translation only.
+    // Like the planes, the parts follow only the translation of the user offset; their turn about
+    // z starts at 0.
     part->offset = q.offset;
     part->split_part = 1;
     part->name = pooled(kv_translate("split_result", u"Split part"));
