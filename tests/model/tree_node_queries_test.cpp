@@ -1,6 +1,7 @@
 #include "model/grp_tree_node.h"
 #include "model/ifc_product.h"
 #include "model/ifc_project.h"
+#include "model/ifc_spatial.h"
 #include "model/ifc_tree_node.h"
 #include "model_test_support.h"
 
@@ -142,6 +143,20 @@ BOOST_AUTO_TEST_CASE(only_the_emptied_regrouping_groups_are_removed) {
     // A later element of the category gets a group of its own again.
     BOOST_TEST((storey.make_group_node(16) != nullptr));
     BOOST_TEST(storey.child_count() == 3);
+}
+
+BOOST_AUTO_TEST_CASE(a_site_without_representation_is_appended_as_it_is) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(f.load("#1=IFCSITE('g',$,'Site',$,$,$,$,$,.ELEMENT.,$,$,$,$,$);\n") == 0);
+    Ifc_Node* site = f.by_number(1);
+    Ifc_Tree_Node root(50, IfcProject);
+    auto* node = new Tree_Kv_Building_Node(static_cast<uint32_t>(site->id), IfcSite);
+    node->entity = site;
+    root.add_child(node);
+    BOOST_TEST((root.first_child() == node));
+    BOOST_TEST((node->entity == site));
+    BOOST_TEST(node->child_count() == 0);
+    BOOST_TEST((f.entities.at(site->id) == site));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
