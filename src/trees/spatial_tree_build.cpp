@@ -26,6 +26,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -391,6 +392,24 @@ void apply_colours(Ifc_Tree& tree, const Step_Record_Table& records) {
     }
 }
 
+// Products, element types and the project show the documents and approvals associated with
+// them as child nodes. The holders are collected first so the walk never meets its own additions.
+void add_document_approval_nodes(Ifc_Tree_Node* root) {
+    std::vector<Ifc_Tree_Node*> holders;
+    const Smp_Node* end = root->next_skip_children();
+    for (Smp_Node* n = root; n != nullptr && n != end; n = n->next()) {
+        auto* node = static_cast<Ifc_Tree_Node*>(n);
+        auto* definition = dynamic_cast<Ifc_Object_Definition*>(node->entity);
+        if (definition == nullptr || definition->related_objects == nullptr) continue;
+        if (node->get_product() != nullptr || definition->is_element_type() ||
+            dynamic_cast<Ifc_Project*>(definition) != nullptr)
+            holders.push_back(node);
+    }
+    for (Ifc_Tree_Node* node : holders)
+        for (Ifc_Node* related : *static_cast<Ifc_Object_Definition*>(node->entity)->related_objects)
+            if (Ifc_Tree_Node* child = new_node_for_entity(related)) node->add_child(child);
+}
+
 int find_project_id(const Step_Record_Table& records) {
     for (uint32_t id = 1; id < records.count(); ++id)
         if (const Step_Entity* r = records.at(id); r != nullptr && r->type_code == IfcProject)
@@ -430,6 +449,7 @@ int run_passes(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
             apply_rel_defines_by_type(*r);
     dump.close();
     apply_colours(tree, records);
+    add_document_approval_nodes(root);
     finish_group_trees(tree, root);
     root->update_has_geometry();
     return tree_build_ok;
