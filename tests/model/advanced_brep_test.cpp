@@ -4,13 +4,18 @@
 #include "model/ifc_elementary_surfaces.h"
 #include "model/ifc_model_globals.h"
 
+#include <boost/test/data/monomorphic.hpp>
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
 #include <array>
 #include <map>
+#include <ostream>
 #include <set>
 #include <thread>
+
+namespace bdata = boost::unit_test::data;
 
 namespace {
 
@@ -208,6 +213,38 @@ BOOST_AUTO_TEST_CASE(cylinder_with_its_discs_is_closed) {
     BOOST_TEST(mesh_volume(brep->mesh) < 2 * pi);
 }
 
+// The closed cylinder with one face given the wrong way round by the file: a disc
+// whose bound runs the wrong way, or the side with the wrong SameSense.
+struct Misturned_Face {
+    const char* what;
+    std::string from, to;
+};
+
+std::ostream& operator<<(std::ostream& out, const Misturned_Face& c) {
+    return out << c.what;
+}
+
+const Misturned_Face misturned_faces[] = {
+    {"bottom disc bound", "#72=IFCFACEOUTERBOUND(#50,.F.);", "#72=IFCFACEOUTERBOUND(#50,.T.);"},
+    {"side SameSense", "#61=IFCADVANCEDFACE((#52,#53),#60,.T.);", "#61=IFCADVANCEDFACE((#52,#53),#60,.F.);"},
+};
+
+BOOST_DATA_TEST_CASE(misturned_face_is_turned_to_its_neighbours, bdata::make(misturned_faces), c) {
+    update_tessellation_settings(nullptr);
+    std::string text = frame + closed_cylinder;
+    const std::size_t at = text.find(c.from);
+    BOOST_REQUIRE(at != std::string::npos);
+    text.replace(at, c.from.size(), c.to);
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(text) == 0);
+    auto* brep = model.get<Ifc_Advanced_Brep>(65);
+    BOOST_REQUIRE(brep != nullptr);
+    brep->build_mesh();
+    BOOST_TEST(unpaired_edges(brep->mesh, 1e-9) == 0);
+    BOOST_TEST(mesh_is_closed(brep->mesh));
+    BOOST_TEST(mesh_volume(brep->mesh) > 6);
+}
+
 BOOST_AUTO_TEST_CASE(cylinder_maps_parameters_to_points_and_back) {
     Model_Fixture model;
     BOOST_REQUIRE(
@@ -312,10 +349,9 @@ BOOST_AUTO_TEST_CASE(sample_advanced_breps_give_non_empty_meshes) {
     }
     Model_Fixture model;
     BOOST_REQUIRE(load_sample_path(model, "xBimTeam-XbimEssentials/Ifc4WithNestedLists.ifczip") == 0);
-    // Still open: a few faces on rational B-spline surfaces whose boundaries run
-    // beyond the surface's parameter range fold over in (u, v) and leave some tens
-    // of boundary segments unmatched among about ten thousand triangles.
-    const std::set<uint32_t> still_open{27743, 58580};
+    // Some faces there lie on rational B-spline surfaces whose edges run beyond the
+    // surface's parameter range, and some face the wrong way by their SameSense or
+    // loop orientation; every B-rep still closes, consistently oriented.
     int breps = 0, meshed = 0, closed = 0, oriented = 0;
     for (Step_Entity* record : model.records.items())
         if (auto* brep = dynamic_cast<Ifc_Advanced_Brep*>(
@@ -325,18 +361,16 @@ BOOST_AUTO_TEST_CASE(sample_advanced_breps_give_non_empty_meshes) {
             if (brep->mesh.face_count > 0) ++meshed;
             const uint32_t number = record->number;
             const int unpaired = unpaired_edges(brep->mesh, 1e-6);
-            if (still_open.count(number) != 0) {
-                BOOST_TEST(unpaired < 50, "B-rep #" << number << ": " << unpaired << " unpaired edges");
-                continue;
-            }
             BOOST_TEST(unpaired == 0, "B-rep #" << number << ": " << unpaired << " unpaired edges");
             if (unpaired == 0) ++closed;
-            if (mesh_is_closed(brep->mesh)) ++oriented;
+            const bool alike = mesh_is_closed(brep->mesh);
+            BOOST_TEST(alike, "B-rep #" << number << " is not consistently oriented");
+            if (alike) ++oriented;
         }
     BOOST_TEST(breps == 27);
     BOOST_TEST(meshed == 27);
-    BOOST_TEST(closed == 25);
-    BOOST_TEST(oriented == 25);
+    BOOST_TEST(closed == 27);
+    BOOST_TEST(oriented == 27);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
