@@ -276,8 +276,10 @@ void Ifc_Advanced_Face::add_to_tessellator(OpenGL::Solid& solid, Edge_Samples& e
         tessellate_planar(solid, loops);
         return;
     }
-    for (Face_Loop& loop : loops)
+    for (Face_Loop& loop : loops) {
         mend_off_surface_parameters(loop);
+        snap_to_range_border(loop);
+    }
     Face_Loop outer;
     std::vector<Face_Loop> holes;
     if (!assemble_curved_loops(loops, outer, holes)) {

@@ -111,6 +111,7 @@ private:
     Surface_Parameters surface_parameters(const OpenGL::Vector3d& p);
     void add_loop_point(Face_Loop& loop, const OpenGL::Vector3d& p);
     void mend_off_surface_parameters(Face_Loop& loop);
+    void snap_to_range_border(Face_Loop& loop);
     int loop_winding(const Face_Loop& loop);
     bool join_band(Face_Loop& a, Face_Loop& b, Face_Loop& band);
     bool assemble_curved_loops(std::vector<Face_Loop>& loops, Face_Loop& outer,

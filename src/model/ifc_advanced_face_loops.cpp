@@ -194,6 +194,25 @@ void Ifc_Advanced_Face::mend_off_surface_parameters(Face_Loop& loop) {
     }
 }
 
+// Boundary points along a border of a B-spline surface's range come out of the
+// search a hair inside or outside it, each differently; such a run zigzags in
+// the parameter plane, and the tessellator takes the zigzag for loops that touch
+// or cross. Parameters that near a border are put on it.
+void Ifc_Advanced_Face::snap_to_range_border(Face_Loop& loop) {
+    constexpr double near_border = 1e-4;
+    if (dynamic_cast<Ifc_BSpline_Surface*>(surface_) == nullptr) return;
+    const double u0 = surface_->u_start(), u1 = surface_->u_end();
+    const double v0 = surface_->v_start(), v1 = surface_->v_end();
+    if (!(u1 > u0) || !(v1 > v0)) return;
+    const double du = near_border * (u1 - u0), dv = near_border * (v1 - v0);
+    for (OpenGL::Vector3d& q : loop.parameters) {
+        if (std::fabs(q.x - u0) < du) q.x = u0;
+        if (std::fabs(q.x - u1) < du) q.x = u1;
+        if (std::fabs(q.y - v0) < dv) q.y = v0;
+        if (std::fabs(q.y - v1) < dv) q.y = v1;
+    }
+}
+
 // How many times the loop goes round the surface's periodic u: the first point
 // brought next to the last one differs from itself by that many turns.
 int Ifc_Advanced_Face::loop_winding(const Face_Loop& loop) {

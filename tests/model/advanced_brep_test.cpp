@@ -366,6 +366,7 @@ BOOST_AUTO_TEST_CASE(sample_advanced_breps_give_non_empty_meshes) {
             const bool alike = mesh_is_closed(brep->mesh);
             BOOST_TEST(alike, "B-rep #" << number << " is not consistently oriented");
             if (alike) ++oriented;
+            BOOST_TEST(mesh_volume(brep->mesh) > 0, "B-rep #" << number << " faces inwards");
         }
     BOOST_TEST(breps == 27);
     BOOST_TEST(meshed == 27);
