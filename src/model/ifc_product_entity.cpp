@@ -47,7 +47,15 @@ Ifc_Product::~Ifc_Product() {
     release_display_lists();
     if (previous_revision != nullptr) {
         previous_revision->next_revision = next_revision;
-        if (next_revision == nullptr) previous_revision->remove_revision_flags(0xA8);
+        if (revision_state != revision_unchanged) {
+            if (next_revision == nullptr) previous_revision->remove_revision_flags(0xA8);
+        } else if (id_translation_list != nullptr && id_translation_list->count() > 0 && id > 0 &&
+                   previous_revision->id > 0) {
+            // An unchanged product freed while a merge renumbers stands for its earlier
+            // counterpart: what referred to it goes on to that one.
+            id_translation_list->set_at(static_cast<uint32_t>(id),
+                                        static_cast<uint32_t>(previous_revision->id));
+        }
     }
     if (next_revision != nullptr) {
         next_revision->previous_revision = previous_revision;

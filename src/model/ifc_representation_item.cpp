@@ -18,9 +18,7 @@ OpenGL::Vector3d read_point(KvBuff& block) {
     return OpenGL::Vector3d(x, y, z);
 }
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 void write_colour_entry(KvBuff& block, const Item_Colour& entry) {
     block.write_byte(entry.set ? 1 : 0);
@@ -152,6 +150,11 @@ void write_mesh(KvBuff& block, const OpenGL::Solid& mesh) {
     block.write_byte(mesh.polyline);
     block.write_byte(mesh.edges_simplified);
     block.write_byte(mesh.edge_set_method);
+    // Since sub-version 7: what the view takes from the mesh itself.
+    block.write_byte(mesh.oriented);
+    block.write_double(mesh.volume_factor);
+    block.write_byte(mesh.colour_set);
+    block.write_bytes(&mesh.colour, 4);
 }
 
 void read_mesh(KvBuff& block, OpenGL::Solid& mesh) {
@@ -183,5 +186,17 @@ void read_mesh(KvBuff& block, OpenGL::Solid& mesh) {
     mesh.polyline = block.read_byte_or(0);
     mesh.edges_simplified = block.read_byte_or(0);
     mesh.edge_set_method = block.read_byte_or(0);
+    // Records of sub-versions before 7 end here; the mesh ends its block in every record.
+    if (block.remaining() > 0) {
+        mesh.oriented = block.read_byte();
+        mesh.volume_factor = block.read_double();
+        mesh.colour_set = block.read_byte();
+        OpenGL::Color c;
+        block.read_bytes(&c, 4);
+        mesh.colour = c;
+        // The darker colour of the edges is not stored: it is half the face colour.
+        mesh.second_colour = OpenGL::Color{static_cast<uint8_t>(c.red / 2), static_cast<uint8_t>(c.green / 2),
+                                           static_cast<uint8_t>(c.blue / 2), c.alpha};
+    }
     mesh.reset_bounds();
 }

@@ -1,0 +1,198 @@
+// Product meshes through the model cache, product boxes of items drawn as lines, and what a
+// freed or pruned product leaves behind.
+#include "model/grp_tree_node.h"
+#include "model/ifc_model_globals.h"
+#include "model/ifc_product.h"
+#include "model/ifc_project.h"
+#include "model/ifc_relation_index.h"
+#include "model/ifc_representation_item.h"
+#include "model/ifc_tree_node.h"
+#include "model_test_support.h"
+
+#include "core/kv_buff.h"
+#include "step/generated/ifc_entity_types.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <memory>
+
+using OpenGL::Vector3d;
+namespace tt = boost::test_tools;
+
+namespace {
+
+std::unique_ptr<OpenGL::Solid> coloured_triangle() {
+    auto s = std::make_unique<OpenGL::Solid>();
+    s->add_quad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+    s->colour_set = 1;
+    s->colour = OpenGL::Color{200, 40, 10, 128};
+    s->oriented = 1;
+    s->volume_factor = 0.5;
+    return s;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(product_mesh_cache)
+
+BOOST_AUTO_TEST_CASE(an_own_solid_keeps_its_colour_orientation_and_volume_factor_through_the_cache) {
+    Ifc_Product p;
+    p.solids.push_back(coloured_triangle());
+    Ifc_Product q;
+    BOOST_TEST(cache_round_trips(p, q));
+    BOOST_TEST_REQUIRE(q.solids.size() == 1u);
+    const OpenGL::Solid& s = *q.solids[0];
+    BOOST_TEST(s.face_count == p.solids[0]->face_count);
+    BOOST_TEST(s.colour_set == 1);
+    BOOST_TEST((s.colour == OpenGL::Color{200, 40, 10, 128}));
+    // The edges are drawn in the face colour halved.
+    BOOST_TEST((s.second_colour == OpenGL::Color{100, 20, 5, 128}));
+    BOOST_TEST(s.oriented == 1);
+    BOOST_TEST(s.volume_factor == 0.5);
+}
+
+BOOST_AUTO_TEST_CASE(a_mesh_record_of_an_older_sub_version_reads_as_a_grey_mesh) {
+    const auto source = coloured_triangle();
+    KvBuff full;
+    write_mesh(full, *source);
+    // Older records end after the three flag bytes: 14 bytes less.
+    const std::vector<uint8_t> older(full.data(), full.data() + full.size() - 14);
+    KvBuff block;
+    block.attach(older.data(), static_cast<uint32_t>(older.size()));
+    OpenGL::Solid mesh;
+    read_mesh(block, mesh);
+    BOOST_TEST(mesh.face_count == source->face_count);
+    BOOST_TEST(mesh.colour_set == 0);
+    BOOST_TEST((mesh.colour == OpenGL::Color{192, 192, 192, 255}));
+    BOOST_TEST(mesh.oriented == 0);
+    BOOST_TEST(mesh.volume_factor == 1.0);
+}
+
+BOOST_AUTO_TEST_CASE(a_geometric_item_keeps_the_colour_of_its_mesh_through_the_cache) {
+    Ifc_Geometric_Representation_Item item;
+    item.mesh.add_quad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+    item.explicit_colour.set = true;
+    item.explicit_colour.colour = OpenGL::Color{10, 20, 30, 255};
+    item.mesh.colour_set = 1;
+    item.mesh.colour = item.explicit_colour.colour;
+    Ifc_Geometric_Representation_Item copy;
+    BOOST_TEST(cache_round_trips(item, copy));
+    // The display lists of a cached model take their base colour from the mesh.
+    BOOST_TEST(copy.mesh.colour_set == 1);
+    BOOST_TEST((copy.mesh.colour == OpenGL::Color{10, 20, 30, 255}));
+}
+
+// A polyline along x as a direct item, and one up z mapped 5 along y.
+const char* const curve_product =
+    "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((10.,0.,0.));\n#3=IFCPOLYLINE((#1,#2));\n"
+    "#4=IFCSHAPEREPRESENTATION($,'Body','Curve3D',(#3));\n"
+    "#5=IFCCARTESIANPOINT((0.,0.,4.));\n#6=IFCPOLYLINE((#1,#5));\n"
+    "#7=IFCSHAPEREPRESENTATION($,'Body','Curve3D',(#6));\n#8=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+    "#9=IFCREPRESENTATIONMAP(#8,#7);\n#11=IFCCARTESIANPOINT((0.,5.,0.));\n"
+    "#10=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#11,1.,$);\n#12=IFCMAPPEDITEM(#9,#10);\n"
+    "#13=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#12));\n"
+    "#15=IFCPRODUCTDEFINITIONSHAPE($,$,(#4,#13));\n#16=IFCLOCALPLACEMENT($,#8);\n"
+    "#17=IFCANNOTATION('g',$,'a',$,$,#16,#15);\n";
+
+BOOST_AUTO_TEST_CASE(curve_items_direct_and_mapped_widen_the_product_box) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(f.load(curve_product) == 0);
+    auto* product = f.get<Ifc_Product>(17);
+    BOOST_TEST_REQUIRE(product != nullptr);
+    Vector3d lo, hi;
+    BOOST_TEST_REQUIRE(product->get_mesh_bounds(lo, hi));
+    BOOST_TEST(lo.x == 0.0, tt::tolerance(1e-9));
+    BOOST_TEST(hi.x == 10.0, tt::tolerance(1e-9));
+    BOOST_TEST(lo.y == 0.0, tt::tolerance(1e-9));
+    BOOST_TEST(hi.y == 5.0, tt::tolerance(1e-9));
+    BOOST_TEST(hi.z == 4.0, tt::tolerance(1e-9));
+    // Lines are no meshes: the own-geometry flag leaves them in the box.
+    product->own_geometry = 1;
+    product->reset_bounding_box();
+    BOOST_TEST(product->get_mesh_bounds(lo, hi));
+    BOOST_TEST(hi.y == 5.0, tt::tolerance(1e-9));
+    // The world box follows the user offset.
+    product->own_geometry = 0;
+    product->offset = Vector3d(1, 0, 0);
+    product->update_offset_matrix();
+    product->get_bounding_box(lo, hi);
+    BOOST_TEST(hi.x == 11.0, tt::tolerance(1e-9));
+}
+
+BOOST_AUTO_TEST_CASE(an_unchanged_product_freed_during_renumbering_hands_its_id_to_its_earlier_revision) {
+    Dptr_vct<uint32_t> ids;
+    ids.set_at(20, 0);
+    Dptr_vct<uint32_t>* saved = id_translation_list;
+    id_translation_list = &ids;
+    Ifc_Product earlier;
+    earlier.id = 7;
+    auto* later = new Ifc_Product();
+    later->id = 12;
+    later->previous_revision = &earlier;
+    earlier.next_revision = later;
+    earlier.add_revision_flags(revision_geometry_old);
+    delete later;
+    id_translation_list = saved;
+    BOOST_TEST(ids[12] == 7u);
+    BOOST_TEST(earlier.next_revision == nullptr);
+    // An unchanged counterpart takes no change marks away.
+    BOOST_TEST(earlier.revision_state == revision_geometry_old);
+}
+
+BOOST_AUTO_TEST_CASE(a_changed_product_freed_takes_the_change_marks_from_its_earlier_revision) {
+    Ifc_Product earlier;
+    earlier.id = 7;
+    earlier.add_revision_flags(revision_geometry_old);
+    auto* later = new Ifc_Product();
+    later->id = 12;
+    later->add_revision_flags(revision_geometry_new);
+    later->previous_revision = &earlier;
+    earlier.next_revision = later;
+    delete later;
+    BOOST_TEST(earlier.next_revision == nullptr);
+    BOOST_TEST(earlier.revision_state == revision_unchanged);
+}
+
+BOOST_AUTO_TEST_CASE(a_pruned_product_leaves_no_node_or_group_node_showing_it) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(
+        f.load("#1=IFCPROJECT('p',$,'P',$,$,$,$,$,$);\n#2=IFCWALL('a',$,'w',$,$,$,$,$,$);\n") == 0);
+    auto* project = f.get<Ifc_Project>(1);
+    Ifc_Tree_Base model;
+    auto* wall = static_cast<Ifc_Product*>(f.entities.take(f.by_number(2)->id));
+    model.entities.set_at(wall->id, wall);
+    auto* root = new Ifc_Tree_Node(static_cast<uint32_t>(project->id), IfcProject);
+    root->entity = project;
+    model.add(root);
+    Ifc_File_Frame file;
+    file.root = root;
+    wall->owning_file = &file;
+    auto* first = new Ifc_Tree_Node(static_cast<uint32_t>(wall->id), IfcWall);
+    first->entity = wall;
+    wall->tree_node = first;
+    root->append_child(first);
+    // A second placement of the wall shows the same entity.
+    auto* second = new Ifc_Tree_Node(900, IfcWall);
+    second->entity = wall;
+    root->append_child(second);
+    auto* layer = static_cast<Grp_Tree_Node*>(project->layers_root->add_child(new Grp_Tree_Node()));
+    layer->add_child(new Grp_Tree_Node(wall));
+
+    Ifc_Node relationship;
+    relationship.id = 50;
+    Ifc_Node gone;
+    gone.id = 60; // not in the table: the member stays, so the key's own entity is looked at
+    project->relation_index.register_relation(&relationship, wall, &gone);
+    const int32_t wall_id = wall->id;
+    project->relation_index.prune(model.entities);
+
+    BOOST_TEST((model.entities.at(wall_id) == nullptr));
+    BOOST_TEST((first->entity == nullptr));
+    BOOST_TEST((second->entity == nullptr));
+    BOOST_TEST(layer->child_count() == 0);
+    BOOST_TEST(project->relation_index.size() == 0u);
+    root->entity = nullptr;
+    model.clear();
+}
+
+BOOST_AUTO_TEST_SUITE_END()
