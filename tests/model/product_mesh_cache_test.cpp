@@ -6,6 +6,7 @@
 #include "model/ifc_project.h"
 #include "model/ifc_relation_index.h"
 #include "model/ifc_representation_item.h"
+#include "model/ifc_entity_trees.h"
 #include "model/ifc_tree_node.h"
 #include "model_test_support.h"
 
@@ -193,6 +194,41 @@ BOOST_AUTO_TEST_CASE(a_pruned_product_leaves_no_node_or_group_node_showing_it) {
     BOOST_TEST(project->relation_index.size() == 0u);
     root->entity = nullptr;
     model.clear();
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(cached_tree_nodes)
+
+// A node record with the STEP id, type code 1 and no entity.
+std::vector<uint8_t> node_record(uint32_t id) {
+    std::vector<uint8_t> bytes{tree_node_marker, 18, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(id >> (8 * i)));
+    const uint8_t rest[] = {1, 0, 0, 0, 0, 0, 0, 0, 17, 0, 0, 0, 0, 0};
+    bytes.insert(bytes.end(), std::begin(rest), std::end(rest));
+    return bytes;
+}
+
+BOOST_AUTO_TEST_CASE(a_node_id_past_the_prepared_tables_fails_without_growing_them) {
+    Dptr_vct<Ifc_Tree_Node*> nodes;
+    nodes.set_at(9, nullptr);
+    Dptr_vct<Ifc_Tree_Node*>* saved = current_node_table;
+    current_node_table = &nodes;
+    const std::vector<uint8_t> crafted = node_record(0x07FFFFF0);
+    KvBuff in;
+    in.attach(crafted.data(), static_cast<uint32_t>(crafted.size()));
+    BOOST_CHECK_THROW(read_tree_node_record(in), KvReadException);
+    BOOST_TEST(nodes.count() == 10u);
+    // An id inside the tables is read and registered.
+    const std::vector<uint8_t> fine = node_record(5);
+    KvBuff ok;
+    ok.attach(fine.data(), static_cast<uint32_t>(fine.size()));
+    std::unique_ptr<Ifc_Tree_Node> node(read_tree_node_record(ok));
+    BOOST_TEST_REQUIRE(node != nullptr);
+    BOOST_TEST((nodes[5] == node.get()));
+    node.reset();
+    current_node_table = saved;
 }
 
 BOOST_AUTO_TEST_SUITE_END()
