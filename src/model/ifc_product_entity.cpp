@@ -115,16 +115,29 @@ void Ifc_Product::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
 
 void Ifc_Product::add_quantities(Geometry_Quantities& q) {
     q.area = q.volume = 0;
+    q.item_count = q.solid_count = 0;
+    for (double& v : q.column_volumes)
+        v = 0;
+    bool doubtful = false;
     Ifc_Solid_Iterator meshes;
     meshes.set_product(this);
     for (OpenGL::Solid* mesh = meshes.first(); mesh; mesh = meshes.next()) {
         if (q.want_area) q.area += mesh->area();
         if (q.want_volume) {
-            std::uint8_t doubtful = 0;
-            q.volume += mesh->volume(doubtful);
+            std::uint8_t unsure = 0;
+            q.volume += mesh->volume(unsure);
+            doubtful = doubtful || unsure != 0;
+        }
+        if (q.want_column_volumes) {
+            double sums[6] = {};
+            mesh->oriented_areas(sums);
+            for (int i = 0; i < 6; ++i)
+                q.column_volumes[i] += sums[i];
         }
         ++q.solid_count;
     }
+    // A mesh whose volume cannot be trusted (not closed) makes the product's volume unknown.
+    if (doubtful) q.volume = 0;
     if (Representation == nullptr || own_geometry) return;
     // The meshes walked above are the placed copies of the items' meshes: the items add only their
     // own measures (heights, profile sizes), or every area and volume would count twice.
@@ -152,7 +165,15 @@ bool Ifc_Product::geometry_differs(Ifc_Product* other) {
     qa.want_area = qb.want_area = true;
     add_quantities(qa);
     other->add_quantities(qb);
-    return std::fabs(qa.area - qb.area) >= 0.01;
+    if (std::fabs(qa.area - qb.area) >= 0.01) return true;
+    // Same box and area: the areas facing each way tell a turned or reshaped element apart.
+    Geometry_Quantities oa, ob;
+    oa.want_column_volumes = ob.want_column_volumes = true;
+    add_quantities(oa);
+    other->add_quantities(ob);
+    for (int i = 0; i < 6; ++i)
+        if (std::fabs(oa.column_volumes[i] - ob.column_volumes[i]) >= (i < 3 ? 0.001 : 0.1)) return true;
+    return false;
 }
 
 void Ifc_Product::write_cache(KvBuff& record, KvBuff& scratch, int file) {

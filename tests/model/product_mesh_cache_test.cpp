@@ -1,12 +1,13 @@
 // Product meshes through the model cache, product boxes of items drawn as lines, and what a
 // freed or pruned product leaves behind.
 #include "model/grp_tree_node.h"
+#include "model/ifc_entity_trees.h"
+#include "model/ifc_geometry_quantities.h"
 #include "model/ifc_model_globals.h"
 #include "model/ifc_product.h"
 #include "model/ifc_project.h"
 #include "model/ifc_relation_index.h"
 #include "model/ifc_representation_item.h"
-#include "model/ifc_entity_trees.h"
 #include "model/ifc_tree_node.h"
 #include "model_test_support.h"
 
@@ -194,6 +195,35 @@ BOOST_AUTO_TEST_CASE(a_pruned_product_leaves_no_node_or_group_node_showing_it) {
     BOOST_TEST(project->relation_index.size() == 0u);
     root->entity = nullptr;
     model.clear();
+}
+
+BOOST_AUTO_TEST_CASE(products_with_one_box_and_area_but_turned_faces_differ_in_geometry) {
+    Ifc_Product a;
+    a.solids.push_back(std::make_unique<OpenGL::Solid>());
+    a.solids[0]->add_triangle({0, 0, 0}, {10, 0, 0}, {0, 10, 10});
+    // Its mirror image across x = 5: the same box and area, its faces turned the other way.
+    Ifc_Product b;
+    b.solids.push_back(std::make_unique<OpenGL::Solid>());
+    b.solids[0]->add_triangle({10, 0, 0}, {0, 0, 0}, {10, 10, 10});
+    Ifc_Product same;
+    same.solids.push_back(std::make_unique<OpenGL::Solid>());
+    same.solids[0]->add_triangle({0, 0, 0}, {10, 0, 0}, {0, 10, 10});
+    BOOST_TEST(a.geometry_differs(&b));
+    BOOST_TEST(!a.geometry_differs(&same));
+}
+
+BOOST_AUTO_TEST_CASE(a_product_asked_for_orientation_sums_adds_those_of_its_meshes) {
+    Ifc_Product p;
+    p.solids.push_back(std::make_unique<OpenGL::Solid>());
+    p.solids[0]->add_triangle({1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+    Geometry_Quantities q;
+    q.want_column_volumes = true;
+    q.column_volumes[0] = 99; // left over from an earlier request
+    p.add_quantities(q);
+    double expected[6];
+    p.solids[0]->oriented_areas(expected);
+    for (int i = 0; i < 6; ++i)
+        BOOST_TEST(q.column_volumes[i] == expected[i], tt::tolerance(1e-12));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
