@@ -115,6 +115,11 @@ void Ifc_Project::apply_named_unit(Ifc_Unit* unit) {
     }
 }
 
+void Ifc_Project::remap_relation_index() {
+    if (id_translation_list != nullptr && id_translation_list->count() > 0)
+        relation_index.remap(*id_translation_list);
+}
+
 Pooled_Text Ifc_Project::get_name() const {
     // The file's display name is the caption of the file's top node everywhere.
     if (file != nullptr && !file->display_name.empty()) return file->display_name.c_str();

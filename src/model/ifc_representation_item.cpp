@@ -150,7 +150,7 @@ void write_mesh(KvBuff& block, const OpenGL::Solid& mesh) {
     block.write_byte(mesh.polyline);
     block.write_byte(mesh.edges_simplified);
     block.write_byte(mesh.edge_set_method);
-    // Since sub-version 7: what the view takes from the mesh itself.
+    // Trailing fields, absent from older records: what the view takes from the mesh itself.
     block.write_byte(mesh.oriented);
     block.write_double(mesh.volume_factor);
     block.write_byte(mesh.colour_set);
@@ -186,7 +186,7 @@ void read_mesh(KvBuff& block, OpenGL::Solid& mesh) {
     mesh.polyline = block.read_byte_or(0);
     mesh.edges_simplified = block.read_byte_or(0);
     mesh.edge_set_method = block.read_byte_or(0);
-    // Records of sub-versions before 7 end here; the mesh ends its block in every record.
+    // Older records end here; the mesh ends its block in every record.
     if (block.remaining() > 0) {
         mesh.oriented = block.read_byte();
         mesh.volume_factor = block.read_double();

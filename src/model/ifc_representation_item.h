@@ -87,9 +87,9 @@ public:
     Item_Colour optional_colours[3];
 };
 
-// Mesh of the model cache: faces as nine doubles each, the edge points, the flags; since
-// sub-version 7 also the oriented flag, the volume factor and the colour (older records read
-// as an unoriented grey mesh without own colour).
+// Mesh of the model cache: faces as nine doubles each, the edge points, the flags, then the
+// oriented flag, the volume factor and the colour (older records without these read as an
+// unoriented grey mesh without own colour).
 // read_mesh throws KvReadException on a short or lying record and then leaves the
 // mesh with the faces read so far.
 void write_mesh(KvBuff& block, const OpenGL::Solid& mesh);

@@ -226,6 +226,32 @@ BOOST_AUTO_TEST_CASE(a_product_asked_for_orientation_sums_adds_those_of_its_mesh
         BOOST_TEST(q.column_volumes[i] == expected[i], tt::tolerance(1e-12));
 }
 
+BOOST_AUTO_TEST_CASE(the_project_remaps_its_relation_index_by_the_translation_list_only_while_it_is_filled) {
+    Ifc_Project project;
+    Ifc_Node port, element, relationship;
+    port.id = 1;
+    element.id = 2;
+    relationship.id = 3;
+    project.relation_index.register_relation(&relationship, &port, &element);
+    Dptr_vct<uint32_t>* saved = id_translation_list;
+    Dptr_vct<uint32_t> empty;
+    id_translation_list = &empty;
+    project.remap_relation_index();
+    BOOST_TEST(project.relation_index.relations_as_relating(&port) != nullptr);
+    Dptr_vct<uint32_t> ids;
+    ids.set_at(1, 11);
+    ids.set_at(2, 12);
+    ids.set_at(3, 13);
+    id_translation_list = &ids;
+    project.remap_relation_index();
+    id_translation_list = saved;
+    port.id = 11;
+    const Dptr_vct<REL_MEMBER>* members = project.relation_index.relations_as_relating(&port);
+    BOOST_TEST_REQUIRE(members != nullptr);
+    BOOST_TEST((*members)[0].relationship == 13u);
+    BOOST_TEST((*members)[0].other == 12u);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
 
 BOOST_AUTO_TEST_SUITE(cached_tree_nodes)
