@@ -193,18 +193,14 @@ void Ifc_Product::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     for (const auto& text : text_objects)
         write_text_object(block, *text);
     KvBuff colours;
-    for (const Explicit_Colour* c : {&face_override, &edge_override}) {
-        colours.write_byte(c->present);
-        if (!c->present) continue;
-        colours.write_bytes(&c->colour, 4);
-        colours.write_int(c->keep_alpha ? 1 : 0);
-    }
+    write_explicit_colour(colours, face_override);
+    write_explicit_colour(colours, edge_override);
     block.write_buffer(colours);
     record.write_buffer(block);
     record.write_int(static_cast<int32_t>(solids.size()));
     for (const auto& s : solids) {
         KvBuff mesh;
-        write_mesh(mesh, *s);
+        write_solid_record(mesh, *s);
         record.write_buffer(mesh);
     }
     record.write_int(added_in_revision);
@@ -235,12 +231,8 @@ void Ifc_Product::read_colour_block(KvBuff& scratch) {
                               static_cast<uint8_t>(c.blue / 2), 255};
         return;
     }
-    for (Explicit_Colour* c : {&face_override, &edge_override}) {
-        c->present = colours.read_byte();
-        if (!c->present) continue;
-        colours.read_bytes(&c->colour, 4);
-        c->keep_alpha = static_cast<uint8_t>(colours.read_int() & 1);
-    }
+    read_explicit_colour(colours, face_override);
+    read_explicit_colour(colours, edge_override);
 }
 
 void Ifc_Product::read_cache(KvBuff& record, KvBuff& scratch) {
@@ -274,9 +266,7 @@ void Ifc_Product::read_cache(KvBuff& record, KvBuff& scratch) {
     for (int32_t i = 0; i < count; ++i) {
         KvBuff mesh;
         record.read_buffer(mesh);
-        auto solid = std::make_unique<OpenGL::Solid>();
-        read_mesh(mesh, *solid);
-        solids.push_back(std::move(solid));
+        solids.push_back(new_solid_from_record(mesh));
     }
     added_in_revision = record.read_int_or(0);
     cache_identity = static_cast<uint64_t>(record.read_int64_or(0));

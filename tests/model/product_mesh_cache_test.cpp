@@ -56,18 +56,29 @@ BOOST_AUTO_TEST_CASE(an_own_solid_keeps_its_colour_orientation_and_volume_factor
 BOOST_AUTO_TEST_CASE(a_mesh_record_of_an_older_sub_version_reads_as_a_grey_mesh) {
     const auto source = coloured_triangle();
     KvBuff full;
-    write_mesh(full, *source);
+    write_solid_record(full, *source);
     // Older records end after the three flag bytes: 14 bytes less.
     const std::vector<uint8_t> older(full.data(), full.data() + full.size() - 14);
     KvBuff block;
     block.attach(older.data(), static_cast<uint32_t>(older.size()));
     OpenGL::Solid mesh;
-    read_mesh(block, mesh);
+    read_solid_record(block, mesh);
     BOOST_TEST(mesh.face_count == source->face_count);
     BOOST_TEST(mesh.colour_set == 0);
     BOOST_TEST((mesh.colour == OpenGL::Color{192, 192, 192, 255}));
     BOOST_TEST(mesh.oriented == 0);
     BOOST_TEST(mesh.volume_factor == 1.0);
+}
+
+BOOST_AUTO_TEST_CASE(a_point_list_count_the_block_cannot_hold_throws_before_anything_is_added) {
+    KvBuff block;
+    block.write_uint(0x10000000u);
+    write_vector3(block, Vector3d(1, 2, 3));
+    KvBuff in;
+    in.attach(block.data(), block.size());
+    std::vector<Vector3d> points;
+    BOOST_CHECK_THROW(read_vector3_list(in, points), KvReadException);
+    BOOST_TEST(points.empty());
 }
 
 BOOST_AUTO_TEST_CASE(a_geometric_item_keeps_the_colour_of_its_mesh_through_the_cache) {
