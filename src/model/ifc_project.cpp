@@ -214,7 +214,12 @@ void Ifc_Project::read_cache(KvBuff& record, KvBuff& scratch) {
     model_centre.y = scratch.read_double();
     model_centre.z = scratch.read_double();
     read_group_blocks(record, false);
-    if (cache_sub_version <= 2) return;
+    if (cache_sub_version <= 2) {
+        // Caches before the pressure unit was stored: pascal.
+        pressure_scale = 1.0;
+        pressure_unit = 30;
+        return;
+    }
     file_sequence = record.read_int_or(-1);
     KvBuff lists;
     if (record.read_buffer(lists)) read_id_lists(lists, classified_objects);

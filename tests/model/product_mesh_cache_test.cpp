@@ -263,6 +263,33 @@ BOOST_AUTO_TEST_CASE(the_project_remaps_its_relation_index_by_the_translation_li
     BOOST_TEST((*members)[0].other == 12u);
 }
 
+BOOST_AUTO_TEST_CASE(a_project_from_a_cache_of_sub_version_2_measures_pressure_in_pascal) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(f.load("#1=IFCPROJECT('p',$,'P',$,$,$,$,$,$);\n") == 0);
+    std::vector<uint8_t> bytes = cache_bytes(*f.get<Ifc_Project>(1));
+    // Caches before sub-version 3 had no property node after the object's blocks (node, root,
+    // object): the empty node block goes.
+    KvBuff walk;
+    walk.attach(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    KvBuff skipped;
+    for (int level = 0; level < 3; ++level)
+        walk.read_buffer(skipped);
+    const std::size_t at = bytes.size() - walk.remaining();
+    BOOST_TEST_REQUIRE(walk.read_uint() == 0u);
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                bytes.begin() + static_cast<std::ptrdiff_t>(at + 4));
+    struct Scope {
+        int saved = cache_sub_version;
+        ~Scope() { cache_sub_version = saved; }
+    } scope;
+    cache_sub_version = 2;
+    Ifc_Project old;
+    read_cache_bytes(old, bytes);
+    BOOST_TEST(old.pressure_scale == 1.0);
+    BOOST_TEST(old.pressure_unit == 30);
+    BOOST_TEST(old.relation_index.size() == 0u);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
 
 BOOST_AUTO_TEST_SUITE(cached_tree_nodes)
