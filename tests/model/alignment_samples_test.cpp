@@ -15,6 +15,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,20 @@ BOOST_AUTO_TEST_CASE(ifc4x3_signal_sample_layouts_meet_and_signals_lie_along_the
         ++signals;
     }
     BOOST_TEST(signals == 25);
+}
+
+// The tree build makes the cant layout a product, so the model cache writes it and must read
+// it back as the same class.
+BOOST_AUTO_TEST_CASE(cant_layout_of_the_signal_sample_round_trips_through_the_cache) {
+    Radian_Sample model;
+    BOOST_REQUIRE_EQUAL(
+        model.load_sample("buildingSMART-IFC4.3.x-sample-models/linear-placement-of-signal.ifc"), 0);
+    auto* cant = model.get<Ifc_Alignment_Cant>(2388);
+    BOOST_TEST_REQUIRE(cant != nullptr);
+    BOOST_TEST(cant->is_product());
+    std::unique_ptr<Ifc_Node> empty(new_empty_entity(cant->type_code));
+    BOOST_TEST_REQUIRE(dynamic_cast<Ifc_Alignment_Cant*>(empty.get()) != nullptr);
+    BOOST_TEST(cache_round_trips(*cant, *empty));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
