@@ -29,6 +29,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace bdata = boost::unit_test::data;
 
@@ -251,6 +252,9 @@ BOOST_AUTO_TEST_CASE(an_opening_is_cut_out_of_its_wall) {
 
 BOOST_AUTO_TEST_CASE(a_wall_reached_by_two_workers_is_cut_by_both_openings_once_each) {
     const std::string text = building_with_assembly_opening();
+    // One job cuts the wall by both openings in tree order, whichever worker takes it: the
+    // faces come out the same in every run.
+    std::vector<uint32_t> first_faces;
     for (int run = 0; run < 5; ++run) {
         Loaded_Model model;
         model.file.path = u"assembly.ifc";
@@ -267,6 +271,11 @@ BOOST_AUTO_TEST_CASE(a_wall_reached_by_two_workers_is_cut_by_both_openings_once_
         BOOST_TEST(wall_nodes == 1);
         BOOST_TEST(wall->find_ancestor_of_type(IfcElementAssembly) != nullptr);
         BOOST_TEST(wall->get_product()->tree_node == wall);
+        std::vector<uint32_t> faces;
+        for (auto& solid : wall->get_product()->solids)
+            faces.push_back(solid->face_count);
+        if (run == 0) first_faces = faces;
+        BOOST_TEST(faces == first_faces, boost::test_tools::per_element());
     }
 }
 
@@ -290,7 +299,8 @@ BOOST_AUTO_TEST_CASE(a_second_file_merges_with_ids_above_the_highest) {
     // Small files keep the sanitizer build quick; the federated pair of large
     // models is loaded by the benchmark.
     Loaded_Model model;
-    BOOST_TEST_REQUIRE(model.load(sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc")) == model_load_ok);
+    BOOST_TEST_REQUIRE(model.load(sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc")) ==
+                       model_load_ok);
     const uint32_t highest = model.tree.highest_id();
     const uint32_t first_products = model.report.geometry.products;
     {
