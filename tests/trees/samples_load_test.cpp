@@ -78,7 +78,7 @@ std::ostream& operator<<(std::ostream& os, const Sample_Row& row) {
     return os << row.path;
 }
 
-// Every sample loaded by the cases below; samples_loaded_by_the_benchmark lists the rest.
+// Every sample loaded by the cases below; large_sample_rows lists the rest.
 const Sample_Row sample_rows[] = {
     {"IfcOpenShell-files/ifcopenshell_halfspaces.ifc",
      "IfcOpenShell HalfSpaces",
@@ -241,13 +241,7 @@ const Sample_Row sample_rows[] = {
      "",
      0,
      {}},
-};
 
-// The large samples, and the medium ones whose B-rep meshes and property sets take more than a
-// few seconds under the sanitizers: the benchmark loads them (bench/load_model) and the
-// disabled case below checks them on request
-// (test_trees --run_test=samples_load/large_sample_loads_with_its_structure_products_rows_and_meshes).
-const Sample_Row large_sample_rows[] = {
     {"buildingsmart-community-Sample-Test-Files/ROOT-kalkzandsteen.ifczip",
      "10 Appartementen Schependomlaan",
      "Site",
@@ -258,17 +252,6 @@ const Sample_Row large_sample_rows[] = {
      0,
      {{"0UEcPQQZf2ruz21iN4LQvo", "eigenschappen", "druksterkte", "12"},
       {"2sMqdqIU5BOBeQp_S3Hjru", "AC_Equantity_Kubus_18", "Hoogte", nullptr, 1000}}},
-    {"xBimTeam-XbimEssentials/Ifc4WithNestedLists.ifczip",
-     "Project Number",
-     "Default",
-     "",
-     "Level 0",
-     5,
-     "",
-     0,
-     {{"2IQwLs9c5FVgJzRXGXDKNr", "Pset_WallCommon", "IsExternal", "Yes"},
-      {"2IQwLs9c5FVgJzRXGXDKNo", "Pset_ManufacturerTypeInformation", "Manufacturer",
-       "Productinfo@thebluebook.co.uk"}}},
     {"xBimTeam-XbimEssentials/SampleHouse4.ifc",
      "Project Number",
      "Default",
@@ -308,12 +291,30 @@ const Sample_Row large_sample_rows[] = {
      "",
      64,
      {{"2sMqdqIU5BOBeQp_S3Hjru", "AC_Equantity_Kubus_18", "Hoogte", nullptr, 1000}, {}}},
+};
+
+// The samples whose load takes more than a few seconds under the sanitizers: the advanced B-reps
+// of the nested-lists model and the railway model's 9,761 products. The benchmark loads them
+// (bench/load_model) and the disabled case below checks them on request
+// (test_trees --run_test=samples_load/large_sample_loads_with_its_structure_products_rows_and_meshes).
+const Sample_Row large_sample_rows[] = {
+    {"xBimTeam-XbimEssentials/Ifc4WithNestedLists.ifczip",
+     "Project Number",
+     "Default",
+     "",
+     "Level 0",
+     5,
+     "",
+     0,
+     {{"2IQwLs9c5FVgJzRXGXDKNr", "Pset_WallCommon", "IsExternal", "Yes"},
+      {"2IQwLs9c5FVgJzRXGXDKNo", "Pset_ManufacturerTypeInformation", "Manufacturer",
+       "Productinfo@thebluebook.co.uk"}}},
     {"buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc",
      "Default Project",
      "Default Site",
      nullptr,
      "",
-     9759,
+     9761,
      "IFCALIGNMENTHORIZONTAL=1;IFCALIGNMENTVERTICAL=1;IFCALIGNMENTSEGMENT=508",
      0,
      {{"1yNzDsZO9BKw44rNL_P3$t", "PSet_Sweep", "SweepEnd", "50"}}},
