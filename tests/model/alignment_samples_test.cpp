@@ -31,13 +31,7 @@ struct Radian_Sample : Model_Fixture {
         std::ifstream in(std::string(TESSALINE_SAMPLES_DIR) + "/" + relative, std::ios::binary);
         if (!in) return -1;
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        file = Ifc_File();
-        file.path = u"sample.ifc";
-        const int result = read_step_file(file, text.data(), text.size());
-        if (result != step_read_ok) return result;
-        for (Step_Entity* record : records.items())
-            create_or_find_entity(record);
-        return result;
+        return load_text(u"sample.ifc", text.data(), text.size());
     }
 
     template <typename T> std::vector<T*> all() const {
