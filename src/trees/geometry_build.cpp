@@ -589,3 +589,21 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     guard.keep = true;
     return geometry_build_ok;
 }
+
+void compute_product_mesh_bounds(Ifc_Tree& tree) {
+    Mesh_Corners corners;
+    std::vector<Mapped_Mesh> mapped;
+    for (Ifc_Product* product : tree_products(tree)) {
+        Box box;
+        OpenGL::Vector3d lo, hi;
+        for (const auto& solid : product->solids)
+            if (solid->get_bounds(lo, hi)) box.include(lo, hi);
+        mapped.clear();
+        product->collect_mapped_meshes(mapped);
+        for (const Mapped_Mesh& m : mapped)
+            if (m.mesh != nullptr && corners.transformed_bounds(*m.mesh, m.matrix, lo, hi))
+                box.include(lo, hi);
+        product->mesh_min = box.min;
+        product->mesh_max = box.max;
+    }
+}

@@ -1,5 +1,6 @@
 // Loading model files end to end: spatial tree, property sets, meshes and edges, failures
 // and cancels that leave no model behind, and the relations dump's name.
+#include "trees/geometry_build.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
@@ -22,6 +23,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -277,6 +279,30 @@ BOOST_AUTO_TEST_CASE(a_wall_reached_by_two_workers_is_cut_by_both_openings_once_
         if (run == 0) first_faces = faces;
         BOOST_TEST(faces == first_faces, boost::test_tools::per_element());
     }
+}
+
+// The load fills every product's mesh box from the shared meshes' corners: the box must be the
+// one the product computes over its faces, bit for bit.
+BOOST_AUTO_TEST_CASE(mesh_boxes_filled_by_the_load_are_those_the_products_compute) {
+    Loaded_Model model;
+    BOOST_TEST_REQUIRE(
+        model.load(sample("buildingSMART-IFC4.3.x-sample-models/mapped-shape-with-multiple-items.ifc")) ==
+        model_load_ok);
+    int mapped = 0;
+    for (Smp_Node* n = model.tree.first(); n != nullptr; n = n->next()) {
+        Ifc_Product* product = static_cast<Ifc_Tree_Node*>(n)->get_product();
+        if (product == nullptr || product->tree_node != n) continue;
+        std::vector<Mapped_Mesh> meshes;
+        product->collect_mapped_meshes(meshes);
+        mapped += static_cast<int>(meshes.size());
+        const OpenGL::Vector3d min = product->mesh_min, max = product->mesh_max;
+        product->compute_mesh_bounds();
+        BOOST_TEST(std::memcmp(&min, &product->mesh_min, sizeof min) == 0,
+                   "#" << product->tree_node->get_step_number());
+        BOOST_TEST(std::memcmp(&max, &product->mesh_max, sizeof max) == 0,
+                   "#" << product->tree_node->get_step_number());
+    }
+    BOOST_TEST(mapped > 1);
 }
 
 BOOST_AUTO_TEST_CASE(styled_items_win_over_material_colours) {
