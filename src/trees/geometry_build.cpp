@@ -20,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -37,41 +38,47 @@ constexpr int builder_threads = 4;
 constexpr int message_geometry_failed = 48;
 
 // The last-in-first-out work of one stage under its one lock. The feeder waits while it is
-// full; the workers poll while it is empty until it is finished.
+// full; the workers wait while it is empty until it is finished. A wait lasts at most its idle
+// time, as a polling sleep would, but ends as soon as work or the finish comes: a stage of a
+// small model is over in less than the idle time, and sleeping it out every time made up a
+// tenth of such a load.
 template <typename T> class Work_Stack {
 public:
-    bool try_push(T item) {
-        std::lock_guard lock(mutex_);
-        if (items_.size() >= work_stack_capacity) return false;
-        items_.push_back(item);
-        return true;
-    }
     // False once the stack is empty and finished.
     bool pop(T& item, std::chrono::milliseconds idle) {
+        std::unique_lock lock(mutex_);
         for (;;) {
-            {
-                std::lock_guard lock(mutex_);
-                if (!items_.empty()) {
-                    item = items_.back();
-                    items_.pop_back();
-                    return true;
-                }
-                if (finished_) return false;
+            if (!items_.empty()) {
+                const bool was_full = items_.size() >= work_stack_capacity;
+                item = items_.back();
+                items_.pop_back();
+                lock.unlock();
+                if (was_full) changed_.notify_all(); // the feeder waits for room
+                return true;
             }
-            std::this_thread::sleep_for(idle);
+            if (finished_) return false;
+            changed_.wait_for(lock, idle);
         }
     }
     void push_waiting(T item, std::chrono::milliseconds idle) {
-        while (!try_push(item))
-            std::this_thread::sleep_for(idle);
+        std::unique_lock lock(mutex_);
+        while (items_.size() >= work_stack_capacity)
+            changed_.wait_for(lock, idle);
+        items_.push_back(item);
+        lock.unlock();
+        changed_.notify_one();
     }
     void finish() {
-        std::lock_guard lock(mutex_);
-        finished_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        changed_.notify_all();
     }
 
 private:
     std::mutex mutex_;
+    std::condition_variable changed_;
     std::vector<T> items_;
     bool finished_ = false;
 };
