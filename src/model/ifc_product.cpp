@@ -12,11 +12,8 @@ std::uint8_t plane_side(const OpenGL::Plane& plane, const OpenGL::Vector3d& poin
     return v > 0 ? 0 : 1;
 }
 
-namespace {
-
 using OpenGL::Vector3d;
 
-// A box touching a plane with some corners counts as cut; a box lying wholly in the plane does not.
 bool box_is_cut(const std::vector<OpenGL::Plane>& planes, const Vector3d& min, const Vector3d& max) {
     const Vector3d corners[8] = {min,
                                  max,
@@ -34,6 +31,8 @@ bool box_is_cut(const std::vector<OpenGL::Plane>& planes, const Vector3d& min, c
     }
     return false;
 }
+
+namespace {
 
 bool turns(const Vector3d& d1, const Vector3d& d2) {
     const Vector3d c = OpenGL::cross(d1, d2);

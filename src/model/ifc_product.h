@@ -16,6 +16,7 @@
 class Ifc_Object_Placement;
 class Ifc_Product_Representation;
 class Ifc_Representation;
+class UnicodeString;
 
 namespace OpenGL {
 class MatrixStack;
@@ -157,6 +158,18 @@ public:
     // GUI thread (it uses the one polygon tessellator).
     void build_section_caps(const std::vector<OpenGL::Plane>& planes);
 
+    // Cuts the product by the planes, given as shown (with the offset): the parts in order, owned
+    // by the caller, or none when no plane divides it. A cut marks the product split and keeps the
+    // planes, moved into mesh coordinates, as its split planes (replacing earlier ones); parts cut
+    // again by a later plane are deleted. The parts have no STEP id, tree node or table slot yet.
+    void split_by_planes(const std::vector<OpenGL::Plane>& planes,
+                         std::vector<std::unique_ptr<Ifc_Product>>& out);
+    // Cuts q by one plane (mesh coordinates) into the part on the side the clip keeps ("+") and the
+    // part on the other ("-"), and marks q split; out stays empty when the mesh box is not cut or
+    // the meshes do not lie on both sides.
+    static void make_split_part(Ifc_Product& q, const OpenGL::Plane& plane,
+                                std::vector<std::unique_ptr<Ifc_Product>>& out);
+
     std::vector<std::unique_ptr<OpenGL::Solid>> solids; // own solids, model coordinates
     std::vector<Mapped_Mesh> mapped_meshes;
     // A split product is replaced by its parts and yields no meshes.
@@ -216,3 +229,9 @@ extern Ifc_File_Frame* current_loading_file;
 
 // 0 in front of the plane, 1 behind it, 2 on it (within 1e-6).
 std::uint8_t plane_side(const OpenGL::Plane& plane, const OpenGL::Vector3d& point);
+// Whether some plane has box corners on different sides: a box touching a plane with some corners
+// counts as cut, a box lying wholly in the plane does not.
+bool box_is_cut(const std::vector<OpenGL::Plane>& planes, const OpenGL::Vector3d& min,
+                const OpenGL::Vector3d& max);
+// A new random GUID as 36 upper-case hexadecimal digits and hyphens (8-4-4-4-12), no braces.
+UnicodeString new_guid_text();

@@ -1,5 +1,6 @@
 #include "model/ifc_tree_node.h"
 
+#include "model/grp_tree_node.h"
 #include "model/ifc_elements.h"
 #include "model/ifc_entity_trees.h"
 #include "model/ifc_product.h"
@@ -54,11 +55,38 @@ Ifc_Tree_Node::Ifc_Tree_Node(const Ifc_Tree_Node& source)
     set_check_bits(source.check_state() & 3);
 }
 
+namespace {
+
+// The layer, group, system and zone nodes that show the product go before it does; the document
+// and approval trees list documents, not the objects themselves.
+void remove_from_group_trees(const Ifc_Product& product) {
+    Ifc_Project* project = product.get_project();
+    if (project == nullptr) return;
+    for (Grp_Tree_Node* root : {project->layers_root.get(), project->groups_root.get(),
+                                project->systems_root.get(), project->zones_root.get()}) {
+        if (root == nullptr) continue;
+        Smp_Node* n = root->first_child();
+        while (n != nullptr && n->depth() > root->depth()) {
+            if (static_cast<Grp_Tree_Node*>(n)->entity != &product) {
+                n = n->next();
+                continue;
+            }
+            Smp_Node* after = n->next_skip_children();
+            delete n;
+            n = after;
+        }
+    }
+}
+
+} // namespace
+
 Ifc_Tree_Node::~Ifc_Tree_Node() {
     if (auto* product = get_product(); product != nullptr && product->tree_node == this) {
         product->tree_node = nullptr;
         clear_inverse_references(product);
         if (auto* model = dynamic_cast<Ifc_Tree_Base*>(tree())) {
+            // A model cleared as a whole frees its group trees with the project.
+            if (model->clearing == 0) remove_from_group_trees(*product);
             if (model->entities.at(product->id) == product) model->entities.take(product->id);
             entity = nullptr;
             delete product;
@@ -337,4 +365,46 @@ const Dptr_vct<REL_MEMBER>* Ifc_Tree_Node::relations_as_relating() const {
 const Dptr_vct<REL_MEMBER>* Ifc_Tree_Node::relations_as_related() const {
     const Ifc_Project* project = find_project();
     return project != nullptr ? project->relation_index.relations_as_related(entity) : nullptr;
+}
+
+const Dptr_vct<uint32_t>* Ifc_Tree_Node::get_classification_references() const {
+    if (entity == nullptr || entity->id <= 0) return nullptr;
+    const Ifc_Project* project = find_project();
+    if (project == nullptr) return nullptr;
+    const auto found = project->object_classifications.find(static_cast<uint32_t>(entity->id));
+    return found != project->object_classifications.end() ? &found->second : nullptr;
+}
+
+Ifc_Tree_Node* new_user_tree_node(Ifc_Tree_Node* model_node, Ifc_Node* entity) {
+    auto* model = model_node != nullptr ? dynamic_cast<Ifc_Tree_Base*>(model_node->tree()) : nullptr;
+    if (model == nullptr || entity == nullptr) return nullptr;
+    // The id counter is shared by every file read since the model was merged and may have been
+    // reset by a later load: an id the model already uses would replace its entity.
+    const uint32_t used = std::max(model->entities.count(), model->nodes.count());
+    uint32_t id = new_step_id();
+    if (id < used) {
+        set_next_step_id(used);
+        id = new_step_id();
+    }
+    entity->id = static_cast<int32_t>(id);
+    model->entities.set_at(entity->id, entity);
+    auto* node = new Ifc_Tree_Node();
+    node->step_id = id;
+    node->type_code = entity->type_code;
+    node->entity = entity;
+    if (entity->is_product()) static_cast<Ifc_Product*>(entity)->tree_node = node;
+    return node;
+}
+
+void Ifc_Tree_Node::split_node_by_planes(const std::vector<OpenGL::Plane>& planes) {
+    Ifc_Product* product = get_product();
+    if (product == nullptr || product->split || dynamic_cast<Ifc_Tree_Base*>(tree()) == nullptr) return;
+    std::vector<std::unique_ptr<Ifc_Product>> parts;
+    product->split_by_planes(planes, parts);
+    for (std::unique_ptr<Ifc_Product>& part : parts) {
+        Ifc_Tree_Node* node = new_user_tree_node(this, part.get());
+        if (node == nullptr) continue;
+        part.release(); // the model's entity table and the node own it now
+        append_child(node);
+    }
 }

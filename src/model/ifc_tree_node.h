@@ -10,6 +10,7 @@
 #include "model/ifc_node.h"
 
 #include <cstdint>
+#include <vector>
 
 class Ifc_Product;
 class UnicodeString;
@@ -36,6 +37,12 @@ public:
     Ifc_Entity_Table entities;
     Dptr_vct<Ifc_Tree_Node*> nodes{10240};
 };
+
+// Gives the entity a fresh STEP id above every id the model of model_node uses, stores it in that
+// model's entity table and returns a new node (visible, active, children not shown) for it; a
+// product points back to the node. The node is not linked and not in the tree-node table: the
+// caller does both as needed. Null, changing nothing, when model_node is in no model tree.
+Ifc_Tree_Node* new_user_tree_node(Ifc_Tree_Node* model_node, Ifc_Node* entity);
 
 // The table that register_tree_node and node destruction use; null when no model is current.
 extern Dptr_vct<Ifc_Tree_Node*>* current_node_table;
@@ -107,6 +114,13 @@ public:
     const Dptr_vct<REL_MEMBER>* relations_as_related() const;
     // The set node for an empty property name.
     Ifc_Tree_Node* find_property(Pooled_Text set_name, Pooled_Text property_name) const;
+    // The ids of the classification references of the node's entity in its project's map; null
+    // without entity, project or entry.
+    const Dptr_vct<uint32_t>* get_classification_references() const;
+    // Cuts the node's product by the planes (as shown) and appends a node per part, each part
+    // under a fresh id in the node's model. Nothing for a node without product, an already split
+    // product or a node in no model tree. GUI thread.
+    void split_node_by_planes(const std::vector<OpenGL::Plane>& planes);
 
     // Name and Description of an entity with a root part, interned in the current pool; nothing
     // for other entities.

@@ -119,6 +119,16 @@ double storey_elevation_of(const Ifc_Node* storey) {
     return s != nullptr && s->has_elevation ? double{s->storey_elevation} : 0.0;
 }
 
+// Where the product's loaded file (the file of its project) is placed among the files of a
+// project, in the project's length unit. The position is kept in millimetres.
+OpenGL::Vector3d file_position(const Ifc_Product& product, double length) {
+    const Ifc_File_Frame* file = product.owning_file;
+    if (file == nullptr) return {0, 0, 0};
+    const double scale = 0.001 / length;
+    const OpenGL::Vector3d& p = file->position_mm;
+    return {p.x * scale, p.y * scale, p.z * scale};
+}
+
 void add_box_rows(Ifc_Tree_Node* node, Ifc_Product* product, const Known_Places& known,
                   Ifc_Specific_Property_Generator& location, Ifc_Specific_Property_Generator& geometry) {
     const double length = scales_of(known.project).length;
@@ -146,6 +156,12 @@ void add_box_rows(Ifc_Tree_Node* node, Ifc_Product* product, const Known_Places&
     geometry.add_measure_row(u"Global X", lo.x, kind_length);
     geometry.add_measure_row(u"Global Y", lo.y, kind_length);
     geometry.add_measure_row(u"Global Z", lo.z, kind_length);
+    if (const OpenGL::Vector3d shift = file_position(*product, length);
+        shift.x != 0 || shift.y != 0 || shift.z != 0) {
+        geometry.add_measure_row(u"File Global X", shift.x + lo.x, kind_length);
+        geometry.add_measure_row(u"File Global Y", shift.y + lo.y, kind_length);
+        geometry.add_measure_row(u"File Global Z", shift.z + lo.z, kind_length);
+    }
     geometry.add_measure_row(u"Bounding Box Length", hi.x - lo.x, kind_length);
     geometry.add_measure_row(u"Bounding Box Width", hi.y - lo.y, kind_length);
     geometry.add_measure_row(u"Bounding Box Height", hi.z - lo.z, kind_length);

@@ -162,14 +162,41 @@ void apply_rel_fills_element(const Step_Entity& record, const Relation_Trace& tr
 
 namespace {
 
+constexpr int colour_material = 1;
 constexpr int colour_layer = 2;
 
-template <typename Item> void set_layer_colour(Item& item, const OpenGL::Color& colour) {
+template <typename Item>
+void set_layer_colour(Item& item, const OpenGL::Color& colour, Colour_Conflicts& conflicts) {
     if (!item.explicit_colour.set) item.explicit_colour = {true, colour};
     if (!item.optional_colours[colour_layer].set) item.optional_colours[colour_layer] = {true, colour};
+    if (item.optional_colours[colour_material].set) conflicts.material = conflicts.layer = true;
 }
 
-// The items of the mapped representation then take the mapped item's colour.
+void colour_mapped_item(Ifc_Mapped_Item& mapped, const OpenGL::Color& colour, bool always_reset,
+                        Colour_Conflicts& conflicts) {
+    const bool was_set = mapped.explicit_colour.set;
+    set_layer_colour(mapped, colour, conflicts);
+    if (always_reset || !was_set) reset_mapped_item_colours(mapped);
+}
+
+void colour_layer_item(Ifc_Node* entity, const OpenGL::Color& colour, Colour_Conflicts& conflicts) {
+    if (Ifc_Geometric_Representation_Item* geometric = entity->as_geometric_item()) {
+        set_layer_colour(*geometric, colour, conflicts);
+    } else if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(entity)) {
+        colour_mapped_item(*mapped, colour, false, conflicts);
+    } else if (auto* representation = dynamic_cast<Ifc_Representation*>(entity)) {
+        for (Ifc_Representation_Item* item : representation->Items) {
+            if (item == nullptr) continue;
+            if (Ifc_Geometric_Representation_Item* g = item->as_geometric_item())
+                set_layer_colour(*g, colour, conflicts);
+            else if (auto* m = dynamic_cast<Ifc_Mapped_Item*>(item))
+                colour_mapped_item(*m, colour, true, conflicts);
+        }
+    }
+}
+
+} // namespace
+
 void reset_mapped_item_colours(Ifc_Mapped_Item& mapped) {
     if (Ifc_Representation* source = mapped.mapped_representation())
         for (Ifc_Representation_Item* item : source->Items)
@@ -178,31 +205,7 @@ void reset_mapped_item_colours(Ifc_Mapped_Item& mapped) {
                 geometric->explicit_colour.set = false;
 }
 
-void colour_mapped_item(Ifc_Mapped_Item& mapped, const OpenGL::Color& colour, bool always_reset) {
-    const bool was_set = mapped.explicit_colour.set;
-    set_layer_colour(mapped, colour);
-    if (always_reset || !was_set) reset_mapped_item_colours(mapped);
-}
-
-void colour_layer_item(Ifc_Node* entity, const OpenGL::Color& colour) {
-    if (Ifc_Geometric_Representation_Item* geometric = entity->as_geometric_item()) {
-        set_layer_colour(*geometric, colour);
-    } else if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(entity)) {
-        colour_mapped_item(*mapped, colour, false);
-    } else if (auto* representation = dynamic_cast<Ifc_Representation*>(entity)) {
-        for (Ifc_Representation_Item* item : representation->Items) {
-            if (item == nullptr) continue;
-            if (Ifc_Geometric_Representation_Item* g = item->as_geometric_item())
-                set_layer_colour(*g, colour);
-            else if (auto* m = dynamic_cast<Ifc_Mapped_Item*>(item))
-                colour_mapped_item(*m, colour, true);
-        }
-    }
-}
-
-} // namespace
-
-void apply_layer_colours(Ifc_Project& project) {
+void apply_layer_colours(Ifc_Project& project, Colour_Conflicts& conflicts) {
     if (project.layers_root == nullptr) return;
     for (Grp_Tree_Node* layer = project.layers_root->first_group_child(); layer != nullptr;
          layer = layer->next_group_sibling()) {
@@ -214,7 +217,7 @@ void apply_layer_colours(Ifc_Project& project) {
                 const auto* presentation = dynamic_cast<const Ifc_Presentation_Style*>(style);
                 OpenGL::Color colour{192, 192, 192, 255};
                 if (item->entity != nullptr && presentation != nullptr && presentation->get_colour(colour))
-                    colour_layer_item(item->entity, colour);
+                    colour_layer_item(item->entity, colour, conflicts);
             }
     }
 }

@@ -4,10 +4,12 @@
 // and the finishing steps that run after every relationship is applied.
 #pragma once
 
+class Ifc_Mapped_Item;
 class Ifc_Node;
 class Ifc_Project;
 class Ifc_Tree;
 class Ifc_Tree_Node;
+struct Colour_Conflicts;
 struct Step_Entity;
 struct Relation_Trace;
 
@@ -30,9 +32,13 @@ bool apply_connection(Ifc_Project& project, const Step_Entity& record);
 // representation and placement.
 void apply_rel_fills_element(const Step_Entity& record, const Relation_Trace& trace);
 
+// The items of the mapped item's source representation lose their own colour, so that they
+// show the mapped item's.
+void reset_mapped_item_colours(Ifc_Mapped_Item& mapped);
 // Items of layers with a style take the style's colour where they have none yet, and keep it as
-// their layer colour. Runs after the material colours and before the styled items' colours.
-void apply_layer_colours(Ifc_Project& project);
+// their layer colour. Runs after the material colours and before the styled items' colours. An
+// item that then holds a material colour as well sets the material and layer conflicts.
+void apply_layer_colours(Ifc_Project& project, Colour_Conflicts& conflicts);
 
 // Moves the elements of each building node's "others" group into the groups of their display
 // category, recursively below the node; nothing unless create_stuct_groups is on.

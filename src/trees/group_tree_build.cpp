@@ -1,6 +1,8 @@
 // build_group_trees: the types, storeys and group views of the Lay tree rebuilt from the model tree.
 #include "trees/ifc_tree.h"
 #include "trees/lay_tree.h"
+#include "trees/property_filling.h"
+#include "trees/revisions.h"
 
 #include "core/hashes.h"
 #include "model/grp_tree_node.h"
@@ -18,8 +20,6 @@ namespace {
 // Nesting deeper than this (a crafted file) is not shown in the views.
 constexpr int max_view_depth = 1024;
 constexpr int messages_every_nodes = 500;
-constexpr uint16_t revision_newer_change =
-    revision_geometry_new | revision_material_new | revision_properties_new;
 
 void set_default_expansion(Ifc_Tree& model) {
     for (Smp_Node* n = model.first(); n != nullptr; n = n->next()) {
@@ -115,7 +115,8 @@ struct Storey_Build {
     int32_t mode;
     const Group_Tree_Hooks& hooks;
     std::map<Merge_Key, Lay_Tree_Node*, Merge_Less> merged;
-    std::unordered_map<const Ifc_Tree_Node*, Lay_Tree_Node*> shown; // revisions mode
+    // The view node of every tree node shown, and where a revision's changed product goes.
+    Revision_Placement placement;
 
     bool by_elevation() const {
         return mode == storey_merge_elevation_up || mode == storey_merge_elevation_down ||
@@ -174,23 +175,25 @@ Lay_Tree_Node* Storey_Build::find_or_make(Ifc_Tree_Node& node, const Ifc_Node* i
 void Storey_Build::add_plain(Ifc_Tree_Node& node, Lay_Tree_Node& parent, int depth) {
     if (depth >= max_view_depth || node.type_code == KV_PropertyBranch) return;
     auto* made = static_cast<Lay_Tree_Node*>(parent.add_child(Lay_Tree_Node::for_tree_node(&node)));
-    shown[&node] = made;
+    placement.record(&node, made);
     for (Smp_Node* c = node.first_child(); c != nullptr; c = c->next_sibling())
         add_plain(*static_cast<Ifc_Tree_Node*>(c), *made, depth + 1);
 }
 
 void Storey_Build::add_assembly(Ifc_Tree_Node& node, Lay_Tree_Node& parent, int depth) {
     auto* made = static_cast<Lay_Tree_Node*>(parent.add_child(Lay_Tree_Node::for_tree_node(&node)));
-    shown[&node] = made;
+    placement.record(&node, made);
     Ifc_Product* product = node.get_product();
     Ifc_Product* previous = product == nullptr ? nullptr : product->previous_revision;
-    const auto counterpart = previous == nullptr ? shown.end() : shown.find(previous->tree_node);
-    if (previous == nullptr || counterpart == shown.end()) {
+    auto* counterpart = previous == nullptr
+                            ? nullptr
+                            : static_cast<Lay_Tree_Node*>(placement.view_node_of(previous->tree_node));
+    if (counterpart == nullptr) {
         for (Smp_Node* c = node.first_child(); c != nullptr; c = c->next_sibling())
             add_plain(*static_cast<Ifc_Tree_Node*>(c), *made, depth + 1);
         return;
     }
-    for (Lay_Tree_Node* c = counterpart->second->first_lay_child(); c != nullptr; c = c->next_lay_sibling()) {
+    for (Lay_Tree_Node* c = counterpart->first_lay_child(); c != nullptr; c = c->next_lay_sibling()) {
         Ifc_Product* part = c->tree_node == nullptr ? nullptr : c->tree_node->get_product();
         if (part == nullptr || (part->revision_state & revision_deleted) != 0) continue;
         Ifc_Tree_Node* shown_node = c->tree_node;
@@ -230,19 +233,10 @@ void Storey_Build::add(Ifc_Tree_Node& node, Lay_Tree_Node& parent, int depth) {
         return;
     } else {
         target = Lay_Tree_Node::for_tree_node(&node);
-        shown[&node] = target;
-        const Ifc_Product* product = node.get_product();
-        if (mode == storey_merge_revisions && product != nullptr && product->previous_revision != nullptr &&
-            (product->revision_state & revision_newer_change) != 0) {
-            const auto before = shown.find(product->previous_revision->tree_node);
-            if (before == shown.end()) {
-                // Where such a node belongs is not known yet: it is left out, not leaked.
-                shown.erase(&node);
-                delete target;
-                return;
-            }
-            before->second->insert_after(target);
+        if (mode == storey_merge_revisions) {
+            placement.place(parent, node, target);
         } else {
+            placement.record(&node, target);
             parent.add_child(target);
         }
     }
@@ -363,20 +357,12 @@ void build_group_views(Ifc_Tree& model, Lay_Tree& lay) {
     }
 }
 
-struct Update_Scope {
-    explicit Update_Scope(Smp_Tree& t) : tree(t) { tree.begin_update(); }
-    ~Update_Scope() { tree.end_update(); }
-    Update_Scope(const Update_Scope&) = delete;
-    Update_Scope& operator=(const Update_Scope&) = delete;
-    Smp_Tree& tree;
-};
-
 } // namespace
 
 void build_group_trees(Ifc_Tree* model, Lay_Tree* lay, bool /*unused*/, bool with_membership,
                        const Group_Tree_Hooks& hooks) {
     if (lay == nullptr) return;
-    Update_Scope update(*lay);
+    Smp_Tree_Update update(*lay);
     if (model != nullptr) {
         // The views find the nodes of entities through the model's node table.
         model->make_current();
@@ -387,10 +373,12 @@ void build_group_trees(Ifc_Tree* model, Lay_Tree* lay, bool /*unused*/, bool wit
         build_group_views(*model, *lay);
         if (hooks.build_classification_tree) hooks.build_classification_tree(*model, *lay);
     }
-    if (with_membership && hooks.add_membership_sets) {
-        hooks.add_membership_sets(*lay->systems_root, "System");
-        hooks.add_membership_sets(*lay->groups_root, "Group");
-        hooks.add_membership_sets(*lay->zones_root, "Zone");
-        hooks.add_membership_sets(*lay->layers_root, "Layer");
+    if (with_membership) {
+        // The rows are entities of the model the views show.
+        if (model != nullptr) model->make_current();
+        add_membership_sets(*lay->systems_root, u"System");
+        add_membership_sets(*lay->groups_root, u"Group");
+        add_membership_sets(*lay->zones_root, u"Zone");
+        add_membership_sets(*lay->layers_root, u"Layer");
     }
 }

@@ -12,7 +12,6 @@
 #include "step/step_record_table.h"
 
 #include "model/ifc_entity_registry.h"
-#include "model/ifc_entity_trees.h"
 
 #include <algorithm>
 
@@ -30,11 +29,8 @@ Ifc_Tree::~Ifc_Tree() {
         current_strings_pool = nullptr;
         strings.clear();
     }
-    // Entities own nodes (property nodes, holders of rows) that show other entities of the
-    // table, which may go before their owner in id order: the nodes let go of them first.
-    for (uint32_t id = 0; id < entities.count(); ++id)
-        if (Ifc_Node* entity = entities.at(static_cast<int32_t>(id)))
-            detach_node_entities(entity->get_tree_node());
+    // Owners of property nodes let the nodes go of the entities they show, which the table may
+    // have freed already, before deleting them (see the owners' destructors).
     entities.delete_all();
 }
 
@@ -99,6 +95,22 @@ void Ifc_Tree::update_bounds() {
     if (first() != nullptr) static_cast<Ifc_Tree_Node*>(first())->get_bounds(bounds_min, bounds_max);
 }
 
+void set_current_entity_table(Ifc_Tree& model) {
+    current_entity_table = &model.entities;
+}
+
+void clear_current_entity_table() {
+    current_entity_table = nullptr;
+}
+
+void set_current_node_table(Ifc_Tree& model) {
+    current_node_table = &model.nodes;
+}
+
+void clear_current_node_table() {
+    current_node_table = nullptr;
+}
+
 Ifc_Tree_Node* new_node_for_record(const Step_Entity* record) {
     if (record == nullptr) return nullptr;
     const auto id = record->id;
@@ -141,6 +153,17 @@ Ifc_Tree_Node* tree_node_for_record(const Step_Entity* record) {
     if (entity == nullptr) return nullptr;
     Ifc_Tree_Node* node = new_node_for_record(record);
     attach(*node, entity);
+    register_tree_node(node);
+    return node;
+}
+
+Ifc_Tree_Node* new_node_for_entity(Ifc_Node* entity) {
+    if (entity == nullptr) return nullptr;
+    const bool own_id_free =
+        entity->id > 0 && node_table_lookup(static_cast<uint32_t>(entity->id)) == nullptr;
+    const uint32_t id = own_id_free ? static_cast<uint32_t>(entity->id) : new_step_id();
+    auto* node = new Ifc_Tree_Node(id, entity->type_code);
+    node->entity = entity;
     register_tree_node(node);
     return node;
 }

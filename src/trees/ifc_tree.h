@@ -22,6 +22,21 @@ class Double_Progress_Bar;
 // Capacity both tables start with.
 constexpr uint32_t model_table_capacity = 102400;
 
+// Items that two colour sources coloured: a material and a layer, or a styled item with either.
+// They enable the window's switches of the colour source.
+struct Colour_Conflicts {
+    bool material = false;
+    bool layer = false;
+    bool styled = false;
+    Colour_Conflicts& operator|=(const Colour_Conflicts& other) {
+        material |= other.material;
+        layer |= other.layer;
+        styled |= other.styled;
+        return *this;
+    }
+    bool operator==(const Colour_Conflicts&) const = default;
+};
+
 class Ifc_Tree : public Ifc_Tree_Base {
 public:
     Ifc_Tree();
@@ -60,6 +75,7 @@ public:
     int32_t cache_counter = 1;
     int32_t storey_merge = 5;
     uint8_t has_classifications = 0;
+    Colour_Conflicts colour_conflicts;
     uint8_t user_classification = 1;
     uint8_t geometry_built = 1;
     uint8_t changed = 0;
@@ -89,6 +105,13 @@ void write_cache_entities(Ifc_Tree& model, int file, KvBuff& scratch,
                           const std::function<bool(int)>& cacheable, Double_Progress_Bar* bar,
                           const std::function<void()>& step);
 
+// The current entity and tree-node tables, which entity constructors, node lookups and node
+// destruction use: the model's, or none. GUI thread, between loading steps.
+void set_current_entity_table(Ifc_Tree& model);
+void clear_current_entity_table();
+void set_current_node_table(Ifc_Tree& model);
+void clear_current_node_table();
+
 // Node pairs of elements placed twice (first node, second node); emptied by the check of
 // products with several parents.
 struct TNODE_pair {
@@ -103,6 +126,9 @@ Ifc_Tree_Node* new_node_for_record(const Step_Entity* record);
 // The registered node of the record, passed through second_parent_node; else a new node with
 // the record's entity, registered. Null when the record has no entity class.
 Ifc_Tree_Node* tree_node_for_record(const Step_Entity* record);
+// A plain node of the entity's type holding it, registered in the current tree-node table: at
+// the entity's own id while no node holds that id, else at a fresh one. Null for null.
+Ifc_Tree_Node* new_node_for_entity(Ifc_Node* entity);
 // An unparented node unchanged; a placed product node gets a second node (fresh id, same
 // entity, recorded in second_parent_pairs); any other placed node an unregistered deep copy.
 Ifc_Tree_Node* second_parent_node(Ifc_Tree_Node* node);

@@ -92,8 +92,6 @@ struct Group_Tree_Hooks {
     // The main window's show settings applied to the model tree.
     std::function<void(Ifc_Tree&)> apply_what_to_show;
     std::function<void(Ifc_Tree&, Lay_Tree&)> build_classification_tree;
-    // The " Membership" sets below a root, with the row name ("System", "Group", "Zone", "Layer").
-    std::function<void(Lay_Tree_Node&, const char* row_name)> add_membership_sets;
     // The renderer's storey list, rebuilt from the storeys tree.
     std::function<void(Lay_Tree&)> collect_storeys;
     // The computed elevation of a storey node (model units); the storey's Elevation without it.
@@ -113,6 +111,8 @@ enum Storey_Merge : int32_t {
 // Rebuilds the views of the Lay tree from the model tree (which may be null: only the update
 // brackets run). The Lay tree's update is ended on every way out; exceptions pass on. GUI thread;
 // the types tree lets messages through, so window messages may arrive while it is half built.
+// with_membership adds the " Membership" sets of the products below the systems, groups, zones
+// and layers roots.
 void build_group_trees(Ifc_Tree* model, Lay_Tree* lay, bool unused, bool with_membership,
                        const Group_Tree_Hooks& hooks = {});
 

@@ -132,6 +132,7 @@ int merge_file(Ifc_Tree& model, Ifc_File_Node& file, Ifc_Tree& tree) {
     if (root != nullptr) services.set_default_expansion(*root);
     check_unreferenced_items(tree, true);
     model.has_classifications |= tree.has_classifications;
+    model.colour_conflicts |= tree.colour_conflicts;
     model.rebuild_node_table();
     model.make_current();
     services.set_current_file_path(file.file.path);

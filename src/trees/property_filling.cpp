@@ -1,6 +1,7 @@
 #include "trees/property_filling.h"
 
 #include "trees/ifc_tree.h"
+#include "trees/lay_tree.h"
 
 #include "core/ifc_config.h"
 #include "core/string_functions.h"
@@ -217,13 +218,13 @@ void add_membership_row(Ifc_Tree_Node* member, const char16_t* row_name, const U
     membership.add_unique_text_row(row_name, group_name.c_str());
 }
 
-void add_membership_sets(const Smp_Node* root, const char16_t* row_name,
-                         const std::function<Ifc_Tree_Node*(const Smp_Node&)>& model_node,
-                         const std::function<UnicodeString(const Smp_Node&)>& group_name) {
-    if (root == nullptr || !model_node || !group_name || property_settings().dont_read_properties) return;
-    for (const Smp_Node* n = root->first_child(); n != nullptr && n->depth() > root->depth(); n = n->next()) {
-        if (n->parent() == nullptr) continue;
-        add_membership_row(model_node(*n), row_name, group_name(*n->parent()));
+void add_membership_sets(const Lay_Tree_Node& root, const char16_t* row_name) {
+    if (property_settings().dont_read_properties) return;
+    for (const Smp_Node* n = root.first_child(); n != nullptr && n->depth() > root.depth(); n = n->next()) {
+        const auto* member = static_cast<const Lay_Tree_Node*>(n);
+        const auto* group = static_cast<const Lay_Tree_Node*>(n->parent());
+        if (member->tree_node == nullptr || group == nullptr) continue;
+        add_membership_row(member->tree_node, row_name, group->get_name());
     }
 }
 

@@ -6,12 +6,12 @@
 #include "platform/unicode_string.h"
 
 #include <cstdint>
-#include <functional>
 
 class Ifc_Tree;
 class Ifc_Tree_Node;
 class Ifc_Entity_Table;
 class Smp_Node;
+class Lay_Tree_Node;
 
 // Kind bytes of computed sets (kept in their IfcPropertySet entity).
 constexpr uint8_t computed_set_kind = 2;
@@ -68,12 +68,10 @@ void remove_change_property_sets(Ifc_Tree& tree);
 // A " Changes" set with the "Revision" and "Type" rows of each changed product.
 void add_change_property_sets(Ifc_Tree& tree);
 
-// For every node below root (root excluded) that stands for a product: a " Membership" set
-// (reused when there) with one row_name row naming the node's parent. model_node gives the model
-// node a group-tree node refers to (null for none), group_name the name of a group-tree node.
-void add_membership_sets(const Smp_Node* root, const char16_t* row_name,
-                         const std::function<Ifc_Tree_Node*(const Smp_Node&)>& model_node,
-                         const std::function<UnicodeString(const Smp_Node&)>& group_name);
+// For every node below a root of the Lay tree (root excluded) that shows a product's model
+// node: a " Membership" set on that node (reused when there) with one row_name row naming the
+// node's parent in the Lay tree. Row names "System", "Group", "Zone", "Layer".
+void add_membership_sets(const Lay_Tree_Node& root, const char16_t* row_name);
 // One membership row on the member's " Membership" set; nothing for an empty group name.
 void add_membership_row(Ifc_Tree_Node* member, const char16_t* row_name, const UnicodeString& group_name);
 

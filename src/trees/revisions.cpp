@@ -54,6 +54,7 @@ int attach_revision(Ifc_Tree& model, Ifc_File_Node& revision, Ifc_File_Node* bas
     if (main_config != nullptr && main_config->tree == CTT_STRUCTURE) main_config->tree = CTT_STOREY;
     model.storey_merge = storey_merge_revisions;
     model.has_classifications |= tree.has_classifications;
+    model.colour_conflicts |= tree.colour_conflicts;
     model.files.insert(&revision, base);
     revision.link_project();
     model.rebuild_node_table();

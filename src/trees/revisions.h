@@ -3,6 +3,7 @@
 // base file; and where the storeys view places the products of a revision.
 #pragma once
 
+#include "trees/lay_tree.h"
 #include "trees/model_file_loading.h"
 
 #include <unordered_map>
@@ -37,9 +38,6 @@ int add_revision(Ifc_Tree& model, Ifc_File_Node& revision, Ifc_File_Node* base,
 // The file a revision of project belongs to: the only file of the model, the one file whose
 // project has the same GlobalId, else the one the user chooses (null on cancel).
 Ifc_File_Node* find_base_file(Ifc_Tree& model, const Ifc_Project* project);
-
-// The storey merge mode of revisions.
-constexpr int storey_merge_revisions = 4;
 
 // Where the storeys view puts the node of a revision's product (Revisions merge mode). A
 // product that is the newer side of a change (geometry, material or properties) goes right

@@ -26,6 +26,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -319,13 +320,29 @@ void apply_material_colour(const Step_Entity& definition) {
     }
 }
 
-void set_item_colour(Ifc_Representation_Item* item, int source, const OpenGL::Color& colour) {
+constexpr int colour_layer = 2;
+
+// Another source's colour on the item besides this one's is a conflict of both sources.
+void note_conflicts(const Item_Colour (&colours)[3], int source, Colour_Conflicts& conflicts) {
+    if (source == colour_styled) {
+        if (colours[colour_material].set) conflicts.material = conflicts.styled = true;
+        if (colours[colour_layer].set) conflicts.layer = conflicts.styled = true;
+    } else if (source == colour_material && colours[colour_layer].set) {
+        conflicts.material = conflicts.layer = true;
+    }
+}
+
+void set_item_colour(Ifc_Representation_Item* item, int source, const OpenGL::Color& colour,
+                     Colour_Conflicts& conflicts) {
     if (auto* geometric = item->as_geometric_item()) {
         geometric->explicit_colour = {true, colour};
         geometric->optional_colours[source] = {true, colour};
+        note_conflicts(geometric->optional_colours, source, conflicts);
     } else if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item)) {
         mapped->explicit_colour = {true, colour};
         mapped->optional_colours[source] = {true, colour};
+        note_conflicts(mapped->optional_colours, source, conflicts);
+        reset_mapped_item_colours(*mapped);
     }
 }
 
@@ -336,7 +353,7 @@ const Ifc_Material* node_material(const Ifc_Tree_Node* node) {
 }
 
 // The items of every product that has a coloured material node take that colour.
-void apply_material_colours_to_products(Ifc_Tree& tree) {
+void apply_material_colours_to_products(Ifc_Tree& tree, Colour_Conflicts& conflicts) {
     for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
         auto* node = static_cast<Ifc_Tree_Node*>(n);
         Ifc_Product* product = node->get_product();
@@ -348,7 +365,8 @@ void apply_material_colours_to_products(Ifc_Tree& tree) {
             for (Ifc_Representation* representation : product->Representation->shapes)
                 if (representation != nullptr)
                     for (Ifc_Representation_Item* item : representation->Items)
-                        if (item != nullptr) set_item_colour(item, colour_material, material->colour);
+                        if (item != nullptr)
+                            set_item_colour(item, colour_material, material->colour, conflicts);
         }
     }
 }
@@ -359,17 +377,37 @@ void apply_colours(Ifc_Tree& tree, const Step_Record_Table& records) {
         if (const Step_Entity* r = records.at(id);
             r != nullptr && r->type_code == IfcMaterialDefinitionRepresentation)
             apply_material_colour(*r);
-    apply_material_colours_to_products(tree);
+    apply_material_colours_to_products(tree, tree.colour_conflicts);
     if (auto* root = static_cast<Ifc_Tree_Node*>(tree.first()))
-        if (auto* project = dynamic_cast<Ifc_Project*>(root->entity)) apply_layer_colours(*project);
+        if (auto* project = dynamic_cast<Ifc_Project*>(root->entity))
+            apply_layer_colours(*project, tree.colour_conflicts);
     for (uint32_t id = 1; id < records.count(); ++id) {
         const Step_Entity* r = records.at(id);
         if (r == nullptr || r->type_code != IfcStyledItem) continue;
         const auto* styled = dynamic_cast<const Ifc_Styled_Item*>(create_or_find_entity(r));
         auto* item = styled == nullptr ? nullptr : dynamic_cast<Ifc_Representation_Item*>(styled->Item);
         OpenGL::Color colour;
-        if (item != nullptr && surface_colour(styled, colour)) set_item_colour(item, colour_styled, colour);
+        if (item != nullptr && surface_colour(styled, colour))
+            set_item_colour(item, colour_styled, colour, tree.colour_conflicts);
     }
+}
+
+// Products, element types and the project show the documents and approvals associated with
+// them as child nodes. The holders are collected first so the walk never meets its own additions.
+void add_document_approval_nodes(Ifc_Tree_Node* root) {
+    std::vector<Ifc_Tree_Node*> holders;
+    const Smp_Node* end = root->next_skip_children();
+    for (Smp_Node* n = root; n != nullptr && n != end; n = n->next()) {
+        auto* node = static_cast<Ifc_Tree_Node*>(n);
+        auto* definition = dynamic_cast<Ifc_Object_Definition*>(node->entity);
+        if (definition == nullptr || definition->related_objects == nullptr) continue;
+        if (node->get_product() != nullptr || definition->is_element_type() ||
+            dynamic_cast<Ifc_Project*>(definition) != nullptr)
+            holders.push_back(node);
+    }
+    for (Ifc_Tree_Node* node : holders)
+        for (Ifc_Node* related : *static_cast<Ifc_Object_Definition*>(node->entity)->related_objects)
+            if (Ifc_Tree_Node* child = new_node_for_entity(related)) node->add_child(child);
 }
 
 int find_project_id(const Step_Record_Table& records) {
@@ -411,19 +449,11 @@ int run_passes(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
             apply_rel_defines_by_type(*r);
     dump.close();
     apply_colours(tree, records);
+    add_document_approval_nodes(root);
     finish_group_trees(tree, root);
     root->update_has_geometry();
     return tree_build_ok;
 }
-
-// Ends the tree's update on every way out.
-struct Update_Guard {
-    explicit Update_Guard(Ifc_Tree& t) : tree(t) { tree.begin_update(); }
-    ~Update_Guard() { tree.end_update(); }
-    Update_Guard(const Update_Guard&) = delete;
-    Update_Guard& operator=(const Update_Guard&) = delete;
-    Ifc_Tree& tree;
-};
 
 } // namespace
 
@@ -449,7 +479,7 @@ Ifc_Tree_Node* tree_node_by_id(int32_t id) {
 int build_spatial_tree(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
     if (step_record_table == nullptr) return tree_build_failed;
     tree.make_current();
-    Update_Guard update(tree);
+    Smp_Tree_Update update(tree);
     try {
         const int result = run_passes(tree, options);
         if (result == tree_build_ok) tree.geometry_built = 0;

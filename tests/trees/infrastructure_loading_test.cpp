@@ -246,6 +246,18 @@ BOOST_AUTO_TEST_CASE(documents_approvals_material_properties_and_map_offset_are_
     BOOST_TEST(narrow(plan->related_documents[0]->get_name()) == "Detail");
     BOOST_REQUIRE_EQUAL(approval->associated_objects.count(), 1u);
     BOOST_TEST(approval->associated_objects[0] == slab);
+    // The spatial tree shows each associated document or approval under its object.
+    const auto child_with = [](const Ifc_Tree_Node* parent, const Ifc_Node* entity) {
+        int found = 0;
+        for (const Smp_Node* n = parent->first_child(); n != nullptr; n = n->next_sibling())
+            if (static_cast<const Ifc_Tree_Node*>(n)->entity == entity) ++found;
+        return found;
+    };
+    BOOST_REQUIRE(wall->tree_node != nullptr);
+    BOOST_REQUIRE(slab->tree_node != nullptr);
+    BOOST_TEST(child_with(wall->tree_node, plan) == 1);
+    BOOST_TEST(child_with(slab->tree_node, approval) == 1);
+    BOOST_TEST(child_with(slab->tree_node, plan) == 0);
 
     Ifc_Material* concrete = named(model.all<Ifc_Material>(), "Concrete");
     BOOST_REQUIRE(concrete != nullptr);

@@ -3,6 +3,7 @@
 // attribute rows of reinforcing elements.
 #include "property_test_support.h"
 
+#include "trees/lay_tree.h"
 #include "trees/property_filling.h"
 
 #include "model/ifc_product.h"
@@ -176,17 +177,18 @@ BOOST_AUTO_TEST_CASE(membership_sets_name_the_parent_of_every_member_below_the_r
     BOOST_TEST_REQUIRE(model.load(metre_model(box_lines("1.", "1.", "1."))) == model_load_ok);
     Ifc_Tree_Node* box = model.node_named(u"Box");
     model.tree.make_current();
-    // A group tree of plain nodes: root > "Heating" > member standing for the box.
+    // A view of Lay nodes: root > "Heating" > member showing the box, and a member without a node.
     Smp_Tree groups;
-    auto* root = new Ifc_Tree_Node(0, 691);
+    auto* root = new Lay_Tree_Node(int16_t{691});
     groups.add(root);
-    auto* heating = new Ifc_Tree_Node(0, 618);
-    root->append_child(heating);
-    auto* member = new Ifc_Tree_Node(0, 0);
-    heating->append_child(member);
-    add_membership_sets(
-        root, u"System", [&](const Smp_Node& n) { return &n == member ? box : nullptr; },
-        [&](const Smp_Node& n) { return &n == heating ? UnicodeString(u"Heating") : UnicodeString(); });
+    auto* heating = new Lay_Tree_Node(int16_t{618});
+    heating->text = UnicodeString(u"Heating");
+    root->add_child(heating);
+    auto* member = new Lay_Tree_Node();
+    member->tree_node = box;
+    heating->add_child(member);
+    heating->add_child(new Lay_Tree_Node());
+    add_membership_sets(*root, u"System");
     BOOST_TEST((row_texts(box->find_property_set(u" Membership")) == Names{"Heating"}));
     BOOST_TEST(utf8(row_of(box, u" Membership", u"System")->Name) == "System");
 }
@@ -216,7 +218,8 @@ BOOST_AUTO_TEST_CASE(the_expanded_set_key_is_the_name_of_a_property_set_only) {
     const Ifc_Tree_Node* set = sets_named(box, "Pset_Z").front();
     BOOST_TEST(utf8(ExpandCollapsePropertySets(set)) == "Pset_Z");
     BOOST_TEST((ExpandCollapsePropertySets(box) == nullptr));
-    BOOST_TEST((ExpandCollapsePropertySets(static_cast<const Ifc_Tree_Node*>(set->first_child())) == nullptr));
+    BOOST_TEST(
+        (ExpandCollapsePropertySets(static_cast<const Ifc_Tree_Node*>(set->first_child())) == nullptr));
 }
 
 // Reinforcing bars, meshes and tendons of both schemas.
@@ -277,13 +280,13 @@ BOOST_AUTO_TEST_CASE(a_reinforcing_bar_of_an_ifc4_file_shows_no_bar_surface) {
 
 BOOST_AUTO_TEST_CASE(a_material_layer_shows_its_rows_and_those_of_its_material) {
     Text_Model model;
-    BOOST_TEST_REQUIRE(
-        model.load(with_sets("#100=IFCMATERIAL('Brick','Red brick','Masonry');\n"
-                             "#101=IFCMATERIALLAYER(#100,0.11,.F.,'Finish',$,$,$);\n"
-                             "#102=IFCMATERIALLAYER($,0.05,.U.,'Gap',$,$,$);\n"
-                             "#103=IFCMATERIALLAYERSET((#101,#102),'Wall',$);\n"
-                             "#104=IFCRELASSOCIATESMATERIAL('0000000000000000000104',$,$,$,(#70),#103);\n")) ==
-        model_load_ok);
+    BOOST_TEST_REQUIRE(model.load(with_sets(
+                           "#100=IFCMATERIAL('Brick','Red brick','Masonry');\n"
+                           "#101=IFCMATERIALLAYER(#100,0.11,.F.,'Finish',$,$,$);\n"
+                           "#102=IFCMATERIALLAYER($,0.05,.U.,'Gap',$,$,$);\n"
+                           "#103=IFCMATERIALLAYERSET((#101,#102),'Wall',$);\n"
+                           "#104=IFCRELASSOCIATESMATERIAL('0000000000000000000104',$,$,$,(#70),#103);\n")) ==
+                       model_load_ok);
     const char16_t* group = u" Element Specific";
     Ifc_Tree_Node* finish = model.node_named(u"Finish");
     BOOST_TEST_REQUIRE(finish != nullptr);

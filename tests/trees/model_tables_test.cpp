@@ -1,0 +1,171 @@
+#include "model/ifc_node.h"
+#include "model/ifc_product.h"
+#include "trees/ifc_tree.h"
+
+#include "step/generated/ifc_entity_types.h"
+#include "step/step_entity.h"
+#include "step/step_id_map.h"
+#include "step/step_record_table.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <memory>
+#include <ostream>
+
+namespace {
+
+// Leaves no current table behind, whatever the test did.
+struct Table_Scope {
+    ~Table_Scope() {
+        clear_current_entity_table();
+        clear_current_node_table();
+    }
+};
+
+enum class Node_Class { plain, building, not_sortable };
+
+struct Record_Row {
+    int16_t type_code;
+    Node_Class kind;
+    bool transparent;
+};
+std::ostream& operator<<(std::ostream& out, const Record_Row& row) {
+    return out << "type " << row.type_code;
+}
+const Record_Row record_rows[] = {
+    {IfcBuilding, Node_Class::building, false},
+    {IfcBuildingStorey, Node_Class::building, false},
+    {IfcSite, Node_Class::building, false},
+    {IfcBridge, Node_Class::building, false},
+    {IfcBridgePart, Node_Class::building, false},
+    {IfcSpace, Node_Class::building, true},
+    {IfcOpeningElement, Node_Class::plain, true},
+    {IfcOpeningStandardCase, Node_Class::plain, true},
+    {IfcPropertyTableValue, Node_Class::not_sortable, false},
+    {IfcWall, Node_Class::plain, false},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(model_tables)
+
+BOOST_DATA_TEST_CASE(a_record_gets_a_node_of_the_class_its_type_asks_for,
+                     boost::unit_test::data::make(record_rows), row) {
+    Table_Scope scope;
+    Ifc_Tree model;
+    model.make_current();
+    Step_Entity record;
+    record.id = 21;
+    record.type_code = row.type_code;
+    std::unique_ptr<Ifc_Tree_Node> node(new_node_for_record(&record));
+    BOOST_TEST_REQUIRE(node != nullptr);
+    const bool building = dynamic_cast<Tree_Kv_Building_Node*>(node.get()) != nullptr;
+    const bool not_sortable = dynamic_cast<Ifc_Tree_Node_Not_Sortable*>(node.get()) != nullptr;
+    BOOST_TEST(building == (row.kind == Node_Class::building));
+    BOOST_TEST(not_sortable == (row.kind == Node_Class::not_sortable));
+    BOOST_TEST(node->is_transparent() == row.transparent);
+    BOOST_TEST(node->is_visible());
+    BOOST_TEST(node->is_active());
+    BOOST_TEST(node->step_id == 21u);
+    BOOST_TEST(node->type_code == row.type_code);
+    BOOST_TEST((node->entity == nullptr));
+    BOOST_TEST((node_table_lookup(21) == nullptr));
+    BOOST_TEST((new_node_for_record(nullptr) == nullptr));
+}
+
+BOOST_AUTO_TEST_CASE(a_second_parent_gives_a_product_a_new_node_and_copies_other_nodes) {
+    Table_Scope scope;
+    Step_Record_Table* saved_records = step_record_table;
+    step_record_table = nullptr;
+    second_parent_pairs.clear();
+    Ifc_Tree model;
+    model.make_current();
+    auto* wall = new Ifc_Product();
+    wall->id = 5;
+    wall->type_code = IfcWall;
+    model.put_entity(wall);
+    auto* root = new Ifc_Tree_Node(1, IfcProject);
+    model.add(root);
+    auto* first = new Ifc_Tree_Node(5, IfcWall);
+    first->entity = wall;
+    wall->tree_node = first;
+    register_tree_node(first);
+    BOOST_TEST((second_parent_node(first) == first)); // not placed yet
+    root->append_child(first);
+    set_next_step_id(40);
+    Ifc_Tree_Node* second = second_parent_node(first);
+    BOOST_TEST_REQUIRE((second != first));
+    BOOST_TEST(second->step_id == 40u);
+    BOOST_TEST((second->entity == wall));
+    BOOST_TEST((wall->tree_node == first));
+    BOOST_TEST((node_table_lookup(40) == second));
+    BOOST_TEST_REQUIRE(second_parent_pairs.count() == 1u);
+    BOOST_TEST((second_parent_pairs[0].first == first));
+    BOOST_TEST((second_parent_pairs[0].second == second));
+    // Two nodes of one product never stay in a tree together (the loader resolves the pairs),
+    // so the second goes before the model.
+    const std::unique_ptr<Ifc_Tree_Node> second_owner(second);
+
+    // A placed node of no product: a deep copy under the same id, not registered.
+    auto* holder = new Ifc_Tree_Node(8, IfcPropertySet);
+    holder->append_child(new Ifc_Tree_Node(9, IfcPropertySingleValue));
+    root->append_child(holder);
+    std::unique_ptr<Ifc_Tree_Node> copy(second_parent_node(holder));
+    BOOST_TEST_REQUIRE((copy.get() != holder));
+    BOOST_TEST(copy->step_id == 8u);
+    BOOST_TEST(copy->child_count() == 1);
+    BOOST_TEST((node_table_lookup(8) == nullptr));
+    second_parent_pairs.clear();
+    step_record_table = saved_records;
+}
+
+BOOST_AUTO_TEST_CASE(current_tables_are_set_and_cleared_one_by_one) {
+    Table_Scope scope;
+    Ifc_Tree model;
+    set_current_entity_table(model);
+    BOOST_TEST((current_entity_table == &model.entities));
+    BOOST_TEST((current_node_table != &model.nodes));
+    set_current_node_table(model);
+    BOOST_TEST((current_node_table == &model.nodes));
+    auto* e = new Ifc_Node();
+    e->id = 4;
+    BOOST_TEST(register_entity(e));
+    BOOST_TEST((entity_by_id(4) == e));
+    BOOST_TEST((entity_by_id(static_cast<int32_t>(model.entities.count())) == nullptr));
+    clear_current_entity_table();
+    BOOST_TEST((current_entity_table == nullptr));
+    BOOST_TEST((entity_by_id(4) == nullptr));
+    BOOST_TEST((current_node_table == &model.nodes));
+    clear_current_node_table();
+    BOOST_TEST((current_node_table == nullptr));
+    BOOST_TEST((node_table_lookup(4) == nullptr));
+}
+
+BOOST_AUTO_TEST_CASE(a_node_for_an_entity_takes_its_id_while_that_is_free) {
+    Table_Scope scope;
+    Ifc_Tree model;
+    model.make_current();
+    auto* e = new Ifc_Node();
+    e->id = 7;
+    e->type_code = IfcDocumentReference;
+    model.put_entity(e);
+    set_next_step_id(100);
+    std::unique_ptr<Ifc_Tree_Node> first(new_node_for_entity(e));
+    BOOST_TEST_REQUIRE(first != nullptr);
+    BOOST_TEST(first->step_id == 7u);
+    BOOST_TEST(first->type_code == IfcDocumentReference);
+    BOOST_TEST((first->entity == e));
+    BOOST_TEST((node_table_lookup(7) == first.get()));
+    // The id is held now: a second node of the entity gets a fresh one.
+    std::unique_ptr<Ifc_Tree_Node> second(new_node_for_entity(e));
+    BOOST_TEST(second->step_id == 100u);
+    BOOST_TEST((node_table_lookup(100) == second.get()));
+    BOOST_TEST((node_table_lookup(7) == first.get()));
+    BOOST_TEST((new_node_for_entity(nullptr) == nullptr));
+    first.reset();
+    second.reset();
+    BOOST_TEST((node_table_lookup(7) == nullptr));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
