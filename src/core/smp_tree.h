@@ -164,6 +164,19 @@ private:
     int update_counter_ = 0;
 };
 
+// Keeps an update of the tree open while it lives, so that it ends on every way out (an
+// exception included).
+class Smp_Tree_Update {
+public:
+    explicit Smp_Tree_Update(Smp_Tree& tree) : tree_(tree) { tree_.begin_update(); }
+    ~Smp_Tree_Update() { tree_.end_update(); }
+    Smp_Tree_Update(const Smp_Tree_Update&) = delete;
+    Smp_Tree_Update& operator=(const Smp_Tree_Update&) = delete;
+
+private:
+    Smp_Tree& tree_;
+};
+
 // Walks the subtree below a node and returns the nodes the filter accepts.
 template <typename T, typename U = T> class Smp_Node_Iterator {
 public:

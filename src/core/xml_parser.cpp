@@ -388,18 +388,11 @@ private:
     char quote_ = '"';
 };
 
-// Keeps the count right even when the parse throws.
-struct Update_Bracket {
-    explicit Update_Bracket(Smp_Tree& t) : tree(t) { tree.begin_update(); }
-    ~Update_Bracket() { tree.end_update(); }
-    Smp_Tree& tree;
-};
-
 } // namespace
 
 bool Xml_Tree::parse(const char* data, std::size_t length) {
     xml_set_encoding(xml_encoding_utf8);
-    Update_Bracket bracket(*this);
+    Smp_Tree_Update bracket(*this); // keeps the count right even when the parse throws
     Character_Reader reader(data, data != nullptr ? length : 0);
     Element_Parser root(*this, nullptr, reader, 0);
     root.run();

@@ -41,12 +41,6 @@ std::unique_ptr<Ifc_Actor_Select> select_of_cached(uint32_t id) {
                                                                                                   : nullptr);
 }
 
-template <typename T> void read_references(const Step_Entity& record, uint32_t i, Dptr_vct<T*>& list) {
-    const uint32_t n = record.list_count(i);
-    for (uint32_t j = 0; j < n; ++j)
-        if (T* item = entity_of_step_id_as<T>(record.get_list_reference_id(i, j))) list.add(item);
-}
-
 // Appends each object definition of list argument 4 to the list, and the relating
 // entity to the object's related objects.
 void associate_objects(const Step_Entity& record, Ifc_Node* relating, Dptr_vct<Ifc_Node*>& objects) {
@@ -113,19 +107,6 @@ void add_editor_groups(Ifc_Tree_Node* holder, const std::vector<std::unique_ptr<
 
 } // namespace
 
-void free_holder_node(Ifc_Tree_Node*& holder) {
-    if (holder == nullptr) return;
-    detach_node_entities(holder);
-    delete holder;
-    holder = nullptr;
-}
-
-void replace_holder_node(Ifc_Tree_Node*& holder, Ifc_Tree_Node* node) {
-    if (holder == node) return;
-    free_holder_node(holder);
-    holder = node;
-}
-
 bool is_actor_type(int type_code) {
     return type_code == IfcOrganization || type_code == IfcPerson || type_code == IfcPersonAndOrganization;
 }
@@ -169,8 +150,8 @@ Ifc_Organization::Ifc_Organization(const Step_Entity& record) : Ifc_Node(record)
     Identification = pooled_or_null(record.get_string(0));
     Name = pooled_or_null(record.get_string(1));
     Description = pooled_or_null(record.get_string(2));
-    read_references(record, 3, Roles);
-    read_references(record, 4, Addresses);
+    read_reference_list(record, 3, Roles);
+    read_reference_list(record, 4, Addresses);
 }
 
 void Ifc_Organization::write_cache(KvBuff& record, KvBuff& scratch, int file) {
@@ -196,8 +177,8 @@ Ifc_Person::Ifc_Person(const Step_Entity& record) : Ifc_Node(record) {
     MiddleNames = join_lines_of(record, 3);
     PrefixTitles = join_lines_of(record, 4);
     SuffixTitles = join_lines_of(record, 5);
-    read_references(record, 6, Roles);
-    read_references(record, 7, Addresses);
+    read_reference_list(record, 6, Roles);
+    read_reference_list(record, 7, Addresses);
 }
 
 void Ifc_Person::write_cache(KvBuff& record, KvBuff& scratch, int file) {
@@ -225,7 +206,7 @@ void Ifc_Person::read_cache(KvBuff& record, KvBuff& scratch) {
 Ifc_Person_And_Organization::Ifc_Person_And_Organization(const Step_Entity& record) : Ifc_Node(record) {
     ThePerson = referenced_as<Ifc_Person>(record, 0);
     TheOrganization = referenced_as<Ifc_Organization>(record, 1);
-    read_references(record, 2, Roles);
+    read_reference_list(record, 2, Roles);
 }
 
 void Ifc_Person_And_Organization::write_cache(KvBuff& record, KvBuff& scratch, int file) {
@@ -487,7 +468,7 @@ void apply_rel_associates_approval(const Step_Entity& record) {
 void apply_document_information_relationship(const Step_Entity& record) {
     const bool ifc2x3 = current_schema == schema_ifc2x3;
     auto* relating = dynamic_cast<Ifc_Document_Information*>(entity_of_attribute(record, ifc2x3 ? 0 : 2));
-    if (relating != nullptr) read_references(record, ifc2x3 ? 1 : 3, relating->related_documents);
+    if (relating != nullptr) read_reference_list(record, ifc2x3 ? 1 : 3, relating->related_documents);
 }
 
 // IFC2X3 names one related approval (argument 0) before the relating one.
@@ -496,7 +477,7 @@ void apply_approval_relationship(const Step_Entity& record) {
     auto* relating = dynamic_cast<Ifc_Approval*>(entity_of_attribute(record, ifc2x3 ? 1 : 2));
     if (relating == nullptr) return;
     if (!ifc2x3) {
-        read_references(record, 3, relating->related_approvals);
+        read_reference_list(record, 3, relating->related_approvals);
         return;
     }
     if (auto* related = dynamic_cast<Ifc_Approval*>(entity_of_attribute(record, 0)))

@@ -11,12 +11,6 @@
 #include <cstdint>
 #include <memory>
 
-// Deletes a holder node an entity owns, after clearing the entity pointers of its
-// subtree (the row entities belong to the entity table), and nulls it.
-void free_holder_node(Ifc_Tree_Node*& holder);
-// Frees the old holder (unless it is the node) and keeps the node.
-void replace_holder_node(Ifc_Tree_Node*& holder, Ifc_Tree_Node* node);
-
 // Type codes whose records an actor select holds.
 bool is_actor_type(int type_code);
 

@@ -7,6 +7,8 @@
 
 #include "step/step_entity.h"
 
+#include <initializer_list>
+
 Ifc_Address::Ifc_Address(const Step_Entity& record) : Ifc_Node(record) {
     Purpose = record.get_enum(0);
     Description = pooled_or_null(record.get_string(1));
@@ -18,11 +20,20 @@ namespace {
 // Type code of the address groups (IfcPostalAddress).
 constexpr int address_group_type = 399;
 
-// The group node appended under the parent; null when none could be made.
-Ifc_Tree_Node* address_group(Ifc_Tree_Node* parent, const char16_t* caption) {
+struct Text_Row {
+    const char16_t* caption;
+    Pooled_Text text;
+};
+
+// A group of the address's kind appended under the parent, holding the rows every address
+// has, then the kind's own. Without a group (none could be made) the rows stay unlinked.
+void add_address_group(Ifc_Address& address, Ifc_Tree_Node* parent, const char16_t* caption,
+                       std::initializer_list<Text_Row> rows) {
     Ifc_Tree_Node* group = new_property_set_node(address_group_type, UnicodeString(caption), 0);
     if (group != nullptr && parent != nullptr) parent->append_child(group);
-    return group;
+    address.Ifc_Address::add_address_rows(group);
+    for (const Text_Row& row : rows)
+        add_nonempty_text_row(group, row.caption, row.text);
 }
 
 } // namespace
@@ -54,24 +65,22 @@ Ifc_Telecom_Address::Ifc_Telecom_Address(const Step_Entity& record) : Ifc_Addres
 }
 
 void Ifc_Postal_Address::add_address_rows(Ifc_Tree_Node* parent) {
-    Ifc_Tree_Node* group = address_group(parent, u"Postal address");
-    Ifc_Address::add_address_rows(group);
-    add_nonempty_text_row(group, u"Internal location", InternalLocation);
-    add_nonempty_text_row(group, u"Address lines", AddressLines);
-    add_nonempty_text_row(group, u"Postal box", PostalBox);
-    add_nonempty_text_row(group, u"Town", Town);
-    add_nonempty_text_row(group, u"Region", Region);
-    add_nonempty_text_row(group, u"Postal code", PostalCode);
-    add_nonempty_text_row(group, u"Country", Country);
+    add_address_group(*this, parent, u"Postal address",
+                      {{u"Internal location", InternalLocation},
+                       {u"Address lines", AddressLines},
+                       {u"Postal box", PostalBox},
+                       {u"Town", Town},
+                       {u"Region", Region},
+                       {u"Postal code", PostalCode},
+                       {u"Country", Country}});
 }
 
 void Ifc_Telecom_Address::add_address_rows(Ifc_Tree_Node* parent) {
-    Ifc_Tree_Node* group = address_group(parent, u"Telecom address");
-    Ifc_Address::add_address_rows(group);
-    add_nonempty_text_row(group, u"Telephone numbers", TelephoneNumbers);
-    add_nonempty_text_row(group, u"Facsimile numbers", FacsimileNumbers);
-    add_nonempty_text_row(group, u"Pager number", PagerNumber);
-    add_nonempty_text_row(group, u"Electronic mail addresses", ElectronicMailAddresses);
-    add_nonempty_text_row(group, u"www home page ulr", WWWHomePageURL);
-    add_nonempty_text_row(group, u"Messaging ids", MessagingIDs);
+    add_address_group(*this, parent, u"Telecom address",
+                      {{u"Telephone numbers", TelephoneNumbers},
+                       {u"Facsimile numbers", FacsimileNumbers},
+                       {u"Pager number", PagerNumber},
+                       {u"Electronic mail addresses", ElectronicMailAddresses},
+                       {u"www home page ulr", WWWHomePageURL},
+                       {u"Messaging ids", MessagingIDs}});
 }

@@ -241,9 +241,7 @@ Ifc_Alignment2D_Cant_Seg_Transition::Ifc_Alignment2D_Cant_Seg_Transition(const S
 }
 
 Ifc_Alignment2D_Cant::Ifc_Alignment2D_Cant(const Step_Entity& record) : Ifc_Axis_Lateral_Inclination(record) {
-    const uint32_t count = record.list_count(0);
-    for (uint32_t j = 0; j < count; ++j)
-        segments.add(entity_of_step_id_as<Ifc_Alignment2D_Cant_Segment>(record.get_list_reference_id(0, j)));
+    read_reference_list<Ifc_Alignment2D_Cant_Segment>(record, 0, segments, true);
     rail_head_distance = record.get_real(1);
 }
 

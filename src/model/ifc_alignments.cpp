@@ -52,10 +52,7 @@ void walk(const H& horizontal, const V* vertical, const Dptr_vct<double>* requir
 Ifc_Alignment2D_Horizontal::Ifc_Alignment2D_Horizontal(const Step_Entity& record)
     : Ifc_Geometric_Representation_Item(record) {
     start_distance = record.get_real(0);
-    const uint32_t count = record.list_count(1);
-    for (uint32_t j = 0; j < count; ++j)
-        segments.add(
-            entity_of_step_id_as<Ifc_Alignment2D_Horizontal_Segment>(record.get_list_reference_id(1, j)));
+    read_reference_list<Ifc_Alignment2D_Horizontal_Segment>(record, 1, segments, true);
 }
 
 int Ifc_Alignment2D_Horizontal::segment_index_at(double distance) const {
@@ -147,10 +144,7 @@ void Ifc_Alignment2D_Horizontal::points_between(Dptr_vct<OpenGL::Vector3d>& list
 
 Ifc_Alignment2D_Vertical::Ifc_Alignment2D_Vertical(const Step_Entity& record)
     : Ifc_Geometric_Representation_Item(record) {
-    const uint32_t count = record.list_count(0);
-    for (uint32_t j = 0; j < count; ++j)
-        segments.add(
-            entity_of_step_id_as<Ifc_Alignment2D_Vertical_Segment>(record.get_list_reference_id(0, j)));
+    read_reference_list<Ifc_Alignment2D_Vertical_Segment>(record, 0, segments, true);
 }
 
 bool Ifc_Alignment2D_Vertical::height_at(double distance, OpenGL::Vector3d& point) const {

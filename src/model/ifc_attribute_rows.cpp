@@ -58,6 +58,19 @@ std::u16string enum_literal(int16_t index) {
     return std::u16string(name.begin(), name.end());
 }
 
+// A new entity of the type with a fresh STEP id, registered in the current table. Throws
+// Exception when the type's class is not Entity or the table refuses the entity.
+template <typename Entity>
+Entity* new_registered_entity(int16_t type, const char* what, const char* class_name) {
+    std::unique_ptr<Ifc_Node> entity(new_empty_entity(type));
+    auto* typed = dynamic_cast<Entity*>(entity.get());
+    if (typed == nullptr) throw Exception(std::string(what) + "s need the " + class_name + " class");
+    typed->id = static_cast<int32_t>(new_step_id());
+    if (!register_entity(typed)) throw Exception(std::string("the entity table refused an ") + what);
+    entity.release();
+    return typed;
+}
+
 bool is_element_specific_group(const Smp_Node* node) {
     const auto* group = dynamic_cast<const Ifc_Tree_Node*>(node);
     return group != nullptr && group->type_code == element_specific_group_type;
@@ -67,12 +80,8 @@ bool is_element_specific_group(const Smp_Node* node) {
 
 Ifc_Property_Single_Value* new_attribute_row(Ifc_Tree_Node* parent, const char16_t* caption,
                                              Ifc_Tree_Node** node_out) {
-    std::unique_ptr<Ifc_Node> entity(new_empty_entity(attribute_row_type));
-    auto* row = dynamic_cast<Ifc_Property_Single_Value*>(entity.get());
-    if (row == nullptr) throw Exception("attribute rows need the property value class");
-    row->id = static_cast<int32_t>(new_step_id());
-    if (!register_entity(row)) throw Exception("the entity table refused an attribute row");
-    entity.release();
+    auto* row = new_registered_entity<Ifc_Property_Single_Value>(attribute_row_type, "attribute row",
+                                                                 "property value");
     row->Name = intern(caption);
     auto* node = new Ifc_Tree_Node(static_cast<uint32_t>(row->id), attribute_row_type);
     node->entity = row;
@@ -179,12 +188,7 @@ void add_value_row(Ifc_Tree_Node* parent, const char16_t* caption, const Ifc_Val
 }
 
 Ifc_Tree_Node* new_element_specific_group(const char16_t* caption) {
-    std::unique_ptr<Ifc_Node> entity(new_empty_entity(property_set_type));
-    auto* set = dynamic_cast<Ifc_Property_Set*>(entity.get());
-    if (set == nullptr) throw Exception("attribute groups need the property set class");
-    set->id = static_cast<int32_t>(new_step_id());
-    if (!register_entity(set)) throw Exception("the entity table refused an attribute group");
-    entity.release();
+    auto* set = new_registered_entity<Ifc_Property_Set>(property_set_type, "attribute group", "property set");
     set->name = intern(caption);
     set->kind = property_set_from_file;
     // The pseudo-type marks the group as the object's own attributes.

@@ -206,10 +206,7 @@ double Ifc_Curve_Segment::vertical_height(double distance) {
 // ---------------------------------------------------------------- composite curve
 
 Ifc_Composite_Curve::Ifc_Composite_Curve(const Step_Entity& record) : Ifc_Bounded_Curve(record) {
-    const uint32_t count = record.list_count(0);
-    for (uint32_t j = 0; j < count; ++j)
-        if (auto* segment = entity_of_step_id_as<Ifc_Segment>(record.get_list_reference_id(0, j)))
-            Segments.add(segment);
+    read_reference_list<Ifc_Segment>(record, 0, Segments);
     SelfIntersect = record.get_boolean(1) == 1;
 }
 
@@ -477,11 +474,7 @@ Ifc_Geometric_Set::Ifc_Geometric_Set() {
 
 Ifc_Geometric_Set::Ifc_Geometric_Set(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {
     item_kind = 297;
-    const uint32_t count = record.list_count(0);
-    for (uint32_t j = 0; j < count; ++j)
-        if (auto* item =
-                entity_of_step_id_as<Ifc_Geometric_Representation_Item>(record.get_list_reference_id(0, j)))
-            Elements.add(item);
+    read_reference_list<Ifc_Geometric_Representation_Item>(record, 0, Elements);
 }
 
 void Ifc_Geometric_Set::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {

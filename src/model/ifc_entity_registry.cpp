@@ -65,6 +65,14 @@ Ifc_Node* entity_of_step_id(int32_t id) {
     return create_or_find_entity(step_record_table->at(static_cast<uint32_t>(id)));
 }
 
+uint32_t reference_list_count(const Step_Entity& record, uint32_t i) {
+    return record.list_count(i);
+}
+
+Ifc_Node* entity_of_list_item(const Step_Entity& record, uint32_t i, uint32_t j) {
+    return entity_of_step_id(record.get_list_reference_id(i, j));
+}
+
 Ifc_Node* new_empty_entity(int type_code) {
     if (type_code < 0 || type_code >= ifc_type_count) return nullptr;
     const Ifc_Empty_Creator create = empty_creator_table[type_code];

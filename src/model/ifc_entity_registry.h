@@ -29,6 +29,19 @@ template <typename T> T* referenced_as(const Step_Entity& record, uint32_t i) {
 template <typename T> T* entity_of_step_id_as(int32_t id) {
     return dynamic_cast<T*>(entity_of_step_id(id));
 }
+// The number of items of list argument i, and entity_of_step_id of item j.
+uint32_t reference_list_count(const Step_Entity& record, uint32_t i);
+Ifc_Node* entity_of_list_item(const Step_Entity& record, uint32_t i, uint32_t j);
+// Appends the entities list argument i references, in the file's order: those of class T
+// and, with keep_null, a null for every item that gives none, so that positions match the file's.
+template <typename T>
+void read_reference_list(const Step_Entity& record, uint32_t i, Dptr_vct<T*>& list, bool keep_null = false) {
+    const uint32_t count = reference_list_count(record, i);
+    for (uint32_t j = 0; j < count; ++j) {
+        T* item = dynamic_cast<T*>(entity_of_list_item(record, i, j));
+        if (item != nullptr || keep_null) list.add(item);
+    }
+}
 
 constexpr int max_reference_depth = 1000;
 

@@ -137,6 +137,19 @@ Ifc_Tree_Node* detach_node_entities(Ifc_Tree_Node* node) {
     return nullptr;
 }
 
+void free_holder_node(Ifc_Tree_Node*& holder) {
+    if (holder == nullptr) return;
+    detach_node_entities(holder);
+    delete holder;
+    holder = nullptr;
+}
+
+void replace_holder_node(Ifc_Tree_Node*& holder, Ifc_Tree_Node* node) {
+    if (holder == node) return;
+    free_holder_node(holder);
+    holder = node;
+}
+
 bool delete_tree_node(Ifc_Tree_Node* node, bool delete_empty_parent) {
     if (node == nullptr) return true;
     while (auto* child = dynamic_cast<Ifc_Tree_Node*>(node->first_child()))

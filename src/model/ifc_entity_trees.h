@@ -46,6 +46,12 @@ void renumber_node_entities(Ifc_Entity_Table& target, Ifc_Entity_Table& source, 
 // Nulls the entity of every node of the subtree, so that deleting the nodes leaves
 // the entities alone; returns null.
 Ifc_Tree_Node* detach_node_entities(Ifc_Tree_Node* node);
+// Deletes a holder node an entity owns, after clearing the entity pointers of its
+// subtree (the row and set entities belong to the entity table, which may have freed
+// them already), and nulls it.
+void free_holder_node(Ifc_Tree_Node*& holder);
+// Frees the old holder (unless it is the node) and keeps the node.
+void replace_holder_node(Ifc_Tree_Node*& holder, Ifc_Tree_Node* node);
 // Deletes the node and its children (their entities stay registered); with the
 // flag, also the parent when it is left without children (not further up).
 bool delete_tree_node(Ifc_Tree_Node* node, bool delete_empty_parent);

@@ -88,6 +88,20 @@ void Ifc_Tessellated_Face_Set::finish_mesh() {
 
 // ---------------------------------------------------------------- triangulated face set
 
+std::vector<std::array<int32_t, 3>> read_index_triples(const Step_Entity& record, uint32_t i) {
+    const uint32_t count = record.list_count(i);
+    std::vector<std::array<int32_t, 3>> triples;
+    triples.reserve(count);
+    for (uint32_t k = 0; k < count; ++k) {
+        const Step_Param* triple = record.list_item(i, k);
+        std::array<int32_t, 3> t{0, 0, 0};
+        for (uint32_t j = 0; j < 3; ++j)
+            t[j] = triple == nullptr ? 0 : step_param_integer(triple->item(j));
+        triples.push_back(t);
+    }
+    return triples;
+}
+
 Ifc_Triangulated_Face_Set::Ifc_Triangulated_Face_Set() {
     item_kind = triangulated_face_set_code;
 }
@@ -97,15 +111,7 @@ Ifc_Triangulated_Face_Set::Ifc_Triangulated_Face_Set(const Step_Entity& record)
     type_code = triangulated_face_set_code;
     item_kind = triangulated_face_set_code;
     Closed = record.get_boolean(2) == 1;
-    const uint32_t count = record.list_count(3);
-    CoordIndex.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        const Step_Param* triple = record.list_item(3, i);
-        std::array<int32_t, 3> t{0, 0, 0};
-        for (uint32_t j = 0; j < 3; ++j)
-            t[j] = triple == nullptr ? 0 : step_param_integer(triple->item(j));
-        CoordIndex.push_back(t);
-    }
+    CoordIndex = read_index_triples(record, 3);
 }
 
 void Ifc_Triangulated_Face_Set::write_cache(KvBuff& record, KvBuff& scratch, int file) {
@@ -212,10 +218,7 @@ Ifc_Polygonal_Face_Set::Ifc_Polygonal_Face_Set(const Step_Entity& record) : Ifc_
     type_code = polygonal_face_set_code;
     item_kind = polygonal_face_set_code;
     Closed = record.get_boolean(1) == 1;
-    const uint32_t count = record.list_count(2);
-    for (uint32_t j = 0; j < count; ++j)
-        if (auto* face = entity_of_step_id_as<Ifc_Indexed_Polygonal_Face>(record.get_list_reference_id(2, j)))
-            Faces.add(face);
+    read_reference_list<Ifc_Indexed_Polygonal_Face>(record, 2, Faces);
 }
 
 void Ifc_Polygonal_Face_Set::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {

@@ -50,6 +50,10 @@ protected:
     std::mutex build_lock_;
 };
 
+// The index triples of list argument i as the file gives them (1-based); a missing triple or
+// number reads as 0.
+std::vector<std::array<int32_t, 3>> read_index_triples(const Step_Entity& record, uint32_t i);
+
 class Ifc_Triangulated_Face_Set : public Ifc_Tessellated_Face_Set {
 public:
     Ifc_Triangulated_Face_Set();

@@ -9,12 +9,6 @@
 
 namespace {
 
-void read_axes(const Step_Entity& record, uint32_t i, Dptr_vct<Ifc_Grid_Axis*>& axes) {
-    for (uint32_t j = 0; j < record.list_count(i); ++j)
-        if (auto* axis = entity_of_step_id_as<Ifc_Grid_Axis>(record.get_list_reference_id(i, j)))
-            axes.add(axis);
-}
-
 // The axis's curve when it has a line to draw; its points are built first.
 Ifc_Curve* drawable_curve(const Ifc_Grid_Axis* axis) {
     Ifc_Curve* curve = axis != nullptr ? axis->AxisCurve : nullptr;
@@ -63,9 +57,9 @@ void Ifc_Grid_Axis::read_cache(KvBuff& record, KvBuff& scratch) {
 }
 
 Ifc_Grid::Ifc_Grid(const Step_Entity& record) : Ifc_Product(record) {
-    read_axes(record, 7, UAxes);
-    read_axes(record, 8, VAxes);
-    read_axes(record, 9, WAxes);
+    read_reference_list(record, 7, UAxes);
+    read_reference_list(record, 8, VAxes);
+    read_reference_list(record, 9, WAxes);
     PredefinedType = record.get_enum(10);
 }
 

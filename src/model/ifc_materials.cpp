@@ -30,15 +30,6 @@ bool read_optional_colour(KvBuff& block, OpenGL::Color& colour) {
     return true;
 }
 
-template <typename T>
-void read_id_list(const Step_Entity& record, uint32_t i, Dptr_vct<T*>& list, bool keep_null) {
-    const uint32_t count = record.list_count(i);
-    for (uint32_t j = 0; j < count; ++j) {
-        T* item = entity_of_step_id_as<T>(record.get_list_reference_id(i, j));
-        if (item != nullptr || keep_null) list.add(item);
-    }
-}
-
 // The entity owns the node of its property sets; a second node handed in replaces it.
 void replace_owned_node(Ifc_Tree_Node*& owned, Ifc_Tree_Node* node) {
     if (owned == node) return;
@@ -72,8 +63,7 @@ Ifc_Material::Ifc_Material(const Step_Entity& record) : Ifc_Material_Definition(
 
 // As for objects: the nodes' entities may be freed already.
 Ifc_Material::~Ifc_Material() {
-    detach_node_entities(tree_node_);
-    delete tree_node_;
+    free_holder_node(tree_node_);
 }
 
 void Ifc_Material::set_tree_node(Ifc_Tree_Node* node) {
@@ -112,7 +102,7 @@ void Ifc_Material::read_cache(KvBuff& record, KvBuff& scratch) {
 
 Ifc_Material_List::Ifc_Material_List(const Step_Entity& record) : Ifc_Material_Definition(record) {
     material_kind = material_kind_list;
-    read_id_list(record, 0, Materials, true);
+    read_reference_list(record, 0, Materials, true);
 }
 
 void Ifc_Material_List::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
@@ -163,8 +153,7 @@ Ifc_Material_Layer::Ifc_Material_Layer(const Step_Entity& record) : Ifc_Material
 }
 
 Ifc_Material_Layer::~Ifc_Material_Layer() {
-    detach_node_entities(tree_node_);
-    delete tree_node_;
+    free_holder_node(tree_node_);
 }
 
 void Ifc_Material_Layer::set_tree_node(Ifc_Tree_Node* node) {
@@ -212,7 +201,7 @@ void Ifc_Material_Layer::read_cache(KvBuff& record, KvBuff& scratch) {
 
 Ifc_Material_Layer_Set::Ifc_Material_Layer_Set(const Step_Entity& record) : Ifc_Material_Definition(record) {
     material_kind = material_kind_layer_set;
-    read_id_list(record, 0, MaterialLayers, false);
+    read_reference_list(record, 0, MaterialLayers);
     LayerSetName = pooled_or_null(record.get_string(1));
     Description = pooled_or_null(record.get_string(2));
 }

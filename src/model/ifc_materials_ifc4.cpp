@@ -38,10 +38,7 @@ Ifc_Material_Profile_Set::Ifc_Material_Profile_Set(const Step_Entity& record)
     material_kind = material_kind_profile_set;
     Name = pooled_or_null(record.get_string(0));
     Description = pooled_or_null(record.get_string(1));
-    const uint32_t count = record.list_count(2);
-    for (uint32_t j = 0; j < count; ++j)
-        if (Ifc_Node* profile = entity_of_step_id(record.get_list_reference_id(2, j)))
-            MaterialProfiles.add(profile);
+    read_reference_list(record, 2, MaterialProfiles);
     CompositeProfile = entity_of_attribute(record, 3);
 }
 

@@ -9,10 +9,7 @@
 #include <cmath>
 
 Ifc_Polyline::Ifc_Polyline(const Step_Entity& record) : Ifc_Bounded_Curve(record) {
-    const uint32_t count = record.list_count(0);
-    for (uint32_t j = 0; j < count; ++j)
-        if (auto* point = entity_of_step_id_as<Ifc_Cartesian_Point>(record.get_list_reference_id(0, j)))
-            Points.add(point);
+    read_reference_list<Ifc_Cartesian_Point>(record, 0, Points);
 }
 
 void Ifc_Polyline::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {

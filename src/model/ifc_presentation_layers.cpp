@@ -6,9 +6,7 @@
 #include "step/step_entity.h"
 
 Ifc_Presentation_Layer_Assignment::Ifc_Presentation_Layer_Assignment(const Step_Entity& record)
-    : Ifc_Node(record) {
-    Name = pooled_or_null(record.get_string(0));
-    Description = pooled_or_null(record.get_string(1));
+    : Ifc_Named_Node(record) {
     for (uint32_t j = 0; j < record.list_count(2); ++j)
         if (const int32_t id = record.get_list_reference_id(2, j); id > 0) AssignedItems.add(id);
 }
@@ -16,8 +14,7 @@ Ifc_Presentation_Layer_Assignment::Ifc_Presentation_Layer_Assignment(const Step_
 void Ifc_Presentation_Layer_Assignment::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Node::write_cache(record, scratch, file);
     KvBuff block;
-    block.write_wstr(Name);
-    block.write_wstr(Description);
+    write_name_and_description(block);
     block.write_int(static_cast<int32_t>(cached_item_ids.count()));
     for (int32_t id : cached_item_ids)
         block.write_int(id);
@@ -27,8 +24,7 @@ void Ifc_Presentation_Layer_Assignment::write_cache(KvBuff& record, KvBuff& scra
 void Ifc_Presentation_Layer_Assignment::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Node::read_cache(record, scratch);
     record.read_buffer(scratch);
-    Name = read_interned_wstr(scratch);
-    Description = read_interned_wstr(scratch);
+    read_name_and_description(scratch);
     const int32_t n = scratch.read_int_or(0);
     if (n < 0 || static_cast<uint64_t>(n) * 4 > scratch.remaining()) throw KvReadException();
     for (int32_t i = 0; i < n; ++i)
@@ -40,6 +36,5 @@ Ifc_Presentation_Layer_With_Style::Ifc_Presentation_Layer_With_Style(const Step_
     LayerOn = record.get_boolean(4);
     LayerFrozen = record.get_boolean(5);
     LayerBlocked = record.get_boolean(6);
-    for (uint32_t j = 0; j < record.list_count(7); ++j)
-        if (Ifc_Node* style = entity_of_step_id(record.get_list_reference_id(7, j))) LayerStyles.add(style);
+    read_reference_list(record, 7, LayerStyles);
 }

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "core/dptr_vct.h"
-#include "model/ifc_node.h"
+#include "model/ifc_named_node.h"
 
-class Ifc_Presentation_Layer_Assignment : public Ifc_Node {
+class Ifc_Presentation_Layer_Assignment : public Ifc_Named_Node {
 public:
     Ifc_Presentation_Layer_Assignment() = default;
     explicit Ifc_Presentation_Layer_Assignment(const Step_Entity& record);
@@ -13,11 +13,7 @@ public:
     // than the block can hold throws KvReadException before anything is appended.
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
-    Pooled_Text get_name() const override { return Name; }
-    Pooled_Text get_description() const override { return Description; }
 
-    Pooled_Text Name = nullptr;
-    Pooled_Text Description = nullptr;
     Dptr_vct<int32_t> AssignedItems; // STEP ids of the items
     // The ids the layer tree keeps for the cache, in ascending order.
     Dptr_vct<int32_t> cached_item_ids;

@@ -111,10 +111,7 @@ OpenGL::Vector3d Ifc_Arbitrary_Closed_Profile_Def::outline_point_at(double t) {
 
 Ifc_Arbitrary_Profile_Def_With_Voids::Ifc_Arbitrary_Profile_Def_With_Voids(const Step_Entity& record)
     : Ifc_Arbitrary_Closed_Profile_Def(record) {
-    const uint32_t count = record.list_count(3);
-    for (uint32_t j = 0; j < count; ++j)
-        if (auto* curve = entity_of_step_id_as<Ifc_Curve>(record.get_list_reference_id(3, j)))
-            InnerCurves.add(curve);
+    read_reference_list<Ifc_Curve>(record, 3, InnerCurves);
 }
 
 void Ifc_Arbitrary_Profile_Def_With_Voids::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {

@@ -77,24 +77,17 @@ const char* get_unit_text(int kind, const Ifc_Node* unit, const Ifc_Project* pro
     return builtin_symbol(kind);
 }
 
-Ifc_Property::Ifc_Property(const Step_Entity& record) : Ifc_Node(record) {
-    Name = pooled_or_null(record.get_string(0));
-    Description = pooled_or_null(record.get_string(1));
-}
-
 void Ifc_Property::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Node::write_cache(record, scratch, file);
     KvBuff block;
-    block.write_wstr(Name);
-    block.write_wstr(Description);
+    write_name_and_description(block);
     record.write_buffer(block);
 }
 
 void Ifc_Property::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Node::read_cache(record, scratch);
     record.read_buffer(scratch);
-    Name = read_interned_wstr(scratch);
-    Description = read_interned_wstr(scratch);
+    read_name_and_description(scratch);
 }
 
 Ifc_Property_Single_Value::Ifc_Property_Single_Value(const Step_Entity& record)
@@ -324,10 +317,7 @@ void Ifc_Property_Table_Value::get_display_text(UnicodeString& out) const {
 
 Ifc_Complex_Property::Ifc_Complex_Property(const Step_Entity& record) : Ifc_Property(record) {
     UsageName = pooled_or_null(record.get_string(2));
-    const uint32_t count = record.list_count(3);
-    for (uint32_t j = 0; j < count; ++j)
-        if (Ifc_Node* member = entity_of_step_id(record.get_list_reference_id(3, j)))
-            HasProperties.add(member);
+    read_reference_list(record, 3, HasProperties);
 }
 
 void Ifc_Complex_Property::write_cache(KvBuff& record, KvBuff& scratch, int file) {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/dptr_vct.h"
-#include "model/ifc_node.h"
+#include "model/ifc_named_node.h"
 #include "model/ifc_value.h"
 
 #include <cstdint>
@@ -18,18 +18,13 @@ class Ifc_Project;
 // unit, the project and the program live. GUI thread.
 const char* get_unit_text(int kind, const Ifc_Node* unit, const Ifc_Project* project);
 
-class Ifc_Property : public Ifc_Node {
+class Ifc_Property : public Ifc_Named_Node {
 public:
     Ifc_Property() = default;
-    explicit Ifc_Property(const Step_Entity& record);
+    explicit Ifc_Property(const Step_Entity& record) : Ifc_Named_Node(record) {}
 
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
-    Pooled_Text get_name() const override { return Name; }
-    Pooled_Text get_description() const override { return Description; }
-
-    Pooled_Text Name = nullptr;
-    Pooled_Text Description = nullptr;
 };
 
 class Ifc_Simple_Property : public Ifc_Property {

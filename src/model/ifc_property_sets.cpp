@@ -20,12 +20,6 @@ constexpr int16_t attribute_row_type = 436;  // IfcPropertySingleValue
 constexpr int16_t property_set_type = 434;   // IfcPropertySet
 constexpr int16_t property_branch_type = 17; // KV_PropertyBranch
 
-void read_reference_list(const Step_Entity& record, uint32_t i, Dptr_vct<Ifc_Node*>& list) {
-    const uint32_t count = record.list_count(i);
-    for (uint32_t j = 0; j < count; ++j)
-        if (Ifc_Node* item = entity_of_step_id(record.get_list_reference_id(i, j))) list.add(item);
-}
-
 // A text row of the panel: an attribute-row entity under a fresh id, held by its node.
 // Nothing is added when the current table refuses the entity, which then has no owner.
 void add_text_row(Ifc_Tree_Node* parent, Pooled_Text caption, const UnicodeString& text) {

@@ -68,10 +68,7 @@ double scale_or(double value, double otherwise) {
 Ifc_Representation::Ifc_Representation(const Step_Entity& record) : Ifc_Node(record) {
     RepresentationIdentifier = pooled_or_null(record.get_string(1));
     RepresentationType = record.get_ansi_string(2);
-    const uint32_t count = record.list_count(3);
-    for (uint32_t j = 0; j < count; ++j)
-        if (auto* item = entity_of_step_id_as<Ifc_Representation_Item>(record.get_list_reference_id(3, j)))
-            Items.add(item);
+    read_reference_list<Ifc_Representation_Item>(record, 3, Items);
 }
 
 Ifc_Representation::~Ifc_Representation() = default;

@@ -47,8 +47,7 @@ Ifc_Object::Ifc_Object(const Step_Entity& record) : Ifc_Object_Definition(record
 // The entities of the rows and sets belong to the entity table, which may have freed them
 // already (renumbered rows come before their object): the nodes must not look at them.
 Ifc_Object::~Ifc_Object() {
-    detach_node_entities(property_node);
-    delete property_node;
+    free_holder_node(property_node);
 }
 
 // The rows and sets below the property node go first; the node itself may stand for this object.

@@ -119,10 +119,7 @@ void walk_stations(Ifc_Curve& directrix, const std::vector<double>& d, std::vect
 
 Ifc_Sectioned_Solid_Horizontal::Ifc_Sectioned_Solid_Horizontal(const Step_Entity& record)
     : Ifc_Sectioned_Solid(record) {
-    const uint32_t n = record.list_count(2);
-    for (uint32_t j = 0; j < n; ++j)
-        if (Ifc_Node* position = entity_of_step_id(record.get_list_reference_id(2, j)))
-            CrossSectionPositions.add(position);
+    read_reference_list(record, 2, CrossSectionPositions);
 }
 
 void Ifc_Sectioned_Solid_Horizontal::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
@@ -237,12 +234,8 @@ void Ifc_Sectioned_Solid_Horizontal::build_mesh() {
 
 Ifc_Sectioned_Surface::Ifc_Sectioned_Surface(const Step_Entity& record) : Ifc_Surface(record) {
     Directrix = entity_of_attribute(record, 0);
-    for (uint32_t j = 0; j < record.list_count(1); ++j)
-        if (Ifc_Node* position = entity_of_step_id(record.get_list_reference_id(1, j)))
-            CrossSectionPositions.add(position);
-    for (uint32_t j = 0; j < record.list_count(2); ++j)
-        if (auto* profile = entity_of_step_id_as<Ifc_Profile_Def>(record.get_list_reference_id(2, j)))
-            CrossSections.add(profile);
+    read_reference_list(record, 1, CrossSectionPositions);
+    read_reference_list<Ifc_Profile_Def>(record, 2, CrossSections);
 }
 
 void Ifc_Sectioned_Surface::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {

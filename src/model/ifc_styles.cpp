@@ -138,9 +138,7 @@ Ifc_Surface_Style_Rendering::Ifc_Surface_Style_Rendering(const Step_Entity& reco
 
 Ifc_Surface_Style_With_Textures::Ifc_Surface_Style_With_Textures(const Step_Entity& record)
     : Ifc_Presentation_Item(record) {
-    const uint32_t count = record.list_count(0);
-    for (uint32_t j = 0; j < count; ++j)
-        if (Ifc_Node* texture = entity_of_step_id(record.get_list_reference_id(0, j))) Textures.add(texture);
+    read_reference_list(record, 0, Textures);
 }
 
 Ifc_Surface_Style::Ifc_Surface_Style(const Step_Entity& record) : Ifc_Presentation_Style(record) {

@@ -88,10 +88,7 @@ void Ifc_Elementary_Surface::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table
 Ifc_Curve_Bounded_Plane::Ifc_Curve_Bounded_Plane(const Step_Entity& record) : Ifc_Bounded_Surface(record) {
     BasisSurface = referenced_as<Ifc_Plane>(record, 0);
     OuterBoundary = referenced_as<Ifc_Curve>(record, 1);
-    const uint32_t count = record.list_count(2);
-    for (uint32_t j = 0; j < count; ++j)
-        if (auto* curve = entity_of_step_id_as<Ifc_Curve>(record.get_list_reference_id(2, j)))
-            InnerBoundaries.add(curve);
+    read_reference_list<Ifc_Curve>(record, 2, InnerBoundaries);
 }
 
 void Ifc_Curve_Bounded_Plane::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {

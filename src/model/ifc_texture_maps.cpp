@@ -18,10 +18,7 @@ Ifc_Texture_Vertex_List::Ifc_Texture_Vertex_List(const Step_Entity& record) : If
 }
 
 Ifc_Texture_Coordinate::Ifc_Texture_Coordinate(const Step_Entity& record) : Ifc_Presentation_Item(record) {
-    const uint32_t count = record.list_count(0);
-    for (uint32_t j = 0; j < count; ++j)
-        if (auto* texture = entity_of_step_id_as<Ifc_Surface_Texture>(record.get_list_reference_id(0, j)))
-            Maps.add(texture);
+    read_reference_list<Ifc_Surface_Texture>(record, 0, Maps);
 }
 
 void Ifc_Texture_Coordinate::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
@@ -41,14 +38,7 @@ Ifc_Indexed_Texture_Map::Ifc_Indexed_Texture_Map(const Step_Entity& record) : If
 
 Ifc_Indexed_Triangle_Texture_Map::Ifc_Indexed_Triangle_Texture_Map(const Step_Entity& record)
     : Ifc_Indexed_Texture_Map(record) {
-    const uint32_t count = record.list_count(3);
-    for (uint32_t i = 0; i < count; ++i) {
-        const Step_Param* triple = record.list_item(3, i);
-        std::array<int32_t, 3> t{0, 0, 0};
-        for (uint32_t j = 0; j < 3; ++j)
-            t[j] = triple == nullptr ? 0 : step_param_integer(triple->item(j));
-        TexCoordIndex.push_back(t);
-    }
+    TexCoordIndex = read_index_triples(record, 3);
     // Last, once the indices are read: a face set built later finds the map whole.
     if (auto* set = dynamic_cast<Ifc_Tessellated_Face_Set*>(MappedTo)) set->texture_map = this;
 }

@@ -12,10 +12,7 @@ Ifc_Texture_Vertex::Ifc_Texture_Vertex(const Step_Entity& record) : Ifc_Presenta
 }
 
 Ifc_Texture_Map::Ifc_Texture_Map(const Step_Entity& record) : Ifc_Texture_Coordinate(record) {
-    const uint32_t count = record.list_count(1);
-    for (uint32_t j = 0; j < count; ++j)
-        if (auto* vertex = entity_of_step_id_as<Ifc_Texture_Vertex>(record.get_list_reference_id(1, j)))
-            Vertices.add(vertex);
+    read_reference_list<Ifc_Texture_Vertex>(record, 1, Vertices);
     MappedTo = entity_of_attribute(record, 2);
     if (auto* face = dynamic_cast<Ifc_Face*>(MappedTo)) face->texture_map = this;
 }

@@ -27,10 +27,7 @@ Ifc_Type_Object::Ifc_Type_Object(const Step_Entity& record) : Ifc_Object_Definit
 }
 
 Ifc_Type_Object::~Ifc_Type_Object() {
-    if (tree_node == nullptr) return;
-    detach_node_entities(tree_node);
-    delete tree_node;
-    tree_node = nullptr;
+    free_holder_node(tree_node);
 }
 
 void Ifc_Type_Object::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {

@@ -290,11 +290,7 @@ Unit_Symbol derived_symbol(const Dptr_vct<Ifc_Derived_Unit_Element*>& elements) 
 } // namespace
 
 Ifc_Derived_Unit::Ifc_Derived_Unit(const Step_Entity& record) : Ifc_Unit(record) {
-    const uint32_t count = record.list_count(0);
-    for (uint32_t j = 0; j < count; ++j)
-        if (auto* element =
-                entity_of_step_id_as<Ifc_Derived_Unit_Element>(record.get_list_reference_id(0, j)))
-            Elements.add(element);
+    read_reference_list<Ifc_Derived_Unit_Element>(record, 0, Elements);
     UnitType = record.get_enum(1);
     symbol = derived_symbol(Elements);
 }
@@ -341,9 +337,7 @@ int16_t Ifc_Monetary_Unit::get_unit_enum() const {
 }
 
 Ifc_Unit_Assignment::Ifc_Unit_Assignment(const Step_Entity& record) : Ifc_Node(record) {
-    const uint32_t count = record.list_count(0);
-    for (uint32_t j = 0; j < count; ++j)
-        if (auto* unit = entity_of_step_id_as<Ifc_Unit>(record.get_list_reference_id(0, j))) Units.add(unit);
+    read_reference_list<Ifc_Unit>(record, 0, Units);
 }
 
 void Ifc_Unit_Assignment::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {

@@ -3,6 +3,7 @@
 #include "model/ifc_actors_documents.h"
 #include "model/ifc_attribute_rows.h"
 #include "model/ifc_entity_registry.h"
+#include "model/ifc_entity_trees.h"
 #include "model/ifc_infrastructure_elements.h"
 #include "model/ifc_profiles.h"
 
@@ -221,9 +222,7 @@ void Ifc_Tunnel_Part::fill_property_panel(Ifc_Tree_Node* node) {
 }
 
 Ifc_Coordinate_Reference_System::Ifc_Coordinate_Reference_System(const Step_Entity& record)
-    : Ifc_Node(record) {
-    Name = pooled_or_null(record.get_string(0));
-    Description = pooled_or_null(record.get_string(1));
+    : Ifc_Named_Node(record) {
     GeodeticDatum = pooled_or_null(record.get_string(2));
 }
 
@@ -272,10 +271,7 @@ void Ifc_Projected_CRS::add_reference_system_rows(Ifc_Tree_Node* group) {
 
 Ifc_Sectioned_Solid::Ifc_Sectioned_Solid(const Step_Entity& record) : Ifc_Solid_Model(record) {
     Directrix = entity_of_attribute(record, 0);
-    const uint32_t n = record.list_count(1);
-    for (uint32_t j = 0; j < n; ++j)
-        if (auto* profile = entity_of_step_id_as<Ifc_Profile_Def>(record.get_list_reference_id(1, j)))
-            CrossSections.add(profile);
+    read_reference_list<Ifc_Profile_Def>(record, 1, CrossSections);
 }
 
 void Ifc_Sectioned_Solid::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {

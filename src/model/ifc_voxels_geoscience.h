@@ -8,6 +8,7 @@
 #include "model/generated/ifc_complementary_data.h"
 #include "model/generated/ifc_linear_zone.h"
 #include "model/ifc_elements.h"
+#include "model/ifc_named_node.h"
 #include "model/ifc_spatial.h"
 #include "model/ifc_spatial_elements.h"
 #include "model/ifc_swept_solids.h"
@@ -150,7 +151,7 @@ public:
 };
 
 // Not part of the model cache. Its rows hang under a holder node of its own.
-class Ifc_Coordinate_Reference_System : public Ifc_Node {
+class Ifc_Coordinate_Reference_System : public Ifc_Named_Node {
 public:
     Ifc_Coordinate_Reference_System() = default;
     explicit Ifc_Coordinate_Reference_System(const Step_Entity& record);
@@ -159,15 +160,11 @@ public:
     Ifc_Coordinate_Reference_System(const Ifc_Coordinate_Reference_System&) = delete;
     Ifc_Coordinate_Reference_System& operator=(const Ifc_Coordinate_Reference_System&) = delete;
 
-    Pooled_Text get_name() const override { return Name; }
-    Pooled_Text get_description() const override { return Description; }
     Ifc_Tree_Node* get_tree_node() const override { return holder; }
     void set_tree_node(Ifc_Tree_Node* node) override;
     // Builds the holder's rows once, ignoring the node; a later call adds nothing.
     void fill_property_panel(Ifc_Tree_Node* node) override;
 
-    Pooled_Text Name = nullptr;
-    Pooled_Text Description = nullptr;
     Pooled_Text GeodeticDatum = nullptr;
     Ifc_Tree_Node* holder = nullptr;
 

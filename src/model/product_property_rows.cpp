@@ -35,6 +35,17 @@ std::optional<int32_t> optional_of(const Optional_Integer& number) {
     return number.value;
 }
 
+// A door and a window show the same rows: the overall size, then how the leaves or sashes
+// are arranged and, for an arrangement of the user's own, its name.
+void add_door_window_rows(Ifc_Tree_Node* node, const Optional_Number& height, const Optional_Number& width,
+                          const char16_t* arrangement_caption, int16_t arrangement,
+                          const char16_t* user_defined_caption, Pooled_Text user_defined) {
+    add_optional_length_row(node, u"OverallHeight", optional_of(height));
+    add_optional_length_row(node, u"OverallWidth", optional_of(width));
+    add_enum_row(node, arrangement_caption, arrangement);
+    add_nonempty_text_row(node, user_defined_caption, user_defined);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- object and product
@@ -110,19 +121,15 @@ void Ifc_Proxy::fill_property_panel(Ifc_Tree_Node* node) {
 void Ifc_Window::fill_property_panel(Ifc_Tree_Node* node) {
     node = group_of(this, node);
     Ifc_Built_Element::fill_property_panel(node);
-    add_optional_length_row(node, u"OverallHeight", optional_of(OverallHeight));
-    add_optional_length_row(node, u"OverallWidth", optional_of(OverallWidth));
-    add_enum_row(node, u"PartitioningType", PartitioningType);
-    add_nonempty_text_row(node, u"UserDefinedPartitioningType", UserDefinedPartitioningType);
+    add_door_window_rows(node, OverallHeight, OverallWidth, u"PartitioningType", PartitioningType,
+                         u"UserDefinedPartitioningType", UserDefinedPartitioningType);
 }
 
 void Ifc_Door::fill_property_panel(Ifc_Tree_Node* node) {
     node = group_of(this, node);
     Ifc_Built_Element::fill_property_panel(node);
-    add_optional_length_row(node, u"OverallHeight", optional_of(OverallHeight));
-    add_optional_length_row(node, u"OverallWidth", optional_of(OverallWidth));
-    add_enum_row(node, u"OperationType", OperationType);
-    add_nonempty_text_row(node, u"UserDefinedOperationType", UserDefinedOperationType);
+    add_door_window_rows(node, OverallHeight, OverallWidth, u"OperationType", OperationType,
+                         u"UserDefinedOperationType", UserDefinedOperationType);
 }
 
 void Ifc_Stair_Flight::fill_property_panel(Ifc_Tree_Node* node) {

@@ -357,20 +357,12 @@ void build_group_views(Ifc_Tree& model, Lay_Tree& lay) {
     }
 }
 
-struct Update_Scope {
-    explicit Update_Scope(Smp_Tree& t) : tree(t) { tree.begin_update(); }
-    ~Update_Scope() { tree.end_update(); }
-    Update_Scope(const Update_Scope&) = delete;
-    Update_Scope& operator=(const Update_Scope&) = delete;
-    Smp_Tree& tree;
-};
-
 } // namespace
 
 void build_group_trees(Ifc_Tree* model, Lay_Tree* lay, bool /*unused*/, bool with_membership,
                        const Group_Tree_Hooks& hooks) {
     if (lay == nullptr) return;
-    Update_Scope update(*lay);
+    Smp_Tree_Update update(*lay);
     if (model != nullptr) {
         // The views find the nodes of entities through the model's node table.
         model->make_current();

@@ -12,7 +12,6 @@
 #include "step/step_record_table.h"
 
 #include "model/ifc_entity_registry.h"
-#include "model/ifc_entity_trees.h"
 
 #include <algorithm>
 
@@ -30,11 +29,8 @@ Ifc_Tree::~Ifc_Tree() {
         current_strings_pool = nullptr;
         strings.clear();
     }
-    // Entities own nodes (property nodes, holders of rows) that show other entities of the
-    // table, which may go before their owner in id order: the nodes let go of them first.
-    for (uint32_t id = 0; id < entities.count(); ++id)
-        if (Ifc_Node* entity = entities.at(static_cast<int32_t>(id)))
-            detach_node_entities(entity->get_tree_node());
+    // Owners of property nodes let the nodes go of the entities they show, which the table may
+    // have freed already, before deleting them (see the owners' destructors).
     entities.delete_all();
 }
 

@@ -473,15 +473,6 @@ int run_passes(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
     return tree_build_ok;
 }
 
-// Ends the tree's update on every way out.
-struct Update_Guard {
-    explicit Update_Guard(Ifc_Tree& t) : tree(t) { tree.begin_update(); }
-    ~Update_Guard() { tree.end_update(); }
-    Update_Guard(const Update_Guard&) = delete;
-    Update_Guard& operator=(const Update_Guard&) = delete;
-    Ifc_Tree& tree;
-};
-
 } // namespace
 
 UnicodeString relations_dump_path(const UnicodeString& folder, const UnicodeString& model_name) {
@@ -506,7 +497,7 @@ Ifc_Tree_Node* tree_node_by_id(int32_t id) {
 int build_spatial_tree(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
     if (step_record_table == nullptr) return tree_build_failed;
     tree.make_current();
-    Update_Guard update(tree);
+    Smp_Tree_Update update(tree);
     try {
         const int result = run_passes(tree, options);
         if (result == tree_build_ok) tree.geometry_built = 0;

@@ -14,6 +14,7 @@
 #include <array>
 #include <vector>
 #include <string>
+#include <tuple>
 #include <utility>
 
 inline std::string sample_path(const std::string& relative) {

@@ -1,4 +1,4 @@
-#include "model_test_support.h"
+#include "geometry_test_support.h"
 
 #include "model/ifc_model_globals.h"
 #include "model/ifc_sectioned_solids.h"
@@ -8,30 +8,9 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
-#include <map>
 #include <string>
-#include <tuple>
 
 namespace {
-
-// Every edge used by exactly two faces, once in each direction.
-bool closed_and_oriented(const OpenGL::Solid& mesh) {
-    using Key = std::tuple<long long, long long, long long>;
-    const auto key = [](const OpenGL::Vector3d& p) {
-        return Key{std::llround(p.x * 1e6), std::llround(p.y * 1e6), std::llround(p.z * 1e6)};
-    };
-    std::map<std::pair<Key, Key>, int> edges;
-    for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next) {
-        const Key k[3] = {key(f->p0), key(f->p1), key(f->p2)};
-        for (int i = 0; i < 3; ++i)
-            ++edges[{k[i], k[(i + 1) % 3]}];
-    }
-    for (const auto& [edge, count] : edges) {
-        const auto back = edges.find({edge.second, edge.first});
-        if (count != 1 || back == edges.end() || back->second != 1) return false;
-    }
-    return !edges.empty();
-}
 
 // A straight IFC4X1 alignment along +x with a flat vertical profile at height 5,
 // and a 2 x 1 rectangle placed at the two distances.
@@ -56,7 +35,7 @@ BOOST_AUTO_TEST_CASE(straight_loft_is_a_closed_box_along_the_alignment) {
     BOOST_REQUIRE(solid != nullptr);
     solid->build_mesh();
     BOOST_TEST(solid->mesh.face_count > 0u);
-    BOOST_TEST(closed_and_oriented(solid->mesh));
+    BOOST_TEST(mesh_is_closed(solid->mesh));
     OpenGL::Vector3d min;
     OpenGL::Vector3d max;
     OpenGL::init_min_max(min, max);
@@ -79,7 +58,7 @@ BOOST_AUTO_TEST_CASE(positions_out_of_order_are_sorted_and_offsets_move_the_prof
     auto* solid = model.get<Ifc_Sectioned_Solid_Horizontal>(40);
     BOOST_REQUIRE(solid != nullptr);
     solid->build_mesh();
-    BOOST_TEST(closed_and_oriented(solid->mesh));
+    BOOST_TEST(mesh_is_closed(solid->mesh));
     double min_y = 1e9;
     double min_z = 1e9;
     double min_x = 1e9;
@@ -128,7 +107,7 @@ BOOST_AUTO_TEST_CASE(loft_on_an_arc_follows_its_steps) {
     auto* solid = model.get<Ifc_Sectioned_Solid_Horizontal>(40);
     BOOST_REQUIRE(solid != nullptr);
     solid->build_mesh();
-    BOOST_TEST(closed_and_oriented(solid->mesh));
+    BOOST_TEST(mesh_is_closed(solid->mesh));
     // Eight rings of the four sides, two triangles each, and two caps of two.
     BOOST_TEST(solid->mesh.face_count == 8u * 4 * 2 + 4);
     for (const OpenGL::Face* f = solid->mesh.first_face; f != nullptr; f = f->next) {

@@ -2,6 +2,7 @@
 #include "model/ifc_placements.h"
 #include "model/ifc_product.h"
 #include "model/ifc_project.h"
+#include "model/ifc_property_sets.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_loading.h"
 #include "trees/step_record_store.h"
@@ -147,6 +148,28 @@ BOOST_AUTO_TEST_CASE(clearing_a_model_deletes_products_with_their_nodes) {
     BOOST_TEST(node_table_lookup(3) == nullptr);
     current_entity_table = nullptr;
     current_node_table = nullptr;
+}
+
+// The table frees entities in id order, so the set goes before the object whose property node
+// shows it: closing the model must not reach the freed set through that node.
+BOOST_AUTO_TEST_CASE(closing_a_model_frees_an_object_after_the_set_its_property_node_shows) {
+    auto* model = new Ifc_Tree();
+    model->make_current();
+    auto* set = new Ifc_Property_Set();
+    set->id = 1;
+    model->put_entity(set);
+    auto* owner = new Ifc_Project();
+    owner->id = 2;
+    model->put_entity(owner);
+    auto* holder = new Ifc_Tree_Node(0, 17);
+    holder->entity = owner;
+    owner->set_tree_node(holder);
+    auto* set_node = new Ifc_Tree_Node(1, 434);
+    set_node->entity = set;
+    holder->append_child(set_node);
+    BOOST_TEST(owner->get_tree_node() == holder);
+    delete model;
+    BOOST_TEST(current_entity_table == nullptr);
 }
 
 BOOST_AUTO_TEST_CASE(small_building_gives_placed_products_with_tree_nodes) {
