@@ -2,6 +2,9 @@
 // products below its element, a nested port shows under its element when ports are shown, and
 // the classifications of an element placed twice follow the node that is kept.
 #include "group_tree_fixtures.h"
+#include "trees_test_support.h"
+
+#include "trees/model_file_loading.h"
 
 #include "model/ifc_product.h"
 #include "model/ifc_product_representation.h"
@@ -146,6 +149,29 @@ BOOST_AUTO_TEST_CASE(the_classifications_of_a_wall_placed_twice_follow_its_kept_
     const Dptr_vct<uint32_t>& objects = project.classified_objects.at(static_cast<uint32_t>(reference->id));
     BOOST_TEST_REQUIRE(objects.count() == 1u);
     BOOST_TEST(objects[0] == wall_id);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(default_expansion)
+
+BOOST_AUTO_TEST_CASE(a_loaded_file_opens_its_project_site_and_building_but_not_its_storey) {
+    trees_test::Scratch_Folder folder("default_expansion");
+    const std::string path = folder.write("small.ifc", building_with(""));
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Ifc_Tree model;
+    Ifc_File_Tree pending;
+    trees_test::queue_file(pending, path);
+    BOOST_TEST_REQUIRE(load_files(model, pending, {}).loaded == 1u);
+    for (const int16_t code : {IfcProject, IfcSite, IfcBuilding}) {
+        const Ifc_Tree_Node* node = find_node(model, code);
+        BOOST_TEST_REQUIRE(node != nullptr);
+        BOOST_TEST(node->is_expanded(), "type " << code);
+    }
+    const Ifc_Tree_Node* storey = find_node(model, IfcBuildingStorey);
+    BOOST_TEST_REQUIRE(storey != nullptr);
+    BOOST_TEST(!storey->is_expanded());
 }
 
 BOOST_AUTO_TEST_SUITE_END()
