@@ -1,8 +1,10 @@
 #include "model/ifc_connection_relationships.h"
 
 #include "core/kv_buff.h"
+#include "model/generated/ifc_built_element_classes.h"
 #include "model/ifc_entity_registry.h"
 #include "model/ifc_model_globals.h"
+#include "model/ifc_roots.h"
 #include "step/step_entity.h"
 
 #include <initializer_list>
@@ -117,6 +119,24 @@ void Ifc_Rel_Connects_Port_To_Element::write_cache(KvBuff& record, KvBuff& scrat
 void Ifc_Rel_Connects_Port_To_Element::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Rel_Connects::read_cache(record, scratch);
     read_connected_ids({&RelatingPort, &RelatedElement}, record, scratch);
+}
+
+Ifc_Rel_Space_Boundary::Ifc_Rel_Space_Boundary(const Step_Entity& record) : Ifc_Rel_Connects(record) {
+    RelatingSpace = entity_of_attribute(record, 4);
+    RelatedBuildingElement = entity_of_attribute(record, 5);
+    ConnectionGeometry = entity_of_attribute(record, 6);
+    PhysicalOrVirtualBoundary = record.is_set(7) ? record.get_enum(7) : int16_t{-1};
+    InternalOrExternalBoundary = record.is_set(8) ? record.get_enum(8) : int16_t{-1};
+}
+
+Ifc_Rel_Covers_Spaces::Ifc_Rel_Covers_Spaces(const Step_Entity& record) : Ifc_Rel_Connects(record) {
+    RelatingSpace = entity_of_attribute(record, 4);
+    read_reference_list(record, 5, RelatedCoverings);
+}
+
+Ifc_Rel_Nests::Ifc_Rel_Nests(const Step_Entity& record) : Ifc_Rel_Decomposes(record) {
+    RelatingObject = entity_of_attribute(record, 4);
+    read_reference_list(record, 5, RelatedObjects);
 }
 
 std::array<Ifc_Node*, 3> connected_entities(const Ifc_Node& relationship) {

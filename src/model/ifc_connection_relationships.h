@@ -1,9 +1,11 @@
-// Relationships that connect two elements or ports. No tree node reaches them: the tree build
-// registers them in the project's relation index, and a merge moves them with what they connect.
+// Relationships that connect elements, ports and spaces, and the nesting of objects. No tree node
+// reaches them: the tree build registers them in the project's relation index, and a merge moves
+// the connections of elements and ports with what they connect.
 #pragma once
 
 #include "core/dptr_vct.h"
 #include "model/generated/ifc_rel_connects.h"
+#include "model/generated/ifc_rel_decomposes.h"
 
 #include <array>
 #include <cstdint>
@@ -62,6 +64,39 @@ public:
 
     Ifc_Node* RelatingPort = nullptr;
     Ifc_Node* RelatedElement = nullptr;
+};
+
+class Ifc_Covering;
+class Ifc_Object_Definition;
+
+class Ifc_Rel_Space_Boundary : public Ifc_Rel_Connects {
+public:
+    Ifc_Rel_Space_Boundary() = default;
+    explicit Ifc_Rel_Space_Boundary(const Step_Entity& record);
+
+    Ifc_Node* RelatingSpace = nullptr;
+    Ifc_Node* RelatedBuildingElement = nullptr;
+    Ifc_Node* ConnectionGeometry = nullptr;
+    int16_t PhysicalOrVirtualBoundary = -1;
+    int16_t InternalOrExternalBoundary = -1;
+};
+
+class Ifc_Rel_Covers_Spaces : public Ifc_Rel_Connects {
+public:
+    Ifc_Rel_Covers_Spaces() = default;
+    explicit Ifc_Rel_Covers_Spaces(const Step_Entity& record);
+
+    Ifc_Node* RelatingSpace = nullptr;
+    Dptr_vct<Ifc_Covering*> RelatedCoverings{1};
+};
+
+class Ifc_Rel_Nests : public Ifc_Rel_Decomposes {
+public:
+    Ifc_Rel_Nests() = default;
+    explicit Ifc_Rel_Nests(const Step_Entity& record);
+
+    Ifc_Node* RelatingObject = nullptr;
+    Dptr_vct<Ifc_Object_Definition*> RelatedObjects{1};
 };
 
 // The entities a connection relationship connects, in the order a merge moves them (relating

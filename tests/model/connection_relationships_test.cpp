@@ -2,8 +2,10 @@
 // cache after the entities they refer to, and moved into another model only when both sides are set.
 #include "model_test_support.h"
 
+#include "model/generated/ifc_built_element_classes.h"
 #include "model/ifc_connection_relationships.h"
 #include "model/ifc_model_globals.h"
+#include "model/ifc_roots.h"
 
 #include "step/step_id_map.h"
 
@@ -22,6 +24,14 @@ const char* connections = "#1=IFCDISTRIBUTIONPORT('0a',$,'A',$,$,$,$,.SOURCE.,$,
                           "#7=IFCBUILDINGELEMENTPROXY('0g',$,'Q',$,$,$,$,$,$);\n"
                           "#8=IFCRELCONNECTSPATHELEMENTS('0h',$,$,$,$,#6,#7,(1,2),(3),.ATSTART.,.ATEND.);\n"
                           "#9=IFCRELCONNECTSELEMENTS('0i',$,$,$,$,#6,$);\n";
+
+const char* spaces_and_nests = "#1=IFCSPACE('0s',$,'101',$,$,$,$,$,.ELEMENT.,.INTERNAL.,$);\n"
+                               "#2=IFCCOVERING('0c',$,'Ceiling',$,$,$,$,$,.CEILING.);\n"
+                               "#3=IFCWALL('0w',$,'W',$,$,$,$,$,.SOLIDWALL.);\n"
+                               "#4=IFCRELCOVERSSPACES('0r',$,$,$,#1,(#2,#3));\n"
+                               "#5=IFCRELSPACEBOUNDARY('0b',$,$,$,#1,#3,$,.PHYSICAL.,.EXTERNAL.);\n"
+                               "#6=IFCDISTRIBUTIONPORT('0p',$,'Outlet',$,$,$,$,.SOURCE.,$,$);\n"
+                               "#7=IFCRELNESTS('0n',$,$,$,#3,(#6,#99));\n";
 
 // Sub-version of the cache being read, for one scope.
 struct Cache_Version {
@@ -62,6 +72,29 @@ BOOST_AUTO_TEST_CASE(connections_read_the_entities_they_connect) {
     const auto entities = connected_entities(*ports);
     BOOST_TEST(entities[0] == ports->RelatingPort);
     BOOST_TEST(entities[2] == ports->RealizingElement);
+}
+
+BOOST_AUTO_TEST_CASE(space_boundaries_coverings_and_nests_read_what_they_relate) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(spaces_and_nests) == 0);
+    const auto* covers = model.get<Ifc_Rel_Covers_Spaces>(4);
+    BOOST_REQUIRE(covers != nullptr);
+    BOOST_TEST(covers->RelatingSpace == model.by_number(1));
+    // Only coverings are kept.
+    BOOST_REQUIRE(covers->RelatedCoverings.count() == 1u);
+    BOOST_TEST(static_cast<const Ifc_Node*>(covers->RelatedCoverings[0]) == model.by_number(2));
+    const auto* boundary = model.get<Ifc_Rel_Space_Boundary>(5);
+    BOOST_REQUIRE(boundary != nullptr);
+    BOOST_TEST(boundary->RelatedBuildingElement == model.by_number(3));
+    BOOST_TEST(boundary->ConnectionGeometry == nullptr);
+    BOOST_TEST(boundary->PhysicalOrVirtualBoundary != -1);
+    BOOST_TEST(boundary->InternalOrExternalBoundary != -1);
+    const auto* nests = model.get<Ifc_Rel_Nests>(7);
+    BOOST_REQUIRE(nests != nullptr);
+    BOOST_TEST(nests->RelatingObject == model.by_number(3));
+    // The reference to a record that is not in the file is skipped.
+    BOOST_REQUIRE(nests->RelatedObjects.count() == 1u);
+    BOOST_TEST(static_cast<const Ifc_Node*>(nests->RelatedObjects[0]) == model.by_number(6));
 }
 
 BOOST_AUTO_TEST_CASE(connections_keep_their_entities_through_the_cache_from_sub_version_3) {

@@ -17,6 +17,7 @@
 #include "model/generated/ifc_presentation_item.h"
 #include "model/generated/ifc_product_classes.h"
 #include "model/generated/ifc_rel_connects.h"
+#include "model/generated/ifc_rel_decomposes.h"
 #include "model/generated/ifc_relationship.h"
 #include "model/generated/ifc_relationship_classes.h"
 #include "model/generated/ifc_representation_classes.h"

@@ -2,7 +2,6 @@
 // Entity classes of the type table without hand-written code (relationship).
 #pragma once
 
-#include "model/generated/ifc_rel_connects.h"
 #include "model/generated/ifc_relationship.h"
 
 struct Step_Entity;
@@ -12,33 +11,6 @@ class Ifc_Rel_Assigns : public Ifc_Relationship {
 public:
     Ifc_Rel_Assigns() = default;
     explicit Ifc_Rel_Assigns(const Step_Entity& record) : Ifc_Relationship(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Rel_Covers_Spaces : public Ifc_Rel_Connects {
-public:
-    Ifc_Rel_Covers_Spaces() = default;
-    explicit Ifc_Rel_Covers_Spaces(const Step_Entity& record) : Ifc_Rel_Connects(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Rel_Space_Boundary : public Ifc_Rel_Connects {
-public:
-    Ifc_Rel_Space_Boundary() = default;
-    explicit Ifc_Rel_Space_Boundary(const Step_Entity& record) : Ifc_Rel_Connects(record) {}
-};
-
-class Ifc_Rel_Decomposes : public Ifc_Relationship {
-public:
-    Ifc_Rel_Decomposes() = default;
-    explicit Ifc_Rel_Decomposes(const Step_Entity& record) : Ifc_Relationship(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Rel_Nests : public Ifc_Rel_Decomposes {
-public:
-    Ifc_Rel_Nests() = default;
-    explicit Ifc_Rel_Nests(const Step_Entity& record) : Ifc_Rel_Decomposes(record) {}
 };
 
 // Carries only its base's attributes until its family is written by hand.
