@@ -3,6 +3,7 @@
 #include "core/kv_buff.h"
 #include "model/generated/ifc_built_element_classes.h"
 #include "model/ifc_entity_registry.h"
+#include "model/ifc_entity_table.h"
 #include "model/ifc_model_globals.h"
 #include "model/ifc_roots.h"
 #include "step/step_entity.h"
@@ -40,6 +41,10 @@ void read_connected_ids(std::initializer_list<Ifc_Node**> fields, KvBuff& record
     if (cache_sub_version < 3 || !record.read_buffer(scratch)) return;
     for (Ifc_Node** field : fields)
         *field = entity_by_cached_id(scratch.read_uint_or(0));
+}
+
+void forget_if_in(Ifc_Node*& entity, const Ifc_Entity_Table& table) {
+    if (entity != nullptr && table.at(entity->id) == entity) entity = nullptr;
 }
 
 } // namespace
@@ -147,4 +152,18 @@ std::array<Ifc_Node*, 3> connected_entities(const Ifc_Node& relationship) {
     if (const auto* port = dynamic_cast<const Ifc_Rel_Connects_Port_To_Element*>(&relationship))
         return {port->RelatingPort, port->RelatedElement, nullptr};
     return {nullptr, nullptr, nullptr};
+}
+
+void forget_entities_left_in(Ifc_Node& relationship, const Ifc_Entity_Table& table) {
+    if (auto* elements = dynamic_cast<Ifc_Rel_Connects_Elements*>(&relationship)) {
+        for (Ifc_Node** field :
+             {&elements->ConnectionGeometry, &elements->RelatingElement, &elements->RelatedElement})
+            forget_if_in(*field, table);
+    } else if (auto* ports = dynamic_cast<Ifc_Rel_Connects_Ports*>(&relationship)) {
+        for (Ifc_Node** field : {&ports->RelatingPort, &ports->RelatedPort, &ports->RealizingElement})
+            forget_if_in(*field, table);
+    } else if (auto* port = dynamic_cast<Ifc_Rel_Connects_Port_To_Element*>(&relationship)) {
+        for (Ifc_Node** field : {&port->RelatingPort, &port->RelatedElement})
+            forget_if_in(*field, table);
+    }
 }

@@ -103,3 +103,7 @@ public:
 // and related element; relating port, related port and realizing element; relating port and
 // related element); null entries for unset ones and for any other entity.
 std::array<Ifc_Node*, 3> connected_entities(const Ifc_Node& relationship);
+
+// Forgets the entities of a connection relationship that are still in the table: a merge leaves
+// them in the loaded file's table, which is freed with it, while the relationship moves on.
+void forget_entities_left_in(Ifc_Node& relationship, const Ifc_Entity_Table& table);

@@ -46,6 +46,9 @@ void move_connection(Ifc_Node& relationship, Ifc_Tree& model, Ifc_Tree& source, 
         for (Ifc_Node* connected : connected_entities(relationship))
             if (connected != nullptr) connected->renumber(model.entities, source.entities);
     relationship.renumber(model.entities, source.entities);
+    // What stays behind is freed with the loaded file's tree.
+    if (model.entities.at(relationship.id) == &relationship)
+        forget_entities_left_in(relationship, source.entities);
 }
 
 // Relationships that no tree node reaches, in id order of the source.

@@ -4,7 +4,11 @@
 #include "group_tree_fixtures.h"
 #include "trees_test_support.h"
 
+#include "trees/ifc_file_tree.h"
 #include "trees/model_file_loading.h"
+#include "trees/model_merge.h"
+
+#include "model/ifc_connection_relationships.h"
 
 #include "model/ifc_product.h"
 #include "model/ifc_product_representation.h"
@@ -172,6 +176,45 @@ BOOST_AUTO_TEST_CASE(a_loaded_file_opens_its_project_site_and_building_but_not_i
     const Ifc_Tree_Node* storey = find_node(model, IfcBuildingStorey);
     BOOST_TEST_REQUIRE(storey != nullptr);
     BOOST_TEST(!storey->is_expanded());
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(merged_connections)
+
+BOOST_AUTO_TEST_CASE(a_compared_connection_forgets_the_ports_that_stay_behind) {
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    trees_test::Scratch_Folder folder("merged_connections");
+    const std::string ports =
+        "#170=IFCDISTRIBUTIONPORT('2Xj8ZrZ0nB8fKq2b8d0080',#5,'Port A',$,$,$,$,.SOURCE.,$,$);\n"
+        "#171=IFCDISTRIBUTIONPORT('2Xj8ZrZ0nB8fKq2b8d0081',#5,'Port B',$,$,$,$,.SINK.,$,$);\n"
+        "#172=IFCRELCONNECTSPORTS('2Xj8ZrZ0nB8fKq2b8d0082',#5,$,$,#170,#171,#70);\n";
+    Ifc_File_Node file(UnicodeString::from_utf8(folder.write("ports.ifc", building_with(ports))));
+    Ifc_Tree model;
+    Ifc_File_Tree pending;
+    trees_test::queue_file(pending, folder.write("plain.ifc", building_with("")));
+    BOOST_TEST_REQUIRE(load_files(model, pending, {}).loaded == 1u);
+    Ifc_Tree tree;
+    Ifc_Rel_Connects_Ports* relationship = nullptr;
+    Model_Load_Options options;
+    options.is_model = false;
+    const int loaded = load_file_into_tree(model, file, tree, options, [&](Ifc_Tree& built) {
+        for (uint32_t id = 1; id < built.entities.count() && relationship == nullptr; ++id)
+            relationship = dynamic_cast<Ifc_Rel_Connects_Ports*>(built.entities.at(static_cast<int32_t>(id)));
+        BOOST_TEST_REQUIRE(relationship != nullptr);
+        BOOST_TEST_REQUIRE(relationship->RelatingPort != nullptr);
+        merge_model_tree(model, built, true);
+        return model_load_ok;
+    });
+    BOOST_TEST_REQUIRE(loaded == model_load_ok);
+    // The relationship moved; the ports, which no node shows, stayed in the file's tree.
+    BOOST_TEST(model.entities.at(relationship->id) == relationship);
+    BOOST_TEST(relationship->RelatingPort == nullptr);
+    BOOST_TEST(relationship->RelatedPort == nullptr);
+    // The wall that realises the connection moved with the tree.
+    BOOST_TEST_REQUIRE(relationship->RealizingElement != nullptr);
+    BOOST_TEST(model.entities.at(relationship->RealizingElement->id) == relationship->RealizingElement);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
