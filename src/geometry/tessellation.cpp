@@ -7,13 +7,15 @@
 
 #include <cmath>
 #include <deque>
+#include <mutex>
 #include <utility>
 
 namespace OpenGL {
 
 namespace {
 
-// Module state of the tessellator: used on the GUI thread only, so it has no lock.
+// Module state of the tessellator: one polygon at a time, from tess_begin_polygon to
+// tess_end_polygon, under polygon_lock.
 struct Tess_State {
     GLUtesselator* tessellator = nullptr;
     Solid* target = nullptr;
@@ -32,6 +34,11 @@ Tess_State& state() {
     static Tess_State s;
     return s;
 }
+
+// Held by the thread feeding a polygon; a builder thread that begins one waits for the
+// polygon in progress to end.
+std::mutex polygon_lock;
+thread_local bool feeding_polygon = false;
 
 void GLAPIENTRY on_begin(GLenum type) {
     Tess_State& s = state();
@@ -145,6 +152,10 @@ void tess_delete() {
 }
 
 void tess_begin_polygon(Solid& solid) {
+    if (!feeding_polygon) {
+        polygon_lock.lock();
+        feeding_polygon = true;
+    }
     tess_create();
     Tess_State& s = state();
     s.target = &solid;
@@ -187,6 +198,10 @@ void tess_end_polygon() {
     s.target = nullptr;
     s.combined_vertices.clear();
     s.stored_vertices.clear();
+    if (feeding_polygon) {
+        feeding_polygon = false;
+        polygon_lock.unlock();
+    }
 }
 
 void Tess_Done_Signal::release() {

@@ -4,7 +4,8 @@
 //
 // A polygon is fed as tess_begin_polygon, the vertices of the first contour, then for each further
 // contour tess_next_contour and its vertices, then tess_end_polygon. Contours need not be closed.
-// The tessellator keeps module state without a lock: call it on the GUI (loading) thread only.
+// The tessellator holds one polygon at a time: a thread that begins a polygon while another
+// thread feeds one waits until that one has ended. Feed a polygon from one thread, begin to end.
 #pragma once
 
 #include "geometry/math_types.h"

@@ -11,6 +11,7 @@
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -19,7 +20,8 @@ namespace {
 bool tessellated_surface(const Ifc_Surface* s) {
     return dynamic_cast<const Ifc_Plane*>(s) || dynamic_cast<const Ifc_Surface_Of_Revolution*>(s) ||
            dynamic_cast<const Ifc_BSpline_Surface*>(s) || dynamic_cast<const Ifc_Cylindrical_Surface*>(s) ||
-           dynamic_cast<const Ifc_Toroidal_Surface*>(s);
+           dynamic_cast<const Ifc_Toroidal_Surface*>(s) ||
+           dynamic_cast<const Ifc_Surface_Of_Linear_Extrusion*>(s);
 }
 
 void append_loop(Face_Loop& to, Face_Loop& from) {
@@ -37,6 +39,60 @@ void append_edges(OpenGL::Solid& solid, const std::vector<OpenGL::Vector3d>& loo
         solid.edges.push_back(a);
         solid.edges.push_back(b);
     }
+}
+
+// The loop points of a face sorted by x, to find those on a triangle's side.
+class Points_By_X {
+public:
+    explicit Points_By_X(const std::vector<Face_Loop>& loops) {
+        for (const Face_Loop& loop : loops)
+            points_.insert(points_.end(), loop.points.begin(), loop.points.end());
+        std::sort(points_.begin(), points_.end(),
+                  [](const OpenGL::Vector3d& a, const OpenGL::Vector3d& b) { return a.x < b.x; });
+    }
+
+    // A point strictly inside the segment (a, b), off it by less than a
+    // millionth of its length; null when there is none.
+    const OpenGL::Vector3d* inside(const OpenGL::Vector3d& a, const OpenGL::Vector3d& b) const {
+        const OpenGL::Vector3d d = b - a;
+        const double length = std::sqrt(d.dot(d));
+        if (length == 0) return nullptr;
+        const double tolerance = 1e-6 * length;
+        const auto from = std::lower_bound(points_.begin(), points_.end(), std::min(a.x, b.x) - tolerance,
+                                           [](const OpenGL::Vector3d& p, double x) { return p.x < x; });
+        const double last = std::max(a.x, b.x) + tolerance;
+        for (auto p = from; p != points_.end() && p->x <= last; ++p) {
+            const OpenGL::Vector3d e = *p - a;
+            const double along = e.dot(d) / length;
+            if (along <= tolerance || along >= length - tolerance) continue;
+            const OpenGL::Vector3d off = e - OpenGL::Vector3d::scaled(d, along / length);
+            if (off.dot(off) < tolerance * tolerance) return &*p;
+        }
+        return nullptr;
+    }
+
+private:
+    std::vector<OpenGL::Vector3d> points_;
+};
+
+// A triangle's sides are split at the loop points they run past (each split
+// point is a corner of both halves), then the pieces go into the solid.
+void add_split_triangle(OpenGL::Solid& solid, const OpenGL::Vector3d& a, const OpenGL::Vector3d& b,
+                        const OpenGL::Vector3d& c, const Points_By_X& corners, int depth) {
+    constexpr int max_splits = 64;
+    const OpenGL::Vector3d* triangle[3] = {&a, &b, &c};
+    if (depth < max_splits)
+        for (int k = 0; k < 3; ++k) {
+            const OpenGL::Vector3d &p = *triangle[k], &q = *triangle[(k + 1) % 3],
+                                   &r = *triangle[(k + 2) % 3];
+            if (const OpenGL::Vector3d* m = corners.inside(p, q)) {
+                const OpenGL::Vector3d split = *m;
+                add_split_triangle(solid, p, split, r, corners, depth + 1);
+                add_split_triangle(solid, split, q, r, corners, depth + 1);
+                return;
+            }
+        }
+    solid.add_triangle(a, b, c);
 }
 
 } // namespace
@@ -160,8 +216,12 @@ void Ifc_Advanced_Face::add_to_tessellator(OpenGL::Solid& solid, Edge_Samples& e
 }
 
 // The odd winding rule makes holes of the inner loops whichever is the outer one.
+// Where loop points lie in a row, the tessellator makes flat triangles, which the
+// mesh drops, and the triangle beside one then runs past a loop point that the
+// neighbouring face uses: such a triangle is split at the point.
 void Ifc_Advanced_Face::tessellate_planar(OpenGL::Solid& solid, const std::vector<Face_Loop>& loops) {
-    OpenGL::tess_begin_polygon(solid);
+    OpenGL::Solid flat;
+    OpenGL::tess_begin_polygon(flat);
     bool first = true;
     for (const Face_Loop& loop : loops) {
         if (loop.points.empty()) continue;
@@ -171,6 +231,14 @@ void Ifc_Advanced_Face::tessellate_planar(OpenGL::Solid& solid, const std::vecto
             OpenGL::tess_add_vertex(p);
     }
     OpenGL::tess_end_polygon();
+    const Points_By_X corners(loops);
+    for (const OpenGL::Face* f = flat.first_face; f != nullptr; f = f->next)
+        add_split_triangle(solid, f->p0, f->p1, f->p2, corners, 0);
+    if (flat.first_face == nullptr) {
+        // The tessellator's own flags on the face's solid, also without triangles.
+        solid.oriented = 0;
+        solid.volume_factor = 1.0;
+    }
     for (const Face_Loop& loop : loops)
         append_edges(solid, loop.points);
 }

@@ -261,7 +261,13 @@ bool Ifc_Advanced_Face::bends(Face_Mesh& m, const int* corners, int count) {
     std::array<std::uint64_t, 3> sorted{0, 0, 0};
     for (int k = 0; k < count; ++k)
         sorted[static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(corners[k]) + 1u;
-    std::sort(sorted.begin(), sorted.begin() + count);
+    // Two or three keys: sorted by hand (std::sort over a part of the array
+    // trips the optimiser's bounds warning).
+    if (sorted[0] > sorted[1]) std::swap(sorted[0], sorted[1]);
+    if (count > 2) {
+        if (sorted[1] > sorted[2]) std::swap(sorted[1], sorted[2]);
+        if (sorted[0] > sorted[1]) std::swap(sorted[0], sorted[1]);
+    }
     const std::uint64_t key = (sorted[0] << 42) | (sorted[1] << 21) | sorted[2];
     const auto known = m.bending.find(key);
     if (known != m.bending.end()) return known->second;

@@ -8,6 +8,7 @@
 #include "step/step_param.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 
@@ -230,7 +231,78 @@ Surface_Parameters Ifc_BSpline_Surface::parameters_of_point(const OpenGL::Vector
             best = sample_parameters[k];
         }
     }
-    return best;
+    if (nearest == DBL_MAX) return best;
+    return refine_parameters(p, best);
+}
+
+// Gauss-Newton steps on the squared distance, with derivatives by differences,
+// each step halved until it comes nearer; the grid's answer when none does. The
+// parameters stay inside the range, where the surface is defined.
+Surface_Parameters Ifc_BSpline_Surface::refine_parameters(const OpenGL::Vector3d& p, Surface_Parameters uv) {
+    constexpr int max_steps = 40;
+    constexpr int max_halvings = 10;
+    const double u0 = u_start(), u1 = u_end(), v0 = v_start(), v1 = v_end();
+    if (!(u1 > u0) || !(v1 > v0) || !std::isfinite(u1 - u0) || !std::isfinite(v1 - v0)) return uv;
+    const auto clamp_uv = [&](Surface_Parameters q) {
+        q.u = std::clamp(q.u, u0, u1);
+        q.v = std::clamp(q.v, v0, v1);
+        return q;
+    };
+    const auto squared_distance_at = [&](const Surface_Parameters& q) {
+        const OpenGL::Vector3d d = point_at(q.u, q.v) - p;
+        return d.dot(d);
+    };
+    const Surface_Parameters grid = uv;
+    uv = clamp_uv(uv);
+    double current = squared_distance_at(uv);
+    const double hu = (u1 - u0) * 1e-6, hv = (v1 - v0) * 1e-6;
+    for (int step = 0; step < max_steps && current > 0; ++step) {
+        // One-sided at the ends of the range.
+        const double ua = std::max(u0, uv.u - hu), ub = std::min(u1, uv.u + hu);
+        const double va = std::max(v0, uv.v - hv), vb = std::min(v1, uv.v + hv);
+        const OpenGL::Vector3d su =
+            OpenGL::Vector3d::scaled(point_at(ub, uv.v) - point_at(ua, uv.v), 1 / (ub - ua));
+        const OpenGL::Vector3d sv =
+            OpenGL::Vector3d::scaled(point_at(uv.u, vb) - point_at(uv.u, va), 1 / (vb - va));
+        const OpenGL::Vector3d r = p - point_at(uv.u, uv.v);
+        const double a = su.dot(su), b = su.dot(sv), c = sv.dot(sv);
+        const double det = a * c - b * b;
+        if (!std::isfinite(det) || !(a > 0) || !(c > 0)) break;
+        // The joint step first; where the surface bends too much for it (or at an
+        // end of the range, which the point slides along), a step along v alone,
+        // then along u alone.
+        std::array<std::array<double, 2>, 3> tries{{{0, 0}, {0, sv.dot(r) / c}, {su.dot(r) / a, 0}}};
+        if (det > 1e-14 * a * c) {
+            const double du = (c * su.dot(r) - b * sv.dot(r)) / det;
+            const double dv = (a * sv.dot(r) - b * su.dot(r)) / det;
+            const bool u_held = (uv.u <= u0 && du < 0) || (uv.u >= u1 && du > 0);
+            const bool v_held = (uv.v <= v0 && dv < 0) || (uv.v >= v1 && dv > 0);
+            if (!u_held && !v_held) tries[0] = {du, dv};
+            if (v_held) std::swap(tries[1], tries[2]);
+        }
+        bool nearer = false;
+        Surface_Parameters next = uv;
+
+        for (const std::array<double, 2>& d : tries) {
+            if (d[0] == 0 && d[1] == 0) continue;
+            double t = 1;
+            for (int k = 0; k < max_halvings && !nearer; ++k, t /= 2) {
+                next = clamp_uv(Surface_Parameters{uv.u + t * d[0], uv.v + t * d[1]});
+                const double distance = squared_distance_at(next);
+                if (distance < current) {
+                    current = distance;
+                    nearer = true;
+                }
+            }
+            if (nearer) break;
+        }
+        if (!nearer) break;
+        const bool settled =
+            std::fabs(next.u - uv.u) <= 1e-13 * (u1 - u0) && std::fabs(next.v - uv.v) <= 1e-13 * (v1 - v0);
+        uv = next;
+        if (settled) break;
+    }
+    return std::isfinite(uv.u) && std::isfinite(uv.v) ? uv : grid;
 }
 
 Ifc_BSpline_Surface_With_Knots::Ifc_BSpline_Surface_With_Knots(const Step_Entity& record)

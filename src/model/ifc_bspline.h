@@ -69,7 +69,9 @@ public:
     double u_end() override { return 1; }
     double v_start() override { return 0; }
     double v_end() override { return 1; }
-    // The (u, v) of the nearest sample; builds the grid first when needed.
+    // The (u, v) of the nearest point of the surface within its range: from the
+    // nearest sample of the grid (built first when needed), refined towards the
+    // point, so that a point of the surface gives back its own parameters.
     Surface_Parameters parameters_of_point(const OpenGL::Vector3d& p) override;
 
     int32_t UDegree = 0;
@@ -84,6 +86,7 @@ public:
 
 private:
     void build_grid();
+    Surface_Parameters refine_parameters(const OpenGL::Vector3d& p, Surface_Parameters uv);
     std::mutex build_lock_;
 };
 

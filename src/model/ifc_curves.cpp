@@ -183,7 +183,8 @@ void Ifc_Curve::draw_lines(const OpenGL::Matrix& matrix) {
     draw_curve_lines(*this, matrix);
 }
 
-bool Ifc_Curve::extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min, OpenGL::Vector3d& max) {
+bool Ifc_Curve::extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min,
+                                   OpenGL::Vector3d& max) {
     return curve_line_bounds(*this, matrix, min, max);
 }
 
@@ -239,7 +240,9 @@ Curve_Frame Ifc_Bounded_Curve::frame_at_station(int index) {
     Curve_Frame frame;
     const int count = static_cast<int>(plan_points.count());
     if (count < 2 || index < 0 || index >= count) return frame;
-    const auto at = [this](int i) -> const OpenGL::Vector3d& { return plan_points[static_cast<uint32_t>(i)]; };
+    const auto at = [this](int i) -> const OpenGL::Vector3d& {
+        return plan_points[static_cast<uint32_t>(i)];
+    };
     frame.origin = at(index);
     if (index == 0)
         frame.tangent = tangent_from_neighbours(nullptr, at(0), &at(1));
@@ -289,11 +292,15 @@ OpenGL::Vector3d Ifc_Line::point_at_parameter(double t) {
     return start + OpenGL::Vector3d::scaled(direction(), t);
 }
 
+// The foot of the point on the line: a point a little off the line (a boundary
+// point turned back onto a profile, say) keeps its side of the start.
 double Ifc_Line::parameter_of_point(const OpenGL::Vector3d& p) {
     const double l = OpenGL::distance(p, start);
     if (l < 1e-6) return 0;
-    const OpenGL::Vector3d e = start + OpenGL::Vector3d::scaled(direction(), l);
-    return OpenGL::distance(e, p) > 0.001 ? -l : l;
+    const OpenGL::Vector3d d = direction();
+    const double dd = d.dot(d);
+    if (dd == 0) return l;
+    return (p - start).dot(d) / dd;
 }
 
 Curve_Samples Ifc_Line::sample_range(double a, double b) {

@@ -39,7 +39,7 @@ Ifc_IShape_Profile_Def_4::Ifc_IShape_Profile_Def_4(const Step_Entity& record)
     FlangeSlope = record.get_abs_real(9);
 }
 
-void Ifc_IShape_Profile_Def_4::build_outline() {
+void Ifc_IShape_Profile_Def_4::make_outline() {
     if (!begin_outline()) return;
     const double w = OverallWidth, d = OverallDepth, tw = WebThickness, tf = FlangeThickness;
     const double r = FilletRadius, e = FlangeEdgeRadius;
@@ -85,7 +85,7 @@ Ifc_Asymmetric_IShape_Profile_Def_4::Ifc_Asymmetric_IShape_Profile_Def_4(const S
     TopFlangeSlope = record.get_real(14);
 }
 
-void Ifc_Asymmetric_IShape_Profile_Def_4::build_outline() {
+void Ifc_Asymmetric_IShape_Profile_Def_4::make_outline() {
     if (!begin_outline()) return;
     const double wb = BottomFlangeWidth, wt = TopFlangeWidth, d = OverallDepth, tw = WebThickness;
     const double tb = BottomFlangeThickness, tt = TopFlangeThickness;

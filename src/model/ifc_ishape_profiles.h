@@ -10,7 +10,7 @@ public:
     explicit Ifc_IShape_Profile_Def_4(const Step_Entity& record);
 
     // Once: counter-clockwise from the bottom-left corner, then moved by Position.
-    void build_outline() override;
+    void make_outline() override;
 
     double OverallWidth = 0;
     double OverallDepth = 0;
@@ -26,7 +26,7 @@ class Ifc_Asymmetric_IShape_Profile_Def_4 : public Ifc_Parameterized_Profile_Def
 public:
     explicit Ifc_Asymmetric_IShape_Profile_Def_4(const Step_Entity& record);
 
-    void build_outline() override;
+    void make_outline() override;
 
     double BottomFlangeWidth = 0;
     double OverallDepth = 0;

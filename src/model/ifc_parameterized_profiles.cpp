@@ -69,7 +69,7 @@ void Ifc_Parameterized_Profile_Def::renumber(Ifc_Entity_Table& target, Ifc_Entit
     Ifc_Profile_Def::renumber(target, source);
 }
 
-void Ifc_Parameterized_Profile_Def::build_outline() {
+void Ifc_Parameterized_Profile_Def::make_outline() {
     if (position_matrix != nullptr) return;
     auto m = std::make_unique<OpenGL::Matrix>();
     if (Position != nullptr) Position->apply_to_matrix(*m);
@@ -78,7 +78,7 @@ void Ifc_Parameterized_Profile_Def::build_outline() {
 
 bool Ifc_Parameterized_Profile_Def::begin_outline() {
     if (!outline.empty()) return false;
-    Ifc_Parameterized_Profile_Def::build_outline();
+    Ifc_Parameterized_Profile_Def::make_outline();
     return true;
 }
 
@@ -110,7 +110,7 @@ Ifc_Rectangle_Profile_Def::Ifc_Rectangle_Profile_Def(const Step_Entity& record)
     YDim = record.get_abs_real(4);
 }
 
-void Ifc_Rectangle_Profile_Def::build_outline() {
+void Ifc_Rectangle_Profile_Def::make_outline() {
     if (!begin_outline()) return;
     ProfileBuilder b(*this);
     b.to(-XDim / 2, -YDim / 2);
@@ -137,7 +137,7 @@ Ifc_Rounded_Rectangle_Profile_Def::Ifc_Rounded_Rectangle_Profile_Def(const Step_
     RoundingRadius = record.get_abs_real(5);
 }
 
-void Ifc_Rounded_Rectangle_Profile_Def::build_outline() {
+void Ifc_Rounded_Rectangle_Profile_Def::make_outline() {
     if (!begin_outline()) return;
     ProfileBuilder b(*this);
     write_rounded_rectangle(b, XDim, YDim, RoundingRadius);
@@ -155,7 +155,7 @@ Ifc_Rectangle_Hollow_Profile_Def::Ifc_Rectangle_Hollow_Profile_Def(const Step_En
     OuterFilletRadius = record.get_abs_real(7);
 }
 
-void Ifc_Rectangle_Hollow_Profile_Def::build_outline() {
+void Ifc_Rectangle_Hollow_Profile_Def::make_outline() {
     if (!begin_outline()) return;
     ProfileBuilder b(*this, &inner_outline);
     write_rounded_rectangle(b, XDim, YDim, OuterFilletRadius);
@@ -194,7 +194,7 @@ Ifc_Trapezium_Profile_Def::Ifc_Trapezium_Profile_Def(const Step_Entity& record)
     TopXOffset = record.get_real(6);
 }
 
-void Ifc_Trapezium_Profile_Def::build_outline() {
+void Ifc_Trapezium_Profile_Def::make_outline() {
     if (!begin_outline()) return;
     ProfileBuilder b(*this);
     b.to(-BottomXDim / 2, -YDim / 2);
@@ -247,7 +247,7 @@ void Ifc_IShape_Profile_Def_3::build_i_outline(double wt, double tft, double rt)
     b.to(-w / 2, -d / 2 + tf);
 }
 
-void Ifc_IShape_Profile_Def_3::build_outline() {
+void Ifc_IShape_Profile_Def_3::make_outline() {
     if (!begin_outline()) return;
     build_i_outline(OverallWidth, FlangeThickness, value_or_zero(FilletRadius));
 }
@@ -268,7 +268,7 @@ Ifc_Asymmetric_IShape_Profile_Def_3::Ifc_Asymmetric_IShape_Profile_Def_3(const S
     TopFlangeFilletRadius = record.get_abs_real(10);
 }
 
-void Ifc_Asymmetric_IShape_Profile_Def_3::build_outline() {
+void Ifc_Asymmetric_IShape_Profile_Def_3::make_outline() {
     if (!begin_outline()) return;
     build_i_outline(TopFlangeWidth, TopFlangeThickness, TopFlangeFilletRadius);
 }
@@ -292,7 +292,7 @@ Ifc_LShape_Profile_Def::Ifc_LShape_Profile_Def(const Step_Entity& record)
     LegSlope = optional_abs(record, 8);
 }
 
-void Ifc_LShape_Profile_Def::build_outline() {
+void Ifc_LShape_Profile_Def::make_outline() {
     if (!begin_outline()) return;
     const double d = Depth;
     const double w = Width.set ? Width.value : Depth;
@@ -332,7 +332,7 @@ Ifc_UShape_Profile_Def::Ifc_UShape_Profile_Def(const Step_Entity& record)
     FlangeSlope = optional_signed(record, 9);
 }
 
-void Ifc_UShape_Profile_Def::build_outline() {
+void Ifc_UShape_Profile_Def::make_outline() {
     if (!begin_outline()) return;
     const double d = Depth;
     const double bw = FlangeWidth;
@@ -375,7 +375,7 @@ Ifc_CShape_Profile_Def::Ifc_CShape_Profile_Def(const Step_Entity& record)
     InternalFilletRadius = optional_abs(record, 7);
 }
 
-void Ifc_CShape_Profile_Def::build_outline() {
+void Ifc_CShape_Profile_Def::make_outline() {
     if (!begin_outline()) return;
     const double d = Depth;
     const double bw = Width;
@@ -425,7 +425,7 @@ Ifc_ZShape_Profile_Def::Ifc_ZShape_Profile_Def(const Step_Entity& record)
     EdgeRadius = optional_abs(record, 8);
 }
 
-void Ifc_ZShape_Profile_Def::build_outline() {
+void Ifc_ZShape_Profile_Def::make_outline() {
     if (!begin_outline()) return;
     const double d = Depth;
     const double bw = FlangeWidth;
@@ -471,7 +471,7 @@ Ifc_TShape_Profile_Def::Ifc_TShape_Profile_Def(const Step_Entity& record)
     FlangeSlope = optional_signed(record, 11);
 }
 
-void Ifc_TShape_Profile_Def::build_outline() {
+void Ifc_TShape_Profile_Def::make_outline() {
     if (!begin_outline()) return;
     const double d = Depth;
     const double bw = FlangeWidth;

@@ -18,7 +18,7 @@ public:
 
     void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
     // Makes position_matrix; the shapes then write their outline once.
-    void build_outline() override;
+    void make_outline() override;
     int outer_point_count() override;
     // The outline point i modulo the number of points: the last index is the first point again.
     OpenGL::Vector3d outer_point(int index) override;
@@ -40,7 +40,7 @@ public:
     Ifc_Rectangle_Profile_Def() = default;
     explicit Ifc_Rectangle_Profile_Def(const Step_Entity& record);
 
-    void build_outline() override;
+    void make_outline() override;
     void get_parameters(Ifc_Parameter_Map& map) override;
     double get_length() const override;
     double get_height() const override;
@@ -54,7 +54,7 @@ public:
     Ifc_Rounded_Rectangle_Profile_Def() = default;
     explicit Ifc_Rounded_Rectangle_Profile_Def(const Step_Entity& record);
 
-    void build_outline() override;
+    void make_outline() override;
     void get_parameters(Ifc_Parameter_Map& map) override;
 
     double RoundingRadius = 0;
@@ -65,7 +65,7 @@ public:
     Ifc_Rectangle_Hollow_Profile_Def() = default;
     explicit Ifc_Rectangle_Hollow_Profile_Def(const Step_Entity& record);
 
-    void build_outline() override;
+    void make_outline() override;
     void get_parameters(Ifc_Parameter_Map& map) override;
     int inner_boundary_count() override { return 1; }
     int inner_point_count(int boundary) override;
@@ -83,7 +83,7 @@ public:
     Ifc_Trapezium_Profile_Def() = default;
     explicit Ifc_Trapezium_Profile_Def(const Step_Entity& record);
 
-    void build_outline() override;
+    void make_outline() override;
     void get_parameters(Ifc_Parameter_Map& map) override;
 
     double BottomXDim = 0;
@@ -98,7 +98,7 @@ public:
     Ifc_IShape_Profile_Def_3() = default;
     explicit Ifc_IShape_Profile_Def_3(const Step_Entity& record);
 
-    void build_outline() override;
+    void make_outline() override;
     void get_parameters(Ifc_Parameter_Map& map) override;
 
     double OverallWidth = 0;
@@ -117,7 +117,7 @@ public:
     Ifc_Asymmetric_IShape_Profile_Def_3() = default;
     explicit Ifc_Asymmetric_IShape_Profile_Def_3(const Step_Entity& record);
 
-    void build_outline() override;
+    void make_outline() override;
     void get_parameters(Ifc_Parameter_Map& map) override;
 
     double TopFlangeWidth = 0;
@@ -130,7 +130,7 @@ public:
     Ifc_LShape_Profile_Def() = default;
     explicit Ifc_LShape_Profile_Def(const Step_Entity& record);
 
-    void build_outline() override;
+    void make_outline() override;
     void get_parameters(Ifc_Parameter_Map& map) override;
 
     double Depth = 0;
@@ -146,7 +146,7 @@ public:
     Ifc_UShape_Profile_Def() = default;
     explicit Ifc_UShape_Profile_Def(const Step_Entity& record);
 
-    void build_outline() override;
+    void make_outline() override;
     void get_parameters(Ifc_Parameter_Map& map) override;
 
     double Depth = 0;
@@ -163,7 +163,7 @@ public:
     Ifc_CShape_Profile_Def() = default;
     explicit Ifc_CShape_Profile_Def(const Step_Entity& record);
 
-    void build_outline() override;
+    void make_outline() override;
     void get_parameters(Ifc_Parameter_Map& map) override;
 
     double Depth = 0;
@@ -178,7 +178,7 @@ public:
     Ifc_ZShape_Profile_Def() = default;
     explicit Ifc_ZShape_Profile_Def(const Step_Entity& record);
 
-    void build_outline() override;
+    void make_outline() override;
     void get_parameters(Ifc_Parameter_Map& map) override;
 
     double Depth = 0;
@@ -194,7 +194,7 @@ public:
     Ifc_TShape_Profile_Def() = default;
     explicit Ifc_TShape_Profile_Def(const Step_Entity& record);
 
-    void build_outline() override;
+    void make_outline() override;
     void get_parameters(Ifc_Parameter_Map& map) override;
 
     double Depth = 0;
@@ -213,7 +213,7 @@ public:
     Ifc_Crane_Rail_FShape_Profile_Def() = default;
     explicit Ifc_Crane_Rail_FShape_Profile_Def(const Step_Entity& record);
 
-    void build_outline() override;
+    void make_outline() override;
     void get_parameters(Ifc_Parameter_Map& map) override;
 
     double OverallHeight = 0, HeadWidth = 0, Radius = 0, HeadDepth2 = 0, HeadDepth3 = 0, WebThickness = 0,
@@ -225,7 +225,7 @@ public:
     Ifc_Crane_Rail_AShape_Profile_Def() = default;
     explicit Ifc_Crane_Rail_AShape_Profile_Def(const Step_Entity& record);
 
-    void build_outline() override;
+    void make_outline() override;
     void get_parameters(Ifc_Parameter_Map& map) override;
 
     double OverallHeight = 0, BaseWidth2 = 0, Radius = 0, HeadWidth = 0, HeadDepth2 = 0, HeadDepth3 = 0,
@@ -238,7 +238,7 @@ public:
     Ifc_Circle_Profile_Def() = default;
     explicit Ifc_Circle_Profile_Def(const Step_Entity& record);
 
-    void build_outline() override;
+    void make_outline() override;
     void get_parameters(Ifc_Parameter_Map& map) override;
     int outer_point_count() override;
     OpenGL::Vector3d outer_point(int index) override;
@@ -271,7 +271,7 @@ public:
     Ifc_Ellipse_Profile_Def() = default;
     explicit Ifc_Ellipse_Profile_Def(const Step_Entity& record);
 
-    void build_outline() override;
+    void make_outline() override;
     void get_parameters(Ifc_Parameter_Map& map) override;
     int outer_point_count() override;
     OpenGL::Vector3d outer_point(int index) override;

@@ -5,13 +5,16 @@
 #include "core/dptr_vct.h"
 #include "model/ifc_curves.h"
 
+#include <mutex>
+
 class Ifc_Polyline : public Ifc_Bounded_Curve {
 public:
     Ifc_Polyline() = default;
     explicit Ifc_Polyline(const Step_Entity& record);
 
     void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
-    // One line strip through the points.
+    // One line strip through the points; once, also when several builder threads
+    // reach the curve (profiles sharing it).
     void build_mesh() override;
     void discretize_at_stations(Dptr_vct<double>& distances) override;
     void discretize() override;
@@ -32,6 +35,7 @@ public:
     Dptr_vct<Ifc_Cartesian_Point*> Points;
 
 private:
+    std::mutex build_lock_;
     OpenGL::Vector3d p(uint32_t i) const;
     double segment_length(uint32_t i) const;
     void discretize_with(Dptr_vct<double>* distances);

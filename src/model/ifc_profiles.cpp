@@ -20,7 +20,16 @@ Ifc_Profile_Def::Ifc_Profile_Def(const Step_Entity& record) : Ifc_Node(record) {
     ProfileName = pooled_or_null(record.get_string(1));
 }
 
-void Ifc_Profile_Def::build_outline() {}
+void Ifc_Profile_Def::make_outline() {}
+
+// Recursive: a derived or composite profile builds its parts inside its own build.
+void Ifc_Profile_Def::build_outline() {
+    if (outline_built_.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::recursive_mutex> guard(outline_lock_);
+    if (outline_built_.load(std::memory_order_relaxed)) return;
+    make_outline();
+    outline_built_.store(true, std::memory_order_release);
+}
 int Ifc_Profile_Def::sub_profile_count() {
     return 1;
 }
@@ -93,7 +102,7 @@ void Ifc_Arbitrary_Closed_Profile_Def::renumber(Ifc_Entity_Table& target, Ifc_En
     Ifc_Profile_Def::renumber(target, source);
 }
 
-void Ifc_Arbitrary_Closed_Profile_Def::build_outline() {
+void Ifc_Arbitrary_Closed_Profile_Def::make_outline() {
     if (OuterCurve != nullptr) OuterCurve->build_mesh();
 }
 
@@ -120,8 +129,8 @@ void Ifc_Arbitrary_Profile_Def_With_Voids::renumber(Ifc_Entity_Table& target, If
     Ifc_Arbitrary_Closed_Profile_Def::renumber(target, source);
 }
 
-void Ifc_Arbitrary_Profile_Def_With_Voids::build_outline() {
-    Ifc_Arbitrary_Closed_Profile_Def::build_outline();
+void Ifc_Arbitrary_Profile_Def_With_Voids::make_outline() {
+    Ifc_Arbitrary_Closed_Profile_Def::make_outline();
     for (Ifc_Curve* curve : InnerCurves)
         curve->build_mesh();
 }
@@ -152,7 +161,7 @@ void Ifc_Arbitrary_Open_Profile_Def::renumber(Ifc_Entity_Table& target, Ifc_Enti
     Ifc_Profile_Def::renumber(target, source);
 }
 
-void Ifc_Arbitrary_Open_Profile_Def::build_outline() {
+void Ifc_Arbitrary_Open_Profile_Def::make_outline() {
     if (Curve != nullptr) Curve->build_mesh();
 }
 
@@ -180,7 +189,7 @@ OpenGL::Vector3d Ifc_Center_Line_Profile_Def::outer_point(int index) {
 
 // Each side lies a full Thickness from the curve: forward along the right-hand
 // side, back along the left; an inner vertex takes the bisector of its segments.
-void Ifc_Center_Line_Profile_Def::build_outline() {
+void Ifc_Center_Line_Profile_Def::make_outline() {
     if (!outline.empty() || Curve == nullptr) return;
     Curve->build_mesh();
     const int n = Curve->point_count();
@@ -228,7 +237,7 @@ OpenGL::Matrix Ifc_Mirrored_Profile_Def::default_operator_matrix() const {
     return m;
 }
 
-void Ifc_Derived_Profile_Def::build_outline() {
+void Ifc_Derived_Profile_Def::make_outline() {
     if (ParentProfile == nullptr) return;
     ParentProfile->build_outline();
     if (operator_matrix != nullptr) return;
@@ -291,7 +300,7 @@ void Ifc_Composite_Profile_Def::renumber(Ifc_Entity_Table& target, Ifc_Entity_Ta
     Ifc_Profile_Def::renumber(target, source);
 }
 
-void Ifc_Composite_Profile_Def::build_outline() {
+void Ifc_Composite_Profile_Def::make_outline() {
     for (Ifc_Profile_Def* profile : Profiles)
         profile->build_outline();
 }

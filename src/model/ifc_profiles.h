@@ -8,7 +8,9 @@
 #include "model/ifc_node.h"
 #include "model/ifc_value.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace OpenGL {
 class Solid;
@@ -20,7 +22,9 @@ public:
     Ifc_Profile_Def() = default;
     explicit Ifc_Profile_Def(const Step_Entity& record);
 
-    virtual void build_outline();                                      // 29
+    // Makes the outline once (make_outline), also when several builder threads
+    // ask at the same time, as solids sharing one profile do.
+    void build_outline();
     virtual int sub_profile_count();                                   // 30
     virtual Ifc_Profile_Def* sub_profile(int index);                   // 31
     virtual void get_parameters(Ifc_Parameter_Map& map);               // 32
@@ -36,6 +40,13 @@ public:
 
     int16_t ProfileType = -1;
     Pooled_Text ProfileName = nullptr;
+
+protected:
+    virtual void make_outline(); // 29
+
+private:
+    std::atomic<bool> outline_built_{false};
+    std::recursive_mutex outline_lock_;
 };
 
 class Ifc_Arbitrary_Closed_Profile_Def : public Ifc_Profile_Def {
@@ -44,7 +55,7 @@ public:
     explicit Ifc_Arbitrary_Closed_Profile_Def(const Step_Entity& record);
 
     void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
-    void build_outline() override;
+    void make_outline() override;
     int outer_point_count() override;
     OpenGL::Vector3d outer_point(int index) override;
     OpenGL::Vector3d outline_point_at(double curve_parameter) override;
@@ -59,7 +70,7 @@ public:
     explicit Ifc_Arbitrary_Profile_Def_With_Voids(const Step_Entity& record);
 
     void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
-    void build_outline() override;
+    void make_outline() override;
     int inner_boundary_count() override { return static_cast<int>(InnerCurves.count()); }
     int inner_point_count(int boundary) override;
     OpenGL::Vector3d inner_point(int boundary, int index) override;
@@ -75,7 +86,7 @@ public:
     explicit Ifc_Arbitrary_Open_Profile_Def(const Step_Entity& record);
 
     void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
-    void build_outline() override;
+    void make_outline() override;
     int outer_point_count() override;
     OpenGL::Vector3d outer_point(int index) override;
     OpenGL::Vector3d outline_point_at(double curve_parameter) override;
@@ -89,7 +100,7 @@ public:
     Ifc_Center_Line_Profile_Def() = default;
     explicit Ifc_Center_Line_Profile_Def(const Step_Entity& record);
 
-    void build_outline() override;
+    void make_outline() override;
     int outer_point_count() override { return static_cast<int>(outline.count()); }
     OpenGL::Vector3d outer_point(int index) override;
 
@@ -105,7 +116,7 @@ public:
     explicit Ifc_Derived_Profile_Def(const Step_Entity& record);
 
     void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
-    void build_outline() override;
+    void make_outline() override;
     void get_parameters(Ifc_Parameter_Map& map) override;
     int outer_point_count() override;
     OpenGL::Vector3d outer_point(int index) override;
@@ -140,7 +151,7 @@ public:
     explicit Ifc_Composite_Profile_Def(const Step_Entity& record);
 
     void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
-    void build_outline() override;
+    void make_outline() override;
     int sub_profile_count() override { return static_cast<int>(Profiles.count()); }
     // Null for an index outside the list.
     Ifc_Profile_Def* sub_profile(int index) override;

@@ -5,6 +5,9 @@
 #include "core/kv_buff.h"
 #include "geometry/face_pool.h"
 
+#include <cstdint>
+#include <mutex>
+
 void write_point(KvBuff& block, const OpenGL::Vector3d& p) {
     block.write_double(p.x);
     block.write_double(p.y);
@@ -18,9 +21,7 @@ OpenGL::Vector3d read_point(KvBuff& block) {
     return OpenGL::Vector3d(x, y, z);
 }
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 void write_colour_entry(KvBuff& block, const Item_Colour& entry) {
     block.write_byte(entry.set ? 1 : 0);
@@ -113,7 +114,22 @@ void Ifc_Geometric_Representation_Item::add_quantities(Geometry_Quantities& quan
     }
 }
 
+namespace {
+
+// Builder threads may reach one item at the same time (an item of a representation map that
+// several mapped items place): one builds it while the others wait, then find it built.
+// Striped, so that items carry no lock of their own; build_mesh never builds another item
+// through build_geometry, so a thread holds one stripe at a time.
+std::mutex& item_build_lock(const void* item) {
+    constexpr std::size_t stripes = 64;
+    static std::mutex locks[stripes];
+    return locks[(reinterpret_cast<std::uintptr_t>(item) >> 4) % stripes];
+}
+
+} // namespace
+
 void Ifc_Geometric_Representation_Item::build_geometry() {
+    const std::lock_guard<std::mutex> guard(item_build_lock(this));
     build_mesh();
     mesh.colour_set = explicit_colour.set ? 1 : 0;
     mesh.colour = explicit_colour.colour;

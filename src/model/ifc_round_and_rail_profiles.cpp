@@ -34,7 +34,7 @@ Ifc_Crane_Rail_FShape_Profile_Def::Ifc_Crane_Rail_FShape_Profile_Def(const Step_
 }
 
 // The rails write their points directly and move each by the Position themselves.
-void Ifc_Crane_Rail_FShape_Profile_Def::build_outline() {
+void Ifc_Crane_Rail_FShape_Profile_Def::make_outline() {
     if (!begin_outline()) return;
     const double h = OverallHeight, hw = HeadWidth, hd2 = HeadDepth2, wt = WebThickness, bd2 = BaseDepth2;
     const double xy[12][2] = {{-hw / 2, -h / 2},      {hw / 2, -h / 2},        {hw / 2, -h / 2 + bd2},
@@ -66,7 +66,7 @@ Ifc_Crane_Rail_AShape_Profile_Def::Ifc_Crane_Rail_AShape_Profile_Def(const Step_
         *fields[i] = record.get_abs_real(3 + i);
 }
 
-void Ifc_Crane_Rail_AShape_Profile_Def::build_outline() {
+void Ifc_Crane_Rail_AShape_Profile_Def::make_outline() {
     if (!begin_outline()) return;
     const double h = OverallHeight, bw2 = BaseWidth2, hw = HeadWidth, hd2 = HeadDepth2, wt = WebThickness,
                  bd1 = BaseDepth1;
@@ -100,8 +100,8 @@ Ifc_Circle_Profile_Def::Ifc_Circle_Profile_Def(const Step_Entity& record)
     Radius = record.get_abs_real(3);
 }
 
-void Ifc_Circle_Profile_Def::build_outline() {
-    Ifc_Parameterized_Profile_Def::build_outline();
+void Ifc_Circle_Profile_Def::make_outline() {
+    Ifc_Parameterized_Profile_Def::make_outline();
 }
 
 void Ifc_Circle_Profile_Def::get_parameters(Ifc_Parameter_Map& map) {
@@ -159,8 +159,8 @@ Ifc_Ellipse_Profile_Def::Ifc_Ellipse_Profile_Def(const Step_Entity& record)
     SemiAxis2 = record.get_abs_real(4);
 }
 
-void Ifc_Ellipse_Profile_Def::build_outline() {
-    Ifc_Parameterized_Profile_Def::build_outline();
+void Ifc_Ellipse_Profile_Def::make_outline() {
+    Ifc_Parameterized_Profile_Def::make_outline();
 }
 
 void Ifc_Ellipse_Profile_Def::get_parameters(Ifc_Parameter_Map& map) {

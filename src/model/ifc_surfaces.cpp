@@ -9,6 +9,7 @@
 #include "geometry/tessellation.h"
 #include "step/step_entity.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -16,6 +17,8 @@ namespace {
 constexpr double pi = 3.141592653589793;
 // The degenerate test walks the profile at most this many steps.
 constexpr int max_degenerate_samples = 100000;
+// Points of a profile curve tested for lying in its plane.
+constexpr int profile_plane_samples = 16;
 
 OpenGL::Vector3d normalized(OpenGL::Vector3d v) {
     v.normalize();
@@ -165,11 +168,55 @@ void Ifc_Surface_Of_Linear_Extrusion::renumber(Ifc_Entity_Table& target, Ifc_Ent
     Ifc_Swept_Surface::renumber(target, source);
 }
 
+// The profile's samples decide where its curve is given: in Position's xy plane,
+// as IFC has it, or already placed. A curve that lies in neither is read as IFC has it.
+const Ifc_Surface_Of_Linear_Extrusion::Frame& Ifc_Surface_Of_Linear_Extrusion::frame() {
+    std::call_once(frame_once_, [this] {
+        if (Position == nullptr) return;
+        Frame f;
+        f.to_item = position_matrix();
+        if (!f.to_item.invert(f.to_curve)) return;
+        std::vector<OpenGL::Vector3d> samples;
+        if (profile_curve() != nullptr) {
+            const double s = u_start(), e = u_end();
+            for (int i = 0; i <= profile_plane_samples; ++i)
+                samples.push_back(profile_point(s + (e - s) * i / profile_plane_samples));
+        }
+        double extent = 0;
+        for (const OpenGL::Vector3d& p : samples)
+            extent = std::max({extent, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+        const double tolerance = 1e-6 * (1 + extent);
+        const auto in_plane = [&](bool placed) {
+            for (const OpenGL::Vector3d& p : samples)
+                if (std::fabs(placed ? f.to_curve.transformed_point(p).z : p.z) > tolerance) return false;
+            return true;
+        };
+        if (!samples.empty() && !in_plane(false) && in_plane(true)) {
+            f.placed_curve = true;
+            f.plane_origin = f.to_item.transformed_point(OpenGL::Vector3d(0, 0, 0));
+            f.plane_normal = OpenGL::Vector3d(0, 0, 1);
+            f.to_item.transform_direction(f.plane_normal);
+            f.plane_normal.normalize();
+        }
+        frame_ = f;
+    });
+    return frame_;
+}
+
+bool Ifc_Surface_Of_Linear_Extrusion::curve_is_placed() {
+    return frame().placed_curve;
+}
+
+// The whole extrusion, in the coordinates of the profile curve.
+OpenGL::Vector3d Ifc_Surface_Of_Linear_Extrusion::sweep() const {
+    if (ExtrudedDirection == nullptr) return OpenGL::Vector3d(0, 0, 0);
+    return OpenGL::Vector3d::scaled(ExtrudedDirection->ratios, Depth);
+}
+
 OpenGL::Vector3d Ifc_Surface_Of_Linear_Extrusion::point_at(double u, double v) {
-    OpenGL::Vector3d p = profile_point(u);
-    if (ExtrudedDirection != nullptr) p += OpenGL::Vector3d::scaled(ExtrudedDirection->ratios, v * Depth);
-    if (Position != nullptr) p = position_matrix().transformed_point(p);
-    return p;
+    const Frame& f = frame();
+    const OpenGL::Vector3d p = profile_point(u) + OpenGL::Vector3d::scaled(sweep(), v);
+    return Position != nullptr && !f.placed_curve ? f.to_item.transformed_point(p) : p;
 }
 
 double Ifc_Surface_Of_Linear_Extrusion::u_start() {
@@ -188,19 +235,39 @@ double Ifc_Surface_Of_Linear_Extrusion::u_step() {
 }
 
 Surface_Parameters Ifc_Surface_Of_Linear_Extrusion::parameters_of_point(const OpenGL::Vector3d& point) {
-    OpenGL::Vector3d p = point;
-    if (Position != nullptr) {
-        OpenGL::Matrix inverse;
-        if (position_matrix().invert(inverse)) inverse.transform_point(p);
-    }
-    const OpenGL::Vector3d q =
-        ExtrudedDirection != nullptr ? remove_component(p, ExtrudedDirection->ratios) : p;
-    Ifc_Curve* curve = profile_curve();
+    const Frame& f = frame();
+    const OpenGL::Vector3d p =
+        Position != nullptr && !f.placed_curve ? f.to_curve.transformed_point(point) : point;
+    const OpenGL::Vector3d d = sweep();
+    const double dd = squared_length(d);
+    const double across = d.dot(f.plane_normal);
+    const bool crosses = std::fabs(across) > 1e-12 * std::max(1.0, std::sqrt(dd));
     Surface_Parameters uv;
-    uv.u = curve != nullptr ? curve->parameter_of_point(q) : 0;
-    const OpenGL::Vector3d s = profile_point(uv.u);
-    uv.v = Depth == 0 ? 0 : OpenGL::distance(p, s) / Depth;
+    OpenGL::Vector3d on_profile = p;
+    if (crosses) {
+        uv.v = (p - f.plane_origin).dot(f.plane_normal) / across;
+        on_profile = p - OpenGL::Vector3d::scaled(d, uv.v);
+    } else if (dd > 0) {
+        // An extrusion within the profile's plane sweeps no surface; the point's
+        // part across it is the best there is.
+        on_profile = remove_component(p, d);
+    }
+    Ifc_Curve* curve = profile_curve();
+    uv.u = curve != nullptr ? curve->parameter_of_point(on_profile) : 0;
+    if (curve != nullptr && curve->is_closed() && std::isfinite(uv.u)) {
+        const double middle = (u_start() + u_end()) / 2;
+        uv.u -= std::floor((uv.u - middle + pi) / (2 * pi)) * (2 * pi);
+    }
+    if (!crosses && dd > 0) uv.v = (p - profile_point(uv.u)).dot(d) / dd;
     return uv;
+}
+
+void Ifc_Surface_Of_Linear_Extrusion::unwrap_parameter(Surface_Parameters& uv,
+                                                       const std::vector<OpenGL::Vector3d>& found) {
+    Ifc_Curve* curve = profile_curve();
+    if (curve == nullptr || !curve->is_closed() || found.empty() || !std::isfinite(uv.u)) return;
+    const double last = found.back().x;
+    uv.u += std::round((last - uv.u) / (2 * pi)) * (2 * pi);
 }
 
 OpenGL::Vector3d Ifc_Surface_Of_Linear_Extrusion::normal_at(const OpenGL::Vector3d& p) {

@@ -7,6 +7,7 @@
 #include "geometry/math_types.h"
 #include "model/ifc_representation_item.h"
 
+#include <mutex>
 #include <vector>
 
 class Ifc_Axis1_Placement;
@@ -94,7 +95,9 @@ protected:
 };
 
 // v runs from 0 at the profile to 1 at the far end: v_end and v_step answer 1 so
-// that every operation measures v the same way.
+// that every operation measures v the same way. The surface goes on beyond both
+// ends (v below 0 or above 1), so that a face whose file gives the direction the
+// wrong way round still lies on it; parameters_of_point inverts point_at there too.
 class Ifc_Surface_Of_Linear_Extrusion : public Ifc_Swept_Surface {
 public:
     Ifc_Surface_Of_Linear_Extrusion() = default;
@@ -108,11 +111,39 @@ public:
     double v_end() override { return 1; }
     double u_step() override;
     double v_step() override { return 1; }
+    // The point is taken along the extrusion onto the profile's plane. On a
+    // closed profile curve (periodic over 2 pi) u lies within pi of the middle of
+    // the curve's range.
     Surface_Parameters parameters_of_point(const OpenGL::Vector3d& p) override;
+    // On a closed profile curve u is brought next to the last u met.
+    void unwrap_parameter(Surface_Parameters& uv, const std::vector<OpenGL::Vector3d>& found) override;
     OpenGL::Vector3d normal_at(const OpenGL::Vector3d& p) override;
 
     Ifc_Direction* ExtrudedDirection = nullptr;
     double Depth = 0;
+
+    // The profile curve is given in the item's coordinates rather than in the
+    // xy plane of Position (see frame()).
+    bool curve_is_placed();
+
+private:
+    // Where the profile curve lies. IFC puts it in the xy plane of Position, and
+    // the extrusion direction in Position's axes. Some exporters write the curve
+    // already placed: its points lie in Position's xy plane only when read in the
+    // item's coordinates. Such a surface is read as written, curve and direction
+    // in the item's coordinates, Position naming only the profile's plane.
+    struct Frame {
+        OpenGL::Matrix to_item;
+        OpenGL::Matrix to_curve;
+        OpenGL::Vector3d plane_origin{0, 0, 0};
+        OpenGL::Vector3d plane_normal{0, 0, 1};
+        bool placed_curve = false;
+    };
+    const Frame& frame();
+    OpenGL::Vector3d sweep() const;
+
+    Frame frame_;
+    std::once_flag frame_once_;
 };
 
 class Ifc_Surface_Of_Revolution : public Ifc_Swept_Surface {

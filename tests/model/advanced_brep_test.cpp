@@ -6,6 +6,9 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
+#include <array>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -52,11 +55,12 @@ const std::string cylinder_side =
 
 // The cylinder side with its two discs: a closed solid whose faces meet on the two
 // circle edges, the side running round without a seam edge.
-const std::string closed_cylinder = cylinder_side.substr(0, cylinder_side.find("#64=")) +
-                                    "#70=IFCPLANE(#4);\n#71=IFCPLANE(#13);\n"
-                                    "#72=IFCFACEOUTERBOUND(#50,.F.);\n#73=IFCFACEOUTERBOUND(#51,.T.);\n"
-                                    "#74=IFCADVANCEDFACE((#72),#70,.F.);\n#75=IFCADVANCEDFACE((#73),#71,.T.);\n"
-                                    "#64=IFCCLOSEDSHELL((#61,#74,#75));\n#65=IFCADVANCEDBREP(#64);\n";
+const std::string closed_cylinder =
+    cylinder_side.substr(0, cylinder_side.find("#64=")) +
+    "#70=IFCPLANE(#4);\n#71=IFCPLANE(#13);\n"
+    "#72=IFCFACEOUTERBOUND(#50,.F.);\n#73=IFCFACEOUTERBOUND(#51,.T.);\n"
+    "#74=IFCADVANCEDFACE((#72),#70,.F.);\n#75=IFCADVANCEDFACE((#73),#71,.T.);\n"
+    "#64=IFCCLOSEDSHELL((#61,#74,#75));\n#65=IFCADVANCEDBREP(#64);\n";
 
 // Half circles of radius 1 about the origin from (1, 0, 0) to (-1, 0, 0).
 const std::string half_circles =
@@ -64,9 +68,102 @@ const std::string half_circles =
     "#20=IFCVERTEXPOINT(#10);\n#21=IFCVERTEXPOINT(#11);\n#30=IFCEDGECURVE(#20,#21,#14,.T.);\n"
     "#31=IFCEDGECURVE(#20,#21,#14,.F.);\n#32=IFCEDGECURVE(#20,#20,#14,.T.);\n";
 
+// Half a cylinder side of radius 1 between z = 0 and z = 2 (y >= 0) on a surface of
+// linear extrusion of a half circle, bounded by the half circles and two lines.
+const std::string extruded_half_cylinder =
+    "#10=IFCCARTESIANPOINT((1.,0.,0.));\n#11=IFCCARTESIANPOINT((-1.,0.,0.));\n"
+    "#12=IFCCARTESIANPOINT((1.,0.,2.));\n#13=IFCCARTESIANPOINT((-1.,0.,2.));\n"
+    "#14=IFCCIRCLE(#4,1.);\n#16=IFCCARTESIANPOINT((0.,0.,2.));\n#17=IFCAXIS2PLACEMENT3D(#16,#2,#3);\n"
+    "#18=IFCCIRCLE(#17,1.);\n#20=IFCVERTEXPOINT(#10);\n#21=IFCVERTEXPOINT(#11);\n#22=IFCVERTEXPOINT(#12);\n"
+    "#23=IFCVERTEXPOINT(#13);\n#30=IFCEDGECURVE(#20,#21,#14,.T.);\n#31=IFCEDGECURVE(#22,#23,#18,.T.);\n"
+    "#34=IFCVECTOR(#2,1.);\n#35=IFCLINE(#10,#34);\n#36=IFCLINE(#11,#34);\n"
+    "#37=IFCEDGECURVE(#20,#22,#35,.T.);\n#38=IFCEDGECURVE(#21,#23,#36,.T.);\n"
+    "#50=IFCORIENTEDEDGE(*,*,#30,.T.);\n#51=IFCORIENTEDEDGE(*,*,#38,.T.);\n"
+    "#52=IFCORIENTEDEDGE(*,*,#31,.F.);\n#53=IFCORIENTEDEDGE(*,*,#37,.F.);\n"
+    "#60=IFCEDGELOOP((#50,#51,#52,#53));\n#61=IFCFACEOUTERBOUND(#60,.T.);\n"
+    "#70=IFCTRIMMEDCURVE(#14,(#10),(#11),.T.,.CARTESIAN.);\n#71=IFCARBITRARYOPENPROFILEDEF(.CURVE.,$,#70);\n"
+    "#72=IFCSURFACEOFLINEAREXTRUSION(#71,#4,#2,2.);\n#73=IFCADVANCEDFACE((#61),#72,.T.);\n"
+    "#74=IFCCLOSEDSHELL((#73));\n#75=IFCADVANCEDBREP(#74);\n";
+
+// A planar face in y = 0 whose top side is two edges in a row, (1, 0, 2) to
+// (0.5, 0, 2) to (0, 0, 2): the tessellator makes a flat triangle of the three.
+const std::string face_with_a_vertex_in_a_row =
+    "#10=IFCCARTESIANPOINT((0.,0.,2.));\n#11=IFCCARTESIANPOINT((0.,0.,0.));\n"
+    "#12=IFCCARTESIANPOINT((1.,0.,0.));\n#13=IFCCARTESIANPOINT((1.,0.,2.));\n"
+    "#14=IFCCARTESIANPOINT((0.5,0.,2.));\n#20=IFCVERTEXPOINT(#10);\n#21=IFCVERTEXPOINT(#11);\n"
+    "#22=IFCVERTEXPOINT(#12);\n#23=IFCVERTEXPOINT(#13);\n#24=IFCVERTEXPOINT(#14);\n"
+    "#30=IFCPOLYLINE((#10,#11));\n#31=IFCPOLYLINE((#11,#12));\n#32=IFCPOLYLINE((#12,#13));\n"
+    "#33=IFCPOLYLINE((#13,#14));\n#34=IFCPOLYLINE((#14,#10));\n"
+    "#40=IFCEDGECURVE(#20,#21,#30,.T.);\n#41=IFCEDGECURVE(#21,#22,#31,.T.);\n"
+    "#42=IFCEDGECURVE(#22,#23,#32,.T.);\n#43=IFCEDGECURVE(#23,#24,#33,.T.);\n"
+    "#44=IFCEDGECURVE(#24,#20,#34,.T.);\n#50=IFCORIENTEDEDGE(*,*,#40,.T.);\n"
+    "#51=IFCORIENTEDEDGE(*,*,#41,.T.);\n#52=IFCORIENTEDEDGE(*,*,#42,.T.);\n"
+    "#53=IFCORIENTEDEDGE(*,*,#43,.T.);\n#54=IFCORIENTEDEDGE(*,*,#44,.T.);\n"
+    "#60=IFCEDGELOOP((#50,#51,#52,#53,#54));\n#61=IFCFACEOUTERBOUND(#60,.T.);\n"
+    "#62=IFCDIRECTION((0.,-1.,0.));\n#63=IFCAXIS2PLACEMENT3D(#11,#62,#3);\n#64=IFCPLANE(#63);\n"
+    "#65=IFCADVANCEDFACE((#61),#64,.T.);\n#66=IFCCLOSEDSHELL((#65));\n#67=IFCADVANCEDBREP(#66);\n";
+
+// The sides of a mesh's triangles that no other triangle of it shares, each as a
+// pair of corners rounded to 1e-9.
+std::set<std::pair<std::array<long long, 3>, std::array<long long, 3>>>
+open_sides(const OpenGL::Solid& mesh) {
+    using Key = std::array<long long, 3>;
+    const auto key = [](const OpenGL::Vector3d& p) {
+        return Key{std::llround(p.x * 1e9), std::llround(p.y * 1e9), std::llround(p.z * 1e9)};
+    };
+    std::map<std::pair<Key, Key>, int> uses;
+    for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next) {
+        const Key k[3] = {key(f->p0), key(f->p1), key(f->p2)};
+        for (int i = 0; i < 3; ++i)
+            ++uses[std::minmax(k[i], k[(i + 1) % 3])];
+    }
+    std::set<std::pair<Key, Key>> open;
+    for (const auto& [side, count] : uses)
+        if (count == 1) open.insert(side);
+    return open;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(advanced_brep)
+
+BOOST_AUTO_TEST_CASE(face_on_a_surface_of_linear_extrusion_is_meshed_on_the_surface) {
+    update_tessellation_settings(nullptr);
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(frame + extruded_half_cylinder) == 0);
+    auto* brep = model.get<Ifc_Advanced_Brep>(75);
+    BOOST_REQUIRE(brep != nullptr);
+    brep->build_mesh();
+    BOOST_TEST(brep->mesh.face_count > 20u);
+    // Half the side of the cylinder: pi r h, a little less for the inscribed polygon.
+    BOOST_TEST(brep->mesh.area() > 0.97 * 2 * pi);
+    BOOST_TEST(brep->mesh.area() < 2 * pi + 1e-9);
+    for (const OpenGL::Face* f = brep->mesh.first_face; f != nullptr; f = f->next)
+        for (const OpenGL::Vector3d& p : {f->p0, f->p1, f->p2}) {
+            BOOST_TEST(near(std::hypot(p.x, p.y), 1, 1e-9));
+            BOOST_TEST((p.y > -1e-9 && p.z > -1e-9 && p.z < 2 + 1e-9));
+        }
+    // The four boundary curves are the only open sides: nothing is left uncovered.
+    BOOST_TEST(open_sides(brep->mesh).size() == 2 * 36u + 2);
+}
+
+BOOST_AUTO_TEST_CASE(planar_face_keeps_a_boundary_vertex_that_lies_in_a_row) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(frame + face_with_a_vertex_in_a_row) == 0);
+    auto* brep = model.get<Ifc_Advanced_Brep>(67);
+    BOOST_REQUIRE(brep != nullptr);
+    brep->build_mesh();
+    BOOST_TEST(near(brep->mesh.area(), 2));
+    // The five loop segments, the two halves of the top side among them, and no
+    // side running past the middle vertex.
+    const auto open = open_sides(brep->mesh);
+    BOOST_TEST(open.size() == 5u);
+    const std::array<long long, 3> middle{500000000, 0, 2000000000};
+    int at_middle = 0;
+    for (const auto& [a, b] : open)
+        if (a == middle || b == middle) ++at_middle;
+    BOOST_TEST(at_middle == 2);
+}
 
 BOOST_AUTO_TEST_CASE(edge_is_sampled_once_along_its_sense) {
     update_tessellation_settings(nullptr);
@@ -215,11 +312,11 @@ BOOST_AUTO_TEST_CASE(sample_advanced_breps_give_non_empty_meshes) {
     }
     Model_Fixture model;
     BOOST_REQUIRE(load_sample_path(model, "xBimTeam-XbimEssentials/Ifc4WithNestedLists.ifczip") == 0);
-    // Open in the file itself: #59479 and #60615 have planar faces that end an edge
-    // at a vertex inside the neighbour's edge; #27743, #58580 and #60704 have faces
-    // on surfaces of linear extrusion, which add no triangles.
-    const std::set<uint32_t> open_in_the_file{27743, 58580, 59479, 60615, 60704};
-    int breps = 0, meshed = 0, closed = 0;
+    // Still open: a few faces on rational B-spline surfaces whose boundaries run
+    // beyond the surface's parameter range fold over in (u, v) and leave some tens
+    // of boundary segments unmatched among about ten thousand triangles.
+    const std::set<uint32_t> still_open{27743, 58580};
+    int breps = 0, meshed = 0, closed = 0, oriented = 0;
     for (Step_Entity* record : model.records.items())
         if (auto* brep = dynamic_cast<Ifc_Advanced_Brep*>(
                 record == nullptr ? nullptr : entity_by_id(static_cast<int32_t>(record->id)))) {
@@ -227,14 +324,19 @@ BOOST_AUTO_TEST_CASE(sample_advanced_breps_give_non_empty_meshes) {
             ++breps;
             if (brep->mesh.face_count > 0) ++meshed;
             const uint32_t number = record->number;
-            if (open_in_the_file.count(number) != 0) continue;
             const int unpaired = unpaired_edges(brep->mesh, 1e-6);
+            if (still_open.count(number) != 0) {
+                BOOST_TEST(unpaired < 50, "B-rep #" << number << ": " << unpaired << " unpaired edges");
+                continue;
+            }
             BOOST_TEST(unpaired == 0, "B-rep #" << number << ": " << unpaired << " unpaired edges");
             if (unpaired == 0) ++closed;
+            if (mesh_is_closed(brep->mesh)) ++oriented;
         }
     BOOST_TEST(breps == 27);
     BOOST_TEST(meshed == 27);
-    BOOST_TEST(closed == 22);
+    BOOST_TEST(closed == 25);
+    BOOST_TEST(oriented == 25);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

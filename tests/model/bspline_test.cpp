@@ -116,6 +116,26 @@ BOOST_AUTO_TEST_CASE(surface_grid_reaches_one_step_beyond_its_range) {
     BOOST_TEST(std::fabs(uv.v - 0.5) < 1.0 / 18);
 }
 
+BOOST_AUTO_TEST_CASE(surface_gives_back_the_parameters_of_its_points) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(surface_fixture("IFCBSPLINESURFACEWITHKNOTS(3,3," + rows +
+                                             ",.UNSPECIFIED.,.F.,.F.,.F.,(4,4),(4,4),(0.,1.),(0.,1.),"
+                                             ".UNSPECIFIED.)")) == 0);
+    auto* surface = model.get<Ifc_BSpline_Surface_With_Knots>(20);
+    BOOST_REQUIRE(surface != nullptr);
+    // The patch is (3 u, 3 v, 9 u v): points between the samples of the grid.
+    for (const auto& [u, v] : {std::pair{0.3, 0.7}, std::pair{0.01, 0.99}, std::pair{0.5123, 0.0371}}) {
+        const Surface_Parameters uv = surface->parameters_of_point(surface->point_at(u, v));
+        BOOST_TEST(std::fabs(uv.u - u) < 1e-7);
+        BOOST_TEST(std::fabs(uv.v - v) < 1e-7);
+    }
+    // Beyond u = 1 the nearest point lies on that end of the range, where
+    // 3 (3 v - 1.5) + 9 (9 v - 4.95) = 0.
+    const Surface_Parameters beyond = surface->parameters_of_point(OpenGL::Vector3d(3.3, 1.5, 4.95));
+    BOOST_TEST(beyond.u == 1.0);
+    BOOST_TEST(std::fabs(beyond.v - 49.05 / 90) < 1e-6);
+}
+
 BOOST_AUTO_TEST_CASE(surface_without_knots_gives_the_origin_and_half_steps) {
     Model_Fixture model;
     BOOST_REQUIRE(model.load(surface_fixture("IFCBSPLINESURFACEWITHKNOTS(3,3," + rows +

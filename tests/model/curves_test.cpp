@@ -125,6 +125,9 @@ BOOST_AUTO_TEST_CASE(line_points_and_parameters) {
     BOOST_TEST(axis->parameter_of_point(OpenGL::Vector3d(1, 0, 0)) == 1.0);
     BOOST_TEST(axis->parameter_of_point(OpenGL::Vector3d(-1, 0, 0)) == -1.0);
     BOOST_TEST(axis->parameter_of_point(OpenGL::Vector3d(5e-7, 0, 0)) == 0.0);
+    // A point off the line takes the parameter of its foot, on its own side.
+    BOOST_TEST(axis->parameter_of_point(OpenGL::Vector3d(2, 0.01, 0)) == 2.0);
+    BOOST_TEST(axis->parameter_of_point(OpenGL::Vector3d(-2, 0, 0.01)) == -2.0);
     auto* empty = model.get<Ifc_Line>(9);
     BOOST_TEST(same_point(empty->end, 0, 0, 0));
 }

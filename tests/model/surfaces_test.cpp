@@ -4,9 +4,13 @@
 #include "model/ifc_profiles.h"
 #include "model/ifc_surfaces.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <ostream>
+
+namespace bdata = boost::unit_test::data;
 
 namespace {
 
@@ -68,6 +72,69 @@ BOOST_AUTO_TEST_CASE(surface_of_linear_extrusion_measures_v_as_the_fraction_of_d
     BOOST_TEST(surface->u_end() == 1.0);
     auto* flat = model.get<Ifc_Surface_Of_Linear_Extrusion>(7);
     BOOST_TEST(same_point(flat->point_at(0.5, 1), 2, 0, 0));
+}
+
+// Surfaces of linear extrusion of the line profile: a turned and moved Position,
+// an oblique direction, a direction down, and points beyond both ends (v < 0, v > 1).
+struct Extrusion_Case {
+    const char* name;
+    const char* surface;
+    double u, v;
+};
+
+std::ostream& operator<<(std::ostream& out, const Extrusion_Case& c) {
+    return out << c.name << " (" << c.u << ", " << c.v << ")";
+}
+
+const Extrusion_Case extrusion_cases[] = {
+    {"upright", "IFCSURFACEOFLINEAREXTRUSION(#4,$,#5,2.)", 0.5, 0.25},
+    {"below the profile", "IFCSURFACEOFLINEAREXTRUSION(#4,$,#5,2.)", 0.5, -0.75},
+    {"beyond the far end", "IFCSURFACEOFLINEAREXTRUSION(#4,$,#5,2.)", 0.9, 1.75},
+    {"turned and moved", "IFCSURFACEOFLINEAREXTRUSION(#4,#12,#5,2.)", 0.25, 0.5},
+    {"oblique", "IFCSURFACEOFLINEAREXTRUSION(#4,#12,#10,3.)", 0.75, 0.5},
+    {"downwards", "IFCSURFACEOFLINEAREXTRUSION(#4,#12,#11,1.5)", 0.5, 0.5},
+};
+
+BOOST_DATA_TEST_CASE(surface_of_linear_extrusion_parameters_invert_its_points, bdata::make(extrusion_cases),
+                     row) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(std::string(line_profile) +
+                             "#8=IFCCARTESIANPOINT((4.,-1.,2.));\n#9=IFCDIRECTION((0.,1.,0.));\n"
+                             "#10=IFCDIRECTION((1.,1.,2.));\n#11=IFCDIRECTION((0.,0.,-1.));\n"
+                             "#12=IFCAXIS2PLACEMENT3D(#8,#9,$);\n#20=" +
+                             row.surface + ";\n") == 0);
+    auto* surface = model.get<Ifc_Surface_Of_Linear_Extrusion>(20);
+    BOOST_REQUIRE(surface != nullptr);
+    BOOST_TEST(!surface->curve_is_placed());
+    const OpenGL::Vector3d p = surface->point_at(row.u, row.v);
+    const Surface_Parameters uv = surface->parameters_of_point(p);
+    BOOST_TEST(near(uv.u, row.u, 1e-9));
+    BOOST_TEST(near(uv.v, row.v, 1e-9));
+}
+
+// Some exporters write the profile curve already placed, in Position's xy plane
+// as the item sees it: the curve is then read as written, and so is the direction.
+BOOST_AUTO_TEST_CASE(profile_curve_written_already_placed_is_read_as_written) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((1.,0.,3.));\n#2=IFCCARTESIANPOINT((3.,0.,3.));\n"
+                             "#3=IFCPOLYLINE((#1,#2));\n#4=IFCARBITRARYOPENPROFILEDEF(.CURVE.,$,#3);\n"
+                             "#5=IFCDIRECTION((0.,0.,-1.));\n#6=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+                             "#7=IFCSURFACEOFLINEAREXTRUSION(#4,#6,#5,2.);\n"
+                             "#8=IFCCARTESIANPOINT((1.,0.,0.));\n#9=IFCCARTESIANPOINT((3.,0.,0.));\n"
+                             "#10=IFCPOLYLINE((#8,#9));\n#11=IFCARBITRARYOPENPROFILEDEF(.CURVE.,$,#10);\n"
+                             "#12=IFCSURFACEOFLINEAREXTRUSION(#11,#6,#5,2.);\n") == 0);
+    auto* placed = model.get<Ifc_Surface_Of_Linear_Extrusion>(7);
+    auto* conforming = model.get<Ifc_Surface_Of_Linear_Extrusion>(12);
+    BOOST_REQUIRE((placed != nullptr && conforming != nullptr));
+    BOOST_TEST(placed->curve_is_placed());
+    BOOST_TEST(same_point(placed->point_at(0.5, 0), 2, 0, 3));
+    BOOST_TEST(same_point(placed->point_at(0.5, 1), 2, 0, 1));
+    const Surface_Parameters uv = placed->parameters_of_point(OpenGL::Vector3d(2.5, 0, 2));
+    BOOST_TEST((near(uv.u, 0.75) && near(uv.v, 0.5)));
+    // The same line given in Position's own axes lands in the same place.
+    BOOST_TEST(!conforming->curve_is_placed());
+    BOOST_TEST(same_point(conforming->point_at(0.5, 0), 3, 0, 3));
+    BOOST_TEST(same_point(conforming->point_at(0.5, 1), 3, 0, 1));
 }
 
 BOOST_AUTO_TEST_CASE(surface_of_revolution_points_and_parameters) {
