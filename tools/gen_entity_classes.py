@@ -44,8 +44,8 @@ EXPECTED = {
     "classes": 621,
     "no_entity_codes": 358,
     "null_record_creators": 361,
-    "null_empty_creators": 622,
-    "record_without_empty": 277,  # the three abstract property codes have a creator that gives null
+    "null_empty_creators": 621,
+    "record_without_empty": 276,  # the three abstract property codes have a creator that gives null
     "element_type_codes": 141,
 }
 

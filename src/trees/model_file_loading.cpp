@@ -1,5 +1,6 @@
 #include "trees/model_file_loading.h"
 
+#include "trees/geometry_build.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_load_services.h"
@@ -46,6 +47,7 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     if (report.geometry_result != geometry_build_ok) return report.geometry_result;
     remove_duplicate_property_sets(tree.entities);
     tree.fill_properties();
+    compute_product_mesh_bounds(tree);
     tree.add_location_properties();
     return geometry_build_ok;
 }

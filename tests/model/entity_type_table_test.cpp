@@ -82,10 +82,10 @@ BOOST_AUTO_TEST_CASE(table_counts_match_the_type_table) {
     // property creator and give none either.
     BOOST_TEST(count_codes([](int c) { return record_creator_table[c] == nullptr; }) == 358);
     BOOST_TEST(count_codes([](int c) { return entity_class_names[c].from_record == nullptr; }) == 361);
-    BOOST_TEST(count_codes([](int c) { return empty_creator_table[c] == nullptr; }) == 622);
+    BOOST_TEST(count_codes([](int c) { return empty_creator_table[c] == nullptr; }) == 621);
     BOOST_TEST(count_codes([](int c) {
                    return record_creator_table[c] != nullptr && empty_creator_table[c] == nullptr;
-               }) == 277);
+               }) == 276);
     BOOST_TEST(count_codes([](int c) {
                    const char* name = entity_class_names[c].from_record;
                    return name != nullptr && std::strcmp(name, "Ifc_Element_Type") == 0;
@@ -124,7 +124,7 @@ BOOST_AUTO_TEST_CASE(every_empty_creator_makes_a_neutral_object_of_its_class) {
         BOOST_TEST(entity->type_code == 0);
         ++made;
     }
-    BOOST_TEST(made == 496);
+    BOOST_TEST(made == 497);
 }
 
 struct Creator_Row {
@@ -153,6 +153,7 @@ const Creator_Row creator_rows[] = {
     {83, "Ifc_Building_Element", "Ifc_Building_Element"}, // IfcBuildingElementComponent
     {645, "Ifc_Shape_Representation", nullptr},           // IfcTopologyRepresentation
     {289, "Ifc_Furniture_Type", "Ifc_Furniture_Type"},
+    {1049, "Ifc_Alignment_Cant", "Ifc_Alignment_Cant"},
 };
 
 BOOST_DATA_TEST_CASE(creators_of_single_codes, bdata::make(creator_rows), row) {

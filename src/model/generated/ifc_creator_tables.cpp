@@ -2190,7 +2190,7 @@ const Ifc_Empty_Creator empty_creator_table[ifc_type_count] = {
     empty<Ifc_Node>, // 1046 KV_Approvals
     empty<Ifc_Node>, // 1047 KV_Earth_Works
     empty<Ifc_Node>, // 1048 KV_Infrastructure
-    nullptr, // 1049 IfcAlignmentCant
+    empty<Ifc_Alignment_Cant>, // 1049 IfcAlignmentCant
     nullptr, // 1050 IfcAlignmentCantSegment
     empty<Ifc_Alignment_Horizontal>, // 1051 IfcAlignmentHorizontal
     nullptr, // 1052 IfcAlignmentHorizontalSegment
@@ -3311,7 +3311,7 @@ const Entity_Class_Names entity_class_names[ifc_type_count] = {
     {nullptr, "Ifc_Node"}, // 1046
     {nullptr, "Ifc_Node"}, // 1047
     {nullptr, "Ifc_Node"}, // 1048
-    {"Ifc_Alignment_Cant", nullptr}, // 1049
+    {"Ifc_Alignment_Cant", "Ifc_Alignment_Cant"}, // 1049
     {"Ifc_Alignment_Cant_Segment", nullptr}, // 1050
     {"Ifc_Alignment_Horizontal", "Ifc_Alignment_Horizontal"}, // 1051
     {"Ifc_Alignment_Horizontal_Segment", nullptr}, // 1052
