@@ -118,7 +118,10 @@ public:
     // mapped items (not with the own-geometry flag) and the points of items drawn as lines,
     // mapped or direct.
     void extend_mesh_bounds(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
-                            int depth = 0);
+                            int depth = 0, bool with_meshes = true);
+    // Widens the mesh box by the points of items drawn as lines only, for a box whose meshes were
+    // counted elsewhere.
+    void extend_line_bounds();
     // The box of the meshes without the offset; false when there is none.
     bool get_mesh_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max);
     OpenGL::Vector3d get_mesh_centre();

@@ -117,8 +117,20 @@ void Ifc_Product::compute_mesh_bounds() {
     }
 }
 
+void Ifc_Product::extend_line_bounds() {
+    if (Representation == nullptr) return;
+    OpenGL::Matrix m;
+    get_model_matrix(m);
+    OpenGL::MatrixStack stack;
+    for (Ifc_Representation* r : Representation->shapes) {
+        if (r == nullptr) continue;
+        stack.top() = m;
+        extend_mesh_bounds(*r, stack, 0, false);
+    }
+}
+
 void Ifc_Product::extend_mesh_bounds(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
-                                     int depth) {
+                                     int depth, bool with_meshes) {
     if (depth > max_mapping_depth) return;
     OpenGL::Vector3d lo, hi;
     // Curves and other items drawn as lines have no mesh; their points count under the matrix.
@@ -138,12 +150,12 @@ void Ifc_Product::extend_mesh_bounds(const Ifc_Representation& representation, O
         }
         stack.push_top();
         mapped->apply_mapping(stack.top());
-        extend_mesh_bounds(*inner, stack, depth + 1);
+        extend_mesh_bounds(*inner, stack, depth + 1, with_meshes);
         for (Ifc_Representation_Item* leaf : inner->Items) {
             Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr;
             if (g == nullptr) continue;
             if (g->mesh.first_face != nullptr) {
-                if (!own_geometry && g->mesh.transformed_bounds(stack.top(), lo, hi))
+                if (with_meshes && !own_geometry && g->mesh.transformed_bounds(stack.top(), lo, hi))
                     widen(mesh_min, mesh_max, lo, hi);
             } else {
                 widen_by_lines(*g);
