@@ -19,9 +19,8 @@ void renumber_connection(Ifc_Node& relationship, bool both_set, Ifc_Entity_Table
     if (!both_set) return;
     const int32_t old_id = relationship.id;
     relationship.Ifc_Node::renumber(target, source);
-    if (id_translation_list != nullptr && old_id > 0 &&
-        static_cast<uint32_t>(old_id) < id_translation_list->count())
-        (*id_translation_list)[static_cast<uint32_t>(old_id)] = static_cast<uint32_t>(relationship.id);
+    if (global_id_map != nullptr && old_id > 0 && static_cast<uint32_t>(old_id) < global_id_map->count())
+        (*global_id_map)[static_cast<uint32_t>(old_id)] = static_cast<uint32_t>(relationship.id);
 }
 
 void write_connected(std::initializer_list<Ifc_Node*> entities, KvBuff& scratch, int file) {

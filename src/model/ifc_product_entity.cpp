@@ -49,12 +49,11 @@ Ifc_Product::~Ifc_Product() {
         previous_revision->next_revision = next_revision;
         if (revision_state != revision_unchanged) {
             if (next_revision == nullptr) previous_revision->remove_revision_flags(0xA8);
-        } else if (id_translation_list != nullptr && id_translation_list->count() > 0 && id > 0 &&
+        } else if (global_id_map != nullptr && global_id_map->count() > 0 && id > 0 &&
                    previous_revision->id > 0) {
             // An unchanged product freed while a merge renumbers stands for its earlier
             // counterpart: what referred to it goes on to that one.
-            id_translation_list->set_at(static_cast<uint32_t>(id),
-                                        static_cast<uint32_t>(previous_revision->id));
+            global_id_map->set_at(static_cast<uint32_t>(id), static_cast<uint32_t>(previous_revision->id));
         }
     }
     if (next_revision != nullptr) {
@@ -109,8 +108,8 @@ void Ifc_Product::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
     renumber_entity(Representation, target, source);
     const int32_t old_id = id;
     Ifc_Object::renumber(target, source);
-    if (id_translation_list != nullptr && id_translation_list->count() > 0 && old_id > 0)
-        id_translation_list->set_at(static_cast<uint32_t>(old_id), static_cast<uint32_t>(id));
+    if (global_id_map != nullptr && global_id_map->count() > 0 && old_id > 0)
+        global_id_map->set_at(static_cast<uint32_t>(old_id), static_cast<uint32_t>(id));
 }
 
 void Ifc_Product::add_quantities(Geometry_Quantities& q) {

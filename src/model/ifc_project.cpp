@@ -116,8 +116,7 @@ void Ifc_Project::apply_named_unit(Ifc_Unit* unit) {
 }
 
 void Ifc_Project::remap_relation_index() {
-    if (id_translation_list != nullptr && id_translation_list->count() > 0)
-        relation_index.remap(*id_translation_list);
+    if (global_id_map != nullptr && global_id_map->count() > 0) relation_index.remap(*global_id_map);
 }
 
 Pooled_Text Ifc_Project::get_name() const {

@@ -99,7 +99,7 @@ struct Group_Tree_Hooks {
 };
 
 // Storey merge modes of a model tree.
-enum Storey_Merge : int32_t {
+enum StoreyMerge : int32_t {
     storey_merge_global_id = 0,
     storey_merge_elevation_up = 1,
     storey_merge_elevation_down = 2,

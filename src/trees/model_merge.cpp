@@ -65,18 +65,18 @@ void move_connections(Ifc_Tree& model, Ifc_Tree& source, uint32_t count, bool co
 // entity globals were never set up.
 class Translation_Scope {
 public:
-    explicit Translation_Scope(uint32_t count) : saved_(id_translation_list) {
-        if (id_translation_list == nullptr) id_translation_list = &local_;
-        id_translation_list->clear();
-        id_translation_list->resize(count);
+    explicit Translation_Scope(uint32_t count) : saved_(global_id_map) {
+        if (global_id_map == nullptr) global_id_map = &local_;
+        global_id_map->clear();
+        global_id_map->resize(count);
     }
     ~Translation_Scope() {
-        id_translation_list->clear();
-        id_translation_list = saved_;
+        global_id_map->clear();
+        global_id_map = saved_;
     }
     Translation_Scope(const Translation_Scope&) = delete;
     Translation_Scope& operator=(const Translation_Scope&) = delete;
-    Dptr_vct<uint32_t>& list() { return *id_translation_list; }
+    Dptr_vct<uint32_t>& list() { return *global_id_map; }
 
 private:
     Dptr_vct<uint32_t>* saved_;

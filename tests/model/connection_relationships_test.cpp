@@ -130,15 +130,15 @@ BOOST_AUTO_TEST_CASE(a_connection_moves_only_when_both_sides_are_set_and_notes_i
     const int32_t old_id = both->id;
     Dptr_vct<uint32_t> new_ids;
     new_ids.resize(model.entities.count());
-    Dptr_vct<uint32_t>* saved = id_translation_list;
-    id_translation_list = &new_ids;
+    Dptr_vct<uint32_t>* saved = global_id_map;
+    global_id_map = &new_ids;
     reset_step_id_map();
     set_next_step_id(500);
     Ifc_Entity_Table target;
     both->renumber(target, model.entities);
     one_side->renumber(target, model.entities);
     half_elements->renumber(target, model.entities);
-    id_translation_list = saved;
+    global_id_map = saved;
     free_step_id_map();
     BOOST_TEST(both->id == 500);
     BOOST_TEST(target.at(500) == both);

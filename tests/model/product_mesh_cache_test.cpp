@@ -135,8 +135,8 @@ BOOST_AUTO_TEST_CASE(curve_items_direct_and_mapped_widen_the_product_box) {
 BOOST_AUTO_TEST_CASE(an_unchanged_product_freed_during_renumbering_hands_its_id_to_its_earlier_revision) {
     Dptr_vct<uint32_t> ids;
     ids.set_at(20, 0);
-    Dptr_vct<uint32_t>* saved = id_translation_list;
-    id_translation_list = &ids;
+    Dptr_vct<uint32_t>* saved = global_id_map;
+    global_id_map = &ids;
     Ifc_Product earlier;
     earlier.id = 7;
     auto* later = new Ifc_Product();
@@ -145,7 +145,7 @@ BOOST_AUTO_TEST_CASE(an_unchanged_product_freed_during_renumbering_hands_its_id_
     earlier.next_revision = later;
     earlier.add_revision_flags(revision_geometry_old);
     delete later;
-    id_translation_list = saved;
+    global_id_map = saved;
     BOOST_TEST(ids[12] == 7u);
     BOOST_TEST(earlier.next_revision == nullptr);
     // An unchanged counterpart takes no change marks away.
@@ -244,18 +244,18 @@ BOOST_AUTO_TEST_CASE(the_project_remaps_its_relation_index_by_the_translation_li
     element.id = 2;
     relationship.id = 3;
     project.relation_index.register_relation(&relationship, &port, &element);
-    Dptr_vct<uint32_t>* saved = id_translation_list;
+    Dptr_vct<uint32_t>* saved = global_id_map;
     Dptr_vct<uint32_t> empty;
-    id_translation_list = &empty;
+    global_id_map = &empty;
     project.remap_relation_index();
     BOOST_TEST(project.relation_index.relations_as_relating(&port) != nullptr);
     Dptr_vct<uint32_t> ids;
     ids.set_at(1, 11);
     ids.set_at(2, 12);
     ids.set_at(3, 13);
-    id_translation_list = &ids;
+    global_id_map = &ids;
     project.remap_relation_index();
-    id_translation_list = saved;
+    global_id_map = saved;
     port.id = 11;
     const Dptr_vct<REL_MEMBER>* members = project.relation_index.relations_as_relating(&port);
     BOOST_TEST_REQUIRE(members != nullptr);
