@@ -82,7 +82,10 @@ int count_codes(bool (*test)(int code)) {
 bool not_kept_by_the_cache(const Ifc_Node& entity) {
     const Ifc_Node* e = &entity;
     return
-        // Geometry and its presentation: the cache keeps the products' meshes.
+        // Geometry and its presentation: the cache keeps the products' meshes. A grid axis does
+        // write its curve's record, under the curve's own code, and so reads no curve back;
+        // curves written flattened under the generic curve code (which has a creator) would
+        // close that gap.
         dynamic_cast<const Ifc_Representation_Item*>(e) != nullptr ||
         dynamic_cast<const Ifc_Profile_Def*>(e) != nullptr ||
         dynamic_cast<const Ifc_Representation*>(e) != nullptr ||
