@@ -612,5 +612,6 @@ void compute_product_mesh_bounds(Ifc_Tree& tree) {
                 box.include(lo, hi);
         product->mesh_min = box.min;
         product->mesh_max = box.max;
+        product->extend_line_bounds();
     }
 }

@@ -108,6 +108,11 @@ enum Storey_Merge : int32_t {
     storey_merge_dont_merge = 5,
 };
 
+// The default expansion of a model tree's nodes, from the node onward in pre-order to the end of
+// its tree: buildings, sites, projects and property and quantity sets expanded, complex
+// properties collapsed, every other node left as it is.
+void expand_by_default(Smp_Node* from);
+
 // Rebuilds the views of the Lay tree from the model tree (which may be null: only the update
 // brackets run). The Lay tree's update is ended on every way out; exceptions pass on. GUI thread;
 // the types tree lets messages through, so window messages may arrive while it is half built.

@@ -305,6 +305,31 @@ BOOST_AUTO_TEST_CASE(mesh_boxes_filled_by_the_load_are_those_the_products_comput
     BOOST_TEST(mapped > 1);
 }
 
+// A wall whose body also holds an axis line rising above it: the line widens the box the load
+// fills just as it widens the box the product computes.
+BOOST_AUTO_TEST_CASE(mesh_boxes_filled_by_the_load_take_the_line_items_in) {
+    std::string text = read_text(repository_file("samples/small_building.ifc"));
+    const std::string body = "#65=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#64));";
+    const std::size_t at = text.find(body);
+    BOOST_TEST_REQUIRE(at != std::string::npos);
+    text.replace(at, body.size(),
+                 "#170=IFCCARTESIANPOINT((0.,0.,5000.));\n#171=IFCPOLYLINE((#20,#170));\n"
+                 "#65=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#64,#171));");
+    Loaded_Model model;
+    model.file.path = u"wall_with_axis.ifc";
+    BOOST_TEST_REQUIRE(load_model(model.tree, model.file, {}, &model.report, text.data(), text.size()) ==
+                       model_load_ok);
+    Ifc_Product* wall = find_node(model.tree, IfcWall)->get_product();
+    BOOST_TEST_REQUIRE(wall->solids.size() == 1u);
+    OpenGL::Vector3d solid_min, solid_max;
+    BOOST_TEST_REQUIRE(wall->solids[0]->get_bounds(solid_min, solid_max));
+    const OpenGL::Vector3d min = wall->mesh_min, max = wall->mesh_max;
+    BOOST_TEST(max.z > solid_max.z);
+    wall->compute_mesh_bounds();
+    BOOST_TEST(std::memcmp(&min, &wall->mesh_min, sizeof min) == 0);
+    BOOST_TEST(std::memcmp(&max, &wall->mesh_max, sizeof max) == 0);
+}
+
 BOOST_AUTO_TEST_CASE(styled_items_win_over_material_colours) {
     Loaded_Model model;
     const std::string text = building_with_colours();
