@@ -8,6 +8,7 @@
 // in another face); along counts those whose bounding box centre lies within the
 // box's half diagonal of the alignments' horizontal lines and whose face corners lie
 // within 10 m of them; widest_offset is the farthest corner from the lines.
+#include "../tests/model/alignment_nesting.h"
 #include "bench_model.h"
 #include "bench_support.h"
 
@@ -33,26 +34,6 @@
 #include <vector>
 
 namespace {
-
-// What the spatial-tree build does with the nesting of alignment layouts.
-void nest_alignment_parts(const std::vector<Step_Entity*>& records) {
-    for (Step_Entity* r : records) {
-        if (r == nullptr || r->type_code != IfcRelNests) continue;
-        Ifc_Node* relating = create_or_find_entity(r->get_referenced_record(4));
-        for (uint32_t j = 0; j < r->list_count(5); ++j) {
-            Ifc_Node* related = create_or_find_entity(r->get_list_referenced_record(5, j));
-            auto* segment = dynamic_cast<Ifc_Alignment_Segment*>(related);
-            if (auto* a = dynamic_cast<Ifc_Alignment*>(relating)) {
-                if (auto* h = dynamic_cast<Ifc_Alignment_Horizontal*>(related)) a->horizontal = h;
-                if (auto* v = dynamic_cast<Ifc_Alignment_Vertical*>(related)) a->vertical = v;
-            } else if (auto* h = dynamic_cast<Ifc_Alignment_Horizontal*>(relating); h && segment) {
-                h->segments.add(segment);
-            } else if (auto* v = dynamic_cast<Ifc_Alignment_Vertical*>(relating); v && segment) {
-                v->segments.add(segment);
-            }
-        }
-    }
-}
 
 // How far to the side of its alignment a track body may reach, in metres.
 constexpr double max_cross_section_reach = 10.0;

@@ -10,6 +10,7 @@
 #include "step/step_reader_state.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -39,7 +40,16 @@ void read_item_texts(KvBuff& block, Classification_Item_Map& items) {
     }
 }
 
+Classification_Definitions_Reader& definitions_reader() {
+    static Classification_Definitions_Reader reader;
+    return reader;
+}
+
 } // namespace
+
+void set_classification_definitions_reader(Classification_Definitions_Reader reader) {
+    definitions_reader() = std::move(reader);
+}
 
 Ifc_Classification::Ifc_Classification() = default;
 
@@ -54,6 +64,7 @@ Ifc_Classification::Ifc_Classification(const Step_Entity& record) : Ifc_Node(rec
         Location = pooled_or_null(record.get_string(5));
     }
     build_caption();
+    if (const Classification_Definitions_Reader& read = definitions_reader()) read(*this);
 }
 
 void Ifc_Classification::build_caption() {

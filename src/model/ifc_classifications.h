@@ -5,6 +5,7 @@
 #include "model/ifc_node.h"
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -50,6 +51,12 @@ public:
 private:
     void build_caption();
 };
+
+// What reads a classification's definition files (its level definition and the items of the
+// definition file) as a classification is built from a record. The project subsystem installs
+// it; until then none is installed and nothing is read. An empty function uninstalls it.
+using Classification_Definitions_Reader = std::function<void(Ifc_Classification&)>;
+void set_classification_definitions_reader(Classification_Definitions_Reader reader);
 
 class Ifc_External_Reference : public Ifc_Node {
 public:

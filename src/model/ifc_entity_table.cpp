@@ -4,6 +4,7 @@
 
 #include "platform/exception.h"
 
+#include <algorithm>
 #include <string>
 
 Ifc_Entity_Table* current_entity_table = nullptr;
@@ -19,7 +20,15 @@ Ifc_Node* Ifc_Entity_Table::at(int32_t id) const {
 
 void Ifc_Entity_Table::set_at(int32_t id, Ifc_Node* entity) {
     if (id < 0 || id > max_entity_id) throw Exception("entity id out of range: " + std::to_string(id));
-    items_.set_at(static_cast<uint32_t>(id), entity);
+    const auto index = static_cast<uint32_t>(id);
+    const uint32_t capacity = items_.capacity();
+    if (index >= capacity) {
+        const uint64_t by_half = uint64_t{capacity} + std::max(capacity / 2, grow_step);
+        const uint64_t limit = uint64_t{max_entity_id} + 1;
+        const auto wanted = static_cast<uint32_t>(std::max<uint64_t>(index + 1, std::min(by_half, limit)));
+        items_.grow(wanted - capacity);
+    }
+    items_.set_at(index, entity);
 }
 
 Ifc_Node* Ifc_Entity_Table::take(int32_t id) {

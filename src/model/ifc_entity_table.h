@@ -22,20 +22,24 @@ public:
 
     // The entity at id, or null when out of range or empty.
     Ifc_Node* at(int32_t id) const;
-    // Stores at id, growing the table; throws Exception for an id outside 0..max_entity_id.
+    // Stores at id, growing the table by half its size (at least to the id); throws Exception
+    // for an id outside 0..max_entity_id.
     void set_at(int32_t id, Ifc_Node* entity);
     // Removes and returns the entity at id (null when none); the caller owns it then.
     Ifc_Node* take(int32_t id);
     // One past the highest id stored.
     uint32_t count() const { return items_.count(); }
+    // Slots allocated, stored or not.
+    uint32_t capacity() const { return items_.capacity(); }
     // Clears the visited flag of every entity, before a renumbering or cache pass.
     void clear_visited();
     // Deletes every entity and empties the table.
     void delete_all();
 
 private:
-    // Slots added at least when the table grows: a merge stores entities one by one at rising
-    // ids, and growing by one slot each time would copy the table once per entity.
+    // Slots added at least when the table grows. Merges and computed property sets store
+    // entities one by one at rising ids; growing by a fixed step would copy a large table
+    // every few thousand entities, so it grows by half its size.
     static constexpr uint32_t grow_step = 10240;
     Dptr_vct<Ifc_Node*> items_{grow_step};
 };

@@ -9,6 +9,7 @@
 
 #include "core/kv_buff.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -78,6 +79,13 @@ Ifc_Tree_Node* ifc_tree_node_new(uint32_t step_id) {
 
 Ifc_Tree_Node* read_tree_node_fields(KvBuff& fields) {
     const uint32_t step_id = fields.read_uint();
+    // The reader sizes the model's tables for every id of the cached model first, so a node id
+    // past both is crafted; refusing it keeps the node table from growing to it.
+    if (step_id != 0 && current_node_table != nullptr) {
+        uint32_t limit = current_node_table->count();
+        if (current_entity_table != nullptr) limit = std::max(limit, current_entity_table->count());
+        if (step_id >= limit) throw KvReadException();
+    }
     Ifc_Tree_Node* node = step_id != 0 ? ifc_tree_node_new(step_id) : new Ifc_Tree_Node();
     std::unique_ptr<Ifc_Tree_Node> guard(node);
     node->type_code = static_cast<int16_t>(fields.read_int());

@@ -34,7 +34,8 @@ void write_tree_node_fields(const Ifc_Tree_Node* node, KvBuff& out);
 // the node returned.
 Ifc_Tree_Node* read_tree_node_record(KvBuff& in, int depth = 0);
 void read_tree_node_children(Ifc_Tree_Node* node, KvBuff& in, int depth = 0);
-// A node from its fields block: registered under its STEP id when that is not 0.
+// A node from its fields block: registered under its STEP id when that is not 0. With a current
+// node table, an id past it and the current entity table throws KvReadException.
 Ifc_Tree_Node* read_tree_node_fields(KvBuff& fields);
 
 // A new node with that STEP id whose entity is the one registered at the id (the

@@ -12,7 +12,7 @@ double plane_angle_factor = degrees_to_radians;
 uint8_t opaque_alpha = 255;
 uint8_t transparent_alpha = 26;
 Inverse_Reference_Map* inverse_reference_map = nullptr;
-Dptr_vct<uint32_t>* id_translation_list = nullptr;
+Dptr_vct<uint32_t>* global_id_map = nullptr;
 State_Colour state_colours[state_colour_count];
 OpenGL::Color pure_colours[pure_colour_count];
 
@@ -165,15 +165,15 @@ void append_fillet_arc_reverse(const OpenGL::Vector3d& p, double r, int quadrant
 }
 
 void init_model_globals() {
-    if (id_translation_list == nullptr) id_translation_list = new Dptr_vct<uint32_t>(1);
+    if (global_id_map == nullptr) global_id_map = new Dptr_vct<uint32_t>(1);
     if (inverse_reference_map == nullptr) inverse_reference_map = new Inverse_Reference_Map();
     plane_angle_factor = degrees_to_radians;
     fill_state_colours();
 }
 
 void shutdown_model_globals() {
-    delete id_translation_list;
-    id_translation_list = nullptr;
+    delete global_id_map;
+    global_id_map = nullptr;
     delete inverse_reference_map;
     inverse_reference_map = nullptr;
 }

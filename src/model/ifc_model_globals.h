@@ -32,7 +32,7 @@ extern uint8_t transparent_alpha;
 using Inverse_Reference_Map = std::unordered_multimap<const Ifc_Node*, Ifc_Node**>;
 extern Inverse_Reference_Map* inverse_reference_map;
 // Id translation table of model merging.
-extern Dptr_vct<uint32_t>* id_translation_list;
+extern Dptr_vct<uint32_t>* global_id_map;
 
 // Sets the four counts from a settings record; null restores 37, 32, 5 and 3. A
 // revolve_segments of 0 or less (a hand-edited settings file) gives the default 5

@@ -112,7 +112,16 @@ public:
     // coordinates (model matrix, then the mappings down to the item), after mapped_meshes. Empty
     // for the own-geometry flag. Direct items are not walked: their meshes are own solids.
     void collect_mapped_meshes(std::vector<Mapped_Mesh>& out);
+    // Own solids, then per shape representation extend_mesh_bounds under the model matrix.
     void compute_mesh_bounds();
+    // Widens the mesh box by one representation under the stack's top: meshes reached through
+    // mapped items (not with the own-geometry flag) and the points of items drawn as lines,
+    // mapped or direct.
+    void extend_mesh_bounds(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
+                            int depth = 0, bool with_meshes = true);
+    // Widens the mesh box by the points of items drawn as lines only, for a box whose meshes were
+    // counted elsewhere.
+    void extend_line_bounds();
     // The box of the meshes without the offset; false when there is none.
     bool get_mesh_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max);
     OpenGL::Vector3d get_mesh_centre();

@@ -47,7 +47,14 @@ Ifc_Product::~Ifc_Product() {
     release_display_lists();
     if (previous_revision != nullptr) {
         previous_revision->next_revision = next_revision;
-        if (next_revision == nullptr) previous_revision->remove_revision_flags(0xA8);
+        if (revision_state != revision_unchanged) {
+            if (next_revision == nullptr) previous_revision->remove_revision_flags(0xA8);
+        } else if (global_id_map != nullptr && global_id_map->count() > 0 && id > 0 &&
+                   previous_revision->id > 0) {
+            // An unchanged product freed while a merge renumbers stands for its earlier
+            // counterpart: what referred to it goes on to that one.
+            global_id_map->set_at(static_cast<uint32_t>(id), static_cast<uint32_t>(previous_revision->id));
+        }
     }
     if (next_revision != nullptr) {
         next_revision->previous_revision = previous_revision;
@@ -101,22 +108,35 @@ void Ifc_Product::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
     renumber_entity(Representation, target, source);
     const int32_t old_id = id;
     Ifc_Object::renumber(target, source);
-    if (id_translation_list != nullptr && id_translation_list->count() > 0 && old_id > 0)
-        id_translation_list->set_at(static_cast<uint32_t>(old_id), static_cast<uint32_t>(id));
+    if (global_id_map != nullptr && global_id_map->count() > 0 && old_id > 0)
+        global_id_map->set_at(static_cast<uint32_t>(old_id), static_cast<uint32_t>(id));
 }
 
 void Ifc_Product::add_quantities(Geometry_Quantities& q) {
     q.area = q.volume = 0;
+    q.item_count = q.solid_count = 0;
+    for (double& v : q.column_volumes)
+        v = 0;
+    bool doubtful = false;
     Ifc_Solid_Iterator meshes;
     meshes.set_product(this);
     for (OpenGL::Solid* mesh = meshes.first(); mesh; mesh = meshes.next()) {
         if (q.want_area) q.area += mesh->area();
         if (q.want_volume) {
-            std::uint8_t doubtful = 0;
-            q.volume += mesh->volume(doubtful);
+            std::uint8_t unsure = 0;
+            q.volume += mesh->volume(unsure);
+            doubtful = doubtful || unsure != 0;
+        }
+        if (q.want_column_volumes) {
+            double sums[6] = {};
+            mesh->oriented_areas(sums);
+            for (int i = 0; i < 6; ++i)
+                q.column_volumes[i] += sums[i];
         }
         ++q.solid_count;
     }
+    // A mesh whose volume cannot be trusted (not closed) makes the product's volume unknown.
+    if (doubtful) q.volume = 0;
     if (Representation == nullptr || own_geometry) return;
     // The meshes walked above are the placed copies of the items' meshes: the items add only their
     // own measures (heights, profile sizes), or every area and volume would count twice.
@@ -144,7 +164,15 @@ bool Ifc_Product::geometry_differs(Ifc_Product* other) {
     qa.want_area = qb.want_area = true;
     add_quantities(qa);
     other->add_quantities(qb);
-    return std::fabs(qa.area - qb.area) >= 0.01;
+    if (std::fabs(qa.area - qb.area) >= 0.01) return true;
+    // Same box and area: the areas facing each way tell a turned or reshaped element apart.
+    Geometry_Quantities oa, ob;
+    oa.want_column_volumes = ob.want_column_volumes = true;
+    add_quantities(oa);
+    other->add_quantities(ob);
+    for (int i = 0; i < 6; ++i)
+        if (std::fabs(oa.column_volumes[i] - ob.column_volumes[i]) >= (i < 3 ? 0.001 : 0.1)) return true;
+    return false;
 }
 
 void Ifc_Product::write_cache(KvBuff& record, KvBuff& scratch, int file) {
@@ -164,18 +192,14 @@ void Ifc_Product::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     for (const auto& text : text_objects)
         write_text_object(block, *text);
     KvBuff colours;
-    for (const Explicit_Colour* c : {&face_override, &edge_override}) {
-        colours.write_byte(c->present);
-        if (!c->present) continue;
-        colours.write_bytes(&c->colour, 4);
-        colours.write_int(c->keep_alpha ? 1 : 0);
-    }
+    write_explicit_colour(colours, face_override);
+    write_explicit_colour(colours, edge_override);
     block.write_buffer(colours);
     record.write_buffer(block);
     record.write_int(static_cast<int32_t>(solids.size()));
     for (const auto& s : solids) {
         KvBuff mesh;
-        write_mesh(mesh, *s);
+        write_solid_record(mesh, *s);
         record.write_buffer(mesh);
     }
     record.write_int(added_in_revision);
@@ -206,12 +230,8 @@ void Ifc_Product::read_colour_block(KvBuff& scratch) {
                               static_cast<uint8_t>(c.blue / 2), 255};
         return;
     }
-    for (Explicit_Colour* c : {&face_override, &edge_override}) {
-        c->present = colours.read_byte();
-        if (!c->present) continue;
-        colours.read_bytes(&c->colour, 4);
-        c->keep_alpha = static_cast<uint8_t>(colours.read_int() & 1);
-    }
+    read_explicit_colour(colours, face_override);
+    read_explicit_colour(colours, edge_override);
 }
 
 void Ifc_Product::read_cache(KvBuff& record, KvBuff& scratch) {
@@ -245,9 +265,7 @@ void Ifc_Product::read_cache(KvBuff& record, KvBuff& scratch) {
     for (int32_t i = 0; i < count; ++i) {
         KvBuff mesh;
         record.read_buffer(mesh);
-        auto solid = std::make_unique<OpenGL::Solid>();
-        read_mesh(mesh, *solid);
-        solids.push_back(std::move(solid));
+        solids.push_back(new_solid_from_record(mesh));
     }
     added_in_revision = record.read_int_or(0);
     cache_identity = static_cast<uint64_t>(record.read_int64_or(0));

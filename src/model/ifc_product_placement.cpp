@@ -102,11 +102,67 @@ void Ifc_Product::compute_mesh_bounds() {
     OpenGL::Vector3d lo, hi;
     for (const auto& s : solids)
         if (s->get_bounds(lo, hi)) widen(mesh_min, mesh_max, lo, hi);
-    std::vector<Mapped_Mesh> mapped;
-    collect_mapped_meshes(mapped);
-    for (const Mapped_Mesh& m : mapped)
-        if (m.mesh != nullptr && m.mesh->transformed_bounds(m.matrix, lo, hi))
+    if (!own_geometry)
+        for (const Mapped_Mesh& m : mapped_meshes)
+            if (m.mesh != nullptr && m.mesh->transformed_bounds(m.matrix, lo, hi))
+                widen(mesh_min, mesh_max, lo, hi);
+    if (Representation == nullptr) return;
+    OpenGL::Matrix m;
+    get_model_matrix(m);
+    OpenGL::MatrixStack stack;
+    for (Ifc_Representation* r : Representation->shapes) {
+        if (r == nullptr) continue;
+        stack.top() = m;
+        extend_mesh_bounds(*r, stack);
+    }
+}
+
+void Ifc_Product::extend_line_bounds() {
+    if (Representation == nullptr) return;
+    OpenGL::Matrix m;
+    get_model_matrix(m);
+    OpenGL::MatrixStack stack;
+    for (Ifc_Representation* r : Representation->shapes) {
+        if (r == nullptr) continue;
+        stack.top() = m;
+        extend_mesh_bounds(*r, stack, 0, false);
+    }
+}
+
+void Ifc_Product::extend_mesh_bounds(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
+                                     int depth, bool with_meshes) {
+    if (depth > max_mapping_depth) return;
+    OpenGL::Vector3d lo, hi;
+    // Curves and other items drawn as lines have no mesh; their points count under the matrix.
+    auto widen_by_lines = [&](Ifc_Geometric_Representation_Item& item) {
+        if (item.has_line_geometry() && item.extend_line_bounds(stack.top(), lo, hi))
             widen(mesh_min, mesh_max, lo, hi);
+    };
+    for (Ifc_Representation_Item* item : representation.Items) {
+        if (item == nullptr) continue;
+        auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item);
+        const Ifc_Representation* inner = mapped != nullptr ? mapped->mapped_representation() : nullptr;
+        if (inner == nullptr) {
+            // Direct meshes are the product's own solids; only line items are read here.
+            if (mapped == nullptr)
+                if (Ifc_Geometric_Representation_Item* g = item->as_geometric_item()) widen_by_lines(*g);
+            continue;
+        }
+        stack.push_top();
+        mapped->apply_mapping(stack.top());
+        extend_mesh_bounds(*inner, stack, depth + 1, with_meshes);
+        for (Ifc_Representation_Item* leaf : inner->Items) {
+            Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr;
+            if (g == nullptr) continue;
+            if (g->mesh.first_face != nullptr) {
+                if (with_meshes && !own_geometry && g->mesh.transformed_bounds(stack.top(), lo, hi))
+                    widen(mesh_min, mesh_max, lo, hi);
+            } else {
+                widen_by_lines(*g);
+            }
+        }
+        stack.pop();
+    }
 }
 
 bool Ifc_Product::get_mesh_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max) {

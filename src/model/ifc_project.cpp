@@ -115,6 +115,10 @@ void Ifc_Project::apply_named_unit(Ifc_Unit* unit) {
     }
 }
 
+void Ifc_Project::remap_relation_index() {
+    if (global_id_map != nullptr && global_id_map->count() > 0) relation_index.remap(*global_id_map);
+}
+
 Pooled_Text Ifc_Project::get_name() const {
     // The file's display name is the caption of the file's top node everywhere.
     if (file != nullptr && !file->display_name.empty()) return file->display_name.c_str();
@@ -209,7 +213,12 @@ void Ifc_Project::read_cache(KvBuff& record, KvBuff& scratch) {
     model_centre.y = scratch.read_double();
     model_centre.z = scratch.read_double();
     read_group_blocks(record, false);
-    if (cache_sub_version <= 2) return;
+    if (cache_sub_version <= 2) {
+        // Caches before the pressure unit was stored: pascal.
+        pressure_scale = 1.0;
+        pressure_unit = 30;
+        return;
+    }
     file_sequence = record.read_int_or(-1);
     KvBuff lists;
     if (record.read_buffer(lists)) read_id_lists(lists, classified_objects);

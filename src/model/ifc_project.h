@@ -60,6 +60,11 @@ public:
     uint8_t length_unit = 0, area_unit = 0, volume_unit = 0, mass_unit = 0, pressure_unit = 0;
     OpenGL::Vector3d model_centre{0, 0, 0};
     Relation_Index relation_index;
+    // After a revision comparison (Relation_Index::prune).
+    void prune_relation_index(Ifc_Entity_Table& entities) { relation_index.prune(entities); }
+    // After a merge renumbered the file's entities: the index follows the id translation list;
+    // nothing while the list is empty.
+    void remap_relation_index();
     // The project's unit of each unit kind literal.
     std::map<int16_t, Ifc_Unit*> default_units;
 

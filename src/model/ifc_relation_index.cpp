@@ -118,6 +118,7 @@ void Relation_Index::prune(Ifc_Entity_Table& entities) {
             continue;
         map_.erase(key);
         clear_inverse_references(product);
+        release_tree_node_links(*product);
         delete entities.take(static_cast<int32_t>(key));
     }
 }

@@ -8,14 +8,30 @@
 #include "model/render_record.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class Ifc_Profile_Def;
 class KvBuff;
 struct TextObject;
 
 // Cache form of one point: x, y and z as doubles.
-void write_point(KvBuff& block, const OpenGL::Vector3d& p);
-OpenGL::Vector3d read_point(KvBuff& block);
+void write_vector3(KvBuff& block, const OpenGL::Vector3d& p);
+OpenGL::Vector3d read_vector3(KvBuff& block);
+// x, y and z as 32-bit floats.
+void write_vector3f(KvBuff& block, const OpenGL::Vector3f& p);
+OpenGL::Vector3f read_vector3f(KvBuff& block);
+// An int32 count, then the points; the reader appends to the list. A count the block cannot
+// hold throws KvReadException before anything is appended.
+void write_vector3_list(KvBuff& block, const std::vector<OpenGL::Vector3d>& points);
+void read_vector3_list(KvBuff& block, std::vector<OpenGL::Vector3d>& points);
+// The present flag; when present red, green, blue, alpha and an int32 of flags (bit 0 keep-alpha).
+void write_explicit_colour(KvBuff& block, const Explicit_Colour& colour);
+void read_explicit_colour(KvBuff& block, Explicit_Colour& colour);
+
+// Sets the value of key in the entity-to-product map of the layer assignment; true when the key
+// was in it (nothing is added otherwise).
+bool map_item_to_product(Ifc_Item_Map& map, const Ifc_Node* key, int value);
 
 class Ifc_Representation_Item : public Ifc_Node {
 public:
@@ -45,9 +61,9 @@ struct Item_Colour {
 };
 
 // Cache form of one colour: a flag byte, then red, green, blue and alpha when set.
-void write_colour_entry(KvBuff& block, const Item_Colour& entry);
-// A flag byte missing at the end of the block reads as 0 (no colour).
-void read_colour_entry(KvBuff& block, Item_Colour& entry);
+void write_optional_colour(KvBuff& block, const Item_Colour& entry);
+// A flag byte missing at the end of the block reads as 0 (no colour). Returns the flag.
+bool read_optional_colour(KvBuff& block, Item_Colour& entry);
 
 class Ifc_Geometric_Representation_Item : public Ifc_Representation_Item {
 public:
@@ -87,8 +103,12 @@ public:
     Item_Colour optional_colours[3];
 };
 
-// Mesh of the model cache: faces as nine doubles each, the edge points, the flags.
-// read_mesh throws KvReadException on a short or lying record and then leaves the
+// Mesh of the model cache: faces as nine doubles each, the edge points, the flags, then the
+// oriented flag, the volume factor and the colour (older records without these read as an
+// unoriented grey mesh without own colour).
+// read_solid_record throws KvReadException on a short or lying record and then leaves the
 // mesh with the faces read so far.
-void write_mesh(KvBuff& block, const OpenGL::Solid& mesh);
-void read_mesh(KvBuff& block, OpenGL::Solid& mesh);
+void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh);
+void read_solid_record(KvBuff& block, OpenGL::Solid& mesh);
+// A new mesh read from its record; throws as read_solid_record (the mesh is then freed).
+std::unique_ptr<OpenGL::Solid> new_solid_from_record(KvBuff& block);

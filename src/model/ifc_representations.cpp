@@ -128,17 +128,11 @@ bool Ifc_Representation::update_item_map(int value, Ifc_Item_Map& map) {
 }
 
 bool Ifc_Representation::update_item_map_at(int value, Ifc_Item_Map& map, int depth) {
-    if (auto found = map.find(this); found != map.end()) {
-        found->second = value;
-        return true;
-    }
+    if (map_item_to_product(map, this, value)) return true;
     if (depth >= max_mapping_depth) return false;
     for (Ifc_Representation_Item* item : Items) {
         if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item)) {
-            if (auto found = map.find(mapped); found != map.end()) {
-                found->second = value;
-                return true;
-            }
+            if (map_item_to_product(map, mapped, value)) return true;
             Ifc_Representation* inner = mapped->mapped_representation();
             if (inner != nullptr && inner->update_item_map_at(value, map, depth + 1)) return true;
         } else if (item->update_item_map(value, map)) {
@@ -260,9 +254,9 @@ void Ifc_Mapped_Item::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     KvBuff block;
     block.write_uint(cache_id_of(MappingSource));
     block.write_uint(cache_id_of(MappingTarget));
-    write_colour_entry(block, explicit_colour);
+    write_optional_colour(block, explicit_colour);
     for (const Item_Colour& entry : optional_colours)
-        write_colour_entry(block, entry);
+        write_optional_colour(block, entry);
     record.write_buffer(block);
 }
 
@@ -271,9 +265,9 @@ void Ifc_Mapped_Item::read_cache(KvBuff& record, KvBuff& scratch) {
     record.read_buffer(scratch);
     MappingSource = cached_entity_as<Ifc_Representation_Map>(scratch.read_uint());
     MappingTarget = cached_entity_as<Ifc_Cartesian_Transformation_Operator>(scratch.read_uint());
-    read_colour_entry(scratch, explicit_colour);
+    read_optional_colour(scratch, explicit_colour);
     for (Item_Colour& entry : optional_colours)
-        read_colour_entry(scratch, entry);
+        read_optional_colour(scratch, entry);
 }
 
 void Ifc_Mapped_Item::add_quantities(Geometry_Quantities& quantities) {
@@ -282,10 +276,7 @@ void Ifc_Mapped_Item::add_quantities(Geometry_Quantities& quantities) {
 }
 
 bool Ifc_Mapped_Item::update_item_map(int value, Ifc_Item_Map& map) {
-    if (auto found = map.find(this); found != map.end()) {
-        found->second = value;
-        return true;
-    }
+    if (map_item_to_product(map, this, value)) return true;
     Ifc_Representation* inner = mapped_representation();
     return inner != nullptr && inner->update_item_map_at(value, map, 1);
 }

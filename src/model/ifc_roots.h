@@ -76,4 +76,5 @@ public:
 
 // The sub-version of the model cache this program writes; 6 added the texts the viewer shows
 // (ObjectType, project LongName and Phase, site and storey attributes, optional-number flags).
+// Mesh records have since grown by trailing fields that readers find by the record's length.
 constexpr int written_cache_sub_version = 6;

@@ -80,6 +80,19 @@ void remove_from_group_trees(const Ifc_Product& product) {
 
 } // namespace
 
+void release_tree_node_links(Ifc_Product& product) {
+    remove_from_group_trees(product);
+    Ifc_Tree_Node* node = product.tree_node;
+    product.tree_node = nullptr;
+    if (node == nullptr) return;
+    node->entity = nullptr;
+    // Second placements of the element show the same entity.
+    if (Smp_Tree* model = node->tree())
+        for (Smp_Node* n = model->first(); n != nullptr; n = n->next())
+            if (auto* other = static_cast<Ifc_Tree_Node*>(n); other->entity == &product)
+                other->entity = nullptr;
+}
+
 Ifc_Tree_Node::~Ifc_Tree_Node() {
     if (auto* product = get_product(); product != nullptr && product->tree_node == this) {
         product->tree_node = nullptr;

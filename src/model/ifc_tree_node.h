@@ -52,6 +52,11 @@ bool register_tree_node(Ifc_Tree_Node* node);
 // The node at the id in the current table; null outside it.
 Ifc_Tree_Node* node_table_lookup(uint32_t id);
 
+// Before a product is deleted apart from its node: the layer, group, system and zone nodes that
+// show it are deleted, and every node of its model tree that shows it (second placements
+// included) lets go of it.
+void release_tree_node_links(Ifc_Product& product);
+
 // View flags of a node.
 constexpr uint8_t node_visible = 1;
 constexpr uint8_t node_has_products = 2;

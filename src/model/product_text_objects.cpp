@@ -78,9 +78,9 @@ void TextObject::draw(const OpenGL::Matrix& model_matrix, Frame_Text_Drawer& ren
 
 void write_text_object(KvBuff& block, const TextObject& object) {
     block.write_counted_ansistring(object.text);
-    write_point(block, object.position);
-    write_point(block, object.x_direction);
-    write_point(block, object.z_direction);
+    write_vector3(block, object.position);
+    write_vector3(block, object.x_direction);
+    write_vector3(block, object.z_direction);
     block.write_bytes(&object.colour, 4);
 }
 
@@ -90,9 +90,9 @@ void read_text_object(KvBuff& block, TextObject& object) {
     // The count includes the zero; a text without one ends at the count.
     object.text.assign(reinterpret_cast<const char*>(bytes),
                        count == 0 ? 0 : strnlen(reinterpret_cast<const char*>(bytes), count));
-    object.position = read_point(block);
-    object.x_direction = read_point(block);
-    object.z_direction = read_point(block);
+    object.position = read_vector3(block);
+    object.x_direction = read_vector3(block);
+    object.z_direction = read_vector3(block);
     block.read_bytes(&object.colour, 4);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/exception.h"
 #include "step/sorted_find.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -135,6 +136,33 @@ void Step_Id_Map::set_next_id(std::uint32_t id) noexcept {
 
 std::uint32_t Step_Id_Map::new_id() {
     return take_id();
+}
+
+std::vector<RENUMBER> Step_Id_Map::rows_by_file_number() const {
+    std::lock_guard<std::mutex> guard(renumber_lock_);
+    std::vector<RENUMBER> rows;
+    rows.reserve(rows_.load(std::memory_order_relaxed));
+    for (std::uint32_t t = 0; t < top_size; ++t) {
+        const Mid* mid = top_[t].load(std::memory_order_acquire);
+        if (mid == nullptr) continue;
+        for (std::uint32_t m = 0; m < mid_size; ++m) {
+            const Page* page = mid->pages[m].load(std::memory_order_acquire);
+            if (page == nullptr) continue;
+            const std::uint32_t base = (t << (page_bits + mid_bits)) | (m << page_bits);
+            for (std::uint32_t i = 0; i < page_size; ++i)
+                if (const std::uint32_t id = page->ids[i].load(std::memory_order_relaxed);
+                    id != 0 && id != reserved_id)
+                    rows.push_back({base + i, id});
+        }
+    }
+    // The pages give their rows in order; the sparse rows of the buckets are merged in.
+    const auto paged = static_cast<std::ptrdiff_t>(rows.size());
+    for (std::uint32_t k = 0; k < bucket_count; ++k)
+        rows.insert(rows.end(), buckets_[k].begin(), buckets_[k].end());
+    const auto by_number = [](const RENUMBER& a, const RENUMBER& b) { return a.file_number < b.file_number; };
+    std::sort(rows.begin() + paged, rows.end(), by_number);
+    std::inplace_merge(rows.begin(), rows.begin() + paged, rows.end(), by_number);
+    return rows;
 }
 
 std::size_t Step_Id_Map::size() const {

@@ -47,6 +47,8 @@ public:
     // A fresh id with no table row.
     std::uint32_t new_id();
     std::uint32_t last_id() const noexcept { return counter_.load(std::memory_order_relaxed); }
+    // Every row, by rising file number. Not while another thread renumbers.
+    std::vector<RENUMBER> rows_by_file_number() const;
     // Rows in the table, and pages taken by the dense part.
     std::size_t size() const;
     std::size_t page_count() const;

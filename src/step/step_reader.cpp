@@ -307,6 +307,45 @@ struct Data_Section_Cleanup {
     }
 };
 
+void renumber_references(Step_Param_List list, const std::vector<uint32_t>& new_ids) {
+    for (uint32_t i = 0; i < list.count; ++i) {
+        Step_Param& param = list.items[i];
+        if (param.tag == param_reference) {
+            const auto old_id = static_cast<uint32_t>(param.payload.integer);
+            if (old_id < new_ids.size() && new_ids[old_id] != 0)
+                param.payload.integer = static_cast<int32_t>(new_ids[old_id]);
+        } else if (payload_form(param.tag) == Payload_Form::list) {
+            renumber_references(param.payload.list, new_ids);
+        }
+    }
+}
+
+// The two parsing threads give ids in the order they first meet a number, which changes from
+// run to run; everything built by walking the records by id (the order of tree children, of
+// the cuts of an element, which colour wins) would change with it. After the read the ids are
+// given again by rising file number, the same set of ids, so that one file always reads alike.
+void number_ids_by_file_number(Step_Record_Table& table) {
+    Step_Id_Map& map = current_step_id_map();
+    const uint32_t last = map.last_id();
+    std::vector<uint32_t> new_ids(std::size_t{last} + 1, 0);
+    uint32_t next = 0;
+    for (const RENUMBER& row : map.rows_by_file_number())
+        if (row.id <= last) new_ids[row.id] = ++next;
+    if (next != last) return; // ids given without a row: nothing to reorder by
+    const uint32_t count = std::min(table.count(), last + 1);
+    std::vector<Step_Entity*> records(std::size_t{last} + 1, nullptr);
+    for (uint32_t id = 1; id < count; ++id)
+        if (Step_Entity* record = table.at(id)) {
+            record->id = new_ids[id];
+            renumber_references(record->params, new_ids);
+            records[record->id] = record;
+        }
+    for (uint32_t id = 1; id < count; ++id)
+        table.store(id, records[id]);
+    for (uint32_t id = count; id <= last; ++id)
+        if (records[id] != nullptr) table.store(id, records[id]);
+}
+
 int read_data_section(Ifc_Buffered_File& input) {
     reset_step_id_map();
     ring().reset();
@@ -316,6 +355,7 @@ int read_data_section(Ifc_Buffered_File& input) {
         produce_records(input);
         threads.join();
     }
+    if (step_error_code == 0) number_ids_by_file_number(*step_record_table);
     report_load_progress(100, true);
     return step_error_code;
 }

@@ -4,6 +4,7 @@
 #include "trees/infrastructure_appliers.h"
 
 #include "core/ui_services.h"
+#include "geometry/face.h"
 #include "geometry/feature_edges.h"
 #include "geometry/solid.h"
 #include "model/ifc_placements.h"
@@ -15,13 +16,19 @@
 #include "model/ifc_solid_iterator.h"
 #include "model/ifc_tree_node.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,41 +38,47 @@ constexpr int builder_threads = 4;
 constexpr int message_geometry_failed = 48;
 
 // The last-in-first-out work of one stage under its one lock. The feeder waits while it is
-// full; the workers poll while it is empty until it is finished.
+// full; the workers wait while it is empty until it is finished. A wait lasts at most its idle
+// time, as a polling sleep would, but ends as soon as work or the finish comes: a stage of a
+// small model is over in less than the idle time, and sleeping it out every time made up a
+// tenth of such a load.
 template <typename T> class Work_Stack {
 public:
-    bool try_push(T item) {
-        std::lock_guard lock(mutex_);
-        if (items_.size() >= work_stack_capacity) return false;
-        items_.push_back(item);
-        return true;
-    }
     // False once the stack is empty and finished.
     bool pop(T& item, std::chrono::milliseconds idle) {
+        std::unique_lock lock(mutex_);
         for (;;) {
-            {
-                std::lock_guard lock(mutex_);
-                if (!items_.empty()) {
-                    item = items_.back();
-                    items_.pop_back();
-                    return true;
-                }
-                if (finished_) return false;
+            if (!items_.empty()) {
+                const bool was_full = items_.size() >= work_stack_capacity;
+                item = items_.back();
+                items_.pop_back();
+                lock.unlock();
+                if (was_full) changed_.notify_all(); // the feeder waits for room
+                return true;
             }
-            std::this_thread::sleep_for(idle);
+            if (finished_) return false;
+            changed_.wait_for(lock, idle);
         }
     }
     void push_waiting(T item, std::chrono::milliseconds idle) {
-        while (!try_push(item))
-            std::this_thread::sleep_for(idle);
+        std::unique_lock lock(mutex_);
+        while (items_.size() >= work_stack_capacity)
+            changed_.wait_for(lock, idle);
+        items_.push_back(item);
+        lock.unlock();
+        changed_.notify_one();
     }
     void finish() {
-        std::lock_guard lock(mutex_);
-        finished_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        changed_.notify_all();
     }
 
 private:
     std::mutex mutex_;
+    std::condition_variable changed_;
     std::vector<T> items_;
     bool finished_ = false;
 };
@@ -86,29 +99,6 @@ public:
 
 private:
     std::vector<std::jthread> threads_;
-};
-
-// Products being cut: two workers never cut one product's meshes at once. A worker that
-// reaches a product another one is cutting waits for it (the product's cuts then add up).
-class Cut_Claims {
-public:
-    void claim(Ifc_Product* product) {
-        std::unique_lock lock(mutex_);
-        released_.wait(lock, [&] { return claimed_.count(product) == 0; });
-        claimed_.insert(product);
-    }
-    void release(Ifc_Product* product) {
-        {
-            std::lock_guard lock(mutex_);
-            claimed_.erase(product);
-        }
-        released_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable released_;
-    std::unordered_set<Ifc_Product*> claimed_;
 };
 
 // Puts back the globals the build changes unless it completes.
@@ -162,11 +152,65 @@ struct Box {
     }
 };
 
+// The distinct face corners of each shared item mesh, in one array, taken once per build: the
+// box of a mapped mesh under each of its placements is the box of these points transformed,
+// which is the box of its transformed faces. Walking the faces for every placement was half the
+// load of a model that places some 480 meshes 19,000 times.
+class Mesh_Corners {
+public:
+    const std::vector<OpenGL::Vector3d>& of(const OpenGL::Solid& mesh) {
+        auto [at, added] = corners_.try_emplace(&mesh);
+        if (added) {
+            std::vector<OpenGL::Vector3d>& points = at->second;
+            for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next) {
+                points.push_back(f->p0);
+                points.push_back(f->p1);
+                points.push_back(f->p2);
+            }
+            // Bitwise order and equality: every distinct value stays, whatever it is.
+            const auto bits = [](const OpenGL::Vector3d& v) {
+                std::array<uint64_t, 3> b;
+                std::memcpy(b.data(), &v.x, sizeof(double));
+                std::memcpy(b.data() + 1, &v.y, sizeof(double));
+                std::memcpy(b.data() + 2, &v.z, sizeof(double));
+                return b;
+            };
+            std::sort(
+                points.begin(), points.end(),
+                [&](const OpenGL::Vector3d& a, const OpenGL::Vector3d& b) { return bits(a) < bits(b); });
+            points.erase(std::unique(points.begin(), points.end(),
+                                     [&](const OpenGL::Vector3d& a, const OpenGL::Vector3d& b) {
+                                         return bits(a) == bits(b);
+                                     }),
+                         points.end());
+        }
+        return at->second;
+    }
+
+    // As OpenGL::Solid::transformed_bounds of a mesh with faces.
+    bool transformed_bounds(const OpenGL::Solid& mesh, const OpenGL::Matrix& matrix, OpenGL::Vector3d& min,
+                            OpenGL::Vector3d& max) {
+        // The arithmetic of OpenGL::Matrix::transform_xyz, term by term.
+        const double* m = matrix.m;
+        OpenGL::BoundingBox box;
+        for (const OpenGL::Vector3d& p : of(mesh))
+            box.include(OpenGL::Vector3d(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
+                                         m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                                         m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]));
+        min = box.min;
+        max = box.max;
+        return mesh.first_face != nullptr;
+    }
+
+private:
+    std::unordered_map<const OpenGL::Solid*, std::vector<OpenGL::Vector3d>> corners_;
+};
+
 // Items of the product's own representations get placed copies; items reached through
 // mapped items stay shared (the product reaches them through its model matrix) and only
 // widen the box.
 bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representation,
-                     const OpenGL::Matrix& matrix, int depth, Box& box) {
+                     const OpenGL::Matrix& matrix, int depth, Box& box, Mesh_Corners& corners) {
     if (depth > max_mapping_depth) return false;
     bool reached = false;
     for (Ifc_Representation_Item* item : representation.Items) {
@@ -176,14 +220,14 @@ bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representat
             if (source == nullptr || source == &representation) continue;
             OpenGL::Matrix inner = matrix;
             mapped->apply_mapping(inner);
-            reached |= add_item_copies(product, *source, inner, depth + 1, box);
+            reached |= add_item_copies(product, *source, inner, depth + 1, box, corners);
             continue;
         }
         Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item();
         if (geometric == nullptr || geometric->mesh.face_count == 0) continue;
         if (depth > 0) {
             OpenGL::Vector3d a, b;
-            if (geometric->mesh.transformed_bounds(matrix, a, b)) box.include(a, b);
+            if (corners.transformed_bounds(geometric->mesh, matrix, a, b)) box.include(a, b);
             reached = true;
             continue;
         }
@@ -206,13 +250,14 @@ bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representat
     return reached;
 }
 
-bool place_item_copies(Ifc_Product& product, Box& box) {
+bool place_item_copies(Ifc_Product& product, Box& box, Mesh_Corners& corners) {
     if (product.Representation == nullptr || !product.solids.empty()) return !product.solids.empty();
     OpenGL::Matrix matrix;
     if (product.ObjectPlacement != nullptr) product.ObjectPlacement->get_matrix(matrix);
     bool reached = false;
     for (Ifc_Representation* representation : product.Representation->shapes)
-        if (representation != nullptr) reached |= add_item_copies(product, *representation, matrix, 0, box);
+        if (representation != nullptr)
+            reached |= add_item_copies(product, *representation, matrix, 0, box, corners);
     return reached;
 }
 
@@ -221,17 +266,24 @@ bool boxes_overlap(const OpenGL::Vector3d& a0, const OpenGL::Vector3d& a1, const
     return a0.x < b1.x && b0.x < a1.x && a0.y < b1.y && b0.y < a1.y && a0.z < b1.z && b0.z < a1.z;
 }
 
+// One product's cut: every opening solid that reaches it, each once, in the order a walk of the
+// tree meets them. A product is cut by one worker in one job, so no two workers touch its meshes
+// and the result does not depend on which worker runs first (cutting by the same openings in
+// another order gives other triangles).
+struct Cut_Job {
+    Ifc_Product* target = nullptr;
+    std::vector<OpenGL::Solid*> cutters;
+};
+
 struct Cut_Context {
     const Geometry_Build_Options& options;
-    Cut_Claims& claims;
     std::atomic<bool>& skipped;
 };
 
 // Meshes the product reaches through mapped items are cut as copies, which then replace
 // the shared meshes for this product alone.
-void cut_product(Ifc_Product& target, const std::vector<OpenGL::Solid*>& cutters, int index,
-                 Cut_Context& context) {
-    context.claims.claim(&target);
+void cut_product(const Cut_Job& job, int index, Cut_Context& context) {
+    Ifc_Product& target = *job.target;
     Ifc_Solid_Iterator meshes;
     meshes.copy_edges = 1;
     meshes.set_product(&target);
@@ -242,7 +294,7 @@ void cut_product(Ifc_Product& target, const std::vector<OpenGL::Solid*>& cutters
         any_copy |= copy_of_shared;
         if (context.options.cut_face_limit == 0 || solid->face_count <= context.options.cut_face_limit) {
             solid->orient_outward();
-            for (OpenGL::Solid* cutter : cutters) {
+            for (OpenGL::Solid* cutter : job.cutters) {
                 OpenGL::Vector3d a0, a1, b0, b1;
                 solid->reset_bounds();
                 if (!solid->get_bounds(a0, a1) || !cutter->get_bounds(b0, b1) ||
@@ -270,69 +322,116 @@ void cut_product(Ifc_Product& target, const std::vector<OpenGL::Solid*>& cutters
         for (auto& own : replacements)
             target.solids.push_back(std::move(own));
     }
-    context.claims.release(&target);
 }
 
-// The element of the node and, with the option on, the elements below it are cut by the
-// openings among its children; the walk goes on through the non-opening children.
-void cut_openings_of_node(Ifc_Tree_Node* start, int index, Cut_Context& context) {
-    std::vector<Ifc_Tree_Node*> pending{start};
-    while (!pending.empty()) {
-        Ifc_Tree_Node* node = pending.back();
-        pending.pop_back();
+// The cut jobs of the tree, on the calling thread. Every parent of an opening is walked, in
+// tree order, as far as its non-opening descendants: the element of a walked node and, with the
+// option on, the elements of its non-opening children are cut by the openings among its
+// children. An element can be reached from two parents (its own openings and those of the
+// assembly above it) and a subtree walked twice (an assembly whose opening follows its parts);
+// its job then holds each opening once. An opening's own product is never a target: other jobs
+// read its meshes while they run.
+class Cut_Jobs {
+public:
+    explicit Cut_Jobs(const Geometry_Build_Options& options) : options_(options) {}
+
+    void walk_parent(Ifc_Tree_Node* start) {
+        std::vector<Ifc_Tree_Node*> pending{start};
         std::vector<Ifc_Product*> targets;
         std::vector<OpenGL::Solid*> cutters;
-        if (Ifc_Product* p = node->get_product()) targets.push_back(p);
-        for (Smp_Node* c = node->first_child(); c != nullptr; c = c->next_sibling()) {
-            auto* child = static_cast<Ifc_Tree_Node*>(c);
-            Ifc_Product* product = child->get_product();
-            if (child->is_opening()) {
-                if (product != nullptr)
-                    for (auto& solid : product->solids)
-                        cutters.push_back(solid.get());
-                continue;
+        while (!pending.empty()) {
+            Ifc_Tree_Node* node = pending.back();
+            pending.pop_back();
+            targets.clear();
+            cutters.clear();
+            if (Ifc_Product* p = node->get_product(); p != nullptr && !node->is_opening())
+                targets.push_back(p);
+            for (Smp_Node* c = node->first_child(); c != nullptr; c = c->next_sibling()) {
+                auto* child = static_cast<Ifc_Tree_Node*>(c);
+                Ifc_Product* product = child->get_product();
+                if (child->is_opening()) {
+                    if (product != nullptr)
+                        for (auto& solid : product->solids) {
+                            cutters.push_back(solid.get());
+                            opening_products_.insert(product);
+                        }
+                    continue;
+                }
+                pending.push_back(child);
+                if (product != nullptr && options_.cut_openings_with_children) targets.push_back(product);
             }
-            pending.push_back(child);
-            if (product != nullptr && context.options.cut_openings_with_children) targets.push_back(product);
+            if (cutters.empty()) continue;
+            for (Ifc_Product* target : targets) {
+                Cut_Job& job = job_of(target);
+                for (OpenGL::Solid* cutter : cutters)
+                    if (given_.insert({target, cutter}).second) job.cutters.push_back(cutter);
+            }
         }
-        if (cutters.empty()) continue;
-        for (Ifc_Product* target : targets)
-            cut_product(*target, cutters, index, context);
     }
+
+    // The jobs in the order their products were first reached.
+    std::vector<Cut_Job> take() {
+        std::erase_if(jobs_, [&](const Cut_Job& job) { return opening_products_.count(job.target) != 0; });
+        return std::move(jobs_);
+    }
+
+private:
+    struct Pair_Hash {
+        std::size_t operator()(const std::pair<Ifc_Product*, OpenGL::Solid*>& p) const {
+            return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+        }
+    };
+    Cut_Job& job_of(Ifc_Product* target) {
+        auto [at, added] = index_.try_emplace(target, jobs_.size());
+        if (added) jobs_.push_back(Cut_Job{target, {}});
+        return jobs_[at->second];
+    }
+
+    const Geometry_Build_Options& options_;
+    std::vector<Cut_Job> jobs_;
+    std::unordered_map<Ifc_Product*, std::size_t> index_;
+    std::unordered_set<std::pair<Ifc_Product*, OpenGL::Solid*>, Pair_Hash> given_;
+    std::unordered_set<Ifc_Product*> opening_products_;
+};
+
+std::vector<Cut_Job> collect_cut_jobs(Ifc_Tree& tree, const Geometry_Build_Options& options) {
+    Cut_Jobs jobs(options);
+    for (Smp_Node* n = tree.first(); n != nullptr;) {
+        auto* node = static_cast<Ifc_Tree_Node*>(n);
+        if (node->is_opening() && node->parent() != nullptr) {
+            jobs.walk_parent(static_cast<Ifc_Tree_Node*>(node->parent()));
+            n = node->parent()->next_skip_children();
+        } else {
+            n = n->next();
+        }
+    }
+    return jobs.take();
 }
 
 bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, bool& skipped_cut) {
-    Cut_Claims claims;
     std::atomic<bool> skipped{false};
     std::atomic<uint32_t> failures{0};
-    Cut_Context context{options, claims, skipped};
+    Cut_Context context{options, skipped};
+    const std::vector<Cut_Job> jobs = collect_cut_jobs(tree, options);
     bool cancelled = false;
     {
-        Stage<Ifc_Tree_Node*> stage;
-        stage.start([&](Work_Stack<Ifc_Tree_Node*>& stack, int index) {
-            Ifc_Tree_Node* node = nullptr;
-            while (stack.pop(node, std::chrono::milliseconds(20))) {
+        Stage<const Cut_Job*> stage;
+        stage.start([&](Work_Stack<const Cut_Job*>& stack, int index) {
+            const Cut_Job* job = nullptr;
+            while (stack.pop(job, std::chrono::milliseconds(20))) {
                 try {
-                    cut_openings_of_node(node, index, context);
+                    cut_product(*job, index, context);
                 } catch (const std::exception&) {
                     ++failures;
                 }
             }
         });
-        Smp_Node* n = tree.first();
-        while (n != nullptr) {
-            auto* node = static_cast<Ifc_Tree_Node*>(n);
-            if (options.cancelled && options.cancelled()) {
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            if (i % 64 == 0 && options.cancelled && options.cancelled()) {
                 cancelled = true;
                 break;
             }
-            if (node->is_opening() && node->parent() != nullptr) {
-                stage.stack.push_waiting(static_cast<Ifc_Tree_Node*>(node->parent()),
-                                         std::chrono::milliseconds(50));
-                n = node->parent()->next_skip_children();
-            } else {
-                n = n->next();
-            }
+            stage.stack.push_waiting(&jobs[i], std::chrono::milliseconds(50));
         }
         stage.join();
     }
@@ -437,10 +536,11 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
         }
     }
     if (!edge_stage(item_meshes(built), options)) return false;
+    Mesh_Corners corners;
     for (Ifc_Product* product : built) {
         bool reached = false;
         try {
-            reached = place_item_copies(*product, box);
+            reached = place_item_copies(*product, box, corners);
         } catch (const std::exception&) {
             product->solids.clear();
             ++report.failed;
@@ -495,4 +595,23 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     tree.geometry_built = 1;
     guard.keep = true;
     return geometry_build_ok;
+}
+
+void compute_product_mesh_bounds(Ifc_Tree& tree) {
+    Mesh_Corners corners;
+    std::vector<Mapped_Mesh> mapped;
+    for (Ifc_Product* product : tree_products(tree)) {
+        Box box;
+        OpenGL::Vector3d lo, hi;
+        for (const auto& solid : product->solids)
+            if (solid->get_bounds(lo, hi)) box.include(lo, hi);
+        mapped.clear();
+        product->collect_mapped_meshes(mapped);
+        for (const Mapped_Mesh& m : mapped)
+            if (m.mesh != nullptr && corners.transformed_bounds(*m.mesh, m.matrix, lo, hi))
+                box.include(lo, hi);
+        product->mesh_min = box.min;
+        product->mesh_max = box.max;
+        product->extend_line_bounds();
+    }
 }

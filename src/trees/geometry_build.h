@@ -34,3 +34,8 @@ struct Geometry_Build_Report {
 // each stage are joined before the stage returns, whatever happens.
 int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& options,
                    Geometry_Build_Report* report = nullptr);
+
+// Sets every product's mesh box (Ifc_Product::get_mesh_bounds) to what it computes itself, with
+// the corners of each shared mesh gathered once: the computed location rows ask for the box of
+// every product, and a shared mesh placed thousands of times made that the longest step of a load.
+void compute_product_mesh_bounds(Ifc_Tree& tree);

@@ -21,17 +21,6 @@ namespace {
 constexpr int max_view_depth = 1024;
 constexpr int messages_every_nodes = 500;
 
-void set_default_expansion(Ifc_Tree& model) {
-    for (Smp_Node* n = model.first(); n != nullptr; n = n->next()) {
-        const int16_t code = static_cast<Ifc_Tree_Node*>(n)->type_code;
-        if (code == IfcBuilding || code == IfcElementQuantity || code == IfcProject ||
-            code == IfcPropertySet || code == IfcSite || code == IfcKvPropertySet)
-            n->set_expanded(true);
-        else if (code == IfcComplexProperty)
-            n->set_expanded(false);
-    }
-}
-
 Lay_Tree_Node* lay_for_product(Ifc_Product* product) {
     if (product->tree_node == nullptr) return Lay_Tree_Node::for_entity(product);
     Lay_Tree_Node* lay = Lay_Tree_Node::for_tree_node(product->tree_node);
@@ -359,6 +348,17 @@ void build_group_views(Ifc_Tree& model, Lay_Tree& lay) {
 
 } // namespace
 
+void expand_by_default(Smp_Node* from) {
+    for (Smp_Node* n = from; n != nullptr; n = n->next()) {
+        const int16_t code = static_cast<Ifc_Tree_Node*>(n)->type_code;
+        if (code == IfcBuilding || code == IfcElementQuantity || code == IfcProject ||
+            code == IfcPropertySet || code == IfcSite || code == IfcKvPropertySet)
+            n->set_expanded(true);
+        else if (code == IfcComplexProperty)
+            n->set_expanded(false);
+    }
+}
+
 void build_group_trees(Ifc_Tree* model, Lay_Tree* lay, bool /*unused*/, bool with_membership,
                        const Group_Tree_Hooks& hooks) {
     if (lay == nullptr) return;
@@ -366,7 +366,7 @@ void build_group_trees(Ifc_Tree* model, Lay_Tree* lay, bool /*unused*/, bool wit
     if (model != nullptr) {
         // The views find the nodes of entities through the model's node table.
         model->make_current();
-        set_default_expansion(*model);
+        expand_by_default(model->first());
         if (hooks.apply_what_to_show) hooks.apply_what_to_show(*model);
         build_types_tree(*model, *lay, hooks);
         build_storeys_tree(*model, *lay, hooks);

@@ -58,6 +58,16 @@ void nest_in_alignment(Ifc_Alignment& alignment, Ifc_Node& nested, const Step_En
     if (child != nullptr && child != parent) parent->add_child(child);
 }
 
+// Ports are never placed by containment; with show_ports on, a nested port shows (as a further
+// node of its own) under the object that nests it.
+void show_nested_port(const Ifc_Node* relating, const Step_Entity& port) {
+    if (!tree_node_settings.show_ports) return;
+    Ifc_Tree_Node* parent = tree_node_by_id(relating->id);
+    Ifc_Tree_Node* node = tree_node_by_id(static_cast<int32_t>(port.id));
+    if (parent == nullptr || node == nullptr || parent == node) return;
+    parent->add_child(second_parent_node(node));
+}
+
 template <typename Layout> bool nest_segment(Ifc_Node* relating, Ifc_Node& nested) {
     auto* layout = dynamic_cast<Layout*>(relating);
     if (layout == nullptr) return false;
@@ -104,6 +114,8 @@ void apply_rel_nests(const Step_Entity& record, Ifc_Project* project, const Rela
         else if (!nest_segment<Ifc_Alignment_Horizontal>(relating, *nested) &&
                  !nest_segment<Ifc_Alignment_Vertical>(relating, *nested))
             nest_segment<Ifc_Alignment_Cant>(relating, *nested);
+        if (related->type_code == IfcDistributionPort || related->type_code == IfcPort)
+            show_nested_port(relating, *related);
         if (project != nullptr) project->relation_index.register_relation(relationship, relating, nested);
         trace.related(nested);
     }

@@ -99,7 +99,7 @@ struct Group_Tree_Hooks {
 };
 
 // Storey merge modes of a model tree.
-enum Storey_Merge : int32_t {
+enum StoreyMerge : int32_t {
     storey_merge_global_id = 0,
     storey_merge_elevation_up = 1,
     storey_merge_elevation_down = 2,
@@ -107,6 +107,11 @@ enum Storey_Merge : int32_t {
     storey_merge_revisions = 4,
     storey_merge_dont_merge = 5,
 };
+
+// The default expansion of a model tree's nodes, from the node onward in pre-order to the end of
+// its tree: buildings, sites, projects and property and quantity sets expanded, complex
+// properties collapsed, every other node left as it is.
+void expand_by_default(Smp_Node* from);
 
 // Rebuilds the views of the Lay tree from the model tree (which may be null: only the update
 // brackets run). The Lay tree's update is ended on every way out; exceptions pass on. GUI thread;

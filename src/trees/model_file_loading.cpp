@@ -1,5 +1,6 @@
 #include "trees/model_file_loading.h"
 
+#include "trees/geometry_build.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_load_services.h"
@@ -9,6 +10,7 @@
 #include "trees/property_filling.h"
 #include "trees/revisions.h"
 #include "trees/spatial_tree_build.h"
+#include "trees/split_products.h"
 #include "trees/step_record_store.h"
 
 #include "core/ifc_config.h"
@@ -45,6 +47,7 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     if (report.geometry_result != geometry_build_ok) return report.geometry_result;
     remove_duplicate_property_sets(tree.entities);
     tree.fill_properties();
+    compute_product_mesh_bounds(tree);
     tree.add_location_properties();
     return geometry_build_ok;
 }
@@ -139,7 +142,8 @@ int merge_file(Ifc_Tree& model, Ifc_File_Node& file, Ifc_Tree& tree) {
 }
 
 // The model's tables and views once every queued file is in.
-void finish_load(Ifc_Tree& model, std::chrono::steady_clock::time_point start) {
+void finish_load(Ifc_Tree& model, std::chrono::steady_clock::time_point start,
+                 std::vector<Splitted_Product>* split_products) {
     Model_Load_Services& services = model_load_services();
     model.rebuild_node_table();
     model.make_current();
@@ -149,6 +153,7 @@ void finish_load(Ifc_Tree& model, std::chrono::steady_clock::time_point start) {
     services.fill_structure_grid();
     current_entity_table = nullptr;
     check_unreferenced_items(model, true);
+    reapply_split_products(split_products, model);
     model.update_bounds();
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     services.refresh_view(model, seconds.count());
@@ -204,7 +209,7 @@ int add_model_file(Ifc_Tree& model, Ifc_File_Node* file, const Model_Load_Option
 }
 
 Load_Files_Result load_files(Ifc_Tree& model, Ifc_File_Tree& pending, const Model_Load_Options& options,
-                             bool numbering) {
+                             bool numbering, std::vector<Splitted_Product>* split_products) {
     Model_Load_Services& services = model_load_services();
     Model_Build_Scope building(model.build_state);
     Busy_Scope busy(services);
@@ -232,7 +237,7 @@ Load_Files_Result load_files(Ifc_Tree& model, Ifc_File_Tree& pending, const Mode
         else
             ++out.failed;
     }
-    finish_load(model, start);
+    finish_load(model, start, split_products);
     if (out.failed > 0) show_warning(message_files_failed, out.failed);
     if (last == model_load_ok) model.project_changed = 1;
     out.result = last < 0 ? model_load_ok : last;

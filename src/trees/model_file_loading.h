@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class Ifc_Tree;
+struct Splitted_Product;
 class Ifc_File_Node;
 class Ifc_File_Tree;
 struct Ifc_File;
@@ -87,6 +89,7 @@ struct Load_Files_Result {
 // products reported; the model's project_changed is set when the last file was added. The
 // model is being built for the whole run: commands that change it wait until it ends.
 // numbering: files are numbered from 1 in the progress text (else from 2: the open command
-// read the first of its files itself). GUI thread.
+// read the first of its files itself). split_products: the split products of the project the
+// files come from, split again once every file is in (null for none). GUI thread.
 Load_Files_Result load_files(Ifc_Tree& model, Ifc_File_Tree& pending, const Model_Load_Options& options,
-                             bool numbering = true);
+                             bool numbering = true, std::vector<Splitted_Product>* split_products = nullptr);

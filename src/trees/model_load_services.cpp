@@ -1,6 +1,7 @@
 #include "trees/model_load_services.h"
 
 #include "trees/ifc_tree.h"
+#include "trees/lay_tree.h"
 #include "trees/model_merge.h"
 
 namespace {
@@ -8,6 +9,10 @@ namespace {
 Model_Load_Services* installed_services = nullptr;
 
 } // namespace
+
+void Model_Load_Services::set_default_expansion(Ifc_Tree_Node& node) {
+    expand_by_default(&node);
+}
 
 Ifc_Tree_Node* Model_Load_Services::compare_revision(Ifc_Tree& model, Ifc_File_Node& /*base*/,
                                                      Ifc_Tree& revision, int /*number*/) {

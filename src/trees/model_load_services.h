@@ -22,8 +22,9 @@ public:
     virtual void clear_grids() {}
     virtual void fill_structure_grid() {}
     virtual void layout_structure_grid() {}
-    // Expands or collapses the nodes from node onward by their type and applies the show settings.
-    virtual void set_default_expansion(Ifc_Tree_Node& node) { (void)node; }
+    // Expands or collapses the nodes from node onward by their type (the default does only that)
+    // and applies the show settings.
+    virtual void set_default_expansion(Ifc_Tree_Node& node);
     virtual void set_current_file_path(const UnicodeString& path) { (void)path; }
     // Rebuilds the renderer's product list and storeys, adds the load time, redraws, arms the
     // plug-ins' model-loaded notification.

@@ -2,14 +2,13 @@
 
 #include "trees/ifc_tree.h"
 
+#include "model/ifc_connection_relationships.h"
 #include "model/ifc_model_globals.h"
 #include "model/ifc_node.h"
 #include "model/ifc_project.h"
 #include "model/ifc_tree_node.h"
 #include "step/generated/ifc_entity_types.h"
-#include "step/step_entity.h"
 #include "step/step_id_map.h"
-#include "step/step_record_table.h"
 
 #include <vector>
 
@@ -40,54 +39,24 @@ bool is_connection(int16_t code) {
            code == IfcRelConnectsPorts || code == IfcRelConnectsPortToElement;
 }
 
-// Arguments of the connected entities: relating and related element; relating port, related
-// port and realizing element; relating port and related element.
-struct Connected_Arguments {
-    uint32_t items[3];
-    uint32_t count;
-};
-Connected_Arguments connected_arguments(int16_t code) {
-    switch (code) {
-    case IfcRelConnectsElements:
-    case IfcRelConnectsPathElements:
-        return {{5, 6, 0}, 2};
-    case IfcRelConnectsPorts:
-        return {{4, 5, 6}, 3};
-    default:
-        return {{4, 5, 0}, 2};
-    }
-}
-
-// The parsed record of a source entity, when the file's records still exist and the slot
-// holds the record the entity was made from.
-const Step_Entity* record_of(const Ifc_Node& entity) {
-    if (step_record_table == nullptr || entity.id <= 0) return nullptr;
-    const Step_Entity* record = step_record_table->at(static_cast<uint32_t>(entity.id));
-    return record != nullptr && record->type_code == entity.type_code ? record : nullptr;
-}
-
-void move_connection(Ifc_Node& relationship, Ifc_Tree& model, Ifc_Tree& source, bool comparison,
-                     Dptr_vct<uint32_t>& new_ids) {
-    const Step_Entity* record = comparison ? nullptr : record_of(relationship);
-    const Connected_Arguments arguments = connected_arguments(relationship.type_code);
-    for (uint32_t i = 0; record != nullptr && i < arguments.count; ++i) {
-        const int32_t id = record->get_reference_id(arguments.items[i]);
-        if (Ifc_Node* connected = id > 0 ? source.entities.at(id) : nullptr)
-            connected->renumber(model.entities, source.entities);
-    }
-    const int32_t old_id = relationship.id;
+// The connected entities move first (unless the merge is a comparison); the relationship then
+// moves only when it connects two entities, and notes its new id for the relation index.
+void move_connection(Ifc_Node& relationship, Ifc_Tree& model, Ifc_Tree& source, bool comparison) {
+    if (!comparison)
+        for (Ifc_Node* connected : connected_entities(relationship))
+            if (connected != nullptr) connected->renumber(model.entities, source.entities);
     relationship.renumber(model.entities, source.entities);
-    if (old_id > 0 && static_cast<uint32_t>(old_id) < new_ids.count())
-        new_ids[static_cast<uint32_t>(old_id)] = static_cast<uint32_t>(relationship.id);
+    // What stays behind is freed with the loaded file's tree.
+    if (model.entities.at(relationship.id) == &relationship)
+        forget_entities_left_in(relationship, source.entities);
 }
 
 // Relationships that no tree node reaches, in id order of the source.
-void move_connections(Ifc_Tree& model, Ifc_Tree& source, uint32_t count, bool comparison,
-                      Dptr_vct<uint32_t>& new_ids) {
+void move_connections(Ifc_Tree& model, Ifc_Tree& source, uint32_t count, bool comparison) {
     for (uint32_t id = 1; id < count; ++id) {
         Ifc_Node* entity = source.entities.at(static_cast<int32_t>(id));
         if (entity != nullptr && !entity->visited && is_connection(entity->type_code))
-            move_connection(*entity, model, source, comparison, new_ids);
+            move_connection(*entity, model, source, comparison);
     }
 }
 
@@ -96,18 +65,18 @@ void move_connections(Ifc_Tree& model, Ifc_Tree& source, uint32_t count, bool co
 // entity globals were never set up.
 class Translation_Scope {
 public:
-    explicit Translation_Scope(uint32_t count) : saved_(id_translation_list) {
-        if (id_translation_list == nullptr) id_translation_list = &local_;
-        id_translation_list->clear();
-        id_translation_list->resize(count);
+    explicit Translation_Scope(uint32_t count) : saved_(global_id_map) {
+        if (global_id_map == nullptr) global_id_map = &local_;
+        global_id_map->clear();
+        global_id_map->resize(count);
     }
     ~Translation_Scope() {
-        id_translation_list->clear();
-        id_translation_list = saved_;
+        global_id_map->clear();
+        global_id_map = saved_;
     }
     Translation_Scope(const Translation_Scope&) = delete;
     Translation_Scope& operator=(const Translation_Scope&) = delete;
-    Dptr_vct<uint32_t>& list() { return *id_translation_list; }
+    Dptr_vct<uint32_t>& list() { return *global_id_map; }
 
 private:
     Dptr_vct<uint32_t>* saved_;
@@ -137,7 +106,7 @@ void merge_model_tree(Ifc_Tree& model, Ifc_Tree& source, bool comparison) {
     // Entity constructors and node destructors look at the current tables: the model's.
     model.make_current();
     renumber_subtree(root, model, source);
-    move_connections(model, source, count, comparison, translation.list());
+    move_connections(model, source, count, comparison);
     if (project != nullptr) {
         project->relation_index.remap(translation.list());
         project->last_id = static_cast<int32_t>(model.highest_id());

@@ -101,10 +101,27 @@ Decision decide(Ifc_Tree_Node* first, Ifc_Tree_Node* second) {
     return first->depth() > second->depth() ? Decision{first, second} : Decision{second, first};
 }
 
+// The classifications of the dropped id become the kept id's: in the objects of every
+// classification, and as the entry of the object itself (replacing what the kept id held).
+void replace_classified_id(Ifc_Project& project, uint32_t old_id, uint32_t new_id) {
+    if (old_id == new_id) return;
+    for (auto& [reference, objects] : project.classified_objects)
+        for (uint32_t& id : objects)
+            if (id == old_id) id = new_id;
+    const auto found = project.object_classifications.find(old_id);
+    if (found == project.object_classifications.end()) return;
+    Dptr_vct<uint32_t> references = std::move(found->second);
+    project.object_classifications.erase(found);
+    project.object_classifications[new_id] = std::move(references);
+}
+
 // The entity moves to the kept node's id, so that the dropped id leaves the model; the
 // project's references by id follow it.
 void move_entity(Ifc_Tree& tree, Ifc_Project* project, Ifc_Tree_Node* keep, Ifc_Tree_Node* drop) {
-    if (project != nullptr) project->relation_index.replace_id(drop->step_id, keep->step_id);
+    if (project != nullptr) {
+        project->relation_index.replace_id(drop->step_id, keep->step_id);
+        replace_classified_id(*project, drop->step_id, keep->step_id);
+    }
     Ifc_Node* entity = drop->entity;
     drop->entity = nullptr;
     if (entity == nullptr) return;

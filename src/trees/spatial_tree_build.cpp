@@ -352,21 +352,39 @@ const Ifc_Material* node_material(const Ifc_Tree_Node* node) {
     return nullptr;
 }
 
-// The items of every product that has a coloured material node take that colour.
+void colour_product_items(Ifc_Product& product, const OpenGL::Color& colour, Colour_Conflicts& conflicts) {
+    if (product.Representation == nullptr) return;
+    for (Ifc_Representation* representation : product.Representation->shapes)
+        if (representation != nullptr)
+            for (Ifc_Representation_Item* item : representation->Items)
+                if (item != nullptr) set_item_colour(item, colour_material, colour, conflicts);
+}
+
+// A coloured material of a product colours every product of its subtree too (the parts of an
+// assembly, the openings of a wall); the walk is in pre-order, so a part's own material, met
+// later, wins over its assembly's.
+void apply_material_to_subtree(Ifc_Tree_Node* node, const Ifc_Material& material,
+                               Colour_Conflicts& conflicts) {
+    const Smp_Node* end = node->next_skip_children();
+    for (Smp_Node* n = node; n != nullptr && n != end; n = n->next())
+        if (Ifc_Product* product = static_cast<Ifc_Tree_Node*>(n)->get_product())
+            colour_product_items(*product, material.colour, conflicts);
+}
+
+// The material nodes (with their subtrees) under each product give their colours.
 void apply_material_colours_to_products(Ifc_Tree& tree, Colour_Conflicts& conflicts) {
     for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
         auto* node = static_cast<Ifc_Tree_Node*>(n);
-        Ifc_Product* product = node->get_product();
-        if (product == nullptr || product->Representation == nullptr) continue;
+        if (node->get_product() == nullptr) continue;
         for (Smp_Node* c = node->first_child(); c != nullptr; c = c->next_sibling()) {
             auto* child = static_cast<Ifc_Tree_Node*>(c);
-            const Ifc_Material* material = child->type_code == 10 ? node_material(child) : nullptr;
-            if (material == nullptr || !material->colour_set) continue;
-            for (Ifc_Representation* representation : product->Representation->shapes)
-                if (representation != nullptr)
-                    for (Ifc_Representation_Item* item : representation->Items)
-                        if (item != nullptr)
-                            set_item_colour(item, colour_material, material->colour, conflicts);
+            if (child->type_code != layer_node_type) continue;
+            const Smp_Node* end = child->next_skip_children();
+            for (Smp_Node* m = child; m != nullptr && m != end; m = m->next()) {
+                const Ifc_Material* material = node_material(static_cast<Ifc_Tree_Node*>(m));
+                if (material != nullptr && material->colour_set)
+                    apply_material_to_subtree(node, *material, conflicts);
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 // Alignments and linear placements of the shared sample models, and the display
 // lines of alignments.
+#include "alignment_nesting.h"
 #include "model_test_support.h"
 
 #include "model/ifc_alignment_layouts.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,13 +32,7 @@ struct Radian_Sample : Model_Fixture {
         std::ifstream in(std::string(TESSALINE_SAMPLES_DIR) + "/" + relative, std::ios::binary);
         if (!in) return -1;
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        file = Ifc_File();
-        file.path = u"sample.ifc";
-        const int result = read_step_file(file, text.data(), text.size());
-        if (result != step_read_ok) return result;
-        for (Step_Entity* record : records.items())
-            create_or_find_entity(record);
-        return result;
+        return load_text(u"sample.ifc", text.data(), text.size());
     }
 
     template <typename T> std::vector<T*> all() const {
@@ -44,26 +40,6 @@ struct Radian_Sample : Model_Fixture {
         for (uint32_t id = 0; id < entities.count(); ++id)
             if (T* t = dynamic_cast<T*>(entities.at(static_cast<int32_t>(id)))) found.push_back(t);
         return found;
-    }
-
-    // What the spatial-tree builder does with IfcRelNests for alignments.
-    void nest_alignment_parts() {
-        for (Step_Entity* r : records.items()) {
-            if (r == nullptr || r->type_code != IfcRelNests) continue;
-            Ifc_Node* relating = create_or_find_entity(r->get_referenced_record(4));
-            for (uint32_t j = 0; j < r->list_count(5); ++j) {
-                Ifc_Node* related = create_or_find_entity(r->get_list_referenced_record(5, j));
-                auto* segment = dynamic_cast<Ifc_Alignment_Segment*>(related);
-                if (auto* a = dynamic_cast<Ifc_Alignment*>(relating)) {
-                    if (auto* h = dynamic_cast<Ifc_Alignment_Horizontal*>(related)) a->horizontal = h;
-                    if (auto* v = dynamic_cast<Ifc_Alignment_Vertical*>(related)) a->vertical = v;
-                } else if (auto* h = dynamic_cast<Ifc_Alignment_Horizontal*>(relating); h && segment) {
-                    h->segments.add(segment);
-                } else if (auto* v = dynamic_cast<Ifc_Alignment_Vertical*>(relating); v && segment) {
-                    v->segments.add(segment);
-                }
-            }
-        }
     }
 };
 
@@ -133,7 +109,7 @@ BOOST_AUTO_TEST_CASE(ifc4x3_signal_sample_layouts_meet_and_signals_lie_along_the
     Radian_Sample model;
     BOOST_REQUIRE_EQUAL(
         model.load_sample("buildingSMART-IFC4.3.x-sample-models/linear-placement-of-signal.ifc"), 0);
-    model.nest_alignment_parts();
+    nest_alignment_parts(model.records.items());
     const std::vector<Ifc_Alignment*> alignments = model.all<Ifc_Alignment>();
     BOOST_TEST_REQUIRE(alignments.size() == 1u);
     Ifc_Alignment& alignment = *alignments.front();
@@ -187,6 +163,20 @@ BOOST_AUTO_TEST_CASE(ifc4x3_signal_sample_layouts_meet_and_signals_lie_along_the
         ++signals;
     }
     BOOST_TEST(signals == 25);
+}
+
+// The tree build makes the cant layout a product, so the model cache writes it and must read
+// it back as the same class.
+BOOST_AUTO_TEST_CASE(cant_layout_of_the_signal_sample_round_trips_through_the_cache) {
+    Radian_Sample model;
+    BOOST_REQUIRE_EQUAL(
+        model.load_sample("buildingSMART-IFC4.3.x-sample-models/linear-placement-of-signal.ifc"), 0);
+    auto* cant = model.get<Ifc_Alignment_Cant>(2388);
+    BOOST_TEST_REQUIRE(cant != nullptr);
+    BOOST_TEST(cant->is_product());
+    std::unique_ptr<Ifc_Node> empty(new_empty_entity(cant->type_code));
+    BOOST_TEST_REQUIRE(dynamic_cast<Ifc_Alignment_Cant*>(empty.get()) != nullptr);
+    BOOST_TEST(cache_round_trips(*cant, *empty));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

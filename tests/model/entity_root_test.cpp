@@ -181,6 +181,29 @@ BOOST_AUTO_TEST_CASE(register_refuses_a_taken_slot_and_ids_out_of_range) {
     current_entity_table = nullptr;
 }
 
+BOOST_AUTO_TEST_CASE(ids_stored_one_above_the_highest_grow_the_table_by_half_at_a_time) {
+    Ifc_Entity_Table table;
+    Ifc_Node entity;
+    std::vector<uint32_t> capacities;
+    for (int32_t id = 1; id <= 400000; ++id) {
+        table.set_at(id, &entity);
+        if (capacities.empty() || table.capacity() != capacities.back())
+            capacities.push_back(table.capacity());
+    }
+    BOOST_TEST(table.count() == 400001u);
+    BOOST_TEST(capacities.size() <= 12u);
+    for (std::size_t i = 1; i < capacities.size(); ++i)
+        BOOST_TEST(capacities[i] >= capacities[i - 1] + capacities[i - 1] / 2);
+    // An id far above the table is reached in one step.
+    const uint32_t before = table.capacity();
+    table.set_at(2000000, &entity);
+    BOOST_TEST(table.capacity() == 2000001u);
+    BOOST_TEST(before < 2000000u);
+    for (int32_t id = 1; id <= 400000; ++id)
+        table.take(id);
+    BOOST_TEST(table.take(2000000) == &entity);
+}
+
 BOOST_AUTO_TEST_CASE(empty_creator_stores_the_type_code_and_unknown_codes_give_null) {
     std::unique_ptr<Ifc_Node> point(new_empty_entity(93));
     BOOST_REQUIRE(point != nullptr);

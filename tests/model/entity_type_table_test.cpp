@@ -1,5 +1,6 @@
 // The creator tables by type code: the counts of the type table, the class every
 // creator makes, and the creators that pick a class by schema or by setting.
+#include "model/generated/ifc_entity_classes.h"
 #include "model/ifc_creator_tables.h"
 #include "model/ifc_node.h"
 
@@ -11,6 +12,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
@@ -18,6 +20,7 @@
 #include <ostream>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace bdata = boost::unit_test::data;
 
@@ -72,6 +75,52 @@ int count_codes(bool (*test)(int code)) {
     return n;
 }
 
+// The families of entities the cache deliberately does not make again: the program needs
+// them only while a file loads (to build meshes, outlines and the trees' rows), and the
+// cache keeps what it built from them instead. A record of such a code in the cache is
+// skipped on reading.
+bool not_kept_by_the_cache(const Ifc_Node& entity) {
+    const Ifc_Node* e = &entity;
+    return
+        // Geometry and its presentation: the cache keeps the products' meshes. A grid axis does
+        // write its curve's record, under the curve's own code, and so reads no curve back;
+        // curves written flattened under the generic curve code (which has a creator) would
+        // close that gap.
+        dynamic_cast<const Ifc_Representation_Item*>(e) != nullptr ||
+        dynamic_cast<const Ifc_Profile_Def*>(e) != nullptr ||
+        dynamic_cast<const Ifc_Representation*>(e) != nullptr ||
+        dynamic_cast<const Ifc_Product_Representation*>(e) != nullptr ||
+        dynamic_cast<const Ifc_Presentation_Item*>(e) != nullptr ||
+        dynamic_cast<const Ifc_Presentation_Style*>(e) != nullptr ||
+        dynamic_cast<const Ifc_Presentation_Style_Assignment*>(e) != nullptr ||
+        dynamic_cast<const Ifc_Object_Placement*>(e) != nullptr ||
+        dynamic_cast<const Ifc_Alignment_Parameter_Segment*>(e) != nullptr ||
+        dynamic_cast<const Ifc_Coordinate_Reference_System*>(e) != nullptr ||
+        // Resources that only the loader reads (the concrete units have creators of their own).
+        // Addresses have no cache fields at all: a site writes its address's record and id, but
+        // reads no address back until addresses get a cache layout of their own.
+        dynamic_cast<const Ifc_Address*>(e) != nullptr || dynamic_cast<const Ifc_Unit*>(e) != nullptr ||
+        dynamic_cast<const Ifc_Material_Definition*>(e) != nullptr ||
+        dynamic_cast<const Ifc_Physical_Quantity*>(e) != nullptr ||
+        dynamic_cast<const Ifc_Structural_Load*>(e) != nullptr ||
+        // Objects no tree makes a node for, and the relationships the trees are built from.
+        dynamic_cast<const Ifc_Control*>(e) != nullptr || dynamic_cast<const Ifc_Process*>(e) != nullptr ||
+        dynamic_cast<const Ifc_Relationship*>(e) != nullptr;
+}
+
+// Single codes outside those families that the cache does not keep either.
+const std::vector<int> codes_not_kept = {
+    IfcDerivedUnitElement, IfcMeasureWithUnit, IfcUnitAssignment, // unit resources, as above
+    IfcStructuralConnectionCondition, IfcStructuralSteelProfileProperties, IfcStructuralProfileProperties,
+    // Abstract definitions that no file holds as such; their kept subtypes have their own codes.
+    IfcObject, IfcObjectDefinition, IfcTypeObject,
+    // Structural groups: the group trees take only systems, plain groups and zones.
+    IfcStructuralLoadGroup, IfcStructuralLoadCase, IfcStructuralResultGroup};
+
+bool listed_as_not_kept(int code) {
+    return std::find(codes_not_kept.begin(), codes_not_kept.end(), code) != codes_not_kept.end();
+}
+
 } // namespace
 
 BOOST_FIXTURE_TEST_SUITE(entity_type_table, Table_Fixture)
@@ -82,10 +131,10 @@ BOOST_AUTO_TEST_CASE(table_counts_match_the_type_table) {
     // property creator and give none either.
     BOOST_TEST(count_codes([](int c) { return record_creator_table[c] == nullptr; }) == 358);
     BOOST_TEST(count_codes([](int c) { return entity_class_names[c].from_record == nullptr; }) == 361);
-    BOOST_TEST(count_codes([](int c) { return empty_creator_table[c] == nullptr; }) == 622);
+    BOOST_TEST(count_codes([](int c) { return empty_creator_table[c] == nullptr; }) == 594);
     BOOST_TEST(count_codes([](int c) {
                    return record_creator_table[c] != nullptr && empty_creator_table[c] == nullptr;
-               }) == 277);
+               }) == 249);
     BOOST_TEST(count_codes([](int c) {
                    const char* name = entity_class_names[c].from_record;
                    return name != nullptr && std::strcmp(name, "Ifc_Element_Type") == 0;
@@ -124,7 +173,34 @@ BOOST_AUTO_TEST_CASE(every_empty_creator_makes_a_neutral_object_of_its_class) {
         BOOST_TEST(entity->type_code == 0);
         ++made;
     }
-    BOOST_TEST(made == 496);
+    BOOST_TEST(made == 524);
+}
+
+// A code whose records make an entity the cache writes must come back from the cache as
+// the same class: a gap drops the entity (and for a product its tree node and mesh) from
+// every model read from the cache. Only the families listed above are left out.
+BOOST_AUTO_TEST_CASE(every_code_the_loader_creates_and_caches_has_an_empty_creator) {
+    int products = 0;
+    for (int code = 0; code < ifc_type_count; ++code) {
+        if (record_creator_table[code] == nullptr) continue;
+        const std::unique_ptr<Ifc_Node> entity = from_record(code);
+        if (entity == nullptr) continue; // the abstract property codes
+        if (entity->is_product()) ++products;
+        if (empty_creator_table[code] == nullptr) {
+            if (entity->is_product())
+                BOOST_ERROR("code " << code << " makes a product (" << class_name(*entity)
+                                    << ") the cache loses");
+            else
+                BOOST_TEST((not_kept_by_the_cache(*entity) || listed_as_not_kept(code)),
+                           "code " << code << " (" << class_name(*entity) << ") has no empty creator");
+            continue;
+        }
+        BOOST_TEST(!listed_as_not_kept(code), "code " << code << " is kept but listed as not kept");
+        if (!entity->is_product()) continue;
+        const std::unique_ptr<Ifc_Node> empty(empty_creator_table[code](static_cast<int16_t>(code)));
+        BOOST_TEST(class_name(*empty) == class_name(*entity), "code " << code);
+    }
+    BOOST_TEST(products == 252);
 }
 
 struct Creator_Row {
@@ -153,6 +229,7 @@ const Creator_Row creator_rows[] = {
     {83, "Ifc_Building_Element", "Ifc_Building_Element"}, // IfcBuildingElementComponent
     {645, "Ifc_Shape_Representation", nullptr},           // IfcTopologyRepresentation
     {289, "Ifc_Furniture_Type", "Ifc_Furniture_Type"},
+    {1049, "Ifc_Alignment_Cant", "Ifc_Alignment_Cant"},
 };
 
 BOOST_DATA_TEST_CASE(creators_of_single_codes, bdata::make(creator_rows), row) {

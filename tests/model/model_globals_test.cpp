@@ -106,7 +106,7 @@ BOOST_AUTO_TEST_CASE(category_colours_with_their_edges) {
 BOOST_AUTO_TEST_CASE(start_up_builds_the_globals_once_and_shutdown_frees_them) {
     init_model_globals();
     BOOST_TEST(inverse_reference_map != nullptr);
-    BOOST_TEST(id_translation_list != nullptr);
+    BOOST_TEST(global_id_map != nullptr);
     BOOST_TEST(plane_angle_factor == 0.017453292519943295);
     BOOST_TEST((state_colours[2].edge == OpenGL::Color{72, 127, 72, 255}));
     BOOST_TEST((pure_colours[7] == OpenGL::Color{255, 255, 255, 255}));

@@ -17,6 +17,7 @@
 #include "step/step_record_table.h"
 #include "step/step_records.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -67,23 +68,20 @@ struct Model_Fixture {
     // Returns the reader's result; 0 builds every record's entity.
     int load(const std::string& data_section, const std::string& schema = "IFC4") {
         text = step_file_text(data_section, schema);
+        return load_text(u"memory.ifc", text.data(), text.size());
+    }
+    // Reads a whole file's text under the given name and builds its entities; the text must
+    // outlive the read only.
+    int load_text(const char16_t* name, const char* data, std::size_t size) {
         file = Ifc_File();
-        file.path = u"memory.ifc";
-        const int result = read_step_file(file, text.data(), text.size());
-        if (result != step_read_ok) return result;
-        for (Step_Entity* record : records.items())
-            create_or_find_entity(record);
-        return result;
+        file.path = name;
+        return build_entities(read_step_file(file, data, size));
     }
     // Reads a file by path (a shared sample) and builds its entities.
     int load_file(const std::string& utf8_path) {
         file = Ifc_File();
         file.path = UnicodeString::from_utf8(utf8_path);
-        const int result = read_step_file(file);
-        if (result != step_read_ok) return result;
-        for (Step_Entity* record : records.items())
-            create_or_find_entity(record);
-        return result;
+        return build_entities(read_step_file(file));
     }
     // The entity of the record written as "#n", or null.
     Ifc_Node* by_number(uint32_t n) const {
@@ -100,6 +98,14 @@ struct Model_Fixture {
     KV::Strings_Pool pool;
     Ifc_File file;
     std::string text;
+
+private:
+    int build_entities(int result) {
+        if (result != step_read_ok) return result;
+        for (Step_Entity* record : records.items())
+            create_or_find_entity(record);
+        return result;
+    }
 };
 
 // The record bytes an entity's write_cache builds (no file: referenced entities

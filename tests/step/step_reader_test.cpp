@@ -259,6 +259,29 @@ BOOST_AUTO_TEST_CASE(many_records_fill_the_ring_and_all_arrive) {
     BOOST_TEST(last->get_list_real(0, 0) == 30000.0);
 }
 
+// Written backwards, every record naming the next number up: which of the two parsing threads
+// sees a number first changes from run to run, the ids must not.
+BOOST_AUTO_TEST_CASE(ids_rise_with_the_file_numbers_whichever_thread_meets_a_number_first) {
+    std::string data = "#1000000007=IFCSLAB(#2);\n";
+    for (int k = 20000; k >= 1; --k)
+        data += "#" + std::to_string(2 * k) + "=IFCWALL(#" + std::to_string(2 * k + 2) + ");\n";
+    BOOST_TEST_REQUIRE(read_memory(step_file(data)) == 0);
+    BOOST_TEST(table.record_count() == 20001u);
+    int wrong = 0;
+    for (uint32_t k = 1; k <= 20000; ++k) {
+        const Step_Entity* wall = table.by_number(2 * k);
+        BOOST_TEST_REQUIRE(wall);
+        // #40002 is never written: its reference keeps the id after the last wall's.
+        if (wall->id != k || table.at(k) != wall || wall->get_reference_id(0) != int32_t(k + 1)) ++wrong;
+    }
+    BOOST_TEST(wrong == 0);
+    const Step_Entity* slab = table.by_number(1000000007);
+    BOOST_TEST_REQUIRE(slab);
+    BOOST_TEST(slab->id == 20002u);
+    BOOST_TEST(slab->get_referenced_record(0) == table.by_number(2));
+    BOOST_TEST((table.at(20001) == nullptr));
+}
+
 BOOST_AUTO_TEST_SUITE_END()
 
 } // namespace

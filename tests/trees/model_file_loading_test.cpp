@@ -1,5 +1,6 @@
 // Loading model files end to end: spatial tree, property sets, meshes and edges, failures
 // and cancels that leave no model behind, and the relations dump's name.
+#include "trees/geometry_build.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
@@ -22,6 +23,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,6 +31,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace bdata = boost::unit_test::data;
 
@@ -251,6 +254,9 @@ BOOST_AUTO_TEST_CASE(an_opening_is_cut_out_of_its_wall) {
 
 BOOST_AUTO_TEST_CASE(a_wall_reached_by_two_workers_is_cut_by_both_openings_once_each) {
     const std::string text = building_with_assembly_opening();
+    // One job cuts the wall by both openings in tree order, whichever worker takes it: the
+    // faces come out the same in every run.
+    std::vector<uint32_t> first_faces;
     for (int run = 0; run < 5; ++run) {
         Loaded_Model model;
         model.file.path = u"assembly.ifc";
@@ -267,7 +273,61 @@ BOOST_AUTO_TEST_CASE(a_wall_reached_by_two_workers_is_cut_by_both_openings_once_
         BOOST_TEST(wall_nodes == 1);
         BOOST_TEST(wall->find_ancestor_of_type(IfcElementAssembly) != nullptr);
         BOOST_TEST(wall->get_product()->tree_node == wall);
+        std::vector<uint32_t> faces;
+        for (auto& solid : wall->get_product()->solids)
+            faces.push_back(solid->face_count);
+        if (run == 0) first_faces = faces;
+        BOOST_TEST(faces == first_faces, boost::test_tools::per_element());
     }
+}
+
+// The load fills every product's mesh box from the shared meshes' corners: the box must be the
+// one the product computes over its faces, bit for bit.
+BOOST_AUTO_TEST_CASE(mesh_boxes_filled_by_the_load_are_those_the_products_compute) {
+    Loaded_Model model;
+    BOOST_TEST_REQUIRE(
+        model.load(sample("buildingSMART-IFC4.3.x-sample-models/mapped-shape-with-multiple-items.ifc")) ==
+        model_load_ok);
+    int mapped = 0;
+    for (Smp_Node* n = model.tree.first(); n != nullptr; n = n->next()) {
+        Ifc_Product* product = static_cast<Ifc_Tree_Node*>(n)->get_product();
+        if (product == nullptr || product->tree_node != n) continue;
+        std::vector<Mapped_Mesh> meshes;
+        product->collect_mapped_meshes(meshes);
+        mapped += static_cast<int>(meshes.size());
+        const OpenGL::Vector3d min = product->mesh_min, max = product->mesh_max;
+        product->compute_mesh_bounds();
+        BOOST_TEST(std::memcmp(&min, &product->mesh_min, sizeof min) == 0,
+                   "#" << product->tree_node->get_step_number());
+        BOOST_TEST(std::memcmp(&max, &product->mesh_max, sizeof max) == 0,
+                   "#" << product->tree_node->get_step_number());
+    }
+    BOOST_TEST(mapped > 1);
+}
+
+// A wall whose body also holds an axis line rising above it: the line widens the box the load
+// fills just as it widens the box the product computes.
+BOOST_AUTO_TEST_CASE(mesh_boxes_filled_by_the_load_take_the_line_items_in) {
+    std::string text = read_text(repository_file("samples/small_building.ifc"));
+    const std::string body = "#65=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#64));";
+    const std::size_t at = text.find(body);
+    BOOST_TEST_REQUIRE(at != std::string::npos);
+    text.replace(at, body.size(),
+                 "#170=IFCCARTESIANPOINT((0.,0.,5000.));\n#171=IFCPOLYLINE((#20,#170));\n"
+                 "#65=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#64,#171));");
+    Loaded_Model model;
+    model.file.path = u"wall_with_axis.ifc";
+    BOOST_TEST_REQUIRE(load_model(model.tree, model.file, {}, &model.report, text.data(), text.size()) ==
+                       model_load_ok);
+    Ifc_Product* wall = find_node(model.tree, IfcWall)->get_product();
+    BOOST_TEST_REQUIRE(wall->solids.size() == 1u);
+    OpenGL::Vector3d solid_min, solid_max;
+    BOOST_TEST_REQUIRE(wall->solids[0]->get_bounds(solid_min, solid_max));
+    const OpenGL::Vector3d min = wall->mesh_min, max = wall->mesh_max;
+    BOOST_TEST(max.z > solid_max.z);
+    wall->compute_mesh_bounds();
+    BOOST_TEST(std::memcmp(&min, &wall->mesh_min, sizeof min) == 0);
+    BOOST_TEST(std::memcmp(&max, &wall->mesh_max, sizeof max) == 0);
 }
 
 BOOST_AUTO_TEST_CASE(styled_items_win_over_material_colours) {
@@ -290,7 +350,8 @@ BOOST_AUTO_TEST_CASE(a_second_file_merges_with_ids_above_the_highest) {
     // Small files keep the sanitizer build quick; the federated pair of large
     // models is loaded by the benchmark.
     Loaded_Model model;
-    BOOST_TEST_REQUIRE(model.load(sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc")) == model_load_ok);
+    BOOST_TEST_REQUIRE(model.load(sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc")) ==
+                       model_load_ok);
     const uint32_t highest = model.tree.highest_id();
     const uint32_t first_products = model.report.geometry.products;
     {

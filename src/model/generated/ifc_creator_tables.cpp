@@ -1356,7 +1356,7 @@ const Ifc_Empty_Creator empty_creator_table[ifc_type_count] = {
     nullptr, // 212 IfcEdgeLoop
     nullptr, // 213 IfcElectricalBaseProperties
     empty<Ifc_Electrical_Circuit>, // 214 IfcElectricalCircuit
-    nullptr, // 215 IfcElectricalElement
+    empty<Ifc_Electrical_Element>, // 215 IfcElectricalElement
     empty<Ifc_Element_Type>, // 216 IfcElectricApplianceType
     empty<Ifc_Electric_Distribution_Point>, // 217 IfcElectricDistributionPoint
     empty<Ifc_Element_Type>, // 218 IfcElectricFlowStorageDeviceType
@@ -1367,7 +1367,7 @@ const Ifc_Empty_Creator empty_creator_table[ifc_type_count] = {
     empty<Ifc_Element>, // 223 IfcElement
     nullptr, // 224 IfcElementarySurface
     empty<Ifc_Element_Assembly>, // 225 IfcElementAssembly
-    nullptr, // 226 IfcElementComponent
+    empty<Ifc_Element_Component>, // 226 IfcElementComponent
     empty<Ifc_Element_Type>, // 227 IfcElementComponentType
     empty<Ifc_Element_Quantity>, // 228 IfcElementQuantity
     empty<Ifc_Element_Type>, // 229 IfcElementType
@@ -1377,7 +1377,7 @@ const Ifc_Empty_Creator empty_creator_table[ifc_type_count] = {
     empty<Ifc_Element_Type>, // 233 IfcEnergyConversionDeviceType
     nullptr, // 234 IfcEnergyProperties
     nullptr, // 235 IfcEnvironmentalImpactValue
-    nullptr, // 236 IfcEquipmentElement
+    empty<Ifc_Equipment_Element>, // 236 IfcEquipmentElement
     nullptr, // 237 IfcEquipmentStandard
     empty<Ifc_Element_Type>, // 238 IfcEvaporativeCoolerType
     empty<Ifc_Element_Type>, // 239 IfcEvaporatorType
@@ -1555,7 +1555,7 @@ const Ifc_Empty_Creator empty_creator_table[ifc_type_count] = {
     nullptr, // 411 IfcPresentationStyleAssignment
     nullptr, // 412 IfcProcedure
     nullptr, // 413 IfcProcess
-    nullptr, // 414 IfcProduct
+    empty<Ifc_Product>, // 414 IfcProduct
     empty<Ifc_Product_Definition_Shape>, // 415 IfcProductDefinitionShape
     empty<Ifc_Product_Representation>, // 416 IfcProductRepresentation
     nullptr, // 417 IfcProductsOfCombustionProperties
@@ -1696,24 +1696,24 @@ const Ifc_Empty_Creator empty_creator_table[ifc_type_count] = {
     nullptr, // 552 IfcSpaceProgram
     nullptr, // 553 IfcSpaceThermalLoadProperties
     empty<Ifc_Space_Type>, // 554 IfcSpaceType
-    nullptr, // 555 IfcSpatialStructureElement
+    empty<Ifc_Spatial_Structure_Element>, // 555 IfcSpatialStructureElement
     empty<Ifc_Element_Type>, // 556 IfcSpatialStructureElementType
     empty<Ifc_Sphere>, // 557 IfcSphere
     empty<Ifc_Element_Type>, // 558 IfcStackTerminalType
     empty<Ifc_Stair>, // 559 IfcStair
     empty<Ifc_Stair_Flight>, // 560 IfcStairFlight
     empty<Ifc_Element_Type>, // 561 IfcStairFlightType
-    nullptr, // 562 IfcStructuralAction
-    nullptr, // 563 IfcStructuralActivity
+    empty<Ifc_Structural_Action>, // 562 IfcStructuralAction
+    empty<Ifc_Structural_Activity>, // 563 IfcStructuralActivity
     empty<Ifc_Structural_Analysis_Model>, // 564 IfcStructuralAnalysisModel
-    nullptr, // 565 IfcStructuralConnection
+    empty<Ifc_Structural_Connection>, // 565 IfcStructuralConnection
     nullptr, // 566 IfcStructuralConnectionCondition
-    nullptr, // 567 IfcStructuralCurveConnection
+    empty<Ifc_Structural_Curve_Connection>, // 567 IfcStructuralCurveConnection
     empty<Ifc_Structural_Curve_Member>, // 568 IfcStructuralCurveMember
-    nullptr, // 569 IfcStructuralCurveMemberVarying
-    nullptr, // 570 IfcStructuralItem
-    nullptr, // 571 IfcStructuralLinearAction
-    nullptr, // 572 IfcStructuralLinearActionVarying
+    empty<Ifc_Structural_Curve_Member_Varying>, // 569 IfcStructuralCurveMemberVarying
+    empty<Ifc_Structural_Item>, // 570 IfcStructuralItem
+    empty<Ifc_Structural_Linear_Action>, // 571 IfcStructuralLinearAction
+    empty<Ifc_Structural_Linear_Action_Varying>, // 572 IfcStructuralLinearActionVarying
     nullptr, // 573 IfcStructuralLoad
     nullptr, // 574 IfcStructuralLoadGroup
     nullptr, // 575 IfcStructuralLoadLinearForce
@@ -1724,19 +1724,19 @@ const Ifc_Empty_Creator empty_creator_table[ifc_type_count] = {
     nullptr, // 580 IfcStructuralLoadSingleForceWarping
     nullptr, // 581 IfcStructuralLoadStatic
     nullptr, // 582 IfcStructuralLoadTemperature
-    nullptr, // 583 IfcStructuralMember
-    nullptr, // 584 IfcStructuralPlanarAction
-    nullptr, // 585 IfcStructuralPlanarActionVarying
-    nullptr, // 586 IfcStructuralPointAction
-    nullptr, // 587 IfcStructuralPointConnection
-    nullptr, // 588 IfcStructuralPointReaction
+    empty<Ifc_Structural_Member>, // 583 IfcStructuralMember
+    empty<Ifc_Structural_Planar_Action>, // 584 IfcStructuralPlanarAction
+    empty<Ifc_Structural_Planar_Action_Varying>, // 585 IfcStructuralPlanarActionVarying
+    empty<Ifc_Structural_Point_Action>, // 586 IfcStructuralPointAction
+    empty<Ifc_Structural_Point_Connection>, // 587 IfcStructuralPointConnection
+    empty<Ifc_Structural_Point_Reaction>, // 588 IfcStructuralPointReaction
     nullptr, // 589 IfcStructuralProfileProperties
-    nullptr, // 590 IfcStructuralReaction
+    empty<Ifc_Structural_Reaction>, // 590 IfcStructuralReaction
     nullptr, // 591 IfcStructuralResultGroup
     nullptr, // 592 IfcStructuralSteelProfileProperties
-    nullptr, // 593 IfcStructuralSurfaceConnection
+    empty<Ifc_Structural_Surface_Connection>, // 593 IfcStructuralSurfaceConnection
     empty<Ifc_Structural_Surface_Member>, // 594 IfcStructuralSurfaceMember
-    nullptr, // 595 IfcStructuralSurfaceMemberVarying
+    empty<Ifc_Structural_Surface_Member_Varying>, // 595 IfcStructuralSurfaceMemberVarying
     nullptr, // 596 IfcStructuredDimensionCallout
     nullptr, // 597 IfcStyledItem
     nullptr, // 598 IfcStyledRepresentation
@@ -2031,14 +2031,14 @@ const Ifc_Empty_Creator empty_creator_table[ifc_type_count] = {
     nullptr, // 887 IfcSphericalSurface
     empty<Ifc_Stack_Terminal>, // 888 IfcStackTerminal
     empty<Ifc_Element_Type>, // 889 IfcStairType
-    nullptr, // 890 IfcStructuralCurveAction
-    nullptr, // 891 IfcStructuralCurveReaction
+    empty<Ifc_Structural_Curve_Action>, // 890 IfcStructuralCurveAction
+    empty<Ifc_Structural_Curve_Reaction>, // 891 IfcStructuralCurveReaction
     nullptr, // 892 IfcStructuralLoadCase
     nullptr, // 893 IfcStructuralLoadConfiguration
     nullptr, // 894 IfcStructuralLoadOrResult
     nullptr, // 895 IfcStructuralLoadSingleDisplacementDistortion
-    nullptr, // 896 IfcStructuralSurfaceAction
-    nullptr, // 897 IfcStructuralSurfaceReaction
+    empty<Ifc_Structural_Surface_Action>, // 896 IfcStructuralSurfaceAction
+    empty<Ifc_Structural_Surface_Reaction>, // 897 IfcStructuralSurfaceReaction
     nullptr, // 898 IfcSubContractResourceType
     nullptr, // 899 IfcSurfaceCurve
     empty<Ifc_Surface_Feature>, // 900 IfcSurfaceFeature
@@ -2094,7 +2094,7 @@ const Ifc_Empty_Creator empty_creator_table[ifc_type_count] = {
     nullptr, // 950 IfcCurveSegment2D
     nullptr, // 951 IfcDistanceExpression
     empty<Ifc_Linear_Placement>, // 952 IfcLinearPlacement
-    nullptr, // 953 IfcLinearPositioningElement
+    empty<Ifc_Linear_Positioning_Element>, // 953 IfcLinearPositioningElement
     nullptr, // 954 IfcLineSegment2D
     nullptr, // 955 IfcOffsetCurve
     nullptr, // 956 IfcOffsetCurveByDistances
@@ -2190,7 +2190,7 @@ const Ifc_Empty_Creator empty_creator_table[ifc_type_count] = {
     empty<Ifc_Node>, // 1046 KV_Approvals
     empty<Ifc_Node>, // 1047 KV_Earth_Works
     empty<Ifc_Node>, // 1048 KV_Infrastructure
-    nullptr, // 1049 IfcAlignmentCant
+    empty<Ifc_Alignment_Cant>, // 1049 IfcAlignmentCant
     nullptr, // 1050 IfcAlignmentCantSegment
     empty<Ifc_Alignment_Horizontal>, // 1051 IfcAlignmentHorizontal
     nullptr, // 1052 IfcAlignmentHorizontalSegment
@@ -2477,7 +2477,7 @@ const Entity_Class_Names entity_class_names[ifc_type_count] = {
     {"Ifc_Edge_Loop", nullptr}, // 212
     {nullptr, nullptr}, // 213
     {"Ifc_Electrical_Circuit", "Ifc_Electrical_Circuit"}, // 214
-    {"Ifc_Electrical_Element", nullptr}, // 215
+    {"Ifc_Electrical_Element", "Ifc_Electrical_Element"}, // 215
     {"Ifc_Element_Type", "Ifc_Element_Type"}, // 216
     {"Ifc_Electric_Distribution_Point", "Ifc_Electric_Distribution_Point"}, // 217
     {"Ifc_Element_Type", "Ifc_Element_Type"}, // 218
@@ -2488,7 +2488,7 @@ const Entity_Class_Names entity_class_names[ifc_type_count] = {
     {"Ifc_Element", "Ifc_Element"}, // 223
     {"Ifc_Elementary_Surface", nullptr}, // 224
     {"Ifc_Element_Assembly", "Ifc_Element_Assembly"}, // 225
-    {"Ifc_Element_Component", nullptr}, // 226
+    {"Ifc_Element_Component", "Ifc_Element_Component"}, // 226
     {"Ifc_Element_Type", "Ifc_Element_Type"}, // 227
     {"Ifc_Element_Quantity", "Ifc_Element_Quantity"}, // 228
     {"Ifc_Element_Type", "Ifc_Element_Type"}, // 229
@@ -2498,7 +2498,7 @@ const Entity_Class_Names entity_class_names[ifc_type_count] = {
     {"Ifc_Element_Type", "Ifc_Element_Type"}, // 233
     {nullptr, nullptr}, // 234
     {nullptr, nullptr}, // 235
-    {"Ifc_Equipment_Element", nullptr}, // 236
+    {"Ifc_Equipment_Element", "Ifc_Equipment_Element"}, // 236
     {"Ifc_Equipment_Standard", nullptr}, // 237
     {"Ifc_Element_Type", "Ifc_Element_Type"}, // 238
     {"Ifc_Element_Type", "Ifc_Element_Type"}, // 239
@@ -2676,7 +2676,7 @@ const Entity_Class_Names entity_class_names[ifc_type_count] = {
     {"Ifc_Presentation_Style_Assignment", nullptr}, // 411
     {"Ifc_Procedure", nullptr}, // 412
     {"Ifc_Process", nullptr}, // 413
-    {"Ifc_Product", nullptr}, // 414
+    {"Ifc_Product", "Ifc_Product"}, // 414
     {"Ifc_Product_Definition_Shape", "Ifc_Product_Definition_Shape"}, // 415
     {"Ifc_Product_Representation", "Ifc_Product_Representation"}, // 416
     {nullptr, nullptr}, // 417
@@ -2817,24 +2817,24 @@ const Entity_Class_Names entity_class_names[ifc_type_count] = {
     {"Ifc_Space_Program", nullptr}, // 552
     {nullptr, nullptr}, // 553
     {"Ifc_Space_Type", "Ifc_Space_Type"}, // 554
-    {"Ifc_Spatial_Structure_Element", nullptr}, // 555
+    {"Ifc_Spatial_Structure_Element", "Ifc_Spatial_Structure_Element"}, // 555
     {"Ifc_Element_Type", "Ifc_Element_Type"}, // 556
     {"Ifc_Sphere", "Ifc_Sphere"}, // 557
     {"Ifc_Element_Type", "Ifc_Element_Type"}, // 558
     {"Ifc_Stair", "Ifc_Stair"}, // 559
     {"Ifc_Stair_Flight", "Ifc_Stair_Flight"}, // 560
     {"Ifc_Element_Type", "Ifc_Element_Type"}, // 561
-    {"Ifc_Structural_Action", nullptr}, // 562
-    {"Ifc_Structural_Activity", nullptr}, // 563
+    {"Ifc_Structural_Action", "Ifc_Structural_Action"}, // 562
+    {"Ifc_Structural_Activity", "Ifc_Structural_Activity"}, // 563
     {"Ifc_Structural_Analysis_Model", "Ifc_Structural_Analysis_Model"}, // 564
-    {"Ifc_Structural_Connection", nullptr}, // 565
+    {"Ifc_Structural_Connection", "Ifc_Structural_Connection"}, // 565
     {"Ifc_Structural_Connection_Condition", nullptr}, // 566
-    {"Ifc_Structural_Curve_Connection", nullptr}, // 567
+    {"Ifc_Structural_Curve_Connection", "Ifc_Structural_Curve_Connection"}, // 567
     {"Ifc_Structural_Curve_Member", "Ifc_Structural_Curve_Member"}, // 568
-    {"Ifc_Structural_Curve_Member_Varying", nullptr}, // 569
-    {"Ifc_Structural_Item", nullptr}, // 570
-    {"Ifc_Structural_Linear_Action", nullptr}, // 571
-    {"Ifc_Structural_Linear_Action_Varying", nullptr}, // 572
+    {"Ifc_Structural_Curve_Member_Varying", "Ifc_Structural_Curve_Member_Varying"}, // 569
+    {"Ifc_Structural_Item", "Ifc_Structural_Item"}, // 570
+    {"Ifc_Structural_Linear_Action", "Ifc_Structural_Linear_Action"}, // 571
+    {"Ifc_Structural_Linear_Action_Varying", "Ifc_Structural_Linear_Action_Varying"}, // 572
     {"Ifc_Structural_Load", nullptr}, // 573
     {"Ifc_Structural_Load_Group", nullptr}, // 574
     {"Ifc_Structural_Load_Linear_Force", nullptr}, // 575
@@ -2845,19 +2845,19 @@ const Entity_Class_Names entity_class_names[ifc_type_count] = {
     {"Ifc_Structural_Load_Single_Force_Warping", nullptr}, // 580
     {"Ifc_Structural_Load_Static", nullptr}, // 581
     {"Ifc_Structural_Load_Temperature", nullptr}, // 582
-    {"Ifc_Structural_Member", nullptr}, // 583
-    {"Ifc_Structural_Planar_Action", nullptr}, // 584
-    {"Ifc_Structural_Planar_Action_Varying", nullptr}, // 585
-    {"Ifc_Structural_Point_Action", nullptr}, // 586
-    {"Ifc_Structural_Point_Connection", nullptr}, // 587
-    {"Ifc_Structural_Point_Reaction", nullptr}, // 588
+    {"Ifc_Structural_Member", "Ifc_Structural_Member"}, // 583
+    {"Ifc_Structural_Planar_Action", "Ifc_Structural_Planar_Action"}, // 584
+    {"Ifc_Structural_Planar_Action_Varying", "Ifc_Structural_Planar_Action_Varying"}, // 585
+    {"Ifc_Structural_Point_Action", "Ifc_Structural_Point_Action"}, // 586
+    {"Ifc_Structural_Point_Connection", "Ifc_Structural_Point_Connection"}, // 587
+    {"Ifc_Structural_Point_Reaction", "Ifc_Structural_Point_Reaction"}, // 588
     {"Ifc_Structural_Profile_Properties", nullptr}, // 589
-    {"Ifc_Structural_Reaction", nullptr}, // 590
+    {"Ifc_Structural_Reaction", "Ifc_Structural_Reaction"}, // 590
     {"Ifc_Structural_Result_Group", nullptr}, // 591
     {"Ifc_Structural_Steel_Profile_Properties", nullptr}, // 592
-    {"Ifc_Structural_Surface_Connection", nullptr}, // 593
+    {"Ifc_Structural_Surface_Connection", "Ifc_Structural_Surface_Connection"}, // 593
     {"Ifc_Structural_Surface_Member", "Ifc_Structural_Surface_Member"}, // 594
-    {"Ifc_Structural_Surface_Member_Varying", nullptr}, // 595
+    {"Ifc_Structural_Surface_Member_Varying", "Ifc_Structural_Surface_Member_Varying"}, // 595
     {nullptr, nullptr}, // 596
     {"Ifc_Styled_Item", nullptr}, // 597
     {"Ifc_Styled_Representation", nullptr}, // 598
@@ -3152,14 +3152,14 @@ const Entity_Class_Names entity_class_names[ifc_type_count] = {
     {"Ifc_Spherical_Surface", nullptr}, // 887
     {"Ifc_Stack_Terminal", "Ifc_Stack_Terminal"}, // 888
     {"Ifc_Element_Type", "Ifc_Element_Type"}, // 889
-    {"Ifc_Structural_Curve_Action", nullptr}, // 890
-    {"Ifc_Structural_Curve_Reaction", nullptr}, // 891
+    {"Ifc_Structural_Curve_Action", "Ifc_Structural_Curve_Action"}, // 890
+    {"Ifc_Structural_Curve_Reaction", "Ifc_Structural_Curve_Reaction"}, // 891
     {"Ifc_Structural_Load_Case", nullptr}, // 892
     {"Ifc_Structural_Load_Configuration", nullptr}, // 893
     {"Ifc_Structural_Load_Or_Result", nullptr}, // 894
     {"Ifc_Structural_Load_Single_Displacement_Distortion", nullptr}, // 895
-    {"Ifc_Structural_Surface_Action", nullptr}, // 896
-    {"Ifc_Structural_Surface_Reaction", nullptr}, // 897
+    {"Ifc_Structural_Surface_Action", "Ifc_Structural_Surface_Action"}, // 896
+    {"Ifc_Structural_Surface_Reaction", "Ifc_Structural_Surface_Reaction"}, // 897
     {nullptr, nullptr}, // 898
     {nullptr, nullptr}, // 899
     {"Ifc_Surface_Feature", "Ifc_Surface_Feature"}, // 900
@@ -3215,7 +3215,7 @@ const Entity_Class_Names entity_class_names[ifc_type_count] = {
     {"Ifc_Curve_Segment2D", nullptr}, // 950
     {"Ifc_Distance_Expression", nullptr}, // 951
     {"Ifc_Linear_Placement_4x1", "Ifc_Linear_Placement"}, // 952
-    {"Ifc_Linear_Positioning_Element", nullptr}, // 953
+    {"Ifc_Linear_Positioning_Element", "Ifc_Linear_Positioning_Element"}, // 953
     {"Ifc_Line_Segment2D", nullptr}, // 954
     {nullptr, nullptr}, // 955
     {nullptr, nullptr}, // 956
@@ -3311,7 +3311,7 @@ const Entity_Class_Names entity_class_names[ifc_type_count] = {
     {nullptr, "Ifc_Node"}, // 1046
     {nullptr, "Ifc_Node"}, // 1047
     {nullptr, "Ifc_Node"}, // 1048
-    {"Ifc_Alignment_Cant", nullptr}, // 1049
+    {"Ifc_Alignment_Cant", "Ifc_Alignment_Cant"}, // 1049
     {"Ifc_Alignment_Cant_Segment", nullptr}, // 1050
     {"Ifc_Alignment_Horizontal", "Ifc_Alignment_Horizontal"}, // 1051
     {"Ifc_Alignment_Horizontal_Segment", nullptr}, // 1052

@@ -2,82 +2,15 @@
 // Entity classes of the type table without hand-written code (relationship).
 #pragma once
 
-#include "model/ifc_roots.h"
+#include "model/generated/ifc_relationship.h"
 
 struct Step_Entity;
-
-class Ifc_Relationship : public Ifc_Root {
-public:
-    Ifc_Relationship() = default;
-    explicit Ifc_Relationship(const Step_Entity& record) : Ifc_Root(record) {}
-};
 
 // Carries only its base's attributes until its family is written by hand.
 class Ifc_Rel_Assigns : public Ifc_Relationship {
 public:
     Ifc_Rel_Assigns() = default;
     explicit Ifc_Rel_Assigns(const Step_Entity& record) : Ifc_Relationship(record) {}
-};
-
-class Ifc_Rel_Connects : public Ifc_Relationship {
-public:
-    Ifc_Rel_Connects() = default;
-    explicit Ifc_Rel_Connects(const Step_Entity& record) : Ifc_Relationship(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Rel_Connects_Elements : public Ifc_Rel_Connects {
-public:
-    Ifc_Rel_Connects_Elements() = default;
-    explicit Ifc_Rel_Connects_Elements(const Step_Entity& record) : Ifc_Rel_Connects(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Rel_Connects_Path_Elements : public Ifc_Rel_Connects_Elements {
-public:
-    Ifc_Rel_Connects_Path_Elements() = default;
-    explicit Ifc_Rel_Connects_Path_Elements(const Step_Entity& record) : Ifc_Rel_Connects_Elements(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Rel_Connects_Port_To_Element : public Ifc_Rel_Connects {
-public:
-    Ifc_Rel_Connects_Port_To_Element() = default;
-    explicit Ifc_Rel_Connects_Port_To_Element(const Step_Entity& record) : Ifc_Rel_Connects(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Rel_Connects_Ports : public Ifc_Rel_Connects {
-public:
-    Ifc_Rel_Connects_Ports() = default;
-    explicit Ifc_Rel_Connects_Ports(const Step_Entity& record) : Ifc_Rel_Connects(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Rel_Covers_Spaces : public Ifc_Rel_Connects {
-public:
-    Ifc_Rel_Covers_Spaces() = default;
-    explicit Ifc_Rel_Covers_Spaces(const Step_Entity& record) : Ifc_Rel_Connects(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Rel_Space_Boundary : public Ifc_Rel_Connects {
-public:
-    Ifc_Rel_Space_Boundary() = default;
-    explicit Ifc_Rel_Space_Boundary(const Step_Entity& record) : Ifc_Rel_Connects(record) {}
-};
-
-class Ifc_Rel_Decomposes : public Ifc_Relationship {
-public:
-    Ifc_Rel_Decomposes() = default;
-    explicit Ifc_Rel_Decomposes(const Step_Entity& record) : Ifc_Relationship(record) {}
-};
-
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Rel_Nests : public Ifc_Rel_Decomposes {
-public:
-    Ifc_Rel_Nests() = default;
-    explicit Ifc_Rel_Nests(const Step_Entity& record) : Ifc_Rel_Decomposes(record) {}
 };
 
 // Carries only its base's attributes until its family is written by hand.

@@ -1,0 +1,328 @@
+// Product meshes through the model cache, product boxes of items drawn as lines, and what a
+// freed or pruned product leaves behind.
+#include "model/grp_tree_node.h"
+#include "model/ifc_entity_trees.h"
+#include "model/ifc_geometry_quantities.h"
+#include "model/ifc_model_globals.h"
+#include "model/ifc_product.h"
+#include "model/ifc_project.h"
+#include "model/ifc_relation_index.h"
+#include "model/ifc_representation_item.h"
+#include "model/ifc_tree_node.h"
+#include "model_test_support.h"
+
+#include "core/kv_buff.h"
+#include "step/generated/ifc_entity_types.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <memory>
+
+using OpenGL::Vector3d;
+namespace tt = boost::test_tools;
+
+namespace {
+
+std::unique_ptr<OpenGL::Solid> coloured_triangle() {
+    auto s = std::make_unique<OpenGL::Solid>();
+    s->add_quad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+    s->colour_set = 1;
+    s->colour = OpenGL::Color{200, 40, 10, 128};
+    s->oriented = 1;
+    s->volume_factor = 0.5;
+    return s;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(product_mesh_cache)
+
+BOOST_AUTO_TEST_CASE(an_own_solid_keeps_its_colour_orientation_and_volume_factor_through_the_cache) {
+    Ifc_Product p;
+    p.solids.push_back(coloured_triangle());
+    Ifc_Product q;
+    BOOST_TEST(cache_round_trips(p, q));
+    BOOST_TEST_REQUIRE(q.solids.size() == 1u);
+    const OpenGL::Solid& s = *q.solids[0];
+    BOOST_TEST(s.face_count == p.solids[0]->face_count);
+    BOOST_TEST(s.colour_set == 1);
+    BOOST_TEST((s.colour == OpenGL::Color{200, 40, 10, 128}));
+    // The edges are drawn in the face colour halved.
+    BOOST_TEST((s.second_colour == OpenGL::Color{100, 20, 5, 128}));
+    BOOST_TEST(s.oriented == 1);
+    BOOST_TEST(s.volume_factor == 0.5);
+}
+
+BOOST_AUTO_TEST_CASE(a_mesh_record_of_an_older_sub_version_reads_as_a_grey_mesh) {
+    const auto source = coloured_triangle();
+    KvBuff full;
+    write_solid_record(full, *source);
+    // Older records end after the three flag bytes: 14 bytes less.
+    const std::vector<uint8_t> older(full.data(), full.data() + full.size() - 14);
+    KvBuff block;
+    block.attach(older.data(), static_cast<uint32_t>(older.size()));
+    OpenGL::Solid mesh;
+    read_solid_record(block, mesh);
+    BOOST_TEST(mesh.face_count == source->face_count);
+    BOOST_TEST(mesh.colour_set == 0);
+    BOOST_TEST((mesh.colour == OpenGL::Color{192, 192, 192, 255}));
+    BOOST_TEST(mesh.oriented == 0);
+    BOOST_TEST(mesh.volume_factor == 1.0);
+}
+
+BOOST_AUTO_TEST_CASE(a_point_list_count_the_block_cannot_hold_throws_before_anything_is_added) {
+    KvBuff block;
+    block.write_uint(0x10000000u);
+    write_vector3(block, Vector3d(1, 2, 3));
+    KvBuff in;
+    in.attach(block.data(), block.size());
+    std::vector<Vector3d> points;
+    BOOST_CHECK_THROW(read_vector3_list(in, points), KvReadException);
+    BOOST_TEST(points.empty());
+}
+
+BOOST_AUTO_TEST_CASE(a_geometric_item_keeps_the_colour_of_its_mesh_through_the_cache) {
+    Ifc_Geometric_Representation_Item item;
+    item.mesh.add_quad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+    item.explicit_colour.set = true;
+    item.explicit_colour.colour = OpenGL::Color{10, 20, 30, 255};
+    item.mesh.colour_set = 1;
+    item.mesh.colour = item.explicit_colour.colour;
+    Ifc_Geometric_Representation_Item copy;
+    BOOST_TEST(cache_round_trips(item, copy));
+    // The display lists of a cached model take their base colour from the mesh.
+    BOOST_TEST(copy.mesh.colour_set == 1);
+    BOOST_TEST((copy.mesh.colour == OpenGL::Color{10, 20, 30, 255}));
+}
+
+// A polyline along x as a direct item, and one up z mapped 5 along y.
+const char* const curve_product =
+    "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((10.,0.,0.));\n#3=IFCPOLYLINE((#1,#2));\n"
+    "#4=IFCSHAPEREPRESENTATION($,'Body','Curve3D',(#3));\n"
+    "#5=IFCCARTESIANPOINT((0.,0.,4.));\n#6=IFCPOLYLINE((#1,#5));\n"
+    "#7=IFCSHAPEREPRESENTATION($,'Body','Curve3D',(#6));\n#8=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+    "#9=IFCREPRESENTATIONMAP(#8,#7);\n#11=IFCCARTESIANPOINT((0.,5.,0.));\n"
+    "#10=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#11,1.,$);\n#12=IFCMAPPEDITEM(#9,#10);\n"
+    "#13=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#12));\n"
+    "#15=IFCPRODUCTDEFINITIONSHAPE($,$,(#4,#13));\n#16=IFCLOCALPLACEMENT($,#8);\n"
+    "#17=IFCANNOTATION('g',$,'a',$,$,#16,#15);\n";
+
+BOOST_AUTO_TEST_CASE(curve_items_direct_and_mapped_widen_the_product_box) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(f.load(curve_product) == 0);
+    auto* product = f.get<Ifc_Product>(17);
+    BOOST_TEST_REQUIRE(product != nullptr);
+    Vector3d lo, hi;
+    BOOST_TEST_REQUIRE(product->get_mesh_bounds(lo, hi));
+    BOOST_TEST(lo.x == 0.0, tt::tolerance(1e-9));
+    BOOST_TEST(hi.x == 10.0, tt::tolerance(1e-9));
+    BOOST_TEST(lo.y == 0.0, tt::tolerance(1e-9));
+    BOOST_TEST(hi.y == 5.0, tt::tolerance(1e-9));
+    BOOST_TEST(hi.z == 4.0, tt::tolerance(1e-9));
+    // Lines are no meshes: the own-geometry flag leaves them in the box.
+    product->own_geometry = 1;
+    product->reset_bounding_box();
+    BOOST_TEST(product->get_mesh_bounds(lo, hi));
+    BOOST_TEST(hi.y == 5.0, tt::tolerance(1e-9));
+    // The world box follows the user offset.
+    product->own_geometry = 0;
+    product->offset = Vector3d(1, 0, 0);
+    product->update_offset_matrix();
+    product->get_bounding_box(lo, hi);
+    BOOST_TEST(hi.x == 11.0, tt::tolerance(1e-9));
+}
+
+BOOST_AUTO_TEST_CASE(an_unchanged_product_freed_during_renumbering_hands_its_id_to_its_earlier_revision) {
+    Dptr_vct<uint32_t> ids;
+    ids.set_at(20, 0);
+    Dptr_vct<uint32_t>* saved = global_id_map;
+    global_id_map = &ids;
+    Ifc_Product earlier;
+    earlier.id = 7;
+    auto* later = new Ifc_Product();
+    later->id = 12;
+    later->previous_revision = &earlier;
+    earlier.next_revision = later;
+    earlier.add_revision_flags(revision_geometry_old);
+    delete later;
+    global_id_map = saved;
+    BOOST_TEST(ids[12] == 7u);
+    BOOST_TEST(earlier.next_revision == nullptr);
+    // An unchanged counterpart takes no change marks away.
+    BOOST_TEST(earlier.revision_state == revision_geometry_old);
+}
+
+BOOST_AUTO_TEST_CASE(a_changed_product_freed_takes_the_change_marks_from_its_earlier_revision) {
+    Ifc_Product earlier;
+    earlier.id = 7;
+    earlier.add_revision_flags(revision_geometry_old);
+    auto* later = new Ifc_Product();
+    later->id = 12;
+    later->add_revision_flags(revision_geometry_new);
+    later->previous_revision = &earlier;
+    earlier.next_revision = later;
+    delete later;
+    BOOST_TEST(earlier.next_revision == nullptr);
+    BOOST_TEST(earlier.revision_state == revision_unchanged);
+}
+
+BOOST_AUTO_TEST_CASE(a_pruned_product_leaves_no_node_or_group_node_showing_it) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(
+        f.load("#1=IFCPROJECT('p',$,'P',$,$,$,$,$,$);\n#2=IFCWALL('a',$,'w',$,$,$,$,$,$);\n") == 0);
+    auto* project = f.get<Ifc_Project>(1);
+    Ifc_Tree_Base model;
+    auto* wall = static_cast<Ifc_Product*>(f.entities.take(f.by_number(2)->id));
+    model.entities.set_at(wall->id, wall);
+    auto* root = new Ifc_Tree_Node(static_cast<uint32_t>(project->id), IfcProject);
+    root->entity = project;
+    model.add(root);
+    Ifc_File_Frame file;
+    file.root = root;
+    wall->owning_file = &file;
+    auto* first = new Ifc_Tree_Node(static_cast<uint32_t>(wall->id), IfcWall);
+    first->entity = wall;
+    wall->tree_node = first;
+    root->append_child(first);
+    // A second placement of the wall shows the same entity.
+    auto* second = new Ifc_Tree_Node(900, IfcWall);
+    second->entity = wall;
+    root->append_child(second);
+    auto* layer = static_cast<Grp_Tree_Node*>(project->layers_root->add_child(new Grp_Tree_Node()));
+    layer->add_child(new Grp_Tree_Node(wall));
+
+    Ifc_Node relationship;
+    relationship.id = 50;
+    Ifc_Node gone;
+    gone.id = 60; // not in the table: the member stays, so the key's own entity is looked at
+    project->relation_index.register_relation(&relationship, wall, &gone);
+    const int32_t wall_id = wall->id;
+    project->relation_index.prune(model.entities);
+
+    BOOST_TEST((model.entities.at(wall_id) == nullptr));
+    BOOST_TEST((first->entity == nullptr));
+    BOOST_TEST((second->entity == nullptr));
+    BOOST_TEST(layer->child_count() == 0);
+    BOOST_TEST(project->relation_index.size() == 0u);
+    root->entity = nullptr;
+    model.clear();
+}
+
+BOOST_AUTO_TEST_CASE(products_with_one_box_and_area_but_turned_faces_differ_in_geometry) {
+    Ifc_Product a;
+    a.solids.push_back(std::make_unique<OpenGL::Solid>());
+    a.solids[0]->add_triangle({0, 0, 0}, {10, 0, 0}, {0, 10, 10});
+    // Its mirror image across x = 5: the same box and area, its faces turned the other way.
+    Ifc_Product b;
+    b.solids.push_back(std::make_unique<OpenGL::Solid>());
+    b.solids[0]->add_triangle({10, 0, 0}, {0, 0, 0}, {10, 10, 10});
+    Ifc_Product same;
+    same.solids.push_back(std::make_unique<OpenGL::Solid>());
+    same.solids[0]->add_triangle({0, 0, 0}, {10, 0, 0}, {0, 10, 10});
+    BOOST_TEST(a.geometry_differs(&b));
+    BOOST_TEST(!a.geometry_differs(&same));
+}
+
+BOOST_AUTO_TEST_CASE(a_product_asked_for_orientation_sums_adds_those_of_its_meshes) {
+    Ifc_Product p;
+    p.solids.push_back(std::make_unique<OpenGL::Solid>());
+    p.solids[0]->add_triangle({1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+    Geometry_Quantities q;
+    q.want_column_volumes = true;
+    q.column_volumes[0] = 99; // left over from an earlier request
+    p.add_quantities(q);
+    double expected[6];
+    p.solids[0]->oriented_areas(expected);
+    for (int i = 0; i < 6; ++i)
+        BOOST_TEST(q.column_volumes[i] == expected[i], tt::tolerance(1e-12));
+}
+
+BOOST_AUTO_TEST_CASE(the_project_remaps_its_relation_index_by_the_translation_list_only_while_it_is_filled) {
+    Ifc_Project project;
+    Ifc_Node port, element, relationship;
+    port.id = 1;
+    element.id = 2;
+    relationship.id = 3;
+    project.relation_index.register_relation(&relationship, &port, &element);
+    Dptr_vct<uint32_t>* saved = global_id_map;
+    Dptr_vct<uint32_t> empty;
+    global_id_map = &empty;
+    project.remap_relation_index();
+    BOOST_TEST(project.relation_index.relations_as_relating(&port) != nullptr);
+    Dptr_vct<uint32_t> ids;
+    ids.set_at(1, 11);
+    ids.set_at(2, 12);
+    ids.set_at(3, 13);
+    global_id_map = &ids;
+    project.remap_relation_index();
+    global_id_map = saved;
+    port.id = 11;
+    const Dptr_vct<REL_MEMBER>* members = project.relation_index.relations_as_relating(&port);
+    BOOST_TEST_REQUIRE(members != nullptr);
+    BOOST_TEST((*members)[0].relationship == 13u);
+    BOOST_TEST((*members)[0].other == 12u);
+}
+
+BOOST_AUTO_TEST_CASE(a_project_from_a_cache_of_sub_version_2_measures_pressure_in_pascal) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(f.load("#1=IFCPROJECT('p',$,'P',$,$,$,$,$,$);\n") == 0);
+    std::vector<uint8_t> bytes = cache_bytes(*f.get<Ifc_Project>(1));
+    // Caches before sub-version 3 had no property node after the object's blocks (node, root,
+    // object): the empty node block goes.
+    KvBuff walk;
+    walk.attach(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    KvBuff skipped;
+    for (int level = 0; level < 3; ++level)
+        walk.read_buffer(skipped);
+    const std::size_t at = bytes.size() - walk.remaining();
+    BOOST_TEST_REQUIRE(walk.read_uint() == 0u);
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                bytes.begin() + static_cast<std::ptrdiff_t>(at + 4));
+    struct Scope {
+        int saved = cache_sub_version;
+        ~Scope() { cache_sub_version = saved; }
+    } scope;
+    cache_sub_version = 2;
+    Ifc_Project old;
+    read_cache_bytes(old, bytes);
+    BOOST_TEST(old.pressure_scale == 1.0);
+    BOOST_TEST(old.pressure_unit == 30);
+    BOOST_TEST(old.relation_index.size() == 0u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(cached_tree_nodes)
+
+// A node record with the STEP id, type code 1 and no entity.
+std::vector<uint8_t> node_record(uint32_t id) {
+    std::vector<uint8_t> bytes{tree_node_marker, 18, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(id >> (8 * i)));
+    const uint8_t rest[] = {1, 0, 0, 0, 0, 0, 0, 0, 17, 0, 0, 0, 0, 0};
+    bytes.insert(bytes.end(), std::begin(rest), std::end(rest));
+    return bytes;
+}
+
+BOOST_AUTO_TEST_CASE(a_node_id_past_the_prepared_tables_fails_without_growing_them) {
+    Dptr_vct<Ifc_Tree_Node*> nodes;
+    nodes.set_at(9, nullptr);
+    Dptr_vct<Ifc_Tree_Node*>* saved = current_node_table;
+    current_node_table = &nodes;
+    const std::vector<uint8_t> crafted = node_record(0x07FFFFF0);
+    KvBuff in;
+    in.attach(crafted.data(), static_cast<uint32_t>(crafted.size()));
+    BOOST_CHECK_THROW(read_tree_node_record(in), KvReadException);
+    BOOST_TEST(nodes.count() == 10u);
+    // An id inside the tables is read and registered.
+    const std::vector<uint8_t> fine = node_record(5);
+    KvBuff ok;
+    ok.attach(fine.data(), static_cast<uint32_t>(fine.size()));
+    std::unique_ptr<Ifc_Tree_Node> node(read_tree_node_record(ok));
+    BOOST_TEST_REQUIRE(node != nullptr);
+    BOOST_TEST((nodes[5] == node.get()));
+    node.reset();
+    current_node_table = saved;
+}
+
+BOOST_AUTO_TEST_SUITE_END()
