@@ -53,6 +53,31 @@ Surface_Parameters plane_parameters_of_point(const Ifc_Plane& plane, const OpenG
     return Surface_Parameters{q.x, q.y};
 }
 
+OpenGL::Vector3d Ifc_Plane::point_at(double u, double v) {
+    return plane_point_at(*this, u, v);
+}
+double Ifc_Plane::u_start() {
+    return -100;
+}
+double Ifc_Plane::u_end() {
+    return 100;
+}
+double Ifc_Plane::v_start() {
+    return -100;
+}
+double Ifc_Plane::v_end() {
+    return 100;
+}
+double Ifc_Plane::u_step() {
+    return 0.1;
+}
+double Ifc_Plane::v_step() {
+    return 0.1;
+}
+Surface_Parameters Ifc_Plane::parameters_of_point(const OpenGL::Vector3d& p) {
+    return plane_parameters_of_point(*this, p);
+}
+
 // ---------------------------------------------------------------- cylinder
 
 Ifc_Cylindrical_Surface::Ifc_Cylindrical_Surface(const Step_Entity& record) : Ifc_Elementary_Surface(record) {

@@ -37,8 +37,18 @@ double value_or_zero(const Optional_Number& number) {
     return number.set ? number.value : 0;
 }
 
+Ifc_Value length_value(double value, uint8_t value_type = IfcPositiveLengthMeasure) {
+    Ifc_Value v = Ifc_Value::from_number(value, value_type);
+    v.kind = param_length_measure;
+    return v;
+}
+
 void add_optional(Ifc_Parameter_Map& map, const char* name, const Optional_Number& number) {
-    if (number.set) map[name] = Ifc_Value::from_number(number.value, IfcPositiveLengthMeasure);
+    if (number.set) map[name] = length_value(number.value);
+}
+
+void add_optional_real(Ifc_Parameter_Map& map, const char* name, const Optional_Number& number) {
+    if (number.set) map[name] = Ifc_Value::from_number(number.value, IfcReal);
 }
 
 // The rounded rectangle X by Y with corner radius r, from (-X/2 + r, -Y/2).
@@ -97,9 +107,12 @@ void Ifc_Parameterized_Profile_Def::apply_position() {
         position_matrix->transform_point(p);
 }
 
-void Ifc_Parameterized_Profile_Def::add_dimension(Ifc_Parameter_Map& map, const char* name,
-                                                  double value) const {
-    map[name] = Ifc_Value::from_number(value, IfcPositiveLengthMeasure);
+void Ifc_Parameterized_Profile_Def::add_dimension(Ifc_Parameter_Map& map, const char* name, double value) {
+    map[name] = length_value(value);
+}
+
+void Ifc_Parameterized_Profile_Def::add_real(Ifc_Parameter_Map& map, const char* name, double value) {
+    map[name] = Ifc_Value::from_number(value, IfcReal);
 }
 
 // ---------------------------------------------------------------- rectangles
@@ -145,7 +158,7 @@ void Ifc_Rounded_Rectangle_Profile_Def::make_outline() {
 
 void Ifc_Rounded_Rectangle_Profile_Def::get_parameters(Ifc_Parameter_Map& map) {
     Ifc_Rectangle_Profile_Def::get_parameters(map);
-    add_dimension(map, "RoundingRadius", RoundingRadius);
+    add_real(map, "RoundingRadius", RoundingRadius);
 }
 
 Ifc_Rectangle_Hollow_Profile_Def::Ifc_Rectangle_Hollow_Profile_Def(const Step_Entity& record)
@@ -166,8 +179,8 @@ void Ifc_Rectangle_Hollow_Profile_Def::make_outline() {
 void Ifc_Rectangle_Hollow_Profile_Def::get_parameters(Ifc_Parameter_Map& map) {
     Ifc_Rectangle_Profile_Def::get_parameters(map);
     add_dimension(map, "WallThickness", WallThickness);
-    add_dimension(map, "InnerFilletRadius", InnerFilletRadius);
-    add_dimension(map, "OuterFilletRadius", OuterFilletRadius);
+    add_real(map, "InnerFilletRadius", InnerFilletRadius);
+    add_real(map, "OuterFilletRadius", OuterFilletRadius);
 }
 
 int Ifc_Rectangle_Hollow_Profile_Def::inner_point_count(int) {
@@ -208,7 +221,7 @@ void Ifc_Trapezium_Profile_Def::get_parameters(Ifc_Parameter_Map& map) {
     add_dimension(map, "BottomXDim", BottomXDim);
     add_dimension(map, "TopXDim", TopXDim);
     add_dimension(map, "YDim", YDim);
-    map["TopXOffset"] = Ifc_Value::from_number(TopXOffset, IfcLengthMeasure);
+    map["TopXOffset"] = length_value(TopXOffset, IfcLengthMeasure);
 }
 
 // ---------------------------------------------------------------- I shapes
@@ -258,7 +271,7 @@ void Ifc_IShape_Profile_Def_3::get_parameters(Ifc_Parameter_Map& map) {
     add_dimension(map, "OverallDepth", OverallDepth);
     add_dimension(map, "WebThickness", WebThickness);
     add_dimension(map, "FlangeThickness", FlangeThickness);
-    add_optional(map, "FilletRadius", FilletRadius);
+    add_optional_real(map, "FilletRadius", FilletRadius);
 }
 
 Ifc_Asymmetric_IShape_Profile_Def_3::Ifc_Asymmetric_IShape_Profile_Def_3(const Step_Entity& record)
@@ -277,7 +290,7 @@ void Ifc_Asymmetric_IShape_Profile_Def_3::get_parameters(Ifc_Parameter_Map& map)
     Ifc_IShape_Profile_Def_3::get_parameters(map);
     add_dimension(map, "TopFlangeWidth", TopFlangeWidth);
     add_dimension(map, "TopFlangeThickness", TopFlangeThickness);
-    add_dimension(map, "TopFlangeFilletRadius", TopFlangeFilletRadius);
+    add_real(map, "TopFlangeFilletRadius", TopFlangeFilletRadius);
 }
 
 // ---------------------------------------------------------------- L, U, C, Z, T
@@ -318,7 +331,7 @@ void Ifc_LShape_Profile_Def::get_parameters(Ifc_Parameter_Map& map) {
     add_dimension(map, "Thickness", Thickness);
     add_optional(map, "FilletRadius", FilletRadius);
     add_optional(map, "EdgeRadius", EdgeRadius);
-    add_optional(map, "LegSlope", LegSlope);
+    add_optional_real(map, "LegSlope", LegSlope);
 }
 
 Ifc_UShape_Profile_Def::Ifc_UShape_Profile_Def(const Step_Entity& record)
@@ -363,7 +376,7 @@ void Ifc_UShape_Profile_Def::get_parameters(Ifc_Parameter_Map& map) {
     add_dimension(map, "FlangeThickness", FlangeThickness);
     add_optional(map, "FilletRadius", FilletRadius);
     add_optional(map, "EdgeRadius", EdgeRadius);
-    add_optional(map, "FlangeSlope", FlangeSlope);
+    add_optional_real(map, "FlangeSlope", FlangeSlope);
 }
 
 Ifc_CShape_Profile_Def::Ifc_CShape_Profile_Def(const Step_Entity& record)
@@ -410,7 +423,7 @@ void Ifc_CShape_Profile_Def::get_parameters(Ifc_Parameter_Map& map) {
     Ifc_Profile_Def::get_parameters(map);
     add_dimension(map, "Depth", Depth);
     add_dimension(map, "Width", Width);
-    add_dimension(map, "WallThickness", WallThickness);
+    add_dimension(map, "Wall_thickness", WallThickness);
     add_dimension(map, "Girth", Girth);
     add_optional(map, "InternalFilletRadius", InternalFilletRadius);
 }
@@ -507,6 +520,6 @@ void Ifc_TShape_Profile_Def::get_parameters(Ifc_Parameter_Map& map) {
     add_optional(map, "FilletRadius", FilletRadius);
     add_optional(map, "FlangeEdgeRadius", FlangeEdgeRadius);
     add_optional(map, "WebEdgeRadius", WebEdgeRadius);
-    add_optional(map, "WebSlope", WebSlope);
-    add_optional(map, "FlangeSlope", FlangeSlope);
+    add_optional_real(map, "WebSlope", WebSlope);
+    add_optional_real(map, "FlangeSlope", FlangeSlope);
 }

@@ -32,7 +32,10 @@ public:
 protected:
     // The shapes' outline builders run this first; false when the outline is already built.
     bool begin_outline();
-    void add_dimension(Ifc_Parameter_Map& map, const char* name, double value) const;
+    // A length shows with the project's length unit; radii, slopes and the rails' base
+    // values show as plain numbers.
+    static void add_dimension(Ifc_Parameter_Map& map, const char* name, double value);
+    static void add_real(Ifc_Parameter_Map& map, const char* name, double value);
 };
 
 class Ifc_Rectangle_Profile_Def : public Ifc_Parameterized_Profile_Def {

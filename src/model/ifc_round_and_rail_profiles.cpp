@@ -12,10 +12,6 @@ namespace {
 
 constexpr double pi = 3.141592653589793;
 
-void add_length(Ifc_Parameter_Map& map, const char* name, double value) {
-    map[name] = Ifc_Value::from_number(value, IfcPositiveLengthMeasure);
-}
-
 // The angle of point i of a ring of m points whose last point repeats the first.
 double ring_angle(int index, int m) {
     return m < 2 ? 0 : index * 360.0 / (m - 1) * pi / 180;
@@ -47,15 +43,15 @@ void Ifc_Crane_Rail_FShape_Profile_Def::make_outline() {
 
 void Ifc_Crane_Rail_FShape_Profile_Def::get_parameters(Ifc_Parameter_Map& map) {
     Ifc_Profile_Def::get_parameters(map);
-    add_length(map, "OverallHeight", OverallHeight);
-    add_length(map, "HeadWidth", HeadWidth);
-    add_length(map, "Radius", Radius);
-    add_length(map, "HeadDepth2", HeadDepth2);
-    add_length(map, "HeadDepth3", HeadDepth3);
-    add_length(map, "WebThickness", WebThickness);
-    add_length(map, "BaseDepth1", BaseDepth1);
-    add_length(map, "BaseDepth2", BaseDepth2);
-    add_length(map, "CentreOfGravityInY", CentreOfGravityInY);
+    add_dimension(map, "OverallHeight", OverallHeight);
+    add_dimension(map, "HeadWidth", HeadWidth);
+    add_real(map, "Radius", Radius);
+    add_dimension(map, "HeadDepth2", HeadDepth2);
+    add_dimension(map, "HeadDepth3", HeadDepth3);
+    add_dimension(map, "WebThickness", WebThickness);
+    add_dimension(map, "BaseDepth1", BaseDepth1);
+    add_real(map, "BaseDepth2", BaseDepth2);
+    add_real(map, "CentreOfRravityInY", CentreOfGravityInY);
 }
 
 Ifc_Crane_Rail_AShape_Profile_Def::Ifc_Crane_Rail_AShape_Profile_Def(const Step_Entity& record)
@@ -80,17 +76,17 @@ void Ifc_Crane_Rail_AShape_Profile_Def::make_outline() {
 
 void Ifc_Crane_Rail_AShape_Profile_Def::get_parameters(Ifc_Parameter_Map& map) {
     Ifc_Profile_Def::get_parameters(map);
-    add_length(map, "OverallHeight", OverallHeight);
-    add_length(map, "BaseWidth2", BaseWidth2);
-    add_length(map, "Radius", Radius);
-    add_length(map, "HeadWidth", HeadWidth);
-    add_length(map, "HeadDepth2", HeadDepth2);
-    add_length(map, "HeadDepth3", HeadDepth3);
-    add_length(map, "WebThickness", WebThickness);
-    add_length(map, "BaseWidth4", BaseWidth4);
-    add_length(map, "BaseDepth1", BaseDepth1);
-    add_length(map, "BaseDepth2", BaseDepth2);
-    add_length(map, "BaseDepth3", BaseDepth3);
+    add_dimension(map, "OverallHeight", OverallHeight);
+    add_dimension(map, "BaseWidth2", BaseWidth2);
+    add_real(map, "Radius", Radius);
+    add_dimension(map, "HeadWidth", HeadWidth);
+    add_dimension(map, "HeadDepth2", HeadDepth2);
+    add_dimension(map, "HeadDepth3", HeadDepth3);
+    add_dimension(map, "WebThickness", WebThickness);
+    add_real(map, "BaseWidth4", BaseWidth4);
+    add_real(map, "BaseDepth1", BaseDepth1);
+    add_real(map, "BaseDepth2", BaseDepth2);
+    add_real(map, "BaseDepth3", BaseDepth3);
 }
 
 // ---------------------------------------------------------------- circles and ellipse
@@ -106,7 +102,7 @@ void Ifc_Circle_Profile_Def::make_outline() {
 
 void Ifc_Circle_Profile_Def::get_parameters(Ifc_Parameter_Map& map) {
     Ifc_Profile_Def::get_parameters(map);
-    add_length(map, "Radius", Radius);
+    add_real(map, "Radius", Radius);
 }
 
 int Ifc_Circle_Profile_Def::outer_point_count() {
@@ -138,7 +134,7 @@ Ifc_Circle_Hollow_Profile_Def::Ifc_Circle_Hollow_Profile_Def(const Step_Entity& 
 
 void Ifc_Circle_Hollow_Profile_Def::get_parameters(Ifc_Parameter_Map& map) {
     Ifc_Circle_Profile_Def::get_parameters(map);
-    add_length(map, "WallThickness", WallThickness);
+    add_dimension(map, "WallThickness", WallThickness);
 }
 
 int Ifc_Circle_Hollow_Profile_Def::inner_point_count(int) {
@@ -165,8 +161,8 @@ void Ifc_Ellipse_Profile_Def::make_outline() {
 
 void Ifc_Ellipse_Profile_Def::get_parameters(Ifc_Parameter_Map& map) {
     Ifc_Profile_Def::get_parameters(map);
-    add_length(map, "SemiAxis1", SemiAxis1);
-    add_length(map, "SemiAxis2", SemiAxis2);
+    add_dimension(map, "SemiAxis1", SemiAxis1);
+    add_dimension(map, "SemiAxis2", SemiAxis2);
 }
 
 int Ifc_Ellipse_Profile_Def::outer_point_count() {

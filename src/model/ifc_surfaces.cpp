@@ -47,8 +47,9 @@ Ifc_Surface::Ifc_Surface(const Step_Entity& record) : Ifc_Geometric_Representati
     item_kind = geometric_item_kind;
 }
 
-OpenGL::Vector3d Ifc_Surface::point_at(double, double) {
-    return OpenGL::Vector3d(0, 0, 0);
+// A surface without a body of its own is its own parameter plane.
+OpenGL::Vector3d Ifc_Surface::point_at(double u, double v) {
+    return OpenGL::Vector3d(u, v, 0);
 }
 double Ifc_Surface::u_start() {
     return 0;

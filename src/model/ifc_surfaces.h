@@ -60,6 +60,16 @@ class Ifc_Plane : public Ifc_Elementary_Surface {
 public:
     Ifc_Plane() = default;
     explicit Ifc_Plane(const Step_Entity& record) : Ifc_Elementary_Surface(record) {}
+
+    // (u, v) are the plane's own x and y; the range is a fixed window round its point.
+    OpenGL::Vector3d point_at(double u, double v) override;
+    double u_start() override;
+    double u_end() override;
+    double v_start() override;
+    double v_end() override;
+    double u_step() override;
+    double v_step() override;
+    Surface_Parameters parameters_of_point(const OpenGL::Vector3d& p) override;
 };
 
 class Ifc_Curve_Bounded_Plane : public Ifc_Bounded_Surface {

@@ -1,5 +1,6 @@
 #include "geometry_test_support.h"
 
+#include "core/ifc_config.h"
 #include "model/ifc_advanced_brep.h"
 #include "model/ifc_elementary_surfaces.h"
 #include "model/ifc_model_globals.h"
@@ -199,6 +200,25 @@ BOOST_AUTO_TEST_CASE(edge_is_sampled_once_along_its_sense) {
     }
     BOOST_TEST(c[18].y > 0.99);
     BOOST_TEST(c[54].y < -0.99);
+}
+
+BOOST_AUTO_TEST_CASE(edge_samples_stop_at_three_hundred_steps) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(frame + half_circles) == 0);
+    std::vector<OpenGL::Vector3d> full;
+    {
+        Ifc_Config config{UnicodeString()};
+        config.geometry_default_element.revolve_segments = 1000;
+        Ifc_Config* previous = main_config;
+        main_config = &config;
+        Edge_Samples samples;
+        full = samples.of(*model.get<Ifc_Edge_Curve>(32));
+        main_config = previous;
+    }
+    // 300 even steps round the circle, from the vertex back to it.
+    BOOST_REQUIRE(full.size() == 301u);
+    BOOST_TEST((full.front() == full.back()));
+    BOOST_TEST(near(full[75].y, 1, 1e-9));
 }
 
 BOOST_AUTO_TEST_CASE(cylinder_with_its_discs_is_closed) {

@@ -146,4 +146,49 @@ BOOST_AUTO_TEST_CASE(surface_without_knots_gives_the_origin_and_half_steps) {
     BOOST_TEST((surface->point_at(0.3, 0.3) == OpenGL::Vector3d(0, 0, 0)));
 }
 
+BOOST_AUTO_TEST_CASE(rational_curve_of_unit_weights_is_its_plain_curve) {
+    Model_Fixture model;
+    BOOST_REQUIRE(
+        model.load(bezier_points +
+                   "#5=IFCBSPLINECURVEWITHKNOTS(3,(#1,#2,#3,#4),.UNSPECIFIED.,.F.,.F.,(4,4),(0.,1.),."
+                   "UNSPECIFIED.);\n"
+                   "#6=IFCRATIONALBSPLINECURVEWITHKNOTS(3,(#1,#2,#3,#4),.UNSPECIFIED.,.F.,.F.,(4,4),(0.,1.),"
+                   ".UNSPECIFIED.,(1.,1.,1.,1.));\n") == 0);
+    auto* plain = model.get<Ifc_BSpline_Curve_With_Knots>(5);
+    auto* rational = model.get<Ifc_Rational_BSpline_Curve_With_Knots>(6);
+    BOOST_REQUIRE((plain != nullptr && rational != nullptr));
+    for (double u : {0.0, 0.13, 0.5, 0.77, 1.0})
+        BOOST_TEST(same(plain->point_at_parameter(u), rational->point_at_parameter(u)));
+}
+
+// Lists that disagree in length are read only as far as both go.
+BOOST_AUTO_TEST_CASE(knots_without_multiplicities_and_short_weight_rows_stay_in_their_lists) {
+    Model_Fixture model;
+    BOOST_REQUIRE(
+        model.load(
+            bezier_points +
+            "#5=IFCBSPLINECURVEWITHKNOTS(3,(#1,#2,#3,#4),.UNSPECIFIED.,.F.,.F.,(4),(0.,0.5,1.),"
+            ".UNSPECIFIED.);\n"
+            "#6=IFCBSPLINECURVEWITHKNOTS(3,(#1,#2,#3,#4),.UNSPECIFIED.,.F.,.F.,(4,4,4,2000000000),(0.,1.),"
+            ".UNSPECIFIED.);\n") == 0);
+    auto* few = model.get<Ifc_BSpline_Curve_With_Knots>(5);
+    auto* many = model.get<Ifc_BSpline_Curve_With_Knots>(6);
+    BOOST_REQUIRE((few != nullptr && many != nullptr));
+    BOOST_TEST(few->expanded_knots.size() == 4u);
+    BOOST_TEST(many->expanded_knots.size() == 8u);
+    BOOST_TEST(std::isfinite(few->point_at_parameter(0.5).x));
+    many->build_mesh();
+    BOOST_TEST(same(many->point_at_parameter(0.5), OpenGL::Vector3d(2, 1.5, 0.375)));
+
+    Model_Fixture surfaces;
+    BOOST_REQUIRE(surfaces.load(surface_fixture("IFCRATIONALBSPLINESURFACEWITHKNOTS(3,3," + rows +
+                                                ",.UNSPECIFIED.,.F.,.F.,.F.,(4,4),(4),(0.,1.),(0.,1.),"
+                                                ".UNSPECIFIED.,((1.,1.),(1.)))")) == 0);
+    auto* surface = surfaces.get<Ifc_Rational_BSpline_Surface_With_Knots>(20);
+    BOOST_REQUIRE(surface != nullptr);
+    surface->build_mesh();
+    for (const OpenGL::Vector3d& p : surface->sample_points)
+        BOOST_TEST(std::isfinite(p.x + p.y + p.z));
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -63,6 +63,56 @@ const Shape_Row shape_rows[] = {
      80 * 18 + 20 * 70 + 50 * 12.0},
 };
 
+// One entry of a profile's parameter map: a length shows with the project's unit
+// (kind 9), radii, slopes and the rails' base values as plain numbers (kind 2).
+struct Parameter_Row {
+    const char* name;
+    const char* record;
+    const char* schema;
+    const char* parameter;
+    bool present;
+    int kind;
+    double value;
+};
+std::ostream& operator<<(std::ostream& os, const Parameter_Row& row) {
+    return os << row.name << " " << row.parameter;
+}
+
+const Parameter_Row parameter_rows[] = {
+    {"rectangle", "IFCRECTANGLEPROFILEDEF(.AREA.,$,$,2.,1.)", "IFC4", "XDim", true, 9, 2},
+    {"rectangle", "IFCRECTANGLEPROFILEDEF(.AREA.,$,$,2.,1.)", "IFC4", "YDim", true, 9, 1},
+    {"rectangle", "IFCRECTANGLEPROFILEDEF(.AREA.,$,$,2.,1.)", "IFC4", "ProfileName", false, 0, 0},
+    {"rounded rectangle", "IFCROUNDEDRECTANGLEPROFILEDEF(.AREA.,$,$,2.,1.,0.1)", "IFC4", "RoundingRadius",
+     true, 2, 0.1},
+    {"I shape", "IFCISHAPEPROFILEDEF(.AREA.,$,$,200.,300.,10.,15.,$)", "IFC2X3", "FilletRadius", false, 0, 0},
+    {"I shape", "IFCISHAPEPROFILEDEF(.AREA.,$,$,200.,300.,10.,15.,12.)", "IFC2X3", "FilletRadius", true, 2,
+     12},
+    {"I shape", "IFCISHAPEPROFILEDEF(.AREA.,$,$,200.,300.,10.,15.,$)", "IFC2X3", "OverallDepth", true, 9,
+     300},
+    {"asymmetric I", "IFCASYMMETRICISHAPEPROFILEDEF(.AREA.,$,$,200.,300.,10.,15.,$,100.,20.,$)", "IFC2X3",
+     "TopFlangeFilletRadius", true, 2, 0},
+    {"hollow rectangle", "IFCRECTANGLEHOLLOWPROFILEDEF(.AREA.,$,$,2.,1.,0.1,$,$)", "IFC4",
+     "InnerFilletRadius", true, 2, 0},
+    {"hollow rectangle", "IFCRECTANGLEHOLLOWPROFILEDEF(.AREA.,$,$,2.,1.,0.1,$,$)", "IFC4",
+     "OuterFilletRadius", true, 2, 0},
+    {"hollow rectangle", "IFCRECTANGLEHOLLOWPROFILEDEF(.AREA.,$,$,2.,1.,0.1,$,$)", "IFC4", "WallThickness",
+     true, 9, 0.1},
+    {"T shape", "IFCTSHAPEPROFILEDEF(.AREA.,$,$,100.,80.,6.,10.,$,$,$,-2.,$)", "IFC4", "WebSlope", true, 2,
+     -2},
+    {"T shape", "IFCTSHAPEPROFILEDEF(.AREA.,$,$,100.,80.,6.,10.,$,$,$,-2.,$)", "IFC4", "FlangeSlope", false,
+     0, 0},
+    {"C shape", "IFCCSHAPEPROFILEDEF(.AREA.,$,$,100.,50.,2.,15.,$)", "IFC4", "Wall_thickness", true, 9, 2},
+    {"C shape", "IFCCSHAPEPROFILEDEF(.AREA.,$,$,100.,50.,2.,15.,$)", "IFC4", "WallThickness", false, 0, 0},
+    {"F rail", "IFCCRANERAILFSHAPEPROFILEDEF(.AREA.,$,$,100.,60.,0.,10.,0.,20.,0.,15.,7.)", "IFC2X3",
+     "CentreOfRravityInY", true, 2, 7},
+    {"F rail", "IFCCRANERAILFSHAPEPROFILEDEF(.AREA.,$,$,100.,60.,0.,10.,0.,20.,0.,15.,7.)", "IFC2X3",
+     "BaseDepth1", true, 9, 0},
+    {"A rail", "IFCCRANERAILASHAPEPROFILEDEF(.AREA.,$,$,100.,80.,0.,50.,12.,0.,20.,0.,18.,0.,0.)", "IFC2X3",
+     "BaseDepth1", true, 2, 18},
+    {"circle", "IFCCIRCLEPROFILEDEF(.AREA.,$,$,0.5)", "IFC4", "Radius", true, 2, 0.5},
+    {"trapezium", "IFCTRAPEZIUMPROFILEDEF(.AREA.,$,$,4.,2.,3.,-1.)", "IFC4", "TopXOffset", true, 9, -1},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(profiles)
@@ -325,6 +375,36 @@ BOOST_AUTO_TEST_CASE(profiles_keep_only_their_root_block_in_the_cache) {
     Ifc_Node empty;
     BOOST_TEST(cache_round_trips(*model.by_number(1), empty));
     BOOST_TEST(empty.id == model.by_number(1)->id);
+}
+
+BOOST_DATA_TEST_CASE(profile_parameters_carry_their_names_and_kinds, bdata::make(parameter_rows), row) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(std::string("#1=") + row.record + ";\n", row.schema) == 0);
+    auto* profile = model.get<Ifc_Profile_Def>(1);
+    BOOST_REQUIRE(profile != nullptr);
+    Ifc_Parameter_Map parameters;
+    profile->get_parameters(parameters);
+    const auto found = parameters.find(row.parameter);
+    BOOST_REQUIRE((found != parameters.end()) == row.present);
+    if (!row.present) return;
+    BOOST_TEST(found->second.kind == row.kind);
+    BOOST_TEST(near(found->second.number, row.value));
+}
+
+BOOST_AUTO_TEST_CASE(rectangle_length_follows_the_unit_scale_but_circle_radius_does_not) {
+    Model_Fixture model;
+    BOOST_REQUIRE(
+        model.load(
+            "#1=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,2.,1.);\n#2=IFCCIRCLEPROFILEDEF(.AREA.,$,$,0.5);\n") == 0);
+    Ifc_Parameter_Map parameters;
+    model.get<Ifc_Profile_Def>(1)->get_parameters(parameters);
+    BOOST_TEST(parameters.size() == 2u);
+    current_length_scale = 0.001;
+    const double length = model.get<Ifc_Rectangle_Profile_Def>(1)->get_length();
+    const double radius = model.get<Ifc_Circle_Profile_Def>(2)->get_radius();
+    current_length_scale = 1.0;
+    BOOST_TEST(near(length, 0.002));
+    BOOST_TEST(near(radius, 0.5));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -1,8 +1,11 @@
 #include "model_test_support.h"
 
 #include "model/ifc_curves.h"
+#include "model/ifc_elementary_surfaces.h"
 #include "model/ifc_profiles.h"
 #include "model/ifc_surfaces.h"
+
+#include "core/ifc_config.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -28,6 +31,17 @@ bool same_point(const OpenGL::Vector3d& p, double x, double y, double z, double 
 const char* line_profile = "#1=IFCCARTESIANPOINT((1.,0.,0.));\n#2=IFCCARTESIANPOINT((3.,0.,0.));\n"
                            "#3=IFCPOLYLINE((#1,#2));\n#4=IFCARBITRARYOPENPROFILEDEF(.CURVE.,$,#3);\n"
                            "#5=IFCDIRECTION((0.,0.,1.));\n";
+
+// The user's revolve_segments for the time of one test.
+struct Revolve_Segments_Scope {
+    explicit Revolve_Segments_Scope(int segments) : previous(main_config) {
+        config.geometry_default_element.revolve_segments = segments;
+        main_config = &config;
+    }
+    ~Revolve_Segments_Scope() { main_config = previous; }
+    Ifc_Config config{UnicodeString()};
+    Ifc_Config* previous;
+};
 
 } // namespace
 
@@ -173,6 +187,83 @@ BOOST_AUTO_TEST_CASE(profile_touching_the_axis_is_degenerate_and_keeps_the_angle
     std::vector<OpenGL::Vector3d> near_zero{OpenGL::Vector3d(0.1, 0.5, 0)};
     surface->unwrap_parameter(jump, near_zero);
     BOOST_TEST(near(jump.u, -0.1));
+}
+
+BOOST_AUTO_TEST_CASE(surface_without_a_body_of_its_own_is_its_parameter_plane) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCPOLYLINE((#1,#1));\n"
+                             "#3=IFCCURVEBOUNDEDPLANE($,#2,());\n") == 0);
+    auto* surface = model.get<Ifc_Surface>(3);
+    BOOST_REQUIRE(surface != nullptr);
+    BOOST_TEST(same_point(surface->point_at(2, 3), 2, 3, 0));
+    BOOST_TEST(same_point(surface->normal_at(OpenGL::Vector3d(5, 5, 5)), 0, 1, 0));
+    BOOST_TEST(near(surface->u_end(), 2 * pi));
+    BOOST_TEST(near(surface->v_step(), 1));
+}
+
+BOOST_AUTO_TEST_CASE(swept_surfaces_take_range_and_step_from_their_profile_curve) {
+    Model_Fixture model;
+    BOOST_REQUIRE(
+        model.load("#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCCARTESIANPOINT((1.,0.));\n"
+                   "#3=IFCCARTESIANPOINT((1.,1.));\n#4=IFCCARTESIANPOINT((0.,1.));\n"
+                   "#5=IFCPOLYLINE((#1,#2,#3,#4,#1));\n#6=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#5);\n"
+                   "#7=IFCDIRECTION((0.,0.,1.));\n#8=IFCSURFACEOFLINEAREXTRUSION(#6,$,#7,3.);\n"
+                   "#9=IFCAXIS2PLACEMENT2D(#1,$);\n#10=IFCCIRCLE(#9,1.);\n"
+                   "#11=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#10);\n"
+                   "#12=IFCSURFACEOFLINEAREXTRUSION(#11,$,#7,3.);\n"
+                   "#13=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,2.,1.);\n"
+                   "#14=IFCCARTESIANPOINT((0.,0.,0.));\n#15=IFCAXIS1PLACEMENT(#14,#7);\n"
+                   "#16=IFCSURFACEOFREVOLUTION(#13,$,#15);\n") == 0);
+    auto* polygon = model.get<Ifc_Surface>(8);
+    BOOST_TEST(near(polygon->u_start(), 0));
+    BOOST_TEST(near(polygon->u_end(), 4));
+    BOOST_TEST(near(polygon->u_step(), 1));
+    BOOST_TEST(near(polygon->v_start(), 0));
+    auto* circle = model.get<Ifc_Surface>(12);
+    BOOST_TEST(near(circle->u_start(), 0));
+    BOOST_TEST(near(circle->u_end(), 2 * pi));
+    BOOST_TEST(near(circle->u_step(), 2 * pi / default_revolve_segments()));
+    auto* turned = model.get<Ifc_Surface>(16);
+    BOOST_TEST(turned->get_swept_profile() == model.get<Ifc_Profile_Def>(13));
+    BOOST_TEST(near(turned->v_start(), 0));
+    BOOST_TEST(near(turned->v_end(), 0));
+    BOOST_TEST(near(turned->v_step(), 0.1));
+    BOOST_TEST(near(turned->u_end(), 2 * pi));
+    BOOST_TEST(near(turned->u_step(), 2 * pi / default_revolve_segments()));
+}
+
+BOOST_AUTO_TEST_CASE(plane_maps_parameters_through_its_frame_and_back) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCPLANE($);\n#2=IFCCARTESIANPOINT((10.,0.,0.));\n"
+                             "#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n#4=IFCPLANE(#3);\n") == 0);
+    auto* bare = model.get<Ifc_Surface>(1);
+    BOOST_TEST(same_point(bare->point_at(2, 3), 2, 3, 0));
+    const Surface_Parameters back = bare->parameters_of_point(OpenGL::Vector3d(2, 3, 0));
+    BOOST_TEST((near(back.u, 2) && near(back.v, 3)));
+    auto* placed = model.get<Ifc_Surface>(4);
+    const Surface_Parameters uv = placed->parameters_of_point(OpenGL::Vector3d(10, 5, 7));
+    BOOST_TEST((near(uv.u, 0) && near(uv.v, 5)));
+    BOOST_TEST(same_point(placed->point_at(0, 5), 10, 5, 0));
+    BOOST_TEST((placed->u_start() == -100 && placed->u_end() == 100));
+    BOOST_TEST((placed->v_start() == -100 && placed->v_end() == 100));
+    BOOST_TEST((near(placed->u_step(), 0.1) && near(placed->v_step(), 0.1)));
+    BOOST_TEST(same_point(placed->normal_at(OpenGL::Vector3d(0, 0, 0)), 0, 1, 0));
+}
+
+BOOST_AUTO_TEST_CASE(angular_steps_follow_the_revolve_segments_setting) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCCYLINDRICALSURFACE($,2.);\n#2=IFCSPHERICALSURFACE($,1.);\n"
+                             "#3=IFCTOROIDALSURFACE($,3.,1.);\n") == 0);
+    double cylinder = 0, sphere_v = 0, torus_v = 0;
+    {
+        Revolve_Segments_Scope segments(36);
+        cylinder = model.get<Ifc_Surface>(1)->u_step();
+        sphere_v = model.get<Ifc_Surface>(2)->v_step();
+        torus_v = model.get<Ifc_Surface>(3)->v_step();
+    }
+    BOOST_TEST(near(cylinder, 10 * pi / 180));
+    BOOST_TEST(near(sphere_v, pi / 36));
+    BOOST_TEST(near(torus_v, 2 * pi / 36));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
