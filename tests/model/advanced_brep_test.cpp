@@ -202,6 +202,20 @@ BOOST_AUTO_TEST_CASE(edge_is_sampled_once_along_its_sense) {
     BOOST_TEST(c[54].y < -0.99);
 }
 
+BOOST_AUTO_TEST_CASE(void_shells_add_their_faces_to_the_one_mesh) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(frame + square_face +
+                             "#66=IFCCLOSEDSHELL((#63));\n#67=IFCADVANCEDBREPWITHVOIDS(#64,(#66));\n") == 0);
+    auto* plain = model.get<Ifc_Advanced_Brep>(65);
+    auto* hollow = model.get<Ifc_Advanced_Brep_With_Voids>(67);
+    BOOST_REQUIRE((plain != nullptr && hollow != nullptr));
+    plain->build_mesh();
+    hollow->build_mesh();
+    BOOST_TEST(plain->mesh.face_count == 2u);
+    BOOST_TEST(hollow->mesh.face_count == 4u);
+    BOOST_TEST(near(hollow->mesh.area(), 2));
+}
+
 BOOST_AUTO_TEST_CASE(edge_samples_stop_at_three_hundred_steps) {
     Model_Fixture model;
     BOOST_REQUIRE(model.load(frame + half_circles) == 0);

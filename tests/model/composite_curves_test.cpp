@@ -8,6 +8,8 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cfloat>
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -197,6 +199,30 @@ BOOST_AUTO_TEST_CASE(geometric_set_bounds_join_its_elements) {
     Ifc_Geometric_Set empty;
     BOOST_TEST(cache_round_trips(*set, empty));
     BOOST_TEST(empty.Elements.count() == 2u);
+}
+
+// Vertical segments from (0, 10) heading level: a circle of radius 100 bends up for
+// a positive length and down for a negative one; a polynomial gives its own value only.
+BOOST_AUTO_TEST_CASE(vertical_circle_bends_by_the_sign_of_its_length_and_polynomial_adds_no_start_height) {
+    Model_Fixture model;
+    BOOST_REQUIRE(
+        model.load(alignment +
+                   "#30=IFCCARTESIANPOINT((0.,10.));\n#31=IFCAXIS2PLACEMENT2D(#30,#2);\n"
+                   "#32=IFCCIRCLE(#3,100.);\n#33=IFCPOLYNOMIALCURVE(#3,(0.,1.),(0.,0.1),$);\n"
+                   "#34=IFCCURVESEGMENT(.CONTINUOUS.,#31,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(200.),#32);\n"
+                   "#35=IFCCURVESEGMENT(.CONTINUOUS.,#31,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(-200.),#32);\n"
+                   "#36=IFCCURVESEGMENT(.CONTINUOUS.,#31,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(200.),#33);\n"
+                   "#37=IFCGRADIENTCURVE((#34),.F.,#20,$);\n#38=IFCGRADIENTCURVE((#35),.F.,#20,$);\n"
+                   "#39=IFCGRADIENTCURVE((#36),.F.,#20,$);\n") == 0);
+    const double sag = 100 * (1 - std::cos(0.5));
+    const std::pair<uint32_t, double> cases[] = {{37, 10 + sag}, {38, 10 - sag}, {39, 5}};
+    for (const auto& [id, height] : cases) {
+        auto* gradient = model.get<Ifc_Gradient_Curve>(id);
+        BOOST_REQUIRE(gradient != nullptr);
+        OpenGL::Vector3d p(0, 0, 0);
+        BOOST_TEST(gradient->height_at_distance(50, p));
+        BOOST_TEST(std::fabs(p.z - height) < 1e-9, "gradient #" << id << " height " << p.z);
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()
