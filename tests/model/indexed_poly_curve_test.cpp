@@ -73,6 +73,29 @@ BOOST_AUTO_TEST_CASE(arc_index_turns_from_the_first_point_through_the_second) {
     }
 }
 
+// (1, 0) through (0, 1) to (0, -1) turns three quarters counter-clockwise, past
+// (-1, 0), and never takes the short way through the fourth quadrant.
+BOOST_AUTO_TEST_CASE(arc_turning_more_than_half_a_turn_follows_its_own_sweep) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINTLIST2D(((1.,0.),(0.,1.),(0.,-1.)),$);\n"
+                             "#2=IFCINDEXEDPOLYCURVE(#1,(IFCARCINDEX((1,2,3))),.F.);\n") == 0);
+    auto* curve = model.get<Ifc_Indexed_Poly_Curve>(2);
+    BOOST_REQUIRE(curve != nullptr);
+    const int n = curve->point_count();
+    // 72 steps per turn: 54 between the ends.
+    BOOST_TEST(n >= 55);
+    BOOST_TEST(n <= 56);
+    BOOST_TEST(same(curve->point(n - 1), 0, -1, 0, 1e-9));
+    bool passes_west = false;
+    for (int i = 0; i < n; ++i) {
+        const OpenGL::Vector3d p = curve->point(i);
+        BOOST_TEST(std::fabs(std::hypot(p.x, p.y) - 1) < 1e-9);
+        BOOST_TEST(!(p.x > 1e-9 && p.y < -1e-9));
+        passes_west = passes_west || p.x < -0.999;
+    }
+    BOOST_TEST(passes_west);
+}
+
 BOOST_AUTO_TEST_CASE(distance_walk_along_the_points_stops_on_the_last_leg) {
     Model_Fixture model;
     BOOST_REQUIRE(model.load(three_points + "#2=IFCINDEXEDPOLYCURVE(#1,$,.F.);\n") == 0);
