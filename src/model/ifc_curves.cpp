@@ -93,7 +93,7 @@ Curve_Frame Ifc_Curve::frame_at_station(int) {
 const Dptr_vct<OpenGL::Vector3d>* Ifc_Curve::sampled_points() const {
     return nullptr;
 }
-const Dptr_vct<OpenGL::Vector3d>* Ifc_Curve::sampled_directions() const {
+const Dptr_vct<OpenGL::Vector3d>* Ifc_Curve::sampled_points_3d() const {
     return nullptr;
 }
 const Dptr_vct<double>* Ifc_Curve::station_distances() const {
@@ -109,7 +109,7 @@ OpenGL::Vector3d Ifc_Curve::point(int index) {
 }
 
 void Ifc_Curve::build_points() {}
-void Ifc_Curve::build_sampled_points() {}
+void Ifc_Curve::construct_geometry() {}
 OpenGL::Vector3d Ifc_Curve::point_at_parameter(double) {
     return OpenGL::Vector3d(0, 0, 0);
 }

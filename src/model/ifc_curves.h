@@ -57,7 +57,8 @@ public:
     // A line strip through point 0 .. point_count - 1 (GUI thread, GL context current).
     bool has_line_geometry() const override;
     void draw_lines(const OpenGL::Matrix& matrix) override;
-    bool extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min, OpenGL::Vector3d& max) override;
+    bool extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min,
+                            OpenGL::Vector3d& max) override;
 
     virtual void discretize_at_stations(Dptr_vct<double>& distances);       // 36
     virtual void discretize();                                              // 37
@@ -66,12 +67,12 @@ public:
     virtual Station_Range station_range(double a, double b);                // 40
     virtual Curve_Frame frame_at_station(int index);                        // 41
     virtual const Dptr_vct<OpenGL::Vector3d>* sampled_points() const;       // 42
-    virtual const Dptr_vct<OpenGL::Vector3d>* sampled_directions() const;   // 43
+    virtual const Dptr_vct<OpenGL::Vector3d>* sampled_points_3d() const;    // 43
     virtual const Dptr_vct<double>* station_distances() const;              // 44
     virtual int point_count();                                              // 45
     virtual OpenGL::Vector3d point(int index);                              // 46
     virtual void build_points();                                            // 47
-    virtual void build_sampled_points();                                    // 48
+    virtual void construct_geometry();                                      // 48
     virtual OpenGL::Vector3d point_at_parameter(double t);                  // 49
     virtual double parameter_of_point(const OpenGL::Vector3d& p);           // 50
     virtual double start_parameter();                                       // 51
@@ -107,7 +108,7 @@ public:
     explicit Ifc_Bounded_Curve(const Step_Entity& record) : Ifc_Curve(record) {}
 
     const Dptr_vct<OpenGL::Vector3d>* sampled_points() const override { return &plan_points; }
-    const Dptr_vct<OpenGL::Vector3d>* sampled_directions() const override { return &space_points; }
+    const Dptr_vct<OpenGL::Vector3d>* sampled_points_3d() const override { return &space_points; }
     const Dptr_vct<double>* station_distances() const override { return &stations; }
     // Samples the range from the first to the last distance (50 samples) onto the
     // three lists, which are not emptied first.

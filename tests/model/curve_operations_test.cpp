@@ -151,7 +151,7 @@ BOOST_AUTO_TEST_CASE(bounded_curve_samples_between_the_first_and_last_station) {
     BOOST_TEST(same_point(curve.space_points[49], 10, 20, 1));
     BOOST_TEST(same_point(curve.plan_points[49], 10, 20, 0));
     BOOST_TEST(curve.sampled_points() == &curve.plan_points);
-    BOOST_TEST(curve.sampled_directions() == &curve.space_points);
+    BOOST_TEST(curve.sampled_points_3d() == &curve.space_points);
     BOOST_TEST(curve.station_distances() == &curve.stations);
 
     const Station_Range range = curve.station_range(0.2, 9.6005);
