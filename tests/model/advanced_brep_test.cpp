@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 
 namespace bdata = boost::unit_test::data;
 
@@ -214,6 +215,28 @@ BOOST_AUTO_TEST_CASE(void_shells_add_their_faces_to_the_one_mesh) {
     BOOST_TEST(plain->mesh.face_count == 2u);
     BOOST_TEST(hollow->mesh.face_count == 4u);
     BOOST_TEST(near(hollow->mesh.area(), 2));
+}
+
+// A face on a sphere is not meshed; one without a surface is meshed as a plain face
+// from its polygon.
+BOOST_AUTO_TEST_CASE(face_on_a_sphere_adds_nothing_and_one_without_a_surface_is_plain) {
+    std::string on_sphere = frame + square_face;
+    on_sphere.replace(on_sphere.find("#62=IFCPLANE(#4);"), 17, "#62=IFCSPHERICALSURFACE(#4,1.);");
+    const std::string without_surface =
+        frame + square_face +
+        "#70=IFCPOLYLOOP((#10,#11,#12,#13));\n#71=IFCFACEOUTERBOUND(#70,.T.);\n"
+        "#72=IFCADVANCEDFACE((#71),$,.T.);\n#73=IFCCLOSEDSHELL((#72));\n"
+        "#74=IFCADVANCEDBREP(#73);\n";
+    const std::tuple<std::string, uint32_t, uint32_t> cases[] = {{on_sphere, 65u, 0u},
+                                                                 {without_surface, 74u, 2u}};
+    for (const auto& [text, id, triangles] : cases) {
+        Model_Fixture model;
+        BOOST_REQUIRE(model.load(text) == 0);
+        auto* brep = model.get<Ifc_Advanced_Brep>(id);
+        BOOST_REQUIRE(brep != nullptr);
+        brep->build_mesh();
+        BOOST_TEST(brep->mesh.face_count == triangles, "B-rep #" << id);
+    }
 }
 
 BOOST_AUTO_TEST_CASE(edge_samples_stop_at_three_hundred_steps) {
