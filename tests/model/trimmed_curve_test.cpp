@@ -5,6 +5,7 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -193,6 +194,31 @@ BOOST_AUTO_TEST_CASE(huge_trim_values_are_sampled_into_a_bounded_point_list) {
     auto* arc = model.get<Ifc_Trimmed_Curve>(2);
     arc->build_mesh();
     BOOST_TEST(arc->point_count() <= 100002);
+}
+
+BOOST_AUTO_TEST_CASE(trimmed_span_and_step_follow_the_basis_and_the_master_representation) {
+    Angle_Unit_Scope degrees(pi / 180);
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(trimmed_circle(2, "IFCPARAMETERVALUE(270.)", "IFCPARAMETERVALUE(90.)", ".T.") +
+                             "#3=IFCTRIMMEDCURVE(#1,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(90.)),.T.,"
+                             ".UNSPECIFIED.);\n"
+                             "#4=IFCCARTESIANPOINT((0.,0.,0.));\n#5=IFCDIRECTION((1.,0.,0.));\n"
+                             "#6=IFCVECTOR(#5,2.);\n#7=IFCLINE(#4,#6);\n"
+                             "#8=IFCTRIMMEDCURVE(#7,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(720.)),.T.,"
+                             ".PARAMETER.);\n#9=IFCTRIMMEDCURVE($,(),(),.T.,.PARAMETER.);\n") == 0);
+    auto* half = model.get<Ifc_Trimmed_Curve>(2);
+    BOOST_TEST(near(half->start_parameter(), 0));
+    BOOST_TEST(near(half->end_parameter(), pi));
+    // On a circle the step is the circle's own.
+    BOOST_TEST(near(half->parameter_step(), model.get<Ifc_Curve>(1)->parameter_step()));
+    BOOST_TEST(near(model.get<Ifc_Trimmed_Curve>(3)->end_parameter(), 1));
+    // On a line the step is raised to the span (720 degrees as a parameter: 4 pi).
+    auto* piece = model.get<Ifc_Trimmed_Curve>(8);
+    BOOST_TEST(near(piece->parameter_step(), std::max(model.get<Ifc_Curve>(7)->parameter_step(), 4 * pi)));
+    auto* orphan = model.get<Ifc_Trimmed_Curve>(9);
+    BOOST_TEST(near(orphan->end_parameter(), 1));
+    BOOST_TEST(near(orphan->parameter_step(), 0.1));
+    BOOST_TEST(!orphan->is_closed());
 }
 
 BOOST_AUTO_TEST_SUITE_END()
