@@ -4,6 +4,8 @@
 #include "model/ifc_model_globals.h"
 #include "model/ifc_swept_disk.h"
 
+#include "core/ifc_config.h"
+
 #include <boost/test/unit_test.hpp>
 
 namespace {
@@ -129,6 +131,31 @@ BOOST_AUTO_TEST_CASE(points_are_walked_again_when_the_trim_count_changes) {
     trim_segment_count = 16;
     BOOST_TEST(curve->point_count() == 3);
     trim_segment_count = saved;
+}
+
+// The points of an arc follow revolve_segments only when a trim-count change
+// makes the curve walk its segments again.
+BOOST_AUTO_TEST_CASE(arc_points_follow_revolve_segments_only_after_a_trim_count_change) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINTLIST2D(((1.,0.),(0.,1.),(-1.,0.)),$);\n"
+                             "#2=IFCINDEXEDPOLYCURVE(#1,(IFCARCINDEX((1,2,3))),.F.);\n") == 0);
+    auto* curve = model.get<Ifc_Indexed_Poly_Curve>(2);
+    BOOST_REQUIRE(curve != nullptr);
+    const int fine = curve->point_count();
+    Ifc_Config config{UnicodeString()};
+    config.geometry_default_element.revolve_segments = 36;
+    Ifc_Config* previous = main_config;
+    main_config = &config;
+    const int unchanged = curve->point_count();
+    const int32_t saved = trim_segment_count;
+    trim_segment_count = saved + 1;
+    const int coarse = curve->point_count();
+    trim_segment_count = saved;
+    main_config = previous;
+    BOOST_TEST(unchanged == fine);
+    BOOST_TEST(coarse < fine);
+    BOOST_TEST(coarse >= 19);
+    BOOST_TEST(coarse <= 20);
 }
 
 BOOST_AUTO_TEST_CASE(reinforcing_stirrup_curve_has_finite_points) {
