@@ -12,8 +12,11 @@
 #include "step/step_entity.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -93,6 +96,78 @@ void add_split_triangle(OpenGL::Solid& solid, const OpenGL::Vector3d& a, const O
             }
         }
     solid.add_triangle(a, b, c);
+}
+
+void turn_face(OpenGL::Face& f) {
+    std::swap(f.p1, f.p2);
+    std::swap(f.uv1, f.uv2);
+    f.normal.negate();
+}
+
+// The two faces on either side of an edge run it in opposite directions. A file's
+// SameSense flags and loop orientations now and then disagree with that; each face
+// (given by its triangles) is turned to agree with the faces beside it. A connected
+// part that encloses a volume then faces outwards (inwards for the shell of a
+// void); one that does not faces the way most of its triangles already did.
+void orient_faces_alike(std::vector<std::vector<OpenGL::Face*>>& faces, bool outwards) {
+    using Point = std::array<double, 3>;
+    using Side = std::pair<Point, Point>;
+    const auto point = [](const OpenGL::Vector3d& p) { return Point{p.x, p.y, p.z}; };
+    std::map<Side, std::vector<int>> sides;
+    for (std::size_t g = 0; g < faces.size(); ++g)
+        for (const OpenGL::Face* f : faces[g]) {
+            const Point corners[3] = {point(f->p0), point(f->p1), point(f->p2)};
+            for (int k = 0; k < 3; ++k)
+                sides[Side{corners[k], corners[(k + 1) % 3]}].push_back(static_cast<int>(g));
+        }
+    // Per pair of faces, the sides they run oppositely less those they run alike.
+    std::map<std::pair<int, int>, int> votes;
+    for (const auto& [side, users] : sides) {
+        const auto back = sides.find(Side{side.second, side.first});
+        for (int g : users) {
+            for (int h : users)
+                if (h > g) --votes[{g, h}];
+            if (back != sides.end() && side < back->first)
+                for (int h : back->second)
+                    if (h != g) ++votes[{std::min(g, h), std::max(g, h)}];
+        }
+    }
+    std::vector<std::vector<std::pair<int, bool>>> beside(faces.size());
+    for (const auto& [pair, vote] : votes) {
+        if (vote == 0) continue;
+        beside[static_cast<std::size_t>(pair.first)].emplace_back(pair.second, vote < 0);
+        beside[static_cast<std::size_t>(pair.second)].emplace_back(pair.first, vote < 0);
+    }
+    std::vector<int> turn(faces.size(), -1);
+    for (std::size_t seed = 0; seed < faces.size(); ++seed) {
+        if (turn[seed] >= 0) continue;
+        std::vector<std::size_t> part{seed};
+        turn[seed] = 0;
+        for (std::size_t i = 0; i < part.size(); ++i)
+            for (const auto& [h, opposite] : beside[part[i]]) {
+                const auto k = static_cast<std::size_t>(h);
+                if (turn[k] >= 0) continue;
+                turn[k] = turn[part[i]] ^ (opposite ? 1 : 0);
+                part.push_back(k);
+            }
+        std::size_t turned = 0, total = 0;
+        double volume = 0, spread = 0;
+        for (std::size_t g : part) {
+            total += faces[g].size();
+            if (turn[g] != 0) turned += faces[g].size();
+            for (const OpenGL::Face* f : faces[g]) {
+                const double v = f->p0.dot(OpenGL::cross(f->p1, f->p2));
+                volume += turn[g] != 0 ? -v : v;
+                spread += std::fabs(v);
+            }
+        }
+        int keep = 2 * turned > total ? 1 : 0;
+        if (std::fabs(volume) > 1e-9 * spread) keep = (volume > 0) == outwards ? 0 : 1;
+        for (std::size_t g : part)
+            if (turn[g] != keep)
+                for (OpenGL::Face* f : faces[g])
+                    turn_face(*f);
+    }
 }
 
 } // namespace
@@ -201,6 +276,10 @@ void Ifc_Advanced_Face::add_to_tessellator(OpenGL::Solid& solid, Edge_Samples& e
         tessellate_planar(solid, loops);
         return;
     }
+    for (Face_Loop& loop : loops) {
+        mend_off_surface_parameters(loop);
+        snap_to_range_border(loop);
+    }
     Face_Loop outer;
     std::vector<Face_Loop> holes;
     if (!assemble_curved_loops(loops, outer, holes)) {
@@ -212,7 +291,12 @@ void Ifc_Advanced_Face::add_to_tessellator(OpenGL::Solid& solid, Edge_Samples& e
             append_loop(outer, loop);
         if (outer.points.size() < 3) return;
     }
-    tessellate_curved(solid, outer, holes);
+    if (tessellate_curved(solid, outer, holes)) return;
+    // Loops that fold over in (u, v) go through the polygon tessellator in 3-D
+    // instead, as a planar face's do: the face loses its bulge between its
+    // boundary points but keeps exactly the points its neighbours have.
+    holes.insert(holes.begin(), std::move(outer));
+    tessellate_planar(solid, holes);
 }
 
 // The odd winding rule makes holes of the inner loops whichever is the outer one.
@@ -246,16 +330,24 @@ void Ifc_Advanced_Face::tessellate_planar(OpenGL::Solid& solid, const std::vecto
 // ---------------------------------------------------------------- B-reps
 
 // Plain faces and planar advanced faces use the one polygon tessellator.
-void Ifc_Advanced_Brep::add_shell(Ifc_Connected_Face_Set* shell, Edge_Samples& edges) {
+void Ifc_Advanced_Brep::add_shell(Ifc_Connected_Face_Set* shell, Edge_Samples& edges, bool outwards) {
     if (shell == nullptr) return;
     std::lock_guard<std::mutex> tessellator(tessellator_lock());
+    // The mesh takes new triangles at the front of its list.
+    std::vector<std::vector<OpenGL::Face*>> faces;
     for (Ifc_Face* face : shell->CfsFaces) {
         if (face == nullptr) continue;
+        const OpenGL::Face* before = mesh.first_face;
         if (auto* advanced = dynamic_cast<Ifc_Advanced_Face*>(face))
             advanced->add_to_tessellator(mesh, edges);
         else
             face->tessellate(mesh);
+        std::vector<OpenGL::Face*> added;
+        for (OpenGL::Face* f = mesh.first_face; f != nullptr && f != before; f = f->next)
+            added.push_back(f);
+        if (!added.empty()) faces.push_back(std::move(added));
     }
+    orient_faces_alike(faces, outwards);
 }
 
 void Ifc_Advanced_Brep::build_mesh() {
@@ -283,6 +375,6 @@ void Ifc_Advanced_Brep_With_Voids::build_mesh() {
     Edge_Samples edges;
     add_shell(Outer, edges);
     for (Ifc_Closed_Shell* shell : Voids)
-        add_shell(shell, edges);
+        add_shell(shell, edges, false);
     mesh.edge_set_method = edge_set_method_setting();
 }

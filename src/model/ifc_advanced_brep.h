@@ -110,11 +110,16 @@ private:
     OpenGL::Vector3d surface_point(double u, double v);
     Surface_Parameters surface_parameters(const OpenGL::Vector3d& p);
     void add_loop_point(Face_Loop& loop, const OpenGL::Vector3d& p);
+    void mend_off_surface_parameters(Face_Loop& loop);
+    void snap_to_range_border(Face_Loop& loop);
     int loop_winding(const Face_Loop& loop);
     bool join_band(Face_Loop& a, Face_Loop& b, Face_Loop& band);
-    bool assemble_curved_loops(std::vector<Face_Loop>& loops, Face_Loop& outer, std::vector<Face_Loop>& holes);
+    bool assemble_curved_loops(std::vector<Face_Loop>& loops, Face_Loop& outer,
+                               std::vector<Face_Loop>& holes);
     void tessellate_planar(OpenGL::Solid& solid, const std::vector<Face_Loop>& loops);
-    void tessellate_curved(OpenGL::Solid& solid, const Face_Loop& outer, const std::vector<Face_Loop>& holes);
+    // False, with nothing added, when the loops do not make a sound mesh in the
+    // parameter plane (where they fold over or touch there).
+    bool tessellate_curved(OpenGL::Solid& solid, const Face_Loop& outer, const std::vector<Face_Loop>& holes);
     bool set_density();
     void iso_lengths(double& lu, double& lv);
     void tessellate_loops(Face_Mesh& m, const Face_Loop& outer, const std::vector<Face_Loop>& holes);
@@ -135,7 +140,9 @@ public:
     void build_mesh() override;
 
 protected:
-    void add_shell(Ifc_Connected_Face_Set* shell, Edge_Samples& edges);
+    // The shell's faces, turned alike; a closed shell faces outwards, or inwards
+    // when it bounds a void.
+    void add_shell(Ifc_Connected_Face_Set* shell, Edge_Samples& edges, bool outwards = true);
     std::mutex build_lock_;
 };
 

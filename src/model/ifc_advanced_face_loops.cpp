@@ -4,6 +4,7 @@
 // same points, which is what lets the B-rep's mesh close.
 #include "model/ifc_advanced_brep.h"
 
+#include "model/ifc_bspline.h"
 #include "model/ifc_curves.h"
 #include "model/ifc_elementary_surfaces.h"
 #include "model/ifc_trimmed_curve.h"
@@ -141,6 +142,75 @@ void Ifc_Advanced_Face::add_loop_point(Face_Loop& loop, const OpenGL::Vector3d& 
     param_min.v = std::min(param_min.v, uv.v);
     param_max.u = std::max(param_max.u, uv.u);
     param_max.v = std::max(param_max.v, uv.v);
+}
+
+// A boundary point of a B-spline face that lies off the surface, where the edge
+// runs beyond the surface's parameter range, has as its nearest point of the
+// range one on the range's border, often far along it from its neighbours'; the
+// loop then folds over or collapses in (u, v). Such a point keeps its 3-D point
+// but takes parameters between those of the nearest points on the surface before
+// and after it, in proportion to the lengths along the loop.
+void Ifc_Advanced_Face::mend_off_surface_parameters(Face_Loop& loop) {
+    // Off the surface by more than this fraction of the shorter segment beside it.
+    constexpr double off_fraction = 0.15;
+    const std::size_t n = loop.points.size();
+    if (n < 4 || dynamic_cast<Ifc_BSpline_Surface*>(surface_) == nullptr) return;
+    std::vector<char> off(n, 0);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const OpenGL::Vector3d& p = loop.points[i];
+        const double before = OpenGL::distance(p, loop.points[(i + n - 1) % n]);
+        const double after = OpenGL::distance(p, loop.points[(i + 1) % n]);
+        const OpenGL::Vector3d& q = loop.parameters[i];
+        const double gap = OpenGL::distance(surface_point(q.x, q.y), p);
+        if (gap > off_fraction * std::min(before, after)) {
+            off[i] = 1;
+            ++count;
+        }
+    }
+    if (count == 0 || count == n) return;
+    std::size_t start = 0;
+    while (off[start])
+        ++start;
+    // Each run of off points between two points on the surface, once round the loop.
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = (start + k) % n;
+        if (off[i] || !off[(i + 1) % n]) continue;
+        std::size_t j = (i + 1) % n;
+        double length = 0;
+        std::vector<double> along;
+        while (off[j]) {
+            length += OpenGL::distance(loop.points[(j + n - 1) % n], loop.points[j]);
+            along.push_back(length);
+            j = (j + 1) % n;
+        }
+        length += OpenGL::distance(loop.points[(j + n - 1) % n], loop.points[j]);
+        if (!(length > 0)) continue;
+        const OpenGL::Vector3d a = loop.parameters[i], b = loop.parameters[j];
+        for (std::size_t m = 0; m < along.size(); ++m) {
+            const double t = along[m] / length;
+            loop.parameters[(i + 1 + m) % n] = a + OpenGL::Vector3d::scaled(b - a, t);
+        }
+    }
+}
+
+// Boundary points along a border of a B-spline surface's range come out of the
+// search a hair inside or outside it, each differently; such a run zigzags in
+// the parameter plane, and the tessellator takes the zigzag for loops that touch
+// or cross. Parameters that near a border are put on it.
+void Ifc_Advanced_Face::snap_to_range_border(Face_Loop& loop) {
+    constexpr double near_border = 1e-4;
+    if (dynamic_cast<Ifc_BSpline_Surface*>(surface_) == nullptr) return;
+    const double u0 = surface_->u_start(), u1 = surface_->u_end();
+    const double v0 = surface_->v_start(), v1 = surface_->v_end();
+    if (!(u1 > u0) || !(v1 > v0)) return;
+    const double du = near_border * (u1 - u0), dv = near_border * (v1 - v0);
+    for (OpenGL::Vector3d& q : loop.parameters) {
+        if (std::fabs(q.x - u0) < du) q.x = u0;
+        if (std::fabs(q.x - u1) < du) q.x = u1;
+        if (std::fabs(q.y - v0) < dv) q.y = v0;
+        if (std::fabs(q.y - v1) < dv) q.y = v1;
+    }
 }
 
 // How many times the loop goes round the surface's periodic u: the first point

@@ -76,6 +76,26 @@ int opposite(Triangle& t, int a, int b) {
     return -1;
 }
 
+// The faults of a face's mesh: a side used twice the same way round, an inner
+// side without its second triangle, or a boundary segment with none or two.
+int mesh_faults(const std::vector<Triangle>& triangles, const std::vector<std::uint64_t>& boundary) {
+    std::unordered_map<std::uint64_t, std::array<int, 2>> sides;
+    sides.reserve(triangles.size() * 2);
+    for (const Triangle& t : triangles)
+        for (int k = 0; k < 3; ++k) {
+            const int a = t[k], b = t[(k + 1) % 3];
+            ++sides[edge_key(a, b)][a < b ? 0 : 1];
+        }
+    int faults = 0;
+    for (const auto& [key, uses] : sides) {
+        const bool on_boundary = std::binary_search(boundary.begin(), boundary.end(), key);
+        if (uses[0] > 1 || uses[1] > 1 || (!on_boundary && uses[0] + uses[1] != 2)) ++faults;
+    }
+    for (const std::uint64_t key : boundary)
+        if (sides.find(key) == sides.end()) ++faults;
+    return faults;
+}
+
 } // namespace
 
 // The mesh of one curved face while it is refined: work-plane points (the scaled
@@ -390,9 +410,9 @@ void Ifc_Advanced_Face::flip_to_delaunay(Face_Mesh& m) {
     }
 }
 
-void Ifc_Advanced_Face::tessellate_curved(OpenGL::Solid& solid, const Face_Loop& outer,
+bool Ifc_Advanced_Face::tessellate_curved(OpenGL::Solid& solid, const Face_Loop& outer,
                                           const std::vector<Face_Loop>& holes) {
-    if (!set_density()) return;
+    if (!set_density()) return true;
     // The work plane measures u and v by the lengths they span on the surface, so
     // that its Delaunay flips judge triangle shapes about as they look in 3-D.
     Face_Mesh m;
@@ -405,10 +425,11 @@ void Ifc_Advanced_Face::tessellate_curved(OpenGL::Solid& solid, const Face_Loop&
         sv = 1 / param_scale.y;
     }
     const double fit = work_extent / std::max(big_u * su, big_v * sv);
-    if (!std::isfinite(fit) || fit <= 0) return;
+    if (!std::isfinite(fit) || fit <= 0) return true;
     m.scale_u = fit * su;
     m.scale_v = fit * sv;
     tessellate_loops(m, outer, holes);
+    if (mesh_faults(m.triangles, m.boundary) != 0) return false;
     flip_to_delaunay(m);
     for (int pass = 0; pass < refinement_passes && m.triangles.size() < max_face_triangles; ++pass) {
         if (split_bending(m) == 0) break;
@@ -432,4 +453,5 @@ void Ifc_Advanced_Face::tessellate_curved(OpenGL::Solid& solid, const Face_Loop&
     }
     solid.oriented = 1;
     solid.edges_simplified = 1;
+    return true;
 }

@@ -4,13 +4,21 @@
 #include "model/ifc_elementary_surfaces.h"
 #include "model/ifc_model_globals.h"
 
+#include <boost/test/data/monomorphic.hpp>
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
+#include <ostream>
 #include <set>
+#include <sstream>
+#include <string>
 #include <thread>
+
+namespace bdata = boost::unit_test::data;
 
 namespace {
 
@@ -208,6 +216,38 @@ BOOST_AUTO_TEST_CASE(cylinder_with_its_discs_is_closed) {
     BOOST_TEST(mesh_volume(brep->mesh) < 2 * pi);
 }
 
+// The closed cylinder with one face given the wrong way round by the file: a disc
+// whose bound runs the wrong way, or the side with the wrong SameSense.
+struct Misturned_Face {
+    const char* what;
+    std::string from, to;
+};
+
+std::ostream& operator<<(std::ostream& out, const Misturned_Face& c) {
+    return out << c.what;
+}
+
+const Misturned_Face misturned_faces[] = {
+    {"bottom disc bound", "#72=IFCFACEOUTERBOUND(#50,.F.);", "#72=IFCFACEOUTERBOUND(#50,.T.);"},
+    {"side SameSense", "#61=IFCADVANCEDFACE((#52,#53),#60,.T.);", "#61=IFCADVANCEDFACE((#52,#53),#60,.F.);"},
+};
+
+BOOST_DATA_TEST_CASE(misturned_face_is_turned_to_its_neighbours, bdata::make(misturned_faces), c) {
+    update_tessellation_settings(nullptr);
+    std::string text = frame + closed_cylinder;
+    const std::size_t at = text.find(c.from);
+    BOOST_REQUIRE(at != std::string::npos);
+    text.replace(at, c.from.size(), c.to);
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(text) == 0);
+    auto* brep = model.get<Ifc_Advanced_Brep>(65);
+    BOOST_REQUIRE(brep != nullptr);
+    brep->build_mesh();
+    BOOST_TEST(unpaired_edges(brep->mesh, 1e-9) == 0);
+    BOOST_TEST(mesh_is_closed(brep->mesh));
+    BOOST_TEST(mesh_volume(brep->mesh) > 6);
+}
+
 BOOST_AUTO_TEST_CASE(cylinder_maps_parameters_to_points_and_back) {
     Model_Fixture model;
     BOOST_REQUIRE(
@@ -294,6 +334,84 @@ BOOST_AUTO_TEST_CASE(shared_brep_is_built_once_by_concurrent_builders) {
     BOOST_TEST(brep->mesh.face_count == single->mesh.face_count);
 }
 
+// A B-spline face on the square [0, 10] x [0, 10] of z = 0 (u along x, v along y),
+// bounded by a loop of line edges that runs 0.5 beyond the surface's range at
+// x = 10. Of the range, (10, 0), (10.25, 0) and (10.5, 0) are all nearest to its
+// corner (1, 0), and three points at y = 10 to (1, 1): the loop collapses there.
+const double loop_beyond_range[][2] = {{0, 0},     {5, 0},      {10, 0},  {10.25, 0}, {10.5, 0}, {10.5, 5},
+                                       {10.5, 10}, {10.25, 10}, {10, 10}, {5, 10},    {0, 10},   {0, 5}};
+
+std::string face_beyond_the_range() {
+    const int n = static_cast<int>(std::size(loop_beyond_range));
+    std::ostringstream out;
+    out << frame << "#5=IFCCARTESIANPOINT((0.,0.,0.));\n#6=IFCCARTESIANPOINT((0.,10.,0.));\n"
+        << "#7=IFCCARTESIANPOINT((10.,0.,0.));\n#8=IFCCARTESIANPOINT((10.,10.,0.));\n"
+        << "#9=IFCBSPLINESURFACEWITHKNOTS(1,1,((#5,#6),(#7,#8)),.UNSPECIFIED.,.F.,.F.,.F.,(2,2),(2,2),"
+           "(0.,1.),(0.,1.),.UNSPECIFIED.);\n";
+    // Per loop point k: its point 100 + k, vertex 200 + k; per edge k from it to
+    // the next: direction 300 + k, vector 400 + k, line 500 + k, edge 600 + k and
+    // oriented edge 700 + k.
+    std::string edges;
+    for (int k = 0; k < n; ++k) {
+        const double* a = loop_beyond_range[k];
+        const double* b = loop_beyond_range[(k + 1) % n];
+        const double dx = b[0] - a[0], dy = b[1] - a[1], length = std::hypot(dx, dy);
+        out << "#" << 100 + k << "=IFCCARTESIANPOINT((" << a[0] << "," << a[1] << ",0.));\n"
+            << "#" << 200 + k << "=IFCVERTEXPOINT(#" << 100 + k << ");\n"
+            << "#" << 300 + k << "=IFCDIRECTION((" << dx / length << "," << dy / length << ",0.));\n"
+            << "#" << 400 + k << "=IFCVECTOR(#" << 300 + k << "," << length << ");\n"
+            << "#" << 500 + k << "=IFCLINE(#" << 100 + k << ",#" << 400 + k << ");\n"
+            << "#" << 600 + k << "=IFCEDGECURVE(#" << 200 + k << ",#" << 200 + (k + 1) % n << ",#" << 500 + k
+            << ",.T.);\n"
+            << "#" << 700 + k << "=IFCORIENTEDEDGE(*,*,#" << 600 + k << ",.T.);\n";
+        edges += (k == 0 ? "#" : ",#") + std::to_string(700 + k);
+    }
+    out << "#800=IFCEDGELOOP((" << edges << "));\n#801=IFCFACEOUTERBOUND(#800,.T.);\n"
+        << "#803=IFCADVANCEDFACE((#801),#9,.T.);\n#806=IFCCLOSEDSHELL((#803));\n#807=IFCADVANCEDBREP(#806);"
+           "\n";
+    return out.str();
+}
+
+// The face's mesh covers it once: every loop segment is a side of one triangle,
+// every other side is shared by two triangles running it in opposite directions.
+BOOST_AUTO_TEST_CASE(loop_beyond_a_bspline_range_is_covered_once) {
+    update_tessellation_settings(nullptr);
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(face_beyond_the_range()) == 0);
+    auto* brep = model.get<Ifc_Advanced_Brep>(807);
+    BOOST_REQUIRE(brep != nullptr);
+    brep->build_mesh();
+    BOOST_TEST(brep->mesh.face_count > 4u);
+    using Key = std::array<long long, 2>;
+    const auto key = [](const OpenGL::Vector3d& p) {
+        return Key{std::llround(p.x * 1e6), std::llround(p.y * 1e6)};
+    };
+    std::map<std::pair<Key, Key>, int> sides;
+    for (const OpenGL::Face* f = brep->mesh.first_face; f != nullptr; f = f->next) {
+        const Key k[3] = {key(f->p0), key(f->p1), key(f->p2)};
+        for (int i = 0; i < 3; ++i)
+            ++sides[{k[i], k[(i + 1) % 3]}];
+    }
+    std::set<std::pair<Key, Key>> loop;
+    const std::size_t n = std::size(loop_beyond_range);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Key a = key(OpenGL::Vector3d(loop_beyond_range[i][0], loop_beyond_range[i][1], 0));
+        const Key b =
+            key(OpenGL::Vector3d(loop_beyond_range[(i + 1) % n][0], loop_beyond_range[(i + 1) % n][1], 0));
+        loop.insert({a, b});
+        loop.insert({b, a});
+    }
+    int faults = 0;
+    for (const auto& [side, count] : sides) {
+        const auto back = sides.find({side.second, side.first});
+        const int returns = back == sides.end() ? 0 : back->second;
+        if (loop.count(side) != 0 ? count + returns != 1 : count != 1 || returns != 1) ++faults;
+    }
+    for (const auto& side : loop)
+        if (sides.count(side) == 0 && sides.count({side.second, side.first}) == 0) ++faults;
+    BOOST_TEST(faults == 0);
+}
+
 BOOST_AUTO_TEST_CASE(sample_advanced_breps_give_non_empty_meshes) {
     {
         Model_Fixture model;
@@ -312,10 +430,9 @@ BOOST_AUTO_TEST_CASE(sample_advanced_breps_give_non_empty_meshes) {
     }
     Model_Fixture model;
     BOOST_REQUIRE(load_sample_path(model, "xBimTeam-XbimEssentials/Ifc4WithNestedLists.ifczip") == 0);
-    // Still open: a few faces on rational B-spline surfaces whose boundaries run
-    // beyond the surface's parameter range fold over in (u, v) and leave some tens
-    // of boundary segments unmatched among about ten thousand triangles.
-    const std::set<uint32_t> still_open{27743, 58580};
+    // Some faces there lie on rational B-spline surfaces whose edges run beyond the
+    // surface's parameter range, and some face the wrong way by their SameSense or
+    // loop orientation; every B-rep still closes, consistently oriented.
     int breps = 0, meshed = 0, closed = 0, oriented = 0;
     for (Step_Entity* record : model.records.items())
         if (auto* brep = dynamic_cast<Ifc_Advanced_Brep*>(
@@ -325,18 +442,17 @@ BOOST_AUTO_TEST_CASE(sample_advanced_breps_give_non_empty_meshes) {
             if (brep->mesh.face_count > 0) ++meshed;
             const uint32_t number = record->number;
             const int unpaired = unpaired_edges(brep->mesh, 1e-6);
-            if (still_open.count(number) != 0) {
-                BOOST_TEST(unpaired < 50, "B-rep #" << number << ": " << unpaired << " unpaired edges");
-                continue;
-            }
             BOOST_TEST(unpaired == 0, "B-rep #" << number << ": " << unpaired << " unpaired edges");
             if (unpaired == 0) ++closed;
-            if (mesh_is_closed(brep->mesh)) ++oriented;
+            const bool alike = mesh_is_closed(brep->mesh);
+            BOOST_TEST(alike, "B-rep #" << number << " is not consistently oriented");
+            if (alike) ++oriented;
+            BOOST_TEST(mesh_volume(brep->mesh) > 0, "B-rep #" << number << " faces inwards");
         }
     BOOST_TEST(breps == 27);
     BOOST_TEST(meshed == 27);
-    BOOST_TEST(closed == 25);
-    BOOST_TEST(oriented == 25);
+    BOOST_TEST(closed == 27);
+    BOOST_TEST(oriented == 27);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
