@@ -45,8 +45,8 @@ EXPECTED = {
     "classes": 621,
     "no_entity_codes": 358,
     "null_record_creators": 361,
-    "null_empty_creators": 594,
-    "record_without_empty": 249,  # the three abstract property codes have a creator that gives null
+    "null_empty_creators": 592,
+    "record_without_empty": 247,  # the three abstract property codes have a creator that gives null
     "element_type_codes": 141,
 }
 

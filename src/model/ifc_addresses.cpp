@@ -5,6 +5,7 @@
 #include "model/ifc_property_sets.h"
 #include "model/ifc_tree_node.h"
 
+#include "core/kv_buff.h"
 #include "step/step_entity.h"
 
 #include <initializer_list>
@@ -19,6 +20,22 @@ namespace {
 
 // Type code of the address groups (IfcPostalAddress).
 constexpr int address_group_type = 399;
+
+// Zero-terminated texts: an address line list has no length limit of its own, and a
+// counted text longer than its 16-bit count would fail the whole cache write.
+void write_texts(KvBuff& record, std::initializer_list<Pooled_Text> texts) {
+    KvBuff block;
+    for (Pooled_Text text : texts)
+        block.write_wstr(text);
+    record.write_buffer(block);
+}
+
+// A level written by an older program has no block: the fields keep their defaults.
+void read_texts(KvBuff& record, KvBuff& scratch, std::initializer_list<Pooled_Text*> texts) {
+    if (!record.read_buffer(scratch)) return;
+    for (Pooled_Text* text : texts)
+        *text = read_interned_wstr(scratch);
+}
 
 struct Text_Row {
     const char16_t* caption;
@@ -37,6 +54,23 @@ void add_address_group(Ifc_Address& address, Ifc_Tree_Node* parent, const char16
 }
 
 } // namespace
+
+void Ifc_Address::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_Node::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_short(Purpose);
+    block.write_wstr(Description);
+    block.write_wstr(UserDefinedPurpose);
+    record.write_buffer(block);
+}
+
+void Ifc_Address::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Node::read_cache(record, scratch);
+    if (!record.read_buffer(scratch)) return;
+    Purpose = scratch.read_short_or(-1);
+    Description = read_interned_wstr(scratch);
+    UserDefinedPurpose = read_interned_wstr(scratch);
+}
 
 void Ifc_Address::add_address_rows(Ifc_Tree_Node* parent) {
     add_enum_row(parent, u"Purpose", Purpose);
@@ -62,6 +96,30 @@ Ifc_Telecom_Address::Ifc_Telecom_Address(const Step_Entity& record) : Ifc_Addres
     WWWHomePageURL = pooled_or_null(record.get_string(7));
     // IFC2X3 records end before MessagingIDs.
     if (record.param_count() >= 9) MessagingIDs = join_step_text_list(record, 8);
+}
+
+void Ifc_Postal_Address::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_Address::write_cache(record, scratch, file);
+    write_texts(record, {InternalLocation, AddressLines, PostalBox, Town, Region, PostalCode, Country});
+}
+
+void Ifc_Postal_Address::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Address::read_cache(record, scratch);
+    read_texts(record, scratch,
+               {&InternalLocation, &AddressLines, &PostalBox, &Town, &Region, &PostalCode, &Country});
+}
+
+void Ifc_Telecom_Address::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_Address::write_cache(record, scratch, file);
+    write_texts(record, {TelephoneNumbers, FacsimileNumbers, PagerNumber, ElectronicMailAddresses,
+                         WWWHomePageURL, MessagingIDs});
+}
+
+void Ifc_Telecom_Address::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Address::read_cache(record, scratch);
+    read_texts(record, scratch,
+               {&TelephoneNumbers, &FacsimileNumbers, &PagerNumber, &ElectronicMailAddresses, &WWWHomePageURL,
+                &MessagingIDs});
 }
 
 void Ifc_Postal_Address::add_address_rows(Ifc_Tree_Node* parent) {

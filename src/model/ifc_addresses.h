@@ -1,5 +1,5 @@
-// Postal and telecom addresses of actors and organisations; their lists of lines
-// and numbers are joined into one text each.
+// Postal and telecom addresses of actors, organisations, sites and buildings; their lists of
+// lines and numbers are joined into one text each.
 #pragma once
 
 #include "model/ifc_node.h"
@@ -9,6 +9,10 @@ public:
     Ifc_Address() = default;
     explicit Ifc_Address(const Step_Entity& record);
 
+    // Block {Purpose, Description, UserDefinedPurpose}. Records of older caches end after the
+    // node part; they read back as an address without texts.
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
     // Slot 29: the address's rows under the node of the entity that holds it.
     virtual void add_address_rows(Ifc_Tree_Node* parent);
 
@@ -21,6 +25,10 @@ class Ifc_Postal_Address : public Ifc_Address {
 public:
     Ifc_Postal_Address() = default;
     explicit Ifc_Postal_Address(const Step_Entity& record);
+
+    // Block {the seven texts in field order}, the address lines joined as read from the file.
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
 
     // In a "Postal address" group of its own.
     void add_address_rows(Ifc_Tree_Node* parent) override;
@@ -38,6 +46,10 @@ class Ifc_Telecom_Address : public Ifc_Address {
 public:
     Ifc_Telecom_Address() = default;
     explicit Ifc_Telecom_Address(const Step_Entity& record);
+
+    // Block {the six texts in field order}, the lists joined as read from the file.
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
 
     // In a "Telecom address" group of its own.
     void add_address_rows(Ifc_Tree_Node* parent) override;

@@ -1,5 +1,6 @@
 #include "model/ifc_breps.h"
 
+#include "model/generated/ifc_vertex.h"
 #include "model/ifc_curves.h"
 #include "model/ifc_entity_registry.h"
 #include "model/ifc_placements.h"
@@ -32,6 +33,16 @@ Ifc_Poly_Loop::Ifc_Poly_Loop(const Step_Entity& record) : Ifc_Loop(record) {
 void Ifc_Poly_Loop::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
     if (visited) return;
     renumber_items(Polygon, target, source);
+    Ifc_Loop::renumber(target, source);
+}
+
+Ifc_Vertex_Loop::Ifc_Vertex_Loop(const Step_Entity& record) : Ifc_Loop(record) {
+    LoopVertex = referenced_as<Ifc_Vertex>(record, 0);
+}
+
+void Ifc_Vertex_Loop::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(LoopVertex, target, source);
     Ifc_Loop::renumber(target, source);
 }
 

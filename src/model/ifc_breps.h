@@ -14,6 +14,7 @@
 class Ifc_Cartesian_Point;
 class Ifc_Curve;
 class Ifc_Texture_Map;
+class Ifc_Vertex;
 
 class Ifc_Topological_Representation_Item : public Ifc_Representation_Item {
 public:
@@ -46,6 +47,17 @@ public:
     void collect_points(std::vector<OpenGL::Vector3d>& list, bool forward) override;
 
     Dptr_vct<Ifc_Cartesian_Point*> Polygon;
+};
+
+// A loop of one vertex adds no points to a face.
+class Ifc_Vertex_Loop : public Ifc_Loop {
+public:
+    Ifc_Vertex_Loop() = default;
+    explicit Ifc_Vertex_Loop(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+
+    Ifc_Vertex* LoopVertex = nullptr;
 };
 
 class Ifc_Face_Bound : public Ifc_Topological_Representation_Item {

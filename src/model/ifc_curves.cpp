@@ -65,7 +65,17 @@ Ifc_Curve::Ifc_Curve(const Step_Entity& record) : Ifc_Geometric_Representation_I
 void Ifc_Curve::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Geometric_Representation_Item::write_cache(record, scratch, file);
     KvBuff block;
-    write_point_sequence(block, points);
+    if (!points.empty()) {
+        write_point_sequence(block, points);
+    } else {
+        // Polylines, conics and composite curves answer their points from lists of their
+        // own; the record read back is a plain curve, so it must carry them.
+        Dptr_vct<OpenGL::Vector3d> own;
+        const int count = point_count();
+        for (int i = 0; i < count; ++i)
+            own.add(point(i));
+        write_point_sequence(block, own);
+    }
     record.write_buffer(block);
 }
 

@@ -41,6 +41,12 @@ void Ifc_Grid_Axis::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source)
 }
 
 void Ifc_Grid_Axis::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    if (AxisCurve != nullptr) {
+        // As in representations, the curve is kept as its points under the generic curve
+        // code: the cache can make no curve of another class again.
+        AxisCurve->build_mesh();
+        AxisCurve->type_code = curve_item_kind;
+    }
     write_referenced_entity(AxisCurve, scratch, file);
     Ifc_Node::write_cache(record, scratch, file);
     KvBuff block;

@@ -12,7 +12,8 @@ public:
     explicit Ifc_Grid_Axis(const Step_Entity& record);
 
     void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
-    // AxisCurve first; block {AxisTag as counted text, AxisCurve id}. SameSense is not kept.
+    // AxisCurve first, as a plain curve with its points; block {AxisTag as counted text,
+    // AxisCurve id}. SameSense is not kept.
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
     Pooled_Text get_name() const override { return AxisTag; }

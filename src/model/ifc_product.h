@@ -10,6 +10,7 @@
 #include "model/text_object.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -112,6 +113,9 @@ public:
     // coordinates (model matrix, then the mappings down to the item), after mapped_meshes. Empty
     // for the own-geometry flag. Direct items are not walked: their meshes are own solids.
     void collect_mapped_meshes(std::vector<Mapped_Mesh>& out);
+    // Calls visit for each shape representation with a stack whose top is the model matrix;
+    // nothing without a product definition shape.
+    void for_each_shape(const std::function<void(Ifc_Representation&, OpenGL::MatrixStack&)>& visit);
     // Own solids, then per shape representation extend_mesh_bounds under the model matrix.
     void compute_mesh_bounds();
     // Widens the mesh box by one representation under the stack's top: meshes reached through

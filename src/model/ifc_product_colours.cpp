@@ -77,16 +77,9 @@ void Ifc_Product::build_render_records() {
         compile_solid_display_lists(*s, record);
         solid_records.push_back(record);
     }
-    if (Representation != nullptr) {
-        OpenGL::Matrix m;
-        get_model_matrix(m);
-        OpenGL::MatrixStack stack;
-        for (Ifc_Representation* r : Representation->shapes) {
-            if (r == nullptr) continue;
-            stack.top() = m;
-            build_representation_records(*r, stack, false, 0);
-        }
-    }
+    for_each_shape([&](Ifc_Representation& r, OpenGL::MatrixStack& stack) {
+        build_representation_records(r, stack, false, 0);
+    });
     build_text_objects();
     needs_rebuild = 0;
 }

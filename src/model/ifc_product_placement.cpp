@@ -83,9 +83,8 @@ void collect_representation(const Ifc_Representation& representation, OpenGL::Ma
 
 } // namespace
 
-void Ifc_Product::collect_mapped_meshes(std::vector<Mapped_Mesh>& out) {
-    if (own_geometry) return;
-    out.insert(out.end(), mapped_meshes.begin(), mapped_meshes.end());
+void Ifc_Product::for_each_shape(
+    const std::function<void(Ifc_Representation&, OpenGL::MatrixStack&)>& visit) {
     if (Representation == nullptr) return;
     OpenGL::Matrix m;
     get_model_matrix(m);
@@ -93,8 +92,15 @@ void Ifc_Product::collect_mapped_meshes(std::vector<Mapped_Mesh>& out) {
     for (Ifc_Representation* r : Representation->shapes) {
         if (r == nullptr) continue;
         stack.top() = m;
-        collect_representation(*r, stack, out, 0);
+        visit(*r, stack);
     }
+}
+
+void Ifc_Product::collect_mapped_meshes(std::vector<Mapped_Mesh>& out) {
+    if (own_geometry) return;
+    out.insert(out.end(), mapped_meshes.begin(), mapped_meshes.end());
+    for_each_shape(
+        [&](Ifc_Representation& r, OpenGL::MatrixStack& stack) { collect_representation(r, stack, out, 0); });
 }
 
 void Ifc_Product::compute_mesh_bounds() {
@@ -106,27 +112,12 @@ void Ifc_Product::compute_mesh_bounds() {
         for (const Mapped_Mesh& m : mapped_meshes)
             if (m.mesh != nullptr && m.mesh->transformed_bounds(m.matrix, lo, hi))
                 widen(mesh_min, mesh_max, lo, hi);
-    if (Representation == nullptr) return;
-    OpenGL::Matrix m;
-    get_model_matrix(m);
-    OpenGL::MatrixStack stack;
-    for (Ifc_Representation* r : Representation->shapes) {
-        if (r == nullptr) continue;
-        stack.top() = m;
-        extend_mesh_bounds(*r, stack);
-    }
+    for_each_shape([&](Ifc_Representation& r, OpenGL::MatrixStack& stack) { extend_mesh_bounds(r, stack); });
 }
 
 void Ifc_Product::extend_line_bounds() {
-    if (Representation == nullptr) return;
-    OpenGL::Matrix m;
-    get_model_matrix(m);
-    OpenGL::MatrixStack stack;
-    for (Ifc_Representation* r : Representation->shapes) {
-        if (r == nullptr) continue;
-        stack.top() = m;
-        extend_mesh_bounds(*r, stack, 0, false);
-    }
+    for_each_shape(
+        [&](Ifc_Representation& r, OpenGL::MatrixStack& stack) { extend_mesh_bounds(r, stack, 0, false); });
 }
 
 void Ifc_Product::extend_mesh_bounds(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,

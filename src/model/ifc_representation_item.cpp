@@ -21,8 +21,6 @@ OpenGL::Vector3d read_vector3(KvBuff& block) {
     return OpenGL::Vector3d(x, y, z);
 }
 
-namespace {} // namespace
-
 void write_optional_colour(KvBuff& block, const Item_Colour& entry) {
     block.write_byte(entry.set ? 1 : 0);
     if (!entry.set) return;

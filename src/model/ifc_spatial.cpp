@@ -65,6 +65,30 @@ Ifc_Building::Ifc_Building(const Step_Entity& record)
     BuildingAddress = referenced_as<Ifc_Address>(record, 11);
 }
 
+void Ifc_Building::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(BuildingAddress, target, source);
+    Ifc_Facility::renumber(target, source);
+}
+
+void Ifc_Building::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    write_referenced_entity(BuildingAddress, scratch, file);
+    Ifc_Facility::write_cache(record, scratch, file);
+    KvBuff block;
+    write_optional(block, ElevationOfRefHeight);
+    write_optional(block, ElevationOfTerrain);
+    block.write_uint(cache_id_of(BuildingAddress));
+    record.write_buffer(block);
+}
+
+void Ifc_Building::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Facility::read_cache(record, scratch);
+    if (!record.read_buffer(scratch)) return;
+    ElevationOfRefHeight = read_optional(scratch);
+    ElevationOfTerrain = read_optional(scratch);
+    BuildingAddress = cached_entity_as<Ifc_Address>(scratch.read_uint_or(0));
+}
+
 Ifc_Building_Storey::Ifc_Building_Storey(const Step_Entity& record) : Ifc_Spatial_Structure_Element(record) {
     if (const auto e = record.get_optional_real(9)) {
         storey_elevation = static_cast<float>(*e);
@@ -116,6 +140,12 @@ Ifc_Site::Ifc_Site(const Step_Entity& record)
     RefLongitude = degree_argument(record, 10);
     LandTitleNumber = pooled_or_null(record.get_string(12));
     SiteAddress = referenced_as<Ifc_Address>(record, 13);
+}
+
+void Ifc_Site::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(SiteAddress, target, source);
+    Ifc_Spatial_Structure_Element::renumber(target, source);
 }
 
 void Ifc_Site::take_attributes(Ifc_Site& other) {

@@ -18,6 +18,13 @@ class Ifc_Building : public Ifc_Facility {
 public:
     Ifc_Building() = default;
     explicit Ifc_Building(const Step_Entity& record);
+
+    // The address first, so that it moves with the building when models merge.
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    // The address's record first; block {the two elevations as optional numbers, the address id}.
+    // Records of older caches have no block: the elevations stay unset and there is no address.
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
     // The elevations when set, then the address's own group.
     void fill_property_panel(Ifc_Tree_Node* node) override;
 
@@ -46,6 +53,9 @@ class Ifc_Site : public Ifc_Spatial_Structure_Element {
 public:
     Ifc_Site();
     explicit Ifc_Site(const Step_Entity& record);
+
+    // The address first, so that it moves with the site when models merge.
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
 
     // From sub-version 6 the site keeps its geographic reference in a block of its own.
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;

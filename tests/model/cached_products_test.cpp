@@ -4,6 +4,8 @@
 #include "model_test_support.h"
 
 #include "model/generated/ifc_entity_classes.h"
+#include "model/ifc_curves.h"
+#include "model/ifc_grids.h"
 #include "model/ifc_roots.h"
 #include "step/generated/ifc_entity_types.h"
 
@@ -85,6 +87,51 @@ BOOST_DATA_TEST_CASE(product_comes_back_from_the_cache_as_its_own_class, bdata::
     BOOST_TEST(!text_of(empty->get_name()).empty());
     BOOST_TEST((text_of(empty->get_name()) == text_of(product->get_name())));
     BOOST_TEST((text_of(empty->get_global_id()) == text_of(product->get_global_id())));
+}
+
+// Axis curves are polylines in files; the cache makes them again as plain curves with the
+// same points, so the grid's lines and tags come back.
+BOOST_AUTO_TEST_CASE(grid_axes_come_back_from_the_cache_with_their_points) {
+    Model_Fixture f;
+    const Written_Sub_Version version;
+    BOOST_REQUIRE_EQUAL(f.load(std::string(shared_records) +
+                               "#9=IFCCARTESIANPOINT((5.,-2.,0.));\n#10=IFCCARTESIANPOINT((5.,8.,0.));\n"
+                               "#11=IFCPOLYLINE((#9,#10));\n#20=IFCGRIDAXIS('A',#8,.T.);\n"
+                               "#21=IFCGRIDAXIS('1',#11,.T.);\n"
+                               "#30=IFCGRID('4xScRe4drECQ4DMSqUjd6d',$,'Grid',$,$,#5,$,(#20),(#21),$,$);\n"),
+                        0);
+    auto* grid = f.get<Ifc_Grid>(30);
+    BOOST_TEST_REQUIRE(grid != nullptr);
+    BOOST_TEST_REQUIRE(grid->UAxes.count() == 1u);
+    BOOST_TEST_REQUIRE(grid->VAxes.count() == 1u);
+    Ifc_Entity_Table table;
+    // In the order the cache file holds them: writing an axis first writes its curve, under
+    // the code the curve's record then carries.
+    Ifc_Grid_Axis* axes[] = {grid->UAxes[0], grid->VAxes[0]};
+    for (Ifc_Grid_Axis* axis : axes) {
+        cache_bytes(*axis);
+        BOOST_TEST(axis->AxisCurve->type_code == IfcCurve);
+        BOOST_TEST_REQUIRE(read_back_into(table, *axis->AxisCurve) != nullptr);
+        BOOST_TEST_REQUIRE(read_back_into(table, *axis) != nullptr);
+    }
+    auto* back = dynamic_cast<Ifc_Grid*>(read_back_into(table, *grid));
+    BOOST_TEST_REQUIRE(back != nullptr);
+    BOOST_TEST_REQUIRE(back->UAxes.count() == 1u);
+    BOOST_TEST_REQUIRE(back->VAxes.count() == 1u);
+    const Ifc_Grid_Axis* back_axes[] = {back->UAxes[0], back->VAxes[0]};
+    for (int a = 0; a < 2; ++a) {
+        Ifc_Curve* written = axes[a]->AxisCurve;
+        Ifc_Curve* read = back_axes[a]->AxisCurve;
+        BOOST_TEST_REQUIRE(read != nullptr, "axis " << a);
+        BOOST_TEST((text_of(back_axes[a]->AxisTag) == text_of(axes[a]->AxisTag)));
+        BOOST_TEST_REQUIRE(read->point_count() == 2, "axis " << a);
+        for (int i = 0; i < 2; ++i) {
+            BOOST_TEST(read->point(i).x == written->point(i).x);
+            BOOST_TEST(read->point(i).y == written->point(i).y);
+            BOOST_TEST(read->point(i).z == written->point(i).z);
+        }
+    }
+    BOOST_TEST(back_axes[1]->AxisCurve->point(1).y == 8.0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -82,10 +82,8 @@ int count_codes(bool (*test)(int code)) {
 bool not_kept_by_the_cache(const Ifc_Node& entity) {
     const Ifc_Node* e = &entity;
     return
-        // Geometry and its presentation: the cache keeps the products' meshes. A grid axis does
-        // write its curve's record, under the curve's own code, and so reads no curve back;
-        // curves written flattened under the generic curve code (which has a creator) would
-        // close that gap.
+        // Geometry and its presentation: the cache keeps the products' meshes, and the curves
+        // of representations and grid axes as point lists under the generic curve code.
         dynamic_cast<const Ifc_Representation_Item*>(e) != nullptr ||
         dynamic_cast<const Ifc_Profile_Def*>(e) != nullptr ||
         dynamic_cast<const Ifc_Representation*>(e) != nullptr ||
@@ -97,8 +95,7 @@ bool not_kept_by_the_cache(const Ifc_Node& entity) {
         dynamic_cast<const Ifc_Alignment_Parameter_Segment*>(e) != nullptr ||
         dynamic_cast<const Ifc_Coordinate_Reference_System*>(e) != nullptr ||
         // Resources that only the loader reads (the concrete units have creators of their own).
-        // Addresses have no cache fields at all: a site writes its address's record and id, but
-        // reads no address back until addresses get a cache layout of their own.
+        // The abstract address: files hold only postal and telecom addresses, which are kept.
         dynamic_cast<const Ifc_Address*>(e) != nullptr || dynamic_cast<const Ifc_Unit*>(e) != nullptr ||
         dynamic_cast<const Ifc_Material_Definition*>(e) != nullptr ||
         dynamic_cast<const Ifc_Physical_Quantity*>(e) != nullptr ||
@@ -131,10 +128,10 @@ BOOST_AUTO_TEST_CASE(table_counts_match_the_type_table) {
     // property creator and give none either.
     BOOST_TEST(count_codes([](int c) { return record_creator_table[c] == nullptr; }) == 358);
     BOOST_TEST(count_codes([](int c) { return entity_class_names[c].from_record == nullptr; }) == 361);
-    BOOST_TEST(count_codes([](int c) { return empty_creator_table[c] == nullptr; }) == 594);
+    BOOST_TEST(count_codes([](int c) { return empty_creator_table[c] == nullptr; }) == 592);
     BOOST_TEST(count_codes([](int c) {
                    return record_creator_table[c] != nullptr && empty_creator_table[c] == nullptr;
-               }) == 249);
+               }) == 247);
     BOOST_TEST(count_codes([](int c) {
                    const char* name = entity_class_names[c].from_record;
                    return name != nullptr && std::strcmp(name, "Ifc_Element_Type") == 0;
@@ -173,7 +170,7 @@ BOOST_AUTO_TEST_CASE(every_empty_creator_makes_a_neutral_object_of_its_class) {
         BOOST_TEST(entity->type_code == 0);
         ++made;
     }
-    BOOST_TEST(made == 524);
+    BOOST_TEST(made == 526);
 }
 
 // A code whose records make an entity the cache writes must come back from the cache as

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -130,4 +131,26 @@ inline bool cache_round_trips(Ifc_Node& entity, Ifc_Node& empty) {
     const std::vector<uint8_t> first = cache_bytes(entity);
     read_cache_bytes(empty, first);
     return cache_bytes(empty) == first;
+}
+
+// Reads an entity back as the model cache reader does: an empty entity of the code it is
+// written under, its record read while the table is the current one (so that ids resolve
+// to entities read back before), then stored in the table at the id read. Null when the
+// code has no empty creator. The table owns what it returns.
+inline Ifc_Node* read_back_into(Ifc_Entity_Table& table, Ifc_Node& written) {
+    const std::vector<uint8_t> bytes = cache_bytes(written);
+    std::unique_ptr<Ifc_Node> entity(new_empty_entity(written.type_code));
+    if (entity == nullptr) return nullptr;
+    Ifc_Entity_Table* loaded = current_entity_table;
+    current_entity_table = &table;
+    try {
+        read_cache_bytes(*entity, bytes);
+    } catch (...) {
+        current_entity_table = loaded;
+        throw;
+    }
+    current_entity_table = loaded;
+    entity->type_code = written.type_code;
+    table.set_at(entity->id, entity.get());
+    return entity.release();
 }

@@ -2,6 +2,7 @@
 // property panel, read back as "caption=value" in panel order.
 #include "model_test_support.h"
 
+#include "model/ifc_addresses.h"
 #include "model/ifc_attribute_rows.h"
 #include "model/ifc_elements.h"
 #include "model/ifc_entity_trees.h"
@@ -10,6 +11,7 @@
 #include "model/ifc_project.h"
 #include "model/ifc_properties.h"
 #include "model/ifc_representation_item.h"
+#include "model/ifc_spatial.h"
 #include "model/ifc_tree_node.h"
 #include "model/ifc_value.h"
 
@@ -190,6 +192,124 @@ BOOST_AUTO_TEST_CASE(stair_flight_read_back_from_the_cache_has_no_riser_rows) {
     back.type_code = model.get<Ifc_Stair_Flight>(1)->type_code;
     back.fill_property_panel(nullptr);
     BOOST_TEST(element_rows(&back) == "Guid=1s|Name=F|IfcEntity=IfcStairFlight");
+}
+
+// ---------------------------------------------------------------- addresses in the cache
+
+namespace {
+
+// The rows of the group of that caption among the entity's element rows.
+std::string group_rows(Ifc_Node* entity, const char* caption) {
+    Ifc_Tree_Node* holder = entity->get_tree_node();
+    Smp_Node* first = holder != nullptr ? holder->first_child() : nullptr;
+    for (Smp_Node* n = first != nullptr ? first->first_child() : nullptr; n != nullptr;
+         n = n->next_sibling()) {
+        auto* group = static_cast<Ifc_Tree_Node*>(n);
+        if (group->entity != nullptr && UnicodeString(group->entity->get_name()).to_utf8() == caption)
+            return panel_rows(group);
+    }
+    return "<no group>";
+}
+
+const char* const addressed_data =
+    "#2=IFCPOSTALADDRESS(.OFFICE.,'Front desk','Deliveries','Floor 2',('Main St 1','Block B'),'PO 7',"
+    "'Town','Region','00-950','PL');\n"
+    "#3=IFCTELECOMADDRESS(.HOME.,$,'Own',('+48 1','+48 2'),('+48 3'),'77',('a@b.pl'),'www.b.pl',('id-1'));\n"
+    "#1=IFCSITE('1t',$,'Site',$,$,$,$,'Campus',.ELEMENT.,(52,13,44),(21,0,30),110.,'LT-7',#2);\n"
+    "#4=IFCBUILDING('1b',$,'B',$,$,$,$,'Block B',.ELEMENT.,12.5,$,#3);\n";
+
+} // namespace
+
+// The site and building read back from the cache show the address rows the loaded ones show:
+// the address records come first, so the ids in the site's and building's blocks find them.
+BOOST_AUTO_TEST_CASE(site_and_building_keep_their_address_rows_through_the_cache) {
+    Model_Fixture model;
+    const Sub_Version_Scope written(written_cache_sub_version);
+    BOOST_REQUIRE(model.load(addressed_data) == 0);
+    Ifc_Entity_Table table;
+    BOOST_REQUIRE(read_back_into(table, *model.by_number(2)) != nullptr);
+    BOOST_REQUIRE(read_back_into(table, *model.by_number(3)) != nullptr);
+    struct Addressed {
+        uint32_t number;
+        const char* group;
+        const char* rows;
+    };
+    const Addressed cases[] = {
+        {1, "Postal address",
+         "Purpose=OFFICE|Description=Front desk|User defined purpose=Deliveries|Internal location=Floor 2|"
+         "Address lines=Main St 1\r\nBlock B|Postal box=PO 7|Town=Town|Region=Region|Postal code=00-950|"
+         "Country=PL"},
+        {4, "Telecom address",
+         "Purpose=HOME|User defined purpose=Own|Telephone numbers=+48 1\r\n+48 2|Facsimile numbers=+48 3|"
+         "Pager number=77|Electronic mail addresses=a@b.pl|www home page ulr=www.b.pl|Messaging ids=id-1"},
+    };
+    for (const Addressed& c : cases) {
+        Ifc_Node* loaded = model.by_number(c.number);
+        Ifc_Node* back = read_back_into(table, *loaded);
+        BOOST_REQUIRE(back != nullptr);
+        loaded->fill_property_panel(nullptr);
+        back->fill_property_panel(nullptr);
+        BOOST_TEST(group_rows(loaded, c.group) == c.rows);
+        BOOST_TEST(group_rows(back, c.group) == c.rows);
+        BOOST_TEST(element_rows(back) == element_rows(loaded));
+    }
+}
+
+// Records an older program wrote end where the new fields would start: an address after its
+// id, a building after the facility's blocks. They still read, with the fields unset.
+BOOST_AUTO_TEST_CASE(address_and_building_records_of_older_caches_read_with_unset_fields) {
+    Model_Fixture model;
+    const Sub_Version_Scope written(written_cache_sub_version);
+    BOOST_REQUIRE(model.load(addressed_data) == 0);
+    Ifc_Node old_address;
+    old_address.id = 9;
+    Ifc_Postal_Address address;
+    const std::vector<uint8_t> address_bytes = cache_bytes(old_address);
+    KvBuff record;
+    KvBuff scratch;
+    record.attach(address_bytes.data(), static_cast<uint32_t>(address_bytes.size()));
+    address.read_cache(record, scratch);
+    BOOST_TEST(address.id == 9);
+    BOOST_TEST(address.Purpose == -1);
+    BOOST_TEST((address.Town == nullptr));
+    BOOST_TEST(record.remaining() == 0u);
+
+    auto* loaded = model.get<Ifc_Building>(4);
+    BOOST_REQUIRE(loaded != nullptr);
+    KvBuff old_record;
+    loaded->Ifc_Facility::write_cache(old_record, scratch, -1);
+    Ifc_Building building;
+    KvBuff view;
+    view.attach(old_record.data(), old_record.size());
+    building.read_cache(view, scratch);
+    BOOST_TEST(view.remaining() == 0u);
+    BOOST_TEST(building.id == loaded->id);
+    BOOST_TEST(!building.ElevationOfRefHeight.set);
+    BOOST_TEST(building.BuildingAddress == nullptr);
+}
+
+// A merge moves entities into the open model by renumbering them; what stays in the loaded
+// file's table is freed with it, so an address left behind would leave the site or building
+// pointing at freed memory.
+BOOST_AUTO_TEST_CASE(renumbering_a_site_or_building_moves_its_address_with_it) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(addressed_data) == 0);
+    auto* site = model.get<Ifc_Site>(1);
+    auto* building = model.get<Ifc_Building>(4);
+    BOOST_REQUIRE((site != nullptr && building != nullptr));
+    reset_step_id_map();
+    Ifc_Entity_Table target;
+    model.entities.clear_visited();
+    site->renumber(target, model.entities);
+    building->renumber(target, model.entities);
+    BOOST_REQUIRE(site->SiteAddress != nullptr);
+    BOOST_REQUIRE(building->BuildingAddress != nullptr);
+    BOOST_TEST(target.at(site->SiteAddress->id) == site->SiteAddress);
+    BOOST_TEST(target.at(building->BuildingAddress->id) == building->BuildingAddress);
+    BOOST_TEST(site->SiteAddress->id < site->id);
+    BOOST_TEST(model.by_number(2) == nullptr);
+    BOOST_TEST(model.by_number(3) == nullptr);
+    free_step_id_map();
 }
 
 // ---------------------------------------------------------------- project header rows

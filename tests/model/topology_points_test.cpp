@@ -1,4 +1,5 @@
 #include "model/ifc_advanced_brep.h"
+#include "model/ifc_breps.h"
 #include "model/ifc_topology_points.h"
 #include "model_test_support.h"
 
@@ -25,7 +26,7 @@ const char* const loops =
     "#22=IFCCARTESIANPOINT((2.,0.,0.));\n#23=IFCCARTESIANPOINT((3.,0.,0.));\n"
     "#24=IFCCARTESIANPOINT((4.,0.,0.));\n#25=IFCPOLYLINE((#20,#21,#22,#23,#24));\n"
     "#30=IFCEDGECURVE(#4,#5,#25,.T.);\n#31=IFCORIENTEDEDGE(*,*,#30,.F.);\n"
-    "#32=IFCEDGE(#4,#6);\n#33=IFCEDGE(#5,$);\n";
+    "#32=IFCEDGE(#4,#6);\n#33=IFCEDGE(#5,$);\n#34=IFCVERTEXLOOP(#6);\n";
 
 bool same(const Vector3d& a, const Vector3d& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
@@ -69,6 +70,17 @@ BOOST_AUTO_TEST_CASE(edges_give_their_points_by_kind) {
     BOOST_TEST(edge_point_count(*half) == 1);
     BOOST_TEST(same(edge_point(*half, 0), {1, 0, 0}));
     BOOST_TEST(same(edge_point(*half, 1), {0, 0, 0}));
+}
+
+BOOST_AUTO_TEST_CASE(a_vertex_loop_keeps_its_vertex_and_adds_no_points) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(f.load(loops) == 0);
+    auto* loop = f.get<Ifc_Vertex_Loop>(34);
+    BOOST_TEST_REQUIRE(loop != nullptr);
+    BOOST_TEST(loop->LoopVertex == f.get<Ifc_Vertex_Point>(6));
+    std::vector<Vector3d> points;
+    loop->collect_points(points, true);
+    BOOST_TEST(points.empty());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -1540,7 +1540,7 @@ const Ifc_Empty_Creator empty_creator_table[ifc_type_count] = {
     nullptr, // 396 IfcPolyline
     nullptr, // 397 IfcPolyLoop
     empty<Ifc_Port>, // 398 IfcPort
-    nullptr, // 399 IfcPostalAddress
+    empty<Ifc_Postal_Address>, // 399 IfcPostalAddress
     nullptr, // 400 IfcPreDefinedColour
     nullptr, // 401 IfcPreDefinedCurveFont
     nullptr, // 402 IfcPreDefinedDimensionSymbol
@@ -1765,7 +1765,7 @@ const Ifc_Empty_Creator empty_creator_table[ifc_type_count] = {
     nullptr, // 621 IfcTableRow
     empty<Ifc_Element_Type>, // 622 IfcTankType
     nullptr, // 623 IfcTask
-    nullptr, // 624 IfcTelecomAddress
+    empty<Ifc_Telecom_Address>, // 624 IfcTelecomAddress
     empty<Ifc_Tendon>, // 625 IfcTendon
     empty<Ifc_Tendon_Anchor>, // 626 IfcTendonAnchor
     nullptr, // 627 IfcTerminatorSymbol
@@ -2661,7 +2661,7 @@ const Entity_Class_Names entity_class_names[ifc_type_count] = {
     {"Ifc_Polyline", nullptr}, // 396
     {"Ifc_Poly_Loop", nullptr}, // 397
     {"Ifc_Port", "Ifc_Port"}, // 398
-    {"Ifc_Postal_Address", nullptr}, // 399
+    {"Ifc_Postal_Address", "Ifc_Postal_Address"}, // 399
     {nullptr, nullptr}, // 400
     {nullptr, nullptr}, // 401
     {nullptr, nullptr}, // 402
@@ -2886,7 +2886,7 @@ const Entity_Class_Names entity_class_names[ifc_type_count] = {
     {nullptr, nullptr}, // 621
     {"Ifc_Element_Type", "Ifc_Element_Type"}, // 622
     {"Ifc_Task", nullptr}, // 623
-    {"Ifc_Telecom_Address", nullptr}, // 624
+    {"Ifc_Telecom_Address", "Ifc_Telecom_Address"}, // 624
     {"Ifc_Tendon", "Ifc_Tendon"}, // 625
     {"Ifc_Tendon_Anchor", "Ifc_Tendon_Anchor"}, // 626
     {nullptr, nullptr}, // 627

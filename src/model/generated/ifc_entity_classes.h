@@ -25,7 +25,6 @@
 #include "model/generated/ifc_solid_classes.h"
 #include "model/generated/ifc_spatial_element_classes.h"
 #include "model/generated/ifc_structural_load_classes.h"
-#include "model/generated/ifc_topology_classes.h"
 #include "model/generated/ifc_vertex.h"
 #include "model/ifc_actors_documents.h"
 #include "model/ifc_addresses.h"
