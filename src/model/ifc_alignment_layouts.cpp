@@ -59,7 +59,7 @@ bool clothoid_position(const Ifc_Alignment_Horizontal_Segment& seg, const OpenGL
             !alignment_clothoid_point(a, true, p, 1.001 * l, e3))
             return false;
         // The tangent at the far end from a chord centred on it (see the IFC4X1 transition).
-        start_angle = std::atan((e3.y - e1.y) / (e3.x - e1.x));
+        start_angle = std::atan2(e1.y - e3.y, e1.x - e3.x);
         q.x += p.x - e2.x;
         q.y += p.y - e2.y;
     }

@@ -422,8 +422,9 @@ bool Ifc_Transition_Curve_Segment2D::position_at(double s, OpenGL::Vector3d& out
             return false;
         // The chord from 0.999 to 1.001 of the length has the tangent at the end;
         // one ending at the end point has the tangent halfway along it, which turns
-        // a long tight spiral by a visible angle.
-        b = std::atan((g.y - f.y) / (g.x - f.x));
+        // a long tight spiral by a visible angle. The mirrored spiral is run from its
+        // end back, so the way along it is from g to f.
+        b = std::atan2(f.y - g.y, f.x - g.x);
         p.x -= e.x - start_position.x;
         p.y -= e.y - start_position.y;
     }
@@ -458,8 +459,9 @@ void Ifc_Transition_Curve_Segment2D::build_mesh() {
             p += shift;
     }
     double b = 0;
-    if (reversed && samples[1].x != samples[0].x)
-        b = std::atan((samples[1].y - samples[0].y) / (samples[1].x - samples[0].x));
+    // The way along the reversed spiral at its start, whatever quadrant it heads into.
+    if (reversed && samples[1] != samples[0])
+        b = std::atan2(samples[1].y - samples[0].y, samples[1].x - samples[0].x);
     for (OpenGL::Vector3d p : samples) {
         rotate_about_start(p, b);
         points.add(p);

@@ -345,6 +345,30 @@ BOOST_AUTO_TEST_CASE(transition_from_straight_starts_on_its_start_point_heading_
     BOOST_TEST(std::fabs(p1.y - 21) < 1e-3);
 }
 
+// A spiral from radius 10 out to a straight over 40 m turns two radians: taken from
+// its tight end back, it must still leave its start point along its start direction.
+BOOST_AUTO_TEST_CASE(long_reversed_transition_leaves_along_its_start_direction) {
+    Degree_Model model;
+    BOOST_REQUIRE_EQUAL(
+        model.load("#9=IFCCARTESIANPOINT((10.,20.));\n" +
+                       one_segment_curve("IFCTRANSITIONCURVESEGMENT2D(#9,0.,40.,10.,0.,.T.,.T.,"
+                                         ".CLOTHOIDCURVE.)"),
+                   "IFC4X1"),
+        0);
+    auto* transition = model.get<Ifc_Transition_Curve_Segment2D>(2);
+    BOOST_REQUIRE(transition != nullptr);
+    OpenGL::Vector3d p0;
+    OpenGL::Vector3d p1;
+    BOOST_TEST(transition->position_at(0, p0));
+    BOOST_TEST(near(p0, 10, 20, 0, 1e-9));
+    BOOST_TEST(transition->position_at(0.1, p1));
+    BOOST_TEST(std::fabs(p1.x - 10.1) < 1e-3);
+    BOOST_TEST(std::fabs(p1.y - 20) < 1e-3);
+    transition->build_mesh();
+    BOOST_REQUIRE(transition->points.count() > 1u);
+    BOOST_TEST(transition->points[1].x > transition->points[0].x);
+}
+
 BOOST_AUTO_TEST_CASE(horizontal_direction_before_the_start_uses_the_first_hundred_metres) {
     Degree_Model model;
     BOOST_REQUIRE_EQUAL(model.load(one_segment_curve("IFCLINESEGMENT2D(#1,90.,200.)"), "IFC4X1"), 0);
