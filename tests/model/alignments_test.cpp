@@ -369,6 +369,23 @@ BOOST_AUTO_TEST_CASE(long_reversed_transition_leaves_along_its_start_direction) 
     BOOST_TEST(transition->points[1].x > transition->points[0].x);
 }
 
+BOOST_AUTO_TEST_CASE(long_reversed_layout_clothoid_leaves_along_its_start_direction) {
+    Degree_Model model;
+    BOOST_REQUIRE_EQUAL(model.load("#1=IFCCARTESIANPOINT((10.,20.));\n"
+                                   "#2=IFCALIGNMENTHORIZONTALSEGMENT($,$,#1,0.,10.,0.,40.,$,.CLOTHOID.);\n",
+                                   "IFC4X3"),
+                        0);
+    auto* segment = model.get<Ifc_Alignment_Horizontal_Segment>(2);
+    BOOST_REQUIRE(segment != nullptr);
+    OpenGL::Vector3d p0;
+    OpenGL::Vector3d p1;
+    BOOST_TEST(segment->position_at(0, p0));
+    BOOST_TEST(near(p0, 10, 20, 0, 1e-9));
+    BOOST_TEST(segment->position_at(0.1, p1));
+    BOOST_TEST(std::fabs(p1.x - 10.1) < 1e-3);
+    BOOST_TEST(std::fabs(p1.y - 20) < 1e-3);
+}
+
 BOOST_AUTO_TEST_CASE(horizontal_direction_before_the_start_uses_the_first_hundred_metres) {
     Degree_Model model;
     BOOST_REQUIRE_EQUAL(model.load(one_segment_curve("IFCLINESEGMENT2D(#1,90.,200.)"), "IFC4X1"), 0);
