@@ -4,14 +4,19 @@
 #include "model/ifc_model_globals.h"
 #include "model/ifc_parameterized_profiles.h"
 #include "model/ifc_profiles.h"
+#include "model/ifc_properties.h"
+#include "model/ifc_tree_node.h"
 
 #include "core/ifc_config.h"
+#include "platform/unicode_string.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <map>
 #include <ostream>
+#include <string>
 
 namespace bdata = boost::unit_test::data;
 
@@ -405,6 +410,35 @@ BOOST_AUTO_TEST_CASE(rectangle_length_follows_the_unit_scale_but_circle_radius_d
     current_length_scale = 1.0;
     BOOST_TEST(near(length, 0.002));
     BOOST_TEST(near(radius, 0.5));
+}
+
+// The " Profile" rows of a product: lengths carry the length unit, radii none.
+BOOST_AUTO_TEST_CASE(profile_rows_of_a_product_show_lengths_with_their_unit) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+                             "#5=IFCROUNDEDRECTANGLEPROFILEDEF(.AREA.,$,$,2.,1.,0.1);\n"
+                             "#6=IFCDIRECTION((0.,0.,1.));\n#7=IFCEXTRUDEDAREASOLID(#5,#2,#6,3.);\n"
+                             "#8=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#7));\n"
+                             "#9=IFCPRODUCTDEFINITIONSHAPE($,$,(#8));\n"
+                             "#10=IFCWALL('w',$,'W',$,$,$,#9,$,$);\n") == 0);
+    Ifc_Node* wall = model.by_number(10);
+    wall->fill_property_panel(nullptr);
+    Ifc_Tree_Node* holder = wall->get_tree_node();
+    BOOST_REQUIRE(holder != nullptr);
+    std::map<std::string, std::string> units;
+    for (const Smp_Node* g = holder->first_child(); g != nullptr; g = g->next_sibling())
+        for (const Smp_Node* n = g->first_child(); n != nullptr; n = n->next_sibling()) {
+            const auto* row =
+                dynamic_cast<const Ifc_Property_Single_Value*>(static_cast<const Ifc_Tree_Node*>(n)->entity);
+            if (row == nullptr || row->get_name() == nullptr) continue;
+            units[UnicodeString(row->get_name()).to_utf8()] = row->get_unit_text(nullptr);
+        }
+    BOOST_REQUIRE(units.count("XDim") == 1u);
+    BOOST_REQUIRE(units.count("RoundingRadius") == 1u);
+    BOOST_TEST(!units["XDim"].empty());
+    BOOST_TEST(units["XDim"] == std::string(get_unit_text(9, nullptr, nullptr)));
+    BOOST_TEST(units["RoundingRadius"] == std::string(get_unit_text(2, nullptr, nullptr)));
+    BOOST_TEST(units["RoundingRadius"] != units["XDim"]);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
