@@ -47,6 +47,13 @@ std::string one_segment_curve(const std::string& geometry, const std::string& ve
            vertical + ",$);\n";
 }
 
+// A one-segment IFC4X1 alignment curve whose transition segment (#2) starts at (10, 20).
+Ifc_Transition_Curve_Segment2D* load_transition_at_10_20(Degree_Model& model, const std::string& segment) {
+    if (model.load("#9=IFCCARTESIANPOINT((10.,20.));\n" + one_segment_curve(segment), "IFC4X1") != 0)
+        return nullptr;
+    return model.get<Ifc_Transition_Curve_Segment2D>(2);
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(alignments)
@@ -328,13 +335,8 @@ BOOST_AUTO_TEST_CASE(clothoid_point_is_mirrored_by_the_sign_of_its_constant) {
 
 BOOST_AUTO_TEST_CASE(transition_from_straight_starts_on_its_start_point_heading_its_direction) {
     Degree_Model model;
-    BOOST_REQUIRE_EQUAL(
-        model.load("#9=IFCCARTESIANPOINT((10.,20.));\n" +
-                       one_segment_curve("IFCTRANSITIONCURVESEGMENT2D(#9,90.,50.,0.,200.,.T.,.T.,"
-                                         ".CLOTHOIDCURVE.)"),
-                   "IFC4X1"),
-        0);
-    auto* transition = model.get<Ifc_Transition_Curve_Segment2D>(2);
+    auto* transition = load_transition_at_10_20(
+        model, "IFCTRANSITIONCURVESEGMENT2D(#9,90.,50.,0.,200.,.T.,.T.,.CLOTHOIDCURVE.)");
     BOOST_REQUIRE(transition != nullptr);
     OpenGL::Vector3d p0;
     OpenGL::Vector3d p1;
@@ -349,13 +351,8 @@ BOOST_AUTO_TEST_CASE(transition_from_straight_starts_on_its_start_point_heading_
 // its tight end back, it must still leave its start point along its start direction.
 BOOST_AUTO_TEST_CASE(long_reversed_transition_leaves_along_its_start_direction) {
     Degree_Model model;
-    BOOST_REQUIRE_EQUAL(
-        model.load("#9=IFCCARTESIANPOINT((10.,20.));\n" +
-                       one_segment_curve("IFCTRANSITIONCURVESEGMENT2D(#9,0.,40.,10.,0.,.T.,.T.,"
-                                         ".CLOTHOIDCURVE.)"),
-                   "IFC4X1"),
-        0);
-    auto* transition = model.get<Ifc_Transition_Curve_Segment2D>(2);
+    auto* transition = load_transition_at_10_20(
+        model, "IFCTRANSITIONCURVESEGMENT2D(#9,0.,40.,10.,0.,.T.,.T.,.CLOTHOIDCURVE.)");
     BOOST_REQUIRE(transition != nullptr);
     OpenGL::Vector3d p0;
     OpenGL::Vector3d p1;

@@ -34,6 +34,15 @@ std::string surface_fixture(const std::string& entity) {
 
 const std::string rows = "((#1,#2,#3,#4),(#5,#6,#7,#8),(#9,#10,#11,#12),(#13,#14,#15,#16))";
 
+// The cubic patch of the rows above on knots (0, 1) with multiplicities 4 in both directions.
+Ifc_BSpline_Surface_With_Knots* load_cubic_patch(Model_Fixture& model) {
+    if (model.load(
+            surface_fixture("IFCBSPLINESURFACEWITHKNOTS(3,3," + rows +
+                            ",.UNSPECIFIED.,.F.,.F.,.F.,(4,4),(4,4),(0.,1.),(0.,1.),.UNSPECIFIED.)")) != 0)
+        return nullptr;
+    return model.get<Ifc_BSpline_Surface_With_Knots>(20);
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(bspline)
@@ -99,10 +108,7 @@ BOOST_AUTO_TEST_CASE(rational_weights_pull_the_curve_towards_their_point) {
 
 BOOST_AUTO_TEST_CASE(surface_grid_reaches_one_step_beyond_its_range) {
     Model_Fixture model;
-    BOOST_REQUIRE(model.load(surface_fixture("IFCBSPLINESURFACEWITHKNOTS(3,3," + rows +
-                                             ",.UNSPECIFIED.,.F.,.F.,.F.,(4,4),(4,4),(0.,1.),(0.,1.),"
-                                             ".UNSPECIFIED.)")) == 0);
-    auto* surface = model.get<Ifc_BSpline_Surface_With_Knots>(20);
+    auto* surface = load_cubic_patch(model);
     BOOST_REQUIRE(surface != nullptr);
     BOOST_TEST(std::fabs(surface->u_step() - 1.0 / 18) < 1e-12);
     surface->build_mesh();
@@ -118,10 +124,7 @@ BOOST_AUTO_TEST_CASE(surface_grid_reaches_one_step_beyond_its_range) {
 
 BOOST_AUTO_TEST_CASE(surface_gives_back_the_parameters_of_its_points) {
     Model_Fixture model;
-    BOOST_REQUIRE(model.load(surface_fixture("IFCBSPLINESURFACEWITHKNOTS(3,3," + rows +
-                                             ",.UNSPECIFIED.,.F.,.F.,.F.,(4,4),(4,4),(0.,1.),(0.,1.),"
-                                             ".UNSPECIFIED.)")) == 0);
-    auto* surface = model.get<Ifc_BSpline_Surface_With_Knots>(20);
+    auto* surface = load_cubic_patch(model);
     BOOST_REQUIRE(surface != nullptr);
     // The patch is (3 u, 3 v, 9 u v): points between the samples of the grid.
     for (const auto& [u, v] : {std::pair{0.3, 0.7}, std::pair{0.01, 0.99}, std::pair{0.5123, 0.0371}}) {

@@ -54,6 +54,16 @@ const Shared_Profile shared_profiles[] = {
     {"circle", "#10=IFCCIRCLEPROFILEDEF(.AREA.,$,#5,1.);\n"},
 };
 
+// The entities of ids first to last, each required to exist.
+template <typename T> std::vector<T*> entities(Model_Fixture& model, uint32_t first, uint32_t last) {
+    std::vector<T*> out;
+    for (uint32_t n = first; n <= last; ++n) {
+        out.push_back(model.get<T>(n));
+        BOOST_REQUIRE(out.back() != nullptr);
+    }
+    return out;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(shared_items)
@@ -62,11 +72,7 @@ BOOST_DATA_TEST_CASE(solids_on_one_profile_build_at_the_same_time,
                      boost::unit_test::data::make(shared_profiles), row) {
     Model_Fixture model;
     BOOST_REQUIRE(model.load(four_extrusions(row.records)) == 0);
-    std::vector<Ifc_Extruded_Area_Solid*> solids;
-    for (uint32_t n = 21; n <= 24; ++n)
-        solids.push_back(model.get<Ifc_Extruded_Area_Solid>(n));
-    for (auto* s : solids)
-        BOOST_REQUIRE(s != nullptr);
+    const std::vector<Ifc_Extruded_Area_Solid*> solids = entities<Ifc_Extruded_Area_Solid>(model, 21, 24);
     on_builder_threads([&](int i) { solids[static_cast<std::size_t>(i)]->build_geometry(); });
     Model_Fixture single;
     BOOST_REQUIRE(single.load(four_extrusions(row.records)) == 0);
@@ -87,11 +93,7 @@ BOOST_AUTO_TEST_CASE(profiles_on_one_curve_build_at_the_same_time) {
             "#12=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#9);\n#13=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#9);\n"
             "#21=IFCEXTRUDEDAREASOLID(#10,#4,#2,1.);\n#22=IFCEXTRUDEDAREASOLID(#11,#4,#2,1.);\n"
             "#23=IFCEXTRUDEDAREASOLID(#12,#4,#2,1.);\n#24=IFCEXTRUDEDAREASOLID(#13,#4,#2,1.);\n") == 0);
-    std::vector<Ifc_Extruded_Area_Solid*> solids;
-    for (uint32_t n = 21; n <= 24; ++n)
-        solids.push_back(model.get<Ifc_Extruded_Area_Solid>(n));
-    for (auto* s : solids)
-        BOOST_REQUIRE(s != nullptr);
+    const std::vector<Ifc_Extruded_Area_Solid*> solids = entities<Ifc_Extruded_Area_Solid>(model, 21, 24);
     on_builder_threads([&](int i) { solids[static_cast<std::size_t>(i)]->build_geometry(); });
     // A triangle prism: two caps and three walls of two triangles each.
     for (auto* s : solids)
@@ -106,11 +108,7 @@ BOOST_AUTO_TEST_CASE(items_of_one_representation_map_build_once_for_all_its_plac
                              "#32=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#1,2.,$);\n"
                              "#40=IFCMAPPEDITEM(#31,#32);\n#41=IFCMAPPEDITEM(#31,#32);\n"
                              "#42=IFCMAPPEDITEM(#31,#32);\n#43=IFCMAPPEDITEM(#31,#32);\n") == 0);
-    std::vector<Ifc_Mapped_Item*> mapped;
-    for (uint32_t n = 40; n <= 43; ++n)
-        mapped.push_back(model.get<Ifc_Mapped_Item>(n));
-    for (auto* m : mapped)
-        BOOST_REQUIRE(m != nullptr);
+    const std::vector<Ifc_Mapped_Item*> mapped = entities<Ifc_Mapped_Item>(model, 40, 43);
     std::vector<OpenGL::Matrix> placed(builders);
     on_builder_threads([&](int i) {
         mapped[static_cast<std::size_t>(i)]->build_geometry();
