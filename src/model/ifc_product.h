@@ -21,7 +21,8 @@ class UnicodeString;
 
 namespace OpenGL {
 class MatrixStack;
-}
+class Mesh_Corners;
+} // namespace OpenGL
 
 // A mesh reached through a mapped item (not owned) and the matrix that takes it into model
 // coordinates.
@@ -116,16 +117,15 @@ public:
     // Calls visit for each shape representation with a stack whose top is the model matrix;
     // nothing without a product definition shape.
     void for_each_shape(const std::function<void(Ifc_Representation&, OpenGL::MatrixStack&)>& visit);
-    // Own solids, then per shape representation extend_mesh_bounds under the model matrix.
-    void compute_mesh_bounds();
+    // Own solids, then per shape representation extend_mesh_bounds under the model matrix. With
+    // corners, the boxes of shared meshes come from their gathered corners (the same values, far
+    // quicker for a mesh placed many times); the caller's thread owns them.
+    void compute_mesh_bounds(OpenGL::Mesh_Corners* corners = nullptr);
     // Widens the mesh box by one representation under the stack's top: meshes reached through
     // mapped items (not with the own-geometry flag) and the points of items drawn as lines,
     // mapped or direct.
     void extend_mesh_bounds(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
-                            int depth = 0, bool with_meshes = true);
-    // Widens the mesh box by the points of items drawn as lines only, for a box whose meshes were
-    // counted elsewhere.
-    void extend_line_bounds();
+                            int depth = 0, OpenGL::Mesh_Corners* corners = nullptr);
     // The box of the meshes without the offset; false when there is none.
     bool get_mesh_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max);
     OpenGL::Vector3d get_mesh_centre();

@@ -2,6 +2,7 @@
 #include "model/ifc_product.h"
 
 #include "geometry/matrix_stack.h"
+#include "geometry/mesh_corners.h"
 #include "model/ifc_placements.h"
 #include "model/ifc_product_representation.h"
 #include "model/ifc_project.h"
@@ -81,6 +82,12 @@ void collect_representation(const Ifc_Representation& representation, OpenGL::Ma
     }
 }
 
+bool mesh_bounds(const OpenGL::Solid& mesh, const OpenGL::Matrix& matrix, OpenGL::Mesh_Corners* corners,
+                 OpenGL::Vector3d& lo, OpenGL::Vector3d& hi) {
+    return corners != nullptr ? corners->transformed_bounds(mesh, matrix, lo, hi)
+                              : mesh.transformed_bounds(matrix, lo, hi);
+}
+
 } // namespace
 
 void Ifc_Product::for_each_shape(
@@ -103,25 +110,21 @@ void Ifc_Product::collect_mapped_meshes(std::vector<Mapped_Mesh>& out) {
         [&](Ifc_Representation& r, OpenGL::MatrixStack& stack) { collect_representation(r, stack, out, 0); });
 }
 
-void Ifc_Product::compute_mesh_bounds() {
+void Ifc_Product::compute_mesh_bounds(OpenGL::Mesh_Corners* corners) {
     OpenGL::init_min_max(mesh_min, mesh_max);
     OpenGL::Vector3d lo, hi;
     for (const auto& s : solids)
         if (s->get_bounds(lo, hi)) widen(mesh_min, mesh_max, lo, hi);
     if (!own_geometry)
         for (const Mapped_Mesh& m : mapped_meshes)
-            if (m.mesh != nullptr && m.mesh->transformed_bounds(m.matrix, lo, hi))
+            if (m.mesh != nullptr && mesh_bounds(*m.mesh, m.matrix, corners, lo, hi))
                 widen(mesh_min, mesh_max, lo, hi);
-    for_each_shape([&](Ifc_Representation& r, OpenGL::MatrixStack& stack) { extend_mesh_bounds(r, stack); });
-}
-
-void Ifc_Product::extend_line_bounds() {
     for_each_shape(
-        [&](Ifc_Representation& r, OpenGL::MatrixStack& stack) { extend_mesh_bounds(r, stack, 0, false); });
+        [&](Ifc_Representation& r, OpenGL::MatrixStack& stack) { extend_mesh_bounds(r, stack, 0, corners); });
 }
 
 void Ifc_Product::extend_mesh_bounds(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
-                                     int depth, bool with_meshes) {
+                                     int depth, OpenGL::Mesh_Corners* corners) {
     if (depth > max_mapping_depth) return;
     OpenGL::Vector3d lo, hi;
     // Curves and other items drawn as lines have no mesh; their points count under the matrix.
@@ -141,12 +144,12 @@ void Ifc_Product::extend_mesh_bounds(const Ifc_Representation& representation, O
         }
         stack.push_top();
         mapped->apply_mapping(stack.top());
-        extend_mesh_bounds(*inner, stack, depth + 1, with_meshes);
+        extend_mesh_bounds(*inner, stack, depth + 1, corners);
         for (Ifc_Representation_Item* leaf : inner->Items) {
             Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr;
             if (g == nullptr) continue;
             if (g->mesh.first_face != nullptr) {
-                if (with_meshes && !own_geometry && g->mesh.transformed_bounds(stack.top(), lo, hi))
+                if (!own_geometry && mesh_bounds(g->mesh, stack.top(), corners, lo, hi))
                     widen(mesh_min, mesh_max, lo, hi);
             } else {
                 widen_by_lines(*g);

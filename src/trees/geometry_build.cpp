@@ -6,6 +6,7 @@
 #include "core/ui_services.h"
 #include "geometry/face.h"
 #include "geometry/feature_edges.h"
+#include "geometry/mesh_corners.h"
 #include "geometry/solid.h"
 #include "model/ifc_placements.h"
 #include "model/ifc_product.h"
@@ -152,65 +153,11 @@ struct Box {
     }
 };
 
-// The distinct face corners of each shared item mesh, in one array, taken once per build: the
-// box of a mapped mesh under each of its placements is the box of these points transformed,
-// which is the box of its transformed faces. Walking the faces for every placement was half the
-// load of a model that places some 480 meshes 19,000 times.
-class Mesh_Corners {
-public:
-    const std::vector<OpenGL::Vector3d>& of(const OpenGL::Solid& mesh) {
-        auto [at, added] = corners_.try_emplace(&mesh);
-        if (added) {
-            std::vector<OpenGL::Vector3d>& points = at->second;
-            for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next) {
-                points.push_back(f->p0);
-                points.push_back(f->p1);
-                points.push_back(f->p2);
-            }
-            // Bitwise order and equality: every distinct value stays, whatever it is.
-            const auto bits = [](const OpenGL::Vector3d& v) {
-                std::array<uint64_t, 3> b;
-                std::memcpy(b.data(), &v.x, sizeof(double));
-                std::memcpy(b.data() + 1, &v.y, sizeof(double));
-                std::memcpy(b.data() + 2, &v.z, sizeof(double));
-                return b;
-            };
-            std::sort(
-                points.begin(), points.end(),
-                [&](const OpenGL::Vector3d& a, const OpenGL::Vector3d& b) { return bits(a) < bits(b); });
-            points.erase(std::unique(points.begin(), points.end(),
-                                     [&](const OpenGL::Vector3d& a, const OpenGL::Vector3d& b) {
-                                         return bits(a) == bits(b);
-                                     }),
-                         points.end());
-        }
-        return at->second;
-    }
-
-    // As OpenGL::Solid::transformed_bounds of a mesh with faces.
-    bool transformed_bounds(const OpenGL::Solid& mesh, const OpenGL::Matrix& matrix, OpenGL::Vector3d& min,
-                            OpenGL::Vector3d& max) {
-        // The arithmetic of OpenGL::Matrix::transform_xyz, term by term.
-        const double* m = matrix.m;
-        OpenGL::BoundingBox box;
-        for (const OpenGL::Vector3d& p : of(mesh))
-            box.include(OpenGL::Vector3d(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
-                                         m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
-                                         m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]));
-        min = box.min;
-        max = box.max;
-        return mesh.first_face != nullptr;
-    }
-
-private:
-    std::unordered_map<const OpenGL::Solid*, std::vector<OpenGL::Vector3d>> corners_;
-};
-
 // Items of the product's own representations get placed copies; items reached through
 // mapped items stay shared (the product reaches them through its model matrix) and only
 // widen the box.
 bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representation,
-                     const OpenGL::Matrix& matrix, int depth, Box& box, Mesh_Corners& corners) {
+                     const OpenGL::Matrix& matrix, int depth, Box& box, OpenGL::Mesh_Corners& corners) {
     if (depth > max_mapping_depth) return false;
     bool reached = false;
     for (Ifc_Representation_Item* item : representation.Items) {
@@ -250,7 +197,7 @@ bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representat
     return reached;
 }
 
-bool place_item_copies(Ifc_Product& product, Box& box, Mesh_Corners& corners) {
+bool place_item_copies(Ifc_Product& product, Box& box, OpenGL::Mesh_Corners& corners) {
     if (product.Representation == nullptr || !product.solids.empty()) return !product.solids.empty();
     OpenGL::Matrix matrix;
     if (product.ObjectPlacement != nullptr) product.ObjectPlacement->get_matrix(matrix);
@@ -536,7 +483,7 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
         }
     }
     if (!edge_stage(item_meshes(built), options)) return false;
-    Mesh_Corners corners;
+    OpenGL::Mesh_Corners corners;
     for (Ifc_Product* product : built) {
         bool reached = false;
         try {
@@ -598,20 +545,7 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
 }
 
 void compute_product_mesh_bounds(Ifc_Tree& tree) {
-    Mesh_Corners corners;
-    std::vector<Mapped_Mesh> mapped;
-    for (Ifc_Product* product : tree_products(tree)) {
-        Box box;
-        OpenGL::Vector3d lo, hi;
-        for (const auto& solid : product->solids)
-            if (solid->get_bounds(lo, hi)) box.include(lo, hi);
-        mapped.clear();
-        product->collect_mapped_meshes(mapped);
-        for (const Mapped_Mesh& m : mapped)
-            if (m.mesh != nullptr && corners.transformed_bounds(*m.mesh, m.matrix, lo, hi))
-                box.include(lo, hi);
-        product->mesh_min = box.min;
-        product->mesh_max = box.max;
-        product->extend_line_bounds();
-    }
+    OpenGL::Mesh_Corners corners;
+    for (Ifc_Product* product : tree_products(tree))
+        product->compute_mesh_bounds(&corners);
 }
