@@ -1,4 +1,5 @@
 #include "model_test_support.h"
+#include "point_checks.h"
 
 #include "model/ifc_curves.h"
 #include "model/ifc_model_globals.h"
@@ -21,10 +22,6 @@ constexpr double pi = 3.141592653589793;
 
 bool near(double a, double b, double tolerance = 1e-9) {
     return std::fabs(a - b) < tolerance;
-}
-
-bool same_point(const OpenGL::Vector3d& p, double x, double y, double z, double tolerance = 1e-9) {
-    return near(p.x, x, tolerance) && near(p.y, y, tolerance) && near(p.z, z, tolerance);
 }
 
 // A bounded curve along (t, 2t, 1).
@@ -85,10 +82,12 @@ BOOST_AUTO_TEST_CASE(conic_parameters_build_the_position_matrices_first) {
 // threads; the first to come builds the Position matrices, the others wait.
 BOOST_AUTO_TEST_CASE(shared_conic_and_trim_are_built_once_by_concurrent_users) {
     Model_Fixture model;
-    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((5.,0.,0.));\n#2=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
-                             "#3=IFCCIRCLE(#2,2.);\n"
-                             "#4=IFCTRIMMEDCURVE(#3,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(90.)),.T.,.PARAMETER.);\n") ==
-                  0);
+    BOOST_REQUIRE(
+        model.load(
+            "#1=IFCCARTESIANPOINT((5.,0.,0.));\n#2=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+            "#3=IFCCIRCLE(#2,2.);\n"
+            "#4=IFCTRIMMEDCURVE(#3,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(90.)),.T.,.PARAMETER.);\n") ==
+        0);
     auto* circle = model.get<Ifc_Circle>(3);
     auto* arc = model.get<Ifc_Trimmed_Curve>(4);
     BOOST_REQUIRE((circle != nullptr && arc != nullptr));

@@ -1,4 +1,5 @@
 #include "model_test_support.h"
+#include "point_checks.h"
 
 #include "model/ifc_model_globals.h"
 #include "model/ifc_trimmed_curve.h"
@@ -15,10 +16,6 @@ constexpr double pi = 3.141592653589793;
 
 bool near(double a, double b, double tolerance = 1e-9) {
     return std::fabs(a - b) < tolerance;
-}
-
-bool same_point(const OpenGL::Vector3d& p, double x, double y, double z, double tolerance = 1e-9) {
-    return near(p.x, x, tolerance) && near(p.y, y, tolerance) && near(p.z, z, tolerance);
 }
 
 struct Angle_Unit_Scope {
