@@ -241,14 +241,11 @@ Ifc_Advanced_Face::Ifc_Advanced_Face(const Step_Entity& record) : Ifc_Face_Surfa
     surface_ = dynamic_cast<Ifc_Surface*>(FaceSurface);
 }
 
-// A plane answers through its frame; the others through their own operations.
 OpenGL::Vector3d Ifc_Advanced_Face::surface_point(double u, double v) {
-    if (auto* plane = dynamic_cast<Ifc_Plane*>(surface_)) return plane_point_at(*plane, u, v);
     return surface_->point_at(u, v);
 }
 
 Surface_Parameters Ifc_Advanced_Face::surface_parameters(const OpenGL::Vector3d& p) {
-    if (auto* plane = dynamic_cast<Ifc_Plane*>(surface_)) return plane_parameters_of_point(*plane, p);
     return surface_->parameters_of_point(p);
 }
 

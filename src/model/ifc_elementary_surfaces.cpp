@@ -44,17 +44,8 @@ OpenGL::Matrix surface_frame(const Ifc_Elementary_Surface& surface) {
     return m;
 }
 
-OpenGL::Vector3d plane_point_at(const Ifc_Plane& plane, double u, double v) {
-    return surface_frame(plane).transformed_point(OpenGL::Vector3d(u, v, 0));
-}
-
-Surface_Parameters plane_parameters_of_point(const Ifc_Plane& plane, const OpenGL::Vector3d& p) {
-    const OpenGL::Vector3d q = local_point(plane, p);
-    return Surface_Parameters{q.x, q.y};
-}
-
 OpenGL::Vector3d Ifc_Plane::point_at(double u, double v) {
-    return plane_point_at(*this, u, v);
+    return surface_frame(*this).transformed_point(OpenGL::Vector3d(u, v, 0));
 }
 double Ifc_Plane::u_start() {
     return -100;
@@ -75,7 +66,8 @@ double Ifc_Plane::v_step() {
     return 0.1;
 }
 Surface_Parameters Ifc_Plane::parameters_of_point(const OpenGL::Vector3d& p) {
-    return plane_parameters_of_point(*this, p);
+    const OpenGL::Vector3d q = local_point(*this, p);
+    return Surface_Parameters{q.x, q.y};
 }
 
 // ---------------------------------------------------------------- cylinder

@@ -63,6 +63,3 @@ public:
 
 // The Position matrix of an elementary surface; the identity without Position.
 OpenGL::Matrix surface_frame(const Ifc_Elementary_Surface& surface);
-// The plane's point (u, v, 0) in its frame, and the (x, y) of a point in it.
-OpenGL::Vector3d plane_point_at(const Ifc_Plane& plane, double u, double v);
-Surface_Parameters plane_parameters_of_point(const Ifc_Plane& plane, const OpenGL::Vector3d& p);
