@@ -326,10 +326,10 @@ void Ifc_Advanced_Face::tessellate_planar(OpenGL::Solid& solid, const std::vecto
 
 // ---------------------------------------------------------------- B-reps
 
-// Plain faces and planar advanced faces use the one polygon tessellator.
+// Plain faces and planar advanced faces use the one polygon tessellator, which takes one
+// polygon at a time from any thread.
 void Ifc_Advanced_Brep::add_shell(Ifc_Connected_Face_Set* shell, Edge_Samples& edges, bool outwards) {
     if (shell == nullptr) return;
-    std::lock_guard<std::mutex> tessellator(tessellator_lock());
     // The mesh takes new triangles at the front of its list.
     std::vector<std::vector<OpenGL::Face*>> faces;
     for (Ifc_Face* face : shell->CfsFaces) {

@@ -37,11 +37,6 @@ bool flag_not_negative(const Ifc_Triangulated_Face_Set& set, std::size_t i) {
 
 } // namespace
 
-std::mutex& tessellator_lock() {
-    static std::mutex lock;
-    return lock;
-}
-
 // ---------------------------------------------------------------- tessellated face set
 
 Ifc_Tessellated_Face_Set::Ifc_Tessellated_Face_Set() {
@@ -230,7 +225,6 @@ void Ifc_Polygonal_Face_Set::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table
 void Ifc_Polygonal_Face_Set::build_mesh() {
     std::lock_guard<std::mutex> guard(build_lock_);
     if (mesh.face_count > 0 || Coordinates == nullptr) return;
-    std::lock_guard<std::mutex> tessellator(tessellator_lock());
     const auto feed = [this](const std::vector<int32_t>& loop) {
         for (int32_t v : loop)
             if (valid_index(v)) OpenGL::tess_vertex(Coordinates->point_address(static_cast<uint32_t>(v - 1)));

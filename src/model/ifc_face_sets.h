@@ -115,8 +115,3 @@ public:
     bool Closed = false;
     Dptr_vct<Ifc_Indexed_Polygonal_Face*> Faces;
 };
-
-// The lock every entity-model user of the kernel's one polygon tessellator holds
-// from tess_begin_polygon to tess_end_polygon, so that builder threads never
-// interleave two polygons.
-std::mutex& tessellator_lock();
