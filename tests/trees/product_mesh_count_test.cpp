@@ -43,8 +43,8 @@ BOOST_AUTO_TEST_CASE(own_meshes_count_else_the_meshes_a_mapped_item_reaches) {
     Ifc_Tree_Node* mapped_node = model.node_named(u"Mapped");
     BOOST_TEST_REQUIRE(box_node != nullptr);
     BOOST_TEST_REQUIRE(mapped_node != nullptr);
-    const Ifc_Product* box = box_node->get_product();
-    const Ifc_Product* mapped = mapped_node->get_product();
+    Ifc_Product* box = box_node->get_product();
+    Ifc_Product* mapped = mapped_node->get_product();
     const uint32_t faces = body_faces(*box);
     BOOST_TEST_REQUIRE(faces > 0u);
     int own = 0;
