@@ -62,10 +62,8 @@ void Ifc_Gradient_Curve::sample(Dptr_vct<double>* distances, bool plan) {
         if (plan) plan_points.add(p);
         const bool found = height_at_distance(d, p);
         if (found || !plan) space_points.add(p);
-        const double c = BaseCurve->next_step_length(d);
-        const double g = Ifc_Composite_Curve::next_step_length(d);
-        if (c < 0.0001 || c == DBL_MAX) break;
-        double step = g < c ? g : c;
+        double step = station_step(d);
+        if (step == DBL_MAX) break;
         if (distances != nullptr)
             for (double r : *distances)
                 if (d + 0.001 < r && d + step > r + 0.001) {
@@ -74,6 +72,14 @@ void Ifc_Gradient_Curve::sample(Dptr_vct<double>* distances, bool plan) {
                 }
         d += step;
     }
+}
+
+double Ifc_Gradient_Curve::station_step(double d) {
+    if (BaseCurve == nullptr) return DBL_MAX;
+    const double c = BaseCurve->next_step_length(d);
+    if (c < 0.0001 || c == DBL_MAX) return DBL_MAX;
+    const double g = Ifc_Composite_Curve::next_step_length(d);
+    return g < c ? g : c;
 }
 
 void Ifc_Gradient_Curve::discretize_at_stations(Dptr_vct<double>& distances) {

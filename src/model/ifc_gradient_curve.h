@@ -29,6 +29,11 @@ public:
     bool height_at_distance(double distance, OpenGL::Vector3d& point);
     // Straight interpolation between segment start points; 0 without a segment.
     double interpolated_height(double t);
+    // The length from a distance to the next station of the curve's own walk: the
+    // base curve's step, shortened to that of the vertical segments; DBL_MAX where the
+    // base curve ends. Reads nothing the walk writes, so sweeps on several threads
+    // may walk one gradient curve at the same time.
+    double station_step(double distance);
 
     Ifc_Bounded_Curve* BaseCurve = nullptr;
     Ifc_Placement* EndPoint = nullptr;

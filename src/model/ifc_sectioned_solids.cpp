@@ -2,6 +2,7 @@
 
 #include "model/ifc_curves.h"
 #include "model/ifc_entity_registry.h"
+#include "model/ifc_gradient_curve.h"
 #include "model/ifc_linear_placement.h"
 
 #include "geometry/tessellation.h"
@@ -94,8 +95,13 @@ Section_Offsets mix(const Section_Offsets& a, const Section_Offsets& b, double g
 // stretch and asks the directrix nothing but points and steps, so solids that
 // share one alignment neither walk all of it each time nor rewrite its station
 // lists while another builder thread reads them.
+//
+// A gradient curve answers no step of its own (its own steps are those of its base
+// curve and its vertical segments together); walking it by that answer alone made
+// one straight block between the sections however far the alignment bent.
 void walk_stations(Ifc_Curve& directrix, const std::vector<double>& d, std::vector<double>& s,
                    std::vector<OpenGL::Vector3d>& b) {
+    auto* gradient = dynamic_cast<Ifc_Gradient_Curve*>(&directrix);
     const double end = d.back();
     std::size_t next = 1;
     double at = d.front();
@@ -108,7 +114,7 @@ void walk_stations(Ifc_Curve& directrix, const std::vector<double>& d, std::vect
         if (at >= end - 0.001) return;
         while (next < d.size() && d[next] <= at + 0.001)
             ++next;
-        double step = directrix.next_step_length(at);
+        double step = gradient != nullptr ? gradient->station_step(at) : directrix.next_step_length(at);
         if (!(step >= 0.0001) || !std::isfinite(step)) step = DBL_MAX;
         const double target = next < d.size() ? d[next] : end;
         at = step < target - at ? at + step : target;

@@ -1,5 +1,7 @@
 #include "geometry_test_support.h"
 
+#include "model/ifc_composite_curves.h"
+#include "model/ifc_gradient_curve.h"
 #include "model/ifc_model_globals.h"
 #include "model/ifc_sectioned_solids.h"
 
@@ -8,7 +10,9 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -114,6 +118,154 @@ BOOST_AUTO_TEST_CASE(loft_on_an_arc_follows_its_steps) {
         const double r = std::hypot(f->p0.x, f->p0.y - 100);
         BOOST_TEST((r > 99 - 1e-6 && r < 101 + 1e-6));
     }
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(sectioned_solids_on_gradient_curves)
+
+namespace {
+
+// The horizontal of an IFC4X3 alignment: a line of 100 along +x, then a clothoid of
+// 50 that turns left from straight to a radius of 200, then an arc of 60 on a circle
+// of radius 200 written with a negative length (it bends right). `arc_start` and
+// `arc_heading` place the arc at the end of the clothoid.
+std::string horizontal(const OpenGL::Vector3d& arc_start, double arc_heading) {
+    char arc[200];
+    std::snprintf(arc, sizeof arc,
+                  "#14=IFCCARTESIANPOINT((%.17g,%.17g));\n#17=IFCDIRECTION((%.17g,%.17g));\n", arc_start.x,
+                  arc_start.y, std::cos(arc_heading), std::sin(arc_heading));
+    return std::string(
+               "#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCDIRECTION((1.,0.));\n#3=IFCAXIS2PLACEMENT2D(#1,#2);\n"
+               "#4=IFCVECTOR(#2,1.);\n#5=IFCLINE(#1,#4);\n#6=IFCCIRCLE(#3,200.);\n"
+               "#7=IFCCLOTHOID(#3,100.);\n"
+               "#10=IFCCURVESEGMENT(.CONTINUOUS.,#3,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(100.),#5);\n"
+               "#11=IFCCARTESIANPOINT((100.,0.));\n#12=IFCAXIS2PLACEMENT2D(#11,#2);\n"
+               "#13=IFCCURVESEGMENT(.CONTINUOUS.,#12,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(50.),#7);\n") +
+           arc +
+           "#15=IFCAXIS2PLACEMENT2D(#14,#17);\n"
+           "#16=IFCCURVESEGMENT(.CONTINUOUS.,#15,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(-60.),#6);\n"
+           "#20=IFCCOMPOSITECURVE((#10,#13,#16),.F.);\n";
+}
+
+// Heights rise from 10 by 0.02 per unit along the whole horizontal; a 2 x 1
+// rectangle is swept from 60 (on the line) to 190 (on the arc).
+std::string sectioned_gradient(const OpenGL::Vector3d& arc_start, double arc_heading) {
+    return horizontal(arc_start, arc_heading) +
+           "#30=IFCCARTESIANPOINT((0.,10.));\n#31=IFCDIRECTION((1.,0.02));\n#32=IFCAXIS2PLACEMENT2D(#30,#31);"
+           "\n"
+           "#33=IFCCURVESEGMENT(.CONTINUOUS.,#32,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(210.),#5);\n"
+           "#34=IFCGRADIENTCURVE((#33),.F.,#20,$);\n"
+           "#40=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,2.,1.);\n"
+           "#41=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(60.),$,$,$,#34);\n"
+           "#42=IFCAXIS2PLACEMENTLINEAR(#41,$,$);\n"
+           "#43=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(190.),$,$,$,#34);\n"
+           "#44=IFCAXIS2PLACEMENTLINEAR(#43,$,$);\n"
+           "#50=IFCSECTIONEDSOLIDHORIZONTAL(#34,(#40,#40),(#42,#44));\n";
+}
+
+double plan_distance(const OpenGL::Vector3d& a, const OpenGL::Vector3d& b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+struct Nearest {
+    double distance;
+    double height;
+    int side; // 1 left of the direction of travel, -1 right
+};
+
+// The directrix point nearest in plan, from samples a twentieth apart.
+Nearest nearest_on(const std::vector<OpenGL::Vector3d>& samples, const OpenGL::Vector3d& p) {
+    Nearest best{1e300, 0, 0};
+    for (std::size_t k = 0; k + 1 < samples.size(); ++k) {
+        const OpenGL::Vector3d& a = samples[k];
+        const OpenGL::Vector3d& b = samples[k + 1];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+        t = std::clamp(t, 0.0, 1.0);
+        const OpenGL::Vector3d q(a.x + t * dx, a.y + t * dy, a.z + t * (b.z - a.z));
+        const double d = plan_distance(p, q);
+        if (d < best.distance) best = Nearest{d, q.z, dx * (p.y - q.y) - dy * (p.x - q.x) > 0 ? 1 : -1};
+    }
+    return best;
+}
+
+} // namespace
+
+// The loft takes the stations of the gradient curve's own walk (a tenth of the
+// clothoid, a sixteenth of the arc) between its two sections: every corner lies a
+// half width beside the directrix and a half height above or below it, every side
+// edge along the directrix stays close to it, and the mesh is closed.
+BOOST_AUTO_TEST_CASE(loft_along_a_gradient_curve_follows_its_directrix) {
+    OpenGL::Vector3d arc_start(0, 0, 0);
+    {
+        Model_Fixture first;
+        BOOST_REQUIRE_EQUAL(first.load(horizontal(arc_start, 0), "IFC4X3_ADD2"), 0);
+        auto* plan = first.get<Ifc_Composite_Curve>(20);
+        BOOST_REQUIRE(plan != nullptr);
+        Curve_Frame frame;
+        BOOST_REQUIRE(plan->evaluate(150, frame));
+        arc_start = frame.origin;
+    }
+    // The clothoid's heading at its end: length^2 / (2 A^2).
+    const double heading = 50.0 * 50.0 / (2 * 100.0 * 100.0);
+    Model_Fixture model;
+    BOOST_REQUIRE_EQUAL(model.load(sectioned_gradient(arc_start, heading), "IFC4X3_ADD2"), 0);
+    auto* solid = model.get<Ifc_Sectioned_Solid_Horizontal>(50);
+    auto* directrix = model.get<Ifc_Gradient_Curve>(34);
+    BOOST_REQUIRE(solid != nullptr);
+    BOOST_REQUIRE(directrix != nullptr);
+    std::vector<OpenGL::Vector3d> samples;
+    for (int i = 1000; i <= 4000; ++i) {
+        OpenGL::Vector3d p(0, 0, 0);
+        directrix->point_at_distance(i / 20.0, p);
+        samples.push_back(p);
+    }
+    // The directrix bends away from the chord between the sections' stations (60 and
+    // 190) by more than half a metre, so a straight block would miss it.
+    const OpenGL::Vector3d& a = samples[200];
+    const OpenGL::Vector3d& b = samples[2800];
+    double off_chord = 0;
+    for (std::size_t k = 200; k <= 2800; ++k) {
+        const OpenGL::Vector3d& p = samples[k];
+        off_chord = std::max(off_chord, std::fabs((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) /
+                                            plan_distance(a, b));
+    }
+    BOOST_REQUIRE(off_chord > 0.5);
+
+    solid->build_mesh();
+    BOOST_TEST(mesh_is_closed(solid->mesh));
+    // Rings: the line in one step (60 to 100), the clothoid in ten, the arc from 150 to
+    // 190 in steps of 60 / 16; four sides of two triangles each, and two caps of two.
+    const unsigned rings = 1 + 10 + 11;
+    BOOST_TEST(solid->mesh.face_count == rings * 4 * 2 + 4);
+
+    // The profile's across axis is the plan part of the unit tangent, shortened by the slope.
+    const double half_width = 1 / std::sqrt(1 + 0.02 * 0.02);
+    unsigned corners = 0;
+    unsigned sides = 0;
+    for (const OpenGL::Face* f = solid->mesh.first_face; f != nullptr; f = f->next) {
+        const OpenGL::Vector3d p[3] = {f->p0, f->p1, f->p2};
+        for (int i = 0; i < 3; ++i) {
+            const Nearest n = nearest_on(samples, p[i]);
+            BOOST_TEST(std::fabs(n.distance - half_width) < 1e-4, "corner " << p[i].x << " " << p[i].y);
+            BOOST_TEST(std::fabs(std::fabs(p[i].z - n.height) - 0.5) < 1e-4,
+                       "corner " << p[i].x << " " << p[i].y);
+            ++corners;
+            const OpenGL::Vector3d& q = p[(i + 1) % 3];
+            // Edges from a corner of the profile to the same corner at the next station
+            // run along the directrix: their middles keep the half width too.
+            const Nearest m = nearest_on(samples, q);
+            if (n.side != m.side || (p[i].z > n.height) != (q.z > m.height)) continue;
+            const OpenGL::Vector3d mid((p[i].x + q.x) / 2, (p[i].y + q.y) / 2, (p[i].z + q.z) / 2);
+            BOOST_TEST(std::fabs(nearest_on(samples, mid).distance - half_width) < 0.05,
+                       "edge middle " << mid.x << " " << mid.y);
+            ++sides;
+        }
+    }
+    BOOST_TEST(corners > 0u);
+    BOOST_TEST(sides > 0u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
