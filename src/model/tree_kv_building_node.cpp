@@ -40,10 +40,12 @@ uint8_t display_category_of_group(int group) {
         int group;
         uint8_t category;
     };
-    static constexpr Row rows[] = {{18, 1},   {9, 2},    {686, 2}, {938, 2}, {16, 3},  {13, 4}, {6, 5},
-                                   {5, 6},    {14, 7},   {2, 8},   {3, 8},   {695, 8}, {11, 9}, {25, 10},
-                                   {7, 11},   {12, 12},  {4, 13},  {8, 14},  {26, 15}, {1, 16}, {27, 17},
-                                   {684, 18}, {685, 19}, {21, 20}, {19, 21}, {20, 22}};
+    // Zones and areas share the colour of areas; the proxy group (IfcProxy) has no
+    // colour of its own, unlike the building element proxies.
+    static constexpr Row rows[] = {{18, 1},  {9, 2},    {686, 2},  {938, 2}, {16, 3},  {13, 4},  {6, 5},
+                                   {5, 6},   {14, 7},   {2, 8},    {3, 8},   {11, 9},  {25, 10}, {7, 11},
+                                   {12, 12}, {22, 12},  {692, 12}, {4, 13},  {8, 14},  {26, 15}, {1, 16},
+                                   {27, 17}, {684, 18}, {685, 19}, {15, 19}, {21, 20}, {19, 21}, {20, 22}};
     for (const Row& row : rows)
         if (row.group == group) return row.category;
     return 0;
