@@ -243,7 +243,7 @@ void Ifc_Alignment_Curve::discretize() {
     walk_stations(nullptr);
 }
 
-void Ifc_Alignment_Curve::build_points() {
+void Ifc_Alignment_Curve::construct_geometry() {
     if (plan_points.count() == 0) walk_stations(nullptr);
 }
 
@@ -408,7 +408,7 @@ void Ifc_Alignment::build_alignment_geometry(const OpenGL::Matrix& model_matrix)
 void Ifc_Alignment::build_axis_lines(const OpenGL::Matrix& model_matrix) {
     Ifc_Alignment_Curve* curve = dynamic_cast<Ifc_Alignment_Curve*>(Axis);
     if (curve == nullptr) return;
-    curve->build_points();
+    curve->construct_geometry();
     for (const Dptr_vct<OpenGL::Vector3d>* list : {&curve->plan_points, &curve->space_points}) {
         if (list->count() == 0) continue;
         std::unique_ptr<OpenGL::Solid> solid = line_strip_solid();

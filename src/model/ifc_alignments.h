@@ -68,7 +68,8 @@ public:
     void build_mesh() override;
     void discretize_at_stations(Dptr_vct<double>& distances) override;
     void discretize() override;
-    void build_points() override;
+    // The station walk, once: nothing when the stations are already sampled.
+    void construct_geometry() override;
     bool point_at_distance(double distance, OpenGL::Vector3d& out) override;
     // The step of the station walk at a distance: the horizontal's, shortened to the
     // vertical's; DBL_MAX beyond the horizontal layout.

@@ -161,6 +161,26 @@ BOOST_DATA_TEST_CASE(station_walk_visits_the_steps_of_the_segment_kind, bdata::m
     BOOST_TEST(curve->space_points.count() == 0u);
 }
 
+// Callers that hold the axis as a plain curve reach the walk through the curve's
+// own geometry operation; a second call keeps the stations already sampled.
+BOOST_AUTO_TEST_CASE(construct_geometry_walks_the_stations_once) {
+    Degree_Model model;
+    BOOST_REQUIRE_EQUAL(
+        model.load(one_segment_curve("IFCCIRCULARARCSEGMENT2D(#1,0.,80.,200.,.T.)"), "IFC4X1"), 0);
+    auto* curve = model.get<Ifc_Alignment_Curve>(5);
+    BOOST_REQUIRE(curve != nullptr);
+    Ifc_Curve& plain = *curve;
+    plain.construct_geometry();
+    BOOST_TEST_REQUIRE(curve->stations.count() == 9u);
+    BOOST_TEST(curve->plan_points.count() == 9u);
+    BOOST_TEST(std::fabs(curve->stations[8] - 80) < 1e-9);
+    curve->stations.add(1000);
+    plain.construct_geometry();
+    BOOST_TEST(curve->stations.count() == 10u);
+    plain.build_points();
+    BOOST_TEST(curve->stations.count() == 10u);
+}
+
 BOOST_AUTO_TEST_CASE(transition_then_line_steps_in_tenths_then_the_whole_line) {
     Degree_Model model;
     BOOST_REQUIRE_EQUAL(
