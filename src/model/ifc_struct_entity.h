@@ -5,10 +5,12 @@
 #include <sstream>
 #include <string>
 
-// precision -1 keeps the stream default; 0 or more sets it.
+// A precision above 0 sets the number of significant digits of a real; -1 and 0
+// keep the stream default of six. Left to the stream, 0 would mean one digit
+// ("%.0g"), which turns 1.5 into "2".
 template <typename T> std::string to_string(const T& value, int precision = -1) {
     std::stringstream stream(std::ios::in | std::ios::out);
-    if (precision >= 0) stream.precision(precision);
+    if (precision > 0) stream.precision(precision);
     stream << value;
     return stream.str();
 }
