@@ -3,11 +3,14 @@
 // Prints triangles per second; run a release build.
 #include "bench_support.h"
 
+#include "geometry/feature_edges.h"
 #include "geometry/solid.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -52,10 +55,44 @@ void time_feature_edges() {
                 s.face_count / t, s.edges.size() / 2);
 }
 
+// A mesh of 50,176 triangles inside a few metres, as a furniture or track mesh of a real model:
+// too small for the octree's cells, so the crease search is the pairwise method's, and the
+// edge-set method of a faceted B-rep; then the crease search in four parts on four threads, as
+// the model build runs a large mesh.
+void time_feature_edges_of_a_dense_small_mesh() {
+    struct Run {
+        const char* name;
+        bool by_set;
+        int parts;
+    };
+    for (const Run& run : {Run{"crease search", false, 0}, Run{"edge-set method", true, 0},
+                           Run{"crease search in 4 parts", false, 4}}) {
+        Solid s;
+        add_sphere(s, {0, 0, 0}, 2, 112);
+        s.edge_set_method = run.by_set ? 1 : 0;
+        const auto start = std::chrono::steady_clock::now();
+        if (run.parts > 0) {
+            OpenGL::Edge_Search_Parts parts(s, run.parts);
+            {
+                std::vector<std::jthread> threads;
+                for (int p = 0; p < run.parts; ++p)
+                    threads.emplace_back([&parts, p] { parts.run_part(p); });
+            }
+            parts.finish();
+        } else {
+            s.compute_edges(0);
+        }
+        const double t = seconds_since(start);
+        std::printf("feature edges, %s: %u triangles in %.3f s, %.0f triangles/s, %zu segments\n", run.name,
+                    s.face_count, t, s.face_count / t, s.edges.size() / 2);
+    }
+}
+
 } // namespace
 
 int main() {
     time_difference();
     time_feature_edges();
+    time_feature_edges_of_a_dense_small_mesh();
     return 0;
 }

@@ -1,12 +1,13 @@
 #include "geometry/feature_edges.h"
 
+#include "geometry/detail/edge_search.h"
 #include "geometry/face.h"
 #include "geometry/solid.h"
-#include "geometry/tolerant_map.h"
 #include "platform/exception.h"
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace OpenGL {
 
@@ -16,6 +17,9 @@ namespace {
 constexpr std::uint32_t octree_min_faces = 2000;
 constexpr std::uint32_t prepared_records = 15000;
 constexpr std::uint32_t growth_records = 1000;
+// Meshes of this many faces or more searched by the pairwise method are worth
+// searching in parts on several threads.
+constexpr std::uint32_t split_min_faces = 8000;
 
 std::array<Edge_Vct, worker_count>& edge_buffers() {
     static std::array<Edge_Vct, worker_count> buffers;
@@ -67,7 +71,8 @@ void write_record(Edge_x& r, const Vector3d& a, const Vector3d& b, Face* face) {
     r.face = face;
 }
 
-void pairwise_edges(Solid& solid, Edge_Vct& buffer) {
+// The face edges of the solid's valid faces, three records per face in face order.
+std::uint32_t gather_records(const Solid& solid, Edge_Vct& buffer) {
     std::uint32_t used = 0;
     for (Face* f = solid.first_face; f; f = f->next) {
         if (!f->is_valid()) continue;
@@ -80,21 +85,23 @@ void pairwise_edges(Solid& solid, Edge_Vct& buffer) {
         write_record(buffer.records[used + 2], f->p2, f->p0, f);
         used += 3;
     }
+    return used;
+}
+
+// Compares every record with the records of every later face whose face is not
+// coplanar with its own and whose direction is parallel to it: the pairs come from
+// the crease index instead of a loop over all later records, in the same order, so
+// the edges are the same and come in the same order as that loop gives them.
+void add_creases(Solid& solid, const std::vector<Edge_x>& records,
+                 const std::vector<detail::Edge_Pair>& pairs) {
+    for (const auto& [i, k] : pairs)
+        add_crease(solid.edges, records[i].a, records[i].b, records[k].a, records[k].b);
+}
+
+void pairwise_edges(Solid& solid, Edge_Vct& buffer) {
+    const std::uint32_t used = gather_records(solid, buffer);
     solid.edges_simplified = 0;
-    const std::vector<Edge_x>& rec = buffer.records;
-    for (std::uint32_t i = 0; i < used; ++i) {
-        const Edge_x& ri = rec[i];
-        for (std::uint32_t k = (i / 3) * 3 + 3; k < used;) {
-            const Edge_x& rk = rec[k];
-            if (parallel(ri.face->normal, rk.face->normal)) {
-                k = (k / 3) * 3 + 3; // a coplanar face shares no crease with this one
-                continue;
-            }
-            if (std::fabs(ri.dir.dot(rk.dir)) >= parallel_dot)
-                add_crease(solid.edges, ri.a, ri.b, rk.a, rk.b);
-            ++k;
-        }
-    }
+    add_creases(solid, buffer.records, detail::crease_pairs(buffer.records, used));
 }
 
 void enlarge(BoundingBox& box, double fraction) {
@@ -180,21 +187,6 @@ bool covers(const BoundingBox& box, const BoundingBox& node) {
     return box.min.x <= node.min.x && box.min.y <= node.min.y && box.min.z <= node.min.z &&
            box.max.x >= node.max.x && box.max.y >= node.max.y && box.max.z >= node.max.z;
 }
-
-// Keys of the edge-set method: both corners within 1e-6, normals within 1e-6 in float.
-struct Edge_Key_Traits {
-    using Key = edge_to_diff;
-    static constexpr std::size_t size = 9;
-    static std::array<double, 9> components(const edge_to_diff& e) {
-        return {e.a->x, e.a->y, e.a->z, e.b->x, e.b->y, e.b->z, e.normal->x, e.normal->y, e.normal->z};
-    }
-    static bool same(std::size_t i, double a, double b) {
-        if (a == b) return true;
-        if (i < 6) return std::fabs(a - b) <= point_tolerance;
-        return std::fabs(static_cast<float>(a) - static_cast<float>(b)) <= point_tolerance;
-    }
-    static double window(std::size_t) { return 2 * point_tolerance; }
-};
 
 } // namespace
 
@@ -289,22 +281,87 @@ void Solid::compute_edges_by_set() {
     edge_set_method = 0;
     edges_simplified = 0;
     if (!edges.empty()) return;
-    Tolerant_Set<Edge_Key_Traits> open_edges;
+    detail::Open_Edge_Set open_edges;
     for (const Face* f = first_face; f; f = f->next) {
         if (!f->is_valid()) continue;
         const Vector3d* corners[3] = {&f->p0, &f->p1, &f->p2};
         for (int i = 0; i < 3; ++i) {
             const Vector3d* a = corners[i];
             const Vector3d* b = corners[(i + 1) % 3];
-            if (open_edges.erase(edge_to_diff{b, a, &f->normal}) == 0)
+            if (!open_edges.erase(edge_to_diff{b, a, &f->normal}))
                 open_edges.insert(edge_to_diff{a, b, &f->normal});
         }
     }
-    edges.reserve(open_edges.size() * 2);
-    for (const edge_to_diff& e : open_edges) {
+    const std::vector<edge_to_diff> remaining = open_edges.sorted();
+    edges.reserve(remaining.size() * 2);
+    for (const edge_to_diff& e : remaining) {
         edges.push_back(*e.a);
         edges.push_back(*e.b);
     }
+}
+
+// ------------------------------------------------------------------ searches in parts
+
+struct Edge_Search_Parts::Impl {
+    Solid& solid;
+    int parts;
+    std::once_flag indexed;
+    Edge_Vct records;
+    std::uint32_t used = 0;
+    std::unique_ptr<detail::Crease_Index> index;
+    std::vector<std::vector<detail::Edge_Pair>> found;
+    std::vector<char> done;
+
+    Impl(Solid& s, int n)
+        : solid(s), parts(n), found(static_cast<std::size_t>(n)), done(static_cast<std::size_t>(n), 0) {}
+};
+
+bool Edge_Search_Parts::worth_splitting(Solid& solid) {
+    if (!solid.edges.empty() || solid.edge_set_method || solid.first_face == nullptr) return false;
+    if (solid.face_count < split_min_faces) return false;
+    BoundingBox box;
+    solid.get_bounds(box.min, box.max);
+    enlarge(box, 0.005);
+    return octree_root_depth(box) >= Octree::leaf_depth;
+}
+
+Edge_Search_Parts::Edge_Search_Parts(Solid& solid, int parts)
+    : impl_(std::make_unique<Impl>(solid, std::max(parts, 1))) {}
+
+Edge_Search_Parts::~Edge_Search_Parts() = default;
+
+int Edge_Search_Parts::part_count() const {
+    return impl_->parts;
+}
+
+void Edge_Search_Parts::run_part(int part) {
+    if (part < 0 || part >= impl_->parts) throw Exception("edge search part out of range");
+    Impl& m = *impl_;
+    std::call_once(m.indexed, [&m] {
+        m.used = gather_records(m.solid, m.records);
+        m.index = std::make_unique<detail::Crease_Index>(m.records.records, m.used);
+    });
+    const auto p = static_cast<std::uint64_t>(part);
+    const auto n = static_cast<std::uint64_t>(m.parts);
+    const auto first = static_cast<std::uint32_t>(m.used * p / n);
+    const auto last = static_cast<std::uint32_t>(m.used * (p + 1) / n);
+    m.index->find_pairs(first, last, m.found[static_cast<std::size_t>(part)]);
+    m.done[static_cast<std::size_t>(part)] = 1;
+}
+
+void Edge_Search_Parts::finish() {
+    Impl& m = *impl_;
+    if (!m.solid.edges.empty() || !m.index) return;
+    if (std::find(m.done.begin(), m.done.end(), 0) != m.done.end()) return;
+    std::vector<detail::Edge_Pair> pairs;
+    for (std::vector<detail::Edge_Pair>& part : m.found) {
+        pairs.insert(pairs.end(), part.begin(), part.end());
+        std::vector<detail::Edge_Pair>().swap(part);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    m.solid.edges_simplified = 0;
+    add_creases(m.solid, m.records.records, pairs);
 }
 
 } // namespace OpenGL

@@ -81,6 +81,38 @@ private:
     std::vector<std::uint32_t> faces_;
 };
 
+class Solid;
+
+// The crease search of one large mesh cut into parts that several threads run at once,
+// for a mesh that would otherwise keep one thread busy while the others have nothing
+// left to do. The parts together give the same edge list, in the same order, as
+// Solid::compute_edges would.
+class Edge_Search_Parts {
+public:
+    // True when the mesh has no edges yet, would be searched by the pairwise method,
+    // and has enough faces to gain from parts. May compute the mesh's bounds.
+    static bool worth_splitting(Solid& solid);
+
+    // The solid must outlive this object and stay unchanged until finish.
+    Edge_Search_Parts(Solid& solid, int parts);
+    ~Edge_Search_Parts();
+    Edge_Search_Parts(const Edge_Search_Parts&) = delete;
+    Edge_Search_Parts& operator=(const Edge_Search_Parts&) = delete;
+
+    int part_count() const;
+    // Runs one part; distinct parts may run on different threads at the same time. The
+    // first part to start gathers and indexes the mesh's face edges while the others
+    // wait for it. Throws Exception for a part out of range.
+    void run_part(int part);
+    // Fills the solid's edge list once every part has run; leaves it empty when a part
+    // did not complete. One thread, after all parts have ended.
+    void finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 // True when p lies on the segment a-b: |p - a| + |b - p| - |b - a| below 1e-6 in absolute value.
 bool point_on_segment(const Vector3d& a, const Vector3d& b, const Vector3d& p);
 

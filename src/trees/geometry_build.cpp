@@ -403,16 +403,30 @@ struct Edge_Buffers_Scope {
     Edge_Buffers_Scope& operator=(const Edge_Buffers_Scope&) = delete;
 };
 
-// Meshes already holding edges return at once, so a list may name a mesh twice.
+// One job of the edge stage: a whole mesh, or one part of a large mesh's search.
+struct Edge_Job {
+    OpenGL::Solid* solid = nullptr;
+    OpenGL::Edge_Search_Parts* parts = nullptr;
+    int part = 0;
+};
+
+// Meshes already holding edges return at once, so a list may name a mesh twice. A large
+// mesh goes out as one job per worker, so that it does not keep one worker busy long
+// after the others have run out of work; its edges are put together after the join.
 bool edge_stage(const std::vector<OpenGL::Solid*>& meshes, const Geometry_Build_Options& options) {
     bool cancelled = false;
+    std::vector<std::unique_ptr<OpenGL::Edge_Search_Parts>> split;
+    std::unordered_set<OpenGL::Solid*> split_meshes;
     {
-        Stage<OpenGL::Solid*> stage;
-        stage.start([](Work_Stack<OpenGL::Solid*>& stack, int index) {
-            OpenGL::Solid* solid = nullptr;
-            while (stack.pop(solid, std::chrono::milliseconds(10))) {
+        Stage<Edge_Job> stage;
+        stage.start([](Work_Stack<Edge_Job>& stack, int index) {
+            Edge_Job job;
+            while (stack.pop(job, std::chrono::milliseconds(10))) {
                 try {
-                    solid->compute_edges(index);
+                    if (job.parts != nullptr)
+                        job.parts->run_part(job.part);
+                    else
+                        job.solid->compute_edges(index);
                 } catch (const std::exception&) {
                     // A mesh without edges still draws; nothing to hand on.
                 }
@@ -423,9 +437,25 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& meshes, const Geometry_Build_
                 cancelled = true;
                 break;
             }
-            stage.stack.push_waiting(meshes[i], std::chrono::milliseconds(10));
+            OpenGL::Solid* mesh = meshes[i];
+            if (split_meshes.count(mesh) == 0 && OpenGL::Edge_Search_Parts::worth_splitting(*mesh)) {
+                split_meshes.insert(mesh);
+                split.push_back(std::make_unique<OpenGL::Edge_Search_Parts>(*mesh, builder_threads));
+                for (int part = 0; part < builder_threads; ++part)
+                    stage.stack.push_waiting(Edge_Job{nullptr, split.back().get(), part},
+                                             std::chrono::milliseconds(10));
+            } else if (split_meshes.count(mesh) == 0) {
+                stage.stack.push_waiting(Edge_Job{mesh, nullptr, 0}, std::chrono::milliseconds(10));
+            }
         }
         stage.join();
+    }
+    for (const auto& parts : split) {
+        try {
+            parts->finish();
+        } catch (const std::exception&) {
+            // As above: the mesh draws without edges.
+        }
     }
     return !cancelled;
 }

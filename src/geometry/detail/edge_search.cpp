@@ -1,0 +1,345 @@
+#include "geometry/detail/edge_search.h"
+
+#include "geometry/face.h"
+#include "geometry/tolerant_map.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace OpenGL::detail {
+
+namespace {
+
+// The on-segment test allows 1e-6 of excess length; twice that covers the rounding of
+// its distances for any coordinates a model has.
+constexpr double on_segment_slack = 2e-6;
+// A level's cells are this many times as large as the cells of the level below.
+constexpr double level_ratio = 4;
+constexpr int max_level = 60;
+// Cell indexes beyond this are not exact in a double; such records are compared with all.
+constexpr double max_cell_index = 1e15;
+
+std::uint64_t mix(std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+
+bool finite(const Vector3d& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+bool parallel_normals(const Face& f, const Face& g) {
+    const float d = f.normal.x * g.normal.x + f.normal.y * g.normal.y + f.normal.z * g.normal.z;
+    return std::fabs(d) >= parallel_dot;
+}
+
+} // namespace
+
+// A point on the segment a-b by the on-segment test lies within an ellipsoid with
+// foci a and b, no farther from the segment than sqrt(e L / 2 + e^2 / 4) across it
+// and e beyond its ends (e the allowed excess, L the length). Every crease needs one
+// end of one edge on the other edge, so the boxes widened by that much overlap.
+Crease_Index::Crease_Index(const std::vector<Edge_x>& records, std::uint32_t used)
+    : records_(records), used_(used), boxes_(used), levels_(used, -1) {
+    std::vector<double> extents;
+    extents.reserve(used);
+    bool first = true;
+    for (std::uint32_t i = 0; i < used; ++i) {
+        const Edge_x& r = records[i];
+        if (!finite(r.a) || !finite(r.b)) continue;
+        const double length = distance(r.a, r.b);
+        const double e = on_segment_slack;
+        const double w = std::sqrt(e * length / 2 + e * e / 4) + e;
+        Box& box = boxes_[i];
+        box.min =
+            Vector3d(std::min(r.a.x, r.b.x) - w, std::min(r.a.y, r.b.y) - w, std::min(r.a.z, r.b.z) - w);
+        box.max =
+            Vector3d(std::max(r.a.x, r.b.x) + w, std::max(r.a.y, r.b.y) + w, std::max(r.a.z, r.b.z) + w);
+        if (first) {
+            origin_ = box.min;
+            first = false;
+        }
+        origin_ = Vector3d(std::min(origin_.x, box.min.x), std::min(origin_.y, box.min.y),
+                           std::min(origin_.z, box.min.z));
+        extents.push_back(std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z}));
+    }
+    if (!extents.empty()) {
+        // The typical edge fills about one cell of the finest level.
+        std::nth_element(extents.begin(), extents.begin() + static_cast<std::ptrdiff_t>(extents.size() / 2),
+                         extents.end());
+        base_size_ = extents[extents.size() / 2];
+    }
+    level_sizes_.push_back(base_size_);
+    for (int level = 1; level <= max_level; ++level)
+        level_sizes_.push_back(level_sizes_.back() * level_ratio);
+    std::vector<char> level_used(max_level + 1, 0);
+    std::vector<std::uint64_t> keys;
+    entries_.reserve(static_cast<std::size_t>(used) * 4);
+    for (std::uint32_t i = 0; i < used; ++i) {
+        const Edge_x& r = records[i];
+        if (!finite(r.a) || !finite(r.b)) {
+            wild_.push_back(i);
+            continue;
+        }
+        const Box& box = boxes_[i];
+        const double extent = std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
+        int level = 0;
+        while (level_sizes_[static_cast<std::size_t>(level)] < extent && level < max_level)
+            ++level;
+        const double size = level_sizes_[static_cast<std::size_t>(level)];
+        const double reach = std::max({box.max.x - origin_.x, box.max.y - origin_.y, box.max.z - origin_.z});
+        if (size < extent || !(reach / size < max_cell_index)) {
+            wild_.push_back(i);
+            continue;
+        }
+        levels_[i] = static_cast<std::int8_t>(level);
+        level_used[static_cast<std::size_t>(level)] = 1;
+        keys.clear();
+        cells_of(box, level, keys);
+        for (std::uint64_t key : keys)
+            entries_.push_back(Cell_Entry{key, i});
+    }
+    for (int level = 0; level <= max_level; ++level)
+        if (level_used[static_cast<std::size_t>(level)]) used_levels_.push_back(level);
+    std::sort(entries_.begin(), entries_.end(), [](const Cell_Entry& l, const Cell_Entry& r) {
+        return l.key != r.key ? l.key < r.key : l.record < r.record;
+    });
+}
+
+// Different cells may share a key; that only adds candidates, never loses one.
+std::uint64_t Crease_Index::cell_key(int level, std::int64_t x, std::int64_t y, std::int64_t z) const {
+    std::uint64_t h = mix(static_cast<std::uint64_t>(level));
+    h = mix(h ^ static_cast<std::uint64_t>(x));
+    h = mix(h ^ static_cast<std::uint64_t>(y));
+    return mix(h ^ static_cast<std::uint64_t>(z));
+}
+
+void Crease_Index::cells_of(const Box& box, int level, std::vector<std::uint64_t>& keys) const {
+    const double size = level_sizes_[static_cast<std::size_t>(level)];
+    const auto cell = [&](double v, double o) {
+        return static_cast<std::int64_t>(std::floor((v - o) / size));
+    };
+    const std::int64_t x0 = cell(box.min.x, origin_.x), x1 = cell(box.max.x, origin_.x);
+    const std::int64_t y0 = cell(box.min.y, origin_.y), y1 = cell(box.max.y, origin_.y);
+    const std::int64_t z0 = cell(box.min.z, origin_.z), z1 = cell(box.max.z, origin_.z);
+    for (std::int64_t x = x0; x <= x1; ++x)
+        for (std::int64_t y = y0; y <= y1; ++y)
+            for (std::int64_t z = z0; z <= z1; ++z)
+                keys.push_back(cell_key(level, x, y, z));
+}
+
+// The tests of the pairwise search that decide whether two edges are compared at all,
+// and the box test that stands for the comparison's outcome where it must be empty.
+bool Crease_Index::candidate(std::uint32_t i, std::uint32_t k) const {
+    if (i / 3 == k / 3) return false;
+    const Edge_x& ri = records_[i];
+    const Edge_x& rk = records_[k];
+    if (parallel_normals(*ri.face, *rk.face)) return false;
+    if (!(std::fabs(ri.dir.dot(rk.dir)) >= parallel_dot)) return false;
+    if (levels_[i] < 0 || levels_[k] < 0) return true;
+    const Box& a = boxes_[i];
+    const Box& b = boxes_[k];
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
+           a.min.z <= b.max.z && b.min.z <= a.max.z;
+}
+
+// A pair of one level is taken by the record of the lower index, and a pair of two
+// boxes sharing several cells only in the cell of the corner where their overlap
+// begins, so that each pair is tested once and not up to sixteen times.
+void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vector<Edge_Pair>& out) const {
+    for (std::uint32_t i = first; i < last && i < used_; ++i) {
+        // Records compared with all find their pairs themselves.
+        if (levels_[i] < 0) {
+            for (std::uint32_t k = 0; k < used_; ++k)
+                if (k != i && candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
+            continue;
+        }
+        const Box& a = boxes_[i];
+        for (int level : used_levels_) {
+            if (level < levels_[i]) continue;
+            const double size = level_sizes_[static_cast<std::size_t>(level)];
+            const auto cell = [&](double v, double o) {
+                return static_cast<std::int64_t>(std::floor((v - o) / size));
+            };
+            const std::int64_t x0 = cell(a.min.x, origin_.x), x1 = cell(a.max.x, origin_.x);
+            const std::int64_t y0 = cell(a.min.y, origin_.y), y1 = cell(a.max.y, origin_.y);
+            const std::int64_t z0 = cell(a.min.z, origin_.z), z1 = cell(a.max.z, origin_.z);
+            for (std::int64_t x = x0; x <= x1; ++x)
+                for (std::int64_t y = y0; y <= y1; ++y)
+                    for (std::int64_t z = z0; z <= z1; ++z) {
+                        const std::uint64_t key = cell_key(level, x, y, z);
+                        auto it =
+                            std::lower_bound(entries_.begin(), entries_.end(), key,
+                                             [](const Cell_Entry& e, std::uint64_t k) { return e.key < k; });
+                        for (; it != entries_.end() && it->key == key; ++it) {
+                            const std::uint32_t k = it->record;
+                            // Another level's record here shares the key by chance only.
+                            if (k == i || levels_[k] != level || (level == levels_[i] && k < i)) continue;
+                            const Box& b = boxes_[k];
+                            if (cell(std::max(a.min.x, b.min.x), origin_.x) != x ||
+                                cell(std::max(a.min.y, b.min.y), origin_.y) != y ||
+                                cell(std::max(a.min.z, b.min.z), origin_.z) != z)
+                                continue;
+                            if (candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
+                        }
+                    }
+        }
+    }
+}
+
+std::vector<Edge_Pair> crease_pairs(const std::vector<Edge_x>& records, std::uint32_t used) {
+    const Crease_Index index(records, used);
+    std::vector<Edge_Pair> pairs;
+    index.find_pairs(0, used, pairs);
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    return pairs;
+}
+
+// ------------------------------------------------------------------ open-edge set
+
+namespace {
+
+// Cells of 1/4096 hold a coordinate and everything within the tolerance of it, except
+// within the tolerance of a border, where the neighbour is probed too.
+constexpr double corner_cell = 1.0 / 4096;
+constexpr double border_margin = 2 * point_tolerance;
+constexpr double huge_cell = 9007199254740992.0; // 2^53: beyond it every coordinate shares one cell
+
+using Components = std::array<double, 9>;
+
+Components components_of(const edge_to_diff& e) {
+    return {e.a->x, e.a->y, e.a->z, e.b->x, e.b->y, e.b->z, e.normal->x, e.normal->y, e.normal->z};
+}
+
+bool has_nan(const Components& c) {
+    return std::any_of(c.begin(), c.end(), [](double v) { return std::isnan(v); });
+}
+
+bool same_component(std::size_t i, double a, double b) {
+    if (a == b) return true;
+    if (i < 6) return std::fabs(a - b) <= point_tolerance;
+    return std::fabs(static_cast<float>(a) - static_cast<float>(b)) <= point_tolerance;
+}
+
+bool exactly_equal(double a, double b) {
+    return !total_less(a, b) && !total_less(b, a);
+}
+
+bool exact_less(const Components& a, const Components& b) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (total_less(a[i], b[i])) return true;
+        if (total_less(b[i], a[i])) return false;
+    }
+    return false;
+}
+
+double cell_of(double v) {
+    if (std::isnan(v)) return huge_cell + 1;
+    const double c = std::floor(v / corner_cell);
+    return std::clamp(c, -huge_cell, huge_cell);
+}
+
+std::uint64_t bucket_key(const std::array<double, 6>& cells) {
+    std::uint64_t h = 0;
+    for (double c : cells)
+        h = mix(h ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(c)));
+    return h;
+}
+
+} // namespace
+
+std::int64_t Open_Edge_Set::find(const edge_to_diff& e) const {
+    const Components k = components_of(e);
+    const bool exact = has_nan(k);
+    // The cells to probe per coordinate: its own, and a neighbour it lies close to.
+    std::array<std::array<double, 2>, 6> options{};
+    std::array<int, 6> counts{};
+    for (std::size_t i = 0; i < 6; ++i) {
+        const double c = cell_of(k[i]);
+        options[i][0] = c;
+        counts[i] = 1;
+        if (exact || std::fabs(c) >= huge_cell) continue;
+        const double offset = k[i] - c * corner_cell;
+        if (offset < border_margin)
+            options[i][counts[i]++] = c - 1;
+        else if (corner_cell - offset < border_margin)
+            options[i][counts[i]++] = c + 1;
+    }
+    std::int64_t best = -1;
+    Components best_key{};
+    std::array<int, 6> pick{};
+    for (;;) {
+        std::array<double, 6> cells{};
+        for (std::size_t i = 0; i < 6; ++i)
+            cells[i] = options[i][static_cast<std::size_t>(pick[i])];
+        const auto bucket = buckets_.find(bucket_key(cells));
+        if (bucket != buckets_.end())
+            for (std::uint32_t index : bucket->second) {
+                if (!alive_[index]) continue;
+                const Components s = components_of(edges_[index]);
+                bool same = true;
+                for (std::size_t i = 0; i < s.size() && same; ++i)
+                    same = exact ? exactly_equal(s[i], k[i]) : same_component(i, s[i], k[i]);
+                if (same && (best < 0 || exact_less(s, best_key))) {
+                    best = index;
+                    best_key = s;
+                }
+            }
+        std::size_t i = 0;
+        while (i < 6 && ++pick[i] == counts[i])
+            pick[i++] = 0;
+        if (i == 6) break;
+    }
+    return best;
+}
+
+namespace {
+
+std::uint64_t home_bucket(const edge_to_diff& e) {
+    const Components k = components_of(e);
+    std::array<double, 6> cells{};
+    for (std::size_t i = 0; i < 6; ++i)
+        cells[i] = cell_of(k[i]);
+    return bucket_key(cells);
+}
+
+} // namespace
+
+// A removed edge leaves its bucket, so that an edge opened and closed many times over
+// (the corners of a fan) does not leave a trail for every later lookup to step over.
+bool Open_Edge_Set::erase(const edge_to_diff& e) {
+    const std::int64_t found = find(e);
+    if (found < 0) return false;
+    const auto index = static_cast<std::uint32_t>(found);
+    alive_[index] = 0;
+    std::vector<std::uint32_t>& bucket = buckets_[home_bucket(edges_[index])];
+    const auto at = std::find(bucket.begin(), bucket.end(), index);
+    if (at != bucket.end()) {
+        *at = bucket.back();
+        bucket.pop_back();
+    }
+    return true;
+}
+
+void Open_Edge_Set::insert(const edge_to_diff& e) {
+    if (find(e) >= 0) return;
+    buckets_[home_bucket(e)].push_back(static_cast<std::uint32_t>(edges_.size()));
+    edges_.push_back(e);
+    alive_.push_back(1);
+}
+
+std::vector<edge_to_diff> Open_Edge_Set::sorted() const {
+    std::vector<edge_to_diff> out;
+    for (std::size_t i = 0; i < edges_.size(); ++i)
+        if (alive_[i]) out.push_back(edges_[i]);
+    std::sort(out.begin(), out.end(), [](const edge_to_diff& l, const edge_to_diff& r) {
+        return exact_less(components_of(l), components_of(r));
+    });
+    return out;
+}
+
+} // namespace OpenGL::detail

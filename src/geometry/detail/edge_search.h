@@ -1,0 +1,91 @@
+// The searches behind the feature edges in near-linear time: the candidate pairs of
+// the crease method found through a grid of cells over the edges' boxes, and the
+// open-edge set of the edge-set method hashed by its rounded corners.
+#pragma once
+
+#include "geometry/feature_edges.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace OpenGL::detail {
+
+// Two face edges (indexes of records, the smaller first) that may share a crease:
+// their faces are not coplanar, their directions are parallel and their boxes,
+// widened by what the on-segment test allows, overlap.
+using Edge_Pair = std::pair<std::uint32_t, std::uint32_t>;
+
+// A grid of cells on several levels, each level four times as coarse as the one
+// below; a record sits on the finest level whose cells are at least as large as its
+// box, in the (at most eight) cells its box touches. Two records whose boxes overlap
+// then share a cell on the level of the larger one, so looking up the cells of a
+// record's box on its own level and every coarser one finds every such partner.
+class Crease_Index {
+public:
+    // Indexes records [0, used). The records must stay unchanged while the index is used.
+    Crease_Index(const std::vector<Edge_x>& records, std::uint32_t used);
+    Crease_Index(const Crease_Index&) = delete;
+    Crease_Index& operator=(const Crease_Index&) = delete;
+
+    std::uint32_t record_count() const { return used_; }
+    // Appends the candidate pairs that records [first, last) find, each pair once
+    // per finder or more; callers sort and unique the union. Threads may run
+    // distinct ranges at the same time.
+    void find_pairs(std::uint32_t first, std::uint32_t last, std::vector<Edge_Pair>& out) const;
+
+private:
+    struct Cell_Entry {
+        std::uint64_t key;
+        std::uint32_t record;
+    };
+    struct Box {
+        Vector3d min, max;
+    };
+
+    std::uint64_t cell_key(int level, std::int64_t x, std::int64_t y, std::int64_t z) const;
+    void cells_of(const Box& box, int level, std::vector<std::uint64_t>& keys) const;
+    bool candidate(std::uint32_t i, std::uint32_t k) const;
+
+    const std::vector<Edge_x>& records_;
+    std::uint32_t used_;
+    std::vector<Box> boxes_;
+    std::vector<std::int8_t> levels_; // -1: a record with coordinates that are not finite
+    std::vector<std::uint32_t> wild_; // those records, compared with every other record
+    std::vector<int> used_levels_;    // levels holding at least one record, ascending
+    std::vector<Cell_Entry> entries_; // sorted by key
+    std::vector<double> level_sizes_; // cell size of every level
+    Vector3d origin_{0, 0, 0};
+    double base_size_ = 1;
+};
+
+// The candidate pairs of records [0, used), sorted and each once.
+std::vector<Edge_Pair> crease_pairs(const std::vector<Edge_x>& records, std::uint32_t used);
+
+// The open edges of the edge-set method. An edge equals a stored one when each corner
+// coordinate agrees within 1e-6 and each normal component within 1e-6 (in float);
+// among several stored edges that agree, the first in exact component order is the
+// one found, as an ordered set with that tolerant lookup would find it. Lookups probe
+// the buckets of the corners' coordinates rounded to cells far larger than the
+// tolerance, and the neighbouring bucket only where a coordinate lies that close to
+// a cell border.
+class Open_Edge_Set {
+public:
+    // Removes the stored edge equal to e and returns true; false when there is none.
+    bool erase(const edge_to_diff& e);
+    // Stores e (the caller has made sure no equal edge is stored).
+    void insert(const edge_to_diff& e);
+    // The stored edges in exact component order (a, then b, then the normal).
+    std::vector<edge_to_diff> sorted() const;
+
+private:
+    std::int64_t find(const edge_to_diff& e) const;
+
+    std::vector<edge_to_diff> edges_;
+    std::vector<char> alive_;
+    // Cell of both corners -> the stored edges there, alive or not.
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> buckets_;
+};
+
+} // namespace OpenGL::detail

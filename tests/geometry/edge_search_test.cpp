@@ -1,0 +1,258 @@
+// The feature-edge searches against the plain forms they stand for: the crease
+// method against the loop over every pair of face edges, the edge-set method against
+// an ordered set with the tolerant lookup, edge for edge and in the same order.
+#include "geometry/face.h"
+#include "geometry/feature_edges.h"
+#include "geometry/solid.h"
+#include "geometry/tolerant_map.h"
+#include "mesh_fixtures.h"
+#include "platform/exception.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <numbers>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+namespace bdata = boost::unit_test::data;
+using fixtures::add_box;
+using fixtures::add_tri;
+using OpenGL::Solid;
+using OpenGL::Vector3d;
+
+namespace {
+
+bool parallel(const OpenGL::Vector3f& a, const OpenGL::Vector3f& b) {
+    return std::fabs(a.x * b.x + a.y * b.y + a.z * b.z) >= OpenGL::parallel_dot;
+}
+
+void reference_crease(std::vector<Vector3d>& out, const Vector3d& a, const Vector3d& b, const Vector3d& u,
+                      const Vector3d& v) {
+    using OpenGL::point_on_segment;
+    const bool u_on = point_on_segment(a, b, u), v_on = point_on_segment(a, b, v);
+    const bool a_on = point_on_segment(u, v, a), b_on = point_on_segment(u, v, b);
+    const Vector3d* ends[6][2] = {{&u, &v}, {&a, &b}, {&u, &a}, {&u, &b}, {&v, &a}, {&v, &b}};
+    const bool cases[6] = {u_on && v_on, a_on && b_on, u_on && a_on,
+                           u_on && b_on, v_on && a_on, v_on && b_on};
+    for (int c = 0; c < 6; ++c) {
+        if (!cases[c]) continue;
+        if (!Vector3d::near_equal(*ends[c][0], *ends[c][1])) {
+            out.push_back(*ends[c][0]);
+            out.push_back(*ends[c][1]);
+        }
+        return;
+    }
+}
+
+// Every face edge against every edge of every later face, as the pairwise method is written.
+std::vector<Vector3d> reference_creases(const Solid& s) {
+    struct Record {
+        Vector3d a, b, dir;
+        const OpenGL::Face* face;
+    };
+    std::vector<Record> records;
+    for (const OpenGL::Face* f = s.first_face; f; f = f->next) {
+        if (!f->is_valid()) continue;
+        const Vector3d c[3] = {f->p0, f->p1, f->p2};
+        for (int i = 0; i < 3; ++i) {
+            Record r{c[i], c[(i + 1) % 3], c[i] - c[(i + 1) % 3], f};
+            r.dir.normalize();
+            records.push_back(r);
+        }
+    }
+    std::vector<Vector3d> out;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        for (std::size_t k = (i / 3) * 3 + 3; k < records.size(); ++k) {
+            if (parallel(records[i].face->normal, records[k].face->normal)) continue;
+            if (std::fabs(records[i].dir.dot(records[k].dir)) >= OpenGL::parallel_dot)
+                reference_crease(out, records[i].a, records[i].b, records[k].a, records[k].b);
+        }
+    return out;
+}
+
+struct Edge_Key_Traits {
+    using Key = OpenGL::edge_to_diff;
+    static constexpr std::size_t size = 9;
+    static std::array<double, 9> components(const Key& e) {
+        return {e.a->x, e.a->y, e.a->z, e.b->x, e.b->y, e.b->z, e.normal->x, e.normal->y, e.normal->z};
+    }
+    static bool same(std::size_t i, double a, double b) {
+        if (a == b) return true;
+        if (i < 6) return std::fabs(a - b) <= OpenGL::point_tolerance;
+        return std::fabs(static_cast<float>(a) - static_cast<float>(b)) <= OpenGL::point_tolerance;
+    }
+    static double window(std::size_t) { return 2 * OpenGL::point_tolerance; }
+};
+
+std::vector<Vector3d> reference_open_edges(const Solid& s) {
+    OpenGL::Tolerant_Set<Edge_Key_Traits> open;
+    for (const OpenGL::Face* f = s.first_face; f; f = f->next) {
+        if (!f->is_valid()) continue;
+        const Vector3d* c[3] = {&f->p0, &f->p1, &f->p2};
+        for (int i = 0; i < 3; ++i)
+            if (open.erase(OpenGL::edge_to_diff{c[(i + 1) % 3], c[i], &f->normal}) == 0)
+                open.insert(OpenGL::edge_to_diff{c[i], c[(i + 1) % 3], &f->normal});
+    }
+    std::vector<Vector3d> out;
+    for (const auto& e : open) {
+        out.push_back(*e.a);
+        out.push_back(*e.b);
+    }
+    return out;
+}
+
+// A faceted sphere: quads between rings, fans of long thin triangles at the poles.
+void add_sphere(Solid& s, const Vector3d& centre, double radius, int rings, int sectors) {
+    const auto at = [&](int i, int j) {
+        const double theta = std::numbers::pi * i / rings, phi = 2 * std::numbers::pi * j / sectors;
+        return centre + Vector3d(radius * std::sin(theta) * std::cos(phi),
+                                 radius * std::sin(theta) * std::sin(phi), radius * std::cos(theta));
+    };
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < sectors; ++j) {
+            if (i > 0) add_tri(s, at(i, j), at(i + 1, j), at(i + 1, j + 1));
+            if (i + 1 < rings) add_tri(s, at(i + 1, j + 1), at(i, j + 1), at(i, j));
+        }
+}
+
+// Edges of all lengths: a wall of one long fan beside a dense box, a T-junction
+// where two half faces meet one long edge, a tiny box far from the origin, and a
+// box whose corners sit just beside the borders of the edge-set cells.
+void add_mixed(Solid& s) {
+    add_box(s, Vector3d(0, 0, 0), Vector3d(2, 1, 1), 7);
+    for (int k = 0; k < 40; ++k)
+        add_tri(s, Vector3d(-1, 0, 0), Vector3d(-1, 0.1 * k, 3), Vector3d(-1, 0.1 * (k + 1), 3));
+    add_tri(s, Vector3d(0, 5, 0), Vector3d(20, 5, 0), Vector3d(10, 15, 0));
+    add_tri(s, Vector3d(10, 5, 0), Vector3d(0, 5, 0), Vector3d(5, 5, 10));
+    add_tri(s, Vector3d(20, 5, 0), Vector3d(10, 5, 0), Vector3d(15, 5, 10));
+    add_box(s, Vector3d(1e5, -2e5, 30), Vector3d(1e5 + 1e-3, -2e5 + 2e-3, 30 + 5e-4), 2);
+    const double cell = 1.0 / 4096;
+    add_box(s, Vector3d(3 * cell - 4e-7, 5 * cell + 3e-7, -cell + 1e-7),
+            Vector3d(9 * cell + 5e-7, 8 * cell, 2 * cell), 3);
+}
+
+struct Mesh_Row {
+    const char* name;
+    std::function<void(Solid&)> build;
+};
+
+std::ostream& operator<<(std::ostream& out, const Mesh_Row& row) {
+    return out << row.name;
+}
+
+const Mesh_Row mesh_rows[] = {
+    {"cube", [](Solid& s) { add_box(s, Vector3d(0, 0, 0), Vector3d(1, 1, 1)); }},
+    {"dense box", [](Solid& s) { add_box(s, Vector3d(-50, 0, 10), Vector3d(150, 130, 90), 6); }},
+    {"sphere", [](Solid& s) { add_sphere(s, Vector3d(3, -2, 1), 2.5, 24, 36); }},
+    {"two touching boxes",
+     [](Solid& s) {
+         add_box(s, Vector3d(0, 0, 0), Vector3d(1, 1, 1), 2);
+         add_box(s, Vector3d(1, 0.25, 0), Vector3d(2, 0.75, 0.5), 3);
+     }},
+    {"mixed lengths", add_mixed},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(edge_search)
+
+BOOST_DATA_TEST_CASE(crease_search_gives_the_pairwise_loops_edges_in_its_order, bdata::make(mesh_rows), row) {
+    Solid s;
+    row.build(s);
+    const std::vector<Vector3d> expected = reference_creases(s);
+    s.compute_edges(0);
+    BOOST_TEST(!expected.empty());
+    BOOST_TEST_REQUIRE(s.edges.size() == expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        BOOST_TEST((s.edges[i] == expected[i]), "point " << i);
+}
+
+BOOST_DATA_TEST_CASE(edge_set_search_gives_the_ordered_sets_edges_in_its_order, bdata::make(mesh_rows), row) {
+    Solid s;
+    row.build(s);
+    const std::vector<Vector3d> expected = reference_open_edges(s);
+    s.compute_edges_by_set();
+    BOOST_TEST(!expected.empty());
+    BOOST_TEST_REQUIRE(s.edges.size() == expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        BOOST_TEST((s.edges[i] == expected[i]), "point " << i);
+}
+
+// Corners within the tolerance of each other on both sides of a cell border are one
+// corner: the two triangles of a square whose shared corners differ by 4e-7 across a
+// border leave only the square's outline.
+BOOST_AUTO_TEST_CASE(edge_set_joins_corners_across_a_cell_border) {
+    const double border = 7.0 / 4096;
+    Solid s;
+    add_tri(s, Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(1, border - 2e-7, 0));
+    add_tri(s, Vector3d(1, border + 2e-7, 0), Vector3d(0, 1, 0), Vector3d(0, 0, 0));
+    s.compute_edges_by_set();
+    BOOST_TEST(s.edges.size() == 8u);
+    BOOST_TEST((s.edges == reference_open_edges(s)));
+}
+
+// A mesh with a corner that is not a number gives the same edges as the plain loop,
+// and the other faces' creases are all found.
+BOOST_AUTO_TEST_CASE(crease_search_survives_corners_that_are_not_numbers) {
+    Solid s;
+    add_box(s, Vector3d(0, 0, 0), Vector3d(1, 1, 1));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    add_tri(s, Vector3d(5, 5, 5), Vector3d(nan, 5, 6), Vector3d(5, 6, 5));
+    const std::vector<Vector3d> expected = reference_creases(s);
+    s.compute_edges(0);
+    BOOST_TEST(s.edges.size() >= 24u);
+    BOOST_TEST_REQUIRE(s.edges.size() == expected.size());
+}
+
+// A mesh searched in parts on four threads gives the edges of one search. Only large
+// meshes of the pairwise method are worth it; the parts work on any mesh.
+BOOST_AUTO_TEST_CASE(search_in_parts_gives_the_edges_of_one_search) {
+    Solid whole, split;
+    add_sphere(whole, Vector3d(0, 0, 0), 0.5, 24, 36);
+    add_sphere(split, Vector3d(0, 0, 0), 0.5, 24, 36);
+    whole.compute_edges(0);
+    BOOST_TEST(!whole.edges.empty());
+    OpenGL::Edge_Search_Parts parts(split, 4);
+    BOOST_TEST(parts.part_count() == 4);
+    {
+        std::vector<std::jthread> threads;
+        for (int p = 0; p < parts.part_count(); ++p)
+            threads.emplace_back([&parts, p] { parts.run_part(p); });
+    }
+    parts.finish();
+    BOOST_TEST((split.edges == whole.edges));
+
+    Solid large, spread, small;
+    add_sphere(large, Vector3d(0, 0, 0), 0.5, 70, 60);
+    BOOST_TEST_REQUIRE(large.face_count >= 8000u);
+    BOOST_TEST(OpenGL::Edge_Search_Parts::worth_splitting(large));
+    add_sphere(spread, Vector3d(0, 0, 0), 100, 70, 60); // the octree's
+    BOOST_TEST(!OpenGL::Edge_Search_Parts::worth_splitting(spread));
+    add_box(small, Vector3d(0, 0, 0), Vector3d(1, 1, 1), 3);
+    BOOST_TEST(!OpenGL::Edge_Search_Parts::worth_splitting(small));
+    large.edge_set_method = 1;
+    BOOST_TEST(!OpenGL::Edge_Search_Parts::worth_splitting(large));
+}
+
+// Parts that never ran leave the mesh without edges rather than with some of them.
+BOOST_AUTO_TEST_CASE(search_in_parts_with_a_missing_part_gives_no_edges) {
+    Solid s;
+    add_box(s, Vector3d(0, 0, 0), Vector3d(1, 1, 1), 4);
+    OpenGL::Edge_Search_Parts parts(s, 3);
+    parts.run_part(0);
+    parts.run_part(2);
+    parts.finish();
+    BOOST_TEST(s.edges.empty());
+    BOOST_CHECK_THROW(parts.run_part(3), Exception);
+    parts.run_part(1);
+    parts.finish();
+    BOOST_TEST(s.edges.size() == 12u * 4 * 2);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
