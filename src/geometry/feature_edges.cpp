@@ -72,7 +72,15 @@ void write_record(Edge_x& r, const Vector3d& a, const Vector3d& b, Face* face) {
 }
 
 // The face edges of the solid's valid faces, three records per face in face order.
+// The buffer grows once to what the faces need: grown by 1000 records at a time it
+// was copied over and over for a mesh of tens of thousands of faces.
 std::uint32_t gather_records(const Solid& solid, Edge_Vct& buffer) {
+    const std::uint64_t need = 3ull * solid.face_count + 4;
+    if (buffer.capacity < need && need < 0xffffffffull) {
+        buffer.capacity =
+            static_cast<std::uint32_t>(std::max<std::uint64_t>(need, buffer.capacity + growth_records));
+        buffer.records.resize(buffer.capacity);
+    }
     std::uint32_t used = 0;
     for (Face* f = solid.first_face; f; f = f->next) {
         if (!f->is_valid()) continue;
