@@ -1,6 +1,6 @@
 // The colour category of each grouping category: the key of the default face
 // and edge colours of elements that bring no style of their own.
-#include "model/ifc_tree_node.h"
+#include "model/product/ifc_tree_node.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>

@@ -1,9 +1,9 @@
 #include "geometry_test_support.h"
 
-#include "model/ifc_composite_curves.h"
-#include "model/ifc_gradient_curve.h"
-#include "model/ifc_model_globals.h"
-#include "model/ifc_sectioned_solids.h"
+#include "model/core/ifc_model_globals.h"
+#include "model/geometry/ifc_composite_curves.h"
+#include "model/geometry/ifc_gradient_curve.h"
+#include "model/geometry/ifc_sectioned_solids.h"
 
 #include "geometry/face.h"
 
