@@ -142,9 +142,16 @@ void fail_read() {
 // A record that cannot be parsed or stored fails the read and names itself.
 void report_bad_record(const Make_Entity& holder) {
     fail_read();
-    append_step_error_text(
-        detail::format_text(detail::reader_text(Reader_Text::bad_format_line),
-                            {holder.record_number, step_record_text_for_message(holder.text)}));
+    append_step_error_text(detail::format_text(detail::reader_text(Reader_Text::bad_format_line),
+                                               {holder.record_number, step_record_text_for_message(holder)}));
+    ring().set_done();
+}
+
+// A failure whose text names the record's number and start.
+void report_record_failure(Reader_Text reason, const Make_Entity& holder) {
+    fail_read();
+    set_step_error_text_if_empty(detail::format_text(
+        detail::reader_text(reason), {holder.record_number, step_record_text_for_message(holder)}));
     ring().set_done();
 }
 
@@ -181,8 +188,9 @@ bool parse_holder(Step_Parser& parser, Make_Entity& holder) {
     try {
         return handle_record(parser, holder);
     } catch (const std::bad_alloc&) {
-        ring().set_done();
-        fatal_out_of_memory();
+        // One file too large for the memory fails its own read; the program and the
+        // other models go on.
+        report_record_failure(Reader_Text::out_of_memory_in_record, holder);
     } catch (...) {
         report_bad_record(holder);
     }
@@ -247,7 +255,22 @@ Make_Entity* next_make_entity(Ifc_Buffered_File& input, Holder_Source& holders) 
         return holder;
     }
     if (r == step_record_other && holder->text != "ENDSEC;") return holder;
-    if (r == step_record_cancelled) step_error_code = step_read_cancelled;
+    if (r == step_record_too_long || r == step_record_string_too_long) {
+        holder->record_number = input.record_count() + 1; // its ";" was never reached
+        holder->record = holder->text.empty() || holder->text[0] < '0' || holder->text[0] > '9'
+                             ? nullptr
+                             : new_step_record(); // only so that the message shows its "#"
+        report_record_failure(
+            r == step_record_too_long ? Reader_Text::record_too_long : Reader_Text::string_too_long, *holder);
+    } else if (r == step_record_end) {
+        // The data section has no ENDSEC;: the file was cut, and what it held after the
+        // cut is lost. Loading the rest as if it were the model would hide that.
+        fail_read();
+        set_step_error_text_if_empty(
+            detail::format_text(detail::reader_text(Reader_Text::truncated_file), {input.record_count()}));
+    } else if (r == step_record_cancelled) {
+        step_error_code = step_read_cancelled;
+    }
     holders.release(holder);
     return nullptr;
 }
@@ -406,7 +429,10 @@ int read_step_file(Ifc_File& file, const void* block, std::size_t size) {
         Ifc_Buffered_File input;
         result = input.open(file, block, size) ? read_opened_file(input, file) : step_read_failed;
     } catch (const std::bad_alloc&) {
-        fatal_out_of_memory();
+        // Not enough memory for this file: it fails alone, as any other bad file does.
+        set_step_error_text_if_empty(detail::format_text(
+            detail::reader_text(Reader_Text::out_of_memory_in_record), {0, UnicodeString(u"")}));
+        result = step_read_failed;
     } catch (...) {
         result = step_read_failed;
     }

@@ -18,13 +18,18 @@ using Step_Record_Pool = KV::ObjectPool<Step_Entity, step_records_per_chunk>;
 
 // Used by the reading thread only.
 Step_Record_Pool& step_record_pool();
-// Decoded strings of the current read; written by the reading thread only.
-// Cleared only through release_step_storage, which also forgets intern_reader_string's cache.
+// Decoded strings of the current read. Cleared only through release_step_storage.
+// Add to it only through the interning functions below, which lock it.
 KV::Strings_Pool& reader_strings_pool();
-// The pooled copy of a decoded string in reader_strings_pool. Names, types and
-// property values repeat all over a model, so recent texts are looked up in a
-// small cache before the pool. Reading thread only.
+// The pooled copy of a decoded string in reader_strings_pool (empty_text for an
+// empty one). Any thread; takes the pool's lock. Reader_String_Cache
+// (step_record_text.h) saves most of the locking for texts that repeat.
 const char16_t* intern_reader_string(const char16_t* text, std::size_t length);
+// As intern_reader_string for a caller that already holds hash64_wstr_from of the text.
+const char16_t* intern_reader_string_hashed(const char16_t* text, std::size_t length, std::uint64_t hash);
+// Changes whenever the reader's storage is released, so that caches of pooled texts
+// know their pointers are gone.
+unsigned reader_storage_generation();
 
 // A zeroed record from the pool (reading thread only). Throws std::bad_alloc.
 Step_Entity* new_step_record();
