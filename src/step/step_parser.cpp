@@ -44,11 +44,12 @@ std::string_view token_text(const Step_Tokenizer& t) {
     return {t.text(), t.text_length()};
 }
 
-void append_binary(std::vector<Step_Param>& params, const std::vector<uint8_t>& bytes) {
+void append_binary(std::vector<Step_Param>& params, const std::vector<uint8_t>& bytes,
+                   Step_Param_Slab& slab) {
     Step_Param p;
     p.set_tag(param_binary);
     uint32_t n = static_cast<uint32_t>(bytes.size());
-    uint8_t* data = alloc_step_bytes(n);
+    auto* data = static_cast<uint8_t*>(slab.allocate(n ? n : 1));
     if (n) std::memcpy(data, bytes.data(), n);
     p.payload.binary.length = n;
     p.payload.binary.capacity = n;
@@ -257,7 +258,7 @@ bool Step_Parser::parse_param(std::vector<Step_Param>& params, int depth) {
             params.push_back(p);
             break;
         case step_token::binary:
-            append_binary(params, t.binary_value());
+            append_binary(params, t.binary_value(), slab_);
             break;
         case step_token::open_paren: {
             Step_Param_List list{nullptr, 0};
@@ -289,9 +290,9 @@ bool Step_Parser::parse_param_list(Step_Param_List& out, int depth) {
     if (params.empty()) return true;
     if (params.size() > std::numeric_limits<uint32_t>::max()) return false;
     uint32_t count = static_cast<uint32_t>(params.size());
-    Step_Param* items = alloc_step_params(count);
-    std::memcpy(static_cast<void*>(items), params.data(), count * sizeof(Step_Param));
-    out = {items, count};
+    void* items = slab_.allocate(std::size_t{count} * sizeof(Step_Param));
+    std::memcpy(items, params.data(), count * sizeof(Step_Param));
+    out = {static_cast<Step_Param*>(items), count};
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "step/detail/reader_texts.h"
 #include "step/step_entity.h"
 #include "step/step_record_text.h"
+#include "step/step_records.h"
 #include "step/step_tokenizer.h"
 
 #include <cstdint>
@@ -17,7 +18,9 @@ constexpr int step_max_list_depth = 100;
 // The holder that carries one raw record from the reading thread to a parsing
 // thread. Holders are recycled, so their text keeps its capacity.
 struct Make_Entity {
-    Make_Entity() { text.reserve(1024); }
+    // Most records are far shorter; ten thousand holders of a full ring would otherwise
+    // spread over ten megabytes that the reading thread touches page by page.
+    Make_Entity() { text.reserve(256); }
 
     Step_Entity* record = nullptr; // from the record pool; none for a record without "#"
     uint32_t record_number = 0;    // records read before this one (line number of messages)
@@ -46,6 +49,8 @@ public:
     bool parse_param_list(Step_Param_List& out, int depth);
     // Appends the parameters up to the next "," or ")"; false as parse_param_list.
     bool parse_param(std::vector<Step_Param>& params, int depth);
+    // The reader's string pool this parser's thread adds to (step_records.h); 0 unless set.
+    void set_string_pool(int pool) { strings_ = Reader_String_Cache(pool); }
     // Why the last parse failed.
     detail::Reader_Text failure() const { return failure_; }
 
@@ -63,6 +68,7 @@ private:
     std::vector<std::vector<Step_Param>> scratch_;
     std::string prepared_;
     Reader_String_Cache strings_;
+    Step_Param_Slab slab_;
     detail::Reader_Text failure_ = detail::Reader_Text::cannot_read_param_list;
     std::size_t values_ = 0; // values of the record so far
     std::size_t list_limit_;

@@ -29,7 +29,7 @@ bool is_kept_string(char c) {
 
 } // namespace
 
-Reader_String_Cache::Reader_String_Cache() : generation_(reader_storage_generation()) {}
+Reader_String_Cache::Reader_String_Cache(int pool) : generation_(reader_storage_generation()), pool_(pool) {}
 
 const char16_t* Reader_String_Cache::intern(const char16_t* text, std::size_t length) {
     if (!text || length == 0) return KV::Strings_Pool::empty_text();
@@ -43,7 +43,7 @@ const char16_t* Reader_String_Cache::intern(const char16_t* text, std::size_t le
     if (slot.text && slot.hash == hash && slot.length == length &&
         std::memcmp(slot.text, text, length * sizeof(char16_t)) == 0)
         return slot.text;
-    const char16_t* pooled = intern_reader_string_hashed(text, length, hash);
+    const char16_t* pooled = intern_reader_string_hashed(text, length, hash, pool_);
     // A text with an embedded zero is pooled shorter; its slot then never matches it.
     slot = {hash, pooled, std::char_traits<char16_t>::length(pooled)};
     return pooled;

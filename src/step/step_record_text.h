@@ -48,8 +48,9 @@ bool decode_step_string_body(std::string_view body, int code_page, std::u16strin
 // forgets its texts by itself once the reader's storage has been released.
 class Reader_String_Cache {
 public:
-    Reader_String_Cache();
-    // The text pooled in reader_strings_pool.
+    // pool: the reader's string pool this thread adds to (step_records.h).
+    explicit Reader_String_Cache(int pool = 0);
+    // The text pooled in the cache's reader pool.
     const char16_t* intern(const char16_t* text, std::size_t length);
 
 private:
@@ -61,6 +62,7 @@ private:
     static constexpr std::size_t size = 4096;
     std::array<Slot, size> slots_{};
     unsigned generation_;
+    int pool_;
 };
 
 enum class Step_Prepare { ok, broken_string };

@@ -2,6 +2,7 @@
 
 #include "core/hashes.h"
 #include "core/strings_pool.h"
+#include "platform/large_blocks.h"
 
 #include <array>
 #include <atomic>
@@ -35,18 +36,17 @@ public:
             current_ += n;
             return p;
         }
-        if (n > chunk_size) { // a chunk of its own; the current chunk stays current
-            chunks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(n));
-            return chunks_.back().get();
-        }
-        chunks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(chunk_size));
-        current_ = chunks_.back().get();
+        if (n > chunk_size) // a chunk of its own; the current chunk stays current
+            return add_chunk(n);
+        current_ = static_cast<unsigned char*>(add_chunk(chunk_size));
         end_ = current_ + chunk_size;
         void* p = current_;
         current_ += n;
         return p;
     }
     void release() {
+        for (const Chunk& c : chunks_)
+            free_large_block(c.bytes, c.size);
         chunks_.clear();
         chunks_.shrink_to_fit();
         current_ = end_ = nullptr;
@@ -55,7 +55,17 @@ public:
     std::mutex lock; // step_param_arena_lock
 
 private:
-    std::vector<std::unique_ptr<unsigned char[]>> chunks_;
+    struct Chunk {
+        void* bytes;
+        std::size_t size;
+    };
+    void* add_chunk(std::size_t size) {
+        chunks_.reserve(chunks_.size() + 1); // so that the block is never lost
+        void* bytes = allocate_large_block(size);
+        chunks_.push_back({bytes, size});
+        return bytes;
+    }
+    std::vector<Chunk> chunks_;
     unsigned char* current_ = nullptr;
     unsigned char* end_ = nullptr;
 };
@@ -65,10 +75,20 @@ Param_Arena& param_arena() {
     return a;
 }
 
-// The reader's string pool is shared by the parsing threads (and the header reader).
-std::mutex& reader_pool_lock() {
-    static std::mutex lock;
-    return lock;
+// The reader's strings, in one pool per thread that pools them (the calling thread, which
+// reads the header, and the two parsing threads), so that the parsers never wait for each
+// other. Equal texts of two threads are two copies; nothing compares reader texts by
+// pointer (entities keep them pooled again in the model's own pool).
+struct Reader_Pools {
+    std::array<KV::Strings_Pool, reader_string_pool_count> pools;
+    // Each pool has one writer during a read; the lock keeps a second one (a test, a
+    // caller that reads with its own parser) safe.
+    std::array<std::mutex, reader_string_pool_count> locks;
+};
+
+Reader_Pools& reader_pools() {
+    static Reader_Pools p;
+    return p;
 }
 
 std::atomic<unsigned> storage_generation{1};
@@ -79,14 +99,17 @@ unsigned reader_storage_generation() {
     return storage_generation.load(std::memory_order_acquire);
 }
 
-const char16_t* intern_reader_string_hashed(const char16_t* text, std::size_t length, std::uint64_t hash) {
-    std::lock_guard<std::mutex> guard(reader_pool_lock());
-    return reader_strings_pool().add_with_hash(text, static_cast<int>(length), hash);
+const char16_t* intern_reader_string_hashed(const char16_t* text, std::size_t length, std::uint64_t hash,
+                                            int pool) {
+    Reader_Pools& p = reader_pools();
+    const auto k = static_cast<std::size_t>(pool) < p.pools.size() ? static_cast<std::size_t>(pool) : 0;
+    std::lock_guard<std::mutex> guard(p.locks[k]);
+    return p.pools[k].add_with_hash(text, static_cast<int>(length), hash);
 }
 
 const char16_t* intern_reader_string(const char16_t* text, std::size_t length) {
     if (!text || length == 0) return KV::Strings_Pool::empty_text();
-    return intern_reader_string_hashed(text, length, hash64_wstr_from(fnv_offset_basis_32, text, length));
+    return intern_reader_string_hashed(text, length, hash64_wstr_from(fnv_offset_basis_32, text, length), 0);
 }
 
 Step_Record_Pool& step_record_pool() {
@@ -95,8 +118,7 @@ Step_Record_Pool& step_record_pool() {
 }
 
 KV::Strings_Pool& reader_strings_pool() {
-    static KV::Strings_Pool pool(KV::Strings_Pool::default_chunk_size);
-    return pool;
+    return reader_pools().pools[0];
 }
 
 Step_Entity* new_step_record() {
@@ -116,6 +138,25 @@ Step_Param* alloc_step_params(uint32_t count) {
     return params;
 }
 
+void* Step_Param_Slab::allocate(std::size_t n) {
+    // A slab of an arena that was released since is gone.
+    if (generation_ != reader_storage_generation()) current_ = end_ = nullptr;
+    if (current_ && static_cast<std::size_t>(end_ - current_) >= n) {
+        void* p = current_;
+        current_ += n;
+        return p;
+    }
+    Param_Arena& a = param_arena();
+    std::lock_guard<std::mutex> guard(a.lock);
+    if (n > slab_size / 4) return a.allocate(n);
+    current_ = static_cast<unsigned char*>(a.allocate(slab_size));
+    end_ = current_ + slab_size;
+    generation_ = reader_storage_generation();
+    void* p = current_;
+    current_ += n;
+    return p;
+}
+
 uint8_t* alloc_step_bytes(std::size_t n) {
     Param_Arena& a = param_arena();
     std::lock_guard<std::mutex> guard(a.lock);
@@ -130,6 +171,9 @@ void release_step_storage() {
         a.release();
     }
     storage_generation.fetch_add(1, std::memory_order_acq_rel);
-    std::lock_guard<std::mutex> guard(reader_pool_lock());
-    reader_strings_pool().clear();
+    Reader_Pools& pools = reader_pools();
+    for (std::size_t k = 0; k < pools.pools.size(); ++k) {
+        std::lock_guard<std::mutex> guard(pools.locks[k]);
+        pools.pools[k].clear();
+    }
 }
