@@ -1,7 +1,6 @@
 #include "step/step_reader.h"
 
 #include "core/code_pages.h"
-#include "core/fatal_error.h"
 #include "core/ifc_config.h"
 #include "core/progress_bar.h"
 #include "core/ui_services.h"
