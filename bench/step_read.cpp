@@ -1,6 +1,8 @@
 // Reads one IFC file with the STEP reader and prints one line:
-//   records=N bytes=N seconds=S mb_per_s=X peak_rss_mb=Y
-// bytes is the size of the file on disk; seconds covers read_step_file alone.
+//   records=N bytes=N seconds=S mb_per_s=X peak_rss_mb=Y reading_cpu_s=R cpu_s=C
+// bytes is the size of the file on disk; seconds covers read_step_file alone;
+// reading_cpu_s is the CPU time of the reading (calling) thread during the read and
+// cpu_s that of the whole process during it, the parsing threads included.
 #include "bench_support.h"
 
 #include "step/ifc_file.h"
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,6 +38,12 @@ private:
     std::vector<Step_Entity*> items_;
 };
 
+double cpu_seconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -49,8 +58,12 @@ int main(int argc, char** argv) {
     Bench_Record_Table table;
     step_record_table = &table;
     auto start = std::chrono::steady_clock::now();
+    double thread_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
+    double process_start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
     int result = read_step_file(file);
     double seconds = seconds_since(start);
+    double reading_cpu = cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - thread_start;
+    double cpu = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - process_start;
     if (result != step_read_ok) {
         std::fprintf(stderr, "read failed (%d): %s\n", result, step_error_text().to_utf8().c_str());
         return 1;
@@ -62,8 +75,9 @@ int main(int argc, char** argv) {
     step_record_table = nullptr;
     table.release();
     release_step_storage();
-    std::printf("records=%zu bytes=%llu seconds=%.3f mb_per_s=%.1f peak_rss_mb=%.1f\n", records,
-                static_cast<unsigned long long>(ec ? 0 : bytes), seconds,
-                seconds > 0 ? double(bytes) / 1e6 / seconds : 0.0, rss);
+    std::printf(
+        "records=%zu bytes=%llu seconds=%.3f mb_per_s=%.1f peak_rss_mb=%.1f reading_cpu_s=%.3f cpu_s=%.3f\n",
+        records, static_cast<unsigned long long>(ec ? 0 : bytes), seconds,
+        seconds > 0 ? double(bytes) / 1e6 / seconds : 0.0, rss, reading_cpu, cpu);
     return 0;
 }

@@ -66,7 +66,7 @@ Coordinate_Offset find_coordinate_offset(const UnicodeString& path) {
     std::string text;
     for (int k = 0; k < prepass_record_limit; ++k) {
         int r = input.read_record(text);
-        if (r == step_record_end || r == step_record_cancelled) break;
+        if (r != step_record_entity && r != step_record_other) break; // end, stop or a record past the bounds
         if (text.find("IFCCARTESIANPOINT") == std::string::npos) continue;
         double x, y, z;
         if (!read_point(text, x, y, z)) continue;

@@ -1,23 +1,19 @@
 #include "step/ifc_buffered_file.h"
 
 #include "core/kv_file.h"
-#include "core/strings_pool.h"
-#include "core/ui_services.h"
 #include "core/zip_file.h"
-#include "step/detail/reader_texts.h"
 #include "step/ifc_file.h"
 #include "step/ifc_progress_bar.h"
 #include "step/step_reader_state.h"
-#include "step/step_records.h"
+#include "step/step_record_text.h"
 #include "step/step_tokenizer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
 namespace {
-
-constexpr int message_invalid_file = 17;
 
 bool is_leading_blank(uint8_t c) {
     return (c >= 9 && c <= 13) || c == 32 || c == 0xA0 || c == 0xB7;
@@ -94,7 +90,8 @@ struct Ifc_Buffered_File::Zip_Input {
     std::unique_ptr<Zip_File> zip;
 };
 
-Ifc_Buffered_File::Ifc_Buffered_File() = default;
+Ifc_Buffered_File::Ifc_Buffered_File()
+    : record_limit_(step_record_max_bytes), string_limit_(step_string_max_bytes) {}
 
 Ifc_Buffered_File::~Ifc_Buffered_File() {
     close();
@@ -228,41 +225,28 @@ bool Ifc_Buffered_File::report_progress() {
     return report_load_progress(percent);
 }
 
-// Appends the marker and pointer of the next string; the opening quote has been read.
-void Ifc_Buffered_File::append_string(std::string& out) {
-    thread_local std::string raw; // keeps its capacity from string to string
-    const char16_t* text = decode_step_string(*this, raw);
-    if (!text) {
-        // Keep the raw bytes up to the next quote, each byte as its own character.
-        std::size_t quote = raw.find('\'');
-        std::string kept = raw.substr(0, quote);
-        if (quote != std::string::npos) {
-            for (std::size_t k = raw.size(); k > quote + 1; --k)
-                push_back(static_cast<uint8_t>(raw[k - 1]));
-        } else {
-            for (uint8_t c = get_char(); !at_end() && c != '\''; c = get_char())
-                kept += static_cast<char>(c);
-        }
-        UnicodeString latin = UnicodeString::from_latin1(kept);
-        text = reader_strings_pool().add(latin);
-        if (step_error_text().is_empty()) {
-            UnicodeString message = detail::format_text(
-                u"%s %d\n%s", {detail::reader_text(detail::Reader_Text::string_coding_error),
-                               static_cast<long long>(record_count_) + 1, latin});
-            set_step_error_text_if_empty(message);
-            show_warning(message_invalid_file, file_name_, message);
-        }
-    }
-    out += step_string_marker;
-    out.append(reinterpret_cast<const char*>(&text), sizeof text);
+// Appends the next string, kept raw behind its marker and length; the opening quote
+// has been read. False when the string is longer than one string may be.
+bool Ifc_Buffered_File::append_string(std::string& out) {
+    const std::size_t marker = out.size();
+    out += step_raw_string_marker;
+    out.append(sizeof(uint32_t), '\0');
+    const std::size_t start = out.size();
+    Step_String_Scan scan = scan_step_string(*this, out, string_limit_);
+    if (scan == Step_String_Scan::broken) out[marker] = step_broken_string_marker;
+    const auto length = static_cast<uint32_t>(out.size() - start);
+    std::memcpy(out.data() + marker + 1, &length, sizeof length);
+    return scan != Step_String_Scan::too_long;
 }
 
 // Copies the run of plain bytes at the read position in one piece; most of a
 // record is such a run.
 void Ifc_Buffered_File::copy_plain_run(std::string& out) {
     if (!pushed_.empty() || !buffer_) return;
-    out += take_run(
-        plain_run_length<special_record_word>(buffer_ + position_, buffer_ + in_buffer_, plain_bytes.plain));
+    // No more than one byte past the record's bound, so that the bound is all a record costs.
+    const std::size_t room = record_limit_ + 1 - std::min(record_limit_ + 1, out.size());
+    const uint8_t* end = buffer_ + position_ + std::min(in_buffer_ - position_, room);
+    out += take_run(plain_run_length<special_record_word>(buffer_ + position_, end, plain_bytes.plain));
 }
 
 std::string_view Ifc_Buffered_File::take_string_run() {
@@ -285,6 +269,7 @@ int Ifc_Buffered_File::read_record(std::string& out) {
     bool comment = false;
     for (;;) {
         if (!leading && !comment) copy_plain_run(out);
+        if (out.size() > record_limit_) return step_record_too_long;
         uint8_t c = get_char();
         if (c == 0 && at_end()) break;
         if (comment) {
@@ -308,7 +293,7 @@ int Ifc_Buffered_File::read_record(std::string& out) {
             }
         }
         if (c == '\'') {
-            append_string(out);
+            if (!append_string(out)) return step_record_string_too_long;
         } else if (static_cast<int8_t>(c) < '!') {
             // controls, blanks and bytes from 0x80 on are dropped outside strings
         } else if (c == '/') {

@@ -16,8 +16,10 @@ struct Ifc_File;
 // Results of read_record.
 constexpr int step_record_entity = 0; // first non-blank character was "#"
 constexpr int step_record_other = 1;
-constexpr int step_record_end = 2;       // the input had already ended
-constexpr int step_record_cancelled = 3; // the user pressed stop
+constexpr int step_record_end = 2;             // the input had already ended
+constexpr int step_record_cancelled = 3;       // the user pressed stop
+constexpr int step_record_too_long = 4;        // the record is longer than a record may be
+constexpr int step_record_string_too_long = 5; // a string is longer than a string may be
 
 class Ifc_Buffered_File {
 public:
@@ -36,7 +38,14 @@ public:
     // Reads (and inflates) the input in pieces of that many bytes, at most buffer_size, from the
     // next open on. A reader that needs only the first records (the coordinate pre-pass) then
     // neither reads nor inflates the rest of a large model.
-    void set_piece_size(std::size_t bytes) { piece_size_ = bytes == 0 || bytes > buffer_size ? buffer_size : bytes; }
+    void set_piece_size(std::size_t bytes) {
+        piece_size_ = bytes == 0 || bytes > buffer_size ? buffer_size : bytes;
+    }
+    // Bounds of one record and of one string in it (step_record_text.h has the defaults).
+    void set_bounds(std::size_t record_bytes, std::size_t string_bytes) {
+        record_limit_ = record_bytes;
+        string_limit_ = string_bytes;
+    }
 
     // The next byte; 0 at the end of input (then at_end() is true).
     uint8_t get_char();
@@ -49,9 +58,10 @@ public:
     std::string_view take_string_run();
 
     // Reads one record into out: comments and blanks outside strings dropped,
-    // the leading "#" dropped, each string replaced by step_string_marker and the
-    // bytes of its pooled text pointer (reader_strings_pool). Returns one of the
-    // step_record_* results. Reading thread only.
+    // the leading "#" dropped, each string kept raw behind step_raw_string_marker
+    // (step_record_text.h; prepare_step_record decodes them). Returns one of the
+    // step_record_* results; after either too_long result out holds the record's start
+    // and the input stands inside it. Reading thread only.
     int read_record(std::string& out);
 
     uint32_t record_count() const { return record_count_; }
@@ -67,7 +77,7 @@ private:
     bool open_zipped(const UnicodeString& path, const UnicodeString& entry, bool first_entry);
     bool open_container(const Ifc_File& file);
     bool refill();
-    void append_string(std::string& out);
+    bool append_string(std::string& out);
     void copy_plain_run(std::string& out);
     std::string_view take_run(std::size_t length);
     bool report_progress();
@@ -84,6 +94,8 @@ private:
     std::string pushed_;
     uint64_t total_size_ = 0;
     std::size_t piece_size_ = buffer_size;
+    std::size_t record_limit_;
+    std::size_t string_limit_;
     uint64_t before_buffer_ = 0;
     bool end_ = false;
 };

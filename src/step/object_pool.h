@@ -2,6 +2,8 @@
 // STEP records, mesh faces). There is no per-object free; reset() ends them all.
 #pragma once
 
+#include "platform/large_blocks.h"
+
 #include <cstddef>
 #include <new>
 
@@ -19,7 +21,8 @@ public:
     // std::bad_alloc when no chunk can be had.
     virtual T* allocate() {
         if (!tail_ || current_ >= tail_->objects() + N) {
-            Chunk* c = new Chunk;
+            // Chunks are large and filled from start to end: large pages save a fault per 4 KiB.
+            Chunk* c = new (allocate_large_block(sizeof(Chunk))) Chunk;
             if (tail_)
                 tail_->next = c;
             else
@@ -38,7 +41,8 @@ public:
             for (T* p = c->objects(); p < end; ++p)
                 p->~T();
             head_ = c->next;
-            delete c;
+            c->~Chunk();
+            free_large_block(c, sizeof(Chunk));
         }
         tail_ = nullptr;
         current_ = nullptr;

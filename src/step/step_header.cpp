@@ -1,9 +1,11 @@
 // The header section of a STEP file: FILE_DESCRIPTION, FILE_NAME, FILE_SCHEMA.
 #include "core/ui_services.h"
+#include "step/detail/reader_texts.h"
 #include "step/ifc_buffered_file.h"
 #include "step/ifc_file.h"
 #include "step/step_reader.h"
 #include "step/step_reader_state.h"
+#include "step/step_record_text.h"
 #include "step/step_tokenizer.h"
 
 #include <cstring>
@@ -13,6 +15,7 @@
 namespace {
 
 constexpr int message_bad_schema = 11;
+constexpr int message_invalid_file = 17;
 
 // Header keywords by index; a record of another keyword is handled like the last one matched.
 enum Header_Keyword { kw_iso, kw_header, kw_description, kw_name, kw_schema, kw_endsec, kw_data, kw_end };
@@ -88,20 +91,25 @@ int read_step_header(Ifc_Buffered_File& input, Ifc_File& file) {
         list.clear();
     file.file_schema.clear();
     Step_Tokenizer t;
+    Reader_String_Cache cache;
     std::string text;
+    std::string prepared;
     int matched = -1;
     int schema = 0;
+    bool header_seen = false;
     for (;;) {
         int r = input.read_record(text);
         if (r == step_record_cancelled) {
             step_error_code = step_read_cancelled;
             return 0;
         }
-        if (r == step_record_end) return 0;
-        t.set_text(text);
+        if (r == step_record_end || r == step_record_too_long || r == step_record_string_too_long) return 0;
+        prepare_step_record(text, prepared, cache);
+        t.set_text(prepared);
         t.next_token();
         int k = match_keyword(t);
         if (k >= 0) matched = k;
+        header_seen = header_seen || k == kw_header;
         switch (matched) {
         case kw_header:
         case kw_endsec:
@@ -122,6 +130,11 @@ int read_step_header(Ifc_Buffered_File& input, Ifc_File& file) {
             }
             break;
         case kw_data:
+            // Readers that insist on the standard refuse such a file; this one reads it, but
+            // says so, as whoever made the file should know.
+            if (!header_seen && schema != 0)
+                show_warning(message_invalid_file, input.file_name(),
+                             detail::reader_text(detail::Reader_Text::missing_header));
             return schema;
         default: // ISO or END inside the header, or no keyword matched yet
             return 0;

@@ -44,11 +44,12 @@ std::string_view token_text(const Step_Tokenizer& t) {
     return {t.text(), t.text_length()};
 }
 
-void append_binary(std::vector<Step_Param>& params, const std::vector<uint8_t>& bytes) {
+void append_binary(std::vector<Step_Param>& params, const std::vector<uint8_t>& bytes,
+                   Step_Param_Slab& slab) {
     Step_Param p;
     p.set_tag(param_binary);
     uint32_t n = static_cast<uint32_t>(bytes.size());
-    uint8_t* data = alloc_step_bytes(n);
+    auto* data = static_cast<uint8_t*>(slab.allocate(n ? n : 1));
     if (n) std::memcpy(data, bytes.data(), n);
     p.payload.binary.length = n;
     p.payload.binary.capacity = n;
@@ -94,19 +95,43 @@ bool expect(Step_Tokenizer& t, int kind) {
     return t.next_token() == kind;
 }
 
+bool fits_int32(int64_t v) {
+    return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
+
+// The texts that name a bound or a number take the record number and the record.
+bool takes_record_number(Reader_Text reason) {
+    switch (reason) {
+    case Reader_Text::string_coding_error_in_record:
+    case Reader_Text::record_too_long:
+    case Reader_Text::string_too_long:
+    case Reader_Text::list_too_long:
+    case Reader_Text::bad_number:
+    case Reader_Text::out_of_memory_in_record:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void report_failure(Reader_Text reason, const Make_Entity& holder) {
     if (!step_error_text().is_empty()) return;
-    set_step_error_text_if_empty(detail::reader_text(reason) + step_record_text_for_message(holder.text));
+    UnicodeString record = step_record_text_for_message(holder);
+    if (takes_record_number(reason))
+        set_step_error_text_if_empty(
+            detail::format_text(detail::reader_text(reason), {holder.record_number, record}));
+    else
+        set_step_error_text_if_empty(detail::reader_text(reason) + record);
 }
 
 } // namespace
 
-Step_Parser::Step_Parser() : scratch_(step_max_list_depth + 2) {}
+Step_Parser::Step_Parser(std::size_t list_limit, std::size_t record_values_limit)
+    : scratch_(step_max_list_depth + 2), list_limit_(list_limit), values_limit_(record_values_limit) {}
 
-UnicodeString step_record_text_for_message(const std::string& text) {
-    std::string_view v(text);
-    std::size_t marker = v.find(step_string_marker);
-    return UnicodeString::from_latin1(v.substr(0, marker));
+UnicodeString step_record_text_for_message(const Make_Entity& holder) {
+    UnicodeString excerpt = step_record_excerpt(holder.text);
+    return holder.record ? UnicodeString(u"#") + excerpt : excerpt;
 }
 
 // NAMEENUM(.LITERAL.): the enumeration of an unnamed select type.
@@ -140,9 +165,19 @@ bool Step_Parser::parse_typed_value(std::vector<Step_Param>& params, int depth) 
         break;
     }
     case step_token::integer:
-        p = typed_integer(tag, t.integer_value());
+        if (payload_form(tag) == Payload_Form::real && tag != param_count_measure && tag != param_unset) {
+            // A measure written without a point: its digits as a real, however many.
+            double value = 0.0;
+            parse_real(t.text(), t.text_length(), value);
+            if (!std::isfinite(value)) return fail(Reader_Text::bad_number);
+            p.set_real(tag, value);
+        } else {
+            if (!fits_int32(t.integer_value())) return fail(Reader_Text::bad_number);
+            p = typed_integer(tag, t.integer_value());
+        }
         break;
     case step_token::real:
+        if (!std::isfinite(t.real_value())) return fail(Reader_Text::bad_number);
         p = typed_real(tag, t.real_value());
         break;
     case step_token::enumeration: {
@@ -184,6 +219,10 @@ bool Step_Parser::append_reference(std::vector<Step_Param>& params) {
 bool Step_Parser::parse_param(std::vector<Step_Param>& params, int depth) {
     Step_Tokenizer& t = tokenizer;
     for (;;) {
+        // Checked before each value, so that a list that would pass a bound fails before
+        // it takes the memory.
+        if (params.size() >= list_limit_) return fail(Reader_Text::list_too_long);
+        if (values_ >= values_limit_) return fail(Reader_Text::record_too_long);
         Step_Param p;
         switch (t.next_token()) {
         case step_token::comma:
@@ -201,10 +240,12 @@ bool Step_Parser::parse_param(std::vector<Step_Param>& params, int depth) {
             if (!append_reference(params)) return false;
             break;
         case step_token::integer:
-            p.set_int(param_integer, clamp_to_int32(t.integer_value()));
+            if (!fits_int32(t.integer_value())) return fail(Reader_Text::bad_number);
+            p.set_int(param_integer, static_cast<int32_t>(t.integer_value()));
             params.push_back(p);
             break;
         case step_token::real:
+            if (!std::isfinite(t.real_value())) return fail(Reader_Text::bad_number);
             p.set_real(param_real, t.real_value());
             params.push_back(p);
             break;
@@ -217,7 +258,7 @@ bool Step_Parser::parse_param(std::vector<Step_Param>& params, int depth) {
             params.push_back(p);
             break;
         case step_token::binary:
-            append_binary(params, t.binary_value());
+            append_binary(params, t.binary_value(), slab_);
             break;
         case step_token::open_paren: {
             Step_Param_List list{nullptr, 0};
@@ -230,8 +271,9 @@ bool Step_Parser::parse_param(std::vector<Step_Param>& params, int depth) {
             if (!parse_typed_value(params, depth)) return false;
             break;
         default:
-            return false;
+            return fail(Reader_Text::cannot_read_param_list);
         }
+        ++values_;
     }
 }
 
@@ -248,16 +290,23 @@ bool Step_Parser::parse_param_list(Step_Param_List& out, int depth) {
     if (params.empty()) return true;
     if (params.size() > std::numeric_limits<uint32_t>::max()) return false;
     uint32_t count = static_cast<uint32_t>(params.size());
-    Step_Param* items = alloc_step_params(count);
-    std::memcpy(static_cast<void*>(items), params.data(), count * sizeof(Step_Param));
-    out = {items, count};
+    void* items = slab_.allocate(std::size_t{count} * sizeof(Step_Param));
+    std::memcpy(items, params.data(), count * sizeof(Step_Param));
+    out = {static_cast<Step_Param*>(items), count};
     return true;
 }
 
 Step_Entity* Step_Parser::parse_entity_record(Make_Entity& holder) {
     Step_Tokenizer& t = tokenizer;
     Step_Entity* record = holder.record;
-    t.set_text(holder.text);
+    if (record && prepare_step_record(holder.text, prepared_, strings_) == Step_Prepare::broken_string) {
+        // The raw bytes would load as text nobody wrote; the file is broken and is refused.
+        report_failure(Reader_Text::string_coding_error_in_record, holder);
+        return nullptr;
+    }
+    failure_ = Reader_Text::cannot_read_param_list;
+    values_ = 0;
+    t.set_text(record ? prepared_ : holder.text);
     bool numbered = t.next_token() == step_token::integer && t.integer_value() >= 0 &&
                     t.integer_value() <= std::numeric_limits<uint32_t>::max();
     uint32_t number = numbered ? static_cast<uint32_t>(t.integer_value()) : 0;
@@ -276,7 +325,7 @@ Step_Entity* Step_Parser::parse_entity_record(Make_Entity& holder) {
     record->type_code = static_cast<int16_t>(code);
     if (t.next_token() != step_token::open_paren || !parse_param_list(record->params, 0) ||
         t.next_token() != step_token::close_paren) {
-        report_failure(Reader_Text::cannot_read_param_list, holder);
+        report_failure(failure_, holder);
         return nullptr;
     }
     while (t.next_token() != step_token::semicolon && t.kind() != step_token::end) {

@@ -2,7 +2,10 @@
 // record into its Step_Entity with typed parameters.
 #pragma once
 
+#include "step/detail/reader_texts.h"
 #include "step/step_entity.h"
+#include "step/step_record_text.h"
+#include "step/step_records.h"
 #include "step/step_tokenizer.h"
 
 #include <cstdint>
@@ -15,11 +18,13 @@ constexpr int step_max_list_depth = 100;
 // The holder that carries one raw record from the reading thread to a parsing
 // thread. Holders are recycled, so their text keeps its capacity.
 struct Make_Entity {
-    Make_Entity() { text.reserve(1024); }
+    // Most records are far shorter; ten thousand holders of a full ring would otherwise
+    // spread over ten megabytes that the reading thread touches page by page.
+    Make_Entity() { text.reserve(256); }
 
     Step_Entity* record = nullptr; // from the record pool; none for a record without "#"
     uint32_t record_number = 0;    // records read before this one (line number of messages)
-    std::string text;              // the prepared record (see Ifc_Buffered_File::read_record)
+    std::string text;              // the record as read (see Ifc_Buffered_File::read_record)
 };
 
 // The parser state of one parsing thread: its tokenizer and one parameter vector
@@ -27,29 +32,49 @@ struct Make_Entity {
 // per holder: ten thousand holders wait in the ring.)
 class Step_Parser {
 public:
-    Step_Parser();
+    // The bounds of one list and of the values of one record (step_record_text.h).
+    explicit Step_Parser(std::size_t list_limit = step_list_max_items,
+                         std::size_t record_values_limit = step_record_max_values);
 
-    // Parses the holder's text into holder.record and returns it; nullptr after
-    // setting the reader's error text (when still empty) to the reason followed
-    // by the record text. Any thread, one parser per thread: uses the constant
-    // tables, the locked id renumbering and the locked parameter arena.
+    // Decodes the strings of the holder's text (prepare_step_record), parses it into
+    // holder.record and returns it; nullptr after setting the reader's error text
+    // (when still empty) to the reason followed by the start of the record. Any
+    // thread, one parser per thread: uses the constant tables, the locked id
+    // renumbering, the locked string pool and the locked parameter arena. Throws
+    // std::bad_alloc when memory runs out.
     Step_Entity* parse_entity_record(Make_Entity& holder);
 
     // Reads a parameter list up to (not including) its closing ")"; the items go
-    // to the parameter arena. False on a syntax error.
+    // to the parameter arena. False on a syntax error or a bound passed (failure()).
     bool parse_param_list(Step_Param_List& out, int depth);
-    // Appends the parameters up to the next "," or ")"; false on a syntax error.
+    // Appends the parameters up to the next "," or ")"; false as parse_param_list.
     bool parse_param(std::vector<Step_Param>& params, int depth);
+    // The reader's string pool this parser's thread adds to (step_records.h); 0 unless set.
+    void set_string_pool(int pool) { strings_ = Reader_String_Cache(pool); }
+    // Why the last parse failed.
+    detail::Reader_Text failure() const { return failure_; }
 
     Step_Tokenizer tokenizer;
 
 private:
+    bool fail(detail::Reader_Text why) {
+        failure_ = why;
+        return false;
+    }
     bool parse_typed_value(std::vector<Step_Param>& params, int depth);
     bool parse_enum_value(std::vector<Step_Param>& params);
     bool append_reference(std::vector<Step_Param>& params);
 
     std::vector<std::vector<Step_Param>> scratch_;
+    std::string prepared_;
+    Reader_String_Cache strings_;
+    Step_Param_Slab slab_;
+    detail::Reader_Text failure_ = detail::Reader_Text::cannot_read_param_list;
+    std::size_t values_ = 0; // values of the record so far
+    std::size_t list_limit_;
+    std::size_t values_limit_;
 };
 
-// The record text up to its first string marker, for messages.
-UnicodeString step_record_text_for_message(const std::string& text);
+// The start of a record for messages (about 200 characters), beginning with its
+// "#n" when it is an entity record.
+UnicodeString step_record_text_for_message(const Make_Entity& holder);

@@ -1,7 +1,6 @@
 #include "step/step_reader.h"
 
 #include "core/code_pages.h"
-#include "core/fatal_error.h"
 #include "core/ifc_config.h"
 #include "core/progress_bar.h"
 #include "core/ui_services.h"
@@ -30,6 +29,10 @@ namespace {
 
 constexpr int message_unable_open = 1;
 constexpr int message_read_ifc_file = 10;
+// The input is read in pieces of 1 MiB into one buffer that is used again and again: a
+// fresh 16 MiB buffer costs the reading thread a page fault for every 4 KiB of it, and
+// a piece that fits the cache is still there when its records are split.
+constexpr std::size_t read_piece_size = std::size_t{1} << 20;
 
 // The ring between the reading thread and the parsing threads.
 struct Circ_Str_Buffer {
@@ -142,58 +145,91 @@ void fail_read() {
 // A record that cannot be parsed or stored fails the read and names itself.
 void report_bad_record(const Make_Entity& holder) {
     fail_read();
-    append_step_error_text(
-        detail::format_text(detail::reader_text(Reader_Text::bad_format_line),
-                            {holder.record_number, step_record_text_for_message(holder.text)}));
+    append_step_error_text(detail::format_text(detail::reader_text(Reader_Text::bad_format_line),
+                                               {holder.record_number, step_record_text_for_message(holder)}));
     ring().set_done();
 }
 
-// Parses and stores one record; false when the read has failed.
-bool handle_record(Step_Parser& parser, Make_Entity& holder) {
+// A failure whose text names the record's number and start.
+void report_record_failure(Reader_Text reason, const Make_Entity& holder) {
+    fail_read();
+    set_step_error_text_if_empty(detail::format_text(
+        detail::reader_text(reason), {holder.record_number, step_record_text_for_message(holder)}));
+    ring().set_done();
+}
+
+// Parses one record; none when the read has failed.
+Step_Entity* handle_record(Step_Parser& parser, Make_Entity& holder) {
     if (!holder.record) { // a record inside DATA that does not start with "#"
         report_bad_record(holder);
-        return false;
+        return nullptr;
     }
     Step_Entity* record = parser.parse_entity_record(holder);
     if (!record) {
         fail_read();
         ring().set_done();
-        return false;
+        return nullptr;
     }
     if (record->type_code == IfcProject && !first_project_pending.exchange(false)) {
         fail_read();
         set_step_error_text_if_empty(detail::reader_text(Reader_Text::more_than_one_project));
         ring().set_done();
-        return false;
+        return nullptr;
     }
-    if (store_step_record(*step_record_table, record->id, record)) {
-        set_step_error_text_if_empty(
-            detail::format_text(detail::reader_text(Reader_Text::multiple_entity_number), {record->number}));
-        report_bad_record(holder);
-        return false;
-    }
-    return true;
+    return record;
 }
 
-// Handles one holder; false when the read has failed or stopped.
-bool parse_holder(Step_Parser& parser, Make_Entity& holder) {
-    if (step_error_code != 0) return false;
+// Parses one holder; none when the read has failed or stopped.
+Step_Entity* parse_holder(Step_Parser& parser, Make_Entity& holder) {
+    if (step_error_code != 0) return nullptr;
     try {
         return handle_record(parser, holder);
     } catch (const std::bad_alloc&) {
-        ring().set_done();
-        fatal_out_of_memory();
+        // One file too large for the memory fails its own read; the program and the
+        // other models go on.
+        report_record_failure(Reader_Text::out_of_memory_in_record, holder);
     } catch (...) {
         report_bad_record(holder);
     }
+    return nullptr;
+}
+
+struct Parsed_Record {
+    Step_Entity* record;
+    const Make_Entity* holder;
+};
+
+// Stores a batch of records under one taking of the table's lock; false after a
+// duplicate number, which fails the read.
+bool store_records(const std::vector<Parsed_Record>& parsed) {
+    const Parsed_Record* duplicate = nullptr;
+    try {
+        std::lock_guard<std::mutex> guard(step_record_table_lock);
+        for (const Parsed_Record& p : parsed)
+            if (step_record_table->store(p.record->id, p.record)) {
+                duplicate = &p;
+                break;
+            }
+    } catch (const std::bad_alloc&) {
+        report_record_failure(Reader_Text::out_of_memory_in_record, *parsed.front().holder);
+        return false;
+    }
+    if (!duplicate) return true;
+    // The messages take their own locks: the table's is given back first.
+    set_step_error_text_if_empty(detail::format_text(detail::reader_text(Reader_Text::multiple_entity_number),
+                                                     {duplicate->record->number}));
+    report_bad_record(*duplicate->holder);
     return false;
 }
 
-void step_parse_thread(int /*index*/) {
+void step_parse_thread(int index) {
     Step_Parser parser;
+    parser.set_string_pool(index + 1);
     Circ_Str_Buffer& r = ring();
     std::vector<Make_Entity*> batch;
+    std::vector<Parsed_Record> parsed;
     batch.reserve(holder_batch);
+    parsed.reserve(holder_batch);
     bool go_on = true;
     while (go_on) {
         {
@@ -207,8 +243,16 @@ void step_parse_thread(int /*index*/) {
         }
         if (batch.empty()) return; // empty and done
         r.not_full.notify_one();
-        for (Make_Entity* h : batch)
-            if (go_on) go_on = parse_holder(parser, *h);
+        parsed.clear();
+        for (Make_Entity* h : batch) {
+            Step_Entity* record = parse_holder(parser, *h);
+            if (!record) {
+                go_on = false;
+                break;
+            }
+            parsed.push_back({record, h});
+        }
+        if (!parsed.empty() && !store_records(parsed)) go_on = false;
         Holder_Source::release_holders(batch);
     }
 }
@@ -247,7 +291,22 @@ Make_Entity* next_make_entity(Ifc_Buffered_File& input, Holder_Source& holders) 
         return holder;
     }
     if (r == step_record_other && holder->text != "ENDSEC;") return holder;
-    if (r == step_record_cancelled) step_error_code = step_read_cancelled;
+    if (r == step_record_too_long || r == step_record_string_too_long) {
+        holder->record_number = input.record_count() + 1; // its ";" was never reached
+        holder->record = holder->text.empty() || holder->text[0] < '0' || holder->text[0] > '9'
+                             ? nullptr
+                             : new_step_record(); // only so that the message shows its "#"
+        report_record_failure(
+            r == step_record_too_long ? Reader_Text::record_too_long : Reader_Text::string_too_long, *holder);
+    } else if (r == step_record_end) {
+        // The data section has no ENDSEC;: the file was cut, and what it held after the
+        // cut is lost. Loading the rest as if it were the model would hide that.
+        fail_read();
+        set_step_error_text_if_empty(
+            detail::format_text(detail::reader_text(Reader_Text::truncated_file), {input.record_count()}));
+    } else if (r == step_record_cancelled) {
+        step_error_code = step_read_cancelled;
+    }
     holders.release(holder);
     return nullptr;
 }
@@ -404,9 +463,13 @@ int read_step_file(Ifc_File& file, const void* block, std::size_t size) {
     }
     try {
         Ifc_Buffered_File input;
+        input.set_piece_size(read_piece_size);
         result = input.open(file, block, size) ? read_opened_file(input, file) : step_read_failed;
     } catch (const std::bad_alloc&) {
-        fatal_out_of_memory();
+        // Not enough memory for this file: it fails alone, as any other bad file does.
+        set_step_error_text_if_empty(detail::format_text(
+            detail::reader_text(Reader_Text::out_of_memory_in_record), {0, UnicodeString(u"")}));
+        result = step_read_failed;
     } catch (...) {
         result = step_read_failed;
     }

@@ -20,8 +20,9 @@ constexpr int step_read_cancelled = 3; // the user pressed stop in the load prog
 // step_record_table, which the caller must have set. Fills the file's header
 // lists and current_schema. Both parsing threads have ended when it returns, on
 // every path. Records, parameters and strings stay until free_step_records.
-// Calling (GUI) thread; one read at a time. Throws nothing but ends the process
-// through fatal_out_of_memory when memory runs out.
+// Calling (GUI) thread; one read at a time. Throws nothing: a file that needs more
+// memory than there is, or that passes one of the bounds of step_record_text.h,
+// fails (2) with a text naming the record.
 int read_step_file(Ifc_File& file, const void* block = nullptr, std::size_t size = 0);
 
 // Reads the header records up to DATA into the file's lists and returns the

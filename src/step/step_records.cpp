@@ -2,21 +2,72 @@
 
 #include "core/hashes.h"
 #include "core/strings_pool.h"
+#include "platform/large_blocks.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <string>
 
+#include <algorithm>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace {
 
-struct Param_Arena {
-    KV::Strings_Pool::Arena arena;
+// Chunks of 2 MiB for parameter arrays; a larger request gets a chunk of its own.
+// Unlike the string pool's arena it throws std::bad_alloc when memory runs out, so
+// that a file too large for the memory fails its own read and ends nothing else.
+class Param_Arena {
+public:
+    static constexpr std::size_t chunk_size = 0x200000;
+
+    Param_Arena() = default;
+    Param_Arena(const Param_Arena&) = delete;
+    Param_Arena& operator=(const Param_Arena&) = delete;
+    ~Param_Arena() { release(); }
+
+    // n bytes (parameters are packed: no alignment); callers hold lock.
+    void* allocate(std::size_t n) {
+        if (current_ && static_cast<std::size_t>(end_ - current_) >= n) {
+            void* p = current_;
+            current_ += n;
+            return p;
+        }
+        if (n > chunk_size) // a chunk of its own; the current chunk stays current
+            return add_chunk(n);
+        current_ = static_cast<unsigned char*>(add_chunk(chunk_size));
+        end_ = current_ + chunk_size;
+        void* p = current_;
+        current_ += n;
+        return p;
+    }
+    void release() {
+        for (const Chunk& c : chunks_)
+            free_large_block(c.bytes, c.size);
+        chunks_.clear();
+        chunks_.shrink_to_fit();
+        current_ = end_ = nullptr;
+    }
+
     std::mutex lock; // step_param_arena_lock
-    Param_Arena() { KV::Strings_Pool::init_arena(arena, KV::Strings_Pool::default_chunk_size); }
-    ~Param_Arena() { KV::Strings_Pool::arena_free(arena); }
+
+private:
+    struct Chunk {
+        void* bytes;
+        std::size_t size;
+    };
+    void* add_chunk(std::size_t size) {
+        chunks_.reserve(chunks_.size() + 1); // so that the block is never lost
+        void* bytes = allocate_large_block(size);
+        chunks_.push_back({bytes, size});
+        return bytes;
+    }
+    std::vector<Chunk> chunks_;
+    unsigned char* current_ = nullptr;
+    unsigned char* end_ = nullptr;
 };
 
 Param_Arena& param_arena() {
@@ -24,35 +75,41 @@ Param_Arena& param_arena() {
     return a;
 }
 
-// Recently interned texts by the low bits of their hash.
-struct Recent_Texts {
-    struct Slot {
-        std::uint64_t hash = 0;
-        const char16_t* text = nullptr;
-        std::size_t length = 0;
-    };
-    static constexpr std::size_t size = 4096;
-    std::array<Slot, size> slots{};
+// The reader's strings, in one pool per thread that pools them (the calling thread, which
+// reads the header, and the two parsing threads), so that the parsers never wait for each
+// other. Equal texts of two threads are two copies; nothing compares reader texts by
+// pointer (entities keep them pooled again in the model's own pool).
+struct Reader_Pools {
+    std::array<KV::Strings_Pool, reader_string_pool_count> pools;
+    // Each pool has one writer during a read; the lock keeps a second one (a test, a
+    // caller that reads with its own parser) safe.
+    std::array<std::mutex, reader_string_pool_count> locks;
 };
 
-Recent_Texts& recent_texts() {
-    static Recent_Texts r;
-    return r;
+Reader_Pools& reader_pools() {
+    static Reader_Pools p;
+    return p;
 }
+
+std::atomic<unsigned> storage_generation{1};
 
 } // namespace
 
+unsigned reader_storage_generation() {
+    return storage_generation.load(std::memory_order_acquire);
+}
+
+const char16_t* intern_reader_string_hashed(const char16_t* text, std::size_t length, std::uint64_t hash,
+                                            int pool) {
+    Reader_Pools& p = reader_pools();
+    const auto k = static_cast<std::size_t>(pool) < p.pools.size() ? static_cast<std::size_t>(pool) : 0;
+    std::lock_guard<std::mutex> guard(p.locks[k]);
+    return p.pools[k].add_with_hash(text, static_cast<int>(length), hash);
+}
+
 const char16_t* intern_reader_string(const char16_t* text, std::size_t length) {
     if (!text || length == 0) return KV::Strings_Pool::empty_text();
-    std::uint64_t hash = hash64_wstr_from(fnv_offset_basis_32, text, length);
-    Recent_Texts::Slot& slot = recent_texts().slots[hash & (Recent_Texts::size - 1)];
-    if (slot.text && slot.hash == hash && slot.length == length &&
-        std::memcmp(slot.text, text, length * sizeof(char16_t)) == 0)
-        return slot.text;
-    const char16_t* pooled = reader_strings_pool().add_with_hash(text, static_cast<int>(length), hash);
-    // A text with an embedded zero is pooled shorter; its slot then never matches it.
-    slot = {hash, pooled, std::char_traits<char16_t>::length(pooled)};
-    return pooled;
+    return intern_reader_string_hashed(text, length, hash64_wstr_from(fnv_offset_basis_32, text, length), 0);
 }
 
 Step_Record_Pool& step_record_pool() {
@@ -61,8 +118,7 @@ Step_Record_Pool& step_record_pool() {
 }
 
 KV::Strings_Pool& reader_strings_pool() {
-    static KV::Strings_Pool pool(KV::Strings_Pool::default_chunk_size);
-    return pool;
+    return reader_pools().pools[0];
 }
 
 Step_Entity* new_step_record() {
@@ -74,7 +130,7 @@ Step_Param* alloc_step_params(uint32_t count) {
     void* p;
     {
         std::lock_guard<std::mutex> guard(a.lock);
-        p = KV::Strings_Pool::arena_alloc(a.arena, std::size_t(count) * sizeof(Step_Param), 1);
+        p = a.allocate(std::size_t(count) * sizeof(Step_Param));
     }
     Step_Param* params = static_cast<Step_Param*>(p);
     for (uint32_t i = 0; i < count; ++i)
@@ -82,10 +138,29 @@ Step_Param* alloc_step_params(uint32_t count) {
     return params;
 }
 
+void* Step_Param_Slab::allocate(std::size_t n) {
+    // A slab of an arena that was released since is gone.
+    if (generation_ != reader_storage_generation()) current_ = end_ = nullptr;
+    if (current_ && static_cast<std::size_t>(end_ - current_) >= n) {
+        void* p = current_;
+        current_ += n;
+        return p;
+    }
+    Param_Arena& a = param_arena();
+    std::lock_guard<std::mutex> guard(a.lock);
+    if (n > slab_size / 4) return a.allocate(n);
+    current_ = static_cast<unsigned char*>(a.allocate(slab_size));
+    end_ = current_ + slab_size;
+    generation_ = reader_storage_generation();
+    void* p = current_;
+    current_ += n;
+    return p;
+}
+
 uint8_t* alloc_step_bytes(std::size_t n) {
     Param_Arena& a = param_arena();
     std::lock_guard<std::mutex> guard(a.lock);
-    return static_cast<uint8_t*>(KV::Strings_Pool::arena_alloc(a.arena, n ? n : 1, 1));
+    return static_cast<uint8_t*>(a.allocate(n ? n : 1));
 }
 
 void release_step_storage() {
@@ -93,9 +168,12 @@ void release_step_storage() {
     Param_Arena& a = param_arena();
     {
         std::lock_guard<std::mutex> guard(a.lock);
-        KV::Strings_Pool::arena_free(a.arena);
-        KV::Strings_Pool::init_arena(a.arena, KV::Strings_Pool::default_chunk_size);
+        a.release();
     }
-    recent_texts().slots.fill({});
-    reader_strings_pool().clear();
+    storage_generation.fetch_add(1, std::memory_order_acq_rel);
+    Reader_Pools& pools = reader_pools();
+    for (std::size_t k = 0; k < pools.pools.size(); ++k) {
+        std::lock_guard<std::mutex> guard(pools.locks[k]);
+        pools.pools[k].clear();
+    }
 }

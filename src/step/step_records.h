@@ -18,13 +18,23 @@ using Step_Record_Pool = KV::ObjectPool<Step_Entity, step_records_per_chunk>;
 
 // Used by the reading thread only.
 Step_Record_Pool& step_record_pool();
-// Decoded strings of the current read; written by the reading thread only.
-// Cleared only through release_step_storage, which also forgets intern_reader_string's cache.
+// Decoded strings of the current read, in reader_string_pool_count pools: 0 for the
+// calling thread (the header), 1 and 2 for the parsing threads. Cleared only through
+// release_step_storage. Add to them only through the interning functions below.
+constexpr int reader_string_pool_count = 3;
+// Pool 0.
 KV::Strings_Pool& reader_strings_pool();
-// The pooled copy of a decoded string in reader_strings_pool. Names, types and
-// property values repeat all over a model, so recent texts are looked up in a
-// small cache before the pool. Reading thread only.
+// The pooled copy of a decoded string in pool 0 (empty_text for an empty one). Any
+// thread; takes the pool's lock. Reader_String_Cache (step_record_text.h) saves most
+// of the work for texts that repeat.
 const char16_t* intern_reader_string(const char16_t* text, std::size_t length);
+// As intern_reader_string into the given pool, for a caller that already holds
+// hash64_wstr_from of the text.
+const char16_t* intern_reader_string_hashed(const char16_t* text, std::size_t length, std::uint64_t hash,
+                                            int pool);
+// Changes whenever the reader's storage is released, so that caches of pooled texts
+// know their pointers are gone.
+unsigned reader_storage_generation();
 
 // A zeroed record from the pool (reading thread only). Throws std::bad_alloc.
 Step_Entity* new_step_record();
@@ -32,6 +42,21 @@ Step_Entity* new_step_record();
 // thread, under step_param_arena_lock. Throws std::bad_alloc.
 Step_Param* alloc_step_params(uint32_t count);
 uint8_t* alloc_step_bytes(std::size_t n);
+
+// One parsing thread's piece of the parameter arena: it takes 64 KiB at a time under
+// the arena's lock and hands out parameter arrays from it without a lock (a large
+// request goes to the arena itself). Released with the arena. One per thread.
+class Step_Param_Slab {
+public:
+    // Storage for n bytes (not initialised). Throws std::bad_alloc.
+    void* allocate(std::size_t n);
+
+private:
+    static constexpr std::size_t slab_size = 0x10000;
+    unsigned char* current_ = nullptr;
+    unsigned char* end_ = nullptr;
+    unsigned generation_ = 0;
+};
 
 // Ends every record, frees the parameter arena and clears the reader's string
 // pool. No record, parameter or reader text pointer may be used afterwards.

@@ -1,12 +1,21 @@
 // Decoding of quoted STEP strings: every escape of ISO 10303-21 (\S\, \P?\, \X\,
 // \X2\, \X4\, doubled quotes) and, for writers that ignore the standard, raw
 // UTF-8 sequences and Latin-1 bytes.
+//
+// One decoder serves two callers. The reading thread runs it without output, only to
+// find where a string ends (a ";" or a quote inside an escape does not end it), and
+// keeps the string's raw bytes in the record; a parsing thread later runs the same
+// decoder over those bytes with output. Running the one state machine both times is
+// what guarantees that both agree on every byte.
 #include "core/strings_pool.h"
 #include "step/detail/code_page_tables.h"
 #include "step/ifc_buffered_file.h"
 #include "step/step_reader_state.h"
+#include "step/step_record_text.h"
 #include "step/step_records.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -22,56 +31,132 @@ bool is_continuation(uint8_t c) {
     return c >= 0x80 && c <= 0xBF;
 }
 
-class String_Decoder {
-public:
-    String_Decoder(Ifc_Buffered_File& file, std::string& raw, std::u16string& out)
-        : file_(file), raw_(raw), out_(out), code_page_(step_code_page) {
-        out_.clear();
+// Printable ASCII but the quote and the backslash stands for itself in every code page.
+struct Plain_Chars {
+    bool plain[256] = {};
+    constexpr Plain_Chars() {
+        for (int c = ' '; c < 0x7F; ++c)
+            plain[c] = c != '\'' && c != '\\';
     }
+};
+constexpr Plain_Chars plain_chars;
 
-    // False when an \X2\ or \X4\ sequence is broken.
-    bool decode();
-    const std::u16string& text() const { return out_; }
+// The bytes of a string still in the input; every byte consumed is appended to raw
+// (the record text on the reading thread). Bytes beyond limit are not taken: the
+// string then counts as ended, and too_long says why.
+class File_Source {
+public:
+    File_Source(Ifc_Buffered_File& file, std::string& raw, std::size_t limit)
+        : file_(file), raw_(raw), start_(raw.size()), limit_(limit) {}
 
-private:
-    // The next byte, or -1 at the end of input.
     int next() {
+        if (raw_.size() - start_ >= limit_) {
+            too_long = true;
+            return -1;
+        }
         uint8_t c = file_.get_char();
-        if (c == 0 && file_.at_end()) return -1;
+        if (c == 0 && file_.at_end()) {
+            at_end = true;
+            return -1;
+        }
         raw_ += static_cast<char>(c);
         return c;
     }
     void give_back(int c) {
-        if (c < 0) return;
         raw_.pop_back();
         file_.push_back(static_cast<uint8_t>(c));
+    }
+    std::string_view take_run() {
+        std::string_view run = file_.take_string_run();
+        if (run.size() > limit_ - std::min(limit_, raw_.size() - start_)) {
+            // Too long for one string: keep what fits, the next call reports it.
+            std::size_t keep = limit_ - (raw_.size() - start_);
+            raw_.append(run.data(), keep);
+            too_long = true;
+            return run.substr(0, keep);
+        }
+        raw_ += run;
+        return run;
+    }
+
+    bool too_long = false;
+    bool at_end = false;
+
+private:
+    Ifc_Buffered_File& file_;
+    std::string& raw_;
+    std::size_t start_;
+    std::size_t limit_;
+};
+
+// The raw bytes of a string kept in a record.
+class Span_Source {
+public:
+    explicit Span_Source(std::string_view bytes) : bytes_(bytes) {}
+    int next() { return pos_ < bytes_.size() ? static_cast<uint8_t>(bytes_[pos_++]) : -1; }
+    void give_back(int) { --pos_; }
+    std::string_view take_run() {
+        std::size_t start = pos_;
+        while (pos_ < bytes_.size() && plain_chars.plain[static_cast<uint8_t>(bytes_[pos_])])
+            ++pos_;
+        return bytes_.substr(start, pos_ - start);
+    }
+
+private:
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
+};
+
+// out null: the string is only consumed.
+template <class Source> class String_Decoder {
+public:
+    String_Decoder(Source& source, std::u16string* out, int code_page)
+        : source_(source), out_(out), code_page_(code_page) {
+        if (out_) out_->clear();
+    }
+
+    // False when an \X2\ or \X4\ sequence is broken.
+    bool decode();
+    // Whether the string ended at its closing quote (and not at the end of the input).
+    bool closed() const { return closed_; }
+
+private:
+    int next() { return source_.next(); }
+    void give_back(int c) {
+        if (c >= 0) source_.give_back(c);
+    }
+    void put(char16_t c) {
+        if (out_) *out_ += c;
+    }
+    void put(const char16_t* text) {
+        if (out_) *out_ += text;
     }
     void escape();
     void escape_x();
     bool hex_groups(int digits);
     void utf8_lead(uint8_t c);
 
-    Ifc_Buffered_File& file_;
-    std::string& raw_;
-    std::u16string& out_;
+    Source& source_;
+    std::u16string* out_;
     int code_page_;
     bool broken_ = false;
+    bool closed_ = false;
 };
 
-bool String_Decoder::decode() {
+template <class Source> bool String_Decoder<Source>::decode() {
     for (;;) {
-        std::string_view run = file_.take_string_run();
-        raw_ += run;
-        out_.append(run.begin(), run.end());
+        std::string_view run = source_.take_run();
+        if (out_) out_->append(run.begin(), run.end());
         int c = next();
         if (c < 0) return true; // the end of input ends the string too
         if (c == '\'') {
             int n = next();
             if (n == '\'') {
-                out_ += u'\'';
+                put(u'\'');
                 continue;
             }
             give_back(n);
+            closed_ = true;
             return true;
         }
         if (c == '\\') {
@@ -80,36 +165,36 @@ bool String_Decoder::decode() {
         } else if (c >= 0xC2 && c <= 0xEF) {
             utf8_lead(static_cast<uint8_t>(c));
         } else {
-            out_ += static_cast<char16_t>(c);
+            put(static_cast<char16_t>(c));
         }
     }
 }
 
 // Two- and three-byte UTF-8 characters; a lead byte whose followers do not fit
 // is taken as Latin-1 and the followers are read again.
-void String_Decoder::utf8_lead(uint8_t c) {
+template <class Source> void String_Decoder<Source>::utf8_lead(uint8_t c) {
     int n1 = next();
     if (n1 < 0 || !is_continuation(static_cast<uint8_t>(n1))) {
         give_back(n1);
-        out_ += static_cast<char16_t>(c);
+        put(static_cast<char16_t>(c));
         return;
     }
     if (c <= 0xDF) {
-        out_ += static_cast<char16_t>((c & 0x1F) << 6 | (n1 & 0x3F));
+        put(static_cast<char16_t>((c & 0x1F) << 6 | (n1 & 0x3F)));
         return;
     }
     int n2 = next();
     if (n2 < 0 || !is_continuation(static_cast<uint8_t>(n2))) {
         give_back(n2);
         give_back(n1);
-        out_ += static_cast<char16_t>(c);
+        put(static_cast<char16_t>(c));
         return;
     }
-    out_ += static_cast<char16_t>((c & 0x0F) << 12 | (n1 & 0x3F) << 6 | (n2 & 0x3F));
+    put(static_cast<char16_t>((c & 0x0F) << 12 | (n1 & 0x3F) << 6 | (n2 & 0x3F)));
 }
 
 // After a backslash.
-void String_Decoder::escape() {
+template <class Source> void String_Decoder<Source>::escape() {
     int n = next();
     switch (n) {
     case 'P': {
@@ -123,29 +208,29 @@ void String_Decoder::escape() {
         int slash = next();
         if (slash == '\\') {
             int c = next();
-            if (c >= 0) out_ += detail::code_page_char(code_page_, static_cast<uint8_t>(c + 128));
+            if (c >= 0 && out_) put(detail::code_page_char(code_page_, static_cast<uint8_t>(c + 128)));
             return;
         }
         give_back(slash);
         give_back(n);
-        out_ += u'\\';
+        put(u'\\');
         return;
     }
     case 'X':
         escape_x();
         return;
     case '\\':
-        out_ += u'\\';
+        put(u'\\');
         return;
     default:
         give_back(n);
-        out_ += u'\\';
+        put(u'\\');
         return;
     }
 }
 
 // After "\X".
-void String_Decoder::escape_x() {
+template <class Source> void String_Decoder<Source>::escape_x() {
     int n = next();
     if (n == '\\') {
         int h1 = next();
@@ -156,10 +241,10 @@ void String_Decoder::escape_x() {
             // Not an escape after all: keep "\X\" and read the rest again.
             give_back(h2);
             give_back(h1);
-            out_ += u"\\X\\";
+            put(u"\\X\\");
             return;
         }
-        out_ += detail::code_page_char(code_page_, static_cast<uint8_t>(v1 << 4 | v2));
+        if (out_) put(detail::code_page_char(code_page_, static_cast<uint8_t>(v1 << 4 | v2)));
         return;
     }
     if (n == '2' || n == '4') {
@@ -170,11 +255,11 @@ void String_Decoder::escape_x() {
         }
         give_back(slash);
     }
-    if (n >= 0) out_ += static_cast<char16_t>(n);
+    if (n >= 0) put(static_cast<char16_t>(n));
 }
 
 // Groups of 4 (UTF-16 units) or 8 (code points) hexadecimal digits up to "\X0\".
-bool String_Decoder::hex_groups(int digits) {
+template <class Source> bool String_Decoder<Source>::hex_groups(int digits) {
     for (;;) {
         int c = next();
         if (c == '\\') {
@@ -187,15 +272,15 @@ bool String_Decoder::hex_groups(int digits) {
             value = value << 4 | static_cast<uint32_t>(v);
         }
         if (digits == 4) {
-            out_ += static_cast<char16_t>(value);
+            put(static_cast<char16_t>(value));
         } else if (value <= 0xFFFF) {
-            out_ += static_cast<char16_t>(value);
+            put(static_cast<char16_t>(value));
         } else if (value <= 0x10FFFF) {
             value -= 0x10000;
-            out_ += static_cast<char16_t>(0xD800 + (value >> 10));
-            out_ += static_cast<char16_t>(0xDC00 + (value & 0x3FF));
+            put(static_cast<char16_t>(0xD800 + (value >> 10)));
+            put(static_cast<char16_t>(0xDC00 + (value & 0x3FF)));
         } else {
-            out_ += u'\uFFFD';
+            put(u'\uFFFD');
         }
         int after = next();
         give_back(after);
@@ -216,12 +301,42 @@ char16_t code_page_char(int code_page, uint8_t byte) {
 
 } // namespace detail
 
+Step_String_Scan scan_step_string(Ifc_Buffered_File& file, std::string& raw, std::size_t limit) {
+    const std::size_t start = raw.size();
+    // Room for the closing quote and the byte looked at after it.
+    File_Source source(file, raw, limit + 2);
+    String_Decoder<File_Source> decoder(source, nullptr, step_code_page);
+    if (!decoder.decode()) {
+        // The bytes up to the next quote are the whole string; what follows it is read again.
+        std::size_t quote = raw.find('\'', start);
+        if (quote != std::string::npos) {
+            for (std::size_t k = raw.size(); k > quote + 1; --k)
+                file.push_back(static_cast<uint8_t>(raw[k - 1]));
+            raw.resize(quote);
+        } else {
+            for (uint8_t c = file.get_char(); !file.at_end() && c != '\''; c = file.get_char()) {
+                if (raw.size() - start >= limit) return Step_String_Scan::too_long;
+                raw += static_cast<char>(c);
+            }
+        }
+        return Step_String_Scan::broken;
+    }
+    if (source.too_long) return Step_String_Scan::too_long;
+    if (decoder.closed()) raw.pop_back(); // the closing quote
+    return raw.size() - start > limit ? Step_String_Scan::too_long : Step_String_Scan::ok;
+}
+
+bool decode_step_string_body(std::string_view body, int code_page, std::u16string& out) {
+    Span_Source source(body);
+    String_Decoder<Span_Source> decoder(source, &out, code_page);
+    return decoder.decode();
+}
+
 const char16_t* decode_step_string(Ifc_Buffered_File& file, std::string& raw) {
     // The decoding buffer keeps its capacity from string to string.
     thread_local std::u16string buffer;
     raw.clear();
-    String_Decoder decoder(file, raw, buffer);
-    if (!decoder.decode()) return nullptr;
-    const std::u16string& text = decoder.text();
-    return intern_reader_string(text.data(), text.size());
+    if (scan_step_string(file, raw, step_string_max_bytes) != Step_String_Scan::ok) return nullptr;
+    if (!decode_step_string_body(raw, step_code_page, buffer)) return nullptr;
+    return intern_reader_string(buffer.data(), buffer.size());
 }

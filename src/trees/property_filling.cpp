@@ -112,6 +112,7 @@ Property_Settings property_settings() {
         settings.dont_read_properties = main_config->dont_read_properties;
         settings.merge_prop_sets = main_config->merge_prop_sets;
         settings.calc_loc_properties = main_config->calc_loc_properties;
+        settings.remove_empty_property = main_config->remove_empty_property;
     }
     return settings;
 }

@@ -23,6 +23,7 @@ struct Property_Settings {
     bool dont_read_properties = false;
     bool merge_prop_sets = false;
     bool calc_loc_properties = false;
+    bool remove_empty_property = false; // members without a value get no row (property_nodes.h)
 };
 Property_Settings property_settings();
 

@@ -1,6 +1,7 @@
 #include "trees/property_nodes.h"
 
 #include "trees/ifc_tree.h"
+#include "trees/property_filling.h"
 #include "trees/spatial_tree_build.h"
 
 #include "model/product/ifc_properties.h"
@@ -17,12 +18,20 @@ namespace {
 // that contains itself, directly or not) is left out instead of closing a cycle.
 class Member_Walk {
 public:
+    explicit Member_Walk(bool remove_empty = false) : remove_empty_(remove_empty) {}
     Ifc_Tree_Node* node_with_members(const Step_Entity& record, uint32_t list);
     Ifc_Tree_Node* member_node(const Step_Entity& record);
 
 private:
     std::vector<const Ifc_Tree_Node*> open_;
+    bool remove_empty_;
 };
+
+bool no_value(const Step_Entity& record, uint32_t i) {
+    const Step_Param* p = step_param_at(record.params, i);
+    return p == nullptr || p->tag == param_unset || p->tag == param_derived ||
+           (p->holds_list() && p->list_size() == 0);
+}
 
 Ifc_Tree_Node* Member_Walk::node_with_members(const Step_Entity& record, uint32_t list) {
     Ifc_Tree_Node* node = tree_node_for_record(&record);
@@ -33,7 +42,7 @@ Ifc_Tree_Node* Member_Walk::node_with_members(const Step_Entity& record, uint32_
     const uint32_t count = record.list_count(list);
     for (uint32_t j = 0; j < count; ++j) {
         const Step_Entity* member = record.get_list_referenced_record(list, j);
-        if (member == nullptr) continue;
+        if (member == nullptr || (remove_empty_ && property_record_is_empty(*member))) continue;
         Ifc_Tree_Node* child = member_node(*member);
         if (child == nullptr || std::find(open_.begin(), open_.end(), child) != open_.end()) continue;
         if (child->parent() != nullptr) continue;
@@ -70,8 +79,33 @@ Ifc_Tree_Node* Member_Walk::member_node(const Step_Entity& record) {
 
 } // namespace
 
+bool property_record_is_empty(const Step_Entity& record) {
+    switch (record.type_code) {
+    case IfcPropertySingleValue:     // NominalValue
+    case IfcPropertyEnumeratedValue: // EnumerationValues
+    case IfcPropertyListValue:       // ListValues
+        return no_value(record, 2);
+    case IfcPropertyBoundedValue: // UpperBoundValue, LowerBoundValue, SetPointValue
+        return no_value(record, 2) && no_value(record, 3) && no_value(record, 5);
+    case IfcPropertyTableValue: // DefiningValues, DefinedValues
+        return no_value(record, 2) && no_value(record, 3);
+    case IfcPropertyReferenceValue: // PropertyReference
+        return no_value(record, 3);
+    case IfcQuantityLength: // the value follows Name, Description and Unit
+    case IfcQuantityArea:
+    case IfcQuantityVolume:
+    case IfcQuantityCount:
+    case IfcQuantityWeight:
+    case IfcQuantityTime:
+    case IfcQuantityNumber:
+        return no_value(record, 3);
+    default:
+        return false;
+    }
+}
+
 Ifc_Tree_Node* build_record_tree_node(const Step_Entity& record, uint32_t list) {
-    Member_Walk walk;
+    Member_Walk walk(property_settings().remove_empty_property);
     return walk.node_with_members(record, list);
 }
 

@@ -12,9 +12,14 @@ class Ifc_Tree_Node;
 constexpr int max_property_nesting = 64;
 
 // The record's node with one child per record of the list argument (property lists of sets,
-// members of complex properties), each built by record_member_node. A node that has children
-// already is returned as it is. Null when the record has no entity.
+// members of complex properties), each built by record_member_node. With the setting
+// remove_empty_property, members without a value (property_record_is_empty) get no child. A node
+// that has children already is returned as it is. Null when the record has no entity.
 Ifc_Tree_Node* build_record_tree_node(const Step_Entity& record, uint32_t list);
+// Whether a property or quantity record holds no value at all: its value attributes are unset
+// ($), derived (*), missing or empty lists. A zero, an empty text or FALSE is a value. Complex
+// properties and any other record, whose rows are their members, are never empty.
+bool property_record_is_empty(const Step_Entity& record);
 // The node of one listed record: list values, table values, complex properties and complex
 // quantities with their rows or members; any other record's plain node.
 Ifc_Tree_Node* record_member_node(const Step_Entity& record);

@@ -107,10 +107,15 @@ BOOST_AUTO_TEST_CASE(degenerate_extrusions_build_no_mesh) {
                                               "#10=IFCCARTESIANPOINT((1.,0.));\n"
                                               "#11=IFCPOLYLINE((#1,#10,#1));\n"
                                               "#12=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#11);\n"
-                                              "#13=IFCEXTRUDEDAREASOLID(#12,$,#2,3.);\n"
-                                              "#14=IFCEXTRUDEDAREASOLID(#4,$,#2,1.E400);\n") == 0);
-    for (uint32_t n : {5u, 6u, 7u, 13u, 14u})
+                                              "#13=IFCEXTRUDEDAREASOLID(#12,$,#2,3.);\n") == 0);
+    for (uint32_t n : {5u, 6u, 7u, 13u})
         BOOST_TEST(built<Ifc_Extruded_Area_Solid>(model, n).mesh.face_count == 0u, "#" << n);
+}
+
+// An infinite depth never reaches the solid: the reader refuses the number as a bad record.
+BOOST_AUTO_TEST_CASE(an_overflowing_depth_is_refused_by_the_reader) {
+    Model_Fixture model;
+    BOOST_TEST(model.load(rectangle + "#14=IFCEXTRUDEDAREASOLID(#4,$,#2,1.E400);\n") != 0);
 }
 
 BOOST_AUTO_TEST_CASE(tapered_square_is_a_closed_frustum) {

@@ -186,7 +186,7 @@ std::ostream& operator<<(std::ostream& os, const Bad_Row& r) {
 }
 
 const Bad_Row bad_rows[] = {
-    {"#1=IFCNOSUCHTHING(1);", "Unknown entity: 1=IFCNOSUCHTHING(1);"},
+    {"#1=IFCNOSUCHTHING(1);", "Unknown entity: #1=IFCNOSUCHTHING(1);"},
     {"#1=(IFCWALL(1)IFCSLAB(2));", "Expected an entity name: "},
     {"#1 IFCWALL(1);", "Expected an entity name: "},
     {"#=IFCWALL(1);", "Expected an entity name: "},
@@ -208,12 +208,12 @@ BOOST_DATA_TEST_CASE(syntax_errors_fail_the_record_with_a_message, bdata::make(b
 BOOST_AUTO_TEST_CASE(only_the_first_message_is_kept) {
     parse("#1=IFCNOSUCHTHING(1);");
     parse("#2=IFCWALL(IFCLABEL(#5));");
-    BOOST_TEST(step_error_text().to_utf8() == "Unknown entity: 1=IFCNOSUCHTHING(1);");
+    BOOST_TEST(step_error_text().to_utf8() == "Unknown entity: #1=IFCNOSUCHTHING(1);");
 }
 
-BOOST_AUTO_TEST_CASE(message_text_stops_at_the_first_string) {
-    parse("#1=IFCNOSUCHTHING('secret',1);");
-    BOOST_TEST(step_error_text().to_utf8() == "Unknown entity: 1=IFCNOSUCHTHING(");
+BOOST_AUTO_TEST_CASE(message_text_shows_the_strings_of_the_record_decoded) {
+    parse("#1=IFCNOSUCHTHING('caf\\X2\\00E9\\X0\\',1);");
+    BOOST_TEST(step_error_text().to_utf8() == "Unknown entity: #1=IFCNOSUCHTHING('caf\u00e9',1);");
 }
 
 BOOST_AUTO_TEST_CASE(deep_nesting_fails_instead_of_recursing) {

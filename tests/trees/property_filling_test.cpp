@@ -92,6 +92,52 @@ BOOST_AUTO_TEST_CASE(quantities_of_one_name_and_value_appear_once) {
     BOOST_TEST((row_texts(sets[0]) == Names{"2", "3", "2"}));
 }
 
+// Every kind of member with and without a value: only those without one go.
+const std::string members_with_and_without_values =
+    "#100=IFCPROPERTYSINGLEVALUE('NoValue',$,$,$);\n"
+    "#101=IFCPROPERTYSINGLEVALUE('Zero',$,IFCREAL(0.),$);\n"
+    "#102=IFCPROPERTYSINGLEVALUE('False',$,IFCBOOLEAN(.F.),$);\n"
+    "#103=IFCPROPERTYSINGLEVALUE('EmptyText',$,IFCLABEL(''),$);\n"
+    "#104=IFCPROPERTYSINGLEVALUE('ZeroCount',$,IFCINTEGER(0),$);\n"
+    "#105=IFCPROPERTYENUMERATEDVALUE('NoEnum',$,$,$);\n"
+    "#106=IFCPROPERTYENUMERATEDVALUE('Enum',$,(IFCLABEL('A')),$);\n"
+    "#107=IFCPROPERTYLISTVALUE('EmptyList',$,(),$);\n"
+    "#108=IFCPROPERTYBOUNDEDVALUE('LowerOnly',$,$,IFCREAL(1.),$,$);\n"
+    "#109=IFCPROPERTYBOUNDEDVALUE('NoBounds',$,$,$,$,$);\n"
+    "#110=IFCPROPERTYSINGLEVALUE('Derived',$,*,$);\n"
+    "#111=IFCPROPERTYSET('0000000000000000000111',$,'Pset_E',$,"
+    "(#100,#101,#102,#103,#104,#105,#106,#107,#108,#109,#110));\n"
+    "#112=IFCRELDEFINESBYPROPERTIES('0000000000000000000112',$,$,$,(#70),#111);\n"
+    "#120=IFCQUANTITYLENGTH('Length',$,$,0.,$);\n"
+    "#121=IFCQUANTITYAREA('NoArea',$,$,$,$);\n"
+    "#122=IFCELEMENTQUANTITY('0000000000000000000122',$,'Qto_E',$,$,(#120,#121));\n"
+    "#123=IFCRELDEFINESBYPROPERTIES('0000000000000000000123',$,$,$,(#70),#122);\n";
+
+BOOST_AUTO_TEST_CASE(remove_empty_property_drops_the_members_without_a_value_only) {
+    Settings_Scope settings;
+    settings.config.remove_empty_property = true;
+    Text_Model model;
+    BOOST_TEST_REQUIRE(model.load(with_sets(members_with_and_without_values)) == model_load_ok);
+    Ifc_Tree_Node* box = model.node_named(u"Box");
+    const auto sets = sets_named(box, "Pset_E");
+    BOOST_TEST_REQUIRE(sets.size() == 1u);
+    BOOST_TEST(
+        (child_names(sets[0]) == Names{"EmptyText", "Enum", "False", "LowerOnly", "Zero", "ZeroCount"}));
+    const auto quantities = sets_named(box, "Qto_E");
+    BOOST_TEST_REQUIRE(quantities.size() == 1u);
+    BOOST_TEST((child_names(quantities[0]) == Names{"Length"}));
+}
+
+BOOST_AUTO_TEST_CASE(without_remove_empty_property_every_member_shows) {
+    Settings_Scope settings;
+    settings.config.remove_empty_property = false;
+    Text_Model model;
+    BOOST_TEST_REQUIRE(model.load(with_sets(members_with_and_without_values)) == model_load_ok);
+    const auto sets = sets_named(model.node_named(u"Box"), "Pset_E");
+    BOOST_TEST_REQUIRE(sets.size() == 1u);
+    BOOST_TEST(child_names(sets[0]).size() == 11u);
+}
+
 BOOST_AUTO_TEST_CASE(list_table_and_complex_properties_show_their_rows) {
     Text_Model model;
     BOOST_TEST_REQUIRE(model.load(with_sets(

@@ -24,6 +24,18 @@ constexpr Text_Row text_rows[] = {
     {"msg.string_coding_error in line", "String coding error in line"},
     {"txt_reading_file", "Reading file %s"},
     {"txt_reading_file_d_of_d", "Reading file %d of %d: %s"},
+    {"txt_step_missing_header", "The file has no HEADER; section; its header records were read without it."},
+    {"txt_step_truncated_file",
+     "The file is truncated: it ends after record %d, before the ENDSEC; of its DATA section."},
+    {"txt_step_string_coding_error_in_record",
+     "A string of record %d holds a broken \\X2\\ or \\X4\\ escape:\n%s\n"},
+    {"txt_step_record_too_long",
+     "Record %d is longer than 256 MiB or holds more than 33,554,432 values:\n%s\n"},
+    {"txt_step_string_too_long", "A string of record %d is longer than 16 MiB:\n%s\n"},
+    {"txt_step_list_too_long", "A list of record %d holds more than 16,777,216 items:\n%s\n"},
+    {"txt_step_bad_number", "A number of record %d is out of range (a real beyond 1.8E308 or an integer "
+                            "beyond 2,147,483,647):\n%s\n"},
+    {"txt_step_out_of_memory_in_record", "Not enough memory to read record %d:\n%s\n"},
 };
 static_assert(std::size(text_rows) == static_cast<std::size_t>(Reader_Text::count));
 

@@ -20,6 +20,14 @@ enum class Reader_Text {
     string_coding_error,
     reading_file,
     reading_file_d_of_d,
+    missing_header,
+    truncated_file,
+    string_coding_error_in_record,
+    record_too_long,
+    string_too_long,
+    list_too_long,
+    bad_number,
+    out_of_memory_in_record,
     count
 };
 

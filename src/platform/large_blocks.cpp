@@ -1,0 +1,37 @@
+#include "platform/large_blocks.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <new>
+
+namespace {
+
+constexpr std::size_t large_page = std::size_t{1} << 21;
+
+std::size_t rounded(std::size_t bytes) {
+    return (bytes + large_page - 1) & ~(large_page - 1);
+}
+
+} // namespace
+
+void* allocate_large_block(std::size_t bytes) {
+    if (bytes == 0) bytes = 1;
+    const std::size_t size = rounded(bytes);
+    if (size < bytes) throw std::bad_alloc();
+    // One large page more than needed, so that an aligned start can be cut out of it.
+    void* raw = mmap(nullptr, size + large_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + large_page - 1) & ~(std::uintptr_t(large_page) - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    const std::size_t tail = (start + size + large_page) - (aligned + size);
+    if (tail > 0) munmap(reinterpret_cast<void*>(aligned + size), tail);
+    // Only a hint: without large pages the block works as any other.
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void free_large_block(void* block, std::size_t bytes) noexcept {
+    if (block) munmap(block, rounded(bytes == 0 ? 1 : bytes));
+}

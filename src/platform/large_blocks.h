@@ -1,0 +1,13 @@
+// Large blocks of memory for stores that fill them from start to end soon after
+// taking them (the parameter arena and the record pool of the STEP reader).
+#pragma once
+
+#include <cstddef>
+
+// A block of at least bytes, aligned to 2 MiB, that the system is asked to back
+// with large pages where it can: on virtual machines a first touch of every 4 KiB
+// page costs tens of microseconds, and a large model's reader touches hundreds of
+// megabytes. Zero-filled. Throws std::bad_alloc. Any thread.
+void* allocate_large_block(std::size_t bytes);
+// Gives back a block of allocate_large_block with the same size; null does nothing.
+void free_large_block(void* block, std::size_t bytes) noexcept;

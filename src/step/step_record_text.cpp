@@ -1,0 +1,104 @@
+#include "step/step_record_text.h"
+
+#include "core/hashes.h"
+#include "core/strings_pool.h"
+#include "step/step_reader_state.h"
+#include "step/step_records.h"
+#include "step/step_tokenizer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A kept string at p (on its marker): its bytes; p moves past it. A length that
+// runs past the text (never written by the reader) is cut at its end.
+std::string_view kept_string(std::string_view raw, std::size_t& p) {
+    uint32_t length = 0;
+    std::size_t avail = raw.size() - p - 1;
+    std::memcpy(&length, raw.data() + p + 1, std::min<std::size_t>(sizeof length, avail));
+    std::size_t start = std::min(raw.size(), p + 1 + sizeof length);
+    std::size_t n = std::min<std::size_t>(length, raw.size() - start);
+    p = start + n;
+    return raw.substr(start, n);
+}
+
+bool is_kept_string(char c) {
+    return c == step_raw_string_marker || c == step_broken_string_marker;
+}
+
+} // namespace
+
+Reader_String_Cache::Reader_String_Cache(int pool) : generation_(reader_storage_generation()), pool_(pool) {}
+
+const char16_t* Reader_String_Cache::intern(const char16_t* text, std::size_t length) {
+    if (!text || length == 0) return KV::Strings_Pool::empty_text();
+    unsigned now = reader_storage_generation();
+    if (now != generation_) {
+        slots_.fill({});
+        generation_ = now;
+    }
+    std::uint64_t hash = hash64_wstr_from(fnv_offset_basis_32, text, length);
+    Slot& slot = slots_[hash & (size - 1)];
+    if (slot.text && slot.hash == hash && slot.length == length &&
+        std::memcmp(slot.text, text, length * sizeof(char16_t)) == 0)
+        return slot.text;
+    const char16_t* pooled = intern_reader_string_hashed(text, length, hash, pool_);
+    // A text with an embedded zero is pooled shorter; its slot then never matches it.
+    slot = {hash, pooled, std::char_traits<char16_t>::length(pooled)};
+    return pooled;
+}
+
+Step_Prepare prepare_step_record(std::string_view raw, std::string& prepared, Reader_String_Cache& cache) {
+    thread_local std::u16string decoded; // keeps its capacity from string to string
+    prepared.clear();
+    Step_Prepare result = Step_Prepare::ok;
+    std::size_t p = 0;
+    while (p < raw.size()) {
+        std::size_t next = p;
+        while (next < raw.size() && !is_kept_string(raw[next]))
+            ++next;
+        prepared.append(raw.data() + p, next - p);
+        if (next == raw.size()) break;
+        const bool broken = raw[next] == step_broken_string_marker;
+        std::string_view body = kept_string(raw, next);
+        p = next;
+        if (broken || !decode_step_string_body(body, step_code_page, decoded)) {
+            decoded.assign(body.begin(), body.end()); // each byte as its own character
+            for (std::size_t k = 0; k < body.size(); ++k)
+                decoded[k] = static_cast<uint8_t>(body[k]);
+            result = Step_Prepare::broken_string;
+        }
+        const char16_t* text = cache.intern(decoded.data(), decoded.size());
+        prepared += step_string_marker;
+        prepared.append(reinterpret_cast<const char*>(&text), sizeof text);
+    }
+    return result;
+}
+
+UnicodeString step_record_excerpt(std::string_view raw, std::size_t max_chars) {
+    std::u16string shown;
+    std::u16string decoded;
+    std::size_t p = 0;
+    while (p < raw.size() && shown.size() < max_chars) {
+        if (!is_kept_string(raw[p])) {
+            shown += static_cast<char16_t>(static_cast<uint8_t>(raw[p++]));
+            continue;
+        }
+        const bool broken = raw[p] == step_broken_string_marker;
+        // A message needs only the start of a long string.
+        std::string_view body = kept_string(raw, p).substr(0, 4 * max_chars);
+        if (broken || !decode_step_string_body(body, step_code_page, decoded)) {
+            decoded.clear();
+            for (char c : body)
+                decoded += static_cast<char16_t>(static_cast<uint8_t>(c));
+        }
+        shown += u'\'';
+        shown += decoded;
+        shown += u'\'';
+    }
+    bool cut = p < raw.size() || shown.size() > max_chars;
+    if (shown.size() > max_chars) shown.resize(max_chars);
+    if (cut) shown += u"...";
+    return UnicodeString(shown);
+}

@@ -1,0 +1,251 @@
+// Broken and hostile input: numbers out of range, broken escapes, cut files, records,
+// lists and strings past their bounds. Each fails its own read with one message that
+// names the record, and a good read afterwards is not touched by it.
+#include "step_test_support.h"
+
+#include "step/coordinate_prepass.h"
+#include "step/ifc_buffered_file.h"
+#include "step/step_id_map.h"
+#include "step/step_parser.h"
+#include "step/step_reader_state.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <random>
+#include <string>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+std::string error_text() {
+    return step_error_text().to_utf8();
+}
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+long count_of(const std::vector<int>& v, int n) {
+    return std::count(v.begin(), v.end(), n);
+}
+
+// The records before DATA's first record in step_file: ISO, HEADER, three header
+// records, ENDSEC and DATA. The first data record is record 8 of the file.
+constexpr int first_data_record = 8;
+
+struct Number_Row {
+    const char* value;
+};
+std::ostream& operator<<(std::ostream& os, const Number_Row& r) {
+    return os << r.value;
+}
+
+// None of these may become a value: an infinite coordinate or a clamped count is a
+// wrong model drawn as if it were right.
+const Number_Row bad_numbers[] = {
+    {"1.E400"},
+    {"-1.E400"},
+    {"12345678901234567890"},
+    {"-12345678901234567890"},
+    {"2147483648"},
+    {"-2147483649"},
+    {"IFCLENGTHMEASURE(1.E400)"},
+    {"IFCREAL(-1.E309)"},
+    {"IFCINTEGER(2147483648)"},
+    {"IFCCOUNTMEASURE(99999999999999999999)"},
+    {"(1.,2.,1.E400)"},
+};
+
+BOOST_FIXTURE_TEST_SUITE(step_bad_input, Step_Read_Fixture)
+
+BOOST_DATA_TEST_CASE(numbers_out_of_range_fail_the_read_naming_the_record, bdata::make(bad_numbers), row) {
+    Step_Read_Fixture f;
+    std::string record = std::string("#7=IFCCARTESIANPOINT(") + row.value + ");";
+    BOOST_TEST(f.read_memory(step_file("#1=IFCWALL($);\n" + record + "\n")) == 2);
+    std::string message = error_text();
+    BOOST_TEST(contains(message, "out of range"), message);
+    BOOST_TEST(contains(message, "record " + std::to_string(first_data_record + 1)), message);
+    BOOST_TEST(contains(message, record), message);
+}
+
+BOOST_AUTO_TEST_CASE(numbers_at_the_edges_of_their_range_still_read) {
+    BOOST_TEST_REQUIRE(
+        read_memory(step_file("#1=IFCCARTESIANPOINT((2147483647,-2147483648,1.7E308));\n"
+                              "#2=IFCPROPERTYSINGLEVALUE(IFCLENGTHMEASURE(12345678901234567890));\n")) == 0);
+    const Step_Entity* point = table.by_number(1);
+    BOOST_TEST_REQUIRE(point);
+    BOOST_TEST(point->get_list_real(0, 0) == 2147483647.0);
+    BOOST_TEST(point->get_list_real(0, 1) == -2147483648.0);
+    BOOST_TEST(point->get_list_real(0, 2) == 1.7e308);
+    // Twenty digits are a fine length, only no fine integer.
+    BOOST_TEST(table.by_number(2)->get_real(0) == 12345678901234567890.0);
+}
+
+BOOST_AUTO_TEST_CASE(broken_hex_escape_fails_the_read_once_naming_its_record) {
+    int result =
+        read_memory(step_file("#1=IFCWALL('ok');\n#2=IFCWALL('a\\X2\\00E9');\n#3=IFCWALL('b\\X2\\zz');\n"));
+    BOOST_TEST(result == 2);
+    std::string message = error_text();
+    // Counted in records, the way the file is split, and the first broken one only.
+    BOOST_TEST(contains(message, "record " + std::to_string(first_data_record + 1)), message);
+    BOOST_TEST(contains(message, "#2=IFCWALL('a\\X2\\00E9')"), message);
+    BOOST_TEST(!contains(message, "#3="), message);
+    // The reader shows no box of its own: the loader shows this text, once.
+    BOOST_TEST(warnings().empty());
+}
+
+BOOST_AUTO_TEST_CASE(broken_hex_escape_in_a_header_string_is_no_error) {
+    std::string text = step_file("#1=IFCWALL($);\n");
+    text.replace(text.find("'author'"), 8, "'\\X2\\00'");
+    BOOST_TEST(read_memory(text) == 0);
+    BOOST_TEST(warnings().empty());
+}
+
+BOOST_AUTO_TEST_CASE(bad_record_is_quoted_by_its_start_and_its_number) {
+    std::string values;
+    for (int i = 0; i < 2000; ++i)
+        values += "'value " + std::to_string(i) + "',";
+    std::string record = "#5=IFCNOSUCHTHING(" + values + "$);";
+    BOOST_TEST(read_memory(step_file("#1=IFCWALL($);\n" + record + "\n")) == 2);
+    std::string message = error_text();
+    BOOST_TEST(contains(message, "#5=IFCNOSUCHTHING('value 0','value 1',"), message);
+    BOOST_TEST(contains(message, "..."), message);
+    BOOST_TEST(message.size() < 400u, message.size());
+}
+
+BOOST_AUTO_TEST_CASE(duplicate_number_names_both_the_number_and_the_record) {
+    BOOST_TEST(read_memory(step_file("#1=IFCWALL($);\n#1=IFCSLAB('x');\n")) == 2);
+    std::string message = error_text();
+    BOOST_TEST(contains(message, "#1 is used more than once"), message);
+    BOOST_TEST(contains(message, "#1=IFCSLAB('x');"), message);
+}
+
+BOOST_AUTO_TEST_CASE(file_cut_before_the_end_of_its_data_fails_as_truncated) {
+    std::string whole = step_file("#1=IFCWALL($);\n#2=IFCSLAB(#1);\n");
+    for (const char* cut : {"ENDSEC;\nEND-ISO", "#2=IFCSLAB(#1);", "#2=IFCSLAB(#1)"}) {
+        Step_Read_Fixture f;
+        std::string text = whole.substr(0, whole.rfind(cut));
+        if (std::string(cut) == "#2=IFCSLAB(#1)") text += "#2=IFCSLAB(#1)";
+        BOOST_TEST(f.read_memory(text) == 2, cut);
+        BOOST_TEST(contains(error_text(), "truncated"), cut << ": " << error_text());
+    }
+    // The end of the file after the data section's ENDSEC; is no cut.
+    Step_Read_Fixture g;
+    BOOST_TEST(g.read_memory(whole.substr(0, whole.find("END-ISO"))) == 0);
+}
+
+BOOST_AUTO_TEST_CASE(missing_header_record_is_read_with_one_warning) {
+    std::string text = step_file("#1=IFCWALL($);\n");
+    text.erase(text.find("HEADER;\n"), 8);
+    BOOST_TEST_REQUIRE(read_memory(text) == 0);
+    BOOST_TEST(table.record_count() == 1u);
+    BOOST_TEST(count_of(warnings(), 17) == 1);
+    BOOST_TEST(contains(ui.calls().back().args.at(1).to_utf8(), "HEADER"));
+    Step_Read_Fixture f;
+    BOOST_TEST(f.read_memory(step_file("#1=IFCWALL($);\n")) == 0);
+    BOOST_TEST(f.warnings().empty());
+}
+
+BOOST_AUTO_TEST_CASE(string_longer_than_its_bound_fails_the_read_naming_its_record) {
+    std::string huge(step_string_max_bytes + 10, 'a');
+    BOOST_TEST(read_memory(step_file("#1=IFCWALL($);\n#2=IFCWALL('" + huge + "');\n#3=IFCWALL($);\n")) == 2);
+    std::string message = error_text();
+    BOOST_TEST(contains(message, "longer than 16 MiB"), message.substr(0, 300));
+    BOOST_TEST(contains(message, "record " + std::to_string(first_data_record + 1)), message.substr(0, 300));
+    BOOST_TEST(contains(message, "#2=IFCWALL('aaa"), message.substr(0, 300));
+    BOOST_TEST(message.size() < 400u);
+    // A string just inside the bound reads.
+    Step_Read_Fixture f;
+    BOOST_TEST(f.read_memory(step_file("#1=IFCWALL('" + huge.substr(0, step_string_max_bytes) + "');\n")) ==
+               0);
+}
+
+BOOST_AUTO_TEST_CASE(record_longer_than_its_bound_stops_where_the_bound_is) {
+    std::string text = "1=IFCCARTESIANPOINTLIST3D((" + std::string(5000, '1') + "));#2=IFCWALL($);";
+    Ifc_File f;
+    Ifc_Buffered_File input;
+    input.open(f, text.data(), text.size());
+    input.set_bounds(1000, 100);
+    std::string record;
+    BOOST_TEST(input.read_record(record) == step_record_too_long);
+    BOOST_TEST(record.size() < 1100u);
+    std::string with_string = "1=IFCWALL('" + std::string(500, 'x') + "');";
+    Ifc_Buffered_File input2;
+    input2.open(f, with_string.data(), with_string.size());
+    input2.set_bounds(1000, 100);
+    BOOST_TEST(input2.read_record(record) == step_record_string_too_long);
+}
+
+struct Bounded_Parse : Step_Read_Fixture {
+    Bounded_Parse() {
+        reset_step_id_map();
+        clear_step_error_text();
+    }
+    ~Bounded_Parse() { free_step_id_map(); }
+    const Step_Entity* parse(Step_Parser& parser, const std::string& record) {
+        Ifc_File f;
+        Ifc_Buffered_File input;
+        input.open(f, record.data(), record.size());
+        holder.record = nullptr;
+        holder.record_number = 1;
+        if (input.read_record(holder.text) == step_record_entity) holder.record = new_step_record();
+        return parser.parse_entity_record(holder);
+    }
+    Make_Entity holder;
+};
+
+BOOST_AUTO_TEST_CASE(list_longer_than_its_bound_fails_before_it_is_stored) {
+    Bounded_Parse p;
+    Step_Parser parser(10, 100);
+    BOOST_TEST(p.parse(parser, "#1=IFCCARTESIANPOINTLIST3D(((1,2,3),(4,5,6),(7,8,9),(1,2,3)));") != nullptr);
+    BOOST_TEST(p.parse(parser, "#2=IFCINDEXEDPOLYCURVE((1,2,3,4,5,6,7,8,9,10,11));") == nullptr);
+    BOOST_TEST(contains(error_text(), "holds more than 16,777,216 items"), error_text());
+    BOOST_TEST(contains(error_text(), "#2=IFCINDEXEDPOLYCURVE((1,2,3"), error_text());
+}
+
+BOOST_AUTO_TEST_CASE(record_with_too_many_values_fails_although_each_list_is_short) {
+    Bounded_Parse p;
+    Step_Parser parser(10, 20);
+    std::string lists;
+    for (int i = 0; i < 8; ++i)
+        lists += std::string(i ? "," : "") + "(1,2,3)";
+    BOOST_TEST(p.parse(parser, "#1=IFCCARTESIANPOINTLIST3D((" + lists + "));") == nullptr);
+    BOOST_TEST(contains(error_text(), "33,554,432 values"), error_text());
+}
+
+BOOST_AUTO_TEST_CASE(after_a_failed_read_a_good_file_reads_whole) {
+    BOOST_TEST(read_memory(step_file("#1=IFCCARTESIANPOINT((1.E400,0.,0.));\n")) == 2);
+    release_step_storage();
+    table.release();
+    BOOST_TEST_REQUIRE(read_memory(step_file("#1=IFCWALL('w');\n#2=IFCSLAB(#1);\n")) == 0);
+    BOOST_TEST(step_error_text().is_empty());
+    BOOST_TEST(table.record_count() == 2u);
+    BOOST_TEST(UnicodeString(table.by_number(1)->get_string_ptr(0)) == UnicodeString(u"w"));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+// The pre-pass reads the first records again before the reader does: it must not say
+// anything about them, or the user hears of one fault twice.
+BOOST_AUTO_TEST_CASE(coordinate_prepass_is_silent_about_broken_strings) {
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    std::random_device rd;
+    auto path =
+        std::filesystem::temp_directory_path() / ("tessaline-bad-input-" + std::to_string(rd()) + ".ifc");
+    std::ofstream(path, std::ios::binary)
+        << step_file("#1=IFCWALL('a\\X2\\00E9');\n#2=IFCCARTESIANPOINT((1.,2.,3.));\n");
+    clear_step_error_text();
+    find_coordinate_offset(UnicodeString::from_utf8(path.string()));
+    std::filesystem::remove(path);
+    release_step_storage();
+    BOOST_TEST(ui.calls().empty());
+    BOOST_TEST(step_error_text().is_empty());
+}
+
+} // namespace
