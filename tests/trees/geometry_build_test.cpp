@@ -11,9 +11,9 @@
 #include "geometry/face.h"
 #include "geometry/solid.h"
 #include "geometry/solid_building.h"
-#include "model/ifc_product.h"
-#include "model/ifc_project.h"
-#include "model/ifc_tree_node.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_project.h"
+#include "model/product/ifc_tree_node.h"
 #include "step/ifc_file.h"
 #include "step/ifc_progress_bar.h"
 
