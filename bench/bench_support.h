@@ -2,11 +2,18 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <string>
 
 inline double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// CPU time of the whole process (user and system, all threads) since start, a std::clock reading:
+// beside the wall time it shows how many cores a step kept busy.
+inline double cpu_seconds_since(std::clock_t start) {
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
 // The high-water mark of the resident set in MiB, read from the kernel's status file; 0 when absent.

@@ -1,5 +1,6 @@
 // Loads one model file end to end (read, entities, spatial tree, meshes, openings, feature
-// edges) and prints one line: products=N with_geometry=N triangles=N seconds=S peak_rss_mb=Y.
+// edges) and prints one line:
+// products=N with_geometry=N triangles=N seconds=S cpu_seconds=C peak_rss_mb=Y.
 #include "bench_support.h"
 
 #include "core/ui_services.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -28,8 +30,10 @@ int main(int argc, char** argv) {
     file.path = UnicodeString::from_utf8(argv[1]);
     Model_Load_Report report;
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpu_start = std::clock();
     const int result = load_model(tree, file, {}, &report);
     const double seconds = seconds_since(start);
+    const double cpu_seconds = cpu_seconds_since(cpu_start);
     if (result != model_load_ok) {
         std::fprintf(stderr, "load_model: result %d\n", result);
         return 1;
@@ -45,7 +49,9 @@ int main(int argc, char** argv) {
             for (const Mapped_Mesh& m : shared)
                 triangles += m.mesh == nullptr ? 0 : m.mesh->face_count;
         }
-    std::printf("products=%u with_geometry=%u triangles=%llu seconds=%.3f peak_rss_mb=%.0f\n",
-                report.geometry.products, report.geometry.with_geometry, triangles, seconds, peak_rss_mb());
+    std::printf(
+        "products=%u with_geometry=%u triangles=%llu seconds=%.3f cpu_seconds=%.3f peak_rss_mb=%.0f\n",
+        report.geometry.products, report.geometry.with_geometry, triangles, seconds, cpu_seconds,
+        peak_rss_mb());
     return 0;
 }

@@ -5,9 +5,9 @@
 
 namespace OpenGL {
 
-// Model units; 1e-4 at start. The model build sets it to 1e-4 / (metres per model unit) for its
-// first pass, which runs on the GUI thread, and back to 1e-4 before its worker threads start, so
-// it is written only on the GUI thread and never while a builder thread reads it.
+// Model units; 1e-4 at start. The model build sets it to 1e-4 / (metres per file unit) before the
+// workers of its item pass start and back to 1e-4 once they are joined, so it is written only on
+// the loading thread and never while a builder thread reads it.
 extern double test_offset;
 
 inline constexpr double default_test_offset = 1e-4;

@@ -3,19 +3,22 @@
 #include "trees/ifc_tree.h"
 #include "trees/infrastructure_appliers.h"
 
+#include "core/progress_bar.h"
 #include "core/ui_services.h"
 #include "geometry/face.h"
 #include "geometry/feature_edges.h"
 #include "geometry/mesh_corners.h"
 #include "geometry/solid.h"
+#include "geometry/solid_building.h"
 #include "model/core/ifc_placements.h"
+#include "model/core/ifc_representation_item.h"
+#include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_project.h"
-#include "model/core/ifc_representation_item.h"
-#include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_tree_node.h"
+#include "step/ifc_progress_bar.h"
 
 #include <algorithm>
 #include <array>
@@ -37,6 +40,14 @@ namespace {
 constexpr std::size_t work_stack_capacity = 1000;
 constexpr int builder_threads = 4;
 constexpr int message_geometry_failed = 48;
+// Texts of the wait window while the geometry is built.
+constexpr int message_create_geometry = 6; // "message.CREATE_GEOMETRY"
+constexpr int message_cut_openings = 7;    // "message.CUT_OPENINGS"
+constexpr int message_create_gfx = 8;      // "message.CREATE_GFX"
+constexpr int message_calc_edges = 9;      // "message.CALC_EDGES"
+// A shared mesh placed this often keeps only the corners of its hull for its boxes: finding them
+// costs about as much as a few dozen boxes over all its corners.
+constexpr uint32_t hull_placements = 8;
 
 // The last-in-first-out work of one stage under its one lock. The feeder waits while it is
 // full; the workers wait while it is empty until it is finished. A wait lasts at most its idle
@@ -102,20 +113,101 @@ private:
     std::vector<std::jthread> threads_;
 };
 
-// Puts back the globals the build changes unless it completes.
+// Puts back the globals the build changes unless it completes; the booleans' test offset always.
 struct Globals_Guard {
     double length_scale = current_length_scale;
     OpenGL::Vector3d offset = global_model_offset;
+    double test_offset = OpenGL::test_offset;
     bool keep = false;
     Globals_Guard() = default;
     Globals_Guard(const Globals_Guard&) = delete;
     Globals_Guard& operator=(const Globals_Guard&) = delete;
     ~Globals_Guard() {
+        OpenGL::test_offset = test_offset;
         if (keep) return;
         current_length_scale = length_scale;
         global_model_offset = offset;
     }
 };
+
+// The build's part of the load's wait window: the text of each stage, its bar, and the stop of
+// the window or of the caller. Calling (GUI) thread only: the bar pumps window messages.
+class Build_Progress {
+public:
+    // Without shown, a stage can neither show progress nor be stopped.
+    Build_Progress(const Geometry_Build_Options& options, bool shown) : options_(options), shown_(shown) {}
+
+    // A stage with its text; its work fills the bar from first to last percent. False once
+    // stopped: a stop pressed here counts too, as a stage without work asks nothing more.
+    bool begin(int message, int first = 0, int last = 100) {
+        first_ = first;
+        last_ = last;
+        if (!shown_) return true;
+        if (load_progress_bar != nullptr) {
+            if (message != 0) load_progress_bar->set_text(message);
+            if (!load_progress_bar->set_position(first, true)) stopped_ = true;
+        }
+        if (options_.cancelled && options_.cancelled()) stopped_ = true;
+        return !stopped_;
+    }
+    // Shows done of total about a hundred times a stage and asks for a stop there; true once
+    // stopped, and from then on.
+    bool stopped(std::size_t done, std::size_t total) {
+        if (!shown_) return false;
+        if (stopped_) return true;
+        const std::size_t step = std::max<std::size_t>(1, total / 100);
+        if (done % step != 0) return false;
+        const std::size_t percent = total == 0 ? 0 : done * static_cast<std::size_t>(last_ - first_) / total;
+        if (!report_load_progress(first_ + static_cast<int>(percent))) stopped_ = true;
+        if (options_.cancelled && options_.cancelled()) stopped_ = true;
+        return stopped_;
+    }
+    void show_done(int message) {
+        if (load_progress_bar == nullptr) return;
+        load_progress_bar->set_position(100, true);
+        if (message != 0) load_progress_bar->set_text(message);
+    }
+
+private:
+    const Geometry_Build_Options& options_;
+    bool shown_;
+    int first_ = 0;
+    int last_ = 100;
+    bool stopped_ = false;
+};
+
+// Feeds the items to the four workers of one stage, asking for a stop between items; false when
+// stopped (the workers finish what was pushed). work(item, worker index) runs on the workers and
+// must not throw.
+template <typename T, typename Work>
+bool run_on_workers(const std::vector<T>& items, Build_Progress& progress, Work work,
+                    std::chrono::milliseconds worker_idle, std::chrono::milliseconds feeder_idle) {
+    bool stopped = false;
+    {
+        Stage<T> stage;
+        stage.start([&work, worker_idle](Work_Stack<T>& stack, int index) {
+            T item{};
+            while (stack.pop(item, worker_idle))
+                work(item, index);
+        });
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (progress.stopped(i, items.size())) {
+                stopped = true;
+                break;
+            }
+            stage.stack.push_waiting(items[i], feeder_idle);
+        }
+        stage.join();
+    }
+    return !stopped;
+}
+
+std::vector<std::size_t> indexes(std::size_t count) {
+    std::vector<std::size_t> out(count);
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = i;
+    return out;
+}
 
 Ifc_Project* project_of(Ifc_Tree& tree) {
     auto* root = static_cast<Ifc_Tree_Node*>(tree.first());
@@ -157,7 +249,7 @@ struct Box {
 // mapped items stay shared (the product reaches them through its model matrix) and only
 // widen the box.
 bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representation,
-                     const OpenGL::Matrix& matrix, int depth, Box& box, OpenGL::Mesh_Corners& corners) {
+                     const OpenGL::Matrix& matrix, int depth, Box& box, const OpenGL::Mesh_Corners& corners) {
     if (depth > max_mapping_depth) return false;
     bool reached = false;
     for (Ifc_Representation_Item* item : representation.Items) {
@@ -197,7 +289,7 @@ bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representat
     return reached;
 }
 
-bool place_item_copies(Ifc_Product& product, Box& box, OpenGL::Mesh_Corners& corners) {
+bool place_item_copies(Ifc_Product& product, Box& box, const OpenGL::Mesh_Corners& corners) {
     if (product.Representation == nullptr || !product.solids.empty()) return !product.solids.empty();
     OpenGL::Matrix matrix;
     if (product.ObjectPlacement != nullptr) product.ObjectPlacement->get_matrix(matrix);
@@ -355,7 +447,8 @@ std::vector<Cut_Job> collect_cut_jobs(Ifc_Tree& tree, const Geometry_Build_Optio
     return jobs.take();
 }
 
-bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, bool& skipped_cut) {
+bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Progress& progress,
+               bool& skipped_cut) {
     std::atomic<bool> skipped{false};
     std::atomic<uint32_t> failures{0};
     Cut_Context context{options, skipped};
@@ -374,7 +467,7 @@ bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, bool& skip
             }
         });
         for (std::size_t i = 0; i < jobs.size(); ++i) {
-            if (i % 64 == 0 && options.cancelled && options.cancelled()) {
+            if (progress.stopped(i, jobs.size())) {
                 cancelled = true;
                 break;
             }
@@ -413,7 +506,7 @@ struct Edge_Job {
 // Meshes already holding edges return at once, so a list may name a mesh twice. A large
 // mesh goes out as one job per worker, so that it does not keep one worker busy long
 // after the others have run out of work; its edges are put together after the join.
-bool edge_stage(const std::vector<OpenGL::Solid*>& meshes, const Geometry_Build_Options& options) {
+bool edge_stage(const std::vector<OpenGL::Solid*>& meshes, Build_Progress& progress) {
     bool cancelled = false;
     std::vector<std::unique_ptr<OpenGL::Edge_Search_Parts>> split;
     std::unordered_set<OpenGL::Solid*> split_meshes;
@@ -433,7 +526,7 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& meshes, const Geometry_Build_
             }
         });
         for (std::size_t i = 0; i < meshes.size(); ++i) {
-            if (i % 256 == 0 && options.cancelled && options.cancelled()) {
+            if (progress.stopped(i, meshes.size())) {
                 cancelled = true;
                 break;
             }
@@ -497,34 +590,127 @@ std::vector<OpenGL::Solid*> product_meshes(const std::vector<Ifc_Product*>& prod
     return out;
 }
 
-// Item meshes in file units with their edges, then the placed copies; products that fail
-// are reported and left without meshes.
-bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options,
-                          Geometry_Build_Report& report, Box& report_box) {
+// The placement chains of the products, computed once here: computing one caches it in its
+// placement and its parents', which the workers then only read.
+void compute_placements(const std::vector<Ifc_Product*>& products) {
+    for (Ifc_Product* product : products)
+        if (product->ObjectPlacement != nullptr) {
+            OpenGL::Matrix m;
+            product->ObjectPlacement->get_matrix(m);
+        }
+}
+
+void count_placements(const Ifc_Representation& representation, int depth,
+                      std::unordered_map<const OpenGL::Solid*, uint32_t>& counts) {
+    if (depth > max_mapping_depth) return;
+    for (Ifc_Representation_Item* item : representation.Items) {
+        if (item == nullptr) continue;
+        if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item)) {
+            const Ifc_Representation* source = mapped->mapped_representation();
+            if (source != nullptr && source != &representation) count_placements(*source, depth + 1, counts);
+            continue;
+        }
+        Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item();
+        if (depth > 0 && geometric != nullptr && geometric->mesh.face_count > 0) ++counts[&geometric->mesh];
+    }
+}
+
+// The box corners of every mesh the products reach through mapped items, each gathered once on
+// the workers: a mesh placed often keeps its hull's corners, the others all their corners.
+bool gather_shared_corners(const std::vector<Ifc_Product*>& products, Build_Progress& progress,
+                           OpenGL::Mesh_Corners& corners) {
+    std::unordered_map<const OpenGL::Solid*, uint32_t> counts;
+    for (Ifc_Product* product : products)
+        if (product->Representation != nullptr)
+            for (Ifc_Representation* representation : product->Representation->shapes)
+                if (representation != nullptr) count_placements(*representation, 0, counts);
+    std::vector<std::pair<const OpenGL::Solid*, uint32_t>> meshes(counts.begin(), counts.end());
+    std::vector<std::vector<OpenGL::Vector3d>> gathered(meshes.size());
+    const bool done = run_on_workers(
+        indexes(meshes.size()), progress,
+        [&](std::size_t i, int) {
+            gathered[i] =
+                OpenGL::Mesh_Corners::candidates(*meshes[i].first, meshes[i].second >= hull_placements);
+        },
+        std::chrono::milliseconds(10), std::chrono::milliseconds(10));
+    for (std::size_t i = 0; i < meshes.size(); ++i)
+        corners.add(*meshes[i].first, std::move(gathered[i]));
+    return done;
+}
+
+// The item meshes of every product, on the workers; an item that several products reach is
+// built by the first and waited for by the others (its build-once lock).
+bool build_all_items(const std::vector<Ifc_Product*>& products, Build_Progress& progress,
+                     std::vector<uint8_t>& failed) {
+    return run_on_workers(
+        indexes(products.size()), progress,
+        [&](std::size_t i, int) {
+            try {
+                build_items(*products[i]);
+            } catch (const std::exception&) {
+                failed[i] = 1;
+            }
+        },
+        std::chrono::milliseconds(20), std::chrono::milliseconds(50));
+}
+
+// Item meshes in file units with their edges, then the placed copies, all on the workers; products
+// that fail are reported and left without meshes.
+bool build_product_meshes(const std::vector<Ifc_Product*>& products, Build_Progress& progress,
+                          Geometry_Build_Report& report, Box& box, OpenGL::Mesh_Corners& corners) {
+    compute_placements(products);
+    std::vector<uint8_t> failed(products.size(), 0);
+    if (!progress.begin(message_create_geometry, 0, 45) || !build_all_items(products, progress, failed))
+        return false;
     std::vector<Ifc_Product*> built;
-    Box& box = report_box;
-    for (Ifc_Product* product : products) {
-        if (options.cancelled && options.cancelled()) return false;
-        try {
-            build_items(*product);
-            built.push_back(product);
-        } catch (const std::exception&) {
-            ++report.failed;
-        }
+    for (std::size_t i = 0; i < products.size(); ++i)
+        if (failed[i] == 0) built.push_back(products[i]);
+    report.failed += static_cast<uint32_t>(products.size() - built.size());
+    if (!progress.begin(0, 45, 55) || !edge_stage(item_meshes(built), progress)) return false;
+    if (!progress.begin(0, 55, 60) || !gather_shared_corners(built, progress, corners)) return false;
+    std::vector<uint8_t> reached(built.size(), 0), copy_failed(built.size(), 0);
+    std::array<Box, builder_threads + 1> boxes;
+    if (!progress.begin(0, 60, 100)) return false;
+    const bool done = run_on_workers(
+        indexes(built.size()), progress,
+        [&](std::size_t i, int index) {
+            Box own;
+            try {
+                reached[i] = place_item_copies(*built[i], own, corners) ? 1 : 0;
+                boxes[static_cast<std::size_t>(index)].include(own.min, own.max);
+            } catch (const std::exception&) {
+                built[i]->solids.clear();
+                reached[i] = 0;
+                copy_failed[i] = 1;
+            }
+        },
+        std::chrono::milliseconds(20), std::chrono::milliseconds(50));
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        report.with_geometry += reached[i];
+        report.failed += copy_failed[i];
     }
-    if (!edge_stage(item_meshes(built), options)) return false;
-    OpenGL::Mesh_Corners corners;
-    for (Ifc_Product* product : built) {
-        bool reached = false;
-        try {
-            reached = place_item_copies(*product, box, corners);
-        } catch (const std::exception&) {
-            product->solids.clear();
-            ++report.failed;
-        }
-        if (reached) ++report.with_geometry;
-    }
-    return true;
+    for (const Box& b : boxes)
+        box.include(b.min, b.max);
+    return done;
+}
+
+// Every product's mesh box, on the workers: the computed location rows, the model box and the
+// views ask for them, and a model placing shared meshes thousands of times would spend a long
+// step on one thread computing them on demand.
+void compute_mesh_boxes(const std::vector<Ifc_Product*>& products, const OpenGL::Mesh_Corners& corners) {
+    const Geometry_Build_Options no_stop;
+    Build_Progress quiet(no_stop, false);
+    run_on_workers(
+        indexes(products.size()), quiet,
+        [&](std::size_t i, int) {
+            try {
+                products[i]->compute_mesh_bounds(&corners);
+            } catch (const std::exception&) {
+                // Left unset: the box is computed again when it is asked for.
+                OpenGL::init_min_max(products[i]->mesh_min, products[i]->mesh_max);
+            }
+        },
+        std::chrono::milliseconds(10), std::chrono::milliseconds(10));
 }
 
 // Own copies move to model space; shared meshes stay in file units under the product's
@@ -559,23 +745,25 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     out.products = static_cast<uint32_t>(products.size());
     Globals_Guard guard;
     Edge_Buffers_Scope edge_buffers;
-    // Items build their meshes in file units.
+    Build_Progress progress(options, true);
+    // Items build their meshes in file units, and their booleans meet at a tenth of a millimetre
+    // in those units too.
     current_length_scale = 1.0;
+    OpenGL::test_offset = OpenGL::default_test_offset / scale;
     Box box;
-    if (!build_product_meshes(products, options, out, box)) return geometry_build_cancelled;
+    OpenGL::Mesh_Corners corners;
+    if (!build_product_meshes(products, progress, out, box, corners)) return geometry_build_cancelled;
+    OpenGL::test_offset = guard.test_offset;
     build_alignment_lines(products);
     move_into_model_space(products, box, scale, is_model);
     current_length_scale = scale;
-    if (!cut_stage(tree, options, out.skipped_cut) || !edge_stage(product_meshes(products), options))
+    if (!progress.begin(message_cut_openings) || !cut_stage(tree, options, progress, out.skipped_cut) ||
+        !progress.begin(message_calc_edges) || !edge_stage(product_meshes(products), progress))
         return geometry_build_cancelled;
+    compute_mesh_boxes(products, corners);
+    progress.show_done(message_create_gfx);
     if (project != nullptr) project->model_centre = global_model_offset;
     tree.geometry_built = 1;
     guard.keep = true;
     return geometry_build_ok;
-}
-
-void compute_product_mesh_bounds(Ifc_Tree& tree) {
-    OpenGL::Mesh_Corners corners;
-    for (Ifc_Product* product : tree_products(tree))
-        product->compute_mesh_bounds(&corners);
 }

@@ -12,7 +12,8 @@ constexpr int geometry_build_ok = 0;
 constexpr int geometry_build_cancelled = 3;
 
 struct Geometry_Build_Options {
-    // Asked between nodes; true stops the build (result 3) with the globals put back.
+    // Asked between items, about a hundred times a stage; true stops the build (result 3) with
+    // the globals put back.
     std::function<bool()> cancelled;
     // Elements below an element with openings are cut by those openings too.
     bool cut_openings_with_children = true;
@@ -28,14 +29,13 @@ struct Geometry_Build_Report {
     bool skipped_cut = false;
 };
 
-// Builds the tree's geometry once (a tree whose geometry_built is set returns 0 at once).
-// For the open model itself (is_model) the model offset becomes the centre of its box, else
-// the offset in force is kept. Returns 0 or 3. Calling (GUI) thread; the worker threads of
-// each stage are joined before the stage returns, whatever happens.
+// Builds the tree's geometry once (a tree whose geometry_built is set returns 0 at once): item
+// meshes, placed copies, opening cuts and feature edges, each stage on four worker threads fed
+// by the calling thread, then every product's mesh box (Ifc_Product::get_mesh_bounds). For the
+// open model itself (is_model) the model offset becomes the centre of its box, else the offset in
+// force is kept. The load's wait window (load_progress_bar), when there is one, shows the stages'
+// texts and bar, and its stop cancels the build as options.cancelled does. Returns 0 or 3; after
+// 3 the length scale, the model offset and the booleans' test offset are as before. Calling (GUI)
+// thread; the worker threads of each stage are joined before the stage returns, whatever happens.
 int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& options,
                    Geometry_Build_Report* report = nullptr);
-
-// Sets every product's mesh box (Ifc_Product::get_mesh_bounds) to what it computes itself, with
-// the corners of each shared mesh gathered once: the computed location rows ask for the box of
-// every product, and a shared mesh placed thousands of times made that the longest step of a load.
-void compute_product_mesh_bounds(Ifc_Tree& tree);

@@ -47,7 +47,6 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     if (report.geometry_result != geometry_build_ok) return report.geometry_result;
     remove_duplicate_property_sets(tree.entities);
     tree.fill_properties();
-    compute_product_mesh_bounds(tree);
     tree.add_location_properties();
     return geometry_build_ok;
 }

@@ -87,6 +87,8 @@ public:
     // a violation throws KvReadException.
     void read_cache(KvBuff& record, KvBuff& scratch) override;
     void reset_bounding_box() override;
+    // The project of the owning file's root node; before that is set (or without a file record)
+    // the project at the top of the product's spatial node; null when neither exists.
     Ifc_Project* get_project() const override;
     void add_quantities(Geometry_Quantities& quantities) override;
     // The object's rows, then a " Profile" set with the parameters of each swept profile.
@@ -120,12 +122,12 @@ public:
     // Own solids, then per shape representation extend_mesh_bounds under the model matrix. With
     // corners, the boxes of shared meshes come from their gathered corners (the same values, far
     // quicker for a mesh placed many times); the caller's thread owns them.
-    void compute_mesh_bounds(OpenGL::Mesh_Corners* corners = nullptr);
+    void compute_mesh_bounds(const OpenGL::Mesh_Corners* corners = nullptr);
     // Widens the mesh box by one representation under the stack's top: meshes reached through
     // mapped items (not with the own-geometry flag) and the points of items drawn as lines,
     // mapped or direct.
     void extend_mesh_bounds(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
-                            int depth = 0, OpenGL::Mesh_Corners* corners = nullptr);
+                            int depth = 0, const OpenGL::Mesh_Corners* corners = nullptr);
     // The box of the meshes without the offset; false when there is none.
     bool get_mesh_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max);
     OpenGL::Vector3d get_mesh_centre();

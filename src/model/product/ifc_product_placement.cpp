@@ -22,8 +22,16 @@ void widen(OpenGL::Vector3d& min, OpenGL::Vector3d& max, const OpenGL::Vector3d&
 } // namespace
 
 Ifc_Project* Ifc_Product::get_project() const {
-    if (owning_file == nullptr || owning_file->root == nullptr) return nullptr;
-    return dynamic_cast<Ifc_Project*>(owning_file->root->entity);
+    if (owning_file != nullptr && owning_file->root != nullptr)
+        return dynamic_cast<Ifc_Project*>(owning_file->root->entity);
+    // The file record learns its root only once its tree is built, and a tree loaded without a
+    // record has none at all; the spatial tree then leads to the project. Without it the model
+    // matrix of a millimetre or foot file would leave its length unit out.
+    const Smp_Node* top = tree_node;
+    if (top == nullptr) return nullptr;
+    while (top->parent() != nullptr)
+        top = top->parent();
+    return dynamic_cast<Ifc_Project*>(static_cast<const Ifc_Tree_Node*>(top)->entity);
 }
 
 void Ifc_Product::build_model_matrix(OpenGL::Matrix& m, double s) {
@@ -82,7 +90,7 @@ void collect_representation(const Ifc_Representation& representation, OpenGL::Ma
     }
 }
 
-bool mesh_bounds(const OpenGL::Solid& mesh, const OpenGL::Matrix& matrix, OpenGL::Mesh_Corners* corners,
+bool mesh_bounds(const OpenGL::Solid& mesh, const OpenGL::Matrix& matrix, const OpenGL::Mesh_Corners* corners,
                  OpenGL::Vector3d& lo, OpenGL::Vector3d& hi) {
     return corners != nullptr ? corners->transformed_bounds(mesh, matrix, lo, hi)
                               : mesh.transformed_bounds(matrix, lo, hi);
@@ -110,7 +118,7 @@ void Ifc_Product::collect_mapped_meshes(std::vector<Mapped_Mesh>& out) {
         [&](Ifc_Representation& r, OpenGL::MatrixStack& stack) { collect_representation(r, stack, out, 0); });
 }
 
-void Ifc_Product::compute_mesh_bounds(OpenGL::Mesh_Corners* corners) {
+void Ifc_Product::compute_mesh_bounds(const OpenGL::Mesh_Corners* corners) {
     OpenGL::init_min_max(mesh_min, mesh_max);
     OpenGL::Vector3d lo, hi;
     for (const auto& s : solids)
@@ -124,7 +132,7 @@ void Ifc_Product::compute_mesh_bounds(OpenGL::Mesh_Corners* corners) {
 }
 
 void Ifc_Product::extend_mesh_bounds(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
-                                     int depth, OpenGL::Mesh_Corners* corners) {
+                                     int depth, const OpenGL::Mesh_Corners* corners) {
     if (depth > max_mapping_depth) return;
     OpenGL::Vector3d lo, hi;
     // Curves and other items drawn as lines have no mesh; their points count under the matrix.

@@ -1,0 +1,305 @@
+// Quickhull over a point set, kept only as far as the box of a placed mesh needs it: which points
+// may be extreme. A point is dropped only when it lies inside the hull found so far by more than
+// the keep margin, so every error of the search keeps points instead of losing them, and a search
+// that goes wrong (a horizon that does not close) gives the whole set back.
+#include "geometry/convex_hull.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+
+namespace OpenGL {
+
+namespace {
+
+constexpr std::size_t smallest_hull_set = 16;
+// Fractions of the set's size: a point counts as outside a face beyond the first and is kept
+// when it lies closer than the second to some face (rounding of the placed coordinates is far
+// below it, so a dropped point can never give a larger coordinate than a kept one).
+constexpr double outside_fraction = 1e-10;
+constexpr double keep_fraction = 1e-7;
+
+struct Hull_Face {
+    int v[3] = {0, 0, 0};
+    Vector3d normal{0, 0, 0};
+    double offset = 0; // normal . x of the points of the plane
+    std::vector<int> outside;
+    std::vector<int> near; // inside, but within the keep margin of this face
+    bool alive = true;
+};
+
+uint64_t edge_key(int a, int b) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
+}
+
+class Quick_Hull {
+public:
+    explicit Quick_Hull(const std::vector<Vector3d>& points)
+        : p_(points), keep_(points.size(), 0), stamp_(0) {}
+
+    // False when the set spans no volume or the search fails; the caller keeps every point then.
+    bool run() {
+        if (!set_tolerances()) return false;
+        int a = 0, b = 0, c = 0, d = 0;
+        if (!first_tetrahedron(a, b, c, d)) return false;
+        start(a, b, c, d);
+        if (failed_) return false;
+        const std::size_t limit = 4 * p_.size() + 16;
+        std::size_t steps = 0;
+        while (!pending_.empty()) {
+            const int f = pending_.back();
+            pending_.pop_back();
+            if (!faces_[static_cast<std::size_t>(f)].alive ||
+                faces_[static_cast<std::size_t>(f)].outside.empty())
+                continue;
+            if (++steps > limit || !add_point(f)) return false;
+        }
+        return true;
+    }
+
+    std::vector<Vector3d> candidates() {
+        for (const Hull_Face& f : faces_)
+            if (f.alive) {
+                for (int v : f.v)
+                    keep_[static_cast<std::size_t>(v)] = 1;
+                for (int i : f.near)
+                    keep_[static_cast<std::size_t>(i)] = 1;
+            }
+        std::vector<Vector3d> out;
+        for (std::size_t i = 0; i < p_.size(); ++i)
+            if (keep_[i] != 0) out.push_back(p_[i]);
+        return out;
+    }
+
+private:
+    double distance(const Hull_Face& f, int i) const {
+        return f.normal.dot(p_[static_cast<std::size_t>(i)]) - f.offset;
+    }
+
+    bool set_tolerances() {
+        double size = 0;
+        for (const Vector3d& q : p_)
+            size = std::max({size, std::fabs(q.x), std::fabs(q.y), std::fabs(q.z)});
+        if (!(size > 0) || !std::isfinite(size)) return false;
+        outside_ = outside_fraction * size;
+        keep_margin_ = keep_fraction * size;
+        return true;
+    }
+
+    // The two points farthest apart along an axis, the point farthest from their line and the
+    // point farthest from the plane of the three.
+    bool first_tetrahedron(int& a, int& b, int& c, int& d) const {
+        const int n = static_cast<int>(p_.size());
+        double widest = -1;
+        for (int axis = 0; axis < 3; ++axis) {
+            int lo = 0, hi = 0;
+            for (int i = 1; i < n; ++i) {
+                if (component(i, axis) < component(lo, axis)) lo = i;
+                if (component(i, axis) > component(hi, axis)) hi = i;
+            }
+            const double w = component(hi, axis) - component(lo, axis);
+            if (w > widest) widest = w, a = lo, b = hi;
+        }
+        if (!(widest > keep_margin_)) return false;
+        const Vector3d ab = at(b) - at(a);
+        double farthest = -1;
+        for (int i = 0; i < n; ++i) {
+            const Vector3d q = cross(ab, at(i) - at(a));
+            const double dist = q.dot(q);
+            if (dist > farthest) farthest = dist, c = i;
+        }
+        const Vector3d normal = cross(ab, at(c) - at(a));
+        const double normal_length = normal.length();
+        if (!(std::sqrt(farthest) / ab.length() > keep_margin_) || !(normal_length > 0)) return false;
+        farthest = -1;
+        for (int i = 0; i < n; ++i) {
+            const double dist = std::fabs(normal.dot(at(i) - at(a))) / normal_length;
+            if (dist > farthest) farthest = dist, d = i;
+        }
+        return farthest > keep_margin_;
+    }
+
+    double component(int i, int axis) const {
+        const Vector3d& q = at(i);
+        return axis == 0 ? q.x : axis == 1 ? q.y : q.z;
+    }
+    const Vector3d& at(int i) const { return p_[static_cast<std::size_t>(i)]; }
+
+    // A face a, b, c counter-clockwise seen from outside; false for a degenerate one.
+    bool make_face(int a, int b, int c, int& index) {
+        Hull_Face f;
+        f.v[0] = a, f.v[1] = b, f.v[2] = c;
+        f.normal = cross(at(b) - at(a), at(c) - at(a));
+        const double length = f.normal.length();
+        if (!(length > 0)) return false;
+        f.normal = Vector3d(f.normal.x / length, f.normal.y / length, f.normal.z / length);
+        f.offset = f.normal.dot(at(a));
+        index = static_cast<int>(faces_.size());
+        faces_.push_back(std::move(f));
+        for (int k = 0; k < 3; ++k)
+            if (!edges_.emplace(edge_key(faces_.back().v[k], faces_.back().v[(k + 1) % 3]), index).second)
+                return false;
+        return true;
+    }
+
+    void start(int a, int b, int c, int d) {
+        // Orient a, b, c so that d lies behind it.
+        const Vector3d n = cross(at(b) - at(a), at(c) - at(a));
+        if (n.dot(at(d) - at(a)) > 0) std::swap(b, c);
+        int f[4];
+        bool ok = make_face(a, b, c, f[0]) && make_face(a, d, b, f[1]) && make_face(b, d, c, f[2]) &&
+                  make_face(c, d, a, f[3]);
+        if (!ok) {
+            failed_ = true;
+            return;
+        }
+        std::vector<int> all;
+        for (int i = 0; i < static_cast<int>(p_.size()); ++i)
+            if (i != a && i != b && i != c && i != d) all.push_back(i);
+        assign(all, {f[0], f[1], f[2], f[3]}, {});
+    }
+
+    // Gives every point to the first face it lies outside of. A point inside all of them is
+    // remembered by the face (of these or of the extra ones) it lies nearest to when that is
+    // within the keep margin, and dropped otherwise: the hull only grows, so it stays inside.
+    void assign(const std::vector<int>& points, const std::vector<int>& faces,
+                const std::vector<int>& extra) {
+        for (int i : points) {
+            double nearest = -DBL_MAX;
+            int nearest_face = -1;
+            bool placed = false;
+            for (int f : faces) {
+                Hull_Face& face = faces_[static_cast<std::size_t>(f)];
+                const double dist = distance(face, i);
+                if (dist > outside_) {
+                    face.outside.push_back(i);
+                    placed = true;
+                    break;
+                }
+                if (dist > nearest) nearest = dist, nearest_face = f;
+            }
+            if (placed) continue;
+            for (int f : extra) {
+                const double dist = distance(faces_[static_cast<std::size_t>(f)], i);
+                if (dist > nearest) nearest = dist, nearest_face = f;
+            }
+            if (nearest > -keep_margin_) faces_[static_cast<std::size_t>(nearest_face)].near.push_back(i);
+        }
+        for (int f : faces)
+            if (!faces_[static_cast<std::size_t>(f)].outside.empty()) pending_.push_back(f);
+    }
+
+    int face_across(int a, int b) const {
+        const auto it = edges_.find(edge_key(b, a));
+        return it == edges_.end() ? -1 : it->second;
+    }
+
+    bool add_point(int first) {
+        if (failed_) return false;
+        Hull_Face& seed = faces_[static_cast<std::size_t>(first)];
+        int apex = seed.outside.front();
+        for (int i : seed.outside)
+            if (distance(seed, i) > distance(seed, apex)) apex = i;
+        // The faces the apex sees, found from the first across their edges; the edges where a
+        // seen face meets an unseen one are the horizon.
+        ++stamp_;
+        std::vector<int> seen{first}, horizon_faces;
+        std::vector<std::pair<int, int>> horizon;
+        mark(first, 1);
+        for (std::size_t k = 0; k < seen.size(); ++k) {
+            const Hull_Face& f = faces_[static_cast<std::size_t>(seen[k])];
+            for (int e = 0; e < 3; ++e) {
+                const int a = f.v[e], b = f.v[(e + 1) % 3];
+                const int g = face_across(a, b);
+                if (g < 0) return false;
+                const int state = mark_of(g);
+                if (state == 0) {
+                    const bool visible = distance(faces_[static_cast<std::size_t>(g)], apex) > outside_;
+                    mark(g, visible ? 1 : 2);
+                    if (visible) {
+                        seen.push_back(g);
+                        continue;
+                    }
+                }
+                if (mark_of(g) == 2) {
+                    horizon.emplace_back(a, b);
+                    horizon_faces.push_back(g);
+                }
+            }
+        }
+        std::vector<int> orphans;
+        for (int f : seen) {
+            Hull_Face& face = faces_[static_cast<std::size_t>(f)];
+            face.alive = false;
+            for (int e = 0; e < 3; ++e)
+                edges_.erase(edge_key(face.v[e], face.v[(e + 1) % 3]));
+            for (int i : face.outside)
+                if (i != apex) orphans.push_back(i);
+            orphans.insert(orphans.end(), face.near.begin(), face.near.end());
+            face.outside = {};
+            face.near = {};
+        }
+        // Corners of the seen faces off the horizon now lie inside; they go the way of the points.
+        ++stamp_;
+        for (const auto& [a, b] : horizon)
+            mark_point(a);
+        for (int f : seen)
+            for (int v : faces_[static_cast<std::size_t>(f)].v)
+                if (!point_marked(v)) {
+                    mark_point(v);
+                    orphans.push_back(v);
+                }
+        std::vector<int> cone;
+        for (const auto& [a, b] : horizon) {
+            int index = 0;
+            if (!make_face(a, b, apex, index)) return false;
+            cone.push_back(index);
+        }
+        // A point may also lie nearest to an unseen face next to the horizon.
+        assign(orphans, cone, horizon_faces);
+        return true;
+    }
+
+    void mark_point(int i) {
+        if (point_marks_.size() < p_.size()) point_marks_.assign(p_.size(), 0);
+        point_marks_[static_cast<std::size_t>(i)] = stamp_;
+    }
+    bool point_marked(int i) const {
+        return static_cast<std::size_t>(i) < point_marks_.size() &&
+               point_marks_[static_cast<std::size_t>(i)] == stamp_;
+    }
+
+    void mark(int face, int state) {
+        if (marks_.size() < faces_.size()) marks_.resize(faces_.size() * 2, {0, 0});
+        marks_[static_cast<std::size_t>(face)] = {stamp_, state};
+    }
+    int mark_of(int face) const {
+        if (static_cast<std::size_t>(face) >= marks_.size()) return 0;
+        const auto& m = marks_[static_cast<std::size_t>(face)];
+        return m.first == stamp_ ? m.second : 0;
+    }
+
+    const std::vector<Vector3d>& p_;
+    std::vector<uint8_t> keep_;
+    std::vector<Hull_Face> faces_;
+    std::unordered_map<uint64_t, int> edges_;
+    std::vector<int> pending_;
+    std::vector<std::pair<uint64_t, int>> marks_;
+    std::vector<uint64_t> point_marks_;
+    uint64_t stamp_;
+    double outside_ = 0;
+    double keep_margin_ = 0;
+    bool failed_ = false;
+};
+
+} // namespace
+
+std::vector<Vector3d> hull_candidates(const std::vector<Vector3d>& points) {
+    if (points.size() < smallest_hull_set) return points;
+    Quick_Hull hull(points);
+    if (!hull.run()) return points;
+    return hull.candidates();
+}
+
+} // namespace OpenGL

@@ -1,0 +1,168 @@
+// The corners a placed mesh's box needs: the hull's corners and the points on its surface, never
+// a point that could bound the set in some direction left out.
+#include "geometry/convex_hull.h"
+#include "geometry/math_types.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <ostream>
+#include <random>
+#include <vector>
+
+using OpenGL::Vector3d;
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+// n^3 points of a lattice filling the cube [0, n-1]^3, moved to origin.
+std::vector<Vector3d> lattice(int n, const Vector3d& origin) {
+    std::vector<Vector3d> out;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            for (int k = 0; k < n; ++k)
+                out.emplace_back(origin.x + i, origin.y + j, origin.z + k);
+    return out;
+}
+
+// Points on and inside a sphere of the radius around the centre, most of them inside.
+std::vector<Vector3d> ball(std::size_t count, double radius, const Vector3d& centre, unsigned seed) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> normal(0, 1);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    std::vector<Vector3d> out;
+    for (std::size_t i = 0; i < count; ++i) {
+        Vector3d d(normal(random), normal(random), normal(random));
+        d.normalize();
+        const double r = i % 5 == 0 ? radius : radius * std::cbrt(uniform(random));
+        out.emplace_back(centre.x + r * d.x, centre.y + r * d.y, centre.z + r * d.z);
+    }
+    return out;
+}
+
+// The box of the points under a rotation about a tilted axis and a translation, in the order of
+// terms that the placed boxes use.
+OpenGL::BoundingBox placed_box(const std::vector<Vector3d>& points, double angle, const Vector3d& shift) {
+    OpenGL::Matrix m;
+    m.translate(shift.x, shift.y, shift.z);
+    m.rotate_degrees(angle, 0.3, -0.5, 0.8);
+    m.scale(0.001, 0.001, 0.001);
+    OpenGL::BoundingBox box;
+    for (const Vector3d& p : points)
+        box.include(Vector3d(m.m[0] * p.x + m.m[4] * p.y + m.m[8] * p.z + m.m[12],
+                             m.m[1] * p.x + m.m[5] * p.y + m.m[9] * p.z + m.m[13],
+                             m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z + m.m[14]));
+    return box;
+}
+
+struct Point_Set {
+    const char* name;
+    std::vector<Vector3d> (*make)();
+};
+
+std::ostream& operator<<(std::ostream& out, const Point_Set& set) {
+    return out << set.name;
+}
+
+const Point_Set point_sets[] = {
+    {"lattice",
+     [] {
+         return lattice(6, {0, 0, 0});
+     }},
+    {"lattice far from the origin",
+     [] {
+         return lattice(6, {4.5e5, -2.25e6, 120});
+     }},
+    {"ball",
+     [] {
+         return ball(4000, 150, {0, 0, 0}, 7);
+     }},
+    {"ball in millimetres far away",
+     [] {
+         return ball(3000, 800, {6.1e6, 2.4e5, 35}, 11);
+     }},
+    {"thin slab",
+     [] {
+         std::vector<Vector3d> out = ball(2000, 10, {0, 0, 0}, 3);
+         for (Vector3d& p : out)
+             p.z *= 1e-3;
+         return out;
+     }},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(convex_hull)
+
+BOOST_DATA_TEST_CASE(placed_boxes_of_the_candidates_are_those_of_all_points_to_the_bit,
+                     bdata::make(point_sets), set) {
+    const std::vector<Vector3d> points = set.make();
+    const std::vector<Vector3d> kept = OpenGL::hull_candidates(points);
+    BOOST_TEST(kept.size() < points.size());
+    int placements = 0;
+    for (double angle = 0; angle < 360; angle += 7.5) {
+        const Vector3d shift(1234.5, -87.25, 3.0);
+        const OpenGL::BoundingBox all = placed_box(points, angle, shift);
+        const OpenGL::BoundingBox few = placed_box(kept, angle, shift);
+        BOOST_TEST(std::memcmp(&all, &few, sizeof all) == 0, "at " << angle << " degrees");
+        ++placements;
+    }
+    BOOST_TEST(placements == 48);
+}
+
+BOOST_AUTO_TEST_CASE(a_lattice_keeps_its_surface_and_drops_its_inside) {
+    const std::vector<Vector3d> points = lattice(5, {0, 0, 0});
+    const std::vector<Vector3d> kept = OpenGL::hull_candidates(points);
+    // 125 points, 27 of them strictly inside.
+    BOOST_TEST(kept.size() == 98u);
+    for (const Vector3d& p : kept) {
+        const bool on_surface = p.x == 0 || p.x == 4 || p.y == 0 || p.y == 4 || p.z == 0 || p.z == 4;
+        BOOST_TEST(on_surface);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(a_ball_keeps_the_points_of_its_sphere_only) {
+    const std::vector<Vector3d> points = ball(5000, 1, {0, 0, 0}, 5);
+    const std::vector<Vector3d> kept = OpenGL::hull_candidates(points);
+    BOOST_TEST_REQUIRE(!kept.empty());
+    // Every fifth point lies on the sphere; the others that the hull keeps lie just below it.
+    BOOST_TEST(kept.size() < 1100u);
+    for (const Vector3d& p : kept)
+        BOOST_TEST(std::sqrt(p.dot(p)) > 0.95);
+}
+
+struct Whole_Set {
+    const char* name;
+    std::vector<Vector3d> points;
+};
+
+std::ostream& operator<<(std::ostream& out, const Whole_Set& set) {
+    return out << set.name;
+}
+
+const Whole_Set whole_sets[] = {
+    {"fewer than sixteen points", lattice(2, {0, 0, 0})},
+    {"a flat set",
+     [] {
+         std::vector<Vector3d> out;
+         for (int i = 0; i < 10; ++i)
+             for (int j = 0; j < 10; ++j)
+                 out.emplace_back(i, j * j, 2.5);
+         return out;
+     }()},
+    {"points on a line",
+     [] {
+         std::vector<Vector3d> out;
+         for (int i = 0; i < 40; ++i)
+             out.emplace_back(i, 2 * i, -i);
+         return out;
+     }()},
+};
+
+BOOST_DATA_TEST_CASE(sets_without_volume_come_back_whole, bdata::make(whole_sets), set) {
+    BOOST_TEST(OpenGL::hull_candidates(set.points).size() == set.points.size());
+}
+
+BOOST_AUTO_TEST_SUITE_END()
