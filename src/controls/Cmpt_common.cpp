@@ -1,0 +1,1 @@
+#include "controls/Cmpt_common.h"
