@@ -30,5 +30,6 @@ private:
 QWidget* state_row(const std::vector<std::pair<QString, QWidget*>>& samples);
 
 void add_control_pages(Registry& registry);
+void add_dialog_pages(Registry& registry);
 
 }  // namespace gallery

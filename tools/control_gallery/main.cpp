@@ -61,6 +61,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     gallery::Registry registry;
     gallery::add_control_pages(registry);
+    gallery::add_dialog_pages(registry);
 
     const QStringList args = QApplication::arguments();
     const qsizetype png = args.indexOf("--png");

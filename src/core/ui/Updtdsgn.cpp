@@ -64,14 +64,8 @@ std::vector<Design_Rule> built_in_rules() {
                          w.setPalette(palette);
                      },
                      true});
-    rules.push_back({is_a<QLabel>,
-                     [](QWidget& w, const Design_Sets& s) {
-                         QPalette palette = w.palette();
-                         palette.setColor(QPalette::WindowText,
-                                          design_colour(element(s, caption_element).text_colour));
-                         w.setPalette(palette);
-                     },
-                     false});
+    // Labels and buttons keep their parent's font and the text colour of the form.
+    rules.push_back({is_a<QLabel>, [](QWidget&, const Design_Sets&) {}, false});
     rules.push_back({is_a<QAbstractButton>, [](QWidget&, const Design_Sets&) {}, false});
     for (auto matches : {is_a<QLineEdit>, is_a<QComboBox>, is_a<QListWidget>, is_a<QPlainTextEdit>})
         rules.push_back(
