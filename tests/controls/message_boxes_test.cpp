@@ -15,6 +15,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
+#include <clocale>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -309,6 +310,16 @@ BOOST_AUTO_TEST_CASE(raw_codes_map_to_answers) {
     BOOST_TEST(KV::answer_of(7) == 32);
     BOOST_TEST(KV::answer_of(-1) == 1);
     BOOST_TEST(KV::answer_of(-4) == 4);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(message_locale)
+
+BOOST_AUTO_TEST_CASE(formatting_a_message_leaves_the_process_locale_alone) {
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    BOOST_TEST(!KV::message_text(43, {1.5, 2.5, 3.5}).is_empty());
+    BOOST_TEST(std::string(std::setlocale(LC_ALL, nullptr)) == before);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

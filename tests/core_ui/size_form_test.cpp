@@ -172,3 +172,42 @@ BOOST_AUTO_TEST_CASE(a_maximised_form_keeps_its_normal_rectangle) {
 }
 
 BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(design_rules)
+
+namespace {
+
+struct Own_Panel : QFrame {
+    using QFrame::QFrame;
+};
+struct Registered_Panel : QFrame {
+    using QFrame::QFrame;
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(a_control_takes_the_rule_of_its_nearest_listed_class) {
+    install_design(apply_design_to_form);
+    int registered_applied = 0;
+    static int* counter = nullptr;
+    counter = &registered_applied;
+    add_design_rule({[](const QWidget& w) { return dynamic_cast<const Registered_Panel*>(&w) != nullptr; },
+                     [](QWidget&, const Design_Sets&) { ++*counter; }, false});
+    TSizeForm form;
+    auto* own = new Own_Panel(&form);
+    auto* registered = new Registered_Panel(&form);
+    auto* edit_in_registered = new QLineEdit(registered);
+    form.show();
+    // An unlisted frame class gets the frame's panel colour.
+    BOOST_TEST(own->palette().color(QPalette::Window).rgb() == design_colour(design_colours::panel).rgb());
+    BOOST_TEST(own->autoFillBackground());
+    // The registered class gets its own rule only, and its children are not visited.
+    BOOST_TEST(registered_applied == 1);
+    BOOST_TEST(!registered->autoFillBackground());
+    BOOST_TEST(!edit_in_registered->testAttribute(Qt::WA_SetFont));
+    BOOST_TEST(own->testAttribute(Qt::WA_SetPalette));
+    form.hide();
+    free_design();
+}
+
+BOOST_AUTO_TEST_SUITE_END()

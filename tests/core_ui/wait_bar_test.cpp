@@ -177,3 +177,21 @@ BOOST_AUTO_TEST_CASE(line_texts_go_to_their_labels) {
 }
 
 BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(wait_bar_layout)
+
+BOOST_DATA_TEST_CASE(the_stop_button_stands_right_with_bars_and_in_the_middle_without, bdata::make({0, 1}),
+                     mode) {
+    Tdlg_wait_bar window;
+    window.start(mode, true, 10, {});
+    QApplication::processEvents();
+    const QPushButton* stop = window.stop_button();
+    const int right_gap = window.width() - (stop->mapTo(&window, QPoint(0, 0)).x() + stop->width());
+    if (mode == 0)
+        BOOST_TEST(std::abs(stop->mapTo(&window, stop->rect().center()).x() - window.width() / 2) <= 2);
+    else
+        BOOST_TEST(right_gap == 12);
+    window.finish();
+}
+
+BOOST_AUTO_TEST_SUITE_END()

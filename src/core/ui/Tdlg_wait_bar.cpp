@@ -127,6 +127,7 @@ void Tdlg_wait_bar::build() {
     btn_stop->setDefault(true);
     stop_layout->addWidget(lbl_remaining_time, 1);
     stop_layout->addWidget(btn_stop);
+    stop_layout->addStretch(0); // grows in mode 0, where the button stands in the middle
     QObject::connect(btn_stop, &QPushButton::clicked, this, [this] { btn_stop_click(); });
 
     form_layout->addWidget(pnl_main, 1);
@@ -167,6 +168,7 @@ void Tdlg_wait_bar::set_mode(int mode, bool show_stop, int message_number, const
         lbl_progress->setText(text);
     if (mode == 2) lbl_progress_main->clear();
     pnl_stop->setVisible(show_stop);
+    static_cast<QHBoxLayout*>(pnl_stop->layout())->setStretch(2, mode == 0 ? 1 : 0);
     btn_stop->setVisible(show_stop);
     setMinimumWidth(mode == 0 ? 0 : min_bar_width);
 }
