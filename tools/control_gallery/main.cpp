@@ -33,6 +33,15 @@ QWidget* state_row(const std::vector<std::pair<QString, QWidget*>>& samples)
 
 namespace {
 
+// A page names the control that shows the focused state "gallery_focus".
+void show_focus(QWidget* page)
+{
+    if (auto* focused = page->findChild<QWidget*>(QStringLiteral("gallery_focus"))) {
+        QApplication::setActiveWindow(page);
+        focused->setFocus(Qt::TabFocusReason);
+    }
+}
+
 int write_pictures(const gallery::Registry& registry, const QString& folder)
 {
     if (!QDir().mkpath(folder)) {
@@ -44,6 +53,7 @@ int write_pictures(const gallery::Registry& registry, const QString& folder)
         widget->setAttribute(Qt::WA_DontShowOnScreen);
         widget->show();
         widget->resize(widget->sizeHint().expandedTo({240, 60}));
+        show_focus(widget.get());
         QApplication::processEvents();
         const QString file = QDir(folder).filePath(page.name + ".png");
         if (!widget->grab().save(file)) {

@@ -1,0 +1,30 @@
+// What every KV edit control shares: the Insert key offered to the application,
+// overwrite typing and moving the focus on to the next control.
+#pragma once
+
+#include <QtCore/QString>
+
+class QWidget;
+
+namespace detail {
+
+// Offers the Insert key to the application's message hook as message 5032 with
+// the toggled typing mode; true when the application took it.
+bool send_insert_mode_key(bool insert_mode);
+
+// Overwrite typing: when the caret lies before the end and the character right of
+// it is no control character, ch replaces the selection (or that character) and the
+// caret moves one place right; returns false when ch is to be inserted normally.
+bool overwrite_char(QString& text, int& caret, int selection_length, QChar ch);
+
+// Gives the focus to the next control of the window in tab order that can take it;
+// one pass at most, so nothing happens when no other control qualifies.
+void select_next(QWidget* control);
+
+// True for characters the typing rules treat as control characters.
+inline bool is_control_char(QChar ch)
+{
+    return ch.unicode() < 32 || ch.unicode() == 127;
+}
+
+}  // namespace detail
