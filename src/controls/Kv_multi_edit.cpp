@@ -113,6 +113,9 @@ void KV_multi_edit::Update()
         pal.setColor(QPalette::Text, text);
     if (pal.color(QPalette::Base) != base)
         pal.setColor(QPalette::Base, base);
+    // The selection hides while the edit has no focus.
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, base);
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, text);
     setPalette(pal);
     viewport()->update();
 }

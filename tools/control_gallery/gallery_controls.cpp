@@ -57,8 +57,22 @@ void install_stand_in_faces()
                 vline(p, b.width() / 2, 2, clBtnShadow, b.height() - 2);
                 return;
             }
+            if (!b.isEnabled()) {
+                // The second call on a disabled button washes image and caption out.
+                p.fillRect(b.rect(), QColor(245, 245, 245, 150));
+                frame_rect_device(p, b.rect(), rgb_color(200, 200, 200));
+                return;
+            }
             draw_vertical_gradient(p, b.rect(), top, bottom);
             frame_rect_device(p, b.rect(), border);
+            if (b.PopupMenu() != nullptr) {
+                const int x = b.width() - b.DropDownWidth, cy = b.height() / 2;
+                vline(p, x - 1, 3, border, b.height() - 3);
+                p.setPen(Qt::NoPen);
+                p.setBrush(b.DropDownHot() ? QColor(0, 80, 160) : QColor(60, 60, 60));
+                const QPoint arrow[] = {{x + 1, cy - 2}, {x + 7, cy - 2}, {x + 4, cy + 2}};
+                p.drawPolygon(arrow, 3);
+            }
         };
     };
     KV_custom_button::m_draw_normal = face(rgb_color(250, 250, 250), rgb_color(226, 226, 226), rgb_color(170, 170, 170));
@@ -281,14 +295,11 @@ QWidget* custom_button_page()
     auto* separator = make(QString(), -1);
     separator->setSeparator(true);
     separator->setMinimumWidth(8);
-    auto* focused = make(QStringLiteral("Focused"), 2);
-    focused->setObjectName(QStringLiteral("gallery_focus"));
     images->setParent(hover);
     return state_row({{QStringLiteral("normal"), make(QStringLiteral("Normal"), -1)},
                       {QStringLiteral("hover (selected)"), hover},
                       {QStringLiteral("down"), down},
                       {QStringLiteral("checked"), checked},
-                      {QStringLiteral("focused"), focused},
                       {QStringLiteral("disabled"), disabled},
                       {QStringLiteral("drop-down"), drop},
                       {QStringLiteral("separator"), separator}});
@@ -299,6 +310,7 @@ QWidget* kv_button_page()
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     auto* images = disc_images(row, 3, 24);
+    auto* icons = disc_images(row, 2, 10);
     for (int i = 0; i < 3; ++i) {
         auto* b = new KV_Button(row);
         b->setFixedSize(90, 70);
@@ -308,6 +320,8 @@ QWidget* kv_button_page()
         b->Colors().set_color(KV_Colors::GradientLo, rgb_color(200, 215, 235));
         b->set_img_list(images);
         b->set_img_i(i);
+        b->set_icon_list(icons);
+        b->set_check_i(1);
         if (i == 1)
             b->set_checked(true);
         if (i == 2)
