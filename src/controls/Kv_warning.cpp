@@ -5,9 +5,11 @@
 #include "core/Kv_localization.h"
 
 #include <array>
-#include <charconv>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace KV {

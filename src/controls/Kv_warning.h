@@ -9,7 +9,6 @@
 #include "core/ui_services.h"
 
 #include <cstdint>
-#include <optional>
 
 namespace KV {
 

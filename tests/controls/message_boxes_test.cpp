@@ -1,11 +1,13 @@
 #include "controls/Kv_warning.h"
 #include "controls/Messagedialog.h"
+#include "controls/kv_ui_services.h"
 #include "core/Kv_localization.h"
 #include "platform/forms/qt_strings.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -15,9 +17,11 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
+#include <atomic>
 #include <clocale>
 #include <functional>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 namespace bdata = boost::unit_test::data;
@@ -320,6 +324,38 @@ BOOST_AUTO_TEST_CASE(formatting_a_message_leaves_the_process_locale_alone) {
     const std::string before = std::setlocale(LC_ALL, nullptr);
     BOOST_TEST(!KV::message_text(43, {1.5, 2.5, 3.5}).is_empty());
     BOOST_TEST(std::string(std::setlocale(LC_ALL, nullptr)) == before);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(error_box)
+
+BOOST_AUTO_TEST_CASE(an_error_box_asked_on_another_thread_shows_on_the_gui_thread) {
+    std::atomic<bool> done{false};
+    QString caption;
+    QString text;
+    bool on_gui_thread = false;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<Tdlg_message*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        caption = dialog->windowTitle();
+        text = joined_lines(*dialog);
+        on_gui_thread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        QTest::mouseClick(dialog->buttons().at(0), Qt::LeftButton);
+    });
+    closer.start();
+    std::thread worker([&] {
+        kv_ui_services().show_error_box(u"Brak pamięci.", u"Błąd");
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    BOOST_TEST(caption == QStringLiteral("Błąd"));
+    BOOST_TEST(text == QStringLiteral("Brak pamięci."));
+    BOOST_TEST(on_gui_thread);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
