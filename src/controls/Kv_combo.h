@@ -5,12 +5,13 @@
 
 #include "controls/Cmpt_common.h"
 #include "controls/Gridcap.h"
+#include "core/ui/Winlibkv.h"
 
 #include <QtWidgets/QComboBox>
 
 #include <functional>
 
-class KV_combo : public QComboBox {
+class KV_combo : public QComboBox, public Insert_Mode_Control {
 public:
     enum { ColorNormFrgr, ColorNormBkgr, ColorActvFrgr, ColorActvBkgr };
 
@@ -21,7 +22,7 @@ public:
     // Applied at the next entry or exit.
     void set_color(int index, TColor c) { colors_[index] = c; }
     bool InsertMode() const { return insert_mode_; }
-    void set_insert_mode(bool insert) { insert_mode_ = insert; }
+    void set_insert_mode(bool insert) override { insert_mode_ = insert; }
     int ComboHeight() const { return combo_height_; }
     void set_combo_height(int height);
     // Widens the drop-down list to width when the combo is narrower.

@@ -2,6 +2,7 @@
 
 #include "controls/Kv_editors_grid.h"
 #include "controls/detail/edit_behaviour.h"
+#include "core/ui/Winlibkv.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -157,7 +158,7 @@ bool KV_standard_edit::handle_key_down(QKeyEvent* event)
 {
     int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if (key == Qt::Key_Insert && mods == Qt::NoModifier && detail::send_insert_mode_key(insert_mode_))
+    if (send_insert_mode_key(insert_mode_, key, mods))
         return true;
     if (key == Qt::Key_A && mods == Qt::ControlModifier) {
         selectAll();

@@ -7,6 +7,7 @@
 
 #include "controls/Cmpt_common.h"
 #include "controls/Gridcap.h"
+#include "core/ui/Winlibkv.h"
 #include "controls/Kv_edit_button.h"
 
 #include <QtCore/QPointer>
@@ -16,7 +17,7 @@
 
 class QMenu;
 
-class KV_standard_edit : public QLineEdit {
+class KV_standard_edit : public QLineEdit, public Insert_Mode_Control {
 public:
     // Colour indexes of set_color.
     enum { ColorNormFrgr, ColorNormBkgr, ColorActvFrgr, ColorActvBkgr, ColorNormBorder, ColorActvBorder };
@@ -27,7 +28,7 @@ public:
     TColor color(int index) const { return colors_[index]; }
     void set_color(int index, TColor c);
     bool InsertMode() const { return insert_mode_; }
-    void set_insert_mode(bool insert);
+    void set_insert_mode(bool insert) override;
     bool Aborted() const { return aborted_; }
     KV_edit_button* Button() const { return button_; }
     bool get_show_button() const { return show_button_; }

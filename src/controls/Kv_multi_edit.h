@@ -5,6 +5,7 @@
 
 #include "controls/Cmpt_common.h"
 #include "controls/Gridcap.h"
+#include "core/ui/Winlibkv.h"
 #include "controls/Kv_edit_button.h"
 
 #include <QtCore/QPointer>
@@ -14,7 +15,7 @@
 
 class QMenu;
 
-class KV_multi_edit : public QPlainTextEdit {
+class KV_multi_edit : public QPlainTextEdit, public Insert_Mode_Control {
 public:
     enum { ColorNormFrgr, ColorNormBkgr, ColorActvFrgr, ColorActvBkgr, ColorNormBorder, ColorActvBorder };
 
@@ -24,7 +25,7 @@ public:
     TColor color(int index) const { return colors_[index]; }
     void set_color(int index, TColor c);
     bool InsertMode() const { return insert_mode_; }
-    void set_insert_mode(bool insert) { insert_mode_ = insert; }
+    void set_insert_mode(bool insert) override { insert_mode_ = insert; }
     bool Aborted() const { return aborted_; }
     bool get_show_button() const { return show_button_; }
     void set_show_button(bool show);

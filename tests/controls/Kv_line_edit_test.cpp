@@ -272,3 +272,29 @@ BOOST_AUTO_TEST_CASE(edit_button_counts_live_buttons_and_hints_f4)
 }
 
 BOOST_AUTO_TEST_SUITE_END()
+
+#include "controls/Kv_combo.h"
+#include "controls/Kv_list_box.h"
+#include "controls/Kv_multi_edit.h"
+#include "core/ui/Winlibkv.h"
+
+BOOST_AUTO_TEST_SUITE(typing_mode)
+
+BOOST_AUTO_TEST_CASE(a_form_switches_the_typing_mode_of_all_its_kv_edits)
+{
+    QWidget form;
+    auto* inner = new QWidget(&form);
+    auto* line = new KV_line_edit(inner);
+    auto* multi = new KV_multi_edit(&form);
+    auto* combo = new KV_combo(inner);
+    new KV_list_box(&form);
+    set_insert_mode_in(&form, false);
+    BOOST_TEST(!line->InsertMode());
+    BOOST_TEST(!multi->InsertMode());
+    BOOST_TEST(!combo->InsertMode());
+    set_insert_mode_in(&form, true);
+    BOOST_TEST(line->InsertMode());
+    BOOST_TEST(multi->InsertMode());
+}
+
+BOOST_AUTO_TEST_SUITE_END()

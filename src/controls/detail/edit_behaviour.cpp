@@ -1,20 +1,8 @@
 #include "controls/detail/edit_behaviour.h"
 
-#include "platform/forms/app_messages.h"
-
 #include <QtWidgets/QWidget>
 
 namespace detail {
-
-bool send_insert_mode_key(bool insert_mode)
-{
-    if (!has_app_message_hook())
-        return false;
-    Window_Message message;
-    message.message = WM_INSERT_MODE_KEY;
-    message.lparam = insert_mode ? 0 : 1;
-    return call_app_message_hook(message);
-}
 
 bool overwrite_char(QString& text, int& caret, int selection_length, QChar ch)
 {

@@ -1,5 +1,5 @@
-// What every KV edit control shares: the Insert key offered to the application,
-// overwrite typing and moving the focus on to the next control.
+// What every KV edit control shares: overwrite typing and moving the focus on to
+// the next control.
 #pragma once
 
 #include <QtCore/QString>
@@ -7,10 +7,6 @@
 class QWidget;
 
 namespace detail {
-
-// Offers the Insert key to the application's message hook as message 5032 with
-// the toggled typing mode; true when the application took it.
-bool send_insert_mode_key(bool insert_mode);
 
 // Overwrite typing: when the caret lies before the end and the character right of
 // it is no control character, ch replaces the selection (or that character) and the
