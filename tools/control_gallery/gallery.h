@@ -19,7 +19,9 @@ struct Page {
 
 class Registry {
 public:
-    void add(const QString& name, std::function<QWidget*()> make) { pages_.push_back({name, std::move(make)}); }
+    void add(const QString& name, std::function<QWidget*()> make) {
+        pages_.push_back({name, std::move(make)});
+    }
     const std::vector<Page>& pages() const { return pages_; }
 
 private:
@@ -32,4 +34,4 @@ QWidget* state_row(const std::vector<std::pair<QString, QWidget*>>& samples);
 void add_control_pages(Registry& registry);
 void add_dialog_pages(Registry& registry);
 
-}  // namespace gallery
+} // namespace gallery
