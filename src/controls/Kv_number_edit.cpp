@@ -2,28 +2,38 @@
 
 #include "core/Kv_localization.h"
 #include "core/ui_services.h"
+#include "platform/format_settings.h"
 #include "platform/forms/qt_strings.h"
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace {
 
 constexpr double snap = 1.0000000000001;
 
-// Replaces the first "%lf" of a message with the value as printf's %f writes it;
+// The value with a fixed number of decimals and "." as the decimal point, whatever
+// the process locale says.
+QString fixed_text(double value, int decimals) {
+    char number[400];
+    const auto result =
+        std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, decimals);
+    return QString::fromLatin1(number, result.ptr - number);
+}
+
+// Replaces the first "%lf" of a message with the value with six decimals;
 // the value is never handed to printf together with a translated text.
 QString fill_value(QString message, double value) {
-    char number[64];
-    std::snprintf(number, sizeof number, "%f", value);
     const qsizetype at = message.indexOf(QLatin1String("%lf"));
-    if (at >= 0) message.replace(at, 3, QString::fromLatin1(number));
+    if (at >= 0) message.replace(at, 3, fixed_text(value, 6));
     return message;
 }
 
 } // namespace
+
+KV_number_edit::KV_number_edit(QWidget* parent)
+    : KV_number_edit(parent, QChar(format_settings().decimal_separator)) {}
 
 KV_number_edit::KV_number_edit(QWidget* parent, QChar decimal_separator)
     : KV_line_edit(parent), separator_(decimal_separator) {
@@ -63,9 +73,7 @@ QString KV_number_edit::format_value(double value) const {
                 ++at_most;
         }
     }
-    char number[400];
-    std::snprintf(number, sizeof number, "%.*f", at_most, value);
-    QString text = QString::fromLatin1(number);
+    QString text = fixed_text(value, at_most);
     if (at_most > 0) {
         qsizetype end = text.size();
         while (end > 0 && text[end - 1] == u'0' && (end - 1) - text.indexOf(u'.') > always)

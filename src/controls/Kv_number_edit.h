@@ -11,7 +11,9 @@ class KV_number_edit : public KV_line_edit {
 public:
     static constexpr const char* default_format = "0.########";
 
-    explicit KV_number_edit(QWidget* parent = nullptr, QChar decimal_separator = QChar(u'.'));
+    // The separator comes from the program's number format record.
+    explicit KV_number_edit(QWidget* parent = nullptr);
+    KV_number_edit(QWidget* parent, QChar decimal_separator);
 
     // The separator the user types and sees; "." and "," typed become it.
     QChar DecimalSeparator() const { return separator_; }

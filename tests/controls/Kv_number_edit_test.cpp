@@ -3,7 +3,11 @@
 #include "core/Kv_localization.h"
 #include "core/ui_services.h"
 #include "edit_form.h"
+#include "platform/format_settings.h"
 #include "platform/forms/qt_strings.h"
+
+#include <clocale>
+#include <string>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -179,6 +183,16 @@ BOOST_AUTO_TEST_CASE(perform_check_event_can_refuse_on_its_own) {
     f.type_and_leave(QStringLiteral("5"));
     BOOST_TEST(f.edit->hasFocus());
     BOOST_TEST(f.boxes().empty());
+}
+
+BOOST_AUTO_TEST_CASE(default_separator_is_the_programs_and_the_process_locale_stays) {
+    const std::string locale_before = std::setlocale(LC_NUMERIC, nullptr);
+    const Scoped_Format_Settings comma({u',', u' '});
+    KV_number_edit edit;
+    BOOST_TEST(edit.DecimalSeparator() == QChar(u','));
+    edit.set_value(2.5);
+    BOOST_TEST(edit.text() == QStringLiteral("2,5"));
+    BOOST_TEST(std::string(std::setlocale(LC_NUMERIC, nullptr)) == locale_before);
 }
 
 BOOST_AUTO_TEST_CASE(empty_text_reads_as_zero) {

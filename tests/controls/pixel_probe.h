@@ -15,6 +15,10 @@ inline std::ostream& operator<<(std::ostream& os, const QString& s) {
     return os << '"' << s.toStdString() << '"';
 }
 
+inline std::ostream& operator<<(std::ostream& os, const QChar& c) {
+    return os << "U+" << std::hex << c.unicode() << std::dec;
+}
+
 inline std::ostream& operator<<(std::ostream& os, const QDate& d) {
     return os << d.toString(Qt::ISODate).toStdString();
 }
