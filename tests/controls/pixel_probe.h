@@ -16,7 +16,7 @@ inline std::ostream& operator<<(std::ostream& os, const QString& s) {
 }
 
 inline std::ostream& operator<<(std::ostream& os, const QChar& c) {
-    return os << "U+" << std::hex << c.unicode() << std::dec;
+    return os << "U+" << std::hex << static_cast<unsigned>(c.unicode()) << std::dec;
 }
 
 inline std::ostream& operator<<(std::ostream& os, const QDate& d) {
