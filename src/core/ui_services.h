@@ -53,6 +53,8 @@ public:
     virtual bool set_position2(int percent, bool forced) = 0;
     virtual void set_line_text(int line, const UnicodeString& text) = 0;
     virtual void finish() = 0;
+    // The window's caption; a window that shows none ignores it.
+    virtual void set_caption(const UnicodeString& caption) { (void)caption; }
 };
 
 // The installable handler. The calls come from the GUI thread, except the error

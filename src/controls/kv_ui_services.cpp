@@ -1,0 +1,62 @@
+#include "controls/kv_ui_services.h"
+
+#include "controls/Kv_warning.h"
+#include "controls/Messagedialog.h"
+#include "controls/Mswaitba.h"
+#include "platform/forms/qt_strings.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
+#include <QtCore/QThread>
+#include <QtWidgets/QFileDialog>
+
+namespace {
+
+// Style of the top-most error box: OK with the error icon.
+constexpr std::uint32_t error_box_style = 0x10;
+
+} // namespace
+
+int Kv_Ui_Services::show_warning(int number, const Message_Args& args) {
+    return KV::show_warning(number, args);
+}
+
+int Kv_Ui_Services::show_warning_check(int number, bool& check, const Message_Args& args) {
+    return KV::show_warning_check(number, check, args);
+}
+
+UnicodeString Kv_Ui_Services::message_text(int number, const Message_Args& args) {
+    return KV::message_text(number, args);
+}
+
+void Kv_Ui_Services::show_error_box(const UnicodeString& text, const UnicodeString& caption) {
+    auto show = [text, caption] {
+        show_message_dialog(text, caption, error_box_style, {}, {}, nullptr, nullptr);
+    };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return;
+    if (app->thread() == QThread::currentThread())
+        show();
+    else
+        QMetaObject::invokeMethod(app, show, Qt::BlockingQueuedConnection);
+}
+
+std::unique_ptr<Wait_Bar> Kv_Ui_Services::create_wait_bar() {
+    return std::make_unique<Wait_Window_Bar>();
+}
+
+int Kv_Ui_Services::show_warning_buttons(int number, const UnicodeString& extra, const Message_Args& args) {
+    const int answer = KV::show_warning_buttons(number, {}, extra, args);
+    return answer == 1 ? message_result_extra : answer;
+}
+
+UnicodeString Kv_Ui_Services::choose_save_path(const UnicodeString& default_name,
+                                               const UnicodeString& extension) {
+    const QString filter = QStringLiteral("*.%1").arg(to_qstring(extension));
+    return to_unicode(QFileDialog::getSaveFileName(nullptr, QString(), to_qstring(default_name), filter));
+}
+
+Kv_Ui_Services& kv_ui_services() {
+    static Kv_Ui_Services services;
+    return services;
+}
