@@ -1,7 +1,9 @@
 // The header section of a STEP file: FILE_DESCRIPTION, FILE_NAME, FILE_SCHEMA.
 #include "core/ui_services.h"
+#include "step/detail/reader_texts.h"
 #include "step/ifc_buffered_file.h"
 #include "step/ifc_file.h"
+#include "step/step_parser.h"
 #include "step/step_reader.h"
 #include "step/step_reader_state.h"
 #include "step/step_tokenizer.h"
@@ -97,7 +99,10 @@ int read_step_header(Ifc_Buffered_File& input, Ifc_File& file) {
             step_error_code = step_read_cancelled;
             return 0;
         }
-        if (r == step_record_end) return 0;
+        if (r == step_record_end) {
+            set_step_error_text_if_empty(detail::reader_text(detail::Reader_Text::header_without_data));
+            return 0;
+        }
         t.set_text(text);
         t.next_token();
         int k = match_keyword(t);
@@ -118,12 +123,18 @@ int read_step_header(Ifc_Buffered_File& input, Ifc_File& file) {
             schema = file.file_schema.empty() ? 0 : step_schema_number(file.file_schema[0].c_str());
             if (schema == 0) {
                 show_warning(message_bad_schema, input.file_name());
+                mark_step_error_shown();
                 return 0;
             }
             break;
         case kw_data:
+            if (schema == 0)
+                set_step_error_text_if_empty(detail::reader_text(detail::Reader_Text::no_file_schema));
             return schema;
         default: // ISO or END inside the header, or no keyword matched yet
+            set_step_error_text_if_empty(
+                detail::format_text(detail::reader_text(detail::Reader_Text::bad_header_record),
+                                    {step_record_text_for_message(text)}));
             return 0;
         }
     }

@@ -24,6 +24,16 @@ constexpr Text_Row text_rows[] = {
     {"msg.string_coding_error in line", "String coding error in line"},
     {"txt_reading_file", "Reading file %s"},
     {"txt_reading_file_d_of_d", "Reading file %d of %d: %s"},
+    {"txt_file_not_found", "not found"},
+    {"txt_file_is_folder", "is a folder"},
+    {"txt_file_cannot_be_opened", "cannot be opened for reading"},
+    {"txt_not_zip_archive", "not a zip archive"},
+    {"txt_no_ifc_entry", "no IFC entry"},
+    {"txt_unsupported_compression", "unsupported compression"},
+    {"txt_zip_entry_cannot_be_read", "the archive's entry cannot be read"},
+    {"txt_header_without_data", "the file ends before its DATA section"},
+    {"txt_no_file_schema", "the header has no FILE_SCHEMA"},
+    {"txt_bad_header_record", "unexpected record in the header: %s"},
 };
 static_assert(std::size(text_rows) == static_cast<std::size_t>(Reader_Text::count));
 

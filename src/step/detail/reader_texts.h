@@ -20,6 +20,16 @@ enum class Reader_Text {
     string_coding_error,
     reading_file,
     reading_file_d_of_d,
+    file_not_found,
+    file_is_folder,
+    file_cannot_be_opened,
+    not_zip_archive,
+    no_ifc_entry,
+    unsupported_compression,
+    entry_cannot_be_read,
+    header_without_data,
+    no_file_schema,
+    bad_header_record,
     count
 };
 
