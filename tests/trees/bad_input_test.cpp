@@ -6,10 +6,10 @@
 #include "trees/model_file_loading.h"
 
 #include "core/ui_services.h"
-#include "model/ifc_entity_table.h"
-#include "model/ifc_product.h"
-#include "model/ifc_project.h"
-#include "model/ifc_tree_node.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_project.h"
+#include "model/product/ifc_tree_node.h"
+#include "model/registry/ifc_entity_table.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_file.h"
 
