@@ -13,6 +13,12 @@ function(tessaline_target_options target)
                                                  -fno-sanitize-recover=undefined)
         target_link_options(${target} PRIVATE -fsanitize=address,undefined)
     endif()
+    if(TESSALINE_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        # libFuzzer is steered by the coverage of the code under test: the libraries get the
+        # same edge and comparison counters as the harness (the runtime joins only at the
+        # libFuzzer link).
+        target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
     if(TESSALINE_TSAN)
         target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
         target_link_options(${target} PRIVATE -fsanitize=thread)
@@ -60,16 +66,16 @@ function(tessaline_test subsystem)
         ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg/config;XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg/data")
 endfunction()
 
-# tessaline_fuzzer(<name> SOURCE <file> CORPUS <dir> LIBS ...)
+# tessaline_fuzzer(<name> SOURCE <file> CORPUS <dir or file>... LIBS ...)
 # A fuzz target defines LLVMFuzzerTestOneInput. With g++ it is linked to a small
 # driver that feeds every file of the seed corpus once and runs as a normal test;
 # with clang and TESSALINE_FUZZ it becomes a real libFuzzer binary as well.
 function(tessaline_fuzzer name)
-    cmake_parse_arguments(ARG "" "SOURCE;CORPUS;LABEL" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SOURCE;LABEL" "LIBS;CORPUS" ${ARGN})
     add_executable(fuzz_${name} ${ARG_SOURCE} "${TESSALINE_ROOT}/tests/fuzz_driver.cpp")
     tessaline_target_options(fuzz_${name})
     target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
-    add_test(NAME fuzz_${name} COMMAND fuzz_${name} "${ARG_CORPUS}")
+    add_test(NAME fuzz_${name} COMMAND fuzz_${name} ${ARG_CORPUS})
     set_tests_properties(fuzz_${name} PROPERTIES LABELS "fuzz;${ARG_LABEL}" TIMEOUT 300)
     if(TESSALINE_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         add_executable(libfuzzer_${name} ${ARG_SOURCE})

@@ -197,6 +197,7 @@ bool Zip_File::read_entry_info() {
     entry_dos_date_ = static_cast<std::uint32_t>(info.dosDate);
     internal_attributes_ = static_cast<std::uint32_t>(info.internal_fa);
     external_attributes_ = static_cast<std::uint32_t>(info.external_fa);
+    compression_method_ = static_cast<std::uint32_t>(info.compression_method);
     return true;
 }
 

@@ -56,6 +56,8 @@ public:
     std::uint32_t entry_dos_date() const { return entry_dos_date_; }
     std::uint32_t internal_attributes() const { return internal_attributes_; }
     std::uint32_t external_attributes() const { return external_attributes_; }
+    // Whether the library can inflate the current entry: stored or deflated only.
+    bool entry_compression_supported() const { return compression_method_ == 0 || compression_method_ == 8; }
     bool is_entry_open() const { return entry_open_; }
 
     bool open_entry();
@@ -102,6 +104,7 @@ private:
     std::uint32_t entry_dos_date_ = 0;
     std::uint32_t internal_attributes_ = 0;
     std::uint32_t external_attributes_ = 0;
+    std::uint32_t compression_method_ = 0;
     bool entry_open_ = false;
     bool read_failed_ = false;
     UnicodeString path_;

@@ -5,10 +5,17 @@
 
 #include <GL/glu.h>
 
+#include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace OpenGL {
 
@@ -26,6 +33,9 @@ struct Tess_State {
     // Deques keep the addresses of their elements while GLU holds them.
     std::deque<Vector3d> stored_vertices;
     std::deque<Vector3d> combined_vertices;
+    // The polygon is kept until its end, so that it is cleaned and measured before GLU sees it.
+    std::vector<const Vector3d*> points;
+    std::vector<std::size_t> contour_starts;
     bool section_cap_mode = false;
     Tess_Done_Signal* done_signal = nullptr;
 };
@@ -33,6 +43,120 @@ struct Tess_State {
 Tess_State& state() {
     static Tess_State s;
     return s;
+}
+
+// The stop of the living Tess_Stop_Scope. Only the owner thread asks the check; any thread reads
+// the answer.
+struct Stop_State {
+    std::function<bool()> stop;
+    std::thread::id owner;
+    std::atomic<bool> active{false};
+    std::atomic<bool> stopped{false};
+    unsigned polygons = 0;
+};
+
+Stop_State& stop_state() {
+    static Stop_State s;
+    return s;
+}
+
+bool stopped_before_feeding() {
+    Stop_State& st = stop_state();
+    if (!st.active) return false;
+    if (!st.stopped && std::this_thread::get_id() == st.owner &&
+        st.polygons++ % static_cast<unsigned>(tess_stop_check_polygons) == 0 && st.stop && st.stop())
+        st.stopped = true;
+    return st.stopped;
+}
+
+bool same_point(const Vector3d& a, const Vector3d& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// Drops repeated consecutive points and spikes (A B A becomes A) in one pass with the kept
+// points as a stack, then the same across the join of the last point to the first. GLU merges
+// only exactly equal vertices, so exact equality is the test here too.
+void clean_contour(std::vector<const Vector3d*>& points) {
+    std::vector<const Vector3d*> kept;
+    kept.reserve(points.size());
+    for (const Vector3d* p : points) {
+        if (!kept.empty() && same_point(*kept.back(), *p)) continue;
+        if (kept.size() >= 2 && same_point(*kept[kept.size() - 2], *p)) {
+            kept.pop_back();
+            continue;
+        }
+        kept.push_back(p);
+    }
+    std::size_t first = 0;
+    while (kept.size() - first >= 2) {
+        const std::size_t n = kept.size() - first;
+        if (same_point(*kept.back(), *kept[first])) {
+            kept.pop_back();
+        } else if (n >= 3 && same_point(*kept[kept.size() - 2], *kept[first])) {
+            kept.pop_back(); // the last point is a spike over the join
+        } else if (n >= 3 && same_point(*kept.back(), *kept[first + 1])) {
+            ++first; // the first point is a spike over the join
+        } else {
+            break;
+        }
+    }
+    points.assign(kept.begin() + static_cast<std::ptrdiff_t>(first), kept.end());
+    if (points.size() < 3) points.clear();
+}
+
+struct Point_Hash {
+    std::size_t operator()(const Vector3d* p) const {
+        const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v == 0.0 ? 0.0 : v); };
+        std::uint64_t h = bits(p->x) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ bits(p->y)) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ bits(p->z)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+struct Point_Equal {
+    bool operator()(const Vector3d* a, const Vector3d* b) const { return same_point(*a, *b); }
+};
+
+// The cleaned contours of the polygon, in order; throws when the polygon is beyond the bounds.
+std::vector<std::vector<const Vector3d*>> cleaned_contours(const Tess_State& s) {
+    std::vector<std::vector<const Vector3d*>> contours;
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < s.contour_starts.size(); ++i) {
+        const std::size_t end = i + 1 < s.contour_starts.size() ? s.contour_starts[i + 1] : s.points.size();
+        std::vector<const Vector3d*> contour(s.points.begin() +
+                                                 static_cast<std::ptrdiff_t>(s.contour_starts[i]),
+                                             s.points.begin() + static_cast<std::ptrdiff_t>(end));
+        clean_contour(contour);
+        total += contour.size();
+        if (!contour.empty()) contours.push_back(std::move(contour));
+    }
+    if (total > tess_max_polygon_vertices)
+        throw Tess_Limit_Error("A polygon of " + std::to_string(total) + " points is more than the " +
+                               std::to_string(tess_max_polygon_vertices) + " one polygon may have.");
+    std::unordered_set<const Vector3d*, Point_Hash, Point_Equal> seen;
+    seen.reserve(total);
+    std::size_t coincident = 0;
+    for (const auto& contour : contours)
+        for (const Vector3d* p : contour)
+            if (!seen.insert(p).second && ++coincident > tess_max_coincident_vertices)
+                throw Tess_Limit_Error("A polygon of " + std::to_string(total) + " points has more than " +
+                                       std::to_string(tess_max_coincident_vertices) +
+                                       " points that fall on earlier ones.");
+    return contours;
+}
+
+void feed_glu(Tess_State& s, const std::vector<std::vector<const Vector3d*>>& contours) {
+    gluTessBeginPolygon(s.tessellator, nullptr);
+    for (const auto& contour : contours) {
+        gluTessBeginContour(s.tessellator);
+        // GLU takes non-const pointers but only reads the coordinates and hands the data back.
+        for (const Vector3d* p : contour) {
+            auto* point = const_cast<Vector3d*>(p);
+            gluTessVertex(s.tessellator, &point->x, point);
+        }
+        gluTessEndContour(s.tessellator);
+    }
+    gluTessEndPolygon(s.tessellator);
 }
 
 // Held by the thread feeding a polygon; a builder thread that begins one waits for the
@@ -162,46 +286,79 @@ void tess_begin_polygon(Solid& solid) {
     solid.oriented = 0;
     solid.volume_factor = 1.0;
     solid.bounds.min.x = double_max;
-    gluTessBeginPolygon(s.tessellator, nullptr);
-    gluTessBeginContour(s.tessellator);
+    s.points.clear();
+    s.contour_starts.assign(1, 0);
 }
 
 void tess_add_vertex(const Vector3d& point) {
     Tess_State& s = state();
     if (!s.tessellator || !finite(point)) return;
     s.stored_vertices.push_back(point);
-    Vector3d& copy = s.stored_vertices.back();
-    gluTessVertex(s.tessellator, &copy.x, &copy);
+    s.points.push_back(&s.stored_vertices.back());
 }
 
 void tess_vertex(const Vector3d* point) {
     Tess_State& s = state();
     if (!point || !s.tessellator || !finite(*point)) return;
-    // GLU takes non-const pointers but only reads the coordinates and hands the data back.
-    Vector3d* p = const_cast<Vector3d*>(point);
-    gluTessVertex(s.tessellator, &p->x, p);
+    s.points.push_back(point);
 }
 
 void tess_next_contour() {
     Tess_State& s = state();
     if (!s.tessellator) return;
-    gluTessEndContour(s.tessellator);
-    gluTessBeginContour(s.tessellator);
+    s.contour_starts.push_back(s.points.size());
 }
 
+namespace {
+
+// Frees the polygon and hands the tessellator on, however tess_end_polygon ends.
+struct Polygon_End {
+    Polygon_End() = default;
+    Polygon_End(const Polygon_End&) = delete;
+    Polygon_End& operator=(const Polygon_End&) = delete;
+    ~Polygon_End() {
+        Tess_State& s = state();
+        s.target = nullptr;
+        s.combined_vertices.clear();
+        s.stored_vertices.clear();
+        s.points.clear();
+        s.contour_starts.clear();
+        if (feeding_polygon) {
+            feeding_polygon = false;
+            polygon_lock.unlock();
+        }
+    }
+};
+
+} // namespace
+
 void tess_end_polygon() {
+    Polygon_End end;
     Tess_State& s = state();
-    if (s.tessellator) {
-        gluTessEndContour(s.tessellator);
-        gluTessEndPolygon(s.tessellator);
-    }
-    s.target = nullptr;
-    s.combined_vertices.clear();
-    s.stored_vertices.clear();
-    if (feeding_polygon) {
-        feeding_polygon = false;
-        polygon_lock.unlock();
-    }
+    if (!s.tessellator || stopped_before_feeding()) return;
+    const auto contours = cleaned_contours(s);
+    if (!contours.empty()) feed_glu(s, contours);
+}
+
+Tess_Stop_Scope::Tess_Stop_Scope(std::function<bool()> stop) {
+    Stop_State& st = stop_state();
+    st.stop = std::move(stop);
+    st.owner = std::this_thread::get_id();
+    st.polygons = 0;
+    st.stopped = false;
+    st.active = true;
+}
+
+Tess_Stop_Scope::~Tess_Stop_Scope() {
+    Stop_State& st = stop_state();
+    st.active = false;
+    st.stopped = false;
+    st.stop = nullptr;
+}
+
+bool tessellation_stopped() {
+    const Stop_State& st = stop_state();
+    return st.active && st.stopped;
 }
 
 void Tess_Done_Signal::release() {

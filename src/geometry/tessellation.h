@@ -9,8 +9,11 @@
 #pragma once
 
 #include "geometry/math_types.h"
+#include "platform/exception.h"
 
 #include <condition_variable>
+#include <cstddef>
+#include <functional>
 #include <mutex>
 
 namespace OpenGL {
@@ -31,9 +34,41 @@ void tess_add_vertex(const Vector3d& point);
 // null is ignored.
 void tess_vertex(const Vector3d* point);
 void tess_next_contour();
-// Runs the tessellation (all callbacks happen inside) and frees the copied vertices. Degenerate
-// triangles are dropped; a GLU error leaves the faces made so far and is not reported.
+// Cleans the contours, runs the tessellation (all callbacks happen inside) and frees the copied
+// vertices. Repeated consecutive points, the closing repeat of the first point and zero-area
+// spikes (a point the contour leaves and comes straight back to) are dropped first, and so are
+// contours left with fewer than three points. Degenerate triangles are dropped; a GLU error
+// leaves the faces made so far and is not reported. Throws Tess_Limit_Error, after freeing
+// everything and adding no face, when the cleaned polygon exceeds what one polygon may cost.
+// While the build is stopped (Tess_Stop_Scope) the polygon is dropped unfed.
 void tess_end_polygon();
+
+// The sweep's cost grows with the square of the vertices that fall on one another: a contour
+// that goes round the same three points thousands of times takes minutes. Real polygons stay far
+// below both bounds.
+constexpr std::size_t tess_max_polygon_vertices = 1000000;
+constexpr std::size_t tess_max_coincident_vertices = 2000;
+
+// A polygon beyond the bounds above; the message gives its counts.
+class Tess_Limit_Error : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Lets the caller's cancel stop a long mesh build. While the scope lives, the thread that made it
+// asks stop every tess_stop_check_polygons polygons; once stop answers true, every further
+// polygon (of any thread) is dropped unfed until the scope ends, so that the build in progress
+// ends quickly and its caller sees the cancel itself. Scopes do not nest.
+constexpr int tess_stop_check_polygons = 256;
+class Tess_Stop_Scope {
+public:
+    explicit Tess_Stop_Scope(std::function<bool()> stop);
+    ~Tess_Stop_Scope();
+    Tess_Stop_Scope(const Tess_Stop_Scope&) = delete;
+    Tess_Stop_Scope& operator=(const Tess_Stop_Scope&) = delete;
+};
+// True once the stop of the living scope has answered true.
+bool tessellation_stopped();
 
 // A signal with a count of at most 1: releasing it twice before it is taken has the effect of once.
 class Tess_Done_Signal {

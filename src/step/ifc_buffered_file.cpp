@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -73,6 +74,43 @@ std::size_t plain_run_length(const uint8_t* p, const uint8_t* end, const bool* p
     return static_cast<std::size_t>(p - start);
 }
 
+// Why a file cannot be read, for the caller's one message about it.
+bool fail_open(detail::Reader_Text reason) {
+    set_step_error_text_if_empty(detail::reader_text(reason));
+    return false;
+}
+
+// A path that cannot be opened: gone, a folder, or refused by the system.
+bool fail_open_path(const UnicodeString& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(std::filesystem::u8path(path.to_utf8()), ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return fail_open(detail::Reader_Text::file_not_found);
+    if (status.type() == std::filesystem::file_type::directory)
+        return fail_open(detail::Reader_Text::file_is_folder);
+    return fail_open(detail::Reader_Text::file_cannot_be_opened);
+}
+
+// The archive and its chosen entry, each failure with its reason.
+bool open_zip_entry(Zip_File& z, const UnicodeString& path, bool entry_chosen) {
+    if (!z.is_open()) {
+        if (!path.is_empty()) {
+            std::error_code ec;
+            const auto file = std::filesystem::u8path(path.to_utf8());
+            if (!std::filesystem::is_regular_file(file, ec)) return fail_open_path(path);
+            // An archive of no entries is its end record alone, which the library refuses to open.
+            char start[4] = {};
+            std::ifstream(file, std::ios::binary).read(start, sizeof start);
+            if (std::memcmp(start, "PK\x05\x06", 4) == 0) return fail_open(detail::Reader_Text::no_ifc_entry);
+        }
+        return fail_open(detail::Reader_Text::not_zip_archive);
+    }
+    if (!entry_chosen) return fail_open(detail::Reader_Text::no_ifc_entry);
+    if (!z.entry_compression_supported()) return fail_open(detail::Reader_Text::unsupported_compression);
+    if (!z.open_entry()) return fail_open(detail::Reader_Text::entry_cannot_be_read);
+    return true;
+}
+
 UnicodeString upper_extension(const UnicodeString& path) {
     int dot = path.last_pos(u'.');
     int slash = path.last_pos(u'/');
@@ -133,9 +171,12 @@ bool Ifc_Buffered_File::open(const Ifc_File& file, const void* block, std::size_
 
 bool Ifc_Buffered_File::open_plain(const UnicodeString& path) {
     // Read-only, letting others read and write the file meanwhile.
-    descriptor_ = kvfl_open_shared(path, kvfl_read_only | kvfl_binary | (4u << 4));
-    if (descriptor_ < 0) return false;
     std::error_code ec;
+    // Opening a folder read-only succeeds on this system; reading it then fails.
+    if (std::filesystem::is_directory(std::filesystem::u8path(path.to_utf8()), ec))
+        return fail_open_path(path);
+    descriptor_ = kvfl_open_shared(path, kvfl_read_only | kvfl_binary | (4u << 4));
+    if (descriptor_ < 0) return fail_open_path(path);
     auto size = std::filesystem::file_size(std::filesystem::u8path(path.to_utf8()), ec);
     total_size_ = ec ? 0 : size;
     own_buffer_.reset(new uint8_t[piece_size_]);
@@ -148,8 +189,8 @@ bool Ifc_Buffered_File::open_zipped(const UnicodeString& path, const UnicodeStri
     zip_ = std::make_unique<Zip_Input>();
     zip_->zip = std::make_unique<Zip_File>(path);
     Zip_File& z = *zip_->zip;
-    if (!z.is_open() || !(first_entry ? z.first_entry() : z.find_entry(entry)) || !z.open_entry())
-        return false;
+    const bool chosen = z.is_open() && (first_entry ? z.first_entry() : z.find_entry(entry));
+    if (!open_zip_entry(z, path, chosen)) return false;
     total_size_ = z.entry_size();
     own_buffer_.reset(new uint8_t[piece_size_]);
     buffer_ = own_buffer_.get();
@@ -165,14 +206,14 @@ bool Ifc_Buffered_File::open_container(const Ifc_File& file) {
     zip_ = std::make_unique<Zip_Input>();
     zip_->container = std::make_unique<Zip_File>(file.path);
     Zip_File& outer = *zip_->container;
-    if (!outer.is_open() || !outer.find_entry(entry.c_str())) return false;
+    if (!open_zip_entry(outer, file.path, outer.is_open() && outer.find_entry(entry.c_str()))) return false;
     zip_->inner_bytes.resize(outer.entry_size());
     if (outer.read(zip_->inner_bytes.data(), zip_->inner_bytes.size()) != zip_->inner_bytes.size())
-        return false;
+        return fail_open(detail::Reader_Text::entry_cannot_be_read);
     outer.close_entry();
     zip_->zip = std::make_unique<Zip_File>(zip_->inner_bytes.data(), zip_->inner_bytes.size());
     Zip_File& z = *zip_->zip;
-    if (!z.is_open() || !z.first_entry() || !z.open_entry()) return false;
+    if (!open_zip_entry(z, UnicodeString(), z.is_open() && z.first_entry())) return false;
     total_size_ = z.entry_size();
     own_buffer_.reset(new uint8_t[piece_size_]);
     buffer_ = own_buffer_.get();

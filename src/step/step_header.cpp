@@ -3,6 +3,7 @@
 #include "step/detail/reader_texts.h"
 #include "step/ifc_buffered_file.h"
 #include "step/ifc_file.h"
+#include "step/step_parser.h"
 #include "step/step_reader.h"
 #include "step/step_reader_state.h"
 #include "step/step_record_text.h"
@@ -103,7 +104,11 @@ int read_step_header(Ifc_Buffered_File& input, Ifc_File& file) {
             step_error_code = step_read_cancelled;
             return 0;
         }
-        if (r == step_record_end || r == step_record_too_long || r == step_record_string_too_long) return 0;
+        if (r == step_record_end) {
+            set_step_error_text_if_empty(detail::reader_text(detail::Reader_Text::header_without_data));
+            return 0;
+        }
+        if (r == step_record_too_long || r == step_record_string_too_long) return 0;
         prepare_step_record(text, prepared, cache);
         t.set_text(prepared);
         t.next_token();
@@ -126,10 +131,13 @@ int read_step_header(Ifc_Buffered_File& input, Ifc_File& file) {
             schema = file.file_schema.empty() ? 0 : step_schema_number(file.file_schema[0].c_str());
             if (schema == 0) {
                 show_warning(message_bad_schema, input.file_name());
+                mark_step_error_shown();
                 return 0;
             }
             break;
         case kw_data:
+            if (schema == 0)
+                set_step_error_text_if_empty(detail::reader_text(detail::Reader_Text::no_file_schema));
             // Readers that insist on the standard refuse such a file; this one reads it, but
             // says so, as whoever made the file should know.
             if (!header_seen && schema != 0)
@@ -137,6 +145,9 @@ int read_step_header(Ifc_Buffered_File& input, Ifc_File& file) {
                              detail::reader_text(detail::Reader_Text::missing_header));
             return schema;
         default: // ISO or END inside the header, or no keyword matched yet
+            set_step_error_text_if_empty(
+                detail::format_text(detail::reader_text(detail::Reader_Text::bad_header_record),
+                                    {step_record_text_for_message(text)}));
             return 0;
         }
     }

@@ -430,6 +430,7 @@ int read_opened_file(Ifc_Buffered_File& input, Ifc_File& file) {
     if (input.read_record(first) == step_record_cancelled) return step_read_cancelled;
     if (first != "ISO-10303-21;") {
         show_warning(message_unable_open, file.path);
+        mark_step_error_shown();
         return step_read_failed;
     }
     if (load_progress_bar) {

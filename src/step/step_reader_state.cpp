@@ -11,6 +11,7 @@ int step_code_page = 28591;
 namespace {
 std::mutex error_text_lock;
 UnicodeString error_text;
+std::atomic<bool> error_shown{false};
 } // namespace
 
 UnicodeString step_error_text() {
@@ -31,4 +32,13 @@ void append_step_error_text(const UnicodeString& text) {
 void clear_step_error_text() {
     std::lock_guard<std::mutex> guard(error_text_lock);
     error_text.clear();
+    error_shown = false;
+}
+
+void mark_step_error_shown() {
+    error_shown = true;
+}
+
+bool step_error_shown() {
+    return error_shown;
 }

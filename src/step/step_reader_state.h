@@ -18,6 +18,10 @@ UnicodeString step_error_text();
 void set_step_error_text_if_empty(const UnicodeString& text);
 void append_step_error_text(const UnicodeString& text);
 void clear_step_error_text();
+// Set when the reader has shown the failure in a box of its own (an unreadable start, an unknown
+// schema), so that the caller shows no second one; cleared with the error text.
+void mark_step_error_shown();
+bool step_error_shown();
 
 // Path of the file being read; stays set after a successful read, cleared after
 // a failed one. Written by the reading thread only while no other thread reads it.

@@ -183,6 +183,14 @@ Ifc_Tree_Node* second_parent_node(Ifc_Tree_Node* node) {
     return second;
 }
 
+bool may_place_under(const Smp_Node* parent, const Smp_Node* child) {
+    if (parent == nullptr || child == nullptr) return false;
+    if (child->parent() != nullptr || child->tree() != nullptr) return false;
+    for (const Smp_Node* n = parent; n != nullptr; n = n->parent())
+        if (n == child) return false;
+    return true;
+}
+
 Ifc_Product* Product_Walker::first_in_tree(const Ifc_Tree& tree) {
     bounded = 0;
     current = tree.first();

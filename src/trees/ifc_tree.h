@@ -132,6 +132,11 @@ Ifc_Tree_Node* new_node_for_entity(Ifc_Node* entity);
 // An unparented node unchanged; a placed product node gets a second node (fresh id, same
 // entity, recorded in second_parent_pairs); any other placed node an unregistered deep copy.
 Ifc_Tree_Node* second_parent_node(Ifc_Tree_Node* node);
+// Whether child may go under parent. Never under itself or under a node of its own subtree (the
+// relationships of a broken file may form a cycle), and never a node that is linked already (the
+// project at the top of the tree). A refused placement is left out, so that a cycle is broken at
+// the relationship that would close it.
+bool may_place_under(const Smp_Node* parent, const Smp_Node* child);
 
 // Visits the products of a tree, or of one file's subtree, in tree order.
 struct Product_Walker {

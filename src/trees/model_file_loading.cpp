@@ -15,6 +15,7 @@
 
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
+#include "geometry/tessellation.h"
 #include "model/registry/ifc_entity_table.h"
 #include "step/ifc_file.h"
 #include "step/ifc_progress_bar.h"
@@ -43,6 +44,15 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     }
     Geometry_Build_Options geometry = options.geometry;
     if (!geometry.cancelled) geometry.cancelled = options.cancelled;
+    if (geometry.cancelled) {
+        // Once stopped, stays stopped: the tessellator drops the polygons of the item in progress
+        // on this answer, so the build must see the same answer at its next check.
+        auto stopped = std::make_shared<bool>(false);
+        geometry.cancelled = [asked = geometry.cancelled, stopped] {
+            return *stopped || (*stopped = asked());
+        };
+    }
+    OpenGL::Tess_Stop_Scope stop(geometry.cancelled);
     report.geometry_result = build_geometry(tree, options.is_model, geometry, &report.geometry);
     if (report.geometry_result != geometry_build_ok) return report.geometry_result;
     remove_duplicate_property_sets(tree.entities);
@@ -85,6 +95,8 @@ int build_file(Ifc_Tree& tree, Ifc_File& file, const Model_Load_Options& options
     if (result != model_load_ok) {
         tree.clear();
         tree.entities.delete_all();
+    } else if (block == nullptr) {
+        report_unread_zip_entries(file);
     }
     return result;
 }

@@ -1,6 +1,8 @@
 #include "trees/model_loading.h"
 
+#include "core/Localization.h"
 #include "core/ui_services.h"
+#include "core/zip_file.h"
 #include "model/geometry/ifc_materials_ifc4.h"
 #include "step/coordinate_prepass.h"
 #include "step/ifc_file.h"
@@ -8,9 +10,10 @@
 #include "step/step_reader_state.h"
 #include "trees/step_record_store.h"
 
-namespace {
+#include <cctype>
+#include <string>
 
-constexpr int message_invalid_file = 17;
+namespace {
 
 // Frees the records and unhooks the table however the load ends.
 class Records_Guard {
@@ -40,9 +43,64 @@ int load_model_file(Ifc_File& file, Step_Record_Store& table, const std::functio
     Records_Guard guard(table);
     int result = read_step_file(file, block, size);
     // A stop pressed by the user is no fault of the file: it is reported as the cancel it is.
-    if (result == step_read_failed)
-        show_warning(message_invalid_file, file.path, step_error_text());
-    else if (result == step_read_ok && build_model)
+    if (result == step_read_failed && !step_error_shown()) {
+        UnicodeString reason = step_error_text();
+        if (reason.is_empty()) reason = loader_text("txt_file_cannot_be_read", "the file cannot be read");
+        show_warning(message_invalid_file, file.path, reason);
+    } else if (result == step_read_ok && build_model)
         build_model();
     return result;
+}
+
+UnicodeString loader_text(const char* key, const char* fallback) {
+    if (program_texts.contains(key)) return program_texts.get(key);
+    return UnicodeString::from_utf8(fallback);
+}
+
+namespace {
+
+bool ends_with_ifc(const std::string& name) {
+    if (name.size() < 4) return false;
+    const std::string ext = name.substr(name.size() - 4);
+    return ext[0] == '.' && std::toupper(static_cast<unsigned char>(ext[1])) == 'I' &&
+           std::toupper(static_cast<unsigned char>(ext[2])) == 'F' &&
+           std::toupper(static_cast<unsigned char>(ext[3])) == 'C';
+}
+
+bool is_zipped_model(const UnicodeString& path) {
+    const std::u16string& text = path.str();
+    const std::size_t dot = text.find_last_of(u'.');
+    if (dot == std::u16string::npos) return false;
+    return UnicodeString(text.substr(dot)).upper_case() == UnicodeString(u".IFCZIP");
+}
+
+} // namespace
+
+void report_unread_zip_entries(const Ifc_File& file) {
+    if (!is_zipped_model(file.path)) return;
+    Zip_File zip(file.path);
+    if (!zip.is_open() || !zip.first_entry()) return;
+    const std::string first = zip.entry_name();
+    int models = 0;
+    do {
+        if (ends_with_ifc(zip.entry_name())) ++models;
+    } while (zip.next_entry());
+    if (models < 2) return;
+    const UnicodeString format =
+        loader_text("txt_zip_several_ifc_entries",
+                    "The archive \"%s\" holds %d IFC files; only its first entry, \"%s\", was read.");
+    UnicodeString text;
+    const std::u16string& f = format.str();
+    const UnicodeString values[3] = {file.path, UnicodeString::from_int(models),
+                                     UnicodeString::from_utf8(first)};
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        if (f[i] == u'%' && i + 1 < f.size() && (f[i + 1] == u's' || f[i + 1] == u'd') && next < 3) {
+            text += values[next++];
+            ++i;
+        } else {
+            text += f[i];
+        }
+    }
+    ui_services().show_error_box(text, loader_text("warning.warning", "Warning"));
 }

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -149,10 +150,20 @@ void prune_empty_groups(Smp_Node* node) {
     }
 }
 
+bool lies_below(const Smp_Node* node, const Smp_Node* ancestor) {
+    for (const Smp_Node* n = node->parent(); n != nullptr; n = n->parent())
+        if (n == ancestor) return true;
+    return false;
+}
+
 void resolve_pair(Ifc_Tree& tree, Ifc_Project* project, uint32_t index) {
     const TNODE_pair pair = second_parent_pairs[index];
     if (pair.first == nullptr || pair.second == nullptr || pair.first == pair.second) return;
-    const Decision d = decide(pair.first, pair.second);
+    Decision d = decide(pair.first, pair.second);
+    // A kept node inside the dropped node's subtree (an element that voids itself, a storey that
+    // aggregates its building) would adopt its own ancestors and hang below itself: the outer
+    // node is kept instead.
+    if (lies_below(d.keep, d.drop)) std::swap(d.keep, d.drop);
     move_entity(tree, project, d.keep, d.drop);
     Smp_Node* former_parent = d.drop->parent();
     d.drop->unlink();

@@ -3,6 +3,7 @@
 #include "trees/group_appliers.h"
 #include "trees/ifc_tree.h"
 #include "trees/infrastructure_appliers.h"
+#include "trees/model_loading.h"
 #include "trees/property_nodes.h"
 
 #include "core/hashes.h"
@@ -77,7 +78,7 @@ void place_related(const char* name, Ifc_Tree_Node* parent, const Step_Entity& r
     const uint32_t count = record.list_count(list);
     for (uint32_t j = 0; j < count; ++j) {
         Ifc_Tree_Node* child = tree_node_for_record(record.get_list_referenced_record(list, j));
-        if (child == nullptr || child == parent) continue;
+        if (!may_place_under(parent, child)) continue;
         parent->add_child(child);
         if (name != nullptr) trace_related(child->entity);
     }
@@ -102,7 +103,7 @@ void apply_rel_contained_in_spatial_structure(const Step_Entity& record) {
         const Step_Entity* element = record.get_list_referenced_record(4, j);
         if (element == nullptr || never_contained(element->type_code)) continue;
         Ifc_Tree_Node* child = tree_node_for_record(element);
-        if (child == nullptr || child == structure) continue;
+        if (!may_place_under(structure, child)) continue;
         structure->add_child(child);
         trace_related(child->entity);
     }
@@ -114,7 +115,7 @@ void apply_rel_voids_element(const Step_Entity& record) {
     if (element == nullptr) return;
     Ifc_Tree_Node* opening = tree_node_for_record(record.get_referenced_record(5));
     trace_relation("IfcRelVoidsElement", element->entity);
-    if (opening != nullptr && opening != element) {
+    if (may_place_under(element, opening)) {
         element->add_child(opening);
         trace_related(opening->entity);
     }
@@ -124,7 +125,7 @@ void apply_rel_voids_element(const Step_Entity& record) {
 void apply_rel_projects_element(const Step_Entity& record) {
     Ifc_Tree_Node* element = tree_node_by_id(record.get_reference_id(4));
     Ifc_Tree_Node* feature = tree_node_for_record(record.get_referenced_record(5));
-    if (element != nullptr && feature != nullptr && element != feature) element->add_child(feature);
+    if (may_place_under(element, feature)) element->add_child(feature);
 }
 
 void apply_rel_defines_by_properties(const Step_Entity& record) {
@@ -218,7 +219,7 @@ void apply_rel_defines_by_type(const Step_Entity& record) {
         if (type_node == nullptr) continue;
         Ifc_Tree_Node* object = tree_node_by_id(id);
         if (object == nullptr) return;
-        if (type_node == object) continue;
+        if (!may_place_under(object, type_node)) continue;
         object->Ifc_Tree_Node::add_child(type_node);
         auto* root = dynamic_cast<Ifc_Root*>(object->entity);
         if (root == nullptr || type_node->entity == nullptr) continue;
@@ -415,12 +416,15 @@ void apply_colours(Ifc_Tree& tree, const Step_Record_Table& records) {
 void add_document_approval_nodes(Ifc_Tree_Node* root) {
     std::vector<Ifc_Tree_Node*> holders;
     const Smp_Node* end = root->next_skip_children();
+    // Products, element types and the project are object definitions; the virtual tests and the
+    // type code find them without a cast down the class tree for every node.
     for (Smp_Node* n = root; n != nullptr && n != end; n = n->next()) {
         auto* node = static_cast<Ifc_Tree_Node*>(n);
-        auto* definition = dynamic_cast<Ifc_Object_Definition*>(node->entity);
-        if (definition == nullptr || definition->related_objects == nullptr) continue;
-        if (node->get_product() != nullptr || definition->is_element_type() ||
-            dynamic_cast<Ifc_Project*>(definition) != nullptr)
+        const Ifc_Node* entity = node->entity;
+        if (entity == nullptr ||
+            !(entity->is_product() || entity->is_element_type() || entity->type_code == IfcProject))
+            continue;
+        if (static_cast<const Ifc_Object_Definition*>(entity)->related_objects != nullptr)
             holders.push_back(node);
     }
     for (Ifc_Tree_Node* node : holders)
@@ -439,7 +443,12 @@ int run_passes(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
     const Step_Record_Table& records = *step_record_table;
     const int project_id = find_project_id(records);
     Ifc_Tree_Node* root = project_id == 0 ? nullptr : tree_node_by_id(project_id);
-    if (root == nullptr) return tree_build_failed;
+    if (root == nullptr) {
+        // Without a project there is no model to show; the user learns why the file failed.
+        show_warning(message_invalid_file, options.model_name,
+                     loader_text("txt_no_ifcproject", "the file holds no IfcProject"));
+        return tree_build_failed;
+    }
     tree.add(root);
     const uint32_t count = records.count();
     const uint32_t step = std::max<uint32_t>(2, count / 50);

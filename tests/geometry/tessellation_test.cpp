@@ -1,10 +1,13 @@
 #include "geometry/solid.h"
 #include "geometry/tessellation.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -46,6 +49,24 @@ bool any_face_covers(const Solid& s, double x, double y) {
     }
     return false;
 }
+
+// One unit square written with repeats the tessellator cleans away.
+struct Dirty_Square_Row {
+    const char* name;
+    std::vector<Vector3d> contour;
+};
+std::ostream& operator<<(std::ostream& out, const Dirty_Square_Row& row) {
+    return out << row.name;
+}
+
+const Vector3d a(0, 0, 0), b(1, 0, 0), c(1, 1, 0), d(0, 1, 0), far_point(5, 0, 0);
+const Dirty_Square_Row dirty_squares[] = {
+    {"every point three times", {a, a, a, b, b, b, c, c, c, d, d, d}},
+    {"closed by repeating the first point", {a, b, c, d, a, a}},
+    {"spike out and back along an edge", {a, b, far_point, b, c, d}},
+    {"spike over the join", {far_point, a, b, c, d, a}},
+    {"nested spikes", {a, b, far_point, c, far_point, b, c, d}},
+};
 
 } // namespace
 
@@ -185,6 +206,65 @@ BOOST_AUTO_TEST_CASE(broken_and_repeated_vertices_are_survived) {
     tessellate(touching, {{Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(1, 1, 0), Vector3d(2, 1, 0),
                            Vector3d(2, 2, 0), Vector3d(1, 2, 0), Vector3d(1, 1, 0), Vector3d(0, 1, 0)}});
     BOOST_TEST(std::fabs(area_of(touching) - 2.0) < 1e-9);
+}
+
+BOOST_DATA_TEST_CASE(repeated_points_and_spikes_are_cleaned_away, boost::unit_test::data::make(dirty_squares),
+                     row) {
+    Solid s;
+    tessellate(s, {row.contour});
+    BOOST_TEST(s.face_count == 2u);
+    BOOST_TEST(std::fabs(area_of(s) - 1.0) < 1e-12);
+    for (const Face* f = s.first_face; f; f = f->next)
+        BOOST_TEST(f->normal.z > 0.9999f);
+}
+
+// A contour that goes round the same three points thousands of times costs the sweep minutes:
+// it is refused at once, adds no face, and the tessellator takes the next polygon.
+BOOST_AUTO_TEST_CASE(a_polygon_of_many_coincident_points_is_refused_quickly) {
+    Contour cycling;
+    for (int i = 0; i < 6000; ++i)
+        for (const Vector3d& p : {Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(0, 1, 0)})
+            cycling.push_back(p);
+    Solid s;
+    const auto start = std::chrono::steady_clock::now();
+    BOOST_CHECK_THROW(tessellate(s, {cycling}), OpenGL::Tess_Limit_Error);
+    BOOST_TEST(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 2.0);
+    BOOST_TEST(s.face_count == 0u);
+    Solid next;
+    tessellate(next, {square(0, 0, 1)});
+    BOOST_TEST(next.face_count == 2u);
+}
+
+// A point that touches another outline now and then is no cause for refusal.
+BOOST_AUTO_TEST_CASE(coincident_points_up_to_the_bound_are_tessellated) {
+    // Two holes sharing an edge, the first also a corner of the outline.
+    Solid s;
+    BOOST_CHECK_NO_THROW(tessellate(s, {square(0, 0, 10), square(0, 0, 1, false), square(1, 0, 1, false)}));
+    BOOST_TEST(std::fabs(area_of(s) - 98.0) < 1e-9);
+}
+
+BOOST_AUTO_TEST_CASE(a_stopped_build_drops_the_polygons_after_the_stop) {
+    bool armed = false;
+    int asked = 0;
+    {
+        OpenGL::Tess_Stop_Scope scope([&] {
+            ++asked;
+            return armed;
+        });
+        Solid s;
+        for (int i = 0; i < 3 * OpenGL::tess_stop_check_polygons; ++i) {
+            if (i == 10) armed = true;
+            tessellate(s, {square(2.0 * i, 0, 1)});
+        }
+        // Asked before the first polygon (not yet armed), then again a full round later.
+        BOOST_TEST(asked == 2);
+        BOOST_TEST(OpenGL::tessellation_stopped());
+        BOOST_TEST(s.face_count == 2u * static_cast<unsigned>(OpenGL::tess_stop_check_polygons));
+    }
+    BOOST_TEST(!OpenGL::tessellation_stopped());
+    Solid after;
+    tessellate(after, {square(0, 0, 1)});
+    BOOST_TEST(after.face_count == 2u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

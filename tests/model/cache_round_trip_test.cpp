@@ -14,12 +14,22 @@
 #include "model/core/ifc_trimmed_curve.h"
 #include "model/core/ifc_type_objects.h"
 #include "model/core/ifc_units.h"
+#include "model/geometry/ifc_actors_documents.h"
+#include "model/geometry/ifc_alignment_layouts.h"
+#include "model/product/ifc_classifications.h"
+#include "model/product/ifc_project.h"
+#include "model/product/ifc_property_sets.h"
+#include "model/product/ifc_tree_node.h"
+#include "model/registry/ifc_attribute_rows.h"
+
+#include "step/generated/ifc_entity_types.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <memory>
 #include <ostream>
+#include <type_traits>
 
 namespace bdata = boost::unit_test::data;
 
@@ -166,6 +176,61 @@ BOOST_DATA_TEST_CASE(class_record_round_trips_byte_for_byte, bdata::make(rows), 
     std::unique_ptr<Ifc_Node> again(row.empty());
     again->read_cache(record, scratch);
     BOOST_TEST(record.remaining() == 0u);
+}
+
+// The model finds these classes by the entity's type code alone and casts down to them: each code
+// must make exactly its class (and the cache reader must keep the code).
+BOOST_AUTO_TEST_CASE(type_codes_read_as_classes_make_those_classes) {
+    const auto check = [](int16_t code, auto* sample) {
+        using T = std::remove_pointer_t<decltype(sample)>;
+        std::unique_ptr<Ifc_Node> entity(new_empty_entity(code));
+        BOOST_REQUIRE_MESSAGE(entity != nullptr, "type code " << code);
+        BOOST_TEST(entity->type_code == code);
+        BOOST_TEST((dynamic_cast<T*>(entity.get()) != nullptr), "type code " << code);
+    };
+    check(IfcApproval, static_cast<Ifc_Approval*>(nullptr));
+    check(IfcDocumentInformation, static_cast<Ifc_Document_Information*>(nullptr));
+    check(IfcDocumentReference, static_cast<Ifc_Document_Reference*>(nullptr));
+    check(IfcClassification, static_cast<Ifc_Classification*>(nullptr));
+    check(IfcProject, static_cast<Ifc_Object_Definition*>(nullptr));
+    // Alignment parameters are not cached: they are made from records only.
+    Model_Fixture model;
+    BOOST_REQUIRE(
+        model.load(std::string(shared_records) +
+                   "#100=IFCALIGNMENTHORIZONTALSEGMENT($,$,#5,0.,0.,0.,10.,$,.LINE.);\n"
+                   "#101=IFCALIGNMENTVERTICALSEGMENT($,$,0.,10.,0.,0.,0.,$,.CONSTANTGRADIENT.);\n") == 0);
+    const Ifc_Node* horizontal = model.by_number(100);
+    const Ifc_Node* vertical = model.by_number(101);
+    BOOST_REQUIRE(horizontal != nullptr);
+    BOOST_REQUIRE(vertical != nullptr);
+    BOOST_TEST(horizontal->type_code == IfcAlignmentHorizontalSegment);
+    BOOST_TEST((dynamic_cast<const Ifc_Alignment_Horizontal_Segment*>(horizontal) != nullptr));
+    BOOST_TEST(vertical->type_code == IfcAlignmentVerticalSegment);
+    BOOST_TEST((dynamic_cast<const Ifc_Alignment_Vertical_Segment*>(vertical) != nullptr));
+}
+
+// A cache may hold several records of one entity, each with a property tree: reading the
+// second frees the first (the leak sanitizer sees the first tree otherwise).
+BOOST_AUTO_TEST_CASE(object_and_type_read_twice_keep_one_property_tree) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#100=IFCSPACE('0s',$,'101',$,$,$,$,'Room',.ELEMENT.,.INTERNAL.,$);\n"
+                             "#101=IFCWALLTYPE('0t',$,'T',$,$,$,$,$,$,.SOLIDWALL.);\n") == 0);
+    for (int number : {100, 101}) {
+        Ifc_Node* entity = model.by_number(number);
+        BOOST_REQUIRE(entity != nullptr);
+        Ifc_Tree_Node* holder = get_or_create_property_node(entity);
+        BOOST_REQUIRE(holder != nullptr);
+        holder->add_child(new Ifc_Tree_Node(0, property_branch_type));
+        const std::vector<uint8_t> bytes = cache_bytes(*entity);
+        std::unique_ptr<Ifc_Node> again(new_empty_entity(entity->type_code));
+        BOOST_REQUIRE(again != nullptr);
+        read_cache_bytes(*again, bytes);
+        const Ifc_Tree_Node* first = again->get_tree_node();
+        BOOST_REQUIRE(first != nullptr);
+        read_cache_bytes(*again, bytes);
+        BOOST_REQUIRE(again->get_tree_node() != nullptr);
+        BOOST_TEST(again->get_tree_node()->child_count() == 1);
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -50,6 +50,11 @@ Ifc_Object::~Ifc_Object() {
     free_holder_node(property_node);
 }
 
+// A cache may hold several records of one entity; each brings its own property tree.
+void Ifc_Object::set_tree_node(Ifc_Tree_Node* node) {
+    replace_holder_node(property_node, node);
+}
+
 // The rows and sets below the property node go first; the node itself may stand for this object.
 void Ifc_Object::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
     if (visited) return;

@@ -61,7 +61,8 @@ public:
     uint64_t get_object_id() const override { return object_id; }
     void set_object_id(uint64_t id) override { object_id = id; }
     Ifc_Tree_Node* get_tree_node() const override { return property_node; }
-    void set_tree_node(Ifc_Tree_Node* node) override { property_node = node; }
+    // Takes ownership of node; a property node the object held before is freed.
+    void set_tree_node(Ifc_Tree_Node* node) override;
     // The rows "Guid", "Name", "Description", "IfcEntity" and "ObjectType", texts only when not
     // empty; a null node takes a new " Element Specific" group. Returns the "ObjectType" row.
     Ifc_Tree_Node* add_object_rows(Ifc_Tree_Node* node);

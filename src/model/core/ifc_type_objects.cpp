@@ -30,6 +30,10 @@ Ifc_Type_Object::~Ifc_Type_Object() {
     free_holder_node(tree_node);
 }
 
+void Ifc_Type_Object::set_tree_node(Ifc_Tree_Node* node) {
+    replace_holder_node(tree_node, node);
+}
+
 void Ifc_Type_Object::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
     if (visited) return;
     renumber_items(HasPropertySets, target, source);

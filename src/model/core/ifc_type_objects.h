@@ -19,8 +19,8 @@ public:
     // Makes the type's own property tree when it has property sets.
     void build_type_properties() override;
     Ifc_Tree_Node* get_tree_node() const override { return tree_node; }
-    // The type owns the tree it is given.
-    void set_tree_node(Ifc_Tree_Node* node) override { tree_node = node; }
+    // The type owns the tree it is given; a tree it held before is freed.
+    void set_tree_node(Ifc_Tree_Node* node) override;
 
     Dptr_vct<Ifc_Node*> HasPropertySets;
     // The type's own property tree (owned; its nodes' entities are not).

@@ -5,6 +5,7 @@
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_placements.h"
 
+#include "step/generated/ifc_entity_types.h"
 #include "step/generated/ifc_enum_literals.h"
 #include "step/step_entity.h"
 
@@ -14,16 +15,20 @@
 
 namespace {
 
+// Asked for every evaluated station: the parameters' type code tells their class (one class per
+// code) at a fraction of the cost of a cast down the class tree.
 const Ifc_Alignment_Horizontal_Segment* horizontal_parameters(const Ifc_Alignment_Segment* segment) {
-    return segment == nullptr
-               ? nullptr
-               : dynamic_cast<const Ifc_Alignment_Horizontal_Segment*>(segment->DesignParameters);
+    const Ifc_Node* parameters = segment == nullptr ? nullptr : segment->DesignParameters;
+    return parameters != nullptr && parameters->type_code == IfcAlignmentHorizontalSegment
+               ? static_cast<const Ifc_Alignment_Horizontal_Segment*>(parameters)
+               : nullptr;
 }
 
 const Ifc_Alignment_Vertical_Segment* vertical_parameters(const Ifc_Alignment_Segment* segment) {
-    return segment == nullptr
-               ? nullptr
-               : dynamic_cast<const Ifc_Alignment_Vertical_Segment*>(segment->DesignParameters);
+    const Ifc_Node* parameters = segment == nullptr ? nullptr : segment->DesignParameters;
+    return parameters != nullptr && parameters->type_code == IfcAlignmentVerticalSegment
+               ? static_cast<const Ifc_Alignment_Vertical_Segment*>(parameters)
+               : nullptr;
 }
 
 void rotate_about(const OpenGL::Vector3d& centre, double angle, OpenGL::Vector3d& p) {

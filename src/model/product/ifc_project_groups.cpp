@@ -140,17 +140,23 @@ void Ifc_Project::build_document_approval_nodes(const Ifc_Entity_Table& entities
     if (documents_root == nullptr || approvals_root == nullptr) return;
     documents_root->delete_children();
     approvals_root->delete_children();
+    // Every entity of the model is looked at: its type code tells the class (one class per code),
+    // which a cast down the class tree would find only at many times the cost.
     for (uint32_t id = 1; id < entities.count(); ++id) {
         Ifc_Node* entity = entities.at(static_cast<int32_t>(id));
-        if (auto* approval = dynamic_cast<Ifc_Approval*>(entity)) {
+        if (entity == nullptr) continue;
+        if (entity->type_code == IfcApproval) {
+            auto* approval = static_cast<Ifc_Approval*>(entity);
             auto* node = static_cast<Grp_Tree_Node*>(approvals_root->add_child(new Grp_Tree_Node(approval)));
             add_object_nodes(*node, approval->associated_objects);
-        } else if (auto* information = dynamic_cast<Ifc_Document_Information*>(entity)) {
+        } else if (entity->type_code == IfcDocumentInformation) {
+            auto* information = static_cast<Ifc_Document_Information*>(entity);
             auto* node =
                 static_cast<Grp_Tree_Node*>(documents_root->add_child(new Grp_Tree_Node(information)));
             add_object_nodes(*node, information->related_documents);
             add_object_nodes(*node, information->associated_objects);
-        } else if (auto* reference = dynamic_cast<Ifc_Document_Reference*>(entity)) {
+        } else if (entity->type_code == IfcDocumentReference) {
+            auto* reference = static_cast<Ifc_Document_Reference*>(entity);
             auto* node = static_cast<Grp_Tree_Node*>(documents_root->add_child(new Grp_Tree_Node(reference)));
             if (reference->ReferencedDocument != nullptr)
                 node->add_child(new Grp_Tree_Node(reference->ReferencedDocument));
@@ -164,8 +170,8 @@ void Ifc_Project::collect_classifications(const Ifc_Entity_Table& entities, int3
     const int32_t end = last > 0 ? std::min<int32_t>(last + 1, static_cast<int32_t>(entities.count()))
                                  : static_cast<int32_t>(entities.count());
     for (int32_t id = std::max<int32_t>(first, 1); id < end; ++id)
-        if (auto* classification = dynamic_cast<Ifc_Classification*>(entities.at(id)))
-            classifications.push_back(classification);
+        if (Ifc_Node* entity = entities.at(id); entity != nullptr && entity->type_code == IfcClassification)
+            classifications.push_back(static_cast<Ifc_Classification*>(entity));
 }
 
 void Ifc_Project::add_classification(uint32_t reference_id, uint32_t object_id, bool both_maps) {

@@ -36,6 +36,16 @@ constexpr Text_Row text_rows[] = {
     {"txt_step_bad_number", "A number of record %d is out of range (a real beyond 1.8E308 or an integer "
                             "beyond 2,147,483,647):\n%s\n"},
     {"txt_step_out_of_memory_in_record", "Not enough memory to read record %d:\n%s\n"},
+    {"txt_file_not_found", "not found"},
+    {"txt_file_is_folder", "is a folder"},
+    {"txt_file_cannot_be_opened", "cannot be opened for reading"},
+    {"txt_not_zip_archive", "not a zip archive"},
+    {"txt_no_ifc_entry", "no IFC entry"},
+    {"txt_unsupported_compression", "unsupported compression"},
+    {"txt_zip_entry_cannot_be_read", "the archive's entry cannot be read"},
+    {"txt_header_without_data", "the file ends before its DATA section"},
+    {"txt_no_file_schema", "the header has no FILE_SCHEMA"},
+    {"txt_bad_header_record", "unexpected record in the header: %s"},
 };
 static_assert(std::size(text_rows) == static_cast<std::size_t>(Reader_Text::count));
 

@@ -28,6 +28,16 @@ enum class Reader_Text {
     list_too_long,
     bad_number,
     out_of_memory_in_record,
+    file_not_found,
+    file_is_folder,
+    file_cannot_be_opened,
+    not_zip_archive,
+    no_ifc_entry,
+    unsupported_compression,
+    entry_cannot_be_read,
+    header_without_data,
+    no_file_schema,
+    bad_header_record,
     count
 };
 

@@ -1,0 +1,336 @@
+// Broken files: relationships that form cycles, an element that voids itself, files that cannot
+// be read at all. Each load ends with one clear message, and a failed load leaves nothing behind.
+#include "trees_test_support.h"
+
+#include "trees/ifc_tree.h"
+#include "trees/model_file_loading.h"
+
+#include "core/ui_services.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_project.h"
+#include "model/product/ifc_tree_node.h"
+#include "model/registry/ifc_entity_table.h"
+#include "step/generated/ifc_entity_types.h"
+#include "step/ifc_file.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace trees_test;
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+constexpr int message_unable_open = 1;
+constexpr int message_bad_schema = 11;
+constexpr int message_invalid_file = 17;
+
+struct Loaded {
+    Loaded() : scope(ui) {}
+    int load_text(const std::string& text, const char* name = "broken.ifc") {
+        file.path = UnicodeString::from_utf8(name);
+        return load_model(tree, file, {}, nullptr, text.data(), text.size());
+    }
+    int load_path(const std::string& path) {
+        file.path = UnicodeString::from_utf8(path);
+        return load_model(tree, file, {});
+    }
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope;
+    Ifc_Tree tree;
+    Ifc_File file;
+};
+
+std::string name_of(const Smp_Node* node) {
+    const auto* tree_node = static_cast<const Ifc_Tree_Node*>(node);
+    const char16_t* name = tree_node == nullptr ? nullptr : tree_node->get_name();
+    return name == nullptr ? "" : UnicodeString(name).to_utf8();
+}
+
+// The tree is a tree: every walk ends, depths follow the parents, and no product shows twice.
+void check_sound_tree(const Ifc_Tree& tree) {
+    BOOST_TEST(top_level_count(tree) == 1);
+    BOOST_REQUIRE(tree.first() != nullptr);
+    BOOST_TEST(static_cast<const Ifc_Tree_Node*>(tree.first())->type_code == IfcProject);
+    std::set<const Ifc_Node*> products;
+    uint32_t visited = 0;
+    for (Smp_Node* n = tree.first(); n != nullptr && visited <= tree.count(); n = n->next(), ++visited) {
+        if (n->parent() != nullptr) BOOST_TEST(n->depth() == n->parent()->depth() + 1);
+        for (const Smp_Node* up = n->parent(); up != nullptr; up = up->parent())
+            BOOST_REQUIRE(up != n);
+        if (const Ifc_Product* product = static_cast<Ifc_Tree_Node*>(n)->get_product())
+            BOOST_TEST(products.insert(product).second, "product " << name_of(n) << " shown twice");
+    }
+    BOOST_TEST(visited <= tree.count());
+    BOOST_TEST(visited > 5u);
+}
+
+struct Cycle_Row {
+    const char* name;
+    const char* records;
+};
+std::ostream& operator<<(std::ostream& out, const Cycle_Row& row) {
+    return out << row.name;
+}
+
+// The small building: project #30, site #41, building #43, storey #45 holding wall #70 and slab #89.
+const Cycle_Row cycle_rows[] = {
+    {"project and building aggregate each other",
+     "#300=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0300',#5,$,$,#43,(#30));\n"},
+    {"building and storey aggregate each other",
+     "#300=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0300',#5,$,$,#45,(#43));\n"},
+    {"building contained in a wall that aggregates it",
+     "#300=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0300',#5,$,$,(#43),#70);\n"
+     "#301=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0301',#5,$,$,#70,(#43));\n"},
+    {"detached building and storey aggregate each other",
+     "#300=IFCBUILDING('2Xj8ZrZ0nB8fKq2b8d0300',#5,'Other building',$,$,#42,$,$,.ELEMENT.,$,$,$);\n"
+     "#301=IFCBUILDINGSTOREY('2Xj8ZrZ0nB8fKq2b8d0301',#5,'Other storey',$,$,#44,$,$,.ELEMENT.,0.);\n"
+     "#302=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0302',#5,$,$,#301,(#300));\n"
+     "#303=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0303',#5,$,$,#300,(#301));\n"},
+    {"wall that voids itself", "#300=IFCRELVOIDSELEMENT('2Xj8ZrZ0nB8fKq2b8d0300',#5,$,$,#70,#70);\n"},
+    {"wall that projects from itself",
+     "#300=IFCRELPROJECTSELEMENT('2Xj8ZrZ0nB8fKq2b8d0300',#5,$,$,#70,#70);\n"},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(bad_input)
+
+// The cycle is broken at the relationship that would close it: the model shows the structure the
+// file built before that relationship, the building under its site and the wall under its storey.
+BOOST_DATA_TEST_CASE(relationships_that_form_a_cycle_are_left_out, bdata::make(cycle_rows), row) {
+    Loaded loaded;
+    BOOST_REQUIRE(loaded.load_text(small_building_with(row.records)) == model_load_ok);
+    check_sound_tree(loaded.tree);
+    const std::vector<Ifc_Tree_Node*> buildings = nodes_of_type(loaded.tree, IfcBuilding);
+    BOOST_REQUIRE(!buildings.empty());
+    BOOST_TEST(name_of(buildings.front()->parent()) == "Site");
+    const std::vector<Ifc_Tree_Node*> walls = nodes_of_type(loaded.tree, IfcWall);
+    BOOST_REQUIRE(walls.size() == 1u);
+    BOOST_TEST((walls.front()->find_ancestor_of_type(IfcBuildingStorey) != nullptr));
+    BOOST_TEST(walls.front()->get_product()->tree_node == walls.front());
+}
+
+BOOST_AUTO_TEST_CASE(a_file_without_a_project_fails_with_one_message_saying_so) {
+    std::string text = read_text(repository_file("samples/small_building.ifc"));
+    const std::size_t at = text.find("#30=IFCPROJECT");
+    text.erase(at, text.find('\n', at) + 1 - at);
+    Loaded loaded;
+    BOOST_TEST(loaded.load_text(text, "no_project.ifc") == model_load_failed);
+    const std::vector<Ui_Call> calls = loaded.ui.calls();
+    int boxes = 0;
+    for (const Ui_Call& call : calls)
+        if (call.kind == "show_warning") {
+            ++boxes;
+            BOOST_TEST(call.number == message_invalid_file);
+            BOOST_REQUIRE(call.args.size() == 2u);
+            BOOST_TEST(call.args[0].to_utf8() == "no_project.ifc");
+            BOOST_TEST(call.args[1].to_utf8().find("IfcProject") != std::string::npos);
+        }
+    BOOST_TEST(boxes == 1);
+    BOOST_TEST((loaded.tree.first() == nullptr));
+}
+
+namespace {
+
+struct Unreadable_Row {
+    const char* name;
+    const char* file_name;
+    // Writes the file into the folder and returns its path.
+    std::string (*make)(const Scratch_Folder& folder, const char* file_name);
+    int message;
+    const char* reason; // the reason shown with message 17; null for other messages
+};
+std::ostream& operator<<(std::ostream& out, const Unreadable_Row& row) {
+    return out << row.name;
+}
+
+std::string missing(const Scratch_Folder& folder, const char* name) {
+    return folder.file(name);
+}
+std::string folder_named(const Scratch_Folder& folder, const char* name) {
+    std::filesystem::create_directories(folder.file(name));
+    return folder.file(name);
+}
+std::string plain_text(const Scratch_Folder& folder, const char* name) {
+    return folder.write(name, "This is a letter, not a model.\n");
+}
+std::string empty_zip(const Scratch_Folder& folder, const char* name) {
+    Zip_Write_File zip(UnicodeString::from_utf8(folder.file(name)), true);
+    zip.close();
+    return folder.file(name);
+}
+// A zip whose entry claims bzip2 (method 12) in its local and central headers.
+std::string bzip2_zip(const Scratch_Folder& folder, const char* name) {
+    const std::string path =
+        folder.write_zip(name, "model.ifc", read_text(repository_file("samples/small_building.ifc")));
+    std::string bytes = read_text(path);
+    for (const std::string& signature : {std::string("PK\x03\x04", 4), std::string("PK\x01\x02", 4)}) {
+        const std::size_t at = bytes.find(signature);
+        BOOST_REQUIRE(at != std::string::npos);
+        bytes[at + (signature[2] == '\x03' ? 8 : 10)] = 12;
+        bytes[at + (signature[2] == '\x03' ? 9 : 11)] = 0;
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+std::string bad_schema(const Scratch_Folder& folder, const char* name) {
+    std::string text = read_text(repository_file("samples/small_building.ifc"));
+    const std::size_t at = text.find("'IFC4'");
+    text.replace(at, 6, "'IFC9'");
+    return folder.write(name, text);
+}
+std::string header_only(const Scratch_Folder& folder, const char* name) {
+    return folder.write(name, "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n");
+}
+
+const Unreadable_Row unreadable_rows[] = {
+    {"missing file", "missing.ifc", missing, message_invalid_file, "not found"},
+    {"folder", "folder.ifc", folder_named, message_invalid_file, "is a folder"},
+    {"zipped model that is no zip", "letter.ifczip", plain_text, message_invalid_file, "not a zip archive"},
+    {"missing zipped model", "missing.ifczip", missing, message_invalid_file, "not found"},
+    {"empty zip", "empty.ifczip", empty_zip, message_invalid_file, "no IFC entry"},
+    {"zip entry in bzip2", "bzip2.ifczip", bzip2_zip, message_invalid_file, "unsupported compression"},
+    {"header that never reaches DATA", "header.ifc", header_only, message_invalid_file,
+     "the file ends before its DATA section"},
+    {"no STEP file", "letter.ifc", plain_text, message_unable_open, nullptr},
+    {"unknown schema", "schema.ifc", bad_schema, message_bad_schema, nullptr},
+};
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(an_unreadable_file_shows_one_box_with_its_reason, bdata::make(unreadable_rows), row) {
+    const Scratch_Folder folder("bad_input_unreadable");
+    const std::string path = row.make(folder, row.file_name);
+    Loaded loaded;
+    BOOST_TEST(loaded.load_path(path) == model_load_failed);
+    int boxes = 0;
+    for (const Ui_Call& call : loaded.ui.calls()) {
+        if (call.kind != "show_warning" && call.kind != "error_box") continue;
+        ++boxes;
+        BOOST_TEST(call.number == row.message);
+        if (row.reason != nullptr) {
+            BOOST_REQUIRE(call.args.size() == 2u);
+            BOOST_TEST(call.args[0].to_utf8() == path);
+            BOOST_TEST(call.args[1].to_utf8() == row.reason);
+        }
+    }
+    BOOST_TEST(boxes == 1);
+    BOOST_TEST((loaded.tree.first() == nullptr));
+}
+
+// The first entry is read, as for any zipped model, and the user learns which one it was.
+BOOST_AUTO_TEST_CASE(a_zip_with_two_models_reads_the_first_and_says_so) {
+    const Scratch_Folder folder("bad_input_two_models");
+    const std::string path = folder.file("two.ifczip");
+    {
+        const std::string model = read_text(repository_file("samples/small_building.ifc"));
+        Zip_Write_File zip(UnicodeString::from_utf8(path), true);
+        zip.begin_entry("first.ifc");
+        zip.write(model.data(), model.size());
+        zip.begin_entry("second.IFC");
+        zip.write(model.data(), model.size());
+        zip.close();
+    }
+    Loaded loaded;
+    BOOST_REQUIRE(loaded.load_path(path) == model_load_ok);
+    BOOST_TEST(nodes_of_type(loaded.tree, IfcWall).size() == 1u);
+    int notes = 0;
+    for (const Ui_Call& call : loaded.ui.calls())
+        if (call.kind == "error_box") {
+            ++notes;
+            const std::string text = call.text.to_utf8();
+            BOOST_TEST(text.find("\"first.ifc\"") != std::string::npos, text);
+            BOOST_TEST(text.find(" 2 ") != std::string::npos, text);
+        } else {
+            BOOST_TEST(call.kind != "show_warning");
+        }
+    BOOST_TEST(notes == 1);
+}
+
+namespace {
+
+struct Failing_Row {
+    const char* name;
+    std::string (*make)();
+};
+std::ostream& operator<<(std::ostream& out, const Failing_Row& row) {
+    return out << row.name;
+}
+
+std::string without_project() {
+    std::string text = read_text(repository_file("samples/small_building.ifc"));
+    const std::size_t at = text.find("#30=IFCPROJECT");
+    return text.erase(at, text.find('\n', at) + 1 - at);
+}
+// The cycles above, in a file that also names a second project.
+std::string cycles_and_two_projects() {
+    return small_building_with(std::string(cycle_rows[1].records) + cycle_rows[4].records +
+                               "#301=IFCPROJECT('2Xj8ZrZ0nB8fKq2b8d0399',#5,'Second',$,$,$,$,(#24),#14);\n");
+}
+std::string duplicate_number() {
+    return small_building_with(
+        "#70=IFCWALL('2Xj8ZrZ0nB8fKq2b8d0398',#5,'Twin',$,$,#69,#66,$,.SOLIDWALL.);\n");
+}
+
+const Failing_Row failing_rows[] = {
+    {"no project", without_project},
+    {"cycles and two projects", cycles_and_two_projects},
+    {"a number used twice", duplicate_number},
+};
+
+} // namespace
+
+// The failed file's tree is left empty, with no entity, and the same tree then takes a good file.
+BOOST_DATA_TEST_CASE(a_failed_load_leaves_an_empty_model_and_a_good_file_loads_after_it,
+                     bdata::make(failing_rows), row) {
+    Loaded loaded;
+    BOOST_TEST(loaded.load_text(row.make()) == model_load_failed);
+    BOOST_TEST((loaded.tree.first() == nullptr));
+    uint32_t entities = 0;
+    for (uint32_t id = 0; id < loaded.tree.entities.count(); ++id)
+        entities += loaded.tree.entities.at(static_cast<int32_t>(id)) != nullptr;
+    BOOST_TEST(entities == 0u);
+    BOOST_TEST(second_parent_pairs.count() == 0u);
+    Ifc_File good;
+    good.path = UnicodeString::from_utf8(repository_file("samples/small_building.ifc"));
+    BOOST_REQUIRE(load_model(loaded.tree, good, {}) == model_load_ok);
+    check_sound_tree(loaded.tree);
+    BOOST_TEST(nodes_of_type(loaded.tree, IfcWall).size() == 1u);
+    BOOST_TEST(nodes_of_type(loaded.tree, IfcSlab).size() == 1u);
+}
+
+// Into an open model: a file that crashed the loader before, then a truncated one, then a good one.
+BOOST_AUTO_TEST_CASE(an_open_model_keeps_its_files_through_broken_ones) {
+    const Scratch_Folder folder("bad_input_open_model");
+    std::string truncated = read_text(repository_file("samples/small_building.ifc"));
+    truncated.resize(truncated.find("#70=IFCWALL(") + 20);
+    const std::string crash = folder.write("crash.ifc", small_building_with(cycle_rows[2].records));
+    const std::string cut = folder.write("cut.ifc", truncated);
+    const std::string good =
+        folder.write("good.ifc", read_text(repository_file("samples/small_building.ifc")));
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Ifc_Tree model;
+    Ifc_File_Tree pending;
+    queue_file(pending, crash);
+    BOOST_TEST(load_files(model, pending, {}).loaded == 1u);
+    const uint32_t nodes_after_first = model.count();
+    queue_file(pending, cut);
+    const Load_Files_Result failed = load_files(model, pending, {});
+    BOOST_TEST(failed.failed == 1u);
+    BOOST_TEST(model.count() == nodes_after_first);
+    queue_file(pending, good);
+    BOOST_TEST(load_files(model, pending, {}).loaded == 1u);
+    BOOST_TEST(top_level_count(model) == 2);
+    BOOST_TEST(nodes_of_type(model, IfcWall).size() == 2u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
