@@ -1,7 +1,9 @@
 #include "step/ifc_buffered_file.h"
 
 #include "core/kv_file.h"
+#include "core/ui_services.h"
 #include "core/zip_file.h"
+#include "step/detail/reader_texts.h"
 #include "step/ifc_file.h"
 #include "step/ifc_progress_bar.h"
 #include "step/step_reader_state.h"
