@@ -401,6 +401,8 @@ protected:
     virtual int calculateCellWidth(const QString& text, int fontSlot);
     // Asked before the current cell moves.
     virtual bool SelectCell(int col, int row);
+    // The user has finished sizing a column.
+    virtual void ColWidthsChanged();
 
     // Input as the design's handlers see it.
     virtual void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);

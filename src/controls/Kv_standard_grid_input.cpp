@@ -90,6 +90,13 @@ void KV_standard_grid::resizeEvent(QResizeEvent* e)
 
 // ---- mouse
 
+void KV_standard_grid::ColWidthsChanged()
+{
+    updateColsRowsSizes(-1);
+    if (OnColSizeChanged && viewValid)
+        OnColSizeChanged(this);
+}
+
 bool KV_standard_grid::inSizingZone(int x, int y, int& sizing_col) const
 {
     sizing_col = -1;
@@ -130,8 +137,7 @@ void KV_standard_grid::mouseReleaseEvent(QMouseEvent* e)
     const QPoint pos = e->position().toPoint();
     if (sizingCol_ >= 0) {
         sizingCol_ = -1;
-        if (OnColSizeChanged && viewValid)
-            OnColSizeChanged(this);
+        ColWidthsChanged();
         return;
     }
     MouseUp(e->button(), e->modifiers(), pos.x(), pos.y());
