@@ -205,7 +205,7 @@ void KV_column_grid::setColHidden(int id, bool hide)
     KV_standard_grid::setColWidths(nr, hide ? -1 : kept_widths_[static_cast<std::size_t>(id)]);
     apply_fixed_cols();
     viewValid = valid;
-    KV_standard_grid::ColWidthsChanged();
+    ColWidthsChanged();
 }
 
 void KV_column_grid::ColDisable(int id, bool hide)
@@ -356,6 +356,25 @@ void KV_column_grid::ColumnMoved(int from, int to)
     const int step = to < from ? 1 : -1;
     for (int second = to; second != from; second += step)
         ExchangeColumns(from, second, false);
+}
+
+void KV_column_grid::MoveColumn(int from, int to)
+{
+    if (from < 0 || to < 0 || from >= ColCount() || to >= ColCount() || from == to)
+        return;
+    std::vector<int> widths;
+    for (int c = 0; c < ColCount(); ++c)
+        widths.push_back(ColWidths(c));
+    const int moved = widths[static_cast<std::size_t>(from)];
+    widths.erase(widths.begin() + from);
+    widths.insert(widths.begin() + to, moved);
+    const bool valid = viewValid;
+    viewValid = false;
+    for (int c = 0; c < ColCount(); ++c)
+        KV_standard_grid::setColWidths(c, widths[static_cast<std::size_t>(c)]);
+    ColumnMoved(from, to);
+    viewValid = valid;
+    ColWidthsChanged();
 }
 
 // ---- cells

@@ -107,6 +107,8 @@ public:
     void ExchangeColumns(int a, int b, bool swap_widths);
     // The user moved the column at from to to (the widths moved with it).
     void ColumnMoved(int from, int to);
+    // Moves a column as a header drag does: its width goes along, then ColumnMoved.
+    void MoveColumn(int from, int to);
 
     // Layout.
     void ReadColumnsFromConfig();

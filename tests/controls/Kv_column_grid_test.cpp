@@ -94,6 +94,18 @@ BOOST_FIXTURE_TEST_CASE(a_moved_column_keeps_its_id, Layout_Fixture)
     BOOST_TEST(order(*grid) == (std::vector<int>{0, 1, 2, 3}));
 }
 
+BOOST_FIXTURE_TEST_CASE(a_column_moves_with_its_width, Layout_Fixture)
+{
+    auto grid = make_grid();
+    grid->setColWidths(3, 41);
+    const int name_width = grid->ColWidths(1);
+    grid->MoveColumn(3, 1);
+    BOOST_TEST(order(*grid) == (std::vector<int>{0, 3, 1, 2}));
+    BOOST_TEST(grid->ColWidths(1) == 41);
+    BOOST_TEST(grid->ColWidths(2) == name_width);
+    BOOST_TEST(grid->kept_width(3) == 41);
+}
+
 BOOST_FIXTURE_TEST_CASE(hiding_the_column_behind_the_fixed_ones_fixes_it_too, Layout_Fixture)
 {
     auto grid = make_grid();
