@@ -11,6 +11,15 @@
 #include <string>
 #include <vector>
 
+// Asks where to export a grid: the file, whether the CSV filter (index 2) was
+// chosen and whether the file is to be opened afterwards. False when cancelled.
+class KV_save_dialog {
+public:
+    virtual ~KV_save_dialog() = default;
+    virtual bool Execute(const QString& proposed_name, const QString& folder, QString& file_name, int& filter_index,
+                         bool& open_after) = 0;
+};
+
 namespace config {
 class Grid;
 class GridsConfig;
@@ -119,6 +128,17 @@ public:
     int getColumnIdFromString(const std::string& id) const;
 
     QString getGridTitle() const;
+    void SetDocumentNameFromFileName(const QString& path);
+
+    // Export. ExportToCsv throws EFileError when the file cannot be written;
+    // ExportToXls reports a failure to the user and returns false.
+    void ExportGridToFile();
+    bool ExportToXls(const QString& file_name);
+    void ExportToCsv(const QString& file_name);
+    void exportCsvContent(QStringList& lines);
+    static KV_save_dialog* SaveDialog;
+    QString ExportFolder;
+    std::function<void(KV_column_grid* sender, QStringList& lines)> OnExportCsv;
 
     KV_columns Columns;
     UnicodeString Id;
