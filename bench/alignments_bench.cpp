@@ -13,11 +13,11 @@
 #include "bench_support.h"
 
 #include "geometry/solid.h"
-#include "model/ifc_alignment_layouts.h"
-#include "model/ifc_alignments.h"
-#include "model/ifc_linear_placement.h"
-#include "model/ifc_model_globals.h"
-#include "model/ifc_sectioned_solids.h"
+#include "model/geometry/ifc_alignment_layouts.h"
+#include "model/geometry/ifc_alignments.h"
+#include "model/geometry/ifc_linear_placement.h"
+#include "model/core/ifc_model_globals.h"
+#include "model/geometry/ifc_sectioned_solids.h"
 
 #include "step/generated/ifc_entity_types.h"
 

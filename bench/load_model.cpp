@@ -4,8 +4,8 @@
 
 #include "core/ui_services.h"
 #include "geometry/solid.h"
-#include "model/ifc_product.h"
-#include "model/ifc_tree_node.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
 #include "platform/unicode_string.h"
 #include "step/ifc_file.h"
 #include "trees/ifc_tree.h"

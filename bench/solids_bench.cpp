@@ -5,7 +5,7 @@
 #include "bench_model.h"
 #include "bench_support.h"
 
-#include "model/ifc_representation_item.h"
+#include "model/core/ifc_representation_item.h"
 
 #include <chrono>
 #include <cstdio>

@@ -17,89 +17,93 @@ using namespace KV;
 
 namespace {
 
-int red(TColor c) { return static_cast<int>(c & 0xFF); }
-int green(TColor c) { return static_cast<int>((c >> 8) & 0xFF); }
-int blue(TColor c) { return static_cast<int>((c >> 16) & 0xFF); }
+int red(TColor c) {
+    return static_cast<int>(c & 0xFF);
+}
+int green(TColor c) {
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+int blue(TColor c) {
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 
-QColor palette_color(int index)
-{
+QColor palette_color(int index) {
     const QPalette pal = QGuiApplication::palette();
     switch (index) {
-    case 2: return pal.color(QPalette::Highlight);
-    case 5: return pal.color(QPalette::Base);
-    case 8: return pal.color(QPalette::Text);
-    case 13: return pal.color(QPalette::Highlight);
-    case 14: return pal.color(QPalette::HighlightedText);
-    case 15: return pal.color(QPalette::Button);
-    case 16: return pal.color(QPalette::Dark);
-    case 17: return pal.color(QPalette::Disabled, QPalette::Text);
-    case 18: return pal.color(QPalette::ButtonText);
-    case 20: return pal.color(QPalette::Light);
-    case 21: return pal.color(QPalette::Shadow);
-    default: return pal.color(QPalette::Window);
+    case 2:
+        return pal.color(QPalette::Highlight);
+    case 5:
+        return pal.color(QPalette::Base);
+    case 8:
+        return pal.color(QPalette::Text);
+    case 13:
+        return pal.color(QPalette::Highlight);
+    case 14:
+        return pal.color(QPalette::HighlightedText);
+    case 15:
+        return pal.color(QPalette::Button);
+    case 16:
+        return pal.color(QPalette::Dark);
+    case 17:
+        return pal.color(QPalette::Disabled, QPalette::Text);
+    case 18:
+        return pal.color(QPalette::ButtonText);
+    case 20:
+        return pal.color(QPalette::Light);
+    case 21:
+        return pal.color(QPalette::Shadow);
+    default:
+        return pal.color(QPalette::Window);
     }
 }
 
 // Rounds half to even, as the design's rounding does.
-int round_even(double v)
-{
+int round_even(double v) {
     return static_cast<int>(std::nearbyint(v));
 }
 
-}  // namespace
+} // namespace
 
-TColor resolve_color(TColor c)
-{
-    if ((c & 0xFF000000u) == 0xFF000000u)
-        return from_qcolor(palette_color(static_cast<int>(c & 0xFF)));
+TColor resolve_color(TColor c) {
+    if ((c & 0xFF000000u) == 0xFF000000u) return from_qcolor(palette_color(static_cast<int>(c & 0xFF)));
     return c & 0xFFFFFF;
 }
 
-QColor to_qcolor(TColor c)
-{
+QColor to_qcolor(TColor c) {
     const TColor rgb = resolve_color(c);
     return QColor(red(rgb), green(rgb), blue(rgb));
 }
 
-TColor from_qcolor(const QColor& c)
-{
+TColor from_qcolor(const QColor& c) {
     return rgb_color(c.red(), c.green(), c.blue());
 }
 
 // ---- KV_Colors
 
 KV_Colors::KV_Colors()
-    : colors_{clBtnHighlight, clBtnShadow, clBtnFace, clBtnFace, 0xEBFDFF, 0x59DAFF, 0xACECFF, 0xAAD9FF,
-              0x42AEFE,       0x6EBBFF,    clRed,     clBtnShadow, clBtnShadow, clBtnHighlight, clBtnShadow,
-              clBtnFace}
-{
-}
+    : colors_{clBtnHighlight, clBtnShadow,    clBtnFace,   clBtnFace, 0xEBFDFF, 0x59DAFF,
+              0xACECFF,       0xAAD9FF,       0x42AEFE,    0x6EBBFF,  clRed,    clBtnShadow,
+              clBtnShadow,    clBtnHighlight, clBtnShadow, clBtnFace} {}
 
-void KV_Colors::copy_colors(const KV_Colors& other)
-{
+void KV_Colors::copy_colors(const KV_Colors& other) {
     std::copy(std::begin(other.colors_), std::end(other.colors_), std::begin(colors_));
 }
 
-void KV_Colors::changed()
-{
-    if (OnChange)
-        OnChange(*this);
+void KV_Colors::changed() {
+    if (OnChange) OnChange(*this);
 }
 
-void KV_Colors::set_color(int index, TColor c)
-{
+void KV_Colors::set_color(int index, TColor c) {
     colors_[index] = c;
     changed();
 }
 
-void KV_Colors::Assign(const KV_Colors& source)
-{
+void KV_Colors::Assign(const KV_Colors& source) {
     copy_colors(source);
     changed();
 }
 
-void KV_Colors::set_gradients(TColor sel_base, TColor focus_base)
-{
+void KV_Colors::set_gradients(TColor sel_base, TColor focus_base) {
     colors_[SelGradientMid] = lighten_percent(sel_base, 10);
     colors_[SelGradientLo] = lighten_percent(sel_base, 40);
     colors_[SelGradientHi] = lighten_percent(sel_base, 80);
@@ -109,8 +113,7 @@ void KV_Colors::set_gradients(TColor sel_base, TColor focus_base)
     changed();
 }
 
-void KV_Colors::derive_fixed_gradient(TColor& hi, TColor& lo) const
-{
+void KV_Colors::derive_fixed_gradient(TColor& hi, TColor& lo) const {
     if (colors_[GradientHi] != clBtnFace || colors_[GradientLo] != clBtnFace) {
         hi = resolve_color(colors_[GradientHi]);
         lo = resolve_color(colors_[GradientLo]);
@@ -132,15 +135,13 @@ void KV_Colors::derive_fixed_gradient(TColor& hi, TColor& lo) const
 
 // ---- colour arithmetic
 
-TColor lighten_color(TColor c, int d)
-{
+TColor lighten_color(TColor c, int d) {
     const TColor rgb = resolve_color(c);
     auto one = [d](int v) { return d < 0 ? std::max(0, v + d) : std::min(255, v + d); };
     return rgb_color(one(red(rgb)), one(green(rgb)), one(blue(rgb)));
 }
 
-TColor lighten_percent(TColor c, int p)
-{
+TColor lighten_percent(TColor c, int p) {
     const TColor rgb = resolve_color(c);
     auto one = [p](int v) {
         const int x = v + p * (255 - v) / 100;
@@ -149,8 +150,7 @@ TColor lighten_percent(TColor c, int p)
     return rgb_color(one(red(rgb)), one(green(rgb)), one(blue(rgb)));
 }
 
-TColor blend_colors(TColor c1, TColor c2, int d)
-{
+TColor blend_colors(TColor c1, TColor c2, int d) {
     const TColor a = resolve_color(c1), b = resolve_color(c2);
     auto one = [d](int x, int y) {
         const int v = (x + y) / 2 + d;
@@ -159,14 +159,12 @@ TColor blend_colors(TColor c1, TColor c2, int d)
     return rgb_color(one(red(a), red(b)), one(green(a), green(b)), one(blue(a), blue(b)));
 }
 
-TColor color_to_bgr_swap(TColor c)
-{
+TColor color_to_bgr_swap(TColor c) {
     const TColor rgb = resolve_color(c);
     return rgb_color(blue(rgb), green(rgb), red(rgb));
 }
 
-UTF_Text::UTF_Text(const QString& t)
-{
+UTF_Text::UTF_Text(const QString& t) {
     if (!t.isEmpty() && t[0] == QChar(0x0163)) {
         marked_up = true;
         text = t.mid(1);
@@ -177,29 +175,23 @@ UTF_Text::UTF_Text(const QString& t)
 
 // ---- fills and lines
 
-void fill_rect_color(QPainter& p, const QRect& r, TColor c)
-{
+void fill_rect_color(QPainter& p, const QRect& r, TColor c) {
     p.fillRect(r, to_qcolor(c));
 }
 
-void fill_rect_coords(QPainter& p, int left, int top, int right, int bottom, TColor c)
-{
-    if (right > left && bottom > top)
-        p.fillRect(QRect(left, top, right - left, bottom - top), to_qcolor(c));
+void fill_rect_coords(QPainter& p, int left, int top, int right, int bottom, TColor c) {
+    if (right > left && bottom > top) p.fillRect(QRect(left, top, right - left, bottom - top), to_qcolor(c));
 }
 
-void hline(QPainter& p, int x1, int y, TColor c, int x2)
-{
+void hline(QPainter& p, int x1, int y, TColor c, int x2) {
     fill_rect_coords(p, x1, y, x2, y + 1, c);
 }
 
-void vline(QPainter& p, int x, int y1, TColor c, int y2)
-{
+void vline(QPainter& p, int x, int y1, TColor c, int y2) {
     fill_rect_coords(p, x, y1, x + 1, y2, c);
 }
 
-void frame_rect_device(QPainter& p, const QRect& r, TColor c)
-{
+void frame_rect_device(QPainter& p, const QRect& r, TColor c) {
     const int right = r.left() + r.width(), bottom = r.top() + r.height();
     hline(p, r.left(), r.top(), c, right);
     hline(p, r.left(), bottom - 1, c, right);
@@ -207,14 +199,12 @@ void frame_rect_device(QPainter& p, const QRect& r, TColor c)
     vline(p, right - 1, r.top(), c, bottom);
 }
 
-void draw_diamond(QPainter& p, int x, int y, int r)
-{
+void draw_diamond(QPainter& p, int x, int y, int r) {
     const QPoint points[] = {{x - r, y}, {x, y - r}, {x + r, y}, {x, y + r}};
     p.drawPolygon(points, 4);
 }
 
-void draw_vertical_gradient(QPainter& p, const QRect& r, TColor top, TColor bottom)
-{
+void draw_vertical_gradient(QPainter& p, const QRect& r, TColor top, TColor bottom) {
     const TColor a = resolve_color(top), b = resolve_color(bottom);
     if (a == b) {
         fill_rect_color(p, r, a);
@@ -230,19 +220,18 @@ void draw_vertical_gradient(QPainter& p, const QRect& r, TColor top, TColor bott
     }
 }
 
-void draw_gradient3(QPainter& p, const QRect& r, TColor c1, TColor c2, TColor c3)
-{
+void draw_gradient3(QPainter& p, const QRect& r, TColor c1, TColor c2, TColor c3) {
     const int bottom = r.top() + r.height();
     const int mid = (r.top() + bottom) / 2;
     draw_vertical_gradient(p, QRect(r.left(), r.top(), r.width(), mid - r.top()), c1, c2);
     draw_vertical_gradient(p, QRect(r.left(), mid, r.width(), bottom - mid), c3, c2);
 }
 
-void draw_header_frame(QPainter& p, const QRect& r, const KV_Colors& colors, bool raised)
-{
+void draw_header_frame(QPainter& p, const QRect& r, const KV_Colors& colors, bool raised) {
     const int right = r.left() + r.width(), bottom = r.top() + r.height();
     if (raised) {
-        const TColor hi = colors.color(KV_Colors::HeaderBorderHi), lo = colors.color(KV_Colors::HeaderBorderLo);
+        const TColor hi = colors.color(KV_Colors::HeaderBorderHi),
+                     lo = colors.color(KV_Colors::HeaderBorderLo);
         hline(p, r.left(), r.top(), hi, right);
         vline(p, r.left(), r.top(), hi, bottom);
         hline(p, r.left(), bottom - 1, lo, right);
@@ -254,8 +243,7 @@ void draw_header_frame(QPainter& p, const QRect& r, const KV_Colors& colors, boo
     }
 }
 
-void draw_menu_button(QPainter& p, const QRect& r, bool down, const KV_Colors& colors)
-{
+void draw_menu_button(QPainter& p, const QRect& r, bool down, const KV_Colors& colors) {
     const TColor hi = colors.color(KV_Colors::GradientHi), lo = colors.color(KV_Colors::GradientLo);
     draw_vertical_gradient(p, r, down ? lo : hi, down ? hi : lo);
     const int shift = down ? 1 : 0;
@@ -263,21 +251,21 @@ void draw_menu_button(QPainter& p, const QRect& r, bool down, const KV_Colors& c
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QPen(Qt::black, 0));
-    const QPoint table[] = {{cx - 2, cy + 3}, {cx - 5, cy + 3}, {cx - 5, cy - 4}, {cx + 3, cy - 4}, {cx + 3, cy + 1}};
+    const QPoint table[] = {
+        {cx - 2, cy + 3}, {cx - 5, cy + 3}, {cx - 5, cy - 4}, {cx + 3, cy - 4}, {cx + 3, cy + 1}};
     p.drawPolyline(table, 5);
     p.drawLine(cx - 1, cy - 4, cx - 1, cy + 1);
     p.drawLine(cx - 5, cy - 2, cx + 3, cy - 2);
-    const QPoint arrow[] = {{cx, cy + 2}, {cx + 4, cy + 2}, {cx + 2, cy + 4}, {cx + 1, cy + 3}, {cx + 3, cy + 3}};
+    const QPoint arrow[] = {
+        {cx, cy + 2}, {cx + 4, cy + 2}, {cx + 2, cy + 4}, {cx + 1, cy + 3}, {cx + 3, cy + 3}};
     p.drawPolyline(arrow, 5);
     p.restore();
     draw_header_frame(p, r, colors, true);
     p.setPen(QPen(to_qcolor(clSilver), 0));
 }
 
-void draw_arrow_head(QPainter& p, int x1, int y1, int size, int x2, int y2)
-{
-    if (x1 == x2 && y1 == y2)
-        return;
+void draw_arrow_head(QPainter& p, int x1, int y1, int size, int x2, int y2) {
+    if (x1 == x2 && y1 == y2) return;
     const double dx = x1 - x2, dy = y1 - y2, len = std::hypot(dx, dy);
     const double ux = dx * size / len, uy = dy * size / len;
     const double nx = -uy, ny = ux;
@@ -289,10 +277,8 @@ void draw_arrow_head(QPainter& p, int x1, int y1, int size, int x2, int y2)
 
 // ---- text
 
-int draw_utf_text(QPainter& p, const UTF_Text& text, QRect& r, unsigned format)
-{
-    if (!text.marked_up)
-        return draw_text(p, r, format | DT_NOPREFIX, text.text);
+int draw_utf_text(QPainter& p, const UTF_Text& text, QRect& r, unsigned format) {
+    if (!text.marked_up) return draw_text(p, r, format | DT_NOPREFIX, text.text);
     if ((format & DT_CENTER) && !(format & DT_CALCRECT)) {
         QRect measure(r.left(), r.top(), 10000, 10000);
         DrawHTML(p, text.text, &measure, (format & ~DT_CENTER) | DT_CALCRECT);
@@ -304,18 +290,15 @@ int draw_utf_text(QPainter& p, const UTF_Text& text, QRect& r, unsigned format)
     return DrawHTML(p, text.text, &r, format);
 }
 
-int draw_text_box(QPainter& p, int padding, TColor c, unsigned format, const UTF_Text& text, const QRect& r)
-{
+int draw_text_box(QPainter& p, int padding, TColor c, unsigned format, const UTF_Text& text, const QRect& r) {
     QRect box = r.adjusted(padding / 2, 2, -(padding / 2), -2);
     format |= DT_EDITCONTROL;
-    if (format & DT_CALCRECT)
-        return draw_utf_text(p, text, box, format) + 4;
+    if (format & DT_CALCRECT) return draw_utf_text(p, text, box, format) + 4;
     if ((format & DT_VCENTER) && (format & DT_WORDBREAK)) {
         QRect measure = box;
         const int h = draw_utf_text(p, text, measure, format | DT_CALCRECT);
         const int spare = (box.height() - h) / 2;
-        if (spare > 0)
-            box.adjust(0, spare, 0, -spare);
+        if (spare > 0) box.adjust(0, spare, 0, -spare);
     }
     p.save();
     p.setPen(to_qcolor(c));
@@ -331,29 +314,24 @@ namespace {
 
 constexpr std::uint8_t flag_children_hidden = 8;
 
-bool children_shown(const Smp_Node* node)
-{
+bool children_shown(const Smp_Node* node) {
     return node->first_child() != nullptr && (node->flags() & flag_children_hidden) == 0;
 }
 
-bool is_last_child(const Smp_Node* node)
-{
+bool is_last_child(const Smp_Node* node) {
     return node->parent() != nullptr && node->parent()->last_child() == node;
 }
 
 // The tree-line pens are dotted; dots sit on the pixels whose coordinates add up to
 // an even number, so lines of neighbouring rows join up.
-void dotted_line(QPainter& p, int x1, int y1, int x2, int y2)
-{
+void dotted_line(QPainter& p, int x1, int y1, int x2, int y2) {
     const int sx = x2 > x1 ? 1 : x2 < x1 ? -1 : 0, sy = y2 > y1 ? 1 : y2 < y1 ? -1 : 0;
     for (int x = x1, y = y1; x != x2 || y != y2; x += sx, y += sy) {
-        if (((x + y) & 1) == 0)
-            p.drawPoint(x, y);
+        if (((x + y) & 1) == 0) p.drawPoint(x, y);
     }
 }
 
-const QImage& expander_glyphs()
-{
+const QImage& expander_glyphs() {
     static const QImage glyphs = [] {
         QImage image(18, 9, QImage::Format_RGB32);
         image.fill(Qt::white);
@@ -376,31 +354,25 @@ const QImage& expander_glyphs()
     return glyphs;
 }
 
-}  // namespace
+} // namespace
 
-int tree_indent(const Smp_Node* node, int base_level, bool with_box)
-{
-    if (node->depth() == base_level && !children_shown(node))
-        return 0;
+int tree_indent(const Smp_Node* node, int base_level, bool with_box) {
+    if (node->depth() == base_level && !children_shown(node)) return 0;
     return 10 * (node->depth() + 1 - base_level) + (with_box ? 6 : 0);
 }
 
-bool tree_sign_hit(const Smp_Node* node, int base_level, int x)
-{
+bool tree_sign_hit(const Smp_Node* node, int base_level, int x) {
     const int c = tree_indent(node, base_level, true);
     return c - 18 < x && x < c;
 }
 
-void draw_expand_glyph(QPainter& p, const QRect& r, bool expanded)
-{
+void draw_expand_glyph(QPainter& p, const QRect& r, bool expanded) {
     p.drawImage(r.topLeft(), expander_glyphs(), QRect(expanded ? 9 : 0, 0, 9, 9));
 }
 
 void draw_tree_lines(QPainter& p, const Smp_Node* node, const Smp_Node* next_node, bool alt_pen, int y_offset,
-                     bool single_root, const Smp_Node* root, int left, int top, int /*right*/, int bottom)
-{
-    if (node == nullptr || root == nullptr)
-        return;
+                     bool single_root, const Smp_Node* root, int left, int top, int /*right*/, int bottom) {
+    if (node == nullptr || root == nullptr) return;
     const int base = root->depth(), depth = node->depth();
     const bool root_self = single_root && node == root;
     const int cy = QFontMetrics(p.font()).height();
@@ -431,8 +403,8 @@ void draw_tree_lines(QPainter& p, const Smp_Node* node, const Smp_Node* next_nod
     }
     int level = 2;
     const Smp_Node* current = node->parent();
-    for (const Smp_Node* up = current != nullptr ? current->parent() : nullptr; up != nullptr && up->depth() >= base;
-         up = up->parent()) {
+    for (const Smp_Node* up = current != nullptr ? current->parent() : nullptr;
+         up != nullptr && up->depth() >= base; up = up->parent()) {
         if (up->last_child() != current) {
             const int x = x0 - 10 * level - 11;
             dotted_line(p, x, top, x, bottom);

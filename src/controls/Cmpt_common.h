@@ -51,14 +51,13 @@ constexpr unsigned DT_CALCRECT = 0x400;
 constexpr unsigned DT_NOPREFIX = 0x800;
 constexpr unsigned DT_EDITCONTROL = 0x2000;
 constexpr unsigned DT_END_ELLIPSIS = 0x8000;
-}  // namespace KV
+} // namespace KV
 
 // The RGB value of c (system colours from the application palette).
 TColor resolve_color(TColor c);
 QColor to_qcolor(TColor c);
 TColor from_qcolor(const QColor& c);
-constexpr TColor rgb_color(int r, int g, int b)
-{
+constexpr TColor rgb_color(int r, int g, int b) {
     return static_cast<TColor>((r & 255) | ((g & 255) << 8) | ((b & 255) << 16));
 }
 
@@ -87,8 +86,7 @@ public:
 
     KV_Colors();
     KV_Colors(const KV_Colors& other) : colors_{} { copy_colors(other); }
-    KV_Colors& operator=(const KV_Colors& other)
-    {
+    KV_Colors& operator=(const KV_Colors& other) {
         Assign(other);
         return *this;
     }

@@ -11,20 +11,16 @@
 
 using namespace KV;
 
-int draw_text(QPainter& p, QRect& r, unsigned format, const QString& text)
-{
-    int flags = (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+int draw_text(QPainter& p, QRect& r, unsigned format, const QString& text) {
+    int flags = (format & DT_CENTER)  ? Qt::AlignHCenter
+                : (format & DT_RIGHT) ? Qt::AlignRight
+                                      : Qt::AlignLeft;
     flags |= (format & DT_VCENTER) ? Qt::AlignVCenter : (format & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
-    if (format & DT_WORDBREAK)
-        flags |= Qt::TextWordWrap;
-    if (format & DT_SINGLELINE)
-        flags |= Qt::TextSingleLine;
-    if (format & DT_EXPANDTABS)
-        flags |= Qt::TextExpandTabs;
-    if (format & DT_NOCLIP)
-        flags |= Qt::TextDontClip;
-    if (!(format & DT_NOPREFIX))
-        flags |= Qt::TextShowMnemonic;
+    if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
+    if (format & DT_SINGLELINE) flags |= Qt::TextSingleLine;
+    if (format & DT_EXPANDTABS) flags |= Qt::TextExpandTabs;
+    if (format & DT_NOCLIP) flags |= Qt::TextDontClip;
+    if (!(format & DT_NOPREFIX)) flags |= Qt::TextShowMnemonic;
     const QFontMetrics fm(p.font());
     QString shown = text;
     if ((format & DT_END_ELLIPSIS) && !(format & DT_WORDBREAK))
@@ -44,10 +40,9 @@ int draw_text(QPainter& p, QRect& r, unsigned format, const QString& text)
     }
     if (format & DT_CALCRECT) {
         // Wrapped text keeps the rectangle's width.
-        const QRect bound = fm.boundingRect(QRect(r.left(), r.top(), std::max(1, r.width()), 100000),
-                                            flags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter |
-                                                      Qt::AlignBottom),
-                                            shown);
+        const QRect bound = fm.boundingRect(
+            QRect(r.left(), r.top(), std::max(1, r.width()), 100000),
+            flags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom), shown);
         const int h = shown.isEmpty() ? fm.height() : bound.height();
         r.setWidth((format & DT_WORDBREAK) ? std::min(r.width(), bound.width()) : bound.width());
         r.setHeight(h);
@@ -60,8 +55,19 @@ int draw_text(QPainter& p, QRect& r, unsigned format, const QString& text)
 
 namespace {
 
-enum Tag_Code { tag_bold = 1, tag_break, tag_font, tag_green, tag_italic, tag_paragraph, tag_pink, tag_sub, tag_sup,
-                tag_underline, tag_blue };
+enum Tag_Code {
+    tag_bold = 1,
+    tag_break,
+    tag_font,
+    tag_green,
+    tag_italic,
+    tag_paragraph,
+    tag_pink,
+    tag_sub,
+    tag_sup,
+    tag_underline,
+    tag_blue
+};
 
 struct Tag {
     const char* name;
@@ -72,18 +78,18 @@ struct Tag {
 
 // Searched from the last entry down; the first whose name begins the written name wins.
 constexpr std::array<Tag, 13> tags = {{{"b", tag_bold, false, false},
-                                        {"br", tag_break, false, true},
-                                        {"em", tag_italic, false, false},
-                                        {"font", tag_font, true, false},
-                                        {"hl", tag_green, false, false},
-                                        {"i", tag_italic, false, false},
-                                        {"p", tag_paragraph, false, true},
-                                        {"sl", tag_pink, false, false},
-                                        {"strong", tag_bold, false, false},
-                                        {"sub", tag_sub, false, false},
-                                        {"sup", tag_sup, false, false},
-                                        {"u", tag_underline, false, false},
-                                        {"mk", tag_blue, false, false}}};
+                                       {"br", tag_break, false, true},
+                                       {"em", tag_italic, false, false},
+                                       {"font", tag_font, true, false},
+                                       {"hl", tag_green, false, false},
+                                       {"i", tag_italic, false, false},
+                                       {"p", tag_paragraph, false, true},
+                                       {"sl", tag_pink, false, false},
+                                       {"strong", tag_bold, false, false},
+                                       {"sub", tag_sub, false, false},
+                                       {"sup", tag_sup, false, false},
+                                       {"u", tag_underline, false, false},
+                                       {"mk", tag_blue, false, false}}};
 
 enum Style : int { style_bold = 1, style_italic = 2, style_underline = 4, style_sup = 8, style_sub = 16 };
 
@@ -92,35 +98,29 @@ constexpr int colour_stack_size = 12;
 QColor colour_stack[colour_stack_size];
 int colour_depth = 0;
 
-bool is_white(QChar c)
-{
+bool is_white(QChar c) {
     return c == u'\t' || c == u'\n' || c == u' ' || c == QChar(0x00A0);
 }
 
-bool is_name_end(QChar c)
-{
+bool is_name_end(QChar c) {
     return is_white(c) || c == u'<' || c == u'>';
 }
 
-const Tag* find_tag(const QString& written)
-{
+const Tag* find_tag(const QString& written) {
     for (int i = static_cast<int>(tags.size()) - 1; i >= 0; --i) {
         const QString name = QString::fromLatin1(tags[i].name);
-        if (written.left(name.size()).compare(name, Qt::CaseInsensitive) == 0 && written.size() >= name.size())
+        if (written.left(name.size()).compare(name, Qt::CaseInsensitive) == 0 &&
+            written.size() >= name.size())
             return &tags[i];
     }
     return nullptr;
 }
 
-int hex_digit(QChar c)
-{
+int hex_digit(QChar c) {
     const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
     return 0;
 }
 
@@ -158,8 +158,7 @@ private:
 };
 
 Html_Painter::Html_Painter(QPainter& p, const QString& text, QRect* r, unsigned format)
-    : p_(p), s_(text), rect_(r), format_(format)
-{
+    : p_(p), s_(text), rect_(r), format_(format) {
     if (r != nullptr) {
         origin_x_ = r->left();
         origin_y_ = r->top();
@@ -178,50 +177,51 @@ Html_Painter::Html_Painter(QPainter& p, const QString& text, QRect* r, unsigned 
     blank_width_ = QFontMetrics(base_font_).horizontalAdvance(u' ');
 }
 
-void Html_Painter::skip_white()
-{
+void Html_Painter::skip_white() {
     while (pos_ < s_.size() && is_white(s_[pos_])) {
         space_precedes_ = true;
         ++pos_;
     }
 }
 
-void Html_Painter::new_line(int height)
-{
+void Html_Painter::new_line(int height) {
     y_ += height;
     x_ = 0;
 }
 
-void Html_Painter::push_colour(const QColor& c)
-{
-    if (colour_depth < colour_stack_size)
-        colour_stack[colour_depth++] = text_colour_;
+void Html_Painter::push_colour(const QColor& c) {
+    if (colour_depth < colour_stack_size) colour_stack[colour_depth++] = text_colour_;
     text_colour_ = c;
 }
 
-void Html_Painter::pop_colour()
-{
-    if (colour_depth > 0)
-        --colour_depth;
+void Html_Painter::pop_colour() {
+    if (colour_depth > 0) --colour_depth;
     text_colour_ = colour_stack[colour_depth];
 }
 
-void Html_Painter::apply_tag(const Tag& tag, bool closing, const QString& params)
-{
+void Html_Painter::apply_tag(const Tag& tag, bool closing, const QString& params) {
     auto set_style = [&](int flag) { style_ = closing ? (style_ & ~flag) : (style_ | flag); };
     switch (tag.code) {
-    case tag_bold: set_style(style_bold); break;
-    case tag_italic: set_style(style_italic); break;
-    case tag_underline: set_style(style_underline); break;
-    case tag_sub: set_style(style_sub); break;
-    case tag_sup: set_style(style_sup); break;
+    case tag_bold:
+        set_style(style_bold);
+        break;
+    case tag_italic:
+        set_style(style_italic);
+        break;
+    case tag_underline:
+        set_style(style_underline);
+        break;
+    case tag_sub:
+        set_style(style_sub);
+        break;
+    case tag_sup:
+        set_style(style_sup);
+        break;
     case tag_break:
-        if (!closing && !(format_ & DT_SINGLELINE))
-            new_line(line_height_);
+        if (!closing && !(format_ & DT_SINGLELINE)) new_line(line_height_);
         break;
     case tag_paragraph:
-        if (!closing && !(format_ & DT_SINGLELINE) && tag_start_ > 0)
-            new_line(line_height_ * 3 / 2);
+        if (!closing && !(format_ & DT_SINGLELINE) && tag_start_ > 0) new_line(line_height_ * 3 / 2);
         break;
     case tag_font:
         if (closing) {
@@ -229,10 +229,8 @@ void Html_Painter::apply_tag(const Tag& tag, bool closing, const QString& params
         } else if (params.size() > 0 && params[0] == u' ' &&
                    params.mid(1, 6).compare(QStringLiteral("color="), Qt::CaseInsensitive) == 0) {
             int i = 7;
-            if (i < params.size() && (params[i] == u'"' || params[i] == u'\''))
-                ++i;
-            if (i < params.size() && params[i] == u'#')
-                ++i;
+            if (i < params.size() && (params[i] == u'"' || params[i] == u'\'')) ++i;
+            if (i < params.size() && params[i] == u'#') ++i;
             int v[6] = {};
             for (int k = 0; k < 6 && i + k < params.size(); ++k)
                 v[k] = hex_digit(params[i + k]);
@@ -254,8 +252,7 @@ void Html_Painter::apply_tag(const Tag& tag, bool closing, const QString& params
     }
 }
 
-void Html_Painter::read_tag()
-{
+void Html_Painter::read_tag() {
     const int start = pos_;
     tag_start_ = start;
     const bool closing = pos_ + 1 < s_.size() && s_[pos_ + 1] == u'/';
@@ -280,8 +277,7 @@ void Html_Painter::read_tag()
     }
     pos_ = end;
     if (tag == nullptr) {
-        if (!closing)
-            draw_word(s_.mid(start, end - start));
+        if (!closing) draw_word(s_.mid(start, end - start));
         return;
     }
     apply_tag(*tag, closing, params);
@@ -292,10 +288,8 @@ void Html_Painter::read_tag()
     }
 }
 
-void Html_Painter::select_style()
-{
-    if (style_ == drawn_style_)
-        return;
+void Html_Painter::select_style() {
+    if (style_ == drawn_style_) return;
     drawn_style_ = style_;
     QFont f = base_font_;
     f.setBold((style_ & style_bold) != 0);
@@ -307,14 +301,12 @@ void Html_Painter::select_style()
     blank_width_ = QFontMetrics(f).horizontalAdvance(u' ');
 }
 
-void Html_Painter::draw_word(const QString& word)
-{
+void Html_Painter::draw_word(const QString& word) {
     select_style();
     const int w = QFontMetrics(p_.font()).horizontalAdvance(word);
     width_ = std::max(width_, w);
     const bool spaced = space_precedes_;
-    if (spaced)
-        x_ += blank_width_;
+    if (spaced) x_ += blank_width_;
     if (x_ + w > width_ && spaced) {
         if (format_ & DT_WORDBREAK)
             new_line(line_height_);
@@ -322,14 +314,12 @@ void Html_Painter::draw_word(const QString& word)
             width_ = x_ + w;
     }
     if (!(format_ & DT_CALCRECT)) {
-        QRect box = origin_y_ >= 0
-                        ? QRect(QPoint(origin_x_ + x_, origin_y_ + y_),
-                                QPoint(origin_x_ + width_ - 1, origin_y_ + y_ + line_height_ - 1))
-                        : QRect(QPoint(origin_x_ + x_, origin_y_ - y_ - line_height_),
-                                QPoint(origin_x_ + width_ - 1, origin_y_ - y_ - 1));
+        QRect box = origin_y_ >= 0 ? QRect(QPoint(origin_x_ + x_, origin_y_ + y_),
+                                           QPoint(origin_x_ + width_ - 1, origin_y_ + y_ + line_height_ - 1))
+                                   : QRect(QPoint(origin_x_ + x_, origin_y_ - y_ - line_height_),
+                                           QPoint(origin_x_ + width_ - 1, origin_y_ - y_ - 1));
         unsigned f = format_;
-        if (style_ & style_sup)
-            box.setTop(box.top() - line_height_ / 4);
+        if (style_ & style_sup) box.setTop(box.top() - line_height_ / 4);
         if (style_ & style_sub) {
             box.setBottom(box.bottom() + line_height_ / 4);
             f |= DT_SINGLELINE | DT_BOTTOM;
@@ -340,8 +330,7 @@ void Html_Painter::draw_word(const QString& word)
             QRect gap(box.left() - blank_width_, box.top(), blank_width_, box.height());
             draw_text(p_, gap, f, QStringLiteral(" "));
         }
-        if (opaque_)
-            p_.fillRect(QRect(box.left(), box.top(), w, box.height()), background_);
+        if (opaque_) p_.fillRect(QRect(box.left(), box.top(), w, box.height()), background_);
         draw_text(p_, box, f, word);
     }
     x_ += w;
@@ -349,14 +338,12 @@ void Html_Painter::draw_word(const QString& word)
     space_precedes_ = false;
 }
 
-int Html_Painter::run()
-{
+int Html_Painter::run() {
     p_.save();
     p_.setBackgroundMode(Qt::TransparentMode);
     while (true) {
         skip_white();
-        if (pos_ >= s_.size())
-            break;
+        if (pos_ >= s_.size()) break;
         if (s_[pos_] == u'<') {
             read_tag();
             continue;
@@ -378,12 +365,10 @@ int Html_Painter::run()
     return y_;
 }
 
-}  // namespace
+} // namespace
 
-int DrawHTML(QPainter& p, const QString& text, QRect* r, unsigned format)
-{
-    if (!p.isActive())
-        return 0;
+int DrawHTML(QPainter& p, const QString& text, QRect* r, unsigned format) {
+    if (!p.isActive()) return 0;
     colour_depth = 0;
     return Html_Painter(p, text, r, format).run();
 }

@@ -8,28 +8,23 @@
 
 bool KV_grid_capability::BeepOnEnter = false;
 
-KV_grid_capability::~KV_grid_capability()
-{
-    if (grid)
-        grid->RemoveEditor(control);
+KV_grid_capability::~KV_grid_capability() {
+    if (grid) grid->RemoveEditor(control);
 }
 
-void KV_grid_capability::set_grid(KV_editors_grid* g)
-{
+void KV_grid_capability::set_grid(KV_editors_grid* g) {
     grid = g;
-    if (g == nullptr)
-        return;
+    if (g == nullptr) return;
     // A combo box's list would be clipped inside the grid, so it lives beside it.
     QWidget* parent = qobject_cast<QComboBox*>(control) != nullptr ? g->parentWidget() : g;
-    if (parent != nullptr && control->parentWidget() != parent)
-        control->setParent(parent);
+    if (parent != nullptr && control->parentWidget() != parent) control->setParent(parent);
     control->setFocusPolicy(Qt::ClickFocus);
 }
 
-bool KV_grid_capability::key_down(int key, Qt::KeyboardModifiers shift)
-{
+bool KV_grid_capability::key_down(int key, Qt::KeyboardModifiers shift) {
     const bool exit_key = key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return ||
-                          key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Up || key == Qt::Key_Down;
+                          key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Up ||
+                          key == Qt::Key_Down;
     if (!grid || !exit_key) {
         exitKey = 0;
         return false;
@@ -40,24 +35,20 @@ bool KV_grid_capability::key_down(int key, Qt::KeyboardModifiers shift)
     return true;
 }
 
-void KV_grid_capability::key_press(QChar& ch)
-{
+void KV_grid_capability::key_press(QChar& ch) {
     if (ch == QChar(u'\r')) {
         ch = QChar();
-        if (BeepOnEnter)
-            QApplication::beep();
+        if (BeepOnEnter) QApplication::beep();
     }
 }
 
-void KV_grid_capability::do_exit()
-{
+void KV_grid_capability::do_exit() {
     if (grid) {
         control->hide();
         grid->lastKey = exitKey;
         grid->editor_exit();
         grid->UpdateRowHeight(grid->Row, false);
-        if (exitKey == Qt::Key_Up || exitKey == Qt::Key_Down)
-            grid->grid_key_down(exitKey, exitShift);
+        if (exitKey == Qt::Key_Up || exitKey == Qt::Key_Down) grid->grid_key_down(exitKey, exitShift);
     }
     exitKey = 0;
 }

@@ -10,7 +10,6 @@
 class QWidget;
 class QChar;
 
-
 class KV_grid_capability {
 public:
     explicit KV_grid_capability(QWidget* control) : control(control) {}

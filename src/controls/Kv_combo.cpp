@@ -17,8 +17,7 @@ class Combo_Item_Delegate : public QStyledItemDelegate {
 public:
     explicit Combo_Item_Delegate(KV_combo* combo) : QStyledItemDelegate(combo), combo_(combo) {}
 
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const bool selected = (option.state & QStyle::State_Selected) != 0;
         if (combo_->OnDrawItem) {
             combo_->OnDrawItem(*combo_, *p, index.row(), option.rect, selected);
@@ -35,36 +34,30 @@ private:
     KV_combo* combo_;
 };
 
-bool is_focus_move(const QFocusEvent* event)
-{
+bool is_focus_move(const QFocusEvent* event) {
     return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
 }
 
-}  // namespace
+} // namespace
 
-KV_combo::KV_combo(QWidget* parent) : QComboBox(parent), grid_(this)
-{
+KV_combo::KV_combo(QWidget* parent) : QComboBox(parent), grid_(this) {
     setItemDelegate(new Combo_Item_Delegate(this));
     connect(this, &QComboBox::currentTextChanged, this, [this] { last_key_ = 0; });
 }
 
 KV_combo::~KV_combo() = default;
 
-void KV_combo::set_combo_height(int height)
-{
+void KV_combo::set_combo_height(int height) {
     combo_height_ = height;
     // The selection field is the given height; the frame adds its own pixels.
     setFixedHeight(height + 6);
 }
 
-void KV_combo::SetDropdownMinWidth(int w)
-{
-    if (width() < w)
-        view()->setMinimumWidth(w);
+void KV_combo::SetDropdownMinWidth(int w) {
+    if (width() < w) view()->setMinimumWidth(w);
 }
 
-void KV_combo::setText(const QString& text)
-{
+void KV_combo::setText(const QString& text) {
     if (isEditable()) {
         setEditText(text);
         return;
@@ -72,13 +65,11 @@ void KV_combo::setText(const QString& text)
     setCurrentIndex(findText(text));
 }
 
-void KV_combo::select_next()
-{
+void KV_combo::select_next() {
     detail::select_next(this);
 }
 
-void KV_combo::apply_colors(bool focused)
-{
+void KV_combo::apply_colors(bool focused) {
     QPalette pal = palette();
     pal.setColor(QPalette::Text, to_qcolor(colors_[focused ? ColorActvFrgr : ColorNormFrgr]));
     pal.setColor(QPalette::Base, to_qcolor(colors_[focused ? ColorActvBkgr : ColorNormBkgr]));
@@ -86,37 +77,30 @@ void KV_combo::apply_colors(bool focused)
     setPalette(pal);
 }
 
-void KV_combo::focusInEvent(QFocusEvent* event)
-{
+void KV_combo::focusInEvent(QFocusEvent* event) {
     QComboBox::focusInEvent(event);
-    if (active_)
-        return;
+    if (active_) return;
     active_ = true;
     apply_colors(true);
     save_contents();
-    if (AutoSelect && lineEdit() != nullptr)
-        lineEdit()->selectAll();
-    if (OnEnter)
-        OnEnter(*this);
+    if (AutoSelect && lineEdit() != nullptr) lineEdit()->selectAll();
+    if (OnEnter) OnEnter(*this);
 }
 
-void KV_combo::focusOutEvent(QFocusEvent* event)
-{
+void KV_combo::focusOutEvent(QFocusEvent* event) {
     QComboBox::focusOutEvent(event);
-    if (!active_ || !is_focus_move(event))
-        return;
+    if (!active_ || !is_focus_move(event)) return;
     active_ = false;
     apply_colors(false);
     changed_ = text() != saved_;
-    if (OnExit)
-        OnExit(*this);
+    if (OnExit) OnExit(*this);
     grid_.do_exit();
 }
 
-bool KV_combo::overwrite_typing(QKeyEvent* event)
-{
+bool KV_combo::overwrite_typing(QKeyEvent* event) {
     QLineEdit* field = lineEdit();
-    if (insert_mode_ || field == nullptr || event->text().isEmpty() || (event->modifiers() & Qt::ControlModifier))
+    if (insert_mode_ || field == nullptr || event->text().isEmpty() ||
+        (event->modifiers() & Qt::ControlModifier))
         return false;
     const QChar ch = event->text()[0];
     QString t = field->text();
@@ -128,8 +112,7 @@ bool KV_combo::overwrite_typing(QKeyEvent* event)
     return true;
 }
 
-void KV_combo::keyPressEvent(QKeyEvent* event)
-{
+void KV_combo::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers();
     last_key_ = key;
@@ -140,18 +123,14 @@ void KV_combo::keyPressEvent(QKeyEvent* event)
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if (key == Qt::Key_Escape) {
         return_contents();
-        if (AutoSelect && lineEdit() != nullptr)
-            lineEdit()->selectAll();
+        if (AutoSelect && lineEdit() != nullptr) lineEdit()->selectAll();
     } else if (!enter && !overwrite_typing(event)) {
         QComboBox::keyPressEvent(event);
     }
     const int index = currentIndex();
     bool taken = false;
-    if (key != Qt::Key_Up && key != Qt::Key_Down)
-        taken = grid_.key_down(key, mods);
-    if (!grid_.attached() && enter && !taken)
-        select_next();
-    if (currentIndex() != index)
-        setCurrentIndex(index);
+    if (key != Qt::Key_Up && key != Qt::Key_Down) taken = grid_.key_down(key, mods);
+    if (!grid_.attached() && enter && !taken) select_next();
+    if (currentIndex() != index) setCurrentIndex(index);
     event->accept();
 }

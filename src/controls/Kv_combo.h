@@ -40,7 +40,8 @@ public:
     bool AutoSelect = true;
     bool AutoDropDown = false;
     // Draws item index into rect instead of the default drawing.
-    std::function<void(KV_combo& sender, QPainter& p, int index, const QRect& rect, bool selected)> OnDrawItem;
+    std::function<void(KV_combo& sender, QPainter& p, int index, const QRect& rect, bool selected)>
+        OnDrawItem;
     std::function<void(QWidget& sender)> OnEnter;
     std::function<void(QWidget& sender)> OnExit;
 

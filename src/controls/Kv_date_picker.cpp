@@ -6,62 +6,52 @@
 
 namespace {
 
-bool is_focus_move(const QFocusEvent* event)
-{
+bool is_focus_move(const QFocusEvent* event) {
     return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
 }
 
-}  // namespace
+} // namespace
 
-KV_date_picker::KV_date_picker(QWidget* parent) : QDateEdit(parent), grid_(this)
-{
+KV_date_picker::KV_date_picker(QWidget* parent) : QDateEdit(parent), grid_(this) {
     setCalendarPopup(true);
 }
 
 KV_date_picker::~KV_date_picker() = default;
 
-void KV_date_picker::set_combo_height(int height)
-{
+void KV_date_picker::set_combo_height(int height) {
     combo_height_ = height;
     setFixedHeight(height + 6);
 }
 
-void KV_date_picker::select_next()
-{
+void KV_date_picker::select_next() {
     detail::select_next(this);
 }
 
-void KV_date_picker::apply_colors(bool focused)
-{
+void KV_date_picker::apply_colors(bool focused) {
     QPalette pal = palette();
     pal.setColor(QPalette::Text, to_qcolor(colors_[focused ? ColorActvFrgr : ColorNormFrgr]));
     pal.setColor(QPalette::Base, to_qcolor(colors_[focused ? ColorActvBkgr : ColorNormBkgr]));
     setPalette(pal);
 }
 
-void KV_date_picker::focusInEvent(QFocusEvent* event)
-{
+void KV_date_picker::focusInEvent(QFocusEvent* event) {
     QDateEdit::focusInEvent(event);
-    if (active_)
-        return;
+    if (active_) return;
     active_ = true;
     aborted_ = false;
     apply_colors(true);
     save_contents();
 }
 
-void KV_date_picker::focusOutEvent(QFocusEvent* event)
-{
+void KV_date_picker::focusOutEvent(QFocusEvent* event) {
     QDateEdit::focusOutEvent(event);
-    if (!active_ || !is_focus_move(event))
-        return;
+    if (!active_ || !is_focus_move(event)) return;
     active_ = false;
     apply_colors(false);
     grid_.do_exit();
 }
 
-void KV_date_picker::keyPressEvent(QKeyEvent* event)
-{
+void KV_date_picker::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if (key == Qt::Key_Escape) {
@@ -71,9 +61,7 @@ void KV_date_picker::keyPressEvent(QKeyEvent* event)
         QDateEdit::keyPressEvent(event);
     }
     bool taken = false;
-    if (key != Qt::Key_Up && key != Qt::Key_Down)
-        taken = grid_.key_down(key, event->modifiers());
-    if (enter && !taken)
-        select_next();
+    if (key != Qt::Key_Up && key != Qt::Key_Down) taken = grid_.key_down(key, event->modifiers());
+    if (enter && !taken) select_next();
     event->accept();
 }

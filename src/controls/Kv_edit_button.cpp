@@ -9,45 +9,37 @@
 
 int KV_edit_button::m_ref_count = 0;
 
-KV_edit_button::KV_edit_button(QWidget* parent) : QAbstractButton(parent)
-{
+KV_edit_button::KV_edit_button(QWidget* parent) : QAbstractButton(parent) {
     ++m_ref_count;
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);
     resize(style()->pixelMetric(QStyle::PM_ScrollBarExtent), 18);
     reset_hint();
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (OnClick)
-            OnClick(*this);
+        if (OnClick) OnClick(*this);
     });
 }
 
-KV_edit_button::~KV_edit_button()
-{
+KV_edit_button::~KV_edit_button() {
     --m_ref_count;
 }
 
-void KV_edit_button::reset_hint()
-{
+void KV_edit_button::reset_hint() {
     setToolTip(to_qstring(kv_text(49)) + QStringLiteral(" (F4)"));
 }
 
-void KV_edit_button::set_type(EDIT_BUTTON_type type)
-{
+void KV_edit_button::set_type(EDIT_BUTTON_type type) {
     type_ = type;
-    if (type == EBT_COMBO)
-        reset_hint();
+    if (type == EBT_COMBO) reset_hint();
     update();
 }
 
-void KV_edit_button::set_image_index(int index)
-{
+void KV_edit_button::set_image_index(int index) {
     image_index_ = index;
     repaint();
 }
 
-void KV_edit_button::paintEvent(QPaintEvent*)
-{
+void KV_edit_button::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const bool pressed = isDown() || isChecked();
     QStyleOptionButton option;

@@ -16,14 +16,12 @@ public:
     // The editor of the current cell has closed; lastKey holds its exit key.
     virtual void editor_exit() {}
     // Recomputes the height of row; with for_editor the open editor's text counts.
-    virtual void UpdateRowHeight(int row, bool for_editor)
-    {
+    virtual void UpdateRowHeight(int row, bool for_editor) {
         (void)row;
         (void)for_editor;
     }
     // The grid's own key handling (moves the current row on Up and Down).
-    virtual void grid_key_down(int key, Qt::KeyboardModifiers shift)
-    {
+    virtual void grid_key_down(int key, Qt::KeyboardModifiers shift) {
         (void)key;
         (void)shift;
     }

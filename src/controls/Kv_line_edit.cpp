@@ -16,107 +16,87 @@ constexpr int button_width = 18;
 // Entry runs when the control becomes its window's focused control, exit when
 // another control of the window takes over; switching windows or opening a popup
 // is neither.
-bool is_focus_move(const QFocusEvent* event)
-{
+bool is_focus_move(const QFocusEvent* event) {
     return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
 }
 
-}  // namespace
+} // namespace
 
 KV_standard_edit::KV_standard_edit(QWidget* parent)
-    : QLineEdit(parent), button_(new KV_edit_button(this)), grid_(this)
-{
+    : QLineEdit(parent), button_(new KV_edit_button(this)), grid_(this) {
     button_->resize(button_width, button_->height());
     button_->hide();
     connect(this, &QLineEdit::textChanged, this, [this] {
-        if (OnChange)
-            OnChange(*this);
+        if (OnChange) OnChange(*this);
     });
     Update();
 }
 
 KV_standard_edit::~KV_standard_edit() = default;
 
-void KV_standard_edit::set_color(int index, TColor c)
-{
+void KV_standard_edit::set_color(int index, TColor c) {
     colors_[index] = c;
     Update();
 }
 
-void KV_standard_edit::set_insert_mode(bool insert)
-{
+void KV_standard_edit::set_insert_mode(bool insert) {
     insert_mode_ = insert;
 }
 
-void KV_standard_edit::set_show_button(bool show)
-{
+void KV_standard_edit::set_show_button(bool show) {
     show_button_ = show;
     button_->setVisible(show);
     place_button();
 }
 
-void KV_standard_edit::set_ctl3d(bool on)
-{
+void KV_standard_edit::set_ctl3d(bool on) {
     ctl3d_ = on;
     setFrame(on);
     setContentsMargins(on ? QMargins() : QMargins(1, 1, 1, 1));
     update();
 }
 
-void KV_standard_edit::Update()
-{
+void KV_standard_edit::Update() {
     QPalette pal = palette();
     const bool focused = hasFocus();
     const QColor text = to_qcolor(colors_[focused && !ParentColor ? ColorActvFrgr : ColorNormFrgr]);
-    if (pal.color(QPalette::Text) != text)
-        pal.setColor(QPalette::Text, text);
+    if (pal.color(QPalette::Text) != text) pal.setColor(QPalette::Text, text);
     if (!ParentColor) {
         const QColor base = to_qcolor(colors_[focused ? ColorActvBkgr : ColorNormBkgr]);
-        if (pal.color(QPalette::Base) != base)
-            pal.setColor(QPalette::Base, base);
+        if (pal.color(QPalette::Base) != base) pal.setColor(QPalette::Base, base);
     }
     setPalette(pal);
     update();
 }
 
-void KV_standard_edit::SetFocus()
-{
+void KV_standard_edit::SetFocus() {
     if (window() != this && isVisible() && isEnabled() && focusPolicy() != Qt::NoFocus)
         setFocus(Qt::OtherFocusReason);
 }
 
-void KV_standard_edit::select_next()
-{
+void KV_standard_edit::select_next() {
     detail::select_next(this);
 }
 
-void KV_standard_edit::take_focus_back()
-{
-    if (isHidden())
-        show();
+void KV_standard_edit::take_focus_back() {
+    if (isHidden()) show();
     // The focus is still moving to the other control; take it back once that is done.
     QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
 }
 
-void KV_standard_edit::DoEnter()
-{
+void KV_standard_edit::DoEnter() {
     Update();
     aborted_ = false;
-    if (AutoSelect)
-        selectAll();
-    if (OnEnter)
-        OnEnter(*this);
-    if (save_pending_)
-        save_contents();
+    if (AutoSelect) selectAll();
+    if (OnEnter) OnEnter(*this);
+    if (save_pending_) save_contents();
     save_pending_ = false;
 }
 
-void KV_standard_edit::DoExit()
-{
+void KV_standard_edit::DoExit() {
     Update();
     bool allow = true;
-    if (OnExit)
-        OnExit(*this, allow);
+    if (OnExit) OnExit(*this, allow);
     if (allow) {
         grid_.do_exit();
         save_pending_ = true;
@@ -126,8 +106,7 @@ void KV_standard_edit::DoExit()
     take_focus_back();
 }
 
-void KV_standard_edit::focusInEvent(QFocusEvent* event)
-{
+void KV_standard_edit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
     if (!active_) {
         active_ = true;
@@ -136,8 +115,7 @@ void KV_standard_edit::focusInEvent(QFocusEvent* event)
     place_button();
 }
 
-void KV_standard_edit::focusOutEvent(QFocusEvent* event)
-{
+void KV_standard_edit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     if (active_ && is_focus_move(event)) {
         active_ = false;
@@ -146,28 +124,24 @@ void KV_standard_edit::focusOutEvent(QFocusEvent* event)
     place_button();
 }
 
-bool KV_standard_edit::check_char_range(QChar& ch)
-{
-    if (CharRange.isEmpty() || detail::is_control_char(ch))
-        return true;
+bool KV_standard_edit::check_char_range(QChar& ch) {
+    if (CharRange.isEmpty() || detail::is_control_char(ch)) return true;
     return ch.unicode() <= 127 && CharRange.contains(ch);
 }
 
 // The key-down steps; true when the key was consumed there.
-bool KV_standard_edit::handle_key_down(QKeyEvent* event)
-{
+bool KV_standard_edit::handle_key_down(QKeyEvent* event) {
     int key = event->key();
-    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if (send_insert_mode_key(insert_mode_, key, mods))
-        return true;
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (send_insert_mode_key(insert_mode_, key, mods)) return true;
     if (key == Qt::Key_A && mods == Qt::ControlModifier) {
         selectAll();
         return true;
     }
     if (OnKeyDown) {
         OnKeyDown(*this, key, mods);
-        if (key == 0)
-            return true;
+        if (key == 0) return true;
     }
     if (key == Qt::Key_Escape) {
         return_contents();
@@ -176,18 +150,14 @@ bool KV_standard_edit::handle_key_down(QKeyEvent* event)
     }
     const bool taken = grid_.key_down(key, mods);
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (enter && !taken)
-        select_next();
-    if (key == Qt::Key_F4 && show_button_ && button_->OnClick)
-        button_->OnClick(*button_);
+    if (enter && !taken) select_next();
+    if (key == Qt::Key_F4 && show_button_ && button_->OnClick) button_->OnClick(*button_);
     return key == Qt::Key_Escape || enter || taken || key == Qt::Key_F4;
 }
 
-void KV_standard_edit::handle_char(QKeyEvent* event)
-{
+void KV_standard_edit::handle_char(QKeyEvent* event) {
     QChar ch = event->text().isEmpty() ? QChar() : event->text()[0];
-    if (!check_char_range(ch))
-        return;
+    if (!check_char_range(ch)) return;
     if (!insert_mode_ && !detail::is_control_char(ch)) {
         QString t = text();
         int caret = hasSelectedText() ? selectionStart() : cursorPosition();
@@ -206,8 +176,7 @@ void KV_standard_edit::handle_char(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
-void KV_standard_edit::keyPressEvent(QKeyEvent* event)
-{
+void KV_standard_edit::keyPressEvent(QKeyEvent* event) {
     if (handle_key_down(event)) {
         event->accept();
         return;
@@ -221,34 +190,28 @@ void KV_standard_edit::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
-void KV_standard_edit::paintEvent(QPaintEvent* event)
-{
+void KV_standard_edit::paintEvent(QPaintEvent* event) {
     QLineEdit::paintEvent(event);
-    if (ctl3d_)
-        return;
+    if (ctl3d_) return;
     QPainter p(this);
     frame_rect_device(p, rect(), colors_[hasFocus() ? ColorActvBorder : ColorNormBorder]);
 }
 
-void KV_standard_edit::resizeEvent(QResizeEvent* event)
-{
+void KV_standard_edit::resizeEvent(QResizeEvent* event) {
     QLineEdit::resizeEvent(event);
     place_button();
 }
 
-void KV_standard_edit::place_button()
-{
+void KV_standard_edit::place_button() {
     setTextMargins(0, 0, show_button_ ? button_->width() : 0, 0);
-    if (!show_button_)
-        return;
+    if (!show_button_) return;
     if (ctl3d_)
         button_->setGeometry(width() - button_->width() - 2, 2, button_->width(), height() - 4);
     else
         button_->setGeometry(width() - button_->width() - 1, 1, button_->width(), height() - 2);
 }
 
-void KV_standard_edit::contextMenuEvent(QContextMenuEvent* event)
-{
+void KV_standard_edit::contextMenuEvent(QContextMenuEvent* event) {
     if (!DefaultPopup && PopupMenu) {
         PopupMenu->exec(event->globalPos());
         return;
@@ -256,8 +219,7 @@ void KV_standard_edit::contextMenuEvent(QContextMenuEvent* event)
     QLineEdit::contextMenuEvent(event);
 }
 
-void KV_line_edit::DoExit()
-{
+void KV_line_edit::DoExit() {
     setModified(QString::localeAwareCompare(text(), saved_) != 0);
     KV_standard_edit::DoExit();
 }

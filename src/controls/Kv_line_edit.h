@@ -7,8 +7,8 @@
 
 #include "controls/Cmpt_common.h"
 #include "controls/Gridcap.h"
-#include "core/ui/Winlibkv.h"
 #include "controls/Kv_edit_button.h"
+#include "core/ui/Winlibkv.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QLineEdit>

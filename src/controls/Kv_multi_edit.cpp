@@ -14,16 +14,14 @@ namespace {
 
 constexpr int button_width = 18;
 
-bool is_focus_move(const QFocusEvent* event)
-{
+bool is_focus_move(const QFocusEvent* event) {
     return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
 }
 
-}  // namespace
+} // namespace
 
 KV_multi_edit::KV_multi_edit(QWidget* parent)
-    : QPlainTextEdit(parent), button_(new KV_edit_button(this)), grid_(this)
-{
+    : QPlainTextEdit(parent), button_(new KV_edit_button(this)), grid_(this) {
     button_->resize(button_width, button_->height());
     button_->hide();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -36,34 +34,29 @@ KV_multi_edit::KV_multi_edit(QWidget* parent)
 
 KV_multi_edit::~KV_multi_edit() = default;
 
-void KV_multi_edit::set_color(int index, TColor c)
-{
+void KV_multi_edit::set_color(int index, TColor c) {
     colors_[index] = c;
     Update();
 }
 
-void KV_multi_edit::set_show_button(bool show)
-{
+void KV_multi_edit::set_show_button(bool show) {
     show_button_ = show;
     button_->setVisible(show);
     SetEditRect();
 }
 
-void KV_multi_edit::set_ctl3d(bool on)
-{
+void KV_multi_edit::set_ctl3d(bool on) {
     ctl3d_ = on;
     setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
     SetEditRect();
     update();
 }
 
-void KV_multi_edit::set_want_returns(bool on)
-{
+void KV_multi_edit::set_want_returns(bool on) {
     want_returns_ = on;
 }
 
-void KV_multi_edit::flush_return(QString& text)
-{
+void KV_multi_edit::flush_return(QString& text) {
     QString flat;
     flat.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -80,40 +73,30 @@ void KV_multi_edit::flush_return(QString& text)
     text = flat;
 }
 
-void KV_multi_edit::set_flush_ret(bool on)
-{
+void KV_multi_edit::set_flush_ret(bool on) {
     flush_returns_ = on;
-    if (on)
-        setText(toPlainText());
+    if (on) setText(toPlainText());
 }
 
-QString KV_multi_edit::getText() const
-{
+QString KV_multi_edit::getText() const {
     QString text = toPlainText();
-    if (flush_returns_)
-        flush_return(text);
+    if (flush_returns_) flush_return(text);
     return text;
 }
 
-void KV_multi_edit::setText(const QString& text)
-{
+void KV_multi_edit::setText(const QString& text) {
     QString t = text;
-    if (flush_returns_)
-        flush_return(t);
-    if (t != toPlainText())
-        setPlainText(t);
+    if (flush_returns_) flush_return(t);
+    if (t != toPlainText()) setPlainText(t);
 }
 
-void KV_multi_edit::Update()
-{
+void KV_multi_edit::Update() {
     QPalette pal = palette();
     const bool focused = hasFocus();
     const QColor text = to_qcolor(colors_[focused ? ColorActvFrgr : ColorNormFrgr]);
     const QColor base = to_qcolor(colors_[focused ? ColorActvBkgr : ColorNormBkgr]);
-    if (pal.color(QPalette::Text) != text)
-        pal.setColor(QPalette::Text, text);
-    if (pal.color(QPalette::Base) != base)
-        pal.setColor(QPalette::Base, base);
+    if (pal.color(QPalette::Text) != text) pal.setColor(QPalette::Text, text);
+    if (pal.color(QPalette::Base) != base) pal.setColor(QPalette::Base, base);
     // The selection hides while the edit has no focus.
     pal.setColor(QPalette::Inactive, QPalette::Highlight, base);
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, text);
@@ -121,31 +104,25 @@ void KV_multi_edit::Update()
     viewport()->update();
 }
 
-void KV_multi_edit::select_next()
-{
+void KV_multi_edit::select_next() {
     detail::select_next(this);
 }
 
-int KV_multi_edit::content_height() const
-{
+int KV_multi_edit::content_height() const {
     const QMargins m = contentsMargins();
     int lines = 0;
     for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
         lines += std::max(1, b.layout()->lineCount());
-    return lines * fontMetrics().lineSpacing() + static_cast<int>(2 * document()->documentMargin()) + m.top() +
-           m.bottom();
+    return lines * fontMetrics().lineSpacing() + static_cast<int>(2 * document()->documentMargin()) +
+           m.top() + m.bottom();
 }
 
-void KV_multi_edit::text_changed()
-{
-    if (OnChange)
-        OnChange(*this);
-    if (isVisible() && grid_.grid)
-        grid_.grid->UpdateRowHeight(grid_.grid->Row, true);
+void KV_multi_edit::text_changed() {
+    if (OnChange) OnChange(*this);
+    if (isVisible() && grid_.grid) grid_.grid->UpdateRowHeight(grid_.grid->Row, true);
 }
 
-void KV_multi_edit::DoEnter()
-{
+void KV_multi_edit::DoEnter() {
     entered_ = true;
     if (!isVisible() && grid_.grid) {
         // Focus that arrives at a hidden in-cell editor goes back to its grid.
@@ -156,26 +133,19 @@ void KV_multi_edit::DoEnter()
     Update();
     aborted_ = false;
     text_changed();
-    if (AutoSelect)
-        selectAll();
-    if (OnEnter)
-        OnEnter(*this);
-    if (save_pending_)
-        save_contents();
+    if (AutoSelect) selectAll();
+    if (OnEnter) OnEnter(*this);
+    if (save_pending_) save_contents();
     save_pending_ = false;
-    if (!AutoSelect && grid_.grid)
-        moveCursor(QTextCursor::End);
+    if (!AutoSelect && grid_.grid) moveCursor(QTextCursor::End);
 }
 
-void KV_multi_edit::DoExit()
-{
+void KV_multi_edit::DoExit() {
     Update();
     document()->setModified(QString::localeAwareCompare(getText(), saved_) != 0);
-    if (!entered_ || exit_event_off_)
-        return;
+    if (!entered_ || exit_event_off_) return;
     bool allow = true;
-    if (OnExit)
-        OnExit(*this, allow);
+    if (OnExit) OnExit(*this, allow);
     if (allow) {
         exit_event_off_ = true;
         grid_.do_exit();
@@ -184,13 +154,11 @@ void KV_multi_edit::DoExit()
         entered_ = false;
         return;
     }
-    if (isHidden())
-        show();
+    if (isHidden()) show();
     QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
 }
 
-void KV_multi_edit::focusInEvent(QFocusEvent* event)
-{
+void KV_multi_edit::focusInEvent(QFocusEvent* event) {
     QPlainTextEdit::focusInEvent(event);
     if (!active_) {
         active_ = true;
@@ -199,8 +167,7 @@ void KV_multi_edit::focusInEvent(QFocusEvent* event)
     SetEditRect();
 }
 
-void KV_multi_edit::focusOutEvent(QFocusEvent* event)
-{
+void KV_multi_edit::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
     if (active_ && is_focus_move(event)) {
         active_ = false;
@@ -210,21 +177,19 @@ void KV_multi_edit::focusOutEvent(QFocusEvent* event)
 }
 
 // The key-down steps; true when the key was handled there.
-bool KV_multi_edit::handle_key_down(QKeyEvent* event)
-{
+bool KV_multi_edit::handle_key_down(QKeyEvent* event) {
     int key = event->key();
-    Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    Qt::KeyboardModifiers mods =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const bool ctrl = (mods & Qt::ControlModifier) != 0;
-    if (send_insert_mode_key(insert_mode_, key, mods))
-        return true;
+    if (send_insert_mode_key(insert_mode_, key, mods)) return true;
     if (key == Qt::Key_A && mods == Qt::ControlModifier) {
         selectAll();
         return true;
     }
     if (OnKeyDown) {
         OnKeyDown(*this, key, mods);
-        if (key == 0)
-            return true;
+        if (key == 0) return true;
     }
     if (key == Qt::Key_Escape) {
         return_contents();
@@ -254,15 +219,12 @@ bool KV_multi_edit::handle_key_down(QKeyEvent* event)
         QChar copy(u'\r');
         grid_.key_press(copy);
     }
-    if (enter && !want_returns_ && !taken)
-        select_next();
-    if (key == Qt::Key_F4 && show_button_ && button_->OnClick)
-        button_->OnClick(*button_);
+    if (enter && !want_returns_ && !taken) select_next();
+    if (key == Qt::Key_F4 && show_button_ && button_->OnClick) button_->OnClick(*button_);
     return key == Qt::Key_Escape || enter || taken || key == Qt::Key_F4;
 }
 
-void KV_multi_edit::handle_char(QKeyEvent* event)
-{
+void KV_multi_edit::handle_char(QKeyEvent* event) {
     const QChar ch = event->text()[0];
     if (!insert_mode_ && !detail::is_control_char(ch)) {
         QTextCursor c = textCursor();
@@ -280,8 +242,7 @@ void KV_multi_edit::handle_char(QKeyEvent* event)
     QPlainTextEdit::keyPressEvent(event);
 }
 
-void KV_multi_edit::keyPressEvent(QKeyEvent* event)
-{
+void KV_multi_edit::keyPressEvent(QKeyEvent* event) {
     if (handle_key_down(event)) {
         event->accept();
         return;
@@ -295,35 +256,29 @@ void KV_multi_edit::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
-void KV_multi_edit::paintEvent(QPaintEvent* event)
-{
+void KV_multi_edit::paintEvent(QPaintEvent* event) {
     QPlainTextEdit::paintEvent(event);
-    if (ctl3d_)
-        return;
+    if (ctl3d_) return;
     QPainter p(viewport());
     frame_rect_device(p, viewport()->rect(), colors_[hasFocus() ? ColorActvBorder : ColorNormBorder]);
 }
 
-void KV_multi_edit::resizeEvent(QResizeEvent* event)
-{
+void KV_multi_edit::resizeEvent(QResizeEvent* event) {
     QPlainTextEdit::resizeEvent(event);
     SetEditRect();
 }
 
-void KV_multi_edit::SetEditRect()
-{
+void KV_multi_edit::SetEditRect() {
     const int bw = show_button_ ? button_->width() : 0;
     setViewportMargins(0, 0, bw, 0);
-    if (!show_button_)
-        return;
+    if (!show_button_) return;
     if (ctl3d_)
         button_->setGeometry(width() - bw - 2, 2, bw, height() - 4);
     else
         button_->setGeometry(width() - bw - 1, 1, bw, height() - 2);
 }
 
-void KV_multi_edit::contextMenuEvent(QContextMenuEvent* event)
-{
+void KV_multi_edit::contextMenuEvent(QContextMenuEvent* event) {
     if (!DefaultPopup && PopupMenu) {
         PopupMenu->exec(event->globalPos());
         return;

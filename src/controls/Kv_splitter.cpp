@@ -8,75 +8,59 @@ namespace {
 class KV_splitter_handle : public QSplitterHandle {
 public:
     KV_splitter_handle(Qt::Orientation orientation, KV_splitter* parent)
-        : QSplitterHandle(orientation, parent), owner_(parent)
-    {
-    }
+        : QSplitterHandle(orientation, parent), owner_(parent) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         owner_->paint_bar(p, rect());
-        if (owner_->OnPaint)
-            owner_->OnPaint(p, rect());
+        if (owner_->OnPaint) owner_->OnPaint(p, rect());
     }
 
 private:
     KV_splitter* owner_;
 };
 
-}  // namespace
+} // namespace
 
-KV_splitter::KV_splitter(Qt::Orientation orientation, QWidget* parent) : QSplitter(orientation, parent)
-{
+KV_splitter::KV_splitter(Qt::Orientation orientation, QWidget* parent) : QSplitter(orientation, parent) {
     setHandleWidth(5);
 }
 
-QSplitterHandle* KV_splitter::createHandle()
-{
+QSplitterHandle* KV_splitter::createHandle() {
     return new KV_splitter_handle(orientation(), this);
 }
 
-void KV_splitter::setBevelType(TBevelType type)
-{
-    if (type == bevel_type_)
-        return;
+void KV_splitter::setBevelType(TBevelType type) {
+    if (type == bevel_type_) return;
     bevel_type_ = type;
     update_look();
 }
 
-void KV_splitter::setDotCount(int count)
-{
-    if (count == dot_count_)
-        return;
+void KV_splitter::setDotCount(int count) {
+    if (count == dot_count_) return;
     dot_count_ = count;
     update_look();
 }
 
-void KV_splitter::setColorBorderLo(TColor c)
-{
-    if (c == lo_)
-        return;
+void KV_splitter::setColorBorderLo(TColor c) {
+    if (c == lo_) return;
     lo_ = c;
     update_look();
 }
 
-void KV_splitter::setColorBorderHi(TColor c)
-{
-    if (c == hi_)
-        return;
+void KV_splitter::setColorBorderHi(TColor c) {
+    if (c == hi_) return;
     hi_ = c;
     update_look();
 }
 
-void KV_splitter::setBeveled(bool on)
-{
+void KV_splitter::setBeveled(bool on) {
     beveled_ = on;
     update_look();
 }
 
-void KV_splitter::update_look()
-{
+void KV_splitter::update_look() {
     if (bevel_type_ == bvtStripes) {
         QImage pattern(4, 4, QImage::Format_RGB32);
         pattern.fill(to_qcolor(Color));
@@ -87,14 +71,11 @@ void KV_splitter::update_look()
         stripes_ = QPixmap::fromImage(pattern);
     }
     for (int i = 0; i < count(); ++i)
-        if (QSplitterHandle* h = handle(i))
-            h->update();
+        if (QSplitterHandle* h = handle(i)) h->update();
 }
 
-void KV_splitter::paint_bar(QPainter& p, const QRect& bar) const
-{
-    if (!beveled_)
-        return;
+void KV_splitter::paint_bar(QPainter& p, const QRect& bar) const {
+    if (!beveled_) return;
     // A horizontal splitter separates side-by-side panels: its bars stand upright,
     // as a splitter aligned left or right does.
     const bool upright = orientation() == Qt::Horizontal;
@@ -112,8 +93,7 @@ void KV_splitter::paint_bar(QPainter& p, const QRect& bar) const
         break;
     }
     case bvtStripes:
-        if (stripes_.isNull())
-            const_cast<KV_splitter*>(this)->update_look();
+        if (stripes_.isNull()) const_cast<KV_splitter*>(this)->update_look();
         p.fillRect(bar, QBrush(stripes_));
         break;
     case bvtDots: {

@@ -3,18 +3,15 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
-void Image_List::add(const QPixmap& picture)
-{
+void Image_List::add(const QPixmap& picture) {
     if (picture.width() == width_ && picture.height() == height_)
         images_.push_back(picture);
     else
         images_.push_back(picture.scaled(width_, height_));
 }
 
-void Image_List::draw(QPainter& p, int x, int y, int index, bool enabled) const
-{
-    if (index < 0 || index >= count())
-        return;
+void Image_List::draw(QPainter& p, int x, int y, int index, bool enabled) const {
+    if (index < 0 || index >= count()) return;
     if (enabled) {
         p.drawPixmap(x, y, images_[index]);
         return;

@@ -13,9 +13,7 @@ class QPainter;
 class Image_List : public QObject {
 public:
     explicit Image_List(int width, int height, QObject* parent = nullptr)
-        : QObject(parent), width_(width), height_(height)
-    {
-    }
+        : QObject(parent), width_(width), height_(height) {}
 
     int width() const { return width_; }
     int height() const { return height_; }

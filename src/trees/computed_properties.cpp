@@ -5,12 +5,12 @@
 
 #include "core/progress_bar.h"
 #include "geometry/product_area.h"
-#include "model/ifc_geometry_quantities.h"
-#include "model/ifc_product.h"
-#include "model/ifc_project.h"
-#include "model/ifc_solid_iterator.h"
-#include "model/ifc_spatial.h"
-#include "model/ifc_tree_node.h"
+#include "model/core/ifc_geometry_quantities.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_project.h"
+#include "model/product/ifc_solid_iterator.h"
+#include "model/product/ifc_spatial.h"
+#include "model/product/ifc_tree_node.h"
 #include "step/generated/ifc_entity_types.h"
 
 #include <algorithm>

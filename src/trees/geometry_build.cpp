@@ -8,14 +8,14 @@
 #include "geometry/feature_edges.h"
 #include "geometry/mesh_corners.h"
 #include "geometry/solid.h"
-#include "model/ifc_placements.h"
-#include "model/ifc_product.h"
-#include "model/ifc_product_representation.h"
-#include "model/ifc_project.h"
-#include "model/ifc_representation_item.h"
-#include "model/ifc_representations.h"
-#include "model/ifc_solid_iterator.h"
-#include "model/ifc_tree_node.h"
+#include "model/core/ifc_placements.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_product_representation.h"
+#include "model/product/ifc_project.h"
+#include "model/core/ifc_representation_item.h"
+#include "model/geometry/ifc_representations.h"
+#include "model/product/ifc_solid_iterator.h"
+#include "model/product/ifc_tree_node.h"
 
 #include <algorithm>
 #include <array>

@@ -5,10 +5,10 @@
 #include "trees/revisions.h"
 
 #include "core/hashes.h"
-#include "model/grp_tree_node.h"
-#include "model/ifc_product.h"
-#include "model/ifc_project.h"
-#include "model/ifc_tree_node.h"
+#include "model/product/grp_tree_node.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_project.h"
+#include "model/product/ifc_tree_node.h"
 #include "step/generated/ifc_entity_types.h"
 
 #include <cmath>

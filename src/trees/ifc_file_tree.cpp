@@ -1,6 +1,6 @@
 #include "trees/ifc_file_tree.h"
 
-#include "model/ifc_tree_node.h"
+#include "model/product/ifc_tree_node.h"
 
 #include <chrono>
 #include <filesystem>

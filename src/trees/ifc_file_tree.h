@@ -4,8 +4,8 @@
 #pragma once
 
 #include "core/smp_tree.h"
-#include "model/ifc_product.h"
-#include "model/ifc_project.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_project.h"
 #include "platform/unicode_string.h"
 #include "step/ifc_file.h"
 

@@ -1,7 +1,7 @@
 #include "trees/ifc_tree.h"
 
-#include "model/ifc_product.h"
-#include "model/ifc_roots.h"
+#include "model/product/ifc_product.h"
+#include "model/core/ifc_roots.h"
 
 #include "core/kv_buff.h"
 #include "core/progress_bar.h"
@@ -11,7 +11,7 @@
 #include "step/step_id_map.h"
 #include "step/step_record_table.h"
 
-#include "model/ifc_entity_registry.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include <algorithm>
 

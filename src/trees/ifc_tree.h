@@ -6,7 +6,7 @@
 #include "core/dptr_vct.h"
 #include "core/strings_pool.h"
 #include "geometry/math_types.h"
-#include "model/ifc_tree_node.h"
+#include "model/product/ifc_tree_node.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/model_build_state.h"
 

@@ -1,8 +1,8 @@
 #include "trees/lay_tree.h"
 
 #include "core/Kv_localization.h"
-#include "model/ifc_product.h"
-#include "model/ifc_tree_node.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_type_captions.h"
 

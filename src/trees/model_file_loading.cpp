@@ -15,7 +15,7 @@
 
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
-#include "model/ifc_entity_table.h"
+#include "model/registry/ifc_entity_table.h"
 #include "step/ifc_file.h"
 #include "step/ifc_progress_bar.h"
 #include "step/step_reader.h"

@@ -1,7 +1,7 @@
 #include "trees/model_loading.h"
 
 #include "core/ui_services.h"
-#include "model/ifc_materials_ifc4.h"
+#include "model/geometry/ifc_materials_ifc4.h"
 #include "step/coordinate_prepass.h"
 #include "step/ifc_file.h"
 #include "step/step_reader.h"

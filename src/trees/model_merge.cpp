@@ -2,11 +2,11 @@
 
 #include "trees/ifc_tree.h"
 
-#include "model/ifc_connection_relationships.h"
-#include "model/ifc_model_globals.h"
-#include "model/ifc_node.h"
-#include "model/ifc_project.h"
-#include "model/ifc_tree_node.h"
+#include "model/product/ifc_connection_relationships.h"
+#include "model/core/ifc_model_globals.h"
+#include "model/core/ifc_node.h"
+#include "model/product/ifc_project.h"
+#include "model/product/ifc_tree_node.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_id_map.h"
 

@@ -1,7 +1,7 @@
 #include "trees/product_mesh_count.h"
 
 #include "geometry/solid.h"
-#include "model/ifc_product.h"
+#include "model/product/ifc_product.h"
 
 #include <cstdint>
 #include <vector>

@@ -5,12 +5,12 @@
 
 #include "core/ifc_config.h"
 #include "core/string_functions.h"
-#include "model/ifc_attribute_rows.h"
-#include "model/ifc_entity_table.h"
-#include "model/ifc_product.h"
-#include "model/ifc_properties.h"
-#include "model/ifc_property_sets.h"
-#include "model/ifc_tree_node.h"
+#include "model/registry/ifc_attribute_rows.h"
+#include "model/registry/ifc_entity_table.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_properties.h"
+#include "model/product/ifc_property_sets.h"
+#include "model/product/ifc_tree_node.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_id_map.h"
 

@@ -3,8 +3,8 @@
 #include "trees/ifc_tree.h"
 #include "trees/spatial_tree_build.h"
 
-#include "model/ifc_properties.h"
-#include "model/ifc_tree_node.h"
+#include "model/product/ifc_properties.h"
+#include "model/product/ifc_tree_node.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
 

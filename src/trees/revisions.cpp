@@ -7,10 +7,10 @@
 
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
-#include "model/ifc_entity_table.h"
-#include "model/ifc_product.h"
-#include "model/ifc_project.h"
-#include "model/ifc_tree_node.h"
+#include "model/registry/ifc_entity_table.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_project.h"
+#include "model/product/ifc_tree_node.h"
 #include "step/ifc_progress_bar.h"
 
 #include <exception>

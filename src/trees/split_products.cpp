@@ -3,8 +3,8 @@
 #include "trees/ifc_tree.h"
 
 #include "core/strings_pool.h"
-#include "model/ifc_product.h"
-#include "model/ifc_tree_node.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
 
 #include <map>
 #include <string>

@@ -4,8 +4,8 @@
 #include "pixel_probe.h"
 
 #include <QtGui/QFontMetrics>
-#include <QtGui/QPalette>
 #include <QtGui/QPainter>
+#include <QtGui/QPalette>
 #include <QtWidgets/QApplication>
 
 #include <boost/test/data/test_case.hpp>
@@ -22,8 +22,7 @@ struct Arithmetic_Row {
     TColor result;
     TColor expected;
 };
-std::ostream& operator<<(std::ostream& os, const Arithmetic_Row& row)
-{
+std::ostream& operator<<(std::ostream& os, const Arithmetic_Row& row) {
     return os << row.what;
 }
 
@@ -43,8 +42,7 @@ const Arithmetic_Row arithmetic_rows[] = {
 
 // Sets the button face of the application palette for one scope.
 struct Button_Face {
-    explicit Button_Face(QColor face) : saved(QApplication::palette())
-    {
+    explicit Button_Face(QColor face) : saved(QApplication::palette()) {
         QPalette pal = saved;
         pal.setColor(QPalette::Button, face);
         QApplication::setPalette(pal);
@@ -53,22 +51,19 @@ struct Button_Face {
     QPalette saved;
 };
 
-QColor pixel(const QImage& image, int x, int y)
-{
+QColor pixel(const QImage& image, int x, int y) {
     return image.pixelColor(x, y);
 }
 
-}  // namespace
+} // namespace
 
 BOOST_AUTO_TEST_SUITE(colors)
 
-BOOST_DATA_TEST_CASE(colour_arithmetic_clamps_per_component, bdata::make(arithmetic_rows), row)
-{
+BOOST_DATA_TEST_CASE(colour_arithmetic_clamps_per_component, bdata::make(arithmetic_rows), row) {
     BOOST_TEST(row.result == row.expected);
 }
 
-BOOST_AUTO_TEST_CASE(start_values_follow_the_table)
-{
+BOOST_AUTO_TEST_CASE(start_values_follow_the_table) {
     const KV_Colors colors;
     BOOST_TEST(colors.color(KV_Colors::BorderHi) == clBtnHighlight);
     BOOST_TEST(colors.color(KV_Colors::SelGradientMid) == 0x59DAFFu);
@@ -77,8 +72,7 @@ BOOST_AUTO_TEST_CASE(start_values_follow_the_table)
     BOOST_TEST(colors.color(KV_Colors::Background) == clBtnFace);
 }
 
-BOOST_AUTO_TEST_CASE(every_change_reports_and_assign_copies_colours_not_the_callback)
-{
+BOOST_AUTO_TEST_CASE(every_change_reports_and_assign_copies_colours_not_the_callback) {
     KV_Colors a, b;
     int changes = 0;
     a.OnChange = [&](KV_Colors& sender) {
@@ -100,8 +94,7 @@ BOOST_AUTO_TEST_CASE(every_change_reports_and_assign_copies_colours_not_the_call
     BOOST_TEST(a.color(KV_Colors::FocusGradientLo) == rgb_color(102, 102, 102));
 }
 
-BOOST_AUTO_TEST_CASE(fixed_gradient_follows_the_button_face)
-{
+BOOST_AUTO_TEST_CASE(fixed_gradient_follows_the_button_face) {
     const KV_Colors colors;
     TColor hi = 0, lo = 0;
     {
@@ -133,8 +126,7 @@ BOOST_AUTO_TEST_SUITE_END()
 
 BOOST_AUTO_TEST_SUITE(drawing)
 
-BOOST_AUTO_TEST_CASE(gradient_of_equal_colours_is_one_fill)
-{
+BOOST_AUTO_TEST_CASE(gradient_of_equal_colours_is_one_fill) {
     QImage image = white_image(10, 30);
     QPainter p(&image);
     draw_vertical_gradient(p, QRect(0, 0, 10, 30), rgb_color(10, 20, 30), rgb_color(10, 20, 30));
@@ -142,8 +134,7 @@ BOOST_AUTO_TEST_CASE(gradient_of_equal_colours_is_one_fill)
     BOOST_TEST(count_color(image, image.rect(), QColor(10, 20, 30)) == 300);
 }
 
-BOOST_AUTO_TEST_CASE(gradient_over_fourteen_rows_gives_fourteen_bands)
-{
+BOOST_AUTO_TEST_CASE(gradient_over_fourteen_rows_gives_fourteen_bands) {
     QImage image = white_image(4, 16);
     QPainter p(&image);
     draw_vertical_gradient(p, QRect(0, 1, 4, 14), rgb_color(0, 0, 0), rgb_color(140, 70, 0));
@@ -157,8 +148,7 @@ BOOST_AUTO_TEST_CASE(gradient_over_fourteen_rows_gives_fourteen_bands)
     BOOST_TEST(pixel(image, 2, 15) == QColor(Qt::white));
 }
 
-BOOST_AUTO_TEST_CASE(three_colour_gradient_meets_in_the_middle_colour)
-{
+BOOST_AUTO_TEST_CASE(three_colour_gradient_meets_in_the_middle_colour) {
     QImage image = white_image(4, 28);
     QPainter p(&image);
     draw_gradient3(p, QRect(0, 0, 4, 28), rgb_color(0, 0, 0), rgb_color(140, 140, 140), rgb_color(255, 0, 0));
@@ -169,8 +159,7 @@ BOOST_AUTO_TEST_CASE(three_colour_gradient_meets_in_the_middle_colour)
     BOOST_TEST(pixel(image, 1, 27).green() > 120);
 }
 
-BOOST_AUTO_TEST_CASE(lines_leave_out_their_end_pixel_and_frames_keep_inside)
-{
+BOOST_AUTO_TEST_CASE(lines_leave_out_their_end_pixel_and_frames_keep_inside) {
     QImage image = white_image(20, 20);
     QPainter p(&image);
     hline(p, 2, 3, clRed, 8);
@@ -185,8 +174,7 @@ BOOST_AUTO_TEST_CASE(lines_leave_out_their_end_pixel_and_frames_keep_inside)
     BOOST_TEST(count_color(image, QRect(0, 9, 20, 10), Qt::blue) == 28);
 }
 
-BOOST_AUTO_TEST_CASE(raised_header_frame_is_light_at_top_left_and_dark_at_bottom_right)
-{
+BOOST_AUTO_TEST_CASE(raised_header_frame_is_light_at_top_left_and_dark_at_bottom_right) {
     KV_Colors colors;
     colors.set_color(KV_Colors::HeaderBorderHi, clRed);
     colors.set_color(KV_Colors::HeaderBorderLo, clBlack);
@@ -208,8 +196,7 @@ BOOST_AUTO_TEST_CASE(raised_header_frame_is_light_at_top_left_and_dark_at_bottom
     BOOST_TEST(pixel(flat, 10, 3) == QColor(Qt::blue));
 }
 
-BOOST_AUTO_TEST_CASE(menu_button_gradient_turns_over_when_down)
-{
+BOOST_AUTO_TEST_CASE(menu_button_gradient_turns_over_when_down) {
     KV_Colors colors;
     colors.set_color(KV_Colors::GradientHi, rgb_color(250, 250, 250));
     colors.set_color(KV_Colors::GradientLo, rgb_color(110, 110, 110));
@@ -225,8 +212,7 @@ BOOST_AUTO_TEST_CASE(menu_button_gradient_turns_over_when_down)
     }
 }
 
-BOOST_AUTO_TEST_CASE(arrow_head_points_at_its_second_point)
-{
+BOOST_AUTO_TEST_CASE(arrow_head_points_at_its_second_point) {
     QImage image = white_image(40, 40);
     QPainter p(&image);
     p.setPen(Qt::NoPen);
@@ -242,8 +228,7 @@ BOOST_AUTO_TEST_CASE(arrow_head_points_at_its_second_point)
     BOOST_TEST(is_reddish(pixel(image, 25, 20)));
 }
 
-BOOST_AUTO_TEST_CASE(leading_marker_makes_text_marked_up)
-{
+BOOST_AUTO_TEST_CASE(leading_marker_makes_text_marked_up) {
     const UTF_Text marked(QString(QChar(0x0163)) + "<b>x</b>");
     BOOST_TEST(marked.marked_up);
     BOOST_TEST(marked.text == QStringLiteral("<b>x</b>"));
@@ -252,8 +237,7 @@ BOOST_AUTO_TEST_CASE(leading_marker_makes_text_marked_up)
     BOOST_TEST(!UTF_Text(QString()).marked_up);
 }
 
-BOOST_AUTO_TEST_CASE(plain_text_shows_its_ampersand_and_marked_up_text_loses_its_tags)
-{
+BOOST_AUTO_TEST_CASE(plain_text_shows_its_ampersand_and_marked_up_text_loses_its_tags) {
     QImage image = white_image(300, 40);
     QPainter p(&image);
     const QFontMetrics fm(p.font());
@@ -268,11 +252,11 @@ BOOST_AUTO_TEST_CASE(plain_text_shows_its_ampersand_and_marked_up_text_loses_its
     p.end();
 }
 
-BOOST_AUTO_TEST_CASE(text_box_keeps_padding_and_returns_height_plus_four)
-{
+BOOST_AUTO_TEST_CASE(text_box_keeps_padding_and_returns_height_plus_four) {
     QImage image = white_image(200, 60);
     QPainter p(&image);
-    const int h = draw_text_box(p, 10, clBlack, KV::DT_SINGLELINE, UTF_Text(QStringLiteral("Wy")), QRect(0, 0, 200, 60));
+    const int h = draw_text_box(p, 10, clBlack, KV::DT_SINGLELINE, UTF_Text(QStringLiteral("Wy")),
+                                QRect(0, 0, 200, 60));
     p.end();
     BOOST_TEST(h == QFontMetrics(QApplication::font()).height() + 4);
     const QRect ink = ink_box(image);
@@ -280,8 +264,7 @@ BOOST_AUTO_TEST_CASE(text_box_keeps_padding_and_returns_height_plus_four)
     BOOST_TEST(ink.top() >= 2);
 }
 
-BOOST_AUTO_TEST_CASE(centred_marked_up_text_is_centred_by_its_measured_width)
-{
+BOOST_AUTO_TEST_CASE(centred_marked_up_text_is_centred_by_its_measured_width) {
     QImage image = white_image(200, 30);
     QPainter p(&image);
     QRect r(0, 0, 200, 30);
@@ -298,8 +281,7 @@ BOOST_AUTO_TEST_SUITE(tree_lines)
 namespace {
 // root (depth 0) - parent (depth 1, not the last child) - leaf (depth 2) followed by a sibling
 struct Small_Tree {
-    Small_Tree()
-    {
+    Small_Tree() {
         parent = new Smp_Node;
         uncle = new Smp_Node;
         leaf = new Smp_Node;
@@ -312,10 +294,9 @@ struct Small_Tree {
     Smp_Node root;
     Smp_Node *parent, *uncle, *leaf, *sibling;
 };
-}  // namespace
+} // namespace
 
-BOOST_AUTO_TEST_CASE(indent_and_sign_hit_follow_the_depth)
-{
+BOOST_AUTO_TEST_CASE(indent_and_sign_hit_follow_the_depth) {
     Small_Tree t;
     BOOST_TEST(tree_indent(t.leaf, 0, false) == 30);
     BOOST_TEST(tree_indent(t.leaf, 0, true) == 36);
@@ -326,8 +307,7 @@ BOOST_AUTO_TEST_CASE(indent_and_sign_hit_follow_the_depth)
     BOOST_TEST(!tree_sign_hit(t.parent, 0, 26));
 }
 
-BOOST_AUTO_TEST_CASE(leaf_row_draws_connector_own_line_and_parent_level_line)
-{
+BOOST_AUTO_TEST_CASE(leaf_row_draws_connector_own_line_and_parent_level_line) {
     Small_Tree t;
     QImage image = white_image(80, 20);
     QPainter p(&image);
@@ -346,8 +326,7 @@ BOOST_AUTO_TEST_CASE(leaf_row_draws_connector_own_line_and_parent_level_line)
     BOOST_TEST(count_color(image, QRect(x0 - 41, 0, 1, 20), grey) == 0);
 }
 
-BOOST_AUTO_TEST_CASE(parent_that_is_the_last_child_draws_no_level_line)
-{
+BOOST_AUTO_TEST_CASE(parent_that_is_the_last_child_draws_no_level_line) {
     Small_Tree t;
     Smp_Node* leaf = new Smp_Node;
     t.uncle->add_child(leaf);
@@ -359,8 +338,7 @@ BOOST_AUTO_TEST_CASE(parent_that_is_the_last_child_draws_no_level_line)
     BOOST_TEST(count_color(image, QRect(x0 - 31, 0, 1, 20), QColor(0x80, 0x80, 0x80)) == 0);
 }
 
-BOOST_AUTO_TEST_CASE(node_with_shown_children_gets_its_expand_box)
-{
+BOOST_AUTO_TEST_CASE(node_with_shown_children_gets_its_expand_box) {
     Small_Tree t;
     t.parent->set_expanded(true);
     QImage image = white_image(80, 20);

@@ -18,15 +18,13 @@ namespace bdata = boost::unit_test::data;
 
 namespace {
 
-QFont style(QFont f, bool bold, bool italic = false)
-{
+QFont style(QFont f, bool bold, bool italic = false) {
     f.setBold(bold);
     f.setItalic(italic);
     return f;
 }
 
-int advance(const QFont& f, const char* text)
-{
+int advance(const QFont& f, const char* text) {
     return QFontMetrics(f).horizontalAdvance(QString::fromUtf8(text));
 }
 
@@ -35,8 +33,7 @@ struct Measured {
     QRect rect;
     int result;
 };
-Measured measure(const QString& text, unsigned format = 0, int width = 1000)
-{
+Measured measure(const QString& text, unsigned format = 0, int width = 1000) {
     QImage image = white_image(10, 10);
     QPainter p(&image);
     QRect r(0, 0, width, 500);
@@ -49,8 +46,7 @@ struct Width_Row {
     std::function<int(const QFont&)> expected;
     const char* what;
 };
-std::ostream& operator<<(std::ostream& os, const Width_Row& row)
-{
+std::ostream& operator<<(std::ostream& os, const Width_Row& row) {
     return os << row.what;
 }
 
@@ -70,18 +66,16 @@ const Width_Row width_rows[] = {
     {"a\r", [](const QFont& f) { return advance(f, "a\r"); }, "carriage return is no white space"},
 };
 
-}  // namespace
+} // namespace
 
 BOOST_AUTO_TEST_SUITE(drawhtml)
 
-BOOST_DATA_TEST_CASE(measured_width_follows_words_tags_and_blanks, bdata::make(width_rows), row)
-{
+BOOST_DATA_TEST_CASE(measured_width_follows_words_tags_and_blanks, bdata::make(width_rows), row) {
     const Measured m = measure(QString::fromUtf8(row.text));
     BOOST_TEST(m.rect.width() == row.expected(QApplication::font()));
 }
 
-BOOST_AUTO_TEST_CASE(written_pre_is_taken_as_a_paragraph)
-{
+BOOST_AUTO_TEST_CASE(written_pre_is_taken_as_a_paragraph) {
     const int lh = QFontMetrics(QApplication::font()).height();
     const Measured m = measure(QStringLiteral("a<pre>b"));
     BOOST_TEST(m.rect.height() == lh * 3 / 2 + lh);
@@ -92,8 +86,7 @@ BOOST_AUTO_TEST_CASE(written_pre_is_taken_as_a_paragraph)
     BOOST_TEST(single.rect.height() == lh);
 }
 
-BOOST_AUTO_TEST_CASE(word_break_wraps_only_at_blanks)
-{
+BOOST_AUTO_TEST_CASE(word_break_wraps_only_at_blanks) {
     const QFont f = QApplication::font();
     const int lh = QFontMetrics(f).height();
     const int w = advance(f, "aaaa") + advance(f, " ") + advance(f, "bbbb");
@@ -105,8 +98,7 @@ BOOST_AUTO_TEST_CASE(word_break_wraps_only_at_blanks)
     BOOST_TEST(wide.rect.width() == w);
 }
 
-BOOST_AUTO_TEST_CASE(measuring_draws_nothing)
-{
+BOOST_AUTO_TEST_CASE(measuring_draws_nothing) {
     QImage image = white_image(200, 40);
     QPainter p(&image);
     QRect r(0, 0, 200, 40);
@@ -121,8 +113,7 @@ struct Colours_Seen {
     bool red = false;
     bool dark = false;
 };
-Colours_Seen draw_colours(const QString& text, QRect area = QRect(0, 0, 400, 30))
-{
+Colours_Seen draw_colours(const QString& text, QRect area = QRect(0, 0, 400, 30)) {
     QImage image = white_image(400, 30);
     QPainter p(&image);
     p.setPen(Qt::black);
@@ -138,10 +129,9 @@ Colours_Seen draw_colours(const QString& text, QRect area = QRect(0, 0, 400, 30)
         }
     return seen;
 }
-}  // namespace
+} // namespace
 
-BOOST_AUTO_TEST_CASE(font_colour_forms_are_accepted)
-{
+BOOST_AUTO_TEST_CASE(font_colour_forms_are_accepted) {
     for (const char* text : {"<font color=#FF0000>XXX</font>", "<FONT COLOR='FF0000'>XXX</FONT>",
                              "<font color=\"#ff0000\">XXX</font>"}) {
         const Colours_Seen seen = draw_colours(QString::fromUtf8(text));
@@ -154,8 +144,7 @@ BOOST_AUTO_TEST_CASE(font_colour_forms_are_accepted)
     BOOST_TEST(two_blanks.dark);
 }
 
-BOOST_AUTO_TEST_CASE(thirteenth_colour_is_not_saved)
-{
+BOOST_AUTO_TEST_CASE(thirteenth_colour_is_not_saved) {
     // Colours 1 .. 13: red components 10 .. 130; after the 13th closes, the colour
     // the 12th had saved (the 11th colour) is current again.
     QString text;
@@ -171,14 +160,12 @@ BOOST_AUTO_TEST_CASE(thirteenth_colour_is_not_saved)
     QColor darkest = Qt::white;
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 400; ++x)
-            if (image.pixelColor(x, y).blue() < darkest.blue())
-                darkest = image.pixelColor(x, y);
+            if (image.pixelColor(x, y).blue() < darkest.blue()) darkest = image.pixelColor(x, y);
     BOOST_TEST(darkest.blue() < 40);
     BOOST_TEST(std::abs(darkest.red() - 110) <= 30);
 }
 
-BOOST_AUTO_TEST_CASE(highlight_fills_behind_the_word_in_white_text)
-{
+BOOST_AUTO_TEST_CASE(highlight_fills_behind_the_word_in_white_text) {
     QImage image = white_image(200, 30);
     QPainter p(&image);
     p.setPen(Qt::black);
@@ -189,8 +176,7 @@ BOOST_AUTO_TEST_CASE(highlight_fills_behind_the_word_in_white_text)
     BOOST_TEST(count_color(image, image.rect(), QColor(0x38, 0xD8, 0x78)) > 20);
 }
 
-BOOST_AUTO_TEST_CASE(null_painter_target_gives_zero)
-{
+BOOST_AUTO_TEST_CASE(null_painter_target_gives_zero) {
     QPainter idle;
     QRect r(0, 0, 10, 10);
     BOOST_TEST(DrawHTML(idle, QStringLiteral("x"), &r, 0) == 0);

@@ -24,25 +24,23 @@ struct Overwrite_Row {
     const char* expected;
     int expected_caret;
 };
-std::ostream& operator<<(std::ostream& os, const Overwrite_Row& row)
-{
+std::ostream& operator<<(std::ostream& os, const Overwrite_Row& row) {
     return os << row.text << " caret " << row.caret << " selection " << row.selection;
 }
 
 const Overwrite_Row overwrite_rows[] = {
     {"abcdef", 2, 0, 'X', "abXdef", 3},
     {"abcdef", 1, 3, 'X', "aXef", 2},
-    {"abc", 3, 0, 'X', "abc", 3},  // at the end: inserted normally
+    {"abc", 3, 0, 'X', "abc", 3}, // at the end: inserted normally
     {"", 0, 0, 'X', "", 0},
 };
 
-}  // namespace
+} // namespace
 
 BOOST_AUTO_TEST_SUITE(line_edits)
 
-BOOST_DATA_TEST_CASE(overwrite_replaces_the_character_or_selection_right_of_the_caret, bdata::make(overwrite_rows),
-                     row)
-{
+BOOST_DATA_TEST_CASE(overwrite_replaces_the_character_or_selection_right_of_the_caret,
+                     bdata::make(overwrite_rows), row) {
     QString text = QString::fromLatin1(row.text);
     int caret = row.caret;
     const bool replaced = detail::overwrite_char(text, caret, row.selection, QChar::fromLatin1(row.typed));
@@ -51,8 +49,7 @@ BOOST_DATA_TEST_CASE(overwrite_replaces_the_character_or_selection_right_of_the_
     BOOST_TEST(caret == row.expected_caret);
 }
 
-BOOST_AUTO_TEST_CASE(overwrite_typing_by_keys)
-{
+BOOST_AUTO_TEST_CASE(overwrite_typing_by_keys) {
     Edit_Form form;
     auto* edit = form.add(new KV_standard_edit);
     form.show();
@@ -71,8 +68,7 @@ BOOST_AUTO_TEST_CASE(overwrite_typing_by_keys)
     BOOST_TEST(edit->cursorPosition() == 1);
 }
 
-BOOST_AUTO_TEST_CASE(escape_restores_the_text_of_entry_only_in_a_line_edit)
-{
+BOOST_AUTO_TEST_CASE(escape_restores_the_text_of_entry_only_in_a_line_edit) {
     Edit_Form form;
     auto* line = form.add(new KV_line_edit);
     auto* plain = form.add(new KV_standard_edit);
@@ -91,8 +87,7 @@ BOOST_AUTO_TEST_CASE(escape_restores_the_text_of_entry_only_in_a_line_edit)
     BOOST_TEST(plain->text() == QStringLiteral("started"));
 }
 
-BOOST_AUTO_TEST_CASE(enter_moves_to_the_next_control_that_can_take_the_focus)
-{
+BOOST_AUTO_TEST_CASE(enter_moves_to_the_next_control_that_can_take_the_focus) {
     Edit_Form form;
     auto* first = form.add(new KV_standard_edit);
     auto* disabled = form.add(new KV_standard_edit);
@@ -110,8 +105,7 @@ BOOST_AUTO_TEST_CASE(enter_moves_to_the_next_control_that_can_take_the_focus)
     BOOST_TEST(first->hasFocus());
 }
 
-BOOST_AUTO_TEST_CASE(select_next_ends_after_one_pass_without_a_candidate)
-{
+BOOST_AUTO_TEST_CASE(select_next_ends_after_one_pass_without_a_candidate) {
     Edit_Form form;
     auto* only = form.add(new KV_standard_edit);
     auto* disabled = form.add(new KV_standard_edit);
@@ -127,8 +121,7 @@ BOOST_AUTO_TEST_CASE(select_next_ends_after_one_pass_without_a_candidate)
     BOOST_TEST(only->hasFocus());
 }
 
-BOOST_AUTO_TEST_CASE(char_range_drops_other_printable_characters_but_keeps_control_keys)
-{
+BOOST_AUTO_TEST_CASE(char_range_drops_other_printable_characters_but_keeps_control_keys) {
     Edit_Form form;
     auto* edit = form.add(new KV_line_edit);
     edit->CharRange = QStringLiteral("0123456789");
@@ -143,8 +136,7 @@ BOOST_AUTO_TEST_CASE(char_range_drops_other_printable_characters_but_keeps_contr
     BOOST_TEST(edit->text() == QStringLiteral("12"));
 }
 
-BOOST_AUTO_TEST_CASE(refused_exit_keeps_the_focus_and_does_not_save_again)
-{
+BOOST_AUTO_TEST_CASE(refused_exit_keeps_the_focus_and_does_not_save_again) {
     Edit_Form form;
     auto* edit = form.add(new KV_line_edit);
     auto* other = form.add(new KV_line_edit);
@@ -174,16 +166,14 @@ BOOST_AUTO_TEST_CASE(refused_exit_keeps_the_focus_and_does_not_save_again)
     BOOST_TEST(edit->isModified());
 }
 
-BOOST_AUTO_TEST_CASE(insert_key_goes_to_the_application_first)
-{
+BOOST_AUTO_TEST_CASE(insert_key_goes_to_the_application_first) {
     Edit_Form form;
     auto* edit = form.add(new KV_standard_edit);
     form.show();
     form.focus(edit);
     std::intptr_t toggled = -1;
     const App_Message_Hook previous = set_app_message_hook([&](Window_Message& m) {
-        if (m.message != WM_INSERT_MODE_KEY)
-            return false;
+        if (m.message != WM_INSERT_MODE_KEY) return false;
         toggled = m.lparam;
         return true;
     });
@@ -198,8 +188,7 @@ BOOST_AUTO_TEST_CASE(insert_key_goes_to_the_application_first)
     set_app_message_hook(previous);
 }
 
-BOOST_AUTO_TEST_CASE(enter_in_an_in_cell_editor_goes_to_its_grid)
-{
+BOOST_AUTO_TEST_CASE(enter_in_an_in_cell_editor_goes_to_its_grid) {
     Edit_Form form;
     auto* grid = form.add(new Recording_Grid);
     auto* edit = new KV_standard_edit;
@@ -226,8 +215,7 @@ BOOST_AUTO_TEST_CASE(enter_in_an_in_cell_editor_goes_to_its_grid)
     edit->grid_link().set_grid(nullptr);
 }
 
-BOOST_AUTO_TEST_CASE(f4_clicks_the_visible_button)
-{
+BOOST_AUTO_TEST_CASE(f4_clicks_the_visible_button) {
     Edit_Form form;
     auto* edit = form.add(new KV_standard_edit);
     int clicks = 0;
@@ -243,8 +231,7 @@ BOOST_AUTO_TEST_CASE(f4_clicks_the_visible_button)
     BOOST_TEST(edit->Button()->geometry().right() < edit->width());
 }
 
-BOOST_AUTO_TEST_CASE(focus_switches_the_colour_pair)
-{
+BOOST_AUTO_TEST_CASE(focus_switches_the_colour_pair) {
     Edit_Form form;
     auto* edit = form.add(new KV_standard_edit);
     auto* other = form.add(new KV_standard_edit);
@@ -259,8 +246,7 @@ BOOST_AUTO_TEST_CASE(focus_switches_the_colour_pair)
     BOOST_TEST(edit->palette().color(QPalette::Base) == QColor(200, 200, 200));
 }
 
-BOOST_AUTO_TEST_CASE(edit_button_counts_live_buttons_and_hints_f4)
-{
+BOOST_AUTO_TEST_CASE(edit_button_counts_live_buttons_and_hints_f4) {
     const int before = KV_edit_button::m_ref_count;
     {
         KV_standard_edit edit;
@@ -280,8 +266,7 @@ BOOST_AUTO_TEST_SUITE_END()
 
 BOOST_AUTO_TEST_SUITE(typing_mode)
 
-BOOST_AUTO_TEST_CASE(a_form_switches_the_typing_mode_of_all_its_kv_edits)
-{
+BOOST_AUTO_TEST_CASE(a_form_switches_the_typing_mode_of_all_its_kv_edits) {
     QWidget form;
     auto* inner = new QWidget(&form);
     auto* line = new KV_line_edit(inner);

@@ -16,32 +16,25 @@ struct Flush_Row {
     const char* text;
     const char* flat;
 };
-std::ostream& operator<<(std::ostream& os, const Flush_Row& row)
-{
+std::ostream& operator<<(std::ostream& os, const Flush_Row& row) {
     return os << row.flat;
 }
 
 const Flush_Row flush_rows[] = {
-    {"X\r\nY\r\nZ\r\n", "X Y Z"},
-    {"a", "a"},
-    {"a\n\n\r\nb", "a b"},
-    {"a \r\n  ", "a"},
-    {"\r\n", ""},
+    {"X\r\nY\r\nZ\r\n", "X Y Z"}, {"a", "a"}, {"a\n\n\r\nb", "a b"}, {"a \r\n  ", "a"}, {"\r\n", ""},
 };
 
-}  // namespace
+} // namespace
 
 BOOST_AUTO_TEST_SUITE(multi_edit)
 
-BOOST_DATA_TEST_CASE(flush_return_joins_lines_with_one_blank, bdata::make(flush_rows), row)
-{
+BOOST_DATA_TEST_CASE(flush_return_joins_lines_with_one_blank, bdata::make(flush_rows), row) {
     QString text = QString::fromLatin1(row.text);
     KV_multi_edit::flush_return(text);
     BOOST_TEST(text == QString::fromLatin1(row.flat));
 }
 
-BOOST_AUTO_TEST_CASE(flush_returns_applies_to_reading_writing_and_at_once)
-{
+BOOST_AUTO_TEST_CASE(flush_returns_applies_to_reading_writing_and_at_once) {
     KV_multi_edit edit;
     edit.setText(QStringLiteral("X\nY\nZ\n"));
     BOOST_TEST(edit.getText() == QStringLiteral("X\nY\nZ\n"));
@@ -51,8 +44,7 @@ BOOST_AUTO_TEST_CASE(flush_returns_applies_to_reading_writing_and_at_once)
     BOOST_TEST(edit.toPlainText() == QStringLiteral("p q"));
 }
 
-BOOST_AUTO_TEST_CASE(without_want_returns_enter_leaves_and_ctrl_enter_breaks_the_line)
-{
+BOOST_AUTO_TEST_CASE(without_want_returns_enter_leaves_and_ctrl_enter_breaks_the_line) {
     Edit_Form form;
     auto* edit = form.add(new KV_multi_edit);
     auto* next = form.add(new KV_line_edit);
@@ -73,8 +65,7 @@ BOOST_AUTO_TEST_CASE(without_want_returns_enter_leaves_and_ctrl_enter_breaks_the
     BOOST_TEST(edit->toPlainText() == QStringLiteral("ab\n\n"));
 }
 
-BOOST_AUTO_TEST_CASE(arrows_move_the_caret_unless_they_are_to_leave)
-{
+BOOST_AUTO_TEST_CASE(arrows_move_the_caret_unless_they_are_to_leave) {
     Edit_Form form;
     auto* grid = form.add(new Recording_Grid);
     auto* edit = new KV_multi_edit;
@@ -96,8 +87,7 @@ BOOST_AUTO_TEST_CASE(arrows_move_the_caret_unless_they_are_to_leave)
     edit->grid_link().set_grid(nullptr);
 }
 
-BOOST_AUTO_TEST_CASE(arrow_go_to_next_ctrl_turns_the_choice_around)
-{
+BOOST_AUTO_TEST_CASE(arrow_go_to_next_ctrl_turns_the_choice_around) {
     Edit_Form form;
     auto* grid = form.add(new Recording_Grid);
     auto* edit = new KV_multi_edit;
@@ -117,8 +107,7 @@ BOOST_AUTO_TEST_CASE(arrow_go_to_next_ctrl_turns_the_choice_around)
     edit->grid_link().set_grid(nullptr);
 }
 
-BOOST_AUTO_TEST_CASE(typing_in_an_in_cell_editor_grows_the_row)
-{
+BOOST_AUTO_TEST_CASE(typing_in_an_in_cell_editor_grows_the_row) {
     Edit_Form form;
     auto* grid = form.add(new Recording_Grid);
     auto* edit = new KV_multi_edit;
@@ -135,8 +124,7 @@ BOOST_AUTO_TEST_CASE(typing_in_an_in_cell_editor_grows_the_row)
     edit->grid_link().set_grid(nullptr);
 }
 
-BOOST_AUTO_TEST_CASE(refused_exit_keeps_the_entered_flag_so_the_next_exit_asks_again)
-{
+BOOST_AUTO_TEST_CASE(refused_exit_keeps_the_entered_flag_so_the_next_exit_asks_again) {
     Edit_Form form;
     auto* edit = form.add(new KV_multi_edit);
     auto* other = form.add(new KV_line_edit);
@@ -160,8 +148,7 @@ BOOST_AUTO_TEST_CASE(refused_exit_keeps_the_entered_flag_so_the_next_exit_asks_a
     BOOST_TEST(!edit->entered());
 }
 
-BOOST_AUTO_TEST_CASE(escape_restores_the_text_of_entry)
-{
+BOOST_AUTO_TEST_CASE(escape_restores_the_text_of_entry) {
     Edit_Form form;
     auto* edit = form.add(new KV_multi_edit);
     form.add(new KV_line_edit);
@@ -175,8 +162,7 @@ BOOST_AUTO_TEST_CASE(escape_restores_the_text_of_entry)
     BOOST_TEST(edit->Aborted());
 }
 
-BOOST_AUTO_TEST_CASE(overwrite_typing_replaces_within_the_line)
-{
+BOOST_AUTO_TEST_CASE(overwrite_typing_replaces_within_the_line) {
     Edit_Form form;
     auto* edit = form.add(new KV_multi_edit);
     form.show();

@@ -17,8 +17,7 @@ namespace {
 // A window with the number edit and a second control to leave it for, and a
 // recording handler for the message boxes.
 struct Number_Form {
-    explicit Number_Form(QChar separator = QChar(u'.'))
-    {
+    explicit Number_Form(QChar separator = QChar(u'.')) {
         edit = form.add(new KV_number_edit(nullptr, separator));
         other = form.add(new KV_line_edit);
         form.show();
@@ -26,8 +25,7 @@ struct Number_Form {
         form.focus(other);
     }
     // Types text into the emptied edit and leaves it.
-    void type_and_leave(const QString& text)
-    {
+    void type_and_leave(const QString& text) {
         form.focus(edit);
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Delete);
@@ -35,12 +33,10 @@ struct Number_Form {
         form.focus(other);
         form.settle();
     }
-    std::vector<Ui_Call> boxes() const
-    {
+    std::vector<Ui_Call> boxes() const {
         std::vector<Ui_Call> found;
         for (const Ui_Call& call : ui.calls())
-            if (call.kind == "error_box")
-                found.push_back(call);
+            if (call.kind == "error_box") found.push_back(call);
         return found;
     }
     Recording_Ui_Services ui;
@@ -56,35 +52,32 @@ struct Parse_Row {
     const char* range;
     double value;
 };
-std::ostream& operator<<(std::ostream& os, const Parse_Row& row)
-{
+std::ostream& operator<<(std::ostream& os, const Parse_Row& row) {
     return os << row.text;
 }
 
 const Parse_Row parse_rows[] = {
-    {"12,75", u'.', "0123456789-", 12},                       // an integer edit cuts at the mark
+    {"12,75", u'.', "0123456789-", 12}, // an integer edit cuts at the mark
     {"12.75", u',', "0123456789-", 12},
     {"1 234,5", u',', "0123456789-,", 1234.5},
     {"1\u00A0234,5", u',', "0123456789-,", 1234.5},
     {"", u'.', "0123456789-.", 0},
     {"-3.25", u'.', "0123456789-.", -3.25},
     {"7.5x", u'.', "0123456789-.", 7.5},
-    {"--", u'.', "0123456789-.", 0},                          // no valid prefix
+    {"--", u'.', "0123456789-.", 0}, // no valid prefix
 };
 
-}  // namespace
+} // namespace
 
 BOOST_AUTO_TEST_SUITE(number_edit)
 
-BOOST_DATA_TEST_CASE(text_parses_by_the_given_separator, bdata::make(parse_rows), row)
-{
+BOOST_DATA_TEST_CASE(text_parses_by_the_given_separator, bdata::make(parse_rows), row) {
     KV_number_edit edit(nullptr, QChar(row.separator));
     edit.set_char_range(QString::fromUtf8(row.range));
     BOOST_TEST(edit.update_value(QString::fromUtf8(row.text)) == row.value);
 }
 
-BOOST_AUTO_TEST_CASE(construction_shows_zero_right_aligned)
-{
+BOOST_AUTO_TEST_CASE(construction_shows_zero_right_aligned) {
     KV_number_edit edit;
     BOOST_TEST(edit.text() == QStringLiteral("0"));
     BOOST_TEST(edit.alignment() == Qt::AlignRight);
@@ -99,8 +92,7 @@ BOOST_AUTO_TEST_CASE(construction_shows_zero_right_aligned)
     BOOST_TEST(edit.text() == QStringLiteral("2.00"));
 }
 
-BOOST_AUTO_TEST_CASE(value_just_past_the_maximum_snaps_without_a_message)
-{
+BOOST_AUTO_TEST_CASE(value_just_past_the_maximum_snaps_without_a_message) {
     Number_Form f;
     f.edit->set_char_range(QStringLiteral("0123456789-."));
     f.edit->Max = 10;
@@ -112,8 +104,7 @@ BOOST_AUTO_TEST_CASE(value_just_past_the_maximum_snaps_without_a_message)
     BOOST_TEST(f.edit->ModifiedValue);
 }
 
-BOOST_AUTO_TEST_CASE(value_past_the_maximum_shows_message_16_and_keeps_the_focus)
-{
+BOOST_AUTO_TEST_CASE(value_past_the_maximum_shows_message_16_and_keeps_the_focus) {
     Number_Form f;
     f.edit->set_char_range(QStringLiteral("0123456789-."));
     f.edit->Max = 10;
@@ -128,8 +119,7 @@ BOOST_AUTO_TEST_CASE(value_past_the_maximum_shows_message_16_and_keeps_the_focus
     BOOST_TEST(f.edit->text() == QStringLiteral("4"));
 }
 
-BOOST_AUTO_TEST_CASE(value_below_the_minimum_shows_message_17)
-{
+BOOST_AUTO_TEST_CASE(value_below_the_minimum_shows_message_17) {
     Number_Form f;
     f.edit->Min = 5;
     f.edit->Max = 10;
@@ -142,8 +132,7 @@ BOOST_AUTO_TEST_CASE(value_below_the_minimum_shows_message_17)
     BOOST_TEST(f.edit->hasFocus());
 }
 
-BOOST_AUTO_TEST_CASE(no_range_lets_every_value_pass)
-{
+BOOST_AUTO_TEST_CASE(no_range_lets_every_value_pass) {
     Number_Form f;
     f.type_and_leave(QStringLiteral("-123456"));
     BOOST_TEST(f.boxes().empty());
@@ -151,8 +140,7 @@ BOOST_AUTO_TEST_CASE(no_range_lets_every_value_pass)
     BOOST_TEST(f.other->hasFocus());
 }
 
-BOOST_AUTO_TEST_CASE(typed_full_stop_becomes_the_separator_and_a_second_is_refused)
-{
+BOOST_AUTO_TEST_CASE(typed_full_stop_becomes_the_separator_and_a_second_is_refused) {
     Number_Form f(QChar(u','));
     f.edit->set_char_range(QStringLiteral("0123456789-."));
     BOOST_TEST(f.edit->CharRange.contains(u','));
@@ -166,8 +154,7 @@ BOOST_AUTO_TEST_CASE(typed_full_stop_becomes_the_separator_and_a_second_is_refus
     BOOST_TEST(f.edit->get_value() == 1.52);
 }
 
-BOOST_AUTO_TEST_CASE(escape_skips_the_range_check)
-{
+BOOST_AUTO_TEST_CASE(escape_skips_the_range_check) {
     Number_Form f;
     f.edit->Max = 10;
     int checks = 0;
@@ -183,8 +170,7 @@ BOOST_AUTO_TEST_CASE(escape_skips_the_range_check)
     BOOST_TEST(!f.edit->isModified());
 }
 
-BOOST_AUTO_TEST_CASE(perform_check_event_can_refuse_on_its_own)
-{
+BOOST_AUTO_TEST_CASE(perform_check_event_can_refuse_on_its_own) {
     Number_Form f;
     f.edit->OnPerformCheck = [](KV_number_edit&, bool& check_it, bool& result) {
         check_it = false;
@@ -195,8 +181,7 @@ BOOST_AUTO_TEST_CASE(perform_check_event_can_refuse_on_its_own)
     BOOST_TEST(f.boxes().empty());
 }
 
-BOOST_AUTO_TEST_CASE(empty_text_reads_as_zero)
-{
+BOOST_AUTO_TEST_CASE(empty_text_reads_as_zero) {
     KV_number_edit edit;
     edit.setText(QString());
     BOOST_TEST(edit.get_value() == 0.0);

@@ -16,14 +16,12 @@
 struct Edit_Form {
     Edit_Form() { new QVBoxLayout(&window); }
 
-    template <typename W> W* add(W* widget)
-    {
+    template <typename W> W* add(W* widget) {
         window.layout()->addWidget(widget);
         return widget;
     }
 
-    void show()
-    {
+    void show() {
         window.resize(300, 300);
         window.show();
         QApplication::setActiveWindow(&window);
@@ -32,14 +30,12 @@ struct Edit_Form {
     }
 
     // Lets queued focus changes and posted messages run.
-    static void settle()
-    {
+    static void settle() {
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
     }
 
-    void focus(QWidget* w)
-    {
+    void focus(QWidget* w) {
         w->setFocus(Qt::TabFocusReason);
         settle();
     }
@@ -51,11 +47,9 @@ struct Edit_Form {
 struct Recording_Grid : KV_editors_grid {
     using KV_editors_grid::KV_editors_grid;
     void editor_exit() override { ++exits; }
-    void UpdateRowHeight(int row, bool for_editor) override
-    {
+    void UpdateRowHeight(int row, bool for_editor) override {
         (void)row;
-        if (for_editor && measure)
-            heights.push_back(measure());
+        if (for_editor && measure) heights.push_back(measure());
     }
     void grid_key_down(int key, Qt::KeyboardModifiers) override { keys.push_back(key); }
     int exits = 0;

@@ -15,8 +15,7 @@
 
 BOOST_AUTO_TEST_SUITE(combo_and_lists)
 
-BOOST_AUTO_TEST_CASE(escape_in_a_combo_restores_the_text_of_entry)
-{
+BOOST_AUTO_TEST_CASE(escape_in_a_combo_restores_the_text_of_entry) {
     Edit_Form form;
     auto* combo = form.add(new KV_combo);
     form.add(new KV_line_edit);
@@ -32,8 +31,7 @@ BOOST_AUTO_TEST_CASE(escape_in_a_combo_restores_the_text_of_entry)
     BOOST_TEST(combo->text() == QStringLiteral("typed"));
 }
 
-BOOST_AUTO_TEST_CASE(enter_in_a_combo_moves_on)
-{
+BOOST_AUTO_TEST_CASE(enter_in_a_combo_moves_on) {
     Edit_Form form;
     auto* combo = form.add(new KV_combo);
     auto* next = form.add(new KV_line_edit);
@@ -45,8 +43,7 @@ BOOST_AUTO_TEST_CASE(enter_in_a_combo_moves_on)
     BOOST_TEST(next->hasFocus());
 }
 
-BOOST_AUTO_TEST_CASE(drop_down_min_width_only_widens)
-{
+BOOST_AUTO_TEST_CASE(drop_down_min_width_only_widens) {
     KV_combo combo;
     combo.resize(320, 24);
     const int before = combo.view()->minimumWidth();
@@ -57,8 +54,7 @@ BOOST_AUTO_TEST_CASE(drop_down_min_width_only_widens)
     BOOST_TEST(combo.view()->minimumWidth() == 300);
 }
 
-BOOST_AUTO_TEST_CASE(up_in_a_combo_grid_editor_stays_in_the_cell)
-{
+BOOST_AUTO_TEST_CASE(up_in_a_combo_grid_editor_stays_in_the_cell) {
     Edit_Form form;
     auto* grid = form.add(new Recording_Grid);
     auto* combo = new KV_combo(&form.window);
@@ -78,8 +74,7 @@ BOOST_AUTO_TEST_CASE(up_in_a_combo_grid_editor_stays_in_the_cell)
     combo->grid_link().set_grid(nullptr);
 }
 
-BOOST_AUTO_TEST_CASE(virtual_list_asks_for_its_texts)
-{
+BOOST_AUTO_TEST_CASE(virtual_list_asks_for_its_texts) {
     KV_list_box list;
     list.set_virtual(true);
     list.set_count(1000);
@@ -87,8 +82,7 @@ BOOST_AUTO_TEST_CASE(virtual_list_asks_for_its_texts)
     list.OnGetData = [&](KV_list_box&, int index, int col, QString& data, TColor* color) {
         ++asked;
         data = QStringLiteral("item %1/%2").arg(index).arg(col);
-        if (color != nullptr)
-            *color = clRed;
+        if (color != nullptr) *color = clRed;
     };
     BOOST_TEST(list.get_count() == 1000);
     BOOST_TEST(list.model()->rowCount() == 1000);
@@ -101,8 +95,7 @@ BOOST_AUTO_TEST_CASE(virtual_list_asks_for_its_texts)
     BOOST_TEST(list.get_count() == 1000);
 }
 
-BOOST_AUTO_TEST_CASE(column_widths_default_to_fifty)
-{
+BOOST_AUTO_TEST_CASE(column_widths_default_to_fifty) {
     KV_list_box list;
     list.set_col_count(2);
     BOOST_TEST(list.get_col_widths(5) == 0);
@@ -114,13 +107,14 @@ BOOST_AUTO_TEST_CASE(column_widths_default_to_fifty)
     BOOST_TEST(list.get_col_widths(-1) == 0);
 }
 
-BOOST_AUTO_TEST_CASE(scrolling_a_virtual_list_reports_each_top_index_change)
-{
+BOOST_AUTO_TEST_CASE(scrolling_a_virtual_list_reports_each_top_index_change) {
     Edit_Form form;
     auto* list = form.add(new KV_list_box);
     list->set_virtual(true);
     list->set_count(200);
-    list->OnGetData = [](KV_list_box&, int index, int, QString& data, TColor*) { data = QString::number(index); };
+    list->OnGetData = [](KV_list_box&, int index, int, QString& data, TColor*) {
+        data = QString::number(index);
+    };
     std::vector<std::pair<int, int>> changes;
     list->OnTopIndexChanged = [&](KV_list_box& sender, int old_index, int new_index) {
         changes.emplace_back(old_index, new_index);
@@ -140,8 +134,7 @@ BOOST_AUTO_TEST_CASE(scrolling_a_virtual_list_reports_each_top_index_change)
     BOOST_TEST(changes.size() == seen);
 }
 
-BOOST_AUTO_TEST_CASE(escape_in_a_date_picker_restores_the_date_and_sets_aborted)
-{
+BOOST_AUTO_TEST_CASE(escape_in_a_date_picker_restores_the_date_and_sets_aborted) {
     Edit_Form form;
     auto* picker = form.add(new KV_date_picker);
     auto* next = form.add(new KV_line_edit);

@@ -10,8 +10,7 @@ namespace {
 // Widgets need one application for the whole run; the style and one font family
 // are pinned so that palettes and text metrics are the same on every machine.
 struct Application_Fixture {
-    Application_Fixture()
-    {
+    Application_Fixture() {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         pin_font_family(QStringLiteral("DejaVu Sans"));
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
@@ -21,6 +20,6 @@ struct Application_Fixture {
     char* argv[2] = {name, nullptr};
     QApplication app{argc, argv};
 };
-}  // namespace
+} // namespace
 
 BOOST_TEST_GLOBAL_FIXTURE(Application_Fixture);

@@ -22,15 +22,13 @@ namespace bdata = boost::unit_test::data;
 
 namespace {
 
-QImage picture(QWidget& w)
-{
+QImage picture(QWidget& w) {
     return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // Installs face painters that record their calls and fill the button in one colour each.
 struct Recording_Faces {
-    Recording_Faces()
-    {
+    Recording_Faces() {
         auto face = [this](char name, QColor c) {
             return [this, name, c](KV_custom_button& b, QPainter& p) {
                 calls += name;
@@ -41,8 +39,7 @@ struct Recording_Faces {
         KV_custom_button::m_draw_hover = face('h', QColor(180, 220, 255));
         KV_custom_button::m_draw_down = face('d', QColor(90, 140, 200));
     }
-    ~Recording_Faces()
-    {
+    ~Recording_Faces() {
         KV_custom_button::m_draw_normal = nullptr;
         KV_custom_button::m_draw_hover = nullptr;
         KV_custom_button::m_draw_down = nullptr;
@@ -57,24 +54,22 @@ struct Face_Row {
     bool down_when_disabled;
     const char* calls;
 };
-std::ostream& operator<<(std::ostream& os, const Face_Row& row)
-{
+std::ostream& operator<<(std::ostream& os, const Face_Row& row) {
     return os << "enabled " << row.enabled << " down " << row.down << " selected " << row.selected
               << " down-when-disabled " << row.down_when_disabled;
 }
 
 const Face_Row face_rows[] = {
-    {true, false, false, true, "n"},  {true, false, true, true, "h"},   {true, true, true, true, "d"},
-    {false, true, false, true, "n"},  {false, true, false, false, "n"}, {false, false, false, true, "n"},
+    {true, false, false, true, "n"}, {true, false, true, true, "h"},   {true, true, true, true, "d"},
+    {false, true, false, true, "n"}, {false, true, false, false, "n"}, {false, false, false, true, "n"},
     {false, false, true, true, "n"},
 };
 
-}  // namespace
+} // namespace
 
 BOOST_AUTO_TEST_SUITE(buttons)
 
-BOOST_DATA_TEST_CASE(face_painter_follows_the_state, bdata::make(face_rows), row)
-{
+BOOST_DATA_TEST_CASE(face_painter_follows_the_state, bdata::make(face_rows), row) {
     Recording_Faces faces;
     KV_custom_button button;
     button.resize(60, 24);
@@ -93,8 +88,7 @@ BOOST_DATA_TEST_CASE(face_painter_follows_the_state, bdata::make(face_rows), row
     BOOST_TEST(image.pixelColor(2, 2) == expected);
 }
 
-BOOST_AUTO_TEST_CASE(disabled_button_is_washed_over_by_the_normal_face)
-{
+BOOST_AUTO_TEST_CASE(disabled_button_is_washed_over_by_the_normal_face) {
     Recording_Faces faces;
     KV_custom_button button;
     button.resize(60, 24);
@@ -112,8 +106,7 @@ BOOST_AUTO_TEST_CASE(disabled_button_is_washed_over_by_the_normal_face)
     BOOST_TEST(count_color(down, down.rect(), QColor(200, 200, 200)) < 60 * 24);
 }
 
-BOOST_AUTO_TEST_CASE(hover_is_painted_while_the_mouse_is_inside)
-{
+BOOST_AUTO_TEST_CASE(hover_is_painted_while_the_mouse_is_inside) {
     Recording_Faces faces;
     Edit_Form form;
     auto* button = form.add(new KV_custom_button);
@@ -132,8 +125,7 @@ BOOST_AUTO_TEST_CASE(hover_is_painted_while_the_mouse_is_inside)
     BOOST_TEST(faces.calls == "n");
 }
 
-BOOST_AUTO_TEST_CASE(auto_size_follows_caption_image_and_drop_down)
-{
+BOOST_AUTO_TEST_CASE(auto_size_follows_caption_image_and_drop_down) {
     KV_custom_button button;
     button.resize(100, 24);
     button.setAutoSize(true);
@@ -157,8 +149,7 @@ BOOST_AUTO_TEST_CASE(auto_size_follows_caption_image_and_drop_down)
     BOOST_TEST(button.width() == 8);
 }
 
-BOOST_AUTO_TEST_CASE(right_press_on_the_drop_down_part_is_an_ordinary_press)
-{
+BOOST_AUTO_TEST_CASE(right_press_on_the_drop_down_part_is_an_ordinary_press) {
     Edit_Form form;
     auto* button = form.add(new KV_custom_button);
     QMenu menu;
@@ -184,8 +175,7 @@ BOOST_AUTO_TEST_CASE(right_press_on_the_drop_down_part_is_an_ordinary_press)
     BOOST_TEST(!button->isDown());
 }
 
-BOOST_AUTO_TEST_CASE(whole_button_drop_down_opens_on_any_left_press_without_a_click)
-{
+BOOST_AUTO_TEST_CASE(whole_button_drop_down_opens_on_any_left_press_without_a_click) {
     Edit_Form form;
     auto* button = form.add(new KV_custom_button);
     QMenu source;
@@ -209,8 +199,7 @@ BOOST_AUTO_TEST_CASE(whole_button_drop_down_opens_on_any_left_press_without_a_cl
     BOOST_TEST(menu.actions().size() == 2);
 }
 
-BOOST_AUTO_TEST_CASE(checking_a_kv_button_unchecks_all_its_siblings)
-{
+BOOST_AUTO_TEST_CASE(checking_a_kv_button_unchecks_all_its_siblings) {
     QWidget parent;
     auto* a = new KV_Button(&parent);
     auto* b = new KV_Button(&parent);
@@ -226,8 +215,7 @@ BOOST_AUTO_TEST_CASE(checking_a_kv_button_unchecks_all_its_siblings)
     BOOST_TEST(!b->Checked());
 }
 
-BOOST_AUTO_TEST_CASE(theme_state_numbers)
-{
+BOOST_AUTO_TEST_CASE(theme_state_numbers) {
     KV_Button button;
     BOOST_TEST(KV_Button::get_btn_state(button) == 1);
     button.set_checked(true);
@@ -242,8 +230,7 @@ BOOST_AUTO_TEST_SUITE_END()
 
 BOOST_AUTO_TEST_SUITE(panels)
 
-BOOST_AUTO_TEST_CASE(transparent_panel_with_a_bevel_paints_itself)
-{
+BOOST_AUTO_TEST_CASE(transparent_panel_with_a_bevel_paints_itself) {
     QWidget parent;
     parent.setAutoFillBackground(true);
     QPalette pal;
@@ -262,8 +249,7 @@ BOOST_AUTO_TEST_CASE(transparent_panel_with_a_bevel_paints_itself)
     BOOST_TEST(image.pixelColor(35, 35) == QColor(Qt::red));
 }
 
-BOOST_AUTO_TEST_CASE(panel_bevels_and_gradient)
-{
+BOOST_AUTO_TEST_CASE(panel_bevels_and_gradient) {
     KV_Panel panel;
     panel.resize(40, 30);
     panel.set_colors(0, clBlack);
@@ -281,8 +267,7 @@ BOOST_AUTO_TEST_CASE(panel_bevels_and_gradient)
     BOOST_TEST(image.pixelColor(10, 28).blue() > 200);
 }
 
-BOOST_AUTO_TEST_CASE(caption_panel_collapses_to_its_bar_and_expands_back)
-{
+BOOST_AUTO_TEST_CASE(caption_panel_collapses_to_its_bar_and_expands_back) {
     QWidget parent;
     auto* panel = new KV_CaptionPanel(&parent);
     auto* child = new QLabel(QStringLiteral("body"), panel);
@@ -308,8 +293,7 @@ BOOST_AUTO_TEST_CASE(caption_panel_collapses_to_its_bar_and_expands_back)
     BOOST_TEST(child->isVisible());
 }
 
-BOOST_AUTO_TEST_CASE(caption_panel_built_collapsed_starts_at_its_bar)
-{
+BOOST_AUTO_TEST_CASE(caption_panel_built_collapsed_starts_at_its_bar) {
     KV_CaptionPanel panel;
     panel.resize(100, 90);
     panel.set_expanded(false);
@@ -323,8 +307,7 @@ BOOST_AUTO_TEST_CASE(caption_panel_built_collapsed_starts_at_its_bar)
     BOOST_TEST(is_reddish(image.pixelColor(50, 3)));
 }
 
-BOOST_AUTO_TEST_CASE(group_box_without_border_shows_no_caption)
-{
+BOOST_AUTO_TEST_CASE(group_box_without_border_shows_no_caption) {
     KV_GroupBox box;
     box.setTitle(QStringLiteral("Caption"));
     box.Color = rgb_color(240, 240, 240);
@@ -339,8 +322,7 @@ BOOST_AUTO_TEST_CASE(group_box_without_border_shows_no_caption)
     BOOST_TEST(image.pixelColor(0, 40) == QColor(Qt::black));
 }
 
-BOOST_AUTO_TEST_CASE(splitter_with_no_dots_draws_only_its_background)
-{
+BOOST_AUTO_TEST_CASE(splitter_with_no_dots_draws_only_its_background) {
     KV_splitter splitter(Qt::Horizontal);
     splitter.Color = rgb_color(230, 230, 230);
     splitter.setBeveled(true);
@@ -366,8 +348,7 @@ BOOST_AUTO_TEST_SUITE_END()
 
 BOOST_AUTO_TEST_SUITE(progress_bar)
 
-BOOST_AUTO_TEST_CASE(start_twice_and_stop_once_leaves_it_stopped)
-{
+BOOST_AUTO_TEST_CASE(start_twice_and_stop_once_leaves_it_stopped) {
     KV_progress_bar bar;
     bar.Start();
     bar.Start();
@@ -376,8 +357,7 @@ BOOST_AUTO_TEST_CASE(start_twice_and_stop_once_leaves_it_stopped)
     BOOST_TEST(!bar.running());
 }
 
-BOOST_AUTO_TEST_CASE(image_frames_run_round_the_list)
-{
+BOOST_AUTO_TEST_CASE(image_frames_run_round_the_list) {
     KV_progress_bar::reset_frames();
     KV_progress_bar bar;
     bar.resize(20, 20);
@@ -395,8 +375,7 @@ BOOST_AUTO_TEST_CASE(image_frames_run_round_the_list)
     }
 }
 
-BOOST_AUTO_TEST_CASE(text_frames_spin)
-{
+BOOST_AUTO_TEST_CASE(text_frames_spin) {
     KV_progress_bar::reset_frames();
     KV_progress_bar bar;
     bar.resize(20, 20);

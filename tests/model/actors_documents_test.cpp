@@ -1,7 +1,7 @@
 #include "model_test_support.h"
 
-#include "model/ifc_actors_documents.h"
-#include "model/ifc_roots.h"
+#include "model/geometry/ifc_actors_documents.h"
+#include "model/core/ifc_roots.h"
 
 #include "step/generated/ifc_entity_types.h"
 #include "step/generated/ifc_enum_literals.h"

@@ -1,9 +1,9 @@
 #include "geometry_test_support.h"
 
 #include "core/ifc_config.h"
-#include "model/ifc_advanced_brep.h"
-#include "model/ifc_elementary_surfaces.h"
-#include "model/ifc_model_globals.h"
+#include "model/geometry/ifc_advanced_brep.h"
+#include "model/geometry/ifc_elementary_surfaces.h"
+#include "model/core/ifc_model_globals.h"
 
 #include <boost/test/data/monomorphic.hpp>
 #include <boost/test/data/test_case.hpp>

@@ -2,10 +2,10 @@
 // benchmarks that build alignments from records without a tree.
 #pragma once
 
-#include "model/ifc_alignment_layouts.h"
-#include "model/ifc_alignment_segments.h"
-#include "model/ifc_alignments.h"
-#include "model/ifc_entity_registry.h"
+#include "model/geometry/ifc_alignment_layouts.h"
+#include "model/geometry/ifc_alignment_segments.h"
+#include "model/geometry/ifc_alignments.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"

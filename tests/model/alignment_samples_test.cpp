@@ -3,11 +3,11 @@
 #include "alignment_nesting.h"
 #include "model_test_support.h"
 
-#include "model/ifc_alignment_layouts.h"
-#include "model/ifc_alignment_segments.h"
-#include "model/ifc_alignments.h"
-#include "model/ifc_linear_placement.h"
-#include "model/ifc_model_globals.h"
+#include "model/geometry/ifc_alignment_layouts.h"
+#include "model/geometry/ifc_alignment_segments.h"
+#include "model/geometry/ifc_alignments.h"
+#include "model/geometry/ifc_linear_placement.h"
+#include "model/core/ifc_model_globals.h"
 
 #include "step/generated/ifc_entity_types.h"
 

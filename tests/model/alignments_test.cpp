@@ -1,10 +1,10 @@
 #include "model_test_support.h"
 
-#include "model/ifc_alignment_layouts.h"
-#include "model/ifc_alignment_segments.h"
-#include "model/ifc_alignments.h"
-#include "model/ifc_model_globals.h"
-#include "model/render_record.h"
+#include "model/geometry/ifc_alignment_layouts.h"
+#include "model/geometry/ifc_alignment_segments.h"
+#include "model/geometry/ifc_alignments.h"
+#include "model/core/ifc_model_globals.h"
+#include "model/product/render_record.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>

@@ -2,13 +2,13 @@
 // display-list seam and the renderer's text drawing (no GL context: what is asked is recorded).
 #include "model_test_support.h"
 
-#include "model/ifc_grids.h"
-#include "model/ifc_product.h"
-#include "model/ifc_product_representation.h"
-#include "model/ifc_representations.h"
-#include "model/text_object.h"
+#include "model/product/ifc_grids.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_product_representation.h"
+#include "model/geometry/ifc_representations.h"
+#include "model/product/text_object.h"
 
-#include "model/generated/ifc_geometric_item_classes.h"
+#include "model/registry/generated/ifc_geometric_item_classes.h"
 
 #include <boost/test/unit_test.hpp>
 

@@ -1,13 +1,13 @@
 // Attribute rows of the property panel: synthetic single-value entities with fresh
 // ids under " Element Specific" groups, and the holder form of entities outside
 // the model tree.
-#include "model/ifc_attribute_rows.h"
+#include "model/registry/ifc_attribute_rows.h"
 
-#include "model/ifc_properties.h"
-#include "model/ifc_property_sets.h"
-#include "model/ifc_roots.h"
-#include "model/ifc_tree_node.h"
-#include "model/ifc_value.h"
+#include "model/product/ifc_properties.h"
+#include "model/product/ifc_property_sets.h"
+#include "model/core/ifc_roots.h"
+#include "model/product/ifc_tree_node.h"
+#include "model/product/ifc_value.h"
 #include "model_test_support.h"
 
 #include "step/generated/ifc_enum_literals.h"

@@ -1,7 +1,7 @@
 #include "geometry_test_support.h"
 
-#include "model/ifc_bspline.h"
-#include "model/ifc_placements.h"
+#include "model/geometry/ifc_bspline.h"
+#include "model/core/ifc_placements.h"
 
 #include <boost/test/unit_test.hpp>
 

@@ -1,8 +1,8 @@
 // Fuzz target of the entity cache readers: two bytes choose the type code, the
 // rest is read as that entity's cache record and written back.
-#include "model/ifc_entity_registry.h"
-#include "model/ifc_entity_table.h"
-#include "model/ifc_node.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "model/registry/ifc_entity_table.h"
+#include "model/core/ifc_node.h"
 
 #include "core/kv_buff.h"
 #include "core/strings_pool.h"

@@ -2,18 +2,18 @@
 // an empty entity of its class and writes the same bytes again.
 #include "model_test_support.h"
 
-#include "model/ifc_addresses.h"
-#include "model/ifc_curves.h"
-#include "model/ifc_parameterized_profiles.h"
-#include "model/ifc_placements.h"
-#include "model/ifc_polyline.h"
-#include "model/ifc_profiles.h"
-#include "model/ifc_roots.h"
-#include "model/ifc_spatial_elements.h"
-#include "model/ifc_surfaces.h"
-#include "model/ifc_trimmed_curve.h"
-#include "model/ifc_type_objects.h"
-#include "model/ifc_units.h"
+#include "model/core/ifc_addresses.h"
+#include "model/core/ifc_curves.h"
+#include "model/core/ifc_parameterized_profiles.h"
+#include "model/core/ifc_placements.h"
+#include "model/core/ifc_polyline.h"
+#include "model/core/ifc_profiles.h"
+#include "model/core/ifc_roots.h"
+#include "model/core/ifc_spatial_elements.h"
+#include "model/core/ifc_surfaces.h"
+#include "model/core/ifc_trimmed_curve.h"
+#include "model/core/ifc_type_objects.h"
+#include "model/core/ifc_units.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>

@@ -3,10 +3,10 @@
 // new_empty_entity, so a missing creator would drop them and their tree nodes.
 #include "model_test_support.h"
 
-#include "model/generated/ifc_entity_classes.h"
-#include "model/ifc_curves.h"
-#include "model/ifc_grids.h"
-#include "model/ifc_roots.h"
+#include "model/registry/generated/ifc_entity_classes.h"
+#include "model/core/ifc_curves.h"
+#include "model/product/ifc_grids.h"
+#include "model/core/ifc_roots.h"
 #include "step/generated/ifc_entity_types.h"
 
 #include <boost/test/data/test_case.hpp>

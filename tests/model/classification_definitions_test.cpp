@@ -2,7 +2,7 @@
 // without one it keeps an empty level definition, and the cache's empty classification reads none.
 #include "model_test_support.h"
 
-#include "model/ifc_classifications.h"
+#include "model/product/ifc_classifications.h"
 
 #include <boost/test/unit_test.hpp>
 

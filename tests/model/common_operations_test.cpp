@@ -1,12 +1,12 @@
 // The common questions every entity answers, across the classes of the families:
 // tags, dimensions under the length scale, type flags, unit factors, swept profiles
 // and the placement of points and axes.
-#include "model/ifc_elements.h"
-#include "model/ifc_placements.h"
-#include "model/ifc_profiles.h"
-#include "model/ifc_swept_solids.h"
-#include "model/ifc_type_objects.h"
-#include "model/ifc_units.h"
+#include "model/product/ifc_elements.h"
+#include "model/core/ifc_placements.h"
+#include "model/core/ifc_profiles.h"
+#include "model/core/ifc_swept_solids.h"
+#include "model/core/ifc_type_objects.h"
+#include "model/core/ifc_units.h"
 #include "model_test_support.h"
 
 #include "step/generated/ifc_enum_literals.h"

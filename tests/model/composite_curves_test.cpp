@@ -1,9 +1,9 @@
 #include "geometry_test_support.h"
 
-#include "model/ifc_composite_curves.h"
-#include "model/ifc_gradient_curve.h"
-#include "model/ifc_polyline.h"
-#include "model/ifc_spirals.h"
+#include "model/geometry/ifc_composite_curves.h"
+#include "model/geometry/ifc_gradient_curve.h"
+#include "model/core/ifc_polyline.h"
+#include "model/geometry/ifc_spirals.h"
 
 #include <boost/test/unit_test.hpp>
 

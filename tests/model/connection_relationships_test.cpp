@@ -2,10 +2,10 @@
 // cache after the entities they refer to, and moved into another model only when both sides are set.
 #include "model_test_support.h"
 
-#include "model/generated/ifc_built_element_classes.h"
-#include "model/ifc_connection_relationships.h"
-#include "model/ifc_model_globals.h"
-#include "model/ifc_roots.h"
+#include "model/registry/generated/ifc_built_element_classes.h"
+#include "model/product/ifc_connection_relationships.h"
+#include "model/core/ifc_model_globals.h"
+#include "model/core/ifc_roots.h"
 
 #include "step/step_id_map.h"
 

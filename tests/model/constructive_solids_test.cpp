@@ -1,10 +1,10 @@
 #include "model_test_support.h"
 #include "solid_mesh_checks.h"
 
-#include "model/ifc_booleans.h"
-#include "model/ifc_breps.h"
-#include "model/ifc_csg.h"
-#include "model/ifc_surface_models.h"
+#include "model/core/ifc_booleans.h"
+#include "model/core/ifc_breps.h"
+#include "model/core/ifc_csg.h"
+#include "model/core/ifc_surface_models.h"
 
 #include <boost/test/unit_test.hpp>
 

@@ -1,10 +1,10 @@
 #include "model_test_support.h"
 #include "point_checks.h"
 
-#include "model/ifc_curves.h"
-#include "model/ifc_model_globals.h"
-#include "model/ifc_polyline.h"
-#include "model/ifc_trimmed_curve.h"
+#include "model/core/ifc_curves.h"
+#include "model/core/ifc_model_globals.h"
+#include "model/core/ifc_polyline.h"
+#include "model/core/ifc_trimmed_curve.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>

@@ -1,10 +1,10 @@
 #include "model_test_support.h"
 #include "point_checks.h"
 
-#include "model/ifc_curves.h"
-#include "model/ifc_model_globals.h"
-#include "model/ifc_placements.h"
-#include "model/ifc_polyline.h"
+#include "model/core/ifc_curves.h"
+#include "model/core/ifc_model_globals.h"
+#include "model/core/ifc_placements.h"
+#include "model/core/ifc_polyline.h"
 
 #include <boost/test/unit_test.hpp>
 

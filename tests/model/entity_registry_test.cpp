@@ -1,10 +1,10 @@
 // The entity registry over parsed records: one object per record, the classes the
 // type table gives, the schema-dependent classes, the property setting, the
 // synthetic entities, and the sample models read whole.
-#include "model/ifc_creator_tables.h"
-#include "model/ifc_entity_registry.h"
-#include "model/ifc_placements.h"
-#include "model/ifc_units.h"
+#include "model/registry/ifc_creator_tables.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "model/core/ifc_placements.h"
+#include "model/core/ifc_units.h"
 #include "model_test_support.h"
 
 #include "core/ifc_config.h"

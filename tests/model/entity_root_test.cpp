@@ -1,7 +1,7 @@
 #include "model_test_support.h"
 
-#include "model/ifc_placements.h"
-#include "model/ifc_units.h"
+#include "model/core/ifc_placements.h"
+#include "model/core/ifc_units.h"
 
 #include "core/kv_file.h"
 #include "step/step_id_map.h"

@@ -1,10 +1,10 @@
 // Tree-node blocks of an entity's own tree in the model cache, the walks over such a
 // tree, and the inverse references a revision comparison clears.
-#include "model/ifc_entity_trees.h"
+#include "model/registry/ifc_entity_trees.h"
 
-#include "model/ifc_model_globals.h"
-#include "model/ifc_roots.h"
-#include "model/ifc_tree_node.h"
+#include "model/core/ifc_model_globals.h"
+#include "model/core/ifc_roots.h"
+#include "model/product/ifc_tree_node.h"
 #include "model_test_support.h"
 
 #include "core/kv_buff.h"

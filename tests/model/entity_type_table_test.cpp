@@ -1,8 +1,8 @@
 // The creator tables by type code: the counts of the type table, the class every
 // creator makes, and the creators that pick a class by schema or by setting.
-#include "model/generated/ifc_entity_classes.h"
-#include "model/ifc_creator_tables.h"
-#include "model/ifc_node.h"
+#include "model/registry/generated/ifc_entity_classes.h"
+#include "model/registry/ifc_creator_tables.h"
+#include "model/core/ifc_node.h"
 
 #include "core/ifc_config.h"
 #include "core/strings_pool.h"

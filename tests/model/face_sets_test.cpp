@@ -1,10 +1,10 @@
 #include "geometry_test_support.h"
 
-#include "model/ifc_colour_maps.h"
-#include "model/ifc_face_sets.h"
-#include "model/ifc_point_lists.h"
-#include "model/ifc_surface_textures.h"
-#include "model/ifc_texture_maps.h"
+#include "model/geometry/ifc_colour_maps.h"
+#include "model/geometry/ifc_face_sets.h"
+#include "model/geometry/ifc_point_lists.h"
+#include "model/geometry/ifc_surface_textures.h"
+#include "model/product/ifc_texture_maps.h"
 
 #include <boost/test/unit_test.hpp>
 

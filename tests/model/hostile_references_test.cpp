@@ -2,12 +2,12 @@
 // file: every entity is built, without the reference that cannot be had.
 #include "model_test_support.h"
 
-#include "model/ifc_curves.h"
-#include "model/ifc_parameterized_profiles.h"
-#include "model/ifc_placements.h"
-#include "model/ifc_polyline.h"
-#include "model/ifc_profiles.h"
-#include "model/ifc_trimmed_curve.h"
+#include "model/core/ifc_curves.h"
+#include "model/core/ifc_parameterized_profiles.h"
+#include "model/core/ifc_placements.h"
+#include "model/core/ifc_polyline.h"
+#include "model/core/ifc_profiles.h"
+#include "model/core/ifc_trimmed_curve.h"
 
 #include "step/step_id_map.h"
 

@@ -1,6 +1,6 @@
 // The built-in self-tests of value formatting, in the form the entity unit
 // registers them: two suites of plain cases of non-fatal checks.
-#include "model/ifc_struct_entity.h"
+#include "model/registry/ifc_struct_entity.h"
 
 #include <boost/test/unit_test.hpp>
 

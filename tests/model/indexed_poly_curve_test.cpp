@@ -1,8 +1,8 @@
 #include "geometry_test_support.h"
 
-#include "model/ifc_indexed_poly_curve.h"
-#include "model/ifc_model_globals.h"
-#include "model/ifc_swept_disk.h"
+#include "model/geometry/ifc_indexed_poly_curve.h"
+#include "model/core/ifc_model_globals.h"
+#include "model/core/ifc_swept_disk.h"
 
 #include "core/ifc_config.h"
 

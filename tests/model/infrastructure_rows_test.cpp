@@ -3,13 +3,13 @@
 // family per table row, with the captions it must show in order.
 #include "model_test_support.h"
 
-#include "model/ifc_actors_documents.h"
-#include "model/ifc_entity_trees.h"
-#include "model/ifc_infrastructure_elements.h"
-#include "model/ifc_properties.h"
-#include "model/ifc_property_sets.h"
-#include "model/ifc_tree_node.h"
-#include "model/ifc_type_objects.h"
+#include "model/geometry/ifc_actors_documents.h"
+#include "model/registry/ifc_entity_trees.h"
+#include "model/geometry/ifc_infrastructure_elements.h"
+#include "model/product/ifc_properties.h"
+#include "model/product/ifc_property_sets.h"
+#include "model/product/ifc_tree_node.h"
+#include "model/core/ifc_type_objects.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>

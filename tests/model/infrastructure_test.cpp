@@ -1,9 +1,9 @@
 #include "model_test_support.h"
 
-#include "model/ifc_door_window_properties.h"
-#include "model/ifc_infrastructure_elements.h"
-#include "model/ifc_reinforcement_types.h"
-#include "model/ifc_voxels_geoscience.h"
+#include "model/geometry/ifc_door_window_properties.h"
+#include "model/geometry/ifc_infrastructure_elements.h"
+#include "model/geometry/ifc_reinforcement_types.h"
+#include "model/geometry/ifc_voxels_geoscience.h"
 
 #include "step/generated/ifc_enum_literals.h"
 

@@ -1,6 +1,6 @@
 #include "model_test_support.h"
 
-#include "model/ifc_ishape_profiles.h"
+#include "model/geometry/ifc_ishape_profiles.h"
 
 #include <boost/test/unit_test.hpp>
 

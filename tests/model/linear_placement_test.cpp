@@ -1,9 +1,9 @@
 #include "model_test_support.h"
 
-#include "model/ifc_alignments.h"
-#include "model/ifc_composite_curves.h"
-#include "model/ifc_linear_placement.h"
-#include "model/ifc_model_globals.h"
+#include "model/geometry/ifc_alignments.h"
+#include "model/geometry/ifc_composite_curves.h"
+#include "model/geometry/ifc_linear_placement.h"
+#include "model/core/ifc_model_globals.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>

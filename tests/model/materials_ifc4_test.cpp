@@ -1,7 +1,7 @@
 #include "model_test_support.h"
 
-#include "model/ifc_materials_ifc4.h"
-#include "model/ifc_profiles.h"
+#include "model/geometry/ifc_materials_ifc4.h"
+#include "model/core/ifc_profiles.h"
 
 #include "step/generated/ifc_entity_types.h"
 

@@ -1,6 +1,6 @@
 // Materials, lists, layers and layer sets: texts, optional values and cache records.
-#include "model/ifc_classifications.h"
-#include "model/ifc_materials.h"
+#include "model/product/ifc_classifications.h"
+#include "model/product/ifc_materials.h"
 
 #include "model_test_support.h"
 

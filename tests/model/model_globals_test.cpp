@@ -1,4 +1,4 @@
-#include "model/ifc_model_globals.h"
+#include "model/core/ifc_model_globals.h"
 
 #include "core/ifc_config.h"
 

@@ -3,9 +3,9 @@
 // records written and read back in memory.
 #pragma once
 
-#include "model/ifc_entity_registry.h"
-#include "model/ifc_entity_table.h"
-#include "model/ifc_node.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "model/registry/ifc_entity_table.h"
+#include "model/core/ifc_node.h"
 
 #include "core/kv_buff.h"
 #include "core/strings_pool.h"

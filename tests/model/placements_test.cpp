@@ -1,6 +1,6 @@
 #include "model_test_support.h"
 
-#include "model/ifc_placements.h"
+#include "model/core/ifc_placements.h"
 
 #include "core/ifc_config.h"
 #include "step/step_reader_state.h"

@@ -1,8 +1,8 @@
-#include "model/ifc_product.h"
-#include "model/ifc_representations.h"
-#include "model/ifc_tree_node.h"
-#include "model/product_colouring.h"
-#include "model/render_record.h"
+#include "model/product/ifc_product.h"
+#include "model/geometry/ifc_representations.h"
+#include "model/product/ifc_tree_node.h"
+#include "model/product/product_colouring.h"
+#include "model/product/render_record.h"
 #include "model_test_support.h"
 
 #include "step/generated/ifc_entity_types.h"

@@ -1,14 +1,14 @@
 // Product meshes through the model cache, product boxes of items drawn as lines, and what a
 // freed or pruned product leaves behind.
-#include "model/grp_tree_node.h"
-#include "model/ifc_entity_trees.h"
-#include "model/ifc_geometry_quantities.h"
-#include "model/ifc_model_globals.h"
-#include "model/ifc_product.h"
-#include "model/ifc_project.h"
-#include "model/ifc_relation_index.h"
-#include "model/ifc_representation_item.h"
-#include "model/ifc_tree_node.h"
+#include "model/product/grp_tree_node.h"
+#include "model/registry/ifc_entity_trees.h"
+#include "model/core/ifc_geometry_quantities.h"
+#include "model/core/ifc_model_globals.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_project.h"
+#include "model/product/ifc_relation_index.h"
+#include "model/core/ifc_representation_item.h"
+#include "model/product/ifc_tree_node.h"
 #include "model_test_support.h"
 
 #include "core/kv_buff.h"

@@ -1,8 +1,8 @@
 #include "geometry/solid.h"
-#include "model/ifc_elements.h"
-#include "model/ifc_entity_registry.h"
-#include "model/ifc_product.h"
-#include "model/ifc_tree_node.h"
+#include "model/product/ifc_elements.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
 #include "model_test_support.h"
 
 #include "core/strings_pool.h"

@@ -1,11 +1,11 @@
 #include "model_test_support.h"
 
-#include "model/ifc_curves.h"
-#include "model/ifc_model_globals.h"
-#include "model/ifc_parameterized_profiles.h"
-#include "model/ifc_profiles.h"
-#include "model/ifc_properties.h"
-#include "model/ifc_tree_node.h"
+#include "model/core/ifc_curves.h"
+#include "model/core/ifc_model_globals.h"
+#include "model/core/ifc_parameterized_profiles.h"
+#include "model/core/ifc_profiles.h"
+#include "model/product/ifc_properties.h"
+#include "model/product/ifc_tree_node.h"
 
 #include "core/ifc_config.h"
 #include "platform/unicode_string.h"

@@ -1,8 +1,8 @@
-#include "model/ifc_elements.h"
-#include "model/ifc_model_globals.h"
-#include "model/ifc_presentation_layers.h"
-#include "model/ifc_project.h"
-#include "model/ifc_relation_index.h"
+#include "model/product/ifc_elements.h"
+#include "model/core/ifc_model_globals.h"
+#include "model/product/ifc_presentation_layers.h"
+#include "model/product/ifc_project.h"
+#include "model/product/ifc_relation_index.h"
 #include "model_test_support.h"
 
 #include "core/command_line.h"

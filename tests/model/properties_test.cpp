@@ -1,9 +1,9 @@
 // Property values, their texts, units and comparison; property sets and quantities.
-#include "model/ifc_properties.h"
-#include "model/ifc_property_sets.h"
-#include "model/ifc_tree_node.h"
-#include "model/ifc_units.h"
-#include "model/ifc_value.h"
+#include "model/product/ifc_properties.h"
+#include "model/product/ifc_property_sets.h"
+#include "model/product/ifc_tree_node.h"
+#include "model/core/ifc_units.h"
+#include "model/product/ifc_value.h"
 
 #include "model_test_support.h"
 

@@ -1,9 +1,9 @@
 // An entity's property node holds nodes of other entities of the table, which the table may free
 // first: freeing the owner must not touch them.
-#include "model/ifc_materials.h"
-#include "model/ifc_project.h"
-#include "model/ifc_property_sets.h"
-#include "model/ifc_tree_node.h"
+#include "model/product/ifc_materials.h"
+#include "model/product/ifc_project.h"
+#include "model/product/ifc_property_sets.h"
+#include "model/product/ifc_tree_node.h"
 
 #include <boost/test/unit_test.hpp>
 

@@ -2,11 +2,11 @@
 // type objects.
 #include "model_test_support.h"
 
-#include "model/ifc_addresses.h"
-#include "model/ifc_entity_trees.h"
-#include "model/ifc_spatial_elements.h"
-#include "model/ifc_tree_node.h"
-#include "model/ifc_type_objects.h"
+#include "model/core/ifc_addresses.h"
+#include "model/registry/ifc_entity_trees.h"
+#include "model/core/ifc_spatial_elements.h"
+#include "model/product/ifc_tree_node.h"
+#include "model/core/ifc_type_objects.h"
 
 #include <boost/test/unit_test.hpp>
 

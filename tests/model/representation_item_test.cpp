@@ -1,7 +1,7 @@
 #include "model_test_support.h"
 
-#include "model/ifc_geometry_quantities.h"
-#include "model/ifc_representation_item.h"
+#include "model/core/ifc_geometry_quantities.h"
+#include "model/core/ifc_representation_item.h"
 
 #include <boost/test/unit_test.hpp>
 

@@ -1,9 +1,9 @@
 // Representations, representation maps and mapped items, and the matrices of the
 // Cartesian transformation operators.
-#include "model/ifc_representations.h"
+#include "model/geometry/ifc_representations.h"
 
-#include "model/ifc_geometry_quantities.h"
-#include "model/ifc_placements.h"
+#include "model/core/ifc_geometry_quantities.h"
+#include "model/core/ifc_placements.h"
 #include "model_test_support.h"
 
 #include "step/generated/ifc_entity_types.h"

@@ -1,10 +1,10 @@
 #include "model_test_support.h"
 
-#include "model/ifc_addresses.h"
-#include "model/ifc_roots.h"
-#include "model/ifc_spatial_elements.h"
-#include "model/ifc_tree_node.h"
-#include "model/ifc_type_objects.h"
+#include "model/core/ifc_addresses.h"
+#include "model/core/ifc_roots.h"
+#include "model/core/ifc_spatial_elements.h"
+#include "model/product/ifc_tree_node.h"
+#include "model/core/ifc_type_objects.h"
 
 #include "step/generated/ifc_enum_literals.h"
 

@@ -2,9 +2,9 @@
 // file, and the cache records of the core's entities.
 #include "model_test_support.h"
 
-#include "model/ifc_placements.h"
-#include "model/ifc_roots.h"
-#include "model/ifc_units.h"
+#include "model/core/ifc_placements.h"
+#include "model/core/ifc_roots.h"
+#include "model/core/ifc_units.h"
 
 #include <boost/test/unit_test.hpp>
 

@@ -1,6 +1,6 @@
 #include "geometry/solid.h"
 #include "geometry/tessellation.h"
-#include "model/ifc_product.h"
+#include "model/product/ifc_product.h"
 
 #include <boost/test/unit_test.hpp>
 

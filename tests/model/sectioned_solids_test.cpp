@@ -1,7 +1,7 @@
 #include "geometry_test_support.h"
 
-#include "model/ifc_model_globals.h"
-#include "model/ifc_sectioned_solids.h"
+#include "model/core/ifc_model_globals.h"
+#include "model/geometry/ifc_sectioned_solids.h"
 
 #include "geometry/face.h"
 

@@ -3,8 +3,8 @@
 // operator. Each is built once; the thread sanitizer build checks that nothing races.
 #include "model_test_support.h"
 
-#include "model/ifc_representations.h"
-#include "model/ifc_swept_solids.h"
+#include "model/geometry/ifc_representations.h"
+#include "model/core/ifc_swept_solids.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>

@@ -1,7 +1,7 @@
 #include "geometry/product_area.h"
 #include "geometry/solid.h"
-#include "model/ifc_product.h"
-#include "model/ifc_solid_iterator.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_solid_iterator.h"
 
 #include <boost/test/unit_test.hpp>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "geometry/solid.h"
-#include "model/ifc_model_globals.h"
+#include "model/core/ifc_model_globals.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,12 +1,12 @@
 #include "model_test_support.h"
 #include "solid_mesh_checks.h"
 
-#include "model/ifc_booleans.h"
-#include "model/ifc_csg.h"
-#include "model/ifc_model_globals.h"
-#include "model/ifc_profiles.h"
-#include "model/ifc_swept_disk.h"
-#include "model/ifc_swept_solids.h"
+#include "model/core/ifc_booleans.h"
+#include "model/core/ifc_csg.h"
+#include "model/core/ifc_model_globals.h"
+#include "model/core/ifc_profiles.h"
+#include "model/core/ifc_swept_disk.h"
+#include "model/core/ifc_swept_solids.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>

@@ -1,9 +1,9 @@
 #include "model_test_support.h"
 #include "solid_mesh_checks.h"
 
-#include "model/generated/ifc_solid_classes.h"
-#include "model/ifc_directrix_sweeps.h"
-#include "model/ifc_sectioned_spine.h"
+#include "model/registry/generated/ifc_solid_classes.h"
+#include "model/core/ifc_directrix_sweeps.h"
+#include "model/core/ifc_sectioned_spine.h"
 
 #include <boost/test/unit_test.hpp>
 

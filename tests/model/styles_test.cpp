@@ -1,6 +1,6 @@
 // Style colours of styled items: the assignment walk, shading transparency, RGB and
 // predefined colours.
-#include "model/ifc_styles.h"
+#include "model/product/ifc_styles.h"
 
 #include "model_test_support.h"
 

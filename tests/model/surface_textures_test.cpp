@@ -1,6 +1,6 @@
 #include "model_test_support.h"
 
-#include "model/ifc_surface_textures.h"
+#include "model/geometry/ifc_surface_textures.h"
 
 #include "step/step_reader_state.h"
 

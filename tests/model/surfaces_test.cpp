@@ -1,10 +1,10 @@
 #include "model_test_support.h"
 #include "point_checks.h"
 
-#include "model/ifc_curves.h"
-#include "model/ifc_elementary_surfaces.h"
-#include "model/ifc_profiles.h"
-#include "model/ifc_surfaces.h"
+#include "model/core/ifc_curves.h"
+#include "model/geometry/ifc_elementary_surfaces.h"
+#include "model/core/ifc_profiles.h"
+#include "model/core/ifc_surfaces.h"
 
 #include "core/ifc_config.h"
 

@@ -1,10 +1,10 @@
 #include "model_test_support.h"
 #include "solid_mesh_checks.h"
 
-#include "model/ifc_model_globals.h"
-#include "model/ifc_profiles.h"
-#include "model/ifc_swept_disk.h"
-#include "model/ifc_swept_solids.h"
+#include "model/core/ifc_model_globals.h"
+#include "model/core/ifc_profiles.h"
+#include "model/core/ifc_swept_disk.h"
+#include "model/core/ifc_swept_solids.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>

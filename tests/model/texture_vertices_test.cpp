@@ -1,7 +1,7 @@
 #include "model_test_support.h"
 
-#include "model/ifc_breps.h"
-#include "model/ifc_texture_vertices.h"
+#include "model/core/ifc_breps.h"
+#include "model/product/ifc_texture_vertices.h"
 
 #include <boost/test/unit_test.hpp>
 

@@ -1,6 +1,6 @@
-#include "model/ifc_advanced_brep.h"
-#include "model/ifc_breps.h"
-#include "model/ifc_topology_points.h"
+#include "model/geometry/ifc_advanced_brep.h"
+#include "model/core/ifc_breps.h"
+#include "model/product/ifc_topology_points.h"
 #include "model_test_support.h"
 
 #include <boost/test/unit_test.hpp>

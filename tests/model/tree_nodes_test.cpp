@@ -1,7 +1,7 @@
-#include "model/ifc_elements.h"
-#include "model/ifc_project.h"
-#include "model/ifc_spatial.h"
-#include "model/ifc_tree_node.h"
+#include "model/product/ifc_elements.h"
+#include "model/product/ifc_project.h"
+#include "model/product/ifc_spatial.h"
+#include "model/product/ifc_tree_node.h"
 #include "model_test_support.h"
 
 #include "step/generated/ifc_entity_types.h"

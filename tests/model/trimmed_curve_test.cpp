@@ -1,8 +1,8 @@
 #include "model_test_support.h"
 #include "point_checks.h"
 
-#include "model/ifc_model_globals.h"
-#include "model/ifc_trimmed_curve.h"
+#include "model/core/ifc_model_globals.h"
+#include "model/core/ifc_trimmed_curve.h"
 
 #include <boost/test/unit_test.hpp>
 

@@ -1,6 +1,6 @@
 #include "model_test_support.h"
 
-#include "model/ifc_units.h"
+#include "model/core/ifc_units.h"
 
 #include "step/generated/ifc_enum_literals.h"
 

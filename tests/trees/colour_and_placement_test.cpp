@@ -7,10 +7,10 @@
 
 #include "trees/model_file_loading.h"
 
-#include "model/ifc_product.h"
-#include "model/ifc_product_representation.h"
-#include "model/ifc_representation_item.h"
-#include "model/ifc_representations.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_product_representation.h"
+#include "model/core/ifc_representation_item.h"
+#include "model/geometry/ifc_representations.h"
 #include "step/generated/ifc_entity_types.h"
 
 #include <boost/test/data/test_case.hpp>

@@ -4,7 +4,7 @@
 
 #include "trees/computed_properties.h"
 
-#include "model/ifc_spatial.h"
+#include "model/product/ifc_spatial.h"
 #include "step/generated/ifc_entity_types.h"
 
 #include <boost/test/data/test_case.hpp>

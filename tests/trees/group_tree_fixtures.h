@@ -9,9 +9,9 @@
 #include "trees/step_record_store.h"
 
 #include "core/ui_services.h"
-#include "model/grp_tree_node.h"
-#include "model/ifc_project.h"
-#include "model/ifc_tree_node.h"
+#include "model/product/grp_tree_node.h"
+#include "model/product/ifc_project.h"
+#include "model/product/ifc_tree_node.h"
 #include "platform/unicode_string.h"
 #include "step/ifc_file.h"
 

@@ -11,7 +11,7 @@
 #include "trees/revisions.h"
 
 #include "geometry/solid.h"
-#include "model/ifc_product.h"
+#include "model/product/ifc_product.h"
 #include "step/generated/ifc_entity_types.h"
 
 #include <boost/test/unit_test.hpp>

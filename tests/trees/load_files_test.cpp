@@ -7,7 +7,7 @@
 #include "trees/model_build_state.h"
 #include "trees/model_file_loading.h"
 
-#include "model/ifc_project.h"
+#include "model/product/ifc_project.h"
 #include "step/generated/ifc_entity_types.h"
 
 #include <boost/test/unit_test.hpp>

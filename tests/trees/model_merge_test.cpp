@@ -7,7 +7,7 @@
 #include "trees/model_file_loading.h"
 #include "trees/model_merge.h"
 
-#include "model/ifc_project.h"
+#include "model/product/ifc_project.h"
 #include "step/generated/ifc_entity_types.h"
 
 #include <boost/test/data/test_case.hpp>

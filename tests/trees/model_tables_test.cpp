@@ -1,5 +1,5 @@
-#include "model/ifc_node.h"
-#include "model/ifc_product.h"
+#include "model/core/ifc_node.h"
+#include "model/product/ifc_product.h"
 #include "trees/ifc_tree.h"
 
 #include "step/generated/ifc_entity_types.h"

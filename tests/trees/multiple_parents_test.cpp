@@ -10,9 +10,9 @@
 #include "trees/step_record_store.h"
 
 #include "core/ifc_config.h"
-#include "model/ifc_entity_table.h"
-#include "model/ifc_product.h"
-#include "model/ifc_project.h"
+#include "model/registry/ifc_entity_table.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_project.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_file.h"
 

@@ -5,10 +5,10 @@
 #include "trees/product_mesh_count.h"
 
 #include "geometry/solid.h"
-#include "model/ifc_product.h"
-#include "model/ifc_product_representation.h"
-#include "model/ifc_representation_item.h"
-#include "model/ifc_representations.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_product_representation.h"
+#include "model/core/ifc_representation_item.h"
+#include "model/geometry/ifc_representations.h"
 
 #include <boost/test/unit_test.hpp>
 

@@ -6,7 +6,7 @@
 #include "trees/lay_tree.h"
 #include "trees/property_filling.h"
 
-#include "model/ifc_product.h"
+#include "model/product/ifc_product.h"
 
 #include <boost/test/unit_test.hpp>
 

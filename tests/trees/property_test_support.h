@@ -7,8 +7,8 @@
 
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
-#include "model/ifc_properties.h"
-#include "model/ifc_tree_node.h"
+#include "model/product/ifc_properties.h"
+#include "model/product/ifc_tree_node.h"
 #include "platform/unicode_string.h"
 #include "step/ifc_file.h"
 

@@ -9,8 +9,8 @@
 
 #include "core/ifc_config.h"
 #include "geometry/solid.h"
-#include "model/ifc_product.h"
-#include "model/ifc_project.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_project.h"
 #include "step/generated/ifc_entity_types.h"
 
 #include <boost/test/unit_test.hpp>

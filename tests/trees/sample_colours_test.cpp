@@ -6,10 +6,10 @@
 
 #include "core/ui_services.h"
 #include "geometry/solid.h"
-#include "model/ifc_advanced_brep.h"
-#include "model/ifc_face_sets.h"
-#include "model/ifc_product.h"
-#include "model/render_record.h"
+#include "model/geometry/ifc_advanced_brep.h"
+#include "model/geometry/ifc_face_sets.h"
+#include "model/product/ifc_product.h"
+#include "model/product/render_record.h"
 #include "platform/unicode_string.h"
 #include "step/ifc_file.h"
 

@@ -7,8 +7,8 @@
 #include "trees/split_products.h"
 
 #include "geometry/solid.h"
-#include "model/ifc_product.h"
-#include "model/ifc_tree_node.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
 #include "step/generated/ifc_entity_types.h"
 
 #include <boost/test/unit_test.hpp>

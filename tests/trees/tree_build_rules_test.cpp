@@ -8,14 +8,14 @@
 #include "trees/model_file_loading.h"
 #include "trees/model_merge.h"
 
-#include "model/ifc_connection_relationships.h"
+#include "model/product/ifc_connection_relationships.h"
 
-#include "model/ifc_product.h"
-#include "model/ifc_product_representation.h"
-#include "model/ifc_project.h"
-#include "model/ifc_representation_item.h"
-#include "model/ifc_representations.h"
-#include "model/ifc_tree_node.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_product_representation.h"
+#include "model/product/ifc_project.h"
+#include "model/core/ifc_representation_item.h"
+#include "model/geometry/ifc_representations.h"
+#include "model/product/ifc_tree_node.h"
 #include "step/generated/ifc_entity_types.h"
 
 #include <boost/test/unit_test.hpp>

@@ -4,7 +4,7 @@
 
 #include "core/ui_services.h"
 #include "core/zip_write_file.h"
-#include "model/ifc_tree_node.h"
+#include "model/product/ifc_tree_node.h"
 #include "platform/unicode_string.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"

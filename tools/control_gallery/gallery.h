@@ -19,7 +19,9 @@ struct Page {
 
 class Registry {
 public:
-    void add(const QString& name, std::function<QWidget*()> make) { pages_.push_back({name, std::move(make)}); }
+    void add(const QString& name, std::function<QWidget*()> make) {
+        pages_.push_back({name, std::move(make)});
+    }
     const std::vector<Page>& pages() const { return pages_; }
 
 private:
@@ -33,4 +35,4 @@ void add_control_pages(Registry& registry);
 void add_dialog_pages(Registry& registry);
 void add_grid_pages(Registry& registry);
 
-}  // namespace gallery
+} // namespace gallery

@@ -33,11 +33,12 @@ namespace {
 // A widget that paints with a function: the drawing functions shown on their own.
 class Painted : public QWidget {
 public:
-    Painted(QSize size, std::function<void(QPainter&)> paint) : paint_(std::move(paint)) { setFixedSize(size); }
+    Painted(QSize size, std::function<void(QPainter&)> paint) : paint_(std::move(paint)) {
+        setFixedSize(size);
+    }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
         paint_(p);
@@ -49,8 +50,7 @@ private:
 
 // The skin painter draws the real button faces; the gallery stands in with a plain
 // flat face per state so that the states can be told apart.
-void install_stand_in_faces()
-{
+void install_stand_in_faces() {
     auto face = [](TColor top, TColor bottom, TColor border) {
         return [=](KV_custom_button& b, QPainter& p) {
             if (b.Separator()) {
@@ -75,14 +75,16 @@ void install_stand_in_faces()
             }
         };
     };
-    KV_custom_button::m_draw_normal = face(rgb_color(250, 250, 250), rgb_color(226, 226, 226), rgb_color(170, 170, 170));
-    KV_custom_button::m_draw_hover = face(rgb_color(235, 245, 255), rgb_color(200, 225, 250), rgb_color(90, 150, 220));
-    KV_custom_button::m_draw_down = face(rgb_color(180, 205, 235), rgb_color(205, 225, 245), rgb_color(60, 110, 180));
+    KV_custom_button::m_draw_normal =
+        face(rgb_color(250, 250, 250), rgb_color(226, 226, 226), rgb_color(170, 170, 170));
+    KV_custom_button::m_draw_hover =
+        face(rgb_color(235, 245, 255), rgb_color(200, 225, 250), rgb_color(90, 150, 220));
+    KV_custom_button::m_draw_down =
+        face(rgb_color(180, 205, 235), rgb_color(205, 225, 245), rgb_color(60, 110, 180));
 }
 
 // Coloured discs, one per frame or image.
-Image_List* disc_images(QObject* owner, int count, int size)
-{
+Image_List* disc_images(QObject* owner, int count, int size) {
     auto* list = new Image_List(size, size, owner);
     for (int i = 0; i < count; ++i) {
         QPixmap pixmap(size, size);
@@ -97,15 +99,15 @@ Image_List* disc_images(QObject* owner, int count, int size)
     return list;
 }
 
-QWidget* colours_page()
-{
+QWidget* colours_page() {
     KV_Colors colors;
     colors.set_color(KV_Colors::GradientHi, rgb_color(250, 250, 250));
     colors.set_color(KV_Colors::GradientLo, rgb_color(200, 200, 200));
     auto* gradients = new Painted({300, 60}, [colors](QPainter& p) {
-        draw_vertical_gradient(p, QRect(0, 0, 60, 60), colors.color(KV_Colors::SelGradientHi), colors.color(KV_Colors::SelGradientMid));
-        draw_gradient3(p, QRect(70, 0, 60, 60), colors.color(KV_Colors::SelGradientHi), colors.color(KV_Colors::SelGradientLo),
-                       colors.color(KV_Colors::SelGradientMid));
+        draw_vertical_gradient(p, QRect(0, 0, 60, 60), colors.color(KV_Colors::SelGradientHi),
+                               colors.color(KV_Colors::SelGradientMid));
+        draw_gradient3(p, QRect(70, 0, 60, 60), colors.color(KV_Colors::SelGradientHi),
+                       colors.color(KV_Colors::SelGradientLo), colors.color(KV_Colors::SelGradientMid));
         draw_gradient3(p, QRect(140, 0, 60, 60), colors.color(KV_Colors::FocusGradientHi),
                        colors.color(KV_Colors::FocusGradientLo), colors.color(KV_Colors::FocusGradientMid));
         TColor hi = 0, lo = 0;
@@ -113,7 +115,8 @@ QWidget* colours_page()
         draw_vertical_gradient(p, QRect(210, 0, 90, 60), hi, lo);
     });
     auto* header = new Painted({300, 30}, [colors](QPainter& p) {
-        draw_vertical_gradient(p, QRect(0, 0, 120, 24), colors.color(KV_Colors::GradientHi), colors.color(KV_Colors::GradientLo));
+        draw_vertical_gradient(p, QRect(0, 0, 120, 24), colors.color(KV_Colors::GradientHi),
+                               colors.color(KV_Colors::GradientLo));
         draw_header_frame(p, QRect(0, 0, 120, 24), colors, true);
         draw_header_frame(p, QRect(130, 0, 120, 24), colors, false);
         draw_menu_button(p, QRect(260, 0, 16, 24), false, colors);
@@ -135,8 +138,7 @@ QWidget* colours_page()
                       {QStringLiteral("shapes and lines"), shapes}});
 }
 
-QWidget* tree_lines_page()
-{
+QWidget* tree_lines_page() {
     auto root = std::make_shared<Smp_Node>();
     Smp_Node* a = root->add_child(new Smp_Node);
     Smp_Node* a1 = a->add_child(new Smp_Node);
@@ -157,8 +159,7 @@ QWidget* tree_lines_page()
     return state_row({{QStringLiteral("tree lines"), rows}});
 }
 
-QWidget* marked_up_text_page()
-{
+QWidget* marked_up_text_page() {
     auto sample = [](const QString& text, unsigned format) {
         return new Painted({320, 50}, [text, format](QPainter& p) {
             p.setPen(Qt::black);
@@ -167,21 +168,26 @@ QWidget* marked_up_text_page()
         });
     };
     return state_row(
-        {{QStringLiteral("styles"), sample(QStringLiteral("<b>bold</b> <i>italic</i> <u>under lined</u> H<sub>2</sub>O m<sup>2</sup>"), 0)},
+        {{QStringLiteral("styles"),
+          sample(QStringLiteral("<b>bold</b> <i>italic</i> <u>under lined</u> H<sub>2</sub>O m<sup>2</sup>"),
+                 0)},
          {QStringLiteral("colours"),
-          sample(QStringLiteral("<font color=#C00000>red</font> <hl>green</hl> <sl>pink</sl> <mk>blue</mk> plain"), 0)},
-         {QStringLiteral("word break"), sample(QStringLiteral("a longer text that wraps<br>onto the next lines by words"),
-                                               KV::DT_WORDBREAK)},
+          sample(QStringLiteral(
+                     "<font color=#C00000>red</font> <hl>green</hl> <sl>pink</sl> <mk>blue</mk> plain"),
+                 0)},
+         {QStringLiteral("word break"),
+          sample(QStringLiteral("a longer text that wraps<br>onto the next lines by words"),
+                 KV::DT_WORDBREAK)},
          {QStringLiteral("text box"), new Painted({320, 30}, [](QPainter& p) {
-              draw_text_box(p, 8, clBlack, KV::DT_SINGLELINE | KV::DT_VCENTER, UTF_Text(QStringLiteral("plain a&b")),
-                            QRect(0, 0, 150, 30));
+              draw_text_box(p, 8, clBlack, KV::DT_SINGLELINE | KV::DT_VCENTER,
+                            UTF_Text(QStringLiteral("plain a&b")), QRect(0, 0, 150, 30));
               draw_text_box(p, 8, clBlack, KV::DT_CENTER,
-                            UTF_Text(QString(QChar(0x0163)) + QStringLiteral("<b>marked</b> up")), QRect(150, 0, 170, 30));
+                            UTF_Text(QString(QChar(0x0163)) + QStringLiteral("<b>marked</b> up")),
+                            QRect(150, 0, 170, 30));
           })}});
 }
 
-QWidget* panels_page()
-{
+QWidget* panels_page() {
     auto panel = [](TBevelCut outer, TBevelCut inner, TColor lo, TColor hi, bool gradient) {
         auto* p = new KV_Panel;
         p->setFixedSize(140, 40);
@@ -198,15 +204,16 @@ QWidget* panels_page()
     };
     auto* transparent = panel(bvNone, bvNone, clBtnShadow, clBtnHighlight, false);
     transparent->set_transparent(true);
-    return state_row({{QStringLiteral("raised"), panel(bvRaised, bvNone, clBtnShadow, clBtnHighlight, false)},
-                      {QStringLiteral("lowered"), panel(bvLowered, bvNone, clBtnShadow, clBtnHighlight, false)},
-                      {QStringLiteral("two colours"), panel(bvRaised, bvLowered, rgb_color(0, 80, 160), rgb_color(160, 210, 255), false)},
-                      {QStringLiteral("gradient"), panel(bvLowered, bvNone, clBtnShadow, clBtnHighlight, true)},
-                      {QStringLiteral("transparent"), transparent}});
+    return state_row(
+        {{QStringLiteral("raised"), panel(bvRaised, bvNone, clBtnShadow, clBtnHighlight, false)},
+         {QStringLiteral("lowered"), panel(bvLowered, bvNone, clBtnShadow, clBtnHighlight, false)},
+         {QStringLiteral("two colours"),
+          panel(bvRaised, bvLowered, rgb_color(0, 80, 160), rgb_color(160, 210, 255), false)},
+         {QStringLiteral("gradient"), panel(bvLowered, bvNone, clBtnShadow, clBtnHighlight, true)},
+         {QStringLiteral("transparent"), transparent}});
 }
 
-QWidget* caption_panel_page()
-{
+QWidget* caption_panel_page() {
     auto make = [](bool expanded) {
         auto* p = new KV_CaptionPanel;
         p->setFixedWidth(220);
@@ -218,15 +225,13 @@ QWidget* caption_panel_page()
         p->set_image_list(disc_images(p, 2, 12));
         p->set_images(0, 0);
         p->set_images(1, 1);
-        if (!expanded)
-            p->set_expanded(false);
+        if (!expanded) p->set_expanded(false);
         return p;
     };
     return state_row({{QStringLiteral("expanded"), make(true)}, {QStringLiteral("collapsed"), make(false)}});
 }
 
-QWidget* group_box_page()
-{
+QWidget* group_box_page() {
     auto make = [](bool border, TColor lo, TColor hi) {
         auto* g = new KV_GroupBox;
         g->setTitle(QStringLiteral("Group"));
@@ -236,13 +241,13 @@ QWidget* group_box_page()
         g->setColors(1, hi);
         return g;
     };
-    return state_row({{QStringLiteral("etched"), make(true, clBtnShadow, clBtnHighlight)},
-                      {QStringLiteral("two colours"), make(true, rgb_color(0, 90, 170), rgb_color(170, 215, 255))},
-                      {QStringLiteral("no border"), make(false, clBtnShadow, clBtnHighlight)}});
+    return state_row(
+        {{QStringLiteral("etched"), make(true, clBtnShadow, clBtnHighlight)},
+         {QStringLiteral("two colours"), make(true, rgb_color(0, 90, 170), rgb_color(170, 215, 255))},
+         {QStringLiteral("no border"), make(false, clBtnShadow, clBtnHighlight)}});
 }
 
-QWidget* splitter_page()
-{
+QWidget* splitter_page() {
     auto make = [](TBevelType type, Qt::Orientation orientation) {
         auto* s = new KV_splitter(orientation);
         s->setHandleWidth(8);
@@ -262,8 +267,7 @@ QWidget* splitter_page()
                       {QStringLiteral("dots across"), make(bvtDots, Qt::Vertical)}});
 }
 
-QWidget* custom_button_page()
-{
+QWidget* custom_button_page() {
     install_stand_in_faces();
     auto* images = disc_images(nullptr, 3, 16);
     auto make = [images](const QString& caption, int image) {
@@ -305,8 +309,7 @@ QWidget* custom_button_page()
                       {QStringLiteral("separator"), separator}});
 }
 
-QWidget* kv_button_page()
-{
+QWidget* kv_button_page() {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     auto* images = disc_images(row, 3, 24);
@@ -322,17 +325,14 @@ QWidget* kv_button_page()
         b->set_img_i(i);
         b->set_icon_list(icons);
         b->set_check_i(1);
-        if (i == 1)
-            b->set_checked(true);
-        if (i == 2)
-            b->set_enabled(false);
+        if (i == 1) b->set_checked(true);
+        if (i == 2) b->set_enabled(false);
         layout->addWidget(b);
     }
     return state_row({{QStringLiteral("normal, checked, disabled"), row}});
 }
 
-QWidget* progress_bar_page()
-{
+QWidget* progress_bar_page() {
     auto* text = new KV_progress_bar;
     text->setFixedSize(40, 30);
     auto* images = new KV_progress_bar;
@@ -352,15 +352,13 @@ QWidget* progress_bar_page()
                       {QStringLiteral("paint event"), painted}});
 }
 
-template <typename Edit> void colour_edit(Edit* e)
-{
+template <typename Edit> void colour_edit(Edit* e) {
     e->set_color(Edit::ColorNormBkgr, rgb_color(255, 255, 255));
     e->set_color(Edit::ColorActvBkgr, rgb_color(255, 250, 205));
     e->set_color(Edit::ColorActvFrgr, rgb_color(0, 0, 140));
 }
 
-QWidget* line_edit_page()
-{
+QWidget* line_edit_page() {
     auto make = [](const QString& text) {
         auto* e = new KV_line_edit;
         colour_edit(e);
@@ -394,8 +392,7 @@ QWidget* line_edit_page()
                       {QStringLiteral("number edit"), number}});
 }
 
-QWidget* multi_edit_page()
-{
+QWidget* multi_edit_page() {
     auto make = [](const QString& text) {
         auto* e = new KV_multi_edit;
         colour_edit(e);
@@ -418,8 +415,7 @@ QWidget* multi_edit_page()
                       {QStringLiteral("disabled"), disabled}});
 }
 
-QWidget* lists_page()
-{
+QWidget* lists_page() {
     auto* combo = new KV_combo;
     combo->addItems({QStringLiteral("Western Europe (ISO 8859-1)"), QStringLiteral("Central Europe")});
     combo->setFixedWidth(220);
@@ -449,10 +445,9 @@ QWidget* lists_page()
                       {QStringLiteral("date picker"), date}});
 }
 
-}  // namespace
+} // namespace
 
-void add_control_pages(Registry& registry)
-{
+void add_control_pages(Registry& registry) {
     registry.add(QStringLiteral("colours"), colours_page);
     registry.add(QStringLiteral("tree_lines"), tree_lines_page);
     registry.add(QStringLiteral("marked_up_text"), marked_up_text_page);
@@ -468,4 +463,4 @@ void add_control_pages(Registry& registry)
     registry.add(QStringLiteral("lists"), lists_page);
 }
 
-}  // namespace gallery
+} // namespace gallery

@@ -15,8 +15,7 @@
 
 namespace gallery {
 
-QWidget* state_row(const std::vector<std::pair<QString, QWidget*>>& samples)
-{
+QWidget* state_row(const std::vector<std::pair<QString, QWidget*>>& samples) {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
     int row = 0;
@@ -29,21 +28,19 @@ QWidget* state_row(const std::vector<std::pair<QString, QWidget*>>& samples)
     return page;
 }
 
-}  // namespace gallery
+} // namespace gallery
 
 namespace {
 
 // A page names the control that shows the focused state "gallery_focus".
-void show_focus(QWidget* page)
-{
+void show_focus(QWidget* page) {
     if (auto* focused = page->findChild<QWidget*>(QStringLiteral("gallery_focus"))) {
         QApplication::setActiveWindow(page);
         focused->setFocus(Qt::TabFocusReason);
     }
 }
 
-int write_pictures(const gallery::Registry& registry, const QString& folder)
-{
+int write_pictures(const gallery::Registry& registry, const QString& folder) {
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "control_gallery: cannot create %s\n", qPrintable(folder));
         return 1;
@@ -64,10 +61,9 @@ int write_pictures(const gallery::Registry& registry, const QString& folder)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     gallery::Registry registry;
     gallery::add_control_pages(registry);

@@ -18,9 +18,8 @@ bool overwrite_char(QString& text, int& caret, int selection_length, QChar ch);
 void select_next(QWidget* control);
 
 // True for characters the typing rules treat as control characters.
-inline bool is_control_char(QChar ch)
-{
+inline bool is_control_char(QChar ch) {
     return ch.unicode() < 32 || ch.unicode() == 127;
 }
 
-}  // namespace detail
+} // namespace detail

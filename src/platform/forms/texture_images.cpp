@@ -1,6 +1,6 @@
 #include "platform/forms/texture_images.h"
 
-#include "model/ifc_surface_textures.h"
+#include "model/geometry/ifc_surface_textures.h"
 
 #include <QBuffer>
 #include <QByteArray>

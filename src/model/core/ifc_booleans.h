@@ -1,0 +1,110 @@
+// Boolean results and half-space solids: unions, intersections and differences
+// of two solids (nested differences flattened into one list of subtractions), the
+// clipping result, plain, boxed and polygonal bounded half spaces, and the
+// bounding box of a boxed half space.
+#pragma once
+
+#include "core/dptr_vct.h"
+#include "model/core/ifc_representation_item.h"
+
+namespace OpenGL {
+struct Half_Space_Plane;
+}
+class Ifc_Axis2_Placement3D;
+class Ifc_Cartesian_Point;
+class Ifc_Curve;
+
+class Ifc_Boolean_Result : public Ifc_Geometric_Representation_Item {
+public:
+    Ifc_Boolean_Result() = default;
+    explicit Ifc_Boolean_Result(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    Ifc_Profile_Def* get_swept_profile() override;
+    // The first build flattens a chain of differences for good: ((A - B) - C)
+    // becomes A with the list [C, B].
+    void build_mesh() override;
+
+    int16_t Operator = -1;
+    Ifc_Geometric_Representation_Item* FirstOperand = nullptr;
+    // Starts with SecondOperand (a null entry when it did not resolve).
+    Dptr_vct<Ifc_Geometric_Representation_Item*> second_operands;
+
+protected:
+    void flatten_differences();
+    void build_difference(const Dptr_vct<Ifc_Geometric_Representation_Item*>& operands);
+    // The explicit colour of FirstOperand when this item has none of its own.
+    void take_first_operand_colour();
+};
+
+class Ifc_Boolean_Clipping_Result : public Ifc_Boolean_Result {
+public:
+    Ifc_Boolean_Clipping_Result() = default;
+    explicit Ifc_Boolean_Clipping_Result(const Step_Entity& record) : Ifc_Boolean_Result(record) {}
+
+    // The clipping result writes no cache block.
+    void write_cache(KvBuff&, KvBuff&, int) override {}
+    void build_mesh() override;
+};
+
+class Ifc_Half_Space_Solid : public Ifc_Geometric_Representation_Item {
+public:
+    Ifc_Half_Space_Solid() = default;
+    explicit Ifc_Half_Space_Solid(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+
+    // The plane of the base surface in its own coordinates; false when the base
+    // surface is not a plane.
+    bool base_plane(OpenGL::Half_Space_Plane& out) const;
+    // The normal and point of the base plane, normal (0, 0, 1) without an Axis.
+    bool plane_normal_and_point(OpenGL::Vector3d& n, OpenGL::Vector3d& p0) const;
+
+    // The surface entity, when its class exists; the plane is read from its record.
+    Ifc_Node* BaseSurface = nullptr;
+    uint8_t AgreementFlag = 0;
+    bool base_is_plane = false;
+    // Position of the base plane, when it is one.
+    Ifc_Axis2_Placement3D* plane_position = nullptr;
+};
+
+class Ifc_Polygonal_Bounded_Half_Space : public Ifc_Half_Space_Solid {
+public:
+    Ifc_Polygonal_Bounded_Half_Space() = default;
+    explicit Ifc_Polygonal_Bounded_Half_Space(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    // The prism is made only through build_bounded_prism.
+    void build_mesh() override {}
+    // Rebuilds the mesh as the prism over the boundary, depth / 2 to either side
+    // of its plane, cut by the base plane so that the material side remains.
+    void build_bounded_prism(double depth);
+
+    Ifc_Axis2_Placement3D* Position = nullptr;
+    Ifc_Curve* PolygonalBoundary = nullptr;
+};
+
+class Ifc_Bounding_Box : public Ifc_Geometric_Representation_Item {
+public:
+    Ifc_Bounding_Box() = default;
+    explicit Ifc_Bounding_Box(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+
+    Ifc_Cartesian_Point* Corner = nullptr;
+    double XDim = 0;
+    double YDim = 0;
+    double ZDim = 0;
+};
+
+class Ifc_Boxed_Half_Space : public Ifc_Half_Space_Solid {
+public:
+    Ifc_Boxed_Half_Space() = default;
+    explicit Ifc_Boxed_Half_Space(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    // The enclosure box, moved by the base plane's placement.
+    void build_mesh() override;
+
+    Ifc_Bounding_Box* Enclosure = nullptr;
+};

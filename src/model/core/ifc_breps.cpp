@@ -1,0 +1,176 @@
+#include "model/core/ifc_breps.h"
+
+#include "model/registry/generated/ifc_vertex.h"
+#include "model/core/ifc_curves.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "model/core/ifc_placements.h"
+
+#include "core/ifc_config.h"
+#include "geometry/tessellation.h"
+#include "step/generated/ifc_entity_types.h"
+#include "step/step_entity.h"
+
+using OpenGL::Vector3d;
+
+uint8_t edge_set_method_setting() {
+    return main_config == nullptr || main_config->use_fast_edge_detection ? 1 : 0;
+}
+
+void tessellate_face_set(Ifc_Connected_Face_Set& face_set, OpenGL::Solid& mesh) {
+    for (Ifc_Face* face : face_set.CfsFaces)
+        if (face != nullptr) face->tessellate(mesh);
+}
+
+// ---------------------------------------------------------------- loops and bounds
+
+void Ifc_Loop::add_contour(OpenGL::Solid&, bool) {}
+void Ifc_Loop::collect_points(std::vector<Vector3d>&, bool) {}
+
+Ifc_Poly_Loop::Ifc_Poly_Loop(const Step_Entity& record) : Ifc_Loop(record) {
+    read_entity_list(record, 0, Polygon);
+}
+
+void Ifc_Poly_Loop::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_items(Polygon, target, source);
+    Ifc_Loop::renumber(target, source);
+}
+
+Ifc_Vertex_Loop::Ifc_Vertex_Loop(const Step_Entity& record) : Ifc_Loop(record) {
+    LoopVertex = referenced_as<Ifc_Vertex>(record, 0);
+}
+
+void Ifc_Vertex_Loop::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(LoopVertex, target, source);
+    Ifc_Loop::renumber(target, source);
+}
+
+void Ifc_Poly_Loop::add_contour(OpenGL::Solid&, bool forward) {
+    const uint32_t n = Polygon.count();
+    if (n <= 2) return;
+    for (uint32_t i = 0; i < n; ++i)
+        OpenGL::tess_vertex(&Polygon[forward ? i : n - 1 - i]->Coordinates);
+}
+
+void Ifc_Poly_Loop::collect_points(std::vector<Vector3d>& list, bool forward) {
+    const uint32_t n = Polygon.count();
+    if (n <= 2) return;
+    for (uint32_t i = 0; i < n; ++i)
+        list.push_back(Polygon[forward ? i : n - 1 - i]->Coordinates);
+}
+
+Ifc_Face_Bound::Ifc_Face_Bound(const Step_Entity& record) : Ifc_Topological_Representation_Item(record) {
+    Bound = referenced_as<Ifc_Loop>(record, 0);
+    Orientation = record.get_boolean(1);
+}
+
+void Ifc_Face_Bound::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(Bound, target, source);
+    Ifc_Topological_Representation_Item::renumber(target, source);
+}
+
+void Ifc_Face_Bound::add_contour(OpenGL::Solid& mesh) {
+    if (Bound != nullptr) Bound->add_contour(mesh, Orientation != 0);
+}
+
+void Ifc_Face_Bound::collect_points(std::vector<Vector3d>& list) {
+    if (Bound != nullptr) Bound->collect_points(list, Orientation != 0);
+}
+
+// ---------------------------------------------------------------- faces and face sets
+
+Ifc_Face::Ifc_Face(const Step_Entity& record) : Ifc_Topological_Representation_Item(record) {
+    read_entity_list(record, 0, Bounds);
+}
+
+void Ifc_Face::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_items(Bounds, target, source);
+    Ifc_Topological_Representation_Item::renumber(target, source);
+}
+
+// Texture coordinates of the faces named by a texture map come with the texture
+// map class (subsystem of presentation styles); until then faces are untextured.
+void Ifc_Face::tessellate(OpenGL::Solid& mesh) {
+    if (Bounds.empty()) return;
+    OpenGL::tess_begin_polygon(mesh);
+    for (Ifc_Face_Bound* bound : Bounds)
+        if (bound->type_code == IfcFaceOuterBound) bound->add_contour(mesh);
+    for (Ifc_Face_Bound* bound : Bounds)
+        if (bound->type_code == IfcFaceBound) {
+            OpenGL::tess_next_contour();
+            bound->add_contour(mesh);
+        }
+    OpenGL::tess_end_polygon();
+}
+
+Ifc_Face_Surface::Ifc_Face_Surface(const Step_Entity& record) : Ifc_Face(record) {
+    FaceSurface = entity_of_attribute(record, 1);
+    SameSense = record.get_boolean(2);
+}
+
+Ifc_Connected_Face_Set::Ifc_Connected_Face_Set(const Step_Entity& record)
+    : Ifc_Topological_Representation_Item(record) {
+    read_entity_list(record, 0, CfsFaces);
+}
+
+void Ifc_Connected_Face_Set::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_items(CfsFaces, target, source);
+    Ifc_Topological_Representation_Item::renumber(target, source);
+}
+
+// ---------------------------------------------------------------- B-reps
+
+Ifc_Manifold_Solid_Brep::Ifc_Manifold_Solid_Brep(const Step_Entity& record) : Ifc_Solid_Model(record) {
+    Outer = referenced_as<Ifc_Closed_Shell>(record, 0);
+}
+
+void Ifc_Manifold_Solid_Brep::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(Outer, target, source);
+    Ifc_Solid_Model::renumber(target, source);
+}
+
+void Ifc_Manifold_Solid_Brep::build_mesh() {
+    if (mesh.face_count > 0) return;
+    if (Outer != nullptr) tessellate_face_set(*Outer, mesh);
+    mesh.edge_set_method = edge_set_method_setting();
+}
+
+Ifc_Faceted_Brep::Ifc_Faceted_Brep() {
+    item_kind = IfcFacetedBrep;
+}
+
+Ifc_Faceted_Brep::Ifc_Faceted_Brep(const Step_Entity& record) : Ifc_Manifold_Solid_Brep(record) {
+    item_kind = IfcFacetedBrep;
+}
+
+void Ifc_Faceted_Brep::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    type_code = IfcFacetedBrep;
+    Ifc_Geometric_Representation_Item::write_cache(record, scratch, file);
+}
+
+void Ifc_Faceted_Brep::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Geometric_Representation_Item::read_cache(record, scratch);
+}
+
+// ---------------------------------------------------------------- annotation fill area
+
+Ifc_Annotation_Fill_Area::Ifc_Annotation_Fill_Area(const Step_Entity& record)
+    : Ifc_Geometric_Representation_Item(record) {
+    item_kind = 295;
+    OuterBoundary = referenced_as<Ifc_Curve>(record, 0);
+    const uint32_t n = record.list_count(1);
+    for (uint32_t j = 0; j < n; ++j)
+        InnerBoundaries.add(entity_of_step_id_as<Ifc_Curve>(record.get_list_reference_id(1, j)));
+}
+
+void Ifc_Annotation_Fill_Area::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(OuterBoundary, target, source);
+    renumber_items(InnerBoundaries, target, source);
+    Ifc_Geometric_Representation_Item::renumber(target, source);
+}

@@ -1,0 +1,183 @@
+// Faceted boundary representations and the topology they are made of: poly loops,
+// face bounds, faces, connected face sets and shells, the manifold and faceted
+// B-reps (the class the model cache stores meshes in), B-reps with voids and the
+// annotation fill area.
+#pragma once
+
+#include "core/dptr_vct.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "model/core/ifc_swept_solids.h"
+#include "step/step_entity.h"
+
+#include <vector>
+
+class Ifc_Cartesian_Point;
+class Ifc_Curve;
+class Ifc_Texture_Map;
+class Ifc_Vertex;
+
+class Ifc_Topological_Representation_Item : public Ifc_Representation_Item {
+public:
+    Ifc_Topological_Representation_Item() = default;
+    explicit Ifc_Topological_Representation_Item(const Step_Entity& record)
+        : Ifc_Representation_Item(record) {}
+};
+
+class Ifc_Loop : public Ifc_Topological_Representation_Item {
+public:
+    Ifc_Loop() = default;
+    explicit Ifc_Loop(const Step_Entity& record) : Ifc_Topological_Representation_Item(record) {}
+
+    // Slot 32: passes the loop to the open tessellator polygon (last to first when
+    // not forward).
+    virtual void add_contour(OpenGL::Solid& mesh, bool forward);
+    // Slot 33.
+    virtual void collect_points(std::vector<OpenGL::Vector3d>& list, bool forward);
+};
+
+class Ifc_Poly_Loop : public Ifc_Loop {
+public:
+    Ifc_Poly_Loop() = default;
+    explicit Ifc_Poly_Loop(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    // Loops of two points or fewer add nothing. The tessellator reads the points in
+    // place, so the point entities must live until the polygon ends.
+    void add_contour(OpenGL::Solid& mesh, bool forward) override;
+    void collect_points(std::vector<OpenGL::Vector3d>& list, bool forward) override;
+
+    Dptr_vct<Ifc_Cartesian_Point*> Polygon;
+};
+
+// A loop of one vertex adds no points to a face.
+class Ifc_Vertex_Loop : public Ifc_Loop {
+public:
+    Ifc_Vertex_Loop() = default;
+    explicit Ifc_Vertex_Loop(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+
+    Ifc_Vertex* LoopVertex = nullptr;
+};
+
+class Ifc_Face_Bound : public Ifc_Topological_Representation_Item {
+public:
+    Ifc_Face_Bound() = default;
+    explicit Ifc_Face_Bound(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    void add_contour(OpenGL::Solid& mesh);
+    void collect_points(std::vector<OpenGL::Vector3d>& list);
+
+    Ifc_Loop* Bound = nullptr;
+    uint8_t Orientation = 1;
+};
+
+class Ifc_Face_Outer_Bound : public Ifc_Face_Bound {
+public:
+    Ifc_Face_Outer_Bound() = default;
+    explicit Ifc_Face_Outer_Bound(const Step_Entity& record) : Ifc_Face_Bound(record) {}
+};
+
+class Ifc_Face : public Ifc_Topological_Representation_Item {
+public:
+    Ifc_Face() = default;
+    explicit Ifc_Face(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    // One tessellated polygon: the outer bounds, then every plain bound as a hole.
+    void tessellate(OpenGL::Solid& mesh);
+
+    Dptr_vct<Ifc_Face_Bound*> Bounds;
+    // Set by the texture map that names this face; not owned.
+    Ifc_Texture_Map* texture_map = nullptr;
+};
+
+class Ifc_Face_Surface : public Ifc_Face {
+public:
+    Ifc_Face_Surface() = default;
+    explicit Ifc_Face_Surface(const Step_Entity& record);
+
+    Ifc_Node* FaceSurface = nullptr;
+    uint8_t SameSense = 0;
+};
+
+class Ifc_Connected_Face_Set : public Ifc_Topological_Representation_Item {
+public:
+    Ifc_Connected_Face_Set() = default;
+    explicit Ifc_Connected_Face_Set(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+
+    Dptr_vct<Ifc_Face*> CfsFaces;
+};
+
+class Ifc_Shell : public Ifc_Connected_Face_Set {
+public:
+    Ifc_Shell() = default;
+    explicit Ifc_Shell(const Step_Entity& record) : Ifc_Connected_Face_Set(record) {}
+};
+
+class Ifc_Closed_Shell : public Ifc_Shell {
+public:
+    Ifc_Closed_Shell() = default;
+    explicit Ifc_Closed_Shell(const Step_Entity& record) : Ifc_Shell(record) {}
+};
+
+class Ifc_Open_Shell : public Ifc_Shell {
+public:
+    Ifc_Open_Shell() = default;
+    explicit Ifc_Open_Shell(const Step_Entity& record) : Ifc_Shell(record) {}
+};
+
+// The entities of list argument i that are of class T; items that resolve to
+// nothing (or to another class) are left out.
+template <typename T> void read_entity_list(const Step_Entity& record, uint32_t i, Dptr_vct<T*>& list) {
+    const uint32_t n = record.list_count(i);
+    for (uint32_t j = 0; j < n; ++j)
+        if (T* item = entity_of_step_id_as<T>(record.get_list_reference_id(i, j))) list.add(item);
+}
+
+// Tessellates every face of the set into the mesh, in list order.
+void tessellate_face_set(Ifc_Connected_Face_Set& face_set, OpenGL::Solid& mesh);
+// The edge method a B-rep or surface model marks its mesh with (the fast method
+// unless the settings switch it off).
+uint8_t edge_set_method_setting();
+
+class Ifc_Manifold_Solid_Brep : public Ifc_Solid_Model {
+public:
+    Ifc_Manifold_Solid_Brep() = default;
+    explicit Ifc_Manifold_Solid_Brep(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    void build_mesh() override;
+
+    Ifc_Closed_Shell* Outer = nullptr;
+};
+
+// Read back from the model cache it has no Outer but its stored mesh, which its
+// build then keeps.
+class Ifc_Faceted_Brep : public Ifc_Manifold_Solid_Brep {
+public:
+    Ifc_Faceted_Brep();
+    explicit Ifc_Faceted_Brep(const Step_Entity& record);
+
+    // Stamps type code 252 first, so that any B-rep class written here comes back
+    // as a faceted B-rep.
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+};
+
+class Ifc_Annotation_Fill_Area : public Ifc_Geometric_Representation_Item {
+public:
+    Ifc_Annotation_Fill_Area() = default;
+    explicit Ifc_Annotation_Fill_Area(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    // Fill areas only record their boundaries.
+    void build_mesh() override {}
+
+    Ifc_Curve* OuterBoundary = nullptr;
+    // One entry per list item; null where the item did not resolve.
+    Dptr_vct<Ifc_Curve*> InnerBoundaries;
+};

@@ -1,0 +1,386 @@
+#include "model/core/ifc_directrix_sweeps.h"
+
+#include "model/core/ifc_curves.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "model/geometry/ifc_linear_placement.h"
+#include "model/core/ifc_model_globals.h"
+#include "model/core/ifc_placements.h"
+#include "model/core/ifc_profiles.h"
+#include "model/core/ifc_surfaces.h"
+
+#include "core/kv_buff.h"
+#include "geometry/tessellation.h"
+#include "step/step_entity.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using OpenGL::Vector3d;
+
+namespace {
+
+constexpr uint8_t parameter_kind = 79;
+constexpr uint8_t length_kind = 51;
+constexpr uint8_t non_negative_length_kind = 76;
+constexpr uint8_t non_negative_length_tag = 30;
+// A directrix of absurd length against its step must not become millions of rings.
+constexpr int max_rings = 100000;
+
+Sweep_Parameter parameter_of(const Step_Entity& record, uint32_t i) {
+    Sweep_Parameter out;
+    const Step_Param* p = step_param_at(record.params, i);
+    if (p == nullptr) return out;
+    if (p->tag == step_tag::real) out.kind = parameter_kind;
+    if (p->tag == step_tag::length_measure) out.kind = length_kind;
+    if (p->tag == non_negative_length_tag) out.kind = non_negative_length_kind;
+    if (out.kind == 0) return out;
+    out.set = true;
+    out.value = p->payload.real;
+    return out;
+}
+
+void write_parameter(KvBuff& block, const Sweep_Parameter& m) {
+    block.write_byte(m.set ? 1 : 0);
+    block.write_byte(m.kind);
+    block.write_double(m.value);
+}
+
+void read_parameter(KvBuff& block, Sweep_Parameter& m) {
+    if (block.remaining() < 10) return;
+    m.set = block.read_byte() != 0;
+    m.kind = block.read_byte();
+    m.value = block.read_double();
+}
+
+Vector3d unit(Vector3d v) {
+    v.normalize();
+    return v;
+}
+
+// Where one ring of the profile stands: its frame, then its translation.
+struct Ring_Place {
+    OpenGL::Matrix frame;
+    Vector3d origin{0, 0, 0};
+
+    Vector3d apply(const Vector3d& p) const { return frame.transformed_point(p) + origin; }
+    Outline apply(const Outline& list) const {
+        Outline out;
+        for (const Vector3d& p : list)
+            out.add(apply(p));
+        return out;
+    }
+};
+
+// The untransformed outline and holes of one sub-profile.
+struct Section {
+    Outline outer;
+    std::vector<Outline> holes;
+};
+
+bool collect_section(Ifc_Profile_Def& profile, Section& out) {
+    collect_closed_outline(profile, out.outer);
+    if (out.outer.count() < 4) return false;
+    for (int k = 0; k < profile.inner_boundary_count(); ++k) {
+        out.holes.emplace_back();
+        collect_closed_hole(profile, k, out.holes.back());
+    }
+    return true;
+}
+
+void add_placed_cap(OpenGL::Solid& mesh, const Section& section, const Ring_Place& place, bool outer_forward,
+                    bool holes_forward) {
+    OpenGL::tess_begin_polygon(mesh);
+    add_outline_to_tessellator(mesh, place.apply(section.outer), outer_forward);
+    for (const Outline& hole : section.holes) {
+        OpenGL::tess_next_contour();
+        add_outline_to_tessellator(mesh, place.apply(hole), holes_forward);
+    }
+    OpenGL::tess_end_polygon();
+}
+
+void add_quad_with_sides(OpenGL::Solid& mesh, const Vector3d (&q)[4]) {
+    mesh.add_quad(q[0], q[1], q[2], q[3]);
+    for (int i = 0; i < 4; ++i) {
+        const Vector3d& a = q[i];
+        const Vector3d& b = q[(i + 1) % 4];
+        if (Vector3d::near_equal(a, b)) continue;
+        mesh.edges.push_back(a);
+        mesh.edges.push_back(b);
+    }
+}
+
+// Walls between two placed rings, each ring transformed afresh from the
+// untransformed outline.
+void add_ring_walls(OpenGL::Solid& mesh, const Section& section, const Ring_Place& prev,
+                    const Ring_Place& next) {
+    const Outline& o = section.outer;
+    for (uint32_t j = 0; j + 1 < o.count(); ++j) {
+        const Vector3d q[4] = {prev.apply(o[j + 1]), next.apply(o[j + 1]), next.apply(o[j]),
+                               prev.apply(o[j])};
+        add_quad_with_sides(mesh, q);
+    }
+    for (const Outline& h : section.holes)
+        for (uint32_t j = 0; j + 1 < h.count(); ++j) {
+            const Vector3d q[4] = {prev.apply(h[j]), next.apply(h[j]), next.apply(h[j + 1]),
+                                   prev.apply(h[j + 1])};
+            add_quad_with_sides(mesh, q);
+        }
+}
+
+OpenGL::Solid& working_mesh(OpenGL::Solid& item_mesh, int parts, std::unique_ptr<OpenGL::Solid>& temp) {
+    if (parts < 2) return item_mesh;
+    temp = std::make_unique<OpenGL::Solid>();
+    return *temp;
+}
+
+} // namespace
+
+OpenGL::Matrix frame_matrix(const Vector3d& x, const Vector3d& y, const Vector3d& z) {
+    OpenGL::Matrix m;
+    m.m[0] = x.x, m.m[1] = x.y, m.m[2] = x.z;
+    m.m[4] = y.x, m.m[5] = y.y, m.m[6] = y.z;
+    m.m[8] = z.x, m.m[9] = z.y, m.m[10] = z.z;
+    return m;
+}
+
+// ---------------------------------------------------------------- directrix base
+
+Ifc_Directrix_Curve_Swept_Area_Solid::Ifc_Directrix_Curve_Swept_Area_Solid(const Step_Entity& record)
+    : Ifc_Swept_Area_Solid(record) {
+    Directrix = referenced_as<Ifc_Curve>(record, 2);
+    StartParam = parameter_of(record, 3);
+    EndParam = parameter_of(record, 4);
+}
+
+void Ifc_Directrix_Curve_Swept_Area_Solid::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(Directrix, target, source);
+    Ifc_Swept_Area_Solid::renumber(target, source);
+}
+
+void Ifc_Directrix_Curve_Swept_Area_Solid::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    write_referenced_entity(Directrix, scratch, file);
+    Ifc_Geometric_Representation_Item::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_uint(cache_id_of(Directrix));
+    write_parameter(block, StartParam);
+    write_parameter(block, EndParam);
+    record.write_buffer(block);
+}
+
+void Ifc_Directrix_Curve_Swept_Area_Solid::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Geometric_Representation_Item::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    Directrix = cached_entity_as<Ifc_Curve>(scratch.read_uint_or(0));
+    read_parameter(scratch, StartParam);
+    read_parameter(scratch, EndParam);
+}
+
+OpenGL::Matrix Ifc_Directrix_Curve_Swept_Area_Solid::section_axis(const Vector3d&) {
+    return OpenGL::Matrix();
+}
+
+void Ifc_Directrix_Curve_Swept_Area_Solid::parameter_range(bool lengths_allowed, double& start, double& end,
+                                                           double& step) {
+    const double closed_factor = Directrix->is_closed() ? plane_angle_factor : 1.0;
+    auto convert = [&](const Sweep_Parameter& m) {
+        if (lengths_allowed && m.kind == non_negative_length_kind)
+            return Directrix->parameter_at_length(m.value);
+        return m.value * closed_factor;
+    };
+    const double curve_start = Directrix->start_parameter();
+    const double curve_end = Directrix->end_parameter();
+    start = StartParam.set ? convert(StartParam) : curve_start;
+    end = EndParam.set ? convert(EndParam) : curve_end;
+    if (end > curve_end) end = curve_end;
+    if (start < curve_start) start = curve_start;
+    step = Directrix->parameter_step();
+}
+
+// ---------------------------------------------------------------- fixed reference
+
+Ifc_Fixed_Reference_Swept_Area_Solid::Ifc_Fixed_Reference_Swept_Area_Solid(const Step_Entity& record)
+    : Ifc_Directrix_Curve_Swept_Area_Solid(record) {
+    FixedReference = referenced_as<Ifc_Direction>(record, 5);
+}
+
+void Ifc_Fixed_Reference_Swept_Area_Solid::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(FixedReference, target, source);
+    Ifc_Directrix_Curve_Swept_Area_Solid::renumber(target, source);
+}
+
+OpenGL::Matrix Ifc_Fixed_Reference_Swept_Area_Solid::section_axis(const Vector3d& tangent) {
+    const Vector3d r = FixedReference != nullptr ? FixedReference->ratios : Vector3d(1, 0, 0);
+    return frame_matrix(r, unit(cross(tangent, r)), tangent);
+}
+
+void Ifc_Fixed_Reference_Swept_Area_Solid::build_mesh() {
+    // Without a directrix or a reference there is nothing to sweep along.
+    if (mesh.face_count > 0 || SweptArea == nullptr || Directrix == nullptr || FixedReference == nullptr)
+        return;
+    Directrix->build_mesh();
+    double start = 0, end = 0, step = 0;
+    parameter_range(true, start, end, step);
+    const Curve_Samples samples = Directrix->sample_range(start, end);
+    if (samples.size() < 2) return;
+    const bool descends =
+        unit(Directrix->point_at_parameter(start + step) - Directrix->point_at_parameter(start)).z < 0;
+    SweptArea->build_outline();
+    const int parts = SweptArea->sub_profile_count();
+    for (int i = 0; i < parts; ++i) {
+        Ifc_Profile_Def* part = SweptArea->sub_profile(i);
+        Section section;
+        if (part == nullptr || !collect_section(*part, section)) continue;
+        std::unique_ptr<OpenGL::Solid> temp;
+        OpenGL::Solid& work = working_mesh(mesh, parts, temp);
+        Ring_Place prev{section_axis(unit(Directrix->tangent_at_parameter(samples[0].parameter))),
+                        samples[0].point};
+        add_placed_cap(work, section, prev, descends, descends);
+        for (std::size_t k = 0; k + 2 < samples.size(); ++k) {
+            const Ring_Place next{section_axis(unit(Directrix->tangent_at_parameter(samples[k].parameter))),
+                                  prev.origin + (samples[k + 1].point - samples[k].point)};
+            add_ring_walls(work, section, prev, next);
+            prev = next;
+        }
+        const Vector3d d = samples.back().point - samples[samples.size() - 2].point;
+        const Ring_Place last{section_axis(unit(d)), prev.origin + d};
+        add_ring_walls(work, section, prev, last);
+        add_placed_cap(work, section, last, true, false);
+        merge_working_mesh(mesh, work);
+    }
+    finish_swept_mesh(mesh, Position);
+}
+
+// ---------------------------------------------------------------- surface curve
+
+Ifc_Surface_Curve_Swept_Area_Solid::Ifc_Surface_Curve_Swept_Area_Solid(const Step_Entity& record)
+    : Ifc_Directrix_Curve_Swept_Area_Solid(record) {
+    ReferenceSurface = referenced_as<Ifc_Surface>(record, 5);
+}
+
+void Ifc_Surface_Curve_Swept_Area_Solid::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(ReferenceSurface, target, source);
+    Ifc_Directrix_Curve_Swept_Area_Solid::renumber(target, source);
+}
+
+OpenGL::Matrix Ifc_Surface_Curve_Swept_Area_Solid::section_axis(const Vector3d& point) {
+    const Vector3d t = Directrix->tangent_at_point(point);
+    const Vector3d n = ReferenceSurface->normal_at(point);
+    return frame_matrix(unit(cross(n, t)), n, t);
+}
+
+void Ifc_Surface_Curve_Swept_Area_Solid::build_mesh() {
+    if (mesh.face_count > 0 || SweptArea == nullptr || Directrix == nullptr || ReferenceSurface == nullptr)
+        return;
+    Directrix->build_mesh();
+    double start = 0, end = 0, step = 0;
+    parameter_range(false, start, end, step);
+    if (!(step > 0)) return;
+    const double rings = std::trunc(std::fabs(std::fabs(end - start) / step));
+    const int count = rings < max_rings ? static_cast<int>(rings) : max_rings;
+    const bool descends =
+        unit(Directrix->point_at_parameter(start + step) - Directrix->point_at_parameter(start)).z < 0;
+    SweptArea->build_outline();
+    const int parts = SweptArea->sub_profile_count();
+    for (int i = 0; i < parts; ++i) {
+        Ifc_Profile_Def* part = SweptArea->sub_profile(i);
+        Section section;
+        if (part == nullptr || !collect_section(*part, section)) continue;
+        std::unique_ptr<OpenGL::Solid> temp;
+        OpenGL::Solid& work = working_mesh(mesh, parts, temp);
+        const Vector3d pa = Directrix->point_at_parameter(start);
+        Ring_Place prev{section_axis(pa), pa};
+        add_placed_cap(work, section, prev, descends, descends);
+        double s = start;
+        for (int ring = 0; ring + 1 < count && s < end && Directrix->end_parameter() > s; ++ring) {
+            const Vector3d pk = Directrix->point_at_parameter(s);
+            const Vector3d pk1 = Directrix->point_at_parameter(s + step);
+            s += step;
+            const Ring_Place next{section_axis(pk), prev.origin + (pk1 - pk)};
+            add_ring_walls(work, section, prev, next);
+            prev = next;
+        }
+        const Vector3d pe = Directrix->point_at_parameter(end);
+        const Ring_Place last{section_axis(pe), prev.origin + (pe - Directrix->point_at_parameter(s))};
+        add_ring_walls(work, section, prev, last);
+        add_placed_cap(work, section, last, true, false);
+        merge_working_mesh(mesh, work);
+    }
+    finish_swept_mesh(mesh, Position);
+}
+
+// ---------------------------------------------------------------- distance sweeps
+
+Ifc_Directrix_Distance_Swept_Area_Solid::Ifc_Directrix_Distance_Swept_Area_Solid(const Step_Entity& record)
+    : Ifc_Swept_Area_Solid(record) {
+    Directrix = entity_of_attribute(record, 2);
+    StartDistance = entity_of_attribute(record, 3);
+    EndDistance = entity_of_attribute(record, 4);
+}
+
+void Ifc_Directrix_Distance_Swept_Area_Solid::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(Directrix, target, source);
+    renumber_entity(StartDistance, target, source);
+    renumber_entity(EndDistance, target, source);
+    Ifc_Swept_Area_Solid::renumber(target, source);
+}
+
+void Ifc_Directrix_Distance_Swept_Area_Solid::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    write_referenced_entity(Directrix, scratch, file);
+    write_referenced_entity(StartDistance, scratch, file);
+    write_referenced_entity(EndDistance, scratch, file);
+    Ifc_Geometric_Representation_Item::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_uint(cache_id_of(Directrix));
+    block.write_uint(cache_id_of(StartDistance));
+    block.write_uint(cache_id_of(EndDistance));
+    record.write_buffer(block);
+}
+
+void Ifc_Directrix_Distance_Swept_Area_Solid::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Geometric_Representation_Item::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    Directrix = entity_by_cached_id(scratch.read_uint_or(0));
+    StartDistance = entity_by_cached_id(scratch.read_uint_or(0));
+    EndDistance = entity_by_cached_id(scratch.read_uint_or(0));
+}
+
+Ifc_Inclined_Reference_Swept_Area_Solid::Ifc_Inclined_Reference_Swept_Area_Solid(const Step_Entity& record)
+    : Ifc_Directrix_Distance_Swept_Area_Solid(record) {
+    const Optional_Byte fixed = optional_boolean_of(record, 5);
+    fixed_axis_vertical_set = fixed.set;
+    fixed_axis_vertical = fixed.value;
+    Inclinating = entity_of_attribute(record, 6);
+}
+
+void Ifc_Inclined_Reference_Swept_Area_Solid::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(Inclinating, target, source);
+    Ifc_Directrix_Distance_Swept_Area_Solid::renumber(target, source);
+}
+
+void Ifc_Inclined_Reference_Swept_Area_Solid::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    write_referenced_entity(Inclinating, scratch, file);
+    Ifc_Directrix_Distance_Swept_Area_Solid::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_uint(cache_id_of(Inclinating));
+    block.write_byte(fixed_axis_vertical_set);
+    block.write_byte(fixed_axis_vertical);
+    record.write_buffer(block);
+}
+
+void Ifc_Inclined_Reference_Swept_Area_Solid::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Directrix_Distance_Swept_Area_Solid::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    Inclinating = entity_by_cached_id(scratch.read_uint_or(0));
+    fixed_axis_vertical_set = 0;
+    fixed_axis_vertical = 0;
+    if (scratch.remaining() < 2) return;
+    fixed_axis_vertical_set = scratch.read_byte();
+    fixed_axis_vertical = scratch.read_byte();
+}

@@ -1,0 +1,353 @@
+#include "model/core/ifc_placements.h"
+
+#include "model/registry/ifc_entity_registry.h"
+
+#include "core/ifc_config.h"
+#include "core/kv_buff.h"
+#include "step/step_entity.h"
+#include "step/step_reader_state.h"
+
+#include <cmath>
+#include <unordered_set>
+#include <vector>
+
+OpenGL::Vector3d coordinate_offset{0, 0, 0};
+
+namespace {
+
+// Three coordinates of a list argument; z only from a list of exactly three items.
+OpenGL::Vector3d read_triple(const Step_Entity& record) {
+    const double z = record.list_count(0) == 3 ? record.get_list_real(0, 2) : 0.0;
+    return OpenGL::Vector3d(record.get_list_real(0, 0), record.get_list_real(0, 1), z);
+}
+
+bool is_zero(const OpenGL::Vector3d& v) {
+    return v.x == 0 && v.y == 0 && v.z == 0;
+}
+
+// The direction's ratios, or null when there is none or it is zero.
+const OpenGL::Vector3d* usable_ratios(const Ifc_Direction* direction) {
+    if (direction == nullptr || is_zero(direction->ratios)) return nullptr;
+    return &direction->ratios;
+}
+
+void write_point_block(KvBuff& record, const OpenGL::Vector3d& p) {
+    KvBuff block;
+    block.write_double(p.x);
+    block.write_double(p.y);
+    block.write_double(p.z);
+    record.write_buffer(block);
+}
+
+// The three doubles of a point block; an empty block leaves the point as it is.
+void read_point_block(KvBuff& record, KvBuff& scratch, OpenGL::Vector3d& p) {
+    if (!record.read_buffer(scratch)) return;
+    p.x = scratch.read_double();
+    p.y = scratch.read_double();
+    p.z = scratch.read_double();
+}
+
+bool correct_locations_setting() {
+    return main_config != nullptr && main_config->correct_invalid_locations;
+}
+
+} // namespace
+
+double correct_far_coordinate(double x) {
+    if (x > 1e10) return x / std::pow(10.0, std::trunc(std::log10(x) - 5));
+    if (x < -1e10) return x / std::pow(10.0, std::trunc(std::log10(-x) - 5));
+    return x;
+}
+
+// ---------------------------------------------------------------- points
+
+OpenGL::Vector3d Ifc_Point::coordinates() const {
+    return OpenGL::Vector3d(0, 0, 0);
+}
+
+void Ifc_Point::apply_as_origin(OpenGL::Matrix&, const OpenGL::Vector3d*, const OpenGL::Vector3d&) const {}
+
+Ifc_Cartesian_Point::Ifc_Cartesian_Point() {
+    item_kind = cartesian_point_kind;
+}
+
+Ifc_Cartesian_Point::Ifc_Cartesian_Point(const Step_Entity& record) : Ifc_Point(record) {
+    item_kind = cartesian_point_kind;
+    Coordinates = read_triple(record) - coordinate_offset;
+}
+
+void Ifc_Cartesian_Point::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_Point::write_cache(record, scratch, file);
+    write_point_block(record, Coordinates);
+}
+
+void Ifc_Cartesian_Point::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Point::read_cache(record, scratch);
+    read_point_block(record, scratch, Coordinates);
+}
+
+void Ifc_Cartesian_Point::apply_as_origin(OpenGL::Matrix& matrix, const OpenGL::Vector3d* x_direction,
+                                          const OpenGL::Vector3d& z_axis) const {
+    matrix.translate(Coordinates.x, Coordinates.y, Coordinates.z);
+    matrix.multiply_placement_axes(z_axis, x_direction != nullptr ? *x_direction : OpenGL::Vector3d(1, 0, 0));
+}
+
+Ifc_Direction::Ifc_Direction(const Step_Entity& record) : Ifc_Representation_Item(record) {
+    ratios = read_triple(record);
+}
+
+void Ifc_Direction::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_Representation_Item::write_cache(record, scratch, file);
+    write_point_block(record, ratios);
+}
+
+void Ifc_Direction::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Representation_Item::read_cache(record, scratch);
+    read_point_block(record, scratch, ratios);
+}
+
+Ifc_Vector::Ifc_Vector(const Step_Entity& record) : Ifc_Representation_Item(record) {
+    Orientation = referenced_as<Ifc_Direction>(record, 0);
+    Magnitude = record.get_abs_real(1);
+}
+
+void Ifc_Vector::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(Orientation, target, source);
+    Ifc_Representation_Item::renumber(target, source);
+}
+
+// ---------------------------------------------------------------- axis placements
+
+Ifc_Placement::Ifc_Placement(const Step_Entity& record) : Ifc_Representation_Item(record) {
+    Location = referenced_as<Ifc_Cartesian_Point>(record, 0);
+    if (Location == nullptr) return;
+    OpenGL::Vector3d& p = Location->Coordinates;
+    if (!is_zero(coordinate_offset) && !is_zero(p) && !Location->offset_restored) {
+        p += coordinate_offset;
+        Location->offset_restored = true;
+    }
+    if (correct_locations_setting()) {
+        p.x = correct_far_coordinate(p.x);
+        p.y = correct_far_coordinate(p.y);
+        p.z = correct_far_coordinate(p.z);
+    }
+}
+
+void Ifc_Placement::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(Location, target, source);
+    Ifc_Representation_Item::renumber(target, source);
+}
+
+void Ifc_Placement::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    write_referenced_entity(Location, scratch, file);
+    Ifc_Representation_Item::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_uint(cache_id_of(Location));
+    record.write_buffer(block);
+}
+
+void Ifc_Placement::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Representation_Item::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    Location = cached_entity_as<Ifc_Cartesian_Point>(scratch.read_uint_or(0));
+}
+
+void Ifc_Placement::apply_to_matrix(OpenGL::Matrix& matrix) const {
+    if (Location == nullptr) return;
+    const OpenGL::Vector3d p = Location->coordinates();
+    matrix.translate(p.x, p.y, p.z);
+}
+
+void Ifc_Placement::apply_reversed_to_matrix(OpenGL::Matrix& matrix) const {
+    apply_to_matrix(matrix);
+}
+
+Ifc_Axis1_Placement::Ifc_Axis1_Placement(const Step_Entity& record) : Ifc_Placement(record) {
+    Axis = referenced_as<Ifc_Direction>(record, 1);
+}
+
+void Ifc_Axis1_Placement::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(Axis, target, source);
+    Ifc_Placement::renumber(target, source);
+}
+
+void Ifc_Axis1_Placement::apply_to_matrix(OpenGL::Matrix& matrix) const {
+    if (Location == nullptr) return;
+    const OpenGL::Vector3d* axis = usable_ratios(Axis);
+    Location->apply_as_origin(matrix, nullptr, axis != nullptr ? *axis : OpenGL::Vector3d(0, 0, 1));
+}
+
+void Ifc_Axis1_Placement::apply_reversed_to_matrix(OpenGL::Matrix& matrix) const {
+    if (Location == nullptr) return;
+    const OpenGL::Vector3d* axis = usable_ratios(Axis);
+    const OpenGL::Vector3d z =
+        axis != nullptr ? OpenGL::Vector3d(-axis->x, -axis->y, -axis->z) : OpenGL::Vector3d(0, 0, -1);
+    Location->apply_as_origin(matrix, nullptr, z);
+}
+
+Ifc_Axis2_Placement2D::Ifc_Axis2_Placement2D(const Step_Entity& record) : Ifc_Axis2_Placement(record) {
+    RefDirection = referenced_as<Ifc_Direction>(record, 1);
+}
+
+void Ifc_Axis2_Placement2D::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(RefDirection, target, source);
+    Ifc_Axis2_Placement::renumber(target, source);
+}
+
+void Ifc_Axis2_Placement2D::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    write_referenced_entity(RefDirection, scratch, file);
+    Ifc_Axis2_Placement::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_uint(cache_id_of(RefDirection));
+    record.write_buffer(block);
+}
+
+void Ifc_Axis2_Placement2D::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Axis2_Placement::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    RefDirection = cached_entity_as<Ifc_Direction>(scratch.read_uint_or(0));
+}
+
+void Ifc_Axis2_Placement2D::apply_to_matrix(OpenGL::Matrix& matrix) const {
+    if (Location == nullptr) return;
+    Location->apply_as_origin(matrix, usable_ratios(RefDirection), OpenGL::Vector3d(0, 0, 1));
+}
+
+void Ifc_Axis2_Placement2D::apply_reversed_to_matrix(OpenGL::Matrix& matrix) const {
+    if (Location == nullptr) return;
+    const OpenGL::Vector3d* ref = usable_ratios(RefDirection);
+    const OpenGL::Vector3d x =
+        ref != nullptr ? OpenGL::Vector3d(-ref->x, -ref->y, -ref->z) : OpenGL::Vector3d(-1, 0, 0);
+    Location->apply_as_origin(matrix, &x, OpenGL::Vector3d(0, 0, 1));
+}
+
+Ifc_Axis2_Placement3D::Ifc_Axis2_Placement3D(const Step_Entity& record) : Ifc_Axis2_Placement(record) {
+    Axis = referenced_as<Ifc_Direction>(record, 1);
+    RefDirection = referenced_as<Ifc_Direction>(record, 2);
+}
+
+void Ifc_Axis2_Placement3D::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(Axis, target, source);
+    renumber_entity(RefDirection, target, source);
+    Ifc_Axis2_Placement::renumber(target, source);
+}
+
+void Ifc_Axis2_Placement3D::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    write_referenced_entity(Axis, scratch, file);
+    write_referenced_entity(RefDirection, scratch, file);
+    Ifc_Axis2_Placement::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_uint(cache_id_of(Axis));
+    block.write_uint(cache_id_of(RefDirection));
+    record.write_buffer(block);
+}
+
+void Ifc_Axis2_Placement3D::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Axis2_Placement::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    Axis = cached_entity_as<Ifc_Direction>(scratch.read_uint_or(0));
+    RefDirection = cached_entity_as<Ifc_Direction>(scratch.read_uint_or(0));
+}
+
+void Ifc_Axis2_Placement3D::apply_to_matrix(OpenGL::Matrix& matrix) const {
+    if (Location == nullptr) return;
+    const OpenGL::Vector3d* axis = usable_ratios(Axis);
+    Location->apply_as_origin(matrix, usable_ratios(RefDirection),
+                              axis != nullptr ? *axis : OpenGL::Vector3d(0, 0, 1));
+}
+
+void Ifc_Axis2_Placement3D::apply_reversed_to_matrix(OpenGL::Matrix& matrix) const {
+    if (Location == nullptr) return;
+    const OpenGL::Vector3d* axis = usable_ratios(Axis);
+    const OpenGL::Vector3d* ref = usable_ratios(RefDirection);
+    const OpenGL::Vector3d x =
+        ref != nullptr ? OpenGL::Vector3d(-ref->x, -ref->y, -ref->z) : OpenGL::Vector3d(-1, 0, 0);
+    Location->apply_as_origin(matrix, &x, axis != nullptr ? *axis : OpenGL::Vector3d(0, 0, 1));
+}
+
+// ---------------------------------------------------------------- object placements
+
+Ifc_Object_Placement::Ifc_Object_Placement() {
+    matrix.m[0] = DBL_MAX;
+}
+
+Ifc_Object_Placement::Ifc_Object_Placement(const Step_Entity& record) : Ifc_Node(record) {
+    matrix.m[0] = DBL_MAX;
+    // From IFC4X2 on the attribute moved up from the local placement.
+    if (current_schema > 3)
+        PlacementRelTo = entity_of_step_id_as<Ifc_Object_Placement>(record.get_reference_id(0));
+}
+
+void Ifc_Object_Placement::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(PlacementRelTo, target, source);
+    Ifc_Node::renumber(target, source);
+}
+
+void Ifc_Object_Placement::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_Node::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_bytes(matrix.m, sizeof matrix.m);
+    record.write_buffer(block);
+}
+
+void Ifc_Object_Placement::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Node::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    scratch.read_bytes(matrix.m, sizeof matrix.m);
+}
+
+void Ifc_Object_Placement::apply_relative_placement(OpenGL::Matrix&) const {}
+void Ifc_Object_Placement::apply_placement_chain(OpenGL::Matrix&) const {}
+
+void Ifc_Object_Placement::get_matrix(OpenGL::Matrix& out) {
+    if (!matrix_computed()) {
+        // Ancestors are computed first, from the top of the chain down, so that each
+        // level's chain is its parent's stored matrix and a long chain costs no recursion.
+        std::vector<Ifc_Object_Placement*> pending;
+        std::unordered_set<const Ifc_Object_Placement*> seen;
+        for (Ifc_Object_Placement* p = this; p != nullptr && !p->matrix_computed() && seen.insert(p).second;
+             p = p->PlacementRelTo)
+            pending.push_back(p);
+        for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+            OpenGL::Matrix m;
+            (*it)->apply_placement_chain(m);
+            (*it)->apply_relative_placement(m);
+            (*it)->matrix = m;
+        }
+    }
+    out.multiply(matrix);
+}
+
+Ifc_Local_Placement::Ifc_Local_Placement(const Step_Entity& record) : Ifc_Object_Placement(record) {
+    if (current_schema <= 3)
+        PlacementRelTo = entity_of_step_id_as<Ifc_Object_Placement>(record.get_reference_id(0));
+    RelativePlacement = entity_of_step_id_as<Ifc_Placement>(record.get_reference_id(1));
+}
+
+void Ifc_Local_Placement::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(RelativePlacement, target, source);
+    Ifc_Object_Placement::renumber(target, source);
+}
+
+void Ifc_Local_Placement::apply_relative_placement(OpenGL::Matrix& m) const {
+    if (RelativePlacement != nullptr) RelativePlacement->apply_to_matrix(m);
+}
+
+// The parent's slot 30 followed by its slot 29 is exactly the parent's own matrix,
+// which get_matrix keeps; using it keeps deep chains from recursing.
+void Ifc_Local_Placement::apply_placement_chain(OpenGL::Matrix& m) const {
+    if (PlacementRelTo == nullptr) return;
+    if (PlacementRelTo->matrix_computed()) {
+        m.multiply(PlacementRelTo->matrix);
+        return;
+    }
+    PlacementRelTo->apply_placement_chain(m);
+    PlacementRelTo->apply_relative_placement(m);
+}

@@ -1,0 +1,45 @@
+// Ifc_Polyline: a chain of straight segments through Cartesian points, whose
+// parameter is the vertex index.
+#pragma once
+
+#include "core/dptr_vct.h"
+#include "model/core/ifc_curves.h"
+
+#include <mutex>
+
+class Ifc_Polyline : public Ifc_Bounded_Curve {
+public:
+    Ifc_Polyline() = default;
+    explicit Ifc_Polyline(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    // One line strip through the points; once, also when several builder threads
+    // reach the curve (profiles sharing it).
+    void build_mesh() override;
+    void discretize_at_stations(Dptr_vct<double>& distances) override;
+    void discretize() override;
+    bool point_at_distance(double distance, OpenGL::Vector3d& out) override;
+    double next_step_length(double distance) override;
+    int point_count() override { return static_cast<int>(Points.count()); }
+    OpenGL::Vector3d point(int index) override;
+    OpenGL::Vector3d point_at_parameter(double t) override;
+    double parameter_of_point(const OpenGL::Vector3d& p) override;
+    double start_parameter() override { return 0; }
+    double end_parameter() override { return static_cast<double>(Points.count()) - 1; }
+    double parameter_step() override { return 1; }
+    double parameter_at_length(double length) override;
+    double length_at_parameter(double t) override;
+    Curve_Samples sample_range(double a, double b) override;
+
+    // Shared entities in file order, not owned.
+    Dptr_vct<Ifc_Cartesian_Point*> Points;
+
+private:
+    std::mutex build_lock_;
+    OpenGL::Vector3d p(uint32_t i) const;
+    double segment_length(uint32_t i) const;
+    void discretize_with(Dptr_vct<double>* distances);
+};
+
+// The sum of the segment lengths; 0 for fewer than two points.
+double polyline_length(Ifc_Polyline& polyline);

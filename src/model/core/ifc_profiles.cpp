@@ -1,0 +1,356 @@
+#include "model/core/ifc_profiles.h"
+
+#include "model/core/ifc_curves.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "model/geometry/ifc_representations.h"
+
+#include "geometry/solid.h"
+#include "geometry/tessellation.h"
+#include "step/generated/ifc_value_types.h"
+#include "step/step_entity.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+// ---------------------------------------------------------------- profile base
+
+Ifc_Profile_Def::Ifc_Profile_Def(const Step_Entity& record) : Ifc_Node(record) {
+    ProfileType = record.get_enum(0);
+    ProfileName = pooled_or_null(record.get_string(1));
+}
+
+void Ifc_Profile_Def::make_outline() {}
+
+// Recursive: a derived or composite profile builds its parts inside its own build.
+void Ifc_Profile_Def::build_outline() {
+    if (outline_built_.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::recursive_mutex> guard(outline_lock_);
+    if (outline_built_.load(std::memory_order_relaxed)) return;
+    make_outline();
+    outline_built_.store(true, std::memory_order_release);
+}
+int Ifc_Profile_Def::sub_profile_count() {
+    return 1;
+}
+Ifc_Profile_Def* Ifc_Profile_Def::sub_profile(int) {
+    return this;
+}
+
+void Ifc_Profile_Def::get_parameters(Ifc_Parameter_Map& map) {
+    if (ProfileName != nullptr) map["ProfileName"] = Ifc_Value::from_text(ProfileName, IfcLabel);
+}
+
+int Ifc_Profile_Def::outer_point_count() {
+    return 0;
+}
+OpenGL::Vector3d Ifc_Profile_Def::outer_point(int) {
+    return OpenGL::Vector3d(0, 0, 0);
+}
+int Ifc_Profile_Def::inner_boundary_count() {
+    return 0;
+}
+int Ifc_Profile_Def::inner_point_count(int) {
+    return 0;
+}
+OpenGL::Vector3d Ifc_Profile_Def::inner_point(int, int) {
+    return OpenGL::Vector3d(0, 0, 0);
+}
+OpenGL::Vector3d Ifc_Profile_Def::outline_point_at(double) {
+    return outer_point(0);
+}
+Ifc_Curve* Ifc_Profile_Def::defining_curve() {
+    return nullptr;
+}
+
+double Ifc_Profile_Def::area() {
+    const int n = outer_point_count();
+    if (n <= 0) return 0;
+    double sum = 0;
+    OpenGL::Vector3d previous = outer_point(0);
+    for (int i = 1; i < n; ++i) {
+        const OpenGL::Vector3d p = outer_point(i);
+        sum += previous.x * p.y - p.x * previous.y;
+        previous = p;
+    }
+    return std::fabs(sum) / 2;
+}
+
+double Ifc_Profile_Def::perimeter() {
+    const int n = outer_point_count();
+    if (n <= 0) return 0;
+    double sum = 0;
+    OpenGL::Vector3d previous = outer_point(0);
+    for (int i = 1; i < n; ++i) {
+        const OpenGL::Vector3d p = outer_point(i);
+        sum += OpenGL::distance(p, previous);
+        previous = p;
+    }
+    return sum;
+}
+
+// ---------------------------------------------------------------- profiles from curves
+
+Ifc_Arbitrary_Closed_Profile_Def::Ifc_Arbitrary_Closed_Profile_Def(const Step_Entity& record)
+    : Ifc_Profile_Def(record) {
+    OuterCurve = referenced_as<Ifc_Curve>(record, 2);
+}
+
+void Ifc_Arbitrary_Closed_Profile_Def::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(OuterCurve, target, source);
+    Ifc_Profile_Def::renumber(target, source);
+}
+
+void Ifc_Arbitrary_Closed_Profile_Def::make_outline() {
+    if (OuterCurve != nullptr) OuterCurve->build_mesh();
+}
+
+int Ifc_Arbitrary_Closed_Profile_Def::outer_point_count() {
+    return OuterCurve != nullptr ? OuterCurve->point_count() : 0;
+}
+
+OpenGL::Vector3d Ifc_Arbitrary_Closed_Profile_Def::outer_point(int index) {
+    return OuterCurve != nullptr ? OuterCurve->point(index) : OpenGL::Vector3d(0, 0, 0);
+}
+
+OpenGL::Vector3d Ifc_Arbitrary_Closed_Profile_Def::outline_point_at(double t) {
+    return OuterCurve != nullptr ? OuterCurve->point_at_parameter(t) : OpenGL::Vector3d(0, 0, 0);
+}
+
+Ifc_Arbitrary_Profile_Def_With_Voids::Ifc_Arbitrary_Profile_Def_With_Voids(const Step_Entity& record)
+    : Ifc_Arbitrary_Closed_Profile_Def(record) {
+    read_reference_list<Ifc_Curve>(record, 3, InnerCurves);
+}
+
+void Ifc_Arbitrary_Profile_Def_With_Voids::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_items(InnerCurves, target, source);
+    Ifc_Arbitrary_Closed_Profile_Def::renumber(target, source);
+}
+
+void Ifc_Arbitrary_Profile_Def_With_Voids::make_outline() {
+    Ifc_Arbitrary_Closed_Profile_Def::make_outline();
+    for (Ifc_Curve* curve : InnerCurves)
+        curve->build_mesh();
+}
+
+int Ifc_Arbitrary_Profile_Def_With_Voids::inner_point_count(int boundary) {
+    if (boundary < 0 || static_cast<uint32_t>(boundary) >= InnerCurves.count()) return 0;
+    return InnerCurves[static_cast<uint32_t>(boundary)]->point_count();
+}
+
+OpenGL::Vector3d Ifc_Arbitrary_Profile_Def_With_Voids::inner_point(int boundary, int index) {
+    if (boundary < 0 || static_cast<uint32_t>(boundary) >= InnerCurves.count())
+        return OpenGL::Vector3d(0, 0, 0);
+    return InnerCurves[static_cast<uint32_t>(boundary)]->point(index);
+}
+
+Ifc_Curve* Ifc_Arbitrary_Profile_Def_With_Voids::defining_curve() {
+    return InnerCurves.empty() ? nullptr : InnerCurves[0];
+}
+
+Ifc_Arbitrary_Open_Profile_Def::Ifc_Arbitrary_Open_Profile_Def(const Step_Entity& record)
+    : Ifc_Profile_Def(record) {
+    Curve = referenced_as<Ifc_Curve>(record, 2);
+}
+
+void Ifc_Arbitrary_Open_Profile_Def::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(Curve, target, source);
+    Ifc_Profile_Def::renumber(target, source);
+}
+
+void Ifc_Arbitrary_Open_Profile_Def::make_outline() {
+    if (Curve != nullptr) Curve->build_mesh();
+}
+
+int Ifc_Arbitrary_Open_Profile_Def::outer_point_count() {
+    return Curve != nullptr ? Curve->point_count() : 0;
+}
+
+OpenGL::Vector3d Ifc_Arbitrary_Open_Profile_Def::outer_point(int index) {
+    return Curve != nullptr ? Curve->point(index) : OpenGL::Vector3d(0, 0, 0);
+}
+
+OpenGL::Vector3d Ifc_Arbitrary_Open_Profile_Def::outline_point_at(double t) {
+    return Curve != nullptr ? Curve->point_at_parameter(t) : OpenGL::Vector3d(0, 0, 0);
+}
+
+Ifc_Center_Line_Profile_Def::Ifc_Center_Line_Profile_Def(const Step_Entity& record)
+    : Ifc_Arbitrary_Open_Profile_Def(record) {
+    Thickness = record.get_abs_real(3);
+}
+
+OpenGL::Vector3d Ifc_Center_Line_Profile_Def::outer_point(int index) {
+    if (index < 0 || static_cast<uint32_t>(index) >= outline.count()) return OpenGL::Vector3d(0, 0, 0);
+    return outline[static_cast<uint32_t>(index)];
+}
+
+// Each side lies a full Thickness from the curve: forward along the right-hand
+// side, back along the left; an inner vertex takes the bisector of its segments.
+void Ifc_Center_Line_Profile_Def::make_outline() {
+    if (!outline.empty() || Curve == nullptr) return;
+    Curve->build_mesh();
+    const int n = Curve->point_count();
+    if (n <= 0) return;
+    std::vector<OpenGL::Vector3d> p(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k)
+        p[k] = Curve->point(k);
+    std::vector<OpenGL::Vector3d> normal(static_cast<std::size_t>(n), OpenGL::Vector3d(0, 0, 0));
+    for (int k = 0; k + 1 < n; ++k) {
+        const OpenGL::Vector3d d = p[k + 1] - p[k];
+        normal[k] = OpenGL::Vector3d(d.y, -d.x, d.z);
+    }
+    for (int k = n - 1; k >= 1; --k)
+        normal[k] += normal[k - 1];
+    for (OpenGL::Vector3d& v : normal)
+        v.normalize();
+    for (int k = 0; k < n; ++k)
+        outline.add(p[k] + OpenGL::Vector3d::scaled(normal[k], Thickness));
+    for (int k = n - 1; k >= 0; --k)
+        outline.add(p[k] - OpenGL::Vector3d::scaled(normal[k], Thickness));
+}
+
+// ---------------------------------------------------------------- derived and mirrored
+
+Ifc_Derived_Profile_Def::Ifc_Derived_Profile_Def(const Step_Entity& record) : Ifc_Profile_Def(record) {
+    ParentProfile = referenced_as<Ifc_Profile_Def>(record, 2);
+    Operator = referenced_as<Ifc_Cartesian_Transformation_Operator>(record, 3);
+    Label = pooled_or_null(record.get_string(4));
+}
+
+void Ifc_Derived_Profile_Def::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(ParentProfile, target, source);
+    renumber_entity(Operator, target, source);
+    Ifc_Profile_Def::renumber(target, source);
+}
+
+OpenGL::Matrix Ifc_Derived_Profile_Def::default_operator_matrix() const {
+    return OpenGL::Matrix();
+}
+
+OpenGL::Matrix Ifc_Mirrored_Profile_Def::default_operator_matrix() const {
+    OpenGL::Matrix m;
+    m.m[0] = -1;
+    return m;
+}
+
+void Ifc_Derived_Profile_Def::make_outline() {
+    if (ParentProfile == nullptr) return;
+    ParentProfile->build_outline();
+    if (operator_matrix != nullptr) return;
+    if (Operator == nullptr) {
+        operator_matrix = std::make_unique<OpenGL::Matrix>(default_operator_matrix());
+        return;
+    }
+    operator_matrix = std::make_unique<OpenGL::Matrix>();
+    Operator->apply(*operator_matrix);
+}
+
+void Ifc_Derived_Profile_Def::get_parameters(Ifc_Parameter_Map& map) {
+    Ifc_Profile_Def::get_parameters(map);
+    if (Label != nullptr) map["LabelPtr"] = Ifc_Value::from_text(Label, IfcLabel);
+}
+
+OpenGL::Vector3d Ifc_Derived_Profile_Def::through_operator(OpenGL::Vector3d p) const {
+    if (operator_matrix != nullptr) operator_matrix->transform_point(p);
+    return p;
+}
+
+int Ifc_Derived_Profile_Def::outer_point_count() {
+    return ParentProfile != nullptr ? ParentProfile->outer_point_count() : 0;
+}
+
+OpenGL::Vector3d Ifc_Derived_Profile_Def::outer_point(int index) {
+    if (ParentProfile == nullptr) return OpenGL::Vector3d(0, 0, 0);
+    return through_operator(ParentProfile->outer_point(index));
+}
+
+int Ifc_Derived_Profile_Def::inner_boundary_count() {
+    return ParentProfile != nullptr ? ParentProfile->inner_boundary_count() : 0;
+}
+
+int Ifc_Derived_Profile_Def::inner_point_count(int boundary) {
+    return ParentProfile != nullptr ? ParentProfile->inner_point_count(boundary) : 0;
+}
+
+OpenGL::Vector3d Ifc_Derived_Profile_Def::inner_point(int boundary, int index) {
+    if (ParentProfile == nullptr) return OpenGL::Vector3d(0, 0, 0);
+    return through_operator(ParentProfile->inner_point(boundary, index));
+}
+
+// ---------------------------------------------------------------- composite
+
+Ifc_Composite_Profile_Def::Ifc_Composite_Profile_Def(const Step_Entity& record) : Ifc_Profile_Def(record) {
+    const uint32_t count = record.list_count(2);
+    for (uint32_t j = 0; j < count; ++j) {
+        auto* profile = entity_of_step_id_as<Ifc_Profile_Def>(record.get_list_reference_id(2, j));
+        // A composite inside a composite is left out: sweeps take one level of parts.
+        if (profile != nullptr && dynamic_cast<Ifc_Composite_Profile_Def*>(profile) == nullptr)
+            Profiles.add(profile);
+    }
+    Label = pooled_or_null(record.get_string(3));
+}
+
+void Ifc_Composite_Profile_Def::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_items(Profiles, target, source);
+    Ifc_Profile_Def::renumber(target, source);
+}
+
+void Ifc_Composite_Profile_Def::make_outline() {
+    for (Ifc_Profile_Def* profile : Profiles)
+        profile->build_outline();
+}
+
+Ifc_Profile_Def* Ifc_Composite_Profile_Def::sub_profile(int index) {
+    if (index < 0 || static_cast<uint32_t>(index) >= Profiles.count()) return nullptr;
+    return Profiles[static_cast<uint32_t>(index)];
+}
+
+void Ifc_Composite_Profile_Def::get_parameters(Ifc_Parameter_Map& map) {
+    Ifc_Profile_Def::get_parameters(map);
+    if (Label != nullptr) map["LabelPtr"] = Ifc_Value::from_text(Label, IfcLabel);
+}
+
+// ---------------------------------------------------------------- outline functions
+
+void collect_profile_points(Ifc_Profile_Def& profile, Dptr_vct<OpenGL::Vector3d>& list) {
+    list.resize(0);
+    const int n = profile.outer_point_count();
+    for (int i = 0; i < n; ++i)
+        list.add(profile.outer_point(i));
+}
+
+void collect_profile_hole_points(Ifc_Profile_Def& profile, int hole, Dptr_vct<OpenGL::Vector3d>& list) {
+    list.resize(0);
+    for (int j = 0; j < profile.inner_point_count(hole); ++j)
+        list.add(profile.inner_point(hole, j));
+}
+
+void close_outline(Dptr_vct<OpenGL::Vector3d>& list) {
+    if (list.empty()) return;
+    const OpenGL::Vector3d first = list[0];
+    const OpenGL::Vector3d d = list[list.count() - 1] - first;
+    if (d.x * d.x + d.y * d.y + d.z * d.z >= 1e-12) list.add(first);
+}
+
+void orient_outline_ccw(Dptr_vct<OpenGL::Vector3d>& list) {
+    double s = 0;
+    for (uint32_t i = 1; i < list.count(); ++i)
+        s += (list[i].x - list[i - 1].x) * (list[i].y + list[i - 1].y);
+    if (s > 0) std::reverse(list.begin(), list.end());
+}
+
+void add_outline_to_tessellator(OpenGL::Solid& mesh, const Dptr_vct<OpenGL::Vector3d>& list, bool forward) {
+    const uint32_t n = list.count();
+    if (n == 0) return;
+    for (uint32_t i = 0; i < n; ++i)
+        OpenGL::tess_add_vertex(list[forward ? i : n - 1 - i]);
+    for (uint32_t i = 0; i + 1 < n; ++i) {
+        mesh.edges.push_back(list[i]);
+        mesh.edges.push_back(list[i + 1]);
+    }
+}

@@ -1,0 +1,262 @@
+#include "model/core/ifc_representation_item.h"
+
+#include "model/core/ifc_geometry_quantities.h"
+
+#include "core/kv_buff.h"
+#include "geometry/face_pool.h"
+
+#include <cstdint>
+#include <mutex>
+
+void write_vector3(KvBuff& block, const OpenGL::Vector3d& p) {
+    block.write_double(p.x);
+    block.write_double(p.y);
+    block.write_double(p.z);
+}
+
+OpenGL::Vector3d read_vector3(KvBuff& block) {
+    const double x = block.read_double();
+    const double y = block.read_double();
+    const double z = block.read_double();
+    return OpenGL::Vector3d(x, y, z);
+}
+
+void write_optional_colour(KvBuff& block, const Item_Colour& entry) {
+    block.write_byte(entry.set ? 1 : 0);
+    if (!entry.set) return;
+    block.write_byte(entry.colour.red);
+    block.write_byte(entry.colour.green);
+    block.write_byte(entry.colour.blue);
+    block.write_byte(entry.colour.alpha);
+}
+
+bool read_optional_colour(KvBuff& block, Item_Colour& entry) {
+    entry.set = block.read_byte_or(0) != 0;
+    if (!entry.set) return false;
+    entry.colour.red = block.read_byte();
+    entry.colour.green = block.read_byte();
+    entry.colour.blue = block.read_byte();
+    entry.colour.alpha = block.read_byte();
+    return true;
+}
+
+void write_vector3f(KvBuff& block, const OpenGL::Vector3f& p) {
+    block.write_float(p.x);
+    block.write_float(p.y);
+    block.write_float(p.z);
+}
+
+OpenGL::Vector3f read_vector3f(KvBuff& block) {
+    const float x = block.read_float();
+    const float y = block.read_float();
+    const float z = block.read_float();
+    return OpenGL::Vector3f(x, y, z);
+}
+
+void write_vector3_list(KvBuff& block, const std::vector<OpenGL::Vector3d>& points) {
+    block.write_uint(static_cast<uint32_t>(points.size()));
+    for (const OpenGL::Vector3d& p : points)
+        write_vector3(block, p);
+}
+
+void read_vector3_list(KvBuff& block, std::vector<OpenGL::Vector3d>& points) {
+    const uint32_t count = block.read_uint_or(0);
+    if (uint64_t{count} * 24 > block.remaining()) throw KvReadException();
+    points.reserve(points.size() + count);
+    for (uint32_t i = 0; i < count; ++i)
+        points.push_back(read_vector3(block));
+}
+
+void write_explicit_colour(KvBuff& block, const Explicit_Colour& colour) {
+    block.write_byte(colour.present);
+    if (!colour.present) return;
+    block.write_bytes(&colour.colour, 4);
+    block.write_int(colour.keep_alpha ? 1 : 0);
+}
+
+void read_explicit_colour(KvBuff& block, Explicit_Colour& colour) {
+    colour.present = block.read_byte();
+    if (!colour.present) return;
+    block.read_bytes(&colour.colour, 4);
+    colour.keep_alpha = static_cast<uint8_t>(block.read_int() & 1);
+}
+
+void Ifc_Representation_Item::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_Node::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_short(item_kind);
+    record.write_buffer(block);
+}
+
+void Ifc_Representation_Item::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Node::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    item_kind = scratch.read_short_or(0);
+}
+
+bool map_item_to_product(Ifc_Item_Map& map, const Ifc_Node* key, int value) {
+    const auto found = map.find(key);
+    if (found == map.end()) return false;
+    found->second = value;
+    return true;
+}
+
+bool Ifc_Representation_Item::update_item_map(int value, Ifc_Item_Map& map) {
+    return map_item_to_product(map, this, value);
+}
+
+void Ifc_Representation_Item::build_geometry() {}
+void Ifc_Representation_Item::compute_mesh_edges(double) {}
+Ifc_Profile_Def* Ifc_Representation_Item::get_swept_profile() {
+    return nullptr;
+}
+
+Ifc_Geometric_Representation_Item::Ifc_Geometric_Representation_Item() = default;
+
+Ifc_Geometric_Representation_Item::~Ifc_Geometric_Representation_Item() {
+    release_display_lists(render_record);
+}
+
+void Ifc_Geometric_Representation_Item::compile_display_lists() {
+    if (mesh.first_face == nullptr || render_record.draw_weight != 0 || render_record.face_list != 0) return;
+    compile_solid_display_lists(mesh, render_record);
+}
+
+Ifc_Geometric_Representation_Item::Ifc_Geometric_Representation_Item(const Step_Entity& record)
+    : Ifc_Representation_Item(record) {}
+
+void Ifc_Geometric_Representation_Item::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_Representation_Item::write_cache(record, scratch, file);
+    KvBuff block;
+    write_optional_colour(block, explicit_colour);
+    for (const Item_Colour& entry : optional_colours)
+        write_optional_colour(block, entry);
+    write_solid_record(block, mesh);
+    record.write_buffer(block);
+}
+
+void Ifc_Geometric_Representation_Item::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Representation_Item::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    read_optional_colour(scratch, explicit_colour);
+    for (Item_Colour& entry : optional_colours)
+        read_optional_colour(scratch, entry);
+    read_solid_record(scratch, mesh);
+}
+
+void Ifc_Geometric_Representation_Item::add_quantities(Geometry_Quantities& quantities) {
+    if (quantities.want_area) quantities.area += mesh.area();
+    if (quantities.want_volume) {
+        std::uint8_t doubtful = 0;
+        quantities.volume += mesh.volume(doubtful);
+    }
+    if (quantities.want_column_volumes) {
+        double sums[6] = {};
+        mesh.oriented_areas(sums);
+        for (int i = 0; i < 6; ++i)
+            quantities.column_volumes[i] += sums[i];
+    }
+}
+
+namespace {
+
+// Builder threads may reach one item at the same time (an item of a representation map that
+// several mapped items place): one builds it while the others wait, then find it built.
+// Striped, so that items carry no lock of their own; build_mesh never builds another item
+// through build_geometry, so a thread holds one stripe at a time.
+std::mutex& item_build_lock(const void* item) {
+    constexpr std::size_t stripes = 64;
+    static std::mutex locks[stripes];
+    return locks[(reinterpret_cast<std::uintptr_t>(item) >> 4) % stripes];
+}
+
+} // namespace
+
+void Ifc_Geometric_Representation_Item::build_geometry() {
+    const std::lock_guard<std::mutex> guard(item_build_lock(this));
+    build_mesh();
+    mesh.colour_set = explicit_colour.set ? 1 : 0;
+    mesh.colour = explicit_colour.colour;
+    const OpenGL::Color& c = explicit_colour.colour;
+    mesh.second_colour =
+        OpenGL::Color{static_cast<std::uint8_t>(c.red / 2), static_cast<std::uint8_t>(c.green / 2),
+                      static_cast<std::uint8_t>(c.blue / 2), c.alpha};
+}
+
+bool Ifc_Geometric_Representation_Item::has_line_geometry() const {
+    return false;
+}
+void Ifc_Geometric_Representation_Item::draw_lines(const OpenGL::Matrix&) {}
+bool Ifc_Geometric_Representation_Item::extend_line_bounds(const OpenGL::Matrix&, OpenGL::Vector3d&,
+                                                           OpenGL::Vector3d&) {
+    return false;
+}
+void Ifc_Geometric_Representation_Item::build_mesh() {}
+bool Ifc_Geometric_Representation_Item::text_frame(TextObject&) {
+    return false;
+}
+
+void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh) {
+    block.write_uint(mesh.face_count);
+    for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next) {
+        write_vector3(block, f->p0);
+        write_vector3(block, f->p1);
+        write_vector3(block, f->p2);
+        write_vector3f(block, f->normal);
+    }
+    write_vector3_list(block, mesh.edges);
+    block.write_byte(mesh.polyline);
+    block.write_byte(mesh.edges_simplified);
+    block.write_byte(mesh.edge_set_method);
+    // Trailing fields, absent from older records: what the view takes from the mesh itself.
+    block.write_byte(mesh.oriented);
+    block.write_double(mesh.volume_factor);
+    block.write_byte(mesh.colour_set);
+    block.write_bytes(&mesh.colour, 4);
+}
+
+void read_solid_record(KvBuff& block, OpenGL::Solid& mesh) {
+    mesh.clear_faces();
+    mesh.edges.clear();
+    const uint32_t face_count = block.read_uint_or(0);
+    OpenGL::Face* last = nullptr;
+    // Every face is read before it is taken from the pool, so a count larger than
+    // the data throws at the end of the data instead of allocating for it.
+    for (uint32_t i = 0; i < face_count; ++i) {
+        const OpenGL::Vector3d p0 = read_vector3(block);
+        const OpenGL::Vector3d p1 = read_vector3(block);
+        const OpenGL::Vector3d p2 = read_vector3(block);
+        const OpenGL::Vector3f normal = read_vector3f(block);
+        OpenGL::Face* f = OpenGL::new_face();
+        f->p0 = p0;
+        f->p1 = p1;
+        f->p2 = p2;
+        f->normal = normal;
+        f->next = nullptr;
+        f->texture = nullptr;
+        last = mesh.append_face_at(last, f);
+    }
+    read_vector3_list(block, mesh.edges);
+    mesh.polyline = block.read_byte_or(0);
+    mesh.edges_simplified = block.read_byte_or(0);
+    mesh.edge_set_method = block.read_byte_or(0);
+    // Older records end here; the mesh ends its block in every record.
+    if (block.remaining() > 0) {
+        mesh.oriented = block.read_byte();
+        mesh.volume_factor = block.read_double();
+        mesh.colour_set = block.read_byte();
+        OpenGL::Color c;
+        block.read_bytes(&c, 4);
+        mesh.colour = c;
+        // The darker colour of the edges is not stored: it is half the face colour.
+        mesh.second_colour = OpenGL::Color{static_cast<uint8_t>(c.red / 2), static_cast<uint8_t>(c.green / 2),
+                                           static_cast<uint8_t>(c.blue / 2), c.alpha};
+    }
+    mesh.reset_bounds();
+}
+
+std::unique_ptr<OpenGL::Solid> new_solid_from_record(KvBuff& block) {
+    auto solid = std::make_unique<OpenGL::Solid>();
+    read_solid_record(block, *solid);
+    return solid;
+}

@@ -1,0 +1,114 @@
+// Bases of the items of shape representations: the representation item with its
+// kind code, and the geometric item that embeds its mesh and explicit colour.
+#pragma once
+
+#include "geometry/math_types.h"
+#include "geometry/solid.h"
+#include "model/core/ifc_node.h"
+#include "model/product/render_record.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Ifc_Profile_Def;
+class KvBuff;
+struct TextObject;
+
+// Cache form of one point: x, y and z as doubles.
+void write_vector3(KvBuff& block, const OpenGL::Vector3d& p);
+OpenGL::Vector3d read_vector3(KvBuff& block);
+// x, y and z as 32-bit floats.
+void write_vector3f(KvBuff& block, const OpenGL::Vector3f& p);
+OpenGL::Vector3f read_vector3f(KvBuff& block);
+// An int32 count, then the points; the reader appends to the list. A count the block cannot
+// hold throws KvReadException before anything is appended.
+void write_vector3_list(KvBuff& block, const std::vector<OpenGL::Vector3d>& points);
+void read_vector3_list(KvBuff& block, std::vector<OpenGL::Vector3d>& points);
+// The present flag; when present red, green, blue, alpha and an int32 of flags (bit 0 keep-alpha).
+void write_explicit_colour(KvBuff& block, const Explicit_Colour& colour);
+void read_explicit_colour(KvBuff& block, Explicit_Colour& colour);
+
+// Sets the value of key in the entity-to-product map of the layer assignment; true when the key
+// was in it (nothing is added otherwise).
+bool map_item_to_product(Ifc_Item_Map& map, const Ifc_Node* key, int value);
+
+class Ifc_Representation_Item : public Ifc_Node {
+public:
+    Ifc_Representation_Item() = default;
+    explicit Ifc_Representation_Item(const Step_Entity& record) : Ifc_Node(record) {}
+
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+    // True, storing the value, when the item itself is a key of the map.
+    bool update_item_map(int value, Ifc_Item_Map& map) override;
+
+    // Slot 29: builds the item's geometry (geometric items: their mesh).
+    virtual void build_geometry();
+    // Slot 30.
+    virtual void compute_mesh_edges(double angle);
+    // Slot 31: the profile a swept item sweeps; null otherwise.
+    virtual Ifc_Profile_Def* get_swept_profile();
+
+    // The type code of the item's family (93 IfcCartesianPoint, 295 plain geometric item ...).
+    int16_t item_kind = 0;
+};
+
+// One of the four colours a geometric item may carry.
+struct Item_Colour {
+    bool set = false;
+    OpenGL::Color colour{192, 192, 192, 255};
+};
+
+// Cache form of one colour: a flag byte, then red, green, blue and alpha when set.
+void write_optional_colour(KvBuff& block, const Item_Colour& entry);
+// A flag byte missing at the end of the block reads as 0 (no colour). Returns the flag.
+bool read_optional_colour(KvBuff& block, Item_Colour& entry);
+
+class Ifc_Geometric_Representation_Item : public Ifc_Representation_Item {
+public:
+    Ifc_Geometric_Representation_Item();
+    explicit Ifc_Geometric_Representation_Item(const Step_Entity& record);
+
+    // Cache level: one block with the four colour entries, then the mesh.
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+    void add_quantities(Geometry_Quantities& quantities) override;
+    Ifc_Geometric_Representation_Item* as_geometric_item() override { return this; }
+    void build_geometry() override;
+
+    // Slot 32.
+    virtual bool has_line_geometry() const;
+    // Slot 33.
+    virtual void draw_lines(const OpenGL::Matrix& matrix);
+    // Slot 34.
+    virtual bool extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min,
+                                    OpenGL::Vector3d& max);
+    // Slot 35: fills mesh once; builders return at once when it already has faces.
+    virtual void build_mesh();
+    // Slot 36 of text literals: fills the text object (text, position, directions, colour);
+    // false for items that hold no text.
+    virtual bool text_frame(TextObject& out);
+
+    // Releases the display lists of the render record.
+    ~Ifc_Geometric_Representation_Item() override;
+    // Compiles the item's own display lists once, when its mesh has faces.
+    void compile_display_lists();
+
+    // The compiled display lists of the mesh, shared by every product that maps the item.
+    Render_Record render_record;
+    OpenGL::Solid mesh;
+    // The explicit colour (set flag and RGBA), then three optional colours.
+    Item_Colour explicit_colour;
+    Item_Colour optional_colours[3];
+};
+
+// Mesh of the model cache: faces as nine doubles each, the edge points, the flags, then the
+// oriented flag, the volume factor and the colour (older records without these read as an
+// unoriented grey mesh without own colour).
+// read_solid_record throws KvReadException on a short or lying record and then leaves the
+// mesh with the faces read so far.
+void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh);
+void read_solid_record(KvBuff& block, OpenGL::Solid& mesh);
+// A new mesh read from its record; throws as read_solid_record (the mesh is then freed).
+std::unique_ptr<OpenGL::Solid> new_solid_from_record(KvBuff& block);

@@ -1,0 +1,81 @@
+#include "model/core/ifc_roots.h"
+
+#include "model/registry/ifc_entity_registry.h"
+
+#include "core/kv_buff.h"
+#include "core/strings_pool.h"
+#include "model/registry/ifc_entity_trees.h"
+#include "model/product/ifc_tree_node.h"
+#include "step/step_entity.h"
+
+Ifc_Root::Ifc_Root(const Step_Entity& record) : Ifc_Node(record) {
+    const char16_t* text = record.get_string_ptr(2);
+    name = text != nullptr && current_strings_pool != nullptr
+               ? pooled_or_null(current_strings_pool->add(text))
+               : nullptr;
+    description = pooled_or_null(record.get_string(3));
+}
+
+void Ifc_Root::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_Node::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_char(static_cast<char>(category));
+    block.write_wstr(name);
+    block.write_wstr(description);
+    record.write_buffer(block);
+}
+
+void Ifc_Root::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Node::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    category = static_cast<uint8_t>(scratch.read_char());
+    name = read_interned_wstr(scratch);
+    description = read_interned_wstr(scratch);
+}
+
+void Ifc_Object_Definition::add_related(Ifc_Node* entity) {
+    if (related_objects == nullptr) related_objects = std::make_unique<Dptr_vct<Ifc_Node*>>(1);
+    related_objects->add(entity);
+}
+
+Ifc_Object::Ifc_Object(const Step_Entity& record) : Ifc_Object_Definition(record) {
+    GlobalId = pooled_or_null(record.get_string(0));
+    ObjectType = pooled_or_null(record.get_string(4));
+    file_number = record.number;
+}
+
+// The entities of the rows and sets belong to the entity table, which may have freed them
+// already (renumbered rows come before their object): the nodes must not look at them.
+Ifc_Object::~Ifc_Object() {
+    free_holder_node(property_node);
+}
+
+// The rows and sets below the property node go first; the node itself may stand for this object.
+void Ifc_Object::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    if (property_node != nullptr)
+        for (Smp_Node* child = property_node->first_child(); child != nullptr; child = child->next_sibling())
+            renumber_node_entities(target, source, static_cast<Ifc_Tree_Node*>(child));
+    Ifc_Object_Definition::renumber(target, source);
+}
+
+void Ifc_Object::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_Object_Definition::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_wstr(GlobalId);
+    block.write_uint(file_number);
+    block.write_wstr(ObjectType);
+    record.write_buffer(block);
+    write_tree_node_ref(this, record, scratch, file);
+}
+
+void Ifc_Object::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Object_Definition::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    GlobalId = read_interned_wstr(scratch);
+    file_number = scratch.read_uint_or(0);
+    if (cache_sub_version >= written_cache_sub_version && scratch.remaining() > 0)
+        ObjectType = read_interned_wstr(scratch);
+    // The property node with its subtree; caches before sub-version 3 have none.
+    if (cache_sub_version >= 3) read_tree_node_ref(this, record);
+}

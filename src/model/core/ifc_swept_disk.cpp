@@ -1,0 +1,195 @@
+#include "model/core/ifc_swept_disk.h"
+
+#include "model/core/ifc_curves.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "model/core/ifc_geometry_quantities.h"
+#include "model/core/ifc_model_globals.h"
+
+#include "step/step_entity.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+using OpenGL::Vector3d;
+
+namespace {
+
+using Ring = std::vector<Vector3d>;
+
+Vector3d unit(const Vector3d& v) {
+    Vector3d u = v;
+    u.normalize();
+    return u;
+}
+
+// A start direction that is not nearly parallel to the tangent. The generator is
+// our own with a fixed seed, so that rings are the same on every run and no
+// process-wide generator is disturbed.
+Vector3d ring_reference(const Vector3d& tangent) {
+    std::mt19937 draws(42);
+    double e = std::fmax(std::fabs(tangent.x), std::fmax(std::fabs(tangent.y), std::fabs(tangent.z)));
+    if (e == 0) e = 1.0;
+    Vector3d r(1, 0, 0);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        double c[3];
+        for (double& v : c)
+            v = (50.0 - static_cast<double>(draws() % 100)) * e / 50.0;
+        r = unit(Vector3d(c[0], c[1], c[2]));
+        if (std::fabs(r.dot(tangent)) <= 0.9) break;
+    }
+    return r;
+}
+
+Ring circle(const Vector3d& centre, double radius, const Vector3d& u, const Vector3d& w, int m) {
+    Ring ring(static_cast<std::size_t>(m));
+    for (int i = 0; i < m; ++i) {
+        const double a = i * OpenGL::two_pi / m;
+        ring[static_cast<std::size_t>(i)] =
+            centre + Vector3d::scaled(u, radius * std::cos(a)) + Vector3d::scaled(w, radius * std::sin(a));
+    }
+    return ring;
+}
+
+void add_ring_edges(OpenGL::Solid& mesh, const Ring& ring) {
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        mesh.edges.push_back(ring[i]);
+        mesh.edges.push_back(ring[(i + 1) % ring.size()]);
+    }
+}
+
+// Carries every ring point along the segment direction s onto the plane through p
+// with normal d (c = d . s, not near 0).
+Ring project(const Ring& ring, const Vector3d& s, const Vector3d& p, const Vector3d& d, double c) {
+    Ring out(ring.size());
+    for (std::size_t i = 0; i < ring.size(); ++i)
+        out[i] = ring[i] + Vector3d::scaled(s, (p - ring[i]).dot(d) / c);
+    return out;
+}
+
+void add_tube(OpenGL::Solid& mesh, const Ring& a, const Ring& b, bool inner) {
+    const std::size_t m = a.size();
+    for (std::size_t i = 0; i < m; ++i) {
+        const std::size_t j = (i + 1) % m;
+        mesh.edges.push_back(a[i]);
+        mesh.edges.push_back(b[i]);
+        if (inner)
+            mesh.add_quad(a[j], b[j], b[i], a[i]);
+        else
+            mesh.add_quad(a[i], b[i], b[j], a[j]);
+    }
+}
+
+// A fan round the centre, or an annulus between the rings; the end cap faces the
+// other way from the start cap.
+void add_cap(OpenGL::Solid& mesh, const Vector3d& centre, const Ring& outer, const Ring* inner, bool start) {
+    const std::size_t m = outer.size();
+    for (std::size_t i = 0; i < m; ++i) {
+        const std::size_t j = (i + 1) % m;
+        if (inner != nullptr) {
+            const Ring& in = *inner;
+            if (start) {
+                mesh.add_triangle(in[i], outer[i], outer[j]);
+                mesh.add_triangle(in[i], outer[j], in[j]);
+            } else {
+                mesh.add_triangle(in[i], outer[j], outer[i]);
+                mesh.add_triangle(in[i], in[j], outer[j]);
+            }
+        } else if (start) {
+            mesh.add_triangle(centre, outer[i], outer[j]);
+        } else {
+            mesh.add_triangle(centre, outer[j], outer[i]);
+        }
+    }
+}
+
+// Per-point mitre directions: the sum of the incoming and outgoing unit segment
+// directions (the first and last point their only segment's), joined at the
+// closing point of a closed directrix.
+std::vector<Vector3d> point_directions(const std::vector<Vector3d>& p, bool closed) {
+    const std::size_t n = p.size();
+    std::vector<Vector3d> seg(n, Vector3d(0, 0, 0));
+    for (std::size_t k = 0; k + 1 < n; ++k)
+        seg[k] = unit(p[k + 1] - p[k]);
+    std::vector<Vector3d> d(n);
+    for (std::size_t k = n - 1; k >= 1; --k)
+        d[k] = seg[k - 1] + seg[k];
+    d[0] = seg[0];
+    if (closed) {
+        d[0] = d[0] + d[n - 1];
+        d[n - 1] = d[0];
+    }
+    for (Vector3d& v : d)
+        v.normalize();
+    return d;
+}
+
+} // namespace
+
+Ifc_Swept_Disk_Solid::Ifc_Swept_Disk_Solid(const Step_Entity& record) : Ifc_Solid_Model(record) {
+    Directrix = referenced_as<Ifc_Curve>(record, 0);
+    Radius = record.get_real(1);
+    InnerRadius_set = record.is_set(2);
+    InnerRadius = record.get_real(2);
+    StartParam = record.get_real(3);
+    EndParam = record.get_real(4);
+}
+
+void Ifc_Swept_Disk_Solid::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(Directrix, target, source);
+    Ifc_Solid_Model::renumber(target, source);
+}
+
+void Ifc_Swept_Disk_Solid::add_quantities(Geometry_Quantities& quantities) {
+    Ifc_Geometric_Representation_Item::add_quantities(quantities);
+    quantities.profile_perimeter = Radius * 6.283185307179586;
+    quantities.profile_area = Radius * Radius * 3.141592653589793;
+    quantities.profile_radius = Radius;
+}
+
+void Ifc_Swept_Disk_Solid::build_mesh() {
+    if (Directrix == nullptr || !(Radius > 0) || !std::isfinite(Radius) || mesh.face_count > 0) return;
+    if (Directrix->point_count() == 0) Directrix->build_mesh();
+    const int n = Directrix->point_count();
+    if (n < 2) return;
+    const int m = circle_point_count - 1;
+    if (m < 3) return;
+    const bool hollow = InnerRadius_set && InnerRadius > 0 && InnerRadius < Radius;
+    std::vector<Vector3d> p(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k)
+        p[static_cast<std::size_t>(k)] = Directrix->point(k);
+    const bool closed = Vector3d::near_equal(p.front(), p.back());
+    const std::vector<Vector3d> d = point_directions(p, closed);
+    const Vector3d u = unit(cross(ring_reference(d[0]), d[0]));
+    const Vector3d w = unit(cross(u, d[0]));
+    Ring a = circle(p[0], Radius, u, w, m);
+    Ring in = hollow ? circle(p[0], InnerRadius, u, w, m) : Ring();
+    if (!closed) add_cap(mesh, p[0], a, hollow ? &in : nullptr, true);
+    add_ring_edges(mesh, a);
+    if (hollow) add_ring_edges(mesh, in);
+    const bool flip = unit(cross(a[0] - p[0], a[1] - a[0])).dot(d[0]) > 0;
+    for (std::size_t k = 1; k < p.size(); ++k) {
+        const Vector3d s = unit(p[k] - p[k - 1]);
+        const double c = d[k].dot(s);
+        // A segment lying almost in the mitre plane would throw the ring far away;
+        // the next segment bridges it from the last ring.
+        if (std::fabs(c) <= 0.1) continue;
+        Ring b = project(a, s, p[k], d[k], c);
+        add_ring_edges(mesh, b);
+        add_tube(mesh, a, b, false);
+        a = std::move(b);
+        if (hollow) {
+            Ring j = project(in, s, p[k], d[k], c);
+            add_ring_edges(mesh, j);
+            add_tube(mesh, in, j, true);
+            in = std::move(j);
+        }
+    }
+    if (!closed) add_cap(mesh, p.back(), a, hollow ? &in : nullptr, false);
+    if (circle_point_count == 7) mesh.volume_factor = 3.141592653589793 / (std::sqrt(3.0) * 3 / 2);
+    if (flip) mesh.flip_faces();
+    mesh.edges_simplified = 1;
+    mesh.oriented = 1;
+}

@@ -1,0 +1,421 @@
+#include "model/core/ifc_swept_solids.h"
+
+#include "model/core/ifc_curves.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "model/core/ifc_geometry_quantities.h"
+#include "model/core/ifc_model_globals.h"
+#include "model/core/ifc_parameterized_profiles.h"
+#include "model/core/ifc_placements.h"
+#include "model/core/ifc_profiles.h"
+
+#include "geometry/tessellation.h"
+#include "step/step_entity.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using OpenGL::Vector3d;
+
+namespace {
+
+// Depths below this come from broken exporters and would overflow later sums.
+constexpr double min_depth = -1e7;
+
+double determinant_3x3(const OpenGL::Matrix& matrix) {
+    const double* m = matrix.m;
+    return m[0] * (m[5] * m[10] - m[6] * m[9]) - m[4] * (m[1] * m[10] - m[2] * m[9]) +
+           m[8] * (m[1] * m[6] - m[2] * m[5]);
+}
+
+Vector3d unit_or_x(const Ifc_Direction* direction) {
+    Vector3d d(1, 0, 0);
+    if (direction != nullptr) {
+        d = direction->ratios;
+        d.normalize();
+    }
+    return d;
+}
+
+// The holes of one sub-profile, each closed and counter-clockwise.
+std::vector<Outline> collect_holes(Ifc_Profile_Def& profile) {
+    const int count = profile.inner_boundary_count();
+    std::vector<Outline> holes(count > 0 ? static_cast<std::size_t>(count) : 0);
+    for (int k = 0; k < count; ++k)
+        collect_closed_hole(profile, k, holes[static_cast<std::size_t>(k)]);
+    return holes;
+}
+
+void add_cap(OpenGL::Solid& mesh, const Outline& outer, const std::vector<Outline>& holes, bool outer_forward,
+             bool holes_forward) {
+    OpenGL::tess_begin_polygon(mesh);
+    add_outline_to_tessellator(mesh, outer, outer_forward);
+    for (const Outline& hole : holes) {
+        OpenGL::tess_next_contour();
+        add_outline_to_tessellator(mesh, hole, holes_forward);
+    }
+    OpenGL::tess_end_polygon();
+}
+
+// A closed outline of fewer than three distinct points sweeps no solid.
+bool encloses_area(const Outline& closed) {
+    return closed.count() >= 4;
+}
+
+void add_edge(OpenGL::Solid& mesh, const Vector3d& a, const Vector3d& b) {
+    mesh.edges.push_back(a);
+    mesh.edges.push_back(b);
+}
+
+// Walls between an outline and its copy moved by v. Outer walls and hole walls
+// face opposite ways, which the caller picks with outward.
+void add_walls(OpenGL::Solid& mesh, const Outline& lower, const Outline& upper, const Vector3d& v,
+               bool outward) {
+    const uint32_t n = lower.count() < upper.count() ? lower.count() : upper.count();
+    for (uint32_t j = 0; j + 1 < n; ++j) {
+        const Vector3d a = lower[j], b = lower[j + 1];
+        const Vector3d c = upper[j + 1] + v, d = upper[j] + v;
+        if (outward)
+            mesh.add_quad(a, b, c, d);
+        else
+            mesh.add_quad(a, d, c, b);
+        add_edge(mesh, a, d);
+    }
+}
+
+// The working mesh of sub-profile i: the item's own for a single profile, else a
+// temporary one, so that moving one part's first cap does not move the others.
+OpenGL::Solid& working_mesh(OpenGL::Solid& item_mesh, int sub_profiles,
+                            std::unique_ptr<OpenGL::Solid>& temp) {
+    if (sub_profiles < 2) return item_mesh;
+    temp = std::make_unique<OpenGL::Solid>();
+    return *temp;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- shared steps
+
+void collect_closed_outline(Ifc_Profile_Def& profile, Outline& list) {
+    collect_profile_points(profile, list);
+    close_outline(list);
+    orient_outline_ccw(list);
+}
+
+void collect_closed_hole(Ifc_Profile_Def& profile, int hole, Outline& list) {
+    collect_profile_hole_points(profile, hole, list);
+    close_outline(list);
+    orient_outline_ccw(list);
+}
+
+void merge_working_mesh(OpenGL::Solid& item_mesh, OpenGL::Solid& working) {
+    if (&item_mesh == &working) return;
+    item_mesh.move_faces_from(working);
+    item_mesh.append_edges(working);
+    item_mesh.merge_point_set(working);
+}
+
+void translate_mesh(OpenGL::Solid& mesh, const Vector3d& v) {
+    for (OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next) {
+        f->p0 += v;
+        f->p1 += v;
+        f->p2 += v;
+    }
+    for (Vector3d& p : mesh.edges)
+        p += v;
+    mesh.reset_bounds();
+}
+
+void finish_swept_mesh(OpenGL::Solid& mesh, const Ifc_Axis2_Placement3D* position) {
+    OpenGL::Matrix matrix;
+    if (position != nullptr) position->apply_to_matrix(matrix);
+    mesh.transform(matrix);
+    if (determinant_3x3(matrix) < 0) mesh.flip_faces();
+    mesh.edges_simplified = 1;
+    mesh.oriented = 1;
+}
+
+void add_profile_quantities(Ifc_Profile_Def* profile, Geometry_Quantities& quantities) {
+    if (profile == nullptr) return;
+    quantities.profile_area = profile->area();
+    quantities.profile_perimeter = profile->perimeter();
+    if (dynamic_cast<Ifc_Circle_Profile_Def*>(profile) != nullptr)
+        quantities.profile_radius = profile->get_radius();
+}
+
+// ---------------------------------------------------------------- solid model
+
+Ifc_Solid_Model::Ifc_Solid_Model() {
+    item_kind = geometric_item_kind;
+}
+
+Ifc_Solid_Model::Ifc_Solid_Model(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {
+    item_kind = geometric_item_kind;
+}
+
+// ---------------------------------------------------------------- swept area
+
+Ifc_Swept_Area_Solid::Ifc_Swept_Area_Solid(const Step_Entity& record) : Ifc_Solid_Model(record) {
+    Position = referenced_as<Ifc_Axis2_Placement3D>(record, 1);
+    SweptArea = referenced_as<Ifc_Profile_Def>(record, 0);
+}
+
+void Ifc_Swept_Area_Solid::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(Position, target, source);
+    renumber_entity(SweptArea, target, source);
+    Ifc_Solid_Model::renumber(target, source);
+}
+
+double Ifc_Swept_Area_Solid::get_thickness() const {
+    return SweptArea != nullptr ? SweptArea->get_thickness() : 0;
+}
+double Ifc_Swept_Area_Solid::get_length() const {
+    return SweptArea != nullptr ? SweptArea->get_length() : 0;
+}
+double Ifc_Swept_Area_Solid::get_height() const {
+    return SweptArea != nullptr ? SweptArea->get_height() : 0;
+}
+
+// ---------------------------------------------------------------- extrusion
+
+Ifc_Extruded_Area_Solid::Ifc_Extruded_Area_Solid(const Step_Entity& record) : Ifc_Swept_Area_Solid(record) {
+    ExtrudedDirection = referenced_as<Ifc_Direction>(record, 2);
+    Depth = record.get_real(3);
+    if (Depth < min_depth) Depth = min_depth;
+}
+
+void Ifc_Extruded_Area_Solid::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(ExtrudedDirection, target, source);
+    Ifc_Swept_Area_Solid::renumber(target, source);
+}
+
+Vector3d Ifc_Extruded_Area_Solid::extrusion_vector() const {
+    return Vector3d::scaled(unit_or_x(ExtrudedDirection), Depth);
+}
+
+void Ifc_Extruded_Area_Solid::add_quantities(Geometry_Quantities& quantities) {
+    Ifc_Geometric_Representation_Item::add_quantities(quantities);
+    quantities.item_height = std::fabs(unit_or_x(ExtrudedDirection).z * Depth);
+    add_profile_quantities(SweptArea, quantities);
+}
+
+double Ifc_Extruded_Area_Solid::get_thickness() const {
+    return Depth * current_length_scale;
+}
+
+void Ifc_Extruded_Area_Solid::build_mesh() {
+    if (mesh.face_count > 0 || SweptArea == nullptr) return;
+    const Vector3d v = extrusion_vector();
+    // A zero-length extrusion would give two caps lying on one another, an
+    // infinite one (a depth of 1E400 in the file) no points at all: no solid.
+    if (v.length() == 0 || !std::isfinite(v.length())) return;
+    const bool up = v.z > 0;
+    SweptArea->build_outline();
+    const int parts = SweptArea->sub_profile_count();
+    for (int i = 0; i < parts; ++i) {
+        Ifc_Profile_Def* part = SweptArea->sub_profile(i);
+        if (part == nullptr) continue;
+        Outline outer;
+        collect_closed_outline(*part, outer);
+        if (!encloses_area(outer)) continue;
+        std::unique_ptr<OpenGL::Solid> temp;
+        OpenGL::Solid& work = working_mesh(mesh, parts, temp);
+        const std::vector<Outline> holes = collect_holes(*part);
+        add_cap(work, outer, holes, up, v.z < 0);
+        translate_mesh(work, v);
+        add_cap(work, outer, holes, v.z < 0, up);
+        add_walls(work, outer, outer, v, up);
+        for (const Outline& hole : holes)
+            add_walls(work, hole, hole, v, !(v.z >= 0));
+        merge_working_mesh(mesh, work);
+    }
+    finish_swept_mesh(mesh, Position);
+}
+
+// ---------------------------------------------------------------- tapered extrusion
+
+Ifc_Extruded_Area_Solid_Tapered::Ifc_Extruded_Area_Solid_Tapered(const Step_Entity& record)
+    : Ifc_Extruded_Area_Solid(record) {
+    EndSweptArea = referenced_as<Ifc_Profile_Def>(record, 4);
+}
+
+void Ifc_Extruded_Area_Solid_Tapered::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(EndSweptArea, target, source);
+    Ifc_Extruded_Area_Solid::renumber(target, source);
+}
+
+void Ifc_Extruded_Area_Solid_Tapered::add_quantities(Geometry_Quantities& quantities) {
+    Ifc_Geometric_Representation_Item::add_quantities(quantities);
+    quantities.item_height = std::fabs(unit_or_x(ExtrudedDirection).z * Depth);
+}
+
+void Ifc_Extruded_Area_Solid_Tapered::build_mesh() {
+    if (mesh.face_count > 0 || SweptArea == nullptr || EndSweptArea == nullptr) return;
+    const Vector3d v = extrusion_vector();
+    if (v.length() == 0 || !std::isfinite(v.length())) return;
+    const bool up = v.z > 0;
+    EndSweptArea->build_outline();
+    SweptArea->build_outline();
+    if (EndSweptArea->outer_point_count() != SweptArea->outer_point_count() ||
+        EndSweptArea->sub_profile_count() != SweptArea->sub_profile_count())
+        return;
+    const int parts = SweptArea->sub_profile_count();
+    for (int i = 0; i < parts; ++i) {
+        Ifc_Profile_Def* start_part = SweptArea->sub_profile(i);
+        Ifc_Profile_Def* end_part = EndSweptArea->sub_profile(i);
+        if (start_part == nullptr || end_part == nullptr) continue;
+        std::unique_ptr<OpenGL::Solid> temp;
+        OpenGL::Solid& work = working_mesh(mesh, parts, temp);
+        Outline end_outer, start_outer;
+        collect_closed_outline(*end_part, end_outer);
+        collect_closed_outline(*start_part, start_outer);
+        if (!encloses_area(end_outer) || !encloses_area(start_outer)) continue;
+        const std::vector<Outline> end_holes = collect_holes(*end_part);
+        add_cap(work, end_outer, end_holes, up, v.z < 0);
+        translate_mesh(work, v);
+        const std::vector<Outline> start_holes = collect_holes(*start_part);
+        add_cap(work, start_outer, start_holes, v.z < 0, up);
+        // Walls join point j of the start outline to point j of the end outline,
+        // so outlines of different lengths leave the mesh open instead of twisted.
+        if (start_outer.count() == end_outer.count() && start_outer.count() > 1)
+            add_walls(work, start_outer, end_outer, v, up);
+        if (start_holes.size() == end_holes.size())
+            for (std::size_t k = 0; k < start_holes.size(); ++k)
+                if (start_holes[k].count() == end_holes[k].count())
+                    add_walls(work, start_holes[k], end_holes[k], v, !(v.z >= 0));
+        merge_working_mesh(mesh, work);
+    }
+    finish_swept_mesh(mesh, Position);
+}
+
+// ---------------------------------------------------------------- revolution
+
+Ifc_Revolved_Area_Solid::Ifc_Revolved_Area_Solid(const Step_Entity& record) : Ifc_Swept_Area_Solid(record) {
+    Axis = referenced_as<Ifc_Axis1_Placement>(record, 2);
+    Angle = record.get_real(3);
+    type_code = geometric_item_kind;
+}
+
+void Ifc_Revolved_Area_Solid::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(Axis, target, source);
+    Ifc_Swept_Area_Solid::renumber(target, source);
+}
+
+void Ifc_Revolved_Area_Solid::add_quantities(Geometry_Quantities& quantities) {
+    Ifc_Geometric_Representation_Item::add_quantities(quantities);
+    add_profile_quantities(SweptArea, quantities);
+}
+
+int Ifc_Revolved_Area_Solid::segment_count(double angle_degrees, int step_degrees) {
+    double n = std::fabs(std::trunc(angle_degrees / step_degrees));
+    // The remainder is taken against the count, not the step; a count of 0 gives
+    // NaN and so one segment, which is what an angle below the step needs.
+    const double rest = std::fmod(std::fabs(angle_degrees), n);
+    if (rest != 0 || std::isnan(rest)) n += 1;
+    const double count = std::trunc(n);
+    if (!(count >= 1)) return 1;
+    // An absurd angle must not turn into millions of rings.
+    return count > 36000 ? 36000 : static_cast<int>(count);
+}
+
+namespace {
+
+struct Revolution {
+    Vector3d centre{0, 0, 0};
+    Vector3d direction{0, 0, 1};
+
+    OpenGL::Matrix at(double degrees) const {
+        OpenGL::Matrix r;
+        r.translate(centre.x, centre.y, centre.z);
+        r.rotate_degrees_axis(degrees, direction);
+        r.translate(-centre.x, -centre.y, -centre.z);
+        return r;
+    }
+};
+
+Outline transformed(const Outline& list, const OpenGL::Matrix& m) {
+    Outline out;
+    for (const Vector3d& p : list)
+        out.add(m.transformed_point(p));
+    return out;
+}
+
+// Rings of one outline list and the walls between them; true when the sweep took
+// a point below the profile plane.
+bool revolve_list(OpenGL::Solid& work, const Outline& list, const Revolution& rev, double a, int count) {
+    const double s = a / count;
+    bool goes_below = false;
+    Outline previous;
+    double t = 0;
+    for (int k = 0; k <= count; ++k) {
+        Outline ring = transformed(list, rev.at(t));
+        for (const Vector3d& p : ring)
+            if (p.z < 0) goes_below = true;
+        if (t != 0 && t < a)
+            for (uint32_t j = 0; j + 1 < ring.count(); ++j)
+                add_edge(work, ring[j], ring[j + 1]);
+        if (!previous.empty())
+            for (uint32_t j = 0; j + 1 < ring.count(); ++j) {
+                work.add_quad(previous[j], previous[j + 1], ring[j + 1], ring[j]);
+                add_edge(work, previous[j], ring[j]);
+            }
+        previous = std::move(ring);
+        t += s;
+    }
+    return goes_below;
+}
+
+} // namespace
+
+void Ifc_Revolved_Area_Solid::build_sub_profile(Ifc_Profile_Def& part, OpenGL::Solid& work) {
+    std::vector<Outline> lists(1);
+    collect_closed_outline(part, lists[0]);
+    if (!encloses_area(lists[0])) return;
+    for (Outline& hole : collect_holes(part))
+        lists.push_back(std::move(hole));
+    const double a = Angle * plane_angle_factor * 180 / OpenGL::pi;
+    if (!std::isfinite(a)) return;
+    const int count = segment_count(a, revolve_step_degrees > 0 ? revolve_step_degrees : 5);
+    Revolution rev;
+    if (Axis != nullptr) {
+        if (Axis->Location != nullptr) rev.centre = Axis->Location->coordinates();
+        if (Axis->Axis != nullptr) {
+            const Vector3d d = Axis->Axis->ratios;
+            if (d.x != 0 || d.y != 0 || d.z != 0) {
+                rev.direction = d;
+                rev.direction.normalize();
+            }
+        }
+    }
+    bool flip = false;
+    for (const Outline& list : lists)
+        if (revolve_list(work, list, rev, a, count)) flip = true;
+    Outline outer = std::move(lists[0]);
+    lists.erase(lists.begin());
+    add_cap(work, outer, lists, false, true);
+    const OpenGL::Matrix end = rev.at(a);
+    std::vector<Outline> end_holes;
+    for (const Outline& hole : lists)
+        end_holes.push_back(transformed(hole, end));
+    add_cap(work, transformed(outer, end), end_holes, true, false);
+    if (flip) work.flip_faces();
+}
+
+void Ifc_Revolved_Area_Solid::build_mesh() {
+    if (mesh.face_count > 0 || SweptArea == nullptr) return;
+    SweptArea->build_outline();
+    const int parts = SweptArea->sub_profile_count();
+    for (int i = 0; i < parts; ++i) {
+        Ifc_Profile_Def* part = SweptArea->sub_profile(i);
+        if (part == nullptr) continue;
+        std::unique_ptr<OpenGL::Solid> temp;
+        OpenGL::Solid& work = working_mesh(mesh, parts, temp);
+        build_sub_profile(*part, work);
+        merge_working_mesh(mesh, work);
+    }
+    finish_swept_mesh(mesh, Position);
+}

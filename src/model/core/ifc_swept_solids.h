@@ -1,0 +1,102 @@
+// Solid models and the solids that sweep a profile: the swept-area base, the
+// plain and tapered extrusions and the revolution about an axis, with the outline
+// and placement steps the other sweep builders share.
+#pragma once
+
+#include "core/dptr_vct.h"
+#include "model/core/ifc_representation_item.h"
+
+class Ifc_Axis1_Placement;
+class Ifc_Axis2_Placement3D;
+class Ifc_Direction;
+class Ifc_Profile_Def;
+
+class Ifc_Solid_Model : public Ifc_Geometric_Representation_Item {
+public:
+    Ifc_Solid_Model();
+    explicit Ifc_Solid_Model(const Step_Entity& record);
+};
+
+class Ifc_Swept_Area_Solid : public Ifc_Solid_Model {
+public:
+    Ifc_Swept_Area_Solid() = default;
+    explicit Ifc_Swept_Area_Solid(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    double get_thickness() const override;
+    double get_length() const override;
+    double get_height() const override;
+    Ifc_Profile_Def* get_swept_profile() override { return SweptArea; }
+
+    Ifc_Axis2_Placement3D* Position = nullptr;
+    Ifc_Profile_Def* SweptArea = nullptr;
+};
+
+class Ifc_Extruded_Area_Solid : public Ifc_Swept_Area_Solid {
+public:
+    Ifc_Extruded_Area_Solid() = default;
+    explicit Ifc_Extruded_Area_Solid(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    // The extrusion contributes no block at all to the model cache.
+    void write_cache(KvBuff&, KvBuff&, int) override {}
+    void read_cache(KvBuff&, KvBuff&) override {}
+    void add_quantities(Geometry_Quantities& quantities) override;
+    double get_thickness() const override;
+    void build_mesh() override;
+
+    // The offset from the base cap to the far cap in the profile's system.
+    OpenGL::Vector3d extrusion_vector() const;
+
+    Ifc_Direction* ExtrudedDirection = nullptr;
+    double Depth = 0;
+};
+
+class Ifc_Extruded_Area_Solid_Tapered : public Ifc_Extruded_Area_Solid {
+public:
+    Ifc_Extruded_Area_Solid_Tapered() = default;
+    explicit Ifc_Extruded_Area_Solid_Tapered(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    void add_quantities(Geometry_Quantities& quantities) override;
+    Ifc_Profile_Def* get_swept_profile() override { return EndSweptArea; }
+    void build_mesh() override;
+
+    Ifc_Profile_Def* EndSweptArea = nullptr;
+};
+
+// Records itself in the model cache as a plain geometric item (type code 295), so
+// a model read back from the cache keeps the mesh and loses the attributes.
+class Ifc_Revolved_Area_Solid : public Ifc_Swept_Area_Solid {
+public:
+    Ifc_Revolved_Area_Solid() = default;
+    explicit Ifc_Revolved_Area_Solid(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    void add_quantities(Geometry_Quantities& quantities) override;
+    void build_mesh() override;
+
+    // Number of angle steps and the step in degrees for an angle in degrees.
+    static int segment_count(double angle_degrees, int step_degrees);
+
+    Ifc_Axis1_Placement* Axis = nullptr;
+    double Angle = 0;
+
+private:
+    void build_sub_profile(Ifc_Profile_Def& profile, OpenGL::Solid& target);
+};
+
+using Outline = Dptr_vct<OpenGL::Vector3d>;
+
+// The outer outline of a profile (or a hole of it), closed and counter-clockwise.
+void collect_closed_outline(Ifc_Profile_Def& profile, Outline& list);
+void collect_closed_hole(Ifc_Profile_Def& profile, int hole, Outline& list);
+// Moves the faces, edges and point set of a sub-profile's working mesh into the item's.
+void merge_working_mesh(OpenGL::Solid& item_mesh, OpenGL::Solid& working);
+// Adds v to every face corner and edge point of the mesh.
+void translate_mesh(OpenGL::Solid& mesh, const OpenGL::Vector3d& v);
+// The last steps of the sweeps: the item's placement, a flip for a mirroring
+// placement, and the flags that keep the edges and orientation built here.
+void finish_swept_mesh(OpenGL::Solid& mesh, const Ifc_Axis2_Placement3D* position);
+// The profile area, perimeter and (for circles) radius of a swept item.
+void add_profile_quantities(Ifc_Profile_Def* profile, Geometry_Quantities& quantities);

@@ -1,0 +1,370 @@
+#include "model/geometry/ifc_bspline.h"
+
+#include "model/registry/ifc_entity_registry.h"
+#include "model/core/ifc_placements.h"
+#include "model/geometry/ifc_point_lists.h"
+
+#include "step/step_entity.h"
+#include "step/step_param.h"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+// Files ask for at most degree + 1; a hostile multiplicity must not fill memory.
+constexpr int32_t multiplicity_cap = 64;
+// A hostile knot count must not make the sample grid quadratic in the file size.
+constexpr int grid_steps_cap = 400;
+
+std::vector<int32_t> integer_list(const Step_Entity& record, uint32_t i) {
+    std::vector<int32_t> out;
+    const uint32_t n = record.list_count(i);
+    for (uint32_t j = 0; j < n; ++j)
+        out.push_back(step_param_integer(record.list_item(i, j)));
+    return out;
+}
+
+std::vector<double> real_list(const Step_Param* list) {
+    std::vector<double> out;
+    const uint32_t n = list == nullptr ? 0 : list->list_size();
+    for (uint32_t j = 0; j < n; ++j)
+        out.push_back(step_param_real(list->item(j)));
+    return out;
+}
+
+int32_t max_multiplicity(int32_t degree) {
+    return std::clamp(degree + 1, 1, multiplicity_cap);
+}
+
+Ifc_Cartesian_Point* point_of(const Step_Param* item) {
+    if (item == nullptr || item->tag != step_tag::reference) return nullptr;
+    return entity_of_step_id_as<Ifc_Cartesian_Point>(item->payload.integer);
+}
+
+OpenGL::Vector3d coordinates_or_origin(const std::vector<Ifc_Cartesian_Point*>& points, std::size_t k) {
+    return k < points.size() ? points[k]->coordinates() : OpenGL::Vector3d(0, 0, 0);
+}
+
+int grid_steps(double start, double end, double step) {
+    const double n = std::trunc(std::fabs(end - start) / std::fabs(step));
+    if (!std::isfinite(n) || n < 0) return 0;
+    return n > grid_steps_cap ? grid_steps_cap : static_cast<int>(n);
+}
+
+double knot_step(const std::vector<double>& knots, double start, double end) {
+    if (knots.empty()) return std::fabs(end - start) / 2;
+    return std::fabs(end - start) / (2.0 * static_cast<double>(knots.size()) + 2);
+}
+
+} // namespace
+
+std::vector<double> expand_knots(const std::vector<int32_t>& multiplicities, std::vector<double> knots,
+                                 int32_t max_multiplicity) {
+    std::vector<double> expanded;
+    if (knots.empty()) return expanded;
+    const double smallest = *std::min_element(knots.begin(), knots.end());
+    if (smallest < 0)
+        for (double& k : knots)
+            k += std::fabs(smallest);
+    if (knots.back() < knots.front()) std::reverse(knots.begin(), knots.end());
+    const double last = knots.back();
+    const std::size_t n = std::min(multiplicities.size(), knots.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const double k = std::fabs(last) > 1e-8 ? knots[i] / last : knots[i];
+        const int32_t times = std::min(multiplicities[i], max_multiplicity);
+        for (int32_t r = 0; r < times; ++r)
+            expanded.push_back(k);
+    }
+    return expanded;
+}
+
+std::vector<double> bspline_basis(const std::vector<double>& t, int32_t degree, double u) {
+    const std::size_t m = t.size();
+    if (degree < 0 || m < static_cast<std::size_t>(degree) + 2) return {};
+    std::vector<double> n(m - 1);
+    for (std::size_t k = 0; k + 1 < m; ++k)
+        n[k] = (t[k] <= u && u < t[k + 1]) || u >= t.back() ? 1 : 0;
+    for (std::size_t d = 1; d <= static_cast<std::size_t>(degree); ++d)
+        for (std::size_t k = 0; k + d + 1 < m; ++k) {
+            const double a = t[k + d] - t[k];
+            const double b = t[k + d + 1] - t[k + 1];
+            const double left = std::fabs(a) > 1e-8 ? (u - t[k]) / a * n[k] : 0;
+            const double right = std::fabs(b) > 1e-8 ? (t[k + d + 1] - u) / b * n[k + 1] : 0;
+            n[k] = left + right;
+        }
+    n.resize(m - static_cast<std::size_t>(degree) - 1);
+    return n;
+}
+
+// ---------------------------------------------------------------- curves
+
+Ifc_BSpline_Curve_With_Knots::Ifc_BSpline_Curve_With_Knots(const Step_Entity& record)
+    : Ifc_BSpline_Curve(record) {
+    KnotMultiplicities = integer_list(record, 5);
+    Knots = real_list(step_param_at(record.params, 6));
+    KnotSpec = record.get_enum(7);
+    if (Knots.empty()) {
+        // Without knots: a clamped uniform-free vector, Degree + 1 zeros then ones.
+        const std::size_t p = static_cast<std::size_t>(std::clamp(Degree, 0, multiplicity_cap));
+        const std::size_t total = ControlPointsList.size() + p + 1;
+        for (std::size_t i = 0; i < total; ++i)
+            Knots.push_back(i <= p ? 0.0 : 1.0);
+        KnotMultiplicities.assign(total, 1);
+    }
+    expanded_knots = expand_knots(KnotMultiplicities, Knots, max_multiplicity(Degree));
+}
+
+void Ifc_BSpline_Curve_With_Knots::build_mesh() {
+    std::lock_guard<std::mutex> guard(build_lock_);
+    Ifc_BSpline_Curve::build_mesh();
+}
+
+double Ifc_BSpline_Curve_With_Knots::weight(std::size_t) const {
+    return 1;
+}
+
+OpenGL::Vector3d Ifc_BSpline_Curve_With_Knots::point_at_parameter(double u) {
+    const std::vector<double>& t = expanded_knots;
+    const std::size_t n = t.size();
+    const std::size_t p = static_cast<std::size_t>(std::max(Degree, 0));
+    const OpenGL::Vector3d first = coordinates_or_origin(ControlPointsList, 0);
+    if (n < p + 2 || u <= t[p]) return first;
+    if (u >= t[n - p - 1]) return ControlPointsList.empty() ? first : ControlPointsList.back()->coordinates();
+    const std::vector<double> basis = bspline_basis(t, static_cast<int32_t>(p), u);
+    OpenGL::Vector3d sum(0, 0, 0);
+    double total = 0;
+    for (std::size_t k = 0; k < basis.size(); ++k) {
+        const double w = basis[k] * weight(k);
+        sum += OpenGL::Vector3d::scaled(coordinates_or_origin(ControlPointsList, k), w);
+        total += w;
+    }
+    if (std::fabs(total) > 1e-8) sum *= 1 / total;
+    return sum;
+}
+
+double Ifc_BSpline_Curve_With_Knots::start_parameter() {
+    return expanded_knots.empty() ? 0 : expanded_knots.front();
+}
+
+double Ifc_BSpline_Curve_With_Knots::end_parameter() {
+    return expanded_knots.empty() ? 1 : expanded_knots.back();
+}
+
+double Ifc_BSpline_Curve_With_Knots::parameter_step() {
+    if (expanded_knots.empty()) return 1.0 / (2.0 * static_cast<double>(ControlPointsList.size()) + 1);
+    return std::fabs(end_parameter() - start_parameter()) / (static_cast<double>(expanded_knots.size()) + 1);
+}
+
+Ifc_Rational_BSpline_Curve_With_Knots::Ifc_Rational_BSpline_Curve_With_Knots(const Step_Entity& record)
+    : Ifc_BSpline_Curve_With_Knots(record) {
+    WeightsData = real_list(step_param_at(record.params, 8));
+}
+
+double Ifc_Rational_BSpline_Curve_With_Knots::weight(std::size_t k) const {
+    return k < WeightsData.size() ? WeightsData[k] : 1;
+}
+
+// ---------------------------------------------------------------- surfaces
+
+Ifc_BSpline_Surface::Ifc_BSpline_Surface(const Step_Entity& record) : Ifc_Bounded_Surface(record) {
+    UDegree = record.get_integer(0);
+    VDegree = record.get_integer(1);
+    const uint32_t rows = record.list_count(2);
+    for (uint32_t i = 0; i < rows; ++i) {
+        const Step_Param* row = record.list_item(2, i);
+        std::vector<Ifc_Cartesian_Point*> points;
+        const uint32_t n = row == nullptr ? 0 : row->list_size();
+        for (uint32_t j = 0; j < n; ++j)
+            if (Ifc_Cartesian_Point* p = point_of(row->item(j))) points.push_back(p);
+        ControlPointsList.push_back(std::move(points));
+    }
+    SurfaceForm = record.get_enum(3);
+    UClosed = record.get_boolean(4);
+    VClosed = record.get_boolean(5);
+    SelfIntersect = record.get_boolean(6);
+}
+
+void Ifc_BSpline_Surface::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    for (const auto& row : ControlPointsList)
+        for (Ifc_Cartesian_Point* p : row)
+            renumber_entity(p, target, source);
+    Ifc_Bounded_Surface::renumber(target, source);
+}
+
+void Ifc_BSpline_Surface::build_grid() {
+    const double du = u_step();
+    const double dv = v_step();
+    const double us = u_start();
+    const double vs = v_start();
+    const int nu = grid_steps(us, u_end(), du);
+    const int nv = grid_steps(vs, v_end(), dv);
+    for (int j = -1; j <= nv + 1; ++j)
+        for (int i = -1; i <= nu + 1; ++i) {
+            const double u = us + i * du;
+            const double v = vs + j * dv;
+            sample_points.push_back(point_at(u, v));
+            sample_parameters.push_back(Surface_Parameters{u, v});
+        }
+}
+
+void Ifc_BSpline_Surface::build_mesh() {
+    std::lock_guard<std::mutex> guard(build_lock_);
+    if (!sample_points.empty() && !sample_parameters.empty()) return;
+    sample_points.clear();
+    sample_parameters.clear();
+    build_grid();
+}
+
+Surface_Parameters Ifc_BSpline_Surface::parameters_of_point(const OpenGL::Vector3d& p) {
+    build_mesh();
+    Surface_Parameters best{};
+    double nearest = DBL_MAX;
+    for (std::size_t k = 0; k < sample_points.size(); ++k) {
+        const OpenGL::Vector3d d = sample_points[k] - p;
+        const double squared = d.dot(d);
+        if (squared < nearest) {
+            nearest = squared;
+            best = sample_parameters[k];
+        }
+    }
+    if (nearest == DBL_MAX) return best;
+    return refine_parameters(p, best);
+}
+
+// Gauss-Newton steps on the squared distance, with derivatives by differences,
+// each step halved until it comes nearer; the grid's answer when none does. The
+// parameters stay inside the range, where the surface is defined.
+Surface_Parameters Ifc_BSpline_Surface::refine_parameters(const OpenGL::Vector3d& p, Surface_Parameters uv) {
+    constexpr int max_steps = 40;
+    constexpr int max_halvings = 10;
+    const double u0 = u_start(), u1 = u_end(), v0 = v_start(), v1 = v_end();
+    if (!(u1 > u0) || !(v1 > v0) || !std::isfinite(u1 - u0) || !std::isfinite(v1 - v0)) return uv;
+    const auto clamp_uv = [&](Surface_Parameters q) {
+        q.u = std::clamp(q.u, u0, u1);
+        q.v = std::clamp(q.v, v0, v1);
+        return q;
+    };
+    const auto squared_distance_at = [&](const Surface_Parameters& q) {
+        const OpenGL::Vector3d d = point_at(q.u, q.v) - p;
+        return d.dot(d);
+    };
+    const Surface_Parameters grid = uv;
+    uv = clamp_uv(uv);
+    double current = squared_distance_at(uv);
+    const double hu = (u1 - u0) * 1e-6, hv = (v1 - v0) * 1e-6;
+    for (int step = 0; step < max_steps && current > 0; ++step) {
+        // One-sided at the ends of the range.
+        const double ua = std::max(u0, uv.u - hu), ub = std::min(u1, uv.u + hu);
+        const double va = std::max(v0, uv.v - hv), vb = std::min(v1, uv.v + hv);
+        const OpenGL::Vector3d su =
+            OpenGL::Vector3d::scaled(point_at(ub, uv.v) - point_at(ua, uv.v), 1 / (ub - ua));
+        const OpenGL::Vector3d sv =
+            OpenGL::Vector3d::scaled(point_at(uv.u, vb) - point_at(uv.u, va), 1 / (vb - va));
+        const OpenGL::Vector3d r = p - point_at(uv.u, uv.v);
+        const double a = su.dot(su), b = su.dot(sv), c = sv.dot(sv);
+        const double det = a * c - b * b;
+        if (!std::isfinite(det) || !(a > 0) || !(c > 0)) break;
+        // The joint step first; where the surface bends too much for it (or at an
+        // end of the range, which the point slides along), a step along v alone,
+        // then along u alone.
+        std::array<std::array<double, 2>, 3> tries{{{0, 0}, {0, sv.dot(r) / c}, {su.dot(r) / a, 0}}};
+        if (det > 1e-14 * a * c) {
+            const double du = (c * su.dot(r) - b * sv.dot(r)) / det;
+            const double dv = (a * sv.dot(r) - b * su.dot(r)) / det;
+            const bool u_held = (uv.u <= u0 && du < 0) || (uv.u >= u1 && du > 0);
+            const bool v_held = (uv.v <= v0 && dv < 0) || (uv.v >= v1 && dv > 0);
+            if (!u_held && !v_held) tries[0] = {du, dv};
+            if (v_held) std::swap(tries[1], tries[2]);
+        }
+        bool nearer = false;
+        Surface_Parameters next = uv;
+
+        for (const std::array<double, 2>& d : tries) {
+            if (d[0] == 0 && d[1] == 0) continue;
+            double t = 1;
+            for (int k = 0; k < max_halvings && !nearer; ++k, t /= 2) {
+                next = clamp_uv(Surface_Parameters{uv.u + t * d[0], uv.v + t * d[1]});
+                const double distance = squared_distance_at(next);
+                if (distance < current) {
+                    current = distance;
+                    nearer = true;
+                }
+            }
+            if (nearer) break;
+        }
+        if (!nearer) break;
+        const bool settled =
+            std::fabs(next.u - uv.u) <= 1e-13 * (u1 - u0) && std::fabs(next.v - uv.v) <= 1e-13 * (v1 - v0);
+        uv = next;
+        if (settled) break;
+    }
+    return std::isfinite(uv.u) && std::isfinite(uv.v) ? uv : grid;
+}
+
+Ifc_BSpline_Surface_With_Knots::Ifc_BSpline_Surface_With_Knots(const Step_Entity& record)
+    : Ifc_BSpline_Surface(record) {
+    UMultiplicities = integer_list(record, 7);
+    VMultiplicities = integer_list(record, 8);
+    UKnots = real_list(step_param_at(record.params, 9));
+    VKnots = real_list(step_param_at(record.params, 10));
+    KnotSpec = record.get_enum(11);
+    expanded_u_knots = expand_knots(UMultiplicities, UKnots, max_multiplicity(UDegree));
+    expanded_v_knots = expand_knots(VMultiplicities, VKnots, max_multiplicity(VDegree));
+}
+
+double Ifc_BSpline_Surface_With_Knots::weight(std::size_t, std::size_t) const {
+    return 1;
+}
+
+OpenGL::Vector3d Ifc_BSpline_Surface_With_Knots::point_at(double u, double v) {
+    const std::vector<double> nu = bspline_basis(expanded_u_knots, UDegree, u);
+    const std::vector<double> nv = bspline_basis(expanded_v_knots, VDegree, v);
+    OpenGL::Vector3d sum(0, 0, 0);
+    double total = 0;
+    for (std::size_t i = 0; i < nu.size() && i < ControlPointsList.size(); ++i) {
+        if (nu[i] == 0) continue;
+        const std::vector<Ifc_Cartesian_Point*>& row = ControlPointsList[i];
+        for (std::size_t j = 0; j < nv.size() && j < row.size(); ++j) {
+            const double w = nu[i] * nv[j] * weight(i, j);
+            sum += OpenGL::Vector3d::scaled(row[j]->coordinates(), w);
+            total += w;
+        }
+    }
+    if (std::fabs(total) > 1e-6) sum *= 1 / total;
+    return sum;
+}
+
+double Ifc_BSpline_Surface_With_Knots::u_start() {
+    return expanded_u_knots.empty() ? 0 : expanded_u_knots.front();
+}
+double Ifc_BSpline_Surface_With_Knots::u_end() {
+    return expanded_u_knots.empty() ? 1 : expanded_u_knots.back();
+}
+double Ifc_BSpline_Surface_With_Knots::v_start() {
+    return expanded_v_knots.empty() ? 0 : expanded_v_knots.front();
+}
+double Ifc_BSpline_Surface_With_Knots::v_end() {
+    return expanded_v_knots.empty() ? 1 : expanded_v_knots.back();
+}
+double Ifc_BSpline_Surface_With_Knots::u_step() {
+    return knot_step(expanded_u_knots, u_start(), u_end());
+}
+double Ifc_BSpline_Surface_With_Knots::v_step() {
+    return knot_step(expanded_v_knots, v_start(), v_end());
+}
+
+Ifc_Rational_BSpline_Surface_With_Knots::Ifc_Rational_BSpline_Surface_With_Knots(const Step_Entity& record)
+    : Ifc_BSpline_Surface_With_Knots(record) {
+    const uint32_t rows = record.list_count(12);
+    for (uint32_t i = 0; i < rows; ++i)
+        WeightsData.push_back(real_list(record.list_item(12, i)));
+}
+
+double Ifc_Rational_BSpline_Surface_With_Knots::weight(std::size_t i, std::size_t j) const {
+    if (i >= WeightsData.size() || j >= WeightsData[i].size()) return 1;
+    return WeightsData[i][j];
+}

@@ -1,0 +1,530 @@
+#include "model/geometry/ifc_composite_curves.h"
+
+#include "model/geometry/ifc_curve_lines.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "model/core/ifc_placements.h"
+#include "model/core/ifc_polyline.h"
+#include "model/geometry/ifc_spirals.h"
+#include "model/core/ifc_trimmed_curve.h"
+
+#include "core/kv_buff.h"
+#include "step/ifc_type_registry.h"
+#include "step/step_entity.h"
+#include "step/step_param.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+constexpr uint8_t parameter_value_type = 79;
+constexpr uint8_t length_measure_type = 51;
+constexpr uint8_t non_negative_length_measure_type = 76;
+// A walk by step lengths ends after this many samples whatever the steps say.
+constexpr int max_distance_samples = 1000000;
+
+int16_t discontinuous_code() {
+    static const int16_t code = static_cast<int16_t>(find_ifc_enum("DISCONTINUOUS"));
+    return code;
+}
+
+Curve_Segment_Measure measure_of(const Step_Entity& record, uint32_t i) {
+    const Step_Param* p = step_param_at(record.params, i);
+    if (p != nullptr && p->holds_list()) p = p->item(0);
+    Curve_Segment_Measure m;
+    if (p == nullptr) return m;
+    const uint8_t type = p->value_type;
+    if (type != parameter_value_type && type != length_measure_type &&
+        type != non_negative_length_measure_type)
+        return m;
+    m.value_type = type;
+    m.value = payload_form(p->tag) == Payload_Form::real    ? p->payload.real
+              : payload_form(p->tag) == Payload_Form::int32 ? p->payload.integer
+                                                            : 0;
+    return m;
+}
+
+double angle_of(double x, double y) {
+    return x == 0 && y == 0 ? 0 : std::atan2(y, x);
+}
+
+bool is_discontinuous(const Ifc_Segment* segment) {
+    return dynamic_cast<const Ifc_Composite_Curve_Segment*>(segment) != nullptr &&
+           segment->Transition == discontinuous_code();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- segments
+
+Ifc_Segment::Ifc_Segment(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {
+    Transition = record.get_enum(0);
+}
+
+void Ifc_Segment::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(ParentCurve, target, source);
+    Ifc_Geometric_Representation_Item::renumber(target, source);
+}
+
+double Ifc_Segment::parent_start_parameter() {
+    return ParentCurve != nullptr ? ParentCurve->start_parameter() : 0;
+}
+
+double Ifc_Segment::parent_end_parameter() {
+    return ParentCurve != nullptr ? ParentCurve->end_parameter() : 0;
+}
+
+Ifc_Composite_Curve_Segment::Ifc_Composite_Curve_Segment(const Step_Entity& record) : Ifc_Segment(record) {
+    SameSense = record.get_boolean(1) == 1;
+    ParentCurve = referenced_as<Ifc_Curve>(record, 2);
+}
+
+double Ifc_Composite_Curve_Segment::next_step_length(double distance) {
+    return ParentCurve != nullptr ? ParentCurve->next_step_length(distance) : DBL_MAX;
+}
+
+bool Ifc_Composite_Curve_Segment::point_at_distance(double distance, OpenGL::Vector3d& out) {
+    if (ParentCurve == nullptr) return false;
+    if (auto* trimmed = dynamic_cast<Ifc_Trimmed_Curve*>(ParentCurve))
+        return trimmed->point_at_length(distance, &SameSense, out);
+    return ParentCurve->point_at_distance(distance, out);
+}
+
+double Ifc_Composite_Curve_Segment::parent_length() {
+    if (auto* polyline = dynamic_cast<Ifc_Polyline*>(ParentCurve)) return polyline_length(*polyline);
+    if (auto* trimmed = dynamic_cast<Ifc_Trimmed_Curve*>(ParentCurve)) return trimmed->get_length();
+    return 0;
+}
+
+Ifc_Curve_Segment::Ifc_Curve_Segment(const Step_Entity& record) : Ifc_Segment(record) {
+    Placement = referenced_as<Ifc_Placement>(record, 1);
+    SegmentStart = measure_of(record, 2);
+    SegmentLength = measure_of(record, 3);
+    ParentCurve = referenced_as<Ifc_Curve>(record, 4);
+}
+
+double Ifc_Curve_Segment::to_parameter(const Curve_Segment_Measure& m) {
+    if (m.value_type == parameter_value_type || ParentCurve == nullptr) return m.value;
+    return ParentCurve->parameter_at_length(m.value);
+}
+
+double Ifc_Curve_Segment::parent_start_parameter() {
+    return to_parameter(SegmentStart);
+}
+
+double Ifc_Curve_Segment::parent_end_parameter() {
+    return to_parameter(SegmentLength);
+}
+
+OpenGL::Vector3d Ifc_Curve_Segment::location() const {
+    if (Placement == nullptr || Placement->Location == nullptr) return OpenGL::Vector3d(0, 0, 0);
+    return Placement->Location->coordinates();
+}
+
+OpenGL::Vector3d Ifc_Curve_Segment::ref_direction() const {
+    const auto* placement = dynamic_cast<const Ifc_Axis2_Placement2D*>(Placement);
+    if (placement == nullptr || placement->RefDirection == nullptr) return OpenGL::Vector3d(1, 0, 0);
+    return placement->RefDirection->ratios;
+}
+
+// The turn takes the parent's start tangent onto the placement's X direction:
+// alpha = angle(X) - angle(T). For the usual parents, whose start tangent is +X,
+// this is the angle of X alone.
+OpenGL::Vector3d Ifc_Curve_Segment::segment_frame(const OpenGL::Vector3d& p) {
+    if (ParentCurve == nullptr) return p;
+    OpenGL::Matrix m;
+    if (Placement != nullptr) Placement->apply_to_matrix(m);
+    const OpenGL::Vector3d origin = m.transformed_point(OpenGL::Vector3d(0, 0, 0));
+    const OpenGL::Vector3d x = m.transformed_point(OpenGL::Vector3d(1, 0, 0)) - origin;
+    const double t0 = parent_start_parameter();
+    const OpenGL::Vector3d tangent = ParentCurve->tangent_at_parameter(t0);
+    const double alpha = angle_of(x.x, x.y) - angle_of(tangent.x, tangent.y);
+    const OpenGL::Vector3d d = p - ParentCurve->point_at_parameter(t0);
+    const double c = std::cos(alpha), s = std::sin(alpha);
+    return OpenGL::Vector3d(c * d.x - s * d.y + origin.x, s * d.x + c * d.y + origin.y, d.z + origin.z);
+}
+
+// Angles of arcs and headings use atan2: atan of a ratio loses the quadrant.
+bool Ifc_Curve_Segment::point_at_local_distance(double s, OpenGL::Vector3d& out) {
+    const OpenGL::Vector3d l = location();
+    const OpenGL::Vector3d d = ref_direction();
+    if (auto* line = dynamic_cast<Ifc_Line*>(ParentCurve)) {
+        out = line->start + l + OpenGL::Vector3d::scaled(d, s);
+        return true;
+    }
+    if (auto* circle = dynamic_cast<Ifc_Circle*>(ParentCurve)) {
+        const double r = circle->Radius;
+        const bool left = SegmentLength.value > 0;
+        const double mx = left ? l.x - r * d.y : l.x + r * d.y;
+        const double my = left ? l.y + r * d.x : l.y - r * d.x;
+        const double a0 = angle_of(l.x - mx, l.y - my);
+        const double a = r == 0 ? a0 : (left ? a0 + s / r : a0 - s / r);
+        out = OpenGL::Vector3d(mx + r * std::cos(a), my + r * std::sin(a), 0);
+        return true;
+    }
+    auto* clothoid = dynamic_cast<Ifc_Clothoid*>(ParentCurve);
+    if (clothoid == nullptr) return false;
+    // The stretch of the clothoid from SegmentStart, walked forwards (backwards for a
+    // negative SegmentLength), its start moved onto the location and its direction of
+    // travel turned onto the placement's. An entry spiral starts at a negative arc
+    // length: the clothoid's heading at arc length t is t^2 / (2 A |A|) on both sides
+    // of its zero-curvature point, and its points there are those clothoid_point gives.
+    const double a = clothoid->ClothoidConstant;
+    if (a == 0) return false;
+    const double t0 = SegmentStart.value;
+    const double sense = SegmentLength.value < 0 ? -1.0 : 1.0;
+    const OpenGL::Vector3d zero(0, 0, 0);
+    const OpenGL::Vector3d q = clothoid_point(a, false, zero, t0 + sense * s) - clothoid_point(a, false, zero, t0);
+    const double heading = t0 * t0 / (2 * a * std::fabs(a)) + (sense < 0 ? pi : 0.0);
+    const double turn = angle_of(d.x, d.y) - heading;
+    const double c = std::cos(turn), sn = std::sin(turn);
+    out = OpenGL::Vector3d(l.x + c * q.x - sn * q.y, l.y + sn * q.x + c * q.y, l.z);
+    return true;
+}
+
+double Ifc_Curve_Segment::vertical_height(double distance) {
+    const OpenGL::Vector3d l = location();
+    const OpenGL::Vector3d d = ref_direction();
+    const double u = distance - l.x;
+    if (dynamic_cast<Ifc_Line*>(ParentCurve) != nullptr) return l.y + u * d.y;
+    if (auto* circle = dynamic_cast<Ifc_Circle*>(ParentCurve)) {
+        const double r = circle->Radius;
+        const double sign = SegmentLength.value > 0 ? 1 : -1;
+        const double kx = l.x - sign * r * d.y;
+        const double ky = l.y + sign * r * d.x;
+        const double a0 = angle_of(l.x - kx, l.y - ky);
+        const double a = r == 0 ? a0 : a0 + sign * u / r;
+        return l.y + r * (std::sin(a) - std::sin(a0));
+    }
+    if (auto* polynomial = dynamic_cast<Ifc_Polynomial_Curve*>(ParentCurve))
+        return Ifc_Polynomial_Curve::polynomial(polynomial->CoefficientsY, u);
+    return 0;
+}
+
+// ---------------------------------------------------------------- composite curve
+
+Ifc_Composite_Curve::Ifc_Composite_Curve(const Step_Entity& record) : Ifc_Bounded_Curve(record) {
+    read_reference_list<Ifc_Segment>(record, 0, Segments);
+    SelfIntersect = record.get_boolean(1) == 1;
+}
+
+void Ifc_Composite_Curve::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_items(Segments, target, source);
+    Ifc_Bounded_Curve::renumber(target, source);
+}
+
+void Ifc_Composite_Curve::build_mesh() {
+    std::lock_guard<std::mutex> guard(build_lock_);
+    if (own_points.empty()) build_points();
+}
+
+OpenGL::Vector3d Ifc_Composite_Curve::point(int index) {
+    if (index < 0 || static_cast<uint32_t>(index) >= own_points.count()) return OpenGL::Vector3d(0, 0, 0);
+    return own_points[static_cast<uint32_t>(index)];
+}
+
+void Ifc_Composite_Curve::build_points() {
+    if (!own_points.empty()) return;
+    ranges.clear();
+    std::vector<OpenGL::Vector3d> joined;
+    double total = 0, length = 0;
+    for (uint32_t i = 0; i < Segments.count(); ++i) {
+        Ifc_Segment* segment = Segments[i];
+        Ifc_Curve* parent = segment->ParentCurve;
+        if (parent == nullptr) continue;
+        parent->build_mesh();
+        OpenGL::Matrix m;
+        double s = parent->start_parameter();
+        double r = parent->end_parameter() - s;
+        if (auto* curve_segment = dynamic_cast<Ifc_Curve_Segment*>(segment)) {
+            if (curve_segment->Placement != nullptr) curve_segment->Placement->apply_to_matrix(m);
+            s = segment->parent_start_parameter();
+            r = std::fabs(segment->parent_end_parameter() - s);
+        }
+        auto* classic = dynamic_cast<Ifc_Composite_Curve_Segment*>(segment);
+        const int n = parent->point_count();
+        const bool reverse = classic != nullptr && !classic->SameSense;
+        for (int k = 0; k < n; ++k)
+            joined.push_back(m.transformed_point(parent->point(reverse ? n - 1 - k : k)));
+        const double d = parent->length_at_parameter(r) - parent->length_at_parameter(s);
+        ranges.push_back(Segment_Range{static_cast<int>(i), total, total + std::fabs(r), length, length + d});
+        length += d;
+        total += std::fabs(r) + std::fabs(s);
+        if (i + 1 == Segments.count()) closed = !is_discontinuous(segment);
+    }
+    for (const OpenGL::Vector3d& p : joined) {
+        if (!own_points.empty()) {
+            const OpenGL::Vector3d d = p - own_points[own_points.count() - 1];
+            if (d.dot(d) < 1e-6) continue;
+        }
+        own_points.add(p);
+    }
+    if (own_points.count() > 1) {
+        const OpenGL::Vector3d d = own_points[own_points.count() - 1] - own_points[0];
+        if (d.dot(d) < 1e-6) own_points[own_points.count() - 1] = own_points[0];
+    }
+}
+
+int Ifc_Composite_Curve::segment_at_parameter(double t, double& start, double& end) const {
+    if (ranges.empty()) return -1;
+    const double last = ranges.back().end;
+    if (t > last && last > 0) t = std::fmod(t, last);
+    for (const Segment_Range& r : ranges)
+        if (r.start - 1e-6 <= t && t <= r.end + 1e-6) {
+            start = r.start;
+            end = r.end;
+            return r.segment;
+        }
+    if (t < ranges.front().start) {
+        start = 0;
+        end = ranges.front().end;
+        return ranges.front().segment;
+    }
+    return -1;
+}
+
+OpenGL::Vector3d Ifc_Composite_Curve::local_point(int segment, double t, double start) {
+    Ifc_Segment* s = Segments[static_cast<uint32_t>(segment)];
+    const double u = s->parent_end_parameter() > s->parent_start_parameter()
+                         ? t - start
+                         : s->parent_start_parameter() - (t - start);
+    return s->segment_frame(s->ParentCurve->point_at_parameter(u));
+}
+
+OpenGL::Vector3d Ifc_Composite_Curve::point_at_parameter(double t) {
+    double start = 0, end = 0;
+    const int i = segment_at_parameter(t, start, end);
+    if (i < 0 || Segments[static_cast<uint32_t>(i)]->ParentCurve == nullptr) return OpenGL::Vector3d(0, 0, 0);
+    return local_point(i, t, start);
+}
+
+double Ifc_Composite_Curve::parameter_of_point(const OpenGL::Vector3d& p) {
+    double answer = ranges.empty() ? 0 : ranges.front().end;
+    double best = DBL_MAX;
+    for (Ifc_Segment* segment : Segments) {
+        auto* trimmed = dynamic_cast<Ifc_Trimmed_Curve*>(segment->ParentCurve);
+        if (trimmed == nullptr) continue;
+        const double u = trimmed->parameter_of_point(p);
+        const double d = OpenGL::distance(p, trimmed->point_at_parameter(u));
+        if (d < best) {
+            best = d;
+            answer = u;
+        }
+    }
+    return answer;
+}
+
+double Ifc_Composite_Curve::start_parameter() {
+    return ranges.empty() ? 0 : ranges.front().start;
+}
+
+double Ifc_Composite_Curve::end_parameter() {
+    return ranges.empty() ? 0 : ranges.back().end;
+}
+
+double Ifc_Composite_Curve::parameter_step() {
+    double step = 100;
+    for (Ifc_Segment* segment : Segments)
+        if (segment->ParentCurve != nullptr) step = std::min(step, segment->ParentCurve->parameter_step());
+    return step;
+}
+
+double Ifc_Composite_Curve::parameter_at_length(double x) {
+    for (const Segment_Range& r : ranges)
+        if (r.length_start - 1e-8 <= x && x <= r.length_end + 1e-8)
+            return Segments[static_cast<uint32_t>(r.segment)]->ParentCurve->parameter_at_length(
+                       x - r.length_start) +
+                   r.start;
+    return start_parameter();
+}
+
+double Ifc_Composite_Curve::length_at_parameter(double t) {
+    for (const Segment_Range& r : ranges)
+        if (r.start - 1e-8 <= t && t <= r.end + 1e-8)
+            return Segments[static_cast<uint32_t>(r.segment)]->ParentCurve->length_at_parameter(t - r.start) +
+                   r.length_start;
+    return 0;
+}
+
+Curve_Samples Ifc_Composite_Curve::sample_range(double a, double b) {
+    Curve_Samples out;
+    double c = a;
+    for (const Segment_Range& r : ranges) {
+        if (c < r.start - 1e-6 || c > r.end + 1e-6) continue;
+        const double e = b <= r.end ? b : r.end;
+        Ifc_Segment* s = Segments[static_cast<uint32_t>(r.segment)];
+        const bool forward = s->parent_end_parameter() > s->parent_start_parameter();
+        const double u0 = forward ? c - r.start : s->parent_start_parameter() - (c - r.start);
+        const double u1 = forward ? e - r.start : s->parent_start_parameter() - (e - r.start);
+        for (const Curve_Sample& sample : s->ParentCurve->sample_range(u0, u1)) {
+            const OpenGL::Vector3d p = s->segment_frame(sample.point);
+            if (!out.empty() && OpenGL::distance(out.back().point, p) < 0.01) continue;
+            out.push_back(Curve_Sample{std::fabs(sample.parameter) + r.start, p});
+        }
+        c = e;
+        if (b <= r.end) break;
+    }
+    return out;
+}
+
+bool Ifc_Composite_Curve::evaluate(double x, Curve_Frame& out) {
+    double c = 0;
+    for (uint32_t i = 0; i < Segments.count(); ++i) {
+        const bool last = i + 1 == Segments.count();
+        if (auto* classic = dynamic_cast<Ifc_Composite_Curve_Segment*>(Segments[i])) {
+            const double g = c + classic->parent_length();
+            if (x <= g + 0.001 || last) {
+                if (classic->point_at_distance(x - c, out.origin)) return true;
+                continue;
+            }
+            c = g;
+        } else if (auto* segment = dynamic_cast<Ifc_Curve_Segment*>(Segments[i])) {
+            const double g = c + std::fabs(segment->SegmentLength.value);
+            if (x <= g + 0.001 || last) return segment->point_at_local_distance(x - c, out.origin);
+            c = g;
+        }
+    }
+    return false;
+}
+
+double Ifc_Composite_Curve::next_step_length(double x) {
+    double c = 0;
+    for (Ifc_Segment* s : Segments) {
+        if (x + 0.001 < c) return DBL_MAX;
+        if (auto* classic = dynamic_cast<Ifc_Composite_Curve_Segment*>(s)) {
+            const double f = classic->parent_length();
+            if (f == 0) return DBL_MAX;
+            if (x + 0.001 <= c + f) return classic->next_step_length(x - c);
+            c += f;
+        } else if (auto* segment = dynamic_cast<Ifc_Curve_Segment*>(s)) {
+            const double f = std::fabs(segment->SegmentLength.value);
+            if (f == 0) return DBL_MAX;
+            if (x + 0.001 > c + f) {
+                c += f;
+                continue;
+            }
+            double step = DBL_MAX;
+            if (dynamic_cast<Ifc_Circle*>(s->ParentCurve) ||
+                dynamic_cast<Ifc_Polynomial_Curve*>(s->ParentCurve))
+                step = f / 16;
+            else if (dynamic_cast<Ifc_Line*>(s->ParentCurve))
+                step = f;
+            else if (dynamic_cast<Ifc_Clothoid*>(s->ParentCurve))
+                step = f / 10;
+            else
+                return DBL_MAX;
+            return x + step + 1e-6 > c + f ? c + f - x : step;
+        }
+    }
+    return DBL_MAX;
+}
+
+void Ifc_Composite_Curve::discretize_at_stations(Dptr_vct<double>&) {
+    if (!own_points.empty() || !space_points.empty()) return;
+    Curve_Frame frame;
+    double d = 0;
+    for (int i = 0; i < max_distance_samples; ++i) {
+        evaluate(d, frame);
+        space_points.add(frame.origin);
+        const double step = next_step_length(d);
+        if (step < 0.0001 || step == DBL_MAX) break;
+        d += step;
+    }
+}
+
+bool Ifc_Composite_Curve::has_line_geometry() const {
+    return own_points.count() > 0;
+}
+
+// A discontinuous segment starts a new strip; the segments' placements are not
+// applied here, as the parents' points are drawn.
+void Ifc_Composite_Curve::draw_lines(const OpenGL::Matrix& matrix) {
+    begin_line_strip();
+    for (uint32_t i = 0; i < Segments.count(); ++i) {
+        Ifc_Segment* segment = Segments[i];
+        if (i > 0 && is_discontinuous(segment)) {
+            end_line_strip();
+            begin_line_strip();
+        }
+        Ifc_Curve* parent = segment->ParentCurve;
+        if (parent == nullptr) continue;
+        parent->build_mesh();
+        auto* classic = dynamic_cast<Ifc_Composite_Curve_Segment*>(segment);
+        const bool reverse = classic != nullptr && !classic->SameSense;
+        const int n = parent->point_count();
+        for (int k = 0; k < n; ++k)
+            line_vertex(matrix.transformed_point(parent->point(reverse ? n - 1 - k : k)));
+    }
+    end_line_strip();
+}
+
+bool Ifc_Composite_Curve::extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min,
+                                             OpenGL::Vector3d& max) {
+    return curve_line_bounds(*this, matrix, min, max);
+}
+
+// ---------------------------------------------------------------- geometric set
+
+Ifc_Geometric_Set::Ifc_Geometric_Set() {
+    item_kind = 297;
+}
+
+Ifc_Geometric_Set::Ifc_Geometric_Set(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {
+    item_kind = 297;
+    read_reference_list<Ifc_Geometric_Representation_Item>(record, 0, Elements);
+}
+
+void Ifc_Geometric_Set::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_items(Elements, target, source);
+    Ifc_Geometric_Representation_Item::renumber(target, source);
+}
+
+void Ifc_Geometric_Set::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    write_item_records(Elements, scratch, file);
+    Ifc_Geometric_Representation_Item::write_cache(record, scratch, file);
+    KvBuff block;
+    write_item_ids(Elements, block);
+    record.write_buffer(block);
+}
+
+void Ifc_Geometric_Set::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Geometric_Representation_Item::read_cache(record, scratch);
+    Elements.clear();
+    if (!record.read_buffer(scratch)) return;
+    read_item_ids(Elements, scratch);
+}
+
+void Ifc_Geometric_Set::build_mesh() {
+    for (Ifc_Geometric_Representation_Item* item : Elements)
+        item->build_mesh();
+}
+
+bool Ifc_Geometric_Set::has_line_geometry() const {
+    for (Ifc_Geometric_Representation_Item* item : Elements)
+        if (item->has_line_geometry()) return true;
+    return false;
+}
+
+void Ifc_Geometric_Set::draw_lines(const OpenGL::Matrix& matrix) {
+    for (Ifc_Geometric_Representation_Item* item : Elements)
+        item->draw_lines(matrix);
+}
+
+bool Ifc_Geometric_Set::extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min,
+                                           OpenGL::Vector3d& max) {
+    if (Elements.empty()) return false;
+    min = OpenGL::Vector3d(DBL_MAX, DBL_MAX, DBL_MAX);
+    max = OpenGL::Vector3d(-DBL_MAX, -DBL_MAX, -DBL_MAX);
+    for (Ifc_Geometric_Representation_Item* item : Elements) {
+        OpenGL::Vector3d a, b;
+        item->build_mesh();
+        if (!item->extend_line_bounds(matrix, a, b)) continue;
+        min = OpenGL::Vector3d(std::min(min.x, a.x), std::min(min.y, a.y), std::min(min.z, a.z));
+        max = OpenGL::Vector3d(std::max(max.x, b.x), std::max(max.y, b.y), std::max(max.z, b.z));
+    }
+    return true;
+}

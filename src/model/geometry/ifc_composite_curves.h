@@ -1,0 +1,156 @@
+// Composite curves and their segments: the classic composite-curve segment, the
+// IFC4X3 curve segment that cuts and places a stretch of a parent curve, the
+// composite curve that joins them, and the geometric set drawn as lines.
+#pragma once
+
+#include "core/dptr_vct.h"
+#include "model/core/ifc_curves.h"
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class Ifc_Placement;
+
+class Ifc_Segment : public Ifc_Geometric_Representation_Item {
+public:
+    Ifc_Segment() = default;
+    explicit Ifc_Segment(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    // The parent's range; 0 without a parent.
+    virtual double parent_start_parameter();
+    virtual double parent_end_parameter();
+    // A point of the parent curve placed as the segment places it.
+    virtual OpenGL::Vector3d segment_frame(const OpenGL::Vector3d& p) { return p; }
+
+    int16_t Transition = -1;
+    Ifc_Curve* ParentCurve = nullptr;
+};
+
+class Ifc_Composite_Curve_Segment : public Ifc_Segment {
+public:
+    explicit Ifc_Composite_Curve_Segment(const Step_Entity& record);
+
+    double next_step_length(double distance);
+    // A trimmed parent walks in the segment's sense; others answer themselves.
+    bool point_at_distance(double distance, OpenGL::Vector3d& out);
+    // A polyline's summed leg lengths, a trimmed curve's length, else 0.
+    double parent_length();
+
+    bool SameSense = true;
+};
+
+// A measure of a curve segment with its IFC value type (79 IfcParameterValue,
+// 51 IfcLengthMeasure, 76 IfcNonNegativeLengthMeasure; 0 when unset).
+struct Curve_Segment_Measure {
+    double value = 0;
+    uint8_t value_type = 0;
+};
+
+class Ifc_Curve_Segment : public Ifc_Segment {
+public:
+    explicit Ifc_Curve_Segment(const Step_Entity& record);
+
+    // SegmentStart and SegmentLength as parent parameters (a parameter value as
+    // it stands, a length through the parent's parameter_at_length).
+    double parent_start_parameter() override;
+    double parent_end_parameter() override;
+    // Rot(alpha) (p - S) + O: the parent's start S moved to the placement's origin
+    // O and its start tangent turned onto the placement's X direction.
+    OpenGL::Vector3d segment_frame(const OpenGL::Vector3d& p) override;
+    // The height a vertical segment (distance along x, height along y) gives at a
+    // distance along the horizontal.
+    double vertical_height(double distance);
+    // The point at a distance s from the segment's start, for line, circle and
+    // clothoid parents; false for other parents.
+    bool point_at_local_distance(double s, OpenGL::Vector3d& out);
+
+    OpenGL::Vector3d location() const;
+    // RefDirection's ratios as stored; (1, 0, 0) without one.
+    OpenGL::Vector3d ref_direction() const;
+
+    Ifc_Placement* Placement = nullptr;
+    Curve_Segment_Measure SegmentStart;
+    Curve_Segment_Measure SegmentLength;
+
+private:
+    double to_parameter(const Curve_Segment_Measure& m);
+};
+
+class Ifc_Composite_Curve : public Ifc_Bounded_Curve {
+public:
+    explicit Ifc_Composite_Curve(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    // Builds the joined points and the ranges once, also with several threads.
+    void build_mesh() override;
+    void discretize_at_stations(Dptr_vct<double>& distances) override;
+    void discretize() override {}
+    bool point_at_distance(double, OpenGL::Vector3d&) override { return false; }
+    double next_step_length(double distance) override;
+    int point_count() override { return static_cast<int>(own_points.count()); }
+    OpenGL::Vector3d point(int index) override;
+    void build_points() override;
+    OpenGL::Vector3d point_at_parameter(double t) override;
+    double parameter_of_point(const OpenGL::Vector3d& p) override;
+    double start_parameter() override;
+    double end_parameter() override;
+    double parameter_step() override;
+    bool is_closed() override { return closed; }
+    int sample_count() override { return 5 * static_cast<int>(Segments.count()); }
+    double parameter_at_length(double length) override;
+    double length_at_parameter(double t) override;
+    Curve_Samples sample_range(double a, double b) override;
+    bool evaluate(double distance, Curve_Frame& out) override;
+    bool has_line_geometry() const override;
+    void draw_lines(const OpenGL::Matrix& matrix) override;
+    bool extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min,
+                            OpenGL::Vector3d& max) override;
+
+    // The index of the segment whose parameter range holds t (reduced modulo the
+    // last end when beyond it), with the range; -1 when none.
+    int segment_at_parameter(double t, double& start, double& end) const;
+
+    Dptr_vct<Ifc_Segment*> Segments;
+    bool SelfIntersect = false;
+    Dptr_vct<OpenGL::Vector3d> own_points;
+    // The stretch of composite parameter and of arc length of each segment that has
+    // a parent, in segment order.
+    struct Segment_Range {
+        int segment;
+        double start, end;
+        double length_start, length_end;
+    };
+    std::vector<Segment_Range> ranges;
+    bool closed = false;
+
+protected:
+    std::mutex build_lock_;
+
+private:
+    OpenGL::Vector3d local_point(int segment, double t, double start);
+};
+
+class Ifc_2D_Composite_Curve : public Ifc_Composite_Curve {
+public:
+    explicit Ifc_2D_Composite_Curve(const Step_Entity& record) : Ifc_Composite_Curve(record) {}
+};
+
+class Ifc_Geometric_Set : public Ifc_Geometric_Representation_Item {
+public:
+    Ifc_Geometric_Set();
+    explicit Ifc_Geometric_Set(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    // The elements' records first, then the item part and the element ids.
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+    void build_mesh() override;
+    bool has_line_geometry() const override;
+    void draw_lines(const OpenGL::Matrix& matrix) override;
+    bool extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min,
+                            OpenGL::Vector3d& max) override;
+
+    Dptr_vct<Ifc_Geometric_Representation_Item*> Elements;
+};

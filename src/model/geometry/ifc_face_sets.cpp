@@ -1,0 +1,242 @@
+#include "model/geometry/ifc_face_sets.h"
+
+#include "model/geometry/ifc_colour_maps.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "model/geometry/ifc_point_lists.h"
+#include "model/product/ifc_texture_maps.h"
+
+#include "core/ifc_config.h"
+#include "core/kv_buff.h"
+#include "geometry/tessellation.h"
+#include "step/step_entity.h"
+#include "step/step_param.h"
+
+namespace {
+
+constexpr int16_t tessellated_face_set_code = 912;
+constexpr int16_t triangulated_face_set_code = 918;
+constexpr int16_t polygonal_face_set_code = 833;
+
+std::vector<int32_t> index_list(const Step_Param* list) {
+    std::vector<int32_t> out;
+    const uint32_t n = list == nullptr ? 0 : list->list_size();
+    out.reserve(n);
+    for (uint32_t j = 0; j < n; ++j)
+        out.push_back(step_param_integer(list->item(j)));
+    return out;
+}
+
+bool every_triple(const Ifc_Triangulated_Face_Set&, std::size_t) {
+    return true;
+}
+
+bool flag_not_negative(const Ifc_Triangulated_Face_Set& set, std::size_t i) {
+    const auto& flags = static_cast<const Ifc_Triangulated_Irregular_Network&>(set).Flags;
+    return i >= flags.size() || flags[i] >= 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- tessellated face set
+
+Ifc_Tessellated_Face_Set::Ifc_Tessellated_Face_Set() {
+    item_kind = tessellated_face_set_code;
+}
+
+Ifc_Tessellated_Face_Set::Ifc_Tessellated_Face_Set(const Step_Entity& record) : Ifc_Tessellated_Item(record) {
+    type_code = tessellated_face_set_code;
+    item_kind = tessellated_face_set_code;
+    Coordinates = referenced_as<Ifc_Cartesian_Point_List_3D>(record, 0);
+}
+
+void Ifc_Tessellated_Face_Set::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(Coordinates, target, source);
+    renumber_entity(colour_map, target, source);
+    Ifc_Tessellated_Item::renumber(target, source);
+}
+
+void Ifc_Tessellated_Face_Set::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    write_referenced_entity(Coordinates, scratch, file);
+    write_referenced_entity(colour_map, scratch, file);
+    Ifc_Tessellated_Item::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_uint(cache_id_of(Coordinates));
+    block.write_uint(cache_id_of(colour_map));
+    record.write_buffer(block);
+}
+
+void Ifc_Tessellated_Face_Set::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Tessellated_Item::read_cache(record, scratch);
+    if (!record.read_buffer(scratch)) return;
+    Coordinates = cached_entity_as<Ifc_Cartesian_Point_List_3D>(scratch.read_uint());
+    colour_map = cached_entity_as<Ifc_Indexed_Colour_Map>(scratch.read_uint());
+}
+
+bool Ifc_Tessellated_Face_Set::valid_index(int32_t v) const {
+    return Coordinates != nullptr && static_cast<uint32_t>(v - 1) < Coordinates->point_count();
+}
+
+void Ifc_Tessellated_Face_Set::finish_mesh() {
+    mesh.edge_set_method = main_config != nullptr && main_config->use_fast_edge_detection ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- triangulated face set
+
+std::vector<std::array<int32_t, 3>> read_index_triples(const Step_Entity& record, uint32_t i) {
+    const uint32_t count = record.list_count(i);
+    std::vector<std::array<int32_t, 3>> triples;
+    triples.reserve(count);
+    for (uint32_t k = 0; k < count; ++k) {
+        const Step_Param* triple = record.list_item(i, k);
+        std::array<int32_t, 3> t{0, 0, 0};
+        for (uint32_t j = 0; j < 3; ++j)
+            t[j] = triple == nullptr ? 0 : step_param_integer(triple->item(j));
+        triples.push_back(t);
+    }
+    return triples;
+}
+
+Ifc_Triangulated_Face_Set::Ifc_Triangulated_Face_Set() {
+    item_kind = triangulated_face_set_code;
+}
+
+Ifc_Triangulated_Face_Set::Ifc_Triangulated_Face_Set(const Step_Entity& record)
+    : Ifc_Tessellated_Face_Set(record) {
+    type_code = triangulated_face_set_code;
+    item_kind = triangulated_face_set_code;
+    Closed = record.get_boolean(2) == 1;
+    CoordIndex = read_index_triples(record, 3);
+}
+
+void Ifc_Triangulated_Face_Set::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_Tessellated_Face_Set::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_int(static_cast<int32_t>(CoordIndex.size()));
+    for (const auto& t : CoordIndex)
+        for (int32_t v : t)
+            block.write_int(v);
+    record.write_buffer(block);
+}
+
+void Ifc_Triangulated_Face_Set::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Tessellated_Face_Set::read_cache(record, scratch);
+    CoordIndex.clear();
+    if (!record.read_buffer(scratch)) return;
+    const int32_t count = scratch.read_int();
+    // Every triple is read before it is stored: a lying count stops at the data's end.
+    for (int32_t i = 0; i < count; ++i) {
+        std::array<int32_t, 3> t{};
+        for (int32_t& v : t)
+            v = scratch.read_int();
+        CoordIndex.push_back(t);
+    }
+}
+
+// Faces are linked at the head of the mesh's list, so the colour entries are
+// collected in creation order and reversed to follow the list.
+void Ifc_Triangulated_Face_Set::build_triangles(bool (*use)(const Ifc_Triangulated_Face_Set&, std::size_t)) {
+    std::vector<int> entries;
+    // Networks take no texture; a map without textures gives none either.
+    Ifc_Surface_Texture* texture = nullptr;
+    if (use == every_triple && texture_map != nullptr && !texture_map->Maps.empty())
+        texture = texture_map->Maps[0];
+    for (std::size_t i = 0; i < CoordIndex.size(); ++i) {
+        const auto& t = CoordIndex[i];
+        if (!use(*this, i) || !valid_index(t[0]) || !valid_index(t[1]) || !valid_index(t[2])) continue;
+        const uint32_t before = mesh.face_count;
+        mesh.add_triangle(Coordinates->point(static_cast<uint32_t>(t[0] - 1)),
+                          Coordinates->point(static_cast<uint32_t>(t[1] - 1)),
+                          Coordinates->point(static_cast<uint32_t>(t[2] - 1)));
+        if (mesh.face_count == before) continue;
+        if (texture != nullptr) {
+            OpenGL::Face* face = mesh.first_face; // new faces are linked at the head
+            face->texture = texture;
+            face->uv0 = texture_map->texture_coordinates(i, 0);
+            face->uv1 = texture_map->texture_coordinates(i, 1);
+            face->uv2 = texture_map->texture_coordinates(i, 2);
+            mesh.textured = 1;
+        }
+        int entry = -1;
+        if (colour_map != nullptr && i < colour_map->ColourIndex.count())
+            entry = colour_map->ColourIndex[static_cast<uint32_t>(i)];
+        entries.push_back(entry);
+    }
+    if (colour_map == nullptr) return;
+    mesh_colours_.indices.assign(entries.rbegin(), entries.rend());
+    mesh_colours_.colours.clear();
+    if (colour_map->Colours != nullptr)
+        for (const OpenGL::Color& c : colour_map->Colours->ColourList)
+            mesh_colours_.colours.push_back(c);
+    mesh_colours_.opacity = colour_map->opacity;
+    mesh.colour_map = &mesh_colours_;
+}
+
+void Ifc_Triangulated_Face_Set::build_mesh() {
+    std::lock_guard<std::mutex> guard(build_lock_);
+    if (mesh.face_count > 0 || Coordinates == nullptr) return;
+    build_triangles(every_triple);
+    finish_mesh();
+}
+
+Ifc_Triangulated_Irregular_Network::Ifc_Triangulated_Irregular_Network(const Step_Entity& record)
+    : Ifc_Triangulated_Face_Set(record) {
+    Flags = index_list(step_param_at(record.params, 5));
+}
+
+void Ifc_Triangulated_Irregular_Network::build_mesh() {
+    std::lock_guard<std::mutex> guard(build_lock_);
+    if (mesh.face_count > 0 || Coordinates == nullptr) return;
+    build_triangles(flag_not_negative);
+    finish_mesh();
+}
+
+// ---------------------------------------------------------------- polygonal faces
+
+Ifc_Indexed_Polygonal_Face::Ifc_Indexed_Polygonal_Face(const Step_Entity& record)
+    : Ifc_Tessellated_Item(record) {
+    CoordIndex = index_list(step_param_at(record.params, 0));
+}
+
+Ifc_Indexed_Polygonal_Face_With_Voids::Ifc_Indexed_Polygonal_Face_With_Voids(const Step_Entity& record)
+    : Ifc_Indexed_Polygonal_Face(record) {
+    const uint32_t count = record.list_count(1);
+    for (uint32_t i = 0; i < count; ++i)
+        InnerCoordIndices.push_back(index_list(record.list_item(1, i)));
+}
+
+Ifc_Polygonal_Face_Set::Ifc_Polygonal_Face_Set() {
+    item_kind = polygonal_face_set_code;
+}
+
+Ifc_Polygonal_Face_Set::Ifc_Polygonal_Face_Set(const Step_Entity& record) : Ifc_Tessellated_Face_Set(record) {
+    type_code = polygonal_face_set_code;
+    item_kind = polygonal_face_set_code;
+    Closed = record.get_boolean(1) == 1;
+    read_reference_list<Ifc_Indexed_Polygonal_Face>(record, 2, Faces);
+}
+
+void Ifc_Polygonal_Face_Set::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_items(Faces, target, source);
+    Ifc_Tessellated_Face_Set::renumber(target, source);
+}
+
+void Ifc_Polygonal_Face_Set::build_mesh() {
+    std::lock_guard<std::mutex> guard(build_lock_);
+    if (mesh.face_count > 0 || Coordinates == nullptr) return;
+    const auto feed = [this](const std::vector<int32_t>& loop) {
+        for (int32_t v : loop)
+            if (valid_index(v)) OpenGL::tess_vertex(Coordinates->point_address(static_cast<uint32_t>(v - 1)));
+    };
+    for (Ifc_Indexed_Polygonal_Face* face : Faces) {
+        OpenGL::tess_begin_polygon(mesh);
+        feed(face->CoordIndex);
+        for (const std::vector<int32_t>& inner : face->InnerCoordIndices) {
+            OpenGL::tess_next_contour();
+            feed(inner);
+        }
+        OpenGL::tess_end_polygon();
+    }
+    finish_mesh();
+}

@@ -1,0 +1,38 @@
+// Ifc_Gradient_Curve: heights over a horizontal base curve, given by vertical
+// curve segments drawn in the distance-height plane.
+#pragma once
+
+#include "model/geometry/ifc_composite_curves.h"
+
+class Ifc_Gradient_Curve : public Ifc_Composite_Curve {
+public:
+    explicit Ifc_Gradient_Curve(const Step_Entity& record);
+
+    // Samples the base curve into the station and point lists.
+    void build_mesh() override;
+    // Samples with a station on every given distance; the lists are refilled.
+    void discretize_at_stations(Dptr_vct<double>& distances) override;
+    void discretize() override;
+    bool point_at_distance(double distance, OpenGL::Vector3d& out) override;
+    double next_step_length(double) override { return DBL_MAX; }
+    OpenGL::Vector3d point_at_parameter(double t) override;
+    double parameter_of_point(const OpenGL::Vector3d& p) override;
+    double start_parameter() override;
+    double end_parameter() override;
+    double parameter_step() override;
+    bool is_closed() override;
+    double parameter_at_length(double length) override;
+    double length_at_parameter(double t) override;
+    Curve_Samples sample_range(double a, double b) override;
+
+    // True, with the point's Z set, when a vertical segment answers.
+    bool height_at_distance(double distance, OpenGL::Vector3d& point);
+    // Straight interpolation between segment start points; 0 without a segment.
+    double interpolated_height(double t);
+
+    Ifc_Bounded_Curve* BaseCurve = nullptr;
+    Ifc_Placement* EndPoint = nullptr;
+
+private:
+    void sample(Dptr_vct<double>* distances, bool plan);
+};

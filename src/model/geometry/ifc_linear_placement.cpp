@@ -1,0 +1,392 @@
+#include "model/geometry/ifc_linear_placement.h"
+
+#include "model/geometry/ifc_alignment_segments.h"
+#include "model/geometry/ifc_alignments.h"
+#include "model/core/ifc_curves.h"
+#include "model/registry/ifc_entity_registry.h"
+
+#include "core/kv_buff.h"
+#include "step/generated/ifc_entity_types.h"
+#include "step/generated/ifc_enum_literals.h"
+#include "step/step_entity.h"
+
+namespace {
+
+OpenGL::Vector3d scaled(const OpenGL::Vector3d& v, double s) {
+    return OpenGL::Vector3d(v.x * s, v.y * s, v.z * s);
+}
+
+double value_or_zero(const Optional_Number& number) {
+    return number.set != 0 ? number.value : 0.0;
+}
+
+bool is_zero(const OpenGL::Vector3d& v) {
+    return v.x == 0 && v.y == 0 && v.z == 0;
+}
+
+// The unit tangent of a curve at a distance, from its points 0.1 before and after.
+OpenGL::Vector3d tangent_at(Ifc_Curve& curve, double s) {
+    OpenGL::Vector3d before(0, 0, 0);
+    OpenGL::Vector3d after(0, 0, 0);
+    OpenGL::Vector3d at(0, 0, 0);
+    const bool has_at = curve.point_at_distance(s, at);
+    if (!curve.point_at_distance(s - 0.1, before)) before = at;
+    if (!curve.point_at_distance(s + 0.1, after)) after = at;
+    OpenGL::Vector3d t = after - before;
+    if (!has_at && is_zero(t)) return OpenGL::Vector3d(1, 0, 0);
+    t.normalize();
+    return is_zero(t) ? OpenGL::Vector3d(1, 0, 0) : t;
+}
+
+void write_optional_byte(KvBuff& block, const Optional_Byte& b) {
+    block.write_byte(b.set);
+    block.write_byte(b.value);
+}
+
+void read_optional_byte(KvBuff& block, Optional_Byte& b) {
+    if (block.remaining() < 2) return;
+    b.set = block.read_byte();
+    b.value = block.read_byte();
+}
+
+} // namespace
+
+Ifc_Measure_Value measure_value_of(const Step_Entity& record, uint32_t i) {
+    Ifc_Measure_Value measure;
+    const Step_Param* param = step_param_at(record.params, i);
+    if (param == nullptr || !record.is_set(i)) return measure;
+    const uint8_t type = param->value_type;
+    if (type == parameter_value_type || type == length_measure_type ||
+        type == non_negative_length_measure_type) {
+        measure.value_type = type;
+        measure.value = record.get_real(i);
+    }
+    return measure;
+}
+
+// The parser stores .T. and .F. as a boolean, a logical or, where the final schema
+// has an enumeration at that place (a pre-release attribute), as the literals T and
+// F; all count, an unknown (.U.) does not.
+Optional_Byte optional_boolean_of(const Step_Entity& record, uint32_t i) {
+    Optional_Byte b;
+    const Step_Param* param = step_param_at(record.params, i);
+    if (param == nullptr) return b;
+    uint8_t value = 2;
+    if (param->tag == step_tag::boolean || param->tag == step_tag::logical)
+        value = param->payload.byte;
+    else if (param->tag == step_tag::enumeration &&
+             (param->payload.enumeration == IFC_T || param->payload.enumeration == IFC_F))
+        value = param->payload.enumeration == IFC_T ? 1 : 0;
+    if (value > 1) return b;
+    b.set = 1;
+    b.value = value;
+    return b;
+}
+
+Ifc_Distance_Expression::Ifc_Distance_Expression(const Step_Entity& record) : Ifc_Point(record) {
+    distance_along = record.get_real(0);
+    offset_lateral = set_number_of(record, 1);
+    offset_vertical = set_number_of(record, 2);
+    offset_longitudinal = set_number_of(record, 3);
+    along_horizontal.set = 1;
+    along_horizontal.value = record.get_boolean(4);
+}
+
+void Ifc_Distance_Expression::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_Point::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_double(distance_along);
+    block.write_int(length_measure_type);
+    write_optional_number_record(block, offset_lateral);
+    write_optional_number_record(block, offset_vertical);
+    write_optional_number_record(block, offset_longitudinal);
+    write_optional_byte(block, along_horizontal);
+    record.write_buffer(block);
+}
+
+void Ifc_Distance_Expression::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Point::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    distance_along = scratch.read_double();
+    scratch.read_int();
+    read_optional_number_record(scratch, offset_lateral);
+    read_optional_number_record(scratch, offset_vertical);
+    read_optional_number_record(scratch, offset_longitudinal);
+    read_optional_byte(scratch, along_horizontal);
+}
+
+// The vertical offset goes up the vertical axis (+z). The lateral offset needs
+// the curve direction, so it is applied only along the horizontal, like the
+// distance itself.
+void Ifc_Distance_Expression::apply_along_curve(OpenGL::Matrix& matrix, Ifc_Node* curve_node) const {
+    Ifc_Alignment_Curve* curve = dynamic_cast<Ifc_Alignment_Curve*>(curve_node);
+    if (curve == nullptr) return;
+    curve->build_mesh();
+    if (along_horizontal.set == 0 || along_horizontal.value == 0) return;
+    const OpenGL::Vector3d p = curve->horizontal_point_at(distance_along) + coordinate_offset;
+    matrix.translate(p.x, p.y, p.z);
+    matrix.translate(0, 0, value_or_zero(offset_vertical));
+    const double w = value_or_zero(offset_lateral);
+    if (w == 0) return;
+    OpenGL::Vector3d d = curve->horizontal_direction_at(distance_along);
+    OpenGL::Matrix turn;
+    turn.rotate_degrees_axis(90, OpenGL::Vector3d(0, 0, 1));
+    turn.transform_direction(d);
+    matrix.translate(w * d.x, w * d.y, w * d.z);
+}
+
+Ifc_Orientation_Expression::Ifc_Orientation_Expression(const Step_Entity& record)
+    : Ifc_Geometric_Representation_Item(record) {
+    const Step_Entity* first = record.get_referenced_record(0);
+    if (first != nullptr && first->type_code == IfcDirection) {
+        lateral_axis = referenced_as<Ifc_Direction>(record, 0);
+        vertical_axis = referenced_as<Ifc_Direction>(record, 1);
+    } else {
+        leading_item = entity_of_attribute(record, 0);
+        lateral_axis = referenced_as<Ifc_Direction>(record, 1);
+        vertical_axis = referenced_as<Ifc_Direction>(record, 2);
+    }
+}
+
+void Ifc_Orientation_Expression::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(leading_item, target, source);
+    renumber_entity(lateral_axis, target, source);
+    renumber_entity(vertical_axis, target, source);
+    Ifc_Geometric_Representation_Item::renumber(target, source);
+}
+
+Ifc_Point_By_Distance_Expression::Ifc_Point_By_Distance_Expression(const Step_Entity& record)
+    : Ifc_Point(record) {
+    distance_along = measure_value_of(record, 0);
+    offset_lateral = optional_number_of(record, 1);
+    offset_vertical = optional_number_of(record, 2);
+    offset_longitudinal = optional_number_of(record, 3);
+    basis_curve = referenced_as<Ifc_Curve>(record, 4);
+}
+
+void Ifc_Point_By_Distance_Expression::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(basis_curve, target, source);
+    Ifc_Point::renumber(target, source);
+}
+
+void Ifc_Point_By_Distance_Expression::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_Point::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_double(distance_along.value);
+    block.write_int(distance_along.value_type);
+    write_optional_number_record(block, offset_lateral);
+    write_optional_number_record(block, offset_vertical);
+    write_optional_number_record(block, offset_longitudinal);
+    block.write_uint(cache_id_of(basis_curve));
+    record.write_buffer(block);
+}
+
+void Ifc_Point_By_Distance_Expression::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Point::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    distance_along.value = scratch.read_double();
+    distance_along.value_type = static_cast<uint8_t>(scratch.read_int());
+    read_optional_number_record(scratch, offset_lateral);
+    read_optional_number_record(scratch, offset_vertical);
+    read_optional_number_record(scratch, offset_longitudinal);
+    basis_curve = cached_entity_as<Ifc_Curve>(scratch.read_uint_or(0));
+}
+
+double Ifc_Point_By_Distance_Expression::distance_on_curve() const {
+    if (distance_along.value_type == parameter_value_type && basis_curve != nullptr)
+        return basis_curve->length_at_parameter(distance_along.value);
+    return distance_along.value;
+}
+
+void Ifc_Point_By_Distance_Expression::apply_as_origin(OpenGL::Matrix& matrix,
+                                                       const OpenGL::Vector3d* x_direction,
+                                                       const OpenGL::Vector3d& z_axis) const {
+    if (basis_curve == nullptr) return;
+    const double s = distance_on_curve();
+    OpenGL::Vector3d p(0, 0, 0);
+    basis_curve->point_at_distance(s, p);
+    const OpenGL::Vector3d t = tangent_at(*basis_curve, s);
+    const OpenGL::Vector3d n(-t.y, t.x, 0);
+    const OpenGL::Vector3d o = p + scaled(t, value_or_zero(offset_longitudinal)) +
+                               scaled(n, value_or_zero(offset_lateral)) +
+                               OpenGL::Vector3d(0, 0, value_or_zero(offset_vertical)) + coordinate_offset;
+    matrix.translate(o.x, o.y, o.z);
+    const OpenGL::Vector3d x = x_direction != nullptr ? *x_direction : t;
+    matrix.multiply_axes(x, OpenGL::Vector3d(-x.y, x.x, 0), z_axis);
+}
+
+Ifc_Axis2_Placement_Linear::Ifc_Axis2_Placement_Linear(const Step_Entity& record) : Ifc_Placement(record) {
+    location = referenced_as<Ifc_Point>(record, 0);
+    axis = referenced_as<Ifc_Direction>(record, 1);
+    ref_direction = referenced_as<Ifc_Direction>(record, 2);
+}
+
+void Ifc_Axis2_Placement_Linear::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(location, target, source);
+    renumber_entity(axis, target, source);
+    renumber_entity(ref_direction, target, source);
+    Ifc_Placement::renumber(target, source);
+}
+
+void Ifc_Axis2_Placement_Linear::apply_to_matrix(OpenGL::Matrix& matrix) const {
+    if (location == nullptr) return;
+    const OpenGL::Vector3d z =
+        axis != nullptr && !is_zero(axis->ratios) ? axis->ratios : OpenGL::Vector3d(0, 0, 1);
+    const bool has_x = ref_direction != nullptr && !is_zero(ref_direction->ratios);
+    location->apply_as_origin(matrix, has_x ? &ref_direction->ratios : nullptr, z);
+}
+
+Ifc_Linear_Axis_With_Inclination::Ifc_Linear_Axis_With_Inclination(const Step_Entity& record)
+    : Ifc_Geometric_Representation_Item(record) {
+    directrix = entity_of_attribute(record, 0);
+    inclinating = entity_of_attribute(record, 1);
+}
+
+void Ifc_Linear_Axis_With_Inclination::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(directrix, target, source);
+    renumber_entity(inclinating, target, source);
+    Ifc_Geometric_Representation_Item::renumber(target, source);
+}
+
+void Ifc_Linear_Axis_With_Inclination::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    write_referenced_entity(directrix, scratch, file);
+    write_referenced_entity(inclinating, scratch, file);
+    Ifc_Geometric_Representation_Item::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_uint(cache_id_of(directrix));
+    block.write_uint(cache_id_of(inclinating));
+    record.write_buffer(block);
+}
+
+void Ifc_Linear_Axis_With_Inclination::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Geometric_Representation_Item::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    directrix = entity_by_cached_id(scratch.read_uint_or(0));
+    inclinating = entity_by_cached_id(scratch.read_uint_or(0));
+}
+
+namespace {
+
+template <typename T> void read_linear_fields(T& p, const Step_Entity& record, uint32_t first) {
+    p.measured_along = entity_of_attribute(record, first);
+    p.distance = referenced_as<Ifc_Distance_Expression>(record, first + 1);
+    p.orientation = referenced_as<Ifc_Orientation_Expression>(record, first + 2);
+    p.cartesian_position = entity_of_attribute(record, first + 3);
+}
+
+template <typename T> void renumber_linear_fields(T& p, Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    renumber_entity(p.measured_along, target, source);
+    renumber_entity(p.distance, target, source);
+    renumber_entity(p.orientation, target, source);
+    renumber_entity(p.cartesian_position, target, source);
+}
+
+} // namespace
+
+Ifc_Linear_Placement_4x1::Ifc_Linear_Placement_4x1(const Step_Entity& record) : Ifc_Linear_Placement(record) {
+    read_linear_fields(*this, record, 0);
+}
+
+void Ifc_Linear_Placement_4x1::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_linear_fields(*this, target, source);
+    Ifc_Linear_Placement::renumber(target, source);
+}
+
+void Ifc_Linear_Placement_4x1::apply_relative_placement(OpenGL::Matrix& matrix) const {
+    if (distance != nullptr) distance->apply_along_curve(matrix, measured_along);
+}
+
+void Ifc_Linear_Placement_4x1::apply_placement_chain(OpenGL::Matrix& matrix) const {
+    if (orientation == nullptr || orientation->lateral_axis == nullptr ||
+        orientation->vertical_axis == nullptr)
+        return;
+    const OpenGL::Vector3d l = orientation->lateral_axis->ratios;
+    const OpenGL::Vector3d v = orientation->vertical_axis->ratios;
+    OpenGL::Vector3d y = cross(v, l);
+    y.normalize();
+    matrix.multiply_axes(l, y, v);
+}
+
+Ifc_Linear_Placement_4x2::Ifc_Linear_Placement_4x2(const Step_Entity& record) : Ifc_Linear_Placement(record) {
+    read_linear_fields(*this, record, 1);
+}
+
+void Ifc_Linear_Placement_4x2::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_linear_fields(*this, target, source);
+    Ifc_Linear_Placement::renumber(target, source);
+}
+
+Ifc_Linear_Placement_4x3::Ifc_Linear_Placement_4x3(const Step_Entity& record) : Ifc_Linear_Placement(record) {
+    relative_placement = referenced_as<Ifc_Placement>(record, 1);
+    cartesian_position = entity_of_attribute(record, 2);
+}
+
+void Ifc_Linear_Placement_4x3::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(relative_placement, target, source);
+    renumber_entity(cartesian_position, target, source);
+    Ifc_Linear_Placement::renumber(target, source);
+}
+
+void Ifc_Linear_Placement_4x3::apply_relative_placement(OpenGL::Matrix& matrix) const {
+    if (relative_placement != nullptr) relative_placement->apply_to_matrix(matrix);
+}
+
+void Ifc_Linear_Placement_4x3::apply_placement_chain(OpenGL::Matrix& matrix) const {
+    if (PlacementRelTo == nullptr) return;
+    if (PlacementRelTo->matrix_computed()) {
+        matrix.multiply(PlacementRelTo->matrix);
+        return;
+    }
+    PlacementRelTo->apply_placement_chain(matrix);
+    PlacementRelTo->apply_relative_placement(matrix);
+}
+
+Ifc_Linear_Placement_With_Inclination::Ifc_Linear_Placement_With_Inclination(const Step_Entity& record)
+    : Ifc_Linear_Placement(record) {
+    inclination = entity_of_attribute(record, 1);
+}
+
+void Ifc_Linear_Placement_With_Inclination::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(inclination, target, source);
+    Ifc_Linear_Placement::renumber(target, source);
+}
+
+void Ifc_Linear_Placement_With_Inclination::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    write_referenced_entity(inclination, scratch, file);
+    Ifc_Linear_Placement::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_uint(cache_id_of(inclination));
+    record.write_buffer(block);
+}
+
+void Ifc_Linear_Placement_With_Inclination::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Linear_Placement::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    inclination = entity_by_cached_id(scratch.read_uint_or(0));
+}
+
+Ifc_Linear_Span_Placement::Ifc_Linear_Span_Placement(const Step_Entity& record)
+    : Ifc_Linear_Placement(record) {
+    span = record.get_real(5);
+}
+
+void Ifc_Linear_Span_Placement::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_Linear_Placement::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_double(span);
+    record.write_buffer(block);
+}
+
+void Ifc_Linear_Span_Placement::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Linear_Placement::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    span = scratch.read_double();
+}

@@ -1,0 +1,189 @@
+// Linear placements, which place a product at a distance along an alignment:
+// one class per schema stage (IFC4X1, IFC4X2, IFC4X3), the distance, orientation
+// and point-by-distance expressions they read, the IFC4X3 linear axis placement,
+// and the IFC4X3 inclination and span placement variants.
+#pragma once
+
+#include "geometry/product_area.h"
+#include "model/core/ifc_placements.h"
+
+#include <cstdint>
+
+class Ifc_Curve;
+
+// A curve measure with its IFC value type (79 IfcParameterValue, 51 IfcLengthMeasure,
+// 76 IfcNonNegativeLengthMeasure; 0 for none).
+struct Ifc_Measure_Value {
+    double value = 0;
+    uint8_t value_type = 0;
+};
+constexpr uint8_t parameter_value_type = 79;
+constexpr uint8_t length_measure_type = 51;
+constexpr uint8_t non_negative_length_measure_type = 76;
+
+// The measure of argument i; value type 0 when it holds none of the three kinds.
+Ifc_Measure_Value measure_value_of(const Step_Entity& record, uint32_t i);
+
+struct Optional_Byte {
+    uint8_t set = 0;
+    uint8_t value = 0;
+};
+Optional_Byte optional_boolean_of(const Step_Entity& record, uint32_t i);
+
+class Ifc_Distance_Expression : public Ifc_Point {
+public:
+    Ifc_Distance_Expression() = default;
+    explicit Ifc_Distance_Expression(const Step_Entity& record);
+
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+    // Post-multiplies the matrix by the translation the expression gives on the
+    // curve; nothing for a curve that is not an IFC4X1 alignment curve.
+    void apply_along_curve(OpenGL::Matrix& matrix, Ifc_Node* curve) const;
+
+    double distance_along = 0;
+    Optional_Number offset_lateral;
+    Optional_Number offset_vertical;
+    Optional_Number offset_longitudinal;
+    Optional_Byte along_horizontal;
+};
+
+class Ifc_Orientation_Expression : public Ifc_Geometric_Representation_Item {
+public:
+    Ifc_Orientation_Expression() = default;
+    explicit Ifc_Orientation_Expression(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+
+    Ifc_Node* leading_item = nullptr;
+    Ifc_Direction* lateral_axis = nullptr;
+    Ifc_Direction* vertical_axis = nullptr;
+};
+
+class Ifc_Point_By_Distance_Expression : public Ifc_Point {
+public:
+    Ifc_Point_By_Distance_Expression() = default;
+    explicit Ifc_Point_By_Distance_Expression(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+    // The frame at the point on the basis curve; nothing without a basis curve.
+    void apply_as_origin(OpenGL::Matrix& matrix, const OpenGL::Vector3d* x_direction,
+                         const OpenGL::Vector3d& z_axis) const override;
+    // The distance along the basis curve, a parameter value turned into a length.
+    double distance_on_curve() const;
+
+    Ifc_Measure_Value distance_along;
+    Optional_Number offset_lateral;
+    Optional_Number offset_vertical;
+    Optional_Number offset_longitudinal;
+    Ifc_Curve* basis_curve = nullptr;
+};
+
+class Ifc_Axis2_Placement_Linear : public Ifc_Placement {
+public:
+    Ifc_Axis2_Placement_Linear() = default;
+    explicit Ifc_Axis2_Placement_Linear(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    // Nothing without a location.
+    void apply_to_matrix(OpenGL::Matrix& matrix) const override;
+
+    // The location is a point by distance, not a Cartesian point.
+    Ifc_Point* location = nullptr;
+    Ifc_Direction* axis = nullptr;
+    Ifc_Direction* ref_direction = nullptr;
+};
+
+class Ifc_Linear_Axis_With_Inclination : public Ifc_Geometric_Representation_Item {
+public:
+    Ifc_Linear_Axis_With_Inclination() = default;
+    explicit Ifc_Linear_Axis_With_Inclination(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+
+    Ifc_Node* directrix = nullptr;
+    Ifc_Node* inclinating = nullptr;
+};
+
+// The model cache form of every stage: the object placement with its computed
+// matrix. Both parts place nothing.
+class Ifc_Linear_Placement : public Ifc_Object_Placement {
+public:
+    Ifc_Linear_Placement() = default;
+    explicit Ifc_Linear_Placement(const Step_Entity& record) : Ifc_Object_Placement(record) {}
+
+    void apply_relative_placement(OpenGL::Matrix&) const override {}
+    void apply_placement_chain(OpenGL::Matrix&) const override {}
+};
+
+// The IFC4X1 stage: the alignment curve, a distance expression and an orientation.
+class Ifc_Linear_Placement_4x1 : public Ifc_Linear_Placement {
+public:
+    Ifc_Linear_Placement_4x1() = default;
+    explicit Ifc_Linear_Placement_4x1(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    void apply_relative_placement(OpenGL::Matrix& matrix) const override;
+    void apply_placement_chain(OpenGL::Matrix& matrix) const override;
+
+    Ifc_Node* measured_along = nullptr;
+    Ifc_Distance_Expression* distance = nullptr;
+    Ifc_Orientation_Expression* orientation = nullptr;
+    Ifc_Node* cartesian_position = nullptr;
+};
+
+// The IFC4X2 stage carries the same fields behind its relative-to placement and
+// places nothing: its product stays at the origin of the chain.
+class Ifc_Linear_Placement_4x2 : public Ifc_Linear_Placement {
+public:
+    Ifc_Linear_Placement_4x2() = default;
+    explicit Ifc_Linear_Placement_4x2(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+
+    Ifc_Node* measured_along = nullptr;
+    Ifc_Distance_Expression* distance = nullptr;
+    Ifc_Orientation_Expression* orientation = nullptr;
+    Ifc_Node* cartesian_position = nullptr;
+};
+
+class Ifc_Linear_Placement_4x3 : public Ifc_Linear_Placement {
+public:
+    Ifc_Linear_Placement_4x3() = default;
+    explicit Ifc_Linear_Placement_4x3(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    void apply_relative_placement(OpenGL::Matrix& matrix) const override;
+    void apply_placement_chain(OpenGL::Matrix& matrix) const override;
+
+    Ifc_Placement* relative_placement = nullptr;
+    Ifc_Node* cartesian_position = nullptr;
+};
+
+// The two IFC4X3 variants keep their attributes and place nothing of their own.
+class Ifc_Linear_Placement_With_Inclination : public Ifc_Linear_Placement {
+public:
+    Ifc_Linear_Placement_With_Inclination() = default;
+    explicit Ifc_Linear_Placement_With_Inclination(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+
+    Ifc_Node* inclination = nullptr;
+};
+
+class Ifc_Linear_Span_Placement : public Ifc_Linear_Placement {
+public:
+    Ifc_Linear_Span_Placement() = default;
+    explicit Ifc_Linear_Span_Placement(const Step_Entity& record);
+
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+
+    double span = 0;
+};

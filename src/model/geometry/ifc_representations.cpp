@@ -1,0 +1,442 @@
+#include "model/geometry/ifc_representations.h"
+
+#include "model/registry/ifc_entity_registry.h"
+#include "model/core/ifc_geometry_quantities.h"
+#include "model/core/ifc_placements.h"
+
+#include "core/kv_buff.h"
+#include "step/generated/ifc_entity_types.h"
+#include "step/step_entity.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int16_t mapped_item_kind = IfcMappedItem;
+
+// Items the cache keeps as records of their own: those stored under their generic
+// kind (the type code becomes the kind) and those stored as they are.
+bool stored_under_kind(int16_t kind) {
+    return kind == IfcCartesianPoint || kind == IfcCurve || kind == IfcFacetedBrep ||
+           kind == IfcGeometricRepresentationItem || kind == IfcGeometricSet;
+}
+bool stored_as_is(int16_t kind) {
+    return kind == IfcMappedItem || kind == IfcPolygonalFaceSet || kind == IfcTriangulatedFaceSet;
+}
+bool listed_in_cache(int16_t kind) {
+    return stored_under_kind(kind) || stored_as_is(kind) || kind == IfcTessellatedFaceSet;
+}
+
+// A 16-bit count (terminator included), then the 8-bit text and its zero.
+std::string read_counted_ansi(KvBuff& block) {
+    if (block.remaining() < 2) return {};
+    const uint16_t count = block.read_ushort();
+    if (count == 0) return {};
+    std::string text(count, '\0');
+    block.read_bytes(text.data(), count);
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+OpenGL::Vector3d ratios_or(const Ifc_Direction* direction, const OpenGL::Vector3d& otherwise) {
+    return direction == nullptr ? otherwise : direction->ratios;
+}
+
+OpenGL::Vector3d unit_or_zero(OpenGL::Vector3d v) {
+    v.normalize();
+    return v;
+}
+
+// The origin of a mapping is a position like a placement's Location: the coordinate
+// offset of the pre-pass comes back once per point, as the placements do it.
+void restore_offset(Ifc_Cartesian_Point* point) {
+    if (point == nullptr || point->offset_restored) return;
+    const OpenGL::Vector3d& o = coordinate_offset;
+    if (o.x == 0 && o.y == 0 && o.z == 0) return;
+    point->Coordinates += o;
+    point->offset_restored = true;
+}
+
+double scale_or(double value, double otherwise) {
+    return value == 0 ? otherwise : value;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- representation
+
+Ifc_Representation::Ifc_Representation(const Step_Entity& record) : Ifc_Node(record) {
+    RepresentationIdentifier = pooled_or_null(record.get_string(1));
+    RepresentationType = record.get_ansi_string(2);
+    read_reference_list<Ifc_Representation_Item>(record, 3, Items);
+}
+
+Ifc_Representation::~Ifc_Representation() = default;
+
+void Ifc_Representation::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_items(Items, target, source);
+    Ifc_Node::renumber(target, source);
+}
+
+void Ifc_Representation::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    for (Ifc_Representation_Item* item : Items) {
+        if (stored_under_kind(item->item_kind)) {
+            item->type_code = item->item_kind;
+            write_referenced_entity(item, scratch, file);
+        } else if (stored_as_is(item->item_kind)) {
+            write_referenced_entity(item, scratch, file);
+        }
+    }
+    type_code = IfcRepresentation;
+    Ifc_Node::write_cache(record, scratch, file);
+    KvBuff block;
+    Dptr_vct<const Ifc_Node*> listed;
+    for (Ifc_Representation_Item* item : Items)
+        if (listed_in_cache(item->item_kind)) listed.add(item);
+    write_item_id_list(listed.items(), listed.count(), block);
+    block.write_counted_ansistring(RepresentationType);
+    record.write_buffer(block);
+}
+
+void Ifc_Representation::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Node::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    read_item_ids(Items, scratch);
+    RepresentationType = read_counted_ansi(scratch);
+}
+
+void Ifc_Representation::add_quantities(Geometry_Quantities& quantities) {
+    for (Ifc_Representation_Item* item : Items)
+        item->add_quantities(quantities);
+    // The product starts the counter at 1, so it ends at the number of items.
+    if (Items.count() > 0) quantities.item_count += static_cast<int>(Items.count()) - 1;
+}
+
+double Ifc_Representation::get_thickness() const {
+    return Items.count() == 0 ? 0 : Items[0]->get_thickness();
+}
+double Ifc_Representation::get_length() const {
+    return Items.count() == 0 ? 0 : Items[0]->get_length();
+}
+double Ifc_Representation::get_height() const {
+    return Items.count() == 0 ? 0 : Items[0]->get_height();
+}
+
+bool Ifc_Representation::update_item_map(int value, Ifc_Item_Map& map) {
+    return update_item_map_at(value, map, 0);
+}
+
+bool Ifc_Representation::update_item_map_at(int value, Ifc_Item_Map& map, int depth) {
+    if (map_item_to_product(map, this, value)) return true;
+    if (depth >= max_mapping_depth) return false;
+    for (Ifc_Representation_Item* item : Items) {
+        if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item)) {
+            if (map_item_to_product(map, mapped, value)) return true;
+            Ifc_Representation* inner = mapped->mapped_representation();
+            if (inner != nullptr && inner->update_item_map_at(value, map, depth + 1)) return true;
+        } else if (item->update_item_map(value, map)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Ifc_Profile_Def* Ifc_Representation::get_swept_profile() {
+    return Items.count() == 0 ? nullptr : Items[0]->get_swept_profile();
+}
+
+void Ifc_Representation::build_geometry() {
+    build_geometry_at(0);
+}
+
+void Ifc_Representation::build_geometry_at(int depth) {
+    for (Ifc_Representation_Item* item : Items) {
+        auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item);
+        if (mapped == nullptr) {
+            item->build_geometry();
+        } else if (depth < max_mapping_depth) {
+            if (Ifc_Representation* inner = mapped->mapped_representation())
+                inner->build_geometry_at(depth + 1);
+        }
+    }
+}
+
+void Ifc_Representation::compute_mesh_edges(int worker_index) {
+    compute_mesh_edges_at(worker_index, 0);
+}
+
+void Ifc_Representation::compute_mesh_edges_at(int worker_index, int depth) {
+    for (Ifc_Representation_Item* item : Items) {
+        if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item))
+            mapped->compute_mesh_edges_at(worker_index, depth);
+        else
+            item->compute_mesh_edges(worker_index);
+    }
+}
+
+bool Ifc_Representation::has_geometry() const {
+    return has_geometry_at(0);
+}
+
+bool Ifc_Representation::has_geometry_at(int depth) const {
+    for (Ifc_Representation_Item* item : Items) {
+        if (item->item_kind == mapped_item_kind) {
+            const auto* mapped = dynamic_cast<const Ifc_Mapped_Item*>(item);
+            const Ifc_Representation* inner = mapped == nullptr ? nullptr : mapped->mapped_representation();
+            if (inner != nullptr && depth < max_mapping_depth && inner->has_geometry_at(depth + 1))
+                return true;
+        } else if (const Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item()) {
+            if (geometric->mesh.face_count > 0) return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- representation map
+
+Ifc_Representation_Map::Ifc_Representation_Map(const Step_Entity& record) : Ifc_Node(record) {
+    MappingOrigin = referenced_as<Ifc_Placement>(record, 0);
+    MappedRepresentation = referenced_as<Ifc_Representation>(record, 1);
+}
+
+void Ifc_Representation_Map::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(MappingOrigin, target, source);
+    renumber_entity(MappedRepresentation, target, source);
+    Ifc_Node::renumber(target, source);
+}
+
+void Ifc_Representation_Map::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    write_referenced_entity(MappingOrigin, scratch, file);
+    write_referenced_entity(MappedRepresentation, scratch, file);
+    Ifc_Node::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_uint(cache_id_of(MappingOrigin));
+    block.write_uint(cache_id_of(MappedRepresentation));
+    record.write_buffer(block);
+}
+
+void Ifc_Representation_Map::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Node::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    MappingOrigin = cached_entity_as<Ifc_Placement>(scratch.read_uint());
+    MappedRepresentation = cached_entity_as<Ifc_Representation>(scratch.read_uint());
+}
+
+Ifc_Profile_Def* Ifc_Representation_Map::get_swept_profile() {
+    return MappedRepresentation == nullptr ? nullptr : MappedRepresentation->get_swept_profile();
+}
+
+// ---------------------------------------------------------------- mapped item
+
+Ifc_Mapped_Item::Ifc_Mapped_Item(const Step_Entity& record) : Ifc_Representation_Item(record) {
+    item_kind = mapped_item_kind;
+    MappingSource = referenced_as<Ifc_Representation_Map>(record, 0);
+    MappingTarget = referenced_as<Ifc_Cartesian_Transformation_Operator>(record, 1);
+}
+
+Ifc_Representation* Ifc_Mapped_Item::mapped_representation() const {
+    return MappingSource == nullptr ? nullptr : MappingSource->MappedRepresentation;
+}
+
+void Ifc_Mapped_Item::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(MappingSource, target, source);
+    renumber_entity(MappingTarget, target, source);
+    Ifc_Representation_Item::renumber(target, source);
+}
+
+void Ifc_Mapped_Item::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    write_referenced_entity(MappingSource, scratch, file);
+    write_referenced_entity(MappingTarget, scratch, file);
+    Ifc_Representation_Item::write_cache(record, scratch, file);
+    KvBuff block;
+    block.write_uint(cache_id_of(MappingSource));
+    block.write_uint(cache_id_of(MappingTarget));
+    write_optional_colour(block, explicit_colour);
+    for (const Item_Colour& entry : optional_colours)
+        write_optional_colour(block, entry);
+    record.write_buffer(block);
+}
+
+void Ifc_Mapped_Item::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Representation_Item::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    MappingSource = cached_entity_as<Ifc_Representation_Map>(scratch.read_uint());
+    MappingTarget = cached_entity_as<Ifc_Cartesian_Transformation_Operator>(scratch.read_uint());
+    read_optional_colour(scratch, explicit_colour);
+    for (Item_Colour& entry : optional_colours)
+        read_optional_colour(scratch, entry);
+}
+
+void Ifc_Mapped_Item::add_quantities(Geometry_Quantities& quantities) {
+    quantities.mapped_item = true;
+    if (Ifc_Representation* inner = mapped_representation()) inner->add_quantities(quantities);
+}
+
+bool Ifc_Mapped_Item::update_item_map(int value, Ifc_Item_Map& map) {
+    if (map_item_to_product(map, this, value)) return true;
+    Ifc_Representation* inner = mapped_representation();
+    return inner != nullptr && inner->update_item_map_at(value, map, 1);
+}
+
+void Ifc_Mapped_Item::build_geometry() {
+    if (Ifc_Representation* inner = mapped_representation()) inner->build_geometry_at(1);
+}
+
+void Ifc_Mapped_Item::compute_mesh_edges(double worker_index) {
+    compute_mesh_edges_at(static_cast<int>(worker_index), 0);
+}
+
+void Ifc_Mapped_Item::compute_mesh_edges_at(int worker_index, int depth) {
+    Ifc_Representation* inner = mapped_representation();
+    if (inner == nullptr || depth >= max_mapping_depth) return;
+    for (Ifc_Representation_Item* item : inner->Items) {
+        if (Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item())
+            geometric->mesh.compute_edges(worker_index);
+        else if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item))
+            mapped->compute_mesh_edges_at(worker_index, depth + 1);
+        else
+            item->compute_mesh_edges(worker_index);
+    }
+}
+
+Ifc_Profile_Def* Ifc_Mapped_Item::get_swept_profile() {
+    return MappingSource == nullptr ? nullptr : MappingSource->get_swept_profile();
+}
+
+void Ifc_Mapped_Item::apply_mapping(OpenGL::Matrix& matrix) const {
+    if (MappingSource != nullptr && MappingSource->MappingOrigin != nullptr)
+        MappingSource->MappingOrigin->apply_to_matrix(matrix);
+    if (MappingTarget != nullptr) MappingTarget->apply(matrix);
+}
+
+// ---------------------------------------------------------------- transformation operators
+
+Ifc_Cartesian_Transformation_Operator::Ifc_Cartesian_Transformation_Operator() {
+    cached_.m[0] = DBL_MAX;
+}
+
+Ifc_Cartesian_Transformation_Operator::Ifc_Cartesian_Transformation_Operator(const Step_Entity& record)
+    : Ifc_Node(record) {
+    Axis1 = referenced_as<Ifc_Direction>(record, 0);
+    Axis2 = referenced_as<Ifc_Direction>(record, 1);
+    LocalOrigin = referenced_as<Ifc_Cartesian_Point>(record, 2);
+    restore_offset(LocalOrigin);
+    Scale = scale_or(record.get_real(3), 1.0);
+    cached_.m[0] = DBL_MAX;
+}
+
+void Ifc_Cartesian_Transformation_Operator::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(Axis1, target, source);
+    renumber_entity(Axis2, target, source);
+    renumber_entity(LocalOrigin, target, source);
+    Ifc_Node::renumber(target, source);
+}
+
+void Ifc_Cartesian_Transformation_Operator::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    Ifc_Node::write_cache(record, scratch, file);
+    KvBuff block;
+    OpenGL::Matrix current;
+    {
+        const std::lock_guard<std::mutex> lock(cache_mutex_);
+        current = cached_;
+    }
+    block.write_bytes(current.m, static_cast<int>(sizeof current.m));
+    record.write_buffer(block);
+}
+
+void Ifc_Cartesian_Transformation_Operator::read_cache(KvBuff& record, KvBuff& scratch) {
+    Ifc_Node::read_cache(record, scratch);
+    record.read_buffer(scratch);
+    OpenGL::Matrix stored;
+    scratch.read_bytes(stored.m, static_cast<uint32_t>(sizeof stored.m));
+    const std::lock_guard<std::mutex> lock(cache_mutex_);
+    cached_ = stored;
+    cache_ready_.store(false, std::memory_order_release);
+}
+
+void Ifc_Cartesian_Transformation_Operator::compute_matrix(OpenGL::Matrix&) const {}
+
+void Ifc_Cartesian_Transformation_Operator::apply(OpenGL::Matrix& matrix) {
+    // Two builder threads may apply one operator first at the same moment; the
+    // lock is taken only until the matrix has been computed once.
+    if (!cache_ready_.load(std::memory_order_acquire)) {
+        const std::lock_guard<std::mutex> lock(cache_mutex_);
+        if (cached_.m[0] == DBL_MAX) {
+            OpenGL::Matrix computed;
+            compute_matrix(computed);
+            cached_ = computed;
+        }
+        cache_ready_.store(true, std::memory_order_release);
+    }
+    matrix.multiply(cached_);
+}
+
+void Ifc_Cartesian_Transformation_Operator::compute_2d(OpenGL::Matrix& matrix, double sx, double sy) const {
+    if (LocalOrigin != nullptr) {
+        const OpenGL::Vector3d o = LocalOrigin->coordinates();
+        matrix.translate(o.x, o.y, o.z);
+    }
+    OpenGL::Vector3d x = ratios_or(Axis1, OpenGL::Vector3d(1, 0, 0));
+    OpenGL::Vector3d y = Axis2 != nullptr ? Axis2->ratios : OpenGL::Vector3d(-x.y, x.x, x.z);
+    x = unit_or_zero(x);
+    y = unit_or_zero(y);
+    matrix.multiply_2d_axes(OpenGL::Vector2d(x.x, x.y), OpenGL::Vector2d(y.x, y.y));
+    matrix.scale(sx, sy, 1);
+}
+
+void Ifc_Cartesian_Transformation_Operator_2D::compute_matrix(OpenGL::Matrix& matrix) const {
+    compute_2d(matrix, Scale, Scale);
+}
+
+Ifc_Cartesian_Transformation_Operator_2D_non_Uniform::Ifc_Cartesian_Transformation_Operator_2D_non_Uniform(
+    const Step_Entity& record)
+    : Ifc_Cartesian_Transformation_Operator_2D(record) {
+    Scale2 = scale_or(record.get_real(4), Scale);
+}
+
+void Ifc_Cartesian_Transformation_Operator_2D_non_Uniform::compute_matrix(OpenGL::Matrix& matrix) const {
+    compute_2d(matrix, Scale, Scale2);
+}
+
+Ifc_Cartesian_Transformation_Operator_3D::Ifc_Cartesian_Transformation_Operator_3D(const Step_Entity& record)
+    : Ifc_Cartesian_Transformation_Operator(record) {
+    Axis3 = referenced_as<Ifc_Direction>(record, 4);
+}
+
+void Ifc_Cartesian_Transformation_Operator_3D::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(Axis3, target, source);
+    Ifc_Cartesian_Transformation_Operator::renumber(target, source);
+}
+
+void Ifc_Cartesian_Transformation_Operator_3D::compute_3d(OpenGL::Matrix& matrix, double sx, double sy,
+                                                          double sz) const {
+    if (LocalOrigin != nullptr) {
+        const OpenGL::Vector3d o = LocalOrigin->coordinates();
+        matrix.translate(o.x, o.y, o.z);
+    }
+    const OpenGL::Vector3d x = unit_or_zero(ratios_or(Axis1, OpenGL::Vector3d(1, 0, 0)));
+    const OpenGL::Vector3d y = unit_or_zero(ratios_or(Axis2, OpenGL::Vector3d(0, 1, 0)));
+    const OpenGL::Vector3d z = unit_or_zero(ratios_or(Axis3, OpenGL::Vector3d(0, 0, 1)));
+    matrix.multiply_axes(x, y, z);
+    matrix.scale(sx, sy, sz);
+}
+
+void Ifc_Cartesian_Transformation_Operator_3D::compute_matrix(OpenGL::Matrix& matrix) const {
+    compute_3d(matrix, Scale, Scale, Scale);
+}
+
+Ifc_Cartesian_Transformation_Operator_3D_non_Uniform::Ifc_Cartesian_Transformation_Operator_3D_non_Uniform(
+    const Step_Entity& record)
+    : Ifc_Cartesian_Transformation_Operator_3D(record) {
+    Scale2 = scale_or(record.get_real(5), Scale);
+    Scale3 = scale_or(record.get_real(6), Scale);
+}
+
+void Ifc_Cartesian_Transformation_Operator_3D_non_Uniform::compute_matrix(OpenGL::Matrix& matrix) const {
+    compute_3d(matrix, Scale, Scale2, Scale3);
+}

@@ -1,0 +1,185 @@
+// A product's shape: representations as ordered lists of items, representation maps
+// defined once and placed many times by mapped items, and the Cartesian
+// transformation operators that turn axes, origin and scales into one cached matrix.
+#pragma once
+
+#include "core/dptr_vct.h"
+#include "geometry/math_types.h"
+#include "model/core/ifc_node.h"
+#include "model/core/ifc_representation_item.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class Ifc_Cartesian_Point;
+class Ifc_Direction;
+class Ifc_Placement;
+class Ifc_Representation_Map;
+class Ifc_Cartesian_Transformation_Operator;
+
+// Mapped items nested deeper than this are left out: a hostile cache could chain
+// maps without end, and no real model nests more than a few levels.
+constexpr int max_mapping_depth = 64;
+
+class Ifc_Representation : public Ifc_Node {
+public:
+    Ifc_Representation() = default;
+    explicit Ifc_Representation(const Step_Entity& record);
+    ~Ifc_Representation() override;
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    // Writes the items the cache keeps as records of their own first and stores the
+    // representation under IfcRepresentation (516), whatever its subclass.
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+    void add_quantities(Geometry_Quantities& quantities) override;
+    double get_thickness() const override;
+    double get_length() const override;
+    double get_height() const override;
+    bool update_item_map(int value, Ifc_Item_Map& map) override;
+
+    virtual Ifc_Profile_Def* get_swept_profile();
+    // Runs on the geometry builder's threads; items shared by several products may
+    // be reached from two threads (each builder returns at once on a filled mesh).
+    void build_geometry();
+    void compute_mesh_edges(int worker_index);
+    bool has_geometry() const;
+
+    Pooled_Text RepresentationIdentifier = nullptr;
+    std::string RepresentationType; // 8-bit, "Body", "Text", "Annotation2D" ...
+    Dptr_vct<Ifc_Representation_Item*> Items{1};
+
+private:
+    friend class Ifc_Mapped_Item;
+    bool has_geometry_at(int depth) const;
+    void build_geometry_at(int depth);
+    void compute_mesh_edges_at(int worker_index, int depth);
+    bool update_item_map_at(int value, Ifc_Item_Map& map, int depth);
+};
+
+class Ifc_Representation_Map : public Ifc_Node {
+public:
+    Ifc_Representation_Map() = default;
+    explicit Ifc_Representation_Map(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+    virtual Ifc_Profile_Def* get_swept_profile();
+
+    Ifc_Placement* MappingOrigin = nullptr;
+    Ifc_Representation* MappedRepresentation = nullptr;
+};
+
+class Ifc_Mapped_Item : public Ifc_Representation_Item {
+public:
+    Ifc_Mapped_Item() = default;
+    explicit Ifc_Mapped_Item(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+    void add_quantities(Geometry_Quantities& quantities) override;
+    bool update_item_map(int value, Ifc_Item_Map& map) override;
+    void build_geometry() override;
+    void compute_mesh_edges(double worker_index) override;
+    Ifc_Profile_Def* get_swept_profile() override;
+
+    // matrix = matrix x MappingOrigin x MappingTarget: a point p of the mapped
+    // representation lands at matrix x origin x target x p.
+    void apply_mapping(OpenGL::Matrix& matrix) const;
+    // The mapped representation, null without a source or without one.
+    Ifc_Representation* mapped_representation() const;
+
+    Ifc_Representation_Map* MappingSource = nullptr;
+    Ifc_Cartesian_Transformation_Operator* MappingTarget = nullptr;
+    // Filled from a material's styled representation by the tree builder.
+    Item_Colour explicit_colour;
+    Item_Colour optional_colours[3];
+
+private:
+    friend class Ifc_Representation;
+    void compute_mesh_edges_at(int worker_index, int depth);
+};
+
+class Ifc_Cartesian_Transformation_Operator : public Ifc_Node {
+public:
+    // The cache's form of every operator code: no axes, Scale 0, matrix from the record.
+    Ifc_Cartesian_Transformation_Operator();
+    explicit Ifc_Cartesian_Transformation_Operator(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    // The cached matrix as 128 raw bytes, in its current state.
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+
+    // Post-multiplies the matrix by the operator's transformation; nothing in the base.
+    virtual void compute_matrix(OpenGL::Matrix& matrix) const;
+    // matrix = matrix x the cached matrix, computed on first use. Any thread.
+    void apply(OpenGL::Matrix& matrix);
+    bool matrix_computed() const { return cached_.m[0] != DBL_MAX; }
+    const OpenGL::Matrix& cached_matrix() const { return cached_; }
+
+    Ifc_Direction* Axis1 = nullptr;
+    Ifc_Direction* Axis2 = nullptr;
+    Ifc_Cartesian_Point* LocalOrigin = nullptr;
+    double Scale = 0;
+
+protected:
+    // LocalOrigin translation, then the two in-plane axes (Axis2 defaults to the
+    // perpendicular of Axis1), then the scale (sx, sy, 1).
+    void compute_2d(OpenGL::Matrix& matrix, double sx, double sy) const;
+
+private:
+    OpenGL::Matrix cached_;
+    std::mutex cache_mutex_;
+    std::atomic<bool> cache_ready_{false};
+};
+
+class Ifc_Cartesian_Transformation_Operator_2D : public Ifc_Cartesian_Transformation_Operator {
+public:
+    Ifc_Cartesian_Transformation_Operator_2D() = default;
+    explicit Ifc_Cartesian_Transformation_Operator_2D(const Step_Entity& record)
+        : Ifc_Cartesian_Transformation_Operator(record) {}
+
+    void compute_matrix(OpenGL::Matrix& matrix) const override;
+};
+
+class Ifc_Cartesian_Transformation_Operator_2D_non_Uniform : public Ifc_Cartesian_Transformation_Operator_2D {
+public:
+    Ifc_Cartesian_Transformation_Operator_2D_non_Uniform() = default;
+    explicit Ifc_Cartesian_Transformation_Operator_2D_non_Uniform(const Step_Entity& record);
+
+    void compute_matrix(OpenGL::Matrix& matrix) const override;
+
+    double Scale2 = 0;
+};
+
+class Ifc_Cartesian_Transformation_Operator_3D : public Ifc_Cartesian_Transformation_Operator {
+public:
+    Ifc_Cartesian_Transformation_Operator_3D() = default;
+    explicit Ifc_Cartesian_Transformation_Operator_3D(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    void compute_matrix(OpenGL::Matrix& matrix) const override;
+
+    Ifc_Direction* Axis3 = nullptr;
+
+protected:
+    // LocalOrigin translation, the three axes as given (a missing one is not
+    // derived from the others), then the scale.
+    void compute_3d(OpenGL::Matrix& matrix, double sx, double sy, double sz) const;
+};
+
+class Ifc_Cartesian_Transformation_Operator_3D_non_Uniform : public Ifc_Cartesian_Transformation_Operator_3D {
+public:
+    Ifc_Cartesian_Transformation_Operator_3D_non_Uniform() = default;
+    explicit Ifc_Cartesian_Transformation_Operator_3D_non_Uniform(const Step_Entity& record);
+
+    void compute_matrix(OpenGL::Matrix& matrix) const override;
+
+    double Scale2 = 0;
+    double Scale3 = 0;
+};

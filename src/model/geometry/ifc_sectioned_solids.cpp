@@ -1,0 +1,258 @@
+#include "model/geometry/ifc_sectioned_solids.h"
+
+#include "model/core/ifc_curves.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "model/geometry/ifc_linear_placement.h"
+
+#include "geometry/tessellation.h"
+#include "step/step_entity.h"
+#include "step/step_reader_state.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+constexpr int schema_ifc4x2 = 4;
+
+OpenGL::Vector3d tangent_at(Ifc_Curve& curve, double s) {
+    OpenGL::Vector3d at(0, 0, 0);
+    OpenGL::Vector3d before(0, 0, 0);
+    OpenGL::Vector3d after(0, 0, 0);
+    curve.point_at_distance(s, at);
+    if (!curve.point_at_distance(s - 0.1, before)) before = at;
+    if (!curve.point_at_distance(s + 0.1, after)) after = at;
+    OpenGL::Vector3d t = after - before;
+    t.normalize();
+    if (t.x == 0 && t.y == 0 && t.z == 0) t = OpenGL::Vector3d(1, 0, 0);
+    return t;
+}
+
+OpenGL::Vector3d lerp(const OpenGL::Vector3d& a, const OpenGL::Vector3d& b, double f) {
+    return OpenGL::Vector3d(a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f);
+}
+
+bool apart(const OpenGL::Vector3d& a, const OpenGL::Vector3d& b) {
+    const OpenGL::Vector3d d = a - b;
+    return d.x * d.x + d.y * d.y + d.z * d.z >= 1e-12;
+}
+
+void outline_of(Ifc_Profile_Def* profile, Dptr_vct<OpenGL::Vector3d>& list) {
+    list.clear();
+    if (profile == nullptr) return;
+    profile->build_outline();
+    collect_profile_points(*profile, list);
+    close_outline(list);
+    orient_outline_ccw(list);
+}
+
+// The start cap is fed backwards so that it faces against the direction of travel,
+// the end cap forwards so that it faces along it: both face out of the solid.
+void add_cap(OpenGL::Solid& mesh, const Dptr_vct<OpenGL::Vector3d>& outline, const OpenGL::Matrix& m,
+             bool forward) {
+    if (outline.count() < 3) return;
+    Dptr_vct<OpenGL::Vector3d> placed;
+    for (const OpenGL::Vector3d& p : outline)
+        placed.add(m.transformed_point(p));
+    OpenGL::tess_begin_polygon(mesh);
+    add_outline_to_tessellator(mesh, placed, forward);
+    OpenGL::tess_end_polygon();
+}
+
+void add_edge(OpenGL::Solid& mesh, const OpenGL::Vector3d& a, const OpenGL::Vector3d& b) {
+    if (!apart(a, b)) return;
+    mesh.edges.push_back(a);
+    mesh.edges.push_back(b);
+}
+
+// One ring of quads between two placed states of the profile pair.
+void add_ring(OpenGL::Solid& mesh, const Dptr_vct<OpenGL::Vector3d>& q, const Dptr_vct<OpenGL::Vector3d>& r,
+              const OpenGL::Matrix& previous, double u, const OpenGL::Matrix& current, double g) {
+    const uint32_t n = std::min(q.count(), r.count());
+    for (uint32_t i = 0; i + 1 < n; ++i) {
+        const OpenGL::Vector3d p0 = previous.transformed_point(lerp(q[i], r[i], u));
+        const OpenGL::Vector3d p1 = previous.transformed_point(lerp(q[i + 1], r[i + 1], u));
+        const OpenGL::Vector3d c0 = current.transformed_point(lerp(q[i], r[i], g));
+        const OpenGL::Vector3d c1 = current.transformed_point(lerp(q[i + 1], r[i + 1], g));
+        mesh.add_quad(p1, c1, c0, p0);
+        add_edge(mesh, p1, c1);
+        add_edge(mesh, c1, c0);
+        add_edge(mesh, c0, p0);
+        add_edge(mesh, p0, p1);
+    }
+}
+
+Section_Offsets mix(const Section_Offsets& a, const Section_Offsets& b, double g) {
+    return Section_Offsets{a.longitudinal + (b.longitudinal - a.longitudinal) * g,
+                           a.lateral + (b.lateral - a.lateral) * g,
+                           a.vertical + (b.vertical - a.vertical) * g};
+}
+
+// The stations of the directrix from the first section to the last: where the
+// curve's own steps land, and every section distance. The walk covers only this
+// stretch and asks the directrix nothing but points and steps, so solids that
+// share one alignment neither walk all of it each time nor rewrite its station
+// lists while another builder thread reads them.
+void walk_stations(Ifc_Curve& directrix, const std::vector<double>& d, std::vector<double>& s,
+                   std::vector<OpenGL::Vector3d>& b) {
+    const double end = d.back();
+    std::size_t next = 1;
+    double at = d.front();
+    for (uint32_t count = 0; count < max_section_stations; ++count) {
+        OpenGL::Vector3d p(0, 0, 0);
+        if (directrix.point_at_distance(at, p)) {
+            s.push_back(at);
+            b.push_back(p);
+        }
+        if (at >= end - 0.001) return;
+        while (next < d.size() && d[next] <= at + 0.001)
+            ++next;
+        double step = directrix.next_step_length(at);
+        if (!(step >= 0.0001) || !std::isfinite(step)) step = DBL_MAX;
+        const double target = next < d.size() ? d[next] : end;
+        at = step < target - at ? at + step : target;
+    }
+}
+
+} // namespace
+
+Ifc_Sectioned_Solid_Horizontal::Ifc_Sectioned_Solid_Horizontal(const Step_Entity& record)
+    : Ifc_Sectioned_Solid(record) {
+    read_reference_list(record, 2, CrossSectionPositions);
+}
+
+void Ifc_Sectioned_Solid_Horizontal::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_items(CrossSectionPositions, target, source);
+    Ifc_Sectioned_Solid::renumber(target, source);
+}
+
+void Ifc_Sectioned_Solid_Horizontal::section_frame(OpenGL::Matrix& out, const OpenGL::Vector3d& station,
+                                                   const Section_Offsets& offsets, double distance) {
+    Ifc_Curve* directrix = dynamic_cast<Ifc_Curve*>(Directrix);
+    const OpenGL::Vector3d t =
+        directrix != nullptr ? tangent_at(*directrix, distance) : OpenGL::Vector3d(1, 0, 0);
+    const OpenGL::Vector3d l(-t.y, t.x, 0);
+    const OpenGL::Vector3d o(station.x + offsets.lateral * l.x + offsets.longitudinal * t.x,
+                             station.y + offsets.lateral * l.y + offsets.longitudinal * t.y,
+                             station.z + offsets.vertical);
+    out = OpenGL::Matrix();
+    out.translate(o.x, o.y, o.z);
+    out.multiply_axes(l, OpenGL::Vector3d(0, 0, 1), t);
+}
+
+bool Ifc_Sectioned_Solid_Horizontal::position_offsets(Section_Offsets& out, const Ifc_Node* position) const {
+    const auto value = [](const Optional_Number& n) { return n.set != 0 ? n.value : 0.0; };
+    if (current_schema > schema_ifc4x2) {
+        const auto* linear = dynamic_cast<const Ifc_Axis2_Placement_Linear*>(position);
+        const auto* point = linear != nullptr
+                                ? dynamic_cast<const Ifc_Point_By_Distance_Expression*>(linear->location)
+                                : nullptr;
+        if (point == nullptr) return false;
+        out = Section_Offsets{value(point->offset_longitudinal), value(point->offset_lateral),
+                              value(point->offset_vertical)};
+        return true;
+    }
+    const auto* expression = dynamic_cast<const Ifc_Distance_Expression*>(position);
+    if (expression == nullptr) return false;
+    out = Section_Offsets{value(expression->offset_longitudinal), value(expression->offset_lateral),
+                          value(expression->offset_vertical)};
+    return true;
+}
+
+std::vector<double> Ifc_Sectioned_Solid_Horizontal::position_distances(Ifc_Curve& directrix) const {
+    std::vector<double> distances;
+    const uint32_t n = CrossSectionPositions.count();
+    for (uint32_t i = 0; i < n; ++i) {
+        const Ifc_Node* position = CrossSectionPositions[i];
+        if (current_schema > schema_ifc4x2) {
+            const auto* linear = dynamic_cast<const Ifc_Axis2_Placement_Linear*>(position);
+            if (linear == nullptr) continue;
+            if (const auto* point = dynamic_cast<const Ifc_Point_By_Distance_Expression*>(linear->location))
+                distances.push_back(point->distance_on_curve());
+            else
+                distances.push_back((directrix.end_parameter() - directrix.start_parameter()) / n * i);
+        } else if (const auto* expression = dynamic_cast<const Ifc_Distance_Expression*>(position)) {
+            distances.push_back(expression->distance_along);
+        }
+    }
+    return distances;
+}
+
+void Ifc_Sectioned_Solid_Horizontal::build_mesh() {
+    Ifc_Curve* directrix = dynamic_cast<Ifc_Curve*>(Directrix);
+    if (mesh.face_count != 0 || directrix == nullptr) return;
+    std::vector<double> d = position_distances(*directrix);
+    std::vector<Ifc_Profile_Def*> sections(CrossSections.begin(), CrossSections.end());
+    std::vector<Ifc_Node*> positions(CrossSectionPositions.begin(), CrossSectionPositions.end());
+    const std::size_t m = std::min({d.size(), sections.size(), positions.size()});
+    if (m < 2) return;
+    // Sorted by adjacent swaps so that equal distances keep their file order.
+    for (std::size_t pass = 0; pass < m; ++pass)
+        for (std::size_t i = 0; i + 1 < m; ++i)
+            if (d[i] > d[i + 1]) {
+                std::swap(d[i], d[i + 1]);
+                std::swap(sections[i], sections[i + 1]);
+                std::swap(positions[i], positions[i + 1]);
+            }
+    std::vector<double> s;
+    std::vector<OpenGL::Vector3d> b;
+    walk_stations(*directrix, d, s, b);
+    Section_Offsets offsets;
+    std::vector<Section_Offsets> a(m);
+    for (std::size_t i = 0; i < m; ++i) {
+        position_offsets(offsets, positions[i]);
+        a[i] = offsets;
+    }
+    OpenGL::Matrix current;
+    OpenGL::Matrix previous;
+    std::size_t k = 0;
+    Dptr_vct<OpenGL::Vector3d> q;
+    Dptr_vct<OpenGL::Vector3d> r;
+    for (std::size_t j = 0; j + 1 < m; ++j) {
+        outline_of(sections[j], q);
+        outline_of(sections[j + 1], r);
+        if (j == 0 && k < s.size()) {
+            section_frame(current, b[k], a[0], d[0]);
+            add_cap(mesh, q, current, false);
+            ++k;
+        }
+        previous = current;
+        double u = 0;
+        while (k < s.size() && s[k] <= d[j + 1] + 0.001) {
+            const double g = d[j + 1] != d[j] ? (s[k] - d[j]) / (d[j + 1] - d[j]) : 0.0;
+            section_frame(current, b[k], mix(a[j], a[j + 1], g), s[k]);
+            add_ring(mesh, q, r, previous, u, current, g);
+            previous = current;
+            u = g;
+            ++k;
+        }
+        if (j + 2 == m) add_cap(mesh, r, current, true);
+    }
+}
+
+Ifc_Sectioned_Surface::Ifc_Sectioned_Surface(const Step_Entity& record) : Ifc_Surface(record) {
+    Directrix = entity_of_attribute(record, 0);
+    read_reference_list(record, 1, CrossSectionPositions);
+    read_reference_list<Ifc_Profile_Def>(record, 2, CrossSections);
+}
+
+void Ifc_Sectioned_Surface::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(Directrix, target, source);
+    renumber_items(CrossSectionPositions, target, source);
+    renumber_items(CrossSections, target, source);
+    Ifc_Surface::renumber(target, source);
+}
+
+Ifc_Open_Cross_Profile_Def::Ifc_Open_Cross_Profile_Def(const Step_Entity& record) : Ifc_Profile_Def(record) {
+    HorizontalWidths = record.get_boolean(2);
+    for (uint32_t j = 0; j < record.list_count(3); ++j)
+        Widths.add(record.get_list_real(3, j));
+    for (uint32_t j = 0; j < record.list_count(4); ++j)
+        Slopes.add(record.get_list_real(4, j));
+    if (record.param_count() > 5)
+        for (uint32_t j = 0; j < record.list_count(5); ++j)
+            Tags.add(pooled_or_null(record.get_list_string(5, j)));
+}

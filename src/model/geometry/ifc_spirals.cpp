@@ -1,0 +1,219 @@
+#include "model/geometry/ifc_spirals.h"
+
+#include "model/geometry/ifc_curve_lines.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "model/core/ifc_placements.h"
+
+#include "step/step_entity.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+// A hostile arc length or a tiny constant must not ask for billions of intervals.
+constexpr double max_intervals = 1000000;
+constexpr uint32_t max_clothoid_samples = 65536;
+constexpr double min_clothoid_step = 1e-9;
+
+uint32_t interval_count(double s, double step) {
+    if (!(step > 0) || !(std::fabs(s) > step)) return 1;
+    return static_cast<uint32_t>(std::min(std::trunc(std::fabs(s) / step), max_intervals));
+}
+
+OpenGL::Vector3d raw_clothoid(double a, double s, double step) {
+    if (a == 0) return OpenGL::Vector3d(s, 0, 0);
+    const uint32_t n = interval_count(s, step);
+    const double root_pi_a = std::sqrt(pi) * a;
+    const double u = s / root_pi_a;
+    return OpenGL::Vector3d(root_pi_a * integrate_trapezoid(fresnel_cos_term, a, 0, u, n),
+                            root_pi_a * integrate_trapezoid(fresnel_sin_term, a, 0, u, n), 0);
+}
+
+void fill_coefficients(const Step_Entity& record, uint32_t i, Dptr_vct<double>& out) {
+    const uint32_t n = record.list_count(i);
+    for (uint32_t j = 0; j < n; ++j)
+        out.add(record.get_list_real(i, j));
+}
+
+OpenGL::Vector3d local_point(Ifc_Placement* position, const OpenGL::Vector3d& p) {
+    if (position == nullptr) return p;
+    OpenGL::Matrix m;
+    position->apply_to_matrix(m);
+    OpenGL::Matrix inverse;
+    if (!m.invert(inverse)) return p;
+    return inverse.transformed_point(p);
+}
+
+} // namespace
+
+double integrate_trapezoid(double (*f)(double, double), double argument, double a, double b, uint32_t n) {
+    if (n == 0) n = 1;
+    const double h = (b - a) / n;
+    double sum = 0.5 * (f(argument, a) + f(argument, b));
+    for (uint32_t i = 1; i < n; ++i)
+        sum += f(argument, a + i * h);
+    return h * sum;
+}
+
+double fresnel_cos_term(double a, double t) {
+    if (a == 0) return 1;
+    return std::cos(pi * a * t * t / (2 * std::fabs(a)));
+}
+
+double fresnel_sin_term(double a, double t) {
+    if (a == 0) return 0;
+    return std::sin(pi * a * t * t / (2 * std::fabs(a)));
+}
+
+OpenGL::Vector3d clothoid_point(double a, bool mirror, const OpenGL::Vector3d& location, double s) {
+    OpenGL::Vector3d p = raw_clothoid(a, s, std::fabs(a / 100));
+    if (mirror) p.x = -p.x;
+    return p + location;
+}
+
+void mirror_across_line(double a, double b, double c, OpenGL::Vector3d& point) {
+    const double norm = a * a + b * b;
+    if (norm == 0) return;
+    const double g = -2 * (a * point.x + b * point.y + c) / norm;
+    point.x += a * g;
+    point.y += b * g;
+}
+
+// ---------------------------------------------------------------- spiral and clothoid
+
+Ifc_Spiral::Ifc_Spiral(const Step_Entity& record) : Ifc_Curve(record) {
+    Position = referenced_as<Ifc_Placement>(record, 0);
+}
+
+void Ifc_Spiral::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(Position, target, source);
+    Ifc_Curve::renumber(target, source);
+}
+
+OpenGL::Matrix Ifc_Spiral::position_matrix() const {
+    OpenGL::Matrix m;
+    if (Position != nullptr) Position->apply_to_matrix(m);
+    return m;
+}
+
+Ifc_Clothoid::Ifc_Clothoid(const Step_Entity& record) : Ifc_Spiral(record) {
+    ClothoidConstant = record.get_real(1);
+}
+
+double Ifc_Clothoid::parameter_step() {
+    return std::fabs(ClothoidConstant / 100);
+}
+
+OpenGL::Vector3d Ifc_Clothoid::point_at_parameter(double t) {
+    OpenGL::Vector3d p = raw_clothoid(ClothoidConstant, t, parameter_step());
+    if (reversed) mirror_across_line(1, 0, 0, p);
+    if (Position != nullptr) p = position_matrix().transformed_point(p);
+    return p;
+}
+
+// A clothoid of constant 0 has no step; the walk would never advance.
+void Ifc_Clothoid::build_mesh() {
+    std::lock_guard<std::mutex> guard(build_lock_);
+    if (!points.empty()) return;
+    const double h = parameter_step();
+    if (!(h >= min_clothoid_step)) return;
+    const double end = end_parameter();
+    for (double k = 0;; ++k) {
+        const double t = start_parameter() + k * h;
+        if (t > end || k > max_intervals) break;
+        points.add(point_at_parameter(t));
+    }
+}
+
+double Ifc_Clothoid::parameter_of_point(const OpenGL::Vector3d& p) {
+    return OpenGL::distance(local_point(Position, p), point_at_parameter(0));
+}
+
+Curve_Samples Ifc_Clothoid::sample_range(double a, double b) {
+    const double h = parameter_step();
+    double n = h > 0 ? std::trunc(std::fabs(b - a) / h) : 1;
+    if (!(n >= 1)) n = 1;
+    const uint32_t count = static_cast<uint32_t>(std::min<double>(n, max_clothoid_samples));
+    const double step = (b - a) / (count + 1);
+    Curve_Samples samples;
+    samples.reserve(count + 1);
+    for (uint32_t i = 0; i < count; ++i) {
+        const double t = a + i * step;
+        samples.push_back(Curve_Sample{t, point_at_parameter(t)});
+    }
+    samples.push_back(Curve_Sample{b, point_at_parameter(b)});
+    if (reversed) {
+        std::reverse(samples.begin(), samples.end());
+        const OpenGL::Vector3d shift = samples.back().point - samples.front().point;
+        for (Curve_Sample& s : samples) {
+            s.point.x += shift.x;
+            s.point.y += shift.y;
+        }
+    }
+    return samples;
+}
+
+// ---------------------------------------------------------------- polynomial curve
+
+Ifc_Polynomial_Curve::Ifc_Polynomial_Curve(const Step_Entity& record) : Ifc_Curve(record) {
+    Position = referenced_as<Ifc_Placement>(record, 0);
+    fill_coefficients(record, 1, CoefficientsX);
+    fill_coefficients(record, 2, CoefficientsY);
+    fill_coefficients(record, 3, CoefficientsZ);
+}
+
+void Ifc_Polynomial_Curve::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(Position, target, source);
+    Ifc_Curve::renumber(target, source);
+}
+
+double Ifc_Polynomial_Curve::polynomial(const Dptr_vct<double>& coefficients, double t) {
+    double sum = 0;
+    for (uint32_t i = 0; i < coefficients.count(); ++i)
+        if (std::fabs(coefficients[i]) > 1e-12) sum += coefficients[i] * std::pow(t, static_cast<double>(i));
+    return sum;
+}
+
+bool Ifc_Polynomial_Curve::point_at_distance(double d, OpenGL::Vector3d& out) {
+    out.x += polynomial(CoefficientsX, d);
+    out.y += polynomial(CoefficientsY, d);
+    out.z += polynomial(CoefficientsZ, d);
+    return true;
+}
+
+OpenGL::Vector3d Ifc_Polynomial_Curve::point_at_parameter(double t) {
+    OpenGL::Vector3d p(polynomial(CoefficientsX, t), polynomial(CoefficientsY, t),
+                       polynomial(CoefficientsZ, t));
+    if (Position != nullptr) {
+        OpenGL::Matrix m;
+        Position->apply_to_matrix(m);
+        p = m.transformed_point(p);
+    }
+    return p;
+}
+
+double Ifc_Polynomial_Curve::parameter_of_point(const OpenGL::Vector3d& p) {
+    const OpenGL::Vector3d q = local_point(Position, p);
+    const OpenGL::Vector3d p0 = point_at_parameter(0);
+    const OpenGL::Vector3d d = point_at_parameter(8) - p0;
+    if (std::fabs(d.x) < 1e-6 && std::fabs(d.y) < 1e-6 && std::fabs(d.z) < 1e-6) return 0;
+    return (q - p0).dot(d) / d.dot(d);
+}
+
+// Drawn as one line strip through the curve's points.
+bool Ifc_Clothoid::has_line_geometry() const {
+    return curve_has_lines(const_cast<Ifc_Clothoid&>(*this));
+}
+
+void Ifc_Clothoid::draw_lines(const OpenGL::Matrix& matrix) {
+    draw_curve_lines(*this, matrix);
+}
+
+bool Ifc_Clothoid::extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min,
+                                      OpenGL::Vector3d& max) {
+    return curve_line_bounds(*this, matrix, min, max);
+}

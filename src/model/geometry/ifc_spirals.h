@@ -1,0 +1,94 @@
+// The IFC4X3 parent curves of alignment segments: the clothoid (with the one
+// clothoid routine every clothoid in the program goes through) and the
+// polynomial curve.
+#pragma once
+
+#include "core/dptr_vct.h"
+#include "model/core/ifc_curves.h"
+
+#include <cstdint>
+#include <mutex>
+
+class Ifc_Placement;
+
+// The trapezoidal rule with n equal intervals over [a, b]; n = 0 counts as 1.
+double integrate_trapezoid(double (*integrand)(double, double), double argument, double a, double b,
+                           uint32_t n);
+// The normalised Fresnel integrands with the sign of A carried into the angle; 0 for A = 0.
+double fresnel_cos_term(double a, double t);
+double fresnel_sin_term(double a, double t);
+// The point at arc length s from the clothoid's origin (zero curvature, tangent
+// +X), X negated when mirrored, translated by the location. A = 0 is a straight
+// line along +X. The interval count is capped so that a tiny A cannot hang.
+OpenGL::Vector3d clothoid_point(double a, bool mirror, const OpenGL::Vector3d& location, double s);
+// Reflects (x, y) across the line a x + b y + c = 0; nothing for a = b = 0.
+void mirror_across_line(double a, double b, double c, OpenGL::Vector3d& point);
+
+class Ifc_Spiral : public Ifc_Curve {
+public:
+    Ifc_Spiral() = default;
+    explicit Ifc_Spiral(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+
+    Ifc_Placement* Position = nullptr;
+
+protected:
+    OpenGL::Matrix position_matrix() const;
+};
+
+class Ifc_Clothoid : public Ifc_Spiral {
+public:
+    Ifc_Clothoid() = default;
+    explicit Ifc_Clothoid(const Step_Entity& record);
+
+    // The point list from -100 to 100 by the parameter step, once; nothing for A = 0.
+    void build_mesh() override;
+    OpenGL::Vector3d point_at_parameter(double t) override;
+    // Never negative: the distance of the local point from the curve's origin.
+    double parameter_of_point(const OpenGL::Vector3d& p) override;
+    double start_parameter() override { return -100; }
+    double end_parameter() override { return 100; }
+    double parameter_step() override;
+    bool is_closed() override { return false; }
+    double parameter_at_length(double length) override { return length; }
+    double length_at_parameter(double t) override { return t; }
+    Curve_Samples sample_range(double a, double b) override;
+    bool has_line_geometry() const override;
+    void draw_lines(const OpenGL::Matrix& matrix) override;
+    bool extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL::Vector3d& min,
+                            OpenGL::Vector3d& max) override;
+
+    double ClothoidConstant = 0;
+    double start_radius = 0;
+    double end_radius = 0;
+    bool reversed = false;
+
+private:
+    std::mutex build_lock_;
+};
+
+class Ifc_Polynomial_Curve : public Ifc_Curve {
+public:
+    explicit Ifc_Polynomial_Curve(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    // Adds each polynomial at d to the given point's coordinate; Position not applied.
+    bool point_at_distance(double d, OpenGL::Vector3d& out) override;
+    OpenGL::Vector3d point_at_parameter(double t) override;
+    double parameter_of_point(const OpenGL::Vector3d& p) override;
+    double start_parameter() override { return -10; }
+    double end_parameter() override { return 10; }
+    double parameter_step() override { return 1; }
+    bool is_closed() override { return false; }
+    double parameter_at_length(double length) override { return length; }
+    double length_at_parameter(double t) override { return t; }
+
+    // The sum of c_i t^i, coefficients of magnitude 1e-12 or less left out.
+    static double polynomial(const Dptr_vct<double>& coefficients, double t);
+
+    Ifc_Placement* Position = nullptr;
+    Dptr_vct<double> CoefficientsX;
+    Dptr_vct<double> CoefficientsY;
+    Dptr_vct<double> CoefficientsZ;
+};

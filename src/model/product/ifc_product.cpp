@@ -1,0 +1,136 @@
+#include "model/product/ifc_product.h"
+
+#include "geometry/polygon_routines.h"
+#include "geometry/tessellation.h"
+#include "model/product/ifc_solid_iterator.h"
+
+#include <cmath>
+
+std::uint8_t plane_side(const OpenGL::Plane& plane, const OpenGL::Vector3d& point) {
+    const double v = OpenGL::plane_distance(plane, point);
+    if (std::fabs(v) < 1e-6) return 2;
+    return v > 0 ? 0 : 1;
+}
+
+using OpenGL::Vector3d;
+
+bool box_is_cut(const std::vector<OpenGL::Plane>& planes, const Vector3d& min, const Vector3d& max) {
+    const Vector3d corners[8] = {min,
+                                 max,
+                                 {max.x, min.y, min.z},
+                                 {min.x, max.y, min.z},
+                                 {max.x, max.y, min.z},
+                                 {min.x, min.y, max.z},
+                                 {max.x, min.y, max.z},
+                                 {min.x, max.y, max.z}};
+    for (const OpenGL::Plane& plane : planes) {
+        const std::uint8_t first = plane_side(plane, corners[0]);
+        for (int i = 1; i < 8; ++i) {
+            if (plane_side(plane, corners[i]) != first) return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+bool turns(const Vector3d& d1, const Vector3d& d2) {
+    const Vector3d c = OpenGL::cross(d1, d2);
+    return c.length() > 0.0001 && !std::isnan(c.x) && !std::isnan(c.y) && !std::isnan(c.z);
+}
+
+// The loop step before corners are collected: the loops of chain_segments_into_loops repeat their
+// first point at the end, which would hide the turn at the start; the repeat is dropped.
+void normalise_section_loop(OpenGL::Point_Loop& loop) {
+    if (loop.size() > 3 && OpenGL::Vector3d::near_equal(loop.front(), loop.back())) loop.pop_back();
+}
+
+// The loop's points where the outline turns; collinear points along an edge are not corners.
+void collect_loop_corners(const OpenGL::Point_Loop& loop, std::vector<Vector3d>& corners) {
+    const std::size_t n = loop.size();
+    const Vector3d& first = loop.front();
+    const Vector3d& last = loop.back();
+    if (turns(first - last, loop[1] - first)) corners.push_back(first);
+    for (std::size_t j = 0; j < n; ++j) {
+        const Vector3d& from = corners.empty() ? first : corners.back();
+        const Vector3d& next = j + 1 < n ? loop[j + 1] : first;
+        if (turns(loop[j] - from, next - loop[j])) corners.push_back(loop[j]);
+    }
+    if (turns(first - last, last - loop[n - 2])) corners.push_back(last);
+}
+
+// The tessellator's callbacks see the signal only while the caps are built, also when building throws.
+struct Signal_Scope {
+    explicit Signal_Scope(OpenGL::Tess_Done_Signal& signal) { OpenGL::set_tessellation_done_signal(&signal); }
+    ~Signal_Scope() { OpenGL::set_tessellation_done_signal(nullptr); }
+    Signal_Scope(const Signal_Scope&) = delete;
+    Signal_Scope& operator=(const Signal_Scope&) = delete;
+};
+
+struct Cap_Builder {
+    OpenGL::Tess_Done_Signal& signal;
+    std::vector<Vector3d>& section_points;
+    std::vector<Vector3d>& corners;
+    std::vector<Vector3d> cap_vertices;
+
+    void cut(const OpenGL::Solid& mesh, const OpenGL::Plane& plane, std::size_t first_point) {
+        // Just off the plane, so that faces lying in the plane itself do not cut.
+        const OpenGL::Plane moved(plane.n, plane.d - 0.001);
+        mesh.section_segments(moved, section_points);
+        if (section_points.size() - first_point < 3) return;
+        const std::vector<Vector3d> segments(
+            section_points.begin() + static_cast<std::ptrdiff_t>(first_point), section_points.end());
+        std::vector<OpenGL::Point_Loop> loops;
+        OpenGL::chain_segments_into_loops(segments, loops);
+        OpenGL::Solid cap;
+        bool tessellated = false;
+        for (OpenGL::Point_Loop& loop : loops) {
+            if (loop.size() <= 2) continue;
+            OpenGL::tess_begin_polygon(cap);
+            for (const Vector3d& p : loop)
+                OpenGL::tess_add_vertex(p);
+            OpenGL::tess_end_polygon();
+            tessellated = true;
+            normalise_section_loop(loop);
+            collect_loop_corners(loop, corners);
+        }
+        cap.oriented = 1;
+        // The tessellation ran on this thread, so a completed polygon has already signalled; a
+        // blocking wait would hang when no polygon produced a primitive or the mode is off.
+        if (tessellated) signal.try_acquire();
+        for (const OpenGL::Face* f = cap.first_face; f; f = f->next)
+            cap_vertices.insert(cap_vertices.end(), {f->p0, f->p1, f->p2});
+    }
+};
+
+} // namespace
+
+void Ifc_Product::build_section_caps(const std::vector<OpenGL::Plane>& planes) {
+    section_caps.clear();
+    section_points.clear();
+    Vector3d min, max;
+    if (!get_mesh_bounds(min, max) || !box_is_cut(planes, min, max)) return;
+
+    OpenGL::Tess_Done_Signal signal;
+    const Signal_Scope scope(signal);
+    std::vector<Vector3d> corners;
+    Cap_Builder builder{signal, section_points, corners, {}};
+    Ifc_Solid_Iterator meshes;
+    meshes.set_product(this);
+    for (OpenGL::Solid* mesh = meshes.first(); mesh; mesh = meshes.next()) {
+        const std::size_t first_point = section_points.size();
+        for (const OpenGL::Plane& plane : planes)
+            builder.cut(*mesh, plane, first_point);
+        if (builder.cap_vertices.empty()) continue;
+        Section_Cap cap;
+        cap.triangles = std::move(builder.cap_vertices);
+        builder.cap_vertices.clear();
+        cap.lines.assign(section_points.begin() + static_cast<std::ptrdiff_t>(first_point),
+                         section_points.end());
+        cap.base_colour = mesh->second_colour;
+        cap.own_colour = mesh->colour_set;
+        if (mesh->colour_set) cap.face_colour = mesh->colour;
+        section_caps.push_back(std::move(cap));
+    }
+    if (corners.size() > 2) section_points = std::move(corners);
+}

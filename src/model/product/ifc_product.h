@@ -1,0 +1,250 @@
+// Ifc_Product: every placed model object - its placement and representation, the meshes it owns,
+// the render records of its display lists with their colours, the user offset, its two bounding
+// boxes, its revision state and links, and its record in the binary model cache.
+#pragma once
+
+#include "geometry/math_types.h"
+#include "geometry/solid.h"
+#include "model/core/ifc_roots.h"
+#include "model/product/render_record.h"
+#include "model/product/text_object.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Ifc_Object_Placement;
+class Ifc_Product_Representation;
+class Ifc_Representation;
+class UnicodeString;
+
+namespace OpenGL {
+class MatrixStack;
+class Mesh_Corners;
+} // namespace OpenGL
+
+// A mesh reached through a mapped item (not owned) and the matrix that takes it into model
+// coordinates.
+struct Mapped_Mesh {
+    const OpenGL::Solid* mesh = nullptr;
+    OpenGL::Matrix matrix;
+};
+
+// The filled faces that close the cut of one mesh by the cutting planes, with its section lines.
+struct Section_Cap {
+    std::vector<OpenGL::Vector3d> triangles; // three corners per face
+    std::vector<OpenGL::Vector3d> lines;     // point pairs
+    OpenGL::Color base_colour{192, 192, 192, 255};
+    OpenGL::Color face_colour{255, 192, 192, 255};
+    OpenGL::Color edge_colour{127, 127, 255, 255};
+    std::uint8_t own_colour = 0;
+};
+
+// What a product needs of the loaded-file record it came from; the record of the loaded files
+// implements it.
+class Ifc_File_Frame {
+public:
+    virtual ~Ifc_File_Frame() = default;
+    OpenGL::Matrix placement;
+    OpenGL::Vector3d position_mm{0, 0, 0};
+    OpenGL::Vector3d axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    int32_t index = -1;
+    uint8_t visible = 1;
+    Ifc_Tree_Node* root = nullptr;
+};
+
+// Shared by the whole model: subtracted from scaled file coordinates.
+extern OpenGL::Vector3d global_model_offset;
+
+// Bits of the revision change state.
+enum Revision_Change_State : uint16_t {
+    revision_unchanged = 1,
+    revision_deleted = 2,
+    revision_added = 4,
+    revision_geometry_old = 8,
+    revision_geometry_new = 16,
+    revision_material_old = 32,
+    revision_material_new = 64,
+    revision_properties_old = 128,
+    revision_properties_new = 256,
+};
+
+// Caps of the counts a product record of the model cache may give.
+constexpr uint32_t max_cached_solids = 1u << 16;
+constexpr uint32_t max_cached_text_objects = 1u << 16;
+
+class Ifc_Product : public Ifc_Object {
+public:
+    Ifc_Product();
+    explicit Ifc_Product(const Step_Entity& record);
+    ~Ifc_Product() override;
+
+    bool is_product() const override { return true; }
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    // Counts are checked against the bytes left and the caps above before anything is made;
+    // a violation throws KvReadException.
+    void read_cache(KvBuff& record, KvBuff& scratch) override;
+    void reset_bounding_box() override;
+    Ifc_Project* get_project() const override;
+    void add_quantities(Geometry_Quantities& quantities) override;
+    // The object's rows, then a " Profile" set with the parameters of each swept profile.
+    void fill_property_panel(Ifc_Tree_Node* node) override;
+    // Slot 31: the Tag of an element; null for other products.
+    virtual Pooled_Text get_tag() const { return nullptr; }
+
+    // Revisions.
+    Ifc_Product* newest_revision();
+    bool differs_from_revision() const;
+    uint8_t revision_file_flag() const;
+    void add_revision_flags(uint16_t bits);
+    void remove_revision_flags(uint16_t bits);
+    bool matches_revision_filter(uint32_t filter) const { return (revision_state & filter) != 0; }
+    bool geometry_differs(Ifc_Product* other);
+    bool has_geometry() const;
+
+    // Placement. The model transform post-multiplies M by F T(p/1000) A T(-c) S(s) P; without an
+    // owning file the file factors are left out (a guard: built products always have one).
+    void build_model_matrix(OpenGL::Matrix& matrix, double scale);
+    void get_model_matrix(OpenGL::Matrix& matrix);
+    void update_offset_matrix();
+    void set_offset_matrix(const OpenGL::Matrix& matrix);
+    // The meshes the product's mapped items reach, each with the matrix that places it in model
+    // coordinates (model matrix, then the mappings down to the item), after mapped_meshes. Empty
+    // for the own-geometry flag. Direct items are not walked: their meshes are own solids.
+    void collect_mapped_meshes(std::vector<Mapped_Mesh>& out);
+    // Calls visit for each shape representation with a stack whose top is the model matrix;
+    // nothing without a product definition shape.
+    void for_each_shape(const std::function<void(Ifc_Representation&, OpenGL::MatrixStack&)>& visit);
+    // Own solids, then per shape representation extend_mesh_bounds under the model matrix. With
+    // corners, the boxes of shared meshes come from their gathered corners (the same values, far
+    // quicker for a mesh placed many times); the caller's thread owns them.
+    void compute_mesh_bounds(OpenGL::Mesh_Corners* corners = nullptr);
+    // Widens the mesh box by one representation under the stack's top: meshes reached through
+    // mapped items (not with the own-geometry flag) and the points of items drawn as lines,
+    // mapped or direct.
+    void extend_mesh_bounds(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
+                            int depth = 0, OpenGL::Mesh_Corners* corners = nullptr);
+    // The box of the meshes without the offset; false when there is none.
+    bool get_mesh_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max);
+    OpenGL::Vector3d get_mesh_centre();
+    OpenGL::Vector3d update_bounding_box();
+    // The world box; returns its max corner (min DBL_MAX when empty).
+    OpenGL::Vector3d get_bounding_box(OpenGL::Vector3d& min, OpenGL::Vector3d& max);
+
+    // Render records (display lists through display_list_compiler): own solids, then the items
+    // reached through mapped items (item records under their matrices) and direct line items.
+    virtual void build_render_records();
+    void build_representation_records(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
+                                      bool inside_mapping, int depth);
+    void release_display_lists();
+    // Slot 30: the builders of every item of every shape representation, under the tessellation
+    // settings of the product's element group (distribution, reinforcing, column and pile, beam
+    // and member elements), the default settings set again afterwards.
+    virtual void build_item_geometry();
+    // The feature edges of every item of every shape representation at the angle (meshes reached
+    // through mapped items, which the product does not own).
+    void compute_item_edges(double angle);
+    // The colour of the section line records by the view options.
+    void apply_color(const Colour_View_Options& options);
+    // Appends the geometric-item view (possibly null) of each item that the mapped items of the
+    // shape representations map; true when out is not empty.
+    bool collect_mapped_geometric_items(std::vector<Ifc_Geometric_Representation_Item*>& out);
+    // Text objects of the literals of "Text" and "Annotation2D" representations, direct or
+    // mapped; nothing when the product has some already (read from the cache, say).
+    void build_text_objects();
+    // Each text object under the model matrix; nothing without a renderer.
+    void draw_text_objects(Frame_Text_Drawer* renderer);
+    void release_text_lists();
+    bool get_default_color(OpenGL::Color& face, OpenGL::Color& edge) const;
+    void set_color(const OpenGL::Color& face, const OpenGL::Color& edge);
+    void set_face_colour(const OpenGL::Color& colour);
+    void set_face_rgb(const OpenGL::Color& colour);
+    void set_face_rgb_edge_colour(const OpenGL::Color& face, const OpenGL::Color& edge);
+    void set_edge_colour(const OpenGL::Color& colour);
+    void set_edge_rgb(const OpenGL::Color& colour);
+    void set_line_rgb(const OpenGL::Color& colour);
+
+    // Replaces the section caps and section points for the planes: for every mesh the planes cut,
+    // the section loops tessellated into cap faces, and the corner points of the loops. Runs on the
+    // GUI thread (it uses the one polygon tessellator).
+    void build_section_caps(const std::vector<OpenGL::Plane>& planes);
+
+    // Cuts the product by the planes, given as shown (with the offset): the parts in order, owned
+    // by the caller, or none when no plane divides it. A cut marks the product split and keeps the
+    // planes, moved into mesh coordinates, as its split planes (replacing earlier ones); parts cut
+    // again by a later plane are deleted. The parts have no STEP id, tree node or table slot yet.
+    void split_by_planes(const std::vector<OpenGL::Plane>& planes,
+                         std::vector<std::unique_ptr<Ifc_Product>>& out);
+    // Cuts q by one plane (mesh coordinates) into the part on the side the clip keeps ("+") and the
+    // part on the other ("-"), and marks q split; out stays empty when the mesh box is not cut or
+    // the meshes do not lie on both sides.
+    static void make_split_part(Ifc_Product& q, const OpenGL::Plane& plane,
+                                std::vector<std::unique_ptr<Ifc_Product>>& out);
+
+    std::vector<std::unique_ptr<OpenGL::Solid>> solids; // own solids, model coordinates
+    std::vector<Mapped_Mesh> mapped_meshes;
+    // A split product is replaced by its parts and yields no meshes.
+    bool split = false;
+    uint8_t split_part = 0;
+    std::vector<OpenGL::Plane> split_planes;
+
+    std::vector<Section_Cap> section_caps;
+    std::vector<OpenGL::Vector3d> section_points;
+    std::vector<std::unique_ptr<TextObject>> text_objects;
+
+    std::vector<Render_Record> solid_records;
+    std::vector<Render_Record> section_line_records;
+    std::vector<Render_Record> section_cap_records;
+    std::vector<Item_Record> item_records;
+    OpenGL::Matrix offset_matrix;
+    uint8_t needs_rebuild = 1;
+    float storey_elevation = 0;
+    uint8_t colours_applied = 0;
+    uint16_t revision_state = revision_unchanged;
+    int32_t added_in_revision = 0;
+    uint16_t deleted_in_revision = 0;
+    // Identities of the model cache: counters handed out while a cache is written, never addresses.
+    uint64_t cache_identity = 0;
+    uint64_t previous_identity = 0;
+    uint64_t next_identity = 0;
+    Ifc_Product* previous_revision = nullptr;
+    Ifc_Product* next_revision = nullptr;
+    Ifc_Object_Placement* ObjectPlacement = nullptr;
+    Ifc_Product_Representation* Representation = nullptr;
+    uint8_t own_geometry = 0;
+    uint8_t measured = 0;
+    Ifc_Tree_Node* tree_node = nullptr; // the spatial node that shows the product
+    Explicit_Colour face_override;
+    Explicit_Colour edge_override;
+    OpenGL::Vector3d offset{0, 0, 0};
+    double offset_angle = 0;
+    float sort_key = 0;
+    Ifc_File_Frame* owning_file = nullptr;
+    int32_t owning_file_index = -1; // read from the cache until the file record is linked
+    OpenGL::Vector3d mesh_min{DBL_MAX, DBL_MAX, DBL_MAX}, mesh_max{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    OpenGL::Vector3d world_min{DBL_MAX, DBL_MAX, DBL_MAX}, world_max{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    OpenGL::Vector3d centre{0, 0, 0};
+
+private:
+    void for_each_record(void (*apply)(OpenGL::Color&, OpenGL::Color&, const OpenGL::Color&,
+                                       const OpenGL::Color&),
+                         const OpenGL::Color& face, const OpenGL::Color& edge);
+    void read_colour_block(KvBuff& scratch);
+};
+
+// Hands out cache identities: a process-wide counter (1, 2, 3 ...), so identities stay unique
+// across the caches a session writes and never depend on memory addresses.
+uint64_t next_cache_identity();
+// The file record whose products are being built from records; null otherwise.
+extern Ifc_File_Frame* current_loading_file;
+
+// 0 in front of the plane, 1 behind it, 2 on it (within 1e-6).
+std::uint8_t plane_side(const OpenGL::Plane& plane, const OpenGL::Vector3d& point);
+// Whether some plane has box corners on different sides: a box touching a plane with some corners
+// counts as cut, a box lying wholly in the plane does not.
+bool box_is_cut(const std::vector<OpenGL::Plane>& planes, const OpenGL::Vector3d& min,
+                const OpenGL::Vector3d& max);
+// A new random GUID as 36 upper-case hexadecimal digits and hyphens (8-4-4-4-12), no braces.
+UnicodeString new_guid_text();

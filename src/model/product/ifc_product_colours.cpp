@@ -1,0 +1,153 @@
+// Render records of a product and the colour setters over them.
+#include "model/product/ifc_product.h"
+
+#include "geometry/matrix_stack.h"
+#include "model/core/ifc_model_globals.h"
+#include "model/product/ifc_product_representation.h"
+#include "model/geometry/ifc_representations.h"
+
+namespace {
+
+Item_Record make_item_record(Ifc_Geometric_Representation_Item& g, const Ifc_Mapped_Item& m,
+                             const OpenGL::Matrix& matrix) {
+    Item_Record r;
+    r.item_record = &g.render_record;
+    r.matrix = matrix;
+    for (int i = 0; i < 3; ++i)
+        r.overrides[i] = Colour_Override{static_cast<uint8_t>(m.optional_colours[i].set ? 1 : 0),
+                                         m.optional_colours[i].colour};
+    r.own_colour = g.explicit_colour.set || m.explicit_colour.set ? 1 : 0;
+    r.base_colour =
+        !g.explicit_colour.set && m.explicit_colour.set ? m.explicit_colour.colour : g.explicit_colour.colour;
+    return r;
+}
+
+Render_Record line_record(Ifc_Geometric_Representation_Item& g, const OpenGL::Matrix& matrix) {
+    Render_Record r;
+    r.draw_weight = 1;
+    r.own_colour = g.explicit_colour.set ? 1 : 0;
+    r.base_colour = g.explicit_colour.colour;
+    if (display_list_compiler != nullptr)
+        r.line_list = display_list_compiler->compile_list([&g, &matrix] { g.draw_lines(matrix); });
+    return r;
+}
+
+} // namespace
+
+void Ifc_Product::build_representation_records(const Ifc_Representation& representation,
+                                               OpenGL::MatrixStack& stack, bool inside_mapping, int depth) {
+    if (depth > max_mapping_depth) return;
+    for (Ifc_Representation_Item* item : representation.Items) {
+        if (item == nullptr) continue;
+        auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item);
+        const Ifc_Representation* inner = mapped != nullptr ? mapped->mapped_representation() : nullptr;
+        if (inner == nullptr) {
+            Ifc_Geometric_Representation_Item* g = item->as_geometric_item();
+            if (!inside_mapping && mapped == nullptr && g != nullptr && g->has_line_geometry())
+                solid_records.push_back(line_record(*g, stack.top()));
+            continue;
+        }
+        stack.push_top();
+        mapped->apply_mapping(stack.top());
+        build_representation_records(*inner, stack, true, depth + 1);
+        for (Ifc_Representation_Item* leaf : inner->Items) {
+            Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr;
+            if (g == nullptr) continue;
+            if (g->mesh.first_face != nullptr) {
+                g->compile_display_lists();
+                if (!own_geometry) item_records.push_back(make_item_record(*g, *mapped, stack.top()));
+            } else if (g->has_line_geometry()) {
+                if (g->render_record.line_list == 0) {
+                    const Render_Record lines = line_record(*g, OpenGL::Matrix());
+                    g->render_record.draw_weight = lines.draw_weight;
+                    g->render_record.own_colour = lines.own_colour;
+                    g->render_record.base_colour = lines.base_colour;
+                    g->render_record.line_list = lines.line_list;
+                }
+                item_records.push_back(make_item_record(*g, *mapped, stack.top()));
+            }
+        }
+        stack.pop();
+    }
+}
+
+void Ifc_Product::build_render_records() {
+    for (const auto& s : solids) {
+        Render_Record record;
+        compile_solid_display_lists(*s, record);
+        solid_records.push_back(record);
+    }
+    for_each_shape([&](Ifc_Representation& r, OpenGL::MatrixStack& stack) {
+        build_representation_records(r, stack, false, 0);
+    });
+    build_text_objects();
+    needs_rebuild = 0;
+}
+
+void Ifc_Product::release_display_lists() {
+    needs_rebuild = 1;
+    for (auto* records : {&section_line_records, &section_cap_records, &solid_records}) {
+        for (Render_Record& r : *records)
+            ::release_display_lists(r);
+        records->clear();
+    }
+    item_records.clear();
+}
+
+bool Ifc_Product::get_default_color(OpenGL::Color& face, OpenGL::Color& edge) const {
+    return category_default_colour(category, face, edge);
+}
+
+namespace {
+
+using OpenGL::Color;
+
+Color with_rgb(const Color& target, const Color& rgb) {
+    return Color{rgb.red, rgb.green, rgb.blue, target.alpha};
+}
+
+} // namespace
+
+void Ifc_Product::for_each_record(void (*apply)(Color&, Color&, const Color&, const Color&),
+                                  const Color& face, const Color& edge) {
+    for (Render_Record& r : solid_records)
+        apply(r.face_colour, r.edge_colour, face, edge);
+    for (Item_Record& r : item_records)
+        apply(r.face_colour, r.edge_colour, face, edge);
+}
+
+void Ifc_Product::set_color(const Color& face, const Color& edge) {
+    for_each_record([](Color& f, Color& e, const Color& a, const Color& b) { f = a, e = b; }, face, edge);
+    colours_applied = 1;
+}
+
+void Ifc_Product::set_face_colour(const Color& colour) {
+    for_each_record([](Color& f, Color&, const Color& a, const Color&) { f = a; }, colour, colour);
+    colours_applied = 1;
+}
+
+void Ifc_Product::set_face_rgb(const Color& colour) {
+    for_each_record([](Color& f, Color&, const Color& a, const Color&) { f = with_rgb(f, a); }, colour,
+                    colour);
+    colours_applied = 1;
+}
+
+void Ifc_Product::set_face_rgb_edge_colour(const Color& face, const Color& edge) {
+    for_each_record([](Color& f, Color& e, const Color& a, const Color& b) { f = with_rgb(f, a), e = b; },
+                    face, edge);
+    colours_applied = 1;
+}
+
+void Ifc_Product::set_edge_colour(const Color& colour) {
+    for_each_record([](Color&, Color& e, const Color&, const Color& b) { e = b; }, colour, colour);
+}
+
+void Ifc_Product::set_edge_rgb(const Color& colour) {
+    for_each_record([](Color&, Color& e, const Color&, const Color& b) { e = with_rgb(e, b); }, colour,
+                    colour);
+}
+
+void Ifc_Product::set_line_rgb(const Color& colour) {
+    for (Render_Record& r : section_line_records)
+        r.edge_colour = with_rgb(r.edge_colour, colour);
+}

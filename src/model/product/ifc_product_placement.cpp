@@ -1,0 +1,195 @@
+// The model matrix of a product, its user offset and its two bounding boxes.
+#include "model/product/ifc_product.h"
+
+#include "geometry/matrix_stack.h"
+#include "geometry/mesh_corners.h"
+#include "model/core/ifc_placements.h"
+#include "model/product/ifc_product_representation.h"
+#include "model/product/ifc_project.h"
+#include "model/geometry/ifc_representations.h"
+#include "model/product/ifc_tree_node.h"
+
+#include <algorithm>
+
+namespace {
+
+void widen(OpenGL::Vector3d& min, OpenGL::Vector3d& max, const OpenGL::Vector3d& lo,
+           const OpenGL::Vector3d& hi) {
+    min = OpenGL::Vector3d(std::min(min.x, lo.x), std::min(min.y, lo.y), std::min(min.z, lo.z));
+    max = OpenGL::Vector3d(std::max(max.x, hi.x), std::max(max.y, hi.y), std::max(max.z, hi.z));
+}
+
+} // namespace
+
+Ifc_Project* Ifc_Product::get_project() const {
+    if (owning_file == nullptr || owning_file->root == nullptr) return nullptr;
+    return dynamic_cast<Ifc_Project*>(owning_file->root->entity);
+}
+
+void Ifc_Product::build_model_matrix(OpenGL::Matrix& m, double s) {
+    if (owning_file != nullptr) {
+        m.multiply(owning_file->placement);
+        if (s > 0) {
+            const OpenGL::Vector3d& p = owning_file->position_mm;
+            m.translate(p.x / 1000, p.y / 1000, p.z / 1000);
+            m.multiply_axes(owning_file->axes[0], owning_file->axes[1], owning_file->axes[2]);
+        }
+    }
+    m.translate(-global_model_offset.x, -global_model_offset.y, -global_model_offset.z);
+    m.scale(s, s, s);
+    if (ObjectPlacement != nullptr) ObjectPlacement->get_matrix(m);
+}
+
+void Ifc_Product::get_model_matrix(OpenGL::Matrix& m) {
+    const Ifc_Project* project = get_project();
+    build_model_matrix(m, project != nullptr ? project->length_scale : 1.0);
+}
+
+void Ifc_Product::update_offset_matrix() {
+    offset_matrix = OpenGL::Matrix();
+    offset_matrix.translate(offset.x, offset.y, offset.z);
+    offset_matrix.rotate_degrees(offset_angle, 0, 0, 1);
+    update_bounding_box();
+}
+
+void Ifc_Product::set_offset_matrix(const OpenGL::Matrix& matrix) {
+    offset_matrix = matrix;
+    update_bounding_box();
+}
+
+void Ifc_Product::reset_bounding_box() {
+    OpenGL::init_min_max(mesh_min, mesh_max);
+    OpenGL::init_min_max(world_min, world_max);
+}
+
+namespace {
+
+void collect_representation(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
+                            std::vector<Mapped_Mesh>& out, int depth) {
+    if (depth > max_mapping_depth) return;
+    for (Ifc_Representation_Item* item : representation.Items) {
+        auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item);
+        const Ifc_Representation* inner = mapped != nullptr ? mapped->mapped_representation() : nullptr;
+        if (inner == nullptr) continue;
+        stack.push_top();
+        mapped->apply_mapping(stack.top());
+        collect_representation(*inner, stack, out, depth + 1);
+        for (Ifc_Representation_Item* leaf : inner->Items) {
+            Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr;
+            if (g != nullptr && g->mesh.first_face != nullptr) out.push_back({&g->mesh, stack.top()});
+        }
+        stack.pop();
+    }
+}
+
+bool mesh_bounds(const OpenGL::Solid& mesh, const OpenGL::Matrix& matrix, OpenGL::Mesh_Corners* corners,
+                 OpenGL::Vector3d& lo, OpenGL::Vector3d& hi) {
+    return corners != nullptr ? corners->transformed_bounds(mesh, matrix, lo, hi)
+                              : mesh.transformed_bounds(matrix, lo, hi);
+}
+
+} // namespace
+
+void Ifc_Product::for_each_shape(
+    const std::function<void(Ifc_Representation&, OpenGL::MatrixStack&)>& visit) {
+    if (Representation == nullptr) return;
+    OpenGL::Matrix m;
+    get_model_matrix(m);
+    OpenGL::MatrixStack stack;
+    for (Ifc_Representation* r : Representation->shapes) {
+        if (r == nullptr) continue;
+        stack.top() = m;
+        visit(*r, stack);
+    }
+}
+
+void Ifc_Product::collect_mapped_meshes(std::vector<Mapped_Mesh>& out) {
+    if (own_geometry) return;
+    out.insert(out.end(), mapped_meshes.begin(), mapped_meshes.end());
+    for_each_shape(
+        [&](Ifc_Representation& r, OpenGL::MatrixStack& stack) { collect_representation(r, stack, out, 0); });
+}
+
+void Ifc_Product::compute_mesh_bounds(OpenGL::Mesh_Corners* corners) {
+    OpenGL::init_min_max(mesh_min, mesh_max);
+    OpenGL::Vector3d lo, hi;
+    for (const auto& s : solids)
+        if (s->get_bounds(lo, hi)) widen(mesh_min, mesh_max, lo, hi);
+    if (!own_geometry)
+        for (const Mapped_Mesh& m : mapped_meshes)
+            if (m.mesh != nullptr && mesh_bounds(*m.mesh, m.matrix, corners, lo, hi))
+                widen(mesh_min, mesh_max, lo, hi);
+    for_each_shape(
+        [&](Ifc_Representation& r, OpenGL::MatrixStack& stack) { extend_mesh_bounds(r, stack, 0, corners); });
+}
+
+void Ifc_Product::extend_mesh_bounds(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
+                                     int depth, OpenGL::Mesh_Corners* corners) {
+    if (depth > max_mapping_depth) return;
+    OpenGL::Vector3d lo, hi;
+    // Curves and other items drawn as lines have no mesh; their points count under the matrix.
+    auto widen_by_lines = [&](Ifc_Geometric_Representation_Item& item) {
+        if (item.has_line_geometry() && item.extend_line_bounds(stack.top(), lo, hi))
+            widen(mesh_min, mesh_max, lo, hi);
+    };
+    for (Ifc_Representation_Item* item : representation.Items) {
+        if (item == nullptr) continue;
+        auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item);
+        const Ifc_Representation* inner = mapped != nullptr ? mapped->mapped_representation() : nullptr;
+        if (inner == nullptr) {
+            // Direct meshes are the product's own solids; only line items are read here.
+            if (mapped == nullptr)
+                if (Ifc_Geometric_Representation_Item* g = item->as_geometric_item()) widen_by_lines(*g);
+            continue;
+        }
+        stack.push_top();
+        mapped->apply_mapping(stack.top());
+        extend_mesh_bounds(*inner, stack, depth + 1, corners);
+        for (Ifc_Representation_Item* leaf : inner->Items) {
+            Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr;
+            if (g == nullptr) continue;
+            if (g->mesh.first_face != nullptr) {
+                if (!own_geometry && mesh_bounds(g->mesh, stack.top(), corners, lo, hi))
+                    widen(mesh_min, mesh_max, lo, hi);
+            } else {
+                widen_by_lines(*g);
+            }
+        }
+        stack.pop();
+    }
+}
+
+bool Ifc_Product::get_mesh_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max) {
+    if (mesh_min.x == DBL_MAX) compute_mesh_bounds();
+    min = mesh_min;
+    max = mesh_max;
+    return min.x <= max.x;
+}
+
+OpenGL::Vector3d Ifc_Product::get_mesh_centre() {
+    OpenGL::Vector3d lo, hi;
+    if (!get_mesh_bounds(lo, hi)) return OpenGL::Vector3d(0, 0, 0);
+    return OpenGL::Vector3d((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
+}
+
+OpenGL::Vector3d Ifc_Product::update_bounding_box() {
+    get_mesh_bounds(world_min, world_max);
+    if (world_min.x == DBL_MAX) {
+        centre = OpenGL::Vector3d(0, 0, 0);
+        return centre;
+    }
+    // The offset angle turns the drawn product about the model's z axis; the box follows only the
+    // translation, as the view expects.
+    world_min = world_min + offset;
+    world_max = world_max + offset;
+    centre = OpenGL::Vector3d((world_min.x + world_max.x) / 2, (world_min.y + world_max.y) / 2,
+                              (world_min.z + world_max.z) / 2);
+    return centre;
+}
+
+OpenGL::Vector3d Ifc_Product::get_bounding_box(OpenGL::Vector3d& min, OpenGL::Vector3d& max) {
+    if (world_min.x == DBL_MAX) update_bounding_box();
+    min = world_min;
+    max = world_max;
+    return max;
+}

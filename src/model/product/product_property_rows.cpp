@@ -1,0 +1,185 @@
+// Property-panel rows of objects, products, elements, buildings, storeys, sites and the element
+// classes with attributes of their own. A null target node makes the entity's " Element Specific"
+// group; every class adds its base's rows first.
+#include "model/core/ifc_addresses.h"
+#include "model/registry/ifc_attribute_rows.h"
+#include "model/product/ifc_electric_distribution_point.h"
+#include "model/product/ifc_elements.h"
+#include "model/product/ifc_product_representation.h"
+#include "model/core/ifc_profiles.h"
+#include "model/geometry/ifc_representations.h"
+#include "model/product/ifc_spatial.h"
+#include "model/product/ifc_tree_node.h"
+#include "model/product/ifc_value.h"
+
+#include "platform/unicode_string.h"
+#include "step/generated/ifc_entity_types.h"
+#include "step/ifc_type_registry.h"
+
+#include <optional>
+#include <string>
+
+namespace {
+
+Ifc_Tree_Node* group_of(Ifc_Object* entity, Ifc_Tree_Node* node) {
+    return node != nullptr ? node : add_element_specific_node(entity);
+}
+
+std::optional<double> optional_of(const Optional_Number& number) {
+    if (number.set == 0) return std::nullopt;
+    return number.value;
+}
+
+std::optional<int32_t> optional_of(const Optional_Integer& number) {
+    if (!number.set) return std::nullopt;
+    return number.value;
+}
+
+// A door and a window show the same rows: the overall size, then how the leaves or sashes
+// are arranged and, for an arrangement of the user's own, its name.
+void add_door_window_rows(Ifc_Tree_Node* node, const Optional_Number& height, const Optional_Number& width,
+                          const char16_t* arrangement_caption, int16_t arrangement,
+                          const char16_t* user_defined_caption, Pooled_Text user_defined) {
+    add_optional_length_row(node, u"OverallHeight", optional_of(height));
+    add_optional_length_row(node, u"OverallWidth", optional_of(width));
+    add_enum_row(node, arrangement_caption, arrangement);
+    add_nonempty_text_row(node, user_defined_caption, user_defined);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- object and product
+
+Ifc_Tree_Node* Ifc_Object::add_object_rows(Ifc_Tree_Node* node) {
+    node = group_of(this, node);
+    add_nonempty_text_row(node, u"Guid", GlobalId);
+    add_nonempty_text_row(node, u"Name", name);
+    add_nonempty_text_row(node, u"Description", description);
+    add_ansi_text_row(node, u"IfcEntity", std::string(ifc_type_name(type_code)).c_str());
+    return add_nonempty_text_row(node, u"ObjectType", ObjectType);
+}
+
+void Ifc_Object::fill_property_panel(Ifc_Tree_Node* node) {
+    add_object_rows(node);
+}
+
+void Ifc_Product::fill_property_panel(Ifc_Tree_Node* node) {
+    Ifc_Object::fill_property_panel(group_of(this, node));
+    if (Representation == nullptr) return;
+    for (Ifc_Representation* representation : Representation->shapes) {
+        if (representation == nullptr) continue;
+        for (Ifc_Representation_Item* item : representation->Items) {
+            Ifc_Profile_Def* profile = item != nullptr ? item->get_swept_profile() : nullptr;
+            if (profile == nullptr) continue;
+            Ifc_Tree_Node* set = add_attribute_set_node(this, u" Profile");
+            Ifc_Parameter_Map parameters;
+            profile->get_parameters(parameters);
+            for (const auto& [key, value] : parameters)
+                add_value_row(set, UnicodeString::from_utf8(key).c_str(), value, nullptr);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- elements
+
+void Ifc_Element::fill_property_panel(Ifc_Tree_Node* node) {
+    node = group_of(this, node);
+    Ifc_Product::fill_property_panel(node);
+    add_nonempty_text_row(node, u"Tag", Tag);
+    if (type_code != IfcKerb && type_code != IfcPavement)
+        add_enum_row(node, u"PredefinedType", PredefinedType);
+}
+
+void Ifc_Element_Assembly::fill_property_panel(Ifc_Tree_Node* node) {
+    node = group_of(this, node);
+    Ifc_Element::fill_property_panel(node);
+    add_enum_row(node, u"AssemblyPlace", AssemblyPlace);
+}
+
+void Ifc_Distribution_Port::fill_property_panel(Ifc_Tree_Node* node) {
+    node = group_of(this, node);
+    Ifc_Product::fill_property_panel(node);
+    add_enum_row(node, u"FlowDirection", FlowDirection);
+    add_enum_row(node, u"PredefinedType", PredefinedType);
+    add_enum_row(node, u"SystemType", SystemType);
+}
+
+void Ifc_Mechanical_Fastener::fill_property_panel(Ifc_Tree_Node* node) {
+    node = group_of(this, node);
+    Ifc_Element_Component::fill_property_panel(node);
+    add_optional_length_row(node, u"NominalDiameter", optional_of(NominalDiameter));
+    add_optional_length_row(node, u"NominalLength", optional_of(NominalLength));
+}
+
+void Ifc_Proxy::fill_property_panel(Ifc_Tree_Node* node) {
+    node = group_of(this, node);
+    Ifc_Product::fill_property_panel(node);
+    add_enum_row(node, u"ProxyType", ProxyType);
+    add_nonempty_text_row(node, u"Tag", Tag);
+}
+
+void Ifc_Window::fill_property_panel(Ifc_Tree_Node* node) {
+    node = group_of(this, node);
+    Ifc_Built_Element::fill_property_panel(node);
+    add_door_window_rows(node, OverallHeight, OverallWidth, u"PartitioningType", PartitioningType,
+                         u"UserDefinedPartitioningType", UserDefinedPartitioningType);
+}
+
+void Ifc_Door::fill_property_panel(Ifc_Tree_Node* node) {
+    node = group_of(this, node);
+    Ifc_Built_Element::fill_property_panel(node);
+    add_door_window_rows(node, OverallHeight, OverallWidth, u"OperationType", OperationType,
+                         u"UserDefinedOperationType", UserDefinedOperationType);
+}
+
+void Ifc_Stair_Flight::fill_property_panel(Ifc_Tree_Node* node) {
+    node = group_of(this, node);
+    Ifc_Built_Element::fill_property_panel(node);
+    add_optional_int_row(node, u"NumberOfRiser", optional_of(NumberOfRiser));
+    add_optional_int_row(node, u"NumberOfTreads", optional_of(NumberOfTreads));
+    add_optional_length_row(node, u"RiserHeight", optional_of(RiserHeight));
+    add_optional_length_row(node, u"TreadLength", optional_of(TreadLength));
+}
+
+void Ifc_Electric_Distribution_Point::fill_property_panel(Ifc_Tree_Node* node) {
+    node = group_of(this, node);
+    Ifc_Flow_Controller::fill_property_panel(node);
+    add_enum_row(node, u"DistributionPointFunction", DistributionPointFunction);
+    add_nonempty_text_row(node, u"UserDefinedFunction", UserDefinedFunction);
+}
+
+void Ifc_Furniture_Type::build_type_properties() {
+    Ifc_Element_Type::build_type_properties();
+    Ifc_Tree_Node* group = open_element_specific_node(tree_node);
+    add_enum_row(group, u"PredefinedType", PredefinedType);
+    add_enum_row(group, u"AssemblyPlace", AssemblyPlace);
+    close_element_specific_node(tree_node);
+}
+
+// ---------------------------------------------------------------- spatial structure
+
+void Ifc_Building::fill_property_panel(Ifc_Tree_Node* node) {
+    node = group_of(this, node);
+    Ifc_Facility::fill_property_panel(node);
+    add_optional_length_row(node, u"ElevationOfRefHeight", optional_of(ElevationOfRefHeight));
+    add_optional_length_row(node, u"ElevationOfTerrain", optional_of(ElevationOfTerrain));
+    if (BuildingAddress != nullptr) BuildingAddress->add_address_rows(node);
+}
+
+void Ifc_Building_Storey::fill_property_panel(Ifc_Tree_Node* node) {
+    node = group_of(this, node);
+    Ifc_Spatial_Structure_Element::fill_property_panel(node);
+    // Shown also when the file gives none: the storey then stands at 0.
+    add_length_row(node, u"Elevation", storey_elevation);
+}
+
+// LongName is among the spatial element's rows already; it is not repeated here.
+void Ifc_Site::fill_property_panel(Ifc_Tree_Node* node) {
+    node = group_of(this, node);
+    Ifc_Spatial_Structure_Element::fill_property_panel(node);
+    add_nonempty_text_row(node, u"RefLatitude", RefLatitude);
+    add_nonempty_text_row(node, u"RefLongitude", RefLongitude);
+    add_optional_length_row(node, u"RefElevation", optional_of(RefElevation));
+    add_nonempty_text_row(node, u"LandTitleNumber", LandTitleNumber);
+    if (SiteAddress != nullptr) SiteAddress->add_address_rows(node);
+}

@@ -1,0 +1,103 @@
+#include "model/product/render_record.h"
+
+#include "geometry/solid.h"
+
+Display_List_Compiler* display_list_compiler = nullptr;
+
+namespace {
+
+OpenGL::Color halved(const OpenGL::Color& c) {
+    return OpenGL::Color{static_cast<uint8_t>(c.red / 2), static_cast<uint8_t>(c.green / 2),
+                         static_cast<uint8_t>(c.blue / 2), c.alpha};
+}
+
+void apply_to(bool has_faces, OpenGL::Color& face, OpenGL::Color& edge, const OpenGL::Color& c) {
+    if (!has_faces) {
+        edge = c;
+        return;
+    }
+    face = c;
+    edge = halved(c);
+    if (face.red == 0 && face.green == 0 && face.blue == 0) face.red = face.green = face.blue = 26;
+}
+
+// The first of the state flags 1 to 3 that is set, 0 for none.
+int chosen_override(const Colour_View_Options& options) {
+    for (int i = 0; i < 3; ++i)
+        if (options.state_flags[i]) return i + 1;
+    return 0;
+}
+
+} // namespace
+
+void apply_colour(Render_Record& record, const OpenGL::Color& colour) {
+    apply_to(record.face_list != 0, record.face_colour, record.edge_colour, colour);
+}
+
+void apply_colour(Item_Record& record, const OpenGL::Color& colour) {
+    const bool faces = record.item_record != nullptr && record.item_record->face_list != 0;
+    apply_to(faces, record.face_colour, record.edge_colour, colour);
+}
+
+bool render_record_apply_color(Render_Record& record, const Colour_View_Options& options) {
+    const int n = chosen_override(options);
+    if (n == 0) {
+        if (!record.own_colour) return false;
+        apply_colour(record, record.base_colour);
+        return true;
+    }
+    const Colour_Override& chosen = record.overrides[n - 1];
+    if (chosen.present) {
+        apply_colour(record, chosen.colour);
+        return true;
+    }
+    apply_colour(record, record.base_colour);
+    return record.own_colour != 0;
+}
+
+namespace {
+
+bool take_item_render_colour(Item_Record& record, const Colour_View_Options& options) {
+    const bool result = render_record_apply_color(*record.item_record, options);
+    record.face_colour = record.item_record->face_colour;
+    record.edge_colour = record.item_record->edge_colour;
+    return result;
+}
+
+} // namespace
+
+bool item_record_apply_color(Item_Record& record, const Colour_View_Options& options) {
+    if (record.item_record == nullptr) return false;
+    if (options.state_flags[3]) return take_item_render_colour(record, options);
+    if (record.own_colour) {
+        apply_colour(record, record.base_colour);
+        return true;
+    }
+    if (record.item_record->own_colour) return take_item_render_colour(record, options);
+    const int n = chosen_override(options);
+    if (n == 0) return false;
+    if (record.overrides[n - 1].present) {
+        apply_colour(record, record.overrides[n - 1].colour);
+        return true;
+    }
+    if (!record.item_record->overrides[n - 1].present) {
+        apply_colour(record, record.base_colour);
+        return record.own_colour != 0;
+    }
+    return take_item_render_colour(record, options);
+}
+
+void compile_solid_display_lists(const OpenGL::Solid& mesh, Render_Record& record) {
+    record.base_colour = mesh.colour;
+    record.own_colour = mesh.colour_set;
+    record.draw_weight = mesh.face_count;
+    record.mesh_flag = mesh.polyline;
+    if (display_list_compiler != nullptr) display_list_compiler->compile_solid(mesh, record);
+}
+
+void release_display_lists(Render_Record& record) {
+    for (unsigned* list : {&record.face_list, &record.line_list, &record.third_list}) {
+        if (*list != 0 && display_list_compiler != nullptr) display_list_compiler->delete_list(*list);
+        *list = 0;
+    }
+}

@@ -1,0 +1,256 @@
+#include "model/registry/ifc_attribute_rows.h"
+
+#include "model/registry/ifc_entity_registry.h"
+#include "model/registry/ifc_entity_table.h"
+#include "model/product/ifc_properties.h"
+#include "model/product/ifc_property_sets.h"
+#include "model/core/ifc_roots.h"
+#include "model/product/ifc_tree_node.h"
+#include "model/product/ifc_value.h"
+
+#include "core/strings_pool.h"
+#include "platform/exception.h"
+#include "platform/unicode_string.h"
+#include "step/generated/ifc_enum_literals.h"
+#include "step/ifc_type_registry.h"
+#include "step/step_id_map.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr uint8_t kind_integer = 1;
+constexpr uint8_t kind_real = 2;
+constexpr uint8_t kind_text = 3;
+constexpr uint8_t kind_boolean = 4;
+constexpr uint8_t kind_length = 9;
+constexpr uint8_t kind_area = 10;
+constexpr int16_t property_set_type = 434;
+
+Pooled_Text intern(const char16_t* text) {
+    return current_strings_pool->add(text == nullptr ? u"" : text);
+}
+
+bool is_empty_text(const char16_t* text) {
+    return text == nullptr || text[0] == u'\0';
+}
+
+Ifc_Tree_Node* text_row(Ifc_Tree_Node* parent, const char16_t* caption, const char16_t* text) {
+    Ifc_Tree_Node* node = nullptr;
+    Ifc_Property_Single_Value* row = new_attribute_row(parent, caption, &node);
+    row->NominalValue = Ifc_Value::from_text(intern(text), 0);
+    row->NominalValue.kind = kind_text;
+    return node;
+}
+
+Ifc_Tree_Node* number_row(Ifc_Tree_Node* parent, const char16_t* caption, double value, uint8_t kind) {
+    Ifc_Tree_Node* node = nullptr;
+    Ifc_Property_Single_Value* row = new_attribute_row(parent, caption, &node);
+    row->NominalValue = Ifc_Value::from_number(value, 0);
+    row->NominalValue.kind = kind;
+    return node;
+}
+
+// The literal of an enumeration index as UTF-16; empty for an index without one.
+std::u16string enum_literal(int16_t index) {
+    const std::string_view name = ifc_enum_name(index);
+    return std::u16string(name.begin(), name.end());
+}
+
+// A new entity of the type with a fresh STEP id, registered in the current table. Throws
+// Exception when the type's class is not Entity or the table refuses the entity.
+template <typename Entity>
+Entity* new_registered_entity(int16_t type, const char* what, const char* class_name) {
+    std::unique_ptr<Ifc_Node> entity(new_empty_entity(type));
+    auto* typed = dynamic_cast<Entity*>(entity.get());
+    if (typed == nullptr) throw Exception(std::string(what) + "s need the " + class_name + " class");
+    typed->id = static_cast<int32_t>(new_step_id());
+    if (!register_entity(typed)) throw Exception(std::string("the entity table refused an ") + what);
+    entity.release();
+    return typed;
+}
+
+bool is_element_specific_group(const Smp_Node* node) {
+    const auto* group = dynamic_cast<const Ifc_Tree_Node*>(node);
+    return group != nullptr && group->type_code == element_specific_group_type;
+}
+
+} // namespace
+
+Ifc_Property_Single_Value* new_attribute_row(Ifc_Tree_Node* parent, const char16_t* caption,
+                                             Ifc_Tree_Node** node_out) {
+    auto* row = new_registered_entity<Ifc_Property_Single_Value>(attribute_row_type, "attribute row",
+                                                                 "property value");
+    row->Name = intern(caption);
+    auto* node = new Ifc_Tree_Node(static_cast<uint32_t>(row->id), attribute_row_type);
+    node->entity = row;
+    register_tree_node(node);
+    if (node_out != nullptr) *node_out = node;
+    if (parent != nullptr) parent->add_child(node);
+    return row;
+}
+
+Ifc_Tree_Node* add_text_row(Ifc_Tree_Node* parent, const char16_t* caption, const char16_t* text) {
+    return text_row(parent, caption, text);
+}
+
+Ifc_Tree_Node* add_nonempty_text_row(Ifc_Tree_Node* parent, const char16_t* caption, const char16_t* text) {
+    return is_empty_text(text) ? nullptr : text_row(parent, caption, text);
+}
+
+Ifc_Tree_Node* add_wide_text_row(Ifc_Tree_Node* parent, const char16_t* caption,
+                                 const char16_t* const* text) {
+    return add_nonempty_text_row(parent, caption, text == nullptr ? nullptr : *text);
+}
+
+Ifc_Tree_Node* add_ansi_text_row(Ifc_Tree_Node* parent, const char16_t* caption, const char* text) {
+    if (text == nullptr || text[0] == '\0') return nullptr;
+    const UnicodeString wide = UnicodeString::from_utf8(text);
+    return add_nonempty_text_row(parent, caption, wide.c_str());
+}
+
+Ifc_Tree_Node* add_int_row(Ifc_Tree_Node* parent, const char16_t* caption, int32_t value) {
+    Ifc_Tree_Node* node = nullptr;
+    Ifc_Property_Single_Value* row = new_attribute_row(parent, caption, &node);
+    row->NominalValue = Ifc_Value{};
+    row->NominalValue.kind = kind_integer;
+    row->NominalValue.integer = value;
+    row->NominalValue.number = value;
+    return node;
+}
+
+void add_optional_int_row(Ifc_Tree_Node* parent, const char16_t* caption,
+                          const std::optional<int32_t>& value) {
+    if (value) add_int_row(parent, caption, *value);
+}
+
+Ifc_Tree_Node* add_bool_row(Ifc_Tree_Node* parent, const char16_t* caption, uint8_t value) {
+    Ifc_Tree_Node* node = nullptr;
+    Ifc_Property_Single_Value* row = new_attribute_row(parent, caption, &node);
+    row->NominalValue = Ifc_Value{};
+    row->NominalValue.kind = kind_boolean;
+    row->NominalValue.integer = value;
+    return node;
+}
+
+void add_optional_bool_row(Ifc_Tree_Node* parent, const char16_t* caption, const std::optional<bool>& value) {
+    if (value) add_bool_row(parent, caption, *value ? 1 : 0);
+}
+
+Ifc_Tree_Node* add_measure_row(Ifc_Tree_Node* parent, const char16_t* caption, double value, uint8_t kind) {
+    return number_row(parent, caption, value, kind);
+}
+
+void add_optional_measure_row(Ifc_Tree_Node* parent, const char16_t* caption,
+                              const std::optional<double>& value, uint8_t kind) {
+    if (value) number_row(parent, caption, *value, kind);
+}
+
+Ifc_Tree_Node* add_length_row(Ifc_Tree_Node* parent, const char16_t* caption, double value) {
+    return number_row(parent, caption, value, kind_length);
+}
+
+void add_optional_length_row(Ifc_Tree_Node* parent, const char16_t* caption,
+                             const std::optional<double>& value) {
+    add_optional_measure_row(parent, caption, value, kind_length);
+}
+
+void add_optional_area_row(Ifc_Tree_Node* parent, const char16_t* caption,
+                           const std::optional<double>& value) {
+    add_optional_measure_row(parent, caption, value, kind_area);
+}
+
+void add_enum_row(Ifc_Tree_Node* parent, const char16_t* caption, int16_t index) {
+    if (index < 0) return;
+    const std::u16string literal = enum_literal(index);
+    if (!literal.empty()) text_row(parent, caption, literal.c_str());
+}
+
+void add_enum_or_user_defined_row(Ifc_Tree_Node* parent, const char16_t* caption, int16_t index,
+                                  const char16_t* user_text) {
+    if (index == IFC_USERDEFINED && user_text != nullptr) {
+        text_row(parent, caption, user_text);
+        return;
+    }
+    add_enum_row(parent, caption, index);
+}
+
+void add_optional_enum_row(Ifc_Tree_Node* parent, const char16_t* caption,
+                           const std::optional<int16_t>& index) {
+    if (index) add_enum_row(parent, caption, *index);
+}
+
+void add_value_row(Ifc_Tree_Node* parent, const char16_t* caption, const Ifc_Value& value, Ifc_Node* unit) {
+    Ifc_Property_Single_Value* row = new_attribute_row(parent, caption);
+    row->NominalValue = value;
+    row->Unit = unit;
+}
+
+Ifc_Tree_Node* new_element_specific_group(const char16_t* caption) {
+    auto* set = new_registered_entity<Ifc_Property_Set>(property_set_type, "attribute group", "property set");
+    set->name = intern(caption);
+    set->kind = property_set_from_file;
+    // The pseudo-type marks the group as the object's own attributes.
+    set->type_code = element_specific_group_type;
+    auto* node = new Ifc_Tree_Node(static_cast<uint32_t>(set->id), element_specific_group_type);
+    node->entity = set;
+    node->set_expanded(true);
+    return node;
+}
+
+Ifc_Tree_Node* add_element_specific_node(Ifc_Object_Definition* entity) {
+    if (entity == nullptr) return nullptr;
+    Ifc_Tree_Node* root = entity->get_tree_node();
+    if (root == nullptr) {
+        auto owned = std::make_unique<Ifc_Tree_Node>(0, property_branch_type);
+        entity->set_tree_node(owned.get());
+        // A class that keeps no tree node of its own cannot show attribute rows.
+        if (entity->get_tree_node() != owned.get()) return nullptr;
+        root = owned.release();
+    }
+    Ifc_Tree_Node* group = new_element_specific_group();
+    root->insert_child_node(group);
+    return group;
+}
+
+Ifc_Tree_Node* open_element_specific_node(Ifc_Tree_Node*& holder) {
+    if (holder == nullptr) holder = new Ifc_Tree_Node(0, property_branch_type);
+    if (is_element_specific_group(holder->first_child()))
+        return static_cast<Ifc_Tree_Node*>(holder->first_child());
+    Ifc_Tree_Node* group = new_element_specific_group();
+    holder->insert_child_node(group);
+    return group;
+}
+
+void close_element_specific_node(Ifc_Tree_Node*& holder) {
+    if (holder == nullptr) return;
+    Smp_Node* first = holder->first_child();
+    if (is_element_specific_group(first) && first->first_child() == nullptr) delete first;
+    if (holder->first_child() == nullptr) {
+        delete holder;
+        holder = nullptr;
+    }
+}
+
+void add_group_node_if_not_empty(Ifc_Tree_Node* parent, Ifc_Tree_Node* group) {
+    if (group == nullptr) return;
+    if (group->first_child() == nullptr || parent == nullptr) {
+        delete group;
+        return;
+    }
+    parent->add_child(group);
+}
+
+Ifc_Tree_Node* add_attribute_set_node(Ifc_Node* entity, const char16_t* caption) {
+    Ifc_Tree_Node* holder = get_or_create_property_node(entity);
+    if (holder == nullptr) return nullptr;
+    holder->set_children_hidden(true);
+    Ifc_Tree_Node* set =
+        new_property_set_node(entity->type_code, UnicodeString(caption), property_set_from_file);
+    if (set == nullptr) return nullptr;
+    holder->add_child(set);
+    set->type_code = element_specific_group_type;
+    set->entity->type_code = element_specific_group_type;
+    return set;
+}

@@ -1,0 +1,186 @@
+#include "model/registry/ifc_entity_registry.h"
+
+#include "model/registry/ifc_creator_tables.h"
+#include "model/registry/ifc_entity_table.h"
+
+#include "core/kv_buff.h"
+#include "core/strings_pool.h"
+#include "platform/unicode_string.h"
+#include "step/step_entity.h"
+#include "step/step_record_table.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Records whose constructors are running, innermost last. Entities are built on
+// the loading thread only; the list stays short (it is the nesting depth).
+std::vector<uint32_t>& records_in_construction() {
+    static std::vector<uint32_t> ids;
+    return ids;
+}
+
+struct Construction_Guard {
+    explicit Construction_Guard(uint32_t id) { records_in_construction().push_back(id); }
+    ~Construction_Guard() { records_in_construction().pop_back(); }
+    Construction_Guard(const Construction_Guard&) = delete;
+    Construction_Guard& operator=(const Construction_Guard&) = delete;
+};
+
+bool refuses_nested_creation(uint32_t id) {
+    const auto& ids = records_in_construction();
+    if (ids.size() >= static_cast<std::size_t>(max_reference_depth)) return true;
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+} // namespace
+
+Ifc_Node* create_or_find_entity(const Step_Entity* record) {
+    if (record == nullptr || current_entity_table == nullptr) return nullptr;
+    const auto id = static_cast<int32_t>(record->id);
+    if (Ifc_Node* found = current_entity_table->at(id)) return found;
+    const int code = record->type_code;
+    const Ifc_Record_Creator create =
+        code >= 0 && code < ifc_type_count ? record_creator_table[code] : nullptr;
+    if (create == nullptr || refuses_nested_creation(record->id)) return nullptr;
+    std::unique_ptr<Ifc_Node> entity;
+    {
+        Construction_Guard guard(record->id);
+        entity.reset(create(*record));
+    }
+    if (entity == nullptr) return nullptr;
+    if (!register_entity(entity.get())) return current_entity_table->at(id);
+    return entity.release();
+}
+
+Ifc_Node* entity_of_attribute(const Step_Entity& record, uint32_t i) {
+    return create_or_find_entity(record.get_referenced_record(i));
+}
+
+Ifc_Node* entity_of_step_id(int32_t id) {
+    if (id <= 0 || step_record_table == nullptr) return nullptr;
+    if (Ifc_Node* found = entity_by_id(id)) return found;
+    return create_or_find_entity(step_record_table->at(static_cast<uint32_t>(id)));
+}
+
+uint32_t reference_list_count(const Step_Entity& record, uint32_t i) {
+    return record.list_count(i);
+}
+
+Ifc_Node* entity_of_list_item(const Step_Entity& record, uint32_t i, uint32_t j) {
+    return entity_of_step_id(record.get_list_reference_id(i, j));
+}
+
+Ifc_Node* new_empty_entity(int type_code) {
+    if (type_code < 0 || type_code >= ifc_type_count) return nullptr;
+    const Ifc_Empty_Creator create = empty_creator_table[type_code];
+    if (create == nullptr) return nullptr;
+    Ifc_Node* entity = create(static_cast<int16_t>(type_code));
+    entity->type_code = static_cast<int16_t>(type_code);
+    return entity;
+}
+
+namespace {
+
+// Entities whose records are being written, innermost last. An entity is marked visited only once
+// its record is out, so a reference back to one of them (a product's property node names the
+// product) would otherwise start its record again without end. Cache writing runs on one thread.
+std::vector<const Ifc_Node*>& entities_being_written() {
+    static std::vector<const Ifc_Node*> entities;
+    return entities;
+}
+
+} // namespace
+
+void write_referenced_entity(Ifc_Node* entity, KvBuff& scratch, int file) {
+    if (entity == nullptr || entity->visited) return;
+    std::vector<const Ifc_Node*>& writing = entities_being_written();
+    if (std::find(writing.begin(), writing.end(), entity) != writing.end()) return;
+    writing.push_back(entity);
+    struct Pop {
+        std::vector<const Ifc_Node*>& list;
+        ~Pop() { list.pop_back(); }
+    } pop{writing};
+    KvBuff record;
+    entity->write_cache(record, scratch, file);
+    entity->write_cache_record(file, record);
+}
+
+Ifc_Node* entity_by_cached_id(uint32_t id) {
+    if (id == 0 || id > static_cast<uint32_t>(max_entity_id)) return nullptr;
+    return entity_by_id(static_cast<int32_t>(id));
+}
+
+void write_item_id_list(const Ifc_Node* const* items, uint32_t count, KvBuff& record) {
+    record.write_int(static_cast<int32_t>(count));
+    for (uint32_t i = 0; i < count; ++i)
+        record.write_int(items[i] == nullptr ? 0 : items[i]->id);
+}
+
+void read_item_id_list(KvBuff& record, Dptr_vct<Ifc_Node*>& found) {
+    const int32_t count = record.read_int_or(0);
+    // Each id is read (and bounds-checked) before anything is appended, so a count
+    // larger than the data throws without reserving room for it.
+    for (int32_t i = 0; i < count; ++i) {
+        Ifc_Node* entity = entity_by_cached_id(static_cast<uint32_t>(record.read_int()));
+        if (entity != nullptr) found.add(entity);
+    }
+}
+
+Pooled_Text read_pooled_text(KvBuff& record) {
+    const uint16_t bytes = record.read_ushort();
+    if (bytes == 0) return nullptr;
+    std::vector<char> data(bytes);
+    record.read_bytes(data.data(), bytes);
+    std::u16string text(bytes / 2, u'\0');
+    std::copy(data.begin(), data.begin() + (bytes / 2) * 2, reinterpret_cast<char*>(text.data()));
+    const auto end = text.find(u'\0');
+    if (end != std::u16string::npos) text.resize(end);
+    return pooled_or_null(current_strings_pool->add(text.c_str(), static_cast<int>(text.size())));
+}
+
+void write_pooled_text(KvBuff& record, Pooled_Text text) {
+    record.write_counted_wstr(text);
+}
+
+// The text in the record may be unaligned: it is copied out before it is interned.
+Pooled_Text read_interned_wstr(KvBuff& record) {
+    UnicodeString text;
+    record.read_unicodestring(text);
+    if (text.is_empty()) return nullptr;
+    return pooled_or_null(current_strings_pool->add(text.c_str(), text.length()));
+}
+
+Pooled_Text pooled_or_null(Pooled_Text text) {
+    return text == nullptr || text[0] == u'\0' ? nullptr : text;
+}
+
+Pooled_Text join_step_text_list(const Step_Entity& record, uint32_t i) {
+    // Lists of labels (address lines, numbers, names) become one text of lines.
+    const uint32_t count = record.list_count(i);
+    std::u16string joined;
+    for (uint32_t j = 0; j < count; ++j) {
+        if (j > 0) joined += u"\r\n";
+        if (const char16_t* text = record.get_list_string(i, j)) joined += text;
+    }
+    if (joined.empty()) return nullptr;
+    return current_strings_pool->add(joined.c_str(), static_cast<int>(joined.size()));
+}
+
+void write_short_block(KvBuff& record, int16_t value) {
+    KvBuff block;
+    block.write_short(value);
+    record.write_buffer(block);
+}
+
+int16_t read_short_block(KvBuff& record, KvBuff& scratch) {
+    record.read_buffer(scratch);
+    return scratch.read_short();
+}
+
+int16_t read_short_block_or(KvBuff& record, KvBuff& scratch, int16_t fallback) {
+    record.read_buffer(scratch);
+    return scratch.read_short_or(fallback);
+}

@@ -1,0 +1,113 @@
+// Creation and lookup of entities by STEP id and type code, and the model-cache
+// helpers for referenced entities and entity lists.
+#pragma once
+
+#include "core/dptr_vct.h"
+#include "model/registry/ifc_entity_table.h"
+#include "model/core/ifc_node.h"
+
+#include <cstdint>
+
+class KvBuff;
+struct Step_Entity;
+
+// The entity of a parsed record: the current table's entity at the record's id when
+// there is one, else a new entity made by the record creator of its type code and
+// registered. Null for a null record, a code without a class, no current table, and
+// for a record met again while it is still being built (a reference cycle) or past
+// max_reference_depth nested creations, so that hostile chains end.
+Ifc_Node* create_or_find_entity(const Step_Entity* record);
+// create_or_find_entity of the record that argument i references; null when unset.
+Ifc_Node* entity_of_attribute(const Step_Entity& record, uint32_t i);
+// create_or_find_entity of the record with that sequential id; null for -1 and 0.
+Ifc_Node* entity_of_step_id(int32_t id);
+// The referenced entity when it is of class T, else null (a reference to an entity
+// of the wrong type leaves the attribute unset).
+template <typename T> T* referenced_as(const Step_Entity& record, uint32_t i) {
+    return dynamic_cast<T*>(entity_of_attribute(record, i));
+}
+template <typename T> T* entity_of_step_id_as(int32_t id) {
+    return dynamic_cast<T*>(entity_of_step_id(id));
+}
+// The number of items of list argument i, and entity_of_step_id of item j.
+uint32_t reference_list_count(const Step_Entity& record, uint32_t i);
+Ifc_Node* entity_of_list_item(const Step_Entity& record, uint32_t i, uint32_t j);
+// Appends the entities list argument i references, in the file's order: those of class T
+// and, with keep_null, a null for every item that gives none, so that positions match the file's.
+template <typename T>
+void read_reference_list(const Step_Entity& record, uint32_t i, Dptr_vct<T*>& list, bool keep_null = false) {
+    const uint32_t count = reference_list_count(record, i);
+    for (uint32_t j = 0; j < count; ++j) {
+        T* item = dynamic_cast<T*>(entity_of_list_item(record, i, j));
+        if (item != nullptr || keep_null) list.add(item);
+    }
+}
+
+constexpr int max_reference_depth = 1000;
+
+// An empty entity of that type code with the code stored; null without an entry.
+// The caller owns it.
+Ifc_Node* new_empty_entity(int type_code);
+
+// Writes the record of an entity another one refers to, before the referring one:
+// nothing for null or a visited entity.
+void write_referenced_entity(Ifc_Node* entity, KvBuff& scratch, int file);
+
+// The entity of the current table at an id read from the cache; null for 0, for
+// ids outside the table and, through cached_entity_as, for an entity of another class.
+Ifc_Node* entity_by_cached_id(uint32_t id);
+template <typename T> T* cached_entity_as(uint32_t id) {
+    return dynamic_cast<T*>(entity_by_cached_id(id));
+}
+// The STEP id to store for a reference; 0 for none.
+inline uint32_t cache_id_of(const Ifc_Node* entity) {
+    return entity == nullptr ? 0u : static_cast<uint32_t>(entity->id);
+}
+
+// Lists of entities in the model cache: records first, then the count and ids.
+template <typename T> void write_item_records(const Dptr_vct<T*>& list, KvBuff& scratch, int file) {
+    for (T* item : list)
+        write_referenced_entity(item, scratch, file);
+}
+void write_item_id_list(const Ifc_Node* const* items, uint32_t count, KvBuff& record);
+template <typename T> void write_item_ids(const Dptr_vct<T*>& list, KvBuff& record) {
+    Dptr_vct<const Ifc_Node*> nodes;
+    for (T* item : list)
+        nodes.add(item);
+    write_item_id_list(nodes.items(), nodes.count(), record);
+}
+// Reads a count (0 when nothing is left) and that many ids, appending the entities
+// found (of class T); throws KvReadException when the ids run past the data.
+void read_item_id_list(KvBuff& record, Dptr_vct<Ifc_Node*>& found);
+template <typename T> void read_item_ids(Dptr_vct<T*>& list, KvBuff& record) {
+    Dptr_vct<Ifc_Node*> found;
+    read_item_id_list(record, found);
+    for (Ifc_Node* node : found)
+        if (T* item = dynamic_cast<T*>(node)) list.add(item);
+}
+template <typename T>
+void renumber_items(const Dptr_vct<T*>& list, Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    for (T* item : list)
+        if (item != nullptr) item->renumber(target, source);
+}
+inline void renumber_entity(Ifc_Node* entity, Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (entity != nullptr) entity->renumber(target, source);
+}
+
+// A 16-bit byte count and that many bytes of UTF-16 text, interned in the current
+// pool; null for a count of 0. Throws KvReadException when the bytes run short.
+// A class level whose cache block holds one 16-bit value (an enumeration code).
+void write_short_block(KvBuff& record, int16_t value);
+// Reads such a block; a block too short for the value throws KvReadException.
+int16_t read_short_block(KvBuff& record, KvBuff& scratch);
+// As read_short_block, but a block too short for the value gives fallback.
+int16_t read_short_block_or(KvBuff& record, KvBuff& scratch, int16_t fallback);
+Pooled_Text read_pooled_text(KvBuff& record);
+// Writes the counted form read_pooled_text reads.
+void write_pooled_text(KvBuff& record, Pooled_Text text);
+// Zero-terminated UTF-16 text re-interned in the current pool; null when empty.
+Pooled_Text read_interned_wstr(KvBuff& record);
+// Texts of list argument i joined with CR LF into one pooled text; null when that is empty.
+Pooled_Text join_step_text_list(const Step_Entity& record, uint32_t i);
+// A text read through Step_Entity::get_string: null for the shared empty text.
+Pooled_Text pooled_or_null(Pooled_Text text);

@@ -1,0 +1,60 @@
+#include "model/registry/ifc_entity_table.h"
+
+#include "model/core/ifc_node.h"
+
+#include "platform/exception.h"
+
+#include <algorithm>
+#include <string>
+
+Ifc_Entity_Table* current_entity_table = nullptr;
+
+Ifc_Entity_Table::~Ifc_Entity_Table() {
+    delete_all();
+}
+
+Ifc_Node* Ifc_Entity_Table::at(int32_t id) const {
+    if (id < 0 || static_cast<uint32_t>(id) >= items_.count()) return nullptr;
+    return items_[static_cast<uint32_t>(id)];
+}
+
+void Ifc_Entity_Table::set_at(int32_t id, Ifc_Node* entity) {
+    if (id < 0 || id > max_entity_id) throw Exception("entity id out of range: " + std::to_string(id));
+    const auto index = static_cast<uint32_t>(id);
+    const uint32_t capacity = items_.capacity();
+    if (index >= capacity) {
+        const uint64_t by_half = uint64_t{capacity} + std::max(capacity / 2, grow_step);
+        const uint64_t limit = uint64_t{max_entity_id} + 1;
+        const auto wanted = static_cast<uint32_t>(std::max<uint64_t>(index + 1, std::min(by_half, limit)));
+        items_.grow(wanted - capacity);
+    }
+    items_.set_at(index, entity);
+}
+
+Ifc_Node* Ifc_Entity_Table::take(int32_t id) {
+    Ifc_Node* entity = at(id);
+    if (entity != nullptr) items_[static_cast<uint32_t>(id)] = nullptr;
+    return entity;
+}
+
+void Ifc_Entity_Table::clear_visited() {
+    for (Ifc_Node* entity : items_)
+        if (entity != nullptr) entity->visited = false;
+}
+
+void Ifc_Entity_Table::delete_all() {
+    items_.delete_all();
+    items_.clear();
+}
+
+bool register_entity(Ifc_Node* entity) {
+    if (current_entity_table == nullptr || entity == nullptr) return false;
+    if (entity->id < 0 || entity->id > max_entity_id) return false;
+    if (current_entity_table->at(entity->id) != nullptr) return false;
+    current_entity_table->set_at(entity->id, entity);
+    return true;
+}
+
+Ifc_Node* entity_by_id(int32_t id) {
+    return current_entity_table == nullptr ? nullptr : current_entity_table->at(id);
+}

@@ -1,0 +1,188 @@
+#include "model/registry/ifc_entity_trees.h"
+
+#include "model/registry/ifc_entity_registry.h"
+#include "model/registry/ifc_entity_table.h"
+#include "model/core/ifc_model_globals.h"
+#include "model/core/ifc_node.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
+
+#include "core/kv_buff.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr uint32_t node_fields_length = 18;
+constexpr uint8_t unset_flags = node_visible | node_active;
+
+// The generic tree flags of a node, set bit by bit (the node keeps them private).
+void set_tree_flags(Ifc_Tree_Node& node, uint8_t flags) {
+    node.set_check_bits(flags & 3);
+    node.set_hidden((flags & 4) != 0);
+    node.set_children_hidden((flags & 8) != 0);
+    node.set_expanded((flags & 16) != 0);
+    node.set_marked((flags & 32) != 0);
+}
+
+bool next_byte_is(const KvBuff& in, uint8_t value) {
+    return in.remaining() > 0 && *in.position() == value;
+}
+
+// The pre-order successor inside the subtree of root; null past its end.
+Smp_Node* next_in_subtree(const Smp_Node* node, const Smp_Node* end) {
+    Smp_Node* next = node->next();
+    return next == end ? nullptr : next;
+}
+
+} // namespace
+
+void write_tree_node_fields(const Ifc_Tree_Node* node, KvBuff& out) {
+    out.write_uint(node->step_id);
+    out.write_int(node->type_code);
+    out.write_uint(0);
+    out.write_byte(static_cast<uint8_t>(node->view_flags & ~node_selected));
+    out.write_byte(node->flags());
+    out.write_uint(cache_id_of(node->entity));
+}
+
+void write_tree_node_record(Ifc_Tree_Node* node, KvBuff& out, KvBuff& scratch, int file) {
+    // Every entity a node refers to precedes the record that holds the node.
+    write_referenced_entity(node->entity, scratch, file);
+    out.write_byte(tree_node_marker);
+    KvBuff fields;
+    write_tree_node_fields(node, fields);
+    out.write_buffer(fields);
+    if (node->first_child() == nullptr) return;
+    out.write_byte(tree_children_start);
+    for (Smp_Node* child = node->first_child(); child != nullptr; child = child->next_sibling())
+        if (auto* tree_child = dynamic_cast<Ifc_Tree_Node*>(child))
+            write_tree_node_record(tree_child, out, scratch, file);
+    out.write_byte(tree_children_end);
+}
+
+void write_tree_node_ref(Ifc_Node* entity, KvBuff& record, KvBuff& scratch, int file) {
+    KvBuff block;
+    if (Ifc_Tree_Node* root = entity->get_tree_node()) write_tree_node_record(root, block, scratch, file);
+    record.write_buffer(block);
+}
+
+Ifc_Tree_Node* ifc_tree_node_new(uint32_t step_id) {
+    auto* node = new Ifc_Tree_Node(step_id, 0);
+    node->entity = entity_by_id(static_cast<int32_t>(step_id));
+    if (node->entity != nullptr && node->entity->is_product())
+        static_cast<Ifc_Product*>(node->entity)->tree_node = node;
+    register_tree_node(node);
+    return node;
+}
+
+Ifc_Tree_Node* read_tree_node_fields(KvBuff& fields) {
+    const uint32_t step_id = fields.read_uint();
+    // The reader sizes the model's tables for every id of the cached model first, so a node id
+    // past both is crafted; refusing it keeps the node table from growing to it.
+    if (step_id != 0 && current_node_table != nullptr) {
+        uint32_t limit = current_node_table->count();
+        if (current_entity_table != nullptr) limit = std::max(limit, current_entity_table->count());
+        if (step_id >= limit) throw KvReadException();
+    }
+    Ifc_Tree_Node* node = step_id != 0 ? ifc_tree_node_new(step_id) : new Ifc_Tree_Node();
+    std::unique_ptr<Ifc_Tree_Node> guard(node);
+    node->type_code = static_cast<int16_t>(fields.read_int());
+    fields.read_uint();
+    node->view_flags = fields.read_byte_or(unset_flags);
+    set_tree_flags(*node, fields.read_byte_or(0));
+    const uint32_t entity_id = fields.read_uint_or(0);
+    if (entity_id != 0) node->entity = entity_by_cached_id(entity_id);
+    return guard.release();
+}
+
+Ifc_Tree_Node* read_tree_node_record(KvBuff& in, int depth) {
+    if (!next_byte_is(in, tree_node_marker)) return nullptr;
+    if (depth >= max_tree_node_depth) throw KvReadException();
+    in.skip(1);
+    KvBuff fields;
+    in.read_buffer(fields);
+    std::unique_ptr<Ifc_Tree_Node> node(read_tree_node_fields(fields));
+    if (in.remaining() > 0) {
+        const uint8_t next = *in.position();
+        if (next == tree_children_start) {
+            in.skip(1);
+            read_tree_node_children(node.get(), in, depth);
+        } else if (next != tree_node_marker && next != tree_children_end) {
+            in.skip(1);
+        }
+    }
+    return node.release();
+}
+
+void read_tree_node_children(Ifc_Tree_Node* node, KvBuff& in, int depth) {
+    while (next_byte_is(in, tree_node_marker))
+        node->add_child(read_tree_node_record(in, depth + 1));
+    if (next_byte_is(in, tree_children_end)) in.skip(1);
+}
+
+void read_tree_node_ref(Ifc_Node* entity, KvBuff& record) {
+    KvBuff block;
+    if (!record.read_buffer(block)) return;
+    if (Ifc_Tree_Node* root = read_tree_node_record(block)) entity->set_tree_node(root);
+}
+
+void renumber_node_entities(Ifc_Entity_Table& target, Ifc_Entity_Table& source, Ifc_Tree_Node* node) {
+    if (node == nullptr) return;
+    const Smp_Node* end = node->next_skip_children();
+    for (Smp_Node* n = node; n != nullptr; n = next_in_subtree(n, end))
+        if (auto* tree_node = dynamic_cast<Ifc_Tree_Node*>(n);
+            tree_node != nullptr && tree_node->entity != nullptr)
+            tree_node->entity->renumber(target, source);
+}
+
+Ifc_Tree_Node* detach_node_entities(Ifc_Tree_Node* node) {
+    if (node == nullptr) return nullptr;
+    const Smp_Node* end = node->next_skip_children();
+    for (Smp_Node* n = node; n != nullptr; n = next_in_subtree(n, end))
+        if (auto* tree_node = dynamic_cast<Ifc_Tree_Node*>(n)) tree_node->entity = nullptr;
+    return nullptr;
+}
+
+void free_holder_node(Ifc_Tree_Node*& holder) {
+    if (holder == nullptr) return;
+    detach_node_entities(holder);
+    delete holder;
+    holder = nullptr;
+}
+
+void replace_holder_node(Ifc_Tree_Node*& holder, Ifc_Tree_Node* node) {
+    if (holder == node) return;
+    free_holder_node(holder);
+    holder = node;
+}
+
+bool delete_tree_node(Ifc_Tree_Node* node, bool delete_empty_parent) {
+    if (node == nullptr) return true;
+    while (auto* child = dynamic_cast<Ifc_Tree_Node*>(node->first_child()))
+        delete_tree_node(child, false);
+    auto* parent = dynamic_cast<Ifc_Tree_Node*>(node->parent());
+    node->entity = nullptr;
+    delete node;
+    if (delete_empty_parent && parent != nullptr && parent->first_child() == nullptr)
+        return delete_tree_node(parent, false);
+    return true;
+}
+
+void register_inverse_reference(Ifc_Node** field) {
+    if (field == nullptr || *field == nullptr || inverse_reference_map == nullptr) return;
+    inverse_reference_map->emplace(*field, field);
+}
+
+void clear_inverse_references(const Ifc_Node* entity) {
+    if (inverse_reference_map == nullptr || entity == nullptr) return;
+    auto [first, last] = inverse_reference_map->equal_range(entity);
+    for (auto it = first; it != last; ++it)
+        *it->second = nullptr;
+    inverse_reference_map->erase(first, last);
+}
+
+void clear_inverse_reference_map() {
+    if (inverse_reference_map != nullptr) inverse_reference_map->clear();
+}
