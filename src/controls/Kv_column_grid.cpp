@@ -14,18 +14,15 @@ bool KV_column_grid::EnableColumnLocalization = false;
 bool KV_column_grid::EnableAccessibility = true;
 bool KV_column_grid::EnableExport = true;
 
-KV_column_grid::KV_column_grid(QWidget* parent) : KV_standard_grid(parent)
-{
+KV_column_grid::KV_column_grid(QWidget* parent) : KV_standard_grid(parent) {
     reset_arrays();
 }
 
-KV_column_grid::~KV_column_grid()
-{
+KV_column_grid::~KV_column_grid() {
     WriteColumnsToConfig(false);
 }
 
-void KV_column_grid::reset_arrays()
-{
+void KV_column_grid::reset_arrays() {
     const auto n = static_cast<std::size_t>(ColCount());
     col_ids_.resize(n);
     col_nrs_.resize(n);
@@ -36,16 +33,14 @@ void KV_column_grid::reset_arrays()
         kept_widths_[i] = ColWidths(static_cast<int>(i));
 }
 
-void KV_column_grid::setColCount(int count)
-{
+void KV_column_grid::setColCount(int count) {
     KV_standard_grid::setColCount(count);
     reset_arrays();
 }
 
 // ---- set-up
 
-void KV_column_grid::init_grid(const INIT_GRID& init, const GRID_COLUMN* columns)
-{
+void KV_column_grid::init_grid(const INIT_GRID& init, const GRID_COLUMN* columns) {
     Columns.clear();
     for (int i = 0; i < init.col_count; ++i) {
         KV_column c;
@@ -63,8 +58,7 @@ void KV_column_grid::init_grid(const INIT_GRID& init, const GRID_COLUMN* columns
     init_grid(init, false);
 }
 
-void KV_column_grid::init_grid(const INIT_GRID& init, bool keep_view_frozen)
-{
+void KV_column_grid::init_grid(const INIT_GRID& init, bool keep_view_frozen) {
     auto on_select = std::move(OnSelectCell);
     OnSelectCell = nullptr;
     DontUpdateView();
@@ -80,15 +74,16 @@ void KV_column_grid::init_grid(const INIT_GRID& init, bool keep_view_frozen)
     Columns.resize(static_cast<std::size_t>(std::max(init.col_count, 0)));
     for (int id = 0; id < init.col_count; ++id) {
         KV_column& c = Columns[static_cast<std::size_t>(id)];
-        if (c.Id.empty())
-            c.Id = std::to_string(id);
+        if (c.Id.empty()) c.Id = std::to_string(id);
         if (c.Width == 0)
-            c.Width = FindColWidth(c.Mask, c.Caption, id == 0 ? ButtonWidth + 1 : init.header_margin ? 21 : 0);
+            c.Width = FindColWidth(c.Mask, c.Caption,
+                                   id == 0              ? ButtonWidth + 1
+                                   : init.header_margin ? 21
+                                                        : 0);
         set_width(id, c.Width);
         kept_widths_[static_cast<std::size_t>(id)] = c.Width;
         setColHidden(id, c.Hidden);
-        if (id == init.align_col_id)
-            AlignColMinWidth = c.Width;
+        if (id == init.align_col_id) AlignColMinWidth = c.Width;
     }
     SetDefaultRowHeight();
     setAlignColId(init.align_col_id);
@@ -99,84 +94,67 @@ void KV_column_grid::init_grid(const INIT_GRID& init, bool keep_view_frozen)
     ReadColumnsFromConfig();
     setCol(GetFirstVisibleCol(-1));
     OnSelectCell = std::move(on_select);
-    if (!keep_view_frozen)
-        UpdateView();
+    if (!keep_view_frozen) UpdateView();
 }
 
-int KV_column_grid::FindColWidth(const QString& mask, const QString& caption, int extra)
-{
-    const int mask_w = mask.isEmpty() ? 0 : QFontMetrics(font_slot(text_elem(9).fontSlot).font).horizontalAdvance(mask);
+int KV_column_grid::FindColWidth(const QString& mask, const QString& caption, int extra) {
+    const int mask_w =
+        mask.isEmpty() ? 0 : QFontMetrics(font_slot(text_elem(9).fontSlot).font).horizontalAdvance(mask);
     const int caption_w =
-        caption.isEmpty() ? 0 : QFontMetrics(font_slot(text_elem(1).fontSlot).font).horizontalAdvance(caption);
+        caption.isEmpty() ? 0
+                          : QFontMetrics(font_slot(text_elem(1).fontSlot).font).horizontalAdvance(caption);
     return std::max(mask_w, caption_w + extra);
 }
 
 // ---- ids and indexes
 
-int KV_column_grid::get_col_id(int index) const
-{
-    if (!columns_ready_ || index == -2)
-        return index;
+int KV_column_grid::get_col_id(int index) const {
+    if (!columns_ready_ || index == -2) return index;
     return index >= 0 && index < ColCount() ? col_ids_[static_cast<std::size_t>(index)] : -1;
 }
 
-int KV_column_grid::get_col_nr(int id) const
-{
-    if (!columns_ready_ || id == -2)
-        return id;
+int KV_column_grid::get_col_nr(int id) const {
+    if (!columns_ready_ || id == -2) return id;
     return id >= 0 && id < ColCount() ? col_nrs_[static_cast<std::size_t>(id)] : -1;
 }
 
-void KV_column_grid::setAlignColId(int id)
-{
+void KV_column_grid::setAlignColId(int id) {
     alignColId_ = id;
     setAlignColNumber(id >= 0 ? get_col_nr(id) : -1);
-    if (id == -2)
-        recalcAlignColSize(-1);
+    if (id == -2) recalcAlignColSize(-1);
 }
 
-int KV_column_grid::GetFirstVisibleCol(int id) const
-{
+int KV_column_grid::GetFirstVisibleCol(int id) const {
     const int start = id == -1 ? FixedCols() : get_col_nr(id) + 1;
     for (int c = std::max(start, 0); c < ColCount(); ++c)
-        if (ColWidths(c) != -1)
-            return c;
+        if (ColWidths(c) != -1) return c;
     return 0;
 }
 
-int KV_column_grid::GetLastVisibleCol(int id) const
-{
+int KV_column_grid::GetLastVisibleCol(int id) const {
     const int start = id == -1 ? ColCount() - 1 : get_col_nr(id) - 1;
     for (int c = start; c >= logicalFixedCols_; --c)
-        if (ColWidths(c) != -1)
-            return c;
+        if (ColWidths(c) != -1) return c;
     return 0;
 }
 
-int KV_column_grid::get_visible_col_nr(const KV_column_grid& grid, int n)
-{
+int KV_column_grid::get_visible_col_nr(const KV_column_grid& grid, int n) {
     for (int c = 0; c < grid.ColCount(); ++c)
-        if (grid.ColWidths(c) != -1 && n-- == 0)
-            return c;
+        if (grid.ColWidths(c) != -1 && n-- == 0) return c;
     return -1;
 }
 
 // ---- widths and visibility
 
-void KV_column_grid::setColWidths(int index, int width)
-{
+void KV_column_grid::setColWidths(int index, int width) {
     const int id = get_col_id(index);
-    if (id < 0 || kept_widths_[static_cast<std::size_t>(id)] == width)
-        return;
+    if (id < 0 || kept_widths_[static_cast<std::size_t>(id)] == width) return;
     set_width(id, width);
-    if (viewValid)
-        WriteColumnsToConfig();
+    if (viewValid) WriteColumnsToConfig();
 }
 
-void KV_column_grid::set_width(int id, int width)
-{
-    if (id < 0 || id >= ColCount())
-        return;
+void KV_column_grid::set_width(int id, int width) {
+    if (id < 0 || id >= ColCount()) return;
     const bool valid = viewValid;
     viewValid = false;
     kept_widths_[static_cast<std::size_t>(id)] = width;
@@ -187,58 +165,46 @@ void KV_column_grid::set_width(int id, int width)
     viewValid = valid;
 }
 
-bool KV_column_grid::getColHidden(int id) const
-{
+bool KV_column_grid::getColHidden(int id) const {
     const int nr = get_col_nr(id);
     return nr < 0 || ColWidths(nr) == -1;
 }
 
-void KV_column_grid::setColHidden(int id, bool hide)
-{
+void KV_column_grid::setColHidden(int id, bool hide) {
     const int nr = get_col_nr(id);
-    if (nr < 0)
-        return;
+    if (nr < 0) return;
     const bool valid = viewValid;
     viewValid = false;
-    if (ColWidths(nr) != -1)
-        kept_widths_[static_cast<std::size_t>(id)] = ColWidths(nr);
+    if (ColWidths(nr) != -1) kept_widths_[static_cast<std::size_t>(id)] = ColWidths(nr);
     KV_standard_grid::setColWidths(nr, hide ? -1 : kept_widths_[static_cast<std::size_t>(id)]);
     apply_fixed_cols();
     viewValid = valid;
     ColWidthsChanged();
 }
 
-void KV_column_grid::ColDisable(int id, bool hide)
-{
+void KV_column_grid::ColDisable(int id, bool hide) {
     setColHidden(id, hide);
-    if (id < 0 || id >= static_cast<int>(Columns.size()))
-        return;
+    if (id < 0 || id >= static_cast<int>(Columns.size())) return;
     KV_column& c = Columns[static_cast<std::size_t>(id)];
     c.Disabled = true;
     c.Hidden = hide;
-    if (hide)
-        c.Visible = false;
+    if (hide) c.Visible = false;
 }
 
-void KV_column_grid::ColEnable(int id, bool hide)
-{
-    if (id < 0 || id >= static_cast<int>(Columns.size()))
-        return;
+void KV_column_grid::ColEnable(int id, bool hide) {
+    if (id < 0 || id >= static_cast<int>(Columns.size())) return;
     KV_column& c = Columns[static_cast<std::size_t>(id)];
-    if (c.Disabled)
-        setColHidden(id, hide);
+    if (c.Disabled) setColHidden(id, hide);
     c.Disabled = false;
     c.Hidden = hide;
     c.Visible = true;
 }
 
-void KV_column_grid::setRowHidden(int row, bool hide)
-{
+void KV_column_grid::setRowHidden(int row, bool hide) {
     setRowHeights(row, hide ? -1 : DefaultRowHeight());
 }
 
-void KV_column_grid::apply_fixed_cols()
-{
+void KV_column_grid::apply_fixed_cols() {
     if (!columns_ready_) {
         KV_standard_grid::setFixedCols(logicalFixedCols_);
         return;
@@ -251,22 +217,18 @@ void KV_column_grid::apply_fixed_cols()
     }
 }
 
-void KV_column_grid::setFixedCols(int count)
-{
+void KV_column_grid::setFixedCols(int count) {
     logicalFixedCols_ = count;
     apply_fixed_cols();
 }
 
-bool KV_column_grid::getAlignColFixed() const
-{
+bool KV_column_grid::getAlignColFixed() const {
     const int nr = get_col_nr(init_.align_col_id);
     return columns_ready_ && nr >= 0 && FixedCols() == nr + 1 && GetLastVisibleCol(-1) != nr;
 }
 
-void KV_column_grid::setAlignColFixed(bool on)
-{
-    if (!columns_ready_)
-        return;
+void KV_column_grid::setAlignColFixed(bool on) {
+    if (!columns_ready_) return;
     const int nr = get_col_nr(init_.align_col_id);
     if (on && nr >= 0 && nr + 1 < ColCount())
         KV_standard_grid::setFixedCols(nr + 1);
@@ -274,27 +236,23 @@ void KV_column_grid::setAlignColFixed(bool on)
         KV_standard_grid::setFixedCols(init_.fixed_cols);
 }
 
-void KV_column_grid::recalcAlignColSize(int width)
-{
+void KV_column_grid::recalcAlignColSize(int width) {
     if (alignColId_ >= -1) {
         KV_standard_grid::recalcAlignColSize(width);
         return;
     }
-    if (width < 0)
-        width = viewport()->width();
+    if (width < 0) width = viewport()->width();
     int fixed = ColCount() * GridLineWidth();
     std::vector<int> shared;
     for (int c = 0; c < ColCount(); ++c) {
-        if (ColWidths(c) == -1)
-            continue;
+        if (ColWidths(c) == -1) continue;
         const int id = get_col_id(c);
         if (id >= 0 && id < static_cast<int>(Columns.size()) && Columns[static_cast<std::size_t>(id)].Align)
             shared.push_back(c);
         else
             fixed += ColWidths(c);
     }
-    if (shared.empty())
-        return;
+    if (shared.empty()) return;
     const int n = static_cast<int>(shared.size());
     int left = width - fixed;
     const int each = std::max(left / n, AlignColMinWidth);
@@ -305,16 +263,12 @@ void KV_column_grid::recalcAlignColSize(int width)
     }
 }
 
-void KV_column_grid::ColWidthsChanged()
-{
+void KV_column_grid::ColWidthsChanged() {
     KV_standard_grid::ColWidthsChanged();
-    if (!viewValid)
-        return;
+    if (!viewValid) return;
     for (int c = 0; c < ColCount(); ++c) {
-        if (ColWidths(c) == -1)
-            continue;
-        if (ColWidths(c) < minColumnWidth)
-            KV_standard_grid::setColWidths(c, minColumnWidth);
+        if (ColWidths(c) == -1) continue;
+        if (ColWidths(c) < minColumnWidth) KV_standard_grid::setColWidths(c, minColumnWidth);
         kept_widths_[static_cast<std::size_t>(get_col_id(c))] = ColWidths(c);
     }
     WriteColumnsToConfig();
@@ -322,10 +276,8 @@ void KV_column_grid::ColWidthsChanged()
 
 // ---- reordering
 
-void KV_column_grid::ExchangeColumns(int a, int b, bool swap_widths)
-{
-    if (a < 0 || b < 0 || a >= ColCount() || b >= ColCount() || a == b)
-        return;
+void KV_column_grid::ExchangeColumns(int a, int b, bool swap_widths) {
+    if (a < 0 || b < 0 || a >= ColCount() || b >= ColCount() || a == b) return;
     const int align_id = alignColId_, sort_id = getSortColId();
     const bool valid = viewValid, align_fixed = getAlignColFixed();
     viewValid = false;
@@ -345,23 +297,18 @@ void KV_column_grid::ExchangeColumns(int a, int b, bool swap_widths)
     AllowRepaint();
     apply_fixed_cols();
     setAlignColId(align_id);
-    if (align_fixed)
-        setAlignColFixed(true);
+    if (align_fixed) setAlignColFixed(true);
 }
 
-void KV_column_grid::ColumnMoved(int from, int to)
-{
-    if (from == to)
-        return;
+void KV_column_grid::ColumnMoved(int from, int to) {
+    if (from == to) return;
     const int step = to < from ? 1 : -1;
     for (int second = to; second != from; second += step)
         ExchangeColumns(from, second, false);
 }
 
-void KV_column_grid::MoveColumn(int from, int to)
-{
-    if (from < 0 || to < 0 || from >= ColCount() || to >= ColCount() || from == to)
-        return;
+void KV_column_grid::MoveColumn(int from, int to) {
+    if (from < 0 || to < 0 || from >= ColCount() || to >= ColCount() || from == to) return;
     std::vector<int> widths;
     for (int c = 0; c < ColCount(); ++c)
         widths.push_back(ColWidths(c));
@@ -379,15 +326,12 @@ void KV_column_grid::MoveColumn(int from, int to)
 
 // ---- cells
 
-bool KV_column_grid::initCellDrawing(int col, int row, int drawState, const QRect& rect)
-{
+bool KV_column_grid::initCellDrawing(int col, int row, int drawState, const QRect& rect) {
     if (col < 0 || col >= ColCount() || row < 0 || row >= RowCount() || ColWidths(col) == -1 ||
         RowHeights(row) == -1)
         return false;
-    if (!KV_standard_grid::initCellDrawing(col, row, drawState, rect))
-        return false;
-    if (!columns_ready_)
-        return true;
+    if (!KV_standard_grid::initCellDrawing(col, row, drawState, rect)) return false;
+    if (!columns_ready_) return true;
     const int id = get_col_id(col);
     cellData.dataCol = id;
     if (row == 0) {
@@ -399,15 +343,13 @@ bool KV_column_grid::initCellDrawing(int col, int row, int drawState, const QRec
     return true;
 }
 
-bool KV_column_grid::invokeOnSelectCellEvents(int col, int row)
-{
+bool KV_column_grid::invokeOnSelectCellEvents(int col, int row) {
     selectCell.oldColId = getCurrentColId();
     selectCell.newColId = get_col_id(col);
     return KV_standard_grid::invokeOnSelectCellEvents(col, row);
 }
 
-bool KV_column_grid::handleArrowsChangeRow(int key)
-{
+bool KV_column_grid::handleArrowsChangeRow(int key) {
     const int first = GetFirstVisibleCol(-1), last = GetLastVisibleCol(-1);
     if (key == Qt::Key_Right && Col() == last && getRow() < RowCount() - 1) {
         move_current(first, getRow() + 1);
@@ -420,51 +362,40 @@ bool KV_column_grid::handleArrowsChangeRow(int key)
     return false;
 }
 
-bool KV_column_grid::SelectCell(int col, int row)
-{
-    if (col >= 0 && col < ColCount() && ColWidths(col) == -1 && !(Options() & goRowSelect))
-        return false;
+bool KV_column_grid::SelectCell(int col, int row) {
+    if (col >= 0 && col < ColCount() && ColWidths(col) == -1 && !(Options() & goRowSelect)) return false;
     if (row >= 0 && row < RowCount() && RowHeights(row) == -1) {
         const int next = row < getRow() ? row - 1 : row + 1;
-        if (next >= FixedRows() && next < RowCount())
-            move_current(col, next);
+        if (next >= FixedRows() && next < RowCount()) move_current(col, next);
         return false;
     }
     return KV_standard_grid::SelectCell(col, row);
 }
 
-QString KV_column_grid::getGridTitle() const
-{
+QString KV_column_grid::getGridTitle() const {
     const QString id = to_qstring(Id);
-    if (!DocumentName.isEmpty() && !id.isEmpty())
-        return DocumentName + QStringLiteral(" - ") + id;
+    if (!DocumentName.isEmpty() && !id.isEmpty()) return DocumentName + QStringLiteral(" - ") + id;
     return DocumentName.isEmpty() ? id : DocumentName;
 }
 
 // ---- layout
 
-void KV_column_grid::ReadColumnsFromConfig()
-{
-    if (columns_ready_ && GridsConfig != nullptr && !Id.is_empty())
-        GridsConfig->read_grid(*this);
+void KV_column_grid::ReadColumnsFromConfig() {
+    if (columns_ready_ && GridsConfig != nullptr && !Id.is_empty()) GridsConfig->read_grid(*this);
 }
 
-void KV_column_grid::WriteColumnsToConfig(bool user_change)
-{
+void KV_column_grid::WriteColumnsToConfig(bool user_change) {
     if (columns_ready_ && GridsConfig != nullptr && !Id.is_empty())
         GridsConfig->write_grid(*this, user_change);
 }
 
-int KV_column_grid::getColumnIdFromString(const std::string& id) const
-{
+int KV_column_grid::getColumnIdFromString(const std::string& id) const {
     for (std::size_t i = 0; i < Columns.size(); ++i)
-        if (Columns[i].Id == id)
-            return static_cast<int>(i);
+        if (Columns[i].Id == id) return static_cast<int>(i);
     return -1;
 }
 
-void KV_column_grid::SetColumnsToGridData(config::Grid& entry)
-{
+void KV_column_grid::SetColumnsToGridData(config::Grid& entry) {
     entry.AlignCol = alignColId_ == init_.align_col_id;
     entry.OneLineList = OneLineList();
     entry.Columns.clear();
@@ -477,11 +408,9 @@ void KV_column_grid::SetColumnsToGridData(config::Grid& entry)
     }
 }
 
-void KV_column_grid::addMissingColumns(config::Grid& entry)
-{
+void KV_column_grid::addMissingColumns(config::Grid& entry) {
     for (std::size_t id = 0; id < Columns.size(); ++id) {
-        if (entry.Columns.find_column(Columns[id].Id) != nullptr)
-            continue;
+        if (entry.Columns.find_column(Columns[id].Id) != nullptr) continue;
         config::Column column;
         column.Id = Columns[id].Id;
         column.Width = Columns[id].Width;
@@ -490,8 +419,7 @@ void KV_column_grid::addMissingColumns(config::Grid& entry)
     }
 }
 
-void KV_column_grid::SetColumnsFromGridData(config::Grid& entry)
-{
+void KV_column_grid::SetColumnsFromGridData(config::Grid& entry) {
     const bool valid = viewValid;
     DontUpdateView();
     setAlignColId(-1);
@@ -526,6 +454,5 @@ void KV_column_grid::SetColumnsFromGridData(config::Grid& entry)
     }
     setAlignColId(entry.AlignCol ? init_.align_col_id : -1);
     setOneLineList(entry.OneLineList);
-    if (valid)
-        UpdateView();
+    if (valid) UpdateView();
 }

@@ -16,8 +16,8 @@
 class KV_save_dialog {
 public:
     virtual ~KV_save_dialog() = default;
-    virtual bool Execute(const QString& proposed_name, const QString& folder, QString& file_name, int& filter_index,
-                         bool& open_after) = 0;
+    virtual bool Execute(const QString& proposed_name, const QString& folder, QString& file_name,
+                         int& filter_index, bool& open_after) = 0;
 };
 
 namespace config {

@@ -70,7 +70,13 @@ enum GRID_CELL_TYPE : int {
 
 enum SORT_COL_TYPE : int { sctUp = 0, sctDown = 1, sctCount = 2 };
 
-enum GridCheckboxButton : std::uint8_t { gcbNone = 0, gcbSpace = 1, gcbLeft = 2, gcbRight = 3, gcbMiddle = 4 };
+enum GridCheckboxButton : std::uint8_t {
+    gcbNone = 0,
+    gcbSpace = 1,
+    gcbLeft = 2,
+    gcbRight = 3,
+    gcbMiddle = 4
+};
 
 // Check options: the check symbol in column 0, checked rows drawn as selected.
 constexpr unsigned ucDrawCheck = 1;
@@ -322,7 +328,9 @@ public:
     const KV_FONT& font_slot(int index) const;
     const TEXT_ELEM& text_elem(int index) const;
     static int getTextElemIndex(int cellType);
-    const KV_FONT& GetKvFont(int cellType) const { return font_slot(text_elem(getTextElemIndex(cellType)).fontSlot); }
+    const KV_FONT& GetKvFont(int cellType) const {
+        return font_slot(text_elem(getTextElemIndex(cellType)).fontSlot);
+    }
     const KV_FONT& getGrayedFont() const { return font_slot(text_elem(18).fontSlot); }
 
     // Cells.
@@ -373,7 +381,8 @@ public:
     std::function<void(KV_standard_grid* sender, int row, bool oldState)> OnCheckRowChanged;
     std::function<void(KV_standard_grid* sender, int col, int row)> OnClickHead;
     std::function<void(KV_standard_grid* sender, int col, int row)> OnDblClickHead;
-    std::function<void(KV_standard_grid* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)>
+    std::function<void(KV_standard_grid*sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                       int y)>
         OnBeforeMouseDown, OnBeforeMouseUp, OnAfterMouseUp;
     std::function<void(KV_standard_grid* sender, const GridCellData& cell)> OnCheckboxClick;
     std::function<void(KV_standard_grid* sender, QPainter& canvas, int x, int y, const GridCellData& cell,
@@ -439,7 +448,8 @@ protected:
     void drawCellFrame(QPainter& p);
     void drawCellCheckbox(QPainter& p);
     void drawSortArrow(QPainter& p);
-    void DrawCellText(QPainter& p, const QString& text, unsigned format, const TEXT_ELEM& elem, const QRect& r);
+    void DrawCellText(QPainter& p, const QString& text, unsigned format, const TEXT_ELEM& elem,
+                      const QRect& r);
     void DrawGlassCellBackground(QPainter& p, const QRect& r, TColor c);
     void DrawCheckSymbol(QPainter& p, const TEXT_ELEM& elem, const QRect& r);
     void updateFontsAndColors();

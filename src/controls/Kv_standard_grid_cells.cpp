@@ -25,21 +25,18 @@ struct Shared_Buffer {
     QImage image{64, 32, QImage::Format_RGB32};
     QPainter painter;
 
-    QPainter& ready(int width, int height)
-    {
+    QPainter& ready(int width, int height) {
         if (width > image.width() || height > image.height()) {
-            if (painter.isActive())
-                painter.end();
-            image = QImage(std::max(width, image.width()), std::max(height, image.height()), QImage::Format_RGB32);
+            if (painter.isActive()) painter.end();
+            image = QImage(std::max(width, image.width()), std::max(height, image.height()),
+                           QImage::Format_RGB32);
         }
-        if (!painter.isActive())
-            painter.begin(&image);
+        if (!painter.isActive()) painter.begin(&image);
         return painter;
     }
 };
 
-Shared_Buffer& shared_buffer()
-{
+Shared_Buffer& shared_buffer() {
     static Shared_Buffer buffer;
     return buffer;
 }
@@ -52,27 +49,25 @@ struct Font_Row {
 };
 
 constexpr Font_Row default_font_rows[12] = {
-    {"Tahoma", 8, false, 0},      {"Tahoma", 8, false, 0},      {"Tahoma", 8, false, 0},
-    {"Tahoma", 8, false, 0},      {"Arial", 10, false, 1},      {"Arial", 10, false, 1},
-    {"Arial", 10, false, 1},      {"Tahoma", 8, false, 2},      {"Courier New", 9, true, 0},
-    {"Arial", 10, false, 1},      {"Tahoma", 8, false, 8},      {"Tahoma", 8, false, 0},
+    {"Tahoma", 8, false, 0},     {"Tahoma", 8, false, 0}, {"Tahoma", 8, false, 0}, {"Tahoma", 8, false, 0},
+    {"Arial", 10, false, 1},     {"Arial", 10, false, 1}, {"Arial", 10, false, 1}, {"Tahoma", 8, false, 2},
+    {"Courier New", 9, true, 0}, {"Arial", 10, false, 1}, {"Tahoma", 8, false, 8}, {"Tahoma", 8, false, 0},
 };
 
 } // namespace
 
-KV_FONT make_kv_font(const QFont& font)
-{
+KV_FONT make_kv_font(const QFont& font) {
     const QFontMetrics metrics(font);
     return KV_FONT{font, metrics.height(), metrics.averageCharWidth()};
 }
 
-const std::vector<KV_FONT>& default_grid_fonts()
-{
+const std::vector<KV_FONT>& default_grid_fonts() {
     static const std::vector<KV_FONT> fonts = [] {
         std::vector<KV_FONT> table;
         for (const Font_Row& row : default_font_rows) {
-            Font_Request request{row.face, row.points, (row.style & 1) != 0, (row.style & 2) != 0,
-                                 (row.style & 8) != 0, row.fixed_pitch};
+            Font_Request request{
+                row.face,       row.points, (row.style & 1) != 0, (row.style & 2) != 0, (row.style & 8) != 0,
+                row.fixed_pitch};
             QFont font = make_font(request);
             font.setUnderline((row.style & 4) != 0);
             table.push_back(make_kv_font(font));
@@ -82,8 +77,7 @@ const std::vector<KV_FONT>& default_grid_fonts()
     return fonts;
 }
 
-const std::vector<TEXT_ELEM>& default_grid_elements()
-{
+const std::vector<TEXT_ELEM>& default_grid_elements() {
     static const std::vector<TEXT_ELEM> elems = {
         {"Markowany tekst", 0, 0, clHighlightText, clHighlight},
         {"Nag\xB3\xF3wek tabeli", 0, 2, clBtnText, clBtnFace},
@@ -109,18 +103,15 @@ const std::vector<TEXT_ELEM>& default_grid_elements()
     return elems;
 }
 
-std::uint8_t to_check_state(int state)
-{
+std::uint8_t to_check_state(int state) {
     return state >= 0 && state <= 2 ? static_cast<std::uint8_t>(state) : std::uint8_t{3};
 }
 
 // ---- the cell record
 
-void GridCellData::set_row_caption(const QString& caption)
-{
+void GridCellData::set_row_caption(const QString& caption) {
     int total = 0;
-    if (grid != nullptr)
-        total = grid->get_some_cols_width(0, grid->ColCount());
+    if (grid != nullptr) total = grid->get_some_cols_width(0, grid->ColCount());
     rect.setLeft(0);
     rect.setWidth(total);
     cellType = gctCaption;
@@ -130,18 +121,15 @@ void GridCellData::set_row_caption(const QString& caption)
     textFormat |= DT_CENTER;
 }
 
-void GridCellData::set_selected_state(bool current)
-{
+void GridCellData::set_selected_state(bool current) {
     set_flags(gcsSpan);
     if (current && grid != nullptr && row == grid->getRow()) {
         set_flags(gcsSelected);
-        if (grid->hasFocus())
-            set_flags(gcsFocused);
+        if (grid->hasFocus()) set_flags(gcsFocused);
     }
 }
 
-void GridCellData::detect_link()
-{
+void GridCellData::detect_link() {
     if (text.startsWith(u"http://") || text.startsWith(u"https://") || text.startsWith(u"file:") ||
         text.startsWith(u"mailto:")) {
         set_flags(gcsLink);
@@ -164,40 +152,36 @@ void GridCellData::detect_link()
 
 // ---- tables
 
-void KV_standard_grid::set_tables(const std::vector<KV_FONT>* fonts, const std::vector<TEXT_ELEM>* elems)
-{
+void KV_standard_grid::set_tables(const std::vector<KV_FONT>* fonts, const std::vector<TEXT_ELEM>* elems) {
     fonts_ = fonts;
     elems_ = elems;
     viewport()->update();
 }
 
-const KV_FONT& KV_standard_grid::font_slot(int index) const
-{
-    const std::vector<KV_FONT>& table = fonts_ != nullptr && !fonts_->empty() ? *fonts_ : default_grid_fonts();
+const KV_FONT& KV_standard_grid::font_slot(int index) const {
+    const std::vector<KV_FONT>& table =
+        fonts_ != nullptr && !fonts_->empty() ? *fonts_ : default_grid_fonts();
     return table[static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(table.size()) - 1))];
 }
 
-const TEXT_ELEM& KV_standard_grid::text_elem(int index) const
-{
-    const std::vector<TEXT_ELEM>& table = elems_ != nullptr && elems_->size() >= 20 ? *elems_ : default_grid_elements();
+const TEXT_ELEM& KV_standard_grid::text_elem(int index) const {
+    const std::vector<TEXT_ELEM>& table =
+        elems_ != nullptr && elems_->size() >= 20 ? *elems_ : default_grid_elements();
     return table[static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(table.size()) - 1))];
 }
 
-int KV_standard_grid::getTextElemIndex(int cellType)
-{
+int KV_standard_grid::getTextElemIndex(int cellType) {
     static constexpr int elements[] = {9, 1, 9, 9, 17, 15, 14, 5, 2, 11, 19};
     return cellType >= 0 && cellType <= gctComment ? elements[cellType] : 9;
 }
 
 // ---- filling the record
 
-bool KV_standard_grid::isHighlightedCell(int col, int row) const
-{
+bool KV_standard_grid::isHighlightedCell(int col, int row) const {
     return HighlightCurrentRow && row == row_ && col >= fixedCols_;
 }
 
-bool KV_standard_grid::initCellDrawing(int col, int row, int drawState, const QRect& rect)
-{
+bool KV_standard_grid::initCellDrawing(int col, int row, int drawState, const QRect& rect) {
     GridCellData& c = cellData;
     c.col = c.dataCol = col;
     c.row = row;
@@ -224,103 +208,76 @@ bool KV_standard_grid::initCellDrawing(int col, int row, int drawState, const QR
         c.style = 0;
     c.cellType = row == 0 && (drawState & gdsFixed) ? gctHeader : gctNormal;
     c.textFormat = DT_WORDBREAK;
-    if (isHighlightedCell(col, row))
-        c.set_flags(gcsGlass);
+    if (isHighlightedCell(col, row)) c.set_flags(gcsGlass);
     return true;
 }
 
-void KV_standard_grid::invokeCellDataEvent()
-{
+void KV_standard_grid::invokeCellDataEvent() {
     GridCellData& c = cellData;
     if (useChecks_ && (UseChecksOptions & ucDrawSelected) && c.col >= fixedCols_ && getChecks(c.row))
         c.set_flags(gcsSelected);
-    if (OnCellData && viewValid)
-        OnCellData(this, c);
+    if (OnCellData && viewValid) OnCellData(this, c);
     if (oneLineList_ && c.row >= fixedRows_)
         c.textFormat = (c.textFormat | DT_END_ELLIPSIS | DT_SINGLELINE) & ~DT_WORDBREAK;
     cellRect = QRect(0, 0, c.rect.width(), c.rect.height());
     textRect = cellRect;
     if (c.has_flag(gcsCheckBox)) {
         c.style &= ~(gcsReadOnly | gcsEditable);
-        if (!c.checkEnabled)
-            c.style |= gcsReadOnly;
+        if (!c.checkEnabled) c.style |= gcsReadOnly;
     }
 }
 
-void KV_standard_grid::updateFontsAndColors()
-{
+void KV_standard_grid::updateFontsAndColors() {
     GridCellData& c = cellData;
     c.elem = text_elem(getTextElemIndex(c.cellType));
     TColor text = c.elem.textColor, back = c.elem.backColor;
     if (c.has_flag(gcsReadOnly)) {
         back = text_elem(8).backColor;
-        if (c.cellType == gctNormal)
-            text = text_elem(8).textColor;
+        if (c.cellType == gctNormal) text = text_elem(8).textColor;
     }
     auto take = [&](int index) {
         text = text_elem(index).textColor;
         back = text_elem(index).backColor;
     };
-    if (c.has_flag(gcsFixed))
-        take(1);
-    if (c.has_flag(gcsSelected))
-        take(4);
-    if (c.has_flag(gcsFocused))
-        take(3);
-    if (c.has_flag(gcsLink | gcsMailLink))
-        text = 0xFF0000;
-    if (c.textColor != clNone)
-        text = c.textColor;
-    if (c.backColor != clNone)
-        back = c.backColor;
+    if (c.has_flag(gcsFixed)) take(1);
+    if (c.has_flag(gcsSelected)) take(4);
+    if (c.has_flag(gcsFocused)) take(3);
+    if (c.has_flag(gcsLink | gcsMailLink)) text = 0xFF0000;
+    if (c.textColor != clNone) text = c.textColor;
+    if (c.backColor != clNone) back = c.backColor;
     textColor_ = text;
     backColor_ = back;
     canvasFont_ = font_slot(c.elem.fontSlot).font;
-    if (c.has_flag(gcsBold))
-        canvasFont_.setBold(true);
-    if (c.has_flag(gcsItalic))
-        canvasFont_.setItalic(true);
-    if (c.has_flag(gcsStrikeOut))
-        canvasFont_.setStrikeOut(true);
-    if (c.has_flag(gcsLink | gcsMailLink))
-        canvasFont_.setUnderline(true);
-    if (c.fontSize != 0)
-        canvasFont_.setPointSize(c.fontSize);
+    if (c.has_flag(gcsBold)) canvasFont_.setBold(true);
+    if (c.has_flag(gcsItalic)) canvasFont_.setItalic(true);
+    if (c.has_flag(gcsStrikeOut)) canvasFont_.setStrikeOut(true);
+    if (c.has_flag(gcsLink | gcsMailLink)) canvasFont_.setUnderline(true);
+    if (c.fontSize != 0) canvasFont_.setPointSize(c.fontSize);
 }
 
-int KV_standard_grid::getGridDrawState(int col, int row) const
-{
-    if (col < fixedCols_ || row < fixedRows_)
-        return gdsFixed;
-    if (col == col_ && row == row_)
-        return hasFocus() ? gdsSelected | gdsFocused : gdsSelected;
+int KV_standard_grid::getGridDrawState(int col, int row) const {
+    if (col < fixedCols_ || row < fixedRows_) return gdsFixed;
+    if (col == col_ && row == row_) return hasFocus() ? gdsSelected | gdsFocused : gdsSelected;
     return 0;
 }
 
-bool KV_standard_grid::getCellData(int col, int row, bool forEditor, int drawState, const QRect& rect)
-{
-    if (drawState < 0)
-        drawState = getGridDrawState(col, row);
-    if (!initCellDrawing(col, AdjustRowNumber(row), drawState, rect))
-        return false;
+bool KV_standard_grid::getCellData(int col, int row, bool forEditor, int drawState, const QRect& rect) {
+    if (drawState < 0) drawState = getGridDrawState(col, row);
+    if (!initCellDrawing(col, AdjustRowNumber(row), drawState, rect)) return false;
     cellData.forEditor = forEditor;
     invokeCellDataEvent();
     updateFontsAndColors();
     return true;
 }
 
-unsigned KV_standard_grid::GetCellState(int col, int row)
-{
-    if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount())
-        return 0;
+unsigned KV_standard_grid::GetCellState(int col, int row) {
+    if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount()) return 0;
     getCellData(col, row, false, -1, QRect(0, 0, std::max(ColWidths(col), 0), RowHeights(row)));
     return cellData.style;
 }
 
-QString KV_standard_grid::GetCellText(int col, int row)
-{
-    if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount())
-        return {};
+QString KV_standard_grid::GetCellText(int col, int row) {
+    if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount()) return {};
     if (!getCellData(col, row, false, -1, QRect(0, 0, std::max(ColWidths(col), 0), RowHeights(row))))
         return {};
     return cellData.text;
@@ -328,8 +285,7 @@ QString KV_standard_grid::GetCellText(int col, int row)
 
 // ---- drawing
 
-void KV_standard_grid::drawCell(QPainter& grid_painter, int col, int row, int drawState, const QRect& rect)
-{
+void KV_standard_grid::drawCell(QPainter& grid_painter, int col, int row, int drawState, const QRect& rect) {
     drawingCell = true;
     if (!getCellData(col, row, false, drawState, rect)) {
         drawingCell = false;
@@ -338,40 +294,33 @@ void KV_standard_grid::drawCell(QPainter& grid_painter, int col, int row, int dr
     // The handler may have widened the cell to span its neighbours.
     const QRect target = cellData.rect;
     QPainter& p = shared_buffer().ready(target.width() + 1, target.height() + 1);
-    if (cellData.parts & gcpBackground)
-        drawCellBackground(p);
-    if (cellData.parts & gcpText)
-        drawCellText(p);
+    if (cellData.parts & gcpBackground) drawCellBackground(p);
+    if (cellData.parts & gcpText) drawCellText(p);
     drawCellFrame(p);
-    if (cellData.has_flag(gcsCheckBox))
-        drawCellCheckbox(p);
+    if (cellData.has_flag(gcsCheckBox)) drawCellCheckbox(p);
     finishCellDrawing(p);
     grid_painter.drawImage(target.topLeft(), shared_buffer().image,
                            QRect(0, 0, target.width() + 1, target.height() + 1));
     drawingCell = false;
 }
 
-void KV_standard_grid::DrawGlassCellBackground(QPainter& p, const QRect& r, TColor c)
-{
+void KV_standard_grid::DrawGlassCellBackground(QPainter& p, const QRect& r, TColor c) {
     draw_gradient3(p, r, blend_colors(colors_.color(KV_Colors::FocusGradientHi), c, 25),
                    blend_colors(colors_.color(KV_Colors::FocusGradientLo), c, 25),
                    blend_colors(colors_.color(KV_Colors::FocusGradientMid), c, 25));
 }
 
-void KV_standard_grid::drawCellBackground(QPainter& p)
-{
+void KV_standard_grid::drawCellBackground(QPainter& p) {
     bool default_drawing = true;
-    if (OnCellDrawBackground)
-        OnCellDrawBackground(this, p, cellRect, cellData, default_drawing);
-    if (!default_drawing)
-        return;
+    if (OnCellDrawBackground) OnCellDrawBackground(this, p, cellRect, cellData, default_drawing);
+    if (!default_drawing) return;
     const GridCellData& c = cellData;
     if (c.has_flag(gcsFocused))
-        draw_gradient3(p, cellRect, colors_.color(KV_Colors::FocusGradientHi), colors_.color(KV_Colors::FocusGradientLo),
-                       colors_.color(KV_Colors::FocusGradientMid));
+        draw_gradient3(p, cellRect, colors_.color(KV_Colors::FocusGradientHi),
+                       colors_.color(KV_Colors::FocusGradientLo), colors_.color(KV_Colors::FocusGradientMid));
     else if (c.has_flag(gcsSelected))
-        draw_gradient3(p, cellRect, colors_.color(KV_Colors::SelGradientHi), colors_.color(KV_Colors::SelGradientLo),
-                       colors_.color(KV_Colors::SelGradientMid));
+        draw_gradient3(p, cellRect, colors_.color(KV_Colors::SelGradientHi),
+                       colors_.color(KV_Colors::SelGradientLo), colors_.color(KV_Colors::SelGradientMid));
     else if (c.has_flag(gcsGlass))
         DrawGlassCellBackground(p, cellRect, backColor_);
     else if (c.cellType >= gctHeader && c.cellType <= gctFixed && c.backColor == clNone)
@@ -381,8 +330,7 @@ void KV_standard_grid::drawCellBackground(QPainter& p)
         fill_rect_color(p, cellRect, backColor_);
 }
 
-void KV_standard_grid::drawSortArrow(QPainter& p)
-{
+void KV_standard_grid::drawSortArrow(QPainter& p) {
     const QFontMetrics metrics(canvasFont_);
     const int w = metrics.horizontalAdvance(cellData.text);
     const int left = cellRect.left(), right = cellRect.left() + cellRect.width();
@@ -405,24 +353,18 @@ void KV_standard_grid::drawSortArrow(QPainter& p)
     p.restore();
 }
 
-void KV_standard_grid::drawCellText(QPainter& p)
-{
+void KV_standard_grid::drawCellText(QPainter& p) {
     GridCellData& c = cellData;
-    if (c.cellType == gctHeader && c.col == sortColNumber_ && sortColNumber_ >= 0)
-        drawSortArrow(p);
-    if (c.text.isEmpty() && c.text2.isEmpty())
-        return;
-    if (OnCellTextRect)
-        OnCellTextRect(this, textRect, c);
+    if (c.cellType == gctHeader && c.col == sortColNumber_ && sortColNumber_ >= 0) drawSortArrow(p);
+    if (c.text.isEmpty() && c.text2.isEmpty()) return;
+    if (OnCellTextRect) OnCellTextRect(this, textRect, c);
     p.setFont(canvasFont_);
     const KV_FONT& slot = font_slot(c.elem.fontSlot);
     unsigned format = c.textFormat;
-    if (format & DT_RIGHT)
-        format |= DT_NOCLIP;
+    if (format & DT_RIGHT) format |= DT_NOCLIP;
     const TColor color = c.has_flag(gcsError) ? colors_.color(KV_Colors::ErrorColor) : textColor_;
     const int h = draw_text_box(p, slot.charWidth, color, format, UTF_Text(c.text), textRect);
-    if (c.text2.isEmpty())
-        return;
+    if (c.text2.isEmpty()) return;
     QRect second = textRect;
     second.setTop(textRect.top() + h);
     const TEXT_ELEM& elem = text_elem(18);
@@ -431,11 +373,9 @@ void KV_standard_grid::drawCellText(QPainter& p)
     draw_text_box(p, grayed.charWidth, elem.textColor, format, UTF_Text(c.text2), second);
 }
 
-void KV_standard_grid::drawCellFrame(QPainter& p)
-{
+void KV_standard_grid::drawCellFrame(QPainter& p) {
     const GridCellData& c = cellData;
-    if (cellRect.isEmpty())
-        return;
+    if (cellRect.isEmpty()) return;
     // The cell owns the grid-line pixels right of and below it.
     const int left = cellRect.left(), top = cellRect.top();
     const int right = left + cellRect.width(), bottom = top + cellRect.height();
@@ -449,24 +389,19 @@ void KV_standard_grid::drawCellFrame(QPainter& p)
         return;
     }
     const TColor line = c.frameColor != clNone ? c.frameColor : colors_.color(KV_Colors::LineColor);
-    if (c.parts & gcpBottomLine)
-        hline(p, left, bottom, line, right + 1);
-    if (c.parts & gcpRightLine)
-        vline(p, right, top, line, bottom);
+    if (c.parts & gcpBottomLine) hline(p, left, bottom, line, right + 1);
+    if (c.parts & gcpRightLine) vline(p, right, top, line, bottom);
 }
 
-void KV_standard_grid::drawCellCheckbox(QPainter& p)
-{
+void KV_standard_grid::drawCellCheckbox(QPainter& p) {
     const GridCellData& c = cellData;
     const Image_List* list = CheckboxImages.images.data();
     const int w = list != nullptr ? list->width() : 16, h = list != nullptr ? list->height() : 16;
     const int x = (cellRect.left() * 2 + cellRect.width() - w) / 2;
     const int y = (cellRect.top() * 2 + cellRect.height() - h) / 2;
     bool default_drawing = true;
-    if (OnDrawCheckbox)
-        OnDrawCheckbox(this, p, x, y, c, default_drawing);
-    if (!default_drawing || list == nullptr || c.checkState > 2)
-        return;
+    if (OnDrawCheckbox) OnDrawCheckbox(this, p, x, y, c, default_drawing);
+    if (!default_drawing || list == nullptr || c.checkState > 2) return;
     const int index = c.checkState == 1   ? CheckboxImages.checked
                       : c.checkState == 2 ? CheckboxImages.indeterminate
                                           : CheckboxImages.unchecked;
@@ -474,32 +409,26 @@ void KV_standard_grid::drawCellCheckbox(QPainter& p)
 }
 
 void KV_standard_grid::DrawCellText(QPainter& p, const QString& text, unsigned format, const TEXT_ELEM& elem,
-                                    const QRect& r)
-{
-    if (text.isEmpty())
-        return;
+                                    const QRect& r) {
+    if (text.isEmpty()) return;
     const KV_FONT& slot = font_slot(elem.fontSlot);
     p.setFont(slot.font);
     draw_text_box(p, slot.charWidth, elem.textColor, format, UTF_Text(text), r);
 }
 
-void KV_standard_grid::DrawCheckSymbol(QPainter& p, const TEXT_ELEM& elem, const QRect& r)
-{
+void KV_standard_grid::DrawCheckSymbol(QPainter& p, const TEXT_ELEM& elem, const QRect& r) {
     DrawCellText(p, QString(QChar(0x221A)), 0, elem, r);
 }
 
-void KV_standard_grid::finishCellDrawing(QPainter& p)
-{
+void KV_standard_grid::finishCellDrawing(QPainter& p) {
     if (useChecks_ && (UseChecksOptions & ucDrawCheck) && cellData.col == 0 && getChecks(cellData.row))
         DrawCheckSymbol(p, cellData.elem, cellRect);
-    if (OnCellFinish)
-        OnCellFinish(this, p, cellRect, cellData);
+    if (OnCellFinish) OnCellFinish(this, p, cellRect, cellData);
 }
 
 // ---- measuring
 
-int KV_standard_grid::calculateCellWidth(const QString& text, int fontSlot)
-{
+int KV_standard_grid::calculateCellWidth(const QString& text, int fontSlot) {
     QPainter& p = shared_buffer().ready(1, 1);
     p.setFont(canvasFont_);
     QRect r(0, 0, 100000, 100000);
@@ -507,32 +436,26 @@ int KV_standard_grid::calculateCellWidth(const QString& text, int fontSlot)
     return r.width() + font_slot(fontSlot).charWidth;
 }
 
-int KV_standard_grid::calculateCellHeight(const QString& text, int fontSlot)
-{
+int KV_standard_grid::calculateCellHeight(const QString& text, int fontSlot) {
     const KV_FONT& slot = font_slot(fontSlot);
     const int one_line = slot.height + 4;
-    if (text.isEmpty() || text == u"0")
-        return one_line;
+    if (text.isEmpty() || text == u"0") return one_line;
     QPainter& p = shared_buffer().ready(1, 1);
     p.setFont(slot.font);
     unsigned format = cellData.textFormat;
-    if (oneLineList_ && cellData.row >= fixedRows_)
-        format = (format & ~DT_WORDBREAK) | DT_SINGLELINE;
+    if (oneLineList_ && cellData.row >= fixedRows_) format = (format & ~DT_WORDBREAK) | DT_SINGLELINE;
     const int h = draw_text_box(p, slot.charWidth, textColor_, format | DT_CALCRECT, UTF_Text(text),
                                 QRect(0, 0, textRect.width(), 20));
     return std::max(h, one_line);
 }
 
-int KV_standard_grid::GetCellTextWidth(int col, int row)
-{
+int KV_standard_grid::GetCellTextWidth(int col, int row) {
     ++meterCount;
     getCellData(col, row, false, -1, QRect(0, 0, 100000, 100000));
-    if (OnCellTextRect)
-        OnCellTextRect(this, textRect, cellData);
+    if (OnCellTextRect) OnCellTextRect(this, textRect, cellData);
     int w = 0;
     if ((cellData.parts & gcpText) && !cellData.has_flag(gcsSpan)) {
-        if (!cellData.text.isEmpty())
-            w = calculateCellWidth(cellData.text, cellData.elem.fontSlot);
+        if (!cellData.text.isEmpty()) w = calculateCellWidth(cellData.text, cellData.elem.fontSlot);
         if (!cellData.text2.isEmpty())
             w = std::max(w, calculateCellWidth(cellData.text2, text_elem(18).fontSlot));
     }
@@ -540,29 +463,24 @@ int KV_standard_grid::GetCellTextWidth(int col, int row)
     return w + textRect.left();
 }
 
-int KV_standard_grid::findRowHeight(int col, int row, bool forEditor)
-{
+int KV_standard_grid::findRowHeight(int col, int row, bool forEditor) {
     ++meterCount;
     getCellData(col, row, forEditor, -1, QRect(0, 0, ColWidths(col) + GridLineWidth() - 1, 1));
-    if (OnCellTextRect)
-        OnCellTextRect(this, textRect, cellData);
+    if (OnCellTextRect) OnCellTextRect(this, textRect, cellData);
     int h = 0;
     if (cellData.parts & gcpText) {
-        if (!cellData.text.isEmpty())
-            h = calculateCellHeight(cellData.text, cellData.elem.fontSlot);
-        if (!cellData.text2.isEmpty())
-            h += calculateCellHeight(cellData.text2, text_elem(18).fontSlot);
+        if (!cellData.text.isEmpty()) h = calculateCellHeight(cellData.text, cellData.elem.fontSlot);
+        if (!cellData.text2.isEmpty()) h += calculateCellHeight(cellData.text2, text_elem(18).fontSlot);
     }
     --meterCount;
     return h;
 }
 
-void KV_standard_grid::SetDefaultRowHeight()
-{
+void KV_standard_grid::SetDefaultRowHeight() {
     const KV_FONT& slot = font_slot(text_elem(9).fontSlot);
     QPainter& p = shared_buffer().ready(1, 1);
     p.setFont(slot.font);
-    const int h = draw_text_box(p, slot.charWidth, clBlack, DT_WORDBREAK | DT_CALCRECT, UTF_Text(QStringLiteral("Mg")),
-                                QRect(0, 0, 1000, 20));
+    const int h = draw_text_box(p, slot.charWidth, clBlack, DT_WORDBREAK | DT_CALCRECT,
+                                UTF_Text(QStringLiteral("Mg")), QRect(0, 0, 1000, 20));
     setDefaultRowHeight(std::max(h, slot.height + 4));
 }

@@ -19,8 +19,7 @@ template <typename T> class Item_Collection : public KV_collection {
 public:
     Item_Collection() = default;
     Item_Collection(const Item_Collection& other) { *this = other; }
-    Item_Collection& operator=(const Item_Collection& other)
-    {
+    Item_Collection& operator=(const Item_Collection& other) {
         if (this != &other) {
             items_.clear();
             for (const auto& item : other.items_)
@@ -31,13 +30,11 @@ public:
     int count() const override { return static_cast<int>(items_.size()); }
     T& item(int index) override { return *items_.at(static_cast<std::size_t>(index)); }
     const T& at(int index) const { return *items_.at(static_cast<std::size_t>(index)); }
-    T& add_item() override
-    {
+    T& add_item() override {
         items_.push_back(std::make_unique<T>());
         return *items_.back();
     }
-    T& insert(int index, const T& value)
-    {
+    T& insert(int index, const T& value) {
         index = std::clamp(index, 0, count());
         return **items_.insert(items_.begin() + index, std::make_unique<T>(value));
     }
@@ -52,8 +49,7 @@ class Column final : public KV_persistent {
 public:
     Column() { reset_to_defaults(); }
     void publish(Property_Visitor& visitor) override;
-    bool operator==(const Column& other) const
-    {
+    bool operator==(const Column& other) const {
         return Id == other.Id && Width == other.Width && Hidden == other.Hidden;
     }
 
@@ -72,8 +68,7 @@ class Grid final : public KV_persistent {
 public:
     Grid() { reset_to_defaults(); }
     void publish(Property_Visitor& visitor) override;
-    bool operator==(const Grid& other) const
-    {
+    bool operator==(const Grid& other) const {
         return Name == other.Name && Columns == other.Columns && AlignCol == other.AlignCol &&
                AlignColFixed == other.AlignColFixed && OneLineList == other.OneLineList;
     }

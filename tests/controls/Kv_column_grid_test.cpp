@@ -23,8 +23,7 @@ const GRID_COLUMN property_columns[] = {
     {"COL_UNIT", u"Unit", u"8888", 0, false},
 };
 
-INIT_GRID property_init(const char* name)
-{
+INIT_GRID property_init(const char* name) {
     INIT_GRID init;
     init.col_count = 4;
     init.row_count = 6;
@@ -35,8 +34,7 @@ INIT_GRID property_init(const char* name)
     return init;
 }
 
-std::vector<int> order(const KV_column_grid& grid)
-{
+std::vector<int> order(const KV_column_grid& grid) {
     std::vector<int> ids;
     for (int c = 0; c < grid.ColCount(); ++c)
         ids.push_back(grid.get_col_id(c));
@@ -49,18 +47,15 @@ struct Layout_Fixture {
     Layout_Fixture() { open(); }
     ~Layout_Fixture() { close(); }
     QString path() const { return dir.filePath(QStringLiteral("grids.cfg")); }
-    void open()
-    {
+    void open() {
         config = std::make_unique<config::GridsConfig>(to_unicode(path()));
         KV_column_grid::GridsConfig = config.get();
     }
-    void close()
-    {
+    void close() {
         KV_column_grid::GridsConfig = nullptr;
         config.reset();
     }
-    std::unique_ptr<KV_column_grid> make_grid(const char* name = "Property IFC")
-    {
+    std::unique_ptr<KV_column_grid> make_grid(const char* name = "Property IFC") {
         auto grid = std::make_unique<KV_column_grid>();
         grid->resize(400, 200);
         grid->init_grid(property_init(name), property_columns);
@@ -75,16 +70,14 @@ struct Layout_Fixture {
 
 BOOST_AUTO_TEST_SUITE(column_grid)
 
-BOOST_FIXTURE_TEST_CASE(captions_come_from_the_column_set, Layout_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(captions_come_from_the_column_set, Layout_Fixture) {
     auto grid = make_grid();
     BOOST_TEST(grid->GetCellText(2, 0) == QStringLiteral("Value"));
     grid->GetCellState(2, 3);
     BOOST_TEST(grid->cell_data().dataCol == 2);
 }
 
-BOOST_FIXTURE_TEST_CASE(a_moved_column_keeps_its_id, Layout_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(a_moved_column_keeps_its_id, Layout_Fixture) {
     auto grid = make_grid();
     grid->ColumnMoved(1, 3);
     BOOST_TEST(order(*grid) == (std::vector<int>{0, 2, 3, 1}));
@@ -94,8 +87,7 @@ BOOST_FIXTURE_TEST_CASE(a_moved_column_keeps_its_id, Layout_Fixture)
     BOOST_TEST(order(*grid) == (std::vector<int>{0, 1, 2, 3}));
 }
 
-BOOST_FIXTURE_TEST_CASE(a_column_moves_with_its_width, Layout_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(a_column_moves_with_its_width, Layout_Fixture) {
     auto grid = make_grid();
     grid->setColWidths(3, 41);
     const int name_width = grid->ColWidths(1);
@@ -106,8 +98,7 @@ BOOST_FIXTURE_TEST_CASE(a_column_moves_with_its_width, Layout_Fixture)
     BOOST_TEST(grid->kept_width(3) == 41);
 }
 
-BOOST_FIXTURE_TEST_CASE(hiding_the_column_behind_the_fixed_ones_fixes_it_too, Layout_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(hiding_the_column_behind_the_fixed_ones_fixes_it_too, Layout_Fixture) {
     auto grid = make_grid();
     BOOST_TEST(grid->FixedCols() == 1);
     grid->setColHidden(1, true);
@@ -117,8 +108,7 @@ BOOST_FIXTURE_TEST_CASE(hiding_the_column_behind_the_fixed_ones_fixes_it_too, La
     BOOST_TEST(grid->FixedCols() == 1);
 }
 
-BOOST_FIXTURE_TEST_CASE(hiding_twice_keeps_the_width_of_before, Layout_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(hiding_twice_keeps_the_width_of_before, Layout_Fixture) {
     auto grid = make_grid();
     grid->setColWidths(2, 77);
     grid->setColHidden(2, true);
@@ -129,8 +119,7 @@ BOOST_FIXTURE_TEST_CASE(hiding_twice_keeps_the_width_of_before, Layout_Fixture)
     BOOST_TEST(grid->ColWidths(2) == 77);
 }
 
-BOOST_FIXTURE_TEST_CASE(all_align_columns_without_any_flag_stretch_nothing, Layout_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(all_align_columns_without_any_flag_stretch_nothing, Layout_Fixture) {
     auto grid = make_grid();
     const int before = grid->ColWidths(2);
     grid->setAlignColId(-2);
@@ -141,8 +130,7 @@ BOOST_FIXTURE_TEST_CASE(all_align_columns_without_any_flag_stretch_nothing, Layo
     BOOST_TEST(grid->get_some_cols_width(0, grid->ColCount()) == grid->viewport()->width());
 }
 
-BOOST_FIXTURE_TEST_CASE(arrows_wrap_over_hidden_columns, Layout_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(arrows_wrap_over_hidden_columns, Layout_Fixture) {
     auto grid = make_grid();
     grid->show();
     grid->setColHidden(3, true);
@@ -161,8 +149,7 @@ BOOST_AUTO_TEST_SUITE_END()
 
 BOOST_AUTO_TEST_SUITE(grid_layouts)
 
-BOOST_FIXTURE_TEST_CASE(a_layout_survives_a_restart, Layout_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(a_layout_survives_a_restart, Layout_Fixture) {
     {
         auto grid = make_grid();
         grid->ColumnMoved(3, 1);
@@ -180,8 +167,7 @@ BOOST_FIXTURE_TEST_CASE(a_layout_survives_a_restart, Layout_Fixture)
     BOOST_TEST(grid->OneLineList());
 }
 
-BOOST_FIXTURE_TEST_CASE(a_grid_without_a_name_stores_nothing, Layout_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(a_grid_without_a_name_stores_nothing, Layout_Fixture) {
     {
         auto grid = make_grid("");
         grid->setColWidths(2, 99);
@@ -189,8 +175,7 @@ BOOST_FIXTURE_TEST_CASE(a_grid_without_a_name_stores_nothing, Layout_Fixture)
     BOOST_TEST(config->Grids.count() == 0);
 }
 
-BOOST_FIXTURE_TEST_CASE(unknown_columns_go_and_new_ones_come_at_their_place, Layout_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(unknown_columns_go_and_new_ones_come_at_their_place, Layout_Fixture) {
     config::Grid& entry = config->Grids.add_grid(u"Property IFC");
     for (const char* id : {"COL_NONE", "COL_UNIT", "COL_OLD", "COL_NAZWA"}) {
         config::Column& c = entry.Columns.add_item();
@@ -205,8 +190,7 @@ BOOST_FIXTURE_TEST_CASE(unknown_columns_go_and_new_ones_come_at_their_place, Lay
     BOOST_TEST(grid->ColWidths(grid->get_col_nr(1)) == 50);
 }
 
-BOOST_AUTO_TEST_CASE(a_damaged_file_keeps_the_defaults_and_is_not_written_over)
-{
+BOOST_AUTO_TEST_CASE(a_damaged_file_keeps_the_defaults_and_is_not_written_over) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("grids.cfg"));
     const QByteArray damaged = "<?xml version=\"1.0\"?>\n<object><Grids><item><Name>Property IFC";

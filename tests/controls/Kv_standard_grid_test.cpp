@@ -19,8 +19,7 @@ namespace {
 
 // Ten rows (one fixed) and four columns (one fixed); every cell says where it is.
 struct Grid_Fixture {
-    Grid_Fixture()
-    {
+    Grid_Fixture() {
         grid.resize(420, 320);
         grid.setColCount(4);
         grid.setRowCount(10);
@@ -28,8 +27,7 @@ struct Grid_Fixture {
         grid.OnCellData = [this](KV_standard_grid*, GridCellData& cell) {
             ++cell_data_calls;
             cell.text = QStringLiteral("r%1c%2").arg(cell.row).arg(cell.col);
-            if (cell_hook)
-                cell_hook(cell);
+            if (cell_hook) cell_hook(cell);
         };
         grid.OnCheckChanged = [this](KV_standard_grid*, TRange range) { ranges.push_back(range); };
         grid.show();
@@ -38,16 +36,13 @@ struct Grid_Fixture {
     }
 
     QPoint centre(int col, int row) const { return grid.CellRect(col, row).center(); }
-    void click(int col, int row, Qt::KeyboardModifiers mods = {}, Qt::MouseButton button = Qt::LeftButton)
-    {
+    void click(int col, int row, Qt::KeyboardModifiers mods = {}, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mouseClick(grid.viewport(), button, mods, centre(col, row));
     }
-    std::vector<int> checked() const
-    {
+    std::vector<int> checked() const {
         std::vector<int> rows;
         for (int r = 0; r < grid.RowCount(); ++r)
-            if (grid.getChecks(r))
-                rows.push_back(r);
+            if (grid.getChecks(r)) rows.push_back(r);
         return rows;
     }
 
@@ -60,19 +55,16 @@ struct Grid_Fixture {
 } // namespace
 
 // Found by argument lookup from the test tools, so beside TRange.
-bool operator==(TRange a, TRange b)
-{
+bool operator==(TRange a, TRange b) {
     return a.first == b.first && a.last == b.last;
 }
-std::ostream& operator<<(std::ostream& os, TRange r)
-{
+std::ostream& operator<<(std::ostream& os, TRange r) {
     return os << "(" << r.first << ", " << r.last << ")";
 }
 
 BOOST_AUTO_TEST_SUITE(standard_grid)
 
-BOOST_AUTO_TEST_CASE(cell_data_is_not_asked_while_the_view_is_not_valid)
-{
+BOOST_AUTO_TEST_CASE(cell_data_is_not_asked_while_the_view_is_not_valid) {
     KV_standard_grid grid;
     int calls = 0;
     grid.OnCellData = [&](KV_standard_grid*, GridCellData& cell) {
@@ -86,16 +78,14 @@ BOOST_AUTO_TEST_CASE(cell_data_is_not_asked_while_the_view_is_not_valid)
     BOOST_TEST(calls > 0);
 }
 
-BOOST_FIXTURE_TEST_CASE(set_row_clamps_to_the_data_rows, Grid_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(set_row_clamps_to_the_data_rows, Grid_Fixture) {
     grid.setRow(1000);
     BOOST_TEST(grid.getRow() == 9);
     grid.setRow(0);
     BOOST_TEST(grid.getRow() == 1);
 }
 
-BOOST_FIXTURE_TEST_CASE(block_first_row_shows_the_first_data_row_at_the_top, Grid_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(block_first_row_shows_the_first_data_row_at_the_top, Grid_Fixture) {
     grid.BlockFirstRow = true;
     grid.setTopRow(5);
     BOOST_TEST(grid.AdjustRowNumber(5) == 1);
@@ -103,8 +93,7 @@ BOOST_FIXTURE_TEST_CASE(block_first_row_shows_the_first_data_row_at_the_top, Gri
     BOOST_TEST(grid.GetCellText(2, 5) == QStringLiteral("r1c2"));
 }
 
-BOOST_FIXTURE_TEST_CASE(mouse_to_cell_follows_the_scrolled_rows, Grid_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(mouse_to_cell_follows_the_scrolled_rows, Grid_Fixture) {
     const QPoint p = centre(2, 3);
     grid.setTopRow(2);
     int col = -1, row = -1;
@@ -115,16 +104,14 @@ BOOST_FIXTURE_TEST_CASE(mouse_to_cell_follows_the_scrolled_rows, Grid_Fixture)
     BOOST_TEST(col == -1);
 }
 
-BOOST_FIXTURE_TEST_CASE(a_hidden_column_takes_no_room, Grid_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(a_hidden_column_takes_no_room, Grid_Fixture) {
     const int x2 = grid.CellRect(2, 1).left();
     grid.setColWidths(1, -1);
     BOOST_TEST(grid.CellRect(1, 1).isNull());
     BOOST_TEST(grid.CellRect(2, 1).left() == x2 - grid.DefaultColWidth() - 1);
 }
 
-BOOST_FIXTURE_TEST_CASE(the_stretch_column_fills_the_client_width, Grid_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(the_stretch_column_fills_the_client_width, Grid_Fixture) {
     grid.setAlignColNumber(2);
     const int total = grid.get_some_cols_width(0, grid.ColCount());
     BOOST_TEST(total == grid.viewport()->width());
@@ -133,8 +120,7 @@ BOOST_FIXTURE_TEST_CASE(the_stretch_column_fills_the_client_width, Grid_Fixture)
     BOOST_TEST(grid.ColWidths(2) == 2000);
 }
 
-BOOST_FIXTURE_TEST_CASE(a_wheel_step_moves_the_current_row, Grid_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(a_wheel_step_moves_the_current_row, Grid_Fixture) {
     grid.setRow(5);
     QWheelEvent up(QPointF(50, 50), grid.mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120), Qt::NoButton,
                    Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -142,11 +128,11 @@ BOOST_FIXTURE_TEST_CASE(a_wheel_step_moves_the_current_row, Grid_Fixture)
     BOOST_TEST(grid.getRow() == 4);
 }
 
-BOOST_FIXTURE_TEST_CASE(empty_and_zero_texts_measure_as_one_line, Grid_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(empty_and_zero_texts_measure_as_one_line, Grid_Fixture) {
     grid.setAutoRowHeight(true);
     grid.setDefaultRowHeight(5);
-    const QString long_text = QStringLiteral("many words that cannot fit on one line of a narrow column at all");
+    const QString long_text =
+        QStringLiteral("many words that cannot fit on one line of a narrow column at all");
     cell_hook = [&](GridCellData& cell) {
         cell.text = cell.row == 2 ? QString() : cell.row == 3 ? QStringLiteral("0") : long_text;
     };
@@ -158,8 +144,7 @@ BOOST_FIXTURE_TEST_CASE(empty_and_zero_texts_measure_as_one_line, Grid_Fixture)
     BOOST_TEST(wrapped > 2 * grid.font_slot(0).height);
 }
 
-BOOST_FIXTURE_TEST_CASE(one_line_lists_keep_word_break_in_the_header, Grid_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(one_line_lists_keep_word_break_in_the_header, Grid_Fixture) {
     grid.setOneLineList(true);
     grid.GetCellState(1, 0);
     BOOST_TEST((grid.cell_data().textFormat & KV::DT_WORDBREAK) != 0u);
@@ -169,8 +154,7 @@ BOOST_FIXTURE_TEST_CASE(one_line_lists_keep_word_break_in_the_header, Grid_Fixtu
                (KV::DT_SINGLELINE | KV::DT_END_ELLIPSIS));
 }
 
-BOOST_FIXTURE_TEST_CASE(a_check_box_cell_without_enabled_box_is_read_only, Grid_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(a_check_box_cell_without_enabled_box_is_read_only, Grid_Fixture) {
     cell_hook = [](GridCellData& cell) {
         cell.set_flags(gcsCheckBox | gcsEditable);
         cell.checkEnabled = false;
@@ -180,8 +164,7 @@ BOOST_FIXTURE_TEST_CASE(a_check_box_cell_without_enabled_box_is_read_only, Grid_
     BOOST_TEST((style & gcsEditable) == 0u);
 }
 
-BOOST_FIXTURE_TEST_CASE(the_focused_cell_is_painted_with_the_focus_gradient, Grid_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(the_focused_cell_is_painted_with_the_focus_gradient, Grid_Fixture) {
     grid.setOptions(grid.Options() | goRowSelect);
     grid.setRow(2);
     grid.setFocus();
@@ -199,8 +182,7 @@ BOOST_FIXTURE_TEST_CASE(the_focused_cell_is_painted_with_the_focus_gradient, Gri
     BOOST_TEST(unfocused.pixelColor(in_row) == sel_top);
 }
 
-BOOST_FIXTURE_TEST_CASE(a_row_caption_is_drawn_across_all_columns, Grid_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(a_row_caption_is_drawn_across_all_columns, Grid_Fixture) {
     cell_hook = [](GridCellData& cell) {
         if (cell.row == 3) {
             cell.set_row_caption(QStringLiteral("Caption"));
@@ -221,8 +203,7 @@ BOOST_AUTO_TEST_SUITE_END()
 
 BOOST_AUTO_TEST_SUITE(grid_checks)
 
-BOOST_FIXTURE_TEST_CASE(normal_mode_clicks, Grid_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(normal_mode_clicks, Grid_Fixture) {
     for (int r = 1; r <= 5; ++r)
         grid.setChecks(r, true);
     click(2, 7);
@@ -235,8 +216,7 @@ BOOST_FIXTURE_TEST_CASE(normal_mode_clicks, Grid_Fixture)
     BOOST_TEST(checked() == std::vector<int>{7});
 }
 
-BOOST_FIXTURE_TEST_CASE(shift_click_checks_from_the_current_row, Grid_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(shift_click_checks_from_the_current_row, Grid_Fixture) {
     grid.setRow(4);
     click(2, 8, Qt::ShiftModifier);
     BOOST_TEST(checked() == (std::vector<int>{4, 5, 6, 7, 8}));
@@ -244,8 +224,7 @@ BOOST_FIXTURE_TEST_CASE(shift_click_checks_from_the_current_row, Grid_Fixture)
     BOOST_TEST(ranges.back() == (TRange{5, 8}));
 }
 
-BOOST_FIXTURE_TEST_CASE(ctrl_click_on_a_checked_row_unchecks_it, Grid_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(ctrl_click_on_a_checked_row_unchecks_it, Grid_Fixture) {
     grid.setChecks(3, true);
     grid.setChecks(5, true);
     click(2, 3, Qt::ControlModifier);
@@ -253,8 +232,7 @@ BOOST_FIXTURE_TEST_CASE(ctrl_click_on_a_checked_row_unchecks_it, Grid_Fixture)
     BOOST_TEST(ranges.back() == (TRange{3, 3}));
 }
 
-BOOST_FIXTURE_TEST_CASE(toggle_mode_click_twice, Grid_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(toggle_mode_click_twice, Grid_Fixture) {
     grid.toggleChecks = true;
     click(2, 6);
     BOOST_TEST(checked() == std::vector<int>{6});
@@ -262,8 +240,7 @@ BOOST_FIXTURE_TEST_CASE(toggle_mode_click_twice, Grid_Fixture)
     BOOST_TEST(grid.CheckCount() == 0);
 }
 
-BOOST_FIXTURE_TEST_CASE(right_and_double_clicks_change_no_checks, Grid_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(right_and_double_clicks_change_no_checks, Grid_Fixture) {
     grid.setChecks(2, true);
     click(2, 6, {}, Qt::RightButton);
     BOOST_TEST(checked() == std::vector<int>{2});
@@ -277,22 +254,19 @@ BOOST_FIXTURE_TEST_CASE(right_and_double_clicks_change_no_checks, Grid_Fixture)
     BOOST_TEST(checked() == std::vector<int>{6});
 }
 
-BOOST_FIXTURE_TEST_CASE(check_all_counts_the_data_rows, Grid_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(check_all_counts_the_data_rows, Grid_Fixture) {
     grid.CheckAll();
     BOOST_TEST(grid.CheckCount() == 9);
     BOOST_TEST(ranges.back() == (TRange{0, 9}));
 }
 
-BOOST_FIXTURE_TEST_CASE(ctrl_a_checks_every_row, Grid_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(ctrl_a_checks_every_row, Grid_Fixture) {
     grid.setFocus();
     QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);
     BOOST_TEST(grid.CheckCount() == 9);
 }
 
-BOOST_FIXTURE_TEST_CASE(shift_down_checks_the_row_left, Grid_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(shift_down_checks_the_row_left, Grid_Fixture) {
     grid.setRow(3);
     grid.setFocus();
     QTest::keyClick(&grid, Qt::Key_Down, Qt::ShiftModifier);
@@ -300,8 +274,7 @@ BOOST_FIXTURE_TEST_CASE(shift_down_checks_the_row_left, Grid_Fixture)
     BOOST_TEST(grid.getRow() == 4);
 }
 
-BOOST_FIXTURE_TEST_CASE(checking_a_checked_row_changes_nothing, Grid_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(checking_a_checked_row_changes_nothing, Grid_Fixture) {
     int row_events = 0;
     grid.OnCheckRowChanged = [&](KV_standard_grid*, int, bool) { ++row_events; };
     BOOST_TEST(grid.checkRow(4, true));
@@ -310,8 +283,7 @@ BOOST_FIXTURE_TEST_CASE(checking_a_checked_row_changes_nothing, Grid_Fixture)
     BOOST_TEST(row_events == 1);
 }
 
-BOOST_FIXTURE_TEST_CASE(the_iterator_walks_checked_rows_or_the_current_one, Grid_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(the_iterator_walks_checked_rows_or_the_current_one, Grid_Fixture) {
     grid.setRow(6);
     {
         GridIterator it(grid);
@@ -339,8 +311,7 @@ struct Link_Row {
     const char* text;
     unsigned expected; // gcsLink, gcsMailLink or 0
 };
-std::ostream& operator<<(std::ostream& os, const Link_Row& row)
-{
+std::ostream& operator<<(std::ostream& os, const Link_Row& row) {
     return os << row.text;
 }
 const Link_Row link_rows[] = {
@@ -359,34 +330,31 @@ struct Safe_Row {
     const char* link;
     bool safe;
 };
-std::ostream& operator<<(std::ostream& os, const Safe_Row& row)
-{
+std::ostream& operator<<(std::ostream& os, const Safe_Row& row) {
     return os << row.link;
 }
 const Safe_Row safe_rows[] = {
-    {"http://example.org", true}, {"HTTPS://example.org", true}, {"mailto:a@b.c", true},
-    {"file:/usr/bin/true", false}, {"ftp://example.org", false}, {"javascript:alert(1)", false},
+    {"http://example.org", true}, {"HTTPS://example.org", true},
+    {"mailto:a@b.c", true},       {"file:/usr/bin/true", false},
+    {"ftp://example.org", false}, {"javascript:alert(1)", false},
     {"/bin/sh", false},           {"http://", false},
 };
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(grid_links)
 
-BOOST_DATA_TEST_CASE(detect_link_marks_addresses, bdata::make(link_rows), row)
-{
+BOOST_DATA_TEST_CASE(detect_link_marks_addresses, bdata::make(link_rows), row) {
     GridCellData cell;
     cell.text = QString::fromLatin1(row.text);
     cell.detect_link();
     BOOST_TEST((cell.style & (gcsLink | gcsMailLink)) == row.expected);
 }
 
-BOOST_DATA_TEST_CASE(only_web_and_mail_links_are_safe, bdata::make(safe_rows), row)
-{
+BOOST_DATA_TEST_CASE(only_web_and_mail_links_are_safe, bdata::make(safe_rows), row) {
     BOOST_TEST(is_safe_link(QString::fromLatin1(row.link)) == row.safe);
 }
 
-BOOST_AUTO_TEST_CASE(a_runnable_local_file_is_never_opened)
-{
+BOOST_AUTO_TEST_CASE(a_runnable_local_file_is_never_opened) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run.bin"));
     QFile file(path);
@@ -404,14 +372,14 @@ BOOST_AUTO_TEST_CASE(a_runnable_local_file_is_never_opened)
     BOOST_TEST(asked == 0);
 }
 
-BOOST_AUTO_TEST_CASE(another_scheme_asks_first)
-{
+BOOST_AUTO_TEST_CASE(another_scheme_asks_first) {
     QString asked_for;
     auto decline = [&](const QString& link) {
         asked_for = link;
         return false;
     };
-    BOOST_TEST((open_cell_link(QStringLiteral("ftp://example.org/x"), decline) == Link_Open_Result::declined));
+    BOOST_TEST(
+        (open_cell_link(QStringLiteral("ftp://example.org/x"), decline) == Link_Open_Result::declined));
     BOOST_TEST(asked_for == QStringLiteral("ftp://example.org/x"));
 }
 

@@ -25,8 +25,7 @@ const GRID_COLUMN tree_columns[] = {
 
 // A forest: "a" with children a1, a2 (a2 with a21, a22), a3; then "b" and "c".
 struct Tree_Fixture {
-    Tree_Fixture()
-    {
+    Tree_Fixture() {
         a = add(nullptr, "a");
         a1 = add(a, "a1");
         a2 = add(a, "a2");
@@ -50,8 +49,7 @@ struct Tree_Fixture {
         grid.show();
         QApplication::processEvents();
     }
-    Named_Node* add(Smp_Node* parent, const char* name)
-    {
+    Named_Node* add(Smp_Node* parent, const char* name) {
         auto* node = new Named_Node(QString::fromLatin1(name));
         if (parent == nullptr)
             tree.add(node);
@@ -59,16 +57,13 @@ struct Tree_Fixture {
             parent->add_child(node);
         return node;
     }
-    std::vector<QString> rows() const
-    {
+    std::vector<QString> rows() const {
         std::vector<QString> names;
         for (int r = grid.FixedRows(); r < grid.RowCount(); ++r)
-            if (auto* node = static_cast<Named_Node*>(grid.getNode(r)))
-                names.push_back(node->name);
+            if (auto* node = static_cast<Named_Node*>(grid.getNode(r))) names.push_back(node->name);
         return names;
     }
-    QPoint sign_point(Smp_Node* node, int dx = -9)
-    {
+    QPoint sign_point(Smp_Node* node, int dx = -9) {
         const int row = grid.getRowFromNodesMap(node);
         const QRect r = grid.CellRect(grid.get_col_nr(1), row);
         return QPoint(r.left() + grid.GetNodeOffset(node, true) + dx, r.center().y());
@@ -79,8 +74,7 @@ struct Tree_Fixture {
     KV_tree_grid grid;
 };
 
-std::vector<QString> names(std::initializer_list<const char*> list)
-{
+std::vector<QString> names(std::initializer_list<const char*> list) {
     std::vector<QString> v;
     for (const char* s : list)
         v.push_back(QString::fromLatin1(s));
@@ -91,8 +85,7 @@ std::vector<QString> names(std::initializer_list<const char*> list)
 
 BOOST_AUTO_TEST_SUITE(tree_grid)
 
-BOOST_FIXTURE_TEST_CASE(rows_follow_the_expanded_nodes, Tree_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(rows_follow_the_expanded_nodes, Tree_Fixture) {
     BOOST_TEST(rows() == names({"a", "b", "c"}));
     a->set_expanded(true);
     grid.ForceRedraw(true);
@@ -101,8 +94,7 @@ BOOST_FIXTURE_TEST_CASE(rows_follow_the_expanded_nodes, Tree_Fixture)
     BOOST_TEST(grid.getRowFromNodesMap(a21) == -1);
 }
 
-BOOST_FIXTURE_TEST_CASE(a_click_on_the_sign_expands_and_collapses, Tree_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(a_click_on_the_sign_expands_and_collapses, Tree_Fixture) {
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, sign_point(a));
     BOOST_TEST(a->is_expanded());
     BOOST_TEST(rows() == names({"a", "a1", "a2", "a3", "b", "c"}));
@@ -113,8 +105,7 @@ BOOST_FIXTURE_TEST_CASE(a_click_on_the_sign_expands_and_collapses, Tree_Fixture)
     BOOST_TEST(rows() == names({"a", "b", "c"}));
 }
 
-BOOST_FIXTURE_TEST_CASE(a_press_on_the_edge_of_the_sign_only_selects, Tree_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(a_press_on_the_edge_of_the_sign_only_selects, Tree_Fixture) {
     a->set_expanded(true);
     grid.ForceRedraw(true);
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, sign_point(a2, -18));
@@ -124,8 +115,7 @@ BOOST_FIXTURE_TEST_CASE(a_press_on_the_edge_of_the_sign_only_selects, Tree_Fixtu
     BOOST_TEST(!a2->is_expanded());
 }
 
-BOOST_FIXTURE_TEST_CASE(shift_keys_expand_and_collapse_the_current_node, Tree_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(shift_keys_expand_and_collapse_the_current_node, Tree_Fixture) {
     grid.setFocus();
     grid.setRow(1);
     QTest::keyClick(&grid, Qt::Key_Right, Qt::ShiftModifier);
@@ -138,8 +128,7 @@ BOOST_FIXTURE_TEST_CASE(shift_keys_expand_and_collapse_the_current_node, Tree_Fi
     BOOST_TEST(grid.CheckCount() == 0);
 }
 
-BOOST_FIXTURE_TEST_CASE(select_node_expands_the_way_to_it, Tree_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(select_node_expands_the_way_to_it, Tree_Fixture) {
     BOOST_TEST(grid.select_node(a22, false, false));
     BOOST_TEST(a->is_expanded());
     BOOST_TEST(a2->is_expanded());
@@ -148,10 +137,10 @@ BOOST_FIXTURE_TEST_CASE(select_node_expands_the_way_to_it, Tree_Fixture)
     BOOST_TEST(grid.get_current_node() == a1);
 }
 
-BOOST_FIXTURE_TEST_CASE(checks_live_in_the_nodes, Tree_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(checks_live_in_the_nodes, Tree_Fixture) {
     grid.change_all_state(true);
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(0, grid.getRowFromNodesMap(a2)).center());
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                      grid.CellRect(0, grid.getRowFromNodesMap(a2)).center());
     BOOST_TEST(a2->is_marked());
     BOOST_TEST(grid.CheckCount() == 1);
     grid.ClearChecks();
@@ -163,8 +152,7 @@ BOOST_FIXTURE_TEST_CASE(checks_live_in_the_nodes, Tree_Fixture)
     BOOST_TEST(grid.CheckCount() == 3);
 }
 
-BOOST_FIXTURE_TEST_CASE(hidden_roots_root_count_and_left_out_nodes, Tree_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(hidden_roots_root_count_and_left_out_nodes, Tree_Fixture) {
     a->set_hidden(true);
     grid.ForceRedraw(true);
     BOOST_TEST(rows() == names({"b", "c"}));
@@ -178,16 +166,14 @@ BOOST_FIXTURE_TEST_CASE(hidden_roots_root_count_and_left_out_nodes, Tree_Fixture
     BOOST_TEST(rows() == names({"a1", "a2", "a3", "b", "c"}));
 }
 
-BOOST_FIXTURE_TEST_CASE(additional_rows_on_top_push_the_tree_down, Tree_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(additional_rows_on_top_push_the_tree_down, Tree_Fixture) {
     grid.AdditionalsRows = 2;
     grid.setAdditionalRowsOnTop(true);
     grid.ForceRedraw(true);
     BOOST_TEST(grid.getRowFromNodesMap(a) == 3);
 }
 
-BOOST_FIXTURE_TEST_CASE(a_second_root_gets_its_real_rows, Tree_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(a_second_root_gets_its_real_rows, Tree_Fixture) {
     Named_Node other(QStringLiteral("other"));
     other.add_child(new Named_Node(QStringLiteral("o1")));
     other.set_expanded(true);
@@ -197,8 +183,7 @@ BOOST_FIXTURE_TEST_CASE(a_second_root_gets_its_real_rows, Tree_Fixture)
     grid.ClearRoots();
 }
 
-BOOST_FIXTURE_TEST_CASE(a_header_click_sorts_and_a_second_one_reverses, Tree_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(a_header_click_sorts_and_a_second_one_reverses, Tree_Fixture) {
     grid.OnSortCol = [](KV_common_grid*, int, void* x, void* y) {
         return static_cast<Named_Node*>(x)->name.compare(static_cast<Named_Node*>(y)->name);
     };
@@ -214,8 +199,7 @@ BOOST_FIXTURE_TEST_CASE(a_header_click_sorts_and_a_second_one_reverses, Tree_Fix
     BOOST_TEST(second == names({"a", "a3", "a2", "a1", "b", "c"}));
 }
 
-BOOST_FIXTURE_TEST_CASE(hiding_the_tree_column_moves_the_tree, Tree_Fixture)
-{
+BOOST_FIXTURE_TEST_CASE(hiding_the_tree_column_moves_the_tree, Tree_Fixture) {
     grid.setColHidden(1, true);
     BOOST_TEST(grid.real_tree_col_id() == 2);
 }

@@ -31,8 +31,7 @@ const GRID_COLUMN export_columns[] = {
 // Row 1 holds a quote and a line break, row 2 numbers, row 3 is hidden, row 4 a
 // caption over the whole row.
 struct Export_Grid {
-    Export_Grid()
-    {
+    Export_Grid() {
         INIT_GRID init;
         init.col_count = 5;
         init.row_count = 5;
@@ -40,20 +39,25 @@ struct Export_Grid {
         init.fixed_rows = 1;
         grid.resize(500, 200);
         grid.OnCellData = [](KV_standard_grid*, GridCellData& cell) {
-            if (cell.row == 0)
-                return;
+            if (cell.row == 0) return;
             if (cell.row == 4) {
                 cell.set_row_caption(QStringLiteral("Storey"));
                 return;
             }
             switch (cell.dataCol) {
-            case 1: cell.text = cell.row == 1 ? QStringLiteral("say \"hi\"\nthen go") : QStringLiteral("wall"); break;
+            case 1:
+                cell.text = cell.row == 1 ? QStringLiteral("say \"hi\"\nthen go") : QStringLiteral("wall");
+                break;
             case 3:
                 cell.text = cell.row == 2 ? QStringLiteral("1 234,50") : QStringLiteral("12 kg");
                 cell.textFormat |= KV::DT_RIGHT;
                 break;
-            case 4: cell.text = QStringLiteral("n%1").arg(cell.row); break;
-            default: cell.text = QStringLiteral("x"); break;
+            case 4:
+                cell.text = QStringLiteral("n%1").arg(cell.row);
+                break;
+            default:
+                cell.text = QStringLiteral("x");
+                break;
             }
         };
         grid.init_grid(init, export_columns);
@@ -64,8 +68,7 @@ struct Export_Grid {
 
 // Splits CSV text with ";" after every field, doubled quotes and line breaks
 // inside quotes, into rows of fields.
-std::vector<std::vector<QString>> read_csv(const QString& text)
-{
+std::vector<std::vector<QString>> read_csv(const QString& text) {
     std::vector<std::vector<QString>> rows(1);
     QString field;
     bool quoted = false;
@@ -89,13 +92,11 @@ std::vector<std::vector<QString>> read_csv(const QString& text)
             rows.emplace_back();
         }
     }
-    if (rows.back().empty())
-        rows.pop_back();
+    if (rows.back().empty()) rows.pop_back();
     return rows;
 }
 
-std::string sheet_xml(const QString& path)
-{
+std::string sheet_xml(const QString& path) {
     Zip_File zip(to_unicode(path));
     BOOST_REQUIRE(zip.is_open());
     BOOST_REQUIRE(zip.find_entry("xl/worksheets/sheet1.xml"));
@@ -113,8 +114,7 @@ struct Number_Row {
     bool is_number;
     double value;
 };
-std::ostream& operator<<(std::ostream& os, const Number_Row& row)
-{
+std::ostream& operator<<(std::ostream& os, const Number_Row& row) {
     return os << row.text << " with '" << row.decimal << "' and '" << row.thousands << "'";
 }
 const Number_Row number_rows[] = {
@@ -132,18 +132,15 @@ const Number_Row number_rows[] = {
 
 BOOST_AUTO_TEST_SUITE(grid_export)
 
-BOOST_DATA_TEST_CASE(numbers_of_right_aligned_cells, bdata::make(number_rows), row)
-{
+BOOST_DATA_TEST_CASE(numbers_of_right_aligned_cells, bdata::make(number_rows), row) {
     double value = 0;
     const QString text = QString::fromLatin1(row.text);
-    BOOST_TEST(read_export_number(text, QChar::fromLatin1(row.decimal), QChar::fromLatin1(row.thousands), value) ==
-               row.is_number);
-    if (row.is_number)
-        BOOST_TEST(value == row.value);
+    BOOST_TEST(read_export_number(text, QChar::fromLatin1(row.decimal), QChar::fromLatin1(row.thousands),
+                                  value) == row.is_number);
+    if (row.is_number) BOOST_TEST(value == row.value);
 }
 
-BOOST_AUTO_TEST_CASE(a_chain_of_merged_cells_becomes_one_area)
-{
+BOOST_AUTO_TEST_CASE(a_chain_of_merged_cells_becomes_one_area) {
     std::vector<Merge_Area> areas;
     for (int c = 0; c < 3; ++c)
         add_merge_area(areas, Merge_Area{c, 4, c + 1, 4});
@@ -154,8 +151,7 @@ BOOST_AUTO_TEST_CASE(a_chain_of_merged_cells_becomes_one_area)
     BOOST_TEST(areas.size() == 1u);
 }
 
-BOOST_FIXTURE_TEST_CASE(the_csv_file_reads_back_into_the_same_cells, Export_Grid)
-{
+BOOST_FIXTURE_TEST_CASE(the_csv_file_reads_back_into_the_same_cells, Export_Grid) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("grid.csv"));
     grid.ExportToCsv(path);
@@ -166,27 +162,27 @@ BOOST_FIXTURE_TEST_CASE(the_csv_file_reads_back_into_the_same_cells, Export_Grid
     const auto rows = read_csv(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     BOOST_REQUIRE(rows.size() == 5u);
     // Column 0 and the hidden column are not written.
-    BOOST_TEST(rows[0] == (std::vector<QString>{QStringLiteral("Name"), QStringLiteral("Value"), QStringLiteral("Note")}));
+    BOOST_TEST(rows[0] == (std::vector<QString>{QStringLiteral("Name"), QStringLiteral("Value"),
+                                                QStringLiteral("Note")}));
     BOOST_TEST(rows[1][0] == QStringLiteral("say \"hi\"\nthen go"));
     BOOST_TEST(rows[2][1] == QStringLiteral("1 234,50"));
-    BOOST_TEST(rows[3].empty()); // the hidden row
+    BOOST_TEST(rows[3].empty());      // the hidden row
     BOOST_TEST(rows[4][0].isEmpty()); // a spanning caption is left out
 }
 
-BOOST_FIXTURE_TEST_CASE(a_csv_file_that_cannot_be_written_is_an_error, Export_Grid)
-{
+BOOST_FIXTURE_TEST_CASE(a_csv_file_that_cannot_be_written_is_an_error, Export_Grid) {
     BOOST_CHECK_THROW(grid.ExportToCsv(QStringLiteral("/nonexistent-folder/grid.csv")), EFileError);
 }
 
-BOOST_FIXTURE_TEST_CASE(the_spreadsheet_holds_numbers_merges_and_widths, Export_Grid)
-{
+BOOST_FIXTURE_TEST_CASE(the_spreadsheet_holds_numbers_merges_and_widths, Export_Grid) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("grid.xlsx"));
     BOOST_REQUIRE(grid.ExportToXls(path));
     const std::string xml = sheet_xml(path);
     // The right-aligned "1 234,50" is a number whatever the locale's separators
     // are, as long as "," is read as the decimal point or the space skipped.
-    BOOST_TEST((xml.find("<v>1234.5</v>") != std::string::npos || xml.find("<v>123450</v>") != std::string::npos));
+    BOOST_TEST(
+        (xml.find("<v>1234.5</v>") != std::string::npos || xml.find("<v>123450</v>") != std::string::npos));
     // Four exported columns (the hidden one left out); the caption row, the
     // fourth output row, is one merged area over all of them.
     BOOST_TEST(xml.find("<mergeCell ref=\"A4:D4\"/>") != std::string::npos);

@@ -14,8 +14,7 @@ namespace gallery {
 
 namespace {
 
-QWidget* standard_grid_page()
-{
+QWidget* standard_grid_page() {
     auto* grid = new KV_standard_grid;
     grid->setMinimumSize(560, 300);
     grid->setColCount(5);
@@ -39,19 +38,22 @@ QWidget* standard_grid_page()
             return;
         }
         switch (cell.col) {
-        case 0: cell.text = QString::number(cell.row); break;
-        case 1: cell.text = QStringLiteral("Wall %1").arg(cell.row); break;
+        case 0:
+            cell.text = QString::number(cell.row);
+            break;
+        case 1:
+            cell.text = QStringLiteral("Wall %1").arg(cell.row);
+            break;
         case 2:
-            cell.text = cell.row == 3 ? QStringLiteral("A long description that wraps onto a second line of the row")
-                                      : QStringLiteral("Basic wall");
-            if (cell.row == 4)
-                cell.text2 = QStringLiteral("second text");
+            cell.text = cell.row == 3
+                            ? QStringLiteral("A long description that wraps onto a second line of the row")
+                            : QStringLiteral("Basic wall");
+            if (cell.row == 4) cell.text2 = QStringLiteral("second text");
             break;
         case 3:
             cell.text = QString::number(cell.row * 1.25, 'f', 2);
             cell.textFormat |= KV::DT_RIGHT;
-            if (cell.row == 5)
-                cell.set_flags(gcsError | gcsBold);
+            if (cell.row == 5) cell.set_flags(gcsError | gcsBold);
             break;
         default:
             cell.text = cell.row % 3 == 0 ? QStringLiteral("https://example.org") : QStringLiteral("a@b.org");
@@ -75,8 +77,7 @@ struct Gallery_Node : Smp_Node {
 // shown by a tree grid; the page owns the tree and outlives the grid.
 class Tree_Page : public QWidget {
 public:
-    Tree_Page()
-    {
+    Tree_Page() {
         for (int s = 0; s < 100; ++s) {
             auto* storey = new Gallery_Node(s);
             tree_.add(storey);
@@ -103,20 +104,22 @@ public:
         grid_->setMinimumSize(560, 320);
         grid_->OnCellData = [](KV_standard_grid*, GridCellData& cell) {
             const auto* node = static_cast<const Gallery_Node*>(cell.item);
-            if (node == nullptr)
-                return;
+            if (node == nullptr) return;
             const bool storey = node->depth() == 0;
             switch (cell.dataCol) {
             case 1:
                 cell.text = storey ? QStringLiteral("Storey %1").arg(node->number)
                                    : QStringLiteral("Element %1").arg(node->number);
                 break;
-            case 2: cell.text = storey ? QStringLiteral("IfcBuildingStorey") : QStringLiteral("IfcWall"); break;
+            case 2:
+                cell.text = storey ? QStringLiteral("IfcBuildingStorey") : QStringLiteral("IfcWall");
+                break;
             case 3:
                 cell.text = storey ? QString() : QString::number(node->number * 0.5, 'f', 2);
                 cell.textFormat |= KV::DT_RIGHT;
                 break;
-            default: break;
+            default:
+                break;
             }
         };
         grid_->init_grid(init, columns, false, first);
@@ -134,11 +137,12 @@ private:
     std::unique_ptr<KV_tree_grid> grid_;
 };
 
-QWidget* column_grid_page()
-{
+QWidget* column_grid_page() {
     static const GRID_COLUMN columns[] = {
-        {"COL_NONE", u"", u"", 15, false},       {"COL_NAME", u"Name", u"888888888888", 0, false},
-        {"COL_GUID", u"GlobalId", u"8888888888888888", 0, false}, {"COL_VALUE", u"Value", u"88888888", 0, false},
+        {"COL_NONE", u"", u"", 15, false},
+        {"COL_NAME", u"Name", u"888888888888", 0, false},
+        {"COL_GUID", u"GlobalId", u"8888888888888888", 0, false},
+        {"COL_VALUE", u"Value", u"88888888", 0, false},
         {"COL_UNIT", u"Unit", u"8888", 0, false},
     };
     INIT_GRID init;
@@ -149,14 +153,23 @@ QWidget* column_grid_page()
     auto* grid = new KV_column_grid;
     grid->setMinimumSize(460, 240);
     grid->OnCellData = [](KV_standard_grid*, GridCellData& cell) {
-        if (cell.row == 0)
-            return;
+        if (cell.row == 0) return;
         switch (cell.dataCol) {
-        case 0: cell.text = QString::number(cell.row); break;
-        case 1: cell.text = QStringLiteral("Property %1").arg(cell.row); break;
-        case 2: cell.text = QStringLiteral("3vB2YO$MX4xv5uCqZZG05x"); break;
-        case 3: cell.text = QString::number(cell.row * 2.5, 'f', 1); break;
-        default: cell.text = QStringLiteral("m"); break;
+        case 0:
+            cell.text = QString::number(cell.row);
+            break;
+        case 1:
+            cell.text = QStringLiteral("Property %1").arg(cell.row);
+            break;
+        case 2:
+            cell.text = QStringLiteral("3vB2YO$MX4xv5uCqZZG05x");
+            break;
+        case 3:
+            cell.text = QString::number(cell.row * 2.5, 'f', 1);
+            break;
+        default:
+            cell.text = QStringLiteral("m");
+            break;
         }
     };
     grid->init_grid(init, columns);
@@ -169,8 +182,7 @@ QWidget* column_grid_page()
 
 } // namespace
 
-void add_grid_pages(Registry& registry)
-{
+void add_grid_pages(Registry& registry) {
     registry.add(QStringLiteral("standard_grid"), standard_grid_page);
     registry.add(QStringLiteral("column_grid"), column_grid_page);
     registry.add(QStringLiteral("tree_grid"), [] { return new Tree_Page; });
