@@ -1,0 +1,207 @@
+#include "controls/Kv_tree_grid.h"
+#include "core/smp_tree.h"
+#include "pixel_probe.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <boost/test/unit_test.hpp>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Named_Node : Smp_Node {
+    explicit Named_Node(QString n) : name(std::move(n)) {}
+    QString name;
+};
+
+const GRID_COLUMN tree_columns[] = {
+    {"COL_NONE", u"", u"", 15, false},
+    {"COL_NAME", u"Name", u"88888888888888", 0, false},
+    {"COL_TYPE", u"Type", u"88888888", 0, false},
+};
+
+// A forest: "a" with children a1, a2 (a2 with a21, a22), a3; then "b" and "c".
+struct Tree_Fixture {
+    Tree_Fixture() {
+        a = add(nullptr, "a");
+        a1 = add(a, "a1");
+        a2 = add(a, "a2");
+        a21 = add(a2, "a21");
+        a22 = add(a2, "a22");
+        a3 = add(a, "a3");
+        b = add(nullptr, "b");
+        c = add(nullptr, "c");
+        INIT_GRID init;
+        init.col_count = 3;
+        init.row_count = 2;
+        init.fixed_cols = 1;
+        init.fixed_rows = 1;
+        init.tree_col_id = 1;
+        grid.resize(400, 300);
+        grid.OnCellData = [](KV_standard_grid*, GridCellData& cell) {
+            if (auto* node = static_cast<Named_Node*>(cell.item); node != nullptr && cell.dataCol == 1)
+                cell.text = node->name;
+        };
+        grid.init_grid(init, tree_columns, false, a);
+        grid.show();
+        QApplication::processEvents();
+    }
+    Named_Node* add(Smp_Node* parent, const char* name) {
+        auto* node = new Named_Node(QString::fromLatin1(name));
+        if (parent == nullptr)
+            tree.add(node);
+        else
+            parent->add_child(node);
+        return node;
+    }
+    std::vector<QString> rows() const {
+        std::vector<QString> names;
+        for (int r = grid.FixedRows(); r < grid.RowCount(); ++r)
+            if (auto* node = static_cast<Named_Node*>(grid.getNode(r))) names.push_back(node->name);
+        return names;
+    }
+    QPoint sign_point(Smp_Node* node, int dx = -9) {
+        const int row = grid.getRowFromNodesMap(node);
+        const QRect r = grid.CellRect(grid.get_col_nr(1), row);
+        return QPoint(r.left() + grid.GetNodeOffset(node, true) + dx, r.center().y());
+    }
+
+    Smp_Tree tree;
+    Named_Node *a, *a1, *a2, *a21, *a22, *a3, *b, *c;
+    KV_tree_grid grid;
+};
+
+std::vector<QString> names(std::initializer_list<const char*> list) {
+    std::vector<QString> v;
+    for (const char* s : list)
+        v.push_back(QString::fromLatin1(s));
+    return v;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(tree_grid)
+
+BOOST_FIXTURE_TEST_CASE(rows_follow_the_expanded_nodes, Tree_Fixture) {
+    BOOST_TEST(rows() == names({"a", "b", "c"}));
+    a->set_expanded(true);
+    grid.ForceRedraw(true);
+    BOOST_TEST(rows() == names({"a", "a1", "a2", "a3", "b", "c"}));
+    BOOST_TEST(grid.getRowFromNodesMap(a3) == 4);
+    BOOST_TEST(grid.getRowFromNodesMap(a21) == -1);
+}
+
+BOOST_FIXTURE_TEST_CASE(a_click_on_the_sign_expands_and_collapses, Tree_Fixture) {
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, sign_point(a));
+    BOOST_TEST(a->is_expanded());
+    BOOST_TEST(rows() == names({"a", "a1", "a2", "a3", "b", "c"}));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, sign_point(a2));
+    BOOST_TEST(rows() == names({"a", "a1", "a2", "a21", "a22", "a3", "b", "c"}));
+    BOOST_TEST(grid.getRow() == grid.getRowFromNodesMap(a2));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, sign_point(a));
+    BOOST_TEST(rows() == names({"a", "b", "c"}));
+}
+
+BOOST_FIXTURE_TEST_CASE(a_press_on_the_edge_of_the_sign_only_selects, Tree_Fixture) {
+    a->set_expanded(true);
+    grid.ForceRedraw(true);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, sign_point(a2, -18));
+    BOOST_TEST(!a2->is_expanded());
+    BOOST_TEST(grid.getRow() == grid.getRowFromNodesMap(a2));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, sign_point(a2, 0));
+    BOOST_TEST(!a2->is_expanded());
+}
+
+BOOST_FIXTURE_TEST_CASE(shift_keys_expand_and_collapse_the_current_node, Tree_Fixture) {
+    grid.setFocus();
+    grid.setRow(1);
+    QTest::keyClick(&grid, Qt::Key_Right, Qt::ShiftModifier);
+    BOOST_TEST(a->is_expanded());
+    BOOST_TEST(grid.RowCount() == 7);
+    QTest::keyClick(&grid, Qt::Key_Left, Qt::ShiftModifier);
+    BOOST_TEST(!a->is_expanded());
+    QTest::keyClick(&grid, Qt::Key_Space, Qt::ShiftModifier);
+    BOOST_TEST(a->is_expanded());
+    BOOST_TEST(grid.CheckCount() == 0);
+}
+
+BOOST_FIXTURE_TEST_CASE(select_node_expands_the_way_to_it, Tree_Fixture) {
+    BOOST_TEST(grid.select_node(a22, false, false));
+    BOOST_TEST(a->is_expanded());
+    BOOST_TEST(a2->is_expanded());
+    BOOST_TEST(grid.get_current_node() == a22);
+    BOOST_TEST(!grid.select_node(a1, false, false));
+    BOOST_TEST(grid.get_current_node() == a1);
+}
+
+BOOST_FIXTURE_TEST_CASE(checks_live_in_the_nodes, Tree_Fixture) {
+    grid.change_all_state(true);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                      grid.CellRect(0, grid.getRowFromNodesMap(a2)).center());
+    BOOST_TEST(a2->is_marked());
+    BOOST_TEST(grid.CheckCount() == 1);
+    grid.ClearChecks();
+    grid.check_branch(grid.getRowFromNodesMap(a2), true);
+    BOOST_TEST(a2->is_marked());
+    BOOST_TEST(a21->is_marked());
+    BOOST_TEST(a22->is_marked());
+    BOOST_TEST(!a3->is_marked());
+    BOOST_TEST(grid.CheckCount() == 3);
+}
+
+BOOST_FIXTURE_TEST_CASE(hidden_roots_root_count_and_left_out_nodes, Tree_Fixture) {
+    a->set_hidden(true);
+    grid.ForceRedraw(true);
+    BOOST_TEST(rows() == names({"b", "c"}));
+    a->set_hidden(false);
+    a->set_expanded(true);
+    grid.setRootCount(2);
+    BOOST_TEST(rows() == names({"a", "a1", "a2", "a3", "b"}));
+    grid.setRootCount(0);
+    grid.OnNodeCount = [&](KV_tree_grid*, Smp_Node* node, bool& show) { show = node != a; };
+    grid.ForceRedraw(true);
+    BOOST_TEST(rows() == names({"a1", "a2", "a3", "b", "c"}));
+}
+
+BOOST_FIXTURE_TEST_CASE(additional_rows_on_top_push_the_tree_down, Tree_Fixture) {
+    grid.AdditionalsRows = 2;
+    grid.setAdditionalRowsOnTop(true);
+    grid.ForceRedraw(true);
+    BOOST_TEST(grid.getRowFromNodesMap(a) == 3);
+}
+
+BOOST_FIXTURE_TEST_CASE(a_second_root_gets_its_real_rows, Tree_Fixture) {
+    Named_Node other(QStringLiteral("other"));
+    other.add_child(new Named_Node(QStringLiteral("o1")));
+    other.set_expanded(true);
+    grid.AddRoot(&other);
+    BOOST_TEST(grid.getRowFromNodesMap(&other) == 4); // after a, b and c
+    BOOST_TEST(grid.getRowFromNodesMap(other.first_child()) == 5);
+    grid.ClearRoots();
+}
+
+BOOST_FIXTURE_TEST_CASE(a_header_click_sorts_and_a_second_one_reverses, Tree_Fixture) {
+    grid.OnSortCol = [](KV_common_grid*, int, void* x, void* y) {
+        return static_cast<Named_Node*>(x)->name.compare(static_cast<Named_Node*>(y)->name);
+    };
+    a->set_expanded(true);
+    grid.ForceRedraw(true);
+    const QPoint header = grid.CellRect(grid.get_col_nr(1), 0).center();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, header);
+    const std::vector<QString> first = rows();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, header);
+    const std::vector<QString> second = rows();
+    // The top level keeps its order; the children are sorted one way, then the other.
+    BOOST_TEST(first == names({"a", "a1", "a2", "a3", "b", "c"}));
+    BOOST_TEST(second == names({"a", "a3", "a2", "a1", "b", "c"}));
+}
+
+BOOST_FIXTURE_TEST_CASE(hiding_the_tree_column_moves_the_tree, Tree_Fixture) {
+    grid.setColHidden(1, true);
+    BOOST_TEST(grid.real_tree_col_id() == 2);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
