@@ -34,10 +34,6 @@ private:
     KV_combo* combo_;
 };
 
-bool is_focus_move(const QFocusEvent* event) {
-    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
-}
-
 } // namespace
 
 KV_combo::KV_combo(QWidget* parent) : QComboBox(parent), grid_(this) {
@@ -89,7 +85,7 @@ void KV_combo::focusInEvent(QFocusEvent* event) {
 
 void KV_combo::focusOutEvent(QFocusEvent* event) {
     QComboBox::focusOutEvent(event);
-    if (!active_ || !is_focus_move(event)) return;
+    if (!active_ || !detail::is_focus_move(event)) return;
     active_ = false;
     apply_colors(false);
     changed_ = text() != saved_;

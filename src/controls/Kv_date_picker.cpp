@@ -4,14 +4,6 @@
 
 #include <QtGui/QKeyEvent>
 
-namespace {
-
-bool is_focus_move(const QFocusEvent* event) {
-    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
-}
-
-} // namespace
-
 KV_date_picker::KV_date_picker(QWidget* parent) : QDateEdit(parent), grid_(this) {
     setCalendarPopup(true);
 }
@@ -45,7 +37,7 @@ void KV_date_picker::focusInEvent(QFocusEvent* event) {
 
 void KV_date_picker::focusOutEvent(QFocusEvent* event) {
     QDateEdit::focusOutEvent(event);
-    if (!active_ || !is_focus_move(event)) return;
+    if (!active_ || !detail::is_focus_move(event)) return;
     active_ = false;
     apply_colors(false);
     grid_.do_exit();

@@ -4,27 +4,13 @@
 #include "controls/detail/edit_behaviour.h"
 #include "core/ui/Winlibkv.h"
 
-#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QMenu>
 
-namespace {
-
-constexpr int button_width = 18;
-
-// Entry runs when the control becomes its window's focused control, exit when
-// another control of the window takes over; switching windows or opening a popup
-// is neither.
-bool is_focus_move(const QFocusEvent* event) {
-    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
-}
-
-} // namespace
-
 KV_standard_edit::KV_standard_edit(QWidget* parent)
     : QLineEdit(parent), button_(new KV_edit_button(this)), grid_(this) {
-    button_->resize(button_width, button_->height());
+    button_->resize(detail::edit_button_width, button_->height());
     button_->hide();
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (OnChange) OnChange(*this);
@@ -79,9 +65,7 @@ void KV_standard_edit::select_next() {
 }
 
 void KV_standard_edit::take_focus_back() {
-    if (isHidden()) show();
-    // The focus is still moving to the other control; take it back once that is done.
-    QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+    detail::take_focus_back(this);
 }
 
 void KV_standard_edit::DoEnter() {
@@ -117,7 +101,7 @@ void KV_standard_edit::focusInEvent(QFocusEvent* event) {
 
 void KV_standard_edit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    if (active_ && is_focus_move(event)) {
+    if (active_ && detail::is_focus_move(event)) {
         active_ = false;
         DoExit();
     }
@@ -134,15 +118,7 @@ bool KV_standard_edit::handle_key_down(QKeyEvent* event) {
     int key = event->key();
     const Qt::KeyboardModifiers mods =
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if (send_insert_mode_key(insert_mode_, key, mods)) return true;
-    if (key == Qt::Key_A && mods == Qt::ControlModifier) {
-        selectAll();
-        return true;
-    }
-    if (OnKeyDown) {
-        OnKeyDown(*this, key, mods);
-        if (key == 0) return true;
-    }
+    if (detail::take_leading_keys(*this, insert_mode_, key, mods)) return true;
     if (key == Qt::Key_Escape) {
         return_contents();
         selectAll();
@@ -204,19 +180,11 @@ void KV_standard_edit::resizeEvent(QResizeEvent* event) {
 
 void KV_standard_edit::place_button() {
     setTextMargins(0, 0, show_button_ ? button_->width() : 0, 0);
-    if (!show_button_) return;
-    if (ctl3d_)
-        button_->setGeometry(width() - button_->width() - 2, 2, button_->width(), height() - 4);
-    else
-        button_->setGeometry(width() - button_->width() - 1, 1, button_->width(), height() - 2);
+    if (show_button_) detail::place_edit_button(button_, width(), height(), ctl3d_);
 }
 
 void KV_standard_edit::contextMenuEvent(QContextMenuEvent* event) {
-    if (!DefaultPopup && PopupMenu) {
-        PopupMenu->exec(event->globalPos());
-        return;
-    }
-    QLineEdit::contextMenuEvent(event);
+    if (!detail::show_own_popup(DefaultPopup, PopupMenu, event)) QLineEdit::contextMenuEvent(event);
 }
 
 void KV_line_edit::DoExit() {

@@ -4,25 +4,14 @@
 #include "controls/detail/edit_behaviour.h"
 #include "core/ui/Winlibkv.h"
 
-#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QTextBlock>
 #include <QtWidgets/QMenu>
 
-namespace {
-
-constexpr int button_width = 18;
-
-bool is_focus_move(const QFocusEvent* event) {
-    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
-}
-
-} // namespace
-
 KV_multi_edit::KV_multi_edit(QWidget* parent)
     : QPlainTextEdit(parent), button_(new KV_edit_button(this)), grid_(this) {
-    button_->resize(button_width, button_->height());
+    button_->resize(detail::edit_button_width, button_->height());
     button_->hide();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -154,8 +143,7 @@ void KV_multi_edit::DoExit() {
         entered_ = false;
         return;
     }
-    if (isHidden()) show();
-    QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+    detail::take_focus_back(this);
 }
 
 void KV_multi_edit::focusInEvent(QFocusEvent* event) {
@@ -169,7 +157,7 @@ void KV_multi_edit::focusInEvent(QFocusEvent* event) {
 
 void KV_multi_edit::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
-    if (active_ && is_focus_move(event)) {
+    if (active_ && detail::is_focus_move(event)) {
         active_ = false;
         DoExit();
     }
@@ -182,15 +170,7 @@ bool KV_multi_edit::handle_key_down(QKeyEvent* event) {
     Qt::KeyboardModifiers mods =
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const bool ctrl = (mods & Qt::ControlModifier) != 0;
-    if (send_insert_mode_key(insert_mode_, key, mods)) return true;
-    if (key == Qt::Key_A && mods == Qt::ControlModifier) {
-        selectAll();
-        return true;
-    }
-    if (OnKeyDown) {
-        OnKeyDown(*this, key, mods);
-        if (key == 0) return true;
-    }
+    if (detail::take_leading_keys(*this, insert_mode_, key, mods)) return true;
     if (key == Qt::Key_Escape) {
         return_contents();
         selectAll();
@@ -271,17 +251,9 @@ void KV_multi_edit::resizeEvent(QResizeEvent* event) {
 void KV_multi_edit::SetEditRect() {
     const int bw = show_button_ ? button_->width() : 0;
     setViewportMargins(0, 0, bw, 0);
-    if (!show_button_) return;
-    if (ctl3d_)
-        button_->setGeometry(width() - bw - 2, 2, bw, height() - 4);
-    else
-        button_->setGeometry(width() - bw - 1, 1, bw, height() - 2);
+    if (show_button_) detail::place_edit_button(button_, width(), height(), ctl3d_);
 }
 
 void KV_multi_edit::contextMenuEvent(QContextMenuEvent* event) {
-    if (!DefaultPopup && PopupMenu) {
-        PopupMenu->exec(event->globalPos());
-        return;
-    }
-    QPlainTextEdit::contextMenuEvent(event);
+    if (!detail::show_own_popup(DefaultPopup, PopupMenu, event)) QPlainTextEdit::contextMenuEvent(event);
 }

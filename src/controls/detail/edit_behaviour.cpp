@@ -1,5 +1,9 @@
 #include "controls/detail/edit_behaviour.h"
 
+#include <QtCore/QTimer>
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QFocusEvent>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QWidget>
 
 namespace detail {
@@ -27,6 +31,27 @@ void select_next(QWidget* control) {
             return;
         }
     }
+}
+
+bool is_focus_move(const QFocusEvent* event) {
+    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+}
+
+void place_edit_button(QWidget* button, int edit_width, int edit_height, bool ctl3d) {
+    const int inset = ctl3d ? 2 : 1;
+    button->setGeometry(edit_width - button->width() - inset, inset, button->width(),
+                        edit_height - 2 * inset);
+}
+
+void take_focus_back(QWidget* edit) {
+    if (edit->isHidden()) edit->show();
+    QTimer::singleShot(0, edit, [edit] { edit->setFocus(Qt::OtherFocusReason); });
+}
+
+bool show_own_popup(bool default_popup, QMenu* menu, const QContextMenuEvent* event) {
+    if (default_popup || menu == nullptr) return false;
+    menu->exec(event->globalPos());
+    return true;
 }
 
 } // namespace detail
