@@ -59,6 +59,10 @@ function(tessaline_test subsystem)
     foreach(src IN LISTS ARG_SOURCES)
         if(src MATCHES "main_test\\.cpp$")
             set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        elseif(src MATCHES "qt_test_main\\.cpp$")
+            # The Qt test programs share one main; each names its own module.
+            set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
+                COMPILE_DEFINITIONS TESSALINE_TEST_MODULE=${subsystem})
         endif()
     endforeach()
     add_test(NAME ${subsystem} COMMAND ${target} --log_level=test_suite --report_level=short)

@@ -1,0 +1,33 @@
+// The test main of the Qt widget test programs. The build names the module through
+// TESSALINE_TEST_MODULE, one per program.
+#ifndef TESSALINE_TEST_MODULE
+#error "TESSALINE_TEST_MODULE names the test program's module"
+#endif
+#define BOOST_TEST_MODULE TESSALINE_TEST_MODULE
+#include <boost/test/unit_test.hpp>
+
+#include "platform/forms/font_mapping.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QStyleFactory>
+
+#define TESSALINE_STRINGIFY_(x) #x
+#define TESSALINE_STRINGIFY(x) TESSALINE_STRINGIFY_(x)
+
+namespace {
+// Widgets need one application for the whole run; the style and one font family
+// are pinned so that palettes, sizes and text metrics are the same on every machine.
+struct Application_Fixture {
+    Application_Fixture() {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        pin_font_family(QStringLiteral("DejaVu Sans"));
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    }
+    int argc = 1;
+    char name[32] = "test_" TESSALINE_STRINGIFY(TESSALINE_TEST_MODULE);
+    char* argv[2] = {name, nullptr};
+    QApplication app{argc, argv};
+};
+} // namespace
+
+BOOST_TEST_GLOBAL_FIXTURE(Application_Fixture);
