@@ -11,7 +11,7 @@ Usage: gen_kv_messages.py [--out-root DIR]   (default: the repository root)
 
 import os
 
-from table_tools import DATA_DIR, fail, out_root_parser, write_text
+from table_tools import DATA_DIR, c_literal, fail, numbered_rows, out_root_parser, write_text
 
 GENERATOR = "gen_kv_messages.py"
 DATA_FILE = os.path.join(DATA_DIR, "kv_messages.txt")
@@ -21,45 +21,18 @@ KIND_COUNT = 13
 
 def read_rows():
     rows = []
-    with open(DATA_FILE, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            line = line.rstrip("\n")
-            if not line.strip() or line.startswith("#"):
-                continue
-            parts = line.split("\t")
-            if len(parts) != 4:
-                fail(GENERATOR, "%s:%d: expected four tab-separated fields" % (DATA_FILE, number))
-            index = int(parts[0])
-            if index != len(rows):
-                fail(GENERATOR, "%s:%d: message %d out of order" % (DATA_FILE, number, index))
-            key, kind, text = parts[1], parts[2], parts[3]
-            if not key:
-                rows.append(None)
-                continue
-            if not key.startswith("message."):
-                fail(GENERATOR, "%s:%d: key %r does not start with message." % (DATA_FILE, number, key))
-            if not 0 <= int(kind) < KIND_COUNT:
-                fail(GENERATOR, "%s:%d: kind %s outside 0-%d" % (DATA_FILE, number, kind, KIND_COUNT - 1))
-            text = text.replace("\\n", "\n").replace('\\"', '"')
-            rows.append((key, int(kind), text))
+    for number, parts in numbered_rows(GENERATOR, DATA_FILE, 4, "message"):
+        key, kind, text = parts[1], parts[2], parts[3]
+        if not key:
+            rows.append(None)
+            continue
+        if not key.startswith("message."):
+            fail(GENERATOR, "%s:%d: key %r does not start with message." % (DATA_FILE, number, key))
+        if not 0 <= int(kind) < KIND_COUNT:
+            fail(GENERATOR, "%s:%d: kind %s outside 0-%d" % (DATA_FILE, number, kind, KIND_COUNT - 1))
+        text = text.replace("\\n", "\n").replace('\\"', '"')
+        rows.append((key, int(kind), text))
     return rows
-
-
-def c_literal(text, prefix):
-    out = []
-    for ch in text:
-        code = ord(ch)
-        if ch == "\n":
-            out.append("\\n")
-        elif ch in "\\\"":
-            out.append("\\" + ch)
-        elif 32 <= code < 127:
-            out.append(ch)
-        elif code <= 0xFFFF:
-            out.append("\\u%04X" % code)
-        else:
-            fail(GENERATOR, "text outside the basic plane: %r" % text)
-    return '%s"%s"' % (prefix, "".join(out))
 
 
 def render(rows):
@@ -76,7 +49,7 @@ def render(rows):
             out.append("    {nullptr, -1, nullptr},")
         else:
             key, kind, text = row
-            out.append("    {%s, %d, %s}," % (c_literal(key, ""), kind, c_literal(text, "u")))
+            out.append("    {%s, %d, %s}," % (c_literal(GENERATOR, key, ""), kind, c_literal(GENERATOR, text, "u")))
     out.append("};")
     out.append("")
     out.append("static_assert(sizeof kv_message_rows / sizeof kv_message_rows[0] == %d);" % len(rows))

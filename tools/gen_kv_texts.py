@@ -11,44 +11,18 @@ Usage: gen_kv_texts.py [--out-root DIR]   (default: the repository root)
 
 import os
 
-from table_tools import DATA_DIR, out_root_parser, write_text
+from table_tools import DATA_DIR, c_literal, numbered_rows, out_root_parser, write_text
 
+GENERATOR = "gen_kv_texts.py"
 DATA_FILE = os.path.join(DATA_DIR, "kv_texts.txt")
 OUT_FILE = os.path.join("src", "core", "generated", "kv_texts.cpp")
 
 
 def read_rows():
     rows = []
-    with open(DATA_FILE, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            line = line.rstrip("\n")
-            if not line.strip() or line.startswith("#"):
-                continue
-            parts = line.split("\t")
-            if len(parts) != 3:
-                raise SystemExit("%s:%d: expected three tab-separated fields" % (DATA_FILE, number))
-            index, key, text = int(parts[0]), parts[1], parts[2].replace("\\n", "\n")
-            if index != len(rows):
-                raise SystemExit("%s:%d: entry %d out of order" % (DATA_FILE, number, index))
-            rows.append((key, text))
+    for _, parts in numbered_rows(GENERATOR, DATA_FILE, 3, "entry"):
+        rows.append((parts[1], parts[2].replace("\\n", "\n")))
     return rows
-
-
-def c_literal(text, prefix):
-    out = []
-    for ch in text:
-        code = ord(ch)
-        if ch == "\n":
-            out.append("\\n")
-        elif ch in "\\\"":
-            out.append("\\" + ch)
-        elif 32 <= code < 127:
-            out.append(ch)
-        elif code <= 0xFFFF:
-            out.append("\\u%04X" % code)
-        else:
-            raise SystemExit("text outside the basic plane: %r" % text)
-    return '%s"%s"' % (prefix, "".join(out))
 
 
 def render(rows):
@@ -61,7 +35,7 @@ def render(rows):
     out.append("")
     out.append("const Kv_Text_Entry kv_builtin_texts[kv_builtin_text_count] = {")
     for key, text in rows:
-        out.append("    {%s, %s}," % (c_literal(key, ""), c_literal(text, "u")))
+        out.append("    {%s, %s}," % (c_literal(GENERATOR, key, ""), c_literal(GENERATOR, text, "u")))
     out.append("};")
     out.append("")
     out.append("static_assert(sizeof kv_builtin_texts / sizeof kv_builtin_texts[0] == %d);" % len(rows))
