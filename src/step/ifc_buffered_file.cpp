@@ -4,6 +4,7 @@
 #include "core/ui_services.h"
 #include "core/zip_file.h"
 #include "step/detail/reader_texts.h"
+#include "step/detail/string_plain_chars.h"
 #include "step/ifc_file.h"
 #include "step/ifc_progress_bar.h"
 #include "step/step_reader_state.h"
@@ -46,17 +47,6 @@ inline bool special_record_word(uint64_t w) {
     return (w & highs) || ((w - ones * 0x21) & ~w & highs) || has_byte(w, '\'') || has_byte(w, '/') ||
            has_byte(w, ';');
 }
-
-// Characters that stand for themselves in every code page inside a string:
-// printable ASCII but the quote and the backslash.
-struct Plain_Chars {
-    bool plain[256] = {};
-    constexpr Plain_Chars() {
-        for (int c = ' '; c < 0x7F; ++c)
-            plain[c] = c != '\'' && c != '\\';
-    }
-};
-constexpr Plain_Chars plain_chars;
 
 inline bool special_string_word(uint64_t w) {
     return (w & highs) || ((w - ones * 0x20) & ~w & highs) || has_byte(w, 0x7F) || has_byte(w, '\'') ||
@@ -294,8 +284,8 @@ void Ifc_Buffered_File::copy_plain_run(std::string& out) {
 
 std::string_view Ifc_Buffered_File::take_string_run() {
     if (!pushed_.empty() || !buffer_) return {};
-    return take_run(
-        plain_run_length<special_string_word>(buffer_ + position_, buffer_ + in_buffer_, plain_chars.plain));
+    return take_run(plain_run_length<special_string_word>(buffer_ + position_, buffer_ + in_buffer_,
+                                                          detail::string_plain_chars.plain));
 }
 
 std::string_view Ifc_Buffered_File::take_run(std::size_t length) {

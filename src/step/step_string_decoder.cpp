@@ -9,6 +9,7 @@
 // what guarantees that both agree on every byte.
 #include "core/strings_pool.h"
 #include "step/detail/code_page_tables.h"
+#include "step/detail/string_plain_chars.h"
 #include "step/ifc_buffered_file.h"
 #include "step/step_reader_state.h"
 #include "step/step_record_text.h"
@@ -30,16 +31,6 @@ int hex_value(uint8_t c) {
 bool is_continuation(uint8_t c) {
     return c >= 0x80 && c <= 0xBF;
 }
-
-// Printable ASCII but the quote and the backslash stands for itself in every code page.
-struct Plain_Chars {
-    bool plain[256] = {};
-    constexpr Plain_Chars() {
-        for (int c = ' '; c < 0x7F; ++c)
-            plain[c] = c != '\'' && c != '\\';
-    }
-};
-constexpr Plain_Chars plain_chars;
 
 // The bytes of a string still in the input; every byte consumed is appended to raw
 // (the record text on the reading thread). Bytes beyond limit are not taken: the
@@ -97,7 +88,7 @@ public:
     void give_back(int) { --pos_; }
     std::string_view take_run() {
         std::size_t start = pos_;
-        while (pos_ < bytes_.size() && plain_chars.plain[static_cast<uint8_t>(bytes_[pos_])])
+        while (pos_ < bytes_.size() && detail::string_plain_chars.plain[static_cast<uint8_t>(bytes_[pos_])])
             ++pos_;
         return bytes_.substr(start, pos_ - start);
     }
