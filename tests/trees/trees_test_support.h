@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +35,8 @@ inline std::string read_text(const std::string& path) {
 class Scratch_Folder {
 public:
     explicit Scratch_Folder(const char* name)
-        : path_(std::filesystem::temp_directory_path() / (std::string("tessaline_") + name)) {
+        : path_(std::filesystem::temp_directory_path() /
+                (std::string("tessaline_") + name + "_" + std::to_string(std::random_device{}()))) {
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
