@@ -11,7 +11,8 @@ Usage: gen_kv_messages.py [--out-root DIR]   (default: the repository root)
 
 import os
 
-from table_tools import DATA_DIR, c_literal, detail_table_source, fail, numbered_rows, out_root_parser, write_text
+from table_tools import (DATA_DIR, c_literal, detail_table_source, fail, numbered_rows, out_root_parser,
+                         write_text)
 
 GENERATOR = "gen_kv_messages.py"
 DATA_FILE = os.path.join(DATA_DIR, "kv_messages.txt")
@@ -42,9 +43,11 @@ def render(rows):
             lines.append("{nullptr, -1, nullptr}")
         else:
             key, kind, text = row
-            lines.append("{%s, %d, %s}" % (c_literal(GENERATOR, key, ""), kind, c_literal(GENERATOR, text, "u")))
+            key_literal, text_literal = c_literal(GENERATOR, key, ""), c_literal(GENERATOR, text, "u")
+            lines.append("{%s, %d, %s}" % (key_literal, kind, text_literal))
     return detail_table_source(GENERATOR, "kv_messages.txt", "controls/detail/kv_messages.h",
-                               "const Kv_Message_Row kv_message_rows[kv_message_count]", "kv_message_rows", lines)
+                               "const Kv_Message_Row kv_message_rows[kv_message_count]", "kv_message_rows",
+                               lines)
 
 
 def main():

@@ -26,10 +26,11 @@ def read_rows():
 
 
 def render(rows):
-    lines = ["{%s, %s}" % (c_literal(GENERATOR, key, ""), c_literal(GENERATOR, text, "u")) for key, text in rows]
+    lines = ["{%s, %s}" % (c_literal(GENERATOR, key, ""), c_literal(GENERATOR, text, "u"))
+             for key, text in rows]
     return detail_table_source(GENERATOR, "kv_texts.txt", "core/detail/kv_texts.h",
-                               "const Kv_Text_Entry kv_builtin_texts[kv_builtin_text_count]", "kv_builtin_texts",
-                               lines)
+                               "const Kv_Text_Entry kv_builtin_texts[kv_builtin_text_count]",
+                               "kv_builtin_texts", lines)
 
 
 def main():
