@@ -8,20 +8,13 @@
 #include "controls/Cmpt_common.h"
 #include "controls/Gridcap.h"
 #include "controls/Kv_edit_button.h"
+#include "controls/detail/edit_events.h"
 #include "core/ui/Winlibkv.h"
 
-#include <QtCore/QPointer>
 #include <QtWidgets/QLineEdit>
 
-#include <functional>
-
-class QMenu;
-
-class KV_standard_edit : public QLineEdit, public Insert_Mode_Control {
+class KV_standard_edit : public QLineEdit, public Insert_Mode_Control, public detail::Edit_Events {
 public:
-    // Colour indexes of set_color.
-    enum { ColorNormFrgr, ColorNormBkgr, ColorActvFrgr, ColorActvBkgr, ColorNormBorder, ColorActvBorder };
-
     explicit KV_standard_edit(QWidget* parent = nullptr);
     ~KV_standard_edit() override;
 
@@ -46,15 +39,6 @@ public:
     // Allowed characters; empty allows every character.
     QString CharRange;
     bool ParentColor = false;
-    bool AutoSelect = true;
-    bool DefaultPopup = false;
-    QPointer<QMenu> PopupMenu;
-    // Asked when the edit loses the focus; allow = false keeps it.
-    std::function<void(QWidget& sender, bool& allow)> OnExit;
-    std::function<void(QWidget& sender)> OnEnter;
-    std::function<void(QWidget& sender)> OnChange;
-    // The key-down event: setting key to 0 consumes it.
-    std::function<void(QWidget& sender, int& key, Qt::KeyboardModifiers shift)> OnKeyDown;
 
 protected:
     // Typed characters: false drops ch.

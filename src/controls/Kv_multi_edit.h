@@ -6,19 +6,13 @@
 #include "controls/Cmpt_common.h"
 #include "controls/Gridcap.h"
 #include "controls/Kv_edit_button.h"
+#include "controls/detail/edit_events.h"
 #include "core/ui/Winlibkv.h"
 
-#include <QtCore/QPointer>
 #include <QtWidgets/QPlainTextEdit>
 
-#include <functional>
-
-class QMenu;
-
-class KV_multi_edit : public QPlainTextEdit, public Insert_Mode_Control {
+class KV_multi_edit : public QPlainTextEdit, public Insert_Mode_Control, public detail::Edit_Events {
 public:
-    enum { ColorNormFrgr, ColorNormBkgr, ColorActvFrgr, ColorActvBkgr, ColorNormBorder, ColorActvBorder };
-
     explicit KV_multi_edit(QWidget* parent = nullptr);
     ~KV_multi_edit() override;
 
@@ -50,13 +44,6 @@ public:
     int content_height() const;
 
     bool ArrowGoToNextCtrl = false;
-    bool AutoSelect = true;
-    bool DefaultPopup = false;
-    QPointer<QMenu> PopupMenu;
-    std::function<void(QWidget& sender, bool& allow)> OnExit;
-    std::function<void(QWidget& sender)> OnEnter;
-    std::function<void(QWidget& sender)> OnChange;
-    std::function<void(QWidget& sender, int& key, Qt::KeyboardModifiers shift)> OnKeyDown;
 
 protected:
     virtual void save_contents() { saved_ = getText(); }
