@@ -140,9 +140,11 @@ int read_step_header(Ifc_Buffered_File& input, Ifc_File& file) {
                 set_step_error_text_if_empty(detail::reader_text(detail::Reader_Text::no_file_schema));
             // Readers that insist on the standard refuse such a file; this one reads it, but
             // says so, as whoever made the file should know.
+            // Not message 17: that one says the file cannot be opened, and this one opens.
             if (!header_seen && schema != 0)
-                show_warning(message_invalid_file, input.file_name(),
-                             detail::reader_text(detail::Reader_Text::missing_header));
+                ui_services().show_error_box(
+                    input.file_name() + u": " + detail::reader_text(detail::Reader_Text::missing_header),
+                    detail::reader_text(detail::Reader_Text::warning_caption));
             return schema;
         default: // ISO or END inside the header, or no keyword matched yet
             set_step_error_text_if_empty(

@@ -144,8 +144,12 @@ BOOST_AUTO_TEST_CASE(missing_header_record_is_read_with_one_warning) {
     text.erase(text.find("HEADER;\n"), 8);
     BOOST_TEST_REQUIRE(read_memory(text) == 0);
     BOOST_TEST(table.record_count() == 1u);
-    BOOST_TEST(count_of(warnings(), 17) == 1);
-    BOOST_TEST(contains(ui.calls().back().args.at(1).to_utf8(), "HEADER"));
+    // Read on, so not the "cannot be opened" box: one warning box naming what is missing.
+    BOOST_TEST(count_of(warnings(), 17) == 0);
+    int boxes = 0;
+    for (const Ui_Call& call : ui.calls())
+        if (call.kind == "error_box" && contains(call.text.to_utf8(), "HEADER")) ++boxes;
+    BOOST_TEST(boxes == 1);
     Step_Read_Fixture f;
     BOOST_TEST(f.read_memory(step_file("#1=IFCWALL($);\n")) == 0);
     BOOST_TEST(f.warnings().empty());

@@ -46,6 +46,7 @@ constexpr Text_Row text_rows[] = {
     {"txt_header_without_data", "the file ends before its DATA section"},
     {"txt_no_file_schema", "the header has no FILE_SCHEMA"},
     {"txt_bad_header_record", "unexpected record in the header: %s"},
+    {"warning.warning", "Warning"},
 };
 static_assert(std::size(text_rows) == static_cast<std::size_t>(Reader_Text::count));
 

@@ -38,6 +38,7 @@ enum class Reader_Text {
     header_without_data,
     no_file_schema,
     bad_header_record,
+    warning_caption,
     count
 };
 
