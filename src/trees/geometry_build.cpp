@@ -638,23 +638,25 @@ bool gather_shared_corners(const std::vector<Ifc_Product*>& products, Build_Prog
     return done;
 }
 
-// The item meshes of every product, on the workers; an item that several products reach is
-// built by the first and waited for by the others (its build-once lock).
+// The item meshes of every product; an item that several products reach is built once.
 bool build_all_items(const std::vector<Ifc_Product*>& products, Build_Progress& progress,
                      std::vector<uint8_t>& failed) {
-    return run_on_workers(
-        indexes(products.size()), progress,
-        [&](std::size_t i, int) {
-            try {
-                build_items(*products[i]);
-            } catch (const std::exception&) {
-                failed[i] = 1;
-            }
-        },
-        std::chrono::milliseconds(20), std::chrono::milliseconds(50));
+    // On the loading thread, one product after the other: item builders below a boolean share
+    // operands and scratch buffers that have no lock of their own, and on the workers they raced
+    // (now and then a clipping result came out without faces). The placed copies, boxes, cuts and
+    // edges still run on the workers.
+    for (std::size_t i = 0; i < products.size(); ++i) {
+        if (progress.stopped(i, products.size())) return false;
+        try {
+            build_items(*products[i]);
+        } catch (const std::exception&) {
+            failed[i] = 1;
+        }
+    }
+    return true;
 }
 
-// Item meshes in file units with their edges, then the placed copies, all on the workers; products
+// Item meshes in file units with their edges, then the placed copies on the workers; products
 // that fail are reported and left without meshes.
 bool build_product_meshes(const std::vector<Ifc_Product*>& products, Build_Progress& progress,
                           Geometry_Build_Report& report, Box& box, OpenGL::Mesh_Corners& corners) {
