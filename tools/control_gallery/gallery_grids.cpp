@@ -88,7 +88,7 @@ public:
         first->set_expanded(true);
         first->next_sibling()->next_sibling()->set_expanded(true);
         static const GRID_COLUMN columns[] = {
-            {"COL_NONE", u"", u"", 15, false},
+            {"COL_NONE", u"", u"888", 0, false},
             {"COL_NAME", u"Name", u"8888888888888888", 0, false},
             {"COL_TYPE", u"Type", u"888888888888", 0, false},
             {"COL_AREA", u"Area", u"88888888", 0, false},
@@ -139,7 +139,7 @@ private:
 
 QWidget* column_grid_page() {
     static const GRID_COLUMN columns[] = {
-        {"COL_NONE", u"", u"", 15, false},
+        {"COL_NONE", u"", u"888", 0, false},
         {"COL_NAME", u"Name", u"888888888888", 0, false},
         {"COL_GUID", u"GlobalId", u"8888888888888888", 0, false},
         {"COL_VALUE", u"Value", u"88888888", 0, false},
