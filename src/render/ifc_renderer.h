@@ -38,7 +38,7 @@ struct Storey {
 };
 bool operator<(const Storey& a, const Storey& b);
 
-class IfcRenderer {
+class IfcRenderer : public Frame_Passes {
 public:
     // owner: the widget the view's control is placed in (may be null); samples: multisampling.
     IfcRenderer(QWidget* owner, int samples);
@@ -51,6 +51,11 @@ public:
     virtual void resize(int width, int height);
     // Draws passes until the budget is spent; true when the frame is complete or restarting.
     bool draw_scene();
+    // Paints the control at once (a whole frame when the budget allows).
+    void repaint_now();
+    // Called when a frame was left unfinished; the host repaints so that it continues. The
+    // default schedules an update of the control.
+    std::function<void()> on_frame_unfinished;
     // Restarts the progressive draw and schedules a repaint; a plain update() continues it.
     void redraw(bool rebuild = true);
     OpenGL::TOpenGl* control() const { return control_; }
@@ -60,10 +65,29 @@ public:
     // Attaches a model tree (null detaches): rebuilds the drawable products and the storeys.
     void set_tree(Ifc_Tree* tree);
     Ifc_Tree* tree() const { return tree_; }
-    // Draws one whole frame of width x height off screen (sizes clamped to the GL limits).
+    // Draws one whole frame of width x height off screen, sizes clamped to the GL limits (at
+    // least 2). Empty when the view has no context or no framebuffers.
     QImage render_offscreen(std::size_t width, std::size_t height, uint32_t options = 0);
+    // The size a request is drawn at: each side clamped to 2 .. the GL limit.
+    static void clamp_offscreen_size(std::size_t& width, std::size_t& height, int max_width, int max_height);
+    // A PNG-ready picture of the view: 0 asks for the view's size, larger sizes are clamped to it.
+    QImage save_screenshot_png(std::size_t width, std::size_t height);
     const std::vector<Ifc_Product*>& drawable_products() const { return drawable_; }
+    // Background scheme 0 to 4 (white, blue to white, blue-white-green, grey, dark).
+    void set_colour_scheme(int index);
+    int colour_scheme = 0;
+    // Fits the camera to the placed boxes of the shown products (openings left out).
+    void zoom_to_products();
+    void fit_camera_to_box(const OpenGL::Vector3d& min, const OpenGL::Vector3d& max);
+    bool products_box(OpenGL::Vector3d& min, OpenGL::Vector3d& max) const;
     const std::multiset<Storey>& storeys() const { return storeys_; }
+    // The box of the drawable products' meshes; false while there is none.
+    bool scene_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max) const;
+    // The warning a GL context deserves: 44 for a software renderer, 45 for a version below 2.1,
+    // 0 for none (a version that does not read as two numbers gives none).
+    static int gpu_warning(const std::string& renderer, const std::string& version);
+    // Shows a numbered warning; the main window sets it (silent without).
+    std::function<void(int message)> on_gpu_warning;
 
     // ---- picking (GL side) ----
     // The identification index at a pixel in GL window coordinates (y from the bottom);
@@ -73,7 +97,14 @@ public:
     Ifc_Product* pick_at_pixel(int x, int y, Mouse_Button button, unsigned shift, bool hover);
     // Renders the identification image when the frame in progress has not drawn it yet.
     void refresh_identification();
+    // Whether the product takes part in the identification image.
+    bool is_pickable(const Ifc_Product& product) const;
+    // The product whose identification index is i, or null (background, plug-in items).
+    Ifc_Product* product_of_index(uint32_t index) const;
     const OpenGL::Vector3d& picked_point() const { return picked_point_; }
+    // Sets the picked point (and unless hovering the orbit centre) from the depth at a pixel in
+    // GL window coordinates; nothing where nothing was drawn.
+    void unproject_pixel(int x, int y, bool hover);
 
     // ---- mouse and navigation (headless side) ----
     virtual void mouse_move(unsigned shift, int x, int y);
@@ -96,12 +127,43 @@ public:
     std::vector<Ifc_Product*> hover_list;
     Ifc_Product* hovered = nullptr;
     int detail_size = 10;
+    // The per-product colouring of the view options (own colours until the main window sets one).
+    Product_Colouring colouring = nullptr;
+    Product_Alpha_Map alpha_map;
+    Alpha_Shift_State alpha_state;
+    // Colours every drawable product by the view options (alpha from the node flags); the caller
+    // redraws afterwards.
+    void apply_view_options();
     std::function<void(IfcRenderer&)> before_paint_hook;
     std::function<void(IfcRenderer&)> after_paint_hook;
+
+    // ---- passes of the frame ----
+    bool opaque_products() override;
+    bool product_lines() override;
+    bool section_lines() override;
+    bool ground_grid() override;
+    void overlay() override;
+    bool transparent_products() override;
+    bool selected_lines_through() override;
+    void identification_image() override;
+    bool uses_offscreen_framebuffers() const override;
+    // Draws the identification image of the pickable products; off_screen: the whole view, else
+    // only the 3 x 3 pixels around (x, y) (GL window coordinates).
+    void draw_identification_pass(bool off_screen, int x, int y);
 
 private:
     void bind_control();
     void on_gl_ready();
+    void start_frame(bool fresh);
+    void finish_frame();
+    void load_projection();
+    void load_camera_matrix();
+    void prepare_product(Ifc_Product& product);
+    void load_product_matrix(const Ifc_Product& product);
+    void draw_identification_products();
+    void check_gpu();
+    void collect_storeys();
+    void update_model_bounds();
 
     OpenGL::TOpenGl* control_ = nullptr;
     OpenGL::Render* render_ = nullptr;
@@ -111,4 +173,8 @@ private:
     OpenGL::Vector3d picked_point_{0, 0, 0};
     // The identification image of the frame on screen is complete.
     bool identification_done_ = false;
+    // The model's box, for the ground grid.
+    OpenGL::Vector3d scene_min_{DBL_MAX, DBL_MAX, DBL_MAX}, scene_max_{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    std::vector<double> grid_x_, grid_y_;
+    Steady_Frame_Clock frame_clock_;
 };

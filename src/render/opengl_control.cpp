@@ -9,6 +9,7 @@
 #include <QtGui/QWheelEvent>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 namespace OpenGL {
 
@@ -56,33 +57,35 @@ bool button_of(Qt::MouseButton qt_button, Mouse_Button& button) {
 
 } // namespace
 
+// The window buffer is never multisampled: the frame is drawn into the render context's
+// multisampled framebuffer and resolved into it, and picking and screenshots read plain buffers.
+// The sample count is what a context of this process can give framebuffers: 8, else 4, else 0.
 int TOpenGl::probe_samples(int requested) {
-    static int probed[2] = {-1, -1}; // the answers for 8 and for 4
+    static int max_samples = -1;
     if (requested <= 0) return 0;
-    for (int ask : {8, 4}) {
-        if (requested < ask) continue;
-        int& answer = probed[ask == 8 ? 0 : 1];
-        if (answer < 0) {
-            QOffscreenSurface surface;
-            surface.setFormat(view_format(ask));
-            surface.create();
-            QOpenGLContext context;
-            context.setFormat(view_format(ask));
-            answer = 0;
-            if (context.create() && context.makeCurrent(&surface)) {
-                answer = context.format().samples() >= ask ? ask : 0;
-                context.doneCurrent();
-            }
+    if (max_samples < 0) {
+        max_samples = 0;
+        QOffscreenSurface surface;
+        surface.setFormat(view_format(0));
+        surface.create();
+        QOpenGLContext context;
+        context.setFormat(view_format(0));
+        if (context.create() && context.makeCurrent(&surface)) {
+            GLint samples = 0;
+            glGetIntegerv(GL_MAX_SAMPLES, &samples);
+            max_samples = samples;
+            context.doneCurrent();
         }
-        if (answer > 0) return answer;
     }
+    if (requested >= 8 && max_samples >= 8) return 8;
+    if (requested >= 4 && max_samples >= 4) return 4;
     return 0;
 }
 
 TOpenGl* TOpenGl::first_control() { return first; }
 
 TOpenGl::TOpenGl(int samples, QWidget* parent) : QOpenGLWidget(parent), samples_(probe_samples(samples)) {
-    setFormat(view_format(samples_));
+    setFormat(view_format(0));
     resize(500, 400);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);

@@ -53,6 +53,11 @@ public:
     bool recreate_framebuffers(int width, int height);
     void ensure_framebuffers();
     void invalidate_framebuffers() { framebuffers_enabled_ = false; }
+    void set_framebuffers_enabled(bool on) { framebuffers_enabled_ = on && framebuffers_available_; }
+    // With samples, resolves the main image into the single-sample copy that is read back.
+    void resolve_main();
+    // The light directions under the modelview matrix in use.
+    void load_light_positions();
     bool framebuffers_enabled() const { return framebuffers_enabled_; }
     bool framebuffers_available() const { return framebuffers_available_; }
     void bind_main_framebuffer();
@@ -68,12 +73,15 @@ public:
     void draw_plain_text(const std::u32string& text, bool bold);
     Vector2d measure_text(const std::u32string& text, bool bold);
     DrawFont* font(bool bold) const { return bold ? bold_font_.get() : normal_font_.get(); }
+    // The one family the scene's text is drawn in (installed from Debian).
+    static const std::string& scene_font_family();
 
 private:
     void set_fixed_state();
     void set_lights();
     void build_programs();
     void make_environment_texture();
+    void select(unsigned program);
 
     int samples_ = 0;
     unsigned window_fbo_ = 0;
@@ -84,6 +92,7 @@ private:
     bool three_band_background_ = false;
     Color background_[3] = {{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}};
 
+    bool have_shader_entry_points_ = false, have_framebuffer_entry_points_ = false;
     bool shaders_available_ = false;
     unsigned current_program_ = 0;
     unsigned plain_program_ = 0, colour_program_ = 0, lit_program_ = 0, debug_program_ = 0,
