@@ -117,14 +117,18 @@ void IfcRenderer::paint() {
 
 void IfcRenderer::resize(int, int) { redraw(false); }
 
+// A restarted frame may show other products or another camera: until it completes, picks draw
+// the identification image again.
 void IfcRenderer::redraw(bool rebuild) {
     frame.reset();
+    identification_done_ = false;
     if (rebuild) draw_order = drawable_;
     control_->update();
 }
 
 void IfcRenderer::repaint_now() {
     frame.reset();
+    identification_done_ = false;
     control_->repaint();
 }
 
@@ -199,8 +203,7 @@ void IfcRenderer::set_tree(Ifc_Tree* tree) {
         update_model_bounds();
     }
     draw_order = drawable_;
-    frame.reset();
-    if (control_) control_->update();
+    redraw(false);
 }
 
 void IfcRenderer::update_model_bounds() {
