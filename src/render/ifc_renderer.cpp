@@ -29,7 +29,7 @@ bool gpu_checked = false;
 
 } // namespace
 
-IfcRenderer::IfcRenderer(QWidget* owner, int samples) : colouring(color_product_own) {
+IfcRenderer::IfcRenderer(QWidget* owner, int samples) : colouring(color_product_by_category) {
     frame_clock_.finish = [] { glFinish(); };
     frame.clock = &frame_clock_;
     control_ = new OpenGL::TOpenGl(samples, owner);

@@ -127,7 +127,8 @@ public:
     std::vector<Ifc_Product*> hover_list;
     Ifc_Product* hovered = nullptr;
     int detail_size = 10;
-    // The per-product colouring of the view options (own colours until the main window sets one).
+    // The per-product colouring of the view options (by category and state until the main window
+    // sets another).
     Product_Colouring colouring = nullptr;
     Product_Alpha_Map alpha_map;
     Alpha_Shift_State alpha_state;
