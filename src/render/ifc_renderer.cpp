@@ -32,6 +32,7 @@ bool gpu_checked = false;
 IfcRenderer::IfcRenderer(QWidget* owner, int samples) : colouring(color_product_by_category) {
     frame_clock_.finish = [] { glFinish(); };
     frame.clock = &frame_clock_;
+    selection.host = this;
     control_ = new OpenGL::TOpenGl(samples, owner);
     bind_control();
     frame.check_interval = 1000;
@@ -58,6 +59,12 @@ void IfcRenderer::bind_control() {
 
 void IfcRenderer::on_gl_ready() {
     render_ = control_->render();
+    auto text = [](GLenum name) {
+        const char* value = reinterpret_cast<const char*>(glGetString(name));
+        return std::string(value ? value : "");
+    };
+    driver_report = gl_driver_report(text(GL_RENDERER), text(GL_VENDOR), text(GL_VERSION));
+    driver_line = gl_driver_line(text(GL_RENDERER), text(GL_VERSION));
     // Products compile their lists through GL from now on.
     display_list_compiler = &OpenGL::gl_display_lists();
     render_->set_background(view_options.background_top, view_options.background_top,
@@ -88,6 +95,7 @@ int IfcRenderer::gpu_warning(const std::string& renderer, const std::string& ver
 }
 
 void IfcRenderer::load_projection() {
+    prepare_projection(camera, fit_context(), zoom_limits);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     camera.project(render_->aspect());
@@ -185,6 +193,7 @@ bool IfcRenderer::uses_offscreen_framebuffers() const { return render_ && render
 void IfcRenderer::set_tree(Ifc_Tree* tree) {
     frame.check_interval = 1000;
     tree_ = tree;
+    selection.tree = tree;
     selected_nodes.clear();
     hover_list.clear();
     hovered = nullptr;

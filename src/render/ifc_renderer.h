@@ -5,9 +5,11 @@
 
 #include "geometry/math_types.h"
 #include "render/central_cam.h"
+#include "render/fit_view.h"
 #include "render/frame_state.h"
 #include "render/mouse_input.h"
 #include "render/view_options.h"
+#include "render/view_selection.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +40,7 @@ struct Storey {
 };
 bool operator<(const Storey& a, const Storey& b);
 
-class IfcRenderer : public Frame_Passes {
+class IfcRenderer : public Frame_Passes, public View_Selection_Host {
 public:
     // owner: the widget the view's control is placed in (may be null); samples: multisampling.
     IfcRenderer(QWidget* owner, int samples);
@@ -57,7 +59,7 @@ public:
     // default schedules an update of the control.
     std::function<void()> on_frame_unfinished;
     // Restarts the progressive draw and schedules a repaint; a plain update() continues it.
-    void redraw(bool rebuild = true);
+    void redraw(bool rebuild = true) override;
     OpenGL::TOpenGl* control() const { return control_; }
     OpenGL::Render* render() const { return render_; }
 
@@ -78,7 +80,6 @@ public:
     int colour_scheme = 0;
     // Fits the camera to the placed boxes of the shown products (openings left out).
     void zoom_to_products();
-    void fit_camera_to_box(const OpenGL::Vector3d& min, const OpenGL::Vector3d& max);
     bool products_box(OpenGL::Vector3d& min, OpenGL::Vector3d& max) const;
     const std::multiset<Storey>& storeys() const { return storeys_; }
     // The box of the drawable products' meshes; false while there is none.
@@ -134,7 +135,16 @@ public:
     Alpha_Shift_State alpha_state;
     // Colours every drawable product by the view options (alpha from the node flags); the caller
     // redraws afterwards.
-    void apply_view_options();
+    void apply_view_options() override;
+    // The anchors of the flattened views from the shown model's box.
+    void update_scene_extent() override;
+    CentralCam* view_camera() override { return &camera; }
+    void fit_box(const OpenGL::Vector3d& min, const OpenGL::Vector3d& max, int margin) override;
+    // What fitting and the projection need of this view.
+    Fit_View_Context fit_context() const;
+    Zoom_Limits zoom_limits;
+    // The selection, visibility and transparency operations on the attached tree.
+    View_Selection selection{selected_nodes, view_options};
     std::function<void(IfcRenderer&)> before_paint_hook;
     std::function<void(IfcRenderer&)> after_paint_hook;
 

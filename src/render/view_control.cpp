@@ -58,39 +58,48 @@ bool IfcRenderer::products_box(OpenGL::Vector3d& min, OpenGL::Vector3d& max) con
     return min.x != DBL_MAX;
 }
 
-// The camera looks at the box centre from its current direction, far enough for the box's
-// sphere to fit the narrower side of the view.
-void IfcRenderer::fit_camera_to_box(const OpenGL::Vector3d& min, const OpenGL::Vector3d& max) {
-    const OpenGL::Vector3d c{(min.x + max.x) / 2, (min.y + max.y) / 2, (min.z + max.z) / 2};
-    const double dx = max.x - min.x, dy = max.y - min.y, dz = max.z - min.z;
-    const double radius = std::max(0.5 * std::sqrt(dx * dx + dy * dy + dz * dz), 1e-6);
-    const double aspect = render_ ? render_->aspect() : double(control_->width()) / std::max(control_->height(), 1);
-    camera.centre = c;
-    if (camera.field_of_view != 0) {
-        camera.scale = 1;
-        camera.position = {0, 0, 0};
-        camera.apply();
-        OpenGL::Vector3d axis = camera.screen_axis();
-        const double half = camera.field_of_view * OpenGL::pi / 360;
-        const double half_narrow = aspect < 1 ? std::atan(std::tan(half) * aspect) : half;
-        const double distance = radius / std::sin(half_narrow);
-        camera.position = c + OpenGL::Vector3d::scaled(axis, distance);
-        camera.near_plane = std::max(distance - radius * 1.5, distance / 1000);
-    } else {
-        // Orthographic: the view shows +-4 units vertically (times the aspect across).
-        camera.scale = 4.0 / (radius * (aspect < 1 ? 1 / aspect : 1));
-        camera.position = {0, 0, 0};
-        camera.apply();
-        OpenGL::Vector3d axis = camera.screen_axis();
-        const OpenGL::Vector3d scaled_centre = OpenGL::Vector3d::scaled(c, camera.scale);
-        camera.position = scaled_centre + OpenGL::Vector3d::scaled(axis, 500.0);
+Fit_View_Context IfcRenderer::fit_context() const {
+    Fit_View_Context context;
+    const int w = render_ ? render_->viewport_width() : control_->width();
+    const int h = render_ ? render_->viewport_height() : control_->height();
+    context.viewport = OpenGL::Viewport{0, 0, std::max(w, 2), std::max(h, 2)};
+    context.detail_size = detail_size;
+    context.has_render = render_ != nullptr;
+    OpenGL::Vector3d lo, hi;
+    if (products_box(lo, hi) && scene_min_.x != DBL_MAX) {
+        const double dx = scene_max_.x - lo.x, dy = scene_max_.y - lo.y, dz = scene_max_.z - lo.z;
+        context.scene_extent = std::sqrt(dx * dx + dy * dy + dz * dz);
     }
-    camera.apply();
+    return context;
+}
+
+void IfcRenderer::fit_box(const OpenGL::Vector3d& min, const OpenGL::Vector3d& max, int margin) {
+    ::fit_box(camera, min, max, margin, fit_context(), zoom_limits);
+}
+
+void IfcRenderer::update_scene_extent() {
+    view_options.flattened_origin = {0, 0, 0};
+    view_options.flattened_plane = {0, 0, 0};
+    view_options.flattened_offset = 0;
+    if (!view_options.flattened_views) return;
+    OpenGL::Vector3d lo, hi;
+    if (!products_box(lo, hi)) return;
+    view_options.flattened_origin = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    view_options.flattened_plane = {(hi.x - lo.x) / 2, (hi.y - lo.y) / 2, (hi.z - lo.z) / 2};
+    const double f = view_options.flattened_factor;
+    const int kind = view_options.flattened_kind;
+    if (kind == 6)
+        view_options.flattened_offset = f * (hi.y - lo.y) / 2;
+    else if (kind == 7)
+        view_options.flattened_offset = f * (hi.x - lo.x) / 2;
+    else
+        view_options.flattened_offset = f * std::min({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
 }
 
 void IfcRenderer::zoom_to_products() {
     OpenGL::Vector3d lo, hi;
-    if (products_box(lo, hi)) fit_camera_to_box(lo, hi);
+    if (products_box(lo, hi)) fit_box(lo, hi, 40);
+    camera_changed();
     redraw(false);
 }
 
