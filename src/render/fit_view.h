@@ -9,6 +9,9 @@
 #include <functional>
 #include <string>
 
+// The margin in pixels the view commands fit boxes with.
+constexpr int fit_margin_px = 40;
+
 // The scale range of the view: the lower end from the model's size, the upper from the detail size.
 struct Zoom_Limits {
     double min_scale = 1e-6;

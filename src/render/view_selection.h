@@ -8,6 +8,7 @@
 #pragma once
 
 #include "geometry/math_types.h"
+#include "render/fit_view.h"
 #include "trees/ifc_undo_redo.h"
 
 #include <cstdint>
@@ -35,9 +36,6 @@ public:
     virtual void visibility_changed() {}
     virtual void forget_hovered_product() {}
 };
-
-// The margin in pixels the view commands fit boxes with.
-constexpr int fit_margin_px = 40;
 
 class View_Selection {
 public:
