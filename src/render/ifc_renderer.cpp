@@ -3,6 +3,8 @@
 #include "model/product/ifc_product.h"
 #include "model/product/product_colouring.h"
 #include "model/product/ifc_tree_node.h"
+#include "core/Kv_localization.h"
+#include "core/number_format.h"
 #include "render/gl_display_lists.h"
 #include "render/opengl_control.h"
 #include "render/render_context.h"
@@ -15,6 +17,8 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 bool operator<(const Storey& a, const Storey& b) {
@@ -119,6 +123,8 @@ void IfcRenderer::paint() {
             on_frame_unfinished();
         else
             control_->update();
+    } else if (!frame.restart) {
+        update_status();
     }
     if (after_paint_hook) after_paint_hook(*this);
 }
@@ -319,4 +325,33 @@ void IfcRenderer::collect_storeys() {
 
 void IfcRenderer::apply_view_options() {
     ::apply_view_options(drawable_, view_options, alpha_map, alpha_state, colouring);
+}
+
+std::string IfcRenderer::draw_time_text(double seconds, bool shaders) {
+    char text[64];
+    std::snprintf(text, sizeof text, shaders ? "%.2f s" : "%.2f", seconds);
+    return std::string(text).substr(0, 15);
+}
+
+// Rounding adds one half and truncates, so that 999.6 m shows as "1000 m" and 1000.4 m as "1 km".
+UnicodeString IfcRenderer::selection_range_text(double d) {
+    auto rounded = [](double x) { return std::floor(x + 0.5); };
+    if (d >= 1000)
+        return UnicodeString(format_decimals_trimmed(rounded(d / 1000), 1, 0)) + u" " +
+               kv_translate("txt_km", u"km");
+    if (d >= 1) return UnicodeString::from_utf8(format_fixed(rounded(d), 0, false, false)) + u" " + kv_translate("txt_m", u"m");
+    if (d >= 0.01)
+        return UnicodeString::from_utf8(format_fixed(rounded(100 * d), 0, false, false)) + u" " +
+               kv_translate("txt_cm", u"cm");
+    return UnicodeString::from_utf8(format_fixed(rounded(1000 * d), 0, false, false)) + u" " +
+           kv_translate("txt_mm", u"mm");
+}
+
+void IfcRenderer::update_status() {
+    if (on_status) {
+        const UnicodeString range =
+            selected_nodes.empty() ? UnicodeString() : selection_range_text(selection.selection_extent_size());
+        on_status(draw_time_text(frame.last_frame_time, render_ && render_->shaders_available()), range);
+    }
+    if (frame.model_loaded_pending) frame.model_loaded_pending = 0; // the plug-ins have no container yet
 }

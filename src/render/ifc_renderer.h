@@ -4,6 +4,7 @@
 #pragma once
 
 #include "geometry/math_types.h"
+#include "platform/unicode_string.h"
 #include "render/central_cam.h"
 #include "render/fit_view.h"
 #include "render/frame_state.h"
@@ -15,12 +16,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 class Ifc_Product;
+class Renderer_Navigation;
 class Ifc_Tree;
 class Ifc_Tree_Node;
 class QImage;
@@ -89,6 +92,12 @@ public:
     static int gpu_warning(const std::string& renderer, const std::string& version);
     // Shows a numbered warning; the main window sets it (silent without).
     std::function<void(int message)> on_gpu_warning;
+    // The status bar's draw-time text: "%.2f s" with shaders, "%.2f" without (at most 15 characters).
+    static std::string draw_time_text(double seconds, bool shaders);
+    // The status bar's size of the selection from its box diagonal: km, m, cm or mm, rounded.
+    static UnicodeString selection_range_text(double diagonal);
+    // The main window's status bar; called after every complete frame that is not restarting.
+    std::function<void(const std::string& draw_time, const UnicodeString& range)> on_status;
 
     // ---- picking (GL side) ----
     // The identification index at a pixel in GL window coordinates (y from the bottom);
@@ -113,7 +122,15 @@ public:
     virtual void mouse_down(Mouse_Button button, unsigned shift, int x, int y);
     virtual void mouse_up(Mouse_Button button, unsigned shift, int x, int y);
     void double_click();
+    // The wheel hook when one is set (the comparison window); otherwise not handled: the main
+    // window zooms by calling wheel_zoom.
     void mouse_wheel(unsigned shift, int delta, int x, int y, bool& handled);
+    std::function<void(unsigned shift, int delta, int x, int y, bool& handled)> wheel_hook;
+    // One zoom step about the pivot: positive steps move away, negative closer.
+    void wheel_zoom(int steps, int x, int y, bool half, bool repick);
+    // The navigation behind the handlers, made on first use (shared_ptr: its type stays incomplete here).
+    Renderer_Navigation& navigation();
+    std::shared_ptr<Renderer_Navigation> navigation_;
 
     // ---- selection, visibility, fit (headless side) ----
     // (r2 adds its operations here)
@@ -173,6 +190,7 @@ private:
     void load_product_matrix(const Ifc_Product& product);
     void draw_identification_products();
     void check_gpu();
+    void update_status();
     void collect_storeys();
     void update_model_bounds();
 
