@@ -25,12 +25,15 @@ public:
     // Width = sum of advances, height = the tallest glyph box; prepare comes first.
     Vector2d measure(const std::u32string& text) const;
     std::size_t list_count() const { return glyphs_.size(); }
+    // Triangles of one prepared character (0 for a blank or one not prepared).
+    std::size_t face_count(char32_t c) const;
 
 private:
     struct Glyph {
         unsigned list = 0;
         double advance = 0;
         double height = 0;
+        std::size_t faces = 0;
     };
     struct Font_Data;
     Font_Data* data_ = nullptr;

@@ -204,7 +204,8 @@ bool IfcRenderer::ground_grid() {
     return true;
 }
 
-// Pass 11: the box around the selection.
+// Pass 11: the box around the selection, enlarged by a tenth of its smallest extent, drawn over
+// everything: solid light green under a stippled dark green.
 void IfcRenderer::overlay() {
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -212,6 +213,24 @@ void IfcRenderer::overlay() {
     glDepthMask(GL_TRUE);
     load_camera_matrix();
     render_->use_program(false);
+    if (!selected_nodes.empty()) {
+        if (!selection.selection_extent_set()) selection.update_selection_extent();
+        if (selection.selection_extent_set()) {
+            OpenGL::Vector3d lo = selection.extent_min, hi = selection.extent_max;
+            const double m = 0.1 * std::min({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+            lo = {lo.x - m, lo.y - m, lo.z - m};
+            hi = {hi.x + m, hi.y + m, hi.z + m};
+            glDisable(GL_DEPTH_TEST);
+            glColor3d(0.5, 1, 0.5);
+            render_->draw_box_edges(lo, hi);
+            glEnable(GL_LINE_STIPPLE);
+            glLineStipple(1, 0xCCCC);
+            glColor3d(0, 0.5, 0);
+            render_->draw_box_edges(lo, hi);
+            glDisable(GL_LINE_STIPPLE);
+            glEnable(GL_DEPTH_TEST);
+        }
+    }
     glDepthFunc(GL_LESS);
     glEnable(GL_POLYGON_OFFSET_FILL);
 }

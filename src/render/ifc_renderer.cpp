@@ -171,6 +171,8 @@ void IfcRenderer::start_frame(bool fresh) {
     glPolygonOffset(0.5f, 0);
 }
 
+// After the passes, complete or not: the picture goes to the window, then the marks that belong to
+// the window only (orbit centre, progress line, caption) are drawn over it.
 void IfcRenderer::finish_frame() {
     glEnable(GL_MULTISAMPLE);
     if (uses_offscreen_framebuffers()) {
@@ -181,6 +183,92 @@ void IfcRenderer::finish_frame() {
     glDisable(GL_BLEND);
     render_->use_program(false);
     load_camera_matrix();
+    if (frame.offscreen) return;
+    draw_orbit_marker();
+    draw_window_marks();
+    load_camera_matrix();
+}
+
+// The tripod at the orbit centre, a tenth of the eye's distance (three quarters of a unit of the
+// orthographic view) divided by three: faint through everything, then solid where it is in front.
+void IfcRenderer::draw_orbit_marker() {
+    const OpenGL::Vector3d axis = camera.screen_axis();
+    const OpenGL::Vector3d eye = camera.position - OpenGL::Vector3d::scaled(camera.centre, camera.scale);
+    const double d = eye.dot(axis);
+    double length = camera.scale == 0 ? d : camera.field_of_view != 0 ? d / camera.scale / 10 : 0.75 / camera.scale;
+    length = std::fabs(length) / 3;
+    if (length == 0 || !std::isfinite(length)) return;
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glTranslated(camera.centre.x, camera.centre.y, camera.centre.z);
+    glLineWidth(selected_nodes.empty() ? 2.0f : 3.0f);
+    glEnable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    render_->draw_axes(length);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    render_->draw_axes(length);
+    glLineWidth(1);
+    glPopMatrix();
+}
+
+// The progress of an unfinished frame along the bottom edge, and the caption in the corner of a
+// complete one, in window pixels.
+void IfcRenderer::draw_window_marks() {
+    const int w = render_->viewport_width(), h = render_->viewport_height();
+    Visit_Estimate_Input input;
+    input.products = drawable_.size();
+    input.opaque_faces = view_options.colours.general_alpha == 255;
+    input.edges = view_options.colours.edges != 0;
+    input.flattened_views = view_options.flattened_views != 0;
+    input.flattened_all_three = view_options.flattened_kind == 5;
+    input.slice_mode = view_options.slice_mode();
+    const std::size_t estimate = estimate_frame_visits(input);
+    const bool progress = view_options.progress_line && !drawable_.empty() && estimate != 0 && !frame.is_complete();
+    const bool caption = frame.is_complete();
+    if (!progress && !caption) return;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, w, 0, h, 0, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_MULTISAMPLE);
+    glDisable(GL_DEPTH_TEST);
+    if (progress) {
+        const double done = std::min(1.0, double(frame.visit_count) / double(estimate));
+        glColor4ub(37, 76, 134, 255);
+        glBegin(GL_LINES);
+        glVertex2d(0, 1);
+        glVertex2d(w * done, 1);
+        glEnd();
+    }
+    if (caption) {
+        glEnable(GL_BLEND);
+        glTranslated(w - 6, 6, 0);
+        glColor4ub(0, 0, 0, 64);
+        render_->draw_text(view_caption(), 18, true);
+        glDisable(GL_BLEND);
+    }
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_MULTISAMPLE);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+// The caption in the corner of the view: the program's name, put together when first asked.
+const std::u32string& IfcRenderer::view_caption() {
+    static const std::u32string caption = [] {
+        std::u32string text;
+        for (char c : std::string("Tessaline")) text += static_cast<char32_t>(c);
+        return text;
+    }();
+    return caption;
 }
 
 bool IfcRenderer::draw_scene() {

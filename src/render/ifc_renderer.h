@@ -94,6 +94,8 @@ public:
     std::function<void(int message)> on_gpu_warning;
     // The status bar's draw-time text: "%.2f s" with shaders, "%.2f" without (at most 15 characters).
     static std::string draw_time_text(double seconds, bool shaders);
+    // The caption drawn in the corner of a complete frame.
+    static const std::u32string& view_caption();
     // The status bar's size of the selection from its box diagonal: km, m, cm or mm, rounded.
     static UnicodeString selection_range_text(double diagonal);
     // The main window's status bar; called after every complete frame that is not restarting.
@@ -190,6 +192,8 @@ private:
     void load_product_matrix(const Ifc_Product& product);
     void draw_identification_products();
     void check_gpu();
+    void draw_orbit_marker();
+    void draw_window_marks();
     void update_status();
     void collect_storeys();
     void update_model_bounds();

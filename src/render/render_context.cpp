@@ -531,6 +531,35 @@ void Render::bind_read_framebuffer() {
     glReadBuffer(GL_COLOR_ATTACHMENT0);
 }
 
+void Render::draw_axes(double length) {
+    glBegin(GL_LINES);
+    glColor3ub(255, 0, 0);
+    glVertex3d(0, 0, 0);
+    glVertex3d(length, 0, 0);
+    glColor3ub(0, 160, 0);
+    glVertex3d(0, 0, 0);
+    glVertex3d(0, length, 0);
+    glColor3ub(0, 0, 255);
+    glVertex3d(0, 0, 0);
+    glVertex3d(0, 0, length);
+    glEnd();
+}
+
+void Render::draw_box_edges(const Vector3d& lo, const Vector3d& hi) {
+    const double xs[2] = {lo.x, hi.x}, ys[2] = {lo.y, hi.y}, zs[2] = {lo.z, hi.z};
+    glBegin(GL_LINES);
+    for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b) {
+            glVertex3d(lo.x, ys[a], zs[b]);
+            glVertex3d(hi.x, ys[a], zs[b]);
+            glVertex3d(xs[a], lo.y, zs[b]);
+            glVertex3d(xs[a], hi.y, zs[b]);
+            glVertex3d(xs[a], ys[b], lo.z);
+            glVertex3d(xs[a], ys[b], hi.z);
+        }
+    glEnd();
+}
+
 void Render::draw_text(const std::u32string& text, double size, bool right_aligned) {
     if (text.empty() || !bold_font_) return;
     glPushMatrix();

@@ -68,6 +68,11 @@ public:
 
     unsigned environment_texture() const { return environment_texture_; }
 
+    // The axis tripod at the origin of the modelview in use: x red, y green, z blue.
+    void draw_axes(double length);
+    // The twelve edges of a box.
+    void draw_box_edges(const Vector3d& min, const Vector3d& max);
+
     // Text in the scene, in font units (one em is 1), drawn with the bold font unless said.
     void draw_text(const std::u32string& text, double size, bool right_aligned);
     void draw_plain_text(const std::u32string& text, bool bold);

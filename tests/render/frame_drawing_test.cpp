@@ -137,3 +137,44 @@ BOOST_AUTO_TEST_CASE(a_mesh_mapped_four_times_is_compiled_once) {
 }
 
 BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// The box of the pixels in the region that differ from the background colour at its corner.
+QRect marked_box(const QImage& image, const QRect& region) {
+    const QRgb background = image.pixel(region.right(), region.top());
+    QRect box;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x)
+            if (image.pixel(x, y) != background) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(window_marks, *boost::unit_test::label("gui"))
+
+BOOST_AUTO_TEST_CASE(the_caption_sits_in_the_corner_of_the_window_and_not_in_screenshots) {
+    View_Fixture view(sample_path("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
+    BOOST_REQUIRE(view.loaded);
+    view.renderer->zoom_to_products();
+    view.draw_frame();
+    const QImage window = view.renderer->control()->grabFramebuffer();
+    window.save("window_marks_caption.png");
+    const QRect corner(250, 260, 150, 40);
+    const QRect text = marked_box(window, corner);
+    BOOST_TEST_MESSAGE("caption box " << text.x() << "," << text.y() << " " << text.width() << "x" << text.height());
+    BOOST_REQUIRE(!text.isEmpty());
+    // Right-aligned 6 pixels from the right edge, on the line 6 pixels above the bottom, about 18
+    // pixels high for capitals.
+    BOOST_TEST(text.right() <= 400 - 6);
+    BOOST_TEST(text.right() >= 400 - 12);
+    BOOST_TEST(text.bottom() <= 300 - 6);
+    BOOST_TEST(text.height() >= 9);
+    BOOST_TEST(text.height() <= 20);
+    BOOST_TEST(text.width() > 3 * text.height());
+    const QImage shot = view.renderer->render_offscreen(400, 300);
+    BOOST_TEST(marked_box(shot, corner).isEmpty());
+}
+
+BOOST_AUTO_TEST_SUITE_END()
