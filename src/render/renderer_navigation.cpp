@@ -6,6 +6,9 @@
 #include "render/opengl_control.h"
 #include "render/rectangle_pick.h"
 
+#include <QtCore/QMimeData>
+#include <QtGui/QDrag>
+
 #include <chrono>
 
 Renderer_Navigation::Renderer_Navigation(IfcRenderer& renderer)
@@ -107,4 +110,46 @@ bool Renderer_Navigation::is_product_selected(Ifc_Product* product) const {
 
 void Renderer_Navigation::fit_box(const OpenGL::Vector3d& min, const OpenGL::Vector3d& max, int margin) {
     r_.fit_box(min, max, margin);
+}
+
+// Drop targets know model objects by this text and work on the current selection.
+void Renderer_Navigation::start_drag_out() {
+    if (r_.control() == nullptr) return;
+    auto* drag = new QDrag(r_.control());
+    auto* mime = new QMimeData;
+    mime->setText(QStringLiteral("2CC50DFB-AC97-45C7-92C3-704F54AA6572"));
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction | Qt::MoveAction);
+}
+
+namespace {
+
+void move_product(Ifc_Product& p, const OpenGL::Vector3d& offset) {
+    p.offset += offset;
+    p.update_offset_matrix();
+}
+
+} // namespace
+
+// The openings of a moved element go with it unless they are objects of their own.
+void Renderer_Navigation::move_selected(const OpenGL::Vector3d& offset) {
+    for (Ifc_Tree_Node* node : std::vector<Ifc_Tree_Node*>(r_.selected_nodes.begin(), r_.selected_nodes.end())) {
+        Ifc_Product* p = node->get_product();
+        if (p == nullptr) continue;
+        move_product(*p, offset);
+        if (r_.view_options.openings_as_objects) continue;
+        for (Smp_Node* c = node->first_child(); c != nullptr; c = c->next_sibling()) {
+            auto* child = static_cast<Ifc_Tree_Node*>(c);
+            Ifc_Product* opening = child->get_product();
+            if (opening != nullptr && child->is_opening() && !child->is_selected()) move_product(*opening, offset);
+        }
+    }
+    r_.selection.reset_selection_extent();
+}
+
+void Renderer_Navigation::cutting_plane_moved(double offset) {
+    ViewOptions& v = r_.view_options;
+    if (!v.current_plane_valid()) return;
+    CuttingPlane& c = v.cutting_planes[static_cast<std::size_t>(v.current_plane)];
+    c.point -= OpenGL::Vector3d::scaled(c.normal, offset);
 }

@@ -29,6 +29,9 @@ public:
     bool has_selection() const override;
     bool is_product_selected(Ifc_Product* product) const override;
     void fit_box(const OpenGL::Vector3d& min, const OpenGL::Vector3d& max, int margin) override;
+    void start_drag_out() override;
+    void move_selected(const OpenGL::Vector3d& offset) override;
+    void cutting_plane_moved(double offset) override;
 
     Interaction_State state;
     View_Navigation navigation;
