@@ -44,6 +44,15 @@ struct Fake_View : View_Host {
     }
     void start_drag_out() override { ++drag_outs; }
     void notify_hover(Ifc_Product*) override { ++hover_notices; }
+    void move_selected(const Vector3d& offset) override { moves.push_back(offset); }
+    void cutting_plane_moved(double offset) override { plane_moves.push_back(offset); }
+    bool has_selection() const override { return selection; }
+    void zoom_to_nearest_product(int, int) override { ++nearest_zooms; }
+
+    std::vector<Vector3d> moves;
+    std::vector<double> plane_moves;
+    bool selection = false;
+    int nearest_zooms = 0;
 
     Ifc_Product* under_cursor = nullptr;
     int picks = 0, hover_picks = 0, redraws = 0, invalidates = 0, popups = 0, bands = 0, drag_outs = 0;
@@ -345,6 +354,82 @@ BOOST_AUTO_TEST_CASE(fly_mode_turns_the_camera_in_place) {
     BOOST_TEST(r.camera.position == position);
     BOOST_TEST(r.camera.angle_z == -45.0 + 10);
     BOOST_TEST(r.camera.angle_y == 30.0 + 5);
+}
+
+BOOST_AUTO_TEST_CASE(fly_wheel_steps_are_bounded_and_level_without_a_product_under_the_cursor) {
+    Rig r;
+    r.nav.fly_mode = true;
+    r.nav.fly_max_step = 100;
+    const Vector3d axis = r.camera.screen_axis();
+    Vector3d level(axis.x, axis.y, 0);
+    level.normalize();
+    Vector3d before = r.camera.position;
+    // Nothing hovered: exactly the maximum step, horizontally, and no pan.
+    r.nav.wheel_zoom(-1, 100, 100, false, false);
+    Vector3d moved = r.camera.position - before;
+    BOOST_TEST(moved.z == 0.0);
+    BOOST_TEST(moved.length() == 100.0, boost::test_tools::tolerance(1e-6));
+    BOOST_TEST(moved.dot(level) == -100.0, boost::test_tools::tolerance(1e-6));
+    // A product under the cursor: at least 500, along the view axis (d / 4 is 125 here).
+    Ifc_Product wall;
+    r.nav.hovered = &wall;
+    r.nav.fly_max_step = 10000;
+    r.camera.position = r.camera.centre + Vector3d::scaled(axis, 500);
+    before = r.camera.position;
+    r.nav.wheel_zoom(-1, 400, 300, false, false);
+    const Vector3d pivot = Vector3d::scaled(r.camera.centre, r.camera.scale);
+    BOOST_TEST((r.camera.position - pivot).dot(axis) == 0.0, boost::test_tools::tolerance(1e-6));
+}
+
+BOOST_AUTO_TEST_CASE(shift_drag_moves_the_selection_with_locked_axes_left_out) {
+    Rig r;
+    r.options.move_allowed[2] = 0;
+    r.nav.mouse_down(Mouse_Button::left, left_button | shift_key, 300, 300);
+    r.nav.mouse_move(left_button | shift_key, 340, 280);
+    BOOST_REQUIRE(r.view.moves.size() == 1u);
+    BOOST_TEST(r.view.moves[0].z == 0.0);
+    BOOST_TEST(r.view.moves[0].length() > 0);
+    // The camera stays where it was.
+    BOOST_TEST(r.camera.angle_z == -45.0);
+}
+
+BOOST_AUTO_TEST_CASE(shift_drag_with_cutting_moves_the_current_plane_and_the_orbit_centre_along_its_normal) {
+    Rig r;
+    CuttingPlane plane;
+    plane.normal = Vector3d(0, 0, 1);
+    r.options.cutting_planes.push_back(plane);
+    r.options.cutting = 1;
+    const Vector3d centre = r.camera.centre;
+    r.nav.mouse_down(Mouse_Button::left, left_button | shift_key, 300, 300);
+    r.nav.mouse_move(left_button | shift_key, 300, 250);
+    BOOST_REQUIRE(r.view.plane_moves.size() == 1u);
+    const double f = r.view.plane_moves[0];
+    BOOST_TEST(f != 0.0);
+    BOOST_TEST(r.camera.centre.z == centre.z - f, boost::test_tools::tolerance(1e-9));
+    BOOST_TEST(r.camera.centre.x == centre.x);
+    BOOST_TEST(r.view.moves.empty());
+    // Without a valid current plane nothing moves.
+    r.options.current_plane = 3;
+    r.nav.mouse_move(left_button | shift_key, 300, 200);
+    BOOST_TEST(r.view.plane_moves.size() == 1u);
+}
+
+BOOST_AUTO_TEST_CASE(double_click_zooms_to_the_nearest_product_only_without_a_selection) {
+    Rig r;
+    r.nav.mouse_down(Mouse_Button::left, left_button, 100, 100);
+    r.nav.double_click();
+    r.nav.mouse_up(Mouse_Button::left, 0, 100, 100);
+    BOOST_TEST(r.view.nearest_zooms == 1);
+    BOOST_TEST(r.view.clicks.empty());
+    r.view.selection = true;
+    r.nav.mouse_down(Mouse_Button::left, left_button, 100, 100);
+    r.nav.double_click();
+    r.nav.mouse_up(Mouse_Button::left, 0, 100, 100);
+    BOOST_TEST(r.view.nearest_zooms == 1);
+    // The next plain click is a click again.
+    r.nav.mouse_down(Mouse_Button::left, left_button, 100, 100);
+    r.nav.mouse_up(Mouse_Button::left, 0, 100, 100);
+    BOOST_TEST(r.view.clicks.size() == 1u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
