@@ -63,7 +63,8 @@ public:
     // Computes and caches modelview.
     void apply();
     // A modelview that flattens the scene onto one axis plane (kinds 0 to 4, see the .cpp).
-    void apply_flattened(int kind, const OpenGL::Vector3d& origin, const OpenGL::Vector3d& plane, double offset);
+    void apply_flattened(int kind, const OpenGL::Vector3d& origin, const OpenGL::Vector3d& plane,
+                         double offset);
     // A modelview that flattens the scene onto a horizontal plane shifted sideways.
     void apply_side_flattened(bool along_y, const OpenGL::Vector3d& origin, const OpenGL::Vector3d& plane,
                               double offset);

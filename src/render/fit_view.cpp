@@ -23,7 +23,8 @@ bool box_fits(const CentralCam& camera, const OpenGL::Vector3d& min, const OpenG
     camera.projection_matrix(c.aspect(), projection);
     const double w = c.viewport.width - margin, h = c.viewport.height - margin;
     for (int i = 0; i < 8; ++i) {
-        const OpenGL::Vector3d corner((i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z);
+        const OpenGL::Vector3d corner((i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y,
+                                      (i & 4) ? max.z : min.z);
         OpenGL::Vector3d win;
         if (!OpenGL::project_point(corner, camera.modelview, projection, c.viewport, win)) return false;
         if (win.x < margin || win.x > w || win.y < margin || win.y > h) return false;
@@ -95,7 +96,8 @@ void animate_rotation(CentralCam& camera, double angle, bool animate, double las
     turn_camera(camera, start, angle);
 }
 
-std::string gl_driver_report(const std::string& renderer, const std::string& vendor, const std::string& version) {
+std::string gl_driver_report(const std::string& renderer, const std::string& vendor,
+                             const std::string& version) {
     return "Renderer : " + renderer + "\nVendor   : " + vendor + "\nVersion  : " + version + "\n";
 }
 

@@ -27,9 +27,7 @@ struct Fit_View_Context {
     double scene_extent = 0;
     // The view has a GL context; without one a fit only resets the camera.
     bool has_render = true;
-    double aspect() const {
-        return viewport.height > 0 ? double(viewport.width) / viewport.height : 1.0;
-    }
+    double aspect() const { return viewport.height > 0 ? double(viewport.width) / viewport.height : 1.0; }
 };
 
 // The camera side of loading the projection: the near plane becomes the detail size, the limits
@@ -56,7 +54,8 @@ void animate_rotation(CentralCam& camera, double angle, bool animate, double las
 
 // "Renderer : ..., Vendor : ..., Version : ..." for error reports, and the renderer with the
 // version for the about box.
-std::string gl_driver_report(const std::string& renderer, const std::string& vendor, const std::string& version);
+std::string gl_driver_report(const std::string& renderer, const std::string& vendor,
+                             const std::string& version);
 std::string gl_driver_line(const std::string& renderer, const std::string& version);
 // The texts of the context last made ready (empty before); written by the renderer when its
 // context is ready, read by the about box and the error report.

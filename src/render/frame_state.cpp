@@ -79,7 +79,8 @@ bool Frame_State::pass_time_exceeded(Pass_Counters& c) {
     const double seconds = the_clock().finish_and_elapsed();
     if (seconds >= time_budget) {
         // Over budget at the very first check of a call: the checks were too far apart.
-        if (c.checks == 1) check_interval = std::max(static_cast<uint32_t>(check_interval / 1.5), min_check_interval);
+        if (c.checks == 1)
+            check_interval = std::max(static_cast<uint32_t>(check_interval / 1.5), min_check_interval);
         return true;
     }
     if (!restart && c.checks > 2) {

@@ -12,7 +12,8 @@ uint32_t decode_pick_index(const uint8_t rgb[3]) {
     return rgb[0] + rgb[1] * 256u + rgb[2] * 65536u;
 }
 
-bool plugin_pick_index(uint32_t product_count, uint32_t plugin_position, uint32_t object_id, uint32_t& index) {
+bool plugin_pick_index(uint32_t product_count, uint32_t plugin_position, uint32_t object_id,
+                       uint32_t& index) {
     if (object_id >= plugin_pick_stride) return false;
     // In 64 bits, so that a large position cannot wrap around into a product's range.
     const uint64_t sum = uint64_t(product_count) + uint64_t(plugin_position) * plugin_pick_stride + object_id;

@@ -8,7 +8,8 @@
 #include <cfloat>
 
 bool point_in_rectangle(const OpenGL::Vector3d& p, const CentralCam& camera, const double projection[16],
-                        const OpenGL::Viewport& viewport, const Pick_Rectangle& rect, const ViewOptions& options) {
+                        const OpenGL::Viewport& viewport, const Pick_Rectangle& rect,
+                        const ViewOptions& options) {
     if (options.cutting && !options.slice_mode()) {
         for (const CuttingPlane& c : options.cutting_planes)
             if (c.normal.dot(p) - c.normal.dot(c.point) < 0) return false;
@@ -42,7 +43,8 @@ std::vector<Ifc_Product*> products_in_rectangle(const std::vector<Ifc_Product*>&
         p->get_bounding_box(min, max);
         int inside = 0;
         for (int i = 0; i < 8; ++i) {
-            const OpenGL::Vector3d corner((i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z);
+            const OpenGL::Vector3d corner((i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y,
+                                          (i & 4) ? max.z : min.z);
             if (point_in_rectangle(corner, camera, projection, viewport, rect, options)) ++inside;
         }
         const OpenGL::Vector3d centre((min.x + max.x) / 2, (min.y + max.y) / 2, (min.z + max.z) / 2);
@@ -55,8 +57,9 @@ std::vector<Ifc_Product*> products_in_rectangle(const std::vector<Ifc_Product*>&
 }
 
 Ifc_Product* nearest_product(const std::vector<Ifc_Product*>& products,
-                             const std::function<bool(const Ifc_Product&)>& pickable, const CentralCam& camera,
-                             const double projection[16], const OpenGL::Viewport& viewport, int x, int y) {
+                             const std::function<bool(const Ifc_Product&)>& pickable,
+                             const CentralCam& camera, const double projection[16],
+                             const OpenGL::Viewport& viewport, int x, int y) {
     Ifc_Product* best = nullptr;
     double best_distance = DBL_MAX;
     for (Ifc_Product* p : products) {

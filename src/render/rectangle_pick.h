@@ -20,7 +20,8 @@ struct Pick_Rectangle {
 // Projects with the camera's modelview and the given projection; a point on the removed side of a
 // cutting plane (while cutting and not slicing) is outside, and so is a point behind the eye.
 bool point_in_rectangle(const OpenGL::Vector3d& p, const CentralCam& camera, const double projection[16],
-                        const OpenGL::Viewport& viewport, const Pick_Rectangle& rect, const ViewOptions& options);
+                        const OpenGL::Viewport& viewport, const Pick_Rectangle& rect,
+                        const ViewOptions& options);
 // Whether a product takes part in rectangle selection and the nearest-product search beyond the
 // pick filter: no project, building, storey or site, only products with geometry and a box.
 bool rectangle_selectable(Ifc_Product& product);
@@ -32,5 +33,6 @@ std::vector<Ifc_Product*> products_in_rectangle(const std::vector<Ifc_Product*>&
                                                 bool crossing, const ViewOptions& options);
 // The product whose box centre projects nearest to the client pixel; the first on ties; null for none.
 Ifc_Product* nearest_product(const std::vector<Ifc_Product*>& products,
-                             const std::function<bool(const Ifc_Product&)>& pickable, const CentralCam& camera,
-                             const double projection[16], const OpenGL::Viewport& viewport, int x, int y);
+                             const std::function<bool(const Ifc_Product&)>& pickable,
+                             const CentralCam& camera, const double projection[16],
+                             const OpenGL::Viewport& viewport, int x, int y);

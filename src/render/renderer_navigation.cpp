@@ -51,7 +51,8 @@ Ifc_Undo_Redo* Renderer_Navigation::history() {
 }
 
 int64_t Renderer_Navigation::now_ms() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -76,9 +77,9 @@ void Renderer_Navigation::select_by_rectangle(int left, int top, int right, int 
     r_.camera.projection_matrix(c.aspect(), projection);
     r_.camera.apply();
     const auto pickable = [this](const Ifc_Product& p) { return r_.is_pickable(p); };
-    const std::vector<Ifc_Product*> taken = products_in_rectangle(
-        r_.drawable_products(), pickable, r_.camera, projection, c.viewport, Pick_Rectangle{left, top, right, bottom},
-        crossing, r_.view_options);
+    const std::vector<Ifc_Product*> taken =
+        products_in_rectangle(r_.drawable_products(), pickable, r_.camera, projection, c.viewport,
+                              Pick_Rectangle{left, top, right, bottom}, crossing, r_.view_options);
     if (taken.empty()) return;
     r_.selection.clear_selection();
     navigation.hovered = nullptr;
@@ -93,7 +94,8 @@ void Renderer_Navigation::zoom_to_nearest_product(int x, int y) {
     r_.camera.projection_matrix(c.aspect(), projection);
     r_.camera.apply();
     const auto pickable = [this](const Ifc_Product& p) { return r_.is_pickable(p); };
-    Ifc_Product* p = nearest_product(r_.drawable_products(), pickable, r_.camera, projection, c.viewport, x, y);
+    Ifc_Product* p =
+        nearest_product(r_.drawable_products(), pickable, r_.camera, projection, c.viewport, x, y);
     if (p == nullptr) return;
     r_.selection.clear_selection();
     navigation.hovered = nullptr;
@@ -133,7 +135,8 @@ void move_product(Ifc_Product& p, const OpenGL::Vector3d& offset) {
 
 // The openings of a moved element go with it unless they are objects of their own.
 void Renderer_Navigation::move_selected(const OpenGL::Vector3d& offset) {
-    for (Ifc_Tree_Node* node : std::vector<Ifc_Tree_Node*>(r_.selected_nodes.begin(), r_.selected_nodes.end())) {
+    for (Ifc_Tree_Node* node :
+         std::vector<Ifc_Tree_Node*>(r_.selected_nodes.begin(), r_.selected_nodes.end())) {
         Ifc_Product* p = node->get_product();
         if (p == nullptr) continue;
         move_product(*p, offset);
@@ -141,7 +144,8 @@ void Renderer_Navigation::move_selected(const OpenGL::Vector3d& offset) {
         for (Smp_Node* c = node->first_child(); c != nullptr; c = c->next_sibling()) {
             auto* child = static_cast<Ifc_Tree_Node*>(c);
             Ifc_Product* opening = child->get_product();
-            if (opening != nullptr && child->is_opening() && !child->is_selected()) move_product(*opening, offset);
+            if (opening != nullptr && child->is_opening() && !child->is_selected())
+                move_product(*opening, offset);
         }
     }
     r_.selection.reset_selection_extent();

@@ -40,7 +40,8 @@ OpenGL::Vector3d box_centre(Ifc_Product& p, bool& has_box, double& diagonal) {
 
 View_Navigation::View_Navigation(CentralCam& camera, CentralCam& drag_camera, Frame_State& frame,
                                  const ViewOptions& options, Interaction_State& state, View_Host& host)
-    : camera_(camera), drag_camera_(drag_camera), frame_(frame), options_(options), state_(state), host_(host) {}
+    : camera_(camera), drag_camera_(drag_camera), frame_(frame), options_(options), state_(state),
+      host_(host) {}
 
 void View_Navigation::mouse_down(Mouse_Button button, unsigned shift, int x, int y) {
     press_x = last_x = x;
@@ -119,7 +120,8 @@ void View_Navigation::rotate_drag(unsigned shift, int x, int y) {
     if (has(shift, shift_key) && options_.cutting && !options_.cutting_planes.empty()) {
         if (!options_.current_plane_valid() || camera_.scale == 0) return;
         const OpenGL::Vector3d offset = OpenGL::Vector3d::scaled(pan_offset(dxl, dyl), 1.0 / camera_.scale);
-        const OpenGL::Vector3d& n = options_.cutting_planes[static_cast<std::size_t>(options_.current_plane)].normal;
+        const OpenGL::Vector3d& n =
+            options_.cutting_planes[static_cast<std::size_t>(options_.current_plane)].normal;
         const double f = offset.dot(n);
         host_.cutting_plane_moved(f);
         camera_.centre = saved.centre - OpenGL::Vector3d::scaled(n, f);
@@ -154,7 +156,8 @@ void View_Navigation::drag_move(unsigned shift, int x, int y) {
     const int dxl = last_x - x, dyl = y - last_y;
     if (x != press_x || y != press_y) moved = true;
     const CentralCam saved = camera_;
-    const bool left = has(shift, left_button), right = has(shift, right_button), middle = has(shift, middle_button);
+    const bool left = has(shift, left_button), right = has(shift, right_button),
+               middle = has(shift, middle_button);
     if (options_.drag_mode) {
         if (left && !has(shift, alt_key)) {
             if ((std::abs(x - press_x) > drag_out_px || std::abs(y - press_y) > drag_out_px) && drag_armed) {
@@ -167,7 +170,8 @@ void View_Navigation::drag_move(unsigned shift, int x, int y) {
         } else if (left && options_.rotation_allowed) {
             camera_.assign(drag_camera_);
             if (!camera_.oblique)
-                camera_.rotate_about(OpenGL::Vector3d::scaled(camera_.centre, camera_.scale), dy0 / 2, dx0 / 2);
+                camera_.rotate_about(OpenGL::Vector3d::scaled(camera_.centre, camera_.scale), dy0 / 2,
+                                     dx0 / 2);
         } else if (middle || right) {
             pan(dxl, dyl);
             keep_all_but_position(camera_, saved);
@@ -222,8 +226,8 @@ void View_Navigation::mouse_up(Mouse_Button button, unsigned shift, int x, int y
         hover_flag = true;
         if (band_shown) {
             host_.show_rubber_band(press_x, press_y, last_x, last_y, false);
-            host_.select_by_rectangle(std::min(press_x, last_x), std::min(press_y, last_y), std::max(press_x, last_x),
-                                      std::max(press_y, last_y), band_crossing);
+            host_.select_by_rectangle(std::min(press_x, last_x), std::min(press_y, last_y),
+                                      std::max(press_x, last_x), std::max(press_y, last_y), band_crossing);
             band_shown = false;
             if (hovered != nullptr) {
                 host_.select_product_in_tree(hovered, has(shift, ctrl_key));
@@ -256,7 +260,8 @@ bool View_Navigation::project_centre(OpenGL::Vector3d& client) {
     double projection[16];
     camera_.projection_matrix(c.aspect(), projection);
     camera_.apply();
-    if (!OpenGL::project_point(camera_.centre, camera_.modelview, projection, c.viewport, client)) return false;
+    if (!OpenGL::project_point(camera_.centre, camera_.modelview, projection, c.viewport, client))
+        return false;
     client.y = c.viewport.height - client.y;
     return true;
 }
@@ -314,7 +319,8 @@ void View_Navigation::wheel_zoom(int steps, int x, int y, bool half, bool repick
                      (std::abs(x - press_x) > click_slop_px && std::abs(y - press_y) > click_slop_px);
         if (!again && camera_.is_perspective()) {
             const OpenGL::Vector3d axis = camera_.screen_axis();
-            const double d = (camera_.position - OpenGL::Vector3d::scaled(camera_.centre, camera_.scale)).dot(axis);
+            const double d =
+                (camera_.position - OpenGL::Vector3d::scaled(camera_.centre, camera_.scale)).dot(axis);
             again = d < host_.view_context().detail_size / 100.0;
         }
         if (again) {
@@ -361,12 +367,14 @@ void View_Navigation::sort_by_depth(std::vector<Ifc_Product*>& order) {
         const OpenGL::Vector3d c = box_centre(*p, has_box, diagonal);
         keyed.push_back({(c - eye).dot(direction), p});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     for (std::size_t i = 0; i < keyed.size(); ++i)
         order[i] = keyed[i].second;
 }
 
-void View_Navigation::order_for_interaction(const std::vector<Ifc_Product*>& products, std::vector<Ifc_Product*>& order) {
+void View_Navigation::order_for_interaction(const std::vector<Ifc_Product*>& products,
+                                            std::vector<Ifc_Product*>& order) {
     if (!depth_sorting) return;
     struct Keyed {
         float key;
@@ -383,7 +391,8 @@ void View_Navigation::order_for_interaction(const std::vector<Ifc_Product*>& pro
         p->sort_key = has_box ? static_cast<float>(d.dot(d)) : 0.0f;
         keyed.push_back({p->sort_key, p->sort_key < 4 || !has_box || diagonal >= 0.5, p});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
     order.clear();
     for (const Keyed& k : keyed)
         if (k.first) order.push_back(k.product);

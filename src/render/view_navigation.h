@@ -28,7 +28,8 @@ public:
     virtual Fit_View_Context view_context() const { return Fit_View_Context{}; }
     // Picks at a client pixel: the product or null. Unless hover, the picked point becomes the
     // camera's orbit centre.
-    virtual Ifc_Product* pick(int /*x*/, int /*y*/, Mouse_Button /*button*/, unsigned /*shift*/, bool /*hover*/) {
+    virtual Ifc_Product* pick(int /*x*/, int /*y*/, Mouse_Button /*button*/, unsigned /*shift*/,
+                              bool /*hover*/) {
         return nullptr;
     }
     virtual bool uses_offscreen_framebuffers() const { return false; }
@@ -44,7 +45,8 @@ public:
     // Hit processing of a click (kind 1, or 3 with Ctrl) or of a hover.
     virtual void hit_processing(int /*kind*/, bool /*measure*/, bool /*hover*/) {}
     virtual void show_rubber_band(int /*left*/, int /*top*/, int /*right*/, int /*bottom*/, bool /*shown*/) {}
-    virtual void select_by_rectangle(int /*left*/, int /*top*/, int /*right*/, int /*bottom*/, bool /*crossing*/) {}
+    virtual void select_by_rectangle(int /*left*/, int /*top*/, int /*right*/, int /*bottom*/,
+                                     bool /*crossing*/) {}
     virtual void select_product_in_tree(Ifc_Product* /*product*/, bool /*add*/) {}
     virtual void zoom_to_nearest_product(int /*x*/, int /*y*/) {}
     virtual bool has_selection() const { return false; }
@@ -58,7 +60,8 @@ public:
     virtual void cutting_plane_moved(double /*offset*/) {}
     virtual void fit_box(const OpenGL::Vector3d& /*min*/, const OpenGL::Vector3d& /*max*/, int /*margin*/) {}
     // A double click on the ground grid: the cell nearest to the cursor, false without a grid.
-    virtual bool nearest_grid_cell(int /*x*/, int /*y*/, OpenGL::Vector3d& /*min*/, OpenGL::Vector3d& /*max*/) {
+    virtual bool nearest_grid_cell(int /*x*/, int /*y*/, OpenGL::Vector3d& /*min*/,
+                                   OpenGL::Vector3d& /*max*/) {
         return false;
     }
 };
@@ -72,8 +75,8 @@ constexpr int drag_out_px = 4;
 
 class View_Navigation {
 public:
-    View_Navigation(CentralCam& camera, CentralCam& drag_camera, Frame_State& frame, const ViewOptions& options,
-                    Interaction_State& state, View_Host& host);
+    View_Navigation(CentralCam& camera, CentralCam& drag_camera, Frame_State& frame,
+                    const ViewOptions& options, Interaction_State& state, View_Host& host);
 
     void mouse_down(Mouse_Button button, unsigned shift, int x, int y);
     void mouse_move(unsigned shift, int x, int y);
@@ -93,7 +96,8 @@ public:
 
     // Draw orders: back to front, and near or large products first while the view moves.
     void sort_by_depth(std::vector<Ifc_Product*>& draw_order);
-    void order_for_interaction(const std::vector<Ifc_Product*>& drawable, std::vector<Ifc_Product*>& draw_order);
+    void order_for_interaction(const std::vector<Ifc_Product*>& drawable,
+                               std::vector<Ifc_Product*>& draw_order);
 
     Zoom_Limits limits;
     bool move_mode = false;

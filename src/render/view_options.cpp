@@ -4,6 +4,13 @@
 
 #include <algorithm>
 
+std::vector<OpenGL::Plane> cutting_planes_as_planes(const ViewOptions& v) {
+    std::vector<OpenGL::Plane> out;
+    for (const CuttingPlane& c : v.cutting_planes)
+        out.emplace_back(OpenGL::Vector3f::from_double(c.normal), -c.normal.dot(c.point));
+    return out;
+}
+
 std::vector<Clip_Equation> clip_plane_equations(const ViewOptions& v) {
     std::vector<Clip_Equation> out;
     if (v.cutting_planes.empty()) return out;
@@ -15,7 +22,8 @@ std::vector<Clip_Equation> clip_plane_equations(const ViewOptions& v) {
         out.push_back(equation(c));
         // The reversed plane 0.1 model units further on leaves a thin slab, widened by the offset
         // on both sides.
-        out.push_back(Clip_Equation{-c.normal.x, -c.normal.y, -c.normal.z, c.offset + c.normal.dot(c.point) + 0.1});
+        out.push_back(
+            Clip_Equation{-c.normal.x, -c.normal.y, -c.normal.z, c.offset + c.normal.dot(c.point) + 0.1});
         return out;
     }
     const std::size_t count = std::min<std::size_t>(v.cutting_planes.size(), std::max(v.clip_plane_count, 0));
@@ -60,7 +68,8 @@ UnicodeString unit_symbol_of_system(int kind, int unit_system) {
     return UnicodeString(symbols[kind][unit_system]);
 }
 
-UnicodeString measure_unit_text(int mode, int unit_system, bool weight, const Measure_Unit_Settings& settings) {
+UnicodeString measure_unit_text(int mode, int unit_system, bool weight,
+                                const Measure_Unit_Settings& settings) {
     if (mode <= 5 || mode >= 35) return UnicodeString();
     switch (mode) {
     case 6:
@@ -101,8 +110,8 @@ uint8_t shifted_alpha(uint8_t a, uint8_t s0, uint8_t s, uint8_t min, uint8_t max
     return s;
 }
 
-void apply_view_options(const std::vector<Ifc_Product*>& products, const ViewOptions& v, Product_Alpha_Map& alphas,
-                        Alpha_Shift_State& state, Product_Colouring colouring) {
+void apply_view_options(const std::vector<Ifc_Product*>& products, const ViewOptions& v,
+                        Product_Alpha_Map& alphas, Alpha_Shift_State& state, Product_Colouring colouring) {
     if (colouring == nullptr) return;
     for (Ifc_Product* p : products)
         colouring(*p, v.colours);

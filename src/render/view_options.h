@@ -98,11 +98,16 @@ struct ViewOptions {
 
     bool has_slice_planes() const { return slice != 0 && !cutting_planes.empty(); }
     bool slice_mode() const { return cutting != 0 && has_slice_planes(); }
-    bool can_add_cutting_plane() const { return static_cast<int64_t>(cutting_planes.size()) < clip_plane_count; }
+    bool can_add_cutting_plane() const {
+        return static_cast<int64_t>(cutting_planes.size()) < clip_plane_count;
+    }
     bool current_plane_valid() const {
         return current_plane >= 0 && current_plane < static_cast<int32_t>(cutting_planes.size());
     }
 };
+
+// The cutting planes as kernel planes (normal n, d = -(n . p)), for splitting products by them.
+std::vector<OpenGL::Plane> cutting_planes_as_planes(const ViewOptions& options);
 
 // The equation a, b, c, d of one GL clip plane: a x + b y + c z + d >= 0 is kept.
 using Clip_Equation = std::array<double, 4>;
@@ -136,7 +141,8 @@ struct Measure_Unit_Settings {
     bool unit_kg = false;
     UnicodeString counting_unit{u"pcs"};
 };
-UnicodeString measure_unit_text(int mode, int unit_system, bool weight, const Measure_Unit_Settings& settings);
+UnicodeString measure_unit_text(int mode, int unit_system, bool weight,
+                                const Measure_Unit_Settings& settings);
 UnicodeString current_measure_unit_text(int mode, const Measure_Unit_Settings& settings);
 
 // The per-product colouring the main window installs (category or own colours).

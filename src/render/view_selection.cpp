@@ -98,7 +98,8 @@ void View_Selection::set_node_selected(Ifc_Tree_Node* node, bool select) {
     }
 }
 
-void View_Selection::select_node(Ifc_Tree_Node* node, bool select, bool with_descendants, bool include_openings) {
+void View_Selection::select_node(Ifc_Tree_Node* node, bool select, bool with_descendants,
+                                 bool include_openings) {
     if (node == nullptr) return;
     if (node->has_product() || node->is_element_type()) {
         set_node_selected(node, select);

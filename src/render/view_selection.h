@@ -99,8 +99,8 @@ private:
     std::vector<Ifc_Tree_Node*> selected_in_tree_order() const;
     // Applies the change to the nodes, recorded in a new entry of the caption: pushed before the
     // changes (push_before, also when empty) or after them when one of them changed.
-    void change_with_undo(const std::vector<Ifc_Tree_Node*>& nodes, Node_Change change, const char* caption_key,
-                          bool push_before);
+    void change_with_undo(const std::vector<Ifc_Tree_Node*>& nodes, Node_Change change,
+                          const char* caption_key, bool push_before);
     void push_undo(Stack_Entry* entry);
 
     std::unordered_set<Ifc_Tree_Node*>& selected_;

@@ -9,7 +9,8 @@ int32_t plugin_undo_counter = 0;
 
 } // namespace
 
-Ifc_Undo_Show_Hide_Tnode::Ifc_Undo_Show_Hide_Tnode(uint32_t expected, UnicodeString caption, Undo_View_Target* view)
+Ifc_Undo_Show_Hide_Tnode::Ifc_Undo_Show_Hide_Tnode(uint32_t expected, UnicodeString caption,
+                                                   Undo_View_Target* view)
     : Ifc_Undo_Entry(std::move(caption)), view_(view) {
     if (expected != 0) states.grow(expected);
 }
@@ -68,7 +69,8 @@ void Ifc_Undo_Plugin::redo() {
 
 Ifc_Undo_Redo::Ifc_Undo_Redo(UnicodeString undo_caption, UnicodeString redo_caption, int maximum_depth,
                              int menu_count, Undo_Menu_Host* host)
-    : KV_Undo_Redo(std::move(undo_caption), std::move(redo_caption), maximum_depth, menu_count), host_(host) {}
+    : KV_Undo_Redo(std::move(undo_caption), std::move(redo_caption), maximum_depth, menu_count), host_(host) {
+}
 
 Ifc_Undo_Redo::~Ifc_Undo_Redo() {
     delete_detached_nodes();
@@ -88,7 +90,8 @@ void Ifc_Undo_Redo::remember_detached_node(Ifc_Tree_Node* node) {
     detached_[node] = record;
 }
 
-bool Ifc_Undo_Redo::take_detached_node(Ifc_Tree_Node* node, Ifc_Tree_Node** parent, Ifc_Tree_Node** previous) {
+bool Ifc_Undo_Redo::take_detached_node(Ifc_Tree_Node* node, Ifc_Tree_Node** parent,
+                                       Ifc_Tree_Node** previous) {
     const auto it = detached_.find(node);
     if (it == detached_.end()) {
         if (parent != nullptr) *parent = nullptr;

@@ -29,7 +29,8 @@ public:
     virtual ~Undo_Menu_Host() = default;
     virtual void update_undo_buttons() {}
     // image is -1 for none; begins_group marks the closing clear item.
-    virtual void add_link(void* /*links*/, const MENU_ITEM_type& /*item*/, bool /*begins_group*/, int /*image*/) {}
+    virtual void add_link(void* /*links*/, const MENU_ITEM_type& /*item*/, bool /*begins_group*/,
+                          int /*image*/) {}
     virtual void clear_links(void* /*links*/) {}
 };
 

@@ -50,7 +50,8 @@ std::ostream& operator<<(std::ostream& os, const Orbit_Row& r) {
     return os << "angles " << r.ay << " " << r.az << " tilt " << r.tilt << " turn " << r.turn;
 }
 const Orbit_Row orbit_rows[] = {
-    {30, -45, 0, 10}, {30, -45, 10, 0}, {30, -45, -25, 40}, {90, 90, 5, -5}, {0, 0, 45, 180}, {-60, 200, 12.5, 7},
+    {30, -45, 0, 10}, {30, -45, 10, 0}, {30, -45, -25, 40},
+    {90, 90, 5, -5},  {0, 0, 45, 180},  {-60, 200, 12.5, 7},
 };
 
 struct Direction_Row {
@@ -60,11 +61,8 @@ std::ostream& operator<<(std::ostream& os, const Direction_Row& r) {
     return os << "direction " << r.direction << " up " << r.up;
 }
 const Direction_Row direction_rows[] = {
-    {{1, 0, 0}, {0, 0, 1}},
-    {{0, 1, 0}, {0, 0, 1}},
-    {{-1, -1, -1}, {-1, -1, 2}},
-    {{0.3, -0.8, 0.2}, {0, 0, 1}},
-    {{0, -1, -1}, {0, -1, 1}},
+    {{1, 0, 0}, {0, 0, 1}},        {{0, 1, 0}, {0, 0, 1}},    {{-1, -1, -1}, {-1, -1, 2}},
+    {{0.3, -0.8, 0.2}, {0, 0, 1}}, {{0, -1, -1}, {0, -1, 1}},
 };
 
 } // namespace
@@ -272,11 +270,21 @@ BOOST_AUTO_TEST_CASE(flattened_view_presses_points_onto_the_plane) {
         const Vector3d x(7, -8, 9);
         Vector3d y(x.x - p.x + a, x.y - p.y + a, x.z - p.z + a);
         switch (kind) {
-        case 0: y.z = -v.z; break;
-        case 1: y.y = -v.y; break;
-        case 2: y.x = -v.x; break;
-        case 3: y.x = v.x; break;
-        case 4: y.y = v.y; break;
+        case 0:
+            y.z = -v.z;
+            break;
+        case 1:
+            y.y = -v.y;
+            break;
+        case 2:
+            y.x = -v.x;
+            break;
+        case 3:
+            y.x = v.x;
+            break;
+        case 4:
+            y.y = v.y;
+            break;
         }
         const Vector3d pressed(y.x + p.x - a, y.y + p.y - a, y.z + p.z - a);
         BOOST_TEST(close(eye_coords(cam, x), eye_coords(plain, pressed), 1e-9), "kind " << kind);

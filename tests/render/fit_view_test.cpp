@@ -23,7 +23,8 @@ struct Fit_Row {
     int width, height;
 };
 std::ostream& operator<<(std::ostream& os, const Fit_Row& r) {
-    return os << "fov " << r.fov << " box " << r.min << " - " << r.max << " view " << r.width << "x" << r.height;
+    return os << "fov " << r.fov << " box " << r.min << " - " << r.max << " view " << r.width << "x"
+              << r.height;
 }
 const Fit_Row fit_rows[] = {
     {65, {0, 0, 0}, {10, 5, 3}, 800, 600},
@@ -53,8 +54,8 @@ BOOST_AUTO_TEST_CASE(fitting_an_empty_box_only_resets_position_and_scale) {
     cam.centre = Vector3d(1, 1, 1);
     cam.angle_z = 12;
     Zoom_Limits limits;
-    fit_box(cam, Vector3d(DBL_MAX, DBL_MAX, DBL_MAX), Vector3d(-DBL_MAX, -DBL_MAX, -DBL_MAX), 40, view_of(800, 600),
-            limits);
+    fit_box(cam, Vector3d(DBL_MAX, DBL_MAX, DBL_MAX), Vector3d(-DBL_MAX, -DBL_MAX, -DBL_MAX), 40,
+            view_of(800, 600), limits);
     BOOST_TEST(cam.position == Vector3d(0, 0, 0));
     BOOST_TEST(cam.scale == 1000.0);
     BOOST_TEST(cam.centre == Vector3d(1, 1, 1));
@@ -84,7 +85,8 @@ BOOST_DATA_TEST_CASE(fitted_box_lies_inside_the_margins_and_fills_them, bdata::m
     BOOST_TEST(!box_fits(closer, row.min, row.max, 40, c));
     // The orbit centre is the middle of the box.
     const Vector3d mid((row.min.x + row.max.x) / 2, (row.min.y + row.max.y) / 2, (row.min.z + row.max.z) / 2);
-    BOOST_TEST(OpenGL::distance(cam.centre, mid) < 1e-6 * (1 + OpenGL::distance(row.min, row.max)), cam.centre);
+    BOOST_TEST(OpenGL::distance(cam.centre, mid) < 1e-6 * (1 + OpenGL::distance(row.min, row.max)),
+               cam.centre);
 }
 
 BOOST_AUTO_TEST_CASE(projection_takes_the_detail_size_and_clamps_orthographic_zoom) {
@@ -173,7 +175,8 @@ BOOST_AUTO_TEST_CASE(animation_draws_intermediate_frames_only_on_a_fast_view) {
 }
 
 BOOST_AUTO_TEST_CASE(driver_texts) {
-    BOOST_TEST(gl_driver_report("llvmpipe", "Mesa", "4.5") == "Renderer : llvmpipe\nVendor   : Mesa\nVersion  : 4.5\n");
+    BOOST_TEST(gl_driver_report("llvmpipe", "Mesa", "4.5") ==
+               "Renderer : llvmpipe\nVendor   : Mesa\nVersion  : 4.5\n");
     BOOST_TEST(gl_driver_line("llvmpipe", "4.5") == "llvmpipe\nOpenGL 4.5");
 }
 

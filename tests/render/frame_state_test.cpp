@@ -79,8 +79,8 @@ struct Budget_Row {
     uint32_t interval_after;
 };
 std::ostream& operator<<(std::ostream& os, const Budget_Row& r) {
-    return os << "restart " << r.restart << " interaction " << r.interaction << " touch " << r.touch << " budget "
-              << r.budget_before << " interval " << r.interval_before;
+    return os << "restart " << r.restart << " interaction " << r.interaction << " touch " << r.touch
+              << " budget " << r.budget_before << " interval " << r.interval_before;
 }
 const Budget_Row budget_rows[] = {
     // A drag starts: the resting budget becomes the restart budget and the interval halves.
@@ -129,8 +129,8 @@ struct Check_Row {
     uint32_t interval_after, checks_after, finishes;
 };
 std::ostream& operator<<(std::ostream& os, const Check_Row& r) {
-    return os << "offscreen " << r.offscreen << " restart " << r.restart << " interval " << r.interval << " checks "
-              << r.checks_before << " weight " << r.weight << " elapsed " << r.elapsed;
+    return os << "offscreen " << r.offscreen << " restart " << r.restart << " interval " << r.interval
+              << " checks " << r.checks_before << " weight " << r.weight << " elapsed " << r.elapsed;
 }
 const Check_Row check_rows[] = {
     // Below the interval no time is read.
@@ -334,12 +334,9 @@ std::ostream& operator<<(std::ostream& os, const Estimate_Row& r) {
     return os << "products " << r.in.products << " -> " << r.visits;
 }
 const Estimate_Row estimate_rows[] = {
-    {{10, true, true, false, false, false, false}, 30},
-    {{10, false, false, false, false, false, false}, 10},
-    {{10, true, true, true, false, false, false}, 40},
-    {{10, true, true, true, true, false, false}, 50},
-    {{10, true, true, false, false, true, true}, 60},
-    {{0, true, true, true, true, true, true}, 0},
+    {{10, true, true, false, false, false, false}, 30}, {{10, false, false, false, false, false, false}, 10},
+    {{10, true, true, true, false, false, false}, 40},  {{10, true, true, true, true, false, false}, 50},
+    {{10, true, true, false, false, true, true}, 60},   {{0, true, true, true, true, true, true}, 0},
 };
 
 BOOST_DATA_TEST_CASE(visit_estimate_counts_the_passes_that_walk_products, bdata::make(estimate_rows), row) {

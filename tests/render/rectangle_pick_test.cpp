@@ -29,9 +29,11 @@ struct Plan {
         p->solid_records.emplace_back();
         return p;
     }
-    std::vector<Ifc_Product*> taken(const std::vector<Ifc_Product*>& products, Pick_Rectangle r, bool crossing) {
-        return products_in_rectangle(products, [](const Ifc_Product&) { return true; }, camera, projection, viewport,
-                                     r, crossing, options);
+    std::vector<Ifc_Product*> taken(const std::vector<Ifc_Product*>& products, Pick_Rectangle r,
+                                    bool crossing) {
+        return products_in_rectangle(
+            products, [](const Ifc_Product&) { return true; }, camera, projection, viewport, r, crossing,
+            options);
     }
     CentralCam camera;
     double projection[16];
@@ -103,8 +105,9 @@ BOOST_AUTO_TEST_CASE(a_box_behind_the_eye_is_never_taken) {
     behind.solid_records.emplace_back();
     ViewOptions options;
     const OpenGL::Viewport viewport{0, 0, 400, 400};
-    BOOST_TEST(products_in_rectangle({&behind}, [](const Ifc_Product&) { return true; }, camera, projection, viewport,
-                                     Pick_Rectangle{-100000, -100000, 100000, 100000}, true, options)
+    BOOST_TEST(products_in_rectangle(
+                   {&behind}, [](const Ifc_Product&) { return true; }, camera, projection, viewport,
+                   Pick_Rectangle{-100000, -100000, 100000, 100000}, true, options)
                    .empty());
 }
 
@@ -115,9 +118,11 @@ BOOST_AUTO_TEST_CASE(nearest_product_wins_and_the_first_on_a_tie) {
     auto far = plan.product({3, 3, 0}, {3.5, 3.5, 1});
     const std::vector<Ifc_Product*> all{left.get(), right.get(), far.get()};
     const auto any = [](const Ifc_Product&) { return true; };
-    BOOST_TEST(nearest_product(all, any, plan.camera, plan.projection, plan.viewport, 290, 170) == right.get());
+    BOOST_TEST(nearest_product(all, any, plan.camera, plan.projection, plan.viewport, 290, 170) ==
+               right.get());
     // The pixel halfway between the two centres.
-    BOOST_TEST(nearest_product(all, any, plan.camera, plan.projection, plan.viewport, 200, 175) == left.get());
+    BOOST_TEST(nearest_product(all, any, plan.camera, plan.projection, plan.viewport, 200, 175) ==
+               left.get());
     const auto none = [](const Ifc_Product&) { return false; };
     BOOST_TEST(nearest_product(all, none, plan.camera, plan.projection, plan.viewport, 200, 175) == nullptr);
 }

@@ -93,7 +93,8 @@ std::ostream& operator<<(std::ostream& os, const Rotate_Row& r) {
 }
 // Half a degree per pixel counted from the press, in whole degrees.
 const Rotate_Row rotate_rows[] = {
-    {1, 0, 0, 0}, {2, 0, 1, 0}, {3, 0, 1, 0}, {20, 0, 10, 0}, {-20, 0, -10, 0}, {0, 30, 0, 15}, {-7, -9, -3, -4},
+    {1, 0, 0, 0},     {2, 0, 1, 0},   {3, 0, 1, 0},     {20, 0, 10, 0},
+    {-20, 0, -10, 0}, {0, 30, 0, 15}, {-7, -9, -3, -4},
 };
 
 std::unique_ptr<Ifc_Product> product_at(Vector3d min, Vector3d max) {
@@ -280,7 +281,8 @@ BOOST_AUTO_TEST_CASE(perspective_wheel_moves_a_quarter_closer_and_keeps_the_pivo
     // Near the pivot the step is at least the near plane.
     r.camera.position = pivot + Vector3d::scaled(axis, 4);
     r.nav.wheel_zoom(-1, 400, 300, false, false);
-    BOOST_TEST((r.camera.position - pivot).dot(axis) == 4.0 - r.camera.near_plane, boost::test_tools::tolerance(1e-6));
+    BOOST_TEST((r.camera.position - pivot).dot(axis) == 4.0 - r.camera.near_plane,
+               boost::test_tools::tolerance(1e-6));
 }
 
 BOOST_AUTO_TEST_CASE(wheel_repick_leaves_no_restarting_frame_behind) {

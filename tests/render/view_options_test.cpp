@@ -34,13 +34,24 @@ std::ostream& operator<<(std::ostream& os, const Unit_Row& r) {
     return os << "mode " << r.mode << " system " << r.system << " weight " << r.weight << " kg " << r.unit_kg;
 }
 const Unit_Row unit_rows[] = {
-    {0, 0, false, false, u""},     {5, 0, false, false, u""},       {35, 0, false, false, u""},
-    {6, 0, false, false, u"m\u00B3"}, {7, 1, false, false, u"mm\u00B2"}, {22, 2, false, false, u"ft\u00B2"},
-    {24, 0, false, false, u"\u00B0"}, {32, 3, false, false, u"\u00B0"}, {17, 4, false, false, u"in"},
-    {31, 0, false, false, u"m"},   {8, 1, false, false, u"mm"},
+    {0, 0, false, false, u""},
+    {5, 0, false, false, u""},
+    {35, 0, false, false, u""},
+    {6, 0, false, false, u"m\u00B3"},
+    {7, 1, false, false, u"mm\u00B2"},
+    {22, 2, false, false, u"ft\u00B2"},
+    {24, 0, false, false, u"\u00B0"},
+    {32, 3, false, false, u"\u00B0"},
+    {17, 4, false, false, u"in"},
+    {31, 0, false, false, u"m"},
+    {8, 1, false, false, u"mm"},
     // Weight: without the flag by the unit system, with it by the kg setting.
-    {13, 0, false, false, u"t"},   {13, 2, false, false, u"lb"},    {13, 0, true, true, u"kg"},
-    {13, 3, true, false, u"sh.t."}, {16, 0, false, false, u"pcs"},  {34, 2, false, false, u"pcs"},
+    {13, 0, false, false, u"t"},
+    {13, 2, false, false, u"lb"},
+    {13, 0, true, true, u"kg"},
+    {13, 3, true, false, u"sh.t."},
+    {16, 0, false, false, u"pcs"},
+    {34, 2, false, false, u"pcs"},
 };
 
 struct Cycle_Row {
@@ -51,7 +62,8 @@ struct Cycle_Row {
 std::ostream& operator<<(std::ostream& os, const Cycle_Row& r) {
     return os << int(r.from) << " by " << r.direction;
 }
-const Cycle_Row cycle_rows[] = {{1, -1, 2}, {5, -1, 1}, {5, 1, 4}, {1, 1, 5}, {3, 0, 2}, {0, -1, 0}, {6, 1, 6}, {17, -1, 17}};
+const Cycle_Row cycle_rows[] = {{1, -1, 2}, {5, -1, 1}, {5, 1, 4}, {1, 1, 5},
+                                {3, 0, 2},  {0, -1, 0}, {6, 1, 6}, {17, -1, 17}};
 
 struct Shift_Row {
     uint8_t a, s0, s, min, max, expected;
@@ -60,12 +72,12 @@ std::ostream& operator<<(std::ostream& os, const Shift_Row& r) {
     return os << "a " << int(r.a) << " from " << int(r.s0) << " to " << int(r.s);
 }
 const Shift_Row shift_rows[] = {
-    {30, 26, 40, 30, 30, 40},   // 44 would pass the largest override: it becomes the new value
-    {30, 26, 40, 30, 60, 44},   // room above: shifted by the change
-    {60, 40, 30, 30, 60, 50},   // lowering shifts down
-    {30, 40, 30, 30, 60, 30},   // 20 would fall below the smallest: the new value
-    {77, 0, 40, 30, 90, 40},    // nothing applied before: every override takes the new value
-    {77, 40, 40, 30, 90, 40},   // no change: the new value
+    {30, 26, 40, 30, 30, 40}, // 44 would pass the largest override: it becomes the new value
+    {30, 26, 40, 30, 60, 44}, // room above: shifted by the change
+    {60, 40, 30, 30, 60, 50}, // lowering shifts down
+    {30, 40, 30, 30, 60, 30}, // 20 would fall below the smallest: the new value
+    {77, 0, 40, 30, 90, 40},  // nothing applied before: every override takes the new value
+    {77, 40, 40, 30, 90, 40}, // no change: the new value
 };
 
 // Records the alpha each product was coloured with.
@@ -121,7 +133,9 @@ BOOST_AUTO_TEST_CASE(slice_mode_keeps_a_thin_slab_of_the_current_plane) {
     v.current_plane = 1;
     auto eq = clip_plane_equations(v);
     BOOST_REQUIRE(eq.size() == 2u);
-    const auto kept = [&](double x) { return keep_side(eq[0], {x, 0, 0}) >= 0 && keep_side(eq[1], {x, 0, 0}) >= 0; };
+    const auto kept = [&](double x) {
+        return keep_side(eq[0], {x, 0, 0}) >= 0 && keep_side(eq[1], {x, 0, 0}) >= 0;
+    };
     BOOST_TEST(kept(2.0));
     BOOST_TEST(kept(1.8));
     BOOST_TEST(kept(2.3));
@@ -140,14 +154,27 @@ BOOST_AUTO_TEST_CASE(slice_mode_keeps_a_thin_slab_of_the_current_plane) {
 BOOST_AUTO_TEST_CASE(clip_planes_enabled_all_but_one_or_only_one) {
     ViewOptions v;
     v.cutting_planes = {plane({0, 0, 1}, {}), plane({1, 0, 0}, {}), plane({0, 1, 0}, {})};
-    BOOST_TEST((clip_planes_enabled(v, true, 1) == std::vector<bool>{true, false, true, false, false, false}));
-    BOOST_TEST((clip_planes_enabled(v, true, -1) == std::vector<bool>{true, true, true, false, false, false}));
-    BOOST_TEST((clip_planes_enabled(v, false, 2) == std::vector<bool>{false, false, true, false, false, false}));
+    BOOST_TEST(
+        (clip_planes_enabled(v, true, 1) == std::vector<bool>{true, false, true, false, false, false}));
+    BOOST_TEST(
+        (clip_planes_enabled(v, true, -1) == std::vector<bool>{true, true, true, false, false, false}));
+    BOOST_TEST(
+        (clip_planes_enabled(v, false, 2) == std::vector<bool>{false, false, true, false, false, false}));
     BOOST_TEST((clip_planes_enabled(v, false, 4) == std::vector<bool>(6, false)));
     BOOST_TEST((clip_planes_enabled(v, false, -1) == std::vector<bool>(6, false)));
     // Previewing planes draws them without clipping.
     v.plane_preview = 1;
     BOOST_TEST((clip_planes_enabled(v, true, -1) == std::vector<bool>(6, false)));
+}
+
+BOOST_AUTO_TEST_CASE(cutting_planes_become_kernel_planes_through_their_points) {
+    ViewOptions v;
+    v.cutting_planes = {plane({0, 0, 1}, {0, 0, 3}), plane({1, 0, 0}, {-2, 5, 5})};
+    const auto planes = cutting_planes_as_planes(v);
+    BOOST_REQUIRE(planes.size() == 2u);
+    BOOST_TEST(OpenGL::plane_distance(planes[0], {9, 9, 3}) == 0.0);
+    BOOST_TEST(OpenGL::plane_distance(planes[0], {0, 0, 4}) == 1.0);
+    BOOST_TEST(OpenGL::plane_distance(planes[1], {-2, 0, 0}) == 0.0);
 }
 
 BOOST_AUTO_TEST_CASE(six_planes_are_the_most) {

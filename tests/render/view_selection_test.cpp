@@ -243,7 +243,8 @@ BOOST_AUTO_TEST_CASE(selection_extent_is_the_box_of_the_selected_products) {
     m.selection.select_node(m.wall_b, true, false, false);
     BOOST_TEST(!m.selection.selection_extent_set());
     m.selection.update_selection_extent();
-    BOOST_TEST(m.selection.selection_extent_size() == std::sqrt(36.0 + 36.0 + 9.0), boost::test_tools::tolerance(1e-12));
+    BOOST_TEST(m.selection.selection_extent_size() == std::sqrt(36.0 + 36.0 + 9.0),
+               boost::test_tools::tolerance(1e-12));
 }
 
 BOOST_AUTO_TEST_CASE(merging_removes_the_parts_and_clears_the_split) {

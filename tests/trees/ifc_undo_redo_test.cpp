@@ -51,7 +51,8 @@ struct Watched_Node : Ifc_Tree_Node {
 };
 
 Ifc_Undo_Redo make_history(Recording_Host* host = nullptr) {
-    return Ifc_Undo_Redo(u"Undo", u"Redo", Ifc_Undo_Redo::default_depth, Ifc_Undo_Redo::default_menu_count, host);
+    return Ifc_Undo_Redo(u"Undo", u"Redo", Ifc_Undo_Redo::default_depth, Ifc_Undo_Redo::default_menu_count,
+                         host);
 }
 
 } // namespace
