@@ -162,6 +162,7 @@ void IfcRenderer::start_frame(bool fresh) {
     glLoadIdentity();
     render_->load_light_positions();
     load_camera_matrix();
+    set_clip_planes(clipping_on());
     if (frame.offscreen && (frame.offscreen_options & offscreen_no_multisampling))
         glDisable(GL_MULTISAMPLE);
     else
@@ -175,6 +176,7 @@ void IfcRenderer::start_frame(bool fresh) {
 // the window only (orbit centre, progress line, caption) are drawn over it.
 void IfcRenderer::finish_frame() {
     glEnable(GL_MULTISAMPLE);
+    set_clip_planes(false);
     if (uses_offscreen_framebuffers()) {
         if (!frame.offscreen) render_->resolve_to_window();
         render_->bind_window_buffer();
@@ -185,6 +187,7 @@ void IfcRenderer::finish_frame() {
     load_camera_matrix();
     if (frame.offscreen) return;
     draw_orbit_marker();
+    draw_hover_overlay();
     draw_window_marks();
     load_camera_matrix();
 }

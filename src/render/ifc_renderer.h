@@ -172,6 +172,13 @@ public:
     bool product_lines() override;
     bool section_lines() override;
     bool ground_grid() override;
+    bool selected_lines_in_slice() override;
+    bool flattened_view(int kind) override;
+    bool slice_ghost() override;
+    uint32_t cutting_plane_count() const override {
+        return static_cast<uint32_t>(view_options.cutting_planes.size());
+    }
+    bool slice_mode() const override { return view_options.slice_mode(); }
     void overlay() override;
     bool transparent_products() override;
     bool selected_lines_through() override;
@@ -180,6 +187,8 @@ public:
     // Draws the identification image of the pickable products; off_screen: the whole view, else
     // only the 3 x 3 pixels around (x, y) (GL window coordinates).
     void draw_identification_pass(bool off_screen, int x, int y);
+    // The flattening cameras that pass 6 + pass_kind draws with (none when it draws nothing).
+    std::vector<CentralCam> flattening_cameras(int pass_kind) const;
 
 private:
     void bind_control();
@@ -193,6 +202,11 @@ private:
     void draw_identification_products();
     void check_gpu();
     void draw_orbit_marker();
+    void draw_hover_overlay();
+    // Loads the cutting planes into the GL clip planes and enables them (on), or disables all.
+    void set_clip_planes(bool on);
+    bool clipping_on() const;
+
     void draw_window_marks();
     void update_status();
     void collect_storeys();

@@ -228,7 +228,12 @@ void Render::set_fixed_state() {
     glDisable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Blending leaves the picture's own alpha at 1: the window buffer is composed by its alpha, and a
+    // transparent product must not make the window itself see-through.
+    if (have_shader_entry_points_)
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    else
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     static const GLubyte stipple[128] = {0xAA, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55, 0x55};
     GLubyte pattern[128];
     for (int i = 0; i < 128; ++i) pattern[i] = stipple[(i / 4) % 2 * 4];

@@ -92,7 +92,19 @@ void IfcRenderer::draw_identification_pass(bool off_screen, int x, int y) {
     }
     camera.project(render_->aspect());
     glMatrixMode(GL_MODELVIEW);
+    // What the cutting planes take away cannot be picked.
+    set_clip_planes(clipping_on() && !view_options.slice_mode());
     draw_identification_products();
+    for (int kind = 0; kind < 3; ++kind) {
+        for (const CentralCam& flat : flattening_cameras(kind)) {
+            CentralCam saved = camera;
+            camera = flat;
+            set_clip_planes(false);
+            draw_identification_products();
+            camera = saved;
+        }
+    }
+    set_clip_planes(false);
     glEnable(GL_MULTISAMPLE);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

@@ -20,7 +20,10 @@ public:
     double finish_and_elapsed() override { return 10.0; }
 };
 
-QColor centre_colour(const QImage& image) { return QColor(image.pixel(image.width() / 2, image.height() / 2)); }
+// A pixel on the house, clear of the orbit-centre marker in the middle of the window.
+QColor centre_colour(const QImage& image) {
+    return QColor(image.pixel(image.width() / 2 + 25, image.height() / 2 + 20));
+}
 
 } // namespace
 
@@ -59,7 +62,10 @@ BOOST_AUTO_TEST_CASE(a_small_budget_draws_the_frame_in_slices_and_off_screen_in_
     BOOST_REQUIRE(view.loaded);
     view.renderer->zoom_to_products();
     view.draw_frame();
-    const QColor whole = centre_colour(view.renderer->control()->grabFramebuffer());
+    const QImage whole_image = view.renderer->control()->grabFramebuffer();
+    whole_image.save("frame_drawing_house.png");
+    const QColor whole = centre_colour(whole_image);
+    BOOST_TEST(whole.lightness() < 250); // the house, not the background
 
     Late_Clock late;
     view.renderer->frame.clock = &late;
