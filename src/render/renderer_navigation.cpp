@@ -7,6 +7,7 @@
 #include "render/rectangle_pick.h"
 
 #include <QtCore/QMimeData>
+#include <QtGui/QCursor>
 #include <QtGui/QDrag>
 
 #include <chrono>
@@ -24,6 +25,13 @@ void Renderer_Navigation::sync_in() {
 void Renderer_Navigation::sync_out() {
     r_.hovered = navigation.hovered;
     r_.hover_list = navigation.hover_list;
+}
+
+void Renderer_Navigation::refresh_hover() {
+    if (r_.control() == nullptr) return;
+    const QPoint at = r_.control()->mapFromGlobal(QCursor::pos());
+    navigation.mouse_move(0, at.x(), at.y());
+    sync_out();
 }
 
 Fit_View_Context Renderer_Navigation::view_context() const {

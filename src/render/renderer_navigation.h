@@ -15,6 +15,8 @@ public:
     // Before and after each handler: the zoom limits in, the hovered product out.
     void sync_in();
     void sync_out();
+    // Runs a hover at the cursor's position, so that the hover state follows a model or mode change.
+    void refresh_hover();
 
     Fit_View_Context view_context() const override;
     Ifc_Product* pick(int x, int y, Mouse_Button button, unsigned shift, bool hover) override;

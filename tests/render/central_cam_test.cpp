@@ -291,6 +291,22 @@ BOOST_AUTO_TEST_CASE(flattened_view_presses_points_onto_the_plane) {
     }
 }
 
+BOOST_AUTO_TEST_CASE(side_flattened_view_lays_points_on_a_level_shifted_sideways) {
+    CentralCam cam;
+    cam.scale = 3;
+    cam.position = Vector3d(1, 2, 3);
+    CentralCam plain = cam;
+    plain.apply();
+    const Vector3d o(10, 20, 30), v(1, 2, 3), w(7, -8, 9);
+    const double shift = 4;
+    cam.apply_side_flattened(true, o, v, shift);
+    BOOST_TEST(
+        close(eye_coords(cam, w), eye_coords(plain, Vector3d(w.x, w.y + shift + v.y, o.z - v.z)), 1e-9));
+    cam.apply_side_flattened(false, o, v, shift);
+    BOOST_TEST(
+        close(eye_coords(cam, w), eye_coords(plain, Vector3d(w.x + shift + v.x, w.y, o.z - v.z)), 1e-9));
+}
+
 BOOST_AUTO_TEST_CASE(copies_are_independent_and_keep_the_matrix) {
     CentralCam a;
     a.position = Vector3d(1, 1, 1);
