@@ -174,6 +174,19 @@ BOOST_AUTO_TEST_CASE(animation_draws_intermediate_frames_only_on_a_fast_view) {
         BOOST_TEST(shown[i] > shown[i - 1]);
 }
 
+BOOST_AUTO_TEST_CASE(animation_ends_even_when_the_clock_stands_still) {
+    CentralCam cam;
+    cam.field_of_view = 0;
+    cam.angle_z = 0;
+    int frames = 0;
+    bool animating = false;
+    animate_rotation(
+        cam, -90, true, 0.01, [&] { ++frames; }, [] { return 5.0; }, animating);
+    BOOST_TEST(frames > 0);
+    BOOST_TEST(frames < 1000);
+    BOOST_TEST(cam.angle_z == 270.0);
+}
+
 BOOST_AUTO_TEST_CASE(driver_texts) {
     BOOST_TEST(gl_driver_report("llvmpipe", "Mesa", "4.5") ==
                "Renderer : llvmpipe\nVendor   : Mesa\nVersion  : 4.5\n");

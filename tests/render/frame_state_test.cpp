@@ -198,6 +198,20 @@ BOOST_AUTO_TEST_CASE(small_budget_draws_the_frame_in_several_slices_each_product
     BOOST_TEST(f.last_frame_time == clock.now, boost::test_tools::tolerance(1e-9));
 }
 
+BOOST_AUTO_TEST_CASE(painting_a_complete_frame_again_keeps_its_time) {
+    Frame_State f;
+    Fake_Clock clock;
+    f.clock = &clock;
+    Fake_Passes p(f, clock, 3);
+    p.seconds_per_weight = 0.0001;
+    BOOST_TEST(draw_call(f, p));
+    const double time = f.last_frame_time;
+    BOOST_TEST(time > 0.0);
+    // An expose repaints the finished frame without drawing a pass; its time must not become -1.
+    BOOST_TEST(draw_call(f, p));
+    BOOST_TEST(f.last_frame_time == time);
+}
+
 BOOST_AUTO_TEST_CASE(offscreen_draw_completes_in_one_call) {
     Frame_State f;
     Fake_Clock clock;
