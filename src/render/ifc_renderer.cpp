@@ -1,9 +1,11 @@
 #include "render/ifc_renderer.h"
 
+#include "model/geometry/ifc_surface_textures.h"
 #include "model/product/ifc_product.h"
 #include "model/product/product_colouring.h"
 #include "model/product/ifc_tree_node.h"
 #include "core/Kv_localization.h"
+#include "core/ui_services.h"
 #include "core/number_format.h"
 #include "render/gl_display_lists.h"
 #include "render/opengl_control.h"
@@ -69,8 +71,10 @@ void IfcRenderer::on_gl_ready() {
     };
     driver_report = gl_driver_report(text(GL_RENDERER), text(GL_VENDOR), text(GL_VERSION));
     driver_line = gl_driver_line(text(GL_RENDERER), text(GL_VERSION));
-    // Products compile their lists through GL from now on.
+    // Products compile their lists through GL from now on, and the decoded texture images become
+    // GL textures the first time a list that shows them is compiled.
     display_list_compiler = &OpenGL::gl_display_lists();
+    set_texture_upload_enabled(true);
     render_->set_background(view_options.background_top, view_options.background_top,
                             view_options.background_bottom, false);
 }
@@ -86,7 +90,7 @@ void IfcRenderer::check_gpu() {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const int warning = gpu_warning(renderer ? renderer : "", version ? version : "");
-    if (warning != 0 && on_gpu_warning) on_gpu_warning(warning);
+    if (warning != 0) show_warning(warning);
 }
 
 int IfcRenderer::gpu_warning(const std::string& renderer, const std::string& version) {
@@ -445,4 +449,11 @@ void IfcRenderer::update_status() {
         on_status(draw_time_text(frame.last_frame_time, render_ && render_->shaders_available()), range);
     }
     if (frame.model_loaded_pending) frame.model_loaded_pending = 0; // the plug-ins have no container yet
+}
+
+// F / 20000 below 20000 faces, else log2(F / 10000), cut to tenths.
+double IfcRenderer::rate_complexity(uint64_t faces) {
+    const double f = static_cast<double>(faces);
+    const double rating = f < 20000 ? f / 20000 : std::log2(f / 10000);
+    return std::trunc(rating * 10) / 10;
 }

@@ -75,6 +75,11 @@ public:
     QImage render_offscreen(std::size_t width, std::size_t height, uint32_t options = 0);
     // The size a request is drawn at: each side clamped to 2 .. the GL limit.
     static void clamp_offscreen_size(std::size_t& width, std::size_t& height, int max_width, int max_height);
+    // The RGB bytes of the viewport, 3 per pixel, rows bottom first, from the window buffer or the
+    // off-screen main picture; false when nothing could be read.
+    bool read_viewport_pixels(std::vector<uint8_t>& rgb, bool from_offscreen);
+    // The viewport as a 24-bit picture, top row first; null when nothing could be read.
+    QImage viewport_to_bitmap();
     // A PNG-ready picture of the view: 0 asks for the view's size, larger sizes are clamped to it.
     QImage save_screenshot_png(std::size_t width, std::size_t height);
     const std::vector<Ifc_Product*>& drawable_products() const { return drawable_; }
@@ -90,8 +95,9 @@ public:
     // The warning a GL context deserves: 44 for a software renderer, 45 for a version below 2.1,
     // 0 for none (a version that does not read as two numbers gives none).
     static int gpu_warning(const std::string& renderer, const std::string& version);
-    // Shows a numbered warning; the main window sets it (silent without).
-    std::function<void(int message)> on_gpu_warning;
+    // The rating of a model by its face count: F / 20000 below 20000 faces, else log2(F / 10000),
+    // truncated to tenths.
+    static double rate_complexity(uint64_t faces);
     // The status bar's draw-time text: "%.2f s" with shaders, "%.2f" without (at most 15 characters).
     static std::string draw_time_text(double seconds, bool shaders);
     // The caption drawn in the corner of a complete frame.

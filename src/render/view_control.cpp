@@ -9,7 +9,10 @@
 
 #include <QtGui/QImage>
 
+#include <GL/gl.h>
+
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 namespace {
@@ -112,4 +115,40 @@ QImage IfcRenderer::save_screenshot_png(std::size_t width, std::size_t height) {
     height = height == 0 ? view_h : std::min(height, view_h);
     if (width < 1 || height < 1) return QImage();
     return render_offscreen(width, height, 0);
+}
+
+// The window buffer Qt keeps for the widget takes the place of both the front and the back buffer.
+bool IfcRenderer::read_viewport_pixels(std::vector<uint8_t>& rgb, bool from_offscreen) {
+    if (!render_) return false;
+    const int w = render_->viewport_width(), h = render_->viewport_height();
+    if (w <= 0 || h <= 0) return false;
+    control_->make_current();
+    if (from_offscreen && uses_offscreen_framebuffers()) {
+        render_->resolve_main();
+        render_->bind_read_framebuffer();
+    } else {
+        render_->bind_window_buffer();
+    }
+    std::vector<uint8_t> rgba(std::size_t(w) * std::size_t(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    render_->bind_window_buffer();
+    rgb.resize(std::size_t(w) * std::size_t(h) * 3);
+    for (std::size_t i = 0, n = std::size_t(w) * std::size_t(h); i < n; ++i) {
+        rgb[i * 3] = rgba[i * 4];
+        rgb[i * 3 + 1] = rgba[i * 4 + 1];
+        rgb[i * 3 + 2] = rgba[i * 4 + 2];
+    }
+    return true;
+}
+
+QImage IfcRenderer::viewport_to_bitmap() {
+    std::vector<uint8_t> rgb;
+    if (!read_viewport_pixels(rgb, false)) return QImage();
+    const int w = render_->viewport_width(), h = render_->viewport_height();
+    QImage image(w, h, QImage::Format_RGB888);
+    if (image.isNull()) return QImage(); // out of memory
+    for (int r = 0; r < h; ++r)
+        std::memcpy(image.scanLine(r), rgb.data() + std::size_t(h - 1 - r) * std::size_t(w) * 3, std::size_t(w) * 3);
+    return image;
 }

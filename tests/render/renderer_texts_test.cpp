@@ -75,3 +75,22 @@ BOOST_DATA_TEST_CASE(gpu_warning_by_renderer_and_version, boost::unit_test::data
 }
 
 BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+struct Rating_Case {
+    uint64_t faces;
+    double rating;
+};
+std::ostream& operator<<(std::ostream& out, const Rating_Case& c) { return out << c.faces; }
+const Rating_Case rating_cases[] = {
+    {0, 0.0}, {1999, 0.0}, {2000, 0.1}, {19999, 0.9}, {20000, 1.0}, {40000, 2.0}, {37000000, 11.8},
+};
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(model_rating)
+
+BOOST_DATA_TEST_CASE(complexity_by_face_count, boost::unit_test::data::make(rating_cases), c) {
+    BOOST_TEST(IfcRenderer::rate_complexity(c.faces) == c.rating, boost::test_tools::tolerance(1e-9));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
