@@ -78,7 +78,16 @@ int main(int argc, char** argv) {
     renderer.set_colour_scheme(1);
     renderer.apply_view_options();
     renderer.zoom_to_products();
-    if (args.png.empty()) return app.exec();
+    if (args.png.empty()) {
+        // The wheel zooms about the point under the cursor, as in the main window.
+        renderer.wheel_hook = [&renderer, view](unsigned shift, int delta, int x, int y, bool& handled) {
+            const QPoint at = view->mapFromGlobal(QPoint(x, y));
+            const int steps = delta / 120 != 0 ? -delta / 120 : (delta > 0 ? -1 : delta < 0 ? 1 : 0);
+            if (steps != 0) renderer.wheel_zoom(steps, at.x(), at.y(), (shift & ctrl_key) != 0, true);
+            handled = true;
+        };
+        return app.exec();
+    }
     const QImage image = renderer.render_offscreen(args.width, args.height);
     if (image.isNull() || !image.save(QString::fromStdString(args.png), "PNG")) {
         std::fprintf(stderr, "model_view: cannot write %s\n", args.png.c_str());
