@@ -203,15 +203,16 @@ void View_Navigation::drag_move(unsigned shift, int x, int y) {
 }
 
 void View_Navigation::mouse_up(Mouse_Button button, unsigned shift, int x, int y) {
-    if (button == Mouse_Button::left) {
-        drag_armed = false;
-        if (frame_.restart) {
-            if (draw_order != nullptr) sort_by_depth(*draw_order);
-            // The finer passes were drawn with the moving order; draw them again.
-            if (frame_.pass > 10) frame_.reset();
-        }
-        frame_.restart = 0;
+    if (button == Mouse_Button::left) drag_armed = false;
+    // Every release ends the drag's restarting frames, not only the left one: after a right or
+    // middle drag the view would otherwise restart every frame and never draw its identification
+    // image again, so that hovering stayed dead until the next left click.
+    if (frame_.restart) {
+        if (draw_order != nullptr) sort_by_depth(*draw_order);
+        // The finer passes were drawn with the moving order; draw them again.
+        if (frame_.pass > 10) frame_.reset();
     }
+    frame_.restart = 0;
     const bool click = std::abs(x - press_x) < click_slop_px && std::abs(y - press_y) < click_slop_px;
     if (double_click_) {
         OpenGL::Vector3d min, max;

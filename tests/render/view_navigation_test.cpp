@@ -161,6 +161,9 @@ BOOST_AUTO_TEST_CASE(right_drag_pans_the_scene_with_the_mouse_and_opens_no_menu)
         BOOST_TEST(r.camera.angle_z == angle_z);
         r.nav.mouse_up(Mouse_Button::right, 0, 350, 280);
         BOOST_TEST(r.view.popups == 0);
+        // The frames stop restarting once the button is up, so hovering works again.
+        BOOST_TEST(r.frame.restart == 0);
+        BOOST_TEST(r.nav.hover_flag);
     }
 }
 
