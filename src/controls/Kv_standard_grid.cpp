@@ -4,6 +4,7 @@
 #include "platform/forms/window_messages.h"
 #include "platform/processes.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QClipboard>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
@@ -478,9 +479,16 @@ bool KV_standard_grid::getHasVerticalScroll() const {
     return verticalScrollBar()->isVisible() && verticalScrollBar()->maximum() > 0;
 }
 
-void KV_standard_grid::notifyWinEvents(int, int) {
-    // Accessibility notifications are raised by the grids that carry an
-    // accessible interface.
+void KV_standard_grid::notifyWinEvents(int col, int row) {
+    // Screen readers follow the current cell by its child id, row * 1000 + col + 1.
+    if (!QAccessible::isActive() || !hasFocus()) return;
+    const int child = row * 1000 + col;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(child);
+    QAccessible::updateAccessibility(&focus);
+    QAccessibleEvent selection(this, QAccessible::Selection);
+    selection.setChild(child);
+    QAccessible::updateAccessibility(&selection);
 }
 
 // ---- selection
