@@ -43,6 +43,7 @@ void KV_column_grid::createMenuItems() {
     const int texts[] = {text_choose_columns, text_export_into_file, text_one_row_list, text_adjust_col_size};
     for (int position = 0; position < 4; ++position) {
         QAction* action = gridMenu_->addAction(to_qstring(kv_text(texts[position])));
+        action->setData(position);
         QObject::connect(action, &QAction::triggered, this, [this, position] { menuItemClick(position); });
     }
     gridMenu_->actions().at(0)->setVisible(false);
@@ -88,8 +89,9 @@ void KV_column_grid::popupGridMenu() {
     items.at(1)->setVisible(SaveDialog != nullptr);
     items.at(2)->setChecked(OneLineList());
     items.at(3)->setVisible(DblClickAdjustColumnSize);
-    for (int i = 0; i < items.size(); ++i)
-        items.at(i)->setIcon(menu_icon(Images, i));
+    // Each item carries the index of its picture.
+    for (QAction* item : items)
+        if (!item->isSeparator()) item->setIcon(menu_icon(Images, item->data().toInt()));
     gridMenu_->popup(at);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 
 #include <boost/test/unit_test.hpp>
 
@@ -202,6 +203,37 @@ BOOST_FIXTURE_TEST_CASE(a_header_click_sorts_and_a_second_one_reverses, Tree_Fix
 BOOST_FIXTURE_TEST_CASE(hiding_the_tree_column_moves_the_tree, Tree_Fixture) {
     grid.setColHidden(1, true);
     BOOST_TEST(grid.real_tree_col_id() == 2);
+}
+
+BOOST_FIXTURE_TEST_CASE(the_grid_menu_expands_and_collapses_the_whole_tree, Tree_Fixture) {
+    QMenu* menu = grid.grid_menu();
+    const QList<QAction*> items = menu->actions();
+    BOOST_TEST_REQUIRE(items.size() == 7);
+    BOOST_TEST(items.at(4)->isSeparator());
+    BOOST_TEST(items.at(5)->text() == QString::fromUtf8("Rozwiń wszystko"));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(3, grid.CellRect(0, 0).center().y()));
+    BOOST_TEST_REQUIRE(menu->isVisible());
+    BOOST_TEST(items.at(5)->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(items.at(5)).center());
+    QApplication::processEvents();
+    BOOST_TEST(rows() == names({"a", "a1", "a2", "a21", "a22", "a3", "b", "c"}));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(3, grid.CellRect(0, 0).center().y()));
+    BOOST_TEST_REQUIRE(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(items.at(6)).center());
+    QApplication::processEvents();
+    BOOST_TEST(rows() == names({"a", "b", "c"}));
+}
+
+BOOST_AUTO_TEST_CASE(a_tree_grid_without_a_root_offers_no_expand_and_collapse) {
+    KV_tree_grid grid;
+    INIT_GRID init;
+    init.col_count = 3;
+    init.row_count = 2;
+    init.fixed_cols = 1;
+    init.fixed_rows = 1;
+    grid.init_grid(init, tree_columns, false, nullptr);
+    BOOST_TEST(!grid.grid_menu()->actions().at(5)->isVisible());
+    BOOST_TEST(!grid.grid_menu()->actions().at(6)->isVisible());
 }
 
 BOOST_AUTO_TEST_SUITE_END()
