@@ -421,7 +421,10 @@ bool KV_column_grid::SelectCell(int col, int row) {
         if (next >= FixedRows() && next < RowCount()) move_current(col, next);
         return false;
     }
-    return KV_editors_grid::SelectCell(col, row);
+    if (!KV_editors_grid::SelectCell(col, row)) return false;
+    // A screen reader follows the cell the grid moves to.
+    notifyWinEvents(col, row);
+    return true;
 }
 
 QString KV_column_grid::getGridTitle() const {

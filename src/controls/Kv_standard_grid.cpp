@@ -1,5 +1,7 @@
 #include "controls/Kv_standard_grid.h"
 
+#include "controls/Accessibility.h"
+
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/window_messages.h"
 #include "platform/processes.h"
@@ -481,7 +483,10 @@ bool KV_standard_grid::getHasVerticalScroll() const {
 
 void KV_standard_grid::notifyWinEvents(int col, int row) {
     // Screen readers follow the current cell by its child id, row * 1000 + col + 1.
-    if (!QAccessible::isActive() || !hasFocus()) return;
+    // Only grids whose accessible object knows cells by child id say so.
+    if (!QAccessible::isActive() || !hasFocus() ||
+        dynamic_cast<KV::Accessible*>(QAccessible::queryAccessibleInterface(this)) == nullptr)
+        return;
     const int child = row * 1000 + col;
     QAccessibleEvent focus(this, QAccessible::Focus);
     focus.setChild(child);
