@@ -83,6 +83,12 @@ void KV_common_grid::focusOutEvent(QFocusEvent* e) {
     KV_column_grid::focusOutEvent(e);
 }
 
+bool KV_common_grid::viewportEvent(QEvent* e) {
+    // The hint belongs to the cell under the mouse; it goes when the mouse leaves.
+    if (e->type() == QEvent::Leave) hide_hint();
+    return KV_column_grid::viewportEvent(e);
+}
+
 void KV_common_grid::update_hint(int x, int y) {
     int col = -1, row = -1;
     MouseToCell(x, y, col, row);

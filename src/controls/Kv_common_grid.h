@@ -63,6 +63,7 @@ protected:
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
     // Shows or hides the hint for the cell under a viewport point.
     void update_hint(int x, int y);
 

@@ -131,9 +131,15 @@ BOOST_FIXTURE_TEST_CASE(a_truncated_cell_shows_its_whole_text_in_the_hint, Vecto
     BOOST_TEST(std::abs(hint->geometry().top() - cell_on_screen.y()) <= 2);
     BOOST_TEST(hint->geometry().left() >= cell_on_screen.x() - 1);
     BOOST_TEST(hint->width() > QFontMetrics(hint->font()).horizontalAdvance(long_text));
+    // Leaving the grid takes the hint away.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(grid->viewport(), &leave);
+    BOOST_TEST(!hint->isVisible());
+    QTest::mouseMove(grid->viewport(), cell.center() + QPoint(2, 0));
+    BOOST_TEST(hint->isVisible());
     // Without the one-line list the cell wraps and shows no hint.
     grid->setOneLineList(false);
-    QTest::mouseMove(grid->viewport(), cell.center() + QPoint(1, 0));
+    QTest::mouseMove(grid->viewport(), cell.center() + QPoint(4, 0));
     BOOST_TEST(!hint->isVisible());
 }
 
