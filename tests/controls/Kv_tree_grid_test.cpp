@@ -1,3 +1,4 @@
+#include "controls/Kv_line_edit.h"
 #include "controls/Kv_tree_grid.h"
 #include "core/smp_tree.h"
 #include "pixel_probe.h"
@@ -234,6 +235,25 @@ BOOST_AUTO_TEST_CASE(a_tree_grid_without_a_root_offers_no_expand_and_collapse) {
     grid.init_grid(init, tree_columns, false, nullptr);
     BOOST_TEST(!grid.grid_menu()->actions().at(5)->isVisible());
     BOOST_TEST(!grid.grid_menu()->actions().at(6)->isVisible());
+}
+
+BOOST_FIXTURE_TEST_CASE(an_editor_of_the_tree_column_starts_right_of_the_tree_lines, Tree_Fixture) {
+    auto* edit = new KV_line_edit;
+    grid.setColEditors(1, edit);
+    grid.change_all_state(true);
+    QApplication::setActiveWindow(&grid);
+    grid.setFocus();
+    grid.select_node(a21, false, false);
+    grid.setCol(grid.get_col_nr(1));
+    QTest::keyClick(&grid, Qt::Key_Return);
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(edit->isVisible());
+    BOOST_TEST(edit->text() == QStringLiteral("a21"));
+    const QRect cell = grid.CellRect(grid.get_col_nr(1), grid.getRowFromNodesMap(a21));
+    const int offset = grid.GetNodeOffset(a21, true);
+    BOOST_TEST(offset > 20);
+    BOOST_TEST(edit->geometry().left() == cell.left() + offset - 2 - 1);
+    BOOST_TEST(edit->geometry().right() == cell.right() + 1);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
