@@ -321,6 +321,26 @@ BOOST_AUTO_TEST_CASE(the_insert_key_in_an_in_cell_editor_switches_the_typing_mod
     set_insert_mode_in(&f.form.window, true);
 }
 
+BOOST_AUTO_TEST_CASE(the_owner_may_refuse_a_key_and_redirect_the_next_cell) {
+    Editors_Fixture f;
+    f.grid->OnCanActivateEditor = [](KV_editors_grid*, QChar key) { return key != QLatin1Char('q'); };
+    std::vector<int> exit_keys;
+    f.grid->OnSelectNextCell = [&](KV_editors_grid*, int, int old_row, int& col, int& row, int exit_key) {
+        exit_keys.push_back(exit_key);
+        col = 3;
+        row = old_row + 2;
+    };
+    f.click(1, 1);
+    f.key(f.grid, Qt::Key_Q);
+    BOOST_TEST(f.line->isHidden());
+    f.key(f.grid, Qt::Key_W);
+    BOOST_TEST_REQUIRE(f.line->isVisible());
+    f.key(f.line, Qt::Key_Tab);
+    BOOST_TEST((exit_keys == std::vector<int>{Qt::Key_Tab}));
+    BOOST_TEST(f.grid->Col() == 3);
+    BOOST_TEST(f.grid->getRow() == 3);
+}
+
 BOOST_AUTO_TEST_CASE(a_number_column_is_drawn_right_aligned) {
     Editors_Fixture f;
     f.grid->GetCellState(2, 1);
