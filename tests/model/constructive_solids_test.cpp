@@ -6,8 +6,10 @@
 #include "model/core/ifc_csg.h"
 #include "model/core/ifc_surface_models.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <ostream>
 #include <string>
 
 using namespace solid_checks;
@@ -46,6 +48,49 @@ template <typename T> T& built(Model_Fixture& model, uint32_t number) {
     item->build_mesh();
     return *item;
 }
+
+// A 4 x 4 x 4 extruded box on [0, 4]^3 (#63) and half spaces to combine it with: plain ones on
+// the plane z = 1 with either flag (#40, #41), one bounded by the square (1, 1) - (3, 3) whose
+// material lies above z = 2 (#42), and one boxed by the unit cube at (1, 1, 1) (#44).
+const std::string box_and_half_spaces =
+    origin +
+    "#60=IFCCARTESIANPOINT((2.,2.));\n#61=IFCAXIS2PLACEMENT2D(#60,$);\n"
+    "#62=IFCRECTANGLEPROFILEDEF(.AREA.,$,#61,4.,4.);\n#63=IFCEXTRUDEDAREASOLID(#62,#3,#2,4.);\n"
+    "#20=IFCCARTESIANPOINT((0.,0.,1.));\n#21=IFCAXIS2PLACEMENT3D(#20,#2,$);\n#22=IFCPLANE(#21);\n"
+    "#70=IFCCARTESIANPOINT((0.,0.,2.));\n#71=IFCAXIS2PLACEMENT3D(#70,#2,$);\n#72=IFCPLANE(#71);\n"
+    "#30=IFCCARTESIANPOINT((1.,1.));\n#31=IFCCARTESIANPOINT((3.,1.));\n#32=IFCCARTESIANPOINT((3.,3.));\n"
+    "#33=IFCCARTESIANPOINT((1.,3.));\n#34=IFCPOLYLINE((#30,#31,#32,#33,#30));\n"
+    "#80=IFCCARTESIANPOINT((1.,1.,1.));\n#81=IFCBOUNDINGBOX(#80,1.,1.,1.);\n#23=IFCPLANE(#3);\n"
+    "#40=IFCHALFSPACESOLID(#22,.T.);\n#41=IFCHALFSPACESOLID(#22,.F.);\n"
+    "#42=IFCPOLYGONALBOUNDEDHALFSPACE(#72,.F.,#3,#34);\n#44=IFCBOXEDHALFSPACE(#23,.F.,#81);\n";
+
+struct Half_Space_Row {
+    const char* kind;
+    const char* op;
+    int operand;
+    double volume;
+};
+std::ostream& operator<<(std::ostream& os, const Half_Space_Row& row) {
+    return os << row.kind << " " << row.op << " #" << row.operand;
+}
+const Half_Space_Row half_space_rows[] = {
+    // Material below z = 1 removed, above kept, and the reverse.
+    {"IFCBOOLEANRESULT", ".DIFFERENCE.", 40, 48.0},
+    {"IFCBOOLEANRESULT", ".DIFFERENCE.", 41, 16.0},
+    // The 2 x 2 x 2 column over the square above z = 2.
+    {"IFCBOOLEANRESULT", ".DIFFERENCE.", 42, 64.0 - 8.0},
+    {"IFCBOOLEANRESULT", ".DIFFERENCE.", 44, 64.0 - 1.0},
+    {"IFCBOOLEANCLIPPINGRESULT", ".DIFFERENCE.", 40, 48.0},
+    {"IFCBOOLEANCLIPPINGRESULT", ".DIFFERENCE.", 42, 64.0 - 8.0},
+    // The intersection keeps what the difference removes.
+    {"IFCBOOLEANRESULT", ".INTERSECTION.", 40, 16.0},
+    {"IFCBOOLEANRESULT", ".INTERSECTION.", 41, 48.0},
+    {"IFCBOOLEANRESULT", ".INTERSECTION.", 42, 8.0},
+    {"IFCBOOLEANRESULT", ".INTERSECTION.", 44, 1.0},
+    // A half space has no finite mesh to add: the union shows the first operand.
+    {"IFCBOOLEANRESULT", ".UNION.", 40, 64.0},
+    {"IFCBOOLEANRESULT", ".UNION.", 42, 64.0},
+};
 
 } // namespace
 
@@ -260,6 +305,27 @@ BOOST_AUTO_TEST_CASE(polygonal_bounded_half_space_cuts_only_inside_its_prism) {
     auto& result = built<Ifc_Boolean_Clipping_Result>(model, 36);
     BOOST_TEST(is_closed(result.mesh));
     BOOST_TEST(near(volume_of(result.mesh), 64.0 - 8.0, 1e-6));
+}
+
+BOOST_DATA_TEST_CASE(box_combined_with_a_half_space_has_the_closed_form_volume,
+                     boost::unit_test::data::make(half_space_rows), row) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(box_and_half_spaces + "#90=" + row.kind + "(" + row.op + ",#63,#" +
+                                  std::to_string(row.operand) + ");\n") == 0);
+    auto& result = built<Ifc_Boolean_Result>(model, 90);
+    BOOST_TEST(is_closed(result.mesh));
+    BOOST_TEST(near(volume_of(result.mesh), row.volume, 1e-6));
+}
+
+BOOST_AUTO_TEST_CASE(flattened_difference_applies_bounded_and_plain_half_spaces) {
+    // ((box - bounded) - plain): z in [1, 4] without the column above z = 2.
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(box_and_half_spaces + "#90=IFCBOOLEANRESULT(.DIFFERENCE.,#63,#42);\n"
+                                                        "#91=IFCBOOLEANRESULT(.DIFFERENCE.,#90,#40);\n") == 0);
+    auto& result = built<Ifc_Boolean_Result>(model, 91);
+    BOOST_TEST(result.second_operands.count() == 2u);
+    BOOST_TEST(is_closed(result.mesh));
+    BOOST_TEST(near(volume_of(result.mesh), 48.0 - 8.0, 1e-6));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -12,6 +12,7 @@
 #include "step/generated/ifc_enum_literals.h"
 #include "step/step_entity.h"
 
+#include <cfloat>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,37 @@ void subtract_operand(OpenGL::Solid& mesh, Ifc_Geometric_Representation_Item& op
 
 bool is_plain_half_space(const Ifc_Geometric_Representation_Item* item) {
     return item != nullptr && item->type_code == IfcHalfSpaceSolid;
+}
+
+// Builds an operand for a cut of `mesh`. A bounded half space has no mesh of its own: its prism is
+// made here, deep enough to pass through `mesh`, so that it can be subtracted like a solid. The
+// prism and the box of a boxed half space are oriented as the clipping result orients them.
+void build_operand(OpenGL::Solid& mesh, Ifc_Geometric_Representation_Item& operand) {
+    if (auto* bounded = dynamic_cast<Ifc_Polygonal_Bounded_Half_Space*>(&operand)) {
+        Vector3d min, max;
+        bounded->mesh.clear_faces();
+        if (!mesh.get_bounds(min, max) || min.x == DBL_MAX) return;
+        bounded->build_bounded_prism(2 * (max - min).length());
+        bounded->mesh.orient_outward();
+        return;
+    }
+    operand.build_mesh();
+    if (operand.type_code == IfcBoxedHalfSpace) operand.mesh.orient_outward();
+}
+
+// Keeps the part of `mesh` inside a half space operand: a plain one clips away the side its
+// difference keeps, a bounded or boxed one intersects with its prism or box.
+void keep_half_space(OpenGL::Solid& mesh, Ifc_Half_Space_Solid& half_space) {
+    if (half_space.type_code != IfcHalfSpaceSolid) {
+        build_operand(mesh, half_space);
+        mesh.intersect(half_space.mesh);
+        return;
+    }
+    Vector3d n, p0;
+    if (!half_space.plane_normal_and_point(n, p0)) return;
+    // The material lies behind the normal when AgreementFlag is true; the clip keeps the front.
+    if (half_space.AgreementFlag != 0) n = Vector3d(-n.x, -n.y, -n.z);
+    mesh.clip_by_plane(OpenGL::Plane(OpenGL::Vector3f::from_double(n), -n.dot(p0)), true);
 }
 
 OpenGL::BoundingBox bounds_of(OpenGL::Solid& mesh) {
@@ -138,19 +170,30 @@ void Ifc_Boolean_Result::build_mesh() {
         if (Operator == IFC_DIFFERENCE) {
             build_difference(second_operands);
         } else if (Operator == IFC_UNION || Operator == IFC_INTERSECTION) {
-            second->build_mesh();
             for (uint32_t i = second_operands.count() - 1; i >= 1; --i) {
                 if (second_operands[i] == nullptr) continue;
-                second_operands[i]->build_mesh();
+                build_operand(mesh, *second_operands[i]);
                 subtract_operand(mesh, *second_operands[i]);
             }
-            if (Operator == IFC_UNION)
-                mesh.unite(second->mesh);
-            else
-                mesh.intersect(second->mesh);
+            combine_with(*second);
         }
     }
     take_first_operand_colour();
+}
+
+void Ifc_Boolean_Result::combine_with(Ifc_Geometric_Representation_Item& second) {
+    auto* half_space = dynamic_cast<Ifc_Half_Space_Solid*>(&second);
+    if (half_space == nullptr) {
+        second.build_mesh();
+        if (Operator == IFC_UNION)
+            mesh.unite(second.mesh);
+        else
+            mesh.intersect(second.mesh);
+        return;
+    }
+    // A half space is unbounded: a union with it has no finite mesh to add, so the first operand
+    // is what can be shown.
+    if (Operator == IFC_INTERSECTION) keep_half_space(mesh, *half_space);
 }
 
 void Ifc_Boolean_Result::build_difference(const Dptr_vct<Ifc_Geometric_Representation_Item*>& operands) {
@@ -162,7 +205,7 @@ void Ifc_Boolean_Result::build_difference(const Dptr_vct<Ifc_Geometric_Represent
         Ifc_Geometric_Representation_Item* entry = operands[i];
         // A nested result's unresolved operand leaves a null entry: nothing to cut.
         if (entry == nullptr) continue;
-        entry->build_mesh();
+        build_operand(mesh, *entry);
         if (is_plain_half_space(entry)) {
             subtract_operand(mesh, *entry);
             if (n > 1) refresh_uncut(mesh);

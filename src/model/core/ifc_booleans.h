@@ -32,6 +32,8 @@ public:
 
 protected:
     void flatten_differences();
+    // Unites or intersects the mesh with the first operand in the list.
+    void combine_with(Ifc_Geometric_Representation_Item& second);
     void build_difference(const Dptr_vct<Ifc_Geometric_Representation_Item*>& operands);
     // The explicit colour of FirstOperand when this item has none of its own.
     void take_first_operand_colour();
