@@ -91,7 +91,7 @@ BOOST_AUTO_TEST_CASE(fresh_settings_hold_the_initial_values_and_write_no_key) {
     BOOST_TEST(cfg.show == 0u);
     BOOST_TEST(cfg.select_transparency == 45);
     BOOST_TEST(cfg.unsel_transparency == 255);
-    BOOST_TEST((cfg.storey_merge == StoreyMerge::DontMerge));
+    BOOST_TEST(cfg.storey_merge == 5); // DontMerge
     BOOST_TEST(cfg.three_mode == TMT_PERSPECTIVE);
     BOOST_TEST(cfg.use_bilboard_text);
     BOOST_TEST(cfg.language.is_empty());
@@ -117,7 +117,7 @@ BOOST_AUTO_TEST_CASE(enumerations_and_sets_are_stored_by_their_names_and_read_ba
         Ifc_Config cfg(dir.file());
         cfg.skin = SkinType::Black2010;
         cfg.tree = CTT_LAYERS;
-        cfg.storey_merge = StoreyMerge::Name;
+        cfg.storey_merge = 3; // Name
         cfg.inter_unit = UTIN_IN;
         cfg.show = (1u << SHOW_ONLY_CHANGED) | (1u << SHOW_LAST_AND_PREVIOUS);
         cfg.language = UnicodeString(u"Polski");
@@ -131,7 +131,8 @@ BOOST_AUTO_TEST_CASE(enumerations_and_sets_are_stored_by_their_names_and_read_ba
     Ifc_Config back(dir.file());
     BOOST_TEST((back.skin == SkinType::Black2010));
     BOOST_TEST(back.tree == CTT_LAYERS);
-    BOOST_TEST((back.storey_merge == StoreyMerge::Name));
+    BOOST_TEST(back.storey_merge == 3);
+    BOOST_TEST(text.find(">Name<") != std::string::npos);
     BOOST_TEST(back.inter_unit == UTIN_IN);
     BOOST_TEST(back.show == ((1u << SHOW_ONLY_CHANGED) | (1u << SHOW_LAST_AND_PREVIOUS)));
     BOOST_TEST(back.language == UnicodeString(u"Polski"));

@@ -14,8 +14,6 @@ enum CFG_UNIT_type : std::int32_t { UT_SZT, UT_KPL, UT_ZEST, UT_USER };
 
 enum CFG_SI_UK_US_UNIT_type : std::int32_t { UTIN_SI, UTIN_SI_MILLI, UTIN_UK, UTIN_US, UTIN_IN };
 
-enum class StoreyMerge : std::int32_t { GlobalId, Elevation_up, Elevation_down, Name, Revisions, DontMerge };
-
 enum THREE_MODE_type : std::int32_t { TMT_PERSPECTIVE, TMT_ORTHOGONAL, TMT_OBLIQUE };
 
 // Members of a set key: bit i of the stored word is member i.

@@ -118,7 +118,7 @@ void Ifc_Config::publish(Property_Visitor& v) {
     v.property("hide_2d_options", hide_2d_options, false);
     v.property("hide_volume_and_area_measurement_options", hide_volume_and_area_measurement_options, false);
     v.property("classif_dir", classif_dir, u"");
-    v.enumeration("storey_merge", storey_merge, static_cast<StoreyMerge>(5), StoreyMerge_names);
+    v.enumeration("storey_merge", storey_merge, static_cast<std::int32_t>(5), StoreyMerge_names);
     v.property("use_remesh", use_remesh, false);
     v.property("remember_3d_cam_settings", remember_3d_cam_settings, false);
     v.enumeration("three_mode", three_mode, static_cast<THREE_MODE_type>(0), THREE_MODE_type_names);

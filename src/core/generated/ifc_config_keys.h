@@ -101,7 +101,7 @@ std::int32_t unsel_transparency; // transparency byte of unselected objects (0..
 bool hide_2d_options; // hide the 2D options
 bool hide_volume_and_area_measurement_options; // hide the volume and area measurement options
 UnicodeString classif_dir; // folder of the user's classification definitions
-StoreyMerge storey_merge; // how storeys of several models are merged (btn_merge_storey_id ...)
+std::int32_t storey_merge; // how storeys of several models are merged (btn_merge_storey_id ...)
 bool use_remesh; // edge post-processing after a boolean difference of meshes
 bool remember_3d_cam_settings; // restore three_mode and the field of view at start
 THREE_MODE_type three_mode; // projection: perspective, orthogonal or oblique
