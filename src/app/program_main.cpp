@@ -219,7 +219,8 @@ int Program_Run::shut_down() {
     // file back to this one.
     free_dde_window();
     release_instance_mutex();
-    if (restart && !restart_program(program_file_path(), model_path)) {
+    const UnicodeString program = restart_program_.is_empty() ? program_file_path() : restart_program_;
+    if (restart && !restart_program(program, model_path)) {
         std::fprintf(stderr, "%s\n", program_texts.get("program.restart_failed").to_utf8().c_str());
         exit_code = exit_code_restart_failed;
     }

@@ -77,8 +77,11 @@ public:
     void run();
     // Stores what the run changed, frees everything, restarts when asked; the exit code.
     int shut_down();
+    // The program a restart starts: this program file unless set (tests record the restart).
+    void set_restart_program(UnicodeString program) { restart_program_ = std::move(program); }
 
 private:
     UnicodeString lang_folder_;
+    UnicodeString restart_program_;
     bool started_ = false;
 };

@@ -2,6 +2,7 @@
 #include "app/program_main.h"
 #include "core/Localization.h"
 #include "core/ifc_config.h"
+#include "platform/forms/ribbon/bar_item.h"
 #include "program_support.h"
 
 #include <QtCore/QTimer>
@@ -160,7 +161,81 @@ BOOST_AUTO_TEST_CASE(a_restart_starts_the_program_with_the_model_and_reports_a_f
 
 BOOST_AUTO_TEST_SUITE_END()
 
+namespace {
+
+// A program that writes its arguments into out and ends.
+std::string recording_program(const Test_Folder& dir, const std::string& out) {
+    const std::string script = dir.file("restarted.sh");
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << out << ".tmp'\nmv '" << out << ".tmp' '" << out
+                          << "'\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    return script;
+}
+
+std::string wait_for_file(const std::string& path) {
+    // The restarted copy is not waited for; give it the time it needs to write.
+    for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return read_file(path);
+}
+
+} // namespace
+
 BOOST_AUTO_TEST_SUITE(program_run)
+
+BOOST_AUTO_TEST_CASE(a_language_picked_from_the_menu_is_stored_and_the_program_starts_again_with_its_model) {
+    Test_Folder dir;
+    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
+    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+    Scoped_Arguments arguments({"-lang", "English"});
+    const std::string out = dir.file("restart.txt");
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    run.set_restart_program(UnicodeString::from_utf8(recording_program(dir, out)));
+    BOOST_TEST_REQUIRE(run.start_up());
+    QTimer::singleShot(0, [] {
+        frm_ifc_view->current_file_name = L"/models/my house.ifc";
+        Bar_Item polski(QString(), frm_ifc_view);
+        polski.setText(QStringLiteral("Polski"));
+        frm_ifc_view->language_button_click(polski);
+    });
+    run.run();
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+    program_texts.clear();
+    BOOST_TEST(wait_for_file(out) == "/models/my house.ifc|");
+    BOOST_TEST(read_file(dir.file("config/Tessaline/main.cfg")).find(">Polski<") != std::string::npos);
+}
+
+BOOST_AUTO_TEST_CASE(a_restart_without_a_model_starts_the_program_alone_and_a_failed_one_is_reported) {
+    Test_Folder dir;
+    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
+    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+    Scoped_Arguments arguments({"-lang", "English"});
+    const std::string out = dir.file("restart.txt");
+    {
+        Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+        run.set_restart_program(UnicodeString::from_utf8(recording_program(dir, out)));
+        BOOST_TEST_REQUIRE(run.start_up());
+        QTimer::singleShot(0, [] {
+            Bar_Item english(QString(), frm_ifc_view);
+            english.setText(QStringLiteral("English"));
+            frm_ifc_view->language_button_click(english);
+        });
+        run.run();
+        BOOST_TEST(run.shut_down() == exit_code_ok);
+        BOOST_TEST(wait_for_file(out) == "|"); // printf of no arguments
+    }
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    run.set_restart_program(UnicodeString::from_utf8(dir.file("no such program")));
+    BOOST_TEST_REQUIRE(run.start_up());
+    QTimer::singleShot(0, [] {
+        Bar_Item english(QString(), frm_ifc_view);
+        english.setText(QStringLiteral("English"));
+        frm_ifc_view->language_button_click(english);
+    });
+    run.run();
+    BOOST_TEST(run.shut_down() == exit_code_restart_failed);
+    program_texts.clear();
+}
 
 BOOST_AUTO_TEST_CASE(a_run_loads_its_language_writes_its_settings_and_ends_with_the_requested_code) {
     Test_Folder dir;
