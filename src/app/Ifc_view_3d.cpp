@@ -193,7 +193,7 @@ void Tfrm_ifc_view::build_parts() {
     timer_schedule = new QTimer(this);
     timer_schedule->setInterval(250);
     timer_file_mod = new QTimer(this);
-    resize(1024, 720);
+    resize(1280, 800);
 }
 
 void Tfrm_ifc_view::build_tree_panel() {

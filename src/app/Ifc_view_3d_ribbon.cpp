@@ -187,7 +187,8 @@ void Tfrm_ifc_view::set_up_items() {
     item("btn_light_back_faces").setVisible(has_command_line_switch(u"-debug"));
     if (!has_command_line_switch(u"-debug") && main_config->lighting_type == 3)
         main_config->lighting_type = 0;
-    item("btn_64bit").setVisible(sizeof(void*) == 8);
+    // The button offers the 64-bit build to users of 64-bit Windows; no such system here.
+    item("btn_64bit").setVisible(false);
     ribbon->set_tab_visible(QStringLiteral("tab_debug"), false);
     for (const Tag_Row& row : item_tags)
         if (Bar_Item* found = find_item(QString::fromLatin1(row.item))) found->Tag = row.tag;

@@ -284,6 +284,14 @@ void build_ribbon(Ribbon& ribbon, Bar_Manager& manager, QWidget& menu_owner) {
         if ((row.flags & group) && !links->actions().isEmpty()) add_separator_link(*links);
         links->addAction(item);
     }
+    // A group that has to collapse shows the picture of its first command.
+    for (const Bar_Row& b : bar_rows)
+        if (Ribbon_Group* group = ribbon.find_group(QString::fromLatin1(b.name)))
+            for (QAction* link : group->actions())
+                if (auto* first = dynamic_cast<Bar_Item*>(link); first && group->Glyph.isNull()) {
+                    group->Glyph = first->large_icon();
+                    break;
+                }
 }
 
 } // namespace ribbon_items

@@ -6,6 +6,7 @@
 #include "platform/forms/ribbon/ribbon_widgets.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
 
@@ -108,6 +109,37 @@ BOOST_AUTO_TEST_CASE(a_click_on_a_tab_caption_shows_that_tab_and_hidden_tabs_can
     BOOST_TEST(ribbon.active_tab() == QStringLiteral("tab_objects"));
     ribbon.set_tab_visible(QStringLiteral("tab_objects"), false);
     BOOST_TEST(ribbon.active_tab() == QStringLiteral("tab_view"));
+}
+
+BOOST_AUTO_TEST_CASE(groups_that_do_not_fit_collapse_from_the_right_into_one_button_with_their_links) {
+    Ribbon ribbon(nullptr);
+    Bar_Manager manager;
+    Ribbon_Tab_Page* page = ribbon.add_tab(QStringLiteral("tab_view"), QStringLiteral("Widok"));
+    Ribbon_Group* left = page->add_group(QStringLiteral("bar_left"), QStringLiteral("Left"));
+    Ribbon_Group* right = page->add_group(QStringLiteral("bar_right"), QStringLiteral("Right"));
+    for (int i = 0; i < 6; ++i) {
+        add_item(manager, *left, ("left_item_number_" + std::to_string(i)).c_str());
+        add_item(manager, *right, ("right_item_number_" + std::to_string(i)).c_str());
+    }
+    int both = left->full_width() + right->full_width();
+    ribbon.resize(both + 40, ribbon.height());
+    ribbon.show();
+    QCoreApplication::processEvents();
+    BOOST_TEST(!left->collapsed());
+    BOOST_TEST(!right->collapsed());
+    ribbon.resize(left->full_width() + right->collapsed_width() + 10, ribbon.height());
+    QCoreApplication::processEvents();
+    BOOST_TEST(!left->collapsed());
+    BOOST_REQUIRE(right->collapsed());
+    BOOST_TEST(right->width() == right->collapsed_width());
+    QMenu* menu = right->collapsed_button()->menu();
+    BOOST_REQUIRE(menu);
+    emit menu->aboutToShow();
+    BOOST_TEST(menu->actions().size() == 6);
+    BOOST_TEST(menu->actions()[0]->objectName() == QStringLiteral("right_item_number_0"));
+    ribbon.resize(both + 40, ribbon.height());
+    QCoreApplication::processEvents();
+    BOOST_TEST(!right->collapsed());
 }
 
 BOOST_AUTO_TEST_CASE(removing_unnamed_links_keeps_every_named_item) {

@@ -115,6 +115,35 @@ Ribbon_Group* Ribbon_Tab_Page::add_group(const QString& name, const QString& cap
     return group;
 }
 
+void Ribbon_Tab_Page::fit_groups() {
+    int room = width() - 4;
+    int total = 0;
+    std::vector<Ribbon_Group*> shown;
+    for (Ribbon_Group* g : groups_)
+        if (!g->isHidden()) {
+            shown.push_back(g);
+            total += g->full_width();
+        }
+    // The rightmost groups give way first, as they are the least used of a tab.
+    std::vector<bool> collapse(shown.size(), false);
+    for (std::size_t i = shown.size(); i-- > 0 && total > room;) {
+        collapse[i] = true;
+        total -= shown[i]->full_width() - shown[i]->collapsed_width();
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        shown[i]->set_collapsed(collapse[i]);
+}
+
+void Ribbon_Tab_Page::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fit_groups();
+}
+
+void Ribbon_Tab_Page::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fit_groups();
+}
+
 void Ribbon_Tab_Page::paintEvent(QPaintEvent*) {
     QPainter p(this);
     auto* ribbon = dynamic_cast<Ribbon*>(parentWidget() ? parentWidget()->parentWidget() : nullptr);

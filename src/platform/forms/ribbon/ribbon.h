@@ -44,9 +44,13 @@ public:
     Ribbon_Tab_Page(const QString& name, QWidget* parent);
     Ribbon_Group* add_group(const QString& name, const QString& caption);
     const std::vector<Ribbon_Group*>& groups() const { return groups_; }
+    // Collapses groups from the right until the shown ones fit the page's width.
+    void fit_groups();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QHBoxLayout* row_;

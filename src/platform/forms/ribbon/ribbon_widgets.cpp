@@ -148,8 +148,8 @@ Link_Bar::Link_Bar(QWidget* parent) : QWidget(parent), scheme_(&find_color_schem
 
 void Link_Bar::set_scheme(const Ribbon_Color_Scheme* scheme) {
     scheme_ = scheme;
-    for (Ribbon_Button* b : buttons_)
-        b->set_scheme(scheme);
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (auto* b = dynamic_cast<Ribbon_Button*>(child)) b->set_scheme(scheme);
     update();
 }
 
@@ -234,10 +234,62 @@ Ribbon_Button::Size Ribbon_Group::size_of(const QAction* link) const {
 
 QSize Ribbon_Group::sizeHint() const {
     const_cast<Ribbon_Group*>(this)->rebuild();
-    return {width_, 3 + large_height + 2 + caption_height};
+    return {collapsed_ ? collapsed_width() : width_, 3 + large_height + 2 + caption_height};
+}
+
+int Ribbon_Group::collapsed_width() const {
+    return std::max(58, QFontMetrics(font()).horizontalAdvance(caption_) + 16);
+}
+
+int Ribbon_Group::full_width() {
+    rebuild();
+    return width_;
+}
+
+void Ribbon_Group::set_collapsed(bool on) {
+    if (on == collapsed_) return;
+    collapsed_ = on;
+    if (on && !collapsed_button_) {
+        collapsed_menu_ = new QMenu(this);
+        connect(collapsed_menu_, &QMenu::aboutToShow, this, [this] { fill_collapsed_menu(); });
+        collapsed_item_ = new Bar_Item(QString(), this);
+        collapsed_item_->large = true;
+        collapsed_item_->set_drop_down_menu(collapsed_menu_);
+        collapsed_button_ = new Ribbon_Button(collapsed_item_, Ribbon_Button::Size::large, scheme_, this);
+    }
+    if (collapsed_button_) {
+        collapsed_item_->setText(caption_);
+        collapsed_item_->set_icons(Glyph, Glyph);
+        collapsed_button_->sync_from_item();
+    }
+    arrange();
+    updateGeometry();
+    update();
+}
+
+void Ribbon_Group::fill_collapsed_menu() {
+    collapsed_menu_->clear();
+    for (QAction* link : actions()) {
+        auto* item = dynamic_cast<Bar_Item*>(link);
+        if (link->isSeparator())
+            collapsed_menu_->addSeparator();
+        else if (item && item->DropDownMenu() && item->ButtonStyle() == Bar_Button_Style::bsDefault)
+            collapsed_menu_->addMenu(item->DropDownMenu())->setText(item->text());
+        else
+            collapsed_menu_->addAction(link);
+    }
 }
 
 void Ribbon_Group::arrange() {
+    if (collapsed_button_) collapsed_button_->setVisible(collapsed_);
+    if (collapsed_) {
+        for (Ribbon_Button* b : buttons_)
+            b->hide();
+        collapsed_button_->set_scheme(scheme_);
+        collapsed_button_->setGeometry(3, 3, collapsed_width() - 6, large_height);
+        separator_x_.clear();
+        return;
+    }
     separator_x_.clear();
     int x = 3;
     int column_width = 0;

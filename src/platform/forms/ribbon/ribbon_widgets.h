@@ -78,6 +78,13 @@ public:
     // The picture the group shows when the ribbon is too narrow for its buttons.
     QIcon Glyph;
     QSize sizeHint() const override;
+    // The width with every link shown, and with the group collapsed into one button.
+    int full_width();
+    int collapsed_width() const;
+    // A collapsed group shows one large button with its glyph that opens the group's links.
+    void set_collapsed(bool on);
+    bool collapsed() const { return collapsed_; }
+    Ribbon_Button* collapsed_button() const { return collapsed_button_; }
 
     static constexpr int small_height = 22;
     static constexpr int large_height = 3 * small_height;
@@ -89,9 +96,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void fill_collapsed_menu();
+
     QString caption_;
     int width_ = 40;
     std::vector<int> separator_x_;
+    bool collapsed_ = false;
+    Bar_Item* collapsed_item_ = nullptr;
+    QMenu* collapsed_menu_ = nullptr;
+    Ribbon_Button* collapsed_button_ = nullptr;
 };
 
 // A bar of small buttons in one row (a tool bar, the location bar, the quick-access bar).
