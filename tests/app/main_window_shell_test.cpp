@@ -131,6 +131,33 @@ BOOST_DATA_TEST_CASE(the_ribbon_shows_the_texts_of_the_chosen_language, bdata::m
     program_texts.clear();
 }
 
+BOOST_AUTO_TEST_CASE(the_installed_language_files_bring_the_main_windows_texts) {
+    for (auto [language, caption] : {std::pair{"English", "Measure"}, std::pair{"Polski", "Pomiar"}}) {
+        Window_Fixture fixture;
+        program_texts.clear();
+        BOOST_REQUIRE(program_texts.load_file(to_unicode(QStringLiteral(TESSALINE_LANG_DIR "/%1.lang").arg(QLatin1String(language)))));
+        Tfrm_ifc_view window;
+        BOOST_TEST(window.ribbon->find_group(QStringLiteral("bar_measure"))->caption() == QString::fromUtf8(caption));
+        program_texts.clear();
+    }
+}
+
+BOOST_AUTO_TEST_CASE(the_application_button_opens_the_menu_with_the_recent_files_pane) {
+    Window_Fixture fixture;
+    load_texts("English");
+    Tfrm_ifc_view window;
+    window.show();
+    int popups = 0;
+    window.ribbon->application_menu().OnPopup = [&] { ++popups; };
+    QTest::mouseClick(window.ribbon, Qt::LeftButton, {}, window.ribbon->application_button_rect().center());
+    BOOST_TEST(popups == 1);
+    BOOST_TEST(window.ribbon->application_menu().isVisible());
+    BOOST_TEST(window.ribbon->application_menu().pane_header() == QStringLiteral("Recent files"));
+    BOOST_TEST(window.ribbon->application_menu().actions().contains(&window.item("btn_open")));
+    window.ribbon->application_menu().hide();
+    program_texts.clear();
+}
+
 BOOST_AUTO_TEST_CASE(a_bar_without_a_text_shows_its_key_and_items_keep_their_design_captions) {
     Window_Fixture fixture;
     program_texts.clear();
