@@ -11,6 +11,7 @@
 #include "core/Localization.h"
 #include "core/command_line.h"
 #include "core/ifc_config.h"
+#include "core/progress_bar.h"
 #include "core/kv_registry.h"
 #include "core/ui/form_placement.h"
 #include "platform/folders.h"
@@ -177,6 +178,8 @@ bool Program_Run::start_up() {
     set_kv_text_callback(translate_kv_text);
     fill_unit_symbols();
     install_ui_services(&kv_ui_services());
+    // Two-bar progress windows stay silent for the whole run.
+    set_no_progress(has_command_line_switch(u"-no_progress"));
     install_program_design();
     started_ = true;
     auto* window = new Tfrm_ifc_view;
@@ -225,6 +228,7 @@ int Program_Run::shut_down() {
         exit_code = exit_code_restart_failed;
     }
     release_program_design();
+    set_no_progress(false);
     install_ui_services(nullptr);
     set_kv_text_callback(nullptr);
     return exit_code;

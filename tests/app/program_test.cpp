@@ -2,11 +2,13 @@
 #include "app/program_main.h"
 #include "core/Localization.h"
 #include "core/ifc_config.h"
+#include "core/progress_bar.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "program_support.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -182,6 +184,48 @@ std::string wait_for_file(const std::string& path) {
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(program_run)
+
+namespace {
+
+// The shown dialog windows (the wait window among them).
+std::vector<QDialog*> shown_dialogs() {
+    std::vector<QDialog*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d != nullptr && d->isVisible()) out.push_back(d);
+    return out;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(progress_windows_show_over_the_main_window_and_no_progress_silences_two_bars) {
+    Test_Folder dir;
+    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
+    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+    for (const bool silent : {false, true}) {
+        Scoped_Arguments arguments(silent ? std::vector<const char*>{"-no_progress"} : std::vector<const char*>{});
+        const int code = run_program([silent] {
+            QApplication::setActiveWindow(frm_ifc_view);
+            BOOST_TEST(no_progress() == silent);
+            {
+                Progress_Bar one(10, true, 0);
+                const auto dialogs = shown_dialogs();
+                BOOST_TEST_REQUIRE(dialogs.size() == 1u);
+                const QRect main(frm_ifc_view->mapToGlobal(QPoint(0, 0)), frm_ifc_view->size());
+                BOOST_TEST(main.contains(dialogs[0]->geometry().center()));
+                BOOST_TEST(one.set_position(50));
+            }
+            BOOST_TEST(shown_dialogs().empty());
+            {
+                Double_Progress_Bar two(0);
+                BOOST_TEST(two.is_shown() == !silent);
+                BOOST_TEST(shown_dialogs().size() == (silent ? 0u : 1u));
+            }
+            frm_ifc_view->close();
+        });
+        BOOST_TEST(code == exit_code_ok);
+    }
+    BOOST_TEST(!no_progress());
+}
 
 BOOST_AUTO_TEST_CASE(a_language_picked_from_the_menu_is_stored_and_the_program_starts_again_with_its_model) {
     Test_Folder dir;
