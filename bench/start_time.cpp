@@ -57,14 +57,17 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    const double at_main = ms_since_process_start();
     QTemporaryDir settings;
     if (!settings.isValid()) return 1;
     ::setenv("XDG_CONFIG_HOME", settings.path().toUtf8().constData(), 1);
     set_program_arguments(argc, argv);
     QApplication application(argc, argv);
+    const double at_application = ms_since_process_start();
     const QString lang = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../lang"));
     Program_Run run(UnicodeString::from_utf8(lang.toStdString()));
     if (!run.start_up()) return 1;
+    const double at_window = ms_since_process_start();
     First_Paint first_paint;
     frm_ifc_view->installEventFilter(&first_paint);
     run.run();
@@ -73,6 +76,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "start_time: the main window was never painted\n");
         return 1;
     }
-    std::printf("window_shown_ms=%.0f\n", first_paint.shown_ms);
+    // The steps on the way: to main (loading), the application object, the start-up
+    // up to the shown window, and the first paint.
+    std::printf("window_shown_ms=%.0f main_ms=%.0f application_ms=%.0f start_up_ms=%.0f\n", first_paint.shown_ms,
+                at_main, at_application, at_window);
     return 0;
 }

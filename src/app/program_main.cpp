@@ -11,8 +11,8 @@
 #include "core/Localization.h"
 #include "core/command_line.h"
 #include "core/ifc_config.h"
-#include "core/progress_bar.h"
 #include "core/kv_registry.h"
+#include "core/progress_bar.h"
 #include "core/ui/form_placement.h"
 #include "platform/folders.h"
 #include "platform/forms/qt_strings.h"
@@ -20,6 +20,8 @@
 #include "platform/processes.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QUrl>
 #include <QtWidgets/QApplication>
@@ -70,6 +72,12 @@ UnicodeString first_file_argument() {
     return first;
 }
 
+UnicodeString hand_over_text(const UnicodeString& argument) {
+    const QString text = to_qstring(argument);
+    if (text.startsWith(QStringLiteral("tessaline:"))) return argument;
+    return to_unicode(QDir::cleanPath(QFileInfo(text).absoluteFilePath()));
+}
+
 bool is_language_name(const UnicodeString& name) {
     if (name.is_empty() || name.length() > max_language_name || name.starts_with(u".")) return false;
     if (name.pos(u'/') > 0 || name.pos(u'\\') > 0 || name.pos(u"..") > 0) return false;
@@ -78,7 +86,8 @@ bool is_language_name(const UnicodeString& name) {
     return true;
 }
 
-UnicodeString choose_language_name(const UnicodeString& setting, const UnicodeString& registry, bool polish_system) {
+UnicodeString choose_language_name(const UnicodeString& setting, const UnicodeString& registry,
+                                   bool polish_system) {
     UnicodeString language;
     if (is_language_name(setting))
         language = setting;
@@ -86,7 +95,8 @@ UnicodeString choose_language_name(const UnicodeString& setting, const UnicodeSt
         language = registry;
     else
         language = UnicodeString(polish_system ? u"Polski" : u"English");
-    if (const char16_t* given = command_line_value(u"-lang"); given != nullptr && is_language_name(UnicodeString(given)))
+    if (const char16_t* given = command_line_value(u"-lang");
+        given != nullptr && is_language_name(UnicodeString(given)))
         language = UnicodeString(given);
     return language;
 }
@@ -99,7 +109,8 @@ UnicodeString read_registry_language() {
     UnicodeString value;
     KV_registry registry;
     // The maker's name is upper-cased in the key, as the installer writes it.
-    if (!registry.read_text(UnicodeString(u"SOFTWARE\\KORVANET\\Tessaline"), UnicodeString(u"Language"), value))
+    if (!registry.read_text(UnicodeString(u"SOFTWARE\\KORVANET\\Tessaline"), UnicodeString(u"Language"),
+                            value))
         return {};
     return value;
 }
@@ -107,8 +118,8 @@ UnicodeString read_registry_language() {
 void choose_language(const UnicodeString& folder) {
     const bool polish = QLocale::system().language() == QLocale::Polish;
     const UnicodeString setting = main_config != nullptr ? main_config->language : UnicodeString();
-    const UnicodeString language =
-        choose_language_name(setting, is_language_name(setting) ? UnicodeString() : read_registry_language(), polish);
+    const UnicodeString language = choose_language_name(
+        setting, is_language_name(setting) ? UnicodeString() : read_registry_language(), polish);
     if (main_config != nullptr) main_config->language = language;
     program_texts.confine_includes(true);
     program_texts.load_file(folder + u"/" + language + u".lang");
@@ -120,9 +131,13 @@ UnicodeString translate_kv_text(const char* key) {
 
 void load_settings() {
     const UnicodeString folder = app_data_folder(folder_local_app_data, {UnicodeString(program_name)});
-    main_config = new Ifc_Config(folder + u"main.cfg");
+    // Without the folder a file name would fall back to the working folder.
+    const auto file = [&](const char16_t* name) {
+        return folder.is_empty() ? UnicodeString() : folder + name;
+    };
+    main_config = new Ifc_Config(file(u"main.cfg"));
     if (main_config->classif_dir.is_empty()) main_config->classif_dir = default_classification_folder();
-    KV_column_grid::GridsConfig = new config::GridsConfig(folder + u"grids.cfg");
+    KV_column_grid::GridsConfig = new config::GridsConfig(file(u"grids.cfg"));
     set_window_config(&main_config->okna);
     main_config->keep_down = false;
     if (main_config->tree != CTT_NONE) main_config->tree = CTT_STRUCTURE;
@@ -168,7 +183,9 @@ bool Program_Run::start_up() {
     // A second start with a file gives it to the copy that runs and ends.
     if (const UnicodeString file = first_file_argument(); !file.is_empty()) {
         const UnicodeString socket = dde_socket_path(program_name, channel_topic, user_runtime_folder());
-        if (send_to_running_program(socket, file, hand_over_timeout_ms) == Hand_Over::delivered) return false;
+        if (send_to_running_program(socket, hand_over_text(file), hand_over_timeout_ms) ==
+            Hand_Over::delivered)
+            return false;
     }
     create_dde_window(program_name, channel_topic);
     create_instance_mutex(); // not tested: a second copy may run beside this one
@@ -193,9 +210,8 @@ void Program_Run::run() {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     const bool quit_on_close = app->quitOnLastWindowClosed();
     app->setQuitOnLastWindowClosed(false);
-    const QMetaObject::Connection closed = QObject::connect(app, &QGuiApplication::lastWindowClosed, app, [] {
-        QCoreApplication::exit(requested_exit_code);
-    });
+    const QMetaObject::Connection closed = QObject::connect(
+        app, &QGuiApplication::lastWindowClosed, app, [] { QCoreApplication::exit(requested_exit_code); });
     QCoreApplication::exec();
     QObject::disconnect(closed);
     app->setQuitOnLastWindowClosed(quit_on_close);

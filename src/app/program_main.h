@@ -24,6 +24,10 @@ void request_program_exit(int code);
 // so only '-' marks a switch.
 UnicodeString first_file_argument();
 
+// What a second start sends to the copy that runs: a "tessaline:" address as it
+// is, a path made absolute (the running copy has another working folder).
+UnicodeString hand_over_text(const UnicodeString& argument);
+
 // A language name can only name a file inside the language folder: not empty,
 // at most 64 characters, no '/', '\\', no "..", no leading '.', no control
 // characters.
@@ -31,7 +35,8 @@ bool is_language_name(const UnicodeString& name);
 // The language of a start: the setting, else the registry value, else Polski on
 // a Polish system and English otherwise; "-lang" with a following name wins.
 // Names that are not language names are passed over.
-UnicodeString choose_language_name(const UnicodeString& setting, const UnicodeString& registry, bool polish_system);
+UnicodeString choose_language_name(const UnicodeString& setting, const UnicodeString& registry,
+                                   bool polish_system);
 // The folder "lang" beside the program file.
 UnicodeString language_folder();
 // Chooses the language, stores it in the setting language and loads its file
@@ -45,7 +50,8 @@ UnicodeString read_registry_language();
 UnicodeString translate_kv_text(const char* key);
 
 // main_config from "main.cfg" and the grid layouts from "grids.cfg" in the
-// per-user folder "Tessaline" (created), with the start-up resets.
+// per-user folder "Tessaline" (created), with the start-up resets. When the
+// folder cannot be made, both keep their initial values and are never written.
 void load_settings();
 // Frees both, which writes both files.
 void free_settings();

@@ -100,7 +100,8 @@ void TDDE_window::on_ready_read(QLocalSocket* socket) {
     }
     line.chop(1);
     UnicodeString command;
-    if (!is_acceptable_dde_text(std::string_view(line.constData(), static_cast<std::size_t>(line.size())), command)) {
+    if (!is_acceptable_dde_text(std::string_view(line.constData(), static_cast<std::size_t>(line.size())),
+                                command)) {
         refuse(socket, true);
         return;
     }
@@ -190,7 +191,8 @@ bool read_dropped_data(const QMimeData& data, bool from_this_process, Dropped_Da
 namespace {
 
 int effects_of(Qt::DropActions actions) {
-    return (actions.testFlag(Qt::MoveAction) ? drop_move : 0) | (actions.testFlag(Qt::CopyAction) ? drop_copy : 0);
+    return (actions.testFlag(Qt::MoveAction) ? drop_move : 0) |
+           (actions.testFlag(Qt::CopyAction) ? drop_copy : 0);
 }
 
 Qt::DropAction action_of(int effect) {
@@ -236,7 +238,8 @@ bool Drop_Registration::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         const QPoint at = window_->mapToGlobal(e->position().toPoint());
-        const int effect = allowed_answer(receiver_.drag_enter(data.text, at.x(), at.y()), effects_of(e->possibleActions()));
+        const int effect =
+            allowed_answer(receiver_.drag_enter(data.text, at.x(), at.y()), effects_of(e->possibleActions()));
         accepting_ = effect != drop_none;
         answer_drag(e, effect);
         return true;

@@ -109,7 +109,8 @@ UnicodeString main_config_path() {
 }
 
 UnicodeString default_classification_folder() {
-    return app_data_folder(folder_roaming_app_data, {UnicodeString(u"Tessaline"), UnicodeString(u"Classifications")});
+    return app_data_folder(folder_roaming_app_data,
+                           {UnicodeString(u"Tessaline"), UnicodeString(u"Classifications")});
 }
 
 UnicodeString counting_unit_text(const Ifc_Config& settings) {

@@ -21,7 +21,8 @@ bool local_socket_peer_user(long long socket_descriptor, unsigned& user_id) {
     if (socket_descriptor < 0) return false;
     ucred credentials{};
     socklen_t length = sizeof credentials;
-    if (::getsockopt(static_cast<int>(socket_descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+    if (::getsockopt(static_cast<int>(socket_descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) !=
+            0 ||
         length != sizeof credentials)
         return false;
     user_id = static_cast<unsigned>(credentials.uid);
@@ -33,7 +34,7 @@ namespace {
 // A folder that exists as a folder (not a link), belongs to this user and lets
 // nobody else in.
 bool is_private_folder(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
 }

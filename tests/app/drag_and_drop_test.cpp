@@ -76,9 +76,12 @@ std::ostream& operator<<(std::ostream& out, const Effect_Row& row) {
     return out << "ctrl " << row.ctrl << " shift " << row.shift << " allowed " << row.allowed;
 }
 const Effect_Row effect_rows[] = {
-    {false, false, drop_move | drop_copy, drop_move}, {true, false, drop_move | drop_copy, drop_copy},
-    {false, true, drop_move | drop_copy, drop_move},  {false, true, drop_copy, drop_copy},
-    {true, false, drop_move, drop_move},              {false, false, drop_copy, drop_copy},
+    {false, false, drop_move | drop_copy, drop_move},
+    {true, false, drop_move | drop_copy, drop_copy},
+    {false, true, drop_move | drop_copy, drop_move},
+    {false, true, drop_copy, drop_copy},
+    {true, false, drop_move, drop_move},
+    {false, false, drop_copy, drop_copy},
     {true, true, drop_none, drop_none},
 };
 
@@ -179,7 +182,8 @@ BOOST_AUTO_TEST_CASE(a_file_dropped_on_the_main_window_reaches_open_file) {
     const Drag_Result result = drag_onto(*frm_ifc_view, data, Qt::CopyAction | Qt::MoveAction);
     BOOST_TEST(result.drop_accepted);
     BOOST_TEST_REQUIRE(frm_ifc_view->opened_paths().size() == 1u);
-    BOOST_TEST(QString::fromStdWString(frm_ifc_view->opened_paths()[0]).toStdString() == "/models/dropped.ifc");
+    BOOST_TEST(QString::fromStdWString(frm_ifc_view->opened_paths()[0]).toStdString() ==
+               "/models/dropped.ifc");
     frm_ifc_view->close();
     BOOST_TEST(run.shut_down() == exit_code_ok);
     program_texts.clear();

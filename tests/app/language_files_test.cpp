@@ -23,7 +23,8 @@ std::set<std::string> message_keys() {
         if (line.empty() || line[0] == '#') continue;
         const std::size_t a = line.find('\t');
         const std::size_t b = line.find('\t', a + 1);
-        if (a != std::string::npos && b != std::string::npos && b > a + 1) keys.insert(line.substr(a + 1, b - a - 1));
+        if (a != std::string::npos && b != std::string::npos && b > a + 1)
+            keys.insert(line.substr(a + 1, b - a - 1));
     }
     return keys;
 }
@@ -31,7 +32,8 @@ std::set<std::string> message_keys() {
 struct Loaded {
     explicit Loaded(const std::string& language) {
         texts.confine_includes(true);
-        complete = texts.load_file(UnicodeString::from_utf8(std::string(TESSALINE_LANG_DIR) + "/" + language + ".lang"));
+        complete = texts.load_file(
+            UnicodeString::from_utf8(std::string(TESSALINE_LANG_DIR) + "/" + language + ".lang"));
     }
     Strings texts;
     bool complete = false;
@@ -41,7 +43,8 @@ struct Loaded {
 
 BOOST_AUTO_TEST_SUITE(language_files)
 
-BOOST_DATA_TEST_CASE(every_text_of_the_controls_and_messages_is_translated, bdata::make(languages), language) {
+BOOST_DATA_TEST_CASE(every_text_of_the_controls_and_messages_is_translated, bdata::make(languages),
+                     language) {
     Loaded file(language);
     BOOST_TEST_REQUIRE(file.complete); // the file and all it includes were read
     int checked = 0;
@@ -69,7 +72,8 @@ BOOST_AUTO_TEST_CASE(both_languages_hold_the_same_keys_and_say_which_they_are) {
     BOOST_TEST(polski.texts.get("undo.undo").to_utf8() == "Cofnij");
     BOOST_TEST(english.texts.get("undo.undo").to_utf8() == "Undo");
     // Placeholders reach the file as written.
-    BOOST_TEST(english.texts.get("message.UNABLE_OPEN_FILE").to_utf8() == "The file \"%s\"\ncannot be opened.");
+    BOOST_TEST(english.texts.get("message.UNABLE_OPEN_FILE").to_utf8() ==
+               "The file \"%s\"\ncannot be opened.");
 }
 
 BOOST_AUTO_TEST_SUITE_END()

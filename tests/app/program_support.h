@@ -17,7 +17,8 @@
 struct Test_Folder {
     Test_Folder() {
         std::random_device rd;
-        path = std::filesystem::temp_directory_path() / ("tessaline_app_" + std::to_string(rd()) + std::to_string(rd()));
+        path = std::filesystem::temp_directory_path() /
+               ("tessaline_app_" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(path);
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     }

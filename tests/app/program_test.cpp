@@ -62,9 +62,16 @@ std::ostream& operator<<(std::ostream& out, const Name_Row& row) {
     return out << UnicodeString(row.name).to_utf8();
 }
 const Name_Row name_rows[] = {
-    {u"English", true},      {u"Polski", true},   {u"Português do Brasil", true}, {u"", false},
-    {u"..", false},          {u"a/b", false},     {u"a\\b", false},               {u".hidden", false},
-    {u"x..y", false},        {u"line\nbreak", false},
+    {u"English", true},
+    {u"Polski", true},
+    {u"Português do Brasil", true},
+    {u"", false},
+    {u"..", false},
+    {u"a/b", false},
+    {u"a\\b", false},
+    {u".hidden", false},
+    {u"x..y", false},
+    {u"line\nbreak", false},
     {u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false}, // 65 characters
 };
 
@@ -91,8 +98,8 @@ BOOST_AUTO_TEST_SUITE(program_start)
 
 BOOST_DATA_TEST_CASE(language_of_a_start, bdata::make(language_rows), row) {
     Scoped_Arguments arguments(row.arguments);
-    BOOST_TEST(choose_language_name(UnicodeString::from_utf8(row.setting), UnicodeString::from_utf8(row.registry),
-                                    row.polish_system)
+    BOOST_TEST(choose_language_name(UnicodeString::from_utf8(row.setting),
+                                    UnicodeString::from_utf8(row.registry), row.polish_system)
                    .to_utf8() == row.expected);
 }
 
@@ -138,6 +145,27 @@ BOOST_AUTO_TEST_CASE(a_file_argument_is_any_first_argument_but_a_switch) {
     }
 }
 
+BOOST_AUTO_TEST_CASE(a_second_start_sends_absolute_paths) {
+    const std::string here = std::filesystem::current_path().string();
+    BOOST_TEST(hand_over_text(u"models/house.ifc").to_utf8() == here + "/models/house.ifc");
+    BOOST_TEST(hand_over_text(u"/m/../m/a.ifc").to_utf8() == "/m/a.ifc");
+    BOOST_TEST(hand_over_text(u"tessaline:%2Fm%2Fa.ifc").to_utf8() == "tessaline:%2Fm%2Fa.ifc");
+}
+
+BOOST_AUTO_TEST_CASE(settings_without_a_folder_keep_their_values_and_are_never_written) {
+    Test_Folder dir;
+    std::ofstream(dir.file("not_a_folder")) << "x";
+    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("not_a_folder"));
+    load_settings();
+    BOOST_TEST_REQUIRE(main_config != nullptr);
+    BOOST_TEST(main_config->file_name().is_empty());
+    BOOST_TEST(main_config->edges);
+    free_settings();
+    BOOST_TEST(main_config == nullptr);
+    BOOST_TEST(!std::filesystem::exists("main.cfg"));
+    BOOST_TEST(!std::filesystem::exists("grids.cfg"));
+}
+
 BOOST_AUTO_TEST_CASE(a_restart_passes_the_model_path_as_one_argument) {
     const UnicodeString program = UnicodeString::from_utf8("/opt/Tessaline");
     const auto with_path = restart_arguments(program, UnicodeString::from_utf8("/m/my \"best\" house.ifc"));
@@ -150,10 +178,11 @@ BOOST_AUTO_TEST_CASE(a_restart_starts_the_program_with_the_model_and_reports_a_f
     Test_Folder dir;
     const std::string script = dir.file("program.sh");
     const std::string out = dir.file("arguments.txt");
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << out << ".tmp'\nmv '" << out << ".tmp' '" << out
-                          << "'\n";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << out << ".tmp'\nmv '" << out << ".tmp' '"
+                          << out << "'\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    BOOST_TEST_REQUIRE(restart_program(UnicodeString::from_utf8(script), UnicodeString::from_utf8("/m/a b;$(x).ifc")));
+    BOOST_TEST_REQUIRE(
+        restart_program(UnicodeString::from_utf8(script), UnicodeString::from_utf8("/m/a b;$(x).ifc")));
     // The started copy is not waited for; give it the time it needs to write.
     for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -168,8 +197,8 @@ namespace {
 // A program that writes its arguments into out and ends.
 std::string recording_program(const Test_Folder& dir, const std::string& out) {
     const std::string script = dir.file("restarted.sh");
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << out << ".tmp'\nmv '" << out << ".tmp' '" << out
-                          << "'\n";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << out << ".tmp'\nmv '" << out << ".tmp' '"
+                          << out << "'\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     return script;
 }
@@ -202,7 +231,8 @@ BOOST_AUTO_TEST_CASE(progress_windows_show_over_the_main_window_and_no_progress_
     Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
     Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
     for (const bool silent : {false, true}) {
-        Scoped_Arguments arguments(silent ? std::vector<const char*>{"-no_progress"} : std::vector<const char*>{});
+        Scoped_Arguments arguments(silent ? std::vector<const char*>{"-no_progress"}
+                                          : std::vector<const char*>{});
         const int code = run_program([silent] {
             QApplication::setActiveWindow(frm_ifc_view);
             BOOST_TEST(no_progress() == silent);
@@ -332,7 +362,8 @@ BOOST_AUTO_TEST_CASE(a_damaged_settings_file_starts_with_defaults_and_is_rewritt
     Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
     Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
     std::filesystem::create_directories(dir.path / "config" / "Tessaline");
-    const std::string damaged = "<?xml version=\"1.0\"?>\n<Object>\n<Property Name=\"skin\" Type=\"7\">Silver";
+    const std::string damaged =
+        "<?xml version=\"1.0\"?>\n<Object>\n<Property Name=\"skin\" Type=\"7\">Silver";
     std::ofstream(dir.file("config/Tessaline/main.cfg"), std::ios::binary) << damaged;
     Scoped_Arguments arguments({"-lang", "English"});
     const int code = run_program([&] {

@@ -84,12 +84,13 @@ BOOST_AUTO_TEST_CASE(a_message_reaches_the_handler_and_is_acknowledged) {
     TDDE_window channel(UnicodeString(u"Tessaline"), UnicodeString(u"protocol"), runtime.text());
     BOOST_TEST_REQUIRE(channel.listening());
     BOOST_TEST(channel.socket_path().to_utf8() == runtime.file("Tessaline/protocol"));
-    struct stat st{};
+    struct stat st {};
     BOOST_TEST_REQUIRE(::stat(runtime.file("Tessaline").c_str(), &st) == 0);
     BOOST_TEST((st.st_mode & 0777) == 0700u);
     std::vector<std::string> received;
     dde_execute_handler = [&](UnicodeString& command) { received.push_back(command.to_utf8()); };
-    BOOST_TEST((send_while_serving(channel.socket_path(), UnicodeString(u"/m/house.ifc")) == Hand_Over::delivered));
+    BOOST_TEST(
+        (send_while_serving(channel.socket_path(), UnicodeString(u"/m/house.ifc")) == Hand_Over::delivered));
     dde_execute_handler = nullptr;
     BOOST_TEST_REQUIRE(received.size() == 1u);
     BOOST_TEST(received[0] == "/m/house.ifc");
@@ -108,10 +109,11 @@ BOOST_AUTO_TEST_CASE(an_over_long_or_bad_message_is_refused_unhandled) {
     BOOST_TEST(send_raw_while_serving(channel.socket_path(), QByteArray(dde_max_message_bytes + 10, 'b')) ==
                QByteArray("0\n"));
     BOOST_TEST(send_raw_while_serving(channel.socket_path(), "/m/a\x1B.ifc\n") == QByteArray("0\n"));
-    BOOST_TEST((send_while_serving(channel.socket_path(), UnicodeString(u"/m/a\u0007.ifc")) == Hand_Over::refused));
+    BOOST_TEST(
+        (send_while_serving(channel.socket_path(), UnicodeString(u"/m/a\u0007.ifc")) == Hand_Over::refused));
     // The longest message that fits is taken.
-    BOOST_TEST(send_raw_while_serving(channel.socket_path(), QByteArray(dde_max_message_bytes - 1, 'c') + "\n") ==
-               QByteArray("1\n"));
+    BOOST_TEST(send_raw_while_serving(channel.socket_path(), QByteArray(dde_max_message_bytes - 1, 'c') +
+                                                                 "\n") == QByteArray("1\n"));
     dde_execute_handler = nullptr;
     BOOST_TEST(handled == 1);
     BOOST_TEST(channel.refused_count() == 4);
@@ -149,7 +151,8 @@ BOOST_AUTO_TEST_CASE(nobody_listening_means_no_program) {
     Test_Folder runtime;
     BOOST_TEST((send_to_running_program(UnicodeString::from_utf8(runtime.file("Tessaline/protocol")),
                                         UnicodeString(u"/m/a.ifc"), 500) == Hand_Over::no_program));
-    BOOST_TEST((send_to_running_program(UnicodeString(), UnicodeString(u"/m/a.ifc"), 500) == Hand_Over::no_program));
+    BOOST_TEST(
+        (send_to_running_program(UnicodeString(), UnicodeString(u"/m/a.ifc"), 500) == Hand_Over::no_program));
 }
 
 BOOST_AUTO_TEST_CASE(a_second_start_hands_its_file_to_the_running_program_and_ends) {
@@ -169,13 +172,13 @@ BOOST_AUTO_TEST_CASE(a_second_start_hands_its_file_to_the_running_program_and_en
     BOOST_TEST_REQUIRE(second.waitForStarted(10000));
     // The running copy serves the channel while the second one waits for its answer.
     while (second.state() != QProcess::NotRunning)
-        if (!second.waitForFinished(10))
-            QCoreApplication::processEvents();
+        if (!second.waitForFinished(10)) QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     BOOST_TEST(second.exitStatus() == QProcess::NormalExit);
     BOOST_TEST(second.exitCode() == 0);
     BOOST_TEST_REQUIRE(frm_ifc_view->opened_paths().size() == 1u);
-    BOOST_TEST(QString::fromStdWString(frm_ifc_view->opened_paths()[0]).toStdString() == "/models/second start.ifc");
+    BOOST_TEST(QString::fromStdWString(frm_ifc_view->opened_paths()[0]).toStdString() ==
+               "/models/second start.ifc");
     // The second copy never wrote settings of its own.
     BOOST_TEST(!std::filesystem::exists(dir.file("config/Tessaline/main.cfg")));
     frm_ifc_view->close();

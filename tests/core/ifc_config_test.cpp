@@ -19,7 +19,8 @@ namespace {
 struct Settings_Folder {
     Settings_Folder() {
         std::random_device rd;
-        path = fs::temp_directory_path() / ("tessaline_ifc_cfg_" + std::to_string(rd()) + std::to_string(rd()));
+        path =
+            fs::temp_directory_path() / ("tessaline_ifc_cfg_" + std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(path);
     }
     ~Settings_Folder() {
@@ -105,8 +106,8 @@ BOOST_AUTO_TEST_CASE(fresh_settings_hold_the_initial_values_and_write_no_key) {
 
 BOOST_AUTO_TEST_CASE(loading_puts_the_steel_density_in_use) {
     Ifc_Config cfg{UnicodeString()};
-    cfg.load_from_text(declaration + property_line("density", 5, "1000") + property_line("stal_density", 5, "8000") +
-                       "</Object>");
+    cfg.load_from_text(declaration + property_line("density", 5, "1000") +
+                       property_line("stal_density", 5, "8000") + "</Object>");
     BOOST_TEST(cfg.stal_density == 8000.0);
     BOOST_TEST(cfg.density == 8000.0);
 }

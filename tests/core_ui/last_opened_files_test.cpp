@@ -41,7 +41,8 @@ struct Caption_Row {
 std::ostream& operator<<(std::ostream& out, const Caption_Row& row) {
     return out << "entry " << row.k;
 }
-const Caption_Row caption_rows[] = {{1, "&1 a.ifc"}, {9, "&9 a.ifc"}, {10, "&A a.ifc"}, {11, "&B a.ifc"}, {13, "&D a.ifc"}};
+const Caption_Row caption_rows[] = {
+    {1, "&1 a.ifc"}, {9, "&9 a.ifc"}, {10, "&A a.ifc"}, {11, "&B a.ifc"}, {13, "&D a.ifc"}};
 
 } // namespace
 

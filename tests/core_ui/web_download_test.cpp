@@ -1,10 +1,10 @@
 #include "core/ui/web_download.h"
 
 #include <QtNetwork/QHostAddress>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QPushButton>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -59,7 +59,8 @@ private:
 struct Download_Folder {
     Download_Folder() {
         std::random_device rd;
-        path = std::filesystem::temp_directory_path() / ("tessaline_dl_" + std::to_string(rd()) + std::to_string(rd()));
+        path = std::filesystem::temp_directory_path() /
+               ("tessaline_dl_" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(path);
         ::setenv("no_proxy", "127.0.0.1", 1); // the loopback server is never reached through a proxy
     }
@@ -114,9 +115,9 @@ std::ostream& operator<<(std::ostream& out, const Time_Row& row) {
     return out << row.received << " of " << row.total << " after " << row.elapsed << " s";
 }
 const Time_Row time_rows[] = {
-    {40, 100, 10, 15, 0, 20},   // 40 % after 10 s
-    {1, 1000, 3, 297, 4, 60},   // less than 1 % counts as 1 %
-    {50, 100, 120, 120, 2, 5},  // a whole number of minutes still shows five seconds
+    {40, 100, 10, 15, 0, 20},  // 40 % after 10 s
+    {1, 1000, 3, 297, 4, 60},  // less than 1 % counts as 1 %
+    {50, 100, 120, 120, 2, 5}, // a whole number of minutes still shows five seconds
     {100, 100, 7, 0, 0, 5},
 };
 
@@ -130,7 +131,8 @@ BOOST_DATA_TEST_CASE(answers_of_the_server, bdata::make(answer_rows), row) {
     KV_WebDownload download;
     BOOST_TEST(download.DownloadFile(server.url(), dir.file(), true, row.max_size) == row.result);
     BOOST_TEST(dir.exists());
-    if (row.file_content != nullptr) BOOST_TEST(dir.content() == std::string(row.file_content, std::strlen(row.file_content)));
+    if (row.file_content != nullptr)
+        BOOST_TEST(dir.content() == std::string(row.file_content, std::strlen(row.file_content)));
     if (row.result && row.file_content == nullptr) BOOST_TEST(dir.content().size() == 1024u);
     // A silent download makes no window.
     BOOST_TEST(download.form() == nullptr);
@@ -159,7 +161,8 @@ BOOST_AUTO_TEST_CASE(only_web_addresses_are_fetched) {
 
 BOOST_AUTO_TEST_CASE(a_file_that_cannot_be_written_fails_before_any_request) {
     KV_WebDownload download;
-    BOOST_TEST(!download.DownloadFile("http://127.0.0.1:1/x", UnicodeString(u"/nonexistent folder/x.bin"), true, 0));
+    BOOST_TEST(
+        !download.DownloadFile("http://127.0.0.1:1/x", UnicodeString(u"/nonexistent folder/x.bin"), true, 0));
 }
 
 BOOST_AUTO_TEST_CASE(a_stop_pressed_in_the_window_ends_the_download_and_stays_pressed) {

@@ -142,6 +142,42 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return t.owner->get_break() ? 1 : 0;
 }
 
+// One header per line of text.
+curl_slist* header_list(const std::string& text) {
+    curl_slist* headers = nullptr;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", from);
+        if (end == std::string::npos) end = text.size();
+        if (end > from) headers = curl_slist_append(headers, text.substr(from, end - from).c_str());
+        from = end + 1;
+    }
+    return headers;
+}
+
+void set_transfer_options(KV_WebDownload::Transfer& t, const std::string& url, const std::string& agent,
+                          curl_slist* headers) {
+    curl_easy_setopt(t.curl, CURLOPT_URL, url.c_str());
+    // Only the web: no file://, no other scheme, not even after a redirection.
+    curl_easy_setopt(t.curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(t.curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(t.curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(t.curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(t.curl, CURLOPT_USERAGENT, agent.c_str());
+    curl_easy_setopt(t.curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(t.curl, CURLOPT_CONNECTTIMEOUT_MS, KV_WebDownload::timeout_ms);
+    // No byte for the time limit ends the transfer.
+    curl_easy_setopt(t.curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(t.curl, CURLOPT_LOW_SPEED_TIME, KV_WebDownload::timeout_ms / 1000);
+    curl_easy_setopt(t.curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(t.curl, CURLOPT_BUFFERSIZE, static_cast<long>(read_size));
+    curl_easy_setopt(t.curl, CURLOPT_WRITEFUNCTION, write_body);
+    curl_easy_setopt(t.curl, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(t.curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(t.curl, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(t.curl, CURLOPT_NOPROGRESS, 0L);
+}
+
 } // namespace
 
 int download_seconds_left(std::int64_t received, std::int64_t total, int elapsed_seconds) {
@@ -166,12 +202,13 @@ void KV_WebDownload::show_progress(Transfer& t) {
         int minutes = 0;
         int seconds = 0;
         download_time_shown(left, minutes, seconds);
-        form_->label_left->setText(QString::asprintf(to_qstring(kv_text(text_minutes_left)).toUtf8().constData(),
-                                                     minutes, seconds));
+        form_->label_left->setText(
+            QString::asprintf(to_qstring(kv_text(text_minutes_left)).toUtf8().constData(), minutes, seconds));
         t.last_shown_left = left;
     }
     form_->label->setText(QString::asprintf(to_qstring(kv_text(text_kbytes_downloaded)).toUtf8().constData(),
-                                            static_cast<int>(t.received >> 10), static_cast<int>(t.total >> 10)));
+                                            static_cast<int>(t.received >> 10),
+                                            static_cast<int>(t.total >> 10)));
     form_->pb->setValue(static_cast<int>(t.total > 0 ? t.received * 1000 / t.total : 0));
     QCoreApplication::processEvents();
 }
@@ -190,33 +227,8 @@ bool KV_WebDownload::DownloadFile(const std::string& url, const UnicodeString& f
         std::fclose(t.file);
         return false;
     }
-    curl_slist* headers = nullptr;
-    std::size_t from = 0;
-    while (from < headers_.size()) {
-        std::size_t end = headers_.find_first_of("\r\n", from);
-        if (end == std::string::npos) end = headers_.size();
-        if (end > from) headers = curl_slist_append(headers, headers_.substr(from, end - from).c_str());
-        from = end + 1;
-    }
-    curl_easy_setopt(t.curl, CURLOPT_URL, url.c_str());
-    // Only the web: no file://, no other scheme, not even after a redirection.
-    curl_easy_setopt(t.curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(t.curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(t.curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(t.curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(t.curl, CURLOPT_USERAGENT, user_agent_.c_str());
-    curl_easy_setopt(t.curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(t.curl, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
-    // No byte for the time limit ends the transfer.
-    curl_easy_setopt(t.curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(t.curl, CURLOPT_LOW_SPEED_TIME, timeout_ms / 1000);
-    curl_easy_setopt(t.curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(t.curl, CURLOPT_BUFFERSIZE, static_cast<long>(read_size));
-    curl_easy_setopt(t.curl, CURLOPT_WRITEFUNCTION, write_body);
-    curl_easy_setopt(t.curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(t.curl, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(t.curl, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(t.curl, CURLOPT_NOPROGRESS, 0L);
+    curl_slist* headers = header_list(headers_);
+    set_transfer_options(t, url, user_agent_, headers);
     if (!silent && form_) {
         form_->setWindowTitle(to_qstring(caption_));
         form_->pb->setRange(0, 1000);

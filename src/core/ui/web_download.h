@@ -54,7 +54,6 @@ public:
     void show_progress(Transfer& transfer);
 
 private:
-
     UnicodeString caption_;
     std::string headers_;
     std::string user_agent_;
