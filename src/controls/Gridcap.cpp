@@ -1,6 +1,8 @@
 #include "controls/Gridcap.h"
 
 #include "controls/Kv_editors_grid.h"
+#include "controls/Kv_line_edit.h"
+#include "controls/Kv_multi_edit.h"
 #include "platform/forms/window_messages.h"
 
 #include <QtWidgets/QApplication>
@@ -15,9 +17,18 @@ KV_grid_capability::~KV_grid_capability() {
 void KV_grid_capability::set_grid(KV_editors_grid* g) {
     grid = g;
     if (g == nullptr) return;
-    // A combo box's list would be clipped inside the grid, so it lives beside it.
-    QWidget* parent = qobject_cast<QComboBox*>(control) != nullptr ? g->parentWidget() : g;
+    g->editor_bound(control);
+    // A combo box's list would be clipped inside the grid, so it lives beside it;
+    // the other editors sit on the cells, inside the scrolled part of the grid.
+    QWidget* parent = qobject_cast<QComboBox*>(control) != nullptr ? g->parentWidget() : g->viewport();
     if (parent != nullptr && control->parentWidget() != parent) control->setParent(parent);
+    // Over a cell the editor is flat: the grid lines are its frame.
+    if (auto* edit = dynamic_cast<KV_standard_edit*>(control)) edit->set_ctl3d(false);
+    if (auto* memo = dynamic_cast<KV_multi_edit*>(control)) {
+        memo->set_ctl3d(false);
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     control->setFocusPolicy(Qt::ClickFocus);
 }
 
@@ -43,11 +54,12 @@ void KV_grid_capability::key_press(QChar& ch) {
 }
 
 void KV_grid_capability::do_exit() {
+    exitRefused = false;
     if (grid) {
         control->hide();
         grid->lastKey = exitKey;
         grid->editor_exit();
-        grid->UpdateRowHeight(grid->Row, false);
+        grid->UpdateRowHeight(grid->getRow(), false);
         if (exitKey == Qt::Key_Up || exitKey == Qt::Key_Down) grid->grid_key_down(exitKey, exitShift);
     }
     exitKey = 0;

@@ -17,8 +17,8 @@ public:
     KV_grid_capability(const KV_grid_capability&) = delete;
     KV_grid_capability& operator=(const KV_grid_capability&) = delete;
 
-    // Attaches the editor to grid (none detaches): the editor becomes the grid's
-    // child and leaves the tab order.
+    // Attaches the editor to grid (none detaches): the editor goes onto the grid's
+    // cells (a combo beside the grid), loses its 3-D border and leaves the tab order.
     void set_grid(KV_editors_grid* grid);
     bool attached() const { return grid != nullptr; }
     // Tab, Enter, Escape, Up and Down are the grid's: they are remembered and the
@@ -32,6 +32,8 @@ public:
     QPointer<KV_editors_grid> grid;
     QWidget* control;
     int exitKey = 0;
+    // The editor refused its last exit and takes the focus back; the grid keeps it open.
+    bool exitRefused = false;
     Qt::KeyboardModifiers exitShift;
     static bool BeepOnEnter;
 };

@@ -1,5 +1,7 @@
 #include "controls/Kv_column_grid.h"
 
+#include "controls/Accessibility.h"
+#include "controls/Gridcap.h"
 #include "controls/grids_config.h"
 #include "core/Kv_localization.h"
 #include "platform/forms/qt_strings.h"
@@ -14,8 +16,10 @@ bool KV_column_grid::EnableColumnLocalization = false;
 bool KV_column_grid::EnableAccessibility = true;
 bool KV_column_grid::EnableExport = true;
 
-KV_column_grid::KV_column_grid(QWidget* parent) : KV_standard_grid(parent) {
+KV_column_grid::KV_column_grid(QWidget* parent) : KV_editors_grid(parent) {
     reset_arrays();
+    createMenuItems();
+    KV::install_grid_accessibility();
 }
 
 KV_column_grid::~KV_column_grid() {
@@ -77,7 +81,7 @@ void KV_column_grid::init_grid(const INIT_GRID& init, bool keep_view_frozen) {
         if (c.Id.empty()) c.Id = std::to_string(id);
         if (c.Width == 0)
             c.Width = FindColWidth(c.Mask, c.Caption,
-                                   id == 0              ? ButtonWidth + 1
+                                   id == 0              ? buttonWidth_ + 1
                                    : init.header_margin ? 21
                                                         : 0);
         set_width(id, c.Width);
@@ -92,6 +96,8 @@ void KV_column_grid::init_grid(const INIT_GRID& init, bool keep_view_frozen) {
     setOptions(goColSizing | goEditing);
     columns_ready_ = true;
     ReadColumnsFromConfig();
+    assignEditorsFromColumns();
+    setMenuColsVisible(true);
     setCol(GetFirstVisibleCol(-1));
     OnSelectCell = std::move(on_select);
     if (!keep_view_frozen) UpdateView();
@@ -264,7 +270,7 @@ void KV_column_grid::recalcAlignColSize(int width) {
 }
 
 void KV_column_grid::ColWidthsChanged() {
-    KV_standard_grid::ColWidthsChanged();
+    KV_editors_grid::ColWidthsChanged();
     if (!viewValid) return;
     for (int c = 0; c < ColCount(); ++c) {
         if (ColWidths(c) == -1) continue;
@@ -272,6 +278,46 @@ void KV_column_grid::ColWidthsChanged() {
         kept_widths_[static_cast<std::size_t>(get_col_id(c))] = ColWidths(c);
     }
     WriteColumnsToConfig();
+}
+
+// ---- editors
+
+QWidget* KV_column_grid::getColEditors(int id) const {
+    return KV_editors_grid::getColEditors(get_col_nr(id));
+}
+
+void KV_column_grid::setColEditors(int id, QWidget* control) {
+    KV_editors_grid::setColEditors(get_col_nr(id), control);
+}
+
+std::vector<QWidget*> KV_column_grid::saveColEditors() const {
+    std::vector<QWidget*> saved(static_cast<std::size_t>(ColCount()), nullptr);
+    for (int id = 0; id < ColCount(); ++id)
+        saved[static_cast<std::size_t>(id)] = getColEditors(id);
+    return saved;
+}
+
+void KV_column_grid::restoreColEditors(const std::vector<QWidget*>& saved) {
+    // Cleared first: an editor put back at its new place must not be detached
+    // again by the column that held it before.
+    for (int c = 0; c < ColCount(); ++c)
+        KV_editors_grid::setColEditors(c, nullptr);
+    for (int id = 0; id < ColCount() && id < static_cast<int>(saved.size()); ++id)
+        setColEditors(id, saved[static_cast<std::size_t>(id)]);
+}
+
+void KV_column_grid::assignEditorsFromColumns() {
+    for (int id = 0; id < ColCount() && id < static_cast<int>(Columns.size()); ++id)
+        if (Columns[static_cast<std::size_t>(id)].Editor != nullptr)
+            setColEditors(id, Columns[static_cast<std::size_t>(id)].Editor);
+}
+
+QWidget* KV_column_grid::getEditorForCell(int col, int row) {
+    QWidget* editor = KV_editors_grid::getColEditors(col);
+    if (OnGetEditor) OnGetEditor(this, get_col_id(col), row, editor);
+    if (KV_grid_capability* capability = getGridCapability(editor))
+        if (capability->grid != this) capability->set_grid(this);
+    return editor;
 }
 
 // ---- reordering
@@ -287,6 +333,12 @@ void KV_column_grid::ExchangeColumns(int a, int b, bool swap_widths) {
     std::swap(col_ids_[static_cast<std::size_t>(a)], col_ids_[static_cast<std::size_t>(b)]);
     col_nrs_[static_cast<std::size_t>(id_a)] = b;
     col_nrs_[static_cast<std::size_t>(id_b)] = a;
+    QWidget* editor_a = KV_editors_grid::getColEditors(a);
+    QWidget* editor_b = KV_editors_grid::getColEditors(b);
+    KV_editors_grid::setColEditors(a, nullptr);
+    KV_editors_grid::setColEditors(b, nullptr);
+    KV_editors_grid::setColEditors(a, editor_b);
+    KV_editors_grid::setColEditors(b, editor_a);
     if (swap_widths) {
         const int wa = ColWidths(a), wb = ColWidths(b);
         KV_standard_grid::setColWidths(a, wb);
@@ -330,7 +382,7 @@ bool KV_column_grid::initCellDrawing(int col, int row, int drawState, const QRec
     if (col < 0 || col >= ColCount() || row < 0 || row >= RowCount() || ColWidths(col) == -1 ||
         RowHeights(row) == -1)
         return false;
-    if (!KV_standard_grid::initCellDrawing(col, row, drawState, rect)) return false;
+    if (!KV_editors_grid::initCellDrawing(col, row, drawState, rect)) return false;
     if (!columns_ready_) return true;
     const int id = get_col_id(col);
     cellData.dataCol = id;
@@ -369,7 +421,10 @@ bool KV_column_grid::SelectCell(int col, int row) {
         if (next >= FixedRows() && next < RowCount()) move_current(col, next);
         return false;
     }
-    return KV_standard_grid::SelectCell(col, row);
+    if (!KV_editors_grid::SelectCell(col, row)) return false;
+    // A screen reader follows the cell the grid moves to.
+    notifyWinEvents(col, row);
+    return true;
 }
 
 QString KV_column_grid::getGridTitle() const {
@@ -420,6 +475,7 @@ void KV_column_grid::addMissingColumns(config::Grid& entry) {
 }
 
 void KV_column_grid::SetColumnsFromGridData(config::Grid& entry) {
+    const std::vector<QWidget*> editors_by_id = saveColEditors();
     const bool valid = viewValid;
     DontUpdateView();
     setAlignColId(-1);
@@ -454,5 +510,6 @@ void KV_column_grid::SetColumnsFromGridData(config::Grid& entry) {
     }
     setAlignColId(entry.AlignCol ? init_.align_col_id : -1);
     setOneLineList(entry.OneLineList);
+    restoreColEditors(editors_by_id);
     if (valid) UpdateView();
 }

@@ -4,7 +4,9 @@
 // kept in the grid layout settings.
 #pragma once
 
-#include "controls/Kv_standard_grid.h"
+#include "controls/Kv_editors_grid.h"
+
+#include <QtCore/QPointer>
 
 #include "platform/unicode_string.h"
 
@@ -19,6 +21,9 @@ public:
     virtual bool Execute(const QString& proposed_name, const QString& folder, QString& file_name,
                          int& filter_index, bool& open_after) = 0;
 };
+
+class Image_List;
+class QMenu;
 
 namespace config {
 class Grid;
@@ -60,7 +65,7 @@ struct GRID_COLUMN {
     bool hidden = false;
 };
 
-class KV_column_grid : public KV_standard_grid {
+class KV_column_grid : public KV_editors_grid {
 public:
     explicit KV_column_grid(QWidget* parent = nullptr);
     // Stores the layout.
@@ -112,6 +117,16 @@ public:
     // With align id -2 every column flagged Align shares the free width.
     void recalcAlignColSize(int width) override;
 
+    // In-cell editors by column id; they stay with their columns when these move.
+    QWidget* getColEditors(int id) const;
+    void setColEditors(int id, QWidget* control);
+    std::vector<QWidget*> saveColEditors() const;
+    void restoreColEditors(const std::vector<QWidget*>& saved);
+    void assignEditorsFromColumns();
+    QWidget* getEditorForCell(int col, int row) override;
+    // May replace the editor of a cell.
+    std::function<void(KV_column_grid* sender, int col_id, int row, QWidget*& editor)> OnGetEditor;
+
     // Reordering.
     void ExchangeColumns(int a, int b, bool swap_widths);
     // The user moved the column at from to to (the widths moved with it).
@@ -140,15 +155,43 @@ public:
     QString ExportFolder;
     std::function<void(KV_column_grid* sender, QStringList& lines)> OnExportCsv;
 
+    // The column-menu button in the top-left cell and the grid menu it opens.
+    bool ShowButtonAndMenu() const { return showButtonAndMenu_; }
+    void setShowButtonAndMenu(bool show);
+    int ButtonWidth() const { return buttonWidth_; }
+    void setButtonWidth(int width);
+    bool getIsMenuButtonDown() const { return menuButtonDown_; }
+    bool pointInMenuButtonRect(int x, int y) const;
+    void popupGridMenu();
+    QMenu* grid_menu() const { return gridMenu_; }
+    void setMenuColsVisible(bool visible);
+    bool getMenuColsVisible() const;
+    // The grid menu's commands.
+    void executeColumnDialog();
+    void set_to_default();
+    void switchOneLineList();
+    void AdjustAllColSizes(int flag);
+    static Image_List* Images;
+    std::function<void(KV_column_grid* sender)> OnBeforePopupGridMenu;
+    std::function<void(KV_column_grid* sender)> OnColumnDialogClose;
+
     KV_columns Columns;
     UnicodeString Id;
     QString DocumentName;
-    int ButtonWidth = 15;
-    bool ShowButtonAndMenu = false;
     std::function<void(KV_column_grid* sender)> OnOneLineListChanged;
 
 protected:
     bool initCellDrawing(int col, int row, int drawState, const QRect& rect) override;
+    void invokeCellDataEvent() override;
+    void finishCellDrawing(QPainter& p) override;
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
+    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    // The grid menu's items, in the order of their meaning.
+    virtual void createMenuItems();
+    void menuItemClick(int position);
     bool invokeOnSelectCellEvents(int col, int row) override;
     bool handleArrowsChangeRow(int key) override;
     bool SelectCell(int col, int row) override;
@@ -157,6 +200,18 @@ protected:
 private:
     void reset_arrays();
     void apply_fixed_cols();
+    int header_drag_target(int x) const;
+
+    bool showButtonAndMenu_ = true;
+    int buttonWidth_ = 15;
+    bool menuButtonDown_ = false;
+    QMenu* gridMenu_ = nullptr;
+    bool exportEnabled_ = true;
+    // A header press that may become a column drag: the pressed column, the
+    // press point, and the column it would land on (-1 while not dragging).
+    int dragCol_ = -1;
+    int dragStartX_ = 0;
+    int dragTarget_ = -1;
 
     INIT_GRID init_;
     bool columns_ready_ = false;

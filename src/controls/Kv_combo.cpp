@@ -130,3 +130,8 @@ void KV_combo::keyPressEvent(QKeyEvent* event) {
     if (currentIndex() != index) setCurrentIndex(index);
     event->accept();
 }
+
+bool KV_combo::focusNextPrevChild(bool next) {
+    if (grid_.attached()) return grid_.key_down(Qt::Key_Tab, next ? Qt::NoModifier : Qt::ShiftModifier);
+    return QComboBox::focusNextPrevChild(next);
+}

@@ -49,6 +49,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab in an in-cell editor is its grid's exit key, not a move to the next control.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void apply_colors(bool focused);

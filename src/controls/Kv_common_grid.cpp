@@ -1,9 +1,136 @@
 #include "controls/Kv_common_grid.h"
 
+#include <QtGui/QFontMetrics>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+
+#include <algorithm>
+
 KV_common_grid* KV_common_grid::m_sort_grid = nullptr;
 int KV_common_grid::m_sort_col_id = -1;
+const std::vector<KV_FONT>* KV_common_grid::DefFonts = nullptr;
+const std::vector<TEXT_ELEM>* KV_common_grid::DefElems = nullptr;
+KV_HintWindow* KV_common_grid::m_hint = nullptr;
+int KV_common_grid::m_ref_count = 0;
 
-KV_common_grid::KV_common_grid(QWidget* parent) : KV_column_grid(parent) {}
+// ---- hint window
+
+KV_HintWindow::KV_HintWindow() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+}
+
+void KV_HintWindow::show_text(const QRect& screen_rect, const QString& text, const QFont& font,
+                              bool multi_line) {
+    text_ = text;
+    multiLine_ = multi_line;
+    setFont(font);
+    setGeometry(screen_rect);
+    show();
+    update();
+}
+
+void KV_HintWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (OnPaint) {
+        OnPaint(*this, p);
+        return;
+    }
+    p.fillRect(rect(), Qt::white);
+    p.setPen(Qt::black);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    p.setFont(font());
+    const int flags =
+        multiLine_ ? Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap : Qt::AlignCenter | Qt::TextSingleLine;
+    p.drawText(rect().adjusted(2, 1, -2, -1), flags, text_);
+}
+
+// ---- the grid
+
+KV_common_grid::KV_common_grid(QWidget* parent) : KV_column_grid(parent) {
+    if (m_ref_count++ == 0) {
+        DefFonts = &default_grid_fonts();
+        DefElems = &default_grid_elements();
+        m_hint = new KV_HintWindow;
+    }
+    if (DefaultFontTable == nullptr || DefaultTextElemTable == nullptr) set_tables(DefFonts, DefElems);
+}
+
+KV_common_grid::~KV_common_grid() {
+    if (--m_ref_count == 0) {
+        delete m_hint;
+        m_hint = nullptr;
+    }
+}
+
+void KV_common_grid::hide_hint() {
+    if (m_hint != nullptr && m_hint->isVisible()) m_hint->hide();
+}
+
+void KV_common_grid::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    update_hint(pos.x(), pos.y());
+    KV_column_grid::mouseMoveEvent(e);
+}
+
+void KV_common_grid::focusOutEvent(QFocusEvent* e) {
+    hide_hint();
+    KV_column_grid::focusOutEvent(e);
+}
+
+bool KV_common_grid::viewportEvent(QEvent* e) {
+    // The hint belongs to the cell under the mouse; it goes when the mouse leaves.
+    if (e->type() == QEvent::Leave) hide_hint();
+    return KV_column_grid::viewportEvent(e);
+}
+
+void KV_common_grid::update_hint(int x, int y) {
+    int col = -1, row = -1;
+    MouseToCell(x, y, col, row);
+    const int id = get_col_id(col);
+    const bool column_hint = columnsReady() && id >= 0 && id < static_cast<int>(Columns.size()) &&
+                             Columns[static_cast<std::size_t>(id)].Hint;
+    const QRect cell = CellRect(col, row);
+    if (col <= 0 || row < FixedRows() || cell.isNull() ||
+        !((!EditorMode() && OneLineList()) || column_hint) || !getCellData(col, row, false, -1, cell)) {
+        hide_hint();
+        return;
+    }
+    QRect text_rect = textRect;
+    if (OnCellTextRect) OnCellTextRect(this, text_rect, cellData);
+    const QFont font = font_slot(cellData.elem.fontSlot).font;
+    const QFontMetrics metrics(font);
+    const QString text = cellData.text;
+    const int width = metrics.horizontalAdvance(text);
+    if (text.isEmpty() || width < text_rect.width() - text_rect.height() / 5) {
+        hide_hint();
+        return;
+    }
+    QRect measured(0, 0, width, metrics.height());
+    measured.translate(cell.left() + text_rect.left(), cell.top() + text_rect.top());
+    const QPoint top_left = viewport()->mapToGlobal(measured.topLeft());
+    const QPoint bottom_right =
+        viewport()->mapToGlobal(QPoint(measured.left() + measured.width() + 5, cell.top() + cell.height()));
+    QRect hint(QPoint(top_left.x() - 1, top_left.y() - 1),
+               QPoint(bottom_right.x() + 1, bottom_right.y() - 3));
+    const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    const int screen_w = screen != nullptr ? screen->geometry().width() : 1 << 16;
+    bool multi_line = false;
+    if (hint.width() > screen_w) {
+        hint.setLeft(1);
+        hint.setRight(screen_w - 1);
+        const QRect wrapped =
+            metrics.boundingRect(QRect(0, 0, hint.width() - 4, 1 << 16), Qt::TextWordWrap, text);
+        hint.setHeight(wrapped.height() + 4);
+        multi_line = true;
+    }
+    m_hint->show_text(hint, text, font, multi_line);
+}
 
 void* KV_common_grid::getItem(int row) const {
     return row >= 0 && row < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(row)] : nullptr;
@@ -57,8 +184,9 @@ void KV_common_grid::initCellSelecting(int col, int row) {
 }
 
 void KV_common_grid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+    hide_hint();
     KV_column_grid::MouseDown(button, shift, x, y);
-    if (!OnSortCol || button != Qt::LeftButton) return;
+    if (!OnSortCol || button != Qt::LeftButton || getIsMenuButtonDown()) return;
     int col = -1, row = -1;
     MouseToCell(x, y, col, row);
     if (col < 0 || row < 0 || row >= FixedRows()) return;

@@ -57,3 +57,8 @@ void KV_date_picker::keyPressEvent(QKeyEvent* event) {
     if (enter && !taken) select_next();
     event->accept();
 }
+
+bool KV_date_picker::focusNextPrevChild(bool next) {
+    if (grid_.attached()) return grid_.key_down(Qt::Key_Tab, next ? Qt::NoModifier : Qt::ShiftModifier);
+    return QDateEdit::focusNextPrevChild(next);
+}

@@ -65,6 +65,7 @@ void KV_standard_edit::select_next() {
 }
 
 void KV_standard_edit::take_focus_back() {
+    grid_.exitRefused = true;
     detail::take_focus_back(this);
 }
 
@@ -190,4 +191,9 @@ void KV_standard_edit::contextMenuEvent(QContextMenuEvent* event) {
 void KV_line_edit::DoExit() {
     setModified(QString::localeAwareCompare(text(), saved_) != 0);
     KV_standard_edit::DoExit();
+}
+
+bool KV_standard_edit::focusNextPrevChild(bool next) {
+    if (grid_.attached()) return grid_.key_down(Qt::Key_Tab, next ? Qt::NoModifier : Qt::ShiftModifier);
+    return QLineEdit::focusNextPrevChild(next);
 }

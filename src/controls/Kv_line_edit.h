@@ -57,6 +57,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Tab in an in-cell editor is its grid's exit key, not a move to the next control.
+    bool focusNextPrevChild(bool next) override;
 
     bool aborted_ = false;
     bool save_pending_ = true;

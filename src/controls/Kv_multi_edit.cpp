@@ -108,7 +108,7 @@ int KV_multi_edit::content_height() const {
 
 void KV_multi_edit::text_changed() {
     if (OnChange) OnChange(*this);
-    if (isVisible() && grid_.grid) grid_.grid->UpdateRowHeight(grid_.grid->Row, true);
+    if (isVisible() && grid_.grid) grid_.grid->UpdateRowHeight(grid_.grid->getRow(), true);
 }
 
 void KV_multi_edit::DoEnter() {
@@ -143,6 +143,7 @@ void KV_multi_edit::DoExit() {
         entered_ = false;
         return;
     }
+    grid_.exitRefused = true;
     detail::take_focus_back(this);
 }
 

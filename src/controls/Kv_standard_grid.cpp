@@ -1,9 +1,12 @@
 #include "controls/Kv_standard_grid.h"
 
+#include "controls/Accessibility.h"
+
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/window_messages.h"
 #include "platform/processes.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QClipboard>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
@@ -478,9 +481,19 @@ bool KV_standard_grid::getHasVerticalScroll() const {
     return verticalScrollBar()->isVisible() && verticalScrollBar()->maximum() > 0;
 }
 
-void KV_standard_grid::notifyWinEvents(int, int) {
-    // Accessibility notifications are raised by the grids that carry an
-    // accessible interface.
+void KV_standard_grid::notifyWinEvents(int col, int row) {
+    // Screen readers follow the current cell by its child id, row * 1000 + col + 1.
+    // Only grids whose accessible object knows cells by child id say so.
+    if (!QAccessible::isActive() || !hasFocus() ||
+        dynamic_cast<KV::Accessible*>(QAccessible::queryAccessibleInterface(this)) == nullptr)
+        return;
+    const int child = row * 1000 + col;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(child);
+    QAccessible::updateAccessibility(&focus);
+    QAccessibleEvent selection(this, QAccessible::Selection);
+    selection.setChild(child);
+    QAccessible::updateAccessibility(&selection);
 }
 
 // ---- selection

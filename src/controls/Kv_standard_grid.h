@@ -290,7 +290,7 @@ public:
     int getNearestVisibleColumn(int col) const;
     int getCellsMaxWidth(int col, int maxRows);
     virtual int GetCellTextWidth(int col, int row);
-    int UpdateRowHeight(int row, bool forEditor);
+    virtual int UpdateRowHeight(int row, bool forEditor);
     void CheckVisibleRowsHeight();
     void checkAllRowsHeight();
     void SetDefaultRowHeight();

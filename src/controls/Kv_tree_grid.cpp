@@ -1,11 +1,36 @@
 #include "controls/Kv_tree_grid.h"
 
+#include "controls/Kv_editors_grid.h"
+#include "core/Kv_localization.h"
 #include "core/smp_tree.h"
+#include "platform/forms/qt_strings.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
+#include <QtWidgets/QMenu>
 
-KV_tree_grid::KV_tree_grid(QWidget* parent) : KV_common_grid(parent) {}
+namespace {
+
+// Indexes of the control library's built-in texts and of the menu pictures.
+constexpr int text_expand_all = 13;
+constexpr int text_collapse_all = 14;
+constexpr int image_expand_all = 4;
+constexpr int image_collapse_all = 5;
+
+} // namespace
+
+KV_tree_grid::KV_tree_grid(QWidget* parent) : KV_common_grid(parent) {
+    QMenu* menu = grid_menu();
+    treeMenuItems_[0] = menu->addSeparator();
+    treeMenuItems_[1] = menu->addAction(to_qstring(kv_text(text_expand_all)));
+    treeMenuItems_[1]->setData(image_expand_all);
+    treeMenuItems_[2] = menu->addAction(to_qstring(kv_text(text_collapse_all)));
+    treeMenuItems_[2]->setData(image_collapse_all);
+    QObject::connect(treeMenuItems_[1], &QAction::triggered, this, [this] { change_all_state(true); });
+    QObject::connect(treeMenuItems_[2], &QAction::triggered, this, [this] { change_all_state(false); });
+    for (QAction* item : treeMenuItems_)
+        item->setVisible(false);
+}
 
 // ---- set-up and roots
 
@@ -15,6 +40,8 @@ void KV_tree_grid::init_grid(const INIT_GRID& init, const GRID_COLUMN* columns, 
     treeColId_ = init.tree_col_id;
     update_real_tree_col();
     setRoot(root);
+    for (QAction* item : treeMenuItems_)
+        item->setVisible(root != nullptr);
     toggleChecks = toggle_checks;
 }
 
@@ -23,6 +50,8 @@ void KV_tree_grid::init_grid(const INIT_GRID& init, Smp_Node* root) {
     treeColId_ = init.tree_col_id;
     update_real_tree_col();
     setRoot(root);
+    for (QAction* item : treeMenuItems_)
+        item->setVisible(root != nullptr);
 }
 
 void KV_tree_grid::setRoot(Smp_Node* root) {
@@ -274,6 +303,14 @@ void KV_tree_grid::invokeCellDataEvent() {
     KV_common_grid::invokeCellDataEvent();
     if (cellData.has_flag(gcsTreeColumn) && cellData.item != nullptr)
         textRect.setLeft(textRect.left() + GetNodeOffset(static_cast<const Smp_Node*>(cellData.item), true));
+}
+
+void KV_tree_grid::setEditorRect(QRect rect) {
+    // An editor of the tree column starts right of the tree lines and the sign.
+    const auto* node = static_cast<const Smp_Node*>(getItem(getRow()));
+    if (get_col_id(Col()) == realTreeColId_ && node != nullptr)
+        rect.setLeft(rect.left() + GetNodeOffset(node, true) - 2);
+    KV_common_grid::setEditorRect(rect);
 }
 
 // ---- input

@@ -5,10 +5,12 @@
 
 #include "controls/Kv_common_grid.h"
 
+#include <array>
 #include <functional>
 #include <unordered_map>
 #include <vector>
 
+class QAction;
 class Smp_Node;
 
 enum TreeLinesType : int { tlSilver = 0, tlGray = 1 };
@@ -74,6 +76,7 @@ protected:
     void KeyDown(int key, Qt::KeyboardModifiers shift) override;
     void KeyPress(QChar ch) override;
     void ColWidthsChanged() override;
+    void setEditorRect(QRect rect) override;
 
 private:
     void append_root_rows(Smp_Node* root, int& root_level_count);
@@ -86,4 +89,6 @@ private:
     bool additionalRowsOnTop_ = false;
     int treeColId_ = 1;
     int realTreeColId_ = 1;
+    // A separator, expand all and collapse all, behind the column grid's items.
+    std::array<QAction*, 3> treeMenuItems_{};
 };

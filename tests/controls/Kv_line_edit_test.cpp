@@ -194,7 +194,7 @@ BOOST_AUTO_TEST_CASE(enter_in_an_in_cell_editor_goes_to_its_grid) {
     auto* edit = new KV_standard_edit;
     auto* next = form.add(new KV_standard_edit);
     edit->grid_link().set_grid(grid);
-    BOOST_TEST(edit->parentWidget() == grid);
+    BOOST_TEST(edit->parentWidget() == grid->viewport());
     form.show();
     edit->show();
     form.focus(edit);

@@ -1,9 +1,11 @@
+#include "controls/Kv_line_edit.h"
 #include "controls/Kv_tree_grid.h"
 #include "core/smp_tree.h"
 #include "pixel_probe.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 
 #include <boost/test/unit_test.hpp>
 
@@ -202,6 +204,56 @@ BOOST_FIXTURE_TEST_CASE(a_header_click_sorts_and_a_second_one_reverses, Tree_Fix
 BOOST_FIXTURE_TEST_CASE(hiding_the_tree_column_moves_the_tree, Tree_Fixture) {
     grid.setColHidden(1, true);
     BOOST_TEST(grid.real_tree_col_id() == 2);
+}
+
+BOOST_FIXTURE_TEST_CASE(the_grid_menu_expands_and_collapses_the_whole_tree, Tree_Fixture) {
+    QMenu* menu = grid.grid_menu();
+    const QList<QAction*> items = menu->actions();
+    BOOST_TEST_REQUIRE(items.size() == 7);
+    BOOST_TEST(items.at(4)->isSeparator());
+    BOOST_TEST(items.at(5)->text() == QString::fromUtf8("Rozwiń wszystko"));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(3, grid.CellRect(0, 0).center().y()));
+    BOOST_TEST_REQUIRE(menu->isVisible());
+    BOOST_TEST(items.at(5)->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(items.at(5)).center());
+    QApplication::processEvents();
+    BOOST_TEST(rows() == names({"a", "a1", "a2", "a21", "a22", "a3", "b", "c"}));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(3, grid.CellRect(0, 0).center().y()));
+    BOOST_TEST_REQUIRE(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(items.at(6)).center());
+    QApplication::processEvents();
+    BOOST_TEST(rows() == names({"a", "b", "c"}));
+}
+
+BOOST_AUTO_TEST_CASE(a_tree_grid_without_a_root_offers_no_expand_and_collapse) {
+    KV_tree_grid grid;
+    INIT_GRID init;
+    init.col_count = 3;
+    init.row_count = 2;
+    init.fixed_cols = 1;
+    init.fixed_rows = 1;
+    grid.init_grid(init, tree_columns, false, nullptr);
+    BOOST_TEST(!grid.grid_menu()->actions().at(5)->isVisible());
+    BOOST_TEST(!grid.grid_menu()->actions().at(6)->isVisible());
+}
+
+BOOST_FIXTURE_TEST_CASE(an_editor_of_the_tree_column_starts_right_of_the_tree_lines, Tree_Fixture) {
+    auto* edit = new KV_line_edit;
+    grid.setColEditors(1, edit);
+    grid.change_all_state(true);
+    QApplication::setActiveWindow(&grid);
+    grid.setFocus();
+    grid.select_node(a21, false, false);
+    grid.setCol(grid.get_col_nr(1));
+    QTest::keyClick(&grid, Qt::Key_Return);
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(edit->isVisible());
+    BOOST_TEST(edit->text() == QStringLiteral("a21"));
+    const QRect cell = grid.CellRect(grid.get_col_nr(1), grid.getRowFromNodesMap(a21));
+    const int offset = grid.GetNodeOffset(a21, true);
+    BOOST_TEST(offset > 20);
+    BOOST_TEST(edit->geometry().left() == cell.left() + offset - 2 - 1);
+    BOOST_TEST(edit->geometry().right() == cell.right() + 1);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -47,9 +47,10 @@ struct Edit_Form {
 struct Recording_Grid : KV_editors_grid {
     using KV_editors_grid::KV_editors_grid;
     void editor_exit() override { ++exits; }
-    void UpdateRowHeight(int row, bool for_editor) override {
+    int UpdateRowHeight(int row, bool for_editor) override {
         (void)row;
         if (for_editor && measure) heights.push_back(measure());
+        return 0;
     }
     void grid_key_down(int key, Qt::KeyboardModifiers) override { keys.push_back(key); }
     int exits = 0;

@@ -34,5 +34,6 @@ QWidget* state_row(const std::vector<std::pair<QString, QWidget*>>& samples);
 void add_control_pages(Registry& registry);
 void add_dialog_pages(Registry& registry);
 void add_grid_pages(Registry& registry);
+void add_editor_pages(Registry& registry);
 
 } // namespace gallery
