@@ -15,8 +15,10 @@
 #include "core/Localization.h"
 #include "core/command_line.h"
 #include "core/ifc_config.h"
+#include "core/kv_undo_redo.h"
 #include "core/smp_tree.h"
 #include "core/ui/form_placement.h"
+#include "core/ui/last_opened_files.h"
 #include "platform/exception.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
@@ -101,6 +103,8 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setObjectName(QStringLiteral("frm_ifc_view"));
     grid_root_ = std::make_unique<Smp_Node>();
+    undo_ = std::make_unique<KV_Undo_Redo>(program_texts.get("undo.undo"), program_texts.get("undo.redo"),
+                                           200, 15);
     build_parts();
     hosted_mode = has_command_line_switch(u"-host_hwnd");
     KV_column_grid::EnableColumnLocalization = true;
@@ -111,6 +115,7 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent)
     if (has_command_line_switch(u"-turn_off_active_selection")) main_config->active_selection = false;
     // Help requests (F1) and the Escape key of every widget pass the window first.
     qApp->installEventFilter(this);
+    view_clock_.start();
     main_config->show_covered_selection = false;
     fill_language_menu();
     set_up_items();
@@ -119,6 +124,7 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent)
     ribbon->set_active_tab(QStringLiteral("tab_view"));
     bar_selected_caption = ribbon->find_group(QStringLiteral("bar_selected"))->caption();
     init_grids();
+    create_recent_file_menus();
     localize();
     apply_skin();
     ribbon->set_tab_visible(QStringLiteral("tab_schedule"), false);
@@ -146,6 +152,11 @@ Tfrm_ifc_view::~Tfrm_ifc_view() {
         // Storing state must not keep the window's own parts from being freed.
     }
     location_bar.reset();
+    if (ribbon) {
+        ribbon->application_menu().OnPopup = nullptr;
+        ribbon->application_menu().OnCloseUp = nullptr;
+    }
+    recent_pane_.reset();
     if (own_settings_ && main_config == own_settings_.get()) main_config = nullptr;
     if (frm_ifc_view == this) frm_ifc_view = nullptr;
 }
@@ -453,6 +464,18 @@ void Tfrm_ifc_view::closeEvent(QCloseEvent* e) {
 void Tfrm_ifc_view::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) view_link_->redraw();
+}
+
+void Tfrm_ifc_view::create_recent_file_menus() {
+    recent_pane_ = std::make_unique<LastOpenedFilesExtraPane>(ribbon->application_menu().pane_links());
+    recent_pane_->set_list(&main_config->ostatnio_otwarte);
+    // A file that does not open any more leaves the list.
+    recent_pane_->set_open_callback([this](const UnicodeString& path) {
+        ribbon->application_menu().hide();
+        return !open_file(to_qstring(path).toStdWString());
+    });
+    ribbon->application_menu().OnPopup = [this] { recent_pane_->on_popup(); };
+    ribbon->application_menu().OnCloseUp = [this] { recent_pane_->take_over_pins(); };
 }
 
 void Tfrm_ifc_view::set_view_link(std::unique_ptr<Ifc_View_Link> link) {

@@ -6,6 +6,7 @@
 
 #include "platform/forms/window_messages.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtWidgets/QMainWindow>
 
 #include <memory>
@@ -14,6 +15,9 @@
 
 class Bar_Item;
 class Ifc_Config;
+class KV_Undo_Redo;
+class LastOpenedFilesExtraPane;
+class Stack_Entry;
 class Bar_Manager;
 class Ifc_Location_Bar;
 class Ifc_View_Link;
@@ -73,6 +77,11 @@ public:
     // Recomputes what the ribbon shows from the settings and the view.
     void update_controls();
     void clear_location_bar();
+    // The wheel over the 3D view at now_ms (a steady clock in milliseconds): cutting planes
+    // and cut modes with Ctrl and Shift, else a zoom; quick steps share one undo entry.
+    void renderer_mouse_wheel(Qt::KeyboardModifiers shift, int delta, QPoint view_pos, long long now_ms);
+    KV_Undo_Redo& undo_history() const { return *undo_; }
+    LastOpenedFilesExtraPane& recent_files_pane() const { return *recent_pane_; }
     // The private messages; true when the message was handled here.
     bool WndProc(Window_Message& message);
 
@@ -156,9 +165,16 @@ private:
     void bind_commands();
     void skin_button_click(int skin);
     void rebuild_notifications_gallery();
+    void create_recent_file_menus();
     QString item_text(const char* name, const QString& design_caption) const;
 
     std::unique_ptr<Ifc_Config> own_settings_;
+    std::unique_ptr<KV_Undo_Redo> undo_;
+    std::unique_ptr<LastOpenedFilesExtraPane> recent_pane_;
+    Stack_Entry* wheel_entry_ = nullptr; // the zoom entry that quick wheel steps extend (owned by undo_)
+    long long last_wheel_ms_ = 0;
+    bool wheel_seen_ = false;
+    QElapsedTimer view_clock_;
     std::unique_ptr<Ifc_View_Link> view_link_;
     std::unique_ptr<Smp_Node> grid_root_;
     std::vector<std::wstring> opened_paths_;

@@ -9,12 +9,14 @@
 #include "controls/Kv_custom_button.h"
 #include "controls/Kv_tree_grid.h"
 #include "core/Localization.h"
+#include "core/kv_undo_redo.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon_widgets.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
@@ -28,6 +30,26 @@ bool ctrl_keeps_mode(int mode) {
 bool is_grid(QObject* o) {
     return dynamic_cast<KV_tree_grid*>(o) != nullptr;
 }
+
+// Plain wheel steps closer together than this form one zoom in the undo history.
+constexpr long long wheel_burst_ms = 500;
+
+// A camera move of the view: undo puts the camera back, redo forward again.
+class Ifc_Undo_Cam : public Stack_Entry {
+public:
+    Ifc_Undo_Cam(UnicodeString caption, Ifc_View_Link& view)
+        : Stack_Entry(std::move(caption)), view_(view), before(view.camera()), after(before) {}
+    bool is_empty() const override { return false; }
+    void undo() override { view_.set_camera(before); }
+    void redo() override { view_.set_camera(after); }
+
+private:
+    Ifc_View_Link& view_;
+
+public:
+    std::vector<double> before;
+    std::vector<double> after;
+};
 
 } // namespace
 
@@ -68,7 +90,54 @@ void Tfrm_ifc_view::keyReleaseEvent(QKeyEvent* e) {
     e->accept();
 }
 
+void Tfrm_ifc_view::renderer_mouse_wheel(Qt::KeyboardModifiers shift, int delta, QPoint pos,
+                                         long long now_ms) {
+    bool ctrl = shift & Qt::ControlModifier;
+    bool with_shift = shift & Qt::ShiftModifier;
+    Ifc_View_Link& v = *view_link_;
+    if (ctrl && with_shift) {
+        // Either direction picks the next plane: the wheel only says "another one".
+        if (v.cutting_enabled() && v.cutting_plane_count() >= 2) {
+            v.set_current_cutting_plane((v.current_cutting_plane() + 1) % v.cutting_plane_count());
+            v.redraw();
+            update_controls();
+        }
+        return;
+    }
+    if (ctrl) {
+        if (v.is_cut_mode()) {
+            v.cycle_cut_mode(delta > 0 ? 1 : -1);
+            v.refresh_hover();
+            update_controls();
+        } else {
+            v.scale_projection_distance(delta);
+        }
+        return;
+    }
+    if (with_shift) {
+        v.step_cutting_plane(delta > 0 ? 1 : -1);
+        return;
+    }
+    if (!wheel_seen_ || now_ms - last_wheel_ms_ > wheel_burst_ms) {
+        auto* entry = new Ifc_Undo_Cam(program_texts.get(delta < 1 ? "undo.zoom_out" : "undo.zoom_in"), v);
+        undo_->push(entry);
+        wheel_entry_ = entry;
+    }
+    v.wheel_zoom(-delta, pos.x(), pos.y(), true);
+    wheel_seen_ = true;
+    last_wheel_ms_ = now_ms;
+    // The entry lives in the history until it is dropped; it is the newest step while it is current.
+    if (undo_->count() > 0 && undo_->step(undo_->current()) == wheel_entry_)
+        static_cast<Ifc_Undo_Cam*>(wheel_entry_)->after = v.camera();
+}
+
 bool Tfrm_ifc_view::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Wheel && watched == view) {
+        auto* wheel = static_cast<QWheelEvent*>(e);
+        renderer_mouse_wheel(wheel->modifiers(), wheel->angleDelta().y(), wheel->position().toPoint(),
+                             view_clock_.elapsed());
+        return true;
+    }
     switch (e->type()) {
     case QEvent::WhatsThis:
     case QEvent::QueryWhatsThis:

@@ -10,6 +10,7 @@
 #include "core/Localization.h"
 #include "core/command_line.h"
 #include "core/ifc_config.h"
+#include "core/kv_undo_redo.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
@@ -28,8 +29,34 @@ namespace {
 struct Recording_View : Ifc_View_Link {
     std::vector<int> keys;
     int redraws = 0;
+    int planes = 0;
+    int plane = 0;
+    bool cutting = false;
+    std::vector<int> plane_steps;
     void key_press(int key, bool, bool) override { keys.push_back(key); }
     void redraw() override { ++redraws; }
+    bool cutting_enabled() const override { return cutting; }
+    int cutting_plane_count() const override { return planes; }
+    int current_cutting_plane() const override { return plane; }
+    void set_current_cutting_plane(int index) override { plane = index; }
+    void step_cutting_plane(int direction) override { plane_steps.push_back(direction); }
+};
+
+struct Wheel_Row {
+    std::vector<long long> times_ms;
+    int entries;
+};
+std::ostream& operator<<(std::ostream& os, const Wheel_Row& r) {
+    os << "steps at";
+    for (long long t : r.times_ms)
+        os << " " << t;
+    return os;
+}
+const Wheel_Row wheel_rows[] = {
+    {{0, 100, 200, 300, 400}, 1},
+    {{0, 600}, 2},
+    {{1000, 1400, 1900, 2500}, 2},
+    {{0}, 1},
 };
 
 // Settings that live in memory only, and no arguments.
@@ -135,9 +162,11 @@ BOOST_AUTO_TEST_CASE(the_installed_language_files_bring_the_main_windows_texts) 
     for (auto [language, caption] : {std::pair{"English", "Measure"}, std::pair{"Polski", "Pomiar"}}) {
         Window_Fixture fixture;
         program_texts.clear();
-        BOOST_REQUIRE(program_texts.load_file(to_unicode(QStringLiteral(TESSALINE_LANG_DIR "/%1.lang").arg(QLatin1String(language)))));
+        BOOST_REQUIRE(program_texts.load_file(
+            to_unicode(QStringLiteral(TESSALINE_LANG_DIR "/%1.lang").arg(QLatin1String(language)))));
         Tfrm_ifc_view window;
-        BOOST_TEST(window.ribbon->find_group(QStringLiteral("bar_measure"))->caption() == QString::fromUtf8(caption));
+        BOOST_TEST(window.ribbon->find_group(QStringLiteral("bar_measure"))->caption() ==
+                   QString::fromUtf8(caption));
         program_texts.clear();
     }
 }
@@ -147,11 +176,16 @@ BOOST_AUTO_TEST_CASE(the_application_button_opens_the_menu_with_the_recent_files
     load_texts("English");
     Tfrm_ifc_view window;
     window.show();
-    int popups = 0;
-    window.ribbon->application_menu().OnPopup = [&] { ++popups; };
+    main_config->ostatnio_otwarte.add(UnicodeString(u"/models/house.ifc"));
     QTest::mouseClick(window.ribbon, Qt::LeftButton, {}, window.ribbon->application_button_rect().center());
-    BOOST_TEST(popups == 1);
     BOOST_TEST(window.ribbon->application_menu().isVisible());
+    // The pane lists the recent files; choosing one opens it.
+    QList<QAction*> files = window.ribbon->application_menu().pane_links().actions();
+    BOOST_REQUIRE(files.size() == 1);
+    files[0]->trigger();
+    BOOST_REQUIRE(window.opened_paths().size() == 1u);
+    BOOST_TEST((window.opened_paths()[0] == L"/models/house.ifc"));
+    QTest::mouseClick(window.ribbon, Qt::LeftButton, {}, window.ribbon->application_button_rect().center());
     BOOST_TEST(window.ribbon->application_menu().pane_header() == QStringLiteral("Recent files"));
     BOOST_TEST(window.ribbon->application_menu().actions().contains(&window.item("btn_open")));
     window.ribbon->application_menu().hide();
@@ -301,6 +335,53 @@ BOOST_AUTO_TEST_CASE(backspace_in_the_tree_reaches_the_view_and_is_swallowed) {
     // Other keys reach the view too and then the grid.
     QTest::keyClick(window.grid, Qt::Key_Down);
     BOOST_TEST(view.keys.size() == 2u);
+}
+
+BOOST_DATA_TEST_CASE(quick_wheel_steps_make_one_zoom_in_the_undo_history, bdata::make(wheel_rows), row) {
+    Window_Fixture fixture;
+    Tfrm_ifc_view window;
+    std::vector<double> start = window.view_link().camera();
+    for (long long t : row.times_ms)
+        window.renderer_mouse_wheel(Qt::NoModifier, 120, QPoint(10, 10), t);
+    BOOST_TEST(window.undo_history().count() == row.entries);
+    std::vector<double> end = window.view_link().camera();
+    BOOST_TEST(end != start);
+    window.undo_history().undo_to(0);
+    BOOST_TEST(window.view_link().camera() == start, boost::test_tools::per_element());
+    window.undo_history().redo_to(row.entries - 1);
+    BOOST_TEST(window.view_link().camera() == end, boost::test_tools::per_element());
+}
+
+BOOST_AUTO_TEST_CASE(ctrl_shift_wheel_takes_the_next_cutting_plane_in_either_direction) {
+    Window_Fixture fixture;
+    Tfrm_ifc_view window;
+    auto recorder = std::make_unique<Recording_View>();
+    Recording_View& view = *recorder;
+    window.set_view_link(std::move(recorder));
+    view.cutting = true;
+    view.planes = 3;
+    std::vector<int> seen;
+    for (int delta : {120, -120, 120, -120}) {
+        window.renderer_mouse_wheel(Qt::ControlModifier | Qt::ShiftModifier, delta, QPoint(), 0);
+        seen.push_back(view.plane);
+    }
+    BOOST_TEST(seen == (std::vector<int>{1, 2, 0, 1}), boost::test_tools::per_element());
+    view.planes = 1;
+    window.renderer_mouse_wheel(Qt::ControlModifier | Qt::ShiftModifier, 120, QPoint(), 0);
+    BOOST_TEST(view.plane == 1);
+    window.renderer_mouse_wheel(Qt::ShiftModifier, -120, QPoint(), 0);
+    BOOST_TEST(view.plane_steps == (std::vector<int>{-1}), boost::test_tools::per_element());
+    BOOST_TEST(window.undo_history().count() == 0);
+}
+
+BOOST_AUTO_TEST_CASE(ctrl_wheel_in_a_cut_mode_steps_the_cut_mode) {
+    Window_Fixture fixture;
+    Tfrm_ifc_view window;
+    window.view_link().set_interaction_mode(5);
+    window.renderer_mouse_wheel(Qt::ControlModifier, 120, QPoint(), 0);
+    BOOST_TEST(window.view_link().interaction_mode() == 1);
+    window.renderer_mouse_wheel(Qt::ControlModifier, -120, QPoint(), 0);
+    BOOST_TEST(window.view_link().interaction_mode() == 5);
 }
 
 BOOST_AUTO_TEST_CASE(ctrl_switches_to_multiple_measurement_while_it_is_held) {

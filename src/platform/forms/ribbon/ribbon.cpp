@@ -79,6 +79,11 @@ void Application_Menu::actionEvent(QActionEvent* e) {
         commands_->removeAction(e->action());
 }
 
+void Application_Menu::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    if (OnCloseUp) OnCloseUp();
+}
+
 void Application_Menu::popup_at(const QPoint& global) {
     if (OnPopup) OnPopup();
     rebuild();

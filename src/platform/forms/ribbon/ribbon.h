@@ -24,11 +24,13 @@ public:
     void set_pane_header(const QString& text);
     QString pane_header() const;
     void popup_at(const QPoint& global);
-    // Called each time before the menu opens.
+    // Called each time before the menu opens, and when it has closed.
     std::function<void()> OnPopup;
+    std::function<void()> OnCloseUp;
 
 protected:
     void actionEvent(QActionEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
