@@ -56,17 +56,6 @@ void Interaction_State::cycle_cut_mode(int direction) {
     }
 }
 
-UnicodeString unit_symbol_of_system(int kind, int unit_system) {
-    static const char16_t* const symbols[5][5] = {
-        {u"m", u"mm", u"ft", u"ft", u"in"},
-        {u"m\u00B2", u"mm\u00B2", u"ft\u00B2", u"ft\u00B2", u"in\u00B2"},
-        {u"m\u00B3", u"mm\u00B3", u"ft\u00B3", u"ft\u00B3", u"in\u00B3"},
-        {u"kg", u"kg", u"lb", u"lb", u"lb"},
-        {u"t", u"t", u"l.t.", u"sh.t.", u"sh.t."},
-    };
-    if (kind < 0 || kind > 4 || unit_system < 0 || unit_system > 4) return UnicodeString();
-    return UnicodeString(symbols[kind][unit_system]);
-}
 
 UnicodeString measure_unit_text(int mode, int unit_system, bool weight,
                                 const Measure_Unit_Settings& settings) {

@@ -133,7 +133,7 @@ public:
 };
 
 // The unit symbols of a quantity kind (0 length, 1 area, 2 volume, 3 mass, 4 large mass) in a unit
-// system (0 to 4). The main window's settings table takes their place once it exists.
+// system (0 to 4), from the settings' table of symbols (core/ifc_config.cpp).
 UnicodeString unit_symbol_of_system(int kind, int unit_system);
 // The settings the unit texts read.
 struct Measure_Unit_Settings {
