@@ -3,18 +3,25 @@
 // first: from the end of the load to the first complete frame (display lists compiled on the way);
 // full: one more complete frame; orbit: the mean of 20 paints while the camera turns with the
 // restart flag set (each paint draws as much as the restart budget allows).
+// With --raw a second line gives the yardstick: the model's triangle count drawn as one list of
+// small flat triangles called over and over, filling the view about as the fitted model does:
+// raw_triangles=N raw_ms=T
 #include "../tools/model_view/view_loading.h"
 
 #include "render/gl_display_lists.h"
 #include "render/ifc_renderer.h"
+#include "model/product/ifc_product.h"
 #include "render/opengl_control.h"
 #include "step/ifc_file.h"
 #include "trees/ifc_tree.h"
 
 #include <QtWidgets/QApplication>
 
+#include <GL/gl.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -29,12 +36,56 @@ void complete_frame(IfcRenderer& renderer) {
     for (int i = 0; i < 100000 && !renderer.frame.is_complete(); ++i) renderer.paint();
 }
 
+// The triangles the opaque pass draws for all products, each mapped copy counted.
+std::size_t model_triangles(IfcRenderer& renderer) {
+    std::size_t n = 0;
+    for (const Ifc_Product* p : renderer.drawable_products()) {
+        for (const Render_Record& r : p->solid_records) n += r.draw_weight;
+        for (const Item_Record& item : p->item_records)
+            if (item.item_record != nullptr) n += item.item_record->draw_weight;
+    }
+    return n;
+}
+
+// One list of 2^16 triangles half a pixel across, spread over the view, with a normal each as
+// the meshes' lists have; called until the model's count is reached, then one glFinish.
+double raw_triangle_ms(IfcRenderer& renderer, std::size_t triangles) {
+    renderer.control()->make_current();
+    constexpr int side = 256, per_list = side * side;
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    glBegin(GL_TRIANGLES);
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const float x = -0.9f + 1.8f * i / side, y = -0.9f + 1.8f * j / side, d = 1.0f / 1280; // half a pixel: the fitted model's triangles are mostly smaller
+            glNormal3f(0, 0, 1);
+            glVertex3f(x, y, 0);
+            glVertex3f(x + d, y, 0);
+            glVertex3f(x, y + d, 0);
+        }
+    glEnd();
+    glEndList();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_DEPTH_TEST);
+    glColor3ub(128, 128, 128);
+    glFinish();
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t done = 0; done < triangles; done += per_list) glCallList(list);
+    glFinish();
+    const double ms = ms_since(start);
+    glDeleteLists(list, 1);
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: render_frame FILE\n");
+        std::fprintf(stderr, "usage: render_frame FILE [--raw]\n");
         return 2;
     }
     Ifc_Tree tree;
@@ -77,5 +128,9 @@ int main(int argc, char** argv) {
     std::printf("products=%zu lists=%zu first_frame_ms=%.1f full_frame_ms=%.1f orbit_frame_ms=%.1f\n",
                 renderer.drawable_products().size(), OpenGL::gl_display_lists().compiled_lists(), first_ms,
                 full_ms, orbit_ms);
+    if (argc > 2 && std::strcmp(argv[2], "--raw") == 0) {
+        const std::size_t triangles = model_triangles(renderer);
+        std::printf("raw_triangles=%zu raw_ms=%.1f\n", triangles, raw_triangle_ms(renderer, triangles));
+    }
     return 0;
 }
