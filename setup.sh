@@ -45,3 +45,15 @@ start=$(date +%s)
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$jobs"
 echo "setup: $preset build ready in $(( $(date +%s) - start )) s"
+
+# The optimised build ends by starting the program on the bundled sample model.
+if [[ "$preset" == release ]]; then
+    sample=samples/small_building.ifc
+    if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
+        echo "setup: starting build/Tessaline $sample"
+        exec build/Tessaline "$sample"
+    fi
+    echo "setup: Tessaline is a desktop program and needs a display; this session has none (DISPLAY is not set)."
+    echo "setup: to run it on a virtual X server instead:"
+    echo "    Xvfb :99 -screen 0 1600x1000x24 & DISPLAY=:99 build/Tessaline $sample"
+fi

@@ -33,6 +33,19 @@ UnicodeString unescape(UnicodeString value) {
     return value;
 }
 
+// A relative name none of whose parts is "..".
+bool stays_inside(const UnicodeString& name) {
+    if (name.starts_with(u"/")) return false;
+    std::u16string_view rest = name.view();
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find(u'/');
+        if (rest.substr(0, slash) == u"..") return false;
+        if (slash == std::u16string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    return true;
+}
+
 UnicodeString folder_of(const UnicodeString& path) {
     const int slash = path.last_pos(u'/');
     return slash > 0 ? path.sub_string(1, slash - 1) : (slash == 1 ? UnicodeString(u"/") : UnicodeString());
@@ -131,6 +144,7 @@ bool Strings::read_line(const UnicodeString& line, const UnicodeString& folder) 
         // Files written on Windows separate folders with backslashes.
         const UnicodeString name =
             line.sub_string(include_prefix.length() + 1, line.length()).replace_all(u"\\", u"/");
+        if (confine_includes_ && !stays_inside(name)) return true;
         queue_file(folder.is_empty() ? name : folder + u"/" + name);
         return true;
     }

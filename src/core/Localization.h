@@ -48,6 +48,10 @@ public:
     bool read_language_text(std::string_view bytes, const UnicodeString& folder);
 
     void queue_file(const UnicodeString& path);
+    // With confine on, an "#include" that names an absolute path or goes up a
+    // folder ("..") is passed over, so included files stay inside the folder of
+    // the file that was loaded.
+    void confine_includes(bool confine) { confine_includes_ = confine; }
     bool has_file(const UnicodeString& path) const;
     const std::vector<UnicodeString>& files() const { return files_; }
 
@@ -62,6 +66,7 @@ private:
     mutable std::shared_mutex lock_;
     std::map<std::string, UnicodeString> table_;
     std::vector<UnicodeString> files_;
+    bool confine_includes_ = false;
 };
 
 // The program's text table, alive for the whole run.

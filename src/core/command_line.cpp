@@ -91,3 +91,17 @@ int program_argument_count() {
 const char16_t* const* program_arguments() {
     return arguments().pointers.data();
 }
+
+bool has_command_line_switch(std::u16string_view text) {
+    const char16_t* const* args = program_arguments();
+    for (int i = 1; i < program_argument_count(); ++i)
+        if (text == args[i]) return true;
+    return false;
+}
+
+const char16_t* command_line_value(std::u16string_view name) {
+    const char16_t* const* args = program_arguments();
+    for (int i = 1; i < program_argument_count(); ++i)
+        if (name == args[i]) return i + 1 < program_argument_count() ? args[i + 1] : nullptr;
+    return nullptr;
+}

@@ -19,3 +19,10 @@ void set_program_arguments(std::u16string_view command_line);
 int program_argument_count();
 // count + 1 entries, the last one null; valid until the arguments are set again.
 const char16_t* const* program_arguments();
+
+// True when one of the arguments after the program itself equals text exactly
+// (case matters); the program's own path is never compared.
+bool has_command_line_switch(std::u16string_view text);
+// The argument after the first one equal to name, or null when name is not
+// given or is the last argument.
+const char16_t* command_line_value(std::u16string_view name);

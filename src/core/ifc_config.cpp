@@ -1,6 +1,10 @@
 #include "core/ifc_config.h"
 
+#include "core/Localization.h"
 #include "core/detail/settings_paths.h"
+#include "platform/folders.h"
+
+#include <array>
 
 Ifc_Config* main_config = nullptr;
 
@@ -17,6 +21,59 @@ void Geometry_Create_Param::publish(Property_Visitor& v) {
     v.property("round_segments", round_segments, defaults_[3]);
 }
 
+void Geometry_Create_Param::assign(const Geometry_Create_Param* other) {
+    if (other == nullptr) {
+        circle_segments = 36;
+        trim_segments = 32;
+        revolve_segments = 72;
+        round_segments = 4;
+        return;
+    }
+    circle_segments = other->circle_segments;
+    trim_segments = other->trim_segments;
+    revolve_segments = other->revolve_segments;
+    round_segments = other->round_segments;
+}
+
+void Cfg_Plugin::publish(Property_Visitor& v) {
+    v.property("name", name);
+    v.property("active", active, false);
+}
+
+Cfg_Plugins& Cfg_Plugins::operator=(const Cfg_Plugins& other) {
+    if (this != &other) {
+        items_.clear();
+        for (const auto& item : other.items_)
+            items_.push_back(std::make_unique<Cfg_Plugin>(*item));
+    }
+    return *this;
+}
+
+Cfg_Plugin& Cfg_Plugins::add_item() {
+    items_.push_back(std::make_unique<Cfg_Plugin>());
+    return *items_.back();
+}
+
+Cfg_Plugin* Cfg_Plugins::find(const UnicodeString& name) {
+    for (const auto& item : items_)
+        if (item->name == name) return item.get();
+    return nullptr;
+}
+
+void Cfg_Plugins::set_active(const UnicodeString& name, bool active) {
+    Cfg_Plugin* entry = find(name);
+    if (entry == nullptr) {
+        entry = &add_item();
+        entry->name = name;
+    }
+    entry->active = active;
+}
+
+bool Cfg_Plugins::is_active(const UnicodeString& name) {
+    const Cfg_Plugin* entry = find(name);
+    return entry == nullptr || entry->active;
+}
+
 Ifc_Config::Ifc_Config(UnicodeString file_name) : KV_config(std::move(file_name)) {
     reset_to_defaults();
     load();
@@ -26,38 +83,105 @@ Ifc_Config::~Ifc_Config() {
     save();
 }
 
-void Ifc_Config::publish(Property_Visitor& v) {
-    v.strings("ostatnio_otwarte", ostatnio_otwarte);
-    v.strings("last_added_files", last_added_files);
-    v.strings("last_revisions", last_revisions);
-    v.collection("okna", okna);
-    v.property("max_planes_difference", max_planes_difference, 0.05);
-    v.property("plane_difference_from_rest", plane_difference_from_rest, 0.25);
-    v.property("auto_move_plane_type", auto_move_plane_type, std::uint8_t{2});
-    v.property("remove_empty_property", remove_empty_property, true);
-    v.property("dont_read_properties", dont_read_properties, false);
-    v.property("calc_loc_properties", calc_loc_properties, false);
-    v.property("merge_prop_sets", merge_prop_sets, false);
-    v.object("geometry_default_element", geometry_default_element);
-    v.object("geometry_distribution_element", geometry_distribution_element);
-    v.object("geometry_reinforcing_element", geometry_reinforcing_element);
-    v.object("geometry_column", geometry_column);
-    v.object("geometry_beam", geometry_beam);
-    v.property("max_move_vector", max_move_vector, 100000000.0);
-    v.property("default_codepage", default_codepage, kv::Codepage::iso_8859_1);
-    v.property("correct_invalid_locations", correct_invalid_locations, false);
-    v.property("use_fast_edge_detection", use_fast_edge_detection, true);
-    v.property("use_remesh", use_remesh, false);
-    v.property("silent_mode", silent_mode, false);
-    v.property("tree", tree, std::int32_t{CTT_STRUCTURE});
-}
-
 void Ifc_Config::after_load() {
     // A code page number this program does not know would make every escaped
     // character of a STEP string undecodable.
     if (default_codepage >= kv::Codepage::type_count) default_codepage = kv::Codepage::iso_8859_1;
+    density = stal_density;
+}
+
+void Ifc_Config::copy_windows(const KV_windows_config& from, KV_windows_config& to) {
+    to.clear();
+    auto& source = const_cast<KV_windows_config&>(from); // item() is not const; nothing is changed
+    for (int i = 0; i < source.count(); ++i)
+        to.add_item() = source.item(i);
+}
+
+void Ifc_Config::assign_to(Ifc_Config& other) const {
+    if (&other == this) return;
+    assign_keys_to(other);
+    other.view_mode = view_mode;
+    other.keep_down = keep_down;
 }
 
 UnicodeString main_config_path() {
     return detail::settings_file_path(u"main.cfg");
+}
+
+UnicodeString default_classification_folder() {
+    return app_data_folder(folder_roaming_app_data,
+                           {UnicodeString(u"Tessaline"), UnicodeString(u"Classifications")});
+}
+
+UnicodeString counting_unit_text(const Ifc_Config& settings) {
+    switch (settings.counting_unit_type) {
+    case UT_SZT:
+        return program_texts.get("txt_szt");
+    case UT_KPL:
+        return program_texts.get("txt_kpl");
+    case UT_ZEST:
+        return program_texts.get("txt_zest");
+    default:
+        return settings.counting_user_unit;
+    }
+}
+
+namespace {
+
+using Symbol_Table = std::array<std::array<UnicodeString, unit_system_count>, unit_kind_count>;
+
+// The symbols before any language is loaded.
+Symbol_Table initial_symbols() {
+    const char16_t* rows[unit_kind_count][unit_system_count] = {
+        {u"m", u"mm", u"ft", u"ft", u"in"},
+        {u"m\u00B2", u"mm\u00B2", u"ft\u00B2", u"ft\u00B2", u"in\u00B2"},
+        {u"m\u00B3", u"mm\u00B3", u"ft\u00B3", u"ft\u00B3", u"in\u00B3"},
+        {u"kg", u"kg", u"lb", u"lb", u"lb"},
+        {u"t", u"t", u"l.t.", u"sh.t.", u"sh.t."},
+        {u"kg/m\u00B3", u"kg/m\u00B3", u"lb/ft\u00B3", u"lb/ft\u00B3", u"lb/in\u00B3"},
+    };
+    Symbol_Table table;
+    for (int k = 0; k < unit_kind_count; ++k)
+        for (int s = 0; s < unit_system_count; ++s)
+            table[static_cast<std::size_t>(k)][static_cast<std::size_t>(s)] = UnicodeString(rows[k][s]);
+    return table;
+}
+
+Symbol_Table& symbols() {
+    static Symbol_Table table = initial_symbols();
+    return table;
+}
+
+UnicodeString cut_symbol(const UnicodeString& text) {
+    return text.length() > unit_symbol_max_length ? text.sub_string(1, unit_symbol_max_length) : text;
+}
+
+} // namespace
+
+void fill_unit_symbols() {
+    // The millimetre system keeps its density in kilograms per cubic metre.
+    const char* length[unit_system_count] = {"txt_m", "txt_mm", "txt_ft", "txt_ft", "txt_in"};
+    const char* mass[unit_system_count] = {"txt_kg", "txt_kg", "txt_lb", "txt_lb", "txt_lb"};
+    const char* tonnage[unit_system_count] = {"txt_t", "txt_t", "txt_long_t", "txt_short_t", "txt_short_t"};
+    const char* density_length[unit_system_count] = {"txt_m", "txt_m", "txt_ft", "txt_ft", "txt_in"};
+    Symbol_Table& table = symbols();
+    for (std::size_t s = 0; s < unit_system_count; ++s) {
+        const UnicodeString len = program_texts.get(length[s]);
+        const UnicodeString kg = program_texts.get(mass[s]);
+        table[0][s] = cut_symbol(len);
+        table[1][s] = cut_symbol(len + u"\u00B2");
+        table[2][s] = cut_symbol(len + u"\u00B3");
+        table[3][s] = cut_symbol(kg);
+        table[4][s] = cut_symbol(program_texts.get(tonnage[s]));
+        table[5][s] = cut_symbol(kg + u"/" + program_texts.get(density_length[s]) + u"\u00B3");
+    }
+}
+
+UnicodeString unit_symbol_of_system(int kind, int system) {
+    if (kind < 0 || kind >= unit_kind_count || system < 0 || system >= unit_system_count) return {};
+    return symbols()[static_cast<std::size_t>(kind)][static_cast<std::size_t>(system)];
+}
+
+UnicodeString unit_symbol(int kind) {
+    return unit_symbol_of_system(kind, main_config != nullptr ? main_config->get_inter_unit() : UTIN_SI);
 }

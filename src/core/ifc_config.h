@@ -1,21 +1,27 @@
 // Ifc_Config: the program's settings ("main.cfg" in the per-user settings folder)
-// and the global main_config that every subsystem reads them through. The keys
-// are the published properties below; the application shell adds its own keys
-// to this same class.
+// and the global main_config that every subsystem reads them through. The keys,
+// their types and initial values come from tools/data/ifc_config_keys.txt; this
+// header adds the classes some keys hold and the helpers derived from the keys.
 #pragma once
 
 #include "core/code_pages.h"
+#include "core/generated/ifc_config_enums.h"
 #include "core/kv_config.h"
 #include "core/kv_config_list.h"
 #include "core/kv_windows_config.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 // Segment counts of curved geometry for one group of elements.
 class Geometry_Create_Param final : public KV_persistent {
 public:
     Geometry_Create_Param(std::int32_t circle, std::int32_t trim, std::int32_t revolve, std::int32_t round);
     void publish(Property_Visitor& visitor) override;
+    // Copies the four counts of other, or sets 36, 32, 72, 4 when other is null.
+    void assign(const Geometry_Create_Param* other);
 
     std::int32_t circle_segments;  // segments of a full circle
     std::int32_t trim_segments;    // segments of a full turn of a trimmed arc
@@ -26,8 +32,37 @@ private:
     std::int32_t defaults_[4];
 };
 
-// The tree the main window shows (setting "tree").
-enum CFG_TREE_type : std::int32_t { CTT_STRUCTURE = 1, CTT_STOREY = 8 };
+// Whether one plug-in (by its file name) is switched on.
+class Cfg_Plugin final : public KV_persistent {
+public:
+    Cfg_Plugin() { reset_to_defaults(); }
+    void publish(Property_Visitor& visitor) override;
+
+    UnicodeString name;
+    bool active;
+};
+
+class Cfg_Plugins final : public KV_collection {
+public:
+    Cfg_Plugins() = default;
+    Cfg_Plugins(const Cfg_Plugins& other) { *this = other; }
+    Cfg_Plugins& operator=(const Cfg_Plugins& other);
+
+    int count() const override { return static_cast<int>(items_.size()); }
+    Cfg_Plugin& item(int index) override { return *items_.at(static_cast<std::size_t>(index)); }
+    Cfg_Plugin& add_item() override;
+    void clear() override { items_.clear(); }
+
+    // The first entry of that exact name, or null.
+    Cfg_Plugin* find(const UnicodeString& name);
+    // Sets the entry's flag; an entry is added when there is none.
+    void set_active(const UnicodeString& name, bool active);
+    // The entry's flag; a plug-in never seen is active.
+    bool is_active(const UnicodeString& name);
+
+private:
+    std::vector<std::unique_ptr<Cfg_Plugin>> items_;
+};
 
 class Ifc_Config final : public KV_config {
 public:
@@ -38,40 +73,27 @@ public:
     // Writes the file back.
     ~Ifc_Config() override;
     void publish(Property_Visitor& visitor) override;
-    // Repairs values a file may hold but the program cannot use.
+    // Repairs values a file may hold but the program cannot use, and puts the
+    // steel density in use.
     void after_load() override;
 
-    KV_config_list ostatnio_otwarte{recent_files_max}; // recently opened files
-    KV_config_list last_added_files{recent_files_max};
-    KV_config_list last_revisions{recent_files_max};
-    KV_windows_config okna; // window placements by window name
+    // Copies every key and run-time field into other, except the ground grid,
+    // max_move_vector, the remembered answer on large cuts, the changes view and
+    // the density in use.
+    void assign_to(Ifc_Config& other) const;
+    CFG_SI_UK_US_UNIT_type get_inter_unit() const { return inter_unit; }
+    // 1 when masses are shown in kilograms, else 0.001 (tonnes).
+    double mass_unit_factor() const { return unit_kg ? 1.0 : 0.001; }
 
-    // Relative tolerances of the automatic placement of cutting planes.
-    double max_planes_difference;
-    double plane_difference_from_rest;
-    // Which plane area a plate-like product reports: 0 largest, 1 second, 2 mean.
-    std::uint8_t auto_move_plane_type;
-    bool remove_empty_property;
-    bool dont_read_properties;
-    // Computed " Dimensions" sets of products; property sets of one name merged into one.
-    bool calc_loc_properties;
-    bool merge_prop_sets;
-    Geometry_Create_Param geometry_default_element{36, 32, 72, 4};
-    Geometry_Create_Param geometry_distribution_element{12, 8, 36, 4};
-    Geometry_Create_Param geometry_reinforcing_element{6, 8, 36, 4};
-    Geometry_Create_Param geometry_column{16, 8, 36, 4};
-    Geometry_Create_Param geometry_beam{16, 8, 36, 4};
-    // Distance from the origin beyond which the coordinate pre-pass counts a
-    // point as far.
-    double max_move_vector;
-    // Code page of escaped 8-bit characters in STEP strings.
-    kv::Codepage::Type default_codepage;
-    bool correct_invalid_locations;
-    bool use_fast_edge_detection;
-    bool use_remesh;
-    // No questions and no log offers while loading.
-    bool silent_mode;
-    std::int32_t tree; // a CFG_TREE_type
+#include "core/generated/ifc_config_keys.h"
+
+    // Run-time fields, never stored.
+    std::uint8_t view_mode = 0; // 0 3D, 1 2D plans, 2 3D with plans
+    bool keep_down = false;     // the down state of the keep button, copied to the renderer
+
+private:
+    void assign_keys_to(Ifc_Config& other) const;
+    static void copy_windows(const KV_windows_config& from, KV_windows_config& to);
 };
 
 // The one settings object of the program, created and freed by start-up and
@@ -80,3 +102,23 @@ extern Ifc_Config* main_config;
 
 // The full path of "main.cfg" in the per-user settings folder.
 UnicodeString main_config_path();
+
+// The user's own classification definitions: the roaming data folder,
+// "Tessaline", "Classifications", with a trailing delimiter, created.
+UnicodeString default_classification_folder();
+
+// The text of the counting unit of the settings: "txt_szt", "txt_kpl" or
+// "txt_zest" translated, or the user's own text.
+UnicodeString counting_unit_text(const Ifc_Config& settings);
+
+// Unit symbols by kind (0 length, 1 area, 2 volume, 3 mass, 4 tonnage,
+// 5 density) and unit system; at most six characters each.
+inline constexpr int unit_kind_count = 6;
+inline constexpr int unit_system_count = 5;
+inline constexpr int unit_symbol_max_length = 6;
+// Fills the table from the translated unit words of program_texts; before that it
+// holds the English symbols. GUI thread, at start-up.
+void fill_unit_symbols();
+UnicodeString unit_symbol_of_system(int kind, int system);
+// The symbol of the kind in main_config's unit system (SI without settings).
+UnicodeString unit_symbol(int kind);

@@ -23,6 +23,14 @@ std::size_t text_length(const char16_t* text, int length) {
     return std::char_traits<char16_t>::length(text);
 }
 
+constexpr std::size_t first_index_slots = 1024;
+
+// The text hashes step by a small prime, which leaves their low bits poorly mixed; the slot is
+// taken from the high bits of a multiplicative mix.
+std::size_t slot_of(std::uint64_t hash, std::size_t mask) {
+    return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
 } // namespace
 
 Strings_Pool::Strings_Pool(std::size_t chunk_size) {
@@ -51,20 +59,38 @@ const char16_t* Strings_Pool::add_with_hash(const char16_t* text, int length, st
     if (!text || length == 0 || text[0] == 0) return shared_empty_text;
     const std::size_t n = text_length(text, length);
     const std::u16string_view wanted(text, n);
+    if (2 * (stored_ + 1) > index_.size()) grow_index();
     // Two different texts may share a hash; handing out the first one's copy for
     // both would silently change a model's names, so compare the contents.
-    auto [first, last] = index_.equal_range(hash);
-    for (auto it = first; it != last; ++it) {
-        const char16_t* stored = it->second;
-        if (std::u16string_view(stored, n) == wanted && stored[n] == 0) return stored;
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t at = slot_of(hash, mask);; at = (at + 1) & mask) {
+        Slot& slot = index_[at];
+        if (slot.text == nullptr) {
+            const char16_t* copy = arena_copy(arena_, text, static_cast<int>(n));
+            slot = Slot{hash, copy, n};
+            ++stored_;
+            return copy;
+        }
+        if (slot.hash == hash && slot.length == n && std::u16string_view(slot.text, n) == wanted) return slot.text;
     }
-    const char16_t* copy = arena_copy(arena_, text, static_cast<int>(n));
-    index_.emplace(hash, copy);
-    return copy;
+}
+
+void Strings_Pool::grow_index() {
+    std::vector<Slot> old(std::max<std::size_t>(first_index_slots, 2 * index_.size()), Slot{0, nullptr, 0});
+    old.swap(index_);
+    const std::size_t mask = index_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.text == nullptr) continue;
+        std::size_t at = slot_of(slot.hash, mask);
+        while (index_[at].text != nullptr)
+            at = (at + 1) & mask;
+        index_[at] = slot;
+    }
 }
 
 void Strings_Pool::clear() {
-    index_.clear();
+    std::vector<Slot>().swap(index_);
+    stored_ = 0;
     const std::size_t chunk_size = arena_.chunk_size;
     arena_free(arena_);
     init_arena(arena_, chunk_size);

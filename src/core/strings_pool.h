@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 class UnicodeString;
 
@@ -48,7 +48,7 @@ public:
     // Frees every chunk; all pointers handed out before become invalid.
     void clear();
     // Number of distinct texts stored.
-    std::size_t size() const { return index_.size(); }
+    std::size_t size() const { return stored_; }
     bool contains_pointer(const void* p) const { return arena_contains(arena_, p); }
 
     // The one shared empty text (a single zero), never part of any arena.
@@ -65,9 +65,21 @@ public:
     static bool arena_contains(const Arena& arena, const void* p);
 
 private:
+    // One slot of the index; text null when free.
+    struct Slot {
+        std::uint64_t hash;
+        const char16_t* text;
+        std::size_t length;
+    };
+    void grow_index();
+
     Arena arena_;
-    // Keyed by the 64-bit text hash; texts of equal hash are told apart by content.
-    std::unordered_multimap<std::uint64_t, const char16_t*> index_;
+    // Open addressing over the 64-bit text hash, probed one slot after the other; texts of
+    // equal hash are told apart by length and content. A power of two of slots, at most half
+    // of them used: a model reads hundreds of thousands of texts through here, and a node-based
+    // map spent most of that time allocating nodes and following them.
+    std::vector<Slot> index_;
+    std::size_t stored_ = 0;
 };
 
 } // namespace KV

@@ -213,6 +213,23 @@ Edge_Vct& edge_buffer(int worker_index) {
     return edge_buffers()[static_cast<std::size_t>(worker_index)];
 }
 
+namespace {
+thread_local int thread_worker_index = 0;
+} // namespace
+
+int current_worker_index() {
+    return thread_worker_index;
+}
+
+Worker_Index_Scope::Worker_Index_Scope(int worker_index) : previous_(thread_worker_index) {
+    if (worker_index < 0 || worker_index >= worker_count) throw Exception("worker index out of range");
+    thread_worker_index = worker_index;
+}
+
+Worker_Index_Scope::~Worker_Index_Scope() {
+    thread_worker_index = previous_;
+}
+
 bool point_on_segment(const Vector3d& a, const Vector3d& b, const Vector3d& p) {
     return std::fabs(distance(p, a) + distance(b, p) - distance(b, a)) < 1e-6;
 }

@@ -38,6 +38,24 @@ struct Edge_Vct {
 // Exception for an index outside 0 to 4.
 Edge_Vct& edge_buffer(int worker_index);
 
+// The worker index of the calling thread, for code that picks its scratch buffers several
+// calls below the job that knows it (the booleans inside an item's mesh build): 0 unless a
+// Worker_Index_Scope on this thread says otherwise.
+int current_worker_index();
+
+// Gives the calling thread its worker index while it lives; a builder thread holds one for
+// the whole of its jobs.
+class Worker_Index_Scope {
+public:
+    explicit Worker_Index_Scope(int worker_index);
+    ~Worker_Index_Scope();
+    Worker_Index_Scope(const Worker_Index_Scope&) = delete;
+    Worker_Index_Scope& operator=(const Worker_Index_Scope&) = delete;
+
+private:
+    int previous_;
+};
+
 // An edge given by reference to its corners, with its unit direction from a to b.
 struct Edge {
     const Vector3d* a;

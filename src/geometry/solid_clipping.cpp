@@ -3,6 +3,7 @@
 #include "geometry/solid_clipping.h"
 
 #include "geometry/face_pool.h"
+#include "geometry/feature_edges.h"
 #include "geometry/solid.h"
 #include "geometry/solid_building.h"
 
@@ -124,7 +125,7 @@ void Solid::clipped_copy(Solid& source, const Plane& plane, Solid& front, Solid&
 
 void subtract_half_space(Solid& solid, Half_Space_Operand& operand) {
     if (operand.type_code() != Half_Space_Operand::half_space_solid_code) {
-        solid.subtract(operand.mesh(), 0);
+        solid.subtract(operand.mesh(), current_worker_index());
         return;
     }
     operand.build_mesh();

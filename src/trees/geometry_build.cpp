@@ -10,6 +10,8 @@
 #include "geometry/mesh_corners.h"
 #include "geometry/solid.h"
 #include "geometry/solid_building.h"
+#include "model/core/ifc_booleans.h"
+#include "model/core/ifc_csg.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_representation_item.h"
 #include "model/geometry/ifc_representations.h"
@@ -61,7 +63,7 @@ public:
         std::unique_lock lock(mutex_);
         for (;;) {
             if (!items_.empty()) {
-                const bool was_full = items_.size() >= work_stack_capacity;
+                const bool was_full = items_.size() >= capacity_;
                 item = items_.back();
                 items_.pop_back();
                 lock.unlock();
@@ -72,9 +74,11 @@ public:
             changed_.wait_for(lock, idle);
         }
     }
+    // Before the workers start.
+    void set_capacity(std::size_t capacity) { capacity_ = std::max<std::size_t>(1, capacity); }
     void push_waiting(T item, std::chrono::milliseconds idle) {
         std::unique_lock lock(mutex_);
-        while (items_.size() >= work_stack_capacity)
+        while (items_.size() >= capacity_)
             changed_.wait_for(lock, idle);
         items_.push_back(item);
         lock.unlock();
@@ -92,6 +96,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<T> items_;
+    std::size_t capacity_ = work_stack_capacity;
     bool finished_ = false;
 };
 
@@ -177,14 +182,17 @@ private:
 };
 
 // Feeds the items to the four workers of one stage, asking for a stop between items; false when
-// stopped (the workers finish what was pushed). work(item, worker index) runs on the workers and
-// must not throw.
-template <typename T, typename Work>
-bool run_on_workers(const std::vector<T>& items, Build_Progress& progress, Work work,
-                    std::chrono::milliseconds worker_idle, std::chrono::milliseconds feeder_idle) {
+// stopped (the workers finish what was pushed, after on_stop). work(item, worker index) runs on
+// the workers and must not throw. The stack holds at most capacity items.
+template <typename T, typename Work, typename On_Stop = void (*)()>
+bool run_on_workers(
+    const std::vector<T>& items, Build_Progress& progress, Work work, std::chrono::milliseconds worker_idle,
+    std::chrono::milliseconds feeder_idle, std::size_t capacity = work_stack_capacity,
+    On_Stop on_stop = [] {}) {
     bool stopped = false;
     {
         Stage<T> stage;
+        stage.stack.set_capacity(capacity);
         stage.start([&work, worker_idle](Work_Stack<T>& stack, int index) {
             T item{};
             while (stack.pop(item, worker_idle))
@@ -193,6 +201,7 @@ bool run_on_workers(const std::vector<T>& items, Build_Progress& progress, Work 
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (progress.stopped(i, items.size())) {
                 stopped = true;
+                on_stop();
                 break;
             }
             stage.stack.push_waiting(items[i], feeder_idle);
@@ -223,12 +232,6 @@ std::vector<Ifc_Product*> tree_products(Ifc_Tree& tree) {
             p != nullptr && seen.insert(p).second)
             products.push_back(p);
     return products;
-}
-
-void build_items(Ifc_Product& product) {
-    if (product.Representation == nullptr) return;
-    for (Ifc_Representation* representation : product.Representation->shapes)
-        if (representation != nullptr) representation->build_geometry();
 }
 
 double determinant3(const OpenGL::Matrix& m) {
@@ -638,25 +641,144 @@ bool gather_shared_corners(const std::vector<Ifc_Product*>& products, Build_Prog
     return done;
 }
 
-// The item meshes of every product; an item that several products reach is built once.
-bool build_all_items(const std::vector<Ifc_Product*>& products, Build_Progress& progress,
-                     std::vector<uint8_t>& failed) {
-    // On the loading thread, one product after the other: item builders below a boolean share
-    // operands and scratch buffers that have no lock of their own, and on the workers they raced
-    // (now and then a clipping result came out without faces). The placed copies, boxes, cuts and
-    // edges still run on the workers.
-    for (std::size_t i = 0; i < products.size(); ++i) {
-        if (progress.stopped(i, products.size())) return false;
-        try {
-            build_items(*products[i]);
-        } catch (const std::exception&) {
-            failed[i] = 1;
-        }
+// The items a boolean result or a CSG solid builds below itself. Taken before any item is
+// built: the first build of a difference flattens its chain of nested differences, and the
+// operands it then holds are among those reached here.
+void add_operands(Ifc_Geometric_Representation_Item& item, std::vector<Ifc_Geometric_Representation_Item*>& out) {
+    if (auto* boolean = dynamic_cast<Ifc_Boolean_Result*>(&item)) {
+        out.push_back(boolean->FirstOperand);
+        for (Ifc_Geometric_Representation_Item* operand : boolean->second_operands)
+            out.push_back(operand);
+    } else if (auto* csg = dynamic_cast<Ifc_Csg_Solid*>(&item)) {
+        out.push_back(csg->TreeRootExpression);
     }
-    return true;
 }
 
-// Item meshes in file units with their edges, then the placed copies on the workers; products
+// The items a representation builds, in the order Ifc_Representation::build_geometry builds
+// them (mapped representations in place of their mapped items).
+void add_built_items(Ifc_Representation& representation, int depth,
+                     std::vector<Ifc_Geometric_Representation_Item*>& out) {
+    for (Ifc_Representation_Item* item : representation.Items) {
+        if (item == nullptr) continue;
+        if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item)) {
+            if (depth < max_mapping_depth)
+                if (Ifc_Representation* inner = mapped->mapped_representation())
+                    add_built_items(*inner, depth + 1, out);
+        } else if (Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item()) {
+            out.push_back(geometric);
+        }
+    }
+}
+
+// Union-find over items, by index.
+class Item_Sets {
+public:
+    uint32_t id(const Ifc_Geometric_Representation_Item* item) {
+        const auto [at, added] = ids_.try_emplace(item, static_cast<uint32_t>(parent_.size()));
+        if (added) parent_.push_back(at->second);
+        return at->second;
+    }
+    uint32_t root(uint32_t i) {
+        while (parent_[i] != i)
+            i = parent_[i] = parent_[parent_[i]];
+        return i;
+    }
+    void join(uint32_t a, uint32_t b) {
+        a = root(a);
+        b = root(b);
+        if (a != b) parent_[std::max(a, b)] = std::min(a, b);
+    }
+
+private:
+    std::unordered_map<const Ifc_Geometric_Representation_Item*, uint32_t> ids_;
+    std::vector<uint32_t> parent_;
+};
+
+// The item pass cut into jobs that share nothing they change: the items one product's
+// representations build (the tops), each once, grouped so that tops reaching a common operand,
+// and a top that is another's operand, fall into one job. A boolean changes its operands' meshes
+// as it builds (it builds them, turns them outward, shapes a bounded half space to its own
+// size), so two jobs must never reach one operand; a top alone is guarded by its build lock. A
+// job builds its tops in the order the products meet them, as one thread building all of them
+// would.
+struct Item_Jobs {
+    std::vector<Ifc_Geometric_Representation_Item*> tops;
+    std::vector<std::vector<uint32_t>> jobs;                // indexes into tops
+    std::vector<std::vector<uint32_t>> tops_of_product;     // indexes into tops
+};
+
+Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products) {
+    Item_Jobs out;
+    Item_Sets sets;
+    std::unordered_map<const Ifc_Geometric_Representation_Item*, uint32_t> top_index;
+    std::vector<Ifc_Geometric_Representation_Item*> items;
+    for (Ifc_Product* product : products) {
+        std::vector<uint32_t>& mine = out.tops_of_product.emplace_back();
+        if (product->Representation == nullptr) continue;
+        items.clear();
+        for (Ifc_Representation* representation : product->Representation->shapes)
+            if (representation != nullptr) add_built_items(*representation, 0, items);
+        for (Ifc_Geometric_Representation_Item* item : items) {
+            const auto [at, added] = top_index.try_emplace(item, static_cast<uint32_t>(out.tops.size()));
+            if (added) out.tops.push_back(item);
+            mine.push_back(at->second);
+        }
+    }
+    std::vector<Ifc_Geometric_Representation_Item*> pending;
+    std::unordered_set<const Ifc_Geometric_Representation_Item*> seen;
+    for (Ifc_Geometric_Representation_Item* top : out.tops) {
+        const uint32_t top_id = sets.id(top);
+        pending.clear();
+        seen.clear();
+        seen.insert(top);
+        add_operands(*top, pending);
+        while (!pending.empty()) {
+            Ifc_Geometric_Representation_Item* operand = pending.back();
+            pending.pop_back();
+            if (operand == nullptr || !seen.insert(operand).second) continue;
+            sets.join(top_id, sets.id(operand));
+            add_operands(*operand, pending);
+        }
+    }
+    std::unordered_map<uint32_t, std::size_t> job_of_root;
+    for (uint32_t i = 0; i < out.tops.size(); ++i) {
+        const uint32_t root = sets.root(sets.id(out.tops[i]));
+        const auto [at, added] = job_of_root.try_emplace(root, out.jobs.size());
+        if (added) out.jobs.emplace_back();
+        out.jobs[at->second].push_back(i);
+    }
+    return out;
+}
+
+// The item meshes of every product on the workers, each item once. The loading thread feeds
+// a short stack, so that it still asks for a stop between jobs as it did between products.
+bool build_all_items(const std::vector<Ifc_Product*>& products, Build_Progress& progress,
+                     std::vector<uint8_t>& failed) {
+    const Item_Jobs plan = item_jobs(products);
+    std::vector<uint8_t> top_failed(plan.tops.size(), 0);
+    std::atomic<bool> stopping{false};
+    const bool done = run_on_workers(
+        indexes(plan.jobs.size()), progress,
+        [&](std::size_t job, int index) {
+            if (stopping) return;
+            const OpenGL::Worker_Index_Scope worker(index);
+            for (uint32_t top : plan.jobs[job]) {
+                try {
+                    plan.tops[top]->build_geometry();
+                } catch (const std::exception&) {
+                    top_failed[top] = 1;
+                }
+            }
+        },
+        std::chrono::milliseconds(20), std::chrono::milliseconds(50), builder_threads * 2,
+        [&stopping] { stopping = true; });
+    for (std::size_t i = 0; i < products.size(); ++i)
+        for (uint32_t top : plan.tops_of_product[i])
+            if (top_failed[top] != 0) failed[i] = 1;
+    return done;
+}
+
+// Item meshes in file units with their edges, then the placed copies, on the workers; products
 // that fail are reported and left without meshes.
 bool build_product_meshes(const std::vector<Ifc_Product*>& products, Build_Progress& progress,
                           Geometry_Build_Report& report, Box& box, OpenGL::Mesh_Corners& corners) {

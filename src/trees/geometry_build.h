@@ -1,6 +1,7 @@
-// The geometry build of one loaded file: item meshes built on the calling thread, copies of
-// them placed into model coordinates for every product, openings cut out of their elements
-// by four worker threads and the feature edges of every mesh computed by four more.
+// The geometry build of one loaded file: item meshes built by four worker threads (items whose
+// booleans share operands in one job), copies of them placed into model coordinates for every
+// product, openings cut out of their elements by four worker threads and the feature edges of
+// every mesh computed by four more.
 #pragma once
 
 #include <cstdint>

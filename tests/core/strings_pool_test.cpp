@@ -5,6 +5,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,6 +61,31 @@ BOOST_AUTO_TEST_CASE(texts_with_one_hash_keep_their_own_contents) {
     BOOST_TEST(UnicodeString(b) == UnicodeString(u"IfcSlab"));
     BOOST_TEST(address(pool.add_with_hash(u"IfcSlab", -1, 42)) == address(b));
     BOOST_TEST(address(pool.add_with_hash(u"IfcWall", -1, 42)) == address(a));
+}
+
+// The index grows many times over: every text keeps its one copy, also where many texts share
+// one hash, and a cleared pool starts over with none.
+BOOST_AUTO_TEST_CASE(every_text_is_found_again_after_the_index_grows_and_none_after_clear) {
+    KV::Strings_Pool pool;
+    std::vector<const char16_t*> own, shared_hash;
+    for (int i = 0; i < 2000; ++i) {
+        own.push_back(pool.add(UnicodeString::from_int(i)));
+        shared_hash.push_back(pool.add_with_hash(UnicodeString(u"x" + UnicodeString::from_int(i).str()).c_str(), -1, 7));
+    }
+    BOOST_TEST(pool.size() == 4000u);
+    for (int i = 0; i < 2000; ++i) {
+        BOOST_TEST(address(pool.add(UnicodeString::from_int(i))) == address(own[i]));
+        const UnicodeString x(u"x" + UnicodeString::from_int(i).str());
+        BOOST_TEST(address(pool.add_with_hash(x.c_str(), -1, 7)) == address(shared_hash[i]));
+        BOOST_TEST(UnicodeString(shared_hash[i]) == x);
+    }
+    BOOST_TEST(pool.size() == 4000u);
+    pool.clear();
+    BOOST_TEST(pool.size() == 0u);
+    const char16_t* again = pool.add(u"0");
+    BOOST_TEST(UnicodeString(again) == UnicodeString(u"0"));
+    BOOST_TEST(address(pool.add(u"0")) == address(again));
+    BOOST_TEST(pool.size() == 1u);
 }
 
 BOOST_AUTO_TEST_CASE(a_text_longer_than_a_chunk_gets_a_chunk_of_its_own) {

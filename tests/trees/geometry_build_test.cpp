@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <ostream>
 #include <string>
@@ -117,6 +119,57 @@ const Unit_Row unit_rows[] = {
     {"foot", sample_in_feet, 0.3048},
     {"metre", [] { return read_text(sample(metre_sample)); }, 1.0},
 };
+
+// Products whose booleans share their operands: one block (a 1 m cube in millimetres), one half
+// space that keeps what lies below z = 500 and one bounded half space that takes the column over
+// a 500 mm square above it, and a shared nested difference of the block and a smaller block that
+// takes a column of 500 x 500 x 200 mm from its foot. Each product's own result
+// is built on some worker; the shared operands are changed as they are used (built, turned
+// outward, the bounded prism sized to the result), so a build that let two workers use them at
+// once gives meshes of other sizes or none.
+struct Shared_Operand_Kind {
+    const char* name;
+    const char* result; // the product's item: "%d" is its own number
+    double volume;      // in cubic metres, the model's units after the build
+};
+
+const Shared_Operand_Kind shared_operand_kinds[] = {
+    {"clipped by the half space", "IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#1001,#1005)", 0.5},
+    {"clipped by the bounded half space", "IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#1001,#1015)", 0.875},
+    {"the nested difference minus the half space", "IFCBOOLEANRESULT(.DIFFERENCE.,#1020,#1005)", 0.45},
+};
+constexpr int products_per_kind = 8;
+
+std::string shared_operands_model() {
+    std::string extra =
+        "#1000=IFCRECTANGLEPROFILEDEF(.AREA.,$,#62,1000.,1000.);\n"
+        "#1001=IFCEXTRUDEDAREASOLID(#1000,#23,#21,1000.);\n"
+        "#1002=IFCCARTESIANPOINT((0.,0.,500.));\n#1003=IFCAXIS2PLACEMENT3D(#1002,#21,$);\n"
+        "#1004=IFCPLANE(#1003);\n#1005=IFCHALFSPACESOLID(#1004,.F.);\n"
+        "#1010=IFCCARTESIANPOINT((-250.,-250.));\n#1011=IFCCARTESIANPOINT((250.,-250.));\n"
+        "#1012=IFCCARTESIANPOINT((250.,250.));\n#1013=IFCCARTESIANPOINT((-250.,250.));\n"
+        "#1014=IFCPOLYLINE((#1010,#1011,#1012,#1013,#1010));\n"
+        "#1015=IFCPOLYGONALBOUNDEDHALFSPACE(#1004,.F.,#23,#1014);\n"
+        "#1030=IFCRECTANGLEPROFILEDEF(.AREA.,$,#62,500.,500.);\n#1031=IFCCARTESIANPOINT((0.,0.,-100.));\n"
+        "#1032=IFCAXIS2PLACEMENT3D(#1031,$,$);\n#1033=IFCEXTRUDEDAREASOLID(#1030,#1032,#21,300.);\n"
+        "#1020=IFCBOOLEANRESULT(.DIFFERENCE.,#1001,#1033);\n";
+    std::string contained;
+    char line[400];
+    for (int k = 0; k < products_per_kind * 3; ++k) {
+        const int n = 2000 + 10 * k;
+        std::snprintf(line, sizeof line,
+                      "#%d=%s;\n#%d=IFCSHAPEREPRESENTATION(#25,'Body','Clipping',(#%d));\n"
+                      "#%d=IFCPRODUCTDEFINITIONSHAPE($,$,(#%d));\n#%d=IFCCARTESIANPOINT((%d.,10000.,0.));\n"
+                      "#%d=IFCAXIS2PLACEMENT3D(#%d,$,$);\n#%d=IFCLOCALPLACEMENT(#44,#%d);\n"
+                      "#%d=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8e%04d',#5,'Part %d',$,$,#%d,#%d,$,$);\n",
+                      n, shared_operand_kinds[k % 3].result, n + 1, n, n + 2, n + 1, n + 3, 2000 * k, n + 4,
+                      n + 3, n + 5, n + 4, n + 6, k, k, n + 5, n + 2);
+        extra += line;
+        contained += (k == 0 ? "#" : ",#") + std::to_string(n + 6);
+    }
+    extra += "#3000=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8e9999',#5,$,$,(" + contained + "),#45);\n";
+    return small_building_with(extra);
+}
 
 // A load without a file record, as the benchmark and the tests make it.
 struct Plain_Load {
@@ -299,6 +352,35 @@ BOOST_DATA_TEST_CASE(stop_in_the_wait_window_cancels_the_build_and_puts_the_glob
     BOOST_TEST(OpenGL::test_offset == OpenGL::default_test_offset);
     current_length_scale = 1.0;
     global_model_offset = {0, 0, 0};
+}
+
+// Several loads, as the workers take the jobs in another order each time.
+BOOST_AUTO_TEST_CASE(products_whose_booleans_share_operands_get_the_meshes_of_a_build_on_one_thread) {
+    const std::string text = shared_operands_model();
+    for (int load_number = 0; load_number < 4; ++load_number) {
+        Plain_Load load(text);
+        BOOST_TEST_REQUIRE(load.result == model_load_ok);
+        int checked = 0;
+        std::map<int, uint32_t> faces_of_kind;
+        for (Smp_Node* n = load.tree.first(); n != nullptr; n = n->next()) {
+            Ifc_Product* product = static_cast<Ifc_Tree_Node*>(n)->get_product();
+            if (product == nullptr || product->tree_node != n) continue;
+            const std::string name = UnicodeString(product->name).to_utf8();
+            if (name.rfind("Part ", 0) != 0) continue;
+            const int k = std::stoi(name.substr(5));
+            const Shared_Operand_Kind& kind = shared_operand_kinds[k % 3];
+            BOOST_TEST_REQUIRE(product->solids.size() == 1u, name);
+            OpenGL::Solid& mesh = *product->solids[0];
+            std::uint8_t doubtful = 0;
+            BOOST_TEST(mesh.volume(doubtful) == kind.volume, boost::test_tools::tolerance(1e-6));
+            BOOST_TEST(doubtful == 0, name);
+            // Every product of one kind has the same triangles, whoever built it.
+            const auto [first, added] = faces_of_kind.try_emplace(k % 3, mesh.face_count);
+            BOOST_TEST(mesh.face_count == first->second, name << ", " << kind.name);
+            ++checked;
+        }
+        BOOST_TEST(checked == products_per_kind * 3);
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

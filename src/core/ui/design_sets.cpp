@@ -165,6 +165,14 @@ Print_Elements& print_elements() {
     return state().print_elements;
 }
 
+void load_screen_elements() {
+    state().screen_elements = default_screen_elements();
+}
+
+void load_print_elements() {
+    state().print_elements = default_print_elements();
+}
+
 void install_design(Design_Callback callback) {
     Design_State& design = state();
     for (std::size_t i = 0; i < screen_font_rows.size(); ++i)

@@ -55,6 +55,10 @@ Print_Fonts& print_fonts();
 Screen_Elements& screen_elements();
 Print_Elements& print_elements();
 
+// Put the built-in rows into the program-wide element tables.
+void load_screen_elements();
+void load_print_elements();
+
 // Fills both font sets with the design's default fonts, then installs callback
 // with the program-wide sets.
 void install_design(Design_Callback callback);

@@ -5,6 +5,7 @@
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_swept_solids.h"
 
+#include "geometry/feature_edges.h"
 #include "geometry/solid_clipping.h"
 #include "geometry/tessellation.h"
 #include "step/generated/ifc_entity_types.h"
@@ -203,12 +204,12 @@ void Ifc_Boolean_Clipping_Result::build_mesh() {
         if (mesh.get_bounds(min, max) && min.x != DBL_MAX) {
             bounded->build_bounded_prism(2 * (max - min).length());
             bounded->mesh.orient_outward();
-            mesh.subtract(bounded->mesh, 0);
+            mesh.subtract(bounded->mesh, OpenGL::current_worker_index());
         }
     } else if (auto* boxed = dynamic_cast<Ifc_Boxed_Half_Space*>(half_space)) {
         boxed->build_mesh();
         boxed->mesh.orient_outward();
-        mesh.subtract(boxed->mesh, 0);
+        mesh.subtract(boxed->mesh, OpenGL::current_worker_index());
     } else {
         OpenGL::Half_Space_Plane plane;
         if (!half_space->base_plane(plane)) return;

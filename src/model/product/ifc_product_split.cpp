@@ -7,6 +7,7 @@
 
 #include "core/Kv_localization.h"
 #include "core/strings_pool.h"
+#include "geometry/feature_edges.h"
 #include "platform/unicode_string.h"
 
 #include <cstdio>
@@ -27,7 +28,7 @@ std::unique_ptr<OpenGL::Solid> piece_of(OpenGL::Solid& faces, const OpenGL::Soli
     auto piece = std::make_unique<OpenGL::Solid>();
     piece->move_faces_from(faces);
     if (divided)
-        piece->compute_edges(0);
+        piece->compute_edges(OpenGL::current_worker_index());
     else
         piece->append_edges(source);
     piece->colour_set = source.colour_set;

@@ -1,0 +1,84 @@
+// start_time: how long the program takes from its process start until the main
+// window is first painted. Prints one line, window_shown_ms=T. Run it with a
+// display (under Xvfb: see bench/README.md). The settings go to a folder of
+// their own, so a run changes nothing of the user's.
+#include "app/Ifc_view_3d.h"
+#include "app/program_main.h"
+#include "core/command_line.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+// Milliseconds since the kernel started this process: its start time from
+// /proc/self/stat (in clock ticks since boot) against the boot-time clock, so
+// that loading the shared libraries counts too. Tick resolution (10 ms).
+double ms_since_process_start() {
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The command name in parentheses may hold blanks: count fields after it.
+    std::istringstream rest(text.substr(text.rfind(')') + 2));
+    std::string field;
+    unsigned long long start_ticks = 0;
+    for (int i = 3; i <= 22 && rest >> field; ++i)
+        if (i == 22) start_ticks = std::stoull(field);
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double now_ms = static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+    return now_ms - static_cast<double>(start_ticks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Notes the first paint of the main window and ends the run.
+class First_Paint final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched == frm_ifc_view && shown_ms < 0) {
+            shown_ms = ms_since_process_start();
+            QTimer::singleShot(0, [] { request_program_exit(0); });
+        }
+        return false;
+    }
+    double shown_ms = -1;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const double at_main = ms_since_process_start();
+    QTemporaryDir settings;
+    if (!settings.isValid()) return 1;
+    ::setenv("XDG_CONFIG_HOME", settings.path().toUtf8().constData(), 1);
+    set_program_arguments(argc, argv);
+    QApplication application(argc, argv);
+    const double at_application = ms_since_process_start();
+    const QString lang = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../lang"));
+    Program_Run run(UnicodeString::from_utf8(lang.toStdString()));
+    if (!run.start_up()) return 1;
+    const double at_window = ms_since_process_start();
+    First_Paint first_paint;
+    frm_ifc_view->installEventFilter(&first_paint);
+    run.run();
+    run.shut_down();
+    if (first_paint.shown_ms < 0) {
+        std::fprintf(stderr, "start_time: the main window was never painted\n");
+        return 1;
+    }
+    // The steps on the way: to main (loading), the application object, the start-up
+    // up to the shown window, and the first paint.
+    std::printf("window_shown_ms=%.0f main_ms=%.0f application_ms=%.0f start_up_ms=%.0f\n", first_paint.shown_ms,
+                at_main, at_application, at_window);
+    return 0;
+}

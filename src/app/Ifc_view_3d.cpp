@@ -1,0 +1,487 @@
+#include "app/Ifc_view_3d.h"
+
+#include <QtWidgets/QMenu> // before the controls: their QPointer<QMenu> members need the class
+
+#include "app/Form_skin.h"
+#include "app/Ifc_location_bar.h"
+#include "app/ribbon_items.h"
+#include "app/view_link.h"
+#include "app/view_placeholder.h"
+#include "controls/Kv_captionpanel.h"
+#include "controls/Kv_column_grid.h"
+#include "controls/Kv_custom_button.h"
+#include "controls/Kv_splitter.h"
+#include "controls/Kv_tree_grid.h"
+#include "core/Localization.h"
+#include "core/command_line.h"
+#include "core/ifc_config.h"
+#include "core/kv_undo_redo.h"
+#include "core/smp_tree.h"
+#include "core/ui/form_placement.h"
+#include "core/ui/last_opened_files.h"
+#include "platform/exception.h"
+#include "platform/forms/qt_strings.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon.h"
+#include "platform/version_info.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QStatusBar>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QVBoxLayout>
+
+#include <cstdlib>
+
+Tfrm_ifc_view* frm_ifc_view = nullptr;
+
+namespace {
+
+// The first paint acts once per process, not once per window.
+bool first_paint_pending = true;
+
+QString program_folder() {
+    return QCoreApplication::applicationDirPath();
+}
+
+bool marker_file_exists(const char* name) {
+    return QFileInfo::exists(program_folder() + QLatin1Char('/') + QLatin1String(name));
+}
+
+KV_custom_button* make_title_button(QWidget* parent, const char* name, const char* icon) {
+    auto* b = new KV_custom_button(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setIcon(ribbon_items::theme_icon(icon, 16));
+    b->setIconSize(QSize(16, 16));
+    b->setShowCaption(false);
+    b->setFixedSize(20, 20);
+    return b;
+}
+
+// The placement of the main window as the settings store it.
+constexpr const char* placement_name = "Widok 3D";
+
+} // namespace
+
+bool is_relative_path(const QString& text) {
+    if (text.startsWith(QLatin1String(".."))) return true;
+    if (text.size() < 2) return false;
+    auto slash = [](QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); };
+    return slash(text[0]) && !slash(text[1]);
+}
+
+int tree_panel_width(int window_width, int panel_grid_width) {
+    return std::max(100, std::min(window_width - 100, panel_grid_width));
+}
+
+int property_pages_height(int panel_height, int panel_prop_height) {
+    return std::max(100, std::min(panel_height - 100, panel_prop_height));
+}
+
+bool is_absolute_path(const QString& text) {
+    if (text.size() >= 3 && text.startsWith(QLatin1String("\\\\"))) return true;
+    return text.size() >= 3 && text[0].isLetter() && text[1] == QLatin1Char(':') &&
+           (text[2] == QLatin1Char('/') || text[2] == QLatin1Char('\\'));
+}
+
+Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent)
+    : QMainWindow(parent), view_link_(std::make_unique<Ifc_View_Link>()) {
+    if (!main_config) {
+        // Built without start-up (tools, tests): defaults that are never written.
+        own_settings_ = std::make_unique<Ifc_Config>(UnicodeString());
+        main_config = own_settings_.get();
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setObjectName(QStringLiteral("frm_ifc_view"));
+    grid_root_ = std::make_unique<Smp_Node>();
+    undo_ = std::make_unique<KV_Undo_Redo>(program_texts.get("undo.undo"), program_texts.get("undo.redo"),
+                                           200, 15);
+    build_parts();
+    hosted_mode = has_command_line_switch(u"-host_hwnd");
+    KV_column_grid::EnableColumnLocalization = true;
+    frm_ifc_view = this;
+    cut_step_mm = 100;
+    automatic_update_check_disabled = marker_file_exists("disable_automatic_check_for_updates");
+    internet_disabled = marker_file_exists("disable_internet");
+    if (has_command_line_switch(u"-turn_off_active_selection")) main_config->active_selection = false;
+    // Help requests (F1) and the Escape key of every widget pass the window first.
+    qApp->installEventFilter(this);
+    view_clock_.start();
+    main_config->show_covered_selection = false;
+    fill_language_menu();
+    set_up_items();
+    set_up_check_buttons();
+    view_link_->set_interaction_mode(6);
+    ribbon->set_active_tab(QStringLiteral("tab_view"));
+    bar_selected_caption = ribbon->find_group(QStringLiteral("bar_selected"))->caption();
+    init_grids();
+    create_recent_file_menus();
+    localize();
+    apply_skin();
+    ribbon->set_tab_visible(QStringLiteral("tab_schedule"), false);
+    ribbon->set_tab_visible(QStringLiteral("tab_changes"), true);
+    location_bar = std::make_unique<Ifc_Location_Bar>(
+        *bar_location, [this](Smp_Node*) { update_controls(); }, [](int) { return -1; });
+    location_bar->set_screen_tips(true);
+    update_caption(false);
+    post_message(this, WM_VIEW_REPAINT);
+    page_control->setCurrentWidget(sheet_properties);
+    if (has_command_line_switch(u"-item_names")) show_item_names();
+    hide_configured_buttons();
+    bind_commands();
+    update_controls();
+    QApplication::restoreOverrideCursor();
+}
+
+Tfrm_ifc_view::~Tfrm_ifc_view() {
+    qApp->removeEventFilter(this);
+    try {
+        Form_Placement placement(*this);
+        main_config->okna.store_window(placement_name, placement, std::string());
+        store_panel_sizes();
+    } catch (...) {
+        // Storing state must not keep the window's own parts from being freed.
+    }
+    location_bar.reset();
+    if (ribbon) {
+        ribbon->application_menu().OnPopup = nullptr;
+        ribbon->application_menu().OnCloseUp = nullptr;
+    }
+    recent_pane_.reset();
+    if (own_settings_ && main_config == own_settings_.get()) main_config = nullptr;
+    if (frm_ifc_view == this) frm_ifc_view = nullptr;
+}
+
+void Tfrm_ifc_view::build_parts() {
+    manager = new Bar_Manager(this);
+    ribbon = new Ribbon(this);
+    ribbon_items::build_ribbon(*ribbon, *manager, *this);
+    bar_location = new Tool_Bar(QStringLiteral("bar_location"), false, this);
+    auto* top = new QWidget(this);
+    auto* top_column = new QVBoxLayout(top);
+    top_column->setContentsMargins(0, 0, 0, 0);
+    top_column->setSpacing(0);
+    top_column->addWidget(ribbon);
+    top_column->addWidget(bar_location);
+    setMenuWidget(top);
+
+    main_splitter = new KV_splitter(Qt::Horizontal, this);
+    main_splitter->setObjectName(QStringLiteral("main_splitter"));
+    build_tree_panel();
+    auto* view_area = new QWidget(main_splitter);
+    view_area->setObjectName(QStringLiteral("view_area"));
+    auto* view_column = new QVBoxLayout(view_area);
+    view_column->setContentsMargins(0, 0, 0, 0);
+    view_column->setSpacing(0);
+    build_notice_panels(*view_area);
+    view = create_3d_view(view_area);
+    view_column->addWidget(pnl_update);
+    view_column->addWidget(pnl_update_plugins);
+    view_column->addWidget(view, 1);
+    main_splitter->addWidget(pnl_grid);
+    main_splitter->addWidget(view_area);
+    main_splitter->setStretchFactor(1, 1);
+    main_splitter->setChildrenCollapsible(false);
+    setCentralWidget(main_splitter);
+
+    static_range = new QLabel(this);
+    static_range->setObjectName(QStringLiteral("static_range"));
+    static_time = new QLabel(this);
+    static_time->setObjectName(QStringLiteral("static_time"));
+    statusBar()->setObjectName(QStringLiteral("bar_status"));
+    statusBar()->addWidget(static_range, 1);
+    statusBar()->addPermanentWidget(static_time);
+
+    timer_schedule = new QTimer(this);
+    timer_schedule->setInterval(250);
+    timer_file_mod = new QTimer(this);
+    resize(1280, 800);
+}
+
+void Tfrm_ifc_view::build_tree_panel() {
+    pnl_grid = new KV_Panel(main_splitter);
+    pnl_grid->setObjectName(QStringLiteral("pnl_grid"));
+    pnl_grid->BevelOuter = bvNone;
+    auto* column = new QVBoxLayout(pnl_grid);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    pnl_name = new KV_Panel(pnl_grid);
+    pnl_name->setObjectName(QStringLiteral("pnl_name"));
+    pnl_name->setProperty("Tag", 1);
+    pnl_name->setFixedHeight(24);
+    auto* title = new QHBoxLayout(pnl_name);
+    title->setContentsMargins(2, 2, 2, 2);
+    title->setSpacing(1);
+    btn_menu = make_title_button(pnl_name, "btn_menu", "open-menu");
+    btn_only_active = make_title_button(pnl_name, "btn_only_active", "edit-select");
+    btn_only_active->setCheckable(true);
+    btn_expand = make_title_button(pnl_name, "btn_expand", "go-bottom");
+    btn_close = make_title_button(pnl_name, "btn_close", "window-close");
+    if (btn_close->icon().isNull()) btn_close->setIcon(ribbon_items::theme_icon("process-stop", 16));
+    title->addWidget(btn_menu);
+    title->addStretch(1);
+    title->addWidget(btn_only_active);
+    title->addWidget(btn_expand);
+    title->addWidget(btn_close);
+    column->addWidget(pnl_name);
+
+    pnl_float = new QWidget(pnl_grid);
+    pnl_float->setObjectName(QStringLiteral("pnl_float"));
+    auto* float_column = new QVBoxLayout(pnl_float);
+    float_column->setContentsMargins(0, 0, 0, 0);
+    splitter = new KV_splitter(Qt::Vertical, pnl_float);
+    splitter->setObjectName(QStringLiteral("splitter"));
+    grid = new KV_tree_grid(splitter);
+    grid->setObjectName(QStringLiteral("grid"));
+    page_control = new QTabWidget(splitter);
+    page_control->setObjectName(QStringLiteral("page_control"));
+    page_control->setDocumentMode(true);
+    auto sheet = [this](QWidget*& sheet_widget, KV_tree_grid*& sheet_grid, const char* name,
+                        const char* grid_name, const char16_t* caption) {
+        sheet_widget = new QWidget(page_control);
+        sheet_widget->setObjectName(QString::fromLatin1(name));
+        auto* l = new QVBoxLayout(sheet_widget);
+        l->setContentsMargins(0, 0, 0, 0);
+        sheet_grid = new KV_tree_grid(sheet_widget);
+        sheet_grid->setObjectName(QString::fromLatin1(grid_name));
+        l->addWidget(sheet_grid);
+        page_control->addTab(sheet_widget, QString::fromUtf16(caption));
+    };
+    sheet(sheet_properties, grid_prop, "sheet_properties", "grid_prop", u"Właściwości");
+    sheet(sheet_location, grid_location, "sheet_location", "grid_location", u"Położenie");
+    sheet(sheet_classification, grid_classification, "sheet_classification", "grid_classification",
+          u"Klasyfikacja");
+    sheet(sheet_relations, grid_relations, "sheet_relations", "grid_relations", u"Relacje");
+    splitter->addWidget(grid);
+    splitter->addWidget(page_control);
+    splitter->setChildrenCollapsible(false);
+    float_column->addWidget(splitter);
+    column->addWidget(pnl_float, 1);
+}
+
+void Tfrm_ifc_view::build_notice_panels(QWidget& view_area) {
+    auto notice = [&](KV_Panel*& panel, QLabel*& label, KV_custom_button*& button, const char* name,
+                      const char* label_name, const char* button_name) {
+        panel = new KV_Panel(&view_area);
+        panel->setObjectName(QString::fromLatin1(name));
+        panel->setProperty("Tag", 2);
+        auto* row = new QHBoxLayout(panel);
+        row->setContentsMargins(6, 2, 6, 2);
+        label = new QLabel(panel);
+        label->setObjectName(QString::fromLatin1(label_name));
+        button = new KV_custom_button(panel);
+        button->setObjectName(QString::fromLatin1(button_name));
+        button->setIcon(ribbon_items::theme_icon("system-software-install", 16));
+        button->setAutoSize(true);
+        row->addWidget(label, 1);
+        row->addWidget(button);
+        panel->hide();
+    };
+    notice(pnl_update, lbl_update, btn_update, "pnl_update", "lbl_update", "btn_update");
+    notice(pnl_update_plugins, lbl_update_plugins, btn_update_plugins, "pnl_update_plugins",
+           "lbl_update_plugins", "btn_update_plugins");
+}
+
+Bar_Item* Tfrm_ifc_view::find_item(const QString& name) const {
+    return manager->find(name);
+}
+
+Bar_Item& Tfrm_ifc_view::item(const char* name) const {
+    Bar_Item* found = manager->find(QString::fromLatin1(name));
+    if (!found) throw Exception(std::string("No ribbon item named ") + name);
+    return *found;
+}
+
+void Tfrm_ifc_view::init_grids() {
+    INIT_GRID init;
+    init.col_count = 6;
+    init.row_count = 2;
+    init.align_col_id = 4;
+    init.fixed_cols = 1;
+    init.fixed_rows = 1;
+    init.tree_col_id = 3;
+    init.header_margin = false;
+    auto set_name = [&init](const std::string& name) {
+        std::snprintf(init.name, sizeof init.name, "%s", name.c_str());
+    };
+    set_name(program_texts.get("ifc.layers").to_utf8());
+    static const GRID_COLUMN structure_columns[] = {
+        {"COL_LP", u"", u"", 15, false},
+        {"COL_VISIBLE", u"col.Active", u"", 26, false},
+        {"COL_REVISION", u"txt_revision", u"99", 0, false},
+        {"COL_TYPE", u"col.Type", u"888888888888888888", 0, false},
+        {"COL_NAME", u"col.Name", u"888888888888888888", 0, false},
+        {"COL_OPIS", u"col.Description", u"888888888888888888", 0, false},
+    };
+    grid->init_grid(init, structure_columns, true, grid_root_.get());
+    grid->setOneLineList(true);
+    grid->setUseChecks(true);
+    grid->ColDisable(2, true);
+
+    static const GRID_COLUMN property_columns[] = {
+        {"COL_NONE", u"", u"", 15, false},
+        {"COL_NAZWA", u"col.Name", u"8888888888888888888888", 0, false},
+        {"COL_WARTOSC", u"col.Value", u"8888888888888888888888", 0, false},
+        {"COL_UNIT", u"txt_unit", u"8888", 0, false},
+    };
+    init.col_count = 4;
+    init.align_col_id = 2;
+    init.tree_col_id = 1;
+    set_name(program_texts.get("btn_show_property").to_utf8());
+    grid_prop->init_grid(init, property_columns, false, grid_root_.get());
+    set_name("grid_location");
+    grid_location->init_grid(init, property_columns, false, grid_root_.get());
+    set_name("grid_classification");
+    grid_classification->init_grid(init, property_columns, false, grid_root_.get());
+    grid_classification->ColDisable(3, true);
+    set_name("grid_relations");
+    grid_relations->init_grid(init, property_columns, false, grid_root_.get());
+    grid_relations->ColDisable(3, true);
+}
+
+void Tfrm_ifc_view::update_caption(bool reading) {
+    VersionInfo& version = program_version();
+    QString caption = QCoreApplication::applicationName();
+    if (caption.isEmpty()) caption = QStringLiteral("Tessaline");
+    try {
+        caption +=
+            QStringLiteral(" %1.%2.%3").arg(version.major()).arg(version.minor()).arg(version.release());
+        if (version.is_prerelease()) caption += QStringLiteral(" beta");
+    } catch (const Exception&) {
+        // A build without version numbers shows the bare title.
+    }
+    if (reading)
+        caption += QStringLiteral(" - ") + to_qstring(program_texts.get("txt.reading"));
+    else if (!current_file_name.empty())
+        caption += QStringLiteral(" - ") + QString::fromStdWString(current_file_name);
+    setWindowTitle(caption);
+}
+
+void Tfrm_ifc_view::fill_language_menu() {
+    QDir folder(program_folder() + QStringLiteral("/lang"));
+    for (const QFileInfo& file : folder.entryInfoList({QStringLiteral("*.lang")}, QDir::Files, QDir::Name))
+        add_language_button(file.completeBaseName());
+}
+
+void Tfrm_ifc_view::add_language_button(const QString& name) {
+    Bar_Item& menu_item = item("btn_language");
+    auto* button = new Bar_Item(QString(), menu_item.DropDownMenu());
+    button->setText(name);
+    button->set_button_style(Bar_Button_Style::bsChecked);
+    button->set_down(name == to_qstring(main_config->language));
+    connect(button, &QAction::triggered, this, [this, button] { language_button_click(*button); });
+    menu_item.DropDownMenu()->addAction(button);
+}
+
+void Tfrm_ifc_view::language_button_click(Bar_Item& button) {
+    picked_language_ = button.text();
+    button.set_down(false);
+    restart_requested_ = true;
+    close();
+}
+
+void Tfrm_ifc_view::restore_panel_sizes() {
+    int grid_width = tree_panel_width(width(), main_config->panel_grid_width);
+    QList<int> sizes = main_splitter->sizes();
+    int total = std::max(width(), sizes.value(0) + sizes.value(1));
+    main_splitter->setSizes({grid_width, std::max(1, total - grid_width - main_splitter->handleWidth())});
+    pnl_grid->resize(grid_width, pnl_grid->height());
+    int prop_height = property_pages_height(pnl_grid->height(), main_config->panel_prop_height);
+    int split_total = std::max(splitter->height(), prop_height + 100);
+    splitter->setSizes({std::max(1, split_total - prop_height - splitter->handleWidth()), prop_height});
+    page_control->resize(page_control->width(), prop_height);
+}
+
+void Tfrm_ifc_view::store_panel_sizes() {
+    QList<int> sizes = main_splitter->sizes();
+    main_config->panel_grid_width = sizes.value(0, pnl_grid->width());
+    QList<int> panel = splitter->sizes();
+    main_config->panel_prop_height = panel.value(1, page_control->height());
+}
+
+void Tfrm_ifc_view::form_show() {
+    view_link_->refresh_hover();
+    Form_Placement placement(*this);
+    main_config->okna.restore_window(placement_name, placement);
+    restore_panel_sizes();
+    item("btn_notifications").setEnabled(false);
+    item("btn_stay_on_top").setVisible(false);
+    if (hosted_mode) post_message(this, WM_HIDE_MAIN_WINDOW);
+}
+
+void Tfrm_ifc_view::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!e->spontaneous()) form_show();
+}
+
+void Tfrm_ifc_view::paintEvent(QPaintEvent* e) {
+    QMainWindow::paintEvent(e);
+    if (!first_paint_done_) {
+        first_paint_done_ = true;
+        // Opening a file from a paint handler would nest a load inside painting: run it next.
+        post_message(this, WM_REPLAY_FIRST_PAINT);
+    }
+}
+
+void Tfrm_ifc_view::on_form_paint() {
+    if (!first_paint_pending) return;
+    first_paint_pending = false;
+    int count = program_argument_count();
+    if (count <= 1) return;
+    std::u16string first = program_arguments()[1];
+    if (!first.empty() && first[0] != u'-' && first[0] != u'/') {
+        std::u16string before_slash = first.substr(0, first.find(u'/'));
+        std::wstring path(first.begin(), first.end());
+        if (before_slash == u"tessaline:")
+            opened_paths_.push_back(path); // the URL opener records it like a file for now
+        else
+            open_file(path);
+    } else if (has_command_line_switch(u"-server_side")) {
+        // A server-side start without a file only had to show that the program runs.
+        std::_Exit(0);
+    }
+}
+
+bool Tfrm_ifc_view::open_file(const std::wstring& path) {
+    opened_paths_.push_back(path);
+    return true;
+}
+
+void Tfrm_ifc_view::closeEvent(QCloseEvent* e) {
+    // The plug-ins are told before the window goes (none load yet).
+    QMainWindow::closeEvent(e);
+}
+
+void Tfrm_ifc_view::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) view_link_->redraw();
+}
+
+void Tfrm_ifc_view::create_recent_file_menus() {
+    recent_pane_ = std::make_unique<LastOpenedFilesExtraPane>(ribbon->application_menu().pane_links());
+    recent_pane_->set_list(&main_config->ostatnio_otwarte);
+    // A file that does not open any more leaves the list.
+    recent_pane_->set_open_callback([this](const UnicodeString& path) {
+        ribbon->application_menu().hide();
+        return !open_file(to_qstring(path).toStdWString());
+    });
+    ribbon->application_menu().OnPopup = [this] { recent_pane_->on_popup(); };
+    ribbon->application_menu().OnCloseUp = [this] { recent_pane_->take_over_pins(); };
+}
+
+void Tfrm_ifc_view::set_view_link(std::unique_ptr<Ifc_View_Link> link) {
+    if (link) view_link_ = std::move(link);
+}
+
+void Tfrm_ifc_view::clear_location_bar() {
+    if (location_bar) location_bar->release_buttons();
+}

@@ -1,0 +1,199 @@
+// Tfrm_ifc_view: the program's main window and its one instance frm_ifc_view. It
+// owns the ribbon with its items, the tree and property panels, the 3D view, the
+// location bar and the status bar; every change of what the ribbon shows ends in
+// update_controls, which reads the settings again.
+#pragma once
+
+#include "platform/forms/window_messages.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtWidgets/QMainWindow>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class Bar_Item;
+class Ifc_Config;
+class KV_Undo_Redo;
+class LastOpenedFilesExtraPane;
+class Stack_Entry;
+class Bar_Manager;
+class Ifc_Location_Bar;
+class Ifc_View_Link;
+class KV_Panel;
+class KV_custom_button;
+class KV_splitter;
+class KV_tree_grid;
+class QLabel;
+class QTabWidget;
+class QTimer;
+class Ribbon;
+class Smp_Node;
+class Tool_Bar;
+
+// Private messages of the main window.
+constexpr unsigned WM_VIEW_REPAINT = WM_USER + 4010;             // 5034
+constexpr unsigned WM_RENDERER_RESET_STATE = WM_USER + 4027;     // 5051
+constexpr unsigned WM_PLUGIN_UPDATES_FOUND = WM_USER + 4030;     // 5054
+constexpr unsigned WM_PLUGIN_API_CALL = WM_USER + 4031;          // 5055
+constexpr unsigned WM_PROGRAM_UPDATE_FOUND = WM_USER + 4032;     // 5056
+constexpr unsigned WM_PROGRAM_UPDATE_NOTED = WM_USER + 4033;     // 5057
+constexpr unsigned WM_HIDE_MAIN_WINDOW = WM_USER + 4035;         // 5059
+constexpr unsigned WM_NOTIFICATIONS_CHANGED = WM_USER + 4036;    // 5060
+constexpr unsigned WM_SHOW_NOTIFICATION_POPUPS = WM_USER + 4037; // 5061
+constexpr unsigned WM_REPLAY_FIRST_PAINT = WM_USER + 4038;       // 5062
+constexpr unsigned WM_DELETE_GALLERY_ITEM = WM_USER + 6666;      // 7690
+constexpr unsigned WM_DELETE_GALLERY_OBJECT = WM_USER + 6667;    // 7691
+
+class Tfrm_ifc_view : public QMainWindow {
+public:
+    // Builds the window from the settings (main_config) and the command line.
+    explicit Tfrm_ifc_view(QWidget* parent = nullptr);
+    // Stores the window placement and the panel sizes into the settings.
+    ~Tfrm_ifc_view() override;
+
+    // Every way of opening a model ends here; for now it records the path.
+    virtual bool open_file(const std::wstring& path);
+    const std::vector<std::wstring>& opened_paths() const { return opened_paths_; }
+
+    void form_show();
+    void on_form_paint();
+    // Keys of the window and its grids; key is a Qt key code. Returns false when the key was swallowed.
+    bool form_key_down(int key, Qt::KeyboardModifiers shift);
+    void form_key_up(int key, Qt::KeyboardModifiers shift);
+    void update_caption(bool reading);
+    void init_grids();
+    void fill_language_menu();
+    void add_language_button(const QString& name);
+    void language_button_click(Bar_Item& button);
+    void restore_panel_sizes();
+    void store_panel_sizes();
+    void toggle_check_button(Bar_Item& button);
+    void set_check_button(Bar_Item& button, bool on);
+    bool is_check_button_on(const Bar_Item& button) const;
+    void localize();
+    void apply_skin();
+    // Recomputes what the ribbon shows from the settings and the view.
+    void update_controls();
+    void clear_location_bar();
+    // The wheel over the 3D view at now_ms (a steady clock in milliseconds): cutting planes
+    // and cut modes with Ctrl and Shift, else a zoom; quick steps share one undo entry.
+    void renderer_mouse_wheel(Qt::KeyboardModifiers shift, int delta, QPoint view_pos, long long now_ms);
+    KV_Undo_Redo& undo_history() const { return *undo_; }
+    LastOpenedFilesExtraPane& recent_files_pane() const { return *recent_pane_; }
+    // The private messages; true when the message was handled here.
+    bool WndProc(Window_Message& message);
+
+    // The item of that component name; throws Exception when there is none.
+    Bar_Item& item(const char* name) const;
+    Bar_Item* find_item(const QString& name) const;
+    Ifc_View_Link& view_link() const { return *view_link_; }
+    // The real 3D view links itself here when it joins (and tests put a recorder in).
+    void set_view_link(std::unique_ptr<Ifc_View_Link> link);
+
+    // The language picked from the language menu and whether the program starts again at shut-down.
+    const QString& picked_language() const { return picked_language_; }
+    bool restart_requested() const { return restart_requested_; }
+
+    // The window's parts, under their design names.
+    Bar_Manager* manager = nullptr;
+    Ribbon* ribbon = nullptr;
+    Tool_Bar* bar_location = nullptr;
+    QLabel* static_range = nullptr;
+    QLabel* static_time = nullptr;
+    KV_splitter* main_splitter = nullptr;
+    KV_Panel* pnl_grid = nullptr;
+    QWidget* pnl_float = nullptr;
+    KV_Panel* pnl_name = nullptr;
+    KV_custom_button* btn_close = nullptr;
+    KV_custom_button* btn_menu = nullptr;
+    KV_custom_button* btn_expand = nullptr;
+    KV_custom_button* btn_only_active = nullptr;
+    KV_splitter* splitter = nullptr;
+    KV_tree_grid* grid = nullptr;
+    QTabWidget* page_control = nullptr;
+    QWidget* sheet_properties = nullptr;
+    QWidget* sheet_location = nullptr;
+    QWidget* sheet_classification = nullptr;
+    QWidget* sheet_relations = nullptr;
+    KV_tree_grid* grid_prop = nullptr;
+    KV_tree_grid* grid_location = nullptr;
+    KV_tree_grid* grid_classification = nullptr;
+    KV_tree_grid* grid_relations = nullptr;
+    QWidget* view = nullptr;
+    KV_Panel* pnl_update = nullptr;
+    KV_Panel* pnl_update_plugins = nullptr;
+    QLabel* lbl_update = nullptr;
+    QLabel* lbl_update_plugins = nullptr;
+    KV_custom_button* btn_update = nullptr;
+    KV_custom_button* btn_update_plugins = nullptr;
+    QTimer* timer_schedule = nullptr;
+    QTimer* timer_file_mod = nullptr;
+    std::unique_ptr<Ifc_Location_Bar> location_bar;
+
+    bool hosted_mode = false;
+    bool internet_disabled = false;
+    bool automatic_update_check_disabled = false;
+    bool update_available = false;
+    bool news_page_shown = false;
+    int cut_step_mm = 100;
+    int opened_file_kind = 0;
+    QString bar_selected_caption;
+    std::wstring current_file_name;
+    // Counts of the notification gallery rebuilds and hand-overs, read by the tests.
+    int notification_rebuilds = 0;
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void build_parts();
+    void build_tree_panel();
+    void build_notice_panels(QWidget& view_area);
+    void set_up_items();
+    void set_up_check_buttons();
+    void hide_configured_buttons();
+    void show_item_names();
+    void bind_commands();
+    void skin_button_click(int skin);
+    void rebuild_notifications_gallery();
+    void create_recent_file_menus();
+    QString item_text(const char* name, const QString& design_caption) const;
+
+    std::unique_ptr<Ifc_Config> own_settings_;
+    std::unique_ptr<KV_Undo_Redo> undo_;
+    std::unique_ptr<LastOpenedFilesExtraPane> recent_pane_;
+    Stack_Entry* wheel_entry_ = nullptr; // the zoom entry that quick wheel steps extend (owned by undo_)
+    long long last_wheel_ms_ = 0;
+    bool wheel_seen_ = false;
+    QElapsedTimer view_clock_;
+    std::unique_ptr<Ifc_View_Link> view_link_;
+    std::unique_ptr<Smp_Node> grid_root_;
+    std::vector<std::wstring> opened_paths_;
+    QString picked_language_;
+    bool restart_requested_ = false;
+    bool ctrl_multiple_measure_ = false;
+    bool first_paint_done_ = false;
+    const QEvent* escape_seen_ = nullptr;
+};
+
+// The one main window while it exists, else null.
+extern Tfrm_ifc_view* frm_ifc_view;
+
+// Link detection of grid cells: "/x", "\x" (x not a slash) or ".." start a relative path;
+// "\\" or a drive letter, ":" and a slash an absolute one.
+bool is_relative_path(const QString& text);
+// The width of the tree panel for a window width and the setting: 100 pixels at least, and
+// 100 pixels left for the view.
+int tree_panel_width(int window_width, int panel_grid_width);
+// The height of the property pages likewise within the tree panel's height.
+int property_pages_height(int panel_height, int panel_prop_height);
+bool is_absolute_path(const QString& text);

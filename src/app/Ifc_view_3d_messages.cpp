@@ -1,0 +1,242 @@
+// The main window's private messages, its keys and the application-wide input
+// hooks (help requests, the Escape key of every widget).
+#include "app/Ifc_view_3d.h"
+
+#include <QtWidgets/QMenu> // before the controls: their QPointer<QMenu> members need the class
+
+#include "app/view_link.h"
+#include "controls/Kv_captionpanel.h"
+#include "controls/Kv_custom_button.h"
+#include "controls/Kv_tree_grid.h"
+#include "core/Localization.h"
+#include "core/kv_undo_redo.h"
+#include "platform/forms/qt_strings.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon_widgets.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+
+namespace {
+
+// The renderer's modes in which Ctrl does not switch to multiple measurement.
+bool ctrl_keeps_mode(int mode) {
+    return mode == 11 || mode == 12 || (mode >= 20 && mode <= 30) || mode == 32;
+}
+
+bool is_grid(QObject* o) {
+    return dynamic_cast<KV_tree_grid*>(o) != nullptr;
+}
+
+// Plain wheel steps closer together than this form one zoom in the undo history.
+constexpr long long wheel_burst_ms = 500;
+
+// A camera move of the view: undo puts the camera back, redo forward again.
+class Ifc_Undo_Cam : public Stack_Entry {
+public:
+    Ifc_Undo_Cam(UnicodeString caption, Ifc_View_Link& view)
+        : Stack_Entry(std::move(caption)), view_(view), before(view.camera()), after(before) {}
+    bool is_empty() const override { return false; }
+    void undo() override { view_.set_camera(before); }
+    void redo() override { view_.set_camera(after); }
+
+private:
+    Ifc_View_Link& view_;
+
+public:
+    std::vector<double> before;
+    std::vector<double> after;
+};
+
+} // namespace
+
+bool Tfrm_ifc_view::form_key_down(int key, Qt::KeyboardModifiers shift) {
+    if (key == Qt::Key_Escape && view_link_->is_cut_mode()) {
+        view_link_->set_interaction_mode(0);
+        view_link_->redraw();
+        update_controls();
+        return false;
+    }
+    Bar_Item& multiple = item("btn_multiple_measure");
+    if (key == Qt::Key_Control && !multiple.Down() && !ctrl_keeps_mode(view_link_->interaction_mode())) {
+        multiple.set_down(true);
+        ctrl_multiple_measure_ = true;
+        view_link_->refresh_hover();
+    }
+    view_link_->key_press(key, shift & Qt::ControlModifier, shift & Qt::ShiftModifier);
+    return !(key == Qt::Key_Backspace || key == Qt::Key_Insert || key == Qt::Key_Delete);
+}
+
+void Tfrm_ifc_view::form_key_up(int key, Qt::KeyboardModifiers) {
+    if (key == Qt::Key_Control && ctrl_multiple_measure_ &&
+        !ctrl_keeps_mode(view_link_->interaction_mode())) {
+        ctrl_multiple_measure_ = false;
+        item("btn_multiple_measure").set_down(false);
+        view_link_->refresh_hover();
+    }
+}
+
+void Tfrm_ifc_view::keyPressEvent(QKeyEvent* e) {
+    // Escape reached the window's handler already through the application hook.
+    if (e->key() != Qt::Key_Escape) form_key_down(e->key(), e->modifiers());
+    e->accept();
+}
+
+void Tfrm_ifc_view::keyReleaseEvent(QKeyEvent* e) {
+    form_key_up(e->key(), e->modifiers());
+    e->accept();
+}
+
+void Tfrm_ifc_view::renderer_mouse_wheel(Qt::KeyboardModifiers shift, int delta, QPoint pos,
+                                         long long now_ms) {
+    bool ctrl = shift & Qt::ControlModifier;
+    bool with_shift = shift & Qt::ShiftModifier;
+    Ifc_View_Link& v = *view_link_;
+    if (ctrl && with_shift) {
+        // Either direction picks the next plane: the wheel only says "another one".
+        if (v.cutting_enabled() && v.cutting_plane_count() >= 2) {
+            v.set_current_cutting_plane((v.current_cutting_plane() + 1) % v.cutting_plane_count());
+            v.redraw();
+            update_controls();
+        }
+        return;
+    }
+    if (ctrl) {
+        if (v.is_cut_mode()) {
+            v.cycle_cut_mode(delta > 0 ? 1 : -1);
+            v.refresh_hover();
+            update_controls();
+        } else {
+            v.scale_projection_distance(delta);
+        }
+        return;
+    }
+    if (with_shift) {
+        v.step_cutting_plane(delta > 0 ? 1 : -1);
+        return;
+    }
+    if (!wheel_seen_ || now_ms - last_wheel_ms_ > wheel_burst_ms) {
+        auto* entry = new Ifc_Undo_Cam(program_texts.get(delta < 1 ? "undo.zoom_out" : "undo.zoom_in"), v);
+        undo_->push(entry);
+        wheel_entry_ = entry;
+    }
+    v.wheel_zoom(-delta, pos.x(), pos.y(), true);
+    wheel_seen_ = true;
+    last_wheel_ms_ = now_ms;
+    // The entry lives in the history until it is dropped; it is the newest step while it is current.
+    if (undo_->count() > 0 && undo_->step(undo_->current()) == wheel_entry_)
+        static_cast<Ifc_Undo_Cam*>(wheel_entry_)->after = v.camera();
+}
+
+bool Tfrm_ifc_view::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Wheel && watched == view) {
+        auto* wheel = static_cast<QWheelEvent*>(e);
+        renderer_mouse_wheel(wheel->modifiers(), wheel->angleDelta().y(), wheel->position().toPoint(),
+                             view_clock_.elapsed());
+        return true;
+    }
+    switch (e->type()) {
+    case QEvent::WhatsThis:
+    case QEvent::QueryWhatsThis:
+        return true; // help requests do nothing
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_F1 || key->key() == Qt::Key_Help) return true;
+        if (key->key() == Qt::Key_Escape) {
+            // A propagated key passes the application filter once per widget: act once per
+            // press (the release that follows forgets it).
+            if (e != escape_seen_) {
+                escape_seen_ = e;
+                form_key_down(Qt::Key_Escape, Qt::NoModifier);
+            }
+            return false;
+        }
+        // The grids' keys go through the window's handler first, which may swallow them.
+        if (is_grid(watched) && static_cast<QWidget*>(watched)->window() == this)
+            return !form_key_down(key->key(), key->modifiers());
+        return false;
+    }
+    case QEvent::KeyRelease:
+        escape_seen_ = nullptr;
+        if (is_grid(watched) && static_cast<QWidget*>(watched)->window() == this)
+            form_key_up(static_cast<QKeyEvent*>(e)->key(), static_cast<QKeyEvent*>(e)->modifiers());
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool Tfrm_ifc_view::event(QEvent* e) {
+    if (e->type() == Window_Message_Event::event_type()) {
+        Window_Message& message = static_cast<Window_Message_Event*>(e)->message();
+        message.handled = WndProc(message);
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void Tfrm_ifc_view::rebuild_notifications_gallery() {
+    ++notification_rebuilds;
+    // Nothing to list until the notification service joins; the gallery stays empty.
+}
+
+bool Tfrm_ifc_view::WndProc(Window_Message& m) {
+    switch (m.message) {
+    case WM_PLUGIN_API_CALL:
+        // No plug-in is loaded, so no call can be waiting; the sender gets 0.
+        m.result = 0;
+        return true;
+    case WM_REPLAY_FIRST_PAINT:
+        on_form_paint();
+        return true;
+    case WM_VIEW_REPAINT:
+        if (view) view->repaint();
+        QCoreApplication::processEvents();
+        return true;
+    case WM_PLUGIN_UPDATES_FOUND:
+        if (!automatic_update_check_disabled) pnl_update_plugins->show();
+        rebuild_notifications_gallery();
+        return true;
+    case WM_PROGRAM_UPDATE_FOUND:
+        if (!automatic_update_check_disabled) {
+            pnl_update->show();
+            update_available = true;
+        }
+        rebuild_notifications_gallery();
+        return true;
+    case WM_PROGRAM_UPDATE_NOTED:
+        if (!automatic_update_check_disabled) update_available = true;
+        rebuild_notifications_gallery();
+        return true;
+    case WM_HIDE_MAIN_WINDOW:
+        hide();
+        return true;
+    case WM_NOTIFICATIONS_CHANGED:
+        rebuild_notifications_gallery();
+        return true;
+    case WM_SHOW_NOTIFICATION_POPUPS:
+        return true;
+    case WM_RENDERER_RESET_STATE:
+        return true;
+    case WM_DELETE_GALLERY_ITEM: {
+        auto* doomed = reinterpret_cast<QAction*>(m.lparam);
+        if (!doomed) return true;
+        auto* group = dynamic_cast<Gallery_Group*>(doomed->parent());
+        delete doomed;
+        if (group) {
+            // Hiding and showing the group again makes the gallery lay itself out anew.
+            group->Visible = false;
+            group->Visible = true;
+        }
+        return true;
+    }
+    case WM_DELETE_GALLERY_OBJECT:
+        delete reinterpret_cast<QObject*>(m.lparam);
+        return true;
+    default:
+        return false;
+    }
+}

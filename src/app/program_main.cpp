@@ -1,0 +1,260 @@
+#include "app/program_main.h"
+
+#include "app/Ifc_view_3d.h"
+#include "app/main_drop_target.h"
+#include "app/program_design.h"
+#include "controls/Drag_and_drop.h"
+#include "controls/Kv_column_grid.h"
+#include "controls/grids_config.h"
+#include "controls/kv_ui_services.h"
+#include "core/Kv_localization.h"
+#include "core/Localization.h"
+#include "core/command_line.h"
+#include "core/ifc_config.h"
+#include "core/kv_registry.h"
+#include "core/progress_bar.h"
+#include "core/ui/form_placement.h"
+#include "platform/folders.h"
+#include "platform/forms/qt_strings.h"
+#include "platform/local_channel.h"
+#include "platform/processes.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
+#include <QtCore/QUrl>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr char16_t program_name[] = u"Tessaline";
+constexpr char16_t channel_topic[] = u"protocol";
+constexpr int max_language_name = 64;
+// How long a second start waits for the running copy at each step.
+constexpr int hand_over_timeout_ms = 3000;
+
+int requested_exit_code = exit_code_ok;
+std::unique_ptr<Instance_Lock> instance_lock;
+std::unique_ptr<Main_Drop_Target> main_drop_target;
+
+UnicodeString program_file_path() {
+    return to_unicode(QCoreApplication::applicationFilePath());
+}
+
+// A "tessaline:" address names a file after the scheme, percent-encoded; any
+// other text is a path as it stands.
+UnicodeString path_of_command(const UnicodeString& command) {
+    const QString text = to_qstring(command);
+    const QString scheme = QStringLiteral("tessaline:");
+    if (!text.startsWith(scheme)) return command;
+    return to_unicode(QUrl::fromPercentEncoding(text.mid(scheme.size()).toUtf8()));
+}
+
+void open_command(UnicodeString& command) {
+    if (frm_ifc_view != nullptr) frm_ifc_view->open_file(to_qstring(path_of_command(command)).toStdWString());
+}
+
+} // namespace
+
+void request_program_exit(int code) {
+    requested_exit_code = code;
+    QCoreApplication::exit(code);
+}
+
+UnicodeString first_file_argument() {
+    if (program_argument_count() < 2) return {};
+    const UnicodeString first(program_arguments()[1]);
+    if (first.is_empty() || first.starts_with(u"-")) return {};
+    return first;
+}
+
+UnicodeString hand_over_text(const UnicodeString& argument) {
+    const QString text = to_qstring(argument);
+    if (text.startsWith(QStringLiteral("tessaline:"))) return argument;
+    return to_unicode(QDir::cleanPath(QFileInfo(text).absoluteFilePath()));
+}
+
+bool is_language_name(const UnicodeString& name) {
+    if (name.is_empty() || name.length() > max_language_name || name.starts_with(u".")) return false;
+    if (name.pos(u'/') > 0 || name.pos(u'\\') > 0 || name.pos(u"..") > 0) return false;
+    for (const char16_t c : name.view())
+        if (c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+UnicodeString choose_language_name(const UnicodeString& setting, const UnicodeString& registry,
+                                   bool polish_system) {
+    UnicodeString language;
+    if (is_language_name(setting))
+        language = setting;
+    else if (is_language_name(registry))
+        language = registry;
+    else
+        language = UnicodeString(polish_system ? u"Polski" : u"English");
+    if (const char16_t* given = command_line_value(u"-lang");
+        given != nullptr && is_language_name(UnicodeString(given)))
+        language = UnicodeString(given);
+    return language;
+}
+
+UnicodeString language_folder() {
+    return to_unicode(QCoreApplication::applicationDirPath()) + u"/lang";
+}
+
+UnicodeString read_registry_language() {
+    UnicodeString value;
+    KV_registry registry;
+    // The maker's name is upper-cased in the key, as the installer writes it.
+    if (!registry.read_text(UnicodeString(u"SOFTWARE\\KORVANET\\Tessaline"), UnicodeString(u"Language"),
+                            value))
+        return {};
+    return value;
+}
+
+void choose_language(const UnicodeString& folder) {
+    const bool polish = QLocale::system().language() == QLocale::Polish;
+    const UnicodeString setting = main_config != nullptr ? main_config->language : UnicodeString();
+    const UnicodeString language = choose_language_name(
+        setting, is_language_name(setting) ? UnicodeString() : read_registry_language(), polish);
+    if (main_config != nullptr) main_config->language = language;
+    program_texts.confine_includes(true);
+    program_texts.load_file(folder + u"/" + language + u".lang");
+}
+
+UnicodeString translate_kv_text(const char* key) {
+    return program_texts.get(key);
+}
+
+void load_settings() {
+    const UnicodeString folder = app_data_folder(folder_local_app_data, {UnicodeString(program_name)});
+    // Without the folder a file name would fall back to the working folder.
+    const auto file = [&](const char16_t* name) {
+        return folder.is_empty() ? UnicodeString() : folder + name;
+    };
+    main_config = new Ifc_Config(file(u"main.cfg"));
+    if (main_config->classif_dir.is_empty()) main_config->classif_dir = default_classification_folder();
+    KV_column_grid::GridsConfig = new config::GridsConfig(file(u"grids.cfg"));
+    set_window_config(&main_config->okna);
+    main_config->keep_down = false;
+    if (main_config->tree != CTT_NONE) main_config->tree = CTT_STRUCTURE;
+}
+
+void free_settings() {
+    set_window_config(nullptr);
+    delete main_config;
+    main_config = nullptr;
+    delete KV_column_grid::GridsConfig;
+    KV_column_grid::GridsConfig = nullptr;
+}
+
+std::vector<UnicodeString> restart_arguments(const UnicodeString& program, const UnicodeString& model_path) {
+    std::vector<UnicodeString> arguments{program};
+    if (!model_path.is_empty()) arguments.push_back(model_path);
+    return arguments;
+}
+
+bool restart_program(const UnicodeString& program, const UnicodeString& model_path) {
+    return start_process(restart_arguments(program, model_path));
+}
+
+bool create_instance_mutex() {
+    const UnicodeString folder = user_runtime_folder();
+    if (folder.is_empty()) return false;
+    instance_lock = std::make_unique<Instance_Lock>(folder + u"/" + program_name + u"_is_running");
+    return instance_lock->held();
+}
+
+void release_instance_mutex() {
+    instance_lock.reset();
+}
+
+Program_Run::Program_Run(UnicodeString lang_folder) : lang_folder_(std::move(lang_folder)) {}
+
+Program_Run::~Program_Run() {
+    if (started_) shut_down();
+}
+
+bool Program_Run::start_up() {
+    requested_exit_code = exit_code_ok;
+    // A second start with a file gives it to the copy that runs and ends.
+    if (const UnicodeString file = first_file_argument(); !file.is_empty()) {
+        const UnicodeString socket = dde_socket_path(program_name, channel_topic, user_runtime_folder());
+        if (send_to_running_program(socket, hand_over_text(file), hand_over_timeout_ms) ==
+            Hand_Over::delivered)
+            return false;
+    }
+    create_dde_window(program_name, channel_topic);
+    create_instance_mutex(); // not tested: a second copy may run beside this one
+    QCoreApplication::setApplicationName(QString::fromUtf16(program_name));
+    load_settings();
+    choose_language(lang_folder_);
+    set_kv_text_callback(translate_kv_text);
+    fill_unit_symbols();
+    install_ui_services(&kv_ui_services());
+    // Two-bar progress windows stay silent for the whole run.
+    set_no_progress(has_command_line_switch(u"-no_progress"));
+    install_program_design();
+    started_ = true;
+    auto* window = new Tfrm_ifc_view;
+    main_drop_target = std::make_unique<Main_Drop_Target>(*window);
+    dde_execute_handler = open_command;
+    window->show();
+    return true;
+}
+
+void Program_Run::run() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    const bool quit_on_close = app->quitOnLastWindowClosed();
+    app->setQuitOnLastWindowClosed(false);
+    const QMetaObject::Connection closed = QObject::connect(
+        app, &QGuiApplication::lastWindowClosed, app, [] { QCoreApplication::exit(requested_exit_code); });
+    QCoreApplication::exec();
+    QObject::disconnect(closed);
+    app->setQuitOnLastWindowClosed(quit_on_close);
+}
+
+int Program_Run::shut_down() {
+    if (!started_) return requested_exit_code;
+    started_ = false;
+    int exit_code = requested_exit_code;
+    dde_execute_handler = nullptr;
+    UnicodeString model_path;
+    UnicodeString picked;
+    bool restart = false;
+    if (frm_ifc_view != nullptr) {
+        model_path = to_unicode(QString::fromStdWString(frm_ifc_view->current_file_name));
+        picked = to_unicode(frm_ifc_view->picked_language());
+        restart = frm_ifc_view->restart_requested();
+        main_drop_target.reset();
+        delete frm_ifc_view;
+    }
+    if (!picked.is_empty() && is_language_name(picked)) main_config->language = picked;
+    free_settings();
+    // The channel closes before a restart, so the new copy does not hand its
+    // file back to this one.
+    free_dde_window();
+    release_instance_mutex();
+    const UnicodeString program = restart_program_.is_empty() ? program_file_path() : restart_program_;
+    if (restart && !restart_program(program, model_path)) {
+        std::fprintf(stderr, "%s\n", program_texts.get("program.restart_failed").to_utf8().c_str());
+        exit_code = exit_code_restart_failed;
+    }
+    release_program_design();
+    set_no_progress(false);
+    install_ui_services(nullptr);
+    set_kv_text_callback(nullptr);
+    return exit_code;
+}
+
+int program_main(int argc, char** argv) {
+    set_program_arguments(argc, argv);
+    QApplication application(argc, argv);
+    Program_Run run(language_folder());
+    if (!run.start_up()) return exit_code_ok;
+    run.run();
+    return run.shut_down();
+}

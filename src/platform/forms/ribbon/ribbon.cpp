@@ -1,0 +1,338 @@
+#include "platform/forms/ribbon/ribbon.h"
+
+#include <QtGui/QActionEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int app_button_width = 56;
+constexpr int help_button_width = 24;
+constexpr int page_height = 3 + Ribbon_Group::large_height + 2 + Ribbon_Group::caption_height + 3;
+
+// A column of wide small buttons for the links of a bar-less holder.
+class Menu_Column : public Tool_Bar {
+public:
+    Menu_Column(QWidget* links_owner, QWidget* parent)
+        : Tool_Bar(QString(), false, parent), owner_(links_owner) {}
+
+protected:
+    void arrange() override {
+        int y = 2;
+        for (Ribbon_Button* b : buttons_) {
+            if (!b->defaultAction()->isVisible()) {
+                b->hide();
+                continue;
+            }
+            b->show();
+            b->setGeometry(2, y, std::max(160, width() - 4), Ribbon_Group::small_height + 4);
+            y += Ribbon_Group::small_height + 5;
+        }
+        setMinimumHeight(y + 2);
+    }
+    void paintEvent(QPaintEvent*) override {}
+
+private:
+    QWidget* owner_;
+};
+
+} // namespace
+
+Application_Menu::Application_Menu(QWidget* parent)
+    : QWidget(parent, Qt::Popup), commands_(new Menu_Column(this, this)),
+      pane_links_(new Menu_Column(nullptr, this)), header_(new QLabel(this)), pane_list_(nullptr) {
+    setObjectName(QStringLiteral("application_menu"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 4, 4, 4);
+    commands_->setMinimumWidth(180);
+    row->addWidget(commands_, 0);
+    auto* pane = new QVBoxLayout;
+    QFont bold = header_->font();
+    bold.setBold(true);
+    header_->setFont(bold);
+    pane->addWidget(header_);
+    pane->addWidget(pane_links_, 1);
+    pane_links_->setMinimumWidth(260);
+    row->addLayout(pane, 1);
+    resize(460, 320);
+}
+
+void Application_Menu::set_pane_header(const QString& text) {
+    header_->setText(text);
+}
+
+QString Application_Menu::pane_header() const {
+    return header_->text();
+}
+
+void Application_Menu::actionEvent(QActionEvent* e) {
+    // The commands are this widget's links; the column shows them.
+    if (e->type() == QEvent::ActionAdded)
+        commands_->insertAction(nullptr, e->action());
+    else if (e->type() == QEvent::ActionRemoved)
+        commands_->removeAction(e->action());
+}
+
+void Application_Menu::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    if (OnCloseUp) OnCloseUp();
+}
+
+void Application_Menu::popup_at(const QPoint& global) {
+    if (OnPopup) OnPopup();
+    rebuild();
+    move(global);
+    show();
+}
+
+void Application_Menu::rebuild() {
+    static_cast<Menu_Column*>(commands_)->rebuild();
+    // The pane's own links are the widget's actions; show them in the column.
+    static_cast<Menu_Column*>(pane_links_)->rebuild();
+    adjustSize();
+}
+
+void Application_Menu::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0xFA, 0xFA, 0xFA));
+    p.setPen(QColor(0xA0, 0xA0, 0xA0));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+Ribbon_Tab_Page::Ribbon_Tab_Page(const QString& name, QWidget* parent)
+    : QWidget(parent), row_(new QHBoxLayout(this)) {
+    setObjectName(name);
+    row_->setContentsMargins(2, 0, 2, 2);
+    row_->setSpacing(0);
+    row_->addStretch(1);
+}
+
+Ribbon_Group* Ribbon_Tab_Page::add_group(const QString& name, const QString& caption) {
+    auto* group = new Ribbon_Group(name, caption, this);
+    row_->insertWidget(row_->count() - 1, group);
+    groups_.push_back(group);
+    return group;
+}
+
+void Ribbon_Tab_Page::fit_groups() {
+    int room = width() - 4;
+    int total = 0;
+    std::vector<Ribbon_Group*> shown;
+    for (Ribbon_Group* g : groups_)
+        if (!g->isHidden()) {
+            shown.push_back(g);
+            total += g->full_width();
+        }
+    // The rightmost groups give way first, as they are the least used of a tab.
+    std::vector<bool> collapse(shown.size(), false);
+    for (std::size_t i = shown.size(); i-- > 0 && total > room;) {
+        collapse[i] = true;
+        total -= shown[i]->full_width() - shown[i]->collapsed_width();
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        shown[i]->set_collapsed(collapse[i]);
+}
+
+void Ribbon_Tab_Page::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fit_groups();
+}
+
+void Ribbon_Tab_Page::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fit_groups();
+}
+
+void Ribbon_Tab_Page::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    auto* ribbon = dynamic_cast<Ribbon*>(parentWidget() ? parentWidget()->parentWidget() : nullptr);
+    const Ribbon_Color_Scheme& s = ribbon ? ribbon->color_scheme() : find_color_scheme(QString());
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, s.body_top);
+    g.setColorAt(1, s.body_bottom);
+    p.fillRect(rect(), g);
+    p.setPen(s.group_border);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+Ribbon::Ribbon(QWidget* parent)
+    : QWidget(parent), pages_(new QStackedWidget(this)),
+      qat_(new Tool_Bar(QStringLiteral("bar_qat"), true, this)), app_menu_(new Application_Menu(this)),
+      scheme_(&find_color_scheme(QStringLiteral("LightGray"))) {
+    setObjectName(QStringLiteral("ribbon"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(qat_height + tab_row_height + page_height);
+    app_caption_ = QStringLiteral("Plik");
+}
+
+Ribbon_Tab_Page* Ribbon::add_tab(const QString& name, const QString& caption) {
+    auto* page = new Ribbon_Tab_Page(name, pages_);
+    pages_->addWidget(page);
+    tabs_.push_back({name, caption, true, page});
+    if (active_ < 0) {
+        active_ = 0;
+        pages_->setCurrentWidget(page);
+    }
+    layout_tabs();
+    return page;
+}
+
+int Ribbon::index_of(const QString& name) const {
+    for (std::size_t i = 0; i < tabs_.size(); ++i)
+        if (tabs_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+Ribbon_Tab_Page* Ribbon::tab(const QString& name) const {
+    int i = index_of(name);
+    return i < 0 ? nullptr : tabs_[static_cast<std::size_t>(i)].page;
+}
+
+void Ribbon::set_tab_caption(const QString& name, const QString& caption) {
+    if (int i = index_of(name); i >= 0) {
+        tabs_[static_cast<std::size_t>(i)].caption = caption;
+        layout_tabs();
+    }
+}
+
+void Ribbon::set_tab_visible(const QString& name, bool visible) {
+    int i = index_of(name);
+    if (i < 0) return;
+    tabs_[static_cast<std::size_t>(i)].visible = visible;
+    if (!visible && i == active_) {
+        auto first = std::find_if(tabs_.begin(), tabs_.end(), [](const Tab& t) { return t.visible; });
+        if (first != tabs_.end()) set_active_tab(first->name);
+    }
+    layout_tabs();
+}
+
+bool Ribbon::tab_visible(const QString& name) const {
+    int i = index_of(name);
+    return i >= 0 && tabs_[static_cast<std::size_t>(i)].visible;
+}
+
+QString Ribbon::active_tab() const {
+    return active_ < 0 ? QString() : tabs_[static_cast<std::size_t>(active_)].name;
+}
+
+void Ribbon::set_active_tab(const QString& name) {
+    int i = index_of(name);
+    if (i < 0 || i == active_ || !tabs_[static_cast<std::size_t>(i)].visible) return;
+    active_ = i;
+    pages_->setCurrentWidget(tabs_[static_cast<std::size_t>(i)].page);
+    update();
+    if (OnTabChanged) OnTabChanged(*this);
+}
+
+QRect Ribbon::tab_rect(const QString& name) const {
+    int i = index_of(name);
+    return i < 0 ? QRect() : tab_rects_[static_cast<std::size_t>(i)];
+}
+
+Ribbon_Group* Ribbon::find_group(const QString& name) const {
+    for (const Tab& t : tabs_)
+        for (Ribbon_Group* g : t.page->groups())
+            if (g->objectName() == name) return g;
+    return nullptr;
+}
+
+QRect Ribbon::application_button_rect() const {
+    return QRect(2, qat_height + 1, app_button_width, tab_row_height - 1);
+}
+
+QRect Ribbon::help_button_rect() const {
+    return QRect(width() - help_button_width - 4, qat_height + 1, help_button_width, tab_row_height - 2);
+}
+
+void Ribbon::set_application_glyph(const QIcon& icon) {
+    app_glyph_ = icon;
+    update();
+}
+
+void Ribbon::set_application_caption(const QString& text) {
+    app_caption_ = text;
+    update();
+}
+
+void Ribbon::set_color_scheme(const QString& name, Ribbon_Style style, Ribbon_Accent accent) {
+    scheme_ = &find_color_scheme(name);
+    style_ = style;
+    accent_ = accent;
+    apply_color_scheme(*this, *scheme_);
+    update();
+    for (const Tab& t : tabs_)
+        t.page->update();
+}
+
+void Ribbon::layout_tabs() {
+    tab_rects_.assign(tabs_.size(), QRect());
+    QFontMetrics fm(font());
+    int x = app_button_width + 8;
+    for (std::size_t i = 0; i < tabs_.size(); ++i) {
+        if (!tabs_[i].visible) continue;
+        int w = fm.horizontalAdvance(tabs_[i].caption) + 20;
+        tab_rects_[i] = QRect(x, qat_height + 1, w, tab_row_height - 1);
+        x += w + 2;
+    }
+    update();
+}
+
+void Ribbon::resizeEvent(QResizeEvent*) {
+    pages_->setGeometry(0, qat_height + tab_row_height, width(), page_height);
+    int w = qat_->sizeHint().width();
+    qat_->setGeometry(28, 0, std::max(w, 24), qat_height);
+    layout_tabs();
+}
+
+void Ribbon::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const Ribbon_Color_Scheme& s = *scheme_;
+    p.fillRect(rect(), s.tab_row);
+    if (!app_glyph_.isNull()) app_glyph_.paint(&p, QRect(4, 3, 20, 20));
+    QRect app = application_button_rect();
+    p.fillRect(app, s.app_button);
+    p.setPen(s.app_button_text);
+    p.drawText(app, Qt::AlignCenter, app_caption_);
+    for (std::size_t i = 0; i < tabs_.size(); ++i) {
+        const QRect& r = tab_rects_[i];
+        if (r.isEmpty()) continue;
+        bool active = static_cast<int>(i) == active_;
+        if (active) {
+            p.fillRect(r.adjusted(0, 0, 0, 1), s.body_top);
+            p.setPen(s.group_border);
+            p.drawLine(r.topLeft(), r.bottomLeft());
+            p.drawLine(r.topLeft(), r.topRight());
+            p.drawLine(r.topRight(), r.bottomRight());
+        }
+        p.setPen(active ? s.active_tab_text : s.tab_text);
+        p.drawText(r, Qt::AlignCenter, tabs_[i].caption);
+    }
+    QRect help = help_button_rect();
+    p.setPen(s.tab_text);
+    p.drawEllipse(help.adjusted(4, 2, -4, -2));
+    p.drawText(help, Qt::AlignCenter, QStringLiteral("?"));
+}
+
+void Ribbon::mousePressEvent(QMouseEvent* event) {
+    QPoint pos = event->position().toPoint();
+    if (application_button_rect().contains(pos)) {
+        app_menu_->popup_at(mapToGlobal(application_button_rect().bottomLeft()));
+        return;
+    }
+    if (help_button_rect().contains(pos)) {
+        if (OnHelpButtonClick) OnHelpButtonClick(*this);
+        return;
+    }
+    for (std::size_t i = 0; i < tabs_.size(); ++i)
+        if (tab_rects_[i].contains(pos)) {
+            set_active_tab(tabs_[i].name);
+            return;
+        }
+    QWidget::mousePressEvent(event);
+}

@@ -1,0 +1,126 @@
+// The ribbon: the application button with its menu, the quick-access bar, a row
+// of tabs, and the groups of the shown tab. It keeps no command state: items are
+// Bar_Items that the window owns and changes.
+#pragma once
+
+#include "platform/forms/ribbon/ribbon_painter.h"
+#include "platform/forms/ribbon/ribbon_widgets.h"
+
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <vector>
+
+class QStackedWidget;
+class QHBoxLayout;
+
+// The menu of the application button: commands on the left, a pane on the right
+// with a header (the recent files) whose links the owner fills.
+class Application_Menu : public QWidget {
+public:
+    explicit Application_Menu(QWidget* parent);
+    // The commands are this widget's own links (addAction); the pane has its own.
+    QWidget& pane_links() { return *pane_links_; }
+    void set_pane_header(const QString& text);
+    QString pane_header() const;
+    void popup_at(const QPoint& global);
+    // Called each time before the menu opens, and when it has closed.
+    std::function<void()> OnPopup;
+    std::function<void()> OnCloseUp;
+
+protected:
+    void actionEvent(QActionEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuild();
+    QWidget* commands_;
+    QWidget* pane_links_;
+    class QLabel* header_;
+    class QVBoxLayout* pane_list_;
+};
+
+class Ribbon_Tab_Page : public QWidget {
+public:
+    Ribbon_Tab_Page(const QString& name, QWidget* parent);
+    Ribbon_Group* add_group(const QString& name, const QString& caption);
+    const std::vector<Ribbon_Group*>& groups() const { return groups_; }
+    // Collapses groups from the right until the shown ones fit the page's width.
+    void fit_groups();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QHBoxLayout* row_;
+    std::vector<Ribbon_Group*> groups_;
+};
+
+class Ribbon : public QWidget {
+public:
+    explicit Ribbon(QWidget* parent);
+
+    struct Tab {
+        QString name;
+        QString caption;
+        bool visible = true;
+        Ribbon_Tab_Page* page = nullptr;
+    };
+    Ribbon_Tab_Page* add_tab(const QString& name, const QString& caption);
+    Ribbon_Tab_Page* tab(const QString& name) const;
+    int tab_count() const { return static_cast<int>(tabs_.size()); }
+    const Tab& tab_at(int index) const { return tabs_.at(static_cast<std::size_t>(index)); }
+    void set_tab_caption(const QString& name, const QString& caption);
+    // A hidden tab is left out of the row; hiding the shown tab shows the first visible one.
+    void set_tab_visible(const QString& name, bool visible);
+    bool tab_visible(const QString& name) const;
+    QString active_tab() const;
+    void set_active_tab(const QString& name);
+    // Where a tab's caption sits, in ribbon coordinates (empty when hidden).
+    QRect tab_rect(const QString& name) const;
+    // The group of that name on any tab, or null.
+    Ribbon_Group* find_group(const QString& name) const;
+
+    Application_Menu& application_menu() { return *app_menu_; }
+    QRect application_button_rect() const;
+    void set_application_glyph(const QIcon& icon);
+    void set_application_caption(const QString& text);
+    Tool_Bar& quick_access_bar() { return *qat_; }
+    // The help button at the right end of the tab row.
+    QRect help_button_rect() const;
+
+    void set_color_scheme(const QString& name, Ribbon_Style style, Ribbon_Accent accent);
+    const Ribbon_Color_Scheme& color_scheme() const { return *scheme_; }
+    Ribbon_Style style() const { return style_; }
+    Ribbon_Accent accent() const { return accent_; }
+
+    static constexpr int qat_height = 26;
+    static constexpr int tab_row_height = 24;
+
+    std::function<void(Ribbon& sender)> OnTabChanged;
+    std::function<void(Ribbon& sender)> OnHelpButtonClick;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layout_tabs();
+    int index_of(const QString& name) const;
+
+    std::vector<Tab> tabs_;
+    std::vector<QRect> tab_rects_;
+    int active_ = -1;
+    QStackedWidget* pages_;
+    Tool_Bar* qat_;
+    Application_Menu* app_menu_;
+    QIcon app_glyph_;
+    QString app_caption_;
+    const Ribbon_Color_Scheme* scheme_;
+    Ribbon_Style style_ = Ribbon_Style::rs2013;
+    Ribbon_Accent accent_ = Ribbon_Accent::rcsaBlue;
+};

@@ -1,0 +1,426 @@
+#include "platform/forms/ribbon/ribbon_widgets.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QActionEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QStyleOptionToolButton>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int arrow_width = 12;
+
+Bar_Item* as_item(QAction* a) {
+    return dynamic_cast<Bar_Item*>(a);
+}
+const Bar_Item* as_item(const QAction* a) {
+    return dynamic_cast<const Bar_Item*>(a);
+}
+
+} // namespace
+
+Ribbon_Button::Ribbon_Button(QAction* item, Size size, const Ribbon_Color_Scheme* scheme, QWidget* parent)
+    : QToolButton(parent), size_(size), scheme_(scheme) {
+    setDefaultAction(item);
+    setAutoRaise(true);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    int icon = size == Size::large ? 32 : 16;
+    setIconSize(QSize(icon, icon));
+    sync_from_item();
+}
+
+void Ribbon_Button::set_scheme(const Ribbon_Color_Scheme* scheme) {
+    scheme_ = scheme;
+    update();
+}
+
+void Ribbon_Button::sync_from_item() {
+    auto* item = as_item(defaultAction());
+    QMenu* menu = item ? item->DropDownMenu() : nullptr;
+    if (menu != this->menu()) setMenu(menu);
+    if (menu) {
+        bool split = item->ButtonStyle() == Bar_Button_Style::bsDropDown ||
+                     item->ButtonStyle() == Bar_Button_Style::bsCheckedDropDown;
+        setPopupMode(split ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
+    }
+    if (size_ == Size::large && item && !item->large_icon().isNull()) setIcon(item->large_icon());
+    setVisible(defaultAction()->isVisible());
+    updateGeometry();
+}
+
+bool Ribbon_Button::has_split_arrow() const {
+    return menu() && popupMode() == QToolButton::MenuButtonPopup;
+}
+
+QRect Ribbon_Button::arrow_part() const {
+    if (!menu()) return {};
+    if (size_ == Size::large) return QRect(0, height() - arrow_width - 2, width(), arrow_width + 2);
+    return QRect(width() - arrow_width, 0, arrow_width, height());
+}
+
+QSize Ribbon_Button::sizeHint() const {
+    QFontMetrics fm(font());
+    int extra = menu() ? arrow_width : 0;
+    switch (size_) {
+    case Size::large: {
+        int w = 8;
+        for (const QString& line : text().split(QLatin1Char(' ')))
+            w = std::max(w, fm.horizontalAdvance(line) + 8);
+        return {std::max(w, 42), Ribbon_Group::large_height};
+    }
+    case Size::small:
+        return {4 + 16 + (text().isEmpty() ? 2 : 4 + fm.horizontalAdvance(text()) + 4) + extra,
+                Ribbon_Group::small_height};
+    case Size::icon_only:
+    default:
+        return {22 + extra, Ribbon_Group::small_height};
+    }
+}
+
+void Ribbon_Button::mouseMoveEvent(QMouseEvent* event) {
+    bool hot = arrow_part().contains(event->position().toPoint());
+    if (hot != arrow_hot_) {
+        arrow_hot_ = hot;
+        update();
+    }
+    QToolButton::mouseMoveEvent(event);
+}
+
+void Ribbon_Button::leaveEvent(QEvent* event) {
+    arrow_hot_ = false;
+    QToolButton::leaveEvent(event);
+}
+
+void Ribbon_Button::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const Ribbon_Color_Scheme& s = *scheme_;
+    QRect r = rect();
+    bool hot = underMouse() && isEnabled();
+    bool down = isDown();
+    bool checked = isChecked();
+    int state = down      ? ribbon_state::pressed
+                : checked ? (hot ? ribbon_state::hot_checked : ribbon_state::checked)
+                : hot     ? ribbon_state::hot
+                          : ribbon_state::normal;
+    if (has_split_arrow() && hot && !down) {
+        QRect arrow = arrow_part();
+        QRect main =
+            size_ == Size::large ? QRect(0, 0, width(), arrow.top()) : QRect(0, 0, arrow.left(), height());
+        int main_state = arrow_hot_ ? ribbon_state::active : state;
+        int arrow_state = arrow_hot_ ? ribbon_state::hot : ribbon_state::active;
+        if (size_ == Size::large) {
+            draw_large_button_drop_main_part(p, s, main, main_state);
+            draw_large_button_drop_arrow_part(p, s, arrow, arrow_state);
+        } else {
+            draw_small_button_drop_main_part(p, s, main, main_state);
+            draw_small_button_drop_arrow_part(p, s, arrow, arrow_state);
+        }
+    } else if (size_ == Size::large) {
+        draw_large_button(p, s, r, state);
+    } else {
+        draw_small_button(p, s, r, state);
+    }
+    QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+    p.setPen(isEnabled() ? s.text : QColor(0x8D, 0x8D, 0x8D));
+    int arrow_room = menu() ? arrow_width : 0;
+    if (size_ == Size::large) {
+        icon().paint(&p, QRect((width() - 32) / 2, 3, 32, 32), Qt::AlignCenter, mode);
+        QRect text_rect(2, 36, width() - 4, height() - 36 - (menu() ? arrow_width - 2 : 0));
+        p.drawText(text_rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text());
+    } else {
+        icon().paint(&p, QRect(4, (height() - 16) / 2, 16, 16), Qt::AlignCenter, mode);
+        if (size_ == Size::small && !text().isEmpty())
+            p.drawText(QRect(24, 0, width() - 24 - arrow_room, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                       text());
+    }
+    if (menu()) {
+        QRect arrow = size_ == Size::large ? QRect(0, height() - arrow_width, width(), arrow_width)
+                                           : QRect(width() - arrow_width, 0, arrow_width, height());
+        draw_arrow_down(p, s, arrow, isEnabled() ? ribbon_state::normal : ribbon_state::disabled);
+    }
+}
+
+Link_Bar::Link_Bar(QWidget* parent) : QWidget(parent), scheme_(&find_color_scheme(QString())) {}
+
+void Link_Bar::set_scheme(const Ribbon_Color_Scheme* scheme) {
+    scheme_ = scheme;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (auto* b = dynamic_cast<Ribbon_Button*>(child)) b->set_scheme(scheme);
+    update();
+}
+
+Ribbon_Button* Link_Bar::button_of(const QAction* link) {
+    rebuild();
+    for (Ribbon_Button* b : buttons_)
+        if (b->defaultAction() == link) return b;
+    return nullptr;
+}
+
+void Link_Bar::actionEvent(QActionEvent* e) {
+    switch (e->type()) {
+    case QEvent::ActionAdded:
+    case QEvent::ActionRemoved:
+        rebuild_pending_ = true;
+        schedule_arrange();
+        break;
+    case QEvent::ActionChanged:
+        for (Ribbon_Button* b : buttons_)
+            if (b->defaultAction() == e->action()) b->sync_from_item();
+        schedule_arrange();
+        break;
+    default:
+        break;
+    }
+}
+
+void Link_Bar::schedule_arrange() {
+    // Links change in bursts (a menu filled, a path shown): lay out once afterwards,
+    // but at once when someone asks for the size.
+    if (!arrange_pending_) {
+        arrange_pending_ = true;
+        QTimer::singleShot(0, this, [this] { rebuild(); });
+        updateGeometry();
+    }
+}
+
+void Link_Bar::rebuild() {
+    if (!arrange_pending_ && !rebuild_pending_) return;
+    arrange_pending_ = false;
+    if (rebuild_pending_) {
+        rebuild_pending_ = false;
+        std::vector<Ribbon_Button*> old = std::move(buttons_);
+        buttons_.clear();
+        for (QAction* link : actions()) {
+            if (link->isSeparator()) continue;
+            auto it = std::find_if(old.begin(), old.end(),
+                                   [link](Ribbon_Button* b) { return b->defaultAction() == link; });
+            if (it != old.end()) {
+                buttons_.push_back(*it);
+                old.erase(it);
+            } else {
+                auto* b = new Ribbon_Button(link, size_of(link), scheme_, this);
+                buttons_.push_back(b);
+            }
+        }
+        for (Ribbon_Button* b : old)
+            delete b;
+    }
+    arrange();
+    updateGeometry();
+    update();
+}
+
+Ribbon_Group::Ribbon_Group(const QString& name, const QString& caption, QWidget* parent)
+    : Link_Bar(parent), caption_(caption) {
+    setObjectName(name);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void Ribbon_Group::set_caption(const QString& caption) {
+    caption_ = caption;
+    arrange();
+    updateGeometry();
+    update();
+}
+
+Ribbon_Button::Size Ribbon_Group::size_of(const QAction* link) const {
+    const Bar_Item* item = as_item(link);
+    return item && item->large ? Ribbon_Button::Size::large : Ribbon_Button::Size::small;
+}
+
+QSize Ribbon_Group::sizeHint() const {
+    const_cast<Ribbon_Group*>(this)->rebuild();
+    return {collapsed_ ? collapsed_width() : width_, 3 + large_height + 2 + caption_height};
+}
+
+int Ribbon_Group::collapsed_width() const {
+    return std::max(58, QFontMetrics(font()).horizontalAdvance(caption_) + 16);
+}
+
+int Ribbon_Group::full_width() {
+    rebuild();
+    return width_;
+}
+
+void Ribbon_Group::set_collapsed(bool on) {
+    if (on == collapsed_) return;
+    collapsed_ = on;
+    if (on && !collapsed_button_) {
+        collapsed_menu_ = new QMenu(this);
+        connect(collapsed_menu_, &QMenu::aboutToShow, this, [this] { fill_collapsed_menu(); });
+        collapsed_item_ = new Bar_Item(QString(), this);
+        collapsed_item_->large = true;
+        collapsed_item_->set_drop_down_menu(collapsed_menu_);
+        collapsed_button_ = new Ribbon_Button(collapsed_item_, Ribbon_Button::Size::large, scheme_, this);
+    }
+    if (collapsed_button_) {
+        collapsed_item_->setText(caption_);
+        collapsed_item_->set_icons(Glyph, Glyph);
+        collapsed_button_->sync_from_item();
+    }
+    arrange();
+    updateGeometry();
+    update();
+}
+
+void Ribbon_Group::fill_collapsed_menu() {
+    collapsed_menu_->clear();
+    for (QAction* link : actions()) {
+        auto* item = dynamic_cast<Bar_Item*>(link);
+        if (link->isSeparator())
+            collapsed_menu_->addSeparator();
+        else if (item && item->DropDownMenu() && item->ButtonStyle() == Bar_Button_Style::bsDefault)
+            collapsed_menu_->addMenu(item->DropDownMenu())->setText(item->text());
+        else
+            collapsed_menu_->addAction(link);
+    }
+}
+
+void Ribbon_Group::arrange() {
+    if (collapsed_button_) collapsed_button_->setVisible(collapsed_);
+    if (collapsed_) {
+        for (Ribbon_Button* b : buttons_)
+            b->hide();
+        collapsed_button_->set_scheme(scheme_);
+        collapsed_button_->setGeometry(3, 3, collapsed_width() - 6, large_height);
+        separator_x_.clear();
+        return;
+    }
+    separator_x_.clear();
+    int x = 3;
+    int column_width = 0;
+    int row = 0;
+    auto close_column = [&] {
+        x += column_width;
+        column_width = 0;
+        row = 0;
+    };
+    std::size_t next = 0;
+    for (QAction* link : actions()) {
+        if (link->isSeparator()) {
+            if (next > 0 && link->isVisible()) {
+                close_column();
+                separator_x_.push_back(x + 2);
+                x += 5;
+            }
+            continue;
+        }
+        if (next >= buttons_.size()) break;
+        Ribbon_Button* b = buttons_[next++];
+        if (!link->isVisible()) {
+            b->hide();
+            continue;
+        }
+        b->show();
+        QSize hint = b->sizeHint();
+        if (b->size_kind() == Ribbon_Button::Size::large) {
+            close_column();
+            b->setGeometry(x, 3, hint.width(), large_height);
+            x += hint.width();
+            continue;
+        }
+        if (row == 3) close_column();
+        b->setGeometry(x, 3 + row * small_height, hint.width(), small_height);
+        column_width = std::max(column_width, hint.width());
+        ++row;
+        if (row == 3) close_column();
+    }
+    close_column();
+    QFontMetrics fm(font());
+    width_ = std::max(x + 3, fm.horizontalAdvance(caption_) + 12);
+}
+
+void Ribbon_Group::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const Ribbon_Color_Scheme& s = scheme();
+    int caption_top = height() - caption_height;
+    p.setPen(s.group_caption);
+    p.drawText(QRect(0, caption_top, width() - 1, caption_height), Qt::AlignCenter, caption_);
+    p.setPen(s.group_border);
+    p.drawLine(width() - 1, 3, width() - 1, height() - 4);
+    for (int x : separator_x_)
+        p.drawLine(x, 5, x, caption_top - 3);
+}
+
+Tool_Bar::Tool_Bar(const QString& name, bool icons_only, QWidget* parent)
+    : Link_Bar(parent), icons_only_(icons_only) {
+    setObjectName(name);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+Ribbon_Button::Size Tool_Bar::size_of(const QAction*) const {
+    return icons_only_ ? Ribbon_Button::Size::icon_only : Ribbon_Button::Size::small;
+}
+
+QSize Tool_Bar::sizeHint() const {
+    const_cast<Tool_Bar*>(this)->rebuild();
+    return {width_, Ribbon_Group::small_height + 4};
+}
+
+void Tool_Bar::arrange() {
+    int x = 2;
+    std::size_t next = 0;
+    for (QAction* link : actions()) {
+        if (link->isSeparator()) {
+            if (link->isVisible()) x += 6;
+            continue;
+        }
+        if (next >= buttons_.size()) break;
+        Ribbon_Button* b = buttons_[next++];
+        if (!link->isVisible()) {
+            b->hide();
+            continue;
+        }
+        b->show();
+        int w = b->sizeHint().width();
+        b->setGeometry(x, 2, w, Ribbon_Group::small_height);
+        x += w + 1;
+    }
+    width_ = x + 2;
+}
+
+void Tool_Bar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const Ribbon_Color_Scheme& s = scheme();
+    p.fillRect(rect(), s.tab_row);
+    p.setPen(s.group_border);
+    p.drawLine(0, height() - 1, width(), height() - 1);
+}
+
+Gallery_Group::Gallery_Group(const QString& text, QWidget* parent) : QWidget(parent), caption(text) {
+    hide();
+}
+
+Gallery_Item::Gallery_Item(const QString& name, QWidget* menu_parent)
+    : Bar_Item(name, menu_parent), menu_(new QMenu(menu_parent)), menu_parent_(menu_parent) {
+    set_drop_down_menu(menu_);
+    connect(menu_, &QMenu::aboutToShow, this, [this] { rebuild_menu(); });
+}
+
+Gallery_Group* Gallery_Item::add_group(const QString& caption) {
+    auto* group = new Gallery_Group(caption, menu_parent_);
+    groups_.push_back(group);
+    connect(group, &QObject::destroyed, this, [this, group] { std::erase(groups_, group); });
+    return group;
+}
+
+void Gallery_Item::rebuild_menu() {
+    menu_->clear();
+    for (Gallery_Group* group : groups_) {
+        if (!group->Visible || group->actions().isEmpty()) continue;
+        menu_->addSection(group->caption);
+        for (QAction* link : group->actions())
+            menu_->addAction(link);
+    }
+}
+
+void apply_color_scheme(QWidget& root, const Ribbon_Color_Scheme& scheme) {
+    if (auto* bar = dynamic_cast<Link_Bar*>(&root)) bar->set_scheme(&scheme);
+    // The bars carry no meta-object of their own, so they are told apart by their C++ type.
+    for (QWidget* child : root.findChildren<QWidget*>())
+        if (auto* bar = dynamic_cast<Link_Bar*>(child)) bar->set_scheme(&scheme);
+}

@@ -1,0 +1,151 @@
+// The widgets that show bar items: a button per link, the bars that lay their
+// links out (a ribbon group, a tool bar, the quick-access bar) and the drop-down
+// gallery. Each bar shows the links of its own action list (QWidget::actions),
+// so adding, removing or changing an item changes the bar at once.
+#pragma once
+
+#include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon_painter.h"
+
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QWidget>
+
+#include <vector>
+
+class QMenu;
+
+// The button of one link; its face comes from the colour scheme.
+class Ribbon_Button : public QToolButton {
+public:
+    enum class Size { large, small, icon_only };
+    Ribbon_Button(QAction* item, Size size, const Ribbon_Color_Scheme* scheme, QWidget* parent);
+    void set_scheme(const Ribbon_Color_Scheme* scheme);
+    Size size_kind() const { return size_; }
+    QSize sizeHint() const override;
+    // Takes the item's drop-down menu and style again.
+    void sync_from_item();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool has_split_arrow() const;
+    QRect arrow_part() const;
+
+    Size size_;
+    const Ribbon_Color_Scheme* scheme_;
+    bool arrow_hot_ = false;
+};
+
+// The base of the bars: rebuilds its buttons when its links change.
+class Link_Bar : public QWidget {
+public:
+    explicit Link_Bar(QWidget* parent = nullptr);
+    void set_scheme(const Ribbon_Color_Scheme* scheme);
+    const Ribbon_Color_Scheme& scheme() const { return *scheme_; }
+    // The button that shows a link of this bar, or null. Lays pending link changes out first.
+    Ribbon_Button* button_of(const QAction* link);
+    const std::vector<Ribbon_Button*>& buttons() {
+        rebuild();
+        return buttons_;
+    }
+    // Builds and places the buttons of changed links now instead of at the next turn of the loop.
+    void rebuild();
+
+protected:
+    void actionEvent(QActionEvent* e) override;
+    virtual Ribbon_Button::Size size_of(const QAction* link) const = 0;
+    virtual void arrange() = 0;
+    void schedule_arrange();
+
+    std::vector<Ribbon_Button*> buttons_; // one per non-separator link, in link order
+    const Ribbon_Color_Scheme* scheme_;
+
+private:
+    bool rebuild_pending_ = false;
+    bool arrange_pending_ = true;
+};
+
+// A group of a ribbon tab: large buttons take a column each, small buttons stack
+// three to a column, a separator link starts a new column; the caption is below.
+class Ribbon_Group : public Link_Bar {
+public:
+    Ribbon_Group(const QString& name, const QString& caption, QWidget* parent = nullptr);
+    QString caption() const { return caption_; }
+    void set_caption(const QString& caption);
+    // The picture the group shows when the ribbon is too narrow for its buttons.
+    QIcon Glyph;
+    QSize sizeHint() const override;
+    // The width with every link shown, and with the group collapsed into one button.
+    int full_width();
+    int collapsed_width() const;
+    // A collapsed group shows one large button with its glyph that opens the group's links.
+    void set_collapsed(bool on);
+    bool collapsed() const { return collapsed_; }
+    Ribbon_Button* collapsed_button() const { return collapsed_button_; }
+
+    static constexpr int small_height = 22;
+    static constexpr int large_height = 3 * small_height;
+    static constexpr int caption_height = 17;
+
+protected:
+    Ribbon_Button::Size size_of(const QAction* link) const override;
+    void arrange() override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void fill_collapsed_menu();
+
+    QString caption_;
+    int width_ = 40;
+    std::vector<int> separator_x_;
+    bool collapsed_ = false;
+    Bar_Item* collapsed_item_ = nullptr;
+    QMenu* collapsed_menu_ = nullptr;
+    Ribbon_Button* collapsed_button_ = nullptr;
+};
+
+// A bar of small buttons in one row (a tool bar, the location bar, the quick-access bar).
+class Tool_Bar : public Link_Bar {
+public:
+    Tool_Bar(const QString& name, bool icons_only, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    Ribbon_Button::Size size_of(const QAction* link) const override;
+    void arrange() override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool icons_only_;
+    int width_ = 0;
+};
+
+// A drop-down gallery: an item whose menu lists the links of its groups, each
+// group under its caption; a hidden group is left out.
+class Gallery_Group : public QWidget {
+public:
+    Gallery_Group(const QString& caption, QWidget* parent);
+    QString caption;
+    // The group is a holder of links, never shown itself; this says whether the gallery lists it.
+    bool Visible = true;
+};
+
+class Gallery_Item : public Bar_Item {
+public:
+    Gallery_Item(const QString& name, QWidget* menu_parent);
+    Gallery_Group* add_group(const QString& caption);
+    const std::vector<Gallery_Group*>& groups() const { return groups_; }
+    // Lays the menu out again from the groups (also when it opens).
+    void rebuild_menu();
+
+private:
+    QMenu* menu_;
+    QWidget* menu_parent_;
+    std::vector<Gallery_Group*> groups_;
+};
+
+// Gives every bar and button below root the colour scheme.
+void apply_color_scheme(QWidget& root, const Ribbon_Color_Scheme& scheme);

@@ -1,0 +1,310 @@
+// The passes of the frame: what each draws from the products' render records, with which GL
+// state. The lists are compiled by the products; the passes choose lists, colours and matrices.
+#include "render/ifc_renderer.h"
+
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
+#include "render/render_context.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int16_t ifc_grid = 298;
+
+void set_colour(const OpenGL::Color& c) { glColor4ub(c.red, c.green, c.blue, c.alpha); }
+void set_rgb(const OpenGL::Color& c) { glColor4ub(c.red, c.green, c.blue, 255); }
+void call(unsigned list) {
+    if (list != 0) glCallList(list);
+}
+
+// A product takes part in a pass when its node is active and shown; a product without a node
+// (a part made by a cut, say) always does.
+bool shown(const Ifc_Product& p) {
+    const Ifc_Tree_Node* node = p.tree_node;
+    return node == nullptr || (node->is_active() && node->is_visible());
+}
+
+// The faces of a record in pass 0: textured, else per-face colours, else the face colour.
+struct Opaque_Drawer {
+    GLint use_texture = -1, sampler = -1;
+    bool texture_was_on = false;
+    bool colours_applied = false;
+
+    void draw(const Render_Record& r, const OpenGL::Color& face) const {
+        if (r.fourth_list != 0) {
+            if (use_texture >= 0) glUniform1i(use_texture, 1);
+            if (sampler >= 0) glUniform1i(sampler, 0);
+            glEnable(GL_TEXTURE_2D);
+            set_rgb(face);
+            glCallList(r.fourth_list);
+            if (use_texture >= 0) glUniform1i(use_texture, 0);
+            if (!texture_was_on) glDisable(GL_TEXTURE_2D);
+            return;
+        }
+        if (face.alpha != 255) return;
+        if (r.third_list != 0 && !colours_applied) {
+            glCallList(r.third_list);
+        } else {
+            set_rgb(face);
+            call(r.face_list);
+        }
+    }
+};
+
+} // namespace
+
+// A product whose lists were released rebuilds them the first time it is drawn, and takes the
+// colouring of the view options.
+void IfcRenderer::prepare_product(Ifc_Product& product) {
+    if (!product.needs_rebuild) return;
+    product.build_render_records();
+    if (colouring) colouring(product, view_options.colours);
+}
+
+void IfcRenderer::load_product_matrix(const Ifc_Product& product) {
+    camera.load();
+    glMultMatrixd(product.offset_matrix.m);
+}
+
+bool IfcRenderer::opaque_products() {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    render_->use_program(!(frame.offscreen && (frame.offscreen_options & offscreen_unlit)));
+    Opaque_Drawer drawer;
+    if (render_->shaders_available() && render_->program_in_use() != 0) {
+        drawer.use_texture = glGetUniformLocation(render_->program_in_use(), "use_texture");
+        drawer.sampler = glGetUniformLocation(render_->program_in_use(), "texture_sampler");
+    }
+    drawer.texture_was_on = glIsEnabled(GL_TEXTURE_2D);
+    return frame.walk(drawable_.size(), [&](std::size_t i) -> uint32_t {
+        Ifc_Product& p = *drawable_[i];
+        if (!shown(p) && !p.measured) return 0;
+        prepare_product(p);
+        drawer.colours_applied = p.colours_applied != 0;
+        load_product_matrix(p);
+        uint32_t weight = 0;
+        for (const Render_Record& r : p.solid_records) {
+            drawer.draw(r, r.face_colour);
+            weight += r.draw_weight;
+        }
+        for (const Item_Record& item : p.item_records) {
+            if (item.item_record == nullptr) continue;
+            glPushMatrix();
+            glMultMatrixd(item.matrix.m);
+            drawer.draw(*item.item_record, item.face_colour);
+            glPopMatrix();
+            weight += item.item_record->draw_weight;
+        }
+        return weight;
+    });
+}
+
+bool IfcRenderer::product_lines() {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
+    render_->use_program(false);
+    const float width = frame.offscreen && (frame.offscreen_options & offscreen_wide_lines) ? 2.0f : 1.0f;
+    glLineWidth(width);
+    const bool done = frame.walk(drawable_.size(), [&](std::size_t i) -> uint32_t {
+        Ifc_Product& p = *drawable_[i];
+        if (!shown(p)) return 0;
+        load_product_matrix(p);
+        const bool grid = p.type_code == ifc_grid;
+        if (grid) {
+            glEnable(GL_LINE_STIPPLE);
+            glLineStipple(1, 0xCCCC);
+        }
+        uint32_t weight = 0;
+        for (const Render_Record& r : p.solid_records) {
+            if (r.edge_colour.alpha == 255) {
+                set_colour(r.edge_colour);
+                call(r.line_list);
+            }
+            weight += r.draw_weight;
+        }
+        for (const Item_Record& item : p.item_records) {
+            if (item.item_record == nullptr || item.edge_colour.alpha != 255) continue;
+            glPushMatrix();
+            glMultMatrixd(item.matrix.m);
+            set_colour(item.edge_colour);
+            call(item.item_record->line_list);
+            glPopMatrix();
+            weight += item.item_record->draw_weight;
+        }
+        if (grid) glDisable(GL_LINE_STIPPLE);
+        return weight;
+    });
+    glDepthFunc(GL_LESS);
+    glLineWidth(1);
+    return done;
+}
+
+bool IfcRenderer::section_lines() {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
+    render_->use_program(false);
+    const bool done = frame.walk(drawable_.size(), [&](std::size_t i) -> uint32_t {
+        Ifc_Product& p = *drawable_[i];
+        if (p.section_line_records.empty()) return 0;
+        load_product_matrix(p);
+        uint32_t weight = 0;
+        for (const Render_Record& r : p.section_line_records) {
+            set_colour(r.edge_colour);
+            call(r.line_list);
+            weight += r.draw_weight;
+        }
+        return weight;
+    });
+    glLineWidth(1);
+    glDepthFunc(GL_LESS);
+    return done;
+}
+
+// The ground grid under (or over) the model, drawn whole: lines every 5, 10 or 100 units.
+bool IfcRenderer::ground_grid() {
+    if (!view_options.show_grid || scene_min_.x == DBL_MAX) return true;
+    const double dx = scene_max_.x - scene_min_.x, dy = scene_max_.y - scene_min_.y;
+    const double extent = std::max(dx, dy);
+    const double step = extent > 1000 ? 100 : extent > 100 ? 10 : 5;
+    const int level = view_options.grid_level;
+    const double z = level == 1 ? scene_min_.z : level == 3 ? scene_max_.z : 0.0;
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
+    render_->use_program(false);
+    load_camera_matrix();
+    glColor3d(0, 1, 0);
+    const int nx = static_cast<int>(dx / step), ny = static_cast<int>(dy / step);
+    grid_x_.clear();
+    grid_y_.clear();
+    glBegin(GL_LINES);
+    for (int i = 0; i < nx + 4; ++i) {
+        const double x = scene_min_.x - step + i * step;
+        grid_x_.push_back(x);
+        glVertex3d(x, scene_min_.y - step, z);
+        glVertex3d(x, scene_min_.y + (ny + 2) * step, z);
+    }
+    for (int j = 0; j < ny + 4; ++j) {
+        const double y = scene_min_.y - step + j * step;
+        grid_y_.push_back(y);
+        glVertex3d(scene_min_.x - step, y, z);
+        glVertex3d(scene_min_.x + (nx + 2) * step, y, z);
+    }
+    glEnd();
+    Pass_Counters one;
+    frame.pass_time_exceeded(one);
+    glDepthFunc(GL_LESS);
+    return true;
+}
+
+// Pass 11: the box around the selection, enlarged by a tenth of its smallest extent, drawn over
+// everything: solid light green under a stippled dark green.
+void IfcRenderer::overlay() {
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    load_camera_matrix();
+    render_->use_program(false);
+    if (!selected_nodes.empty()) {
+        if (!selection.selection_extent_set()) selection.update_selection_extent();
+        if (selection.selection_extent_set()) {
+            OpenGL::Vector3d lo = selection.extent_min, hi = selection.extent_max;
+            const double m = 0.1 * std::min({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+            lo = {lo.x - m, lo.y - m, lo.z - m};
+            hi = {hi.x + m, hi.y + m, hi.z + m};
+            glDisable(GL_DEPTH_TEST);
+            glColor3d(0.5, 1, 0.5);
+            render_->draw_box_edges(lo, hi);
+            glEnable(GL_LINE_STIPPLE);
+            glLineStipple(1, 0xCCCC);
+            glColor3d(0, 0.5, 0);
+            render_->draw_box_edges(lo, hi);
+            glDisable(GL_LINE_STIPPLE);
+            glEnable(GL_DEPTH_TEST);
+        }
+    }
+    glDepthFunc(GL_LESS);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+}
+
+bool IfcRenderer::transparent_products() {
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    render_->use_program(false);
+    const float width = frame.offscreen && (frame.offscreen_options & offscreen_wide_lines) ? 2.0f : 1.0f;
+    glLineWidth(width);
+    auto draw = [](const Render_Record& r, const OpenGL::Color& face, const OpenGL::Color& edge) {
+        if (face.alpha > 0 && face.alpha < 255) {
+            set_colour(face);
+            call(r.face_list);
+        }
+        if (edge.alpha > 0 && edge.alpha < 255) {
+            set_colour(edge);
+            call(r.line_list);
+        }
+    };
+    const bool done = frame.walk(draw_order.size(), [&](std::size_t i) -> uint32_t {
+        Ifc_Product& p = *draw_order[i];
+        if (!shown(p)) return 0;
+        load_product_matrix(p);
+        uint32_t weight = 0;
+        for (const Render_Record& r : p.solid_records) {
+            draw(r, r.face_colour, r.edge_colour);
+            weight += r.draw_weight;
+        }
+        for (const Item_Record& item : p.item_records) {
+            if (item.item_record == nullptr) continue;
+            glPushMatrix();
+            glMultMatrixd(item.matrix.m);
+            draw(*item.item_record, item.face_colour, item.edge_colour);
+            glPopMatrix();
+            weight += item.item_record->draw_weight;
+        }
+        return weight;
+    });
+    glDepthMask(GL_TRUE);
+    glLineWidth(1);
+    return done;
+}
+
+// Pass 14: the selected products' lines seen through everything in front of them.
+bool IfcRenderer::selected_lines_through() {
+    if (!view_options.selection_lines_through || selected_nodes.empty()) return true;
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    render_->use_program(false);
+    const bool done = frame.walk(drawable_.size(), [&](std::size_t i) -> uint32_t {
+        Ifc_Product& p = *drawable_[i];
+        if (p.tree_node == nullptr || !p.tree_node->is_active() || !p.tree_node->is_selected()) return 0;
+        load_product_matrix(p);
+        uint32_t weight = 0;
+        for (const Render_Record& r : p.solid_records) {
+            if (r.edge_colour.alpha == 255) {
+                set_colour(r.edge_colour);
+                call(r.line_list);
+            }
+            weight += r.draw_weight;
+        }
+        for (const Item_Record& item : p.item_records) {
+            if (item.item_record == nullptr || item.edge_colour.alpha != 255) continue;
+            glPushMatrix();
+            glMultMatrixd(item.matrix.m);
+            set_colour(item.edge_colour);
+            call(item.item_record->line_list);
+            glPopMatrix();
+        }
+        return weight;
+    });
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    return done;
+}

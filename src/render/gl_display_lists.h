@@ -1,0 +1,30 @@
+// The display-list compiler the products use once a GL context exists: face, line, per-face
+// colour and textured lists of a mesh, and lists of whatever a drawing function issues.
+#pragma once
+
+#include "model/product/render_record.h"
+
+#include <cstddef>
+
+namespace OpenGL {
+
+class Gl_Display_List_Compiler : public Display_List_Compiler {
+public:
+    void compile_solid(const Solid& mesh, Render_Record& record) override;
+    unsigned compile_list(const std::function<void()>& draw) override;
+    void delete_list(unsigned list) override;
+    void call_list(unsigned list) override;
+    // Lists alive: compiled and not deleted yet.
+    std::size_t live_lists() const { return live_; }
+    // Lists compiled since the start (a mesh placed many times counts once).
+    std::size_t compiled_lists() const { return compiled_; }
+
+private:
+    std::size_t live_ = 0;
+    std::size_t compiled_ = 0;
+};
+
+// The process's compiler, installed as display_list_compiler by the first view's context.
+Gl_Display_List_Compiler& gl_display_lists();
+
+} // namespace OpenGL

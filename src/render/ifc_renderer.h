@@ -1,0 +1,233 @@
+// IfcRenderer: the 3D view of one model. It owns the OpenGL control it draws on, holds what the
+// drawing passes and the interaction need (drawable products, draw order, cameras, view options,
+// the progressive frame's state, selection, storeys) and receives the control's events.
+#pragma once
+
+#include "geometry/math_types.h"
+#include "platform/unicode_string.h"
+#include "render/central_cam.h"
+#include "render/fit_view.h"
+#include "render/frame_state.h"
+#include "render/mouse_input.h"
+#include "render/view_options.h"
+#include "render/view_selection.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class Ifc_Product;
+class Renderer_Navigation;
+class Ifc_Tree;
+class Ifc_Tree_Node;
+class QImage;
+class QWidget;
+
+namespace OpenGL {
+class TOpenGl;
+class Render;
+} // namespace OpenGL
+
+// A storey of the attached model, ordered by elevation, else by the lowest z of its box.
+struct Storey {
+    Ifc_Tree_Node* node = nullptr;
+    bool has_elevation = false;
+    double elevation = 0;
+    OpenGL::Vector3d min{DBL_MAX, DBL_MAX, DBL_MAX}, max{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+};
+bool operator<(const Storey& a, const Storey& b);
+
+class IfcRenderer : public Frame_Passes, public View_Selection_Host {
+public:
+    // owner: the widget the view's control is placed in (may be null); samples: multisampling.
+    IfcRenderer(QWidget* owner, int samples);
+    virtual ~IfcRenderer();
+    IfcRenderer(const IfcRenderer&) = delete;
+    IfcRenderer& operator=(const IfcRenderer&) = delete;
+
+    // ---- the paint entry, frame and passes (GL side) ----
+    virtual void paint();
+    virtual void resize(int width, int height);
+    // Draws passes until the budget is spent; true when the frame is complete or restarting.
+    bool draw_scene();
+    // Paints the control at once (a whole frame when the budget allows).
+    void repaint_now();
+    // Called when a frame was left unfinished; the host repaints so that it continues. The
+    // default schedules an update of the control.
+    std::function<void()> on_frame_unfinished;
+    // Restarts the progressive draw and schedules a repaint; a plain update() continues it.
+    void redraw(bool rebuild = true) override;
+    OpenGL::TOpenGl* control() const { return control_; }
+    OpenGL::Render* render() const { return render_; }
+
+    // ---- model, storeys, screenshots ----
+    // Attaches a model tree (null detaches): rebuilds the drawable products and the storeys.
+    void set_tree(Ifc_Tree* tree);
+    Ifc_Tree* tree() const { return tree_; }
+    // Draws one whole frame of width x height off screen, sizes clamped to the GL limits (at
+    // least 2). Empty when the view has no context or no framebuffers.
+    QImage render_offscreen(std::size_t width, std::size_t height, uint32_t options = 0);
+    // The size a request is drawn at: each side clamped to 2 .. the GL limit.
+    static void clamp_offscreen_size(std::size_t& width, std::size_t& height, int max_width, int max_height);
+    // The RGB bytes of the viewport, 3 per pixel, rows bottom first, from the window buffer or the
+    // off-screen main picture; false when nothing could be read.
+    bool read_viewport_pixels(std::vector<uint8_t>& rgb, bool from_offscreen);
+    // The viewport as a 24-bit picture, top row first; null when nothing could be read.
+    QImage viewport_to_bitmap();
+    // A PNG-ready picture of the view: 0 asks for the view's size, larger sizes are clamped to it.
+    QImage save_screenshot_png(std::size_t width, std::size_t height);
+    const std::vector<Ifc_Product*>& drawable_products() const { return drawable_; }
+    // Background scheme 0 to 4 (white, blue to white, blue-white-green, grey, dark).
+    void set_colour_scheme(int index);
+    int colour_scheme = 0;
+    // Fits the camera to the placed boxes of the shown products (openings left out).
+    void zoom_to_products();
+    bool products_box(OpenGL::Vector3d& min, OpenGL::Vector3d& max) const;
+    const std::multiset<Storey>& storeys() const { return storeys_; }
+    // The box of the drawable products' meshes; false while there is none.
+    bool scene_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max) const;
+    // The warning a GL context deserves: 44 for a software renderer, 45 for a version below 2.1,
+    // 0 for none (a version that does not read as two numbers gives none).
+    static int gpu_warning(const std::string& renderer, const std::string& version);
+    // The rating of a model by its face count: F / 20000 below 20000 faces, else log2(F / 10000),
+    // truncated to tenths.
+    static double rate_complexity(uint64_t faces);
+    // The status bar's draw-time text: "%.2f s" with shaders, "%.2f" without (at most 15 characters).
+    static std::string draw_time_text(double seconds, bool shaders);
+    // The caption drawn in the corner of a complete frame.
+    static const std::u32string& view_caption();
+    // The status bar's size of the selection from its box diagonal: km, m, cm or mm, rounded.
+    static UnicodeString selection_range_text(double diagonal);
+    // The main window's status bar; called after every complete frame that is not restarting.
+    std::function<void(const std::string& draw_time, const UnicodeString& range)> on_status;
+
+    // ---- picking (GL side) ----
+    // The identification index at a pixel in GL window coordinates (y from the bottom);
+    // 0xFFFFFFFF outside the viewport.
+    uint32_t read_pick_index(int x, int y);
+    // The product under a client pixel (y from the top), or null; sets the picked point.
+    Ifc_Product* pick_at_pixel(int x, int y, Mouse_Button button, unsigned shift, bool hover);
+    // Renders the identification image when the frame in progress has not drawn it yet.
+    void refresh_identification();
+    // Whether the product takes part in the identification image.
+    bool is_pickable(const Ifc_Product& product) const;
+    // The product whose identification index is i, or null (background, plug-in items).
+    Ifc_Product* product_of_index(uint32_t index) const;
+    const OpenGL::Vector3d& picked_point() const { return picked_point_; }
+    // Sets the picked point (and unless hovering the orbit centre) from the depth at a pixel in
+    // GL window coordinates; nothing where nothing was drawn.
+    void unproject_pixel(int x, int y, bool hover);
+
+    // ---- mouse and navigation (headless side) ----
+    virtual void mouse_move(unsigned shift, int x, int y);
+    virtual void mouse_leave();
+    virtual void mouse_down(Mouse_Button button, unsigned shift, int x, int y);
+    virtual void mouse_up(Mouse_Button button, unsigned shift, int x, int y);
+    void double_click();
+    // The wheel hook when one is set (the comparison window); otherwise not handled: the main
+    // window zooms by calling wheel_zoom.
+    void mouse_wheel(unsigned shift, int delta, int x, int y, bool& handled);
+    std::function<void(unsigned shift, int delta, int x, int y, bool& handled)> wheel_hook;
+    // One zoom step about the pivot: positive steps move away, negative closer.
+    void wheel_zoom(int steps, int x, int y, bool half, bool repick);
+    // The navigation behind the handlers, made on first use (shared_ptr: its type stays incomplete here).
+    Renderer_Navigation& navigation();
+    std::shared_ptr<Renderer_Navigation> navigation_;
+
+    // ---- selection, visibility, fit (headless side) ----
+    // (r2 adds its operations here)
+
+    CentralCam camera;
+    CentralCam minimap_camera;
+    CentralCam drag_camera;
+    ViewOptions view_options;
+    Frame_State frame;
+    std::vector<Ifc_Product*> draw_order;
+    std::unordered_set<Ifc_Tree_Node*> selected_nodes;
+    std::vector<Ifc_Product*> hover_list;
+    Ifc_Product* hovered = nullptr;
+    int detail_size = 10;
+    // The per-product colouring of the view options (by category and state until the main window
+    // sets another).
+    Product_Colouring colouring = nullptr;
+    Product_Alpha_Map alpha_map;
+    Alpha_Shift_State alpha_state;
+    // Colours every drawable product by the view options (alpha from the node flags); the caller
+    // redraws afterwards.
+    void apply_view_options() override;
+    // The anchors of the flattened views from the shown model's box.
+    void update_scene_extent() override;
+    CentralCam* view_camera() override { return &camera; }
+    void fit_box(const OpenGL::Vector3d& min, const OpenGL::Vector3d& max, int margin) override;
+    // What fitting and the projection need of this view.
+    Fit_View_Context fit_context() const;
+    Zoom_Limits zoom_limits;
+    // The selection, visibility and transparency operations on the attached tree.
+    View_Selection selection{selected_nodes, view_options};
+    std::function<void(IfcRenderer&)> before_paint_hook;
+    std::function<void(IfcRenderer&)> after_paint_hook;
+
+    // ---- passes of the frame ----
+    bool opaque_products() override;
+    bool product_lines() override;
+    bool section_lines() override;
+    bool ground_grid() override;
+    bool selected_lines_in_slice() override;
+    bool flattened_view(int kind) override;
+    bool slice_ghost() override;
+    uint32_t cutting_plane_count() const override {
+        return static_cast<uint32_t>(view_options.cutting_planes.size());
+    }
+    bool slice_mode() const override { return view_options.slice_mode(); }
+    void overlay() override;
+    bool transparent_products() override;
+    bool selected_lines_through() override;
+    void identification_image() override;
+    bool uses_offscreen_framebuffers() const override;
+    // Draws the identification image of the pickable products; off_screen: the whole view, else
+    // only the 3 x 3 pixels around (x, y) (GL window coordinates).
+    void draw_identification_pass(bool off_screen, int x, int y);
+    // The flattening cameras that pass 6 + pass_kind draws with (none when it draws nothing).
+    std::vector<CentralCam> flattening_cameras(int pass_kind) const;
+
+private:
+    void bind_control();
+    void on_gl_ready();
+    void start_frame(bool fresh);
+    void finish_frame();
+    void load_projection();
+    void load_camera_matrix();
+    void prepare_product(Ifc_Product& product);
+    void load_product_matrix(const Ifc_Product& product);
+    void draw_identification_products();
+    void check_gpu();
+    void draw_orbit_marker();
+    void draw_hover_overlay();
+    // Loads the cutting planes into the GL clip planes and enables them (on), or disables all.
+    void set_clip_planes(bool on);
+    bool clipping_on() const;
+
+    void draw_window_marks();
+    void update_status();
+    void collect_storeys();
+    void update_model_bounds();
+
+    OpenGL::TOpenGl* control_ = nullptr;
+    OpenGL::Render* render_ = nullptr;
+    Ifc_Tree* tree_ = nullptr;
+    std::vector<Ifc_Product*> drawable_;
+    std::multiset<Storey> storeys_;
+    OpenGL::Vector3d picked_point_{0, 0, 0};
+    // The identification image of the frame on screen is complete.
+    bool identification_done_ = false;
+    // The model's box, for the ground grid.
+    OpenGL::Vector3d scene_min_{DBL_MAX, DBL_MAX, DBL_MAX}, scene_max_{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    std::vector<double> grid_x_, grid_y_;
+    Steady_Frame_Clock frame_clock_;
+};

@@ -1,0 +1,200 @@
+#include "render/opengl_control.h"
+
+#include "render/render_context.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QOffscreenSurface>
+#include <QtGui/QOpenGLContext>
+#include <QtGui/QSurfaceFormat>
+#include <QtGui/QWheelEvent>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+namespace OpenGL {
+
+namespace {
+
+TOpenGl* first = nullptr;
+
+// Fixed-function drawing needs the compatibility profile: a 3.0+ request without deprecated
+// functions gives a core context on which it silently draws nothing.
+QSurfaceFormat view_format(int samples) {
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setVersion(2, 1);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    format.setRedBufferSize(8);
+    format.setGreenBufferSize(8);
+    format.setBlueBufferSize(8);
+    format.setAlphaBufferSize(8);
+    format.setSamples(samples);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    return format;
+}
+
+unsigned shift_of(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+    unsigned shift = 0;
+    if (modifiers & Qt::ShiftModifier) shift |= shift_key;
+    if (modifiers & Qt::AltModifier) shift |= alt_key;
+    if (modifiers & Qt::ControlModifier) shift |= ctrl_key;
+    if (buttons & Qt::LeftButton) shift |= left_button;
+    if (buttons & Qt::RightButton) shift |= right_button;
+    if (buttons & Qt::MiddleButton) shift |= middle_button;
+    return shift;
+}
+
+bool button_of(Qt::MouseButton qt_button, Mouse_Button& button) {
+    switch (qt_button) {
+    case Qt::LeftButton: button = Mouse_Button::left; return true;
+    case Qt::RightButton: button = Mouse_Button::right; return true;
+    case Qt::MiddleButton: button = Mouse_Button::middle; return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+// The window buffer is never multisampled: the frame is drawn into the render context's
+// multisampled framebuffer and resolved into it, and picking and screenshots read plain buffers.
+// The sample count is what a context of this process can give framebuffers: 8, else 4, else 0.
+int TOpenGl::probe_samples(int requested) {
+    static int max_samples = -1;
+    if (requested <= 0) return 0;
+    if (max_samples < 0) {
+        max_samples = 0;
+        QOffscreenSurface surface;
+        surface.setFormat(view_format(0));
+        surface.create();
+        QOpenGLContext context;
+        context.setFormat(view_format(0));
+        if (context.create() && context.makeCurrent(&surface)) {
+            GLint samples = 0;
+            glGetIntegerv(GL_MAX_SAMPLES, &samples);
+            max_samples = samples;
+            context.doneCurrent();
+        }
+    }
+    if (requested >= 8 && max_samples >= 8) return 8;
+    if (requested >= 4 && max_samples >= 4) return 4;
+    return 0;
+}
+
+TOpenGl* TOpenGl::first_control() { return first; }
+
+TOpenGl::TOpenGl(int samples, QWidget* parent) : QOpenGLWidget(parent), samples_(probe_samples(samples)) {
+    setFormat(view_format(0));
+    resize(500, 400);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+TOpenGl::~TOpenGl() {
+    QObject::disconnect(context_gone_);
+    if (context()) {
+        makeCurrent();
+        release_gl();
+        doneCurrent();
+    }
+    if (first == this) first = nullptr;
+}
+
+void TOpenGl::release_gl() { render_.reset(); }
+
+void TOpenGl::make_current() { makeCurrent(); }
+
+void TOpenGl::initializeGL() {
+    if (!first) first = this;
+    // The context goes when the widget moves to another window: its objects go with it.
+    QObject::disconnect(context_gone_);
+    context_gone_ = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        makeCurrent();
+        release_gl();
+        doneCurrent();
+    });
+    render_ = std::make_unique<Render>(samples_, defaultFramebufferObject());
+    if (OnRenderReady) OnRenderReady();
+}
+
+void TOpenGl::resizeGL(int w, int h) {
+    if (!render_) return;
+    render_->set_window_buffer(defaultFramebufferObject());
+    int pw = static_cast<int>(w * devicePixelRatio()), ph = static_cast<int>(h * devicePixelRatio());
+    render_->set_viewport_size(pw, ph);
+    if (render_->framebuffers_enabled()) render_->recreate_framebuffers(pw, ph);
+    if (OnResize) OnResize(pw, ph);
+}
+
+void TOpenGl::paintGL() {
+    if (!render_) return;
+    render_->set_window_buffer(defaultFramebufferObject());
+    if (OnPaint) OnPaint();
+}
+
+void TOpenGl::mousePressEvent(QMouseEvent* event) {
+    Mouse_Button button;
+    if (!button_of(event->button(), button)) return;
+    make_current();
+    if (OnMouseDown)
+        OnMouseDown(button, shift_of(event->modifiers(), event->buttons()), int(event->position().x()),
+                    int(event->position().y()));
+}
+
+void TOpenGl::mouseReleaseEvent(QMouseEvent* event) {
+    Mouse_Button button;
+    if (!button_of(event->button(), button)) return;
+    make_current();
+    if (OnMouseUp)
+        OnMouseUp(button, shift_of(event->modifiers(), event->buttons()), int(event->position().x()),
+                  int(event->position().y()));
+}
+
+void TOpenGl::mouseMoveEvent(QMouseEvent* event) {
+    make_current();
+    if (OnMouseMove)
+        OnMouseMove(shift_of(event->modifiers(), event->buttons()), int(event->position().x()),
+                    int(event->position().y()));
+}
+
+void TOpenGl::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The press of the second click reaches the handlers too, as a double click does there.
+    mousePressEvent(event);
+    if (OnDblClick) OnDblClick();
+}
+
+void TOpenGl::wheelEvent(QWheelEvent* event) {
+    bool handled = false;
+    make_current();
+    if (OnMouseWheel) {
+        QPoint global = event->globalPosition().toPoint();
+        OnMouseWheel(shift_of(event->modifiers(), event->buttons()), event->angleDelta().y(), global.x(),
+                     global.y(), handled);
+    }
+    if (handled)
+        event->accept();
+    else
+        QOpenGLWidget::wheelEvent(event);
+}
+
+void TOpenGl::leaveEvent(QEvent* event) {
+    if (OnMouseLeave) OnMouseLeave();
+    QOpenGLWidget::leaveEvent(event);
+}
+
+void TOpenGl::keyPressEvent(QKeyEvent* event) {
+    if (OnKeyDown)
+        OnKeyDown(event->key(), shift_of(event->modifiers(), Qt::NoButton));
+    else
+        QOpenGLWidget::keyPressEvent(event);
+}
+
+void TOpenGl::keyReleaseEvent(QKeyEvent* event) {
+    if (OnKeyUp)
+        OnKeyUp(event->key(), shift_of(event->modifiers(), Qt::NoButton));
+    else
+        QOpenGLWidget::keyReleaseEvent(event);
+}
+
+} // namespace OpenGL

@@ -1,0 +1,592 @@
+#include "render/render_context.h"
+
+#include "render/draw_font.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QOpenGLContext>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace OpenGL {
+
+namespace {
+
+// The programs: every vertex shader keeps gl_ClipVertex so that user clip planes cut.
+const char* const plain_fragment = R"(#version 110
+uniform sampler2D texture_sampler;
+uniform int use_texture;
+void main() {
+    vec4 colour = gl_Color;
+    if (use_texture == 1) {
+        colour = gl_Color * texture2D(texture_sampler, gl_TexCoord[0].st);
+        colour.a = 1.0;
+    }
+    gl_FragColor = colour;
+})";
+
+const char* const plain_vertex = R"(#version 110
+uniform int use_texture;
+void main() {
+    gl_FrontColor = use_texture == 1 ? vec4(1.0, 1.0, 1.0, 1.0) : gl_Color;
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+    gl_Position = ftransform();
+    gl_ClipVertex = gl_ModelViewMatrix * gl_Vertex;
+})";
+
+const char* const colour_vertex = R"(#version 110
+void main() {
+    vec4 colour = gl_Color;
+    if (0.299 * colour.r + 0.587 * colour.g + 0.114 * colour.b > 0.9) colour.rgb *= 0.5;
+    gl_FrontColor = colour;
+    gl_Position = ftransform();
+    gl_ClipVertex = gl_ModelViewMatrix * gl_Vertex;
+})";
+
+// The light direction is divided by 1.0725 rather than by its length, so that a face turned to
+// the light is a little brighter than its stored colour.
+const char* const lit_vertex = R"(#version 110
+uniform int use_texture;
+void main() {
+    vec3 light_direction = vec3(0.1, 0.25, 1.0) / 1.0725;
+    vec3 normal = normalize(gl_NormalMatrix * gl_Normal);
+    float light = abs(dot(normal, light_direction)) * 0.8 + 0.4;
+    vec4 colour = gl_Color;
+    colour.rgb *= light;
+    gl_FrontColor = use_texture == 1 ? vec4(light, light, light, 1.0) : colour;
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+    gl_Position = ftransform();
+    gl_ClipVertex = gl_ModelViewMatrix * gl_Vertex;
+})";
+
+const char* const debug_vertex = R"(#version 110
+void main() {
+    vec3 light_direction = vec3(0.1, 0.25, 1.0) / 1.0725;
+    vec3 normal = normalize(gl_NormalMatrix * gl_Normal);
+    float light = abs(dot(normal, light_direction)) * 0.8 + 0.4;
+    mat3 m = mat3(gl_ModelViewMatrix[0].xyz, gl_ModelViewMatrix[1].xyz, gl_ModelViewMatrix[2].xyz);
+    float det = dot(m[0], cross(m[1], m[2]));
+    if (det < 0.0) {
+        gl_FrontColor = vec4(light, 0.0, 0.0, 1.0);
+        gl_BackColor = vec4(light, light, light, 1.0);
+    } else {
+        gl_FrontColor = vec4(light, light, light, 1.0);
+        gl_BackColor = vec4(light, 0.0, 0.0, 1.0);
+    }
+    gl_Position = ftransform();
+    gl_ClipVertex = gl_ModelViewMatrix * gl_Vertex;
+})";
+
+const char* const metallic_fragment = R"(#version 110
+uniform sampler2D tex;
+uniform sampler2D texture_sampler;
+uniform int use_texture;
+void main() {
+    vec4 reflection = texture2D(tex, gl_TexCoord[1].st);
+    vec4 colour = gl_Color * 0.9 + reflection;
+    if (use_texture == 1) {
+        colour = texture2D(texture_sampler, gl_TexCoord[0].st) + reflection * 0.9;
+        colour.a = 1.0;
+    }
+    gl_FragColor = colour;
+})";
+
+const char* const sphere_map_vertex = R"(#version 110
+void main() {
+    vec3 u = normalize(vec3(gl_ModelViewMatrix * gl_Vertex));
+    vec3 n = normalize(gl_NormalMatrix * gl_Normal);
+    vec3 r = reflect(u, n);
+    float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z + 1.0) * (r.z + 1.0));
+    gl_TexCoord[1] = vec4(r.x / m + 0.5, r.y / m + 0.5, 0.0, 1.0);
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+    gl_FrontColor = gl_Color;
+    gl_Position = ftransform();
+    gl_ClipVertex = gl_ModelViewMatrix * gl_Vertex;
+})";
+
+int major_version() {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return version ? std::atoi(version) : 0;
+}
+
+unsigned compile(GLenum kind, const char* source) {
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+unsigned link(unsigned vertex, unsigned fragment) {
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+// One renderbuffer of the format, multisampled when samples is not 0.
+unsigned make_renderbuffer(GLenum format, int samples, int width, int height) {
+    GLuint buffer = 0;
+    glGenRenderbuffers(1, &buffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, buffer);
+    if (samples > 0)
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
+    else
+        glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+    return buffer;
+}
+
+bool make_framebuffer(unsigned& fbo, unsigned& colour, unsigned& depth, GLenum depth_format, int samples,
+                      int width, int height) {
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    colour = make_renderbuffer(GL_RGBA8, samples, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    depth = make_renderbuffer(depth_format, samples, width, height);
+    if (depth_format == GL_DEPTH24_STENCIL8)
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    else
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void delete_framebuffer(unsigned& fbo, unsigned& colour, unsigned& depth) {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (colour) glDeleteRenderbuffers(1, &colour);
+    if (depth) glDeleteRenderbuffers(1, &depth);
+    fbo = colour = depth = 0;
+}
+
+} // namespace
+
+Render::Render(int samples, unsigned window_fbo) : samples_(samples), window_fbo_(window_fbo) {
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, max_viewport_);
+    const int major = major_version();
+    // Shaders need 2.0, the off-screen framebuffers 3.0 (or the framebuffer-object extension,
+    // which Mesa gives its 2.1 compatibility contexts).
+    have_shader_entry_points_ = major >= 2;
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    have_framebuffer_entry_points_ =
+        major >= 3 || (context && context->hasExtension(QByteArrayLiteral("GL_ARB_framebuffer_object")));
+    set_fixed_state();
+    set_lights();
+    try {
+        normal_font_ = std::make_unique<DrawFont>(scene_font_family(), false, false);
+        bold_font_ = std::make_unique<DrawFont>(scene_font_family(), true, false);
+    } catch (...) {
+        // Text in the scene is not drawn; the view works on.
+        normal_font_.reset();
+        bold_font_.reset();
+    }
+    debug_programs = QCoreApplication::arguments().contains(QStringLiteral("-debug"));
+    if (have_shader_entry_points_) build_programs();
+    make_environment_texture();
+    create_framebuffers(256, 256);
+    use_program(true);
+}
+
+Render::~Render() {
+    delete_framebuffers();
+    for (unsigned* program : {&plain_program_, &colour_program_, &lit_program_, &debug_program_, &metallic_program_})
+        if (*program) glDeleteProgram(*program);
+    if (environment_texture_) glDeleteTextures(1, &environment_texture_);
+}
+
+const std::string& Render::scene_font_family() {
+    static const std::string family = "DejaVu Sans";
+    return family;
+}
+
+void Render::set_fixed_state() {
+    glClearColor(1, 1, 1, 1);
+    glEnable(GL_MULTISAMPLE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glClearDepth(1.0);
+    glStencilMask(0);
+    glDisable(GL_STENCIL_TEST);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glShadeModel(GL_FLAT);
+    glEnable(GL_RESCALE_NORMAL);
+    glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glEnable(GL_BLEND);
+    // Blending leaves the picture's own alpha at 1: the window buffer is composed by its alpha, and a
+    // transparent product must not make the window itself see-through.
+    if (have_shader_entry_points_)
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    else
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    static const GLubyte stipple[128] = {0xAA, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55, 0x55};
+    GLubyte pattern[128];
+    for (int i = 0; i < 128; ++i) pattern[i] = stipple[(i / 4) % 2 * 4];
+    glPolygonStipple(pattern);
+}
+
+namespace {
+const GLfloat light0_direction[] = {0.1f, 0.25f, 1.0f, 0}, light1_direction[] = {-0.1f, -0.25f, -1.0f, 0};
+}
+
+void Render::load_light_positions() {
+    glLightfv(GL_LIGHT0, GL_POSITION, light0_direction);
+    glLightfv(GL_LIGHT1, GL_POSITION, light1_direction);
+}
+
+void Render::set_lights() {
+    const GLfloat black[] = {0, 0, 0, 1}, white[] = {1, 1, 1, 1}, grey[] = {0.8f, 0.8f, 0.8f, 1},
+                  ambient[] = {0.4f, 0.4f, 0.4f, 1};
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    load_light_positions();
+    glLightfv(GL_LIGHT0, GL_AMBIENT, black);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, white);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, grey);
+    glLightfv(GL_LIGHT1, GL_AMBIENT, black);
+    glLightfv(GL_LIGHT1, GL_SPECULAR, black);
+    glLightfv(GL_LIGHT1, GL_DIFFUSE, grey);
+    glPopMatrix();
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glEnable(GL_COLOR_MATERIAL);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHT1);
+}
+
+// Built in order; the first failure stops and leaves the fixed-function pipeline in use.
+void Render::build_programs() {
+    unsigned p = compile(GL_FRAGMENT_SHADER, plain_fragment);
+    unsigned a = p ? compile(GL_VERTEX_SHADER, plain_vertex) : 0;
+    if (!a || !(plain_program_ = link(a, p))) return;
+    unsigned h = compile(GL_VERTEX_SHADER, colour_vertex);
+    if (!h || !(colour_program_ = link(h, p))) return;
+    unsigned l = compile(GL_VERTEX_SHADER, lit_vertex);
+    if (!l || !(lit_program_ = link(l, p))) return;
+    unsigned d = 0;
+    if (debug_programs) {
+        d = compile(GL_VERTEX_SHADER, debug_vertex);
+        if (!d || !(debug_program_ = link(d, p))) return;
+    }
+    unsigned m = compile(GL_FRAGMENT_SHADER, metallic_fragment);
+    unsigned s = m ? compile(GL_VERTEX_SHADER, sphere_map_vertex) : 0;
+    if (!s || !(metallic_program_ = link(s, m))) return;
+    for (unsigned shader : {p, a, h, l, d, m, s})
+        if (shader) glDeleteShader(shader);
+    shaders_available_ = true;
+}
+
+// The environment the metallic shading reflects, as a sphere map: a light sky over a horizon
+// glow and a darker ground, with a soft highlight up and to the left.
+void Render::make_environment_texture() {
+    constexpr int size = 128;
+    std::vector<GLubyte> pixels(size * size * 4);
+    for (int j = 0; j < size; ++j) {
+        for (int i = 0; i < size; ++i) {
+            double x = (i + 0.5) / size * 2 - 1, y = (j + 0.5) / size * 2 - 1;
+            double r2 = std::min(1.0, x * x + y * y);
+            // The reflected direction's height over the horizon, from the sphere-map coordinates.
+            double z = 1 - 2 * r2;
+            double up = y * 2 * std::sqrt(std::max(0.0, 1 - r2));
+            double sky = up > 0 ? 0.55 + 0.25 * up : 0.25 + 0.1 * (1 + up);
+            double glow = std::exp(-up * up * 40) * 0.2;
+            double spot = std::exp(-((x + 0.4) * (x + 0.4) + (y - 0.45) * (y - 0.45)) * 30) * 0.5;
+            double v = std::clamp(sky + glow + spot + 0.05 * z, 0.0, 1.0) * 0.5;
+            GLubyte* px = &pixels[(j * size + i) * 4];
+            px[0] = GLubyte(v * 235);
+            px[1] = GLubyte(v * 240);
+            px[2] = GLubyte(v * 255);
+            px[3] = 255;
+        }
+    }
+    glGenTextures(1, &environment_texture_);
+    glBindTexture(GL_TEXTURE_2D, environment_texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void Render::set_viewport_size(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    viewport_width_ = width;
+    viewport_height_ = height;
+    aspect_ = double(width) / double(height);
+}
+
+void Render::select(unsigned program) {
+    glUseProgram(program);
+    current_program_ = program;
+}
+
+void Render::use_program(bool lit) {
+    if (!lit) {
+        if (shaders_available_) {
+            glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
+            select(plain_program_);
+        } else {
+            glDisable(GL_LIGHTING);
+            glDisable(GL_TEXTURE_GEN_S);
+            glDisable(GL_TEXTURE_GEN_T);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glDisable(GL_TEXTURE_2D);
+        }
+        return;
+    }
+    switch (lighting_mode) {
+    case 0:
+        if (shaders_available_) {
+            glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
+            select(lit_program_);
+        } else {
+            glEnable(GL_LIGHTING);
+        }
+        break;
+    case 1:
+        glEnable(GL_TEXTURE_2D);
+        if (shaders_available_) {
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, environment_texture_);
+            glActiveTexture(GL_TEXTURE0);
+            glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
+            select(metallic_program_);
+            glUniform1i(glGetUniformLocation(metallic_program_, "tex"), 1);
+        } else {
+            glBindTexture(GL_TEXTURE_2D, environment_texture_);
+            glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+            glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+            glEnable(GL_TEXTURE_GEN_S);
+            glEnable(GL_TEXTURE_GEN_T);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
+        }
+        break;
+    case 3:
+        if (shaders_available_ && debug_program_) {
+            glEnable(GL_VERTEX_PROGRAM_TWO_SIDE);
+            select(debug_program_);
+        }
+        break;
+    default: // 2: the program in use stays
+        break;
+    }
+}
+
+void Render::use_colour_program() {
+    if (shaders_available_) select(colour_program_);
+}
+
+void Render::set_background(const Color& top, const Color& middle, const Color& bottom, bool three_bands) {
+    background_[0] = top;
+    background_[1] = middle;
+    background_[2] = bottom;
+    three_band_background_ = three_bands;
+}
+
+// A gradient over the whole viewport behind everything: no depth written, unlit.
+void Render::draw_background() {
+    glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    unsigned program = current_program_;
+    if (shaders_available_) glUseProgram(plain_program_);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glShadeModel(GL_SMOOTH);
+    auto colour = [](const Color& c) { glColor4ub(c.red, c.green, c.blue, 255); };
+    glBegin(GL_QUAD_STRIP);
+    colour(background_[2]);
+    glVertex2d(-1, -1);
+    glVertex2d(1, -1);
+    if (three_band_background_) {
+        colour(background_[1]);
+        glVertex2d(-1, 0);
+        glVertex2d(1, 0);
+    }
+    colour(background_[0]);
+    glVertex2d(-1, 1);
+    glVertex2d(1, 1);
+    glEnd();
+    glShadeModel(GL_FLAT);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    if (shaders_available_) glUseProgram(program);
+    glPopAttrib();
+}
+
+bool Render::create_framebuffers(int width, int height) {
+    if (!have_framebuffer_entry_points_) return false;
+    framebuffers_enabled_ =
+        make_framebuffer(main_fbo_, main_colour_, main_depth_, GL_DEPTH24_STENCIL8, samples_, width, height);
+    if (framebuffers_enabled_)
+        framebuffers_enabled_ =
+            make_framebuffer(pick_fbo_, pick_colour_, pick_depth_, GL_DEPTH_COMPONENT24, 0, width, height);
+    if (framebuffers_enabled_ && samples_ != 0)
+        framebuffers_enabled_ = make_framebuffer(resolve_fbo_, resolve_colour_, resolve_depth_,
+                                                 GL_DEPTH24_STENCIL8, 0, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, window_fbo_);
+    framebuffers_available_ = framebuffers_enabled_;
+    fbo_width_ = width;
+    fbo_height_ = height;
+    return framebuffers_enabled_;
+}
+
+void Render::delete_framebuffers() {
+    framebuffers_enabled_ = framebuffers_available_ = false;
+    if (!have_framebuffer_entry_points_) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, window_fbo_);
+    delete_framebuffer(main_fbo_, main_colour_, main_depth_);
+    delete_framebuffer(pick_fbo_, pick_colour_, pick_depth_);
+    delete_framebuffer(resolve_fbo_, resolve_colour_, resolve_depth_);
+}
+
+bool Render::recreate_framebuffers(int width, int height) {
+    delete_framebuffers();
+    if (width > 0 && height > 0) return create_framebuffers(width, height);
+    return false;
+}
+
+void Render::ensure_framebuffers() {
+    if (framebuffers_available_ && !framebuffers_enabled_) {
+        framebuffers_enabled_ = true;
+        recreate_framebuffers(viewport_width_, viewport_height_);
+    }
+}
+
+void Render::bind_main_framebuffer() {
+    glBindFramebuffer(GL_FRAMEBUFFER, main_fbo_);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+}
+
+void Render::bind_identification_framebuffer() {
+    glBindFramebuffer(GL_FRAMEBUFFER, pick_fbo_);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+}
+
+// The window buffer is the widget's framebuffer object (0 only when Qt draws straight to it).
+void Render::bind_window_buffer() {
+    glBindFramebuffer(GL_FRAMEBUFFER, window_fbo_);
+    glDrawBuffer(window_fbo_ ? GL_COLOR_ATTACHMENT0 : GL_BACK);
+}
+
+void Render::resolve_to_window() {
+    glDisable(GL_MULTISAMPLE);
+    const int w = viewport_width_, h = viewport_height_;
+    GLenum window_draw = window_fbo_ ? GL_COLOR_ATTACHMENT0 : GL_BACK;
+    if (samples_ != 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, main_fbo_);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_fbo_);
+        glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolve_fbo_);
+    } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, main_fbo_);
+    }
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, window_fbo_);
+    glDrawBuffer(window_draw);
+    // The window's multisampled buffer takes colour and depth of the same size; a buffer whose
+    // depth format differs would refuse the depth copy, so colour is copied alone there.
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, window_fbo_);
+    glEnable(GL_MULTISAMPLE);
+}
+
+void Render::resolve_main() {
+    if (samples_ == 0 || !framebuffers_enabled_) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, main_fbo_);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_fbo_);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glBlitFramebuffer(0, 0, fbo_width_, fbo_height_, 0, 0, fbo_width_, fbo_height_,
+                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+}
+
+void Render::bind_read_framebuffer() {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, samples_ != 0 ? resolve_fbo_ : main_fbo_);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+}
+
+void Render::draw_axes(double length) {
+    glBegin(GL_LINES);
+    glColor3ub(255, 0, 0);
+    glVertex3d(0, 0, 0);
+    glVertex3d(length, 0, 0);
+    glColor3ub(0, 160, 0);
+    glVertex3d(0, 0, 0);
+    glVertex3d(0, length, 0);
+    glColor3ub(0, 0, 255);
+    glVertex3d(0, 0, 0);
+    glVertex3d(0, 0, length);
+    glEnd();
+}
+
+void Render::draw_box_edges(const Vector3d& lo, const Vector3d& hi) {
+    const double xs[2] = {lo.x, hi.x}, ys[2] = {lo.y, hi.y}, zs[2] = {lo.z, hi.z};
+    glBegin(GL_LINES);
+    for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b) {
+            glVertex3d(lo.x, ys[a], zs[b]);
+            glVertex3d(hi.x, ys[a], zs[b]);
+            glVertex3d(xs[a], lo.y, zs[b]);
+            glVertex3d(xs[a], hi.y, zs[b]);
+            glVertex3d(xs[a], ys[b], lo.z);
+            glVertex3d(xs[a], ys[b], hi.z);
+        }
+    glEnd();
+}
+
+void Render::draw_text(const std::u32string& text, double size, bool right_aligned) {
+    if (text.empty() || !bold_font_) return;
+    glPushMatrix();
+    glScaled(size, size, size);
+    bold_font_->prepare(text);
+    if (right_aligned) glTranslated(-bold_font_->measure(text).x, 0, 0);
+    bold_font_->draw(text);
+    glPopMatrix();
+}
+
+void Render::draw_plain_text(const std::u32string& text, bool bold) {
+    DrawFont* chosen = font(bold);
+    if (text.empty() || !chosen) return;
+    chosen->prepare(text);
+    chosen->draw(text);
+}
+
+Vector2d Render::measure_text(const std::u32string& text, bool bold) {
+    DrawFont* chosen = font(bold);
+    if (text.empty() || !chosen) return Vector2d(0, 0);
+    chosen->prepare(text);
+    return chosen->measure(text);
+}
+
+} // namespace OpenGL

@@ -1,0 +1,116 @@
+// OpenGL::Render: the GL state of one rendering context - the fixed settings, the two lights, the
+// GLSL 1.10 programs and the switch between them, the background gradient, the off-screen
+// framebuffers (main image, its resolve copy and the identification image), the generated
+// environment texture and the outline fonts. Every call runs with the owning context current.
+#pragma once
+
+#include "geometry/math_types.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace OpenGL {
+
+class DrawFont;
+
+class Render {
+public:
+    // samples: the multisample count of the window buffer; window_fbo: the buffer the widget
+    // presents (Qt's default framebuffer object, not 0).
+    Render(int samples, unsigned window_fbo);
+    ~Render();
+    Render(const Render&) = delete;
+    Render& operator=(const Render&) = delete;
+
+    // Ignores a size with a side of 0.
+    void set_viewport_size(int width, int height);
+    int viewport_width() const { return viewport_width_; }
+    int viewport_height() const { return viewport_height_; }
+    double aspect() const { return aspect_; }
+    int max_viewport(int axis) const { return max_viewport_[axis]; }
+    // Qt may move the window buffer between frames: the control tells it before each paint.
+    void set_window_buffer(unsigned fbo) { window_fbo_ = fbo; }
+    int samples() const { return samples_; }
+
+    // Programs: lit false draws flat vertex colours; lit true by the lighting mode
+    // (0 standard, 1 metallic, 2 none, 3 back faces).
+    void use_program(bool lit);
+    // The colour program: very light colours are darkened (flattened views).
+    void use_colour_program();
+    bool shaders_available() const { return shaders_available_; }
+    unsigned program_in_use() const { return current_program_; }
+    int lighting_mode = 0;
+    bool debug_programs = false; // the back-face program is built (command line "-debug")
+
+    // Background: two or three bands from top to bottom; drawn under everything else.
+    void set_background(const Color& top, const Color& middle, const Color& bottom, bool three_bands);
+    void draw_background();
+
+    // Off-screen framebuffers.
+    bool create_framebuffers(int width, int height);
+    void delete_framebuffers();
+    bool recreate_framebuffers(int width, int height);
+    void ensure_framebuffers();
+    void invalidate_framebuffers() { framebuffers_enabled_ = false; }
+    void set_framebuffers_enabled(bool on) { framebuffers_enabled_ = on && framebuffers_available_; }
+    // With samples, resolves the main image into the single-sample copy that is read back.
+    void resolve_main();
+    // The light directions under the modelview matrix in use.
+    void load_light_positions();
+    bool framebuffers_enabled() const { return framebuffers_enabled_; }
+    bool framebuffers_available() const { return framebuffers_available_; }
+    void bind_main_framebuffer();
+    void bind_identification_framebuffer();
+    void bind_window_buffer();
+    void resolve_to_window();
+    void bind_read_framebuffer();
+
+    unsigned environment_texture() const { return environment_texture_; }
+
+    // The axis tripod at the origin of the modelview in use: x red, y green, z blue.
+    void draw_axes(double length);
+    // The twelve edges of a box.
+    void draw_box_edges(const Vector3d& min, const Vector3d& max);
+
+    // Text in the scene, in font units (one em is 1), drawn with the bold font unless said.
+    void draw_text(const std::u32string& text, double size, bool right_aligned);
+    void draw_plain_text(const std::u32string& text, bool bold);
+    Vector2d measure_text(const std::u32string& text, bool bold);
+    DrawFont* font(bool bold) const { return bold ? bold_font_.get() : normal_font_.get(); }
+    // The one family the scene's text is drawn in (installed from Debian).
+    static const std::string& scene_font_family();
+
+private:
+    void set_fixed_state();
+    void set_lights();
+    void build_programs();
+    void make_environment_texture();
+    void select(unsigned program);
+
+    int samples_ = 0;
+    unsigned window_fbo_ = 0;
+    int viewport_width_ = 0, viewport_height_ = 0;
+    double aspect_ = 1.0;
+    int max_viewport_[2] = {0, 0};
+
+    bool three_band_background_ = false;
+    Color background_[3] = {{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}};
+
+    bool have_shader_entry_points_ = false, have_framebuffer_entry_points_ = false;
+    bool shaders_available_ = false;
+    unsigned current_program_ = 0;
+    unsigned plain_program_ = 0, colour_program_ = 0, lit_program_ = 0, debug_program_ = 0,
+             metallic_program_ = 0;
+
+    bool framebuffers_available_ = false, framebuffers_enabled_ = false;
+    unsigned main_fbo_ = 0, main_colour_ = 0, main_depth_ = 0;
+    unsigned pick_fbo_ = 0, pick_colour_ = 0, pick_depth_ = 0;
+    unsigned resolve_fbo_ = 0, resolve_colour_ = 0, resolve_depth_ = 0;
+    int fbo_width_ = 0, fbo_height_ = 0;
+
+    unsigned environment_texture_ = 0;
+    std::unique_ptr<DrawFont> normal_font_, bold_font_;
+};
+
+} // namespace OpenGL

@@ -1,0 +1,180 @@
+// Picking through the identification image: every pickable product drawn in the flat colour of
+// its index, one pixel read back, and the depth at that pixel unprojected to the picked point.
+#include "render/ifc_renderer.h"
+
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
+#include "render/opengl_control.h"
+#include "render/pick_ids.h"
+#include "render/render_context.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glu.h>
+
+namespace {
+
+constexpr int16_t ifc_opening_element = 362, ifc_opening_standard_case = 825, ifc_voiding_feature = 927;
+constexpr int16_t ifc_alignment = 939, ifc_alignment_horizontal = 1051, ifc_alignment_vertical = 1055;
+
+bool is_opening(int16_t type) {
+    return type == ifc_opening_element || type == ifc_opening_standard_case || type == ifc_voiding_feature;
+}
+
+bool is_alignment(int16_t type) {
+    return type == ifc_alignment || type == ifc_alignment_horizontal || type == ifc_alignment_vertical;
+}
+
+} // namespace
+
+bool IfcRenderer::is_pickable(const Ifc_Product& p) const {
+    const Ifc_Tree_Node* node = p.tree_node;
+    if (node == nullptr || !node->is_visible() || !node->is_active()) return false;
+    if (!view_options.openings_as_objects && is_opening(p.type_code) && !node->is_selected()) return false;
+    if (view_options.pick_skips_transparent && node->is_transparent()) return false;
+    return true;
+}
+
+Ifc_Product* IfcRenderer::product_of_index(uint32_t index) const {
+    return index < drawable_.size() ? drawable_[index] : nullptr;
+}
+
+// Line items are drawn 5 pixels wide so that they are easy to hit. A product whose index does not
+// fit in the image's 24 bits is left out: its colour would name another product or the background.
+void IfcRenderer::draw_identification_products() {
+    if (before_paint_hook) before_paint_hook(*this);
+    glLineWidth(5);
+    for (std::size_t i = 0; i < drawable_.size(); ++i) {
+        Ifc_Product& p = *drawable_[i];
+        uint8_t rgb[3];
+        if (!is_pickable(p) || !encode_pick_index(static_cast<uint32_t>(i), rgb)) continue;
+        prepare_product(p);
+        load_product_matrix(p);
+        glColor3ub(rgb[0], rgb[1], rgb[2]);
+        const bool lines_too = is_alignment(p.type_code);
+        for (const Render_Record& r : p.solid_records) {
+            if (r.face_list != 0) glCallList(r.face_list);
+            if (lines_too && r.line_list != 0) glCallList(r.line_list);
+        }
+        for (const Item_Record& item : p.item_records) {
+            if (item.item_record == nullptr) continue;
+            glPushMatrix();
+            glMultMatrixd(item.matrix.m);
+            if (item.item_record->face_list != 0) glCallList(item.item_record->face_list);
+            // Items that are only lines (axes, curves) have no faces to hit.
+            if (item.item_record->face_list == 0 && item.item_record->line_list != 0)
+                glCallList(item.item_record->line_list);
+            glPopMatrix();
+        }
+        if (p.solid_records.empty() && p.item_records.empty()) continue;
+    }
+    glLineWidth(1);
+    if (after_paint_hook) after_paint_hook(*this);
+}
+
+void IfcRenderer::draw_identification_pass(bool off_screen, int x, int y) {
+    glDisable(GL_MULTISAMPLE);
+    glDisable(GL_BLEND);
+    render_->use_program(false);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    if (!off_screen) {
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        gluPickMatrix(x, y, 3, 3, viewport);
+    }
+    camera.project(render_->aspect());
+    glMatrixMode(GL_MODELVIEW);
+    // What the cutting planes take away cannot be picked.
+    set_clip_planes(clipping_on() && !view_options.slice_mode());
+    draw_identification_products();
+    for (int kind = 0; kind < 3; ++kind) {
+        for (const CentralCam& flat : flattening_cameras(kind)) {
+            CentralCam saved = camera;
+            camera = flat;
+            set_clip_planes(false);
+            draw_identification_products();
+            camera = saved;
+        }
+    }
+    set_clip_planes(false);
+    glEnable(GL_MULTISAMPLE);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+// Pass 16: the identification image of the complete frame, so that hovering reads one pixel.
+void IfcRenderer::identification_image() {
+    render_->bind_identification_framebuffer();
+    draw_identification_pass(true, 0, 0);
+    identification_done_ = true;
+    render_->bind_main_framebuffer();
+}
+
+void IfcRenderer::refresh_identification() {
+    if (!render_ || !uses_offscreen_framebuffers() || identification_done_) return;
+    control_->make_current();
+    render_->bind_identification_framebuffer();
+    glViewport(0, 0, render_->viewport_width(), render_->viewport_height());
+    camera.apply();
+    draw_identification_pass(true, 0, 0);
+    identification_done_ = true;
+    render_->bind_window_buffer();
+}
+
+uint32_t IfcRenderer::read_pick_index(int x, int y) {
+    if (!render_ || x < 0 || y < 0 || x >= render_->viewport_width() || y >= render_->viewport_height())
+        return 0xFFFFFFFFu;
+    uint8_t pixel[4] = {255, 255, 255, 255};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    return decode_pick_index(pixel);
+}
+
+// The depth under the pixel, unprojected: the picked point, and unless hovering the orbit centre.
+void IfcRenderer::unproject_pixel(int x, int y, bool hover) {
+    float depth = 1;
+    glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    if (!(depth < 1)) return;
+    double projection[16];
+    camera.projection_matrix(render_->aspect(), projection);
+    const OpenGL::Viewport viewport{0, 0, render_->viewport_width(), render_->viewport_height()};
+    OpenGL::Vector3d point;
+    if (!OpenGL::unproject_point(OpenGL::Vector3d(x + 0.5, y + 0.5, depth), camera.modelview, projection, viewport,
+                                 point))
+        return;
+    picked_point_ = point;
+    if (!hover) camera.centre = point;
+}
+
+// With off-screen framebuffers the image of the last complete frame is read (drawn again when
+// the frame in progress has not reached it); without them it is drawn into the window buffer
+// for the 3 x 3 pixels around the point.
+Ifc_Product* IfcRenderer::pick_at_pixel(int x, int y, Mouse_Button, unsigned, bool hover) {
+    if (!render_) return nullptr;
+    control_->make_current();
+    const int gl_y = render_->viewport_height() - y - 1;
+    if (uses_offscreen_framebuffers()) {
+        if (!identification_done_) refresh_identification();
+        render_->bind_identification_framebuffer();
+    } else {
+        render_->bind_window_buffer();
+        glViewport(0, 0, render_->viewport_width(), render_->viewport_height());
+        camera.apply();
+        draw_identification_pass(false, x, gl_y);
+    }
+    // The depth of the identification image belongs to the same camera as its colours.
+    const uint32_t index = read_pick_index(x, gl_y);
+    unproject_pixel(x, gl_y, hover);
+    render_->bind_window_buffer();
+    if (!uses_offscreen_framebuffers()) redraw(false); // the window buffer holds the pick image now
+    return product_of_index(index);
+}

@@ -1,0 +1,154 @@
+#include "app_test_support.h"
+
+#include <QtWidgets/QMenu>
+
+#include "app/Ifc_location_bar.h"
+#include "model/product/ifc_tree_node.h"
+#include "platform/forms/qt_strings.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon_widgets.h"
+#include "trees/lay_tree.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <memory>
+
+namespace {
+
+// A layer tree: root (kind 0) > building > storey > wall, with a second storey.
+struct Layer_Tree {
+    Layer_Tree() {
+        root = std::make_unique<Lay_Tree_Node>(int16_t{0});
+        building = add(root.get(), 169, u"Building A", u"");
+        storey = add(building, 741, u"Level 1", u"First floor");
+        other = add(building, 741, u"Level 2", u"");
+        wall = add(storey, 805, u"Wall 1", u"");
+    }
+    Lay_Tree_Node* add(Smp_Node* parent, int16_t kind, const char16_t* name, const char16_t* description) {
+        auto* node = new Lay_Tree_Node(kind);
+        node->text = UnicodeString(name);
+        node->description = UnicodeString(description);
+        parent->add_child(node);
+        return node;
+    }
+    std::unique_ptr<Lay_Tree_Node> root;
+    Lay_Tree_Node* building;
+    Lay_Tree_Node* storey;
+    Lay_Tree_Node* other;
+    Lay_Tree_Node* wall;
+};
+
+struct Bar_Fixture {
+    Tool_Bar links{QStringLiteral("bar_location"), false};
+    std::vector<Smp_Node*> clicked;
+    Ifc_Location_Bar bar{links, [this](Smp_Node* n) { clicked.push_back(n); }, [](int) { return 7; }};
+
+    std::vector<QString> visible_captions() const {
+        std::vector<QString> out;
+        for (Bar_Item* b : bar.buttons())
+            if (b->isVisible()) out.push_back(b->text());
+        return out;
+    }
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(location_bar)
+
+BOOST_AUTO_TEST_CASE(the_path_runs_from_the_top_to_the_node_without_an_untyped_root) {
+    Layer_Tree t;
+    Bar_Fixture f;
+    f.bar.set_node(t.storey);
+    BOOST_TEST(f.bar.tree_kind() == 1);
+    BOOST_REQUIRE(f.bar.path().size() == 2u);
+    BOOST_TEST(f.bar.path().front() == t.building);
+    std::vector<QString> expected = {QStringLiteral("Building A"), QStringLiteral("Level 1"),
+                                     QStringLiteral(">")};
+    BOOST_TEST(f.visible_captions() == expected, boost::test_tools::per_element());
+    BOOST_TEST(f.bar.buttons()[0]->ImageIndex == 7);
+}
+
+BOOST_AUTO_TEST_CASE(walking_up_keeps_the_path_and_another_branch_rebuilds_it) {
+    Layer_Tree t;
+    Bar_Fixture f;
+    f.bar.set_node(t.wall);
+    f.bar.set_node(t.building);
+    BOOST_TEST(f.bar.path().size() == 3u);
+    BOOST_TEST(f.bar.buttons()[0]->Down());
+    BOOST_TEST(!f.bar.buttons()[1]->Down());
+    BOOST_TEST(!f.bar.buttons()[2]->Down());
+    f.bar.set_node(t.other);
+    BOOST_TEST(f.bar.path().size() == 2u);
+    BOOST_TEST(f.bar.path().back() == t.other);
+    // Level 2 has no children: no ">" button.
+    BOOST_TEST(f.visible_captions().size() == 2u);
+}
+
+BOOST_AUTO_TEST_CASE(clicking_a_path_button_hands_its_node_to_the_window) {
+    Layer_Tree t;
+    Bar_Fixture f;
+    f.bar.set_node(t.wall);
+    f.bar.buttons()[1]->trigger();
+    BOOST_REQUIRE(f.clicked.size() == 1u);
+    BOOST_TEST(f.clicked[0] == t.storey);
+}
+
+BOOST_AUTO_TEST_CASE(a_long_name_is_shortened_to_35_characters_and_an_ellipsis) {
+    Layer_Tree t;
+    Bar_Fixture f;
+    t.wall->text = UnicodeString(u"0123456789012345678901234567890123456789");
+    f.bar.set_node(t.wall);
+    QString caption = f.bar.buttons()[3 - 1]->text();
+    BOOST_TEST(caption == QStringLiteral("01234567890123456789012345678901234") + QChar(0x2026));
+}
+
+BOOST_AUTO_TEST_CASE(the_drop_down_lists_the_node_and_its_siblings_up_to_1001_entries) {
+    Layer_Tree t;
+    for (int i = 0; i < 1500; ++i)
+        t.add(t.storey, 805, u"Extra", u"");
+    Bar_Fixture f;
+    f.bar.set_node(t.wall);
+    QMenu* menu = f.bar.buttons()[2]->DropDownMenu();
+    BOOST_REQUIRE(menu);
+    emit menu->aboutToShow();
+    BOOST_TEST(menu->actions().size() == 1001);
+    auto* first = dynamic_cast<Bar_Item*>(menu->actions()[0]);
+    BOOST_REQUIRE(first);
+    BOOST_TEST(first->Down());
+    BOOST_TEST(first->text() == QStringLiteral("Wall 1"));
+    // Opening it again lists them anew, not twice.
+    emit menu->aboutToShow();
+    BOOST_TEST(menu->actions().size() == 1001);
+}
+
+BOOST_AUTO_TEST_CASE(the_children_button_lists_the_children_of_the_last_node) {
+    Layer_Tree t;
+    Bar_Fixture f;
+    f.bar.set_node(t.building);
+    Bar_Item* more = f.bar.buttons()[1];
+    BOOST_TEST(more->text() == QStringLiteral(">"));
+    BOOST_TEST(more->Tag == 1);
+    emit more->DropDownMenu()->aboutToShow();
+    QList<QAction*> entries = more->DropDownMenu()->actions();
+    BOOST_REQUIRE(entries.size() == 2);
+    BOOST_TEST(entries[0]->text() == QStringLiteral("Level 1"));
+    BOOST_TEST(entries[1]->text() == QStringLiteral("Level 2"));
+}
+
+BOOST_AUTO_TEST_CASE(tips_carry_the_type_the_name_and_the_description) {
+    Layer_Tree t;
+    Location_Screen_Tip tip = Ifc_Location_Bar::tip_of(*t.storey);
+    BOOST_TEST(tip.description == QStringLiteral("Level 1\r\nFirst floor"));
+    QString hint = Ifc_Location_Bar::plain_hint(*t.storey);
+    BOOST_TEST(hint.endsWith(QStringLiteral("\r\nLevel 1\r\nFirst floor")));
+    BOOST_TEST(hint.startsWith(tip.header));
+    BOOST_TEST(!tip.header.isEmpty());
+}
+
+BOOST_AUTO_TEST_CASE(a_project_button_names_its_file_and_an_empty_name_without_one) {
+    Ifc_Tree_Node project(1, 420);
+    QString caption = Ifc_Location_Bar::button_caption(project);
+    BOOST_TEST(caption.endsWith(QStringLiteral(" ()")));
+}
+
+BOOST_AUTO_TEST_SUITE_END()

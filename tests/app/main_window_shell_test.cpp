@@ -1,0 +1,456 @@
+#include "app_test_support.h"
+
+#include <QtWidgets/QMenu>
+
+#include "app/Ifc_view_3d.h"
+#include "app/view_link.h"
+#include "controls/Kv_captionpanel.h"
+#include "controls/Kv_splitter.h"
+#include "controls/Kv_tree_grid.h"
+#include "core/Localization.h"
+#include "core/command_line.h"
+#include "core/ifc_config.h"
+#include "core/kv_undo_redo.h"
+#include "platform/forms/qt_strings.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QTabWidget>
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+// The view stand-in that records what the window hands it.
+struct Recording_View : Ifc_View_Link {
+    std::vector<int> keys;
+    int redraws = 0;
+    int planes = 0;
+    int plane = 0;
+    bool cutting = false;
+    std::vector<int> plane_steps;
+    void key_press(int key, bool, bool) override { keys.push_back(key); }
+    void redraw() override { ++redraws; }
+    bool cutting_enabled() const override { return cutting; }
+    int cutting_plane_count() const override { return planes; }
+    int current_cutting_plane() const override { return plane; }
+    void set_current_cutting_plane(int index) override { plane = index; }
+    void step_cutting_plane(int direction) override { plane_steps.push_back(direction); }
+};
+
+struct Wheel_Row {
+    std::vector<long long> times_ms;
+    int entries;
+};
+std::ostream& operator<<(std::ostream& os, const Wheel_Row& r) {
+    os << "steps at";
+    for (long long t : r.times_ms)
+        os << " " << t;
+    return os;
+}
+const Wheel_Row wheel_rows[] = {
+    {{0, 100, 200, 300, 400}, 1},
+    {{0, 600}, 2},
+    {{1000, 1400, 1900, 2500}, 2},
+    {{0}, 1},
+};
+
+// Settings that live in memory only, and no arguments.
+struct Window_Fixture {
+    Window_Fixture(std::initializer_list<const char*> args = {}) {
+        std::vector<const char*> argv = {"Tessaline"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        set_program_arguments(static_cast<int>(argv.size()), argv.data());
+        settings = std::make_unique<Ifc_Config>(UnicodeString());
+        main_config = settings.get();
+    }
+    ~Window_Fixture() {
+        main_config = nullptr;
+        const char* none[] = {"Tessaline"};
+        set_program_arguments(1, none);
+    }
+    std::unique_ptr<Ifc_Config> settings;
+};
+
+QString source_dir() {
+    return QStringLiteral(TESSALINE_SOURCE_DIR);
+}
+
+// Reads one of the main window's text files (UTF-8 source) into the program's table.
+void load_texts(const char* language) {
+    program_texts.clear();
+    QFile file(source_dir() + QStringLiteral("/src/app/lang/%1.ribbon.txt").arg(QLatin1String(language)));
+    BOOST_REQUIRE(file.open(QIODevice::ReadOnly));
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1String("//"))) continue;
+        qsizetype eq = line.indexOf(QLatin1Char('='));
+        std::string key = line.left(eq).toStdString();
+        program_texts.set(key.c_str(), to_unicode(line.mid(eq + 1).replace(QStringLiteral("{PROGRAM_NAME}"),
+                                                                           QStringLiteral("Tessaline"))));
+    }
+}
+
+struct Text_Row {
+    const char* language;
+    const char* bar;
+    const char* caption;
+    const char* tab;
+    const char* tab_caption;
+};
+std::ostream& operator<<(std::ostream& os, const Text_Row& r) {
+    return os << r.language << " " << r.bar;
+}
+const Text_Row text_rows[] = {
+    {"English", "bar_mode", "Mode", "tab_view", "View"},
+    {"English", "bar_offset", "Offset length", "tab_measure", "Measure"},
+    {"Polski", "bar_mode", "Tryb", "tab_view", "Widok"},
+    {"Polski", "bar_wprowadz_zmiany", "Porównanie", "tab_changes", "Zmiany"},
+};
+
+struct Size_Row {
+    int window_width;
+    int panel_grid_width;
+    int expected;
+};
+std::ostream& operator<<(std::ostream& os, const Size_Row& r) {
+    return os << r.window_width << " px, setting " << r.panel_grid_width;
+}
+const Size_Row size_rows[] = {{300, 365, 200}, {150, 365, 100}, {1000, 365, 365}, {1000, 50, 100}};
+
+struct Path_Row {
+    const char* text;
+    bool relative;
+    bool absolute;
+};
+std::ostream& operator<<(std::ostream& os, const Path_Row& r) {
+    return os << r.text;
+}
+const Path_Row path_rows[] = {
+    {"/docs/a.pdf", true, false}, {"\\docs", true, false},        {"//server", false, false},
+    {"..\\up", true, false},      {"\\\\server\\x", false, true}, {"C:\\a.txt", false, true},
+    {"c:/a", false, true},        {"C:", false, false},           {"x", false, false},
+    {"", false, false},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(main_window_shell)
+
+BOOST_DATA_TEST_CASE(the_ribbon_shows_the_texts_of_the_chosen_language, bdata::make(text_rows), row) {
+    Window_Fixture fixture;
+    load_texts(row.language);
+    Tfrm_ifc_view window;
+    BOOST_TEST(window.ribbon->find_group(QString::fromLatin1(row.bar))->caption() ==
+               QString::fromUtf8(row.caption));
+    BOOST_TEST(window.ribbon->tab_at(0).name == QStringLiteral("tab_view"));
+    bool found = false;
+    for (int i = 0; i < window.ribbon->tab_count(); ++i)
+        if (window.ribbon->tab_at(i).name == QLatin1String(row.tab)) {
+            BOOST_TEST(window.ribbon->tab_at(i).caption == QString::fromUtf8(row.tab_caption));
+            found = true;
+        }
+    BOOST_TEST(found);
+    program_texts.clear();
+}
+
+BOOST_AUTO_TEST_CASE(the_installed_language_files_bring_the_main_windows_texts) {
+    for (auto [language, caption] : {std::pair{"English", "Measure"}, std::pair{"Polski", "Pomiar"}}) {
+        Window_Fixture fixture;
+        program_texts.clear();
+        BOOST_REQUIRE(program_texts.load_file(
+            to_unicode(QStringLiteral(TESSALINE_LANG_DIR "/%1.lang").arg(QLatin1String(language)))));
+        Tfrm_ifc_view window;
+        BOOST_TEST(window.ribbon->find_group(QStringLiteral("bar_measure"))->caption() ==
+                   QString::fromUtf8(caption));
+        program_texts.clear();
+    }
+}
+
+BOOST_AUTO_TEST_CASE(the_application_button_opens_the_menu_with_the_recent_files_pane) {
+    Window_Fixture fixture;
+    load_texts("English");
+    Tfrm_ifc_view window;
+    window.show();
+    main_config->ostatnio_otwarte.add(UnicodeString(u"/models/house.ifc"));
+    QTest::mouseClick(window.ribbon, Qt::LeftButton, {}, window.ribbon->application_button_rect().center());
+    BOOST_TEST(window.ribbon->application_menu().isVisible());
+    // The pane lists the recent files; choosing one opens it.
+    QList<QAction*> files = window.ribbon->application_menu().pane_links().actions();
+    BOOST_REQUIRE(files.size() == 1);
+    files[0]->trigger();
+    BOOST_REQUIRE(window.opened_paths().size() == 1u);
+    BOOST_TEST((window.opened_paths()[0] == L"/models/house.ifc"));
+    QTest::mouseClick(window.ribbon, Qt::LeftButton, {}, window.ribbon->application_button_rect().center());
+    BOOST_TEST(window.ribbon->application_menu().pane_header() == QStringLiteral("Recent files"));
+    BOOST_TEST(window.ribbon->application_menu().actions().contains(&window.item("btn_open")));
+    window.ribbon->application_menu().hide();
+    program_texts.clear();
+}
+
+BOOST_AUTO_TEST_CASE(a_bar_without_a_text_shows_its_key_and_items_keep_their_design_captions) {
+    Window_Fixture fixture;
+    program_texts.clear();
+    Tfrm_ifc_view window;
+    BOOST_TEST(window.ribbon->find_group(QStringLiteral("bar_mode"))->caption() ==
+               QStringLiteral("bar_mode"));
+    BOOST_TEST(window.item("btn_zoom_all").text() == QStringLiteral("Pokaż wszystko"));
+    program_texts.clear();
+}
+
+BOOST_AUTO_TEST_CASE(with_item_names_every_item_shows_its_component_name) {
+    Window_Fixture fixture({"-item_names"});
+    load_texts("English");
+    Tfrm_ifc_view window;
+    int seen = 0;
+    for (Bar_Item* item : window.manager->items()) {
+        BOOST_TEST(item->text() == item->objectName());
+        ++seen;
+    }
+    BOOST_TEST(seen > 100);
+    program_texts.clear();
+}
+
+BOOST_AUTO_TEST_CASE(the_tabs_and_items_hidden_at_start_stay_hidden) {
+    Window_Fixture fixture;
+    Tfrm_ifc_view window;
+    BOOST_TEST(!window.ribbon->tab_visible(QStringLiteral("tab_schedule")));
+    BOOST_TEST(!window.ribbon->tab_visible(QStringLiteral("tab_debug")));
+    BOOST_TEST(window.ribbon->tab_visible(QStringLiteral("tab_changes")));
+    BOOST_TEST(window.ribbon->tab_visible(QStringLiteral("tab_plugins")));
+    for (const char* name :
+         {"btn_unit_szt", "btn_move", "btn_filtr", "btn_hide_after_measure", "btn_light_back_faces"})
+        BOOST_TEST(!window.item(name).isVisible(), name);
+    BOOST_TEST(window.item("btn_structure").Tag == 1);
+    BOOST_TEST(window.item("btn_merge_storey_revisions").Tag == 8);
+    BOOST_TEST(window.item("btn_show_only_changed").Tag == 1);
+    BOOST_TEST(window.item("btn_multiple_options").text() == window.item("btn_multiple_measure").text());
+    BOOST_TEST(window.item("btndx_store").isVisible());
+}
+
+BOOST_AUTO_TEST_CASE(back_face_lighting_without_debug_starts_as_standard_lighting) {
+    Window_Fixture fixture;
+    main_config->lighting_type = 3;
+    Tfrm_ifc_view window;
+    BOOST_TEST(main_config->lighting_type == 0);
+    BOOST_TEST(window.item("btn_light_standard").Down());
+    BOOST_TEST(!window.item("btn_light_back_faces").Down());
+}
+
+BOOST_AUTO_TEST_CASE(every_shown_ribbon_button_has_a_picture) {
+    Window_Fixture fixture;
+    Tfrm_ifc_view window;
+    int checked = 0;
+    for (int i = 0; i < window.ribbon->tab_count(); ++i)
+        for (Ribbon_Group* group : window.ribbon->tab_at(i).page->groups())
+            for (Ribbon_Button* button : group->buttons()) {
+                if (!button->defaultAction()->isVisible()) continue;
+                BOOST_TEST(!button->icon().isNull(), button->defaultAction()->objectName());
+                ++checked;
+            }
+    BOOST_TEST(checked > 50);
+}
+
+BOOST_AUTO_TEST_CASE(clicking_a_two_state_ribbon_button_changes_its_setting) {
+    Window_Fixture fixture;
+    Tfrm_ifc_view window;
+    window.show();
+    bool before = main_config->edges;
+    window.ribbon->set_active_tab(QStringLiteral("tab_view"));
+    Ribbon_Button* edges =
+        window.ribbon->find_group(QStringLiteral("bar_view"))->button_of(&window.item("btn_edges"));
+    BOOST_REQUIRE(edges);
+    QTest::mouseClick(edges, Qt::LeftButton);
+    BOOST_TEST(main_config->edges == !before);
+    BOOST_TEST(window.item("btn_edges").Down() == !before);
+}
+
+BOOST_AUTO_TEST_CASE(a_skin_button_changes_the_skin_and_the_ribbon_colours) {
+    Window_Fixture fixture;
+    Tfrm_ifc_view window;
+    BOOST_TEST(window.ribbon->color_scheme().name == QStringLiteral("LightGray"));
+    BOOST_TEST(window.item("btn_modern_white").Down());
+    window.item("btn_graphite").trigger();
+    BOOST_TEST((main_config->skin == SkinType::Black2010));
+    BOOST_TEST(window.ribbon->color_scheme().name == QStringLiteral("Black"));
+    BOOST_TEST(window.item("btn_graphite").Down());
+    BOOST_TEST(!window.item("btn_modern_white").Down());
+}
+
+BOOST_DATA_TEST_CASE(the_tree_panel_width_is_kept_within_the_window, bdata::make(size_rows), row) {
+    BOOST_TEST(tree_panel_width(row.window_width, row.panel_grid_width) == row.expected);
+    BOOST_TEST(property_pages_height(row.window_width, row.panel_grid_width) == row.expected);
+}
+
+BOOST_AUTO_TEST_CASE(a_narrow_window_gets_a_narrower_tree_panel) {
+    Window_Fixture fixture;
+    main_config->panel_grid_width = 365;
+    Tfrm_ifc_view window;
+    window.show();
+    window.resize(300, 600);
+    QCoreApplication::processEvents();
+    BOOST_REQUIRE(window.width() == 300);
+    window.restore_panel_sizes();
+    QCoreApplication::processEvents();
+    BOOST_TEST(window.pnl_grid->width() == 200);
+    window.resize(1000, 700);
+    QCoreApplication::processEvents();
+    window.restore_panel_sizes();
+    QCoreApplication::processEvents();
+    BOOST_TEST(window.pnl_grid->width() == 365);
+}
+
+BOOST_AUTO_TEST_CASE(escape_ends_a_cut_mode_and_then_goes_to_the_view) {
+    Window_Fixture fixture;
+    Tfrm_ifc_view window;
+    auto recorder = std::make_unique<Recording_View>();
+    Recording_View& view = *recorder;
+    window.set_view_link(std::move(recorder));
+    window.show();
+    view.set_interaction_mode(3);
+    QTest::keyClick(window.view, Qt::Key_Escape);
+    BOOST_TEST(view.interaction_mode() == 0);
+    BOOST_TEST(view.redraws == 1);
+    BOOST_TEST(view.keys.empty());
+    QTest::keyClick(window.view, Qt::Key_Escape);
+    BOOST_REQUIRE(view.keys.size() == 1u);
+    BOOST_TEST(view.keys[0] == Qt::Key_Escape);
+}
+
+BOOST_AUTO_TEST_CASE(backspace_in_the_tree_reaches_the_view_and_is_swallowed) {
+    Window_Fixture fixture;
+    Tfrm_ifc_view window;
+    auto recorder = std::make_unique<Recording_View>();
+    Recording_View& view = *recorder;
+    window.set_view_link(std::move(recorder));
+    window.show();
+    window.grid->setFocus();
+    QTest::keyClick(window.grid, Qt::Key_Backspace);
+    BOOST_REQUIRE(view.keys.size() == 1u);
+    BOOST_TEST(view.keys[0] == Qt::Key_Backspace);
+    // Other keys reach the view too and then the grid.
+    QTest::keyClick(window.grid, Qt::Key_Down);
+    BOOST_TEST(view.keys.size() == 2u);
+}
+
+BOOST_DATA_TEST_CASE(quick_wheel_steps_make_one_zoom_in_the_undo_history, bdata::make(wheel_rows), row) {
+    Window_Fixture fixture;
+    Tfrm_ifc_view window;
+    std::vector<double> start = window.view_link().camera();
+    for (long long t : row.times_ms)
+        window.renderer_mouse_wheel(Qt::NoModifier, 120, QPoint(10, 10), t);
+    BOOST_TEST(window.undo_history().count() == row.entries);
+    std::vector<double> end = window.view_link().camera();
+    BOOST_TEST(end != start);
+    window.undo_history().undo_to(0);
+    BOOST_TEST(window.view_link().camera() == start, boost::test_tools::per_element());
+    window.undo_history().redo_to(row.entries - 1);
+    BOOST_TEST(window.view_link().camera() == end, boost::test_tools::per_element());
+}
+
+BOOST_AUTO_TEST_CASE(ctrl_shift_wheel_takes_the_next_cutting_plane_in_either_direction) {
+    Window_Fixture fixture;
+    Tfrm_ifc_view window;
+    auto recorder = std::make_unique<Recording_View>();
+    Recording_View& view = *recorder;
+    window.set_view_link(std::move(recorder));
+    view.cutting = true;
+    view.planes = 3;
+    std::vector<int> seen;
+    for (int delta : {120, -120, 120, -120}) {
+        window.renderer_mouse_wheel(Qt::ControlModifier | Qt::ShiftModifier, delta, QPoint(), 0);
+        seen.push_back(view.plane);
+    }
+    BOOST_TEST(seen == (std::vector<int>{1, 2, 0, 1}), boost::test_tools::per_element());
+    view.planes = 1;
+    window.renderer_mouse_wheel(Qt::ControlModifier | Qt::ShiftModifier, 120, QPoint(), 0);
+    BOOST_TEST(view.plane == 1);
+    window.renderer_mouse_wheel(Qt::ShiftModifier, -120, QPoint(), 0);
+    BOOST_TEST(view.plane_steps == (std::vector<int>{-1}), boost::test_tools::per_element());
+    BOOST_TEST(window.undo_history().count() == 0);
+}
+
+BOOST_AUTO_TEST_CASE(ctrl_wheel_in_a_cut_mode_steps_the_cut_mode) {
+    Window_Fixture fixture;
+    Tfrm_ifc_view window;
+    window.view_link().set_interaction_mode(5);
+    window.renderer_mouse_wheel(Qt::ControlModifier, 120, QPoint(), 0);
+    BOOST_TEST(window.view_link().interaction_mode() == 1);
+    window.renderer_mouse_wheel(Qt::ControlModifier, -120, QPoint(), 0);
+    BOOST_TEST(window.view_link().interaction_mode() == 5);
+}
+
+BOOST_AUTO_TEST_CASE(ctrl_switches_to_multiple_measurement_while_it_is_held) {
+    Window_Fixture fixture;
+    Tfrm_ifc_view window;
+    window.view_link().set_interaction_mode(6);
+    window.form_key_down(Qt::Key_Control, Qt::ControlModifier);
+    BOOST_TEST(window.item("btn_multiple_measure").Down());
+    window.form_key_up(Qt::Key_Control, Qt::NoModifier);
+    BOOST_TEST(!window.item("btn_multiple_measure").Down());
+    window.view_link().set_interaction_mode(21);
+    window.form_key_down(Qt::Key_Control, Qt::ControlModifier);
+    BOOST_TEST(!window.item("btn_multiple_measure").Down());
+}
+
+BOOST_AUTO_TEST_CASE(a_program_update_shows_its_notice_unless_update_checks_are_off) {
+    Window_Fixture fixture;
+    Tfrm_ifc_view window;
+    window.automatic_update_check_disabled = true;
+    send_message(&window, WM_PROGRAM_UPDATE_FOUND);
+    BOOST_TEST(window.pnl_update->isHidden());
+    BOOST_TEST(!window.update_available);
+    BOOST_TEST(window.notification_rebuilds == 1);
+    window.automatic_update_check_disabled = false;
+    send_message(&window, WM_PROGRAM_UPDATE_FOUND);
+    BOOST_TEST(!window.pnl_update->isHidden());
+    BOOST_TEST(window.update_available);
+    window.update_controls();
+    BOOST_TEST(window.item("btn_update_menu").isVisible());
+}
+
+BOOST_AUTO_TEST_CASE(gallery_messages_without_an_object_do_nothing) {
+    Window_Fixture fixture;
+    Tfrm_ifc_view window;
+    send_message(&window, WM_DELETE_GALLERY_OBJECT, 0, 0);
+    send_message(&window, WM_DELETE_GALLERY_ITEM, 0, 0);
+    QPointer<QObject> doomed = new QObject;
+    send_message(&window, WM_DELETE_GALLERY_OBJECT, 0, reinterpret_cast<std::intptr_t>(doomed.data()));
+    BOOST_TEST(!doomed);
+}
+
+BOOST_AUTO_TEST_CASE(the_caption_names_the_program_version_and_the_reading_state) {
+    Window_Fixture fixture;
+    load_texts("English");
+    Tfrm_ifc_view window;
+    BOOST_TEST(window.windowTitle().startsWith(QStringLiteral("Tessaline ")));
+    window.update_caption(true);
+    BOOST_TEST(window.windowTitle().endsWith(QStringLiteral(" - reading")));
+    window.current_file_name = L"/tmp/house.ifc";
+    window.update_caption(false);
+    BOOST_TEST(window.windowTitle().endsWith(QStringLiteral(" - /tmp/house.ifc")));
+    program_texts.clear();
+}
+
+BOOST_AUTO_TEST_CASE(closing_stores_the_panel_sizes) {
+    Window_Fixture fixture;
+    {
+        Tfrm_ifc_view window;
+        window.resize(900, 700);
+        window.show();
+        window.main_splitter->setSizes({250, 640});
+    }
+    BOOST_TEST(main_config->panel_grid_width == 250);
+}
+
+BOOST_DATA_TEST_CASE(grid_cell_links_tell_relative_and_absolute_paths, bdata::make(path_rows), row) {
+    QString text = QString::fromLatin1(row.text);
+    BOOST_TEST(is_relative_path(text) == row.relative);
+    BOOST_TEST(is_absolute_path(text) == row.absolute);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

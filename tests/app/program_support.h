@@ -1,0 +1,65 @@
+// Helpers of the program tests: a private temporary folder and the program's
+// arguments and runtime folder set for one test.
+#pragma once
+
+#include "core/command_line.h"
+#include "platform/unicode_string.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+// A folder of its own (mode 0700), removed with everything in it.
+struct Test_Folder {
+    Test_Folder() {
+        std::random_device rd;
+        path = std::filesystem::temp_directory_path() /
+               ("tessaline_app_" + std::to_string(rd()) + std::to_string(rd()));
+        std::filesystem::create_directories(path);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+    ~Test_Folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    UnicodeString text() const { return UnicodeString::from_utf8(path.string()); }
+    std::string file(const char* name) const { return (path / name).string(); }
+    std::filesystem::path path;
+};
+
+// Sets an environment variable for the test's lifetime.
+struct Scoped_Environment {
+    Scoped_Environment(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            had_ = true;
+            old_ = old;
+        }
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~Scoped_Environment() {
+        if (had_)
+            ::setenv(name_, old_.c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+// The program's arguments for one test; the test program's own afterwards.
+struct Scoped_Arguments {
+    explicit Scoped_Arguments(std::vector<const char*> words) {
+        words.insert(words.begin(), "Tessaline");
+        words.push_back(nullptr);
+        set_program_arguments(static_cast<int>(words.size()) - 1, words.data());
+    }
+    ~Scoped_Arguments() {
+        const char* own[] = {"test_app", nullptr};
+        set_program_arguments(1, own);
+    }
+};

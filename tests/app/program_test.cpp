@@ -1,0 +1,378 @@
+#include "app/Ifc_view_3d.h"
+#include "app/program_main.h"
+#include "core/Localization.h"
+#include "core/ifc_config.h"
+#include "core/progress_bar.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "program_support.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <thread>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+struct Language_Row {
+    const char* setting;
+    const char* registry;
+    bool polish_system;
+    std::vector<const char*> arguments;
+    const char* expected;
+};
+std::ostream& operator<<(std::ostream& out, const Language_Row& row) {
+    out << "setting '" << row.setting << "', registry '" << row.registry << "', polish " << row.polish_system
+        << ", arguments";
+    for (const char* a : row.arguments)
+        out << " " << a;
+    return out;
+}
+const Language_Row language_rows[] = {
+    {"Deutsch", "Polski", false, {}, "Deutsch"},
+    {"", "Polski", false, {}, "Polski"},
+    {"", "", true, {}, "Polski"},
+    {"", "", false, {}, "English"},
+    {"Polski", "", false, {"-lang", "English"}, "English"},
+    {"Polski", "", false, {"model.ifc", "-lang", "Klingon"}, "Klingon"},
+    // "-lang" as the last argument changes nothing; the first "-lang" counts.
+    {"Polski", "", false, {"-lang"}, "Polski"},
+    {"", "", false, {"-lang", "Polski", "-lang", "English"}, "Polski"},
+    // Names that would reach outside the language folder are passed over.
+    {"", "", false, {"-lang", "../../etc/passwd"}, "English"},
+    {"../secret", "", true, {}, "Polski"},
+    {"", "/tmp/x", false, {}, "English"},
+    {"", "", false, {"-lang", "..\\English"}, "English"},
+};
+
+struct Name_Row {
+    const char16_t* name;
+    bool valid;
+};
+std::ostream& operator<<(std::ostream& out, const Name_Row& row) {
+    return out << UnicodeString(row.name).to_utf8();
+}
+const Name_Row name_rows[] = {
+    {u"English", true},
+    {u"Polski", true},
+    {u"Português do Brasil", true},
+    {u"", false},
+    {u"..", false},
+    {u"a/b", false},
+    {u"a\\b", false},
+    {u".hidden", false},
+    {u"x..y", false},
+    {u"line\nbreak", false},
+    {u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false}, // 65 characters
+};
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One run of the program inside the test: start-up, then the loop until
+// finish runs on it, then the shut-down's exit code.
+int run_program(const std::function<void()>& finish) {
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(run.start_up());
+    QTimer::singleShot(0, finish);
+    run.run();
+    const int code = run.shut_down();
+    program_texts.clear(); // the next test chooses its own language
+    return code;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(program_start)
+
+BOOST_DATA_TEST_CASE(language_of_a_start, bdata::make(language_rows), row) {
+    Scoped_Arguments arguments(row.arguments);
+    BOOST_TEST(choose_language_name(UnicodeString::from_utf8(row.setting),
+                                    UnicodeString::from_utf8(row.registry), row.polish_system)
+                   .to_utf8() == row.expected);
+}
+
+BOOST_DATA_TEST_CASE(language_names_stay_inside_the_language_folder, bdata::make(name_rows), row) {
+    BOOST_TEST(is_language_name(UnicodeString(row.name)) == row.valid);
+}
+
+BOOST_AUTO_TEST_CASE(a_language_file_cannot_include_a_file_outside_its_folder) {
+    Test_Folder dir;
+    std::filesystem::create_directories(dir.path / "lang" / "extra");
+    const auto utf16 = [](const std::string& text) {
+        std::string bytes = "\xFF\xFE";
+        for (char c : text) {
+            bytes += c;
+            bytes += '\0';
+        }
+        return bytes;
+    };
+    std::ofstream(dir.file("lang/Test.lang"), std::ios::binary)
+        << utf16("a=1\n#include ../outside.lang\n#include /etc/outside.lang\n#include extra/inside.lang\n");
+    std::ofstream(dir.file("lang/extra/inside.lang"), std::ios::binary) << utf16("inside=yes\n");
+    std::ofstream(dir.file("outside.lang"), std::ios::binary) << utf16("outside=yes\n");
+    Strings texts;
+    texts.confine_includes(true);
+    BOOST_TEST(texts.load_file(UnicodeString::from_utf8(dir.file("lang/Test.lang"))));
+    BOOST_TEST(texts.contains("inside"));
+    BOOST_TEST(!texts.contains("outside"));
+    BOOST_TEST(texts.files().size() == 2u);
+}
+
+BOOST_AUTO_TEST_CASE(a_file_argument_is_any_first_argument_but_a_switch) {
+    {
+        Scoped_Arguments arguments({"/models/house.ifc", "-lang", "English"});
+        BOOST_TEST(first_file_argument().to_utf8() == "/models/house.ifc");
+    }
+    {
+        Scoped_Arguments arguments({"tessaline:%2Fm%2Fa.ifc"});
+        BOOST_TEST(first_file_argument().to_utf8() == "tessaline:%2Fm%2Fa.ifc");
+    }
+    {
+        Scoped_Arguments arguments({"-lang", "English", "house.ifc"});
+        BOOST_TEST(first_file_argument().is_empty());
+    }
+}
+
+BOOST_AUTO_TEST_CASE(a_second_start_sends_absolute_paths) {
+    const std::string here = std::filesystem::current_path().string();
+    BOOST_TEST(hand_over_text(u"models/house.ifc").to_utf8() == here + "/models/house.ifc");
+    BOOST_TEST(hand_over_text(u"/m/../m/a.ifc").to_utf8() == "/m/a.ifc");
+    BOOST_TEST(hand_over_text(u"tessaline:%2Fm%2Fa.ifc").to_utf8() == "tessaline:%2Fm%2Fa.ifc");
+}
+
+BOOST_AUTO_TEST_CASE(settings_without_a_folder_keep_their_values_and_are_never_written) {
+    Test_Folder dir;
+    std::ofstream(dir.file("not_a_folder")) << "x";
+    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("not_a_folder"));
+    load_settings();
+    BOOST_TEST_REQUIRE(main_config != nullptr);
+    BOOST_TEST(main_config->file_name().is_empty());
+    BOOST_TEST(main_config->edges);
+    free_settings();
+    BOOST_TEST(main_config == nullptr);
+    BOOST_TEST(!std::filesystem::exists("main.cfg"));
+    BOOST_TEST(!std::filesystem::exists("grids.cfg"));
+}
+
+BOOST_AUTO_TEST_CASE(a_restart_passes_the_model_path_as_one_argument) {
+    const UnicodeString program = UnicodeString::from_utf8("/opt/Tessaline");
+    const auto with_path = restart_arguments(program, UnicodeString::from_utf8("/m/my \"best\" house.ifc"));
+    BOOST_TEST_REQUIRE(with_path.size() == 2u);
+    BOOST_TEST(with_path[1].to_utf8() == "/m/my \"best\" house.ifc");
+    BOOST_TEST(restart_arguments(program, UnicodeString()).size() == 1u);
+}
+
+BOOST_AUTO_TEST_CASE(a_restart_starts_the_program_with_the_model_and_reports_a_failed_start) {
+    Test_Folder dir;
+    const std::string script = dir.file("program.sh");
+    const std::string out = dir.file("arguments.txt");
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << out << ".tmp'\nmv '" << out << ".tmp' '"
+                          << out << "'\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    BOOST_TEST_REQUIRE(
+        restart_program(UnicodeString::from_utf8(script), UnicodeString::from_utf8("/m/a b;$(x).ifc")));
+    // The started copy is not waited for; give it the time it needs to write.
+    for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    BOOST_TEST(read_file(out) == "/m/a b;$(x).ifc|");
+    BOOST_TEST(!restart_program(UnicodeString::from_utf8(dir.file("missing_program")), UnicodeString()));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// A program that writes its arguments into out and ends.
+std::string recording_program(const Test_Folder& dir, const std::string& out) {
+    const std::string script = dir.file("restarted.sh");
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << out << ".tmp'\nmv '" << out << ".tmp' '"
+                          << out << "'\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    return script;
+}
+
+std::string wait_for_file(const std::string& path) {
+    // The restarted copy is not waited for; give it the time it needs to write.
+    for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return read_file(path);
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(program_run)
+
+namespace {
+
+// The shown dialog windows (the wait window among them).
+std::vector<QDialog*> shown_dialogs() {
+    std::vector<QDialog*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d != nullptr && d->isVisible()) out.push_back(d);
+    return out;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(progress_windows_show_over_the_main_window_and_no_progress_silences_two_bars) {
+    Test_Folder dir;
+    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
+    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+    for (const bool silent : {false, true}) {
+        Scoped_Arguments arguments(silent ? std::vector<const char*>{"-no_progress"}
+                                          : std::vector<const char*>{});
+        const int code = run_program([silent] {
+            QApplication::setActiveWindow(frm_ifc_view);
+            BOOST_TEST(no_progress() == silent);
+            {
+                Progress_Bar one(10, true, 0);
+                const auto dialogs = shown_dialogs();
+                BOOST_TEST_REQUIRE(dialogs.size() == 1u);
+                const QRect main(frm_ifc_view->mapToGlobal(QPoint(0, 0)), frm_ifc_view->size());
+                BOOST_TEST(main.contains(dialogs[0]->geometry().center()));
+                BOOST_TEST(one.set_position(50));
+            }
+            BOOST_TEST(shown_dialogs().empty());
+            {
+                Double_Progress_Bar two(0);
+                BOOST_TEST(two.is_shown() == !silent);
+                BOOST_TEST(shown_dialogs().size() == (silent ? 0u : 1u));
+            }
+            frm_ifc_view->close();
+        });
+        BOOST_TEST(code == exit_code_ok);
+    }
+    BOOST_TEST(!no_progress());
+}
+
+BOOST_AUTO_TEST_CASE(a_language_picked_from_the_menu_is_stored_and_the_program_starts_again_with_its_model) {
+    Test_Folder dir;
+    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
+    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+    Scoped_Arguments arguments({"-lang", "English"});
+    const std::string out = dir.file("restart.txt");
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    run.set_restart_program(UnicodeString::from_utf8(recording_program(dir, out)));
+    BOOST_TEST_REQUIRE(run.start_up());
+    QTimer::singleShot(0, [] {
+        frm_ifc_view->current_file_name = L"/models/my house.ifc";
+        Bar_Item polski(QString(), frm_ifc_view);
+        polski.setText(QStringLiteral("Polski"));
+        frm_ifc_view->language_button_click(polski);
+    });
+    run.run();
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+    program_texts.clear();
+    BOOST_TEST(wait_for_file(out) == "/models/my house.ifc|");
+    BOOST_TEST(read_file(dir.file("config/Tessaline/main.cfg")).find(">Polski<") != std::string::npos);
+}
+
+BOOST_AUTO_TEST_CASE(a_restart_without_a_model_starts_the_program_alone_and_a_failed_one_is_reported) {
+    Test_Folder dir;
+    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
+    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+    Scoped_Arguments arguments({"-lang", "English"});
+    const std::string out = dir.file("restart.txt");
+    {
+        Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+        run.set_restart_program(UnicodeString::from_utf8(recording_program(dir, out)));
+        BOOST_TEST_REQUIRE(run.start_up());
+        QTimer::singleShot(0, [] {
+            Bar_Item english(QString(), frm_ifc_view);
+            english.setText(QStringLiteral("English"));
+            frm_ifc_view->language_button_click(english);
+        });
+        run.run();
+        BOOST_TEST(run.shut_down() == exit_code_ok);
+        BOOST_TEST(wait_for_file(out) == "|"); // printf of no arguments
+    }
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    run.set_restart_program(UnicodeString::from_utf8(dir.file("no such program")));
+    BOOST_TEST_REQUIRE(run.start_up());
+    QTimer::singleShot(0, [] {
+        Bar_Item english(QString(), frm_ifc_view);
+        english.setText(QStringLiteral("English"));
+        frm_ifc_view->language_button_click(english);
+    });
+    run.run();
+    BOOST_TEST(run.shut_down() == exit_code_restart_failed);
+    program_texts.clear();
+}
+
+BOOST_AUTO_TEST_CASE(a_run_loads_its_language_writes_its_settings_and_ends_with_the_requested_code) {
+    Test_Folder dir;
+    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
+    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+    {
+        Scoped_Arguments arguments({"-lang", "Polski"});
+        const int code = run_program([] {
+            BOOST_TEST(frm_ifc_view != nullptr);
+            BOOST_TEST(frm_ifc_view->isVisible());
+            BOOST_TEST(program_texts.get(".language.id").to_utf8() == "pl");
+            BOOST_TEST(program_texts.get("undo.undo").to_utf8() == "Cofnij");
+            main_config->skin = SkinType::Black2010;
+            request_program_exit(exit_code_plugin_update);
+        });
+        BOOST_TEST(code == exit_code_plugin_update);
+        BOOST_TEST(frm_ifc_view == nullptr);
+        BOOST_TEST(main_config == nullptr);
+    }
+    const std::string settings = read_file(dir.file("config/Tessaline/main.cfg"));
+    BOOST_TEST(settings.find(">Polski<") != std::string::npos);
+    BOOST_TEST(std::filesystem::exists(dir.file("config/Tessaline/grids.cfg")));
+    // The next start reads what the last one stored; closing the window ends with 0.
+    Scoped_Arguments arguments({});
+    const int code = run_program([] {
+        BOOST_TEST((main_config->skin == SkinType::Black2010));
+        BOOST_TEST(main_config->language.to_utf8() == "Polski");
+        BOOST_TEST(program_texts.get(".language.id").to_utf8() == "pl");
+        frm_ifc_view->close();
+    });
+    BOOST_TEST(code == exit_code_ok);
+}
+
+BOOST_AUTO_TEST_CASE(a_language_without_a_file_shows_the_keys_and_is_stored) {
+    Test_Folder dir;
+    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
+    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+    Scoped_Arguments arguments({"-lang", "Klingon"});
+    program_texts.clear();
+    const int code = run_program([] {
+        BOOST_TEST(program_texts.get("undo.undo").to_utf8() == "undo.undo");
+        frm_ifc_view->close();
+    });
+    BOOST_TEST(code == exit_code_ok);
+    BOOST_TEST(read_file(dir.file("config/Tessaline/main.cfg")).find(">Klingon<") != std::string::npos);
+}
+
+BOOST_AUTO_TEST_CASE(a_damaged_settings_file_starts_with_defaults_and_is_rewritten_only_at_shut_down) {
+    Test_Folder dir;
+    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
+    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+    std::filesystem::create_directories(dir.path / "config" / "Tessaline");
+    const std::string damaged =
+        "<?xml version=\"1.0\"?>\n<Object>\n<Property Name=\"skin\" Type=\"7\">Silver";
+    std::ofstream(dir.file("config/Tessaline/main.cfg"), std::ios::binary) << damaged;
+    Scoped_Arguments arguments({"-lang", "English"});
+    const int code = run_program([&] {
+        BOOST_TEST((main_config->skin == SkinType::White2013));
+        BOOST_TEST(read_file(dir.file("config/Tessaline/main.cfg")) == damaged);
+        frm_ifc_view->close();
+    });
+    BOOST_TEST(code == exit_code_ok);
+    BOOST_TEST(read_file(dir.file("config/Tessaline/main.cfg")).find(">English<") != std::string::npos);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,180 @@
+#include "app_test_support.h"
+
+#include "controls/Dx_util.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon.h"
+#include "platform/forms/ribbon/ribbon_widgets.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QCoreApplication>
+#include <QtTest/QTest>
+#include <QtWidgets/QMenu>
+
+#include <boost/test/unit_test.hpp>
+
+BOOST_AUTO_TEST_SUITE(ribbon_widgets)
+
+namespace {
+Bar_Item* add_item(Bar_Manager& manager, QWidget& links, const char* name, bool large = false) {
+    Bar_Item* item = manager.add(QString::fromLatin1(name), QString::fromLatin1(name), large);
+    links.addAction(item);
+    return item;
+}
+} // namespace
+
+BOOST_AUTO_TEST_CASE(large_buttons_take_a_column_and_small_ones_stack_three_high) {
+    Bar_Manager manager;
+    Ribbon_Group group(QStringLiteral("bar"), QStringLiteral("Bar"));
+    Bar_Item* big = add_item(manager, group, "big", true);
+    Bar_Item* small[4];
+    for (int i = 0; i < 4; ++i)
+        small[i] = add_item(manager, group, ("s" + std::to_string(i)).c_str());
+    group.resize(group.sizeHint());
+    QRect b = group.button_of(big)->geometry();
+    BOOST_TEST(b.height() == Ribbon_Group::large_height);
+    for (int i = 0; i < 3; ++i) {
+        QRect r = group.button_of(small[i])->geometry();
+        BOOST_TEST(r.left() == b.right() + 1);
+        BOOST_TEST(r.top() == b.top() + i * Ribbon_Group::small_height);
+    }
+    QRect fourth = group.button_of(small[3])->geometry();
+    BOOST_TEST(fourth.top() == b.top());
+    BOOST_TEST(fourth.left() > group.button_of(small[0])->geometry().right());
+}
+
+BOOST_AUTO_TEST_CASE(a_hidden_item_takes_no_room_until_it_is_shown_again) {
+    Bar_Manager manager;
+    Tool_Bar bar(QStringLiteral("bar"), false);
+    Bar_Item* a = add_item(manager, bar, "first");
+    Bar_Item* b = add_item(manager, bar, "second");
+    bar.resize(bar.sizeHint());
+    int second_left = bar.button_of(b)->geometry().left();
+    a->setVisible(false);
+    bar.rebuild();
+    BOOST_TEST(bar.button_of(a)->isHidden());
+    BOOST_TEST(bar.button_of(b)->geometry().left() < second_left);
+    a->setVisible(true);
+    bar.rebuild();
+    BOOST_TEST(bar.button_of(b)->geometry().left() == second_left);
+}
+
+BOOST_AUTO_TEST_CASE(clicking_a_two_state_button_flips_it_and_the_recorder_sees_the_click_first) {
+    Bar_Manager manager;
+    Tool_Bar bar(QStringLiteral("bar"), false);
+    Bar_Item* item = add_item(manager, bar, "btn_edges");
+    item->set_button_style(Bar_Button_Style::bsChecked);
+    std::vector<std::string> order;
+    Bar_Item::on_any_click = [&](Bar_Item& clicked) {
+        order.push_back("recorded " + clicked.Name().toStdString());
+    };
+    QObject::connect(item, &QAction::triggered, [&] { order.push_back("command"); });
+    bar.resize(bar.sizeHint());
+    bar.show();
+    QTest::mouseClick(bar.button_of(item), Qt::LeftButton);
+    Bar_Item::on_any_click = nullptr;
+    BOOST_TEST(item->Down());
+    BOOST_REQUIRE(order.size() == 2u);
+    BOOST_TEST(order[0] == "recorded btn_edges");
+    BOOST_TEST(order[1] == "command");
+}
+
+BOOST_AUTO_TEST_CASE(an_item_with_a_drop_down_menu_is_a_split_button) {
+    Bar_Manager manager;
+    Tool_Bar bar(QStringLiteral("bar"), false);
+    QMenu menu;
+    Bar_Item* item = add_item(manager, bar, "btn_lighting");
+    item->set_drop_down_menu(&menu);
+    item->set_button_style(Bar_Button_Style::bsDropDown);
+    Ribbon_Button* button = bar.button_of(item);
+    BOOST_TEST(button->menu() == &menu);
+    BOOST_TEST(button->popupMode() == QToolButton::MenuButtonPopup);
+}
+
+BOOST_AUTO_TEST_CASE(a_click_on_a_tab_caption_shows_that_tab_and_hidden_tabs_cannot_be_clicked) {
+    Ribbon ribbon(nullptr);
+    ribbon.add_tab(QStringLiteral("tab_view"), QStringLiteral("Widok"));
+    ribbon.add_tab(QStringLiteral("tab_objects"), QStringLiteral("Obiekty"));
+    ribbon.add_tab(QStringLiteral("tab_debug"), QStringLiteral("DEBUG"));
+    ribbon.resize(800, ribbon.height());
+    ribbon.show();
+    int changes = 0;
+    ribbon.OnTabChanged = [&](Ribbon&) { ++changes; };
+    QTest::mouseClick(&ribbon, Qt::LeftButton, {}, ribbon.tab_rect(QStringLiteral("tab_objects")).center());
+    BOOST_TEST(ribbon.active_tab() == QStringLiteral("tab_objects"));
+    BOOST_TEST(changes == 1);
+    QRect debug = ribbon.tab_rect(QStringLiteral("tab_debug"));
+    ribbon.set_tab_visible(QStringLiteral("tab_debug"), false);
+    BOOST_TEST(ribbon.tab_rect(QStringLiteral("tab_debug")).isEmpty());
+    QTest::mouseClick(&ribbon, Qt::LeftButton, {}, debug.center());
+    BOOST_TEST(ribbon.active_tab() == QStringLiteral("tab_objects"));
+    ribbon.set_tab_visible(QStringLiteral("tab_objects"), false);
+    BOOST_TEST(ribbon.active_tab() == QStringLiteral("tab_view"));
+}
+
+BOOST_AUTO_TEST_CASE(groups_that_do_not_fit_collapse_from_the_right_into_one_button_with_their_links) {
+    Ribbon ribbon(nullptr);
+    Bar_Manager manager;
+    Ribbon_Tab_Page* page = ribbon.add_tab(QStringLiteral("tab_view"), QStringLiteral("Widok"));
+    Ribbon_Group* left = page->add_group(QStringLiteral("bar_left"), QStringLiteral("Left"));
+    Ribbon_Group* right = page->add_group(QStringLiteral("bar_right"), QStringLiteral("Right"));
+    for (int i = 0; i < 6; ++i) {
+        add_item(manager, *left, ("left_item_number_" + std::to_string(i)).c_str());
+        add_item(manager, *right, ("right_item_number_" + std::to_string(i)).c_str());
+    }
+    int both = left->full_width() + right->full_width();
+    ribbon.resize(both + 40, ribbon.height());
+    ribbon.show();
+    QCoreApplication::processEvents();
+    BOOST_TEST(!left->collapsed());
+    BOOST_TEST(!right->collapsed());
+    ribbon.resize(left->full_width() + right->collapsed_width() + 10, ribbon.height());
+    QCoreApplication::processEvents();
+    BOOST_TEST(!left->collapsed());
+    BOOST_REQUIRE(right->collapsed());
+    BOOST_TEST(right->width() == right->collapsed_width());
+    QMenu* menu = right->collapsed_button()->menu();
+    BOOST_REQUIRE(menu);
+    emit menu->aboutToShow();
+    BOOST_TEST(menu->actions().size() == 6);
+    BOOST_TEST(menu->actions()[0]->objectName() == QStringLiteral("right_item_number_0"));
+    ribbon.resize(both + 40, ribbon.height());
+    QCoreApplication::processEvents();
+    BOOST_TEST(!right->collapsed());
+}
+
+BOOST_AUTO_TEST_CASE(removing_unnamed_links_keeps_every_named_item) {
+    QWidget links;
+    Bar_Manager manager;
+    QPointer<QAction> named = add_item(manager, links, "btn_designed");
+    QPointer<QAction> made = new Bar_Item(QString(), &links);
+    links.addAction(made);
+    QPointer<QAction> named_too = add_item(manager, links, "btn_other");
+    remove_unnamed_item_links(links);
+    BOOST_TEST(!made);
+    BOOST_TEST(named);
+    BOOST_TEST(named_too);
+    BOOST_TEST(links.actions().size() == 2);
+}
+
+BOOST_AUTO_TEST_CASE(clearing_links_destroys_designed_items_too) {
+    QWidget links;
+    Bar_Manager manager;
+    QPointer<QAction> named = add_item(manager, links, "btn_designed");
+    QPointer<QAction> made = new Bar_Item(QString(), &links);
+    links.addAction(made);
+    clear_bar_item_links(links);
+    BOOST_TEST(!named);
+    BOOST_TEST(!made);
+    BOOST_TEST(links.actions().isEmpty());
+    BOOST_TEST(manager.find(QStringLiteral("btn_designed")) == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(the_popup_adaptor_serves_a_plain_control_through_its_context_menu) {
+    QWidget control;
+    QMenu menu;
+    TdxPopup popup(&control, nullptr, &menu);
+    BOOST_TEST(control.contextMenuPolicy() == Qt::CustomContextMenu);
+    BOOST_TEST(popup.menu() == &menu);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,186 @@
+// Whole frames on a real GL context: slices under a small budget against one off-screen call,
+// the smallest viewport, screenshot sizes, and display lists of mapped meshes compiled once.
+#include "view_fixture.h"
+
+#include "render/gl_display_lists.h"
+#include "step/generated/ifc_entity_types.h"
+
+#include <GL/gl.h>
+
+#include <cstdint>
+#include <limits>
+#include <set>
+
+namespace {
+
+// A clock by which every time check is already over the budget.
+class Late_Clock : public Frame_Clock {
+public:
+    void start_slice() override {}
+    double finish_and_elapsed() override { return 10.0; }
+};
+
+// A pixel on the house, clear of the orbit-centre marker in the middle of the window.
+QColor centre_colour(const QImage& image) {
+    return QColor(image.pixel(image.width() / 2 + 25, image.height() / 2 + 20));
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(offscreen_sizes)
+
+struct Size_Case {
+    std::size_t width, height;
+    const char* name;
+};
+std::ostream& operator<<(std::ostream& out, const Size_Case& c) { return out << c.name; }
+const Size_Case size_cases[] = {
+    {0, 0, "nothing asked gives the smallest picture"},
+    {1, 1, "one pixel gives the smallest picture"},
+    {std::numeric_limits<std::size_t>::max(), 7, "a width past every limit"},
+    {std::size_t(1) << 33, std::size_t(1) << 33, "a size whose pixel count overflows 32 bits"},
+    {640, 480, "an ordinary size"},
+};
+
+BOOST_DATA_TEST_CASE(offscreen_sizes_are_clamped_to_the_gl_limits, boost::unit_test::data::make(size_cases), c) {
+    std::size_t w = c.width, h = c.height;
+    IfcRenderer::clamp_offscreen_size(w, h, 4096, 2048);
+    BOOST_TEST(w >= 2u);
+    BOOST_TEST(h >= 2u);
+    BOOST_TEST(w <= 4096u);
+    BOOST_TEST(h <= 2048u);
+    if (c.width >= 2 && c.width <= 4096) BOOST_TEST(w == c.width);
+    if (c.height >= 2 && c.height <= 2048) BOOST_TEST(h == c.height);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(frame_drawing, *boost::unit_test::label("gui"))
+
+BOOST_AUTO_TEST_CASE(a_small_budget_draws_the_frame_in_slices_and_off_screen_in_one_call) {
+    View_Fixture view(sample_path("xBimTeam-XbimEssentials/SampleHouse4.ifc"));
+    BOOST_REQUIRE(view.loaded);
+    view.renderer->zoom_to_products();
+    view.draw_frame();
+    const QImage whole_image = view.renderer->control()->grabFramebuffer();
+    whole_image.save("frame_drawing_house.png");
+    const QColor whole = centre_colour(whole_image);
+    BOOST_TEST(whole.lightness() < 250); // the house, not the background
+
+    Late_Clock late;
+    view.renderer->frame.clock = &late;
+    view.renderer->frame.check_interval = min_check_interval;
+    view.renderer->redraw(false);
+    int paints = 0;
+    while (!view.renderer->frame.is_complete() && paints < 10000) {
+        view.renderer->control()->grabFramebuffer();
+        ++paints;
+    }
+    BOOST_TEST(paints > 1);
+    BOOST_TEST(view.renderer->frame.is_complete());
+    BOOST_TEST(view.renderer->frame.check_interval >= min_check_interval);
+    // The slices add up to the same picture.
+    BOOST_TEST(centre_colour(view.renderer->control()->grabFramebuffer()).rgb() == whole.rgb());
+
+    // Off screen the budget does not count: one call draws everything.
+    const QImage image = view.renderer->render_offscreen(400, 300);
+    BOOST_REQUIRE(!image.isNull());
+    BOOST_TEST(centre_colour(image).rgb() == whole.rgb());
+    view.renderer->frame.clock = nullptr;
+}
+
+BOOST_AUTO_TEST_CASE(a_one_pixel_view_still_draws_into_two_by_two) {
+    View_Fixture view(sample_path("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"), 1, 1);
+    BOOST_REQUIRE(view.loaded);
+    GLint viewport[4] = {0, 0, 0, 0};
+    view.renderer->after_paint_hook = [&viewport](IfcRenderer&) { glGetIntegerv(GL_VIEWPORT, viewport); };
+    view.renderer->control()->resize(1, 1);
+    view.draw_frame();
+    BOOST_TEST(viewport[2] == 2);
+    BOOST_TEST(viewport[3] == 2);
+}
+
+BOOST_AUTO_TEST_CASE(a_screenshot_past_the_limits_is_drawn_at_the_largest_size) {
+    View_Fixture view(sample_path("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
+    BOOST_REQUIRE(view.loaded);
+    GLint max_dims[2] = {0, 0}, max_buffer = 0;
+    view.renderer->control()->make_current();
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, max_dims);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_buffer);
+    const QImage image = view.renderer->render_offscreen(std::numeric_limits<std::size_t>::max(), 3);
+    BOOST_REQUIRE(!image.isNull());
+    BOOST_TEST(image.width() == std::min(max_dims[0], max_buffer));
+    BOOST_TEST(image.height() == 3);
+    // The view works on at its own size.
+    view.renderer->zoom_to_products();
+    view.draw_frame();
+    BOOST_TEST(view.pick(200, 150) == view.first_of_type(IfcWall));
+}
+
+BOOST_AUTO_TEST_CASE(a_mesh_mapped_four_times_is_compiled_once) {
+    const std::size_t before = OpenGL::gl_display_lists().compiled_lists();
+    View_Fixture view(sample_path("buildingSMART-IFC4.3.x-sample-models/mapped-shape-with-multiple-items.ifc"));
+    BOOST_REQUIRE(view.loaded);
+    view.renderer->zoom_to_products();
+    view.draw_frame();
+    std::size_t placements = 0, own_lists = 0;
+    std::set<const Render_Record*> meshes;
+    for (Ifc_Product* p : view.renderer->drawable_products()) {
+        for (const Render_Record& r : p->solid_records)
+            own_lists += (r.face_list != 0) + (r.line_list != 0) + (r.third_list != 0) + (r.fourth_list != 0);
+        for (const Item_Record& item : p->item_records) {
+            if (item.item_record == nullptr) continue;
+            ++placements;
+            meshes.insert(item.item_record);
+        }
+    }
+    std::size_t mesh_lists = 0;
+    for (const Render_Record* r : meshes)
+        mesh_lists += (r->face_list != 0) + (r->line_list != 0) + (r->third_list != 0) + (r->fourth_list != 0);
+    BOOST_TEST(placements >= 4 * meshes.size());
+    BOOST_TEST(!meshes.empty());
+    BOOST_TEST(OpenGL::gl_display_lists().compiled_lists() - before == own_lists + mesh_lists);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// The box of the pixels in the region that differ from the background colour at its corner.
+QRect marked_box(const QImage& image, const QRect& region) {
+    const QRgb background = image.pixel(region.right(), region.top());
+    QRect box;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x)
+            if (image.pixel(x, y) != background) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(window_marks, *boost::unit_test::label("gui"))
+
+BOOST_AUTO_TEST_CASE(the_caption_sits_in_the_corner_of_the_window_and_not_in_screenshots) {
+    View_Fixture view(sample_path("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
+    BOOST_REQUIRE(view.loaded);
+    view.renderer->zoom_to_products();
+    view.draw_frame();
+    const QImage window = view.renderer->control()->grabFramebuffer();
+    window.save("window_marks_caption.png");
+    const QRect corner(250, 260, 150, 40);
+    const QRect text = marked_box(window, corner);
+    BOOST_TEST_MESSAGE("caption box " << text.x() << "," << text.y() << " " << text.width() << "x" << text.height());
+    BOOST_REQUIRE(!text.isEmpty());
+    // Right-aligned 6 pixels from the right edge, on the line 6 pixels above the bottom, about 18
+    // pixels high for capitals.
+    BOOST_TEST(text.right() <= 400 - 6);
+    BOOST_TEST(text.right() >= 400 - 12);
+    BOOST_TEST(text.bottom() <= 300 - 6);
+    BOOST_TEST(text.height() >= 9);
+    BOOST_TEST(text.height() <= 20);
+    BOOST_TEST(text.width() > 3 * text.height());
+    const QImage shot = view.renderer->render_offscreen(400, 300);
+    BOOST_TEST(marked_box(shot, corner).isEmpty());
+}
+
+BOOST_AUTO_TEST_SUITE_END()

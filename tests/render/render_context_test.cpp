@@ -1,0 +1,155 @@
+// The render context on a real GL context: programs and their switch, framebuffers, the colour
+// program's darkening, and the outline fonts.
+#include "render/draw_font.h"
+#include "render/ifc_renderer.h"
+#include "render/opengl_control.h"
+#include "render/render_context.h"
+
+#include <QtWidgets/QApplication>
+
+#include <GL/gl.h>
+
+#include <memory>
+#include <ostream>
+
+namespace {
+
+struct Shown_View {
+    explicit Shown_View(int samples = 0) : renderer(std::make_unique<IfcRenderer>(nullptr, samples)) {
+        renderer->control()->resize(200, 100);
+        renderer->control()->show();
+        for (int i = 0; i < 200 && !renderer->render(); ++i) QApplication::processEvents();
+        renderer->control()->make_current();
+    }
+    OpenGL::Render& render() { return *renderer->render(); }
+    std::unique_ptr<IfcRenderer> renderer;
+};
+
+// Fills the main framebuffer with one colour through the program in use and reads the centre.
+void fill_and_read(OpenGL::Render& render, GLubyte grey, GLubyte out[4]) {
+    render.bind_main_framebuffer();
+    glViewport(0, 0, render.viewport_width(), render.viewport_height());
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor4ub(grey, grey, grey, 255);
+    glBegin(GL_QUADS);
+    glVertex2d(-1, -1);
+    glVertex2d(1, -1);
+    glVertex2d(1, 1);
+    glVertex2d(-1, 1);
+    glEnd();
+    render.bind_read_framebuffer();
+    glReadPixels(render.viewport_width() / 2, render.viewport_height() / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    render.bind_window_buffer();
+    glEnable(GL_DEPTH_TEST);
+}
+
+struct Darkening_Case {
+    GLubyte grey;
+    GLubyte shown;
+};
+std::ostream& operator<<(std::ostream& out, const Darkening_Case& c) { return out << int(c.grey); }
+// 229 / 255 has a luminance just under 0.9, 230 / 255 just over.
+const Darkening_Case darkening_cases[] = {{100, 100}, {229, 229}, {230, 115}, {255, 128}};
+
+std::u32string u32(const char* text) {
+    std::u32string out;
+    for (const char* c = text; *c; ++c) out += static_cast<char32_t>(static_cast<unsigned char>(*c));
+    return out;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(render_context, *boost::unit_test::label("gui"))
+
+BOOST_AUTO_TEST_CASE(view_gets_a_render_when_shown) {
+    IfcRenderer renderer(nullptr, 0);
+    renderer.control()->show();
+    for (int i = 0; i < 20 && !renderer.render(); ++i) QApplication::processEvents();
+    BOOST_TEST(renderer.render() != nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(programs_switch_by_lighting_mode) {
+    Shown_View view;
+    OpenGL::Render& r = view.render();
+    BOOST_REQUIRE(r.shaders_available());
+    r.use_program(false);
+    const unsigned plain = r.program_in_use();
+    r.lighting_mode = 0;
+    r.use_program(true);
+    const unsigned lit = r.program_in_use();
+    BOOST_TEST(plain != 0u);
+    BOOST_TEST(lit != 0u);
+    BOOST_TEST(lit != plain);
+    r.lighting_mode = 1;
+    r.use_program(true);
+    const unsigned metallic = r.program_in_use();
+    BOOST_TEST(metallic != lit);
+    GLint bound = 0;
+    glActiveTexture(GL_TEXTURE1);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glActiveTexture(GL_TEXTURE0);
+    BOOST_TEST(static_cast<unsigned>(bound) == r.environment_texture());
+    BOOST_TEST(r.environment_texture() != 0u);
+    // Mode 2 keeps whatever was chosen before.
+    r.lighting_mode = 2;
+    r.use_program(true);
+    BOOST_TEST(r.program_in_use() == metallic);
+    r.lighting_mode = 0;
+    r.use_program(false);
+    glDisable(GL_TEXTURE_2D);
+}
+
+BOOST_DATA_TEST_CASE(the_colour_program_darkens_only_very_light_colours, boost::unit_test::data::make(darkening_cases),
+                     c) {
+    Shown_View view;
+    view.render().use_colour_program();
+    GLubyte pixel[4] = {0, 0, 0, 0};
+    fill_and_read(view.render(), c.grey, pixel);
+    BOOST_TEST(int(pixel[0]) >= int(c.shown) - 1);
+    BOOST_TEST(int(pixel[0]) <= int(c.shown) + 1);
+    view.render().use_program(false);
+}
+
+BOOST_AUTO_TEST_CASE(framebuffers_follow_the_size_and_a_zero_size_makes_none) {
+    Shown_View view;
+    OpenGL::Render& r = view.render();
+    BOOST_REQUIRE(r.framebuffers_available());
+    BOOST_TEST(r.framebuffers_enabled());
+    BOOST_TEST(!r.recreate_framebuffers(0, 50));
+    BOOST_TEST(!r.framebuffers_enabled());
+    BOOST_TEST(r.recreate_framebuffers(120, 80));
+    BOOST_TEST(r.framebuffers_enabled());
+    r.invalidate_framebuffers();
+    BOOST_TEST(!r.framebuffers_enabled());
+    r.set_viewport_size(0, 0); // ignored
+    BOOST_TEST(r.viewport_width() > 0);
+}
+
+BOOST_AUTO_TEST_CASE(outline_glyphs_have_faces_and_control_characters_draw_as_blanks) {
+    Shown_View view;
+    OpenGL::DrawFont* font = view.render().font(true);
+    BOOST_REQUIRE(font != nullptr);
+    const std::u32string with_control = u32("a\x01o");
+    const std::u32string with_blank = u32("a o");
+    font->prepare(with_control);
+    font->prepare(with_blank);
+    BOOST_TEST(font->measure(with_control).x == font->measure(with_blank).x);
+    BOOST_TEST(font->face_count(U'o') > 4u); // a ring: outer and inner contour
+    BOOST_TEST(font->face_count(U' ') == 0u);
+    BOOST_TEST(font->face_count(1) == 0u);
+    const OpenGL::Vector2d size = font->measure(u32("XYZ"));
+    BOOST_TEST(size.x == 0.0); // not prepared yet: nothing known of its letters
+    font->prepare(u32("Hello"));
+    const OpenGL::Vector2d hello = font->measure(u32("Hello"));
+    BOOST_TEST(hello.x > 2.0); // five letters of about half an em or more
+    BOOST_TEST(hello.x < 5.0);
+    BOOST_TEST(hello.y > 0.5);
+    BOOST_TEST(hello.y < 1.0);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

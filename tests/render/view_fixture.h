@@ -1,0 +1,88 @@
+// A model file loaded into a tree and shown in a view of a known size under Xvfb, with helpers
+// that draw whole frames and pick pixels as the mouse handlers do.
+#pragma once
+
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
+#include "platform/unicode_string.h"
+#include "render/ifc_renderer.h"
+#include "render/opengl_control.h"
+#include "render/render_context.h"
+#include "step/ifc_file.h"
+#include "trees/ifc_tree.h"
+#include "trees/model_file_loading.h"
+
+#include <QtGui/QImage>
+#include <QtWidgets/QApplication>
+
+#include <memory>
+#include <string>
+
+inline std::string sample_path(const std::string& relative) {
+    return std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
+}
+
+struct View_Fixture {
+    explicit View_Fixture(const std::string& path, int width = 400, int height = 300, int samples = 0) {
+        file.path = UnicodeString::from_utf8(path.c_str());
+        Model_Load_Report report;
+        loaded = load_model(tree, file, {}, &report) == model_load_ok;
+        renderer = std::make_unique<IfcRenderer>(nullptr, samples);
+        renderer->control()->resize(width, height);
+        renderer->control()->show();
+        for (int i = 0; i < 200 && renderer->render() == nullptr; ++i) QApplication::processEvents();
+        renderer->set_tree(&tree);
+        renderer->apply_view_options();
+    }
+    ~View_Fixture() {
+        renderer.reset();
+        QApplication::processEvents();
+    }
+
+    // Draws frames until one is complete (the first paints may stop on their budget).
+    void draw_frame() {
+        renderer->redraw(false);
+        for (int i = 0; i < 100; ++i) {
+            // Grabbing paints the view at once, as the window system would on an update.
+            renderer->control()->grabFramebuffer();
+            if (renderer->frame.is_complete()) break;
+        }
+    }
+
+    // Looks down on the model, orthographic, the whole model in view.
+    void plan_view() {
+        renderer->camera.field_of_view = 0;
+        renderer->camera.reset_angles();
+        renderer->zoom_to_products();
+        draw_frame();
+    }
+
+    Ifc_Product* pick(int x, int y) {
+        return renderer->pick_at_pixel(x, y, Mouse_Button::left, 0, true);
+    }
+
+    // The pixel (client coordinates, y from the top) a world point is drawn at.
+    bool pixel_of(const OpenGL::Vector3d& point, int& x, int& y) {
+        double projection[16];
+        renderer->camera.apply();
+        renderer->camera.projection_matrix(renderer->render()->aspect(), projection);
+        const OpenGL::Viewport viewport{0, 0, renderer->render()->viewport_width(),
+                                        renderer->render()->viewport_height()};
+        OpenGL::Vector3d window;
+        if (!OpenGL::project_point(point, renderer->camera.modelview, projection, viewport, window)) return false;
+        x = static_cast<int>(window.x);
+        y = viewport.height - 1 - static_cast<int>(window.y);
+        return true;
+    }
+
+    Ifc_Product* first_of_type(int type) {
+        for (Ifc_Product* p : renderer->drawable_products())
+            if (p->type_code == type) return p;
+        return nullptr;
+    }
+
+    Ifc_Tree tree;
+    Ifc_File file;
+    bool loaded = false;
+    std::unique_ptr<IfcRenderer> renderer;
+};

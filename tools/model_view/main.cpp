@@ -1,0 +1,97 @@
+// model_view FILE [--png OUT --size WxH]: the 3D view of one model file in a window of its own,
+// or one complete frame of it written as a PNG image.
+#include "view_loading.h"
+
+#include "render/ifc_renderer.h"
+#include "render/opengl_control.h"
+#include "render/render_context.h"
+#include "step/ifc_file.h"
+#include "trees/ifc_tree.h"
+
+#include <QtGui/QImage>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Arguments {
+    std::string file, png;
+    std::size_t width = 1280, height = 1024;
+};
+
+bool parse_arguments(int argc, char** argv, Arguments& out) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--png" && i + 1 < argc) {
+            out.png = argv[++i];
+        } else if (a == "--size" && i + 1 < argc) {
+            if (!parse_view_size(argv[++i], out.width, out.height)) return false;
+        } else if (!a.empty() && a[0] == '-') {
+            continue; // options of the program itself ("-ignore_GPU", "-noaa")
+        } else if (out.file.empty()) {
+            out.file = a;
+        } else {
+            return false;
+        }
+    }
+    return !out.file.empty();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Views in several windows share their display lists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    Arguments args;
+    if (!parse_arguments(argc, argv, args)) {
+        std::fprintf(stderr, "usage: model_view FILE [--png OUT --size WxH]\n");
+        return 2;
+    }
+    Ifc_Tree tree;
+    Ifc_File file;
+    const std::string error = load_view_model(args.file, tree, file);
+    if (!error.empty()) {
+        std::fprintf(stderr, "model_view: %s\n", error.c_str());
+        return 1;
+    }
+    bool no_aa = false;
+    for (int i = 1; i < argc; ++i) no_aa |= std::string(argv[i]) == "-noaa";
+    IfcRenderer renderer(nullptr, no_aa ? 0 : 8);
+    OpenGL::TOpenGl* view = renderer.control();
+    view->setWindowTitle(QString::fromStdString(args.file));
+    if (args.png.empty()) {
+        view->resize(1280, 1024);
+    } else {
+        // The picture is drawn off screen; the window only carries the context.
+        view->resize(int(std::min<std::size_t>(args.width, 1280)), int(std::min<std::size_t>(args.height, 1024)));
+    }
+    renderer.set_tree(&tree);
+    view->show();
+    for (int i = 0; i < 200 && renderer.render() == nullptr; ++i) QApplication::processEvents();
+    if (renderer.render() == nullptr) {
+        std::fprintf(stderr, "model_view: no OpenGL context\n");
+        return 1;
+    }
+    renderer.set_colour_scheme(1);
+    renderer.apply_view_options();
+    renderer.zoom_to_products();
+    if (args.png.empty()) {
+        // The wheel zooms about the point under the cursor, as in the main window.
+        renderer.wheel_hook = [&renderer, view](unsigned shift, int delta, int x, int y, bool& handled) {
+            const QPoint at = view->mapFromGlobal(QPoint(x, y));
+            const int steps = delta / 120 != 0 ? -delta / 120 : (delta > 0 ? -1 : delta < 0 ? 1 : 0);
+            if (steps != 0) renderer.wheel_zoom(steps, at.x(), at.y(), (shift & ctrl_key) != 0, true);
+            handled = true;
+        };
+        return app.exec();
+    }
+    const QImage image = renderer.render_offscreen(args.width, args.height);
+    if (image.isNull() || !image.save(QString::fromStdString(args.png), "PNG")) {
+        std::fprintf(stderr, "model_view: cannot write %s\n", args.png.c_str());
+        return 1;
+    }
+    return 0;
+}
