@@ -294,7 +294,9 @@ BOOST_DATA_TEST_CASE(a_row_drag_starts_past_ten_pixels, boost::unit_test::data::
     BOOST_TEST(f.grid->isRowMoving() == c.starts);
     BOOST_TEST(f.asked_drag.size() == (c.starts ? 1u : 0u));
     if (c.starts) BOOST_TEST((f.asked_drag[0] == std::pair{3, 3}));
-    QTest::mouseRelease(f.view(), Qt::LeftButton, {}, press + QPoint(0, c.dy));
+    // Brought back to its own row, the row is not moved.
+    QTest::mouseMove(f.view(), press);
+    QTest::mouseRelease(f.view(), Qt::LeftButton, {}, press);
     BOOST_TEST(!f.grid->isRowMoving());
     BOOST_TEST(f.moved.empty());
 }
