@@ -6,6 +6,7 @@
 
 #include "controls/Kv_editors_grid.h"
 
+#include <QtCore/QBasicTimer>
 #include <QtCore/QPointer>
 
 #include "platform/unicode_string.h"
@@ -134,6 +135,17 @@ public:
     // Moves a column as a header drag does: its width goes along, then ColumnMoved.
     void MoveColumn(int from, int to);
 
+    // Rows dragged from data cells (option goRowMoving). The grid holds no cell
+    // data: it moves the row heights and tells the owner through OnRowMoved.
+    bool BeginRowDrag(int origin, int destination, QPoint point);
+    bool EndRowDrag(int origin, int destination, QPoint point);
+    bool isRowMoving() const { return rowMoving_; }
+    int rowMoveIndex() const { return moveIndex_; }
+    using Row_Drag_Event = std::function<void(KV_column_grid* sender, int from, int to, QPoint point, bool& can)>;
+    Row_Drag_Event OnCanDragRow;
+    Row_Drag_Event OnCanDropRow;
+    std::function<void(KV_column_grid* sender, int from, int to)> OnRowMoved;
+
     // Layout.
     void ReadColumnsFromConfig();
     void WriteColumnsToConfig(bool user_change = true);
@@ -196,11 +208,18 @@ protected:
     bool handleArrowsChangeRow(int key) override;
     bool SelectCell(int col, int row) override;
     void ColWidthsChanged() override;
+    void timerEvent(QTimerEvent* e) override;
 
 private:
     void reset_arrays();
     void apply_fixed_cols();
     int header_drag_target(int x) const;
+    bool may_start_row_drag(QMouseEvent* e);
+    void start_row_drag(QPoint point);
+    void follow_row_drag(int y);
+    void drop_row(QPoint point);
+    void move_row(int from, int to);
+    void paint_row_move_mark();
 
     bool showButtonAndMenu_ = true;
     int buttonWidth_ = 15;
@@ -212,6 +231,15 @@ private:
     int dragCol_ = -1;
     int dragStartX_ = 0;
     int dragTarget_ = -1;
+    // The last press for row dragging: its vertical position and cell; and
+    // while a row is moved, the row it would land on and the scroll timer.
+    int pressY_ = 0;
+    int pressCol_ = -1;
+    int pressRow_ = -1;
+    bool rowMoving_ = false;
+    int moveFrom_ = -1;
+    int moveIndex_ = -1;
+    QBasicTimer moveTimer_;
 
     INIT_GRID init_;
     bool columns_ready_ = false;

@@ -1,5 +1,6 @@
 // The column grid's menu button in the top-left cell, the grid menu it opens,
-// the commands of that menu, and moving columns by dragging their headers.
+// the commands of that menu, and moving columns by dragging their headers
+// (rows are dragged in Kv_column_grid_rows.cpp).
 #include "controls/Kv_column_grid.h"
 
 #include "controls/dlg_cols.h"
@@ -205,6 +206,9 @@ void KV_column_grid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shi
     }
     int col = -1, row = -1, sizing = -1;
     MouseToCell(x, y, col, row);
+    pressY_ = y;
+    pressCol_ = col;
+    pressRow_ = row;
     dragCol_ = -1;
     if (button == Qt::LeftButton && (Options() & goColMoving) && row >= 0 && row < FixedRows() &&
         col >= FixedCols() && !inSizingZone(x, y, sizing)) {
@@ -245,10 +249,19 @@ void KV_column_grid::mouseMoveEvent(QMouseEvent* e) {
         viewport()->setCursor(Qt::SizeAllCursor);
         return;
     }
+    if (!rowMoving_ && may_start_row_drag(e)) start_row_drag(e->position().toPoint());
+    if (rowMoving_) {
+        follow_row_drag(e->position().toPoint().y());
+        return;
+    }
     KV_editors_grid::mouseMoveEvent(e);
 }
 
 void KV_column_grid::mouseReleaseEvent(QMouseEvent* e) {
+    if (rowMoving_) {
+        drop_row(e->position().toPoint());
+        return;
+    }
     const int from = dragCol_, to = dragTarget_;
     dragCol_ = dragTarget_ = -1;
     if (from >= 0 && to >= 0) {
@@ -264,6 +277,7 @@ void KV_column_grid::mouseReleaseEvent(QMouseEvent* e) {
 
 void KV_column_grid::paintEvent(QPaintEvent* e) {
     KV_editors_grid::paintEvent(e);
+    if (rowMoving_) paint_row_move_mark();
     if (dragCol_ < 0 || dragTarget_ < 0) return;
     // Where the dragged column will land: a bar at the near edge of the target.
     const QRect target = CellRect(dragTarget_, 0);

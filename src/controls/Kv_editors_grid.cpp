@@ -194,6 +194,8 @@ void KV_editors_grid::setEditorRect(QRect rect) {
         // A combo lives beside the grid so that its list is not clipped by it.
         rect.translate(viewport()->mapTo(editor->parentWidget(), QPoint(0, 1)));
     }
+    // The combo's selection field takes the cell's height less its frame.
+    if (auto* c = dynamic_cast<KV_combo*>(editor)) c->set_combo_height(std::max(rect.height() - 6, 0));
     editor->setGeometry(rect);
 }
 

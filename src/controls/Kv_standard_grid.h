@@ -88,6 +88,7 @@ constexpr unsigned goRowSizing = 2;
 constexpr unsigned goRowSelect = 4;
 constexpr unsigned goEditing = 8;
 constexpr unsigned goColMoving = 16;
+constexpr unsigned goRowMoving = 32;
 
 // A named text element: font slot and colours of one kind of cell text.
 struct TEXT_ELEM {

@@ -9,10 +9,15 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
+#include <boost/test/data/monomorphic.hpp>
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <cstring>
 #include <memory>
+#include <ostream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -231,6 +236,138 @@ BOOST_AUTO_TEST_CASE(a_damaged_file_keeps_the_defaults_and_is_not_written_over) 
     BOOST_TEST(!config.damaged());
     BOOST_REQUIRE(config.Grids.find_grid(u"Property IFC") != nullptr);
     BOOST_TEST(config.Grids.find_grid(u"Property IFC")->Columns.find_column("COL_WARTOSC")->Width == 123);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// A shown column grid whose rows can be dragged, with every drag question and
+// move the owner sees.
+struct Row_Drag_Fixture : Layout_Fixture {
+    Row_Drag_Fixture() {
+        grid = make_grid("");
+        grid->setOptions(grid->Options() | goRowMoving);
+        grid->OnCanDragRow = [this](KV_column_grid*, int from, int to, QPoint, bool& can) {
+            asked_drag.push_back({from, to});
+            can = allow_drag;
+        };
+        grid->OnCanDropRow = [this](KV_column_grid*, int from, int to, QPoint, bool& can) {
+            asked_drop.push_back({from, to});
+            can = allow_drop;
+        };
+        grid->OnRowMoved = [this](KV_column_grid*, int from, int to) { moved.push_back({from, to}); };
+        grid->show();
+        BOOST_REQUIRE(QTest::qWaitForWindowExposed(grid.get()));
+    }
+    QWidget* view() const { return grid->viewport(); }
+    QPoint centre(int col, int row) const { return grid->CellRect(col, row).center(); }
+
+    std::unique_ptr<KV_column_grid> grid;
+    bool allow_drag = true;
+    bool allow_drop = true;
+    std::vector<std::pair<int, int>> asked_drag, asked_drop, moved;
+};
+
+struct Drag_Start_Case {
+    int dy;
+    bool starts;
+};
+
+std::ostream& operator<<(std::ostream& os, const Drag_Start_Case& c) {
+    return os << "dy " << c.dy << (c.starts ? " starts" : " does not start");
+}
+
+const Drag_Start_Case drag_start_cases[] = {
+    {10, false}, {11, true}, {-10, false}, {-11, true}, {0, false},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(row_dragging)
+
+BOOST_DATA_TEST_CASE(a_row_drag_starts_past_ten_pixels, boost::unit_test::data::make(drag_start_cases), c) {
+    Row_Drag_Fixture f;
+    const QPoint press = f.centre(2, 3);
+    QTest::mousePress(f.view(), Qt::LeftButton, {}, press);
+    QTest::mouseMove(f.view(), press + QPoint(0, c.dy));
+    BOOST_TEST(f.grid->isRowMoving() == c.starts);
+    BOOST_TEST(f.asked_drag.size() == (c.starts ? 1u : 0u));
+    if (c.starts) BOOST_TEST((f.asked_drag[0] == std::pair{3, 3}));
+    // Brought back to its own row, the row is not moved.
+    QTest::mouseMove(f.view(), press);
+    QTest::mouseRelease(f.view(), Qt::LeftButton, {}, press);
+    BOOST_TEST(!f.grid->isRowMoving());
+    BOOST_TEST(f.moved.empty());
+}
+
+BOOST_AUTO_TEST_CASE(a_dropped_row_lands_where_the_pointer_left_it_with_its_height) {
+    Row_Drag_Fixture f;
+    f.grid->setRowHeights(1, 30);
+    const int other = f.grid->RowHeights(2);
+    QTest::mousePress(f.view(), Qt::LeftButton, {}, f.centre(2, 1));
+    QTest::mouseMove(f.view(), f.centre(2, 1) + QPoint(0, 12));
+    QTest::mouseMove(f.view(), f.centre(2, 4));
+    BOOST_TEST(f.grid->rowMoveIndex() == 4);
+    QTest::mouseRelease(f.view(), Qt::LeftButton, {}, f.centre(2, 4));
+    BOOST_TEST((f.asked_drop == std::vector<std::pair<int, int>>{{1, 4}}));
+    BOOST_TEST((f.moved == std::vector<std::pair<int, int>>{{1, 4}}));
+    BOOST_TEST(f.grid->RowHeights(4) == 30);
+    BOOST_TEST(f.grid->RowHeights(1) == other);
+    BOOST_TEST(f.grid->getRow() == 4);
+}
+
+BOOST_AUTO_TEST_CASE(the_owner_may_refuse_the_drag_or_the_drop) {
+    Row_Drag_Fixture f;
+    f.allow_drop = false;
+    QTest::mousePress(f.view(), Qt::LeftButton, {}, f.centre(2, 1));
+    QTest::mouseMove(f.view(), f.centre(2, 3));
+    BOOST_TEST(f.grid->isRowMoving());
+    QTest::mouseRelease(f.view(), Qt::LeftButton, {}, f.centre(2, 3));
+    BOOST_TEST((f.asked_drop == std::vector<std::pair<int, int>>{{1, 3}}));
+    BOOST_TEST(f.moved.empty());
+
+    // A refused drag leaves the press an ordinary one: the current cell follows the pointer.
+    f.allow_drag = false;
+    QTest::mousePress(f.view(), Qt::LeftButton, {}, f.centre(2, 1));
+    QTest::mouseMove(f.view(), f.centre(2, 3));
+    BOOST_TEST(!f.grid->isRowMoving());
+    BOOST_TEST(f.grid->getRow() == 3);
+    QTest::mouseRelease(f.view(), Qt::LeftButton, {}, f.centre(2, 3));
+    BOOST_TEST(f.moved.empty());
+}
+
+BOOST_AUTO_TEST_CASE(fixed_columns_and_grids_without_the_option_drag_no_rows) {
+    Row_Drag_Fixture f;
+    QTest::mousePress(f.view(), Qt::LeftButton, {}, f.centre(0, 1));
+    QTest::mouseMove(f.view(), f.centre(0, 4));
+    BOOST_TEST(!f.grid->isRowMoving());
+    QTest::mouseRelease(f.view(), Qt::LeftButton, {}, f.centre(0, 4));
+
+    f.grid->setOptions(f.grid->Options() & ~goRowMoving);
+    QTest::mousePress(f.view(), Qt::LeftButton, {}, f.centre(2, 1));
+    QTest::mouseMove(f.view(), f.centre(2, 4));
+    BOOST_TEST(!f.grid->isRowMoving());
+    QTest::mouseRelease(f.view(), Qt::LeftButton, {}, f.centre(2, 4));
+    BOOST_TEST(f.asked_drag.empty());
+    BOOST_TEST(f.moved.empty());
+}
+
+BOOST_AUTO_TEST_CASE(a_silver_line_shows_where_the_row_will_land) {
+    Row_Drag_Fixture f;
+    QTest::mousePress(f.view(), Qt::LeftButton, {}, f.centre(2, 1));
+    QTest::mouseMove(f.view(), f.centre(2, 3));
+    const QRect target = f.grid->CellRect(2, 3);
+    const QImage shown = f.view()->grab().toImage();
+    shown.save(QDir::temp().filePath(QStringLiteral("tessaline_row_drag.png")));
+    // Moving down, the row goes below the target: the line is on its lower edge.
+    const int y = target.top() + target.height();
+    const QColor silver(0xC0, 0xC0, 0xC0);
+    BOOST_TEST(count_color(shown, QRect(0, y, f.view()->width(), 1), silver) == f.view()->width());
+    BOOST_TEST(count_color(shown, QRect(0, target.top() + 3, f.view()->width(), 1), silver) < f.view()->width());
+    QTest::mouseRelease(f.view(), Qt::LeftButton, {}, f.centre(2, 3));
+    const QImage after = f.view()->grab().toImage();
+    BOOST_TEST(count_color(after, QRect(0, y, f.view()->width(), 1), silver) < f.view()->width());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -378,6 +378,18 @@ BOOST_AUTO_TEST_CASE(a_removed_or_destroyed_editor_leaves_its_columns) {
     BOOST_TEST(!f.grid->EditorMode());
 }
 
+BOOST_AUTO_TEST_CASE(the_combo_over_a_cell_takes_the_cells_height_for_its_field) {
+    Editors_Fixture f;
+    f.grid->setRowHeights(2, 31);
+    f.click(4, 2);
+    f.key(f.grid, Qt::Key_Return);
+    BOOST_TEST_REQUIRE(f.combo->isVisible());
+    // The editor is one pixel larger than the cell on every side; its frame takes six.
+    BOOST_TEST(f.combo->height() == f.grid->CellRect(4, 2).height() + 2);
+    BOOST_TEST(f.combo->ComboHeight() == f.combo->height() - 6);
+    BOOST_TEST(f.covers(f.combo, 4, 2));
+}
+
 BOOST_AUTO_TEST_SUITE_END()
 
 namespace {
