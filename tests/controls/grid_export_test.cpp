@@ -188,6 +188,20 @@ BOOST_FIXTURE_TEST_CASE(the_spreadsheet_holds_numbers_merges_and_widths, Export_
     BOOST_TEST(xml.find("<mergeCell ref=\"A4:D4\"/>") != std::string::npos);
     BOOST_TEST(xml.find("customWidth=\"1\"") != std::string::npos);
     BOOST_TEST(xml.find("E1") == std::string::npos);
+    // Each worksheet column is as wide as its grid column: a width in characters
+    // of seven pixels, cut to 1/256.
+    std::vector<int> grid_widths;
+    for (int c = 0; c < grid.ColCount(); ++c)
+        if (grid.ColWidths(c) != -1) grid_widths.push_back(grid.ColWidths(c));
+    std::vector<double> sheet_widths;
+    for (std::size_t at = xml.find("<col "); at != std::string::npos; at = xml.find("<col ", at + 1)) {
+        const std::size_t w = xml.find("width=\"", at) + 7;
+        sheet_widths.push_back(std::stod(xml.substr(w, xml.find('"', w) - w)));
+    }
+    BOOST_TEST_REQUIRE(sheet_widths.size() == grid_widths.size());
+    for (std::size_t i = 0; i < grid_widths.size(); ++i)
+        BOOST_TEST(sheet_widths[i] * 7 == static_cast<double>(grid_widths[i]),
+                   boost::test_tools::tolerance(7.0 / 256 / grid_widths[i]));
     // A row height in pixels comes out in points (3/4).
     const int name_height = grid.RowHeights(1);
     const std::string height = "ht=\"" + QString::number(name_height * 0.75).toStdString() + "\"";
