@@ -5,9 +5,11 @@
 #include "platform/exception.h"
 #include "platform/forms/qt_strings.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -168,6 +170,76 @@ BOOST_FIXTURE_TEST_CASE(the_csv_file_reads_back_into_the_same_cells, Export_Grid
     BOOST_TEST(rows[2][1] == QStringLiteral("1 234,50"));
     BOOST_TEST(rows[3].empty());      // the hidden row
     BOOST_TEST(rows[4][0].isEmpty()); // a spanning caption is left out
+}
+
+// The save dialog as a user fills it: a file name, a filter, the open box.
+struct Chosen_Save : KV_save_dialog {
+    bool Execute(const QString& proposed, const QString&, QString& file_name, int& filter_index,
+                 bool& open_after) override {
+        proposed_name = proposed;
+        file_name = chosen;
+        filter_index = filter;
+        open_after = open;
+        return true;
+    }
+    QString chosen;
+    int filter = 2;
+    bool open = true;
+    QString proposed_name;
+};
+
+// A stand-in for the desktop's opener, found first on the PATH, that writes down
+// the arguments it was started with, one a line.
+struct Fake_Opener {
+    Fake_Opener() : log(dir.filePath(QStringLiteral("opened.txt"))), old_path(qgetenv("PATH")) {
+        QFile script(dir.filePath(QStringLiteral("xdg-open")));
+        BOOST_REQUIRE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log.toLocal8Bit() +
+                     ".part' && mv '" + log.toLocal8Bit() + ".part' '" + log.toLocal8Bit() + "'\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", dir.path().toLocal8Bit() + ':' + old_path);
+    }
+    ~Fake_Opener() { qputenv("PATH", old_path); }
+    // What the opener was given, once it has run (empty when it never ran).
+    QString arguments(int wait_ms) const {
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFile::exists(log) && clock.elapsed() < wait_ms)
+            QThread::msleep(20);
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    }
+    QTemporaryDir dir;
+    QString log;
+    QByteArray old_path;
+};
+
+BOOST_FIXTURE_TEST_CASE(an_export_opens_in_the_desktops_program_when_the_user_asks, Export_Grid) {
+    Fake_Opener opener;
+    QTemporaryDir out;
+    Chosen_Save save;
+    // Blanks, a semicolon and a would-be command stay one argument: no shell reads it.
+    save.chosen = out.filePath(QStringLiteral("grid; $(touch x) 'list'.csv"));
+    KV_column_grid::SaveDialog = &save;
+    grid.ExportGridToFile();
+    KV_column_grid::SaveDialog = nullptr;
+    BOOST_TEST(QFile::exists(save.chosen));
+    BOOST_TEST(opener.arguments(5000) == save.chosen + QLatin1Char('\n'));
+}
+
+BOOST_FIXTURE_TEST_CASE(an_export_without_the_open_box_is_not_opened, Export_Grid) {
+    Fake_Opener opener;
+    QTemporaryDir out;
+    Chosen_Save save;
+    save.chosen = out.filePath(QStringLiteral("grid.xlsx"));
+    save.filter = 1;
+    save.open = false;
+    KV_column_grid::SaveDialog = &save;
+    grid.ExportGridToFile();
+    KV_column_grid::SaveDialog = nullptr;
+    BOOST_TEST(QFile::exists(save.chosen));
+    BOOST_TEST(opener.arguments(300).isEmpty());
 }
 
 BOOST_FIXTURE_TEST_CASE(a_csv_file_that_cannot_be_written_is_an_error, Export_Grid) {
