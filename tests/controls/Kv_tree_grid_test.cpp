@@ -304,6 +304,26 @@ BOOST_FIXTURE_TEST_CASE(a_header_click_sorts_and_a_second_one_reverses, Tree_Fix
 BOOST_FIXTURE_TEST_CASE(hiding_the_tree_column_moves_the_tree, Tree_Fixture) {
     grid.setColHidden(1, true);
     BOOST_TEST(grid.real_tree_col_id() == 2);
+    // The tree cells follow, and the node's text stays in its column.
+    const int row = grid.getRowFromNodesMap(a);
+    BOOST_TEST((grid.GetCellState(grid.get_col_nr(2), row) & gcsTreeColumn) != 0u);
+    grid.setColHidden(1, false);
+    BOOST_TEST(grid.real_tree_col_id() == 1);
+    BOOST_TEST(grid.GetCellText(grid.get_col_nr(1), row) == QStringLiteral("a"));
+}
+
+BOOST_FIXTURE_TEST_CASE(a_moved_tree_column_takes_the_tree_along, Tree_Fixture) {
+    // The user drags the tree column behind the type column.
+    grid.MoveColumn(1, 2);
+    BOOST_TEST(grid.get_col_nr(1) == 2);
+    const int row = grid.getRowFromNodesMap(a);
+    BOOST_TEST((grid.GetCellState(2, row) & gcsTreeColumn) != 0u);
+    BOOST_TEST((grid.GetCellState(1, row) & gcsTreeColumn) == 0u);
+    BOOST_TEST(grid.GetCellText(2, row) == QStringLiteral("a"));
+    // Its sign is hit where the column now stands.
+    const bool expanded = a->is_expanded();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, sign_point(a));
+    BOOST_TEST(a->is_expanded() != expanded);
 }
 
 BOOST_FIXTURE_TEST_CASE(the_grid_menu_expands_and_collapses_the_whole_tree, Tree_Fixture) {
