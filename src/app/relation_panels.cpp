@@ -8,6 +8,7 @@
 #include "core/Localization.h"
 #include "model/product/ifc_classifications.h"
 #include "model/product/ifc_elements.h"
+#include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_relation_index.h"
 #include "model/product/ifc_tree_node.h"
@@ -66,6 +67,12 @@ bool relation_less(const Relation_Node& a, const Relation_Node& b, const Smp_Nod
     const QString cb = to_qstring(ifc_type_caption(b.entity->type_code));
     if (ca != cb) return ca < cb;
     return name_of(a.entity).compare(name_of(b.entity), Qt::CaseInsensitive) < 0;
+}
+
+// The structure node that shows a product entity; null for other entities.
+Ifc_Tree_Node* product_node(const Ifc_Node* entity) {
+    const auto* product = dynamic_cast<const Ifc_Product*>(entity);
+    return product != nullptr ? product->tree_node : nullptr;
 }
 
 bool ask_before_opening(const QString& link) {
@@ -471,8 +478,7 @@ void Relation_Panels::grid_relations_select_cell_ex(GridSelectCell& select) {
         if (hooks_.select_only) hooks_.select_only(*relations_object_);
         const Smp_Node* end = chosen->last_descendant();
         for (Smp_Node* n = chosen; n != nullptr; n = n->next()) {
-            const Ifc_Node* entity = static_cast<const Relation_Node*>(n)->entity;
-            Ifc_Tree_Node* tree_node = entity != nullptr && entity->is_product() ? entity->get_tree_node() : nullptr;
+            Ifc_Tree_Node* tree_node = product_node(static_cast<const Relation_Node*>(n)->entity);
             if (tree_node != nullptr && hooks_.add_to_selection) hooks_.add_to_selection(*tree_node);
             if (n == end) break;
         }
@@ -484,8 +490,7 @@ Ifc_Tree_Node* Relation_Panels::current_product_node() const {
     const int row = grid_relations_.getRow();
     if (row < grid_relations_.FixedRows()) return nullptr;
     const auto* node = static_cast<const Relation_Node*>(grid_relations_.getNode(row));
-    const Ifc_Node* entity = node != nullptr ? node->entity : nullptr;
-    return entity != nullptr && entity->is_product() ? entity->get_tree_node() : nullptr;
+    return node != nullptr ? product_node(node->entity) : nullptr;
 }
 
 void Relation_Panels::grid_relationsDblClick() {

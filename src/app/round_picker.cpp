@@ -126,6 +126,8 @@ void Round_Picker::set_value(int v) {
     v = std::clamp(v, 0, item_count - 1);
     if (v == value_) return;
     value_ = v;
+    // A picker without a gallery only keeps the value: nothing of it is shown, so nothing changed.
+    if (!gallery_) return;
     draw_selection();
     if (OnChange) OnChange(*this);
 }
