@@ -3,6 +3,7 @@
 // edge cases (ports, repeated partners, reference chains), the cell texts the grids
 // show, the rows that select and go to products, links and remembered expansion.
 #include "app_test_support.h"
+#include "model_test_support.h"
 
 #include <QtWidgets/QMenu>
 
@@ -33,36 +34,9 @@
 
 namespace {
 
-std::string sample(const char* relative) {
-    return std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
-}
-
 QString text(const char* key) {
     return to_qstring(program_texts.get(key));
 }
-
-// A model read without meshes (the panels need entities and trees only).
-struct Loaded_Model {
-    explicit Loaded_Model(const std::string& path) : scope(ui) {
-        file.path = UnicodeString::from_utf8(path);
-        Model_Load_Options options;
-        options.build_meshes = false;
-        result = load_model(tree, file, options);
-    }
-    Ifc_Tree_Node* node_of(const char* global_id) {
-        for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
-            if (auto* node = static_cast<Ifc_Tree_Node*>(n);
-                node->entity != nullptr && node->get_product() != nullptr &&
-                UnicodeString(node->get_global_id() ? node->get_global_id() : u"").to_utf8() == global_id)
-                return node;
-        return nullptr;
-    }
-    Recording_Ui_Services ui;
-    Scoped_Ui_Services scope;
-    Ifc_Tree tree;
-    Ifc_File file;
-    int result = -1;
-};
 
 // The small building of the repository with extra records before the end of its data.
 struct Fixture_Model {
@@ -87,22 +61,9 @@ struct Fixture_Model {
 // The four grids as the main window sets them up, and what the panels asked of it.
 struct Panels {
     Panels() {
-        INIT_GRID init;
-        init.col_count = 4;
-        init.row_count = 2;
-        init.align_col_id = 2;
-        init.fixed_cols = 1;
-        init.fixed_rows = 1;
-        init.tree_col_id = 1;
-        static const GRID_COLUMN columns[] = {
-            {"COL_NONE", u"", u"", 15, false},
-            {"COL_NAZWA", u"col.Name", u"8888888888888888888888", 0, false},
-            {"COL_WARTOSC", u"col.Value", u"8888888888888888888888", 0, false},
-            {"COL_UNIT", u"txt_unit", u"8888", 0, false},
-        };
         for (KV_tree_grid* grid : {&prop, &location, &classification, &relations}) {
             grid->resize(500, 400);
-            grid->init_grid(init, columns, false, nullptr);
+            init_panel_grid(*grid);
         }
         Relation_Panel_Hooks hooks;
         hooks.clear_selection = [this] { selection.clear(); };
@@ -146,7 +107,7 @@ constexpr const char* revision_1 = "opensourceBIM-TestFiles/compare_by_name_rev_
 BOOST_AUTO_TEST_SUITE(relation_panels)
 
 BOOST_AUTO_TEST_CASE(a_wall_of_the_house_lists_the_three_walls_its_path_connections_join) {
-    Loaded_Model model(sample(house));
+    Loaded_Model model(sample_path(house));
     BOOST_TEST_REQUIRE(model.result == model_load_ok);
     Ifc_Tree_Node* wall = model.node_of("3cUkl32yn9qRSPvBJVyWw5");
     BOOST_TEST_REQUIRE(wall != nullptr);
@@ -170,7 +131,7 @@ BOOST_AUTO_TEST_CASE(a_wall_of_the_house_lists_the_three_walls_its_path_connecti
 }
 
 BOOST_AUTO_TEST_CASE(choosing_a_relations_row_selects_the_wall_and_the_products_of_the_row) {
-    Loaded_Model model(sample(house));
+    Loaded_Model model(sample_path(house));
     BOOST_TEST_REQUIRE(model.result == model_load_ok);
     Ifc_Tree_Node* wall = model.node_of("3cUkl32yn9qRSPvBJVyWw5");
     BOOST_TEST_REQUIRE(wall != nullptr);
@@ -196,7 +157,7 @@ BOOST_AUTO_TEST_CASE(choosing_a_relations_row_selects_the_wall_and_the_products_
 }
 
 BOOST_AUTO_TEST_CASE(a_double_click_goes_to_the_product_of_the_row_or_runs_the_go_to_command) {
-    Loaded_Model model(sample(house));
+    Loaded_Model model(sample_path(house));
     BOOST_TEST_REQUIRE(model.result == model_load_ok);
     Ifc_Tree_Node* wall = model.node_of("3cUkl32yn9qRSPvBJVyWw5");
     BOOST_TEST_REQUIRE(wall != nullptr);
@@ -215,7 +176,7 @@ BOOST_AUTO_TEST_CASE(a_double_click_goes_to_the_product_of_the_row_or_runs_the_g
 }
 
 BOOST_AUTO_TEST_CASE(the_wall_of_the_revision_sample_shows_its_classification_and_reference) {
-    Loaded_Model model(sample(revision_1));
+    Loaded_Model model(sample_path(revision_1));
     BOOST_TEST_REQUIRE(model.result == model_load_ok);
     Ifc_Tree_Node* wall = model.node_of("3y2gYcLLxNIxL6h0iiJZcP");
     BOOST_TEST_REQUIRE(wall != nullptr);
@@ -372,7 +333,7 @@ BOOST_AUTO_TEST_CASE(a_reference_chain_that_returns_to_itself_ends_under_the_und
 }
 
 BOOST_AUTO_TEST_CASE(an_expanded_classification_row_stays_expanded_when_the_object_is_shown_again) {
-    Loaded_Model model(sample(revision_1));
+    Loaded_Model model(sample_path(revision_1));
     BOOST_TEST_REQUIRE(model.result == model_load_ok);
     Ifc_Tree_Node* wall = model.node_of("3y2gYcLLxNIxL6h0iiJZcP");
     Ifc_Tree_Node* other = model.node_of("3hZhkDj$UmHhSlw2aRT$0Y");
