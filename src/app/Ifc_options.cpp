@@ -40,9 +40,9 @@ const char* const element_type_keys[Tfrm_options::element_type_count] = {
     "geometry_beams"};
 
 Geometry_Create_Param* settings_of_type(Ifc_Config& config, int type) {
-    Geometry_Create_Param* params[] = {&config.geometry_default_element, &config.geometry_distribution_element,
-                                       &config.geometry_reinforcing_element, &config.geometry_column,
-                                       &config.geometry_beam};
+    Geometry_Create_Param* params[] = {
+        &config.geometry_default_element, &config.geometry_distribution_element,
+        &config.geometry_reinforcing_element, &config.geometry_column, &config.geometry_beam};
     return params[type];
 }
 
@@ -163,7 +163,9 @@ void Tfrm_options::build_general_page(Pages& pages) {
     auto* codepage_label = new QLabel(text_of("txt_default_codepage") + QLatin1Char(':'), read);
     combo_codepage = new KV_combo(read);
     combo_codepage->setObjectName(QStringLiteral("combo_codepage"));
-    combo_codepage->OnEnter = [this](QWidget&) { combo_codepage->SetDropdownMinWidth(codepage_list_min_width_px); };
+    combo_codepage->OnEnter = [this](QWidget&) {
+        combo_codepage->SetDropdownMinWidth(codepage_list_min_width_px);
+    };
     codepage_label->setBuddy(combo_codepage);
     silent_mode = check_box(read, "silent_mode", "text.silent_mode");
     read_grid->addWidget(codepage_label, 0, 0);
@@ -174,7 +176,8 @@ void Tfrm_options::build_general_page(Pages& pages) {
     KV_GroupBox* tsf = group_box(pages.general, *column, "grp_tsf", "txt_grp_tsf");
     auto* tsf_grid = new QGridLayout(tsf);
     use_cache = check_box(tsf, "use_cache", "text.use_cache");
-    chb_always_use_newer_in_tsf = check_box(tsf, "chb_always_use_newer_in_tsf", "lbl.always_use_newer_in_tsf");
+    chb_always_use_newer_in_tsf =
+        check_box(tsf, "chb_always_use_newer_in_tsf", "lbl.always_use_newer_in_tsf");
     auto* refresh_label = new QLabel(text_of("txt_file_refresh_time"), tsf);
     edt_refresh_file_timer = spin_edit(tsf, "edt_refresh_file_timer", 0, 3600, 1);
     edt_refresh_file_timer->setSuffix(QLatin1Char(' ') + text_of("txt_seconds_short"));
@@ -210,7 +213,8 @@ void Tfrm_options::build_geometry_page(Pages& pages) {
     pages.geometry->setObjectName(QStringLiteral("sheet_geometry"));
     auto* column = new QVBoxLayout(pages.geometry);
 
-    KV_GroupBox* generation = group_box(pages.geometry, *column, "grp_generation_params", "txt_generation_params");
+    KV_GroupBox* generation =
+        group_box(pages.geometry, *column, "grp_generation_params", "txt_generation_params");
     auto* grid = new QGridLayout(generation);
     cmb_element_type = new KV_combo(generation);
     cmb_element_type->setObjectName(QStringLiteral("cmb_element_type"));
@@ -239,21 +243,30 @@ void Tfrm_options::build_geometry_page(Pages& pages) {
     grid->setColumnStretch(1, 1);
     connect(cmb_element_type, &QComboBox::currentIndexChanged, this, [this] { element_type_changed(); });
     auto write_copy = [this](QSpinBox* spin, std::int32_t Geometry_Create_Param::*field) {
-        connect(spin, &QSpinBox::valueChanged, this, [this, field](int value) { current_copy_->*field = value; });
+        connect(spin, &QSpinBox::valueChanged, this,
+                [this, field](int value) { current_copy_->*field = value; });
     };
     write_copy(edt_circle_segments, &Geometry_Create_Param::circle_segments);
     write_copy(edt_trim_segments, &Geometry_Create_Param::trim_segments);
     write_copy(edt_revolve_segments, &Geometry_Create_Param::revolve_segments);
     write_copy(edt_round_segments, &Geometry_Create_Param::round_segments);
 
-    KV_GroupBox* holes = group_box(pages.geometry, *column, "grp_hole_cutting", "txt_grp_hole_cutting");
+    build_cutting_groups(*pages.geometry, *column);
+    column->addStretch(1);
+    page_control->addTab(pages.geometry, text_of("text.Geometry"));
+}
+
+void Tfrm_options::build_cutting_groups(QWidget& page, QVBoxLayout& column) {
+    KV_GroupBox* holes = group_box(&page, column, "grp_hole_cutting", "txt_grp_hole_cutting");
     auto* holes_grid = new QGridLayout(holes);
     use_remesh = check_box(holes, "use_remesh", "text.use_remesh");
-    check_cut_openings_with_children = check_box(holes, "check_cut_openings_with_children",
-                                                 "txt_cut_openings_with_children", "txt_cut_openings_with_children_hint");
+    check_cut_openings_with_children =
+        check_box(holes, "check_cut_openings_with_children", "txt_cut_openings_with_children",
+                  "txt_cut_openings_with_children_hint");
     check_use_advaced_edge_detection =
         check_box(holes, "check_use_advaced_edge_detection", "text.UseAdvancedEdgeDetection");
-    connect(check_use_advaced_edge_detection, &QCheckBox::toggled, this, [this] { update_max_cut_enabled(); });
+    connect(check_use_advaced_edge_detection, &QCheckBox::toggled, this,
+            [this] { update_max_cut_enabled(); });
     lbl_show_max_cut = new QLabel(text_of("lbl_show_max_cut"), holes);
     lbl_show_max_cut->setObjectName(QStringLiteral("lbl_show_max_cut"));
     combo_never_show_max_cut = new KV_combo(holes);
@@ -266,7 +279,7 @@ void Tfrm_options::build_geometry_page(Pages& pages) {
     holes_grid->addWidget(combo_never_show_max_cut, 3, 1);
     holes_grid->setColumnStretch(1, 1);
 
-    KV_GroupBox* large = group_box(pages.geometry, *column, "grp_large", "txt_grp_large");
+    KV_GroupBox* large = group_box(&page, column, "grp_large", "txt_grp_large");
     auto* large_row = new QHBoxLayout(large);
     auto* exp_label = new QLabel(text_of("lbl_max_move_vector"), large);
     cxSpinExp = spin_edit(large, "cxSpinExp", min_move_exponent, max_move_exponent, 1);
@@ -275,8 +288,6 @@ void Tfrm_options::build_geometry_page(Pages& pages) {
     large_row->addWidget(exp_label);
     large_row->addWidget(cxSpinExp);
     large_row->addStretch(1);
-    column->addStretch(1);
-    page_control->addTab(pages.geometry, text_of("text.Geometry"));
 }
 
 void Tfrm_options::build_tree_page(Pages& pages) {
@@ -311,7 +322,8 @@ void Tfrm_options::build_additional_page(Pages& pages) {
     // These switches are no longer offered: hidden, off, and stored off by OK.
     KV_GroupBox* hidden = group_box(pages.additional, *column, "grp_hidden_options", "txt_grp_model_view");
     chb_hide_volume_and_area_measurement_options =
-        check_box(hidden, "chb_hide_volume_and_area_measurement_options", "lbl.hide_volume_and_area_measurement_options");
+        check_box(hidden, "chb_hide_volume_and_area_measurement_options",
+                  "lbl.hide_volume_and_area_measurement_options");
     chb_hide_2d_options = check_box(hidden, "chb_hide_2d_options", "lbl.hide_2d_options");
     boxes(hidden, {chb_hide_volume_and_area_measurement_options, chb_hide_2d_options});
     hidden->hide();
@@ -331,8 +343,8 @@ void Tfrm_options::build_additional_page(Pages& pages) {
         check_box(optimization, "chb_frustum_culling", "txt_frustum_culling", "lbl.chb_frustum_culling.hint");
     chb_screen_space_culling = check_box(optimization, "chb_screen_space_culling", "txt_screen_space_culling",
                                          "lbl.chb_screen_space_culling.hint");
-    chb_occlusion_culling =
-        check_box(optimization, "chb_occlusion_culling", "txt_occlusion_culling", "lbl.chb_occlusion_culling.hint");
+    chb_occlusion_culling = check_box(optimization, "chb_occlusion_culling", "txt_occlusion_culling",
+                                      "lbl.chb_occlusion_culling.hint");
     boxes(optimization, {chb_frustum_culling, chb_screen_space_culling, chb_occlusion_culling});
     optimization->hide();
     column->addStretch(1);
@@ -344,9 +356,10 @@ void Tfrm_options::build_buttons() {
     pnl_buttons->setObjectName(QStringLiteral("pnl_buttons"));
     auto* row = new QHBoxLayout(pnl_buttons);
     row->setContentsMargins(0, 6, 0, 6);
-    btn_restore_defaults =
-        dialog_button(pnl_buttons, "btn_restore_defaults", "btn_restore_defaults", "btn_restore_defaults.hint");
-    btn_restart_app = dialog_button(pnl_buttons, "btn_restart_app", "btn_restart_app", "btn_restart_app.hint");
+    btn_restore_defaults = dialog_button(pnl_buttons, "btn_restore_defaults", "btn_restore_defaults",
+                                         "btn_restore_defaults.hint");
+    btn_restart_app =
+        dialog_button(pnl_buttons, "btn_restart_app", "btn_restart_app", "btn_restart_app.hint");
     btn_ok = dialog_button(pnl_buttons, "btn_ok", "txt_ok", nullptr);
     btn_cancel = dialog_button(pnl_buttons, "btn_cancel", "txt_cancel", nullptr);
     for (KV_custom_button* button : {btn_restore_defaults, btn_restart_app}) {
@@ -365,7 +378,8 @@ void Tfrm_options::build_buttons() {
 void Tfrm_options::fill_combos() {
     std::vector<std::pair<QString, int>> pages;
     for (int type = 0; type < kv::Codepage::type_count; ++type)
-        pages.emplace_back(to_qstring(kv::Codepage::display_name(static_cast<kv::Codepage::Type>(type))), type);
+        pages.emplace_back(to_qstring(kv::Codepage::display_name(static_cast<kv::Codepage::Type>(type))),
+                           type);
     std::stable_sort(pages.begin(), pages.end(),
                      [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
     for (const auto& [name, type] : pages)
@@ -431,7 +445,8 @@ void Tfrm_options::store_into_config() {
     config_.create_stuct_groups = chb_create_stuct_groups->isChecked();
     config_.show_ports = chb_show_ports->isChecked();
     config_.hide_2d_options = chb_hide_2d_options->isChecked();
-    config_.hide_volume_and_area_measurement_options = chb_hide_volume_and_area_measurement_options->isChecked();
+    config_.hide_volume_and_area_measurement_options =
+        chb_hide_volume_and_area_measurement_options->isChecked();
     config_.classif_dir = to_unicode(lbl_classif_dir->text());
     config_.use_frustum_culling = chb_frustum_culling->isChecked();
     config_.use_screen_space_culling = chb_screen_space_culling->isChecked();
@@ -483,8 +498,8 @@ void Tfrm_options::btn_restart_appClick() {
 
 void Tfrm_options::btn_select_classif_dirClick() {
     if (!choose_folder) return;
-    const QString folder = choose_folder(text_of("txt_select_folder_for_classification's_files"),
-                                         lbl_classif_dir->text());
+    const QString folder =
+        choose_folder(text_of("txt_select_folder_for_classification's_files"), lbl_classif_dir->text());
     if (!folder.isEmpty()) lbl_classif_dir->setText(folder);
 }
 
@@ -494,7 +509,8 @@ const Geometry_Create_Param& Tfrm_options::segment_copy(int type) const {
 
 void Tfrm_options::element_type_changed() {
     const int index = cmb_element_type->currentIndex();
-    current_copy_ = copies_[static_cast<std::size_t>(index >= 1 && index < element_type_count ? index : 0)].get();
+    current_copy_ =
+        copies_[static_cast<std::size_t>(index >= 1 && index < element_type_count ? index : 0)].get();
     show_current_copy();
 }
 

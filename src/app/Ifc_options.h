@@ -18,6 +18,7 @@ class QCheckBox;
 class QLabel;
 class QSpinBox;
 class QTabWidget;
+class QVBoxLayout;
 class QToolButton;
 
 class Tfrm_options : public QDialog {
@@ -92,6 +93,7 @@ private:
     struct Pages;
     void build_general_page(Pages& pages);
     void build_geometry_page(Pages& pages);
+    void build_cutting_groups(QWidget& page, QVBoxLayout& column);
     void build_tree_page(Pages& pages);
     void build_additional_page(Pages& pages);
     void build_buttons();

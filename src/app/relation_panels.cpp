@@ -75,14 +75,28 @@ Ifc_Tree_Node* product_node(const Ifc_Node* entity) {
     return product != nullptr ? product->tree_node : nullptr;
 }
 
+// What both sheets show alike: the fixed column, and "no data" in a grid without a tree.
+// True when the cell needs nothing more.
+bool common_cell(const KV_tree_grid& grid, GridCellData& cell) {
+    if (cell.item == nullptr) {
+        if (cell.dataCol == col_caption && grid.getRoot() == nullptr)
+            cell.text = to_qstring(text_of("txt_no_data"));
+        return true;
+    }
+    if (cell.dataCol != col_fixed) return false;
+    cell.cellType = gctFixed;
+    return true;
+}
+
 bool ask_before_opening(const QString& link) {
-    return QMessageBox::question(QApplication::activeWindow(), to_qstring(text_of("open.open_in_default_app")),
-                                 link) == QMessageBox::Yes;
+    return QMessageBox::question(QApplication::activeWindow(),
+                                 to_qstring(text_of("open.open_in_default_app")), link) == QMessageBox::Yes;
 }
 
 } // namespace
 
-Relation_Node::Relation_Node(UnicodeString text_, Ifc_Node* entity_) : text(std::move(text_)), entity(entity_) {
+Relation_Node::Relation_Node(UnicodeString text_, Ifc_Node* entity_)
+    : text(std::move(text_)), entity(entity_) {
     set_expanded(true);
 }
 
@@ -142,8 +156,10 @@ void RelationTreeBuilder::add_port(Ifc_Node& port, const REL_MEMBER& first) {
         for (std::uint32_t i = 0; i < list->count(); ++i) {
             auto* other_port = dynamic_cast<Ifc_Distribution_Port*>(entity_at((*list)[i].other));
             if (other_port == nullptr || other_port == &port) continue;
-            Relation_Node& direction = direction_node(group_of(relationship->type_code), other_port->FlowDirection);
-            for (const auto* partners : {index.relations_as_relating(other_port), index.relations_as_related(other_port)})
+            Relation_Node& direction =
+                direction_node(group_of(relationship->type_code), other_port->FlowDirection);
+            for (const auto* partners :
+                 {index.relations_as_relating(other_port), index.relations_as_related(other_port)})
                 for (std::uint32_t j = 0; partners != nullptr && j < partners->count(); ++j) {
                     Ifc_Node* partner = entity_at((*partners)[j].other);
                     if (partner == nullptr || partner->type_code == IfcDistributionPort) continue;
@@ -183,7 +199,8 @@ void RelationTreeBuilder::sort() {
     const Smp_Node& root = root_;
     root_.stable_sort_children(
         [&root](const Smp_Node& a, const Smp_Node& b) {
-            return relation_less(static_cast<const Relation_Node&>(a), static_cast<const Relation_Node&>(b), root);
+            return relation_less(static_cast<const Relation_Node&>(a), static_cast<const Relation_Node&>(b),
+                                 root);
         },
         true);
 }
@@ -282,11 +299,8 @@ Classification_Node* ClassificationTreeBuilder::place_classification_reference(I
 Relation_Panels::Relation_Panels(KV_tree_grid& grid_prop, KV_tree_grid& grid_location,
                                  KV_tree_grid& grid_classification, KV_tree_grid& grid_relations,
                                  Relation_Panel_Hooks hooks)
-    : grid_prop_(grid_prop),
-      grid_location_(grid_location),
-      grid_classification_(grid_classification),
-      grid_relations_(grid_relations),
-      hooks_(std::move(hooks)),
+    : grid_prop_(grid_prop), grid_location_(grid_location), grid_classification_(grid_classification),
+      grid_relations_(grid_relations), hooks_(std::move(hooks)),
       relations_root_(std::make_unique<Relation_Node>(UnicodeString(), nullptr)),
       classification_root_(std::make_unique<Classification_Node>(UnicodeString(), UnicodeString(), nullptr)) {
     if (!hooks_.open_link)
@@ -305,7 +319,9 @@ Relation_Panels::Relation_Panels(KV_tree_grid& grid_prop, KV_tree_grid& grid_loc
     grid_classification_.OnCellData = [this](KV_standard_grid*, GridCellData& cell) {
         grid_classification_cell_data(cell);
     };
-    grid_relations_.OnCellData = [this](KV_standard_grid*, GridCellData& cell) { grid_relations_cell_data(cell); };
+    grid_relations_.OnCellData = [this](KV_standard_grid*, GridCellData& cell) {
+        grid_relations_cell_data(cell);
+    };
     for (KV_tree_grid* grid : {&grid_prop_, &grid_location_, &grid_classification_, &grid_relations_})
         grid->OnLinkClick = [this](KV_standard_grid*, const GridCellData&, const QString& link) {
             grid_classification_link_click(link);
@@ -399,28 +415,15 @@ bool Relation_Panels::grid_classification_expand_collapse(Smp_Node* node, bool e
 }
 
 void Relation_Panels::grid_classification_cell_data(GridCellData& cell) const {
-    if (cell.row < grid_classification_.FixedRows()) return;
+    if (cell.row < grid_classification_.FixedRows() || common_cell(grid_classification_, cell)) return;
     const auto* node = static_cast<const Classification_Node*>(cell.item);
-    if (node == nullptr) {
-        if (cell.dataCol == col_caption && grid_classification_.getRoot() == nullptr)
-            cell.text = to_qstring(text_of("txt_no_data"));
-        return;
-    }
-    switch (cell.dataCol) {
-    case col_fixed:
-        cell.cellType = gctFixed;
-        break;
-    case col_caption:
+    if (cell.dataCol == col_caption) {
         cell.text = to_qstring(node->caption);
         if (node->first_child() != nullptr) cell.set_flags(gcsBold);
-        break;
-    case col_value:
+    } else if (cell.dataCol == col_value) {
         cell.text = to_qstring(node->value);
         cell.detect_link();
         if (is_relative_path(cell.text)) cell.set_flags(gcsLink);
-        break;
-    default:
-        break;
     }
 }
 
@@ -430,26 +433,14 @@ void Relation_Panels::grid_relations_cell_data(GridCellData& cell) const {
         if (cell.dataCol == col_value) cell.text = to_qstring(text_of("col.Name"));
         return;
     }
+    if (common_cell(grid_relations_, cell)) return;
     const auto* node = static_cast<const Relation_Node*>(cell.item);
-    if (node == nullptr) {
-        if (cell.dataCol == col_caption && grid_relations_.getRoot() == nullptr)
-            cell.text = to_qstring(text_of("txt_no_data"));
-        return;
-    }
-    switch (cell.dataCol) {
-    case col_fixed:
-        cell.cellType = gctFixed;
-        break;
-    case col_caption:
+    if (cell.dataCol == col_caption) {
         cell.text = node->entity != nullptr ? to_qstring(ifc_type_caption(node->entity->type_code))
                                             : to_qstring(node->text);
         if (node->parent() == relations_root_.get()) cell.set_flags(gcsBold);
-        break;
-    case col_value:
+    } else if (cell.dataCol == col_value) {
         cell.text = name_of(node->entity);
-        break;
-    default:
-        break;
     }
 }
 
@@ -473,7 +464,8 @@ void Relation_Panels::grid_classification_link_click(const QString& link) const 
 
 void Relation_Panels::grid_relations_select_cell_ex(GridSelectCell& select) {
     if (hooks_.clear_selection) hooks_.clear_selection();
-    Smp_Node* chosen = select.newRow >= grid_relations_.FixedRows() ? grid_relations_.getNode(select.newRow) : nullptr;
+    Smp_Node* chosen =
+        select.newRow >= grid_relations_.FixedRows() ? grid_relations_.getNode(select.newRow) : nullptr;
     if (chosen != nullptr && relations_object_ != nullptr) {
         if (hooks_.select_only) hooks_.select_only(*relations_object_);
         const Smp_Node* end = chosen->last_descendant();

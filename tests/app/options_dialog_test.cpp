@@ -82,8 +82,8 @@ struct Exponent_Row {
 std::ostream& operator<<(std::ostream& os, const Exponent_Row& row) {
     return os << "max_move_vector " << row.distance;
 }
-const Exponent_Row exponent_rows[] = {
-    {123456789.0, 8, 1e8}, {1e8, 8, 1e8}, {50.0, 2, 100.0}, {1e15, 12, 1e12}, {0.0, 8, 1e8}, {-5.0, 8, 1e8}};
+const Exponent_Row exponent_rows[] = {{123456789.0, 8, 1e8}, {1e8, 8, 1e8}, {50.0, 2, 100.0},
+                                      {1e15, 12, 1e12},      {0.0, 8, 1e8}, {-5.0, 8, 1e8}};
 
 void check_read_back(const Settings_File& file) {
     Ifc_Config read{file.path()};
@@ -140,8 +140,8 @@ BOOST_DATA_TEST_CASE(the_move_distance_shows_as_a_power_of_ten_and_is_stored_as_
     BOOST_TEST(config.max_move_vector == row.stored_after_ok);
 }
 
-BOOST_DATA_TEST_CASE(the_remembered_max_cut_answer_shows_its_item_and_is_stored_back, bdata::make(max_cut_rows),
-                     row) {
+BOOST_DATA_TEST_CASE(the_remembered_max_cut_answer_shows_its_item_and_is_stored_back,
+                     bdata::make(max_cut_rows), row) {
     Ifc_Config config{UnicodeString()};
     config.dont_show_yes_no_max_cut = static_cast<std::int8_t>(row.stored);
     config.use_fast_edge_detection = false;
@@ -218,9 +218,9 @@ BOOST_AUTO_TEST_CASE(restore_defaults_fills_the_controls_with_the_defaults_and_k
     config.use_scale_text = false;
     config.default_codepage = kv::Codepage::windows_932;
     config.classif_dir = UnicodeString(u"/somewhere/else");
-    for (Geometry_Create_Param* p : {&config.geometry_default_element, &config.geometry_distribution_element,
-                                     &config.geometry_reinforcing_element, &config.geometry_column,
-                                     &config.geometry_beam})
+    for (Geometry_Create_Param* p :
+         {&config.geometry_default_element, &config.geometry_distribution_element,
+          &config.geometry_reinforcing_element, &config.geometry_column, &config.geometry_beam})
         p->circle_segments = 70;
     Tfrm_options dialog(nullptr, config);
     dialog.show();
@@ -280,8 +280,9 @@ BOOST_AUTO_TEST_CASE(the_retired_switches_stay_hidden_and_are_stored_off) {
     Tfrm_options dialog(nullptr, config);
     dialog.show();
     dialog.page_control->setCurrentIndex(3);
-    for (QCheckBox* box : {dialog.chb_hide_2d_options, dialog.chb_hide_volume_and_area_measurement_options,
-                           dialog.chb_frustum_culling, dialog.chb_screen_space_culling, dialog.chb_occlusion_culling}) {
+    for (QCheckBox* box :
+         {dialog.chb_hide_2d_options, dialog.chb_hide_volume_and_area_measurement_options,
+          dialog.chb_frustum_culling, dialog.chb_screen_space_culling, dialog.chb_occlusion_culling}) {
         BOOST_TEST(!box->isVisible(), box->objectName());
         BOOST_TEST(!box->isChecked(), box->objectName());
     }
@@ -298,7 +299,9 @@ BOOST_AUTO_TEST_CASE(the_changed_options_survive_a_write_and_read_of_main_cfg) {
     {
         Ifc_Config config{file.path()};
         Tfrm_options dialog(nullptr, config);
-        dialog.choose_folder = [](const QString&, const QString&) { return QStringLiteral("/data/classifications"); };
+        dialog.choose_folder = [](const QString&, const QString&) {
+            return QStringLiteral("/data/classifications");
+        };
         dialog.show();
         dialog.combo_codepage->setCurrentIndex(
             dialog.combo_codepage->findData(static_cast<int>(kv::Codepage::iso_8859_2)));
@@ -320,8 +323,8 @@ BOOST_AUTO_TEST_CASE(the_changed_options_survive_a_write_and_read_of_main_cfg) {
                                dialog.chb_create_stuct_groups})
             click(box);
         dialog.page_control->setCurrentIndex(3);
-        for (QCheckBox* box :
-             {dialog.remember_3d_cam_settings, dialog.chb_fast_fill, dialog.chb_bilboard_text, dialog.chb_scale_text})
+        for (QCheckBox* box : {dialog.remember_3d_cam_settings, dialog.chb_fast_fill,
+                               dialog.chb_bilboard_text, dialog.chb_scale_text})
             click(box);
         click(dialog.btn_ok);
         BOOST_TEST_REQUIRE(std::filesystem::exists(file.folder / "main.cfg"));
@@ -356,7 +359,8 @@ BOOST_AUTO_TEST_CASE(the_restart_button_stores_like_ok_and_then_asks_for_the_res
         auto* dialog = dynamic_cast<Tfrm_options*>(QApplication::activeModalWidget());
         BOOST_TEST_REQUIRE(dialog != nullptr);
         click(dialog->silent_mode);
-        QTest::mouseClick(dialog->btn_restart_app, Qt::LeftButton, {}, dialog->btn_restart_app->rect().center());
+        QTest::mouseClick(dialog->btn_restart_app, Qt::LeftButton, {},
+                          dialog->btn_restart_app->rect().center());
     });
     const bool stored = show_options_dialog(nullptr, config, [&] {
         ++restarts;

@@ -164,7 +164,8 @@ void panel_pictures() {
     w.classification->change_all_state(true);
     w.classification->ForceRedraw(true);
     w.pages->setCurrentIndex(2);
-    check(w.classification->RowCount() == 7, "the classification sheet lists the classification and its reference");
+    check(w.classification->RowCount() == 7,
+          "the classification sheet lists the classification and its reference");
     check(!looks_like_key(w.classification->GetCellText(1, 2)), "attribute captions are translated");
     save(w.window, "classification_panel_revision_wall");
 }
@@ -186,7 +187,8 @@ int main(int argc, char** argv) {
     QDir().mkpath(out_folder);
     set_kv_text_callback(get_program_text);
     for (const char* suffix : {".lang", ".ribbon"})
-        if (!program_texts.load_file(to_unicode(lang + QLatin1Char('/') + language + QLatin1String(suffix)))) {
+        if (!program_texts.load_file(
+                to_unicode(lang + QLatin1Char('/') + language + QLatin1String(suffix)))) {
             std::fprintf(stderr, "cannot read the %s texts\n", suffix);
             return 2;
         }

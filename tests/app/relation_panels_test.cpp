@@ -91,6 +91,18 @@ struct Panels {
     std::vector<QString> opened;
 };
 
+// A product of a loaded model shown in the panels.
+struct Shown_Product {
+    Shown_Product(Loaded_Model& model, const char* global_id) {
+        BOOST_TEST_REQUIRE(model.result == model_load_ok);
+        node = model.node_of(global_id);
+        BOOST_TEST_REQUIRE(node != nullptr);
+        panels.panels->show_node(node);
+    }
+    Ifc_Tree_Node* node = nullptr;
+    Panels panels;
+};
+
 QString name_of(const Ifc_Node* entity) {
     return QString::fromUtf16(entity->get_name() ? entity->get_name() : u"");
 }
@@ -108,11 +120,8 @@ BOOST_AUTO_TEST_SUITE(relation_panels)
 
 BOOST_AUTO_TEST_CASE(a_wall_of_the_house_lists_the_three_walls_its_path_connections_join) {
     Loaded_Model model(sample_path(house));
-    BOOST_TEST_REQUIRE(model.result == model_load_ok);
-    Ifc_Tree_Node* wall = model.node_of("3cUkl32yn9qRSPvBJVyWw5");
-    BOOST_TEST_REQUIRE(wall != nullptr);
-    Panels p;
-    p.panels->show_node(wall);
+    Shown_Product shown(model, "3cUkl32yn9qRSPvBJVyWw5");
+    Panels& p = shown.panels;
     // IfcRelConnectsPathElements #83466, #83476 and #83485 relate it to #1752, #2375 and #4705.
     const std::vector<QString> expected = {
         QStringLiteral("IfcRelConnectsPathElements | "),
@@ -132,11 +141,9 @@ BOOST_AUTO_TEST_CASE(a_wall_of_the_house_lists_the_three_walls_its_path_connecti
 
 BOOST_AUTO_TEST_CASE(choosing_a_relations_row_selects_the_wall_and_the_products_of_the_row) {
     Loaded_Model model(sample_path(house));
-    BOOST_TEST_REQUIRE(model.result == model_load_ok);
-    Ifc_Tree_Node* wall = model.node_of("3cUkl32yn9qRSPvBJVyWw5");
-    BOOST_TEST_REQUIRE(wall != nullptr);
-    Panels p;
-    p.panels->show_node(wall);
+    Shown_Product shown(model, "3cUkl32yn9qRSPvBJVyWw5");
+    Ifc_Tree_Node* wall = shown.node;
+    Panels& p = shown.panels;
     GridSelectCell group_row;
     group_row.newRow = 1;
     p.panels->grid_relations_select_cell_ex(group_row);
@@ -148,7 +155,8 @@ BOOST_AUTO_TEST_CASE(choosing_a_relations_row_selects_the_wall_and_the_products_
     one_row.newRow = 3;
     p.panels->grid_relations_select_cell_ex(one_row);
     BOOST_TEST_REQUIRE(p.selection.size() == 2u);
-    BOOST_TEST(name_of(p.selection[1]->entity) == QStringLiteral("Basic Wall:Wall-Ext_102Bwk-75Ins-100LBlk-12P:285395"));
+    BOOST_TEST(name_of(p.selection[1]->entity) ==
+               QStringLiteral("Basic Wall:Wall-Ext_102Bwk-75Ins-100LBlk-12P:285395"));
     GridSelectCell header;
     header.newRow = 0;
     p.panels->grid_relations_select_cell_ex(header);
@@ -158,11 +166,8 @@ BOOST_AUTO_TEST_CASE(choosing_a_relations_row_selects_the_wall_and_the_products_
 
 BOOST_AUTO_TEST_CASE(a_double_click_goes_to_the_product_of_the_row_or_runs_the_go_to_command) {
     Loaded_Model model(sample_path(house));
-    BOOST_TEST_REQUIRE(model.result == model_load_ok);
-    Ifc_Tree_Node* wall = model.node_of("3cUkl32yn9qRSPvBJVyWw5");
-    BOOST_TEST_REQUIRE(wall != nullptr);
-    Panels p;
-    p.panels->show_node(wall);
+    Shown_Product shown(model, "3cUkl32yn9qRSPvBJVyWw5");
+    Panels& p = shown.panels;
     p.relations.show();
     p.relations.select_node(p.relations.getNode(2), false, false);
     BOOST_TEST(p.panels->select_enabled());
@@ -177,11 +182,8 @@ BOOST_AUTO_TEST_CASE(a_double_click_goes_to_the_product_of_the_row_or_runs_the_g
 
 BOOST_AUTO_TEST_CASE(the_wall_of_the_revision_sample_shows_its_classification_and_reference) {
     Loaded_Model model(sample_path(revision_1));
-    BOOST_TEST_REQUIRE(model.result == model_load_ok);
-    Ifc_Tree_Node* wall = model.node_of("3y2gYcLLxNIxL6h0iiJZcP");
-    BOOST_TEST_REQUIRE(wall != nullptr);
-    Panels p;
-    p.panels->show_node(wall);
+    Shown_Product shown(model, "3y2gYcLLxNIxL6h0iiJZcP");
+    Panels& p = shown.panels;
     // #519 IFCCLASSIFICATION('www.graphisoft.com','21',$,'ARCHICAD Classification',$,$,$) and
     // #522 IFCCLASSIFICATIONREFERENCE($,'Wall',$,#519,$,$).
     Smp_Node* top = p.classification.getRoot();
@@ -217,11 +219,8 @@ BOOST_AUTO_TEST_CASE(a_connected_port_lists_the_valve_under_its_port_direction) 
 #306=IFCRELCONNECTSPORTS('2Xj8ZrZ0nB8fKq2b8d0036',#5,$,$,#302,#303,$);
 #307=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0037',#5,$,$,(#300,#301),#45);
 )");
-    BOOST_TEST_REQUIRE(f.model->result == model_load_ok);
-    Ifc_Tree_Node* pipe = f.model->node_of("2Xj8ZrZ0nB8fKq2b8d0030");
-    BOOST_TEST_REQUIRE(pipe != nullptr);
-    Panels p;
-    p.panels->show_node(pipe);
+    Shown_Product shown(*f.model, "2Xj8ZrZ0nB8fKq2b8d0030");
+    Panels& p = shown.panels;
     const std::vector<QString> expected = {
         QStringLiteral("IfcRelConnectsPortToElement | "),
         text("txt_sink") + QStringLiteral(" \u25BA | "),
@@ -235,11 +234,8 @@ BOOST_AUTO_TEST_CASE(a_partner_repeated_in_one_list_shows_once_and_again_from_th
 #401=IFCRELCONNECTSPATHELEMENTS('2Xj8ZrZ0nB8fKq2b8d0041',#5,$,$,$,#70,#89,(),(),.ATSTART.,.ATEND.);
 #402=IFCRELCONNECTSELEMENTS('2Xj8ZrZ0nB8fKq2b8d0042',#5,$,$,$,#89,#70);
 )");
-    BOOST_TEST_REQUIRE(f.model->result == model_load_ok);
-    Ifc_Tree_Node* wall = f.model->node_of("2Xj8ZrZ0nB8fKq2b8d0008");
-    BOOST_TEST_REQUIRE(wall != nullptr);
-    Panels p;
-    p.panels->show_node(wall);
+    Shown_Product shown(*f.model, "2Xj8ZrZ0nB8fKq2b8d0008");
+    Panels& p = shown.panels;
     const std::vector<QString> expected = {
         QStringLiteral("IfcRelConnectsElements | "),
         type_row(IfcSlab, u"Floor slab"),
@@ -256,11 +252,8 @@ BOOST_AUTO_TEST_CASE(references_of_one_classification_share_its_row_and_a_chain_
 #204=IFCRELASSOCIATESCLASSIFICATION('2Xj8ZrZ0nB8fKq2b8d0020',#5,$,$,(#70),#202);
 #205=IFCRELASSOCIATESCLASSIFICATION('2Xj8ZrZ0nB8fKq2b8d0021',#5,$,$,(#70),#203);
 )");
-    BOOST_TEST_REQUIRE(f.model->result == model_load_ok);
-    Ifc_Tree_Node* wall = f.model->node_of("2Xj8ZrZ0nB8fKq2b8d0008");
-    BOOST_TEST_REQUIRE(wall != nullptr);
-    Panels p;
-    p.panels->show_node(wall);
+    Shown_Product shown(*f.model, "2Xj8ZrZ0nB8fKq2b8d0008");
+    Panels& p = shown.panels;
     p.classification.change_all_state(true);
     p.classification.ForceRedraw(true);
     const QString reference = text("txt_reference");
@@ -292,21 +285,20 @@ BOOST_AUTO_TEST_CASE(relative_links_open_beside_the_model_file_and_others_as_the
 #201=IFCCLASSIFICATIONREFERENCE('..\docs\wall.pdf','Ss_25','Wall systems',#200,$,$);
 #204=IFCRELASSOCIATESCLASSIFICATION('2Xj8ZrZ0nB8fKq2b8d0020',#5,$,$,(#70),#201);
 )");
-    BOOST_TEST_REQUIRE(f.model->result == model_load_ok);
-    Ifc_Tree_Node* wall = f.model->node_of("2Xj8ZrZ0nB8fKq2b8d0008");
-    BOOST_TEST_REQUIRE(wall != nullptr);
+    Shown_Product shown(*f.model, "2Xj8ZrZ0nB8fKq2b8d0008");
+    Ifc_Tree_Node* wall = shown.node;
     Ifc_Project* project = wall->find_project();
     BOOST_TEST_REQUIRE(project != nullptr);
     Project_File_Header header;
     header.path = u"/data/models/house.ifc";
     project->file = &header;
-    Panels p;
+    Panels& p = shown.panels;
     p.panels->show_node(wall);
-    for (const char* link : {"..\\docs\\wall.pdf", "/docs/wall.pdf", "\\docs\\wall.pdf", "https://example.org/a b",
-                             "mailto:someone@example.org", "//server/share/a.pdf"})
+    for (const char* link : {"..\\docs\\wall.pdf", "/docs/wall.pdf", "\\docs\\wall.pdf",
+                             "https://example.org/a b", "mailto:someone@example.org", "//server/share/a.pdf"})
         p.panels->grid_classification_link_click(QString::fromUtf8(link));
     const std::vector<QString> expected = {
-        QStringLiteral("/data/docs/wall.pdf"),      QStringLiteral("/data/models/docs/wall.pdf"),
+        QStringLiteral("/data/docs/wall.pdf"),        QStringLiteral("/data/models/docs/wall.pdf"),
         QStringLiteral("/data/models/docs/wall.pdf"), QStringLiteral("https://example.org/a b"),
         QStringLiteral("mailto:someone@example.org"), QStringLiteral("//server/share/a.pdf"),
     };
@@ -322,11 +314,8 @@ BOOST_AUTO_TEST_CASE(a_reference_chain_that_returns_to_itself_ends_under_the_und
 #207=IFCCLASSIFICATIONREFERENCE($,'X2',$,#206,$,$);
 #208=IFCRELASSOCIATESCLASSIFICATION('2Xj8ZrZ0nB8fKq2b8d0022',#5,$,$,(#89),#206);
 )");
-    BOOST_TEST_REQUIRE(f.model->result == model_load_ok);
-    Ifc_Tree_Node* slab = f.model->node_of("2Xj8ZrZ0nB8fKq2b8d0009");
-    BOOST_TEST_REQUIRE(slab != nullptr);
-    Panels p;
-    p.panels->show_node(slab);
+    Shown_Product shown(*f.model, "2Xj8ZrZ0nB8fKq2b8d0009");
+    Panels& p = shown.panels;
     BOOST_TEST(Panels::rows(p.classification) ==
                    std::vector<QString>{text("txt_classification_undefined") + QStringLiteral(" | X2\nX1")},
                boost::test_tools::per_element());
