@@ -343,6 +343,30 @@ BOOST_AUTO_TEST_CASE(an_expanded_classification_row_stays_expanded_when_the_obje
     BOOST_TEST(!p.classification.getRoot()->is_expanded());
 }
 
+BOOST_AUTO_TEST_CASE(a_property_set_expanded_on_one_wall_shows_expanded_on_the_next) {
+    Loaded_Model model(sample_path(revision_1));
+    BOOST_TEST_REQUIRE(model.result == model_load_ok);
+    Ifc_Tree_Node* first = model.node_of("3y2gYcLLxNIxL6h0iiJZcP");
+    Ifc_Tree_Node* second = model.node_of("3hZhkDj$UmHhSlw2aRT$0Y");
+    BOOST_TEST_REQUIRE(first != nullptr);
+    BOOST_TEST_REQUIRE(second != nullptr);
+    Ifc_Tree_Node* first_set = first->find_property_set(u"Pset_WallCommon");
+    Ifc_Tree_Node* second_set = second->find_property_set(u"Pset_WallCommon");
+    BOOST_TEST_REQUIRE(first_set != nullptr);
+    BOOST_TEST_REQUIRE(second_set != nullptr);
+    Panels p;
+    p.prop.setRoot(first->property_node()->first_child());
+    p.prop.expandWithEvent(first_set, true);
+    BOOST_TEST(p.panels->property_states().size() == 1u);
+    second_set->set_expanded(false);
+    p.panels->restore_property_expansion(second->property_node());
+    BOOST_TEST(second_set->is_expanded());
+    p.prop.expandWithEvent(first_set, false);
+    p.panels->restore_property_expansion(second->property_node());
+    BOOST_TEST(!second_set->is_expanded());
+    p.prop.setRoot(nullptr);
+}
+
 BOOST_AUTO_TEST_CASE(computed_sets_are_listed_in_the_location_grid_and_the_others_in_the_property_grid) {
     Ifc_Property_Set computed;
     computed.type_code = IfcPropertySet;
