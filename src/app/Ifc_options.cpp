@@ -96,6 +96,14 @@ KV_custom_button* dialog_button(QWidget* parent, const char* name, const char* k
     return button;
 }
 
+// A page of the page control, captioned by key, with the column its groups stack in.
+QVBoxLayout* add_page(QTabWidget& pages, QWidget*& page, const char* name, const char* key) {
+    page = new QWidget(&pages);
+    page->setObjectName(QString::fromLatin1(name));
+    pages.addTab(page, text_of(key));
+    return new QVBoxLayout(page);
+}
+
 // Shows value without calling the spin's change handler.
 void show_quietly(QSpinBox& spin, int value) {
     const bool was = spin.blockSignals(true);
@@ -154,9 +162,7 @@ Tfrm_options::Tfrm_options(QWidget* owner, Ifc_Config& config) : QDialog(owner),
 Tfrm_options::~Tfrm_options() = default;
 
 void Tfrm_options::build_general_page(Pages& pages) {
-    pages.general = new QWidget(page_control);
-    pages.general->setObjectName(QStringLiteral("sheet_general"));
-    auto* column = new QVBoxLayout(pages.general);
+    QVBoxLayout* column = add_page(*page_control, pages.general, "sheet_general", "text.General");
 
     KV_GroupBox* read = group_box(pages.general, *column, "grp_read", "txt_grp_read");
     auto* read_grid = new QGridLayout(read);
@@ -205,13 +211,10 @@ void Tfrm_options::build_general_page(Pages& pages) {
     classif_grid->addWidget(btn_select_classif_dir, 1, 1);
     classif_grid->setColumnStretch(0, 1);
     column->addStretch(1);
-    page_control->addTab(pages.general, text_of("text.General"));
 }
 
 void Tfrm_options::build_geometry_page(Pages& pages) {
-    pages.geometry = new QWidget(page_control);
-    pages.geometry->setObjectName(QStringLiteral("sheet_geometry"));
-    auto* column = new QVBoxLayout(pages.geometry);
+    QVBoxLayout* column = add_page(*page_control, pages.geometry, "sheet_geometry", "text.Geometry");
 
     KV_GroupBox* generation =
         group_box(pages.geometry, *column, "grp_generation_params", "txt_generation_params");
@@ -253,7 +256,6 @@ void Tfrm_options::build_geometry_page(Pages& pages) {
 
     build_cutting_groups(*pages.geometry, *column);
     column->addStretch(1);
-    page_control->addTab(pages.geometry, text_of("text.Geometry"));
 }
 
 void Tfrm_options::build_cutting_groups(QWidget& page, QVBoxLayout& column) {
@@ -291,9 +293,7 @@ void Tfrm_options::build_cutting_groups(QWidget& page, QVBoxLayout& column) {
 }
 
 void Tfrm_options::build_tree_page(Pages& pages) {
-    pages.tree = new QWidget(page_control);
-    pages.tree->setObjectName(QStringLiteral("sheet_tree"));
-    auto* column = new QVBoxLayout(pages.tree);
+    QVBoxLayout* column = add_page(*page_control, pages.tree, "sheet_tree", "text.Tree");
     KV_GroupBox* info = group_box(pages.tree, *column, "grp_tree_ifc_info", "txt_grp_tree_ifc_info");
     auto* rows = new QVBoxLayout(info);
     calc_loc_properties = check_box(info, "calc_loc_properties", "text.calc_loc_properties");
@@ -303,13 +303,10 @@ void Tfrm_options::build_tree_page(Pages& pages) {
     for (QCheckBox* box : {calc_loc_properties, chb_show_ports, chb_merge_prop_sets, chb_create_stuct_groups})
         rows->addWidget(box);
     column->addStretch(1);
-    page_control->addTab(pages.tree, text_of("text.Tree"));
 }
 
 void Tfrm_options::build_additional_page(Pages& pages) {
-    pages.additional = new QWidget(page_control);
-    pages.additional->setObjectName(QStringLiteral("sheet_additional"));
-    auto* column = new QVBoxLayout(pages.additional);
+    QVBoxLayout* column = add_page(*page_control, pages.additional, "sheet_additional", "text.Additional");
     auto boxes = [](KV_GroupBox* box, std::initializer_list<QCheckBox*> checks) {
         auto* rows = new QVBoxLayout(box);
         for (QCheckBox* check : checks)
@@ -348,7 +345,6 @@ void Tfrm_options::build_additional_page(Pages& pages) {
     boxes(optimization, {chb_frustum_culling, chb_screen_space_culling, chb_occlusion_culling});
     optimization->hide();
     column->addStretch(1);
-    page_control->addTab(pages.additional, text_of("text.Additional"));
 }
 
 void Tfrm_options::build_buttons() {
