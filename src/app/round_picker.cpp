@@ -122,6 +122,12 @@ Round_Picker::Round_Picker(Bar_Item* owner) : owner_(owner) {
     draw_selection();
 }
 
+Round_Picker::~Round_Picker() {
+    if (!gallery_item_) return;
+    for (Gallery_Group_Item* item : items_)
+        if (item) item->OnClick = nullptr;
+}
+
 void Round_Picker::set_value(int v) {
     v = std::clamp(v, 0, item_count - 1);
     if (v == value_) return;

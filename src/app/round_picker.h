@@ -3,6 +3,7 @@
 // to the chosen one show selected, so the row reads as a bar whose length is the precision.
 #pragma once
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolButton>
 
@@ -23,7 +24,7 @@ public:
     void set_gallery_item(QWidget* item);
 
 private:
-    QWidget* gallery_item_ = nullptr;
+    QPointer<QWidget> gallery_item_;
     QWidgetAction* holder_ = nullptr;
 };
 
@@ -55,6 +56,8 @@ public:
     // Builds the gallery into owner's drop-down gallery; without one (no owner, or a
     // menu of another kind) the picker shows nothing and never fires.
     explicit Round_Picker(Bar_Item* owner);
+    // The gallery stays with its menu; its items stop calling this picker.
+    ~Round_Picker();
     Round_Picker(const Round_Picker&) = delete;
     Round_Picker& operator=(const Round_Picker&) = delete;
 
@@ -84,7 +87,7 @@ private:
     int value_ = 0;
     Bar_Item* owner_ = nullptr;
     Drop_Down_Gallery* gallery_ = nullptr;
-    QWidget* gallery_item_ = nullptr;
+    QPointer<QWidget> gallery_item_;
     QLabel* header_ = nullptr;
     std::array<Gallery_Group_Item*, item_count> items_{};
 };

@@ -140,6 +140,32 @@ BOOST_AUTO_TEST_CASE(a_button_without_a_drop_down_gallery_gets_a_picker_that_sho
     BOOST_TEST(menu->actions().isEmpty());
 }
 
+BOOST_AUTO_TEST_CASE(a_picker_made_again_takes_over_the_gallery_and_the_old_one_is_not_called) {
+    Picker_Fixture f;
+    f.picker->drop_down_gallery()->popup(QPoint(0, 0));
+    QPointer<Gallery_Group_Item> old_item(f.picker->item(2));
+    f.picker->drop_down_gallery()->close();
+    auto second = std::make_unique<Round_Picker>(&f.button);
+    f.picker.reset();
+    if (old_item) QTest::mouseClick(old_item, Qt::LeftButton, {}, old_item->rect().center());
+    int calls = 0;
+    second->OnChange = [&calls](Round_Picker&) { ++calls; };
+    second->drop_down_gallery()->popup(QPoint(0, 0));
+    QTest::mouseClick(second->item(2), Qt::LeftButton, {}, second->item(2)->rect().center());
+    BOOST_TEST(second->value() == 2);
+    BOOST_TEST(calls == 1);
+    BOOST_TEST(f.changes.empty());
+}
+
+BOOST_AUTO_TEST_CASE(a_click_after_the_picker_is_gone_reaches_nobody) {
+    Picker_Fixture f;
+    f.picker->drop_down_gallery()->popup(QPoint(0, 0));
+    Gallery_Group_Item* item = f.picker->item(5);
+    f.picker.reset();
+    QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+    BOOST_TEST(f.changes.empty());
+}
+
 BOOST_AUTO_TEST_CASE(a_click_on_anything_but_an_item_does_nothing) {
     Picker_Fixture f;
     QWidget other;
