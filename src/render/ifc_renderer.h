@@ -9,6 +9,7 @@
 #include "render/fit_view.h"
 #include "render/frame_state.h"
 #include "render/mouse_input.h"
+#include "render/storey_explode.h"
 #include "render/view_options.h"
 #include "render/view_selection.h"
 
@@ -26,6 +27,7 @@ class Ifc_Product;
 class Renderer_Navigation;
 class Ifc_Tree;
 class Ifc_Tree_Node;
+class Lay_Tree;
 class QImage;
 class QWidget;
 
@@ -33,15 +35,6 @@ namespace OpenGL {
 class TOpenGl;
 class Render;
 } // namespace OpenGL
-
-// A storey of the attached model, ordered by elevation, else by the lowest z of its box.
-struct Storey {
-    Ifc_Tree_Node* node = nullptr;
-    bool has_elevation = false;
-    double elevation = 0;
-    OpenGL::Vector3d min{DBL_MAX, DBL_MAX, DBL_MAX}, max{-DBL_MAX, -DBL_MAX, -DBL_MAX};
-};
-bool operator<(const Storey& a, const Storey& b);
 
 class IfcRenderer : public Frame_Passes, public View_Selection_Host {
 public:
@@ -90,6 +83,17 @@ public:
     void zoom_to_products();
     bool products_box(OpenGL::Vector3d& min, OpenGL::Vector3d& max) const;
     const std::multiset<Storey>& storeys() const { return storeys_; }
+    // The storeys of the layer view's storeys root (merged across the loaded files); without a
+    // layer view, those of the model tree.
+    void collect_storeys(Lay_Tree* layers);
+    // The main window's layer view, the source of the storeys; may be null.
+    Lay_Tree* layer_tree = nullptr;
+    // Spreads the storeys apart by the factors (1 = one storey's extent); each product below a
+    // storey gets the storey's offset as its offset and the storey's elevation. Nothing while the
+    // model has no mesh bounds.
+    void explode_storeys(double fx, double fy, double fz);
+    // The main window's storey spread sliders (percent), told when a tree is attached.
+    std::function<void(int x, int y, int z)> on_storey_spread;
     // The box of the drawable products' meshes; false while there is none.
     bool scene_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max) const;
     // The warning a GL context deserves: 44 for a software renderer, 45 for a version below 2.1,
@@ -143,6 +147,8 @@ public:
     // ---- selection, visibility, fit (headless side) ----
     // (r2 adds its operations here)
 
+    // The setting touch_mode: shorter budgets while the view moves (1/16 s and 1/12 s).
+    bool touch_mode = false;
     CentralCam camera;
     CentralCam minimap_camera;
     CentralCam drag_camera;
@@ -215,7 +221,6 @@ private:
 
     void draw_window_marks();
     void update_status();
-    void collect_storeys();
     void update_model_bounds();
 
     OpenGL::TOpenGl* control_ = nullptr;
