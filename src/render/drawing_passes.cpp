@@ -175,6 +175,7 @@ bool IfcRenderer::ground_grid() {
     const double step = extent > 1000 ? 100 : extent > 100 ? 10 : 5;
     const int level = view_options.grid_level;
     const double z = level == 1 ? scene_min_.z : level == 3 ? scene_max_.z : 0.0;
+    grid_z_ = z;
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LEQUAL);

@@ -199,6 +199,12 @@ public:
     // Draws the identification image of the pickable products; off_screen: the whole view, else
     // only the 3 x 3 pixels around (x, y) (GL window coordinates).
     void draw_identification_pass(bool off_screen, int x, int y);
+    // The ground grid's lines as the last grid pass drew them, and its height.
+    const std::vector<double>& grid_x_lines() const { return grid_x_; }
+    const std::vector<double>& grid_y_lines() const { return grid_y_; }
+    double grid_elevation() const { return grid_z_; }
+    // The cell a double click on the grid zoomed to (indexes of its lower lines), -1 for none.
+    int grid_cell_x = -1, grid_cell_y = -1;
     // The flattening cameras that pass 6 + pass_kind draws with (none when it draws nothing).
     std::vector<CentralCam> flattening_cameras(int pass_kind) const;
 
@@ -234,5 +240,6 @@ private:
     // The model's box, for the ground grid.
     OpenGL::Vector3d scene_min_{DBL_MAX, DBL_MAX, DBL_MAX}, scene_max_{-DBL_MAX, -DBL_MAX, -DBL_MAX};
     std::vector<double> grid_x_, grid_y_;
+    double grid_z_ = 0;
     Steady_Frame_Clock frame_clock_;
 };
