@@ -5,12 +5,16 @@
 #include "render/opengl_control.h"
 #include "render/render_context.h"
 
+#include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 
 #include <GL/gl.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -61,6 +65,55 @@ std::u32string u32(const char* text) {
     for (const char* c = text; *c; ++c) out += static_cast<char32_t>(static_cast<unsigned char>(*c));
     return out;
 }
+
+// Draws into the main framebuffer in a projection of one unit per pixel, origin at the lower left,
+// and reads the picture back (rows bottom first, RGBA).
+struct Pixel_Canvas {
+    explicit Pixel_Canvas(OpenGL::Render& r) : render(r) {
+        render.bind_main_framebuffer();
+        w = render.viewport_width();
+        h = render.viewport_height();
+        glViewport(0, 0, w, h);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, w, 0, h, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        render.use_program(false);
+        glEnable(GL_BLEND);
+        glDisable(GL_MULTISAMPLE);
+    }
+    void read() {
+        pixels.assign(std::size_t(w) * std::size_t(h) * 4, 0);
+        render.bind_read_framebuffer();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        render.bind_window_buffer();
+        glClearColor(1, 1, 1, 1);
+    }
+    // With TESSALINE_TEST_PICTURES set, the picture goes there as a PNG to be looked at.
+    void save(const char* name) const {
+        const char* folder = std::getenv("TESSALINE_TEST_PICTURES");
+        if (folder == nullptr) return;
+        QImage image(w, h, QImage::Format_RGBA8888);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(image.scanLine(h - 1 - y), at(0, y), std::size_t(w) * 4);
+        image.save(QString(folder) + "/" + name);
+    }
+    const GLubyte* at(int x, int y) const { return &pixels[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4]; }
+    int count(int x0, int y0, int x1, int y1, GLubyte r, GLubyte g, GLubyte b) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (at(x, y)[0] == r && at(x, y)[1] == g && at(x, y)[2] == b) ++n;
+        return n;
+    }
+    OpenGL::Render& render;
+    int w = 0, h = 0;
+    std::vector<GLubyte> pixels;
+};
 
 } // namespace
 
@@ -150,6 +203,56 @@ BOOST_AUTO_TEST_CASE(outline_glyphs_have_faces_and_control_characters_draw_as_bl
     BOOST_TEST(hello.x < 5.0);
     BOOST_TEST(hello.y > 0.5);
     BOOST_TEST(hello.y < 1.0);
+}
+
+BOOST_AUTO_TEST_CASE(text_box_is_a_white_box_behind_the_text_in_its_colour) {
+    Shown_View view;
+    Pixel_Canvas canvas(view.render());
+    glTranslated(20, 30, 0);
+    const std::u32string text = u32("HH");
+    view.render().draw_text_box(text, 40, OpenGL::Color{0, 0, 255, 255}, 255);
+    canvas.read();
+    const OpenGL::Vector2d extent = view.render().measure_text(text, true);
+    const int right = 20 + static_cast<int>(extent.x * 40), top = 30 + static_cast<int>(extent.y * 40);
+    // The box runs from 0.2 em below the base line to the letters' height; the letters are blue.
+    BOOST_TEST(canvas.count(20, 30 - 7, right, top, 255, 255, 255) > 0);
+    BOOST_TEST(canvas.count(20, 30, right, top, 0, 0, 255) > 0);
+    BOOST_TEST(canvas.count(0, 0, canvas.w, canvas.h, 0, 0, 255) == canvas.count(20, 30, right + 1, top + 1, 0, 0, 255));
+    // Nothing outside the box.
+    BOOST_TEST(canvas.count(right + 2, 0, canvas.w, canvas.h, 255, 255, 255) == 0);
+    BOOST_TEST(canvas.count(0, 0, 19, canvas.h, 255, 255, 255) == 0);
+}
+
+BOOST_AUTO_TEST_CASE(label_box_takes_the_label_colour_with_a_pointer_to_its_anchor) {
+    Shown_View view;
+    Pixel_Canvas canvas(view.render());
+    glTranslated(10, 10, 0);
+    const std::u32string title = u32("T");
+    OpenGL::Label label;
+    label.title = &title;
+    label.red = 255, label.green = 0, label.blue = 0;
+    label.callout = true;
+    view.render().draw_label(label, 20, false);
+    glTranslated(100, 60, 0);
+    const std::u32string subtitle = u32("2.50 m");
+    label.subtitle = &subtitle;
+    label.callout = false;
+    label.below = true;
+    label.green = 200;
+    view.render().draw_label(label, 20, false);
+    canvas.read();
+    canvas.save("labels.png");
+    // At size 20 the box stands 0.4 em = 8 pixels off the anchor up and right; it is red, with
+    // black outline and text, and the pointer fills the corner between anchor and box.
+    BOOST_TEST(canvas.count(18, 18, 40, 35, 255, 0, 0) > 50);
+    BOOST_TEST(canvas.count(18, 18, 40, 35, 0, 0, 0) > 0);
+    BOOST_TEST(canvas.count(11, 11, 17, 17, 255, 0, 0) + canvas.count(11, 11, 17, 17, 0, 0, 0) > 0);
+    BOOST_TEST(canvas.count(0, 0, 8, canvas.h, 255, 0, 0) == 0);
+    // Without a text nothing is drawn.
+    Pixel_Canvas empty(view.render());
+    view.render().draw_label(OpenGL::Label{}, 20, false);
+    empty.read();
+    BOOST_TEST(empty.count(0, 0, empty.w, empty.h, 0, 0, 0) == empty.w * empty.h);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
