@@ -166,10 +166,36 @@ bool IfcRenderer::flattened_view(int kind) {
             }
         });
     });
+    // The plug-ins draw into the flattened view too, under its camera.
+    const bool plugins_allowed =
+        !frame.model_loaded_pending && !(frame.offscreen && (frame.offscreen_options & offscreen_no_plugins));
+    if (done && plugins_allowed) {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixd(flat.modelview);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        render_->use_program(true);
+        plugins->notify_draw(0, true);
+        plugins->notify_draw(1, true);
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        plugins->notify_draw(2, true);
+        glDepthMask(GL_TRUE);
+    }
     set_clip_planes(clipping_on());
     glLineWidth(1);
     load_camera_matrix();
     return done;
+}
+
+void IfcRenderer::plugin_phase(int phase) {
+    load_camera_matrix();
+    plugins->notify_draw(phase, false);
+}
+
+View_Plugins& no_view_plugins() {
+    static View_Plugins none;
+    return none;
 }
 
 // Over the frame: the hovered products in their face colour at a quarter alpha with green lines,

@@ -527,7 +527,10 @@ void IfcRenderer::update_status() {
                                         : selection_range_text(selection.selection_extent_size());
         on_status(draw_time_text(frame.last_frame_time, render_ && render_->shaders_available()), range);
     }
-    if (frame.model_loaded_pending) frame.model_loaded_pending = 0; // the plug-ins have no container yet
+    if (frame.model_loaded_pending) {
+        frame.model_loaded_pending = 0;
+        plugins->notify_model_load();
+    }
 }
 
 // F / 20000 below 20000 faces, else log2(F / 10000), cut to tenths.

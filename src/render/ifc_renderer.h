@@ -11,6 +11,7 @@
 #include "render/mouse_input.h"
 #include "render/storey_explode.h"
 #include "render/view_options.h"
+#include "render/view_plugins.h"
 #include "render/view_selection.h"
 
 #include <cstddef>
@@ -179,6 +180,11 @@ public:
     std::function<void(IfcRenderer&)> before_paint_hook;
     std::function<void(IfcRenderer&)> after_paint_hook;
 
+    // The plug-in container; the silent default until the main window attaches one.
+    View_Plugins* plugins = &no_view_plugins();
+    // The popup menu shown by a right click on a product (not by a right drag); not owned.
+    class QMenu* popup_menu = nullptr;
+
     // ---- passes of the frame ----
     bool opaque_products() override;
     bool product_lines() override;
@@ -195,6 +201,7 @@ public:
     bool transparent_products() override;
     bool selected_lines_through() override;
     void identification_image() override;
+    void plugin_phase(int phase) override;
     bool uses_offscreen_framebuffers() const override;
     // Draws the identification image of the pickable products; off_screen: the whole view, else
     // only the 3 x 3 pixels around (x, y) (GL window coordinates).

@@ -9,6 +9,7 @@
 #include <QtCore/QMimeData>
 #include <QtGui/QCursor>
 #include <QtGui/QDrag>
+#include <QtWidgets/QMenu>
 
 #include <chrono>
 
@@ -185,4 +186,14 @@ bool Renderer_Navigation::nearest_grid_cell(int x, int y, OpenGL::Vector3d& min,
     min = {xs[std::size_t(i)], ys[std::size_t(j)], z - 10};
     max = {xs[std::size_t(i)] + cell, ys[std::size_t(j)] + cell, z + 10};
     return true;
+}
+
+void Renderer_Navigation::notify_hover(Ifc_Product* product) {
+    r_.plugins->notify_hover(product, r_.picked_point());
+}
+
+// Qt opens no menu of its own on the view: a right drag pans, only a click on a product shows it.
+void Renderer_Navigation::show_popup_menu(int x, int y) {
+    if (r_.popup_menu == nullptr || r_.control() == nullptr) return;
+    r_.popup_menu->popup(r_.control()->mapToGlobal(QPoint(x, y)));
 }

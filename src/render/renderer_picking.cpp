@@ -95,6 +95,7 @@ void IfcRenderer::draw_identification_pass(bool off_screen, int x, int y) {
     // What the cutting planes take away cannot be picked.
     set_clip_planes(clipping_on() && !view_options.slice_mode());
     draw_identification_products();
+    plugins->draw_identification(static_cast<uint32_t>(drawable_.size()));
     for (int kind = 0; kind < 3; ++kind) {
         for (const CentralCam& flat : flattening_cameras(kind)) {
             CentralCam saved = camera;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -24,6 +25,16 @@ public:
 QColor centre_colour(const QImage& image) {
     return QColor(image.pixel(image.width() / 2 + 25, image.height() / 2 + 20));
 }
+
+// Records the notifications of the view to its plug-in container.
+struct Recording_Plugins : View_Plugins {
+    void notify_draw(int phase, bool flattened) override { phases.push_back(flattened ? 10 + phase : phase); }
+    void draw_identification(uint32_t count) override { identification_counts.push_back(count); }
+    void notify_model_load() override { ++model_loads; }
+    std::vector<int> phases;
+    std::vector<uint32_t> identification_counts;
+    int model_loads = 0;
+};
 
 } // namespace
 
@@ -56,6 +67,36 @@ BOOST_DATA_TEST_CASE(offscreen_sizes_are_clamped_to_the_gl_limits, boost::unit_t
 BOOST_AUTO_TEST_SUITE_END()
 
 BOOST_AUTO_TEST_SUITE(frame_drawing, *boost::unit_test::label("gui"))
+
+BOOST_AUTO_TEST_CASE(plugins_draw_in_three_phases_of_a_frame_and_not_before_they_heard_of_the_model) {
+    View_Fixture view(sample_path("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
+    BOOST_REQUIRE(view.loaded);
+    Recording_Plugins plugins;
+    view.renderer->plugins = &plugins;
+    view.renderer->frame.model_loaded_pending = 1;
+    view.draw_frame();
+    // The first complete frame tells the plug-ins of the model; until then they do not draw.
+    BOOST_TEST(plugins.phases.empty());
+    BOOST_TEST(plugins.model_loads == 1);
+    view.draw_frame();
+    BOOST_TEST((plugins.phases == std::vector<int>{0, 1, 2}));
+    BOOST_TEST(plugins.identification_counts.back() == view.renderer->drawable_products().size());
+    BOOST_TEST(plugins.model_loads == 1);
+    // An off-screen picture may leave them out.
+    plugins.phases.clear();
+    view.renderer->render_offscreen(100, 80, offscreen_no_plugins);
+    BOOST_TEST(plugins.phases.empty());
+    view.renderer->render_offscreen(100, 80, 0);
+    BOOST_TEST((plugins.phases == std::vector<int>{0, 1, 2}));
+    // A flattened plan draws their three phases again under its own camera.
+    plugins.phases.clear();
+    view.renderer->view_options.flattened_views = 1;
+    view.renderer->view_options.flattened_kind = 0;
+    view.renderer->update_scene_extent();
+    view.draw_frame();
+    BOOST_TEST((plugins.phases == std::vector<int>{0, 1, 10, 11, 12, 2}));
+    view.renderer->plugins = &no_view_plugins();
+}
 
 BOOST_AUTO_TEST_CASE(a_small_budget_draws_the_frame_in_slices_and_off_screen_in_one_call) {
     View_Fixture view(sample_path("xBimTeam-XbimEssentials/SampleHouse4.ifc"));

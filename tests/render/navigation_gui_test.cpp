@@ -7,6 +7,7 @@
 #include "step/generated/ifc_entity_types.h"
 
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QMenu>
 
 namespace {
 
@@ -148,6 +149,28 @@ BOOST_AUTO_TEST_CASE(double_click_on_the_ground_grid_zooms_to_the_cell_under_the
     BOOST_REQUIRE(view.pixel_of({xs[1], ys[1], centre.z}, x0, y0));
     BOOST_REQUIRE(view.pixel_of({xs[2], ys[2], centre.z}, x1, y1));
     BOOST_TEST(std::abs(y1 - y0) > 150);
+}
+
+BOOST_AUTO_TEST_CASE(right_click_on_a_product_opens_the_popup_menu_and_a_right_drag_does_not) {
+    View_Fixture view(sample_path(wall_file));
+    BOOST_REQUIRE(view.loaded);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Hide"));
+    view.renderer->popup_menu = &menu;
+    view.renderer->zoom_to_products();
+    view.draw_frame();
+    QWidget* w = view.renderer->control();
+    drag(w, QPoint(200, 150), QPoint(150, 150), Qt::RightButton);
+    BOOST_TEST(!menu.isVisible());
+    view.draw_frame();
+    send_mouse(w, QEvent::MouseButtonPress, QPoint(150, 150), Qt::RightButton, Qt::RightButton);
+    send_mouse(w, QEvent::MouseButtonRelease, QPoint(151, 150), Qt::RightButton, Qt::NoButton);
+    BOOST_TEST(menu.isVisible());
+    menu.hide();
+    // On empty space a right click opens nothing.
+    send_mouse(w, QEvent::MouseButtonPress, QPoint(2, 2), Qt::RightButton, Qt::RightButton);
+    send_mouse(w, QEvent::MouseButtonRelease, QPoint(2, 2), Qt::RightButton, Qt::NoButton);
+    BOOST_TEST(!menu.isVisible());
 }
 
 BOOST_AUTO_TEST_CASE(touch_mode_gives_a_dragged_view_the_shorter_budget) {
