@@ -16,8 +16,12 @@ namespace {
 
 constexpr int16_t ifc_grid = 298;
 
-void set_colour(const OpenGL::Color& c) { glColor4ub(c.red, c.green, c.blue, c.alpha); }
-void set_rgb(const OpenGL::Color& c) { glColor4ub(c.red, c.green, c.blue, 255); }
+void set_colour(const OpenGL::Color& c) {
+    glColor4ub(c.red, c.green, c.blue, c.alpha);
+}
+void set_rgb(const OpenGL::Color& c) {
+    glColor4ub(c.red, c.green, c.blue, 255);
+}
 void call(unsigned list) {
     if (list != 0) glCallList(list);
 }

@@ -80,8 +80,8 @@ Ifc_Product* nearest_product(const std::vector<Ifc_Product*>& products,
 }
 
 bool nearest_grid_cell(const std::vector<double>& x_lines, const std::vector<double>& y_lines, double z,
-                       const CentralCam& camera, const double projection[16], const OpenGL::Viewport& viewport,
-                       int x, int y, int& i, int& j) {
+                       const CentralCam& camera, const double projection[16],
+                       const OpenGL::Viewport& viewport, int x, int y, int& i, int& j) {
     if (x_lines.size() < 2 || y_lines.size() < 2) return false;
     const double cell = x_lines[1] - x_lines[0];
     double best = DBL_MAX;

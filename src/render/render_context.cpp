@@ -204,7 +204,8 @@ Render::Render(int samples, unsigned window_fbo) : samples_(samples), window_fbo
 
 Render::~Render() {
     delete_framebuffers();
-    for (unsigned* program : {&plain_program_, &colour_program_, &lit_program_, &debug_program_, &metallic_program_})
+    for (unsigned* program :
+         {&plain_program_, &colour_program_, &lit_program_, &debug_program_, &metallic_program_})
         if (*program) glDeleteProgram(*program);
     if (environment_texture_) glDeleteTextures(1, &environment_texture_);
 }
@@ -236,7 +237,8 @@ void Render::set_fixed_state() {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     static const GLubyte stipple[128] = {0xAA, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55, 0x55};
     GLubyte pattern[128];
-    for (int i = 0; i < 128; ++i) pattern[i] = stipple[(i / 4) % 2 * 4];
+    for (int i = 0; i < 128; ++i)
+        pattern[i] = stipple[(i / 4) % 2 * 4];
     glPolygonStipple(pattern);
 }
 
@@ -569,7 +571,8 @@ void Render::billboard() {
     double m[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, m);
     for (int c = 0; c < 3; ++c) {
-        const double length = std::sqrt(m[c * 4] * m[c * 4] + m[c * 4 + 1] * m[c * 4 + 1] + m[c * 4 + 2] * m[c * 4 + 2]);
+        const double length =
+            std::sqrt(m[c * 4] * m[c * 4] + m[c * 4 + 1] * m[c * 4 + 1] + m[c * 4 + 2] * m[c * 4 + 2]);
         for (int r = 0; r < 3; ++r)
             m[c * 4 + r] = r == c ? length : 0;
     }
@@ -596,7 +599,9 @@ void Render::draw_text(const std::u32string& text, double size, bool right_align
 
 namespace {
 
-void set_colour(const Color& c) { glColor4ub(c.red, c.green, c.blue, c.alpha); }
+void set_colour(const Color& c) {
+    glColor4ub(c.red, c.green, c.blue, c.alpha);
+}
 
 void quad(double x0, double y0, double x1, double y1) {
     glBegin(GL_QUADS);
@@ -607,7 +612,9 @@ void quad(double x0, double y0, double x1, double y1) {
     glEnd();
 }
 
-void move_to(double x, double y) { glTranslated(x, y, 0); }
+void move_to(double x, double y) {
+    glTranslated(x, y, 0);
+}
 
 // Text lies on its box at the same depth: it must pass where the box passed.
 struct Depth_Equal_Passes {
@@ -637,8 +644,9 @@ void Render::draw_text_box(const std::u32string& text, double size, const Color&
     glPopMatrix();
 }
 
-void Render::draw_text_block(const std::u32string& first, const std::u32string& second, const std::u32string& third,
-                             double size, const Color& colour, uint8_t box_alpha) {
+void Render::draw_text_block(const std::u32string& first, const std::u32string& second,
+                             const std::u32string& third, double size, const Color& colour,
+                             uint8_t box_alpha) {
     if (!bold_font_) return;
     const Depth_Equal_Passes depth_equal;
     glPushMatrix();

@@ -90,8 +90,8 @@ public:
     // The text facing the viewer on a white box of alpha box_alpha, in colour (RGBA).
     void draw_text_box(const std::u32string& text, double size, const Color& colour, uint8_t box_alpha);
     // Three lines in one box, the length unit's symbol after the second (a measured value).
-    void draw_text_block(const std::u32string& first, const std::u32string& second, const std::u32string& third,
-                         double size, const Color& colour, uint8_t box_alpha);
+    void draw_text_block(const std::u32string& first, const std::u32string& second,
+                         const std::u32string& third, double size, const Color& colour, uint8_t box_alpha);
     // The label at the origin of the modelview; keep_colours draws everything in the caller's colour.
     void draw_label(const Label& label, double size, bool keep_colours);
     // The modelview keeps its position and scale but loses its rotation: what follows faces the viewer.

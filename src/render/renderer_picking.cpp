@@ -149,8 +149,8 @@ void IfcRenderer::unproject_pixel(int x, int y, bool hover) {
     camera.projection_matrix(render_->aspect(), projection);
     const OpenGL::Viewport viewport{0, 0, render_->viewport_width(), render_->viewport_height()};
     OpenGL::Vector3d point;
-    if (!OpenGL::unproject_point(OpenGL::Vector3d(x + 0.5, y + 0.5, depth), camera.modelview, projection, viewport,
-                                 point))
+    if (!OpenGL::unproject_point(OpenGL::Vector3d(x + 0.5, y + 0.5, depth), camera.modelview, projection,
+                                 viewport, point))
         return;
     picked_point_ = point;
     if (!hover) camera.centre = point;

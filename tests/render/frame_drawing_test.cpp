@@ -44,7 +44,9 @@ struct Size_Case {
     std::size_t width, height;
     const char* name;
 };
-std::ostream& operator<<(std::ostream& out, const Size_Case& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const Size_Case& c) {
+    return out << c.name;
+}
 const Size_Case size_cases[] = {
     {0, 0, "nothing asked gives the smallest picture"},
     {1, 1, "one pixel gives the smallest picture"},
@@ -53,7 +55,8 @@ const Size_Case size_cases[] = {
     {640, 480, "an ordinary size"},
 };
 
-BOOST_DATA_TEST_CASE(offscreen_sizes_are_clamped_to_the_gl_limits, boost::unit_test::data::make(size_cases), c) {
+BOOST_DATA_TEST_CASE(offscreen_sizes_are_clamped_to_the_gl_limits, boost::unit_test::data::make(size_cases),
+                     c) {
     std::size_t w = c.width, h = c.height;
     IfcRenderer::clamp_offscreen_size(w, h, 4096, 2048);
     BOOST_TEST(w >= 2u);
@@ -160,7 +163,8 @@ BOOST_AUTO_TEST_CASE(a_screenshot_past_the_limits_is_drawn_at_the_largest_size) 
 
 BOOST_AUTO_TEST_CASE(a_mesh_mapped_four_times_is_compiled_once) {
     const std::size_t before = OpenGL::gl_display_lists().compiled_lists();
-    View_Fixture view(sample_path("buildingSMART-IFC4.3.x-sample-models/mapped-shape-with-multiple-items.ifc"));
+    View_Fixture view(
+        sample_path("buildingSMART-IFC4.3.x-sample-models/mapped-shape-with-multiple-items.ifc"));
     BOOST_REQUIRE(view.loaded);
     view.renderer->zoom_to_products();
     view.draw_frame();
@@ -177,7 +181,8 @@ BOOST_AUTO_TEST_CASE(a_mesh_mapped_four_times_is_compiled_once) {
     }
     std::size_t mesh_lists = 0;
     for (const Render_Record* r : meshes)
-        mesh_lists += (r->face_list != 0) + (r->line_list != 0) + (r->third_list != 0) + (r->fourth_list != 0);
+        mesh_lists +=
+            (r->face_list != 0) + (r->line_list != 0) + (r->third_list != 0) + (r->fourth_list != 0);
     BOOST_TEST(placements >= 4 * meshes.size());
     BOOST_TEST(!meshes.empty());
     BOOST_TEST(OpenGL::gl_display_lists().compiled_lists() - before == own_lists + mesh_lists);
@@ -210,7 +215,8 @@ BOOST_AUTO_TEST_CASE(the_caption_sits_in_the_corner_of_the_window_and_not_in_scr
     window.save("window_marks_caption.png");
     const QRect corner(250, 260, 150, 40);
     const QRect text = marked_box(window, corner);
-    BOOST_TEST_MESSAGE("caption box " << text.x() << "," << text.y() << " " << text.width() << "x" << text.height());
+    BOOST_TEST_MESSAGE("caption box " << text.x() << "," << text.y() << " " << text.width() << "x"
+                                      << text.height());
     BOOST_REQUIRE(!text.isEmpty());
     // Right-aligned 6 pixels from the right edge, on the line 6 pixels above the bottom, about 18
     // pixels high for capitals.

@@ -6,6 +6,7 @@
 #include "render/render_context.h"
 
 #include <QtGui/QImage>
+#include <QtGui/QOpenGLContext>
 #include <QtWidgets/QApplication>
 
 #include <GL/gl.h>
@@ -22,7 +23,8 @@ struct Shown_View {
     explicit Shown_View(int samples = 0) : renderer(std::make_unique<IfcRenderer>(nullptr, samples)) {
         renderer->control()->resize(200, 100);
         renderer->control()->show();
-        for (int i = 0; i < 200 && !renderer->render(); ++i) QApplication::processEvents();
+        for (int i = 0; i < 200 && !renderer->render(); ++i)
+            QApplication::processEvents();
         renderer->control()->make_current();
     }
     OpenGL::Render& render() { return *renderer->render(); }
@@ -47,7 +49,8 @@ void fill_and_read(OpenGL::Render& render, GLubyte grey, GLubyte out[4]) {
     glVertex2d(-1, 1);
     glEnd();
     render.bind_read_framebuffer();
-    glReadPixels(render.viewport_width() / 2, render.viewport_height() / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    glReadPixels(render.viewport_width() / 2, render.viewport_height() / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                 out);
     render.bind_window_buffer();
     glEnable(GL_DEPTH_TEST);
 }
@@ -56,13 +59,16 @@ struct Darkening_Case {
     GLubyte grey;
     GLubyte shown;
 };
-std::ostream& operator<<(std::ostream& out, const Darkening_Case& c) { return out << int(c.grey); }
+std::ostream& operator<<(std::ostream& out, const Darkening_Case& c) {
+    return out << int(c.grey);
+}
 // 229 / 255 has a luminance just under 0.9, 230 / 255 just over.
 const Darkening_Case darkening_cases[] = {{100, 100}, {229, 229}, {230, 115}, {255, 128}};
 
 std::u32string u32(const char* text) {
     std::u32string out;
-    for (const char* c = text; *c; ++c) out += static_cast<char32_t>(static_cast<unsigned char>(*c));
+    for (const char* c = text; *c; ++c)
+        out += static_cast<char32_t>(static_cast<unsigned char>(*c));
     return out;
 }
 
@@ -102,7 +108,9 @@ struct Pixel_Canvas {
             std::memcpy(image.scanLine(h - 1 - y), at(0, y), std::size_t(w) * 4);
         image.save(QString(folder) + "/" + name);
     }
-    const GLubyte* at(int x, int y) const { return &pixels[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4]; }
+    const GLubyte* at(int x, int y) const {
+        return &pixels[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
+    }
     int count(int x0, int y0, int x1, int y1, GLubyte r, GLubyte g, GLubyte b) const {
         int n = 0;
         for (int y = y0; y < y1; ++y)
@@ -122,7 +130,8 @@ BOOST_AUTO_TEST_SUITE(render_context, *boost::unit_test::label("gui"))
 BOOST_AUTO_TEST_CASE(view_gets_a_render_when_shown) {
     IfcRenderer renderer(nullptr, 0);
     renderer.control()->show();
-    for (int i = 0; i < 20 && !renderer.render(); ++i) QApplication::processEvents();
+    for (int i = 0; i < 20 && !renderer.render(); ++i)
+        QApplication::processEvents();
     BOOST_TEST(renderer.render() != nullptr);
 }
 
@@ -157,8 +166,8 @@ BOOST_AUTO_TEST_CASE(programs_switch_by_lighting_mode) {
     glDisable(GL_TEXTURE_2D);
 }
 
-BOOST_DATA_TEST_CASE(the_colour_program_darkens_only_very_light_colours, boost::unit_test::data::make(darkening_cases),
-                     c) {
+BOOST_DATA_TEST_CASE(the_colour_program_darkens_only_very_light_colours,
+                     boost::unit_test::data::make(darkening_cases), c) {
     Shown_View view;
     view.render().use_colour_program();
     GLubyte pixel[4] = {0, 0, 0, 0};
@@ -205,6 +214,21 @@ BOOST_AUTO_TEST_CASE(outline_glyphs_have_faces_and_control_characters_draw_as_bl
     BOOST_TEST(hello.y < 1.0);
 }
 
+BOOST_AUTO_TEST_CASE(views_in_two_windows_share_their_display_lists) {
+    Shown_View first, second;
+    BOOST_REQUIRE(first.renderer->control()->window() != second.renderer->control()->window());
+    BOOST_TEST(QOpenGLContext::areSharing(first.renderer->control()->context(),
+                                          second.renderer->control()->context()));
+    first.renderer->control()->make_current();
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    glEndList();
+    second.renderer->control()->make_current();
+    BOOST_TEST(glIsList(list) == GL_TRUE);
+    glDeleteLists(list, 1);
+    BOOST_TEST(OpenGL::TOpenGl::first_control() != nullptr);
+}
+
 BOOST_AUTO_TEST_CASE(text_box_is_a_white_box_behind_the_text_in_its_colour) {
     Shown_View view;
     Pixel_Canvas canvas(view.render());
@@ -217,7 +241,8 @@ BOOST_AUTO_TEST_CASE(text_box_is_a_white_box_behind_the_text_in_its_colour) {
     // The box runs from 0.2 em below the base line to the letters' height; the letters are blue.
     BOOST_TEST(canvas.count(20, 30 - 7, right, top, 255, 255, 255) > 0);
     BOOST_TEST(canvas.count(20, 30, right, top, 0, 0, 255) > 0);
-    BOOST_TEST(canvas.count(0, 0, canvas.w, canvas.h, 0, 0, 255) == canvas.count(20, 30, right + 1, top + 1, 0, 0, 255));
+    BOOST_TEST(canvas.count(0, 0, canvas.w, canvas.h, 0, 0, 255) ==
+               canvas.count(20, 30, right + 1, top + 1, 0, 0, 255));
     // Nothing outside the box.
     BOOST_TEST(canvas.count(right + 2, 0, canvas.w, canvas.h, 255, 255, 255) == 0);
     BOOST_TEST(canvas.count(0, 0, 19, canvas.h, 255, 255, 255) == 0);
