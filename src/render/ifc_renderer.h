@@ -35,6 +35,8 @@ class QWidget;
 namespace OpenGL {
 class TOpenGl;
 class Render;
+class Screen_Extent_Test;
+enum class Screen_Extent : unsigned char;
 } // namespace OpenGL
 
 class IfcRenderer : public Frame_Passes, public View_Selection_Host {
@@ -180,6 +182,11 @@ public:
     std::function<void(IfcRenderer&)> before_paint_hook;
     std::function<void(IfcRenderer&)> after_paint_hook;
 
+    // Off: every product is drawn from its lists, also outside the view and below a pixel (for
+    // comparing pictures and timings).
+    bool skip_unseen_detail = true;
+    // Identification images drawn, for tests and benchmarks.
+    uint32_t identification_draws = 0;
     // The plug-in container; the silent default until the main window attaches one.
     View_Plugins* plugins = &no_view_plugins();
     // The popup menu shown by a right click on a product (not by a right drag); not owned.
@@ -224,6 +231,15 @@ private:
     void load_camera_matrix();
     void prepare_product(Ifc_Product& product);
     void load_product_matrix(const Ifc_Product& product);
+    // The view's frustum and pixel size test under the view camera.
+    OpenGL::Screen_Extent_Test extent_test() const;
+    // Outside the view, below a pixel, or visible; products whose pictures reach past their mesh
+    // box (grids, texts) are always visible.
+    OpenGL::Screen_Extent screen_extent(Ifc_Product& product, const OpenGL::Screen_Extent_Test& test) const;
+    // A product below a pixel drawn as its mesh box: faces in the colour of its first opaque
+    // record, edges in the colour of its first drawn lines (the caller sets the colours when
+    // own_colours is off, as the identification image does). The box's draw weight.
+    uint32_t draw_stand_in(Ifc_Product& product, bool faces, bool edges, bool own_colours);
     void draw_identification_products();
     void check_gpu();
     void draw_orbit_marker();
@@ -244,6 +260,10 @@ private:
     OpenGL::Vector3d picked_point_{0, 0, 0};
     // The identification image of the frame on screen is complete.
     bool identification_done_ = false;
+    // What the identification image in the framebuffer was drawn from (0: nothing known): a
+    // complete frame that would draw the same image again leaves it as it is.
+    uint64_t identification_signature_ = 0;
+    uint64_t identification_signature() const;
     // The model's box, for the ground grid.
     OpenGL::Vector3d scene_min_{DBL_MAX, DBL_MAX, DBL_MAX}, scene_max_{-DBL_MAX, -DBL_MAX, -DBL_MAX};
     std::vector<double> grid_x_, grid_y_;

@@ -443,6 +443,7 @@ void Render::draw_background() {
 }
 
 bool Render::create_framebuffers(int width, int height) {
+    ++framebuffer_generation_;
     if (!have_framebuffer_entry_points_) return false;
     framebuffers_enabled_ =
         make_framebuffer(main_fbo_, main_colour_, main_depth_, GL_DEPTH24_STENCIL8, samples_, width, height);

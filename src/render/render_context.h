@@ -70,6 +70,8 @@ public:
     // The light directions under the modelview matrix in use.
     void load_light_positions();
     bool framebuffers_enabled() const { return framebuffers_enabled_; }
+    // Counts the creations of the framebuffers: what was drawn into them before is gone.
+    unsigned framebuffer_generation() const { return framebuffer_generation_; }
     bool framebuffers_available() const { return framebuffers_available_; }
     void bind_main_framebuffer();
     void bind_identification_framebuffer();
@@ -134,6 +136,7 @@ private:
     unsigned pick_fbo_ = 0, pick_colour_ = 0, pick_depth_ = 0;
     unsigned resolve_fbo_ = 0, resolve_colour_ = 0, resolve_depth_ = 0;
     int fbo_width_ = 0, fbo_height_ = 0;
+    unsigned framebuffer_generation_ = 0;
 
     unsigned environment_texture_ = 0;
     std::unique_ptr<DrawFont> normal_font_, bold_font_;
