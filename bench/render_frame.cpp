@@ -1,8 +1,8 @@
 // render_frame FILE: loads a model, fits the view at 1280x1024 (run under Xvfb) and prints one line
-// products=N lists=N first_frame_ms=T full_frame_ms=T orbit_frame_ms=T
+// products=N lists=N first_frame_ms=T full_frame_ms=T orbit_frame_ms=T orbit_max_ms=T
 // first: from the end of the load to the first complete frame (display lists compiled on the way);
 // full: one more complete frame; orbit: the mean of 20 paints while the camera turns with the
-// restart flag set (each paint draws as much as the restart budget allows).
+// restart flag set (each paint draws as much as the restart budget allows), and the longest of them.
 // With --raw a second line gives the yardstick: the model's triangle count drawn as one list of
 // small flat triangles called over and over, filling the view about as the fitted model does:
 // raw_triangles=N raw_ms=T
@@ -19,6 +19,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -118,16 +119,21 @@ int main(int argc, char** argv) {
     renderer.control()->make_current();
     start = std::chrono::steady_clock::now();
     constexpr int orbit_frames = 20;
+    double orbit_max_ms = 0;
     for (int i = 0; i < orbit_frames; ++i) {
+        const auto frame_start = std::chrono::steady_clock::now();
         renderer.camera.rotate_about(renderer.camera.centre, 0, 2);
         renderer.paint();
+        glFinish();
+        orbit_max_ms = std::max(orbit_max_ms, ms_since(frame_start));
     }
     const double orbit_ms = ms_since(start) / orbit_frames;
     renderer.frame.restart = 0;
 
-    std::printf("products=%zu lists=%zu first_frame_ms=%.1f full_frame_ms=%.1f orbit_frame_ms=%.1f\n",
+    std::printf("products=%zu lists=%zu first_frame_ms=%.1f full_frame_ms=%.1f orbit_frame_ms=%.1f "
+                "orbit_max_ms=%.1f\n",
                 renderer.drawable_products().size(), OpenGL::gl_display_lists().compiled_lists(), first_ms,
-                full_ms, orbit_ms);
+                full_ms, orbit_ms, orbit_max_ms);
     if (argc > 2 && std::strcmp(argv[2], "--raw") == 0) {
         const std::size_t triangles = model_triangles(renderer);
         std::printf("raw_triangles=%zu raw_ms=%.1f\n", triangles, raw_triangle_ms(renderer, triangles));
