@@ -8,9 +8,9 @@
 // raw_triangles=N raw_ms=T
 #include "../tools/model_view/view_loading.h"
 
+#include "model/product/ifc_product.h"
 #include "render/gl_display_lists.h"
 #include "render/ifc_renderer.h"
-#include "model/product/ifc_product.h"
 #include "render/opengl_control.h"
 #include "step/ifc_file.h"
 #include "trees/ifc_tree.h"
@@ -34,14 +34,16 @@ double ms_since(std::chrono::steady_clock::time_point start) {
 void complete_frame(IfcRenderer& renderer) {
     renderer.redraw(false);
     renderer.control()->make_current();
-    for (int i = 0; i < 100000 && !renderer.frame.is_complete(); ++i) renderer.paint();
+    for (int i = 0; i < 100000 && !renderer.frame.is_complete(); ++i)
+        renderer.paint();
 }
 
 // The triangles the opaque pass draws for all products, each mapped copy counted.
 std::size_t model_triangles(IfcRenderer& renderer) {
     std::size_t n = 0;
     for (const Ifc_Product* p : renderer.drawable_products()) {
-        for (const Render_Record& r : p->solid_records) n += r.draw_weight;
+        for (const Render_Record& r : p->solid_records)
+            n += r.draw_weight;
         for (const Item_Record& item : p->item_records)
             if (item.item_record != nullptr) n += item.item_record->draw_weight;
     }
@@ -58,7 +60,8 @@ double raw_triangle_ms(IfcRenderer& renderer, std::size_t triangles) {
     glBegin(GL_TRIANGLES);
     for (int j = 0; j < side; ++j)
         for (int i = 0; i < side; ++i) {
-            const float x = -0.9f + 1.8f * i / side, y = -0.9f + 1.8f * j / side, d = 1.0f / 1280; // half a pixel: the fitted model's triangles are mostly smaller
+            const float x = -0.9f + 1.8f * i / side, y = -0.9f + 1.8f * j / side,
+                        d = 1.0f / 1280; // half a pixel: the fitted model's triangles are mostly smaller
             glNormal3f(0, 0, 1);
             glVertex3f(x, y, 0);
             glVertex3f(x + d, y, 0);
@@ -74,7 +77,8 @@ double raw_triangle_ms(IfcRenderer& renderer, std::size_t triangles) {
     glColor3ub(128, 128, 128);
     glFinish();
     const auto start = std::chrono::steady_clock::now();
-    for (std::size_t done = 0; done < triangles; done += per_list) glCallList(list);
+    for (std::size_t done = 0; done < triangles; done += per_list)
+        glCallList(list);
     glFinish();
     const double ms = ms_since(start);
     glDeleteLists(list, 1);
@@ -100,7 +104,8 @@ int main(int argc, char** argv) {
     IfcRenderer renderer(nullptr, 0);
     renderer.control()->resize(1280, 1024);
     renderer.control()->show();
-    for (int i = 0; i < 500 && renderer.render() == nullptr; ++i) QApplication::processEvents();
+    for (int i = 0; i < 500 && renderer.render() == nullptr; ++i)
+        QApplication::processEvents();
     if (renderer.render() == nullptr) {
         std::fprintf(stderr, "render_frame: no OpenGL context\n");
         return 1;
