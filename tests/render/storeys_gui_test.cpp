@@ -32,15 +32,14 @@ struct Layered_View : View_Fixture {
         return out;
     }
 
+    void storeys_come_from_the_layer_view_in_ascending_order();
+    void vertical_spread_lifts_each_storey_by_the_model_height_and_zero_puts_them_back();
+    void wide_spread_stands_the_storeys_side_by_side_and_the_picture_shows_them();
+
     Lay_Tree lay;
 };
 
-} // namespace
-
-BOOST_AUTO_TEST_SUITE(storeys_gui, *boost::unit_test::label("gui"))
-
-BOOST_FIXTURE_TEST_CASE(storeys_come_from_the_layer_view_in_ascending_order, Layered_View) {
-    BOOST_TEST_REQUIRE(loaded);
+void Layered_View::storeys_come_from_the_layer_view_in_ascending_order() {
     const auto& storeys = renderer->storeys();
     BOOST_TEST(storeys.size() >= 2u);
     const Storey* previous = nullptr;
@@ -53,9 +52,7 @@ BOOST_FIXTURE_TEST_CASE(storeys_come_from_the_layer_view_in_ascending_order, Lay
     }
 }
 
-BOOST_FIXTURE_TEST_CASE(vertical_spread_lifts_each_storey_by_the_model_height_and_zero_puts_them_back,
-                        Layered_View) {
-    BOOST_TEST_REQUIRE(loaded);
+void Layered_View::vertical_spread_lifts_each_storey_by_the_model_height_and_zero_puts_them_back() {
     OpenGL::Vector3d lo, hi;
     BOOST_TEST_REQUIRE(renderer->scene_bounds(lo, hi));
     const double height = hi.z - lo.z;
@@ -78,9 +75,7 @@ BOOST_FIXTURE_TEST_CASE(vertical_spread_lifts_each_storey_by_the_model_height_an
             BOOST_TEST((p->offset.x == 0 && p->offset.y == 0 && p->offset.z == 0));
 }
 
-BOOST_FIXTURE_TEST_CASE(wide_spread_stands_the_storeys_side_by_side_and_the_picture_shows_them,
-                        Layered_View) {
-    BOOST_TEST_REQUIRE(loaded);
+void Layered_View::wide_spread_stands_the_storeys_side_by_side_and_the_picture_shows_them() {
     OpenGL::Vector3d lo, hi;
     BOOST_TEST_REQUIRE(renderer->scene_bounds(lo, hi));
     renderer->explode_storeys(1.24, 0, 0);
@@ -110,6 +105,19 @@ BOOST_FIXTURE_TEST_CASE(wide_spread_stands_the_storeys_side_by_side_and_the_pict
                 top = std::min(top, y), bottom = std::max(bottom, y);
             }
     BOOST_TEST(right - left > 2 * (bottom - top));
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(storeys_gui, *boost::unit_test::label("gui"))
+
+// One model for the three checks: loading it with its layer view takes seconds under the sanitizers.
+BOOST_FIXTURE_TEST_CASE(storeys_of_the_layer_view_spread_apart_stand_side_by_side_and_come_back,
+                        Layered_View) {
+    BOOST_TEST_REQUIRE(loaded);
+    storeys_come_from_the_layer_view_in_ascending_order();
+    vertical_spread_lifts_each_storey_by_the_model_height_and_zero_puts_them_back();
+    wide_spread_stands_the_storeys_side_by_side_and_the_picture_shows_them();
 }
 
 BOOST_AUTO_TEST_SUITE_END()
