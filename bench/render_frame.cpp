@@ -1,16 +1,16 @@
 // render_frame FILE: loads a model, fits the view at 1280x1024 (run under Xvfb) and prints one line
-// products=N lists=N first_frame_ms=T full_frame_ms=T orbit_frame_ms=T
+// products=N lists=N first_frame_ms=T full_frame_ms=T orbit_frame_ms=T orbit_max_ms=T
 // first: from the end of the load to the first complete frame (display lists compiled on the way);
 // full: one more complete frame; orbit: the mean of 20 paints while the camera turns with the
-// restart flag set (each paint draws as much as the restart budget allows).
+// restart flag set (each paint draws as much as the restart budget allows), and the longest of them.
 // With --raw a second line gives the yardstick: the model's triangle count drawn as one list of
 // small flat triangles called over and over, filling the view about as the fitted model does:
 // raw_triangles=N raw_ms=T
 #include "../tools/model_view/view_loading.h"
 
+#include "model/product/ifc_product.h"
 #include "render/gl_display_lists.h"
 #include "render/ifc_renderer.h"
-#include "model/product/ifc_product.h"
 #include "render/opengl_control.h"
 #include "step/ifc_file.h"
 #include "trees/ifc_tree.h"
@@ -19,6 +19,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -33,14 +34,16 @@ double ms_since(std::chrono::steady_clock::time_point start) {
 void complete_frame(IfcRenderer& renderer) {
     renderer.redraw(false);
     renderer.control()->make_current();
-    for (int i = 0; i < 100000 && !renderer.frame.is_complete(); ++i) renderer.paint();
+    for (int i = 0; i < 100000 && !renderer.frame.is_complete(); ++i)
+        renderer.paint();
 }
 
 // The triangles the opaque pass draws for all products, each mapped copy counted.
 std::size_t model_triangles(IfcRenderer& renderer) {
     std::size_t n = 0;
     for (const Ifc_Product* p : renderer.drawable_products()) {
-        for (const Render_Record& r : p->solid_records) n += r.draw_weight;
+        for (const Render_Record& r : p->solid_records)
+            n += r.draw_weight;
         for (const Item_Record& item : p->item_records)
             if (item.item_record != nullptr) n += item.item_record->draw_weight;
     }
@@ -57,7 +60,8 @@ double raw_triangle_ms(IfcRenderer& renderer, std::size_t triangles) {
     glBegin(GL_TRIANGLES);
     for (int j = 0; j < side; ++j)
         for (int i = 0; i < side; ++i) {
-            const float x = -0.9f + 1.8f * i / side, y = -0.9f + 1.8f * j / side, d = 1.0f / 1280; // half a pixel: the fitted model's triangles are mostly smaller
+            const float x = -0.9f + 1.8f * i / side, y = -0.9f + 1.8f * j / side,
+                        d = 1.0f / 1280; // half a pixel: the fitted model's triangles are mostly smaller
             glNormal3f(0, 0, 1);
             glVertex3f(x, y, 0);
             glVertex3f(x + d, y, 0);
@@ -73,7 +77,8 @@ double raw_triangle_ms(IfcRenderer& renderer, std::size_t triangles) {
     glColor3ub(128, 128, 128);
     glFinish();
     const auto start = std::chrono::steady_clock::now();
-    for (std::size_t done = 0; done < triangles; done += per_list) glCallList(list);
+    for (std::size_t done = 0; done < triangles; done += per_list)
+        glCallList(list);
     glFinish();
     const double ms = ms_since(start);
     glDeleteLists(list, 1);
@@ -99,7 +104,8 @@ int main(int argc, char** argv) {
     IfcRenderer renderer(nullptr, 0);
     renderer.control()->resize(1280, 1024);
     renderer.control()->show();
-    for (int i = 0; i < 500 && renderer.render() == nullptr; ++i) QApplication::processEvents();
+    for (int i = 0; i < 500 && renderer.render() == nullptr; ++i)
+        QApplication::processEvents();
     if (renderer.render() == nullptr) {
         std::fprintf(stderr, "render_frame: no OpenGL context\n");
         return 1;
@@ -118,16 +124,21 @@ int main(int argc, char** argv) {
     renderer.control()->make_current();
     start = std::chrono::steady_clock::now();
     constexpr int orbit_frames = 20;
+    double orbit_max_ms = 0;
     for (int i = 0; i < orbit_frames; ++i) {
+        const auto frame_start = std::chrono::steady_clock::now();
         renderer.camera.rotate_about(renderer.camera.centre, 0, 2);
         renderer.paint();
+        glFinish();
+        orbit_max_ms = std::max(orbit_max_ms, ms_since(frame_start));
     }
     const double orbit_ms = ms_since(start) / orbit_frames;
     renderer.frame.restart = 0;
 
-    std::printf("products=%zu lists=%zu first_frame_ms=%.1f full_frame_ms=%.1f orbit_frame_ms=%.1f\n",
+    std::printf("products=%zu lists=%zu first_frame_ms=%.1f full_frame_ms=%.1f orbit_frame_ms=%.1f "
+                "orbit_max_ms=%.1f\n",
                 renderer.drawable_products().size(), OpenGL::gl_display_lists().compiled_lists(), first_ms,
-                full_ms, orbit_ms);
+                full_ms, orbit_ms, orbit_max_ms);
     if (argc > 2 && std::strcmp(argv[2], "--raw") == 0) {
         const std::size_t triangles = model_triangles(renderer);
         std::printf("raw_triangles=%zu raw_ms=%.1f\n", triangles, raw_triangle_ms(renderer, triangles));

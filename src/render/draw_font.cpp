@@ -32,7 +32,8 @@ DrawFont::DrawFont(const std::string& family, bool bold, bool italic) {
     font.setWeight(bold ? QFont::Black : QFont::Thin);
     font.setItalic(italic);
     QRawFont raw = QRawFont::fromFont(font);
-    if (!raw.isValid()) throw Exception(UnicodeString::from_utf8(("no font of the family " + family).c_str()));
+    if (!raw.isValid())
+        throw Exception(UnicodeString::from_utf8(("no font of the family " + family).c_str()));
     data_ = new Font_Data{raw};
 }
 

@@ -12,16 +12,22 @@
 
 namespace {
 
-void set_colour(const OpenGL::Color& c) { glColor4ub(c.red, c.green, c.blue, c.alpha); }
+void set_colour(const OpenGL::Color& c) {
+    glColor4ub(c.red, c.green, c.blue, c.alpha);
+}
 void call(unsigned list) {
     if (list != 0) glCallList(list);
 }
 
-bool active(const Ifc_Product& p) { return p.tree_node == nullptr || p.tree_node->is_active(); }
+bool active(const Ifc_Product& p) {
+    return p.tree_node == nullptr || p.tree_node->is_active();
+}
 bool shown(const Ifc_Product& p) {
     return p.tree_node == nullptr || (p.tree_node->is_active() && p.tree_node->is_visible());
 }
-bool selected(const Ifc_Product& p) { return p.tree_node != nullptr && p.tree_node->is_selected(); }
+bool selected(const Ifc_Product& p) {
+    return p.tree_node != nullptr && p.tree_node->is_selected();
+}
 
 // Each record of a product with its colours, items under their matrices.
 template <typename Draw> uint32_t for_each_record(const Ifc_Product& p, Draw draw) {
@@ -67,7 +73,9 @@ void IfcRenderer::set_clip_planes(bool on) {
     if (on) glPopMatrix();
 }
 
-bool IfcRenderer::clipping_on() const { return view_options.cutting != 0 && !view_options.cutting_planes.empty(); }
+bool IfcRenderer::clipping_on() const {
+    return view_options.cutting != 0 && !view_options.cutting_planes.empty();
+}
 
 // Pass 5 (slice mode): the lines of the selected products whole, through the slab.
 bool IfcRenderer::selected_lines_in_slice() {
@@ -80,10 +88,11 @@ bool IfcRenderer::selected_lines_in_slice() {
         const Ifc_Product& p = *drawable_[i];
         if (!shown(p) || !selected(p)) return 0;
         load_product_matrix(p);
-        return for_each_record(p, [](const Render_Record& r, const OpenGL::Color&, const OpenGL::Color& edge) {
-            set_colour(edge);
-            call(r.line_list);
-        });
+        return for_each_record(p,
+                               [](const Render_Record& r, const OpenGL::Color&, const OpenGL::Color& edge) {
+                                   set_colour(edge);
+                                   call(r.line_list);
+                               });
     });
     set_clip_planes(clipping_on());
     return done;
@@ -101,10 +110,11 @@ bool IfcRenderer::slice_ghost() {
         if (!shown(p)) return 0;
         const uint8_t alpha = selected(p) || p.measured ? 26 : 5;
         load_product_matrix(p);
-        return for_each_record(p, [alpha](const Render_Record& r, const OpenGL::Color& face, const OpenGL::Color&) {
-            glColor4ub(face.red, face.green, face.blue, alpha);
-            call(r.face_list);
-        });
+        return for_each_record(
+            p, [alpha](const Render_Record& r, const OpenGL::Color& face, const OpenGL::Color&) {
+                glColor4ub(face.red, face.green, face.blue, alpha);
+                call(r.face_list);
+            });
     });
     glDepthMask(GL_TRUE);
     set_clip_planes(clipping_on());
@@ -116,15 +126,17 @@ std::vector<CentralCam> IfcRenderer::flattening_cameras(int pass_kind) const {
     std::vector<CentralCam> cameras;
     if (!view_options.flattened_views) return cameras;
     const int k = view_options.flattened_kind;
-    const bool draws = k == 5 ? pass_kind <= 2 : (k == 0 || k == 6 || k == 7) ? pass_kind == 0 : k == pass_kind;
+    const bool draws = k == 5                         ? pass_kind <= 2
+                       : (k == 0 || k == 6 || k == 7) ? pass_kind == 0
+                                                      : k == pass_kind;
     if (!draws) return cameras;
     CentralCam flat = camera;
     if (k == 6 || k == 7)
         flat.apply_side_flattened(k == 6, view_options.flattened_origin, view_options.flattened_plane,
                                   view_options.flattened_offset);
     else
-        flat.apply_flattened(k == 5 ? pass_kind : k, view_options.flattened_origin, view_options.flattened_plane,
-                             view_options.flattened_offset);
+        flat.apply_flattened(k == 5 ? pass_kind : k, view_options.flattened_origin,
+                             view_options.flattened_plane, view_options.flattened_offset);
     cameras.push_back(flat);
     return cameras;
 }
@@ -149,27 +161,54 @@ bool IfcRenderer::flattened_view(int kind) {
         glMultMatrixd(p.offset_matrix.m);
         const bool marked = selected(p) || p.measured;
         const bool lines = shown(p) || all_edges;
-        return for_each_record(p, [&](const Render_Record& r, const OpenGL::Color& face, const OpenGL::Color& edge) {
-            if (marked && (face.alpha != 0 || edge.alpha != 0)) {
-                set_colour(face);
-                call(r.face_list);
-            }
-            if (!lines) return;
-            if (marked) {
-                if (edge.alpha != 0 || all_edges) {
-                    set_colour(edge);
+        return for_each_record(
+            p, [&](const Render_Record& r, const OpenGL::Color& face, const OpenGL::Color& edge) {
+                if (marked && (face.alpha != 0 || edge.alpha != 0)) {
+                    set_colour(face);
+                    call(r.face_list);
+                }
+                if (!lines) return;
+                if (marked) {
+                    if (edge.alpha != 0 || all_edges) {
+                        set_colour(edge);
+                        call(r.line_list);
+                    }
+                } else if (face.alpha != 0 || all_edges) {
+                    glColor4ub(face.red, face.green, face.blue, 255);
                     call(r.line_list);
                 }
-            } else if (face.alpha != 0 || all_edges) {
-                glColor4ub(face.red, face.green, face.blue, 255);
-                call(r.line_list);
-            }
-        });
+            });
     });
+    // The plug-ins draw into the flattened view too, under its camera.
+    const bool plugins_allowed =
+        !frame.model_loaded_pending && !(frame.offscreen && (frame.offscreen_options & offscreen_no_plugins));
+    if (done && plugins_allowed) {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixd(flat.modelview);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        render_->use_program(true);
+        plugins->notify_draw(0, true);
+        plugins->notify_draw(1, true);
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        plugins->notify_draw(2, true);
+        glDepthMask(GL_TRUE);
+    }
     set_clip_planes(clipping_on());
     glLineWidth(1);
     load_camera_matrix();
     return done;
+}
+
+void IfcRenderer::plugin_phase(int phase) {
+    load_camera_matrix();
+    plugins->notify_draw(phase, false);
+}
+
+View_Plugins& no_view_plugins() {
+    static View_Plugins none;
+    return none;
 }
 
 // Over the frame: the hovered products in their face colour at a quarter alpha with green lines,
@@ -186,7 +225,8 @@ void IfcRenderer::draw_hover_overlay() {
     set_clip_planes(clipping_on() && !view_options.slice_mode());
     std::vector<CentralCam> cameras{camera};
     for (int kind = 0; kind < 3; ++kind)
-        for (const CentralCam& flat : flattening_cameras(kind)) cameras.push_back(flat);
+        for (const CentralCam& flat : flattening_cameras(kind))
+            cameras.push_back(flat);
     if (!view_options.slice_mode()) {
         for (std::size_t c = 0; c < cameras.size(); ++c) {
             glLineWidth(2);
@@ -195,12 +235,13 @@ void IfcRenderer::draw_hover_overlay() {
                 glMatrixMode(GL_MODELVIEW);
                 glLoadMatrixd(cameras[c].modelview);
                 glMultMatrixd(p->offset_matrix.m);
-                for_each_record(*p, [](const Render_Record& r, const OpenGL::Color& face, const OpenGL::Color&) {
-                    glColor4ub(face.red, face.green, face.blue, 64);
-                    call(r.face_list);
-                    glColor4ub(0, 128, 0, 255);
-                    call(r.line_list);
-                });
+                for_each_record(*p,
+                                [](const Render_Record& r, const OpenGL::Color& face, const OpenGL::Color&) {
+                                    glColor4ub(face.red, face.green, face.blue, 64);
+                                    call(r.face_list);
+                                    glColor4ub(0, 128, 0, 255);
+                                    call(r.line_list);
+                                });
             }
             if (c == 0) set_clip_planes(false);
         }

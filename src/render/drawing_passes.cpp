@@ -5,6 +5,7 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "render/render_context.h"
+#include "render/screen_extent.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -16,8 +17,12 @@ namespace {
 
 constexpr int16_t ifc_grid = 298;
 
-void set_colour(const OpenGL::Color& c) { glColor4ub(c.red, c.green, c.blue, c.alpha); }
-void set_rgb(const OpenGL::Color& c) { glColor4ub(c.red, c.green, c.blue, 255); }
+void set_colour(const OpenGL::Color& c) {
+    glColor4ub(c.red, c.green, c.blue, c.alpha);
+}
+void set_rgb(const OpenGL::Color& c) {
+    glColor4ub(c.red, c.green, c.blue, 255);
+}
 void call(unsigned list) {
     if (list != 0) glCallList(list);
 }
@@ -71,6 +76,89 @@ void IfcRenderer::load_product_matrix(const Ifc_Product& product) {
     glMultMatrixd(product.offset_matrix.m);
 }
 
+OpenGL::Screen_Extent_Test IfcRenderer::extent_test() const {
+    double projection[16];
+    camera.projection_matrix(render_->aspect(), projection);
+    return OpenGL::Screen_Extent_Test(projection, camera.modelview, render_->viewport_width(),
+                                      render_->viewport_height());
+}
+
+OpenGL::Screen_Extent IfcRenderer::screen_extent(Ifc_Product& p,
+                                                 const OpenGL::Screen_Extent_Test& test) const {
+    if (!skip_unseen_detail || p.type_code == ifc_grid || !p.text_objects.empty())
+        return OpenGL::Screen_Extent::visible;
+    OpenGL::Vector3d lo, hi;
+    if (!p.get_mesh_bounds(lo, hi)) return OpenGL::Screen_Extent::visible;
+    return test.classify(lo, hi, p.offset_matrix);
+}
+
+namespace {
+
+// The colours a product shows when it is drawn as its box: the first record with opaque faces,
+// the first one with drawn lines.
+struct Stand_In_Colours {
+    bool faces = false, edges = false;
+    OpenGL::Color face{0, 0, 0, 0}, edge{0, 0, 0, 0};
+
+    void take(const Render_Record& r, const OpenGL::Color& f, const OpenGL::Color& e) {
+        if (!faces && f.alpha == 255 && (r.face_list != 0 || r.fourth_list != 0)) {
+            faces = true;
+            face = f;
+        }
+        if (!edges && e.alpha == 255 && r.line_list != 0) {
+            edges = true;
+            edge = e;
+        }
+    }
+};
+
+void box_faces(const OpenGL::Vector3d& a, const OpenGL::Vector3d& b) {
+    glBegin(GL_QUADS);
+    glNormal3d(0, 0, -1);
+    glVertex3d(a.x, a.y, a.z), glVertex3d(a.x, b.y, a.z), glVertex3d(b.x, b.y, a.z),
+        glVertex3d(b.x, a.y, a.z);
+    glNormal3d(0, 0, 1);
+    glVertex3d(a.x, a.y, b.z), glVertex3d(b.x, a.y, b.z), glVertex3d(b.x, b.y, b.z),
+        glVertex3d(a.x, b.y, b.z);
+    glNormal3d(0, -1, 0);
+    glVertex3d(a.x, a.y, a.z), glVertex3d(b.x, a.y, a.z), glVertex3d(b.x, a.y, b.z),
+        glVertex3d(a.x, a.y, b.z);
+    glNormal3d(0, 1, 0);
+    glVertex3d(a.x, b.y, a.z), glVertex3d(a.x, b.y, b.z), glVertex3d(b.x, b.y, b.z),
+        glVertex3d(b.x, b.y, a.z);
+    glNormal3d(-1, 0, 0);
+    glVertex3d(a.x, a.y, a.z), glVertex3d(a.x, a.y, b.z), glVertex3d(a.x, b.y, b.z),
+        glVertex3d(a.x, b.y, a.z);
+    glNormal3d(1, 0, 0);
+    glVertex3d(b.x, a.y, a.z), glVertex3d(b.x, b.y, a.z), glVertex3d(b.x, b.y, b.z),
+        glVertex3d(b.x, a.y, b.z);
+    glEnd();
+}
+
+constexpr uint32_t stand_in_weight = 12;
+
+} // namespace
+
+uint32_t IfcRenderer::draw_stand_in(Ifc_Product& p, bool faces, bool edges, bool own_colours) {
+    OpenGL::Vector3d lo, hi;
+    if (!p.get_mesh_bounds(lo, hi)) return 0;
+    Stand_In_Colours colours;
+    for (const Render_Record& r : p.solid_records)
+        colours.take(r, r.face_colour, r.edge_colour);
+    for (const Item_Record& item : p.item_records)
+        if (item.item_record != nullptr) colours.take(*item.item_record, item.face_colour, item.edge_colour);
+    load_product_matrix(p);
+    if (faces && (colours.faces || !own_colours)) {
+        if (own_colours) set_rgb(colours.face);
+        box_faces(lo, hi);
+    }
+    if (edges && (colours.edges || !own_colours)) {
+        if (own_colours) set_colour(colours.edge);
+        render_->draw_box_edges(lo, hi);
+    }
+    return stand_in_weight;
+}
+
 bool IfcRenderer::opaque_products() {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
@@ -81,10 +169,14 @@ bool IfcRenderer::opaque_products() {
         drawer.sampler = glGetUniformLocation(render_->program_in_use(), "texture_sampler");
     }
     drawer.texture_was_on = glIsEnabled(GL_TEXTURE_2D);
+    const OpenGL::Screen_Extent_Test test = extent_test();
     return frame.walk(drawable_.size(), [&](std::size_t i) -> uint32_t {
         Ifc_Product& p = *drawable_[i];
         if (!shown(p) && !p.measured) return 0;
+        const OpenGL::Screen_Extent extent = screen_extent(p, test);
+        if (extent == OpenGL::Screen_Extent::outside) return 0;
         prepare_product(p);
+        if (extent == OpenGL::Screen_Extent::below_a_pixel) return draw_stand_in(p, true, false, true);
         drawer.colours_applied = p.colours_applied != 0;
         load_product_matrix(p);
         uint32_t weight = 0;
@@ -111,9 +203,13 @@ bool IfcRenderer::product_lines() {
     render_->use_program(false);
     const float width = frame.offscreen && (frame.offscreen_options & offscreen_wide_lines) ? 2.0f : 1.0f;
     glLineWidth(width);
+    const OpenGL::Screen_Extent_Test test = extent_test();
     const bool done = frame.walk(drawable_.size(), [&](std::size_t i) -> uint32_t {
         Ifc_Product& p = *drawable_[i];
         if (!shown(p)) return 0;
+        const OpenGL::Screen_Extent extent = screen_extent(p, test);
+        if (extent == OpenGL::Screen_Extent::outside) return 0;
+        if (extent == OpenGL::Screen_Extent::below_a_pixel) return draw_stand_in(p, false, true, true);
         load_product_matrix(p);
         const bool grid = p.type_code == ifc_grid;
         if (grid) {
@@ -175,6 +271,7 @@ bool IfcRenderer::ground_grid() {
     const double step = extent > 1000 ? 100 : extent > 100 ? 10 : 5;
     const int level = view_options.grid_level;
     const double z = level == 1 ? scene_min_.z : level == 3 ? scene_max_.z : 0.0;
+    grid_z_ = z;
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LEQUAL);
@@ -251,9 +348,11 @@ bool IfcRenderer::transparent_products() {
             call(r.line_list);
         }
     };
+    const OpenGL::Screen_Extent_Test test = extent_test();
     const bool done = frame.walk(draw_order.size(), [&](std::size_t i) -> uint32_t {
         Ifc_Product& p = *draw_order[i];
         if (!shown(p)) return 0;
+        if (screen_extent(p, test) == OpenGL::Screen_Extent::outside) return 0;
         load_product_matrix(p);
         uint32_t weight = 0;
         for (const Render_Record& r : p.solid_records) {

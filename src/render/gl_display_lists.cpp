@@ -17,7 +17,9 @@ void bind_surface_texture(Ifc_Surface_Texture* texture) {
     texture->bind_texture();
 }
 
-bool has_colour_map(const Solid& mesh) { return mesh.colour_map != nullptr; }
+bool has_colour_map(const Solid& mesh) {
+    return mesh.colour_map != nullptr;
+}
 
 } // namespace
 
@@ -42,7 +44,8 @@ unsigned Gl_Display_List_Compiler::compile_list(const std::function<void()>& dra
 void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& record) {
     if (mesh.first_face != nullptr) {
         if (mesh.textured) {
-            record.fourth_list = compile_list([&mesh] { mesh.draw_triangles_textured(bind_surface_texture); });
+            record.fourth_list =
+                compile_list([&mesh] { mesh.draw_triangles_textured(bind_surface_texture); });
             glBindTexture(GL_TEXTURE_2D, 0);
         }
         record.face_list = compile_list([&mesh] { mesh.draw_triangles(false); });

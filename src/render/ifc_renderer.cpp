@@ -1,17 +1,18 @@
 #include "render/ifc_renderer.h"
 
+#include "core/Kv_localization.h"
+#include "core/number_format.h"
+#include "core/ui_services.h"
 #include "model/geometry/ifc_surface_textures.h"
 #include "model/product/ifc_product.h"
-#include "model/product/product_colouring.h"
+#include "model/product/ifc_spatial.h"
 #include "model/product/ifc_tree_node.h"
-#include "core/Kv_localization.h"
-#include "core/ui_services.h"
-#include "core/number_format.h"
+#include "model/product/product_colouring.h"
 #include "render/gl_display_lists.h"
 #include "render/opengl_control.h"
 #include "render/render_context.h"
-#include "model/product/ifc_spatial.h"
 #include "trees/ifc_tree.h"
+#include "trees/lay_tree.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
@@ -22,11 +23,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-
-bool operator<(const Storey& a, const Storey& b) {
-    if (a.has_elevation && b.has_elevation && a.elevation != b.elevation) return a.elevation < b.elevation;
-    return a.min.z < b.min.z;
-}
 
 namespace {
 
@@ -85,7 +81,8 @@ void IfcRenderer::check_gpu() {
     if (gpu_checked) return;
     gpu_checked = true;
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.contains(QStringLiteral("-ignore_GPU")) || arguments.contains(QStringLiteral("-server_side")))
+    if (arguments.contains(QStringLiteral("-ignore_GPU")) ||
+        arguments.contains(QStringLiteral("-server_side")))
         return;
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -97,7 +94,8 @@ int IfcRenderer::gpu_warning(const std::string& renderer, const std::string& ver
     for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer"})
         if (renderer.find(software) != std::string::npos) return 44;
     int major = 0, minor = 0;
-    if (std::sscanf(version.c_str(), "%d.%d", &major, &minor) == 2 && (major < 2 || (major == 2 && minor == 0)))
+    if (std::sscanf(version.c_str(), "%d.%d", &major, &minor) == 2 &&
+        (major < 2 || (major == 2 && minor == 0)))
         return 45;
     return 0;
 }
@@ -133,7 +131,9 @@ void IfcRenderer::paint() {
     if (after_paint_hook) after_paint_hook(*this);
 }
 
-void IfcRenderer::resize(int, int) { redraw(false); }
+void IfcRenderer::resize(int, int) {
+    redraw(false);
+}
 
 // A restarted frame may show other products or another camera: until it completes, picks draw
 // the identification image again.
@@ -202,7 +202,9 @@ void IfcRenderer::draw_orbit_marker() {
     const OpenGL::Vector3d axis = camera.screen_axis();
     const OpenGL::Vector3d eye = camera.position - OpenGL::Vector3d::scaled(camera.centre, camera.scale);
     const double d = eye.dot(axis);
-    double length = camera.scale == 0 ? d : camera.field_of_view != 0 ? d / camera.scale / 10 : 0.75 / camera.scale;
+    double length = camera.scale == 0           ? d
+                    : camera.field_of_view != 0 ? d / camera.scale / 10
+                                                : 0.75 / camera.scale;
     length = std::fabs(length) / 3;
     if (length == 0 || !std::isfinite(length)) return;
     glMatrixMode(GL_MODELVIEW);
@@ -233,7 +235,8 @@ void IfcRenderer::draw_window_marks() {
     input.flattened_all_three = view_options.flattened_kind == 5;
     input.slice_mode = view_options.slice_mode();
     const std::size_t estimate = estimate_frame_visits(input);
-    const bool progress = view_options.progress_line && !drawable_.empty() && estimate != 0 && !frame.is_complete();
+    const bool progress =
+        view_options.progress_line && !drawable_.empty() && estimate != 0 && !frame.is_complete();
     const bool caption = frame.is_complete();
     if (!progress && !caption) return;
     glMatrixMode(GL_PROJECTION);
@@ -272,7 +275,8 @@ void IfcRenderer::draw_window_marks() {
 const std::u32string& IfcRenderer::view_caption() {
     static const std::u32string caption = [] {
         std::u32string text;
-        for (char c : std::string("Tessaline")) text += static_cast<char32_t>(c);
+        for (char c : std::string("Tessaline"))
+            text += static_cast<char32_t>(c);
         return text;
     }();
     return caption;
@@ -280,7 +284,7 @@ const std::u32string& IfcRenderer::view_caption() {
 
 bool IfcRenderer::draw_scene() {
     if (!render_) return true;
-    const bool fresh = frame.begin_call(false);
+    const bool fresh = frame.begin_call(touch_mode);
     start_frame(fresh);
     frame.run_passes(*this);
     finish_frame();
@@ -288,7 +292,9 @@ bool IfcRenderer::draw_scene() {
     return frame.frame_done();
 }
 
-bool IfcRenderer::uses_offscreen_framebuffers() const { return render_ && render_->framebuffers_enabled(); }
+bool IfcRenderer::uses_offscreen_framebuffers() const {
+    return render_ && render_->framebuffers_enabled();
+}
 
 // Products of the tree in tree order, leaving out nodes without one and split products.
 void IfcRenderer::set_tree(Ifc_Tree* tree) {
@@ -309,10 +315,15 @@ void IfcRenderer::set_tree(Ifc_Tree* tree) {
             if (product == nullptr || product->split || product->tree_node != node) continue;
             drawable_.push_back(product);
         }
-        collect_storeys();
         update_model_bounds();
+        collect_storeys(layer_tree);
     }
     draw_order = drawable_;
+    // The spread the model was saved with comes back with it; without a model nothing is spread.
+    const int32_t none[3] = {0, 0, 0};
+    const int32_t* spread = tree ? tree->storey_offsets : none;
+    if (tree && on_storey_spread) on_storey_spread(spread[0], spread[1], spread[2]);
+    explode_storeys(spread[0] / 100.0, spread[1] / 100.0, spread[2] / 100.0);
     redraw(false);
 }
 
@@ -322,8 +333,10 @@ void IfcRenderer::update_model_bounds() {
     for (Ifc_Product* p : drawable_) {
         OpenGL::Vector3d lo, hi;
         if (!p->get_mesh_bounds(lo, hi)) continue;
-        scene_min_ = {std::min(scene_min_.x, lo.x), std::min(scene_min_.y, lo.y), std::min(scene_min_.z, lo.z)};
-        scene_max_ = {std::max(scene_max_.x, hi.x), std::max(scene_max_.y, hi.y), std::max(scene_max_.z, hi.z)};
+        scene_min_ = {std::min(scene_min_.x, lo.x), std::min(scene_min_.y, lo.y),
+                      std::min(scene_min_.z, lo.z)};
+        scene_max_ = {std::max(scene_max_.x, hi.x), std::max(scene_max_.y, hi.y),
+                      std::max(scene_max_.z, hi.z)};
     }
 }
 
@@ -334,7 +347,8 @@ bool IfcRenderer::scene_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max) con
     return true;
 }
 
-void IfcRenderer::clamp_offscreen_size(std::size_t& width, std::size_t& height, int max_width, int max_height) {
+void IfcRenderer::clamp_offscreen_size(std::size_t& width, std::size_t& height, int max_width,
+                                       int max_height) {
     const std::size_t wmax = static_cast<std::size_t>(std::max(max_width, 2));
     const std::size_t hmax = static_cast<std::size_t>(std::max(max_height, 2));
     width = std::clamp<std::size_t>(width, 2, wmax);
@@ -379,7 +393,8 @@ QImage IfcRenderer::render_offscreen(std::size_t width, std::size_t height, uint
     std::vector<unsigned char> rows(std::size_t(w) * std::size_t(h) * 4);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     for (int r = 0; r < h; ++r)
-        std::memcpy(image.scanLine(h - 1 - r), rows.data() + std::size_t(r) * std::size_t(w) * 4, std::size_t(w) * 4);
+        std::memcpy(image.scanLine(h - 1 - r), rows.data() + std::size_t(r) * std::size_t(w) * 4,
+                    std::size_t(w) * 4);
     render_->bind_window_buffer();
     render_->set_viewport_size(view_w, view_h);
     render_->recreate_framebuffers(view_w, view_h);
@@ -389,33 +404,94 @@ QImage IfcRenderer::render_offscreen(std::size_t width, std::size_t height, uint
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-// Every IfcBuildingStorey node of the tree with the mesh box of the products below it; storeys
-// without products below are left out.
-void IfcRenderer::collect_storeys() {
+namespace {
+
+constexpr int16_t building_storey = 88;
+
+void grow_storey(Storey& storey, Ifc_Product* p) {
+    OpenGL::Vector3d lo, hi;
+    if (p == nullptr || !p->get_mesh_bounds(lo, hi)) return;
+    storey.min = {std::min(storey.min.x, lo.x), std::min(storey.min.y, lo.y), std::min(storey.min.z, lo.z)};
+    storey.max = {std::max(storey.max.x, hi.x), std::max(storey.max.y, hi.y), std::max(storey.max.z, hi.z)};
+}
+
+void read_elevation(Storey& storey) {
+    if (auto* entity = dynamic_cast<Ifc_Building_Storey*>(storey.node ? storey.node->entity : nullptr)) {
+        storey.has_elevation = entity->has_elevation;
+        storey.elevation = entity->storey_elevation;
+    }
+}
+
+// Calls visit for every node strictly below from, in pre-order.
+template <typename Visit> void for_each_below(Smp_Node* from, Visit visit) {
+    Smp_Node* end = from->next_sibling();
+    for (Smp_Node* up = from; end == nullptr && up != nullptr; up = up->parent())
+        end = up->next_sibling();
+    for (Smp_Node* m = from->next(); m != nullptr && m != end; m = m->next())
+        visit(m);
+}
+
+} // namespace
+
+// The storeys of the layer view, each with the mesh box of the products below its node; storeys
+// without products below are left out. Merged storeys of several files are one node there, so
+// they move together when the storeys are spread.
+void IfcRenderer::collect_storeys(Lay_Tree* layers) {
     storeys_.clear();
     if (!tree_) return;
-    constexpr int building_storey = 88;
+    if (layers != nullptr && layers->storeys_root != nullptr) {
+        for_each_below(layers->storeys_root, [&](Smp_Node* n) {
+            auto* lay = static_cast<Lay_Tree_Node*>(n);
+            if (lay->tree_node == nullptr || lay->tree_node->type_code != building_storey) return;
+            Storey storey;
+            storey.node = lay->tree_node;
+            storey.layer = lay;
+            read_elevation(storey);
+            for_each_below(lay, [&](Smp_Node* m) {
+                Ifc_Tree_Node* shown = static_cast<Lay_Tree_Node*>(m)->tree_node;
+                grow_storey(storey, shown ? shown->get_product() : nullptr);
+            });
+            if (storey.min.x != DBL_MAX) storeys_.insert(storey);
+        });
+        return;
+    }
     for (Smp_Node* n = tree_->first(); n != nullptr; n = n->next()) {
         auto* node = static_cast<Ifc_Tree_Node*>(n);
         if (node->type_code != building_storey) continue;
         Storey storey;
         storey.node = node;
-        if (auto* entity = dynamic_cast<Ifc_Building_Storey*>(node->entity)) {
-            storey.has_elevation = entity->has_elevation;
-            storey.elevation = entity->storey_elevation;
-        }
-        Smp_Node* end = node->next_sibling();
-        for (Smp_Node* m = node->first_child() ? node->first_child() : end; m != nullptr && m != end; m = m->next()) {
-            // The walk below the storey ends where the storey's own next sibling (or an ancestor's) starts.
-            if (m == end) break;
-            Ifc_Product* p = static_cast<Ifc_Tree_Node*>(m)->get_product();
-            OpenGL::Vector3d lo, hi;
-            if (p == nullptr || !p->get_mesh_bounds(lo, hi)) continue;
-            storey.min = {std::min(storey.min.x, lo.x), std::min(storey.min.y, lo.y), std::min(storey.min.z, lo.z)};
-            storey.max = {std::max(storey.max.x, hi.x), std::max(storey.max.y, hi.y), std::max(storey.max.z, hi.z)};
-        }
+        read_elevation(storey);
+        for_each_below(
+            node, [&](Smp_Node* m) { grow_storey(storey, static_cast<Ifc_Tree_Node*>(m)->get_product()); });
         if (storey.min.x != DBL_MAX) storeys_.insert(storey);
     }
+}
+
+void IfcRenderer::explode_storeys(double fx, double fy, double fz) {
+    if (scene_min_.x == DBL_MAX) return;
+    std::vector<const Storey*> ascending;
+    for (const Storey& s : storeys_)
+        ascending.push_back(&s);
+    const std::vector<OpenGL::Vector3d> offsets =
+        storey_explode_offsets(ascending, scene_min_.z, scene_max_.z - scene_min_.z, fx, fy, fz);
+    for (std::size_t i = 0; i < ascending.size(); ++i) {
+        const Storey& s = *ascending[i];
+        const float elevation = static_cast<float>(s.has_elevation ? s.elevation : s.min.z);
+        auto move = [&](Ifc_Product* p) {
+            if (p == nullptr) return;
+            p->offset = offsets[i];
+            p->update_offset_matrix();
+            p->storey_elevation = elevation;
+        };
+        if (s.layer != nullptr)
+            for_each_below(s.layer, [&](Smp_Node* m) {
+                Ifc_Tree_Node* shown = static_cast<Lay_Tree_Node*>(m)->tree_node;
+                move(shown ? shown->get_product() : nullptr);
+            });
+        else if (s.node != nullptr)
+            for_each_below(s.node, [&](Smp_Node* m) { move(static_cast<Ifc_Tree_Node*>(m)->get_product()); });
+    }
+    selection.reset_selection_extent();
 }
 
 void IfcRenderer::apply_view_options() {
@@ -434,7 +510,9 @@ UnicodeString IfcRenderer::selection_range_text(double d) {
     if (d >= 1000)
         return UnicodeString(format_decimals_trimmed(rounded(d / 1000), 1, 0)) + u" " +
                kv_translate("txt_km", u"km");
-    if (d >= 1) return UnicodeString::from_utf8(format_fixed(rounded(d), 0, false, false)) + u" " + kv_translate("txt_m", u"m");
+    if (d >= 1)
+        return UnicodeString::from_utf8(format_fixed(rounded(d), 0, false, false)) + u" " +
+               kv_translate("txt_m", u"m");
     if (d >= 0.01)
         return UnicodeString::from_utf8(format_fixed(rounded(100 * d), 0, false, false)) + u" " +
                kv_translate("txt_cm", u"cm");
@@ -444,11 +522,15 @@ UnicodeString IfcRenderer::selection_range_text(double d) {
 
 void IfcRenderer::update_status() {
     if (on_status) {
-        const UnicodeString range =
-            selected_nodes.empty() ? UnicodeString() : selection_range_text(selection.selection_extent_size());
+        const UnicodeString range = selected_nodes.empty()
+                                        ? UnicodeString()
+                                        : selection_range_text(selection.selection_extent_size());
         on_status(draw_time_text(frame.last_frame_time, render_ && render_->shaders_available()), range);
     }
-    if (frame.model_loaded_pending) frame.model_loaded_pending = 0; // the plug-ins have no container yet
+    if (frame.model_loaded_pending) {
+        frame.model_loaded_pending = 0;
+        plugins->notify_model_load();
+    }
 }
 
 // F / 20000 below 20000 faces, else log2(F / 10000), cut to tenths.

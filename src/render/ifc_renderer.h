@@ -9,7 +9,9 @@
 #include "render/fit_view.h"
 #include "render/frame_state.h"
 #include "render/mouse_input.h"
+#include "render/storey_explode.h"
 #include "render/view_options.h"
+#include "render/view_plugins.h"
 #include "render/view_selection.h"
 
 #include <cstddef>
@@ -26,22 +28,16 @@ class Ifc_Product;
 class Renderer_Navigation;
 class Ifc_Tree;
 class Ifc_Tree_Node;
+class Lay_Tree;
 class QImage;
 class QWidget;
 
 namespace OpenGL {
 class TOpenGl;
 class Render;
+class Screen_Extent_Test;
+enum class Screen_Extent : unsigned char;
 } // namespace OpenGL
-
-// A storey of the attached model, ordered by elevation, else by the lowest z of its box.
-struct Storey {
-    Ifc_Tree_Node* node = nullptr;
-    bool has_elevation = false;
-    double elevation = 0;
-    OpenGL::Vector3d min{DBL_MAX, DBL_MAX, DBL_MAX}, max{-DBL_MAX, -DBL_MAX, -DBL_MAX};
-};
-bool operator<(const Storey& a, const Storey& b);
 
 class IfcRenderer : public Frame_Passes, public View_Selection_Host {
 public:
@@ -90,6 +86,17 @@ public:
     void zoom_to_products();
     bool products_box(OpenGL::Vector3d& min, OpenGL::Vector3d& max) const;
     const std::multiset<Storey>& storeys() const { return storeys_; }
+    // The storeys of the layer view's storeys root (merged across the loaded files); without a
+    // layer view, those of the model tree.
+    void collect_storeys(Lay_Tree* layers);
+    // The main window's layer view, the source of the storeys; may be null.
+    Lay_Tree* layer_tree = nullptr;
+    // Spreads the storeys apart by the factors (1 = one storey's extent); each product below a
+    // storey gets the storey's offset as its offset and the storey's elevation. Nothing while the
+    // model has no mesh bounds.
+    void explode_storeys(double fx, double fy, double fz);
+    // The main window's storey spread sliders (percent), told when a tree is attached.
+    std::function<void(int x, int y, int z)> on_storey_spread;
     // The box of the drawable products' meshes; false while there is none.
     bool scene_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max) const;
     // The warning a GL context deserves: 44 for a software renderer, 45 for a version below 2.1,
@@ -143,6 +150,8 @@ public:
     // ---- selection, visibility, fit (headless side) ----
     // (r2 adds its operations here)
 
+    // The setting touch_mode: shorter budgets while the view moves (1/16 s and 1/12 s).
+    bool touch_mode = false;
     CentralCam camera;
     CentralCam minimap_camera;
     CentralCam drag_camera;
@@ -173,6 +182,16 @@ public:
     std::function<void(IfcRenderer&)> before_paint_hook;
     std::function<void(IfcRenderer&)> after_paint_hook;
 
+    // Off: every product is drawn from its lists, also outside the view and below a pixel (for
+    // comparing pictures and timings).
+    bool skip_unseen_detail = true;
+    // Identification images drawn, for tests and benchmarks.
+    uint32_t identification_draws = 0;
+    // The plug-in container; the silent default until the main window attaches one.
+    View_Plugins* plugins = &no_view_plugins();
+    // The popup menu shown by a right click on a product (not by a right drag); not owned.
+    class QMenu* popup_menu = nullptr;
+
     // ---- passes of the frame ----
     bool opaque_products() override;
     bool product_lines() override;
@@ -189,10 +208,17 @@ public:
     bool transparent_products() override;
     bool selected_lines_through() override;
     void identification_image() override;
+    void plugin_phase(int phase) override;
     bool uses_offscreen_framebuffers() const override;
     // Draws the identification image of the pickable products; off_screen: the whole view, else
     // only the 3 x 3 pixels around (x, y) (GL window coordinates).
     void draw_identification_pass(bool off_screen, int x, int y);
+    // The ground grid's lines as the last grid pass drew them, and its height.
+    const std::vector<double>& grid_x_lines() const { return grid_x_; }
+    const std::vector<double>& grid_y_lines() const { return grid_y_; }
+    double grid_elevation() const { return grid_z_; }
+    // The cell a double click on the grid zoomed to (indexes of its lower lines), -1 for none.
+    int grid_cell_x = -1, grid_cell_y = -1;
     // The flattening cameras that pass 6 + pass_kind draws with (none when it draws nothing).
     std::vector<CentralCam> flattening_cameras(int pass_kind) const;
 
@@ -205,6 +231,15 @@ private:
     void load_camera_matrix();
     void prepare_product(Ifc_Product& product);
     void load_product_matrix(const Ifc_Product& product);
+    // The view's frustum and pixel size test under the view camera.
+    OpenGL::Screen_Extent_Test extent_test() const;
+    // Outside the view, below a pixel, or visible; products whose pictures reach past their mesh
+    // box (grids, texts) are always visible.
+    OpenGL::Screen_Extent screen_extent(Ifc_Product& product, const OpenGL::Screen_Extent_Test& test) const;
+    // A product below a pixel drawn as its mesh box: faces in the colour of its first opaque
+    // record, edges in the colour of its first drawn lines (the caller sets the colours when
+    // own_colours is off, as the identification image does). The box's draw weight.
+    uint32_t draw_stand_in(Ifc_Product& product, bool faces, bool edges, bool own_colours);
     void draw_identification_products();
     void check_gpu();
     void draw_orbit_marker();
@@ -215,7 +250,6 @@ private:
 
     void draw_window_marks();
     void update_status();
-    void collect_storeys();
     void update_model_bounds();
 
     OpenGL::TOpenGl* control_ = nullptr;
@@ -226,8 +260,13 @@ private:
     OpenGL::Vector3d picked_point_{0, 0, 0};
     // The identification image of the frame on screen is complete.
     bool identification_done_ = false;
+    // What the identification image in the framebuffer was drawn from (0: nothing known): a
+    // complete frame that would draw the same image again leaves it as it is.
+    uint64_t identification_signature_ = 0;
+    uint64_t identification_signature() const;
     // The model's box, for the ground grid.
     OpenGL::Vector3d scene_min_{DBL_MAX, DBL_MAX, DBL_MAX}, scene_max_{-DBL_MAX, -DBL_MAX, -DBL_MAX};
     std::vector<double> grid_x_, grid_y_;
+    double grid_z_ = 0;
     Steady_Frame_Clock frame_clock_;
 };

@@ -2,6 +2,7 @@
 
 #include "render/render_context.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QOffscreenSurface>
 #include <QtGui/QOpenGLContext>
@@ -16,6 +17,14 @@ namespace OpenGL {
 namespace {
 
 TOpenGl* first = nullptr;
+
+// Every 3D view of the process shares its display lists with the first one, also the views of
+// another window (the revision comparison): Qt shares the contexts of widgets in different windows
+// only with this attribute, and it must be set before the application object exists.
+const bool views_share_display_lists = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
 
 // Fixed-function drawing needs the compatibility profile: a 3.0+ request without deprecated
 // functions gives a core context on which it silently draws nothing.
@@ -48,10 +57,17 @@ unsigned shift_of(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
 
 bool button_of(Qt::MouseButton qt_button, Mouse_Button& button) {
     switch (qt_button) {
-    case Qt::LeftButton: button = Mouse_Button::left; return true;
-    case Qt::RightButton: button = Mouse_Button::right; return true;
-    case Qt::MiddleButton: button = Mouse_Button::middle; return true;
-    default: return false;
+    case Qt::LeftButton:
+        button = Mouse_Button::left;
+        return true;
+    case Qt::RightButton:
+        button = Mouse_Button::right;
+        return true;
+    case Qt::MiddleButton:
+        button = Mouse_Button::middle;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -82,7 +98,9 @@ int TOpenGl::probe_samples(int requested) {
     return 0;
 }
 
-TOpenGl* TOpenGl::first_control() { return first; }
+TOpenGl* TOpenGl::first_control() {
+    return first;
+}
 
 TOpenGl::TOpenGl(int samples, QWidget* parent) : QOpenGLWidget(parent), samples_(probe_samples(samples)) {
     setFormat(view_format(0));
@@ -101,9 +119,13 @@ TOpenGl::~TOpenGl() {
     if (first == this) first = nullptr;
 }
 
-void TOpenGl::release_gl() { render_.reset(); }
+void TOpenGl::release_gl() {
+    render_.reset();
+}
 
-void TOpenGl::make_current() { makeCurrent(); }
+void TOpenGl::make_current() {
+    makeCurrent();
+}
 
 void TOpenGl::initializeGL() {
     if (!first) first = this;

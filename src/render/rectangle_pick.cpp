@@ -78,3 +78,25 @@ Ifc_Product* nearest_product(const std::vector<Ifc_Product*>& products,
     }
     return best;
 }
+
+bool nearest_grid_cell(const std::vector<double>& x_lines, const std::vector<double>& y_lines, double z,
+                       const CentralCam& camera, const double projection[16],
+                       const OpenGL::Viewport& viewport, int x, int y, int& i, int& j) {
+    if (x_lines.size() < 2 || y_lines.size() < 2) return false;
+    const double cell = x_lines[1] - x_lines[0];
+    double best = DBL_MAX;
+    // The last line of each direction closes the grid; no cell lies beyond it.
+    for (std::size_t a = 0; a + 1 < x_lines.size(); ++a)
+        for (std::size_t b = 0; b + 1 < y_lines.size(); ++b) {
+            OpenGL::Vector3d w;
+            const OpenGL::Vector3d centre(x_lines[a] + cell / 2, y_lines[b] + cell / 2, z);
+            if (!OpenGL::project_point(centre, camera.modelview, projection, viewport, w)) continue;
+            const double dx = w.x - x, dy = (viewport.height - w.y) - y;
+            if (dx * dx + dy * dy < best) {
+                best = dx * dx + dy * dy;
+                i = static_cast<int>(a);
+                j = static_cast<int>(b);
+            }
+        }
+    return best != DBL_MAX;
+}

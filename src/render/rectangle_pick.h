@@ -36,3 +36,9 @@ Ifc_Product* nearest_product(const std::vector<Ifc_Product*>& products,
                              const std::function<bool(const Ifc_Product&)>& pickable,
                              const CentralCam& camera, const double projection[16],
                              const OpenGL::Viewport& viewport, int x, int y);
+// The ground-grid cell whose centre (line + cell / 2 in x and y, at the grid's height z) projects
+// nearest to the client pixel: i and j index its lower x and y lines, the cell size is the lines'
+// spacing. False when the grid has fewer than two lines in a direction or no centre projects.
+bool nearest_grid_cell(const std::vector<double>& x_lines, const std::vector<double>& y_lines, double z,
+                       const CentralCam& camera, const double projection[16],
+                       const OpenGL::Viewport& viewport, int x, int y, int& i, int& j);

@@ -204,7 +204,8 @@ Render::Render(int samples, unsigned window_fbo) : samples_(samples), window_fbo
 
 Render::~Render() {
     delete_framebuffers();
-    for (unsigned* program : {&plain_program_, &colour_program_, &lit_program_, &debug_program_, &metallic_program_})
+    for (unsigned* program :
+         {&plain_program_, &colour_program_, &lit_program_, &debug_program_, &metallic_program_})
         if (*program) glDeleteProgram(*program);
     if (environment_texture_) glDeleteTextures(1, &environment_texture_);
 }
@@ -236,7 +237,8 @@ void Render::set_fixed_state() {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     static const GLubyte stipple[128] = {0xAA, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55, 0x55};
     GLubyte pattern[128];
-    for (int i = 0; i < 128; ++i) pattern[i] = stipple[(i / 4) % 2 * 4];
+    for (int i = 0; i < 128; ++i)
+        pattern[i] = stipple[(i / 4) % 2 * 4];
     glPolygonStipple(pattern);
 }
 
@@ -441,6 +443,7 @@ void Render::draw_background() {
 }
 
 bool Render::create_framebuffers(int width, int height) {
+    ++framebuffer_generation_;
     if (!have_framebuffer_entry_points_) return false;
     framebuffers_enabled_ =
         make_framebuffer(main_fbo_, main_colour_, main_depth_, GL_DEPTH24_STENCIL8, samples_, width, height);
@@ -565,13 +568,214 @@ void Render::draw_box_edges(const Vector3d& lo, const Vector3d& hi) {
     glEnd();
 }
 
+void Render::billboard() {
+    double m[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    for (int c = 0; c < 3; ++c) {
+        const double length =
+            std::sqrt(m[c * 4] * m[c * 4] + m[c * 4 + 1] * m[c * 4 + 1] + m[c * 4 + 2] * m[c * 4 + 2]);
+        for (int r = 0; r < 3; ++r)
+            m[c * 4 + r] = r == c ? length : 0;
+    }
+    glLoadMatrixd(m);
+}
+
 void Render::draw_text(const std::u32string& text, double size, bool right_aligned) {
     if (text.empty() || !bold_font_) return;
     glPushMatrix();
+    if (billboard_text) billboard();
+    bool scaled = false;
+    if (scale_text) {
+        glScaled(size, size, size);
+        scaled = true;
+    }
+    bold_font_->prepare(text);
+    if (right_aligned) {
+        if (!scaled) glScaled(size, size, size);
+        glTranslated(-bold_font_->measure(text).x, 0, 0);
+    }
+    bold_font_->draw(text);
+    glPopMatrix();
+}
+
+namespace {
+
+void set_colour(const Color& c) {
+    glColor4ub(c.red, c.green, c.blue, c.alpha);
+}
+
+void quad(double x0, double y0, double x1, double y1) {
+    glBegin(GL_QUADS);
+    glVertex2d(x0, y0);
+    glVertex2d(x1, y0);
+    glVertex2d(x1, y1);
+    glVertex2d(x0, y1);
+    glEnd();
+}
+
+void move_to(double x, double y) {
+    glTranslated(x, y, 0);
+}
+
+// Text lies on its box at the same depth: it must pass where the box passed.
+struct Depth_Equal_Passes {
+    Depth_Equal_Passes() {
+        glGetIntegerv(GL_DEPTH_FUNC, &previous);
+        glDepthFunc(GL_LEQUAL);
+    }
+    ~Depth_Equal_Passes() { glDepthFunc(static_cast<GLenum>(previous)); }
+    GLint previous = GL_LESS;
+};
+
+} // namespace
+
+void Render::draw_text_box(const std::u32string& text, double size, const Color& colour, uint8_t box_alpha) {
+    if (text.empty() || !bold_font_) return;
+    const Depth_Equal_Passes depth_equal;
+    glPushMatrix();
+    billboard();
     glScaled(size, size, size);
     bold_font_->prepare(text);
-    if (right_aligned) glTranslated(-bold_font_->measure(text).x, 0, 0);
+    const Vector2d extent = bold_font_->measure(text);
+    constexpr double m = 0.1;
+    glColor4ub(255, 255, 255, box_alpha);
+    quad(0, -2 * m, extent.x, extent.y);
+    set_colour(colour);
     bold_font_->draw(text);
+    glPopMatrix();
+}
+
+void Render::draw_text_block(const std::u32string& first, const std::u32string& second,
+                             const std::u32string& third, double size, const Color& colour,
+                             uint8_t box_alpha) {
+    if (!bold_font_) return;
+    const Depth_Equal_Passes depth_equal;
+    glPushMatrix();
+    billboard();
+    glScaled(size, size, size);
+    double width = 0, height = 0;
+    for (const std::u32string* t : {&first, &second, &third}) {
+        bold_font_->prepare(*t);
+        const Vector2d e = bold_font_->measure(*t);
+        width = std::max(width, e.x);
+        height = std::max(height, e.y);
+    }
+    bold_font_->prepare(length_unit_symbol);
+    const double unit_width = bold_font_->measure(length_unit_symbol).x;
+    constexpr double m = 0.1;
+    width += 2 * m;
+    move_to(0.3, 0.3);
+    glColor4ub(255, 255, 255, box_alpha);
+    quad(-m, -2 * m, width + m + unit_width, 3 * height + 3 * m);
+    set_colour(colour);
+    bold_font_->draw(third);
+    glPushMatrix();
+    move_to(0, height + m);
+    bold_font_->draw(second);
+    move_to(width + m, 0);
+    bold_font_->draw(length_unit_symbol);
+    glPopMatrix();
+    move_to(0, 2 * (height + m));
+    bold_font_->draw(first);
+    glPopMatrix();
+}
+
+namespace {
+
+// The box and its pointer of a label as one outline: box corners from (0, 0) to (w, h); the anchor
+// lies at (-r, -r) below the box's lower left corner (above its upper left one when below).
+struct Label_Shape {
+    double w = 0, h = 0, r = 0, q = 0;
+    bool below = false;
+
+    double anchor_y() const { return below ? h + r : -r; }
+    // The outline of box and pointer, counter-clockwise, starting at the anchor.
+    std::vector<Vector2d> callout_outline() const {
+        const double leg = 1.5 * q;
+        if (!below) return {{-r, -r}, {leg, 0}, {w, 0}, {w, h}, {0, h}, {0, leg}};
+        return {{-r, h + r}, {0, h - leg}, {0, 0}, {w, 0}, {w, h}, {leg, h}};
+    }
+    std::vector<Vector2d> box_outline() const { return {{0, 0}, {w, 0}, {w, h}, {0, h}}; }
+};
+
+void polygon(GLenum mode, const std::vector<Vector2d>& points) {
+    glBegin(mode);
+    for (const Vector2d& p : points)
+        glVertex2d(p.x, p.y);
+    glEnd();
+}
+
+} // namespace
+
+void Render::draw_label(const Label& label, double size, bool keep_colours) {
+    const bool has_title = label.title != nullptr && !label.title->empty();
+    const bool has_subtitle = label.subtitle != nullptr && !label.subtitle->empty();
+    if ((!has_title && !has_subtitle) || !bold_font_ || !normal_font_) return;
+    constexpr double q = 0.15, r = 0.4;
+    glEnable(GL_BLEND);
+    const Depth_Equal_Passes depth_equal;
+    glPushMatrix();
+    billboard();
+    glScaled(size, size, size);
+    Vector2d t(0, 0), s(0, 0);
+    if (has_title) {
+        bold_font_->prepare(*label.title);
+        t = bold_font_->measure(*label.title);
+    }
+    if (has_subtitle) {
+        normal_font_->prepare(*label.subtitle);
+        s = normal_font_->measure(*label.subtitle);
+    }
+    const double h = std::max(t.y, s.y);
+    Label_Shape shape;
+    shape.w = std::max(t.x, s.x) + 2 * q;
+    shape.h = has_title && has_subtitle ? 2 * h + 4.5 * q : h + 2.5 * q;
+    shape.r = r;
+    shape.q = q;
+    shape.below = label.below;
+    const double title_y = has_title && has_subtitle ? h + 3.5 * q : 1.5 * q;
+    // The box stands off the anchor by r; in box coordinates the anchor is (-r, -r) or (-r, h + r).
+    move_to(r, label.below ? -r - shape.h : r);
+    const std::vector<Vector2d> outline = label.callout ? shape.callout_outline() : shape.box_outline();
+    auto texts = [&] {
+        if (has_title) {
+            glPushMatrix();
+            move_to(q, title_y);
+            bold_font_->draw(*label.title);
+            glPopMatrix();
+        }
+        if (has_subtitle) {
+            glPushMatrix();
+            move_to(q, 1.5 * q);
+            normal_font_->draw(*label.subtitle);
+            glPopMatrix();
+        }
+    };
+    // Seen through whatever is in front, faintly; then solid where nothing is.
+    for (int round = 0; round < 2; ++round) {
+        const bool faint = round == 0;
+        if (faint) {
+            glDisable(GL_DEPTH_TEST);
+            glDepthMask(GL_FALSE);
+        } else {
+            glEnable(GL_DEPTH_TEST);
+            glDepthMask(GL_TRUE);
+        }
+        if (!keep_colours) glColor4ub(label.red, label.green, label.blue, faint ? 96 : 255);
+        polygon(GL_POLYGON, shape.box_outline());
+        if (label.callout) polygon(GL_TRIANGLES, {outline[0], outline[1], outline[5]});
+        if (!keep_colours) glColor4d(0, 0, 0, faint ? 0.5 : 1.0);
+        polygon(GL_LINE_LOOP, outline);
+        if (!label.callout && !faint) {
+            glPointSize(4);
+            polygon(GL_POINTS, {{-r, shape.anchor_y()}});
+            glPointSize(1);
+            polygon(GL_LINES, {{-r, shape.anchor_y()}, {0, label.below ? shape.h : 0}});
+        }
+        if (!keep_colours) glColor4d(0, 0, 0, faint ? 0.8 : 1.0);
+        texts();
+    }
+    glDepthMask(GL_TRUE);
     glPopMatrix();
 }
 

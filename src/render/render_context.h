@@ -14,6 +14,17 @@ namespace OpenGL {
 
 class DrawFont;
 
+// A label of the 3D scene: a bold title over a plain subtitle in a box of the label's colour,
+// anchored at the origin of the modelview in use, above it or (below) under it, with a pointer
+// to the anchor as a callout or a line and a dot.
+struct Label {
+    const std::u32string* title = nullptr;
+    const std::u32string* subtitle = nullptr;
+    uint8_t red = 255, green = 255, blue = 255;
+    bool callout = false;
+    bool below = false;
+};
+
 class Render {
 public:
     // samples: the multisample count of the window buffer; window_fbo: the buffer the widget
@@ -59,6 +70,8 @@ public:
     // The light directions under the modelview matrix in use.
     void load_light_positions();
     bool framebuffers_enabled() const { return framebuffers_enabled_; }
+    // Counts the creations of the framebuffers: what was drawn into them before is gone.
+    unsigned framebuffer_generation() const { return framebuffer_generation_; }
     bool framebuffers_available() const { return framebuffers_available_; }
     void bind_main_framebuffer();
     void bind_identification_framebuffer();
@@ -74,7 +87,22 @@ public:
     void draw_box_edges(const Vector3d& min, const Vector3d& max);
 
     // Text in the scene, in font units (one em is 1), drawn with the bold font unless said.
+    // draw_text faces the viewer with billboard_text and takes the size with scale_text.
     void draw_text(const std::u32string& text, double size, bool right_aligned);
+    // The text facing the viewer on a white box of alpha box_alpha, in colour (RGBA).
+    void draw_text_box(const std::u32string& text, double size, const Color& colour, uint8_t box_alpha);
+    // Three lines in one box, the length unit's symbol after the second (a measured value).
+    void draw_text_block(const std::u32string& first, const std::u32string& second,
+                         const std::u32string& third, double size, const Color& colour, uint8_t box_alpha);
+    // The label at the origin of the modelview; keep_colours draws everything in the caller's colour.
+    void draw_label(const Label& label, double size, bool keep_colours);
+    // The modelview keeps its position and scale but loses its rotation: what follows faces the viewer.
+    static void billboard();
+    // The settings use_bilboard_text and use_scale_text.
+    bool billboard_text = true;
+    bool scale_text = true;
+    // The symbol of the length unit of the settings' unit system.
+    std::u32string length_unit_symbol = U"m";
     void draw_plain_text(const std::u32string& text, bool bold);
     Vector2d measure_text(const std::u32string& text, bool bold);
     DrawFont* font(bool bold) const { return bold ? bold_font_.get() : normal_font_.get(); }
@@ -108,6 +136,7 @@ private:
     unsigned pick_fbo_ = 0, pick_colour_ = 0, pick_depth_ = 0;
     unsigned resolve_fbo_ = 0, resolve_colour_ = 0, resolve_depth_ = 0;
     int fbo_width_ = 0, fbo_height_ = 0;
+    unsigned framebuffer_generation_ = 0;
 
     unsigned environment_texture_ = 0;
     std::unique_ptr<DrawFont> normal_font_, bold_font_;

@@ -9,6 +9,7 @@
 #include <QtCore/QMimeData>
 #include <QtGui/QCursor>
 #include <QtGui/QDrag>
+#include <QtWidgets/QMenu>
 
 #include <chrono>
 
@@ -164,4 +165,35 @@ void Renderer_Navigation::cutting_plane_moved(double offset) {
     if (!v.current_plane_valid()) return;
     CuttingPlane& c = v.cutting_planes[static_cast<std::size_t>(v.current_plane)];
     c.point -= OpenGL::Vector3d::scaled(c.normal, offset);
+}
+
+// A double click on the shown ground grid zooms to the cell under the cursor, 10 units above and
+// below the grid's height.
+bool Renderer_Navigation::nearest_grid_cell(int x, int y, OpenGL::Vector3d& min, OpenGL::Vector3d& max) {
+    const std::vector<double>& xs = r_.grid_x_lines();
+    const std::vector<double>& ys = r_.grid_y_lines();
+    if (!r_.view_options.show_grid) return false;
+    const Fit_View_Context c = view_context();
+    double projection[16];
+    r_.camera.projection_matrix(c.aspect(), projection);
+    r_.camera.apply();
+    int i = -1, j = -1;
+    const double z = r_.grid_elevation();
+    if (!::nearest_grid_cell(xs, ys, z, r_.camera, projection, c.viewport, x, y, i, j)) return false;
+    r_.grid_cell_x = i;
+    r_.grid_cell_y = j;
+    const double cell = xs[1] - xs[0];
+    min = {xs[std::size_t(i)], ys[std::size_t(j)], z - 10};
+    max = {xs[std::size_t(i)] + cell, ys[std::size_t(j)] + cell, z + 10};
+    return true;
+}
+
+void Renderer_Navigation::notify_hover(Ifc_Product* product) {
+    r_.plugins->notify_hover(product, r_.picked_point());
+}
+
+// Qt opens no menu of its own on the view: a right drag pans, only a click on a product shows it.
+void Renderer_Navigation::show_popup_menu(int x, int y) {
+    if (r_.popup_menu == nullptr || r_.control() == nullptr) return;
+    r_.popup_menu->popup(r_.control()->mapToGlobal(QPoint(x, y)));
 }

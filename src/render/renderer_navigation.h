@@ -34,6 +34,9 @@ public:
     void start_drag_out() override;
     void move_selected(const OpenGL::Vector3d& offset) override;
     void cutting_plane_moved(double offset) override;
+    void notify_hover(Ifc_Product* product) override;
+    void show_popup_menu(int x, int y) override;
+    bool nearest_grid_cell(int x, int y, OpenGL::Vector3d& min, OpenGL::Vector3d& max) override;
 
     Interaction_State state;
     View_Navigation navigation;

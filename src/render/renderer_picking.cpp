@@ -7,6 +7,9 @@
 #include "render/opengl_control.h"
 #include "render/pick_ids.h"
 #include "render/render_context.h"
+#include "render/screen_extent.h"
+
+#include <cstring>
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -19,6 +22,14 @@ constexpr int16_t ifc_alignment = 939, ifc_alignment_horizontal = 1051, ifc_alig
 
 bool is_opening(int16_t type) {
     return type == ifc_opening_element || type == ifc_opening_standard_case || type == ifc_voiding_feature;
+}
+
+bool has_faces(const Ifc_Product& p) {
+    for (const Render_Record& r : p.solid_records)
+        if (r.face_list != 0) return true;
+    for (const Item_Record& item : p.item_records)
+        if (item.item_record != nullptr && item.item_record->face_list != 0) return true;
+    return false;
 }
 
 bool is_alignment(int16_t type) {
@@ -44,13 +55,21 @@ Ifc_Product* IfcRenderer::product_of_index(uint32_t index) const {
 void IfcRenderer::draw_identification_products() {
     if (before_paint_hook) before_paint_hook(*this);
     glLineWidth(5);
+    const OpenGL::Screen_Extent_Test test = extent_test();
     for (std::size_t i = 0; i < drawable_.size(); ++i) {
         Ifc_Product& p = *drawable_[i];
         uint8_t rgb[3];
         if (!is_pickable(p) || !encode_pick_index(static_cast<uint32_t>(i), rgb)) continue;
+        const OpenGL::Screen_Extent extent = screen_extent(p, test);
+        if (extent == OpenGL::Screen_Extent::outside) continue;
         prepare_product(p);
-        load_product_matrix(p);
         glColor3ub(rgb[0], rgb[1], rgb[2]);
+        if (extent == OpenGL::Screen_Extent::below_a_pixel) {
+            // Line-only products (axes, curves) are hit through their box's edges.
+            draw_stand_in(p, true, !has_faces(p), false);
+            continue;
+        }
+        load_product_matrix(p);
         const bool lines_too = is_alignment(p.type_code);
         for (const Render_Record& r : p.solid_records) {
             if (r.face_list != 0) glCallList(r.face_list);
@@ -73,6 +92,7 @@ void IfcRenderer::draw_identification_products() {
 }
 
 void IfcRenderer::draw_identification_pass(bool off_screen, int x, int y) {
+    ++identification_draws;
     glDisable(GL_MULTISAMPLE);
     glDisable(GL_BLEND);
     render_->use_program(false);
@@ -95,6 +115,7 @@ void IfcRenderer::draw_identification_pass(bool off_screen, int x, int y) {
     // What the cutting planes take away cannot be picked.
     set_clip_planes(clipping_on() && !view_options.slice_mode());
     draw_identification_products();
+    plugins->draw_identification(static_cast<uint32_t>(drawable_.size()));
     for (int kind = 0; kind < 3; ++kind) {
         for (const CentralCam& flat : flattening_cameras(kind)) {
             CentralCam saved = camera;
@@ -111,10 +132,69 @@ void IfcRenderer::draw_identification_pass(bool off_screen, int x, int y) {
     glMatrixMode(GL_MODELVIEW);
 }
 
-// Pass 16: the identification image of the complete frame, so that hovering reads one pixel.
+namespace {
+
+// A 64-bit mix of the words of everything the identification image is drawn from.
+struct Signature {
+    uint64_t h = 0x9e3779b97f4a7c15ull;
+    void add(uint64_t v) {
+        h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+        h *= 0xff51afd7ed558ccdull;
+    }
+    void add(double d) {
+        uint64_t v;
+        std::memcpy(&v, &d, sizeof v);
+        add(v);
+    }
+    void add(const OpenGL::Vector3d& p) { add(p.x), add(p.y), add(p.z); }
+    void add(const double* m, int n) {
+        for (int i = 0; i < n; ++i)
+            add(m[i]);
+    }
+};
+
+} // namespace
+
+// The camera and projection, the viewport and its framebuffers, the options that decide what
+// can be picked and where, and per product its place in the list, its node's flags, its offset
+// and its lists. A plug-in container draws items of its own that no signature can see.
+uint64_t IfcRenderer::identification_signature() const {
+    if (plugins != &no_view_plugins()) return 0;
+    Signature s;
+    double projection[16];
+    camera.projection_matrix(render_->aspect(), projection);
+    s.add(projection, 16);
+    s.add(camera.modelview, 16);
+    s.add(uint64_t(render_->viewport_width()) << 32 | uint64_t(render_->viewport_height()));
+    s.add(uint64_t(render_->framebuffer_generation()));
+    const ViewOptions& v = view_options;
+    s.add(uint64_t(clipping_on()) | uint64_t(v.slice_mode()) << 1 | uint64_t(v.openings_as_objects) << 2 |
+          uint64_t(v.pick_skips_transparent) << 3 | uint64_t(v.flattened_views) << 4 |
+          uint64_t(v.flattened_kind) << 8);
+    for (const CuttingPlane& c : v.cutting_planes)
+        s.add(c.normal), s.add(c.point);
+    s.add(v.flattened_origin), s.add(v.flattened_plane), s.add(v.flattened_offset);
+    s.add(uint64_t(drawable_.size()) | uint64_t(skip_unseen_detail) << 63);
+    for (const Ifc_Product* p : drawable_) {
+        s.add(uint64_t(reinterpret_cast<uintptr_t>(p)));
+        const uint64_t flags = p->tree_node ? p->tree_node->view_flags : 0;
+        s.add(flags | uint64_t(p->needs_rebuild) << 8 | uint64_t(p->solid_records.size()) << 16 |
+              uint64_t(p->item_records.size()) << 40);
+        s.add(p->offset_matrix.m, 16);
+    }
+    const uint64_t signature = s.h;
+    return signature == 0 ? 1 : signature;
+}
+
+// Pass 16: the identification image of the complete frame, so that hovering reads one pixel. A
+// frame drawn from what the image in the framebuffer was drawn from finds it there already.
 void IfcRenderer::identification_image() {
-    render_->bind_identification_framebuffer();
-    draw_identification_pass(true, 0, 0);
+    const uint64_t signature = identification_signature();
+    if (signature == 0 || signature != identification_signature_) {
+        render_->bind_identification_framebuffer();
+        draw_identification_pass(true, 0, 0);
+        identification_signature_ = signature;
+    }
     identification_done_ = true;
     render_->bind_main_framebuffer();
 }
@@ -127,6 +207,7 @@ void IfcRenderer::refresh_identification() {
     camera.apply();
     draw_identification_pass(true, 0, 0);
     identification_done_ = true;
+    identification_signature_ = identification_signature();
     render_->bind_window_buffer();
 }
 
@@ -148,8 +229,8 @@ void IfcRenderer::unproject_pixel(int x, int y, bool hover) {
     camera.projection_matrix(render_->aspect(), projection);
     const OpenGL::Viewport viewport{0, 0, render_->viewport_width(), render_->viewport_height()};
     OpenGL::Vector3d point;
-    if (!OpenGL::unproject_point(OpenGL::Vector3d(x + 0.5, y + 0.5, depth), camera.modelview, projection, viewport,
-                                 point))
+    if (!OpenGL::unproject_point(OpenGL::Vector3d(x + 0.5, y + 0.5, depth), camera.modelview, projection,
+                                 viewport, point))
         return;
     picked_point_ = point;
     if (!hover) camera.centre = point;

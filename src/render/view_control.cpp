@@ -12,8 +12,8 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -149,6 +149,7 @@ QImage IfcRenderer::viewport_to_bitmap() {
     QImage image(w, h, QImage::Format_RGB888);
     if (image.isNull()) return QImage(); // out of memory
     for (int r = 0; r < h; ++r)
-        std::memcpy(image.scanLine(r), rgb.data() + std::size_t(h - 1 - r) * std::size_t(w) * 3, std::size_t(w) * 3);
+        std::memcpy(image.scanLine(r), rgb.data() + std::size_t(h - 1 - r) * std::size_t(w) * 3,
+                    std::size_t(w) * 3);
     return image;
 }

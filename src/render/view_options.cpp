@@ -56,7 +56,6 @@ void Interaction_State::cycle_cut_mode(int direction) {
     }
 }
 
-
 UnicodeString measure_unit_text(int mode, int unit_system, bool weight,
                                 const Measure_Unit_Settings& settings) {
     if (mode <= 5 || mode >= 35) return UnicodeString();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -25,6 +26,16 @@ QColor centre_colour(const QImage& image) {
     return QColor(image.pixel(image.width() / 2 + 25, image.height() / 2 + 20));
 }
 
+// Records the notifications of the view to its plug-in container.
+struct Recording_Plugins : View_Plugins {
+    void notify_draw(int phase, bool flattened) override { phases.push_back(flattened ? 10 + phase : phase); }
+    void draw_identification(uint32_t count) override { identification_counts.push_back(count); }
+    void notify_model_load() override { ++model_loads; }
+    std::vector<int> phases;
+    std::vector<uint32_t> identification_counts;
+    int model_loads = 0;
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(offscreen_sizes)
@@ -33,7 +44,9 @@ struct Size_Case {
     std::size_t width, height;
     const char* name;
 };
-std::ostream& operator<<(std::ostream& out, const Size_Case& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const Size_Case& c) {
+    return out << c.name;
+}
 const Size_Case size_cases[] = {
     {0, 0, "nothing asked gives the smallest picture"},
     {1, 1, "one pixel gives the smallest picture"},
@@ -42,7 +55,8 @@ const Size_Case size_cases[] = {
     {640, 480, "an ordinary size"},
 };
 
-BOOST_DATA_TEST_CASE(offscreen_sizes_are_clamped_to_the_gl_limits, boost::unit_test::data::make(size_cases), c) {
+BOOST_DATA_TEST_CASE(offscreen_sizes_are_clamped_to_the_gl_limits, boost::unit_test::data::make(size_cases),
+                     c) {
     std::size_t w = c.width, h = c.height;
     IfcRenderer::clamp_offscreen_size(w, h, 4096, 2048);
     BOOST_TEST(w >= 2u);
@@ -56,6 +70,36 @@ BOOST_DATA_TEST_CASE(offscreen_sizes_are_clamped_to_the_gl_limits, boost::unit_t
 BOOST_AUTO_TEST_SUITE_END()
 
 BOOST_AUTO_TEST_SUITE(frame_drawing, *boost::unit_test::label("gui"))
+
+BOOST_AUTO_TEST_CASE(plugins_draw_in_three_phases_of_a_frame_and_not_before_they_heard_of_the_model) {
+    View_Fixture view(sample_path("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
+    BOOST_REQUIRE(view.loaded);
+    Recording_Plugins plugins;
+    view.renderer->plugins = &plugins;
+    view.renderer->frame.model_loaded_pending = 1;
+    view.draw_frame();
+    // The first complete frame tells the plug-ins of the model; until then they do not draw.
+    BOOST_TEST(plugins.phases.empty());
+    BOOST_TEST(plugins.model_loads == 1);
+    view.draw_frame();
+    BOOST_TEST((plugins.phases == std::vector<int>{0, 1, 2}));
+    BOOST_TEST(plugins.identification_counts.back() == view.renderer->drawable_products().size());
+    BOOST_TEST(plugins.model_loads == 1);
+    // An off-screen picture may leave them out.
+    plugins.phases.clear();
+    view.renderer->render_offscreen(100, 80, offscreen_no_plugins);
+    BOOST_TEST(plugins.phases.empty());
+    view.renderer->render_offscreen(100, 80, 0);
+    BOOST_TEST((plugins.phases == std::vector<int>{0, 1, 2}));
+    // A flattened plan draws their three phases again under its own camera.
+    plugins.phases.clear();
+    view.renderer->view_options.flattened_views = 1;
+    view.renderer->view_options.flattened_kind = 0;
+    view.renderer->update_scene_extent();
+    view.draw_frame();
+    BOOST_TEST((plugins.phases == std::vector<int>{0, 1, 10, 11, 12, 2}));
+    view.renderer->plugins = &no_view_plugins();
+}
 
 BOOST_AUTO_TEST_CASE(a_small_budget_draws_the_frame_in_slices_and_off_screen_in_one_call) {
     View_Fixture view(sample_path("xBimTeam-XbimEssentials/SampleHouse4.ifc"));
@@ -119,7 +163,8 @@ BOOST_AUTO_TEST_CASE(a_screenshot_past_the_limits_is_drawn_at_the_largest_size) 
 
 BOOST_AUTO_TEST_CASE(a_mesh_mapped_four_times_is_compiled_once) {
     const std::size_t before = OpenGL::gl_display_lists().compiled_lists();
-    View_Fixture view(sample_path("buildingSMART-IFC4.3.x-sample-models/mapped-shape-with-multiple-items.ifc"));
+    View_Fixture view(
+        sample_path("buildingSMART-IFC4.3.x-sample-models/mapped-shape-with-multiple-items.ifc"));
     BOOST_REQUIRE(view.loaded);
     view.renderer->zoom_to_products();
     view.draw_frame();
@@ -136,7 +181,8 @@ BOOST_AUTO_TEST_CASE(a_mesh_mapped_four_times_is_compiled_once) {
     }
     std::size_t mesh_lists = 0;
     for (const Render_Record* r : meshes)
-        mesh_lists += (r->face_list != 0) + (r->line_list != 0) + (r->third_list != 0) + (r->fourth_list != 0);
+        mesh_lists +=
+            (r->face_list != 0) + (r->line_list != 0) + (r->third_list != 0) + (r->fourth_list != 0);
     BOOST_TEST(placements >= 4 * meshes.size());
     BOOST_TEST(!meshes.empty());
     BOOST_TEST(OpenGL::gl_display_lists().compiled_lists() - before == own_lists + mesh_lists);
@@ -169,7 +215,8 @@ BOOST_AUTO_TEST_CASE(the_caption_sits_in_the_corner_of_the_window_and_not_in_scr
     window.save("window_marks_caption.png");
     const QRect corner(250, 260, 150, 40);
     const QRect text = marked_box(window, corner);
-    BOOST_TEST_MESSAGE("caption box " << text.x() << "," << text.y() << " " << text.width() << "x" << text.height());
+    BOOST_TEST_MESSAGE("caption box " << text.x() << "," << text.y() << " " << text.width() << "x"
+                                      << text.height());
     BOOST_REQUIRE(!text.isEmpty());
     // Right-aligned 6 pixels from the right edge, on the line 6 pixels above the bottom, about 18
     // pixels high for capitals.

@@ -7,6 +7,7 @@
 #include "step/generated/ifc_entity_types.h"
 
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QMenu>
 
 namespace {
 
@@ -116,6 +117,83 @@ BOOST_AUTO_TEST_CASE(ctrl_rectangle_over_the_view_selects_the_wall) {
     view.renderer->selection.clear_selection();
     drag(w, QPoint(1, 1), QPoint(398, 298), Qt::LeftButton, Qt::ControlModifier);
     BOOST_TEST(wall->tree_node->is_selected());
+}
+
+BOOST_AUTO_TEST_CASE(double_click_on_the_ground_grid_zooms_to_the_cell_under_the_cursor) {
+    View_Fixture view(sample_path(wall_file));
+    BOOST_REQUIRE(view.loaded);
+    view.renderer->view_options.show_grid = true;
+    view.plan_view();
+    const std::vector<double> xs = view.renderer->grid_x_lines(), ys = view.renderer->grid_y_lines();
+    BOOST_REQUIRE(xs.size() >= 3u);
+    BOOST_REQUIRE(ys.size() >= 3u);
+    const double cell = xs[1] - xs[0];
+    const OpenGL::Vector3d centre(xs[1] + cell / 2, ys[1] + cell / 2, view.renderer->grid_elevation());
+    int x = 0, y = 0;
+    BOOST_REQUIRE(view.pixel_of(centre, x, y));
+    QWidget* w = view.renderer->control();
+    const QPoint at(x + 1, y - 1);
+    send_mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send_mouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    send_mouse(w, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+    send_mouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    BOOST_TEST(view.renderer->grid_cell_x == 1);
+    BOOST_TEST(view.renderer->grid_cell_y == 1);
+    // The cell now fills the view about its middle: its centre is drawn near the middle pixel and
+    // its corners near the edges of the shorter side.
+    view.draw_frame();
+    BOOST_REQUIRE(view.pixel_of(centre, x, y));
+    BOOST_TEST(std::abs(x - 200) <= 3);
+    BOOST_TEST(std::abs(y - 150) <= 3);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    BOOST_REQUIRE(view.pixel_of({xs[1], ys[1], centre.z}, x0, y0));
+    BOOST_REQUIRE(view.pixel_of({xs[2], ys[2], centre.z}, x1, y1));
+    BOOST_TEST(std::abs(y1 - y0) > 150);
+}
+
+BOOST_AUTO_TEST_CASE(right_click_on_a_product_opens_the_popup_menu_and_a_right_drag_does_not) {
+    View_Fixture view(sample_path(wall_file));
+    BOOST_REQUIRE(view.loaded);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Hide"));
+    view.renderer->popup_menu = &menu;
+    view.renderer->zoom_to_products();
+    view.draw_frame();
+    QWidget* w = view.renderer->control();
+    drag(w, QPoint(200, 150), QPoint(150, 150), Qt::RightButton);
+    BOOST_TEST(!menu.isVisible());
+    view.draw_frame();
+    send_mouse(w, QEvent::MouseButtonPress, QPoint(150, 150), Qt::RightButton, Qt::RightButton);
+    send_mouse(w, QEvent::MouseButtonRelease, QPoint(151, 150), Qt::RightButton, Qt::NoButton);
+    BOOST_TEST(menu.isVisible());
+    menu.hide();
+    // On empty space a right click opens nothing.
+    send_mouse(w, QEvent::MouseButtonPress, QPoint(2, 2), Qt::RightButton, Qt::RightButton);
+    send_mouse(w, QEvent::MouseButtonRelease, QPoint(2, 2), Qt::RightButton, Qt::NoButton);
+    BOOST_TEST(!menu.isVisible());
+}
+
+BOOST_AUTO_TEST_CASE(touch_mode_gives_a_dragged_view_the_shorter_budget) {
+    View_Fixture view(sample_path(wall_file));
+    BOOST_REQUIRE(view.loaded);
+    view.renderer->zoom_to_products();
+    view.draw_frame();
+    view.renderer->touch_mode = true;
+    QWidget* w = view.renderer->control();
+    send_mouse(w, QEvent::MouseButtonPress, QPoint(200, 150), Qt::LeftButton, Qt::LeftButton);
+    send_mouse(w, QEvent::MouseMove, QPoint(220, 150), Qt::NoButton, Qt::LeftButton);
+    view.renderer->control()->grabFramebuffer();
+    BOOST_TEST(view.renderer->frame.time_budget == 1.0 / 16);
+    send_mouse(w, QEvent::MouseButtonRelease, QPoint(220, 150), Qt::LeftButton, Qt::NoButton);
+    // A resting frame goes back to the long budget; the next drag takes the ordinary one.
+    view.draw_frame();
+    BOOST_TEST(view.renderer->frame.time_budget == 0.25);
+    view.renderer->touch_mode = false;
+    send_mouse(w, QEvent::MouseButtonPress, QPoint(200, 150), Qt::LeftButton, Qt::LeftButton);
+    send_mouse(w, QEvent::MouseMove, QPoint(220, 150), Qt::NoButton, Qt::LeftButton);
+    view.renderer->control()->grabFramebuffer();
+    BOOST_TEST(view.renderer->frame.time_budget == 1.0 / 12);
+    send_mouse(w, QEvent::MouseButtonRelease, QPoint(220, 150), Qt::LeftButton, Qt::NoButton);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

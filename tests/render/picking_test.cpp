@@ -77,7 +77,8 @@ BOOST_AUTO_TEST_CASE(the_slab_opening_shows_what_lies_behind_it) {
     BOOST_REQUIRE(view.pixel_of(box_centre(*slab), x, y));
     // The slab's centre may itself fall into an opening: step along the slab until the slab is hit.
     bool slab_hit = false;
-    for (int dx = 0; dx < 150 && !slab_hit; dx += 5) slab_hit = view.pick(x + dx, y) == slab || view.pick(x - dx, y) == slab;
+    for (int dx = 0; dx < 150 && !slab_hit; dx += 5)
+        slab_hit = view.pick(x + dx, y) == slab || view.pick(x - dx, y) == slab;
     BOOST_TEST(slab_hit);
 }
 
@@ -106,13 +107,16 @@ struct Transparency_Case {
     bool skip_transparent;
     bool roof_picked;
 };
-std::ostream& operator<<(std::ostream& out, const Transparency_Case& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const Transparency_Case& c) {
+    return out << c.name;
+}
 const Transparency_Case transparency_cases[] = {
     {"transparent roof is still picked by default", false, true},
     {"transparent roof lets the product below be picked", true, false},
 };
 
-BOOST_DATA_TEST_CASE(a_transparent_roof_and_what_lies_below, boost::unit_test::data::make(transparency_cases), c) {
+BOOST_DATA_TEST_CASE(a_transparent_roof_and_what_lies_below, boost::unit_test::data::make(transparency_cases),
+                     c) {
     View_Fixture view(sample_path("xBimTeam-XbimEssentials/SampleHouse4.ifc"));
     BOOST_REQUIRE(view.loaded);
     Ifc_Product* roof = nullptr;

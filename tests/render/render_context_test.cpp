@@ -5,12 +5,17 @@
 #include "render/opengl_control.h"
 #include "render/render_context.h"
 
+#include <QtGui/QImage>
+#include <QtGui/QOpenGLContext>
 #include <QtWidgets/QApplication>
 
 #include <GL/gl.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -18,7 +23,8 @@ struct Shown_View {
     explicit Shown_View(int samples = 0) : renderer(std::make_unique<IfcRenderer>(nullptr, samples)) {
         renderer->control()->resize(200, 100);
         renderer->control()->show();
-        for (int i = 0; i < 200 && !renderer->render(); ++i) QApplication::processEvents();
+        for (int i = 0; i < 200 && !renderer->render(); ++i)
+            QApplication::processEvents();
         renderer->control()->make_current();
     }
     OpenGL::Render& render() { return *renderer->render(); }
@@ -43,7 +49,8 @@ void fill_and_read(OpenGL::Render& render, GLubyte grey, GLubyte out[4]) {
     glVertex2d(-1, 1);
     glEnd();
     render.bind_read_framebuffer();
-    glReadPixels(render.viewport_width() / 2, render.viewport_height() / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    glReadPixels(render.viewport_width() / 2, render.viewport_height() / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                 out);
     render.bind_window_buffer();
     glEnable(GL_DEPTH_TEST);
 }
@@ -52,15 +59,69 @@ struct Darkening_Case {
     GLubyte grey;
     GLubyte shown;
 };
-std::ostream& operator<<(std::ostream& out, const Darkening_Case& c) { return out << int(c.grey); }
+std::ostream& operator<<(std::ostream& out, const Darkening_Case& c) {
+    return out << int(c.grey);
+}
 // 229 / 255 has a luminance just under 0.9, 230 / 255 just over.
 const Darkening_Case darkening_cases[] = {{100, 100}, {229, 229}, {230, 115}, {255, 128}};
 
 std::u32string u32(const char* text) {
     std::u32string out;
-    for (const char* c = text; *c; ++c) out += static_cast<char32_t>(static_cast<unsigned char>(*c));
+    for (const char* c = text; *c; ++c)
+        out += static_cast<char32_t>(static_cast<unsigned char>(*c));
     return out;
 }
+
+// Draws into the main framebuffer in a projection of one unit per pixel, origin at the lower left,
+// and reads the picture back (rows bottom first, RGBA).
+struct Pixel_Canvas {
+    explicit Pixel_Canvas(OpenGL::Render& r) : render(r) {
+        render.bind_main_framebuffer();
+        w = render.viewport_width();
+        h = render.viewport_height();
+        glViewport(0, 0, w, h);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, w, 0, h, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        render.use_program(false);
+        glEnable(GL_BLEND);
+        glDisable(GL_MULTISAMPLE);
+    }
+    void read() {
+        pixels.assign(std::size_t(w) * std::size_t(h) * 4, 0);
+        render.bind_read_framebuffer();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        render.bind_window_buffer();
+        glClearColor(1, 1, 1, 1);
+    }
+    // With TESSALINE_TEST_PICTURES set, the picture goes there as a PNG to be looked at.
+    void save(const char* name) const {
+        const char* folder = std::getenv("TESSALINE_TEST_PICTURES");
+        if (folder == nullptr) return;
+        QImage image(w, h, QImage::Format_RGBA8888);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(image.scanLine(h - 1 - y), at(0, y), std::size_t(w) * 4);
+        image.save(QString(folder) + "/" + name);
+    }
+    const GLubyte* at(int x, int y) const {
+        return &pixels[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
+    }
+    int count(int x0, int y0, int x1, int y1, GLubyte r, GLubyte g, GLubyte b) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (at(x, y)[0] == r && at(x, y)[1] == g && at(x, y)[2] == b) ++n;
+        return n;
+    }
+    OpenGL::Render& render;
+    int w = 0, h = 0;
+    std::vector<GLubyte> pixels;
+};
 
 } // namespace
 
@@ -69,7 +130,8 @@ BOOST_AUTO_TEST_SUITE(render_context, *boost::unit_test::label("gui"))
 BOOST_AUTO_TEST_CASE(view_gets_a_render_when_shown) {
     IfcRenderer renderer(nullptr, 0);
     renderer.control()->show();
-    for (int i = 0; i < 20 && !renderer.render(); ++i) QApplication::processEvents();
+    for (int i = 0; i < 20 && !renderer.render(); ++i)
+        QApplication::processEvents();
     BOOST_TEST(renderer.render() != nullptr);
 }
 
@@ -104,8 +166,8 @@ BOOST_AUTO_TEST_CASE(programs_switch_by_lighting_mode) {
     glDisable(GL_TEXTURE_2D);
 }
 
-BOOST_DATA_TEST_CASE(the_colour_program_darkens_only_very_light_colours, boost::unit_test::data::make(darkening_cases),
-                     c) {
+BOOST_DATA_TEST_CASE(the_colour_program_darkens_only_very_light_colours,
+                     boost::unit_test::data::make(darkening_cases), c) {
     Shown_View view;
     view.render().use_colour_program();
     GLubyte pixel[4] = {0, 0, 0, 0};
@@ -150,6 +212,72 @@ BOOST_AUTO_TEST_CASE(outline_glyphs_have_faces_and_control_characters_draw_as_bl
     BOOST_TEST(hello.x < 5.0);
     BOOST_TEST(hello.y > 0.5);
     BOOST_TEST(hello.y < 1.0);
+}
+
+BOOST_AUTO_TEST_CASE(views_in_two_windows_share_their_display_lists) {
+    Shown_View first, second;
+    BOOST_REQUIRE(first.renderer->control()->window() != second.renderer->control()->window());
+    BOOST_TEST(QOpenGLContext::areSharing(first.renderer->control()->context(),
+                                          second.renderer->control()->context()));
+    first.renderer->control()->make_current();
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    glEndList();
+    second.renderer->control()->make_current();
+    BOOST_TEST(glIsList(list) == GL_TRUE);
+    glDeleteLists(list, 1);
+    BOOST_TEST(OpenGL::TOpenGl::first_control() != nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(text_box_is_a_white_box_behind_the_text_in_its_colour) {
+    Shown_View view;
+    Pixel_Canvas canvas(view.render());
+    glTranslated(20, 30, 0);
+    const std::u32string text = u32("HH");
+    view.render().draw_text_box(text, 40, OpenGL::Color{0, 0, 255, 255}, 255);
+    canvas.read();
+    const OpenGL::Vector2d extent = view.render().measure_text(text, true);
+    const int right = 20 + static_cast<int>(extent.x * 40), top = 30 + static_cast<int>(extent.y * 40);
+    // The box runs from 0.2 em below the base line to the letters' height; the letters are blue.
+    BOOST_TEST(canvas.count(20, 30 - 7, right, top, 255, 255, 255) > 0);
+    BOOST_TEST(canvas.count(20, 30, right, top, 0, 0, 255) > 0);
+    BOOST_TEST(canvas.count(0, 0, canvas.w, canvas.h, 0, 0, 255) ==
+               canvas.count(20, 30, right + 1, top + 1, 0, 0, 255));
+    // Nothing outside the box.
+    BOOST_TEST(canvas.count(right + 2, 0, canvas.w, canvas.h, 255, 255, 255) == 0);
+    BOOST_TEST(canvas.count(0, 0, 19, canvas.h, 255, 255, 255) == 0);
+}
+
+BOOST_AUTO_TEST_CASE(label_box_takes_the_label_colour_with_a_pointer_to_its_anchor) {
+    Shown_View view;
+    Pixel_Canvas canvas(view.render());
+    glTranslated(10, 10, 0);
+    const std::u32string title = u32("T");
+    OpenGL::Label label;
+    label.title = &title;
+    label.red = 255, label.green = 0, label.blue = 0;
+    label.callout = true;
+    view.render().draw_label(label, 20, false);
+    glTranslated(100, 60, 0);
+    const std::u32string subtitle = u32("2.50 m");
+    label.subtitle = &subtitle;
+    label.callout = false;
+    label.below = true;
+    label.green = 200;
+    view.render().draw_label(label, 20, false);
+    canvas.read();
+    canvas.save("labels.png");
+    // At size 20 the box stands 0.4 em = 8 pixels off the anchor up and right; it is red, with
+    // black outline and text, and the pointer fills the corner between anchor and box.
+    BOOST_TEST(canvas.count(18, 18, 40, 35, 255, 0, 0) > 50);
+    BOOST_TEST(canvas.count(18, 18, 40, 35, 0, 0, 0) > 0);
+    BOOST_TEST(canvas.count(11, 11, 17, 17, 255, 0, 0) + canvas.count(11, 11, 17, 17, 0, 0, 0) > 0);
+    BOOST_TEST(canvas.count(0, 0, 8, canvas.h, 255, 0, 0) == 0);
+    // Without a text nothing is drawn.
+    Pixel_Canvas empty(view.render());
+    view.render().draw_label(OpenGL::Label{}, 20, false);
+    empty.read();
+    BOOST_TEST(empty.count(0, 0, empty.w, empty.h, 0, 0, 0) == empty.w * empty.h);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -11,12 +11,14 @@ struct Range_Case {
     double diagonal;
     const char* text;
 };
-std::ostream& operator<<(std::ostream& out, const Range_Case& c) { return out << c.diagonal; }
+std::ostream& operator<<(std::ostream& out, const Range_Case& c) {
+    return out << c.diagonal;
+}
 
 const Range_Case range_cases[] = {
-    {999.6, "1000 m"}, {1000.4, "1 km"},  {1499.0, "1 km"},   {1500.0, "2 km"}, {12345678.0, "12346 km"},
-    {1.0, "1 m"},      {0.999, "100 cm"}, {0.0149, "1 cm"},   {0.01, "1 cm"},   {0.0099, "10 mm"},
-    {0.0, "0 mm"},
+    {999.6, "1000 m"},        {1000.4, "1 km"},  {1499.0, "1 km"},  {1500.0, "2 km"},
+    {12345678.0, "12346 km"}, {1.0, "1 m"},      {0.999, "100 cm"}, {0.0149, "1 cm"},
+    {0.01, "1 cm"},           {0.0099, "10 mm"}, {0.0, "0 mm"},
 };
 
 struct Gpu_Case {
@@ -24,7 +26,9 @@ struct Gpu_Case {
     const char* version;
     int warning;
 };
-std::ostream& operator<<(std::ostream& out, const Gpu_Case& c) { return out << c.renderer << " " << c.version; }
+std::ostream& operator<<(std::ostream& out, const Gpu_Case& c) {
+    return out << c.renderer << " " << c.version;
+}
 
 const Gpu_Case gpu_cases[] = {
     {"llvmpipe (LLVM 15.0.6, 256 bits)", "4.5 (Compatibility Profile) Mesa 22.3.6", 44},
@@ -43,13 +47,15 @@ std::string without_grouping(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool digit_before = !out.empty() && std::isdigit(static_cast<unsigned char>(out.back()));
         std::size_t j = i;
-        while (j < text.size() && !std::isdigit(static_cast<unsigned char>(text[j])) && text[j] != ' ') ++j;
+        while (j < text.size() && !std::isdigit(static_cast<unsigned char>(text[j])) && text[j] != ' ')
+            ++j;
         if (digit_before && j > i && j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
             i = j - 1; // a run of separator bytes between two digits
             continue;
         }
         // A single blank between digits is a separator too; before the unit it stays.
-        if (digit_before && text[i] == ' ' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))
+        if (digit_before && text[i] == ' ' && i + 1 < text.size() &&
+            std::isdigit(static_cast<unsigned char>(text[i + 1])))
             continue;
         out += text[i];
     }
@@ -81,7 +87,9 @@ struct Rating_Case {
     uint64_t faces;
     double rating;
 };
-std::ostream& operator<<(std::ostream& out, const Rating_Case& c) { return out << c.faces; }
+std::ostream& operator<<(std::ostream& out, const Rating_Case& c) {
+    return out << c.faces;
+}
 const Rating_Case rating_cases[] = {
     {0, 0.0}, {1999, 0.0}, {2000, 0.1}, {19999, 0.9}, {20000, 1.0}, {40000, 2.0}, {37000000, 11.8},
 };

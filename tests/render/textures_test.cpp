@@ -21,7 +21,8 @@ BOOST_AUTO_TEST_CASE(a_textured_square_shows_its_image) {
     texture.width = 2;
     texture.height = 2;
     texture.components = 3;
-    for (int i = 0; i < 4; ++i) texture.pixels.insert(texture.pixels.end(), {200, 30, 40});
+    for (int i = 0; i < 4; ++i)
+        texture.pixels.insert(texture.pixels.end(), {200, 30, 40});
     OpenGL::Solid mesh;
     mesh.add_quad({-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0});
     mesh.textured = 1;
@@ -55,7 +56,8 @@ BOOST_AUTO_TEST_CASE(a_textured_square_shows_its_image) {
     glDisable(GL_TEXTURE_2D);
     GLubyte pixel[4] = {0, 0, 0, 0};
     render.bind_read_framebuffer();
-    glReadPixels(render.viewport_width() / 2, render.viewport_height() / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    glReadPixels(render.viewport_width() / 2, render.viewport_height() / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixel);
     render.bind_window_buffer();
     BOOST_TEST(int(pixel[0]) == 200);
     BOOST_TEST(int(pixel[1]) == 30);

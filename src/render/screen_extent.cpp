@@ -1,0 +1,66 @@
+#include "render/screen_extent.h"
+
+#include <algorithm>
+#include <cfloat>
+
+namespace OpenGL {
+
+namespace {
+
+// c = a x b, column-major 4 x 4.
+void multiply(const double a[16], const double b[16], double c[16]) {
+    for (int col = 0; col < 4; ++col)
+        for (int row = 0; row < 4; ++row) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += a[k * 4 + row] * b[col * 4 + k];
+            c[col * 4 + row] = sum;
+        }
+}
+
+} // namespace
+
+Screen_Extent_Test::Screen_Extent_Test(const double projection[16], const double modelview[16], int width,
+                                       int height)
+    : half_width_(width / 2.0), half_height_(height / 2.0) {
+    multiply(projection, modelview, m_);
+}
+
+Screen_Extent Screen_Extent_Test::classify(const Vector3d& min, const Vector3d& max,
+                                           const Matrix& placement) const {
+    if (!(min.x <= max.x && min.y <= max.y && min.z <= max.z)) return Screen_Extent::visible;
+    double m[16];
+    multiply(m_, placement.m, m);
+    // Bits of the six clip planes each corner lies outside of; a plane all corners lie outside of
+    // hides the box.
+    unsigned outside_all = 0x3f;
+    bool all_in_front = true;
+    double x_lo = DBL_MAX, x_hi = -DBL_MAX, y_lo = DBL_MAX, y_hi = -DBL_MAX;
+    for (int i = 0; i < 8; ++i) {
+        const double p[3] = {(i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z};
+        double c[4];
+        for (int row = 0; row < 4; ++row)
+            c[row] = m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row];
+        unsigned outside = 0;
+        if (c[0] < -c[3]) outside |= 1;
+        if (c[0] > c[3]) outside |= 2;
+        if (c[1] < -c[3]) outside |= 4;
+        if (c[1] > c[3]) outside |= 8;
+        if (c[2] < -c[3]) outside |= 16;
+        if (c[2] > c[3]) outside |= 32;
+        outside_all &= outside;
+        if (c[3] <= 0) {
+            all_in_front = false;
+            continue;
+        }
+        const double x = c[0] / c[3] * half_width_, y = c[1] / c[3] * half_height_;
+        x_lo = std::min(x_lo, x), x_hi = std::max(x_hi, x);
+        y_lo = std::min(y_lo, y), y_hi = std::max(y_hi, y);
+    }
+    if (outside_all != 0) return Screen_Extent::outside;
+    if (all_in_front && x_hi - x_lo < box_stand_in_px && y_hi - y_lo < box_stand_in_px)
+        return Screen_Extent::below_a_pixel;
+    return Screen_Extent::visible;
+}
+
+} // namespace OpenGL

@@ -1,0 +1,126 @@
+// What a frame may leave out without a visible change: products outside the view, the meshes of
+// products smaller than half a pixel (drawn as their boxes), and an identification image that
+// would come out as the one already drawn.
+#include "view_fixture.h"
+
+#include "render/screen_extent.h"
+#include "render/view_selection.h"
+
+#include <cstdlib>
+
+namespace {
+
+const char* const house_file = "xBimTeam-XbimEssentials/SampleHouse4.ifc";
+const char* const institute_file = "opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc";
+
+// How many drawable products the view's camera puts in the class.
+int count_of(View_Fixture& view, OpenGL::Screen_Extent extent) {
+    IfcRenderer& r = *view.renderer;
+    double projection[16];
+    r.camera.apply();
+    r.camera.projection_matrix(r.render()->aspect(), projection);
+    const OpenGL::Screen_Extent_Test test(projection, r.camera.modelview, r.render()->viewport_width(),
+                                          r.render()->viewport_height());
+    int n = 0;
+    for (Ifc_Product* p : r.drawable_products()) {
+        OpenGL::Vector3d lo, hi;
+        if (p->get_mesh_bounds(lo, hi) && test.classify(lo, hi, p->offset_matrix) == extent) ++n;
+    }
+    return n;
+}
+
+struct Picture_Difference {
+    int model_pixels = 0; // pixels of the exact picture that are not the background
+    int differing = 0;
+};
+
+// Both pictures of the view: every product from its lists, and with the unseen detail left out.
+Picture_Difference compare_pictures(View_Fixture& view, const char* name) {
+    IfcRenderer& r = *view.renderer;
+    r.skip_unseen_detail = false;
+    const QImage exact = r.render_offscreen(400, 300);
+    r.skip_unseen_detail = true;
+    const QImage quick = r.render_offscreen(400, 300);
+    BOOST_REQUIRE(!exact.isNull());
+    BOOST_REQUIRE(exact.size() == quick.size());
+    if (const char* folder = std::getenv("TESSALINE_TEST_PICTURES")) {
+        exact.save(QString(folder) + "/" + name + "_exact.png");
+        quick.save(QString(folder) + "/" + name + "_quick.png");
+    }
+    Picture_Difference d;
+    for (int y = 0; y < exact.height(); ++y)
+        for (int x = 0; x < exact.width(); ++x) {
+            // The background is a vertical gradient: the first pixel of the row shows it.
+            if (exact.pixel(x, y) != exact.pixel(0, y)) ++d.model_pixels;
+            if (exact.pixel(x, y) != quick.pixel(x, y)) ++d.differing;
+        }
+    return d;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(unseen_detail, *boost::unit_test::label("gui"))
+
+BOOST_AUTO_TEST_CASE(a_frame_of_the_same_view_keeps_its_identification_image) {
+    View_Fixture view(sample_path(house_file));
+    BOOST_REQUIRE(view.loaded);
+    view.renderer->zoom_to_products();
+    view.draw_frame();
+    const uint32_t drawn = view.renderer->identification_draws;
+    Ifc_Product* house = view.pick(220, 170);
+    BOOST_REQUIRE(house != nullptr);
+    view.draw_frame();
+    BOOST_TEST(view.renderer->identification_draws == drawn);
+    BOOST_TEST(view.pick(220, 170) == house);
+    // Hiding what was picked draws the image again: the pixel now shows what lies behind it.
+    view.renderer->selection.hide_node(house->tree_node, false);
+    view.renderer->apply_view_options();
+    view.draw_frame();
+    BOOST_TEST(view.renderer->identification_draws == drawn + 1);
+    BOOST_TEST(view.pick(220, 170) != house);
+    // So does a turn of the camera.
+    view.renderer->camera.rotate_about(view.renderer->camera.centre, 0, 10);
+    view.draw_frame();
+    BOOST_TEST(view.renderer->identification_draws == drawn + 2);
+}
+
+BOOST_AUTO_TEST_CASE(leaving_out_the_products_outside_the_view_changes_no_pixel) {
+    View_Fixture view(sample_path(house_file));
+    BOOST_REQUIRE(view.loaded);
+    view.renderer->zoom_to_products();
+    view.draw_frame();
+    for (int i = 0; i < 6; ++i)
+        view.renderer->wheel_zoom(-1, 150, 120, false, false);
+    view.renderer->camera.apply();
+    BOOST_TEST(count_of(view, OpenGL::Screen_Extent::outside) > 10);
+    const Picture_Difference d = compare_pictures(view, "house_near");
+    BOOST_TEST(d.model_pixels > 10000);
+    BOOST_TEST(d.differing == 0);
+}
+
+BOOST_AUTO_TEST_CASE(products_below_half_a_pixel_drawn_as_their_boxes_look_as_their_meshes_would) {
+    View_Fixture view(sample_path(institute_file));
+    BOOST_REQUIRE(view.loaded);
+    view.renderer->zoom_to_products();
+    view.draw_frame();
+    // Farther off in perspective the furniture is smaller than a pixel.
+    for (int i = 0; i < 7; ++i)
+        view.renderer->wheel_zoom(1, 200, 150, false, false);
+    view.draw_frame();
+    view.renderer->camera.apply();
+    BOOST_TEST(count_of(view, OpenGL::Screen_Extent::below_a_pixel) > 20);
+    const Picture_Difference d = compare_pictures(view, "institute_far");
+    BOOST_TEST_MESSAGE("below half a pixel " << count_of(view, OpenGL::Screen_Extent::below_a_pixel)
+                                             << ", model pixels " << d.model_pixels << ", differing "
+                                             << d.differing);
+    BOOST_TEST(d.model_pixels > 100);
+    BOOST_TEST(d.differing * 20 <= d.model_pixels);
+    // Where nothing is small, nothing changes.
+    view.renderer->zoom_to_products();
+    view.draw_frame();
+    view.renderer->camera.apply();
+    BOOST_TEST(count_of(view, OpenGL::Screen_Extent::below_a_pixel) == 0);
+    BOOST_TEST(compare_pictures(view, "institute_fit").differing == 0);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
