@@ -21,6 +21,7 @@ class Stack_Entry;
 class Bar_Manager;
 class Ifc_Location_Bar;
 class Ifc_View_Link;
+class IfcRenderer;
 class KV_Panel;
 class KV_custom_button;
 class KV_splitter;
@@ -89,6 +90,8 @@ public:
     Bar_Item& item(const char* name) const;
     Bar_Item* find_item(const QString& name) const;
     Ifc_View_Link& view_link() const { return *view_link_; }
+    // The 3D view's renderer; its control is view.
+    IfcRenderer& renderer() const { return *renderer_; }
     // The real 3D view links itself here when it joins (and tests put a recorder in).
     void set_view_link(std::unique_ptr<Ifc_View_Link> link);
 
@@ -157,6 +160,8 @@ protected:
 private:
     void build_parts();
     void build_tree_panel();
+    // The renderer's options and status texts from the settings.
+    void apply_renderer_settings();
     void build_notice_panels(QWidget& view_area);
     void set_up_items();
     void set_up_check_buttons();
@@ -175,6 +180,7 @@ private:
     long long last_wheel_ms_ = 0;
     bool wheel_seen_ = false;
     QElapsedTimer view_clock_;
+    std::unique_ptr<IfcRenderer> renderer_;
     std::unique_ptr<Ifc_View_Link> view_link_;
     std::unique_ptr<Smp_Node> grid_root_;
     std::vector<std::wstring> opened_paths_;
@@ -197,3 +203,6 @@ int tree_panel_width(int window_width, int panel_grid_width);
 // The height of the property pages likewise within the tree panel's height.
 int property_pages_height(int panel_height, int panel_prop_height);
 bool is_absolute_path(const QString& text);
+// The first paint acts once per process; a process that builds several main windows (the
+// tests) arms it again before the next one.
+void arm_first_paint();

@@ -27,6 +27,7 @@
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -63,6 +64,13 @@ void open_command(UnicodeString& command) {
 void request_program_exit(int code) {
     requested_exit_code = code;
     QCoreApplication::exit(code);
+}
+
+void end_program_at_once(int code) {
+    free_dde_window();
+    release_instance_mutex();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 UnicodeString first_file_argument() {

@@ -212,7 +212,7 @@ std::string wait_for_file(const std::string& path) {
 
 } // namespace
 
-BOOST_AUTO_TEST_SUITE(program_run)
+BOOST_AUTO_TEST_SUITE(program_run, *boost::unit_test::fixture<Gpu_Warning_Taken>())
 
 namespace {
 
