@@ -453,22 +453,25 @@ BOOST_AUTO_TEST_CASE(closing_stores_the_panel_sizes) {
 
 struct First_Paint_Row {
     const char* argument;
+    const char* second;
     const wchar_t* opened;
 };
 std::ostream& operator<<(std::ostream& os, const First_Paint_Row& r) {
     return os << r.argument;
 }
 const First_Paint_Row first_paint_rows[] = {
-    {"/models/my house.ifc", L"/models/my house.ifc"},
-    {"model.ifc", L"model.ifc"},
-    {"tessaline:%2Fmodels%2Fa.ifc", L"tessaline:%2Fmodels%2Fa.ifc"},
-    {"-lang", nullptr},
+    {"/models/my house.ifc", "-lang", L"/models/my house.ifc"},
+    {"model.ifc", "-lang", L"model.ifc"},
+    {"tessaline:%2Fmodels%2Fa.ifc", "-lang", L"tessaline:%2Fmodels%2Fa.ifc"},
+    {"-lang", "English", nullptr},
+    // A server-side start with a file opens it and runs on.
+    {"/models/a.ifc", "-server_side", L"/models/a.ifc"},
 };
 
 // The window of this case is not the first of the process: the earlier cases built theirs.
 BOOST_DATA_TEST_CASE(the_first_paint_opens_the_first_argument_also_when_it_is_an_absolute_path,
                      bdata::make(first_paint_rows), row) {
-    Window_Fixture fixture{row.argument};
+    Window_Fixture fixture{row.argument, row.second};
     arm_first_paint();
     Tfrm_ifc_view window;
     window.show();
