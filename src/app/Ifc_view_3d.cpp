@@ -23,6 +23,7 @@
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
+#include "platform/forms/ribbon/ribbon_widgets.h"
 #include "platform/version_info.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
@@ -183,6 +184,7 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     location_bar = std::make_unique<Ifc_Location_Bar>(
         *bar_location, [this](Smp_Node*) { update_controls(); }, [](int) { return -1; });
     location_bar->set_screen_tips(true);
+    restore_quick_access_toolbar();
     update_caption(false);
     post_message(this, WM_VIEW_REPAINT);
     page_control->setCurrentWidget(sheet_properties);
@@ -196,6 +198,7 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
 Tfrm_ifc_view::~Tfrm_ifc_view() {
     qApp->removeEventFilter(this);
     try {
+        store_quick_access_toolbar();
         Form_Placement placement(*this);
         main_config->okna.store_window(placement_name, placement, std::string());
         store_panel_sizes();
@@ -483,6 +486,45 @@ void Tfrm_ifc_view::language_button_click(Bar_Item& button) {
     button.set_down(false);
     restart_requested_ = true;
     close();
+}
+
+namespace {
+
+// The links of the quick-access bar, separators left out.
+std::vector<QAction*> quick_access_links(Ribbon& ribbon) {
+    std::vector<QAction*> links;
+    for (QAction* link : ribbon.quick_access_bar().actions())
+        if (!link->isSeparator()) links.push_back(link);
+    return links;
+}
+
+} // namespace
+
+void Tfrm_ifc_view::restore_quick_access_toolbar() {
+    const std::vector<QAction*> links = quick_access_links(*ribbon);
+    qat_design_links_ = static_cast<int>(links.size());
+    const std::string& visible = main_config->qat_visible;
+    for (std::size_t i = 0; i < links.size() && i < visible.size(); ++i)
+        links[i]->setVisible(visible[i] == '1');
+    Tool_Bar& bar = ribbon->quick_access_bar();
+    for (const UnicodeString& name : main_config->qat_buttons.items())
+        if (Bar_Item* added = find_item(to_qstring(name)); added != nullptr && !bar.actions().contains(added))
+            bar.addAction(added);
+}
+
+void Tfrm_ifc_view::store_quick_access_toolbar() {
+    std::string visible;
+    std::vector<UnicodeString> added;
+    int position = 0;
+    for (QAction* link : quick_access_links(*ribbon)) {
+        // The designed links keep their places by position; items added later by name.
+        if (position++ < qat_design_links_)
+            visible += link->isVisible() ? '1' : '0';
+        else if (link->isVisible() && !link->objectName().isEmpty())
+            added.push_back(to_unicode(link->objectName()));
+    }
+    main_config->qat_visible = visible;
+    main_config->qat_buttons.assign(std::move(added));
 }
 
 void Tfrm_ifc_view::restore_panel_sizes() {

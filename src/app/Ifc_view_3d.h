@@ -70,6 +70,10 @@ public:
     void language_button_click(Bar_Item& button);
     void restore_panel_sizes();
     void store_panel_sizes();
+    // The quick-access bar from the settings qat_visible (the designed links by position) and
+    // qat_buttons (the names of added items), and back.
+    void restore_quick_access_toolbar();
+    void store_quick_access_toolbar();
     void toggle_check_button(Bar_Item& button);
     void set_check_button(Bar_Item& button, bool on);
     bool is_check_button_on(const Bar_Item& button) const;
@@ -188,6 +192,7 @@ private:
     bool restart_requested_ = false;
     bool ctrl_multiple_measure_ = false;
     bool first_paint_done_ = false;
+    int qat_design_links_ = 0;
     const QEvent* escape_seen_ = nullptr;
 };
 

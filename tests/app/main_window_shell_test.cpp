@@ -14,6 +14,7 @@
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
+#include "platform/forms/ribbon/ribbon_widgets.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QTabWidget>
@@ -490,6 +491,23 @@ BOOST_DATA_TEST_CASE(the_first_paint_opens_the_first_argument_also_when_it_is_an
     second.show();
     QTest::qWait(20);
     BOOST_TEST(second.opened_paths().empty());
+}
+
+BOOST_AUTO_TEST_CASE(the_quick_access_bar_is_stored_at_close_and_restored_at_the_next_start) {
+    Window_Fixture fixture;
+    {
+        Tfrm_ifc_view window;
+        Tool_Bar& bar = window.ribbon->quick_access_bar();
+        window.item("btn_redo").setVisible(false);
+        bar.addAction(&window.item("btn_open_file"));
+    }
+    BOOST_TEST(main_config->qat_visible == "110");
+    BOOST_REQUIRE(main_config->qat_buttons.count() == 1);
+    BOOST_TEST(main_config->qat_buttons[0].to_utf8() == "btn_open_file");
+    Tfrm_ifc_view window;
+    BOOST_TEST(!window.item("btn_redo").isVisible());
+    BOOST_TEST(window.item("btn_undo").isVisible());
+    BOOST_TEST(window.ribbon->quick_access_bar().actions().contains(&window.item("btn_open_file")));
 }
 
 BOOST_DATA_TEST_CASE(grid_cell_links_tell_relative_and_absolute_paths, bdata::make(path_rows), row) {
