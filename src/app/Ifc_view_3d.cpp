@@ -546,11 +546,23 @@ void Tfrm_ifc_view::store_panel_sizes() {
     main_config->panel_prop_height = panel.value(1, page_control->height());
 }
 
-void Tfrm_ifc_view::form_show() {
-    view_link_->refresh_hover();
+void Tfrm_ifc_view::restore_placement() {
     Form_Placement placement(*this);
     main_config->okna.restore_window(placement_name, placement);
+    // The panel sizes need the parts laid out in the window's size.
+    if (layout() != nullptr) layout()->activate();
     restore_panel_sizes();
+}
+
+void Tfrm_ifc_view::setVisible(bool visible) {
+    // The placement and the panel sizes are set while the parts are still hidden, so that each
+    // is sized once when it shows: every new size of the 3D view makes its framebuffers anew.
+    if (visible && !isVisible()) restore_placement();
+    QMainWindow::setVisible(visible);
+}
+
+void Tfrm_ifc_view::form_show() {
+    view_link_->refresh_hover();
     item("btn_notifications").setEnabled(false);
     item("btn_stay_on_top").setVisible(false);
     if (hosted_mode) post_message(this, WM_HIDE_MAIN_WINDOW);

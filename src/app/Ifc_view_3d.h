@@ -33,6 +33,10 @@ class Ribbon;
 class Smp_Node;
 class Tool_Bar;
 
+// The session ends (the desktop logs out, or the program is asked to end with SIGTERM): the
+// window closes as if the user closed it.
+constexpr unsigned WM_ENDSESSION = 0x0016;
+
 // Private messages of the main window.
 constexpr unsigned WM_VIEW_REPAINT = WM_USER + 4010;             // 5034
 constexpr unsigned WM_RENDERER_RESET_STATE = WM_USER + 4027;     // 5051
@@ -58,7 +62,10 @@ public:
     virtual bool open_file(const std::wstring& path);
     const std::vector<std::wstring>& opened_paths() const { return opened_paths_; }
 
+    // OnShow: the placement named "Widok 3D" and the panel sizes are already restored then (by
+    // setVisible, before the parts show).
     void form_show();
+    void setVisible(bool visible) override;
     void on_form_paint();
     // Keys of the window and its grids; key is a Qt key code. Returns false when the key was swallowed.
     bool form_key_down(int key, Qt::KeyboardModifiers shift);
@@ -164,6 +171,7 @@ protected:
 private:
     void build_parts();
     void build_tree_panel();
+    void restore_placement();
     // The renderer's options and status texts from the settings.
     void apply_renderer_settings();
     void build_notice_panels(QWidget& view_area);
