@@ -251,6 +251,7 @@ void Tfrm_ifc_view::build_parts() {
     // model, camera and modes but its control is never shown; a plain surface takes its place.
     view = with_gl ? static_cast<QWidget*>(renderer_->control()) : new QWidget(view_area);
     view->setObjectName(QStringLiteral("view_3d"));
+    view->hide(); // until the window's show has sized the panels
     if (with_gl) {
         OpenGL::TOpenGl& control = *renderer_->control();
         control.OnRenderReady = [ready = std::move(control.OnRenderReady)] {
@@ -546,23 +547,17 @@ void Tfrm_ifc_view::store_panel_sizes() {
     main_config->panel_prop_height = panel.value(1, page_control->height());
 }
 
-void Tfrm_ifc_view::restore_placement() {
-    Form_Placement placement(*this);
-    main_config->okna.restore_window(placement_name, placement);
-    // The panel sizes need the parts laid out in the window's size.
-    if (layout() != nullptr) layout()->activate();
-    restore_panel_sizes();
-}
-
-void Tfrm_ifc_view::setVisible(bool visible) {
-    // The placement and the panel sizes are set while the parts are still hidden, so that each
-    // is sized once when it shows: every new size of the 3D view makes its framebuffers anew.
-    if (visible && !isVisible()) restore_placement();
-    QMainWindow::setVisible(visible);
-}
-
 void Tfrm_ifc_view::form_show() {
     view_link_->refresh_hover();
+    Form_Placement placement(*this);
+    main_config->okna.restore_window(placement_name, placement);
+    restore_panel_sizes();
+    if (view->isHidden()) {
+        // The view shows only now, in the place the layout gives it: every new size of it makes
+        // its framebuffers anew, so it is sized once.
+        view->setGeometry(view->parentWidget()->contentsRect());
+        view->show();
+    }
     item("btn_notifications").setEnabled(false);
     item("btn_stay_on_top").setVisible(false);
     if (hosted_mode) post_message(this, WM_HIDE_MAIN_WINDOW);

@@ -62,10 +62,7 @@ public:
     virtual bool open_file(const std::wstring& path);
     const std::vector<std::wstring>& opened_paths() const { return opened_paths_; }
 
-    // OnShow: the placement named "Widok 3D" and the panel sizes are already restored then (by
-    // setVisible, before the parts show).
     void form_show();
-    void setVisible(bool visible) override;
     void on_form_paint();
     // Keys of the window and its grids; key is a Qt key code. Returns false when the key was swallowed.
     bool form_key_down(int key, Qt::KeyboardModifiers shift);
@@ -171,7 +168,6 @@ protected:
 private:
     void build_parts();
     void build_tree_panel();
-    void restore_placement();
     // The renderer's options and status texts from the settings.
     void apply_renderer_settings();
     void build_notice_panels(QWidget& view_area);
