@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -61,8 +62,15 @@ int main(int argc, char** argv) {
     QTemporaryDir settings;
     if (!settings.isValid()) return 1;
     ::setenv("XDG_CONFIG_HOME", settings.path().toUtf8().constData(), 1);
-    set_program_arguments(argc, argv);
-    QApplication application(argc, argv);
+    // A software OpenGL driver would stop the run at the view's first frame with its warning;
+    // the bench times the window, so the warning is switched off as users can.
+    std::vector<char*> arguments(argv, argv + argc);
+    char ignore_gpu[] = "-ignore_GPU";
+    arguments.push_back(ignore_gpu);
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    set_program_arguments(count, arguments.data());
+    QApplication application(count, arguments.data());
     const double at_application = ms_since_process_start();
     const QString lang = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../lang"));
     Program_Run run(UnicodeString::from_utf8(lang.toStdString()));

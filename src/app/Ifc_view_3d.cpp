@@ -4,9 +4,9 @@
 
 #include "app/Form_skin.h"
 #include "app/Ifc_location_bar.h"
+#include "app/program_main.h"
 #include "app/ribbon_items.h"
 #include "app/view_link.h"
-#include "app/view_placeholder.h"
 #include "controls/Kv_captionpanel.h"
 #include "controls/Kv_column_grid.h"
 #include "controls/Kv_custom_button.h"
@@ -23,7 +23,10 @@
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
+#include "platform/forms/ribbon/ribbon_widgets.h"
 #include "platform/version_info.h"
+#include "render/ifc_renderer.h"
+#include "render/opengl_control.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -32,6 +35,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QOpenGLContext>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -40,7 +44,8 @@
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QVBoxLayout>
 
-#include <cstdlib>
+#include <dlfcn.h>
+#include <link.h>
 
 Tfrm_ifc_view* frm_ifc_view = nullptr;
 
@@ -55,6 +60,49 @@ QString program_folder() {
 
 bool marker_file_exists(const char* name) {
     return QFileInfo::exists(program_folder() + QLatin1Char('/') + QLatin1String(name));
+}
+
+// Keeps every library of this process whose path holds one of parts loaded until the process
+// ends: later unloads of them do nothing.
+void keep_libraries_loaded(const std::vector<std::string>& parts) {
+    struct Search {
+        const std::vector<std::string>* parts;
+        std::vector<std::string> paths;
+    } search{&parts, {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto& s = *static_cast<Search*>(data);
+            const std::string path = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            for (const std::string& part : *s.parts)
+                if (path.find(part) != std::string::npos) {
+                    s.paths.push_back(path);
+                    break;
+                }
+            return 0;
+        },
+        &search);
+    // Asking again for a loaded library with RTLD_NODELETE marks it to stay.
+    for (const std::string& path : search.paths)
+        if (void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
+}
+
+// Whether this process can make an OpenGL context at all (asked once).
+bool opengl_available() {
+    static const bool available = [] {
+        QOpenGLContext context;
+        return context.create();
+    }();
+    return available;
+}
+
+// Some design widths (the check column, the unit column) are narrower than their translated
+// captions: such columns widen until the caption shows whole. The stretched column is left alone.
+void fit_column_captions(KV_tree_grid& grid) {
+    for (int id = 1; id < static_cast<int>(grid.Columns.size()); ++id) {
+        if (id == grid.getAlignColId() || grid.getColHidden(id)) continue;
+        const int fit = grid.FindColWidth(QString(), grid.Columns[static_cast<std::size_t>(id)].Caption, 8);
+        if (grid.kept_width(id) < fit) grid.set_width(id, fit);
+    }
 }
 
 KV_custom_button* make_title_button(QWidget* parent, const char* name, const char* icon) {
@@ -87,14 +135,17 @@ int property_pages_height(int panel_height, int panel_prop_height) {
     return std::max(100, std::min(panel_height - 100, panel_prop_height));
 }
 
+void arm_first_paint() {
+    first_paint_pending = true;
+}
+
 bool is_absolute_path(const QString& text) {
     if (text.size() >= 3 && text.startsWith(QLatin1String("\\\\"))) return true;
     return text.size() >= 3 && text[0].isLetter() && text[1] == QLatin1Char(':') &&
            (text[2] == QLatin1Char('/') || text[2] == QLatin1Char('\\'));
 }
 
-Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent)
-    : QMainWindow(parent), view_link_(std::make_unique<Ifc_View_Link>()) {
+Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     if (!main_config) {
         // Built without start-up (tools, tests): defaults that are never written.
         own_settings_ = std::make_unique<Ifc_Config>(UnicodeString());
@@ -120,6 +171,7 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent)
     fill_language_menu();
     set_up_items();
     set_up_check_buttons();
+    apply_renderer_settings();
     view_link_->set_interaction_mode(6);
     ribbon->set_active_tab(QStringLiteral("tab_view"));
     bar_selected_caption = ribbon->find_group(QStringLiteral("bar_selected"))->caption();
@@ -132,6 +184,7 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent)
     location_bar = std::make_unique<Ifc_Location_Bar>(
         *bar_location, [this](Smp_Node*) { update_controls(); }, [](int) { return -1; });
     location_bar->set_screen_tips(true);
+    restore_quick_access_toolbar();
     update_caption(false);
     post_message(this, WM_VIEW_REPAINT);
     page_control->setCurrentWidget(sheet_properties);
@@ -145,12 +198,18 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent)
 Tfrm_ifc_view::~Tfrm_ifc_view() {
     qApp->removeEventFilter(this);
     try {
+        store_quick_access_toolbar();
         Form_Placement placement(*this);
         main_config->okna.store_window(placement_name, placement, std::string());
         store_panel_sizes();
     } catch (...) {
         // Storing state must not keep the window's own parts from being freed.
     }
+    // The view goes before the window's other parts; what still asks the link meanwhile gets
+    // the plain one.
+    view_link_ = std::make_unique<Ifc_View_Link>();
+    view = nullptr;
+    renderer_.reset();
     location_bar.reset();
     if (ribbon) {
         ribbon->application_menu().OnPopup = nullptr;
@@ -183,7 +242,32 @@ void Tfrm_ifc_view::build_parts() {
     view_column->setContentsMargins(0, 0, 0, 0);
     view_column->setSpacing(0);
     build_notice_panels(*view_area);
-    view = create_3d_view(view_area);
+    // "-noaa" counts only as the first argument.
+    const bool no_aa = program_argument_count() > 1 && UnicodeString(program_arguments()[1]) == u"-noaa";
+    const bool with_gl = opengl_available();
+    renderer_ = std::make_unique<IfcRenderer>(with_gl ? view_area : nullptr,
+                                              no_aa || !main_config->antialiasing ? 0 : 8);
+    // Without OpenGL (a platform without it, such as the offscreen one) the renderer keeps its
+    // model, camera and modes but its control is never shown; a plain surface takes its place.
+    view = with_gl ? static_cast<QWidget*>(renderer_->control()) : new QWidget(view_area);
+    view->setObjectName(QStringLiteral("view_3d"));
+    view->hide(); // until the window's show has sized the panels
+    if (with_gl) {
+        OpenGL::TOpenGl& control = *renderer_->control();
+        control.OnRenderReady = [ready = std::move(control.OnRenderReady)] {
+            if (ready) ready();
+            // Mesa frees nothing of its driver when the display closes and unloads it; kept to
+            // the end, what it holds stays its own instead of memory lost in no library.
+            keep_libraries_loaded({"/dri/", "libgallium"});
+        };
+    } else {
+        view->setAutoFillBackground(true);
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        view->setPalette(palette);
+    }
+    view->setMinimumSize(64, 64);
+    view_link_ = make_renderer_link(*renderer_);
     view_column->addWidget(pnl_update);
     view_column->addWidget(pnl_update_plugins);
     view_column->addWidget(view, 1);
@@ -205,6 +289,20 @@ void Tfrm_ifc_view::build_parts() {
     timer_schedule->setInterval(250);
     timer_file_mod = new QTimer(this);
     resize(1280, 800);
+}
+
+void Tfrm_ifc_view::apply_renderer_settings() {
+    IfcRenderer& r = *renderer_;
+    r.view_options.colours.edges = main_config->edges ? 1 : 0;
+    r.view_options.fill_slice = main_config->fill_slice ? 1 : 0;
+    r.view_options.draw_cutting_offset = main_config->draw_cutting_offset ? 1 : 0;
+    r.view_options.openings_as_objects = main_config->treat_openings_as_normal_objects ? 1 : 0;
+    r.detail_size = main_config->max_detail;
+    r.set_colour_scheme(main_config->back_color);
+    r.on_status = [this](const std::string& draw_time, const UnicodeString& range) {
+        static_time->setText(QString::fromStdString(draw_time));
+        static_range->setText(to_qstring(range));
+    };
 }
 
 void Tfrm_ifc_view::build_tree_panel() {
@@ -346,6 +444,8 @@ void Tfrm_ifc_view::init_grids() {
     set_name("grid_relations");
     grid_relations->init_grid(init, property_columns, false, grid_root_.get());
     grid_relations->ColDisable(3, true);
+    for (KV_tree_grid* g : {grid, grid_prop, grid_location, grid_classification, grid_relations})
+        fit_column_captions(*g);
 }
 
 void Tfrm_ifc_view::update_caption(bool reading) {
@@ -389,6 +489,45 @@ void Tfrm_ifc_view::language_button_click(Bar_Item& button) {
     close();
 }
 
+namespace {
+
+// The links of the quick-access bar, separators left out.
+std::vector<QAction*> quick_access_links(Ribbon& ribbon) {
+    std::vector<QAction*> links;
+    for (QAction* link : ribbon.quick_access_bar().actions())
+        if (!link->isSeparator()) links.push_back(link);
+    return links;
+}
+
+} // namespace
+
+void Tfrm_ifc_view::restore_quick_access_toolbar() {
+    const std::vector<QAction*> links = quick_access_links(*ribbon);
+    qat_design_links_ = static_cast<int>(links.size());
+    const std::string& visible = main_config->qat_visible;
+    for (std::size_t i = 0; i < links.size() && i < visible.size(); ++i)
+        links[i]->setVisible(visible[i] == '1');
+    Tool_Bar& bar = ribbon->quick_access_bar();
+    for (const UnicodeString& name : main_config->qat_buttons.items())
+        if (Bar_Item* added = find_item(to_qstring(name)); added != nullptr && !bar.actions().contains(added))
+            bar.addAction(added);
+}
+
+void Tfrm_ifc_view::store_quick_access_toolbar() {
+    std::string visible;
+    std::vector<UnicodeString> added;
+    int position = 0;
+    for (QAction* link : quick_access_links(*ribbon)) {
+        // The designed links keep their places by position; items added later by name.
+        if (position++ < qat_design_links_)
+            visible += link->isVisible() ? '1' : '0';
+        else if (link->isVisible() && !link->objectName().isEmpty())
+            added.push_back(to_unicode(link->objectName()));
+    }
+    main_config->qat_visible = visible;
+    main_config->qat_buttons.assign(std::move(added));
+}
+
 void Tfrm_ifc_view::restore_panel_sizes() {
     int grid_width = tree_panel_width(width(), main_config->panel_grid_width);
     QList<int> sizes = main_splitter->sizes();
@@ -413,6 +552,12 @@ void Tfrm_ifc_view::form_show() {
     Form_Placement placement(*this);
     main_config->okna.restore_window(placement_name, placement);
     restore_panel_sizes();
+    if (view->isHidden()) {
+        // The view shows only now, in the place the layout gives it: every new size of it makes
+        // its framebuffers anew, so it is sized once.
+        view->setGeometry(view->parentWidget()->contentsRect());
+        view->show();
+    }
     item("btn_notifications").setEnabled(false);
     item("btn_stay_on_top").setVisible(false);
     if (hosted_mode) post_message(this, WM_HIDE_MAIN_WINDOW);
@@ -435,19 +580,17 @@ void Tfrm_ifc_view::paintEvent(QPaintEvent* e) {
 void Tfrm_ifc_view::on_form_paint() {
     if (!first_paint_pending) return;
     first_paint_pending = false;
-    int count = program_argument_count();
-    if (count <= 1) return;
-    std::u16string first = program_arguments()[1];
-    if (!first.empty() && first[0] != u'-' && first[0] != u'/') {
-        std::u16string before_slash = first.substr(0, first.find(u'/'));
-        std::wstring path(first.begin(), first.end());
-        if (before_slash == u"tessaline:")
+    // Absolute paths start with '/' here: only '-' marks a switch.
+    const UnicodeString first = first_file_argument();
+    if (!first.is_empty()) {
+        const std::wstring path = to_qstring(first).toStdWString();
+        if (path.substr(0, path.find(L'/')) == L"tessaline:")
             opened_paths_.push_back(path); // the URL opener records it like a file for now
         else
             open_file(path);
     } else if (has_command_line_switch(u"-server_side")) {
         // A server-side start without a file only had to show that the program runs.
-        std::_Exit(0);
+        end_program_at_once(exit_code_ok);
     }
 }
 

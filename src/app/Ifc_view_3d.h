@@ -21,6 +21,7 @@ class Stack_Entry;
 class Bar_Manager;
 class Ifc_Location_Bar;
 class Ifc_View_Link;
+class IfcRenderer;
 class KV_Panel;
 class KV_custom_button;
 class KV_splitter;
@@ -31,6 +32,10 @@ class QTimer;
 class Ribbon;
 class Smp_Node;
 class Tool_Bar;
+
+// The session ends (the desktop logs out, or the program is asked to end with SIGTERM): the
+// window closes as if the user closed it.
+constexpr unsigned WM_ENDSESSION = 0x0016;
 
 // Private messages of the main window.
 constexpr unsigned WM_VIEW_REPAINT = WM_USER + 4010;             // 5034
@@ -69,6 +74,10 @@ public:
     void language_button_click(Bar_Item& button);
     void restore_panel_sizes();
     void store_panel_sizes();
+    // The quick-access bar from the settings qat_visible (the designed links by position) and
+    // qat_buttons (the names of added items), and back.
+    void restore_quick_access_toolbar();
+    void store_quick_access_toolbar();
     void toggle_check_button(Bar_Item& button);
     void set_check_button(Bar_Item& button, bool on);
     bool is_check_button_on(const Bar_Item& button) const;
@@ -89,6 +98,8 @@ public:
     Bar_Item& item(const char* name) const;
     Bar_Item* find_item(const QString& name) const;
     Ifc_View_Link& view_link() const { return *view_link_; }
+    // The 3D view's renderer; its control is view.
+    IfcRenderer& renderer() const { return *renderer_; }
     // The real 3D view links itself here when it joins (and tests put a recorder in).
     void set_view_link(std::unique_ptr<Ifc_View_Link> link);
 
@@ -157,6 +168,8 @@ protected:
 private:
     void build_parts();
     void build_tree_panel();
+    // The renderer's options and status texts from the settings.
+    void apply_renderer_settings();
     void build_notice_panels(QWidget& view_area);
     void set_up_items();
     void set_up_check_buttons();
@@ -175,6 +188,7 @@ private:
     long long last_wheel_ms_ = 0;
     bool wheel_seen_ = false;
     QElapsedTimer view_clock_;
+    std::unique_ptr<IfcRenderer> renderer_;
     std::unique_ptr<Ifc_View_Link> view_link_;
     std::unique_ptr<Smp_Node> grid_root_;
     std::vector<std::wstring> opened_paths_;
@@ -182,6 +196,7 @@ private:
     bool restart_requested_ = false;
     bool ctrl_multiple_measure_ = false;
     bool first_paint_done_ = false;
+    int qat_design_links_ = 0;
     const QEvent* escape_seen_ = nullptr;
 };
 
@@ -197,3 +212,6 @@ int tree_panel_width(int window_width, int panel_grid_width);
 // The height of the property pages likewise within the tree panel's height.
 int property_pages_height(int panel_height, int panel_prop_height);
 bool is_absolute_path(const QString& text);
+// The first paint acts once per process; a process that builds several main windows (the
+// tests) arms it again before the next one.
+void arm_first_paint();

@@ -185,6 +185,9 @@ void Tfrm_ifc_view::rebuild_notifications_gallery() {
 
 bool Tfrm_ifc_view::WndProc(Window_Message& m) {
     switch (m.message) {
+    case WM_ENDSESSION:
+        close();
+        return true;
     case WM_PLUGIN_API_CALL:
         // No plug-in is loaded, so no call can be waiting; the sender gets 0.
         m.result = 0;

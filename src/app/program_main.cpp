@@ -23,11 +23,18 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QUrl>
+#include <QtGui/QSessionManager>
 #include <QtWidgets/QApplication>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +61,48 @@ UnicodeString path_of_command(const UnicodeString& command) {
     return to_unicode(QUrl::fromPercentEncoding(text.mid(scheme.size()).toUtf8()));
 }
 
+// The end of the session reaches the main window as a message: from the session manager's
+// request to save, and from SIGTERM through a pipe (a signal handler may only write).
+int session_end_pipe[2] = {-1, -1};
+std::unique_ptr<QSocketNotifier> session_end_notifier;
+QMetaObject::Connection session_end_request;
+
+void on_terminate_signal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(session_end_pipe[1], &byte, 1);
+}
+
+void watch_session_end() {
+    session_end_request =
+        QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp,
+                         [](QSessionManager&) { post_message(frm_ifc_view, WM_ENDSESSION); });
+    if (::pipe2(session_end_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    session_end_notifier = std::make_unique<QSocketNotifier>(session_end_pipe[0], QSocketNotifier::Read);
+    QObject::connect(session_end_notifier.get(), &QSocketNotifier::activated, [] {
+        char bytes[16];
+        while (::read(session_end_pipe[0], bytes, sizeof bytes) > 0) {
+        }
+        post_message(frm_ifc_view, WM_ENDSESSION);
+    });
+    struct sigaction action {};
+    action.sa_handler = on_terminate_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void stop_watching_session_end() {
+    QObject::disconnect(session_end_request);
+    if (session_end_pipe[0] < 0) return;
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigaction(SIGTERM, &action, nullptr);
+    session_end_notifier.reset();
+    ::close(session_end_pipe[0]);
+    ::close(session_end_pipe[1]);
+    session_end_pipe[0] = session_end_pipe[1] = -1;
+}
+
 void open_command(UnicodeString& command) {
     if (frm_ifc_view != nullptr) frm_ifc_view->open_file(to_qstring(path_of_command(command)).toStdWString());
 }
@@ -63,6 +112,13 @@ void open_command(UnicodeString& command) {
 void request_program_exit(int code) {
     requested_exit_code = code;
     QCoreApplication::exit(code);
+}
+
+void end_program_at_once(int code) {
+    free_dde_window();
+    release_instance_mutex();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 UnicodeString first_file_argument() {
@@ -202,6 +258,7 @@ bool Program_Run::start_up() {
     auto* window = new Tfrm_ifc_view;
     main_drop_target = std::make_unique<Main_Drop_Target>(*window);
     dde_execute_handler = open_command;
+    watch_session_end();
     window->show();
     return true;
 }
@@ -221,6 +278,7 @@ int Program_Run::shut_down() {
     if (!started_) return requested_exit_code;
     started_ = false;
     int exit_code = requested_exit_code;
+    stop_watching_session_end();
     dde_execute_handler = nullptr;
     UnicodeString model_path;
     UnicodeString picked;

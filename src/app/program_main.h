@@ -19,6 +19,11 @@ int program_main(int argc, char** argv);
 // still stores the settings). GUI thread.
 void request_program_exit(int code);
 
+// Ends the process with code at once, without the shut-down steps: only the
+// single-instance channel and the lock file go, so that the next start finds
+// neither.
+[[noreturn]] void end_program_at_once(int code);
+
 // The first argument when it names a model file or a "tessaline:" address (it
 // does not start with '-'); empty otherwise. Absolute paths start with '/' here,
 // so only '-' marks a switch.

@@ -1,9 +1,13 @@
 // What the main window asks of the 3D view: its interaction mode, redraws and key
-// handling. The renderer implements it; until it joins, a plain stand-in keeps the
-// mode and does nothing else.
+// handling. The renderer's link implements it; the plain base keeps the mode and a
+// zoom number and does nothing else (windows built without a view, and the tests'
+// recorders).
 #pragma once
 
+#include <memory>
 #include <vector>
+
+class IfcRenderer;
 
 class Ifc_View_Link {
 public:
@@ -31,8 +35,11 @@ public:
     virtual void set_current_cutting_plane(int /*index*/) {}
     // Moves the current plane one section step forward (direction 1) or back (-1).
     virtual void step_cutting_plane(int /*direction*/) {}
-    // The next (direction 1) or previous (-1) cut mode.
-    virtual void cycle_cut_mode(int direction) { mode_ = (mode_ - 1 + 5 + direction) % 5 + 1; }
+    // Steps the cut mode by the wheel's direction: a turn towards the user (negative) takes
+    // the next mode, 5 wrapping to 1; away from the user the previous one.
+    virtual void cycle_cut_mode(int direction) {
+        if (is_cut_mode()) mode_ = (mode_ - 1 + 5 + (direction < 0 ? 1 : -1)) % 5 + 1;
+    }
     // The plans' distance (Ctrl and the wheel outside the cut modes).
     virtual void scale_projection_distance(int /*delta*/) {}
 
@@ -40,3 +47,6 @@ private:
     int mode_ = 0;
     double zoom_ = 0;
 };
+
+// The link to the real 3D view; renderer must outlive it.
+std::unique_ptr<Ifc_View_Link> make_renderer_link(IfcRenderer& renderer);

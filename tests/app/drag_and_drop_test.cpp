@@ -87,7 +87,7 @@ const Effect_Row effect_rows[] = {
 
 } // namespace
 
-BOOST_AUTO_TEST_SUITE(drag_and_drop)
+BOOST_AUTO_TEST_SUITE(drag_and_drop, *boost::unit_test::fixture<Gpu_Warning_Taken>())
 
 BOOST_DATA_TEST_CASE(proposed_effect_of_the_keys, bdata::make(effect_rows), row) {
     BOOST_TEST(proposed_drop_effect(row.ctrl, row.shift, row.allowed) == row.proposed);

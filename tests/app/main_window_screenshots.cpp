@@ -13,6 +13,7 @@
 #include "platform/forms/font_mapping.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/ribbon.h"
+#include "render/ifc_renderer.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QImage>
@@ -57,7 +58,15 @@ void probe(Tfrm_ifc_view& w, const QImage& shot, const char* skin) {
           "the property pages lie under the structure tree");
     check(status.bottom() == w.height() - 1 && status.top() > view.bottom(), skin,
           "the status bar is at the bottom");
-    check(shot.pixelColor(view.center()) == QColor(0xE8, 0xEC, 0xF2), skin, "the view shows its background");
+    const OpenGL::Color background = w.renderer().view_options.background_top;
+    check(shot.pixelColor(view.center()) == QColor(background.red, background.green, background.blue), skin,
+          "the 3D view shows its background");
+    check(w.view->inherits("QOpenGLWidget"), skin, "the 3D view is the OpenGL view");
+    // The check column shows its whole caption.
+    KV_tree_grid& tree_grid = *w.grid;
+    check(tree_grid.ColWidths(1) >=
+              QFontMetrics(tree_grid.font()).horizontalAdvance(tree_grid.Columns[1].Caption),
+          skin, "the structure tree's check column is as wide as its caption");
     QPoint tab_row(ribbon.right() - 60, Ribbon::qat_height + 4);
     check(shot.pixelColor(tab_row) == w.ribbon->color_scheme().tab_row, skin,
           "the tab row has the skin's colour");

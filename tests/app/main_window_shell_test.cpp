@@ -14,6 +14,7 @@
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
+#include "platform/forms/ribbon/ribbon_widgets.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QTabWidget>
@@ -377,11 +378,14 @@ BOOST_AUTO_TEST_CASE(ctrl_shift_wheel_takes_the_next_cutting_plane_in_either_dir
 BOOST_AUTO_TEST_CASE(ctrl_wheel_in_a_cut_mode_steps_the_cut_mode) {
     Window_Fixture fixture;
     Tfrm_ifc_view window;
+    // A turn towards the user (negative delta) takes the next mode, away from the user the previous.
     window.view_link().set_interaction_mode(5);
-    window.renderer_mouse_wheel(Qt::ControlModifier, 120, QPoint(), 0);
-    BOOST_TEST(window.view_link().interaction_mode() == 1);
     window.renderer_mouse_wheel(Qt::ControlModifier, -120, QPoint(), 0);
+    BOOST_TEST(window.view_link().interaction_mode() == 1);
+    window.renderer_mouse_wheel(Qt::ControlModifier, 120, QPoint(), 0);
     BOOST_TEST(window.view_link().interaction_mode() == 5);
+    window.renderer_mouse_wheel(Qt::ControlModifier, 120, QPoint(), 0);
+    BOOST_TEST(window.view_link().interaction_mode() == 4);
 }
 
 BOOST_AUTO_TEST_CASE(ctrl_switches_to_multiple_measurement_while_it_is_held) {
@@ -426,6 +430,7 @@ BOOST_AUTO_TEST_CASE(gallery_messages_without_an_object_do_nothing) {
 BOOST_AUTO_TEST_CASE(the_caption_names_the_program_version_and_the_reading_state) {
     Window_Fixture fixture;
     load_texts("English");
+    QCoreApplication::setApplicationName(QStringLiteral("Tessaline"));
     Tfrm_ifc_view window;
     BOOST_TEST(window.windowTitle().startsWith(QStringLiteral("Tessaline ")));
     window.update_caption(true);
@@ -445,6 +450,64 @@ BOOST_AUTO_TEST_CASE(closing_stores_the_panel_sizes) {
         window.main_splitter->setSizes({250, 640});
     }
     BOOST_TEST(main_config->panel_grid_width == 250);
+}
+
+struct First_Paint_Row {
+    const char* argument;
+    const char* second;
+    const wchar_t* opened;
+};
+std::ostream& operator<<(std::ostream& os, const First_Paint_Row& r) {
+    return os << r.argument;
+}
+const First_Paint_Row first_paint_rows[] = {
+    {"/models/my house.ifc", "-lang", L"/models/my house.ifc"},
+    {"model.ifc", "-lang", L"model.ifc"},
+    {"tessaline:%2Fmodels%2Fa.ifc", "-lang", L"tessaline:%2Fmodels%2Fa.ifc"},
+    {"-lang", "English", nullptr},
+    // A server-side start with a file opens it and runs on.
+    {"/models/a.ifc", "-server_side", L"/models/a.ifc"},
+};
+
+// The window of this case is not the first of the process: the earlier cases built theirs.
+BOOST_DATA_TEST_CASE(the_first_paint_opens_the_first_argument_also_when_it_is_an_absolute_path,
+                     bdata::make(first_paint_rows), row) {
+    Window_Fixture fixture{row.argument, row.second};
+    arm_first_paint();
+    Tfrm_ifc_view window;
+    window.show();
+    for (int i = 0; i < 100 && window.opened_paths().empty(); ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(5);
+    }
+    if (row.opened == nullptr) {
+        BOOST_TEST(window.opened_paths().empty());
+    } else {
+        BOOST_REQUIRE(window.opened_paths().size() == 1u);
+        BOOST_TEST((window.opened_paths()[0] == row.opened));
+    }
+    // It acts once: a window shown later opens nothing.
+    Tfrm_ifc_view second;
+    second.show();
+    QTest::qWait(20);
+    BOOST_TEST(second.opened_paths().empty());
+}
+
+BOOST_AUTO_TEST_CASE(the_quick_access_bar_is_stored_at_close_and_restored_at_the_next_start) {
+    Window_Fixture fixture;
+    {
+        Tfrm_ifc_view window;
+        Tool_Bar& bar = window.ribbon->quick_access_bar();
+        window.item("btn_redo").setVisible(false);
+        bar.addAction(&window.item("btn_open_file"));
+    }
+    BOOST_TEST(main_config->qat_visible == "110");
+    BOOST_REQUIRE(main_config->qat_buttons.count() == 1);
+    BOOST_TEST(main_config->qat_buttons[0].to_utf8() == "btn_open_file");
+    Tfrm_ifc_view window;
+    BOOST_TEST(!window.item("btn_redo").isVisible());
+    BOOST_TEST(window.item("btn_undo").isVisible());
+    BOOST_TEST(window.ribbon->quick_access_bar().actions().contains(&window.item("btn_open_file")));
 }
 
 BOOST_DATA_TEST_CASE(grid_cell_links_tell_relative_and_absolute_paths, bdata::make(path_rows), row) {

@@ -3,7 +3,13 @@
 #pragma once
 
 #include "core/command_line.h"
+#include "core/ui_services.h"
 #include "platform/unicode_string.h"
+#include "render/ifc_renderer.h"
+#include "render/opengl_control.h"
+
+#include <QtGui/QOpenGLContext>
+#include <QtWidgets/QApplication>
 
 #include <cstdlib>
 #include <filesystem>
@@ -61,5 +67,27 @@ struct Scoped_Arguments {
     ~Scoped_Arguments() {
         const char* own[] = {"test_app", nullptr};
         set_program_arguments(1, own);
+    }
+};
+
+// The renderer warns of a software OpenGL driver once per process, in a modal box that
+// would stop a run; a view drawn first with the silent services takes that warning.
+struct Gpu_Warning_Taken {
+    Gpu_Warning_Taken() {
+        static bool taken = false;
+        if (taken) return;
+        taken = true;
+        if (QOpenGLContext context; !context.create()) return; // no view is drawn anywhere
+        Ui_Services* installed = install_ui_services(nullptr);
+        {
+            IfcRenderer renderer(nullptr, 0);
+            bool painted = false;
+            renderer.after_paint_hook = [&painted](IfcRenderer&) { painted = true; };
+            renderer.control()->resize(64, 64);
+            renderer.control()->show();
+            for (int i = 0; i < 500 && !painted; ++i)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        install_ui_services(installed);
     }
 };

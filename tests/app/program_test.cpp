@@ -14,6 +14,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -212,7 +213,7 @@ std::string wait_for_file(const std::string& path) {
 
 } // namespace
 
-BOOST_AUTO_TEST_SUITE(program_run)
+BOOST_AUTO_TEST_SUITE(program_run, *boost::unit_test::fixture<Gpu_Warning_Taken>())
 
 namespace {
 
@@ -341,6 +342,25 @@ BOOST_AUTO_TEST_CASE(a_run_loads_its_language_writes_its_settings_and_ends_with_
         frm_ifc_view->close();
     });
     BOOST_TEST(code == exit_code_ok);
+}
+
+BOOST_AUTO_TEST_CASE(the_end_of_the_session_closes_the_window_as_the_user_would_and_stores_the_settings) {
+    Test_Folder dir;
+    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
+    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+    Scoped_Arguments arguments({"-lang", "English"});
+    bool closed_by_the_window = false;
+    const QMetaObject::Connection closed =
+        QObject::connect(qApp, &QApplication::lastWindowClosed, [&] { closed_by_the_window = true; });
+    const int code = run_program([] { ::raise(SIGTERM); });
+    QObject::disconnect(closed);
+    BOOST_TEST(code == exit_code_ok);
+    BOOST_TEST(closed_by_the_window);
+    BOOST_TEST(read_file(dir.file("config/Tessaline/main.cfg")).find(">English<") != std::string::npos);
+    // Outside a run the signal is the system's again.
+    struct sigaction now {};
+    sigaction(SIGTERM, nullptr, &now);
+    BOOST_TEST((now.sa_handler == SIG_DFL));
 }
 
 BOOST_AUTO_TEST_CASE(a_language_without_a_file_shows_the_keys_and_is_stored) {

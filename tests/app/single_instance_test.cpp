@@ -72,7 +72,7 @@ const Text_Row text_rows[] = {
 
 } // namespace
 
-BOOST_AUTO_TEST_SUITE(single_instance)
+BOOST_AUTO_TEST_SUITE(single_instance, *boost::unit_test::fixture<Gpu_Warning_Taken>())
 
 BOOST_DATA_TEST_CASE(channel_texts_are_checked_before_use, bdata::make(text_rows), row) {
     UnicodeString text;
