@@ -237,16 +237,15 @@ void cross_and_project(const std::vector<World_Triangle>& from, const SelectedAr
 
 SelectedArea::SelectedArea(Ifc_Product* product_) : product(product_) {}
 
-double SelectedArea::area() const {
-    double sum = 0;
-    if (mapped_item == nullptr) {
-        for (const Face* f : faces)
-            sum += triangle_area(f->p0, f->p1, f->p2);
-        return sum;
-    }
+// The faces of the area, those of a mapped item that repeat an earlier face (the same three corners
+// in the same order, each within 1e-6) left out: a mesh reached twice through the same placement
+// counts once.
+std::vector<const Face*> SelectedArea::distinct_faces() const {
+    if (mapped_item == nullptr) return faces;
     // Faces kept so far by the x of their first corner: two faces within 1e-6 per corner have
     // their first corners within 1e-6 in x, so only that window needs the full comparison.
     std::multimap<double, const Face*> kept;
+    std::vector<const Face*> out;
     auto same = [](const Face& a, const Face& b) {
         return Vector3d::near_equal(a.p0, b.p0) && Vector3d::near_equal(a.p1, b.p1) &&
                Vector3d::near_equal(a.p2, b.p2);
@@ -262,8 +261,15 @@ double SelectedArea::area() const {
         }
         if (duplicate) continue;
         kept.emplace(f->p0.x, f);
-        sum += triangle_area(f->p0, f->p1, f->p2);
+        out.push_back(f);
     }
+    return out;
+}
+
+double SelectedArea::area() const {
+    double sum = 0;
+    for (const Face* f : distinct_faces())
+        sum += triangle_area(f->p0, f->p1, f->p2);
     return sum;
 }
 
@@ -282,7 +288,7 @@ double SelectedArea::plane_distance(const SelectedArea& other) const {
 MeasurePoint SelectedArea::centroid() const {
     Vector3d sum(0, 0, 0);
     double weight = 0;
-    for (const Face* f : faces) {
+    for (const Face* f : distinct_faces()) {
         const double w = triangle_area(f->p0, f->p1, f->p2);
         Vector3d centre;
         f->centroid(centre);

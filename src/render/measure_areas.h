@@ -44,10 +44,12 @@ public:
     // Faces of a mapped item that the mesh holds twice (the same three corners in the same order)
     // count once.
     double area() const;
+    // The faces with the repeated faces of mapped items left out.
+    std::vector<const OpenGL::Face*> distinct_faces() const;
     // The distance of two parallel areas, in world; 0 when not parallel, -1 when either has no
     // product or no faces.
     double plane_distance(const SelectedArea& other) const;
-    // The area-weighted centre, recorded with the product (product frame).
+    // The area-weighted centre, recorded with the product (product frame); repeated faces count once.
     MeasurePoint centroid() const;
     // The translation by the user offset: faces to world.
     OpenGL::Matrix world_matrix() const;

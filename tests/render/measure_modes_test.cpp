@@ -1,4 +1,5 @@
 #include "geometry/solid.h"
+#include "measure_fixture.h"
 #include "model/product/ifc_product.h"
 #include "render/measure_modes.h"
 #include "vector_output.h"
@@ -14,26 +15,6 @@ namespace tt = boost::test_tools;
 using OpenGL::Vector3d;
 
 namespace {
-
-void add_box(OpenGL::Solid& s, const Vector3d& lo, const Vector3d& hi) {
-    const double x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
-    s.add_quad({x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0});
-    s.add_quad({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1});
-    s.add_quad({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1});
-    s.add_quad({x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0});
-    s.add_quad({x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0});
-    s.add_quad({x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1});
-}
-
-struct Box_Product {
-    Ifc_Product product;
-    Box_Product(const Vector3d& lo, const Vector3d& hi, const Vector3d& offset = {0, 0, 0}) {
-        product.solids.push_back(std::make_unique<OpenGL::Solid>());
-        add_box(*product.solids.back(), lo, hi);
-        product.solids.back()->compute_edges(0);
-        product.offset = offset;
-    }
-};
 
 // A measurement in one mode, clicked and hovered as the renderer does.
 struct Session {

@@ -1,4 +1,5 @@
 #include "geometry/solid.h"
+#include "measure_fixture.h"
 #include "model/product/ifc_product.h"
 #include "render/measure_areas.h"
 #include "render/measure_points.h"
@@ -16,34 +17,22 @@ using OpenGL::Vector3d;
 
 namespace {
 
-void add_box(OpenGL::Solid& s, const Vector3d& lo, const Vector3d& hi) {
-    const double x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
-    s.add_quad({x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0});
-    s.add_quad({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1});
-    s.add_quad({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1});
-    s.add_quad({x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0});
-    s.add_quad({x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0});
-    s.add_quad({x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1});
-}
-
-// A product owning one box with its feature edges, moved by the user offset.
-struct Box_Product {
-    Ifc_Product product;
-    Box_Product(const Vector3d& lo, const Vector3d& hi, const Vector3d& offset = {0, 0, 0}) {
-        product.solids.push_back(std::make_unique<OpenGL::Solid>());
-        add_box(*product.solids.back(), lo, hi);
-        product.solids.back()->compute_edges(0);
-        product.offset = offset;
-    }
-    Ifc_Product* operator->() { return &product; }
-};
-
 // The area of the plane under the world point.
 std::unique_ptr<SelectedArea> area_at(Ifc_Product& p, const Vector3d& world) {
     Area_List out;
     collect_nearest_product_area(&p, world, out);
     BOOST_TEST_REQUIRE(out.size() == 1u);
     return std::move(out.front());
+}
+
+// A square of side 1 in the x-y plane at height z, from (x, y), meshed as n x n quads facing up.
+void add_fine_square(OpenGL::Solid& s, double x, double y, double z, int n) {
+    const double step = 1.0 / n;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const double x0 = x + i * step, y0 = y + j * step, x1 = x0 + step, y1 = y0 + step;
+            s.add_quad({x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z});
+        }
 }
 
 struct Face_Pair {
@@ -87,6 +76,28 @@ BOOST_AUTO_TEST_CASE(parallel_faces_of_two_boxes_give_the_gap_perpendicular_to_b
     BOOST_TEST(std::fabs(d.x) + std::fabs(d.y) < 1e-9);
     BOOST_TEST(s.start.product == &a.product);
     BOOST_TEST(s.end.product == &b.product);
+}
+
+BOOST_AUTO_TEST_CASE(finely_meshed_areas_give_the_closed_form_distance_of_their_nearest_edges) {
+    Ifc_Product a, b;
+    a.solids.push_back(std::make_unique<OpenGL::Solid>());
+    b.solids.push_back(std::make_unique<OpenGL::Solid>());
+    add_fine_square(*a.solids.back(), 0, 0, 0, 30);
+    add_fine_square(*b.solids.back(), 1.3, 0.2, 0.4, 30);
+    const auto fa = area_at(a, {0.5, 0.5, 0.01});
+    const auto fb = area_at(b, {1.8, 0.7, 0.41});
+    BOOST_TEST(fa->faces.size() == 1800u);
+    BOOST_TEST(fa->area() == 1.0, tt::tolerance(1e-9));
+    const Segment s = closest_points_between_areas(*fa, *fb);
+    BOOST_TEST(s.length() == 0.5, tt::tolerance(1e-9));
+    BOOST_TEST(Segment::world_point(s.start).x == 1.0, tt::tolerance(1e-9));
+    BOOST_TEST(Segment::world_point(s.end).x == 1.3, tt::tolerance(1e-9));
+    // Lying over each other, the projection finds the plane distance.
+    Ifc_Product c;
+    c.solids.push_back(std::make_unique<OpenGL::Solid>());
+    add_fine_square(*c.solids.back(), 0.25, 0.25, 0.7, 20);
+    const Segment over = closest_points_between_areas(*fa, *area_at(c, {0.5, 0.5, 0.71}));
+    BOOST_TEST(over.length() == 0.7, tt::tolerance(1e-9));
 }
 
 BOOST_AUTO_TEST_CASE(a_slab_face_has_its_area_less_its_openings) {
@@ -144,6 +155,26 @@ BOOST_AUTO_TEST_CASE(a_mapped_item_is_measured_in_its_product_frame_and_a_mesh_r
     BOOST_TEST(top->faces.size() == 4u);
     BOOST_TEST(top->area() == 4.0, tt::tolerance(1e-12));
     BOOST_TEST((Segment::world_point(top->centroid()) - Vector3d(16, 1, 2)).length() < 1e-9);
+
+    // A second placement beside the first puts its top into the same plane: one area of both.
+    Mapped_Mesh beside = placed;
+    beside.matrix = OpenGL::Matrix();
+    beside.matrix.translate(9, 0, 0);
+    beside.matrix.scale(2, 2, 2);
+    p.mapped_meshes.push_back(beside);
+    const auto both = area_at(p, {16, 1, 2.01});
+    BOOST_TEST(both->area() == 8.0, tt::tolerance(1e-12));
+    BOOST_TEST((Segment::world_point(both->centroid()) - Vector3d(18, 1, 2)).length() < 1e-9);
+}
+
+BOOST_AUTO_TEST_CASE(faces_that_cross_are_no_distance_apart) {
+    Box_Product flat({0, 0, 0}, {1, 1, 1});
+    Box_Product upright({0.4, 0.2, 0.5}, {0.6, 0.8, 1.5});
+    const auto top = area_at(flat.product, {0.5, 0.5, 1.01});
+    const auto side = area_at(upright.product, {0.39, 0.5, 1.2});
+    const Segment s = closest_points_between_areas(*top, *side);
+    BOOST_TEST(s.length() == 0.0, tt::tolerance(1e-12));
+    BOOST_TEST(Segment::world_point(s.start).z == 1.0, tt::tolerance(1e-12));
 }
 
 BOOST_AUTO_TEST_CASE(clicking_a_face_twice_toggles_it_and_undo_removes_a_whole_click) {
