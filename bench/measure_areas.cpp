@@ -2,8 +2,10 @@
 // 3D view does for the selected products: the model is loaded end to end, then the areas of each
 // product are collected and toggled into one area selection and the total area is read. Prints one
 // line: products=N areas=N faces=N area=A load_seconds=L seconds=S cpu_seconds=C peak_rss_mb=Y.
-// The products are those of the classes given after the file (IfcSlab IfcCourse IfcTrackElement
-// without any: the railway model's slabs are its courses and track elements).
+// The products are those of the classes given after the file; without any, IfcSlab and IfcCourse (the
+// railway model's slab-like products are its track-bed courses). IfcTrackElement may be named: the
+// railway model's 9,238 placed sleepers hold some 37 million faces in 30 million planes, far more
+// than a selection of slabs.
 #include "bench_support.h"
 
 #include "core/ui_services.h"
@@ -51,9 +53,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (codes.empty())
-        for (const Class_Name& c : classes)
-            codes.push_back(c.code);
+    if (codes.empty()) codes = {IfcSlab, IfcCourse};
 
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope(ui);
