@@ -106,10 +106,10 @@ BOOST_AUTO_TEST_CASE(a_slab_face_has_its_area_less_its_openings) {
 
     // Two openings of 1 x 1 and 0.5 x 2 cut through the slab.
     OpenGL::Solid hole;
-    add_box(hole, {1, 1, -1}, {2, 2, 1});
+    solid_fixtures::add_box(hole, {1, 1, -1}, {2, 2, 1});
     slab->solids.front()->subtract(hole, 0);
     OpenGL::Solid second;
-    add_box(second, {3, 0.5, -1}, {3.5, 2.5, 1});
+    solid_fixtures::add_box(second, {3, 0.5, -1}, {3.5, 2.5, 1});
     slab->solids.front()->subtract(second, 0);
     BOOST_TEST(area_at(slab.product, {0.5, 0.5, 0.21})->area() == 10.0, tt::tolerance(1e-9));
     BOOST_TEST(area_at(slab.product, {0.5, 0.5, -0.01})->area() == 10.0, tt::tolerance(1e-9));
@@ -142,7 +142,7 @@ BOOST_AUTO_TEST_CASE(a_product_moved_by_its_user_offset_measures_as_if_built_the
 
 BOOST_AUTO_TEST_CASE(a_mapped_item_is_measured_in_its_product_frame_and_a_mesh_reached_twice_counts_once) {
     OpenGL::Solid shared;
-    add_box(shared, {0, 0, 0}, {1, 1, 1});
+    solid_fixtures::add_box(shared, {0, 0, 0}, {1, 1, 1});
     Ifc_Product p;
     p.offset = Vector3d(10, 0, 0);
     Mapped_Mesh placed;
