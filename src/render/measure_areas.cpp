@@ -316,6 +316,7 @@ bool SelectedArea::contains_point(const Vector3d& point) const {
 }
 
 double measure_now() {
+    // Only the GUI thread stamps clicks.
     static double last = 0;
     using namespace std::chrono;
     const double seconds = duration<double>(system_clock::now().time_since_epoch()).count();

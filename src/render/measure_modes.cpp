@@ -3,6 +3,7 @@
 #include "geometry/face.h"
 #include "geometry/polygon_routines.h"
 #include "geometry/tessellation.h"
+#include "model/core/ifc_geometry_quantities.h"
 #include "model/product/ifc_product.h"
 #include "render/takeoff_units.h"
 
@@ -93,6 +94,25 @@ void clear_measured_products(std::vector<Ifc_Product*>& list) {
     for (Ifc_Product* p : list)
         p->measured = 0;
     list.clear();
+}
+
+double total_volume_of_measured_products(const std::vector<Ifc_Product*>& list, std::vector<double>& values,
+                                         std::vector<Ifc_Product*>& not_closed, bool& any_not_closed,
+                                         int kind) {
+    double sum = 0;
+    Geometry_Quantities q;
+    for (Ifc_Product* p : list) {
+        q.want_volume = true;
+        p->add_quantities(q);
+        values.push_back(to_display_units(q.volume, kind));
+        sum += q.volume;
+        // The product reports a mesh it cannot trust (one that is not closed) as no volume at all.
+        if (q.solid_count > 0 && q.volume == 0) {
+            any_not_closed = true;
+            not_closed.push_back(p);
+        }
+    }
+    return sum;
 }
 
 double total_segment_length(const SelectedSegment& segments, std::vector<double>& values, int kind) {

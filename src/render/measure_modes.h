@@ -50,6 +50,13 @@ void remove_measured_product_at(std::vector<Ifc_Product*>& list, std::size_t ind
 void remove_last_measured_product(std::vector<Ifc_Product*>& list);
 void clear_measured_products(std::vector<Ifc_Product*>& list);
 
+// The volume of each listed product converted to the display units of the kind, appended to values;
+// the sum in model units. A product whose meshes have no trustworthy volume (not closed) adds 0 and
+// goes to not_closed, and sets any_not_closed.
+double total_volume_of_measured_products(const std::vector<Ifc_Product*>& list, std::vector<double>& values,
+                                         std::vector<Ifc_Product*>& not_closed, bool& any_not_closed,
+                                         int kind);
+
 // The length of each segment (world) converted to the display units of the kind, appended; the
 // sum in model units.
 double total_segment_length(const SelectedSegment& segments, std::vector<double>& values, int kind);

@@ -215,6 +215,24 @@ BOOST_AUTO_TEST_CASE(product_modes_toggle_the_measured_flag_and_undo_drops_the_l
     BOOST_TEST(a.product.measured == 0);
 }
 
+BOOST_AUTO_TEST_CASE(measured_products_sum_their_volumes_and_name_the_ones_not_closed) {
+    Box_Product a({0, 0, 0}, {2, 1, 1});
+    Box_Product b({0, 0, 0}, {0.5, 0.5, 4}, {3, 0, 0});
+    Ifc_Product open;
+    open.solids.push_back(std::make_unique<OpenGL::Solid>());
+    open.solids.back()->add_quad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+    std::vector<Ifc_Product*> list{&a.product, &b.product, &open};
+    std::vector<double> values;
+    std::vector<Ifc_Product*> not_closed;
+    bool any = false;
+    BOOST_TEST(total_volume_of_measured_products(list, values, not_closed, any, 2) == 3.0,
+               tt::tolerance(1e-12));
+    BOOST_TEST_REQUIRE(values.size() == 3u);
+    BOOST_TEST(values[1] == 1.0, tt::tolerance(1e-12));
+    BOOST_TEST(any);
+    BOOST_TEST((not_closed == std::vector<Ifc_Product*>{&open}));
+}
+
 BOOST_AUTO_TEST_CASE(an_ordinary_click_is_left_to_the_renderer_outside_cut_modes) {
     Box_Product a({0, 0, 0}, {1, 1, 1});
     Session s(10);
