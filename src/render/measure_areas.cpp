@@ -1,0 +1,553 @@
+#include "render/measure_areas.h"
+
+#include "geometry/face.h"
+#include "geometry/polygon_routines.h"
+#include "geometry/solid.h"
+#include "model/product/ifc_product.h"
+#include "render/takeoff_units.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+using OpenGL::Face;
+using OpenGL::Matrix;
+using OpenGL::Plane;
+using OpenGL::Vector3d;
+using OpenGL::Vector3f;
+
+namespace {
+
+double triangle_area(const Vector3d& p, const Vector3d& q, const Vector3d& r) {
+    return 0.5 * OpenGL::cross(r - p, q - p).length();
+}
+
+Matrix offset_matrix_of(const Ifc_Product* product) {
+    Matrix m;
+    if (product != nullptr) m.translate(product->offset.x, product->offset.y, product->offset.z);
+    return m;
+}
+
+Plane transformed_plane(Plane plane, const Matrix& m) {
+    m.transform_plane(plane.n, plane.d);
+    // The distance in single precision, as the kernel keys planes of transformed meshes.
+    plane.d = static_cast<float>(plane.d);
+    return plane;
+}
+
+double determinant_3x3(const Matrix& matrix) {
+    const double* a = matrix.m;
+    return a[0] * (a[5] * a[10] - a[9] * a[6]) - a[4] * (a[1] * a[10] - a[9] * a[2]) +
+           a[8] * (a[1] * a[6] - a[5] * a[2]);
+}
+
+Matrix inverse_of(const Matrix& m) {
+    Matrix inverse;
+    if (!m.invert(inverse)) inverse = Matrix();
+    return inverse;
+}
+
+// A mapped item's faces of one plane, moved into the product frame. A mirroring mapping reverses
+// the corners so that they keep running counter-clockwise about the moved normal.
+std::vector<Face> moved_faces(const std::vector<Face*>& faces, const Matrix& m) {
+    const bool mirrored = determinant_3x3(m) < 0;
+    std::vector<Face> out;
+    out.reserve(faces.size());
+    for (const Face* f : faces) {
+        Face copy{};
+        copy.assign(*f);
+        copy.next = nullptr;
+        m.transform_point(copy.p0);
+        m.transform_point(copy.p1);
+        m.transform_point(copy.p2);
+        if (mirrored) std::swap(copy.p1, copy.p2);
+        m.transform_normal(copy.normal);
+        out.push_back(copy);
+    }
+    return out;
+}
+
+// A flood over normals: from the best plane, every area whose normal is within the limit of a
+// plane already reached; adjacency is never tested.
+void flood_by_normals(OpenGL::Plane_Map<std::unique_ptr<SelectedArea>>& map, const Plane& best, double angle,
+                      Area_List& out) {
+    const double limit = angle * OpenGL::pi / 180;
+    std::vector<Plane> stack{best};
+    while (!stack.empty() && map.size() != 0) {
+        const Plane p = stack.back();
+        stack.pop_back();
+        for (auto it = map.begin(); it != map.end();) {
+            double c = p.n.dot(it->second->plane.n);
+            c = std::clamp(c, -1.0, 1.0);
+            if (std::acos(c) <= limit) {
+                stack.push_back(it->second->plane);
+                out.push_back(std::move(it->second));
+                it = map.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+// The faces of an area indexed by a grid over their plane, so that a containment test looks at
+// the few faces near the point instead of all of them. A face goes into every cell its box
+// (widened by a small margin) covers; the points tested lie in or next to the area's plane, where
+// a face containing the point along its normal has the point inside that box.
+class Face_Index {
+public:
+    explicit Face_Index(const SelectedArea& area) : area_(area) {
+        if (area.faces.empty()) return;
+        Vector3d n(area.faces.front()->normal.x, area.faces.front()->normal.y, area.faces.front()->normal.z);
+        const Vector3d helper = std::fabs(n.x) < 0.6 ? Vector3d(1, 0, 0) : Vector3d(0, 1, 0);
+        u_ = OpenGL::cross(n, helper);
+        u_.normalize();
+        v_ = OpenGL::cross(n, u_);
+        v_.normalize();
+        struct Box {
+            double u0, u1, v0, v1;
+        };
+        std::vector<Box> boxes;
+        boxes.reserve(area.faces.size());
+        for (const Face* f : area.faces) {
+            Box b{DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX};
+            for (const Vector3d* p : {&f->p0, &f->p1, &f->p2}) {
+                const double pu = p->dot(u_), pv = p->dot(v_);
+                b.u0 = std::min(b.u0, pu), b.u1 = std::max(b.u1, pu);
+                b.v0 = std::min(b.v0, pv), b.v1 = std::max(b.v1, pv);
+            }
+            boxes.push_back(b);
+            u0_ = std::min(u0_, b.u0), u1_ = std::max(u1_, b.u1);
+            v0_ = std::min(v0_, b.v0), v1_ = std::max(v1_, b.v1);
+        }
+        const double margin = 1e-6 * std::max({1.0, u1_ - u0_, v1_ - v0_, std::fabs(u0_), std::fabs(v0_)});
+        u0_ -= margin, u1_ += margin, v0_ -= margin, v1_ += margin;
+        side_ = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(boxes.size()))), 1, 256);
+        cells_.resize(static_cast<std::size_t>(side_) * static_cast<std::size_t>(side_));
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const Box& b = boxes[i];
+            const int cu0 = cell(b.u0 - margin, u0_, u1_), cu1 = cell(b.u1 + margin, u0_, u1_);
+            const int cv0 = cell(b.v0 - margin, v0_, v1_), cv1 = cell(b.v1 + margin, v0_, v1_);
+            for (int cu = cu0; cu <= cu1; ++cu)
+                for (int cv = cv0; cv <= cv1; ++cv)
+                    cells_[static_cast<std::size_t>(cu * side_ + cv)].push_back(area.faces[i]);
+        }
+    }
+
+    bool contains(const Vector3d& p) const {
+        if (cells_.empty()) return false;
+        const double pu = p.dot(u_), pv = p.dot(v_);
+        if (!(pu >= u0_ && pu <= u1_ && pv >= v0_ && pv <= v1_)) return false;
+        for (const Face* f :
+             cells_[static_cast<std::size_t>(cell(pu, u0_, u1_) * side_ + cell(pv, v0_, v1_))])
+            if (f->contains_point(p)) return true;
+        return false;
+    }
+
+private:
+    int cell(double x, double lo, double hi) const {
+        if (!(hi > lo)) return 0;
+        const int c = static_cast<int>((x - lo) / (hi - lo) * side_);
+        return std::clamp(c, 0, side_ - 1);
+    }
+
+    const SelectedArea& area_;
+    Vector3d u_{1, 0, 0}, v_{0, 1, 0};
+    double u0_ = DBL_MAX, u1_ = -DBL_MAX, v0_ = DBL_MAX, v1_ = -DBL_MAX;
+    int side_ = 1;
+    std::vector<std::vector<const Face*>> cells_;
+};
+
+struct World_Triangle {
+    Vector3d p[3];
+    Vector3d lo, hi;
+};
+
+std::vector<World_Triangle> world_triangles(const SelectedArea& area) {
+    const Vector3d offset = area.product != nullptr ? area.product->offset : Vector3d(0, 0, 0);
+    std::vector<World_Triangle> out;
+    out.reserve(area.faces.size());
+    for (const Face* f : area.faces) {
+        World_Triangle t{{f->p0 + offset, f->p1 + offset, f->p2 + offset}, {}, {}};
+        t.lo = t.hi = t.p[0];
+        for (const Vector3d& q : t.p) {
+            t.lo = Vector3d(std::min(t.lo.x, q.x), std::min(t.lo.y, q.y), std::min(t.lo.z, q.z));
+            t.hi = Vector3d(std::max(t.hi.x, q.x), std::max(t.hi.y, q.y), std::max(t.hi.z, q.z));
+        }
+        out.push_back(t);
+    }
+    return out;
+}
+
+double squared_box_gap(const World_Triangle& a, const World_Triangle& b) {
+    auto gap = [](double lo1, double hi1, double lo2, double hi2) {
+        const double g = std::max(lo1 - hi2, lo2 - hi1);
+        return g > 0 ? g * g : 0.0;
+    };
+    return gap(a.lo.x, a.hi.x, b.lo.x, b.hi.x) + gap(a.lo.y, a.hi.y, b.lo.y, b.hi.y) +
+           gap(a.lo.z, a.hi.z, b.lo.z, b.hi.z);
+}
+
+// The 36 candidates of one triangle pair, in the order that decides ties.
+void offer_triangle_pair(const World_Triangle& ta, const World_Triangle& tb, Vector3d& pa, Vector3d& pb) {
+    const auto* A = ta.p;
+    const auto* B = tb.p;
+    for (int i = 0; i < 3; ++i)
+        for (int e = 0; e < 3; ++e)
+            keep_nearer_pair(pa, pb, A[i], OpenGL::closest_point_on_segment(A[i], B[e], B[(e + 1) % 3]));
+    for (int i = 0; i < 3; ++i)
+        for (int e = 0; e < 3; ++e)
+            keep_nearer_pair(pa, pb, B[i], OpenGL::closest_point_on_segment(B[i], A[e], A[(e + 1) % 3]));
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            keep_nearer_pair(pa, pb, A[i], B[j]);
+    for (int e = 0; e < 3; ++e)
+        for (int f = 0; f < 3; ++f) {
+            Vector3d p, q;
+            OpenGL::closest_points_of_segments(A[e], A[(e + 1) % 3], B[f], B[(f + 1) % 3], p, q);
+            keep_nearer_pair(pa, pb, p, q);
+        }
+}
+
+// Lines of the faces of `from` against the plane of `onto`, and the vertices of `from` projected
+// onto it; the point of `from` goes first into each projection pair.
+void cross_and_project(const std::vector<World_Triangle>& from, const SelectedArea& from_area,
+                       const Face_Index& from_index, const SelectedArea& onto, const Face_Index& onto_index,
+                       Vector3d& pa, Vector3d& pb) {
+    if (onto.faces.empty()) return;
+    const Vector3d from_offset = from_area.product->offset, onto_offset = onto.product->offset;
+    const Vector3d c = onto.faces.front()->p0 + onto_offset;
+    const Plane plane = onto.world_plane();
+    static const int lines[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+    for (const World_Triangle& t : from) {
+        for (const auto& l : lines) {
+            const OpenGL::Line_Plane_Hit x = OpenGL::intersect_line_plane(t.p[l[0]], t.p[l[1]], plane.n, c);
+            if (x.found && from_index.contains(x.point - from_offset) &&
+                onto_index.contains(x.point - onto_offset))
+                pa = pb = x.point;
+        }
+        for (const Vector3d& w : t.p) {
+            const Vector3d q = project_point_to_plane(w, plane.n, plane.d);
+            if (onto_index.contains(q - onto_offset)) keep_nearer_pair(pa, pb, w, q);
+        }
+    }
+}
+
+} // namespace
+
+SelectedArea::SelectedArea(Ifc_Product* product_) : product(product_) {}
+
+// The faces of the area, those of a mapped item that repeat an earlier face (the same three corners
+// in the same order, each within 1e-6) left out: a mesh reached twice through the same placement
+// counts once.
+std::vector<const Face*> SelectedArea::distinct_faces() const {
+    if (mapped_item == nullptr) return faces;
+    // Faces kept so far by the x of their first corner: two faces within 1e-6 per corner have
+    // their first corners within 1e-6 in x, so only that window needs the full comparison.
+    std::multimap<double, const Face*> kept;
+    std::vector<const Face*> out;
+    auto same = [](const Face& a, const Face& b) {
+        return Vector3d::near_equal(a.p0, b.p0) && Vector3d::near_equal(a.p1, b.p1) &&
+               Vector3d::near_equal(a.p2, b.p2);
+    };
+    for (const Face* f : faces) {
+        bool duplicate = false;
+        for (auto it = kept.lower_bound(f->p0.x - 1e-6); it != kept.end() && it->first <= f->p0.x + 1e-6;
+             ++it) {
+            if (same(*it->second, *f)) {
+                duplicate = true;
+                break;
+            }
+        }
+        if (duplicate) continue;
+        kept.emplace(f->p0.x, f);
+        out.push_back(f);
+    }
+    return out;
+}
+
+double SelectedArea::area() const {
+    double sum = 0;
+    for (const Face* f : distinct_faces())
+        sum += triangle_area(f->p0, f->p1, f->p2);
+    return sum;
+}
+
+double SelectedArea::plane_distance(const SelectedArea& other) const {
+    if (product == nullptr || other.product == nullptr || faces.empty() || other.faces.empty()) return -1;
+    const Vector3f na = faces.front()->normal, nb = other.faces.front()->normal;
+    const Vector3d pa = faces.front()->p0 + product->offset;
+    const Vector3d pb = other.faces.front()->p0 + other.product->offset;
+    auto squared = [](float x, float y, float z) { return x * x + y * y + z * z; };
+    const float same = squared(na.x - nb.x, na.y - nb.y, na.z - nb.z);
+    const float opposite = squared(-na.x - nb.x, -na.y - nb.y, -na.z - nb.z);
+    if (same >= 1e-6f && opposite >= 1e-6f) return 0;
+    return std::fabs(OpenGL::dot_float_double(na, pb - pa));
+}
+
+MeasurePoint SelectedArea::centroid() const {
+    Vector3d sum(0, 0, 0);
+    double weight = 0;
+    for (const Face* f : distinct_faces()) {
+        const double w = triangle_area(f->p0, f->p1, f->p2);
+        Vector3d centre;
+        f->centroid(centre);
+        sum += Vector3d::scaled(centre, w);
+        weight += w;
+    }
+    MeasurePoint out;
+    out.product = product;
+    out.position = weight != 0 ? Vector3d::scaled(sum, 1 / weight) : Vector3d(0, 0, 0);
+    return out;
+}
+
+Matrix SelectedArea::world_matrix() const {
+    return offset_matrix_of(product);
+}
+
+Plane SelectedArea::world_plane() const {
+    Plane p = plane;
+    if (product != nullptr) p.d -= OpenGL::dot_float_double(p.n, product->offset);
+    return p;
+}
+
+bool SelectedArea::contains_point(const Vector3d& point) const {
+    return std::any_of(faces.begin(), faces.end(), [&](const Face* f) { return f->contains_point(point); });
+}
+
+double measure_now() {
+    // Only the GUI thread stamps clicks.
+    static double last = 0;
+    using namespace std::chrono;
+    const double seconds = duration<double>(system_clock::now().time_since_epoch()).count();
+    // Days since 30 December 1899, the date-time origin of the stored stamps.
+    double now = seconds / 86400.0 + 25569.0;
+    if (now <= last) now = std::nextafter(last, DBL_MAX);
+    last = now;
+    return now;
+}
+
+void AreaSelection::toggle(const SelectedArea& area) {
+    if (area.faces.empty()) return;
+    Plane_Areas& planes = by_product_[area.product];
+    auto found = planes.find(area.plane);
+    if (found != planes.end()) {
+        planes.erase(found);
+        if (planes.empty()) by_product_.erase(area.product);
+        return;
+    }
+    auto copy = std::make_unique<SelectedArea>(area);
+    if (copy->selected_at == 0) copy->selected_at = measure_now();
+    planes.insert(area.plane, std::move(copy));
+}
+
+void AreaSelection::clear() {
+    by_product_.clear();
+    while (!stamps_.empty())
+        stamps_.pop();
+}
+
+void AreaSelection::keep_oldest() {
+    const SelectedArea* first = oldest();
+    if (first == nullptr) return;
+    const SelectedArea copy(*first);
+    clear();
+    by_product_[copy.product].insert(copy.plane, std::make_unique<SelectedArea>(copy));
+    stamps_.push(copy.selected_at);
+}
+
+const SelectedArea* AreaSelection::newest() const {
+    const SelectedArea* best = nullptr;
+    for (const SelectedArea* a : areas())
+        if (best == nullptr || a->selected_at > best->selected_at) best = a;
+    return best;
+}
+
+const SelectedArea* AreaSelection::oldest() const {
+    const SelectedArea* best = nullptr;
+    for (const SelectedArea* a : areas())
+        if (best == nullptr || a->selected_at < best->selected_at) best = a;
+    return best;
+}
+
+void AreaSelection::push_stamp(double date_time) {
+    stamps_.push(date_time);
+}
+
+void AreaSelection::remove_since(double date_time) {
+    for (auto p = by_product_.begin(); p != by_product_.end();) {
+        for (auto it = p->second.begin(); it != p->second.end();) {
+            if (it->second->selected_at >= date_time) {
+                it = p->second.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        p = p->second.empty() ? by_product_.erase(p) : std::next(p);
+    }
+}
+
+void AreaSelection::undo_last() {
+    if (stamps_.empty()) return;
+    remove_since(stamps_.top());
+    stamps_.pop();
+}
+
+double AreaSelection::total_area(std::vector<double>& values, int kind) const {
+    double sum = 0;
+    for (const SelectedArea* a : areas()) {
+        const double area = a->area();
+        values.push_back(to_display_units(area, kind));
+        sum += area;
+    }
+    return sum;
+}
+
+std::vector<const SelectedArea*> AreaSelection::areas() const {
+    std::vector<const SelectedArea*> out;
+    for (const auto& [product, planes] : by_product_)
+        for (const auto& [plane, area] : planes)
+            out.push_back(area.get());
+    return out;
+}
+
+std::size_t AreaSelection::size() const {
+    std::size_t n = 0;
+    for (const auto& [product, planes] : by_product_)
+        n += planes.size();
+    return n;
+}
+
+void collect_product_areas_within(Ifc_Product* product, const Vector3d& point, Area_List& out, double angle,
+                                  const SelectedArea* seed) {
+    if (product == nullptr) return;
+    OpenGL::Plane_Map<std::unique_ptr<SelectedArea>> map;
+    // Copies of mapped faces per area, filled while the meshes are walked.
+    std::map<SelectedArea*, std::shared_ptr<std::vector<Face>>> copies;
+    bool found = false;
+    Plane best{};
+    double nearest = DBL_MAX;
+    const bool search = angle != 180 && seed == nullptr;
+    const Vector3d local = point - product->offset;
+    for (const Measure_Mesh& m : measure_meshes(product)) {
+        if (search) {
+            Plane plane;
+            const Vector3d p = m.mapped ? inverse_of(m.item_matrix).transformed_point(local) : local;
+            const double d = m.mesh->nearest_face_plane(p, plane);
+            if (d < nearest) {
+                nearest = d;
+                best = m.mapped ? transformed_plane(plane, m.item_matrix) : plane;
+                found = true;
+            }
+        }
+        OpenGL::Plane_Map<std::vector<Face*>> groups;
+        m.mesh->group_faces_by_plane(groups);
+        for (auto& [mesh_plane, faces] : groups) {
+            const Plane key = m.mapped ? transformed_plane(mesh_plane, m.item_matrix) : mesh_plane;
+            std::unique_ptr<SelectedArea>& slot = map[key];
+            if (!slot) {
+                slot = std::make_unique<SelectedArea>(product);
+                slot->plane = key;
+            }
+            if (!m.mapped) {
+                slot->faces.insert(slot->faces.end(), faces.begin(), faces.end());
+                continue;
+            }
+            if (slot->mapped_item == nullptr) slot->mapped_item = m.mesh;
+            auto& store = copies[slot.get()];
+            if (!store) store = std::make_shared<std::vector<Face>>();
+            const std::vector<Face> moved = moved_faces(faces, m.item_matrix);
+            store->insert(store->end(), moved.begin(), moved.end());
+        }
+    }
+    // The copies no longer grow: point the areas at them.
+    for (auto& [area, store] : copies) {
+        for (const Face& f : *store)
+            area->faces.push_back(&f);
+        area->face_copies = store;
+    }
+    if (seed != nullptr) {
+        best = seed->plane;
+        found = true;
+    }
+    if (angle == 180) {
+        for (auto& [plane, area] : map)
+            out.push_back(std::move(area));
+    } else if (!found) {
+        return;
+    } else if (angle == 0) {
+        for (auto& [plane, area] : map) {
+            Vector3f diff = area->plane.n;
+            diff.x -= best.n.x, diff.y -= best.n.y, diff.z -= best.n.z;
+            if (diff.dot(diff) < 1e-6) out.push_back(std::move(area));
+        }
+    } else if (angle == -1) {
+        auto it = map.find(best);
+        if (it != map.end()) out.push_back(std::move(it->second));
+    } else {
+        flood_by_normals(map, best, angle, out);
+    }
+}
+
+void collect_product_areas(Ifc_Product* product, const Vector3d& point, Area_List& out) {
+    collect_product_areas_within(product, point, out, 180);
+}
+
+void collect_nearest_product_area(Ifc_Product* product, const Vector3d& point, Area_List& out) {
+    collect_product_areas_within(product, point, out, -1);
+}
+
+bool product_normal_at_point(Ifc_Product* product, const Vector3d& point, Vector3d& normal) {
+    if (product == nullptr) return false;
+    const Vector3d local = point - product->offset;
+    double nearest = DBL_MAX;
+    for (const Measure_Mesh& m : measure_meshes(product)) {
+        Plane plane;
+        const Vector3d p = m.mapped ? inverse_of(m.item_matrix).transformed_point(local) : local;
+        const double d = m.mesh->nearest_face_plane(p, plane);
+        if (d >= nearest) continue;
+        nearest = d;
+        if (m.mapped) plane = transformed_plane(plane, m.item_matrix);
+        normal = Vector3d(plane.n.x, plane.n.y, plane.n.z);
+        normal.normalize();
+    }
+    return nearest < DBL_MAX;
+}
+
+void keep_nearer_pair(Vector3d& pa, Vector3d& pb, const Vector3d& p, const Vector3d& q) {
+    const Vector3d now = pa - pb, candidate = p - q;
+    if (now.dot(now) > candidate.dot(candidate)) {
+        pa = p;
+        pb = q;
+    }
+}
+
+Vector3d project_point_to_plane(const Vector3d& point, const Vector3f& n, double d) {
+    const double s = std::fabs(OpenGL::dot_float_double(n, point) + d);
+    const Vector3d step(n.x * s, n.y * s, n.z * s);
+    const Vector3d plus = point + step, minus = point - step;
+    const double rp = std::fabs(OpenGL::dot_float_double(n, plus) + d);
+    const double rm = std::fabs(OpenGL::dot_float_double(n, minus) + d);
+    return rp < rm ? plus : minus;
+}
+
+Segment closest_points_between_areas(const SelectedArea& a, const SelectedArea& b) {
+    Vector3d pa = Segment::world_point(a.centroid());
+    Vector3d pb = Segment::world_point(b.centroid());
+    if (a.product != nullptr && b.product != nullptr && !a.faces.empty() && !b.faces.empty()) {
+        const std::vector<World_Triangle> ta = world_triangles(a), tb = world_triangles(b);
+        for (const World_Triangle& y : tb) {
+            for (const World_Triangle& x : ta) {
+                // No candidate of a pair can come nearer than the gap of their boxes; the small
+                // allowance keeps rounding from skipping a pair whose candidate would tie or win.
+                const Vector3d now = pa - pb;
+                if (squared_box_gap(x, y) > now.dot(now) * (1 + 1e-9) + 1e-18) continue;
+                offer_triangle_pair(x, y, pa, pb);
+            }
+        }
+        const Face_Index ia(a), ib(b);
+        cross_and_project(ta, a, ia, b, ib, pa, pb);
+        cross_and_project(tb, b, ib, a, ia, pa, pb);
+    }
+    return Segment{measure_point_at(pa, a.product), measure_point_at(pb, b.product)};
+}

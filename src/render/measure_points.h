@@ -1,0 +1,72 @@
+// Measured points and segments of the 3D view, and the snapping of a picked point to a product's
+// corners, edges and surface. Headless: no GL, no Qt. GUI thread only: the kernel builds corner
+// sets and turns faces outward on the meshes it searches.
+#pragma once
+
+#include "geometry/math_types.h"
+
+#include <utility>
+#include <vector>
+
+class Ifc_Product;
+class SelectedArea;
+
+namespace OpenGL {
+class Solid;
+}
+
+// A point on a product, held in the product frame (world minus the product's user offset), so that
+// moving the product moves the point with it; without a product the position is world.
+struct MeasurePoint {
+    OpenGL::Vector3d position{0, 0, 0};
+    Ifc_Product* product = nullptr;
+};
+
+// A single measured point is a segment whose start and end are the same point.
+struct Segment {
+    MeasurePoint start;
+    MeasurePoint end;
+
+    // The point in world: its position plus its product's user offset.
+    static OpenGL::Vector3d world_point(const MeasurePoint& point);
+    double length() const;
+};
+
+struct SelectedSegment {
+    std::vector<Segment> segments;
+};
+
+// The point in world turned into a point recorded with the product: world minus its user offset.
+MeasurePoint measure_point_at(const OpenGL::Vector3d& world, Ifc_Product* product);
+
+// One mesh of a product as the measurements search it: the product's own solids (item_matrix the
+// identity), or, only when it has none, the meshes of its mapped items with the matrix from the
+// item frame to the product frame (model matrix, then the mappings; no user offset).
+struct Measure_Mesh {
+    OpenGL::Solid* mesh = nullptr;
+    OpenGL::Matrix item_matrix;
+    bool mapped = false;
+};
+// Empty for a null or split product.
+std::vector<Measure_Mesh> measure_meshes(Ifc_Product* product);
+
+// The corner of the product nearest to the world point P, or with an area only the corners on the
+// area's plane; the distance, DBL_MAX when none was found (out untouched then).
+double snap_to_corner(Ifc_Product* product, const OpenGL::Vector3d& p, MeasurePoint& out,
+                      const SelectedArea* area);
+// The edge nearest to P (with an area, one in its plane), its end nearer to P as start; the distance,
+// DBL_MAX when none.
+double snap_to_edge(Ifc_Product* product, const OpenGL::Vector3d& p, Segment& out, const SelectedArea* area);
+// Every corner of the product (with an area, on its plane) in the product frame; out is emptied first.
+void corners_near_pick(Ifc_Product* product, std::vector<OpenGL::Vector3d>& out, const SelectedArea* area);
+// Moves P (world) to the first hit of the line from S through P with the product's meshes when that
+// hit lies ahead of the viewer by more than near_distance / 1000 along the view; screen_axis is the
+// camera's unit axis through the screen towards the viewer. True when P moved.
+bool ray_hit_product(Ifc_Product* product, const OpenGL::Vector3d& s, OpenGL::Vector3d& p,
+                     const OpenGL::Vector3d& screen_axis, double near_distance);
+// The neighbouring section points (i, next or previous) whose segment lies nearest to P; (-1, -1)
+// for fewer than two points.
+std::pair<int, int> nearest_section_edge(const std::vector<OpenGL::Vector3d>& points,
+                                         const OpenGL::Vector3d& p);
+// DBL_MAX when S equals E.
+double distance_to_segment(const OpenGL::Vector3d& p, const OpenGL::Vector3d& s, const OpenGL::Vector3d& e);
