@@ -1,4 +1,6 @@
 // Section lines and caps of loaded sample products, against the cross-sections their files give.
+#include "trees_test_support.h"
+
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
 
@@ -44,14 +46,7 @@ struct Loaded_Sample {
     bool loaded = false;
 };
 
-double volume_of(const Ifc_Product& p) {
-    double v = 0;
-    for (const auto& s : p.solids) {
-        std::uint8_t doubtful = 0;
-        v += s->volume(doubtful);
-    }
-    return v;
-}
+using trees_test::volume_of;
 
 double loops_length(const Ifc_Product& p) {
     double length = 0;

@@ -19,14 +19,7 @@
 
 namespace {
 
-double volume_of(const Ifc_Product& p) {
-    double v = 0;
-    for (const auto& s : p.solids) {
-        std::uint8_t doubtful = 0;
-        v += s->volume(doubtful);
-    }
-    return v;
-}
+using trees_test::volume_of;
 
 double top_of(const Ifc_Product& p) {
     double top = -DBL_MAX;
