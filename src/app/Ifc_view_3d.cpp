@@ -7,6 +7,7 @@
 #include "app/program_main.h"
 #include "app/ribbon_items.h"
 #include "app/view_link.h"
+#include "app/view_touch.h"
 #include "controls/Kv_captionpanel.h"
 #include "controls/Kv_column_grid.h"
 #include "controls/Kv_custom_button.h"
@@ -167,6 +168,10 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     // Help requests (F1) and the Escape key of every widget pass the window first.
     qApp->installEventFilter(this);
     view_clock_.start();
+    touch_ = std::make_unique<Touch_Gestures>([this](const Gesture_Event_Info& info) {
+        bool handled = false;
+        window_gesture(this, info, handled);
+    });
     main_config->show_covered_selection = false;
     fill_language_menu();
     set_up_items();

@@ -14,6 +14,9 @@
 #include <vector>
 
 class Bar_Item;
+struct Gesture_Event_Info;
+class Touch_Gestures;
+class QTouchEvent;
 class Ifc_Config;
 class KV_Undo_Redo;
 class LastOpenedFilesExtraPane;
@@ -89,6 +92,9 @@ public:
     // The wheel over the 3D view at now_ms (a steady clock in milliseconds): cutting planes
     // and cut modes with Ctrl and Shift, else a zoom; quick steps share one undo entry.
     void renderer_mouse_wheel(Qt::KeyboardModifiers shift, int delta, QPoint view_pos, long long now_ms);
+    // A two-finger gesture of the 3D view (location in the window's coordinates): zoom by the
+    // change of the fingers' distance, turn about the vertical by their turn.
+    void window_gesture(QObject* sender, const Gesture_Event_Info& info, bool& handled);
     KV_Undo_Redo& undo_history() const { return *undo_; }
     LastOpenedFilesExtraPane& recent_files_pane() const { return *recent_pane_; }
     // The private messages; true when the message was handled here.
@@ -167,6 +173,8 @@ protected:
 
 private:
     void build_parts();
+    // The touch screen's events of this window; true when a gesture took the event.
+    bool view_touch(QTouchEvent& e);
     void build_tree_panel();
     // The renderer's options and status texts from the settings.
     void apply_renderer_settings();
@@ -187,6 +195,9 @@ private:
     Stack_Entry* wheel_entry_ = nullptr; // the zoom entry that quick wheel steps extend (owned by undo_)
     long long last_wheel_ms_ = 0;
     bool wheel_seen_ = false;
+    std::unique_ptr<Touch_Gestures> touch_;
+    int gesture_distance_ = 0; // the zoom gesture's last distance, pixels
+    double gesture_angle_ = 0; // the rotate gesture's last angle, degrees
     QElapsedTimer view_clock_;
     std::unique_ptr<IfcRenderer> renderer_;
     std::unique_ptr<Ifc_View_Link> view_link_;

@@ -5,6 +5,7 @@
 #include <QtWidgets/QMenu> // before the controls: their QPointer<QMenu> members need the class
 
 #include "app/view_link.h"
+#include "app/view_touch.h"
 #include "controls/Kv_captionpanel.h"
 #include "controls/Kv_custom_button.h"
 #include "controls/Kv_tree_grid.h"
@@ -16,9 +17,15 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPointingDevice>
+#include <QtGui/QTouchEvent>
 #include <QtGui/QWheelEvent>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+
+#include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -30,6 +37,29 @@ bool ctrl_keeps_mode(int mode) {
 bool is_grid(QObject* o) {
     return dynamic_cast<KV_tree_grid*>(o) != nullptr;
 }
+
+bool is_touch(QEvent::Type type) {
+    return type == QEvent::TouchBegin || type == QEvent::TouchUpdate || type == QEvent::TouchEnd ||
+           type == QEvent::TouchCancel;
+}
+
+Touch_Point::State touch_state(QEventPoint::State state) {
+    switch (state) {
+    case QEventPoint::State::Pressed:
+        return Touch_Point::State::pressed;
+    case QEventPoint::State::Updated:
+        return Touch_Point::State::moved;
+    case QEventPoint::State::Released:
+        return Touch_Point::State::released;
+    default:
+        return Touch_Point::State::stationary;
+    }
+}
+
+// The zoom gesture acts once the fingers' distance changed by more than this, the rotate
+// gesture once they turned by more than this: a resting hand's jitter moves nothing.
+constexpr int gesture_zoom_px = 10;
+constexpr double gesture_rotate_degrees = 1;
 
 // Plain wheel steps closer together than this form one zoom in the undo history.
 constexpr long long wheel_burst_ms = 500;
@@ -131,7 +161,67 @@ void Tfrm_ifc_view::renderer_mouse_wheel(Qt::KeyboardModifiers shift, int delta,
         static_cast<Ifc_Undo_Cam*>(wheel_entry_)->after = v.camera();
 }
 
+void Tfrm_ifc_view::window_gesture(QObject*, const Gesture_Event_Info& info, bool& handled) {
+    Ifc_View_Link& v = *view_link_;
+    const QPoint at = view->mapFrom(this, info.location);
+    switch (info.gesture_id) {
+    case gesture_zoom:
+        if (info.begin) {
+            gesture_distance_ = info.distance;
+            v.wheel_zoom(0, at.x(), at.y(), true); // finds the pivot under the fingers
+        } else if (std::abs(info.distance - gesture_distance_) > gesture_zoom_px) {
+            // Fingers apart give a negative step, which moves closer.
+            v.wheel_zoom(gesture_distance_ - info.distance, at.x(), at.y(), false);
+            gesture_distance_ = info.distance;
+        }
+        handled = true;
+        break;
+    case gesture_rotate:
+        if (info.begin) {
+            gesture_angle_ = 0;
+        } else if (const double degrees = info.angle * 180 / std::numbers::pi;
+                   std::abs(degrees - gesture_angle_) > gesture_rotate_degrees) {
+            const double turn = gesture_angle_ - degrees;
+            gesture_angle_ = degrees;
+            v.turn_about_vertical(turn);
+            v.redraw();
+        }
+        handled = true;
+        break;
+    case gesture_two_finger_tap:
+        // The ribbon has no radial menu to pop up yet; the tap is still the window's, so that
+        // it reaches nothing beneath.
+        handled = true;
+        break;
+    default:
+        handled = false;
+        break;
+    }
+}
+
+bool Tfrm_ifc_view::view_touch(QTouchEvent& e) {
+    if (e.type() == QEvent::TouchCancel) {
+        touch_->cancel();
+        return false;
+    }
+    if (e.device()->type() != QInputDevice::DeviceType::TouchScreen || !view->isVisible()) return false;
+    std::vector<Touch_Point> points;
+    points.reserve(static_cast<std::size_t>(e.pointCount()));
+    for (const QEventPoint& p : e.points())
+        points.push_back({p.id(), touch_state(p.state()), mapFromGlobal(p.globalPosition())});
+    const bool owned_before = touch_->owns_touches();
+    const bool gesture = touch_->feed(points, QRectF(view->mapTo(this, QPoint(0, 0)), QSizeF(view->size())),
+                                      view_clock_.elapsed());
+    // The first finger's press already reached the view as a mouse press.
+    if (!owned_before && touch_->owns_touches()) view_link_->forget_press();
+    if (gesture) e.accept();
+    return gesture;
+}
+
 bool Tfrm_ifc_view::eventFilter(QObject* watched, QEvent* e) {
+    // Touches are read where they enter the window, before Qt makes mouse events of those
+    // that no widget takes.
+    if (is_touch(e->type()) && watched == windowHandle()) return view_touch(*static_cast<QTouchEvent*>(e));
     if (e->type() == QEvent::Wheel && watched == view) {
         auto* wheel = static_cast<QWheelEvent*>(e);
         renderer_mouse_wheel(wheel->modifiers(), wheel->angleDelta().y(), wheel->position().toPoint(),

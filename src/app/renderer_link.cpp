@@ -8,6 +8,8 @@
 
 #include <QtCore/Qt>
 
+#include <limits>
+
 namespace {
 
 class Renderer_Link final : public Ifc_View_Link {
@@ -55,6 +57,15 @@ public:
     }
     void wheel_zoom(int step, int x, int y, bool repick) override {
         r_.wheel_zoom(step, x, y, false, repick);
+    }
+    void turn_about_vertical(double degrees) override {
+        CentralCam& c = r_.camera;
+        c.rotate_about(OpenGL::Vector3d::scaled(c.centre, c.scale), 0, degrees);
+    }
+    void forget_press() override {
+        View_Navigation& n = r_.navigation().navigation;
+        // Far from any release, which then is no click (a tap would measure or select).
+        n.press_x = n.press_y = std::numeric_limits<int>::min() / 2;
     }
 
     bool cutting_enabled() const override { return r_.view_options.cutting != 0; }

@@ -28,6 +28,10 @@ public:
     }
     // Zooms by step wheel units towards the point (x, y) of the view; repick finds the pivot anew.
     virtual void wheel_zoom(int step, int /*x*/, int /*y*/, bool /*repick*/) { zoom_ += step; }
+    // Turns the camera by degrees about the vertical axis through its rotation centre.
+    virtual void turn_about_vertical(double /*degrees*/) {}
+    // The press under way became a touch gesture: its release is no click.
+    virtual void forget_press() {}
     // Cutting planes: whether cutting is on, how many planes there are, which one is current.
     virtual bool cutting_enabled() const { return false; }
     virtual int cutting_plane_count() const { return 0; }

@@ -1,6 +1,7 @@
 // Helpers of the shell's window tests: printing of Qt values and the pictures probed.
 #pragma once
 
+#include <QtCore/QPoint>
 #include <QtCore/QRect>
 #include <QtCore/QSize>
 #include <QtCore/QString>
@@ -19,6 +20,10 @@ inline std::ostream& operator<<(std::ostream& os, const QColor& c) {
 
 inline std::ostream& operator<<(std::ostream& os, const QRect& r) {
     return os << "(" << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << ")";
+}
+
+inline std::ostream& operator<<(std::ostream& os, const QPoint& p) {
+    return os << "(" << p.x() << "," << p.y() << ")";
 }
 
 inline std::ostream& operator<<(std::ostream& os, const QSize& s) {
