@@ -1,6 +1,7 @@
 #include "render/ifc_renderer.h"
 
 #include "core/Kv_localization.h"
+#include "core/command_line.h"
 #include "core/number_format.h"
 #include "core/ui_services.h"
 #include "model/geometry/ifc_surface_textures.h"
@@ -80,8 +81,11 @@ void IfcRenderer::on_gl_ready() {
 void IfcRenderer::check_gpu() {
     if (gpu_checked) return;
     gpu_checked = true;
+    // The program's own arguments decide (they may be set apart from the process's, as tests do);
+    // the process's are asked as well for hosts that never set them.
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.contains(QStringLiteral("-ignore_GPU")) ||
+    if (has_command_line_switch(u"-ignore_GPU") || has_command_line_switch(u"-server_side") ||
+        arguments.contains(QStringLiteral("-ignore_GPU")) ||
         arguments.contains(QStringLiteral("-server_side")))
         return;
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
