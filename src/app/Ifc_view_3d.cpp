@@ -4,6 +4,7 @@
 
 #include "app/Form_skin.h"
 #include "app/Ifc_location_bar.h"
+#include "app/plugin_link.h"
 #include "app/ribbon_items.h"
 #include "app/view_link.h"
 #include "app/view_placeholder.h"
@@ -103,6 +104,8 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setObjectName(QStringLiteral("frm_ifc_view"));
     grid_root_ = std::make_unique<Smp_Node>();
+    plugins_ = program_parts().make_plugin_container ? program_parts().make_plugin_container(*this)
+                                                     : std::make_unique<Ifc_Plugin_Link>();
     undo_ = std::make_unique<KV_Undo_Redo>(program_texts.get("undo.undo"), program_texts.get("undo.redo"),
                                            200, 15);
     build_parts();
@@ -138,11 +141,14 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent)
     if (has_command_line_switch(u"-item_names")) show_item_names();
     hide_configured_buttons();
     bind_commands();
+    plugins_->load_plugins();
     update_controls();
+    if (program_parts().track_ribbon_clicks) program_parts().track_ribbon_clicks(*manager);
     QApplication::restoreOverrideCursor();
 }
 
 Tfrm_ifc_view::~Tfrm_ifc_view() {
+    plugins_->unload_all();
     qApp->removeEventFilter(this);
     try {
         Form_Placement placement(*this);
@@ -159,6 +165,7 @@ Tfrm_ifc_view::~Tfrm_ifc_view() {
     recent_pane_.reset();
     if (own_settings_ && main_config == own_settings_.get()) main_config = nullptr;
     if (frm_ifc_view == this) frm_ifc_view = nullptr;
+    if (program_parts().delete_button_buffer) program_parts().delete_button_buffer();
 }
 
 void Tfrm_ifc_view::build_parts() {

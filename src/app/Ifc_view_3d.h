@@ -20,6 +20,7 @@ class LastOpenedFilesExtraPane;
 class Stack_Entry;
 class Bar_Manager;
 class Ifc_Location_Bar;
+class Ifc_Plugin_Link;
 class Ifc_View_Link;
 class KV_Panel;
 class KV_custom_button;
@@ -89,6 +90,8 @@ public:
     Bar_Item& item(const char* name) const;
     Bar_Item* find_item(const QString& name) const;
     Ifc_View_Link& view_link() const { return *view_link_; }
+    // The plug-in container, built with the window and gone with it.
+    Ifc_Plugin_Link& plugin_container() const { return *plugins_; }
     // The real 3D view links itself here when it joins (and tests put a recorder in).
     void set_view_link(std::unique_ptr<Ifc_View_Link> link);
 
@@ -176,6 +179,7 @@ private:
     bool wheel_seen_ = false;
     QElapsedTimer view_clock_;
     std::unique_ptr<Ifc_View_Link> view_link_;
+    std::unique_ptr<Ifc_Plugin_Link> plugins_;
     std::unique_ptr<Smp_Node> grid_root_;
     std::vector<std::wstring> opened_paths_;
     QString picked_language_;
