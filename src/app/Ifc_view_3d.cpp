@@ -142,6 +142,9 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent)
     hide_configured_buttons();
     bind_commands();
     plugins_->load_plugins();
+    // The plug-in update of an "-update_plugins" start runs here; the splash fades once it is done.
+    if (has_command_line_switch(u"-update_plugins") && program_parts().enable_splash_timer)
+        program_parts().enable_splash_timer();
     update_controls();
     if (program_parts().track_ribbon_clicks) program_parts().track_ribbon_clicks(*manager);
     QApplication::restoreOverrideCursor();

@@ -134,8 +134,10 @@ void initialize(const RaportConfig& new_config, const char16_t* map_file_name) {
 }
 
 void deinitialize() {
-    armed.store(false, std::memory_order_release);
-    remove_fatal_signal_handler();
+    // The capture stays armed: a fault late in the shut-down (static
+    // destructors, a library's exit handler) is still reported, and
+    // handle_error still works. The calling thread becomes the main thread.
+    prepared.main_thread_id = signal_safe_thread_id();
 }
 
 void prepare_report_texts() {

@@ -44,7 +44,9 @@ struct RaportConfig {
 // map_file_name is accepted for the symbol table of the program and not used.
 // GUI thread, once, before anything else of the program runs.
 void initialize(const RaportConfig& config, const char16_t* map_file_name);
-// Takes the capture down; the last step of the program.
+// The last step of the program: the calling thread becomes the main thread of
+// the reports. The capture stays in place, so that a fault later in the
+// shut-down is still reported.
 void deinitialize();
 // Runs the header callback again and keeps its text for the next report (after
 // what the header names has changed). GUI thread.

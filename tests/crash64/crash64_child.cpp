@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
         kv_error_context::handle_error("worker thread ended by an exception");
     if (std::strcmp(kind, "after_deinitialize") == 0) {
         kv_error_context::deinitialize();
-        kv_error_context::handle_error();
-        return 3;
+        segfault();
     }
     kv_error_context::deinitialize();
     return 0;

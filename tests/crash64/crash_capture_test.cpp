@@ -117,10 +117,10 @@ BOOST_AUTO_TEST_CASE(a_run_without_a_fault_writes_no_report) {
     BOOST_TEST(fs::is_directory(folder.path));
 }
 
-BOOST_AUTO_TEST_CASE(a_fatal_error_after_the_capture_is_taken_down_returns_without_a_report) {
+BOOST_AUTO_TEST_CASE(a_fault_late_in_the_shut_down_is_still_reported) {
     Errors_Folder folder;
-    BOOST_TEST(run_child(folder, "after_deinitialize") == 3);
-    BOOST_TEST(folder.reports().empty());
+    BOOST_TEST(run_child(folder, "after_deinitialize") == 128 + SIGSEGV);
+    BOOST_TEST(folder.reports().size() == 1u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -94,4 +94,19 @@ BOOST_AUTO_TEST_CASE(an_empty_plugins_folder_and_server_side_give_no_plugin_and_
     BOOST_TEST(run.shut_down() == exit_code_ok);
 }
 
+BOOST_AUTO_TEST_CASE(with_update_plugins_the_splash_is_not_on_top_and_fades_after_the_main_window_is_built) {
+    Program_Start start;
+    Scoped_Arguments arguments({"-update_plugins"});
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(run.start_up());
+    QPointer<Tdlg_ifc_winieta> splash = splash_dialog();
+    BOOST_TEST_REQUIRE(!splash.isNull());
+    BOOST_TEST(!splash->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    BOOST_TEST(splash->timer->isActive());
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+    splash->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    BOOST_TEST(splash.isNull());
+}
+
 BOOST_AUTO_TEST_SUITE_END()
