@@ -27,6 +27,25 @@ template <typename T> T& symbol(const plugin::Plugin& p, const char* name) {
     return *static_cast<T*>(library_symbol(p.module, name));
 }
 
+// One test plug-in installed as "p.so" and the container that loads it; the
+// container unloads it again at the end.
+struct One_Plugin {
+    explicit One_Plugin(const char* variant) {
+        install(folder, variant, "p.so");
+        container = std::make_unique<PluginContainer>(nullptr, folder.options());
+    }
+    ~One_Plugin() { container->unload_all(); }
+    const plugin::PluginInfo& load() {
+        container->load_plugins();
+        const plugin::PluginInfo* info = find_info(*container, "p.so");
+        BOOST_TEST_REQUIRE(info != nullptr);
+        return *info;
+    }
+    Program_Folder folder;
+    Scoped_Settings settings;
+    std::unique_ptr<PluginContainer> container;
+};
+
 struct Scoped_Data_Folder {
     explicit Scoped_Data_Folder(const std::string& folder) {
         ::setenv("TEST_PLUGIN_DATA_FOLDER", folder.c_str(), 1);
@@ -100,42 +119,29 @@ const Version_Row version_rows[] = {
 };
 
 BOOST_DATA_TEST_CASE(a_plugin_fits_with_major_5_and_a_minor_of_at_most_52, bdata::make(version_rows), row) {
-    Program_Folder folder;
-    Scoped_Settings settings;
-    install(folder, row.variant, "p.so");
-    PluginContainer c(nullptr, folder.options());
-    c.load_plugins();
-    BOOST_TEST(find_info(c, "p.so")->state == row.state);
-    BOOST_TEST(c.loaded().size() == (row.state == plugin::state_loaded ? 1u : 0u));
+    One_Plugin one(row.variant);
+    const plugin::PluginInfo& info = one.load();
+    BOOST_TEST(info.state == row.state);
+    BOOST_TEST(one.container->loaded().size() == (row.state == plugin::state_loaded ? 1u : 0u));
     // A refused plug-in keeps what it said of itself, so the manager can name it.
-    BOOST_TEST(find_info(c, "p.so")->display_name.to_utf8() == "Test");
-    c.unload_all();
+    BOOST_TEST(info.display_name.to_utf8() == "Test");
 }
 
 BOOST_AUTO_TEST_CASE(a_library_with_only_the_version_entry_is_no_plugin_but_keeps_its_pair) {
-    Program_Folder folder;
-    Scoped_Settings settings;
-    install(folder, "api_only_plugin", "p.so");
-    PluginContainer c(nullptr, folder.options());
-    c.load_plugins();
-    const plugin::PluginInfo& info = *find_info(c, "p.so");
+    One_Plugin one("api_only_plugin");
+    const plugin::PluginInfo& info = one.load();
     BOOST_TEST(info.state == plugin::state_not_plugin);
     BOOST_TEST(info.api_major == 5);
     BOOST_TEST(info.api_minor == 7);
-    BOOST_TEST(c.loaded().empty());
+    BOOST_TEST(one.container->loaded().empty());
 }
 
 BOOST_AUTO_TEST_CASE(a_plugin_that_gives_no_texts_is_loaded_with_empty_texts) {
-    Program_Folder folder;
-    Scoped_Settings settings;
-    install(folder, "null_info_plugin", "p.so");
-    PluginContainer c(nullptr, folder.options());
-    c.load_plugins();
-    const plugin::PluginInfo& info = *find_info(c, "p.so");
+    One_Plugin one("null_info_plugin");
+    const plugin::PluginInfo& info = one.load();
     BOOST_TEST(info.state == plugin::state_loaded);
     BOOST_TEST(info.display_name.is_empty());
     BOOST_TEST(info.data_folder.is_empty());
-    c.unload_all();
 }
 
 struct Description_Row {
@@ -156,10 +162,8 @@ const Description_Row description_rows[] = {
 
 BOOST_DATA_TEST_CASE(the_description_file_gives_the_description_and_the_display_name,
                      bdata::make(description_rows), row) {
-    Program_Folder folder;
-    Scoped_Settings settings;
-    install(folder, "good_plugin", "p.so");
-    const std::filesystem::path data = folder.path / "data";
+    One_Plugin one("good_plugin");
+    const std::filesystem::path data = one.folder.path / "data";
     std::filesystem::create_directories(data);
     // Language files are UTF-16LE; ASCII keeps the test readable.
     std::string lang = ".language.id=en\n";
@@ -169,33 +173,26 @@ BOOST_DATA_TEST_CASE(the_description_file_gives_the_description_and_the_display_
         utf16 += ch;
         utf16 += '\0';
     }
-    folder.write("data/plugin_description.lang", utf16);
+    one.folder.write("data/plugin_description.lang", utf16);
     program_texts.clear();
     program_texts.set(".language.id", u"en");
     std::string given = row.folder_text;
     given.replace(given.find("%s"), 2, data.string());
     Scoped_Data_Folder env(given);
-    PluginContainer c(nullptr, folder.options());
-    c.load_plugins();
-    const plugin::PluginInfo& info = *find_info(c, "p.so");
+    const plugin::PluginInfo& info = one.load();
     BOOST_TEST(info.data_folder.to_utf8() == data.string() + "/");
     BOOST_TEST(info.description.to_utf8() == row.description);
     BOOST_TEST(info.display_name.to_utf8() == row.name);
     // The plug-in object keeps the name the plug-in itself gave.
-    BOOST_TEST(c.loaded()[0]->display_name.to_utf8() == "Test");
-    c.unload_all();
+    BOOST_TEST_REQUIRE(one.container->loaded().size() == 1u);
+    BOOST_TEST(one.container->loaded()[0]->display_name.to_utf8() == "Test");
     program_texts.clear();
 }
 
 BOOST_AUTO_TEST_CASE(a_data_folder_of_blanks_is_none) {
-    Program_Folder folder;
-    Scoped_Settings settings;
-    install(folder, "good_plugin", "p.so");
+    One_Plugin one("good_plugin");
     Scoped_Data_Folder env("   ");
-    PluginContainer c(nullptr, folder.options());
-    c.load_plugins();
-    BOOST_TEST(find_info(c, "p.so")->data_folder.is_empty());
-    c.unload_all();
+    BOOST_TEST(one.load().data_folder.is_empty());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -2,7 +2,7 @@
 // folder, the program's arguments for one test, and settings that are never written.
 #pragma once
 
-#include "core/command_line.h"
+#include "../app/program_support.h"
 #include "core/ifc_config.h"
 #include "platform/unicode_string.h"
 #include "plugins/Ifc_plugin.h"
@@ -10,24 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
-#include <vector>
 
 // A program folder (owner only) with "plugins" in it, removed afterwards.
-struct Program_Folder {
-    Program_Folder() {
-        std::random_device rd;
-        path = std::filesystem::temp_directory_path() /
-               ("tessaline_plugins_" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(path / "plugins");
-        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-    }
-    ~Program_Folder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    UnicodeString text() const { return UnicodeString::from_utf8(path.string()); }
+struct Program_Folder : Test_Folder {
+    Program_Folder() { std::filesystem::create_directories(path / "plugins"); }
     std::filesystem::path plugins() const { return path / "plugins"; }
     void write(const std::filesystem::path& file, const std::string& content) const {
         std::filesystem::create_directories((path / file).parent_path());
@@ -37,20 +24,6 @@ struct Program_Folder {
         plugin::Host_Options o;
         o.program_folder = text();
         return o;
-    }
-    std::filesystem::path path;
-};
-
-// The program's arguments for one test; the test program's own afterwards.
-struct Scoped_Arguments {
-    explicit Scoped_Arguments(std::vector<const char*> words) {
-        words.insert(words.begin(), "Tessaline");
-        words.push_back(nullptr);
-        set_program_arguments(static_cast<int>(words.size()) - 1, words.data());
-    }
-    ~Scoped_Arguments() {
-        const char* own[] = {"test_plugins", nullptr};
-        set_program_arguments(1, own);
     }
 };
 
