@@ -3,6 +3,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/fatal_signals.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
