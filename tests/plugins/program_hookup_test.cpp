@@ -13,10 +13,14 @@
 #include <boost/test/unit_test.hpp>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -64,6 +68,21 @@ BOOST_AUTO_TEST_CASE(the_program_shows_the_splash_lists_the_plugins_folder_and_e
     BOOST_TEST_REQUIRE(!splash.isNull());
     BOOST_TEST(splash->isVisible());
     BOOST_TEST(!splash->about_mode());
+    // On a real screen, a picture of the start as the user sees it.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QTest::qWait(150);
+        QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        screen.save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/start.png"));
+        // A point of the picture's building: the splash, not the main window
+        // shown after it, is what the screen holds there.
+        const QPoint probe(300, 190);
+        const QColor own = splash->grab().toImage().pixelColor(probe);
+        const QColor shown = screen.pixelColor(splash->mapToGlobal(probe));
+        BOOST_TEST(std::abs(own.red() - shown.red()) + std::abs(own.green() - shown.green()) +
+                       std::abs(own.blue() - shown.blue()) <
+                   24);
+    }
     // The file that is no library is refused with its state; the text file is no entry.
     const plugin::PluginContainer& container = start.container();
     BOOST_TEST_REQUIRE(container.infos().size() == 1u);

@@ -227,6 +227,9 @@ void Tdlg_ifc_winieta::FormShow() {
 }
 
 void Tdlg_ifc_winieta::timerTimer() {
+    // The main window is shown after the splash; without a window manager that
+    // keeps the splash on top, it would cover the splash for the whole fade.
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint)) raise();
     alpha_ = alpha_ <= fade_step ? 0 : alpha_ - fade_step;
     set_opacity();
     if (alpha_ == 0) {
