@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace {
 std::atomic<long> allocations{0};
@@ -78,11 +79,21 @@ int main(int argc, char** argv) {
     init.tree_col_id = 1;
     const QString name = QStringLiteral("Basic Wall:Interior - 138mm Partition"),
                   type = QStringLiteral("IfcWall"), area = QStringLiteral("12.50");
+    // A name of its own for every row, made before anything is counted.
+    std::vector<QString> names;
+    names.reserve(100001);
+    for (int i = 0; i <= 100000; ++i)
+        names.push_back(QStringLiteral("Basic Wall:Interior - 138mm Partition:%1").arg(i));
+    bool own_names = false;
     KV_tree_grid grid;
     grid.resize(1280, 1024);
     grid.OnCellData = [&](KV_standard_grid*, GridCellData& cell) {
-        if (cell.item == nullptr) return;
-        cell.text = cell.dataCol == 1 ? name : cell.dataCol == 2 ? type : area;
+        // Column 0 holds the menu button and the check marks, no text.
+        if (cell.item == nullptr || cell.dataCol == 0) return;
+        if (cell.dataCol == 1)
+            cell.text = own_names ? names[static_cast<std::size_t>(cell.row)] : name;
+        else
+            cell.text = cell.dataCol == 2 ? type : area;
         if (cell.dataCol == 3) cell.textFormat |= KV::DT_RIGHT;
     };
     grid.init_grid(init, columns, false, tree.first());
@@ -99,9 +110,22 @@ int main(int argc, char** argv) {
     const long top_rows = rows;
     const double bottom_s =
         paint_pages(grid, target, grid.RowCount() - (pages + 2) * grid.VisibleRowCount(), pages, rows);
+    // Rows whose names the grid has not shown before, then the same rows again.
+    own_names = true;
+    const int name_pages = 100, name_top = 30000;
+    long new_rows = 0, seen_rows = 0;
+    const long before_new = allocations.load();
+    const double new_s = paint_pages(grid, target, name_top, name_pages, new_rows);
+    const long new_allocs = allocations.load() - before_new;
+    const long before_seen = allocations.load();
+    paint_pages(grid, target, name_top, name_pages, seen_rows);
+    const long seen_allocs = allocations.load() - before_seen;
+    auto per = [](long n, long d) { return static_cast<double>(n) / static_cast<double>(d); };
     std::printf("rows=%d pages=%d rows_per_page=%ld ms_per_page_top=%.3f ms_per_page_bottom=%.3f "
-                "allocs_per_row=%.2f peak_rss_mb=%.0f\n",
+                "allocs_per_row=%.2f allocs_per_page=%.1f new_names_ms_per_page=%.3f "
+                "new_names_allocs_per_row=%.2f seen_names_allocs_per_row=%.2f peak_rss_mb=%.0f\n",
                 grid.RowCount(), pages, top_rows / pages, top_s * 1000 / pages, bottom_s * 1000 / pages,
-                static_cast<double>(allocs) / static_cast<double>(top_rows), peak_rss_mb());
+                per(allocs, top_rows), per(allocs, pages), new_s * 1000 / name_pages,
+                per(new_allocs, new_rows), per(seen_allocs, seen_rows), peak_rss_mb());
     return 0;
 }

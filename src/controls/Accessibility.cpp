@@ -41,6 +41,28 @@ private:
     int id_;
 };
 
+// The platform's bridge reports its switching through QAccessible::setActive,
+// which reaches the activation observers; the state is kept here because
+// QAccessible::isActive answers only for the bridge itself.
+class Screen_Reader_Watch : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override { active_ = active; }
+    bool active() const { return active_; }
+
+private:
+    bool active_ = false;
+};
+
+Screen_Reader_Watch& screen_reader_watch() {
+    // Never freed: the accessibility layer keeps the pointer until the process ends.
+    static Screen_Reader_Watch* watch = [] {
+        auto* w = new Screen_Reader_Watch;
+        QAccessible::installActivationObserver(w);
+        return w;
+    }();
+    return *watch;
+}
+
 QAccessibleInterface* grid_factory(const QString&, QObject* object) {
     auto* grid = qobject_cast<QWidget*>(object) != nullptr ? dynamic_cast<KV_column_grid*>(object) : nullptr;
     if (grid == nullptr || !KV_column_grid::EnableAccessibility) return nullptr;
@@ -153,8 +175,13 @@ QString GridAccessible::childName(int id) {
     return name;
 }
 
+bool screen_reader_active() {
+    return QAccessible::isActive() || screen_reader_watch().active();
+}
+
 void install_grid_accessibility() {
     static const bool installed = [] {
+        screen_reader_watch();
         QAccessible::installFactory(grid_factory);
         return true;
     }();

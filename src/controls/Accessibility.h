@@ -68,6 +68,12 @@ constexpr int child_id(int row, int col) {
     return row * 1000 + col + 1;
 }
 
+// Whether a screen reader listens: the platform's bridge is active, or the
+// accessibility layer was switched on since the first column grid was made.
+// Grids raise cell events only then, so that without a reader no accessible
+// object is ever made.
+bool screen_reader_active();
+
 // Makes the accessibility layer ask for GridAccessible for every column grid
 // while KV_column_grid::EnableAccessibility is on; installed once.
 void install_grid_accessibility();

@@ -378,8 +378,11 @@ void draw_tree_lines(QPainter& p, const Smp_Node* node, const Smp_Node* next_nod
     const int cy = QFontMetrics(p.font()).height();
     const int ym = top + y_offset + cy / 2 + 2;
     const int x0 = left + tree_indent(node, base, false) + 8;
-    p.save();
-    p.setPen(QPen(alt_pen ? QColor(0x80, 0x80, 0x80) : QColor(0xC0, 0xC0, 0xC0), 0));
+    // Every tree cell of a page comes here: the pens are made once, and only the
+    // pen is put back (saving the whole painter state costs two allocations).
+    static const QPen silver_pen(QColor(0xC0, 0xC0, 0xC0), 0), grey_pen(QColor(0x80, 0x80, 0x80), 0);
+    const QPen saved_pen = p.pen();
+    p.setPen(alt_pen ? grey_pen : silver_pen);
     if (children_shown(node)) {
         draw_expand_glyph(p, QRect(x0 - 15, ym - 4, 9, 9), node->is_expanded());
         dotted_line(p, x0 - 1, ym, x0 - 7, ym);
@@ -412,5 +415,5 @@ void draw_tree_lines(QPainter& p, const Smp_Node* node, const Smp_Node* next_nod
         ++level;
         current = up;
     }
-    p.restore();
+    p.setPen(saved_pen);
 }

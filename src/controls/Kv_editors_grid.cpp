@@ -220,7 +220,10 @@ void KV_editors_grid::updateEditorRect() {
 
 void KV_editors_grid::setEditorMargins(QWidget* editor) {
     const int margin = font_slot(cellData.elem.fontSlot).charWidth / 2;
-    if (auto* e = dynamic_cast<KV_standard_edit*>(editor)) e->setTextMargins(margin, 0, margin, 0);
+    if (auto* e = dynamic_cast<KV_standard_edit*>(editor))
+        e->setTextMargins(margin, 0, margin, 0);
+    else if (auto* m = dynamic_cast<KV_multi_edit*>(editor))
+        m->set_text_margins(margin, margin);
 }
 
 void KV_editors_grid::showAndFocusEditor(QWidget* editor) {

@@ -9,6 +9,8 @@
 #include <QtGui/QTextBlock>
 #include <QtWidgets/QMenu>
 
+#include <algorithm>
+
 KV_multi_edit::KV_multi_edit(QWidget* parent)
     : QPlainTextEdit(parent), button_(new KV_edit_button(this)), grid_(this) {
     button_->resize(detail::edit_button_width, button_->height());
@@ -237,11 +239,28 @@ void KV_multi_edit::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
+void KV_multi_edit::draw_flat_frame(QPainter& p, const QRect& outline) const {
+    frame_rect_device(p, outline, colors_[hasFocus() ? ColorActvBorder : ColorNormBorder]);
+}
+
+bool KV_multi_edit::event(QEvent* event) {
+    const bool done = QPlainTextEdit::event(event);
+    // Side margins wider than the document's leave strips of the edit itself
+    // beside the viewport; they take the text background and the flat frame.
+    if (event->type() == QEvent::Paint && !ctl3d_) {
+        QPainter p(this);
+        p.fillRect(rect(), to_qcolor(colors_[hasFocus() ? ColorActvBkgr : ColorNormBkgr]));
+        draw_flat_frame(p, rect());
+    }
+    return done;
+}
+
 void KV_multi_edit::paintEvent(QPaintEvent* event) {
     QPlainTextEdit::paintEvent(event);
     if (ctl3d_) return;
+    // The frame follows the edit's outline, which the viewport may overhang.
     QPainter p(viewport());
-    frame_rect_device(p, viewport()->rect(), colors_[hasFocus() ? ColorActvBorder : ColorNormBorder]);
+    draw_flat_frame(p, QRect(-viewport()->x(), -viewport()->y(), width(), height()));
 }
 
 void KV_multi_edit::resizeEvent(QResizeEvent* event) {
@@ -249,9 +268,21 @@ void KV_multi_edit::resizeEvent(QResizeEvent* event) {
     SetEditRect();
 }
 
+void KV_multi_edit::set_text_margins(int left, int right) {
+    left_margin_ = std::max(left, 0);
+    right_margin_ = std::max(right, 0);
+    SetEditRect();
+}
+
 void KV_multi_edit::SetEditRect() {
     const int bw = show_button_ ? button_->width() : 0;
-    setViewportMargins(0, 0, bw, 0);
+    // The document keeps its margin on every side (the top and bottom ones stay);
+    // a side margin is what the viewport adds to it or, when narrower, takes away
+    // by overhanging the frame's inner edge.
+    const int doc = static_cast<int>(document()->documentMargin());
+    const int left = left_margin_ < 0 ? 0 : left_margin_ - doc;
+    const int right = right_margin_ < 0 ? 0 : right_margin_ - doc;
+    setViewportMargins(left, 0, right + bw, 0);
     if (show_button_) detail::place_edit_button(button_, width(), height(), ctl3d_);
 }
 

@@ -42,6 +42,9 @@ public:
     void Update();
     // Height of the text as laid out at the current width, frame included.
     int content_height() const;
+    // Where the text starts and ends inside the frame, in pixels from its left and
+    // right edges; until set, the document's own margin on both sides.
+    void set_text_margins(int left, int right);
 
     bool ArrowGoToNextCtrl = false;
 
@@ -54,6 +57,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -63,6 +67,7 @@ private:
     void handle_char(QKeyEvent* event);
     void text_changed();
     void SetEditRect();
+    void draw_flat_frame(QPainter& p, const QRect& outline) const;
 
     TColor colors_[6] = {clWindowText, clWindow, clWindowText, clWindow, cl3DDkShadow, cl3DDkShadow};
     bool insert_mode_ = true;
@@ -76,6 +81,8 @@ private:
     bool active_ = false;
     bool exit_event_off_ = false;
     QString saved_;
+    int left_margin_ = -1;
+    int right_margin_ = -1;
     KV_edit_button* button_;
     KV_grid_capability grid_;
 };

@@ -481,19 +481,31 @@ bool KV_standard_grid::getHasVerticalScroll() const {
     return verticalScrollBar()->isVisible() && verticalScrollBar()->maximum() > 0;
 }
 
-void KV_standard_grid::notifyWinEvents(int col, int row) {
-    // Screen readers follow the current cell by its child id, row * 1000 + col + 1.
-    // Only grids whose accessible object knows cells by child id say so.
-    if (!QAccessible::isActive() || !hasFocus() ||
-        dynamic_cast<KV::Accessible*>(QAccessible::queryAccessibleInterface(this)) == nullptr)
+namespace {
+
+// Screen readers follow the current cell by its child id, row * 1000 + col + 1
+// (Qt counts children from 0). Only grids whose accessible object knows cells by
+// child id say so, and only while a reader listens: asking for the accessible
+// object makes it.
+void raise_cell_event(QWidget* grid, QAccessible::Event type, int col, int row) {
+    if (!KV::screen_reader_active() ||
+        dynamic_cast<KV::Accessible*>(QAccessible::queryAccessibleInterface(grid)) == nullptr)
         return;
-    const int child = row * 1000 + col;
-    QAccessibleEvent focus(this, QAccessible::Focus);
-    focus.setChild(child);
-    QAccessible::updateAccessibility(&focus);
-    QAccessibleEvent selection(this, QAccessible::Selection);
-    selection.setChild(child);
-    QAccessible::updateAccessibility(&selection);
+    QAccessibleEvent event(grid, type);
+    event.setChild(row * 1000 + col);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace
+
+void KV_standard_grid::notifyWinEvents(int col, int row) {
+    if (winEventsOff) return;
+    raise_cell_event(this, QAccessible::Selection, col, row);
+    if (hasFocus()) raise_cell_event(this, QAccessible::Focus, col, row);
+}
+
+void KV_standard_grid::notifyFocusEvent() {
+    raise_cell_event(this, QAccessible::Focus, col_, row_);
 }
 
 // ---- selection

@@ -440,7 +440,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 
     void updateColsRowsSizes(int width);
+    // Selection event for a cell, and the focus event too while the grid has the focus.
     void notifyWinEvents(int col, int row);
+    // Focus event for the current cell.
+    void notifyFocusEvent();
     void countsChanged(int old_rows);
     void updateScrollBars();
     // Draws one cell into the shared buffer and copies it onto the grid.

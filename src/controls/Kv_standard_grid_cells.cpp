@@ -2,6 +2,7 @@
 // of one cell through the buffer all grids share.
 #include "controls/Kv_standard_grid.h"
 
+#include "controls/detail/grid_text_cache.h"
 #include "controls/image_list.h"
 #include "platform/forms/font_mapping.h"
 
@@ -358,19 +359,19 @@ void KV_standard_grid::drawCellText(QPainter& p) {
     if (c.cellType == gctHeader && c.col == sortColNumber_ && sortColNumber_ >= 0) drawSortArrow(p);
     if (c.text.isEmpty() && c.text2.isEmpty()) return;
     if (OnCellTextRect) OnCellTextRect(this, textRect, c);
-    p.setFont(canvasFont_);
     const KV_FONT& slot = font_slot(c.elem.fontSlot);
     unsigned format = c.textFormat;
     if (format & DT_RIGHT) format |= DT_NOCLIP;
     const TColor color = c.has_flag(gcsError) ? colors_.color(KV_Colors::ErrorColor) : textColor_;
-    const int h = draw_text_box(p, slot.charWidth, color, format, UTF_Text(c.text), textRect);
+    const int h = detail::cached_draw_text_box(p, canvasFont_, slot.charWidth, color, format,
+                                               UTF_Text(c.text), textRect);
     if (c.text2.isEmpty()) return;
     QRect second = textRect;
     second.setTop(textRect.top() + h);
     const TEXT_ELEM& elem = text_elem(18);
     const KV_FONT& grayed = font_slot(elem.fontSlot);
-    p.setFont(grayed.font);
-    draw_text_box(p, grayed.charWidth, elem.textColor, format, UTF_Text(c.text2), second);
+    detail::cached_draw_text_box(p, grayed.font, grayed.charWidth, elem.textColor, format, UTF_Text(c.text2),
+                                 second);
 }
 
 void KV_standard_grid::drawCellFrame(QPainter& p) {
@@ -412,8 +413,7 @@ void KV_standard_grid::DrawCellText(QPainter& p, const QString& text, unsigned f
                                     const QRect& r) {
     if (text.isEmpty()) return;
     const KV_FONT& slot = font_slot(elem.fontSlot);
-    p.setFont(slot.font);
-    draw_text_box(p, slot.charWidth, elem.textColor, format, UTF_Text(text), r);
+    detail::cached_draw_text_box(p, slot.font, slot.charWidth, elem.textColor, format, UTF_Text(text), r);
 }
 
 void KV_standard_grid::DrawCheckSymbol(QPainter& p, const TEXT_ELEM& elem, const QRect& r) {
@@ -441,11 +441,10 @@ int KV_standard_grid::calculateCellHeight(const QString& text, int fontSlot) {
     const int one_line = slot.height + 4;
     if (text.isEmpty() || text == u"0") return one_line;
     QPainter& p = shared_buffer().ready(1, 1);
-    p.setFont(slot.font);
     unsigned format = cellData.textFormat;
     if (oneLineList_ && cellData.row >= fixedRows_) format = (format & ~DT_WORDBREAK) | DT_SINGLELINE;
-    const int h = draw_text_box(p, slot.charWidth, textColor_, format | DT_CALCRECT, UTF_Text(text),
-                                QRect(0, 0, textRect.width(), 20));
+    const int h = detail::cached_text_box_height(p, slot.font, slot.charWidth, format, UTF_Text(text),
+                                                 textRect.width());
     return std::max(h, one_line);
 }
 

@@ -357,7 +357,7 @@ void KV_standard_grid::wheelEvent(QWheelEvent* e) {
 // ---- focus and messages
 
 void KV_standard_grid::focusInEvent(QFocusEvent* e) {
-    notifyWinEvents(col_, row_);
+    notifyFocusEvent();
     QAbstractScrollArea::focusInEvent(e);
     viewport()->update();
 }

@@ -294,7 +294,7 @@ void KV_tree_grid::drawCellBackground(QPainter& p) {
     const Smp_Node* node = static_cast<const Smp_Node*>(cellData.item);
     if (node == nullptr) return;
     const Smp_Node* next = static_cast<const Smp_Node*>(getItem(cellData.row + 1));
-    p.setFont(canvasFont_);
+    if (!(p.font() == canvasFont_)) p.setFont(canvasFont_);
     draw_tree_lines(p, node, next, treeLines_ == tlGray, 0, rootCount_ == 1, getRoot(), cellRect.left(),
                     cellRect.top(), cellRect.left() + cellRect.width(), cellRect.top() + cellRect.height());
 }

@@ -4,6 +4,7 @@
 #include "platform/processes.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QMimeDatabase>
 #include <QtCore/QUrl>
 
 bool is_safe_link(const QString& link) {
@@ -20,9 +21,20 @@ bool is_runnable_local_file(const QString& link) {
     if (path.isEmpty()) return false;
     const QFileInfo info(path);
     if (!info.exists()) return false;
-    // A desktop entry or a script is run by the desktop's handler, not shown.
+    if (info.isFile() && info.isExecutable()) return true;
+    // What the desktop's handler would run rather than show: desktop entries,
+    // scripts, programs and libraries of this or another system, Java archives.
     const QString suffix = info.suffix().toLower();
-    return (info.isFile() && info.isExecutable()) || suffix == u"desktop" || suffix == u"sh";
+    if (suffix == u"desktop" || suffix == u"sh") return true;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+    for (const char* runnable :
+         {"application/x-desktop", "application/x-shellscript", "application/x-executable",
+          "application/x-sharedlib", "application/x-pie-executable", "application/x-ms-dos-executable",
+          "application/x-msdownload", "application/x-msi", "application/x-ms-shortcut",
+          "application/java-archive", "application/x-java-archive", "application/x-java-jnlp-file",
+          "application/vnd.appimage", "application/x-iso9660-appimage", "application/x-flatpak"})
+        if (type.inherits(QLatin1String(runnable))) return true;
+    return false;
 }
 
 Link_Open_Result open_cell_link(const QString& link, const std::function<bool(const QString&)>& ask) {

@@ -13,6 +13,8 @@
 
 #include <QtCore/QDate>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
@@ -155,6 +157,26 @@ BOOST_DATA_TEST_CASE(enter_opens_the_editor_of_the_cell_over_it_with_the_cells_t
     // The other editors stay hidden.
     for (int c = 1; c <= 5; ++c)
         if (c != row.col) BOOST_TEST(editor_of(f, c)->isHidden());
+}
+
+BOOST_AUTO_TEST_CASE(the_multi_line_editor_keeps_half_a_character_free_at_both_sides) {
+    Editors_Fixture f;
+    f.cells[2][3] = QStringLiteral("a note long enough to wrap over the width of its cell");
+    f.click(3, 2);
+    f.key(f.grid, Qt::Key_Return);
+    BOOST_TEST_REQUIRE(f.memo->isVisible());
+    const int margin = f.grid->font_slot(f.grid->text_elem(9).fontSlot).charWidth / 2;
+    BOOST_TEST_MESSAGE("margin " << margin);
+    // Where the caret stands before the first character, in the editor's pixels.
+    QTextCursor start = f.memo->textCursor();
+    start.setPosition(0);
+    const QPoint caret = f.memo->viewport()->mapTo(f.memo, f.memo->cursorRect(start).topLeft());
+    BOOST_TEST(caret.x() == margin);
+    // Lines end as far from the right edge: the layout's width is what the margins leave.
+    const QRect vp = f.memo->viewport()->geometry();
+    const int doc = static_cast<int>(f.memo->document()->documentMargin());
+    BOOST_TEST(f.memo->width() - (vp.x() + vp.width() - doc) == margin);
+    BOOST_TEST(f.memo->document()->lineCount() > 1);
 }
 
 BOOST_AUTO_TEST_CASE(f2_opens_the_editor_and_a_cell_without_one_stays_read_only) {

@@ -372,6 +372,30 @@ BOOST_AUTO_TEST_CASE(a_runnable_local_file_is_never_opened) {
     BOOST_TEST(asked == 0);
 }
 
+BOOST_AUTO_TEST_CASE(a_program_of_another_system_is_never_opened_even_without_its_execute_bit) {
+    QTemporaryDir dir;
+    int asked = 0;
+    auto ask = [&](const QString&) {
+        ++asked;
+        return true;
+    };
+    const std::pair<const char*, QByteArray> files[] = {
+        {"setup.exe", QByteArray("MZ\x90\x00", 4)},
+        {"tool.jar", QByteArray("PK\x03\x04", 4)},
+        {"start.desktop", QByteArray("[Desktop Entry]\nExec=true\n")},
+    };
+    for (const auto& [name, bytes] : files) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        BOOST_REQUIRE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        BOOST_TEST_INFO(name);
+        BOOST_TEST((open_cell_link(path, ask) == Link_Open_Result::refused));
+    }
+    BOOST_TEST(asked == 0);
+}
+
 BOOST_AUTO_TEST_CASE(another_scheme_asks_first) {
     QString asked_for;
     auto decline = [&](const QString& link) {

@@ -7,9 +7,11 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -27,7 +29,8 @@ const GRID_COLUMN tree_columns[] = {
 
 // A forest: "a" with children a1, a2 (a2 with a21, a22), a3; then "b" and "c".
 struct Tree_Fixture {
-    Tree_Fixture() {
+    // toggle: the check-selection mode, in which a click toggles its row's check.
+    explicit Tree_Fixture(bool toggle = false) {
         a = add(nullptr, "a");
         a1 = add(a, "a1");
         a2 = add(a, "a2");
@@ -47,7 +50,7 @@ struct Tree_Fixture {
             if (auto* node = static_cast<Named_Node*>(cell.item); node != nullptr && cell.dataCol == 1)
                 cell.text = node->name;
         };
-        grid.init_grid(init, tree_columns, false, a);
+        grid.init_grid(init, tree_columns, toggle, a);
         grid.show();
         QApplication::processEvents();
     }
@@ -71,6 +74,14 @@ struct Tree_Fixture {
         return QPoint(r.left() + grid.GetNodeOffset(node, true) + dx, r.center().y());
     }
 
+    // The rows whose nodes are marked.
+    std::vector<int> marked_rows() {
+        std::vector<int> rows;
+        for (int r = grid.FixedRows(); r < grid.RowCount(); ++r)
+            if (grid.getNode(r) != nullptr && grid.getNode(r)->is_marked()) rows.push_back(r);
+        return rows;
+    }
+
     Smp_Tree tree;
     Named_Node *a, *a1, *a2, *a21, *a22, *a3, *b, *c;
     KV_tree_grid grid;
@@ -83,9 +94,98 @@ std::vector<QString> names(std::initializer_list<const char*> list) {
     return v;
 }
 
+// One click of the mouse-up table on the expanded tree (rows 1 to 8: a, a1, a2,
+// a21, a22, a3, b, c): the rows checked before, the current row, where the click
+// lands (column 0 is the fixed check column, 2 a data column) and the rows after.
+struct Click_Row {
+    const char* what;
+    bool toggle;
+    std::vector<int> before;
+    int current;
+    int col;
+    int row;
+    Qt::KeyboardModifiers mods;
+    Qt::MouseButton button;
+    std::vector<int> after;
+};
+
+std::ostream& operator<<(std::ostream& os, const Click_Row& r) {
+    return os << r.what;
+}
+
+const Click_Row click_rows[] = {
+    {"plain click on an unchecked data cell clears", false, {1, 2, 3, 4, 5}, 1, 2, 7, {}, Qt::LeftButton, {}},
+    {"plain click on a checked row keeps it alone", false, {1, 2, 3, 4, 5}, 1, 2, 3, {}, Qt::LeftButton, {3}},
+    {"plain click in the check column checks only it",
+     false,
+     {1, 2, 3, 4, 5},
+     1,
+     0,
+     7,
+     {},
+     Qt::LeftButton,
+     {7}},
+    {"shift click checks up to the row",
+     false,
+     {},
+     4,
+     2,
+     8,
+     Qt::ShiftModifier,
+     Qt::LeftButton,
+     {4, 5, 6, 7, 8}},
+    {"ctrl click adds a row", false, {3}, 1, 2, 6, Qt::ControlModifier, Qt::LeftButton, {3, 6}},
+    {"ctrl click on a checked row unchecks it",
+     false,
+     {3, 5},
+     1,
+     2,
+     3,
+     Qt::ControlModifier,
+     Qt::LeftButton,
+     {5}},
+    {"alt click clears", false, {3, 5}, 1, 2, 3, Qt::AltModifier, Qt::LeftButton, {}},
+    {"a right click changes nothing", false, {2}, 1, 2, 6, {}, Qt::RightButton, {2}},
+    {"toggle: a plain click checks only its row", true, {}, 1, 2, 6, {}, Qt::LeftButton, {6}},
+    {"toggle: a second plain click clears", true, {6}, 6, 2, 6, {}, Qt::LeftButton, {}},
+    {"toggle: ctrl click adds", true, {2}, 2, 2, 6, Qt::ControlModifier, Qt::LeftButton, {2, 6}},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(tree_grid)
+
+BOOST_DATA_TEST_CASE(the_mouse_up_table_marks_the_nodes, boost::unit_test::data::make(click_rows), row) {
+    Tree_Fixture f(row.toggle);
+    f.grid.change_all_state(true);
+    BOOST_TEST_REQUIRE(f.grid.RowCount() == 9);
+    for (int r : row.before)
+        f.grid.setChecks(r, true);
+    f.grid.setRow(row.current);
+    QTest::mouseClick(f.grid.viewport(), row.button, row.mods, f.grid.CellRect(row.col, row.row).center());
+    BOOST_TEST(f.marked_rows() == row.after, boost::test_tools::per_element());
+    BOOST_TEST(f.grid.CheckCount() == static_cast<int>(row.after.size()));
+    for (int r : row.after)
+        BOOST_TEST(f.grid.get_checks(r));
+}
+
+BOOST_FIXTURE_TEST_CASE(ctrl_a_and_shift_arrows_mark_nodes_and_clear_checks_unmarks_them, Tree_Fixture) {
+    grid.change_all_state(true);
+    grid.setFocus();
+    grid.setRow(2);
+    QTest::keyClick(&grid, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&grid, Qt::Key_Down, Qt::ShiftModifier);
+    BOOST_TEST(marked_rows() == (std::vector<int>{2, 3}), boost::test_tools::per_element());
+    BOOST_TEST(grid.getRow() == 4);
+    QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);
+    BOOST_TEST(grid.CheckCount() == 8);
+    BOOST_TEST(marked_rows() == (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}), boost::test_tools::per_element());
+    grid.ClearChecks();
+    BOOST_TEST(marked_rows().empty());
+    grid.setRow(3);
+    grid.check_current_branch(true);
+    BOOST_TEST((a2->is_marked() && a21->is_marked() && a22->is_marked() && !a3->is_marked()));
+}
 
 BOOST_FIXTURE_TEST_CASE(rows_follow_the_expanded_nodes, Tree_Fixture) {
     BOOST_TEST(rows() == names({"a", "b", "c"}));
@@ -204,6 +304,26 @@ BOOST_FIXTURE_TEST_CASE(a_header_click_sorts_and_a_second_one_reverses, Tree_Fix
 BOOST_FIXTURE_TEST_CASE(hiding_the_tree_column_moves_the_tree, Tree_Fixture) {
     grid.setColHidden(1, true);
     BOOST_TEST(grid.real_tree_col_id() == 2);
+    // The tree cells follow, and the node's text stays in its column.
+    const int row = grid.getRowFromNodesMap(a);
+    BOOST_TEST((grid.GetCellState(grid.get_col_nr(2), row) & gcsTreeColumn) != 0u);
+    grid.setColHidden(1, false);
+    BOOST_TEST(grid.real_tree_col_id() == 1);
+    BOOST_TEST(grid.GetCellText(grid.get_col_nr(1), row) == QStringLiteral("a"));
+}
+
+BOOST_FIXTURE_TEST_CASE(a_moved_tree_column_takes_the_tree_along, Tree_Fixture) {
+    // The user drags the tree column behind the type column.
+    grid.MoveColumn(1, 2);
+    BOOST_TEST(grid.get_col_nr(1) == 2);
+    const int row = grid.getRowFromNodesMap(a);
+    BOOST_TEST((grid.GetCellState(2, row) & gcsTreeColumn) != 0u);
+    BOOST_TEST((grid.GetCellState(1, row) & gcsTreeColumn) == 0u);
+    BOOST_TEST(grid.GetCellText(2, row) == QStringLiteral("a"));
+    // Its sign is hit where the column now stands.
+    const bool expanded = a->is_expanded();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, sign_point(a));
+    BOOST_TEST(a->is_expanded() != expanded);
 }
 
 BOOST_FIXTURE_TEST_CASE(the_grid_menu_expands_and_collapses_the_whole_tree, Tree_Fixture) {

@@ -1,3 +1,4 @@
+#include "accessibility_bridge.h"
 #include "controls/Accessibility.h"
 #include "controls/Kv_vector_grid.h"
 #include "edit_form.h"
@@ -183,6 +184,58 @@ struct Accessible_Fixture : Vector_Fixture {
     }
     QAccessibleInterface* iface = nullptr;
 };
+
+// A screen reader's bridge watches the grid; the reader itself starts per test.
+struct Event_Fixture : Accessible_Fixture {
+    Event_Fixture() { watch_accessible_events(grid); }
+    ~Event_Fixture() {
+        QAccessible::setActive(false);
+        watch_accessible_events(nullptr);
+    }
+    std::vector<Cell_Event>& events = watched_cell_events();
+};
+
+BOOST_FIXTURE_TEST_CASE(a_move_tells_a_running_screen_reader_the_new_cell_selected_and_focused,
+                        Event_Fixture) {
+    QAccessible::setActive(true);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Right);
+    BOOST_TEST(grid->getRow() == 2);
+    BOOST_TEST(grid->Col() == 2);
+    // Qt counts children from 0: child id - 1.
+    const std::vector<Cell_Event> expected = {
+        {QAccessible::Selection, KV::child_id(2, 1) - 1},
+        {QAccessible::Focus, KV::child_id(2, 1) - 1},
+        {QAccessible::Selection, KV::child_id(2, 2) - 1},
+        {QAccessible::Focus, KV::child_id(2, 2) - 1},
+    };
+    BOOST_TEST(events == expected, boost::test_tools::per_element());
+}
+
+BOOST_FIXTURE_TEST_CASE(a_grid_without_the_focus_tells_only_the_selection, Event_Fixture) {
+    QAccessible::setActive(true);
+    auto* other = form.add(new QWidget);
+    other->setFocusPolicy(Qt::StrongFocus);
+    form.focus(other);
+    BOOST_TEST_REQUIRE(!grid->hasFocus());
+    events.clear();
+    grid->setRow(5);
+    const std::vector<Cell_Event> expected = {{QAccessible::Selection, KV::child_id(5, 1) - 1}};
+    BOOST_TEST(events == expected, boost::test_tools::per_element());
+    // Coming back to the grid names the current cell as focused.
+    events.clear();
+    form.focus(grid);
+    const std::vector<Cell_Event> back = {{QAccessible::Focus, KV::child_id(5, 1) - 1}};
+    BOOST_TEST(events == back, boost::test_tools::per_element());
+}
+
+BOOST_FIXTURE_TEST_CASE(without_a_screen_reader_a_move_raises_no_cell_events, Event_Fixture) {
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Right);
+    grid->SelectRow(6);
+    BOOST_TEST(grid->getRow() == 6);
+    BOOST_TEST(events.empty());
+}
 
 BOOST_FIXTURE_TEST_CASE(cells_are_children_by_row_times_1000_plus_column_plus_1, Accessible_Fixture) {
     BOOST_TEST_REQUIRE(iface != nullptr);

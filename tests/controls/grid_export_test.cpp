@@ -5,9 +5,11 @@
 #include "platform/exception.h"
 #include "platform/forms/qt_strings.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -170,6 +172,76 @@ BOOST_FIXTURE_TEST_CASE(the_csv_file_reads_back_into_the_same_cells, Export_Grid
     BOOST_TEST(rows[4][0].isEmpty()); // a spanning caption is left out
 }
 
+// The save dialog as a user fills it: a file name, a filter, the open box.
+struct Chosen_Save : KV_save_dialog {
+    bool Execute(const QString& proposed, const QString&, QString& file_name, int& filter_index,
+                 bool& open_after) override {
+        proposed_name = proposed;
+        file_name = chosen;
+        filter_index = filter;
+        open_after = open;
+        return true;
+    }
+    QString chosen;
+    int filter = 2;
+    bool open = true;
+    QString proposed_name;
+};
+
+// A stand-in for the desktop's opener, found first on the PATH, that writes down
+// the arguments it was started with, one a line.
+struct Fake_Opener {
+    Fake_Opener() : log(dir.filePath(QStringLiteral("opened.txt"))), old_path(qgetenv("PATH")) {
+        QFile script(dir.filePath(QStringLiteral("xdg-open")));
+        BOOST_REQUIRE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log.toLocal8Bit() +
+                     ".part' && mv '" + log.toLocal8Bit() + ".part' '" + log.toLocal8Bit() + "'\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", dir.path().toLocal8Bit() + ':' + old_path);
+    }
+    ~Fake_Opener() { qputenv("PATH", old_path); }
+    // What the opener was given, once it has run (empty when it never ran).
+    QString arguments(int wait_ms) const {
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFile::exists(log) && clock.elapsed() < wait_ms)
+            QThread::msleep(20);
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    }
+    QTemporaryDir dir;
+    QString log;
+    QByteArray old_path;
+};
+
+BOOST_FIXTURE_TEST_CASE(an_export_opens_in_the_desktops_program_when_the_user_asks, Export_Grid) {
+    Fake_Opener opener;
+    QTemporaryDir out;
+    Chosen_Save save;
+    // Blanks, a semicolon and a would-be command stay one argument: no shell reads it.
+    save.chosen = out.filePath(QStringLiteral("grid; $(touch x) 'list'.csv"));
+    KV_column_grid::SaveDialog = &save;
+    grid.ExportGridToFile();
+    KV_column_grid::SaveDialog = nullptr;
+    BOOST_TEST(QFile::exists(save.chosen));
+    BOOST_TEST(opener.arguments(5000) == save.chosen + QLatin1Char('\n'));
+}
+
+BOOST_FIXTURE_TEST_CASE(an_export_without_the_open_box_is_not_opened, Export_Grid) {
+    Fake_Opener opener;
+    QTemporaryDir out;
+    Chosen_Save save;
+    save.chosen = out.filePath(QStringLiteral("grid.xlsx"));
+    save.filter = 1;
+    save.open = false;
+    KV_column_grid::SaveDialog = &save;
+    grid.ExportGridToFile();
+    KV_column_grid::SaveDialog = nullptr;
+    BOOST_TEST(QFile::exists(save.chosen));
+    BOOST_TEST(opener.arguments(300).isEmpty());
+}
+
 BOOST_FIXTURE_TEST_CASE(a_csv_file_that_cannot_be_written_is_an_error, Export_Grid) {
     BOOST_CHECK_THROW(grid.ExportToCsv(QStringLiteral("/nonexistent-folder/grid.csv")), EFileError);
 }
@@ -188,6 +260,20 @@ BOOST_FIXTURE_TEST_CASE(the_spreadsheet_holds_numbers_merges_and_widths, Export_
     BOOST_TEST(xml.find("<mergeCell ref=\"A4:D4\"/>") != std::string::npos);
     BOOST_TEST(xml.find("customWidth=\"1\"") != std::string::npos);
     BOOST_TEST(xml.find("E1") == std::string::npos);
+    // Each worksheet column is as wide as its grid column: a width in characters
+    // of seven pixels, cut to 1/256.
+    std::vector<int> grid_widths;
+    for (int c = 0; c < grid.ColCount(); ++c)
+        if (grid.ColWidths(c) != -1) grid_widths.push_back(grid.ColWidths(c));
+    std::vector<double> sheet_widths;
+    for (std::size_t at = xml.find("<col "); at != std::string::npos; at = xml.find("<col ", at + 1)) {
+        const std::size_t w = xml.find("width=\"", at) + 7;
+        sheet_widths.push_back(std::stod(xml.substr(w, xml.find('"', w) - w)));
+    }
+    BOOST_TEST_REQUIRE(sheet_widths.size() == grid_widths.size());
+    for (std::size_t i = 0; i < grid_widths.size(); ++i)
+        BOOST_TEST(sheet_widths[i] * 7 == static_cast<double>(grid_widths[i]),
+                   boost::test_tools::tolerance(7.0 / 256 / grid_widths[i]));
     // A row height in pixels comes out in points (3/4).
     const int name_height = grid.RowHeights(1);
     const std::string height = "ht=\"" + QString::number(name_height * 0.75).toStdString() + "\"";

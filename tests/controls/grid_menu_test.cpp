@@ -196,6 +196,42 @@ BOOST_AUTO_TEST_CASE(the_list_shows_every_column_in_visible_order_with_its_state
     BOOST_TEST(!dialog.btn_dolicz()->isEnabled());
 }
 
+BOOST_AUTO_TEST_CASE(a_disabled_column_is_locked_in_the_chooser_and_left_out_while_hidden) {
+    Menu_Fixture f;
+    const int width = f.grid->getColWidths(f.grid->get_col_nr(3));
+    // Disabled but shown: listed, locked, its tick cannot be taken away.
+    f.grid->ColDisable(3, false);
+    {
+        Tdlg_cols dialog(&f.form.window, f.grid);
+        dialog.load_cols_to_list();
+        dialog.show();
+        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&dialog));
+        QTreeWidget* list = dialog.list();
+        BOOST_TEST_REQUIRE(list->topLevelItemCount() == 5);
+        BOOST_TEST(Tdlg_cols::state_of(list->topLevelItem(3)) == 3);
+        const QRect r = list->visualItemRect(list->topLevelItem(3));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(8, r.center().y()));
+        BOOST_TEST(!f.grid->getColHidden(3));
+    }
+    // Disabled and hidden: gone from the grid and from the chooser.
+    f.grid->ColDisable(3, true);
+    BOOST_TEST(f.grid->getColHidden(3));
+    {
+        Tdlg_cols dialog(&f.form.window, f.grid);
+        dialog.load_cols_to_list();
+        BOOST_TEST(dialog.list()->topLevelItemCount() == 4);
+        for (int i = 0; i < dialog.list()->topLevelItemCount(); ++i)
+            BOOST_TEST(dialog.list()->topLevelItem(i)->text(1) != QStringLiteral("Unit"));
+    }
+    // Enabled again it comes back with the width it had.
+    f.grid->ColEnable(3, false);
+    BOOST_TEST(!f.grid->getColHidden(3));
+    BOOST_TEST(f.grid->getColWidths(f.grid->get_col_nr(3)) == width);
+    Tdlg_cols dialog(&f.form.window, f.grid);
+    dialog.load_cols_to_list();
+    BOOST_TEST(dialog.list()->topLevelItemCount() == 5);
+}
+
 BOOST_AUTO_TEST_CASE(unticking_hides_the_column_at_once_and_locked_ones_stay) {
     Menu_Fixture f(2);
     Tdlg_cols dialog(&f.form.window, f.grid);

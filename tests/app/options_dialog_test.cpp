@@ -1,0 +1,390 @@
+// The advanced options dialog used as a person uses it: clicks on its buttons, keys in its
+// fields, then what the settings hold and what "main.cfg" holds after a write and a read.
+#include "app_test_support.h"
+
+#include <QtWidgets/QMenu>
+
+#include "app/Ifc_options.h"
+#include "controls/Kv_combo.h"
+#include "controls/Kv_custom_button.h"
+#include "core/ifc_config.h"
+#include "platform/forms/qt_strings.h"
+
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QSpinBox>
+#include <QtWidgets/QToolButton>
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <filesystem>
+#include <ostream>
+#include <random>
+#include <string>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+void click(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+// A check box reacts to its box and its text only, which sit at its left.
+void click(QCheckBox* box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+}
+
+// Types a number into a spin edit as a user does: select all, type, Enter.
+void type_into(QSpinBox* spin, int value) {
+    spin->setFocus();
+    QLineEdit* edit = spin->findChild<QLineEdit*>();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::number(value));
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// A settings object without a file, or over a file in a scratch folder.
+struct Settings_File {
+    Settings_File()
+        : folder(std::filesystem::temp_directory_path() /
+                 ("tessaline_options_" + std::to_string(std::random_device{}()))) {
+        std::filesystem::create_directories(folder);
+    }
+    ~Settings_File() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    UnicodeString path() const { return UnicodeString::from_utf8((folder / "main.cfg").string()); }
+    std::filesystem::path folder;
+};
+
+struct Max_Cut_Row {
+    int stored;
+    int shown_item;
+    int stored_after_ok;
+};
+std::ostream& operator<<(std::ostream& os, const Max_Cut_Row& row) {
+    return os << "dont_show_yes_no_max_cut " << row.stored;
+}
+const Max_Cut_Row max_cut_rows[] = {{0, 0, 0}, {6, 1, 6}, {7, 2, 7}, {5, 0, 0}, {-1, 0, 0}};
+
+struct Exponent_Row {
+    double distance;
+    int shown;
+    double stored_after_ok;
+};
+std::ostream& operator<<(std::ostream& os, const Exponent_Row& row) {
+    return os << "max_move_vector " << row.distance;
+}
+const Exponent_Row exponent_rows[] = {{123456789.0, 8, 1e8}, {1e8, 8, 1e8}, {50.0, 2, 100.0},
+                                      {1e15, 12, 1e12},      {0.0, 8, 1e8}, {-5.0, 8, 1e8}};
+
+void check_read_back(const Settings_File& file) {
+    Ifc_Config read{file.path()};
+    BOOST_TEST(read.default_codepage == kv::Codepage::iso_8859_2);
+    BOOST_TEST(read.silent_mode);
+    BOOST_TEST(!read.use_geometry_cache);
+    BOOST_TEST(!read.always_use_newer_in_tsf);
+    BOOST_TEST(read.file_refresh_time == 45);
+    BOOST_TEST(read.classif_dir.to_utf8() == "/data/classifications");
+    BOOST_TEST(read.geometry_distribution_element.trim_segments == 24);
+    BOOST_TEST(read.geometry_default_element.trim_segments == 32);
+    BOOST_TEST(read.use_remesh);
+    BOOST_TEST(!read.cut_openings_with_children);
+    BOOST_TEST(!read.use_fast_edge_detection);
+    BOOST_TEST(read.dont_show_yes_no_max_cut == 7);
+    BOOST_TEST(read.max_move_vector == 1e5);
+    BOOST_TEST(read.calc_loc_properties);
+    BOOST_TEST(read.show_ports);
+    BOOST_TEST(read.merge_prop_sets);
+    BOOST_TEST(!read.create_stuct_groups);
+    BOOST_TEST(read.remember_3d_cam_settings);
+    BOOST_TEST(read.fast_fill);
+    BOOST_TEST(!read.use_bilboard_text);
+    BOOST_TEST(!read.use_scale_text);
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(options_dialog)
+
+BOOST_AUTO_TEST_CASE(segment_counts_edited_for_beams_reach_only_the_beams) {
+    Ifc_Config config{UnicodeString()};
+    Tfrm_options dialog(nullptr, config);
+    dialog.show();
+    dialog.cmb_element_type->setCurrentIndex(4); // "geometry_beams"
+    BOOST_TEST(dialog.edt_circle_segments->value() == 16);
+    type_into(dialog.edt_circle_segments, 40);
+    dialog.cmb_element_type->setCurrentIndex(0);
+    BOOST_TEST(dialog.edt_circle_segments->value() == 36);
+    click(dialog.btn_ok);
+    BOOST_TEST(dialog.result() == QDialog::Accepted);
+    BOOST_TEST(config.geometry_beam.circle_segments == 40);
+    BOOST_TEST(config.geometry_default_element.circle_segments == 36);
+    BOOST_TEST(config.geometry_column.circle_segments == 16);
+}
+
+BOOST_DATA_TEST_CASE(the_move_distance_shows_as_a_power_of_ten_and_is_stored_as_one,
+                     bdata::make(exponent_rows), row) {
+    Ifc_Config config{UnicodeString()};
+    config.max_move_vector = row.distance;
+    Tfrm_options dialog(nullptr, config);
+    BOOST_TEST(dialog.cxSpinExp->value() == row.shown);
+    click(dialog.btn_ok);
+    BOOST_TEST(config.max_move_vector == row.stored_after_ok);
+}
+
+BOOST_DATA_TEST_CASE(the_remembered_max_cut_answer_shows_its_item_and_is_stored_back,
+                     bdata::make(max_cut_rows), row) {
+    Ifc_Config config{UnicodeString()};
+    config.dont_show_yes_no_max_cut = static_cast<std::int8_t>(row.stored);
+    config.use_fast_edge_detection = false;
+    Tfrm_options dialog(nullptr, config);
+    BOOST_TEST(dialog.combo_never_show_max_cut->currentIndex() == row.shown_item);
+    click(dialog.btn_ok);
+    BOOST_TEST(config.dont_show_yes_no_max_cut == row.stored_after_ok);
+}
+
+BOOST_AUTO_TEST_CASE(the_max_cut_choice_is_enabled_only_with_advanced_edge_detection) {
+    Ifc_Config config{UnicodeString()};
+    BOOST_TEST_REQUIRE(config.use_fast_edge_detection);
+    Tfrm_options dialog(nullptr, config);
+    dialog.show();
+    BOOST_TEST(!dialog.check_use_advaced_edge_detection->isChecked());
+    BOOST_TEST(!dialog.combo_never_show_max_cut->isEnabled());
+    BOOST_TEST(!dialog.lbl_show_max_cut->isEnabled());
+    click(dialog.check_use_advaced_edge_detection);
+    BOOST_TEST(dialog.combo_never_show_max_cut->isEnabled());
+    BOOST_TEST(dialog.lbl_show_max_cut->isEnabled());
+    click(dialog.check_use_advaced_edge_detection);
+    BOOST_TEST(!dialog.combo_never_show_max_cut->isEnabled());
+    click(dialog.check_use_advaced_edge_detection);
+    click(dialog.btn_ok);
+    BOOST_TEST(!config.use_fast_edge_detection);
+}
+
+BOOST_AUTO_TEST_CASE(restore_defaults_then_cancel_leaves_every_setting_as_it_was) {
+    Ifc_Config config{UnicodeString()};
+    config.file_refresh_time = 90;
+    config.silent_mode = true;
+    config.use_geometry_cache = false;
+    config.geometry_beam.circle_segments = 50;
+    config.default_codepage = kv::Codepage::windows_1250;
+    const std::string before = config.to_text();
+    Tfrm_options dialog(nullptr, config);
+    dialog.show();
+    click(dialog.btn_restore_defaults);
+    BOOST_TEST(dialog.edt_refresh_file_timer->value() == 30);
+    click(dialog.btn_cancel);
+    BOOST_TEST(dialog.result() == QDialog::Rejected);
+    BOOST_TEST(config.file_refresh_time == 90);
+    BOOST_TEST(config.to_text() == before);
+}
+
+BOOST_AUTO_TEST_CASE(a_refresh_time_typed_and_cancelled_is_not_kept) {
+    Ifc_Config config{UnicodeString()};
+    config.file_refresh_time = 90;
+    Tfrm_options dialog(nullptr, config);
+    dialog.show();
+    type_into(dialog.edt_refresh_file_timer, 12);
+    BOOST_TEST(config.file_refresh_time == 90);
+    click(dialog.btn_cancel);
+    BOOST_TEST(config.file_refresh_time == 90);
+}
+
+BOOST_AUTO_TEST_CASE(restore_defaults_fills_the_controls_with_the_defaults_and_keeps_the_element_type) {
+    Ifc_Config config{UnicodeString()};
+    config.silent_mode = true;
+    config.use_geometry_cache = false;
+    config.always_use_newer_in_tsf = false;
+    config.use_remesh = true;
+    config.cut_openings_with_children = false;
+    config.use_fast_edge_detection = false;
+    config.dont_show_yes_no_max_cut = 7;
+    config.max_move_vector = 1e4;
+    config.calc_loc_properties = true;
+    config.show_ports = true;
+    config.merge_prop_sets = true;
+    config.create_stuct_groups = false;
+    config.remember_3d_cam_settings = true;
+    config.fast_fill = true;
+    config.use_bilboard_text = false;
+    config.use_scale_text = false;
+    config.default_codepage = kv::Codepage::windows_932;
+    config.classif_dir = UnicodeString(u"/somewhere/else");
+    for (Geometry_Create_Param* p :
+         {&config.geometry_default_element, &config.geometry_distribution_element,
+          &config.geometry_reinforcing_element, &config.geometry_column, &config.geometry_beam})
+        p->circle_segments = 70;
+    Tfrm_options dialog(nullptr, config);
+    dialog.show();
+    dialog.cmb_element_type->setCurrentIndex(2);
+    click(dialog.btn_restore_defaults);
+    BOOST_TEST(dialog.cmb_element_type->currentIndex() == 2);
+    BOOST_TEST(dialog.edt_circle_segments->value() == 6);
+    for (int type = 0; type < Tfrm_options::element_type_count; ++type) {
+        const Geometry_Create_Param& copy = dialog.segment_copy(type);
+        const auto& d = Tfrm_options::default_segments[static_cast<std::size_t>(type)];
+        BOOST_TEST(copy.circle_segments == d[0]);
+        BOOST_TEST(copy.trim_segments == d[1]);
+        BOOST_TEST(copy.revolve_segments == d[2]);
+        BOOST_TEST(copy.round_segments == d[3]);
+    }
+    BOOST_TEST(dialog.combo_codepage->currentData().toInt() == 0);
+    BOOST_TEST(!dialog.silent_mode->isChecked());
+    BOOST_TEST(dialog.use_cache->isChecked());
+    BOOST_TEST(dialog.chb_always_use_newer_in_tsf->isChecked());
+    BOOST_TEST(!dialog.use_remesh->isChecked());
+    BOOST_TEST(dialog.check_cut_openings_with_children->isChecked());
+    BOOST_TEST(!dialog.check_use_advaced_edge_detection->isChecked());
+    BOOST_TEST(dialog.combo_never_show_max_cut->currentIndex() == 0);
+    BOOST_TEST(dialog.cxSpinExp->value() == 8);
+    BOOST_TEST(!dialog.calc_loc_properties->isChecked());
+    BOOST_TEST(!dialog.chb_show_ports->isChecked());
+    BOOST_TEST(!dialog.chb_merge_prop_sets->isChecked());
+    BOOST_TEST(dialog.chb_create_stuct_groups->isChecked());
+    BOOST_TEST(!dialog.remember_3d_cam_settings->isChecked());
+    BOOST_TEST(!dialog.chb_fast_fill->isChecked());
+    BOOST_TEST(dialog.chb_bilboard_text->isChecked());
+    BOOST_TEST(dialog.chb_scale_text->isChecked());
+    BOOST_TEST(dialog.lbl_classif_dir->text() == to_qstring(default_classification_folder()));
+    // Nothing is stored before OK.
+    BOOST_TEST(config.silent_mode);
+    BOOST_TEST(config.geometry_beam.circle_segments == 70);
+}
+
+BOOST_AUTO_TEST_CASE(the_code_pages_are_listed_by_name_and_the_setting_is_selected) {
+    Ifc_Config config{UnicodeString()};
+    config.default_codepage = kv::Codepage::windows_1250;
+    Tfrm_options dialog(nullptr, config);
+    BOOST_TEST_REQUIRE(dialog.combo_codepage->count() == kv::Codepage::type_count);
+    for (int i = 1; i < dialog.combo_codepage->count(); ++i)
+        BOOST_TEST(dialog.combo_codepage->itemText(i - 1).compare(dialog.combo_codepage->itemText(i)) <= 0);
+    BOOST_TEST(dialog.combo_codepage->currentData().toInt() == static_cast<int>(kv::Codepage::windows_1250));
+    BOOST_TEST(dialog.combo_codepage->currentText() ==
+               to_qstring(kv::Codepage::display_name(kv::Codepage::windows_1250)));
+}
+
+BOOST_AUTO_TEST_CASE(the_retired_switches_stay_hidden_and_are_stored_off) {
+    Ifc_Config config{UnicodeString()};
+    config.hide_2d_options = true;
+    config.hide_volume_and_area_measurement_options = true;
+    config.use_frustum_culling = true;
+    config.use_occlusion_culling = true;
+    Tfrm_options dialog(nullptr, config);
+    dialog.show();
+    dialog.page_control->setCurrentIndex(3);
+    for (QCheckBox* box :
+         {dialog.chb_hide_2d_options, dialog.chb_hide_volume_and_area_measurement_options,
+          dialog.chb_frustum_culling, dialog.chb_screen_space_culling, dialog.chb_occlusion_culling}) {
+        BOOST_TEST(!box->isVisible(), box->objectName());
+        BOOST_TEST(!box->isChecked(), box->objectName());
+    }
+    BOOST_TEST(dialog.chb_fast_fill->isVisible());
+    click(dialog.btn_ok);
+    BOOST_TEST(!config.hide_2d_options);
+    BOOST_TEST(!config.hide_volume_and_area_measurement_options);
+    BOOST_TEST(!config.use_frustum_culling);
+    BOOST_TEST(!config.use_occlusion_culling);
+}
+
+BOOST_AUTO_TEST_CASE(the_changed_options_survive_a_write_and_read_of_main_cfg) {
+    Settings_File file;
+    {
+        Ifc_Config config{file.path()};
+        Tfrm_options dialog(nullptr, config);
+        dialog.choose_folder = [](const QString&, const QString&) {
+            return QStringLiteral("/data/classifications");
+        };
+        dialog.show();
+        dialog.combo_codepage->setCurrentIndex(
+            dialog.combo_codepage->findData(static_cast<int>(kv::Codepage::iso_8859_2)));
+        click(dialog.silent_mode);
+        click(dialog.use_cache);
+        click(dialog.chb_always_use_newer_in_tsf);
+        type_into(dialog.edt_refresh_file_timer, 45);
+        click(dialog.btn_select_classif_dir);
+        dialog.page_control->setCurrentIndex(1);
+        dialog.cmb_element_type->setCurrentIndex(1);
+        type_into(dialog.edt_trim_segments, 24);
+        click(dialog.use_remesh);
+        click(dialog.check_cut_openings_with_children);
+        click(dialog.check_use_advaced_edge_detection);
+        dialog.combo_never_show_max_cut->setCurrentIndex(2);
+        type_into(dialog.cxSpinExp, 5);
+        dialog.page_control->setCurrentIndex(2);
+        for (QCheckBox* box : {dialog.calc_loc_properties, dialog.chb_show_ports, dialog.chb_merge_prop_sets,
+                               dialog.chb_create_stuct_groups})
+            click(box);
+        dialog.page_control->setCurrentIndex(3);
+        for (QCheckBox* box : {dialog.remember_3d_cam_settings, dialog.chb_fast_fill,
+                               dialog.chb_bilboard_text, dialog.chb_scale_text})
+            click(box);
+        click(dialog.btn_ok);
+        BOOST_TEST_REQUIRE(std::filesystem::exists(file.folder / "main.cfg"));
+        // Read while the edited object lives: what OK wrote, not what shut-down writes.
+        check_read_back(file);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(a_cancelled_folder_choice_keeps_the_shown_folder) {
+    Ifc_Config config{UnicodeString()};
+    config.classif_dir = UnicodeString(u"/kept");
+    Tfrm_options dialog(nullptr, config);
+    QString asked_title, asked_start;
+    dialog.choose_folder = [&](const QString& title, const QString& start) {
+        asked_title = title;
+        asked_start = start;
+        return QString();
+    };
+    dialog.show();
+    click(dialog.btn_select_classif_dir);
+    BOOST_TEST(asked_start == QStringLiteral("/kept"));
+    BOOST_TEST(!asked_title.isEmpty());
+    BOOST_TEST(dialog.lbl_classif_dir->text() == QStringLiteral("/kept"));
+}
+
+BOOST_AUTO_TEST_CASE(the_restart_button_stores_like_ok_and_then_asks_for_the_restart) {
+    Settings_File file;
+    Ifc_Config config{file.path()};
+    int restarts = 0;
+    bool stored_before_restart = false;
+    QTimer::singleShot(0, [] {
+        auto* dialog = dynamic_cast<Tfrm_options*>(QApplication::activeModalWidget());
+        BOOST_TEST_REQUIRE(dialog != nullptr);
+        click(dialog->silent_mode);
+        QTest::mouseClick(dialog->btn_restart_app, Qt::LeftButton, {},
+                          dialog->btn_restart_app->rect().center());
+    });
+    const bool stored = show_options_dialog(nullptr, config, [&] {
+        ++restarts;
+        stored_before_restart = config.silent_mode && std::filesystem::exists(file.folder / "main.cfg");
+    });
+    BOOST_TEST(stored);
+    BOOST_TEST(restarts == 1);
+    BOOST_TEST(stored_before_restart);
+}
+
+BOOST_AUTO_TEST_CASE(cancel_through_the_options_command_stores_nothing_and_asks_no_restart) {
+    Settings_File file;
+    Ifc_Config config{file.path()};
+    int restarts = 0;
+    QTimer::singleShot(0, [] {
+        auto* dialog = dynamic_cast<Tfrm_options*>(QApplication::activeModalWidget());
+        BOOST_TEST_REQUIRE(dialog != nullptr);
+        click(dialog->silent_mode);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    BOOST_TEST(!show_options_dialog(nullptr, config, [&] { ++restarts; }));
+    BOOST_TEST(restarts == 0);
+    BOOST_TEST(!config.silent_mode);
+    BOOST_TEST(!std::filesystem::exists(file.folder / "main.cfg"));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
