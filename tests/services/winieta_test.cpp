@@ -94,9 +94,9 @@ BOOST_AUTO_TEST_CASE(the_splash_fades_in_26_steps_then_closes_and_frees_itself) 
 
 BOOST_AUTO_TEST_CASE(the_splash_fades_only_once_messages_run_and_takes_at_least_650_ms) {
     QPointer<Tdlg_ifc_winieta> splash = new Tdlg_ifc_winieta(false, false, false);
-    splash->show();
     QElapsedTimer clock;
     clock.start();
+    splash->show();
     BOOST_TEST(QTest::qWaitFor([&] { return splash.isNull(); }, 5000));
     BOOST_TEST(clock.elapsed() >= 650);
 }

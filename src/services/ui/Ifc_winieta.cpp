@@ -125,6 +125,8 @@ Tdlg_ifc_winieta::Tdlg_ifc_winieta(bool about_mode, bool automatic_updates_disab
     connect(btn_ok, &QAbstractButton::clicked, this, [this] { btn_ok_click(); });
     timer = new QTimer(this);
     timer->setInterval(fade_interval_ms);
+    // A coarse timer may fire up to 5% early; the fade must take its full 26 steps.
+    timer->setTimerType(Qt::PreciseTimer);
     connect(timer, &QTimer::timeout, this, [this] { timerTimer(); });
     set_opacity();
 }
