@@ -4,6 +4,7 @@
 
 #include "app/Form_skin.h"
 #include "app/Ifc_location_bar.h"
+#include "app/plugin_link.h"
 #include "app/program_main.h"
 #include "app/ribbon_items.h"
 #include "app/view_link.h"
@@ -155,6 +156,8 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setObjectName(QStringLiteral("frm_ifc_view"));
     grid_root_ = std::make_unique<Smp_Node>();
+    plugins_ = program_parts().make_plugin_container ? program_parts().make_plugin_container(*this)
+                                                     : std::make_unique<Ifc_Plugin_Link>();
     undo_ = std::make_unique<KV_Undo_Redo>(program_texts.get("undo.undo"), program_texts.get("undo.redo"),
                                            200, 15);
     build_parts();
@@ -196,11 +199,17 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     if (has_command_line_switch(u"-item_names")) show_item_names();
     hide_configured_buttons();
     bind_commands();
+    plugins_->load_plugins();
+    // The plug-in update of an "-update_plugins" start runs here; the splash fades once it is done.
+    if (has_command_line_switch(u"-update_plugins") && program_parts().enable_splash_timer)
+        program_parts().enable_splash_timer();
     update_controls();
+    if (program_parts().track_ribbon_clicks) program_parts().track_ribbon_clicks(*manager);
     QApplication::restoreOverrideCursor();
 }
 
 Tfrm_ifc_view::~Tfrm_ifc_view() {
+    plugins_->unload_all();
     qApp->removeEventFilter(this);
     try {
         store_quick_access_toolbar();
@@ -223,6 +232,7 @@ Tfrm_ifc_view::~Tfrm_ifc_view() {
     recent_pane_.reset();
     if (own_settings_ && main_config == own_settings_.get()) main_config = nullptr;
     if (frm_ifc_view == this) frm_ifc_view = nullptr;
+    if (program_parts().delete_button_buffer) program_parts().delete_button_buffer();
 }
 
 void Tfrm_ifc_view::build_parts() {

@@ -23,6 +23,7 @@ class LastOpenedFilesExtraPane;
 class Stack_Entry;
 class Bar_Manager;
 class Ifc_Location_Bar;
+class Ifc_Plugin_Link;
 class Ifc_View_Link;
 class IfcRenderer;
 class KV_Panel;
@@ -106,6 +107,8 @@ public:
     Ifc_View_Link& view_link() const { return *view_link_; }
     // The 3D view's renderer; its control is view.
     IfcRenderer& renderer() const { return *renderer_; }
+    // The plug-in container, built with the window and gone with it.
+    Ifc_Plugin_Link& plugin_container() const { return *plugins_; }
     // The real 3D view links itself here when it joins (and tests put a recorder in).
     void set_view_link(std::unique_ptr<Ifc_View_Link> link);
 
@@ -201,6 +204,7 @@ private:
     QElapsedTimer view_clock_;
     std::unique_ptr<IfcRenderer> renderer_;
     std::unique_ptr<Ifc_View_Link> view_link_;
+    std::unique_ptr<Ifc_Plugin_Link> plugins_;
     std::unique_ptr<Smp_Node> grid_root_;
     std::vector<std::wstring> opened_paths_;
     QString picked_language_;

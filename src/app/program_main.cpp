@@ -2,6 +2,7 @@
 
 #include "app/Ifc_view_3d.h"
 #include "app/main_drop_target.h"
+#include "app/plugin_link.h"
 #include "app/program_design.h"
 #include "controls/Drag_and_drop.h"
 #include "controls/Kv_column_grid.h"
@@ -250,6 +251,9 @@ bool Program_Run::start_up() {
     choose_language(lang_folder_);
     set_kv_text_callback(translate_kv_text);
     fill_unit_symbols();
+    if (program_parts().install_crash_hook) program_parts().install_crash_hook();
+    if (!has_command_line_switch(u"-server_side") && program_parts().show_splash)
+        program_parts().show_splash(has_command_line_switch(u"-update_plugins"));
     install_ui_services(&kv_ui_services());
     // Two-bar progress windows stay silent for the whole run.
     set_no_progress(has_command_line_switch(u"-no_progress"));
@@ -305,6 +309,7 @@ int Program_Run::shut_down() {
     set_no_progress(false);
     install_ui_services(nullptr);
     set_kv_text_callback(nullptr);
+    if (program_parts().remove_crash_hook) program_parts().remove_crash_hook();
     return exit_code;
 }
 

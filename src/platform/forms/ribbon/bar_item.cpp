@@ -14,6 +14,11 @@ Bar_Item::Bar_Item(const QString& name, QObject* parent) : QAction(parent) {
     });
 }
 
+bool Bar_Item::has_click_handler() const {
+    // One receiver is the constructor's own connection to the recorder.
+    return receivers(SIGNAL(triggered(bool))) > 1;
+}
+
 void Bar_Item::set_button_style(Bar_Button_Style style) {
     style_ = style;
     bool checked = style == Bar_Button_Style::bsChecked || style == Bar_Button_Style::bsCheckedDropDown;

@@ -41,6 +41,8 @@ public:
     void set_icons(const QIcon& small, const QIcon& large);
     // Opens the drop-down menu under the first widget that shows the item.
     void drop_down();
+    // Whether a command is connected to the click (besides the recorder below).
+    bool has_click_handler() const;
 
     // Called with the item before its click handler (the click recorder of the error report).
     static std::function<void(Bar_Item& item)> on_any_click;

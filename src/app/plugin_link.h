@@ -1,0 +1,59 @@
+// What the main window asks of its plug-in container and what the start-up asks
+// of the crash hook and the splash. Those sit above the shell in the link order,
+// so the shell declares what it needs here and the program installs the real
+// parts before it starts (Tessaline.cpp); without them the silent defaults
+// stand in: no plug-ins, no crash hook, no splash.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class Bar_Manager;
+class Ifc_Node;
+class Tfrm_ifc_view;
+class UnicodeString;
+
+// The main window's plug-in container, as the window calls it (GUI thread).
+class Ifc_Plugin_Link {
+public:
+    virtual ~Ifc_Plugin_Link() = default;
+    // Finds and loads the plug-ins; once, after the ribbon exists.
+    virtual void load_plugins() {}
+    // Unloads every plug-in; first step of the window's destruction.
+    virtual void unload_all() {}
+    // Whether every plug-in lets the model be cleared.
+    virtual bool can_clear_model() { return true; }
+    virtual void on_model_clear() {}
+    virtual void on_main_form_close() {}
+    virtual void notify_selection_change(Ifc_Node* object) { (void)object; }
+    virtual void notify_measure_change() {}
+    virtual void notify_tab_change() {}
+    virtual void notify_gui_colors_change() {}
+    // The largest answer of the plug-ins' error entry points; 0 when none answers.
+    virtual int on_error() { return 0; }
+    // Set for the whole time model files are loaded: the broadcasts then do nothing.
+    bool events_suspended = false;
+};
+
+// The parts the program installs before program_main.
+struct Program_Parts {
+    // Start-up step 8 and the very last step of the run.
+    std::function<void()> install_crash_hook;
+    std::function<void()> remove_crash_hook;
+    // Start-up step 9: shows the splash; update_plugins keeps it from fading until
+    // enable_splash_timer.
+    std::function<void(bool update_plugins)> show_splash;
+    std::function<void()> enable_splash_timer;
+    // Builds the main window's plug-in container.
+    std::function<std::unique_ptr<Ifc_Plugin_Link>(Tfrm_ifc_view& window)> make_plugin_container;
+    // The action log of the error report: the ribbon's clicks, and the texts of
+    // the log freed when the main window goes.
+    std::function<void(Bar_Manager& manager)> track_ribbon_clicks;
+    std::function<void()> delete_button_buffer;
+};
+
+// The installed parts; empty functions do nothing.
+inline Program_Parts& program_parts() {
+    static Program_Parts parts;
+    return parts;
+}

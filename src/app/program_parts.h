@@ -1,0 +1,11 @@
+// Installs the parts above the shell into program_parts(): the crash hook, the
+// splash, the plug-in container and the action log. Built into the programs
+// (and the tests that start the program as it runs), not into the shell's library.
+#pragma once
+
+class Tdlg_ifc_winieta;
+
+// x64: the 64-bit program (its plug-ins folder and settings key, its version text).
+void install_program_parts(bool x64);
+// The start-up splash while it is on screen, else null (it frees itself once faded).
+Tdlg_ifc_winieta* splash_dialog();

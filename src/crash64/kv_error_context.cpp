@@ -1,0 +1,162 @@
+#include "crash64/kv_error_context.h"
+
+#include "platform/fatal_signals.h"
+#include "platform/folders.h"
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+namespace kv_error_context {
+
+namespace {
+
+constexpr std::size_t max_sections = 8;
+constexpr std::size_t path_bytes = 4096;
+
+// Everything the fault handler reads, filled before a fault can come.
+struct Prepared {
+    char errors_folder[path_bytes] = {};
+    Signal_Safe_Text<256> application;
+    Signal_Safe_Text<8192> header;
+    Report_Section sections[max_sections] = {};
+    std::size_t section_count = 0;
+    long main_thread_id = 0;
+};
+
+Prepared prepared;
+RaportConfig config;
+std::atomic<bool> armed{false};
+// Set by the first report of the process; a second fault, on this thread or
+// another, then ends the process without a second file.
+std::atomic<bool> reporting{false};
+
+void write_line(int fd, const char* label, const char* value) {
+    signal_safe_write(fd, label);
+    signal_safe_write(fd, value);
+    signal_safe_write(fd, "\n");
+}
+
+int create_report_file() {
+    char path[path_bytes + 64];
+    std::size_t n = std::strlen(prepared.errors_folder);
+    std::memcpy(path, prepared.errors_folder, n);
+    const auto append = [&](const char* text) {
+        const std::size_t k = std::strlen(text);
+        if (n + k + 1 < sizeof path) {
+            std::memcpy(path + n, text, k);
+            n += k;
+        }
+    };
+    char number[24];
+    append("crash-");
+    signal_safe_format_number(number, sizeof number,
+                              static_cast<unsigned long long>(signal_safe_unix_time()));
+    append(number);
+    append("-");
+    signal_safe_format_number(number, sizeof number,
+                              static_cast<unsigned long long>(signal_safe_process_id()));
+    append(number);
+    append(".txt");
+    path[n] = 0;
+    return signal_safe_create(path);
+}
+
+// The report itself; async-signal-safe throughout.
+void write_report(const char* what, int signal_number, const void* address) {
+    const int fd = create_report_file();
+    const bool main_thread = signal_safe_thread_id() == prepared.main_thread_id;
+    signal_safe_write(fd, "Application          : ");
+    prepared.application.write_to(fd);
+    signal_safe_write(fd, "\nMessage              : ");
+    signal_safe_write(fd, what);
+    if (signal_number != 0) {
+        signal_safe_write(fd, " (signal ");
+        signal_safe_write_number(fd, static_cast<unsigned long long>(signal_number));
+        signal_safe_write(fd, ")");
+    }
+    if (address != nullptr) {
+        signal_safe_write(fd, " at ");
+        signal_safe_write_number(fd, reinterpret_cast<unsigned long long>(address), 16, 16);
+    }
+    signal_safe_write(fd, "\n");
+    write_line(fd, "thread               : ", main_thread ? "MAIN_THREAD" : "OTHER_THREAD");
+    signal_safe_write(fd, "process id           : ");
+    signal_safe_write_number(fd, static_cast<unsigned long long>(signal_safe_process_id()));
+    signal_safe_write(fd, "\n");
+    prepared.header.write_to(fd);
+    for (std::size_t i = 0; i < prepared.section_count; ++i) {
+        const Report_Section& section = prepared.sections[i];
+        if (section.title != nullptr && section.title[0] != 0) {
+            signal_safe_write(fd, "\n");
+            write_line(fd, section.title, "");
+        }
+        if (section.write != nullptr) section.write(fd);
+    }
+    signal_safe_write(fd, "\nStack trace:\n\n");
+    signal_safe_write_stack(fd);
+    signal_safe_close(fd);
+}
+
+void on_fault(int signal_number, const void* address) {
+    if (!armed.load(std::memory_order_acquire) || reporting.exchange(true)) return;
+    write_report(fatal_signal_name(signal_number), signal_number, address);
+}
+
+} // namespace
+
+void initialize(const RaportConfig& new_config, const char16_t* map_file_name) {
+    (void)map_file_name;
+    config = new_config;
+    if (!config.errors_folder.is_empty())
+        config.errors_folder = join_folder(config.errors_folder, UnicodeString());
+    prepared.main_thread_id = signal_safe_thread_id();
+    if (!config.errors_folder.is_empty()) {
+        const std::string folder = config.errors_folder.to_utf8();
+        // Made with its parents; a folder that cannot be made leaves the reports
+        // unwritten, never the program stopped.
+        try {
+            join_and_create_folder(config.errors_folder, UnicodeString());
+        } catch (...) {
+        }
+        const std::size_t n = folder.size() < path_bytes - 1 ? folder.size() : path_bytes - 1;
+        std::memcpy(prepared.errors_folder, folder.data(), n);
+        prepared.errors_folder[n] = 0;
+    }
+    const std::string application = config.application_name.to_utf8();
+    prepared.application.set(application.data(), application.size());
+    prepared.section_count = 0;
+    for (const Report_Section& section : config.sections)
+        if (prepared.section_count < max_sections) prepared.sections[prepared.section_count++] = section;
+    prepare_report_texts();
+    reporting.store(false);
+    armed.store(install_fatal_signal_handler(on_fault), std::memory_order_release);
+}
+
+void deinitialize() {
+    // The capture stays armed: a fault late in the shut-down (static
+    // destructors, a library's exit handler) is still reported, and
+    // handle_error still works. The calling thread becomes the main thread.
+    prepared.main_thread_id = signal_safe_thread_id();
+}
+
+void prepare_report_texts() {
+    UnicodeString header;
+    if (config.header_callback) config.header_callback(header, true);
+    const std::string text = header.to_utf8();
+    prepared.header.set(text.data(), text.size());
+}
+
+void handle_error(const char* reason) {
+    if (!armed.load(std::memory_order_acquire) || reporting.exchange(true)) return;
+    armed.store(false, std::memory_order_release);
+    remove_fatal_signal_handler();
+    write_report(reason != nullptr ? reason : "fatal error", 0, nullptr);
+    signal_safe_exit(1);
+}
+
+UnicodeString report_file_prefix() {
+    return config.errors_folder + u"crash-";
+}
+
+} // namespace kv_error_context

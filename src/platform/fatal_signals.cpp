@@ -1,0 +1,207 @@
+#include "platform/fatal_signals.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int fatal_signal_count = sizeof(fatal_signals) / sizeof(fatal_signals[0]);
+// Enough for the handler's own frames and the report writer, also after the
+// thread's stack has overflowed.
+constexpr std::size_t signal_stack_bytes = 256 * 1024;
+constexpr int max_stack_frames = 64;
+
+Fatal_Signal_Handler installed_handler = nullptr;
+struct sigaction previous_actions[fatal_signal_count];
+bool installed = false;
+alignas(16) char signal_stack[signal_stack_bytes];
+
+void on_fatal_signal(int signal_number, siginfo_t* info, void*) {
+    const int saved_errno = errno;
+    if (Fatal_Signal_Handler handler = installed_handler; handler != nullptr)
+        handler(signal_number, signal_number == SIGABRT || info == nullptr ? nullptr : info->si_addr);
+    // The default action ends the process with the signal once the handler
+    // returns: a fault re-runs the faulting instruction, a raised signal is
+    // delivered again because it stays blocked until then.
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    ::sigaction(signal_number, &plain, nullptr);
+    errno = saved_errno;
+    ::raise(signal_number);
+}
+
+} // namespace
+
+bool install_fatal_signal_handler(Fatal_Signal_Handler handler) {
+    stack_t stack{};
+    stack.ss_sp = signal_stack;
+    stack.ss_size = sizeof(signal_stack);
+    if (::sigaltstack(&stack, nullptr) != 0) return false;
+    // backtrace() loads its unwinder on first use, which allocates; once done
+    // here it is safe to call from the handler.
+    void* frames[2];
+    (void)::backtrace(frames, 2);
+    installed_handler = handler;
+    struct sigaction action {};
+    action.sa_sigaction = on_fatal_signal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    // A second fault of another kind while the report is written must not
+    // interrupt it half-way.
+    for (const int s : fatal_signals)
+        sigaddset(&action.sa_mask, s);
+    bool ok = true;
+    for (int i = 0; i < fatal_signal_count; ++i)
+        ok = ::sigaction(fatal_signals[i], &action, installed ? nullptr : &previous_actions[i]) == 0 && ok;
+    installed = true;
+    return ok;
+}
+
+void remove_fatal_signal_handler() {
+    if (!installed) return;
+    for (int i = 0; i < fatal_signal_count; ++i)
+        ::sigaction(fatal_signals[i], &previous_actions[i], nullptr);
+    installed = false;
+    installed_handler = nullptr;
+}
+
+const char* fatal_signal_name(int signal_number) {
+    switch (signal_number) {
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGILL:
+        return "SIGILL";
+    case SIGABRT:
+        return "SIGABRT";
+    default:
+        return "signal";
+    }
+}
+
+int signal_safe_create(const char* path) {
+    return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+}
+
+void signal_safe_close(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+void signal_safe_write(int fd, const char* bytes, std::size_t count) {
+    if (fd < 0 || bytes == nullptr) return;
+    while (count > 0) {
+        const ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+}
+
+void signal_safe_write(int fd, const char* text) {
+    if (text != nullptr) signal_safe_write(fd, text, std::strlen(text));
+}
+
+void signal_safe_write_number(int fd, unsigned long long value, int base, int min_digits) {
+    char digits[72];
+    int n = 0;
+    const unsigned long long b = base == 16 ? 16 : 10;
+    do {
+        const unsigned d = static_cast<unsigned>(value % b);
+        digits[n++] = static_cast<char>(d < 10 ? '0' + d : 'a' + d - 10);
+        value /= b;
+    } while (value != 0 && n < 64);
+    while (n < min_digits && n < 64)
+        digits[n++] = '0';
+    char out[72];
+    for (int i = 0; i < n; ++i)
+        out[i] = digits[n - 1 - i];
+    signal_safe_write(fd, out, static_cast<std::size_t>(n));
+}
+
+std::size_t signal_safe_format_number(char* buffer, std::size_t capacity, unsigned long long value) {
+    if (capacity == 0) return 0;
+    char digits[24];
+    std::size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    std::size_t i = 0;
+    for (; i < n && i + 1 < capacity; ++i)
+        buffer[i] = digits[n - 1 - i];
+    buffer[i] = 0;
+    return i;
+}
+
+void signal_safe_write_utf16(int fd, const char16_t* text, std::size_t max_units) {
+    if (text == nullptr) return;
+    char out[256];
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < max_units && text[i] != 0; ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < max_units && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (used + 4 > sizeof(out)) {
+            signal_safe_write(fd, out, used);
+            used = 0;
+        }
+        if (c < 0x80) {
+            out[used++] = static_cast<char>(c);
+        } else if (c < 0x800) {
+            out[used++] = static_cast<char>(0xC0 | (c >> 6));
+            out[used++] = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out[used++] = static_cast<char>(0xE0 | (c >> 12));
+            out[used++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out[used++] = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out[used++] = static_cast<char>(0xF0 | (c >> 18));
+            out[used++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out[used++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out[used++] = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    signal_safe_write(fd, out, used);
+}
+
+void signal_safe_write_stack(int fd) {
+    if (fd < 0) return;
+    void* frames[max_stack_frames];
+    const int n = ::backtrace(frames, max_stack_frames);
+    ::backtrace_symbols_fd(frames, n, fd);
+}
+
+long signal_safe_process_id() {
+    return static_cast<long>(::getpid());
+}
+
+long signal_safe_thread_id() {
+    return static_cast<long>(::syscall(SYS_gettid));
+}
+
+long long signal_safe_unix_time() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec);
+}
+
+void signal_safe_exit(int code) {
+    ::_exit(code);
+}

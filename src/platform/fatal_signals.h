@@ -1,0 +1,73 @@
+// The signals that end the program by a fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGABRT), caught on a stack of their own so that a report can still be written
+// after a stack overflow, and the few async-signal-safe steps such a handler may
+// take: create a file, write bytes, numbers and UTF-16 texts to it, name the
+// thread and the time, list the stack, end the process.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+// Runs in signal context on the faulting thread: only the functions below and
+// other async-signal-safe work. fault_address is the address that faulted (null
+// for SIGABRT).
+using Fatal_Signal_Handler = void (*)(int signal_number, const void* fault_address);
+
+// Installs handler for the five signals and gives the calling thread an
+// alternate signal stack. When the handler returns, the signal's default action
+// is restored and the signal raised again, so the process still ends as the
+// fault would have ended it (exit status, core dump). False when the signals
+// could not be taken over. GUI thread, once at start-up.
+bool install_fatal_signal_handler(Fatal_Signal_Handler handler);
+// Puts the actions back that were in force before; the stack stays.
+void remove_fatal_signal_handler();
+
+// "SIGSEGV" and so on; "signal" for any other number.
+const char* fatal_signal_name(int signal_number);
+
+// The async-signal-safe steps. A descriptor below 0 is ignored by the writers.
+// Creates path (zero-terminated UTF-8) for writing, owner only; fails when it exists.
+int signal_safe_create(const char* path);
+void signal_safe_close(int fd);
+void signal_safe_write(int fd, const char* bytes, std::size_t count);
+void signal_safe_write(int fd, const char* text);
+// value in base 10 or 16, at least min_digits digits with leading zeros.
+void signal_safe_write_number(int fd, unsigned long long value, int base = 10, int min_digits = 1);
+// A zero-terminated UTF-16 text as UTF-8; at most max_units code units.
+void signal_safe_write_utf16(int fd, const char16_t* text, std::size_t max_units = 4096);
+// Writes a number into buffer (zero-terminated, no more than capacity bytes); the length.
+std::size_t signal_safe_format_number(char* buffer, std::size_t capacity, unsigned long long value);
+// The stack of the calling thread, one frame a line (addresses and symbols).
+void signal_safe_write_stack(int fd);
+long signal_safe_process_id();
+long signal_safe_thread_id();
+long long signal_safe_unix_time();
+// Ends the process at once with code, without running destructors or handlers.
+[[noreturn]] void signal_safe_exit(int code);
+
+// A text prepared ahead of time on one thread and read by a fault handler on any
+// thread: fixed storage, no allocation and no lock on either side. A reader in
+// the middle of a rewrite sees the empty text or the old length. Longer texts are
+// cut at the capacity.
+template <std::size_t Capacity> class Signal_Safe_Text {
+public:
+    // Any one thread at a time.
+    void set(const char* bytes, std::size_t count) {
+        length_.store(0, std::memory_order_release);
+        if (count > Capacity) count = Capacity;
+        for (std::size_t i = 0; i < count; ++i)
+            bytes_[i] = bytes[i];
+        length_.store(count, std::memory_order_release);
+    }
+    // Async-signal-safe.
+    void write_to(int fd) const {
+        const std::size_t n = length_.load(std::memory_order_acquire);
+        signal_safe_write(fd, bytes_, n <= Capacity ? n : Capacity);
+    }
+    std::size_t length() const { return length_.load(std::memory_order_acquire); }
+    const char* data() const { return bytes_; }
+
+private:
+    char bytes_[Capacity] = {};
+    std::atomic<std::size_t> length_{0};
+};

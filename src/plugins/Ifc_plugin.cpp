@@ -1,0 +1,389 @@
+#include "plugins/Ifc_plugin.h"
+
+#include "platform/dynamic_library.h"
+#include "platform/fatal_signals.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace plugin {
+
+std::atomic<const char16_t*> current_plugin_name{nullptr};
+
+namespace {
+
+// The plug-in list as the crash hook writes it; filled after each scan.
+Signal_Safe_Text<16384> crash_plugin_list;
+
+// An empty name still marks that plug-in code runs.
+constexpr char16_t no_name[] = u"";
+
+} // namespace
+
+const char* load_state_name(std::int32_t state) {
+    switch (state) {
+    case state_not_dll:
+        return "not dll";
+    case state_not_plugin:
+        return "not plugin";
+    case state_incompatible_api:
+        return "incompatabile api version";
+    case state_loaded:
+        return "loaded";
+    case state_not_loaded:
+        return "not loaded";
+    case state_needs_restart:
+        return "needs restart";
+    default:
+        return "unknown";
+    }
+}
+
+Current_Plugin_Scope::Current_Plugin_Scope(const UnicodeString& file_name)
+    : previous_(current_plugin_name.load(std::memory_order_relaxed)) {
+    current_plugin_name.store(file_name.is_empty() ? no_name : file_name.c_str(), std::memory_order_release);
+}
+
+Current_Plugin_Scope::~Current_Plugin_Scope() {
+    current_plugin_name.store(previous_, std::memory_order_release);
+}
+
+Plugin::Plugin(PluginContainer& owner) : container(&owner) {
+    clear_callbacks();
+}
+
+Plugin::~Plugin() {
+    cleanup();
+}
+
+void Plugin::clear_callbacks() {
+    callbacks = Event_Callbacks{};
+}
+
+void Plugin::cleanup() {
+    in_call_count = 1;
+    clear_callbacks();
+    changes_to_save = false;
+    tsf_data_to_save = false;
+    drag_effect = 0;
+}
+
+namespace {
+// Calls a registered callback unless the plug-in is inside a call of its own.
+void call_if_free(const Plugin& p, Plain_Fn callback) {
+    if (p.in_call_count == 0 && callback != nullptr) callback();
+}
+} // namespace
+
+void Plugin::event_on_model_clear() {
+    if (in_call_count != 0) return;
+    if (callbacks.on_model_clear != nullptr) callbacks.on_model_clear();
+    user_object_ids.clear();
+}
+
+void Plugin::event_on_main_form_close() {
+    call_if_free(*this, callbacks.on_main_form_close);
+}
+
+void Plugin::event_on_selection_change() {
+    call_if_free(*this, callbacks.on_selection_change);
+}
+
+void Plugin::event_on_hover() {
+    call_if_free(*this, callbacks.on_hover);
+}
+
+void Plugin::event_on_draw() {
+    if (in_call_count != 0 || callbacks.on_draw == nullptr) return;
+    draw_object_id = 0;
+    callbacks.on_draw();
+    draw_object_id = 0;
+}
+
+void Plugin::event_on_draw_object_click(std::uint32_t id) {
+    if (in_call_count != 0 || callbacks.on_draw_object_click == nullptr) return;
+    draw_object_id = id;
+    callbacks.on_draw_object_click();
+    draw_object_id = 0;
+}
+
+void Plugin::event_on_tab_change() {
+    call_if_free(*this, callbacks.on_tab_change);
+}
+
+void Plugin::event_on_color_scheme_change() {
+    if (in_call_count == 0 && entry.on_gui_colors_change != nullptr) entry.on_gui_colors_change();
+}
+
+void Plugin::event_on_measure_change() {
+    call_if_free(*this, callbacks.on_measure_change);
+}
+
+void Plugin::event_on_context_menu() {
+    call_if_free(*this, callbacks.on_context_menu);
+}
+
+void Plugin::event_on_property_change() {
+    call_if_free(*this, callbacks.on_property_change);
+}
+
+void Plugin::event_on_object_list_changed() {
+    call_if_free(*this, callbacks.on_object_list_changed);
+}
+
+bool Plugin::event_on_plugin_message(const char16_t* sender, const char16_t* text) {
+    if (in_call_count != 0 || callbacks.on_plugin_message == nullptr || sender == nullptr || text == nullptr)
+        return false;
+    callbacks.on_plugin_message(sender, text);
+    return true;
+}
+
+bool Plugin::event_can_clear_model() {
+    if (in_call_count != 0 || callbacks.can_clear_model == nullptr) return true;
+    return callbacks.can_clear_model() != 0;
+}
+
+UnicodeString plugins_folder(const Host_Options& options) {
+    return options.program_folder + (options.x64 ? u"/plugins_x64" : u"/plugins");
+}
+
+PluginContainer::PluginContainer(Tfrm_ifc_view* main_window, Host_Options options)
+    : gui_thread_id(static_cast<std::uint32_t>(signal_safe_thread_id())), main_window_(main_window),
+      options_(std::move(options)) {}
+
+PluginContainer::~PluginContainer() = default;
+
+template <typename Event> void PluginContainer::broadcast(Event event) {
+    // Index, not iterator: a callback may reach the host, which may not add
+    // plug-ins but must not leave us with a dangling iterator either.
+    for (std::size_t i = 0; i < plugins.size(); ++i) {
+        Plugin& p = *plugins[i];
+        const Current_Plugin_Scope scope(p.file_name);
+        event(p, i);
+    }
+}
+
+void PluginContainer::unload_all() {
+    if (options_.clear_undo_history) options_.clear_undo_history();
+    for (Plugin* p : plugins)
+        p->in_call_count = 1;
+    for (Plugin* p : plugins) {
+        if (p->entry.on_plugin_unload != nullptr) p->entry.on_plugin_unload();
+        free_library(p->module);
+        p->module = nullptr;
+        delete p;
+    }
+    plugins.clear();
+    for (PluginHolder* h : holders)
+        delete h;
+    holders.clear();
+}
+
+bool PluginContainer::can_clear_model() {
+    for (Plugin* p : plugins) {
+        const Current_Plugin_Scope scope(p->file_name);
+        if (!p->event_can_clear_model()) return false;
+    }
+    return true;
+}
+
+bool PluginContainer::any_needs_save() const {
+    for (const Plugin* p : plugins)
+        if (p->changes_to_save) return true;
+    return false;
+}
+
+bool PluginContainer::any_needs_tsf_save() const {
+    for (const Plugin* p : plugins)
+        if (p->tsf_data_to_save) return true;
+    return false;
+}
+
+UnicodeString PluginContainer::names_with(bool Plugin::*flag) const {
+    UnicodeString names;
+    for (const Plugin* p : plugins) {
+        if (!(p->*flag)) continue;
+        if (!names.is_empty()) names += u", ";
+        names += p->display_name;
+    }
+    return names;
+}
+
+UnicodeString PluginContainer::names_needing_save() const {
+    return names_with(&Plugin::changes_to_save);
+}
+
+UnicodeString PluginContainer::names_needing_tsf_save() const {
+    return names_with(&Plugin::tsf_data_to_save);
+}
+
+void PluginContainer::clear_save_flags() {
+    for (Plugin* p : plugins)
+        p->changes_to_save = false;
+}
+
+void PluginContainer::clear_tsf_save_flags() {
+    for (Plugin* p : plugins)
+        p->tsf_data_to_save = false;
+}
+
+Plugin* PluginContainer::get_plugin(PluginHolder* handle) const {
+    return handle == nullptr ? nullptr : handle->get_plugin();
+}
+
+void PluginContainer::clear_transparency_maps() {
+    if (options_.clear_product_alpha_map) options_.clear_product_alpha_map();
+}
+
+void PluginContainer::notify_selection_change(Ifc_Node* object) {
+    if (events_suspended) return;
+    click_object = object;
+    if (object == nullptr) click_point = {};
+    broadcast([](Plugin& p, std::size_t) { p.event_on_selection_change(); });
+    click_object = nullptr;
+    click_point = {};
+}
+
+void PluginContainer::notify_hover(Ifc_Node* object, const std::array<double, 3>& point) {
+    if (events_suspended) return;
+    hover_object = object;
+    hover_point = object != nullptr ? point : std::array<double, 3>{};
+    broadcast([](Plugin& p, std::size_t) { p.event_on_hover(); });
+    hover_object = nullptr;
+    hover_point = {};
+}
+
+void PluginContainer::notify_draw(std::int32_t base) {
+    if (events_suspended) return;
+    broadcast([this, base](Plugin& p, std::size_t index) {
+        draw_base = base + static_cast<std::int32_t>(index) * 10000;
+        p.event_on_draw();
+    });
+}
+
+void PluginContainer::clear_context_draw_object_id() {
+    for (Plugin* p : plugins)
+        p->hovered_draw_object_id = 0;
+}
+
+void PluginContainer::notify_draw_object_click(std::uint32_t value, int mode) {
+    if (events_suspended) return;
+    const std::uint32_t index = value / 10000;
+    const std::uint32_t id = value % 10000;
+    if (index >= plugins.size()) return;
+    if (mode == 1)
+        plugins[index]->hovered_draw_object_id = id;
+    else
+        plugins[index]->event_on_draw_object_click(id);
+}
+
+void PluginContainer::notify_tab_change() {
+    if (events_suspended) return;
+    broadcast([](Plugin& p, std::size_t) { p.event_on_tab_change(); });
+}
+
+void PluginContainer::notify_gui_colors_change() {
+    if (events_suspended) return;
+    broadcast([](Plugin& p, std::size_t) { p.event_on_color_scheme_change(); });
+}
+
+void PluginContainer::notify_measure_change() {
+    if (events_suspended) return;
+    broadcast([](Plugin& p, std::size_t) { p.event_on_measure_change(); });
+}
+
+void PluginContainer::notify_property_change() {
+    broadcast([](Plugin& p, std::size_t) { p.event_on_property_change(); });
+}
+
+void PluginContainer::notify_context_menu(void* links) {
+    if (events_suspended) return;
+    context_menu_links = links;
+    broadcast([](Plugin& p, std::size_t) {
+        p.draw_object_id = p.hovered_draw_object_id;
+        p.event_on_context_menu();
+        p.draw_object_id = 0;
+    });
+    context_menu_links = nullptr;
+}
+
+void PluginContainer::on_model_clear() {
+    broadcast([](Plugin& p, std::size_t) { p.event_on_model_clear(); });
+}
+
+void PluginContainer::on_main_form_close() {
+    broadcast([](Plugin& p, std::size_t) { p.event_on_main_form_close(); });
+}
+
+std::int32_t PluginContainer::notify_drag_enter(const char* text, std::int32_t a, std::int32_t b) {
+    std::int32_t effect = 0;
+    broadcast([&](Plugin& p, std::size_t) {
+        if (p.in_call_count != 0 || p.entry.on_drag_enter == nullptr) return;
+        p.drag_effect = p.entry.on_drag_enter(text != nullptr ? text : "", a, b);
+        effect |= p.drag_effect;
+    });
+    return effect;
+}
+
+std::int32_t PluginContainer::notify_drag_over(std::int32_t a, std::int32_t b, std::int32_t c) {
+    std::int32_t effect = 0;
+    broadcast([&](Plugin& p, std::size_t) {
+        if (p.in_call_count != 0 || p.entry.on_drag_over == nullptr || p.drag_effect == 0) return;
+        effect |= p.entry.on_drag_over(a, b, c);
+    });
+    return effect;
+}
+
+int PluginContainer::on_error() {
+    std::int32_t answer = 0;
+    for (Plugin* p : plugins)
+        if (p->entry.on_error != nullptr) answer = std::max(answer, p->entry.on_error());
+    return answer;
+}
+
+bool PluginContainer::send_plugin_message(const char16_t* sender, const char16_t* target,
+                                          const char16_t* text) {
+    if (sender == nullptr || target == nullptr || text == nullptr) return false;
+    for (Plugin* p : plugins)
+        if (p->file_name == target) return p->event_on_plugin_message(sender, text);
+    return false;
+}
+
+const PluginInfo* PluginContainer::find_plugin_info(const UnicodeString& file_name) const {
+    for (const PluginInfo& info : plugin_infos)
+        if (info.file_name == file_name) return &info;
+    return nullptr;
+}
+
+UnicodeString plugin_list_report_text(const std::vector<PluginInfo>& infos) {
+    std::string text = "\nPlugins\n";
+    for (const PluginInfo& info : infos) {
+        char line[512];
+        std::snprintf(line, sizeof line, "%-25s v %u.%u.%u.%u%s (%s)\n", info.file_name.to_utf8().c_str(),
+                      info.major, info.minor, info.release, info.build,
+                      info.enabled ? " - enabled " : " - disabled", load_state_name(info.state));
+        text += line;
+    }
+    return UnicodeString::from_utf8(text);
+}
+
+void PluginContainer::prepare_crash_texts() const {
+    const std::string text = plugin_list_report_text(plugin_infos).to_utf8();
+    crash_plugin_list.set(text.data(), text.size());
+}
+
+void write_current_plugin_lines(int fd) {
+    const char16_t* name = current_plugin_name.load(std::memory_order_acquire);
+    if (name == nullptr) return;
+    signal_safe_write(fd, "error tag            : kv_error_tag_plugin\n");
+    signal_safe_write(fd, "plugin dll           : ");
+    signal_safe_write_utf16(fd, name, 260);
+    signal_safe_write(fd, "\n");
+}
+
+void write_plugin_list(int fd) {
+    crash_plugin_list.write_to(fd);
+}
+
+} // namespace plugin

@@ -1,0 +1,252 @@
+// The plug-in host of the main window: plugin::PluginContainer with the records of
+// the plug-in files found at start-up, the loaded plug-ins (plugin::Plugin) and
+// the handles given to them (plugin::PluginHolder), and the broadcasts through
+// which the viewer's events reach them. GUI thread only, unless a function says
+// otherwise.
+#pragma once
+
+#include "app/plugin_link.h"
+#include "platform/unicode_string.h"
+#include "plugins/plugin_info.h"
+#include "plugins/plugin_interface.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class Ifc_Tree_Node;
+
+namespace plugin {
+
+class PluginContainer;
+
+// The file name of the plug-in whose code runs on the GUI thread, or null. Set and
+// put back around every call into a plug-in; the crash hook reads it from any
+// thread, so it is atomic and always points at a text that outlives the call.
+extern std::atomic<const char16_t*> current_plugin_name;
+
+// Sets current_plugin_name for its lifetime and puts the previous value back.
+class Current_Plugin_Scope {
+public:
+    explicit Current_Plugin_Scope(const UnicodeString& file_name);
+    ~Current_Plugin_Scope();
+    Current_Plugin_Scope(const Current_Plugin_Scope&) = delete;
+    Current_Plugin_Scope& operator=(const Current_Plugin_Scope&) = delete;
+
+private:
+    const char16_t* previous_;
+};
+
+// The callbacks a plug-in registers through the host API; null when not registered.
+struct Event_Callbacks {
+    Plain_Fn on_model_load = nullptr;
+    Plain_Fn on_model_clear = nullptr;
+    Plain_Fn on_main_form_close = nullptr;
+    Plain_Fn on_save_tsf = nullptr;
+    Plain_Fn on_selection_change = nullptr;
+    Plain_Fn on_hover = nullptr;
+    Plain_Fn on_draw = nullptr;
+    Plain_Fn on_draw_object_click = nullptr;
+    Plain_Fn on_tab_change = nullptr;
+    Plain_Fn on_measure_change = nullptr;
+    Plain_Fn on_context_menu = nullptr;
+    Plain_Fn on_gallery_item_context_menu = nullptr;
+    Plain_Fn on_property_change = nullptr;
+    Plain_Fn on_object_list_changed = nullptr;
+    void (*on_tab_sheet_change)(const void* record) = nullptr;
+    void (*on_tab_sheet_placement)(const void* record) = nullptr;
+    On_Plugin_Message_Fn on_plugin_message = nullptr;
+    Can_Clear_Model_Fn can_clear_model = nullptr;
+};
+
+// The host's record of one loaded plug-in.
+class Plugin {
+public:
+    explicit Plugin(PluginContainer& container);
+    // Runs cleanup; the module is freed by whoever unloads the plug-in, not here.
+    ~Plugin();
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+
+    void clear_callbacks();
+    // Takes away what the plug-in put into the host and holds back every later event.
+    void cleanup();
+
+    // The events; each one held back while the plug-in is inside an API call of
+    // its own (in_call_count not 0), as the design marks.
+    void event_on_model_clear();
+    void event_on_main_form_close();
+    void event_on_selection_change();
+    void event_on_hover();
+    void event_on_draw();
+    void event_on_draw_object_click(std::uint32_t id);
+    void event_on_tab_change();
+    void event_on_color_scheme_change();
+    void event_on_measure_change();
+    void event_on_context_menu();
+    void event_on_property_change();
+    void event_on_object_list_changed();
+    // False when not delivered (no callback, a null text, or held back).
+    bool event_on_plugin_message(const char16_t* sender, const char16_t* text);
+    // The callback's answer; true without one or while held back.
+    bool event_can_clear_model();
+
+    bool changes_to_save = false;
+    bool tsf_data_to_save = false;
+    std::uint32_t draw_object_id = 0;
+    std::uint32_t hovered_draw_object_id = 0;
+    std::int32_t drag_effect = 0;
+    void* module = nullptr;
+    UnicodeString file_name;
+    UnicodeString display_name;
+    UnicodeString name;
+    std::int32_t in_call_count = 0;
+    Entry_Points entry;
+    PluginContainer* container;
+    Event_Callbacks callbacks;
+    std::unordered_set<std::uint64_t> user_object_ids;
+};
+
+// The handle object whose address a plug-in gets as its handle.
+class PluginHolder {
+public:
+    virtual ~PluginHolder() = default;
+    virtual Plugin* get_plugin() = 0;
+};
+
+// The loader's handle: points at a plug-in it does not own.
+class FreePluginHolder final : public PluginHolder {
+public:
+    explicit FreePluginHolder(Plugin* plugin) : plugin_(plugin) {}
+    Plugin* get_plugin() override { return plugin_; }
+
+private:
+    Plugin* plugin_;
+};
+
+// Where the container looks and what it asks of the program around it.
+struct Host_Options {
+    // The folder of the program file, without a trailing delimiter.
+    UnicodeString program_folder;
+    // The 64-bit program: plug-ins from "plugins_x64", their flags in the setting
+    // plugins_x64.
+    bool x64 = false;
+    // The main window handle given to each plug-in's on_plugin_load.
+    std::function<void*()> main_window_handle;
+    // Called by unload_all before any plug-in goes: empties the undo history,
+    // whose plug-in entries still call their plug-ins as they are released.
+    std::function<void()> clear_undo_history;
+    // The renderer's per-product transparency map.
+    std::function<void()> clear_product_alpha_map;
+};
+
+// The folder of the plug-ins: "plugins" (or "plugins_x64") beside the program.
+UnicodeString plugins_folder(const Host_Options& options);
+
+class PluginContainer : public Ifc_Plugin_Link {
+public:
+    // Records the calling thread as the GUI thread; no plug-in is loaded yet.
+    PluginContainer(Tfrm_ifc_view* main_window, Host_Options options);
+    // Deletes no plug-in and frees no module: unload_all has to run first.
+    ~PluginContainer() override;
+    PluginContainer(const PluginContainer&) = delete;
+    PluginContainer& operator=(const PluginContainer&) = delete;
+
+    // Finds the plug-in files and loads each; once per run.
+    void load_plugins() override;
+    // Loads one file found by load_plugins and sets its record's state.
+    void load_plugin(PluginInfo& info);
+    // Whether the ignore list "Korvanet/Common/<list_name>" beside the program
+    // names dll_name; false when the list is missing.
+    bool check_list_str(const UnicodeString& list_name, const UnicodeString& dll_name) const;
+
+    void unload_all() override;
+    bool can_clear_model() override;
+    bool any_needs_save() const;
+    bool any_needs_tsf_save() const;
+    UnicodeString names_needing_save() const;
+    UnicodeString names_needing_tsf_save() const;
+    void clear_save_flags();
+    void clear_tsf_save_flags();
+
+    // The plug-in of a handle; null for a null handle.
+    Plugin* get_plugin(PluginHolder* handle) const;
+    void clear_transparency_maps();
+
+    void notify_selection_change(Ifc_Node* object) override;
+    void notify_hover(Ifc_Node* object, const std::array<double, 3>& point);
+    void notify_draw(std::int32_t base);
+    void clear_context_draw_object_id();
+    void notify_draw_object_click(std::uint32_t value, int mode);
+    void notify_tab_change() override;
+    void notify_gui_colors_change() override;
+    void notify_measure_change() override;
+    void notify_property_change();
+    void notify_context_menu(void* links);
+    void on_model_clear() override;
+    void on_main_form_close() override;
+    std::int32_t notify_drag_enter(const char* text, std::int32_t a, std::int32_t b);
+    std::int32_t notify_drag_over(std::int32_t a, std::int32_t b, std::int32_t c);
+    int on_error() override;
+    bool send_plugin_message(const char16_t* sender, const char16_t* target, const char16_t* text);
+
+    // 0 until the first model-load notification rebuilds the index.
+    std::uint64_t get_selection_id() const { return selection_id; }
+    std::uint64_t get_all_objects_id() const { return all_objects_id; }
+    // The first record whose file name equals file_name exactly; null when none.
+    const PluginInfo* find_plugin_info(const UnicodeString& file_name) const;
+    // The pending plug-in updates, one line each; empty while there are none.
+    UnicodeString update_list_text() const { return {}; }
+
+    const std::vector<PluginInfo>& infos() const { return plugin_infos; }
+    const std::vector<Plugin*>& loaded() const { return plugins; }
+    Tfrm_ifc_view* main_window() const { return main_window_; }
+    const Host_Options& options() const { return options_; }
+
+    // Read by the host API's thread test from any thread.
+    const std::uint32_t gui_thread_id;
+    std::int32_t draw_pass = 0;
+    std::int32_t draw_keep_depth = 0;
+    std::int32_t draw_base = 0;
+    bool keep_node_maps = false;
+    bool property_hook_present = false;
+    std::vector<PluginInfo> plugin_infos;
+    std::unordered_map<std::uint64_t, Ifc_Tree_Node*> id_index;
+    std::array<double, 3> click_point{};
+    Ifc_Node* click_object = nullptr;
+    std::array<double, 3> hover_point{};
+    Ifc_Node* hover_object = nullptr;
+    std::array<double, 3> drop_point{};
+    Ifc_Node* drop_object = nullptr;
+    void* context_menu_links = nullptr;
+    std::vector<Plugin*> plugins;
+    std::vector<PluginHolder*> holders;
+    std::uint64_t selection_id = 0;
+    std::uint64_t all_objects_id = 0;
+
+private:
+    // Calls event on every plug-in in order with current_plugin_name set to it.
+    template <typename Event> void broadcast(Event event);
+    UnicodeString names_with(bool Plugin::*flag) const;
+    // Refreshes the plug-in list the crash hook writes.
+    void prepare_crash_texts() const;
+
+    Tfrm_ifc_view* main_window_;
+    Host_Options options_;
+    bool loaded_once_ = false;
+};
+
+// The "Plugins" section of an error report: one line per plug-in file found.
+UnicodeString plugin_list_report_text(const std::vector<PluginInfo>& infos);
+
+// For the crash hook, async-signal-safe from any thread: the lines naming the
+// plug-in whose code was running ("error tag" and "plugin dll"; nothing when
+// none), and the plug-in list as the last load_plugins left it.
+void write_current_plugin_lines(int fd);
+void write_plugin_list(int fd);
+
+} // namespace plugin

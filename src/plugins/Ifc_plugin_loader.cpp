@@ -1,0 +1,269 @@
+// Finding the plug-in files beside the program and loading each one: its
+// version, its entry points, its information record and the API version rule.
+#include "plugins/Ifc_plugin.h"
+
+#include "core/Localization.h"
+#include "core/command_line.h"
+#include "core/ifc_config.h"
+#include "core/ui_services.h"
+#include "platform/dynamic_library.h"
+#include "platform/files.h"
+#include "platform/version_info.h"
+#include "services/Error_report.h"
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace plugin {
+
+namespace {
+
+// Plug-ins are shared objects here; a marker "x.plg" stands for "x/x.so".
+constexpr char16_t library_extension[] = u".so";
+constexpr char16_t marker_extension[] = u".plg";
+constexpr char16_t ignore_list_name[] = u"ignore_dll.ini";
+// Only this many characters of an ignore-list line are read.
+constexpr std::size_t ignore_line_max = 259;
+
+// One of the maker's plug-ins keeps its entries in the project container under
+// the name it had before it was renamed.
+struct Name_Alias {
+    const char16_t* file_stem;
+    const char16_t* stored_name;
+};
+constexpr Name_Alias name_aliases[] = {{u"tessaline_schedule", u"schedule"}};
+
+UnicodeString stem_of(const UnicodeString& name) {
+    const int dot = name.last_pos(u'.');
+    return dot > 0 ? name.sub_string(1, dot - 1) : name;
+}
+
+UnicodeString extension_of(const UnicodeString& name) {
+    const int dot = name.last_pos(u'.');
+    return dot > 0 ? name.sub_string(dot, name.length() - dot + 1).lower_case() : UnicodeString();
+}
+
+UnicodeString short_name(const UnicodeString& file_name) {
+    const UnicodeString stem = stem_of(file_name);
+    for (const Name_Alias& alias : name_aliases)
+        if (stem == alias.file_stem) return UnicodeString(alias.stored_name);
+    return stem;
+}
+
+void copy_text(const char16_t* text, UnicodeString& into) {
+    if (text != nullptr) into = UnicodeString(text);
+}
+
+// The plain files of the plug-ins folder in name order: the order a Windows
+// folder lists them in, and one that does not change from run to run.
+std::vector<UnicodeString> plugin_folder_entries(const UnicodeString& folder) {
+    std::vector<UnicodeString> names;
+    for (Find_File search(folder + u"/*", 0); search.found(); search.next())
+        if ((search.attributes() & file_attribute_directory) == 0) names.emplace_back(search.name());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void read_version(const UnicodeString& path, PluginInfo& info) {
+    try {
+        VersionInfo version(path);
+        info.major = static_cast<std::uint32_t>(version.major());
+        info.minor = static_cast<std::uint32_t>(version.minor());
+        info.release = static_cast<std::uint32_t>(version.release());
+        info.build = static_cast<std::uint32_t>(version.build());
+        info.prerelease = version.is_prerelease();
+    } catch (...) {
+        // A module without version information loads all the same, as 0.0.0.0.
+    }
+}
+
+// The description file in the data folder may give, under the language in use,
+// "description" or "description||display name".
+void read_description_file(PluginInfo& info) {
+    Strings texts;
+    if (!texts.load_file(info.data_folder + u"plugin_description.lang")) return;
+    const std::string key = program_texts.get(".language.id").to_latin1();
+    UnicodeString value = texts.get(key.c_str());
+    if (const int bar = value.pos(UnicodeString(u"||")); bar > 0) {
+        info.display_name = value.sub_string(bar + 2, value.length());
+        value = value.sub_string(1, bar - 1);
+    }
+    if (!value.is_empty() && value != UnicodeString::from_latin1(key)) info.description = value;
+}
+
+void read_information(Plugin& plugin, PluginInfo& info) {
+    if (plugin.entry.get_plugin_info == nullptr) return;
+    PluginInfoRecord record{};
+    plugin.entry.get_plugin_info(&record);
+    copy_text(record.display_name, info.display_name);
+    copy_text(record.display_name, plugin.display_name);
+    copy_text(record.vendor, info.vendor);
+    copy_text(record.web_address, info.web_address);
+    copy_text(record.email_address, info.email_address);
+    copy_text(record.description, info.description);
+    copy_text(record.update_address, info.update_address);
+    if (record.data_folder == nullptr) return;
+    UnicodeString folder = UnicodeString(record.data_folder).trim();
+    if (folder.is_empty()) return;
+    if (!folder.ends_with(u"/")) folder += u'/';
+    info.data_folder = folder;
+    read_description_file(info);
+}
+
+template <typename F> void bind(void* module, const char* name, F& into) {
+    into = reinterpret_cast<F>(library_symbol(module, name));
+}
+
+void bind_optional_entry_points(Plugin& p) {
+    bind(p.module, "on_plugin_load", p.entry.on_plugin_load);
+    bind(p.module, "on_plugin_unload", p.entry.on_plugin_unload);
+    bind(p.module, "on_gui_colors_change", p.entry.on_gui_colors_change);
+    bind(p.module, "on_drag_enter", p.entry.on_drag_enter);
+    bind(p.module, "on_drag_over", p.entry.on_drag_over);
+    bind(p.module, "on_drop", p.entry.on_drop);
+    bind(p.module, "on_error", p.entry.on_error);
+    bind(p.module, "on_model_load_v2", p.entry.on_model_load_v2);
+    bind(p.module, "on_model_save_v2", p.entry.on_model_save_v2);
+    bind(p.module, "on_undo_redo_action", p.entry.on_undo_redo_action);
+    bind(p.module, "on_changing_property_or_set", p.entry.on_changing_property_or_set);
+}
+
+// The settings' flag of the first entry of that name without regard to case; a
+// plug-in never seen is enabled.
+bool is_enabled(Cfg_Plugins& settings, const UnicodeString& dll_path) {
+    for (int i = 0; i < settings.count(); ++i)
+        if (settings.item(i).name.equals_ic(dll_path)) return settings.item(i).active;
+    return true;
+}
+
+bool api_version_fits(const ApiVersion& version) {
+    return version.major == host_api_major && version.minor <= host_api_minor;
+}
+
+// A plug-in that did not make it: its module goes, its object with it.
+void reject(std::unique_ptr<Plugin>& plugin, PluginInfo& info, std::int32_t state) {
+    free_library(plugin->module);
+    plugin->module = nullptr;
+    plugin.reset();
+    info.state = state;
+}
+
+} // namespace
+
+bool PluginContainer::check_list_str(const UnicodeString& list_name, const UnicodeString& dll_name) const {
+    std::ifstream list((options_.program_folder + u"/Korvanet/Common/" + list_name).to_utf8(),
+                       std::ios::binary);
+    if (!list) return false;
+    const std::string wanted = dll_name.to_latin1();
+    std::string line;
+    while (true) {
+        line.clear();
+        char c = 0;
+        bool ended = false;
+        while (list.get(c) && c != '\n') {
+            if (line.size() == ignore_line_max) {
+                ended = true;
+                break;
+            }
+            line += c;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t start = line.find_first_not_of(" \t");
+        const bool comment = start != std::string::npos && line[start] == '#';
+        if (start != std::string::npos && !comment && line.substr(start) == wanted) return true;
+        if (ended || !list) return false;
+    }
+}
+
+void PluginContainer::load_plugins() {
+    if (loaded_once_) return;
+    loaded_once_ = true;
+    const UnicodeString folder = plugins_folder(options_);
+    UnicodeString held_back;
+    for (const UnicodeString& entry : plugin_folder_entries(folder)) {
+        PluginInfo info;
+        const UnicodeString extension = extension_of(entry);
+        info.file_name = stem_of(entry) + library_extension;
+        if (info.file_name != held_back && check_list_str(UnicodeString(ignore_list_name), info.file_name)) {
+            held_back = info.file_name;
+            ui_services().show_error_box(program_texts.get("plugin") + u": '" + info.file_name + u"' " +
+                                             program_texts.get("plugin.not_loaded"),
+                                         UnicodeString(ignore_list_name));
+            continue;
+        }
+        if (extension == library_extension)
+            info.dll_path = entry;
+        else if (extension == marker_extension)
+            // The sub-folder's other libraries are found through the plug-in's own
+            // run path ($ORIGIN): the loader here has no per-process search folder.
+            info.dll_path = stem_of(entry) + u"/" + info.file_name;
+        else
+            continue;
+        info.folder = folder;
+        if (main_config != nullptr)
+            info.enabled =
+                is_enabled(options_.x64 ? main_config->plugins_x64 : main_config->plugins, info.dll_path);
+        {
+            const Current_Plugin_Scope scope(info.file_name);
+            load_plugin(info);
+        }
+        plugin_infos.push_back(std::move(info));
+    }
+    prepare_crash_texts();
+}
+
+void PluginContainer::load_plugin(PluginInfo& info) {
+    const UnicodeString path = info.folder + u"/" + info.dll_path;
+    read_version(path, info);
+    if (!info.enabled || has_command_line_switch(u"-dont_load_plugins")) {
+        info.state = state_not_loaded;
+        return;
+    }
+    auto plugin = std::make_unique<Plugin>(*this);
+    try {
+        plugin->file_name = info.file_name;
+        plugin->name = short_name(info.file_name);
+        log_user_action(u"plugin start loading\t", info.file_name);
+        plugin->module = load_library(path);
+        if (plugin->module == nullptr) {
+            info.state = state_not_dll;
+            return;
+        }
+        bind(plugin->module, "get_api_verion", plugin->entry.get_api_verion);
+        if (plugin->entry.get_api_verion == nullptr) return reject(plugin, info, state_not_plugin);
+        const ApiVersion host{host_api_major, host_api_minor};
+        ApiVersion version{0, 0};
+        plugin->entry.get_api_verion(&host, &version);
+        bind(plugin->module, "get_plugin_info", plugin->entry.get_plugin_info);
+        read_information(*plugin, info);
+        info.api_major = version.major;
+        info.api_minor = version.minor;
+        bind_optional_entry_points(*plugin);
+        if (plugin->entry.on_changing_property_or_set != nullptr) property_hook_present = true;
+        if (plugin->entry.get_plugin_info == nullptr || plugin->entry.on_plugin_load == nullptr ||
+            plugin->entry.on_plugin_unload == nullptr)
+            return reject(plugin, info, state_not_plugin);
+        if (!api_version_fits(version)) return reject(plugin, info, state_incompatible_api);
+    } catch (...) {
+        return reject(plugin, info, state_not_plugin);
+    }
+    plugins.push_back(plugin.release());
+    holders.push_back(new FreePluginHolder(plugins.back()));
+    info.state = state_loaded;
+    Plugin& loaded = *plugins.back();
+    try {
+        loaded.entry.on_plugin_load(holders.back(), false,
+                                    options_.main_window_handle ? options_.main_window_handle() : nullptr);
+    } catch (...) {
+        // The lists must not keep a plug-in whose start failed half-way.
+        delete holders.back();
+        holders.pop_back();
+        plugins.pop_back();
+        std::unique_ptr<Plugin> failed(&loaded);
+        reject(failed, info, state_not_plugin);
+    }
+}
+
+} // namespace plugin

@@ -1,0 +1,52 @@
+// plugin::PluginInfo: one record per plug-in file found at start-up, kept for the
+// whole run whatever became of the file, with its load state.
+#pragma once
+
+#include "platform/unicode_string.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace plugin {
+
+// Load states; the names are those the error report lists.
+inline constexpr std::int32_t state_not_dll = 0;
+inline constexpr std::int32_t state_not_plugin = 1;
+inline constexpr std::int32_t state_incompatible_api = 2;
+inline constexpr std::int32_t state_loaded = 3;
+inline constexpr std::int32_t state_not_loaded = 4;
+inline constexpr std::int32_t state_needs_restart = 5;
+
+// "not dll", "not plugin", "incompatabile api version", "loaded", "not loaded",
+// "needs restart"; "unknown" for any other value.
+const char* load_state_name(std::int32_t state);
+
+struct PluginInfo {
+    bool enabled = true;
+    // The entry's name with its extension replaced by the shared-object one.
+    UnicodeString file_name;
+    // Relative to folder: the entry as listed, or "x/x.so" for a marker "x.plg".
+    UnicodeString dll_path;
+    // The plug-ins folder, absolute, without a trailing delimiter.
+    UnicodeString folder;
+    UnicodeString display_name;
+    UnicodeString vendor;
+    UnicodeString web_address;
+    UnicodeString email_address;
+    UnicodeString description;
+    // Trimmed, ending with a delimiter when not empty.
+    UnicodeString data_folder;
+    UnicodeString help_file;
+    UnicodeString update_address;
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+    std::uint32_t release = 0;
+    std::uint32_t build = 0;
+    bool prerelease = false;
+    std::int32_t state = state_not_dll;
+    std::int32_t api_major = 0;
+    std::int32_t api_minor = 0;
+    std::vector<std::uint8_t> store_id;
+};
+
+} // namespace plugin

@@ -1,0 +1,67 @@
+// The records and entry points by which the host and a plug-in shared object
+// meet when the plug-in loads. Plain C types, so that a plug-in built with any
+// compiler can fill them; texts are zero-terminated UTF-16 and stay owned by the
+// side that made them.
+#pragma once
+
+#include <cstdint>
+
+namespace plugin {
+
+class PluginHolder;
+
+// The host's API version: a plug-in fits when its major equals it and its minor
+// is at most the host's.
+inline constexpr std::int32_t host_api_major = 5;
+inline constexpr std::int32_t host_api_minor = 52;
+
+struct ApiVersion {
+    std::int32_t major;
+    std::int32_t minor;
+};
+
+// Filled by the plug-in's get_plugin_info; a null pointer gives no text.
+struct PluginInfoRecord {
+    const char16_t* display_name;
+    const char16_t* vendor;
+    const char16_t* web_address;
+    const char16_t* email_address;
+    const char16_t* description;
+    const char16_t* data_folder;
+    const char16_t* update_address;
+};
+
+extern "C" {
+using Get_Api_Version_Fn = void (*)(const ApiVersion* host, ApiVersion* plugin);
+using Get_Plugin_Info_Fn = void (*)(PluginInfoRecord* info);
+using On_Plugin_Load_Fn = void (*)(PluginHolder* handle, bool reserved, void* main_window);
+using Plain_Fn = void (*)();
+using On_Drag_Enter_Fn = std::int32_t (*)(const char* text, std::int32_t a, std::int32_t b);
+using On_Drag_Over_Fn = std::int32_t (*)(std::int32_t a, std::int32_t b, std::int32_t c);
+using On_Drop_Fn = std::int32_t (*)(const char* text, std::int32_t x, std::int32_t y, std::int32_t c);
+using On_Error_Fn = std::int32_t (*)();
+using On_Model_Load_V2_Fn = std::uint8_t (*)(std::uint8_t from_container);
+using On_Undo_Redo_Fn = void (*)(std::int32_t number, std::int32_t operation);
+using On_Changing_Property_Fn = void (*)(const void* change, const void* value);
+using Can_Clear_Model_Fn = std::uint8_t (*)();
+using On_Plugin_Message_Fn = std::uint8_t (*)(const char16_t* sender, const char16_t* text);
+}
+
+// The entry points a plug-in exports, looked up by these names; null when missing.
+struct Entry_Points {
+    Get_Api_Version_Fn get_api_verion = nullptr;
+    Get_Plugin_Info_Fn get_plugin_info = nullptr;
+    On_Plugin_Load_Fn on_plugin_load = nullptr;
+    Plain_Fn on_plugin_unload = nullptr;
+    Plain_Fn on_gui_colors_change = nullptr;
+    On_Drag_Enter_Fn on_drag_enter = nullptr;
+    On_Drag_Over_Fn on_drag_over = nullptr;
+    On_Drop_Fn on_drop = nullptr;
+    On_Error_Fn on_error = nullptr;
+    On_Model_Load_V2_Fn on_model_load_v2 = nullptr;
+    Plain_Fn on_model_save_v2 = nullptr;
+    On_Changing_Property_Fn on_changing_property_or_set = nullptr;
+    On_Undo_Redo_Fn on_undo_redo_action = nullptr;
+};
+
+} // namespace plugin

@@ -1,0 +1,335 @@
+#include "services/main_soap.h"
+
+#include "platform/exception.h"
+#include "services/detail/http_post.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace NS_tessaline {
+
+namespace {
+
+// Bounds on the answer: a check is small, and a hostile server must not make
+// the reader allocate or recurse without end.
+constexpr std::size_t max_answer_bytes = 16 * 1024 * 1024;
+constexpr int max_depth = 32;
+constexpr long service_timeout_ms = 15000;
+
+void append_escaped(std::string& out, const std::string& text) {
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+void add_text(std::string& out, const char* name, const std::optional<UnicodeString>& value) {
+    if (!value) return;
+    out += std::string("<a:") + name + ">";
+    append_escaped(out, value->to_utf8());
+    out += std::string("</a:") + name + ">";
+}
+
+// One element of the answer: its local name (prefix dropped), its text and its
+// children; xsi:nil elements are kept with nil set.
+struct Element {
+    std::string name;
+    std::string text;
+    bool nil = false;
+    std::vector<Element> children;
+
+    const Element* child(const char* local) const {
+        for (const Element& e : children)
+            if (e.name == local) return &e;
+        return nullptr;
+    }
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view xml) : s_(xml) {}
+
+    Element document() {
+        skip_prolog();
+        Element root = element(0);
+        return root;
+    }
+
+private:
+    [[noreturn]] void fail(const char* what) const {
+        throw Exception(std::string("The version service's answer is not readable: ") + what + " at byte " +
+                        std::to_string(p_));
+    }
+    bool at(std::string_view text) const { return s_.substr(p_, text.size()) == text; }
+    void skip_space() {
+        while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\r' || s_[p_] == '\n'))
+            ++p_;
+    }
+    void skip_past(std::string_view end) {
+        const std::size_t found = s_.find(end, p_);
+        if (found == std::string_view::npos) fail("an unterminated declaration");
+        p_ = found + end.size();
+    }
+    void skip_prolog() {
+        while (true) {
+            skip_space();
+            if (at("<?"))
+                skip_past("?>");
+            else if (at("<!--"))
+                skip_past("-->");
+            else
+                return;
+        }
+    }
+    std::string name() {
+        const std::size_t start = p_;
+        while (p_ < s_.size() && std::strchr(" \t\r\n/>=", s_[p_]) == nullptr)
+            ++p_;
+        if (p_ == start) fail("a missing name");
+        return std::string(s_.substr(start, p_ - start));
+    }
+    static std::string local(const std::string& qualified) {
+        const std::size_t colon = qualified.find(':');
+        return colon == std::string::npos ? qualified : qualified.substr(colon + 1);
+    }
+    void decode_into(std::string& out, std::string_view raw) const {
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] != '&') {
+                out += raw[i];
+                continue;
+            }
+            const std::size_t end = raw.find(';', i);
+            if (end == std::string_view::npos) fail("an unterminated entity");
+            const std::string_view entity = raw.substr(i + 1, end - i - 1);
+            if (entity == "amp")
+                out += '&';
+            else if (entity == "lt")
+                out += '<';
+            else if (entity == "gt")
+                out += '>';
+            else if (entity == "quot")
+                out += '"';
+            else if (entity == "apos")
+                out += '\'';
+            else if (!entity.empty() && entity[0] == '#') {
+                const bool hex = entity.size() > 1 && (entity[1] == 'x' || entity[1] == 'X');
+                const std::string digits(entity.substr(hex ? 2 : 1));
+                char* stop = nullptr;
+                const unsigned long code = std::strtoul(digits.c_str(), &stop, hex ? 16 : 10);
+                if (digits.empty() || *stop != 0 || code == 0 || code > 0x10FFFF)
+                    fail("a bad character reference");
+                out += UnicodeString::from_utf32(std::u32string(1, static_cast<char32_t>(code))).to_utf8();
+            } else
+                fail("an unknown entity");
+            i = end;
+        }
+    }
+    Element element(int depth) {
+        if (depth > max_depth) fail("elements nested too deep");
+        if (!at("<")) fail("a missing element");
+        ++p_;
+        Element e;
+        e.name = local(name());
+        // Attributes: only xsi:nil matters here.
+        while (true) {
+            skip_space();
+            if (p_ >= s_.size()) fail("an unterminated tag");
+            if (at("/>")) {
+                p_ += 2;
+                return e;
+            }
+            if (at(">")) {
+                ++p_;
+                break;
+            }
+            const std::string attribute = local(name());
+            skip_space();
+            if (!at("=")) fail("an attribute without a value");
+            ++p_;
+            skip_space();
+            if (p_ >= s_.size() || (s_[p_] != '"' && s_[p_] != '\'')) fail("an unquoted attribute");
+            const char quote = s_[p_++];
+            const std::size_t end = s_.find(quote, p_);
+            if (end == std::string_view::npos) fail("an unterminated attribute");
+            if (attribute == "nil" && s_.substr(p_, end - p_) == "true") e.nil = true;
+            p_ = end + 1;
+        }
+        while (true) {
+            const std::size_t lt = s_.find('<', p_);
+            if (lt == std::string_view::npos) fail("a missing end tag");
+            decode_into(e.text, s_.substr(p_, lt - p_));
+            p_ = lt;
+            if (at("</")) {
+                p_ += 2;
+                if (local(name()) != e.name) fail("a mismatched end tag");
+                skip_space();
+                if (!at(">")) fail("an unterminated end tag");
+                ++p_;
+                return e;
+            }
+            if (at("<!--")) {
+                skip_past("-->");
+                continue;
+            }
+            if (at("<![CDATA[")) {
+                const std::size_t end = s_.find("]]>", p_);
+                if (end == std::string_view::npos) fail("an unterminated CDATA section");
+                e.text.append(s_.substr(p_ + 9, end - p_ - 9));
+                p_ = end + 3;
+                continue;
+            }
+            e.children.push_back(element(depth + 1));
+        }
+    }
+
+    std::string_view s_;
+    std::size_t p_ = 0;
+};
+
+std::int32_t number_of(const Element* e) {
+    if (e == nullptr || e->nil) return 0;
+    char* stop = nullptr;
+    const long long value = std::strtoll(e->text.c_str(), &stop, 10);
+    if (stop == e->text.c_str() || value < INT32_MIN || value > INT32_MAX)
+        throw Exception("The version service's answer holds a bad number: " + e->text);
+    return static_cast<std::int32_t>(value);
+}
+
+UnicodeString text_of(const Element* e) {
+    return e == nullptr || e->nil ? UnicodeString() : UnicodeString::from_utf8(e->text);
+}
+
+std::vector<std::uint8_t> base64_of(const Element* e) {
+    std::vector<std::uint8_t> bytes;
+    if (e == nullptr || e->nil) return bytes;
+    unsigned buffer = 0;
+    int bits = 0;
+    for (const char c : e->text) {
+        int v;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
+            v = 62;
+        else if (c == '/')
+            v = 63;
+        else if (c == '=' || c == ' ' || c == '\r' || c == '\n' || c == '\t')
+            continue;
+        else
+            throw Exception("The version service's answer holds bad base64 text");
+        buffer = (buffer << 6) | static_cast<unsigned>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes.push_back(static_cast<std::uint8_t>((buffer >> bits) & 0xFF));
+        }
+    }
+    return bytes;
+}
+
+std::unique_ptr<ViewerVersion2> version_of(const Element* e) {
+    if (e == nullptr || e->nil) return nullptr;
+    auto v = std::make_unique<ViewerVersion2>();
+    v->DownloadLink = text_of(e->child("DownloadLink"));
+    v->Major = number_of(e->child("Major"));
+    v->Minor = number_of(e->child("Minor"));
+    v->Release = number_of(e->child("Release"));
+    return v;
+}
+
+const Element* find(const Element& root, const char* local, int depth = 0) {
+    if (root.name == local) return &root;
+    if (depth > max_depth) return nullptr;
+    for (const Element& child : root.children)
+        if (const Element* found = find(child, local, depth + 1)) return found;
+    return nullptr;
+}
+
+class Http_Service final : public ITessaline {
+public:
+    explicit Http_Service(std::string address) : address_(std::move(address)) {}
+    ServerVersion2 GetVersionInfo(const ClientVersion2& client) override {
+        const detail::Http_Answer answer =
+            detail::http_post(address_, get_version_info_request(client), "text/xml; charset=utf-8",
+                              get_version_info_action(), service_timeout_ms, max_answer_bytes);
+        if (!answer.error.empty()) throw Exception("The version service cannot be reached: " + answer.error);
+        // A SOAP fault comes with status 500; its text says more than the status.
+        if (answer.status != 200 && answer.status != 500)
+            throw Exception("The version service answered with HTTP status " + std::to_string(answer.status));
+        return read_version_info_response(answer.body);
+    }
+
+private:
+    std::string address_;
+};
+
+} // namespace
+
+std::string get_version_info_action() {
+    return std::string(interface_namespace) + "/ITessaline/GetVersionInfo";
+}
+
+std::string get_version_info_request(const ClientVersion2& client) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                      "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>";
+    out += std::string("<GetVersionInfo xmlns=\"") + interface_namespace + "\">";
+    out += std::string("<client xmlns:a=\"") + data_contract_namespace + "\">";
+    add_text(out, "Branding", client.Branding);
+    add_text(out, "Guid", client.Guid);
+    add_text(out, "Lang", client.Lang);
+    if (client.Test) out += std::string("<a:Test>") + (*client.Test ? "true" : "false") + "</a:Test>";
+    add_text(out, "Version", client.Version);
+    out += "</client></GetVersionInfo></soap:Body></soap:Envelope>";
+    return out;
+}
+
+ServerVersion2 read_version_info_response(std::string_view xml) {
+    const Element root = Reader(xml).document();
+    if (const Element* fault = find(root, "Fault"))
+        throw Exception("The version service reported a fault: " +
+                        text_of(fault->child("faultstring")).to_utf8());
+    const Element* result = find(root, "GetVersionInfoResult");
+    if (result == nullptr) throw Exception("The version service's answer holds no result");
+    ServerVersion2 server;
+    if (const Element* list = result->child("Notifications"); list != nullptr && !list->nil) {
+        for (const Element& item : list->children) {
+            if (item.name != "NotificationData") continue;
+            NotificationData2 n;
+            n.Description = text_of(item.child("Description"));
+            n.Icon = base64_of(item.child("Icon"));
+            n.Id = number_of(item.child("Id"));
+            n.Image = base64_of(item.child("Image"));
+            n.Link = text_of(item.child("Link"));
+            n.Popup = number_of(item.child("Popup"));
+            n.Title = text_of(item.child("Title"));
+            server.Notifications.push_back(std::move(n));
+        }
+    }
+    server.latest = version_of(result->child("latest"));
+    server.main = version_of(result->child("main"));
+    return server;
+}
+
+std::unique_ptr<ITessaline> get_version_service(bool use_wsdl, const std::string& address) {
+    if (use_wsdl) return nullptr;
+    return std::make_unique<Http_Service>(address.empty() ? std::string(default_endpoint) : address);
+}
+
+} // namespace NS_tessaline

@@ -1,0 +1,126 @@
+// The crash capture as a user meets it: a program that fails leaves a report in
+// the errors folder and still ends as the failure would have ended it.
+#include "platform/processes.h"
+#include "platform/unicode_string.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace bdata = boost::unit_test::data;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Errors_Folder {
+    Errors_Folder() {
+        std::random_device rd;
+        path = fs::temp_directory_path() / ("tessaline_crash_" + std::to_string(rd()) + std::to_string(rd()));
+    }
+    ~Errors_Folder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::vector<std::string> reports() const {
+        std::vector<std::string> texts;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(path, ec)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::stringstream s;
+            s << in.rdbuf();
+            texts.push_back(s.str());
+        }
+        return texts;
+    }
+    fs::path path;
+};
+
+// Runs the child with the failure kind; its exit code (128 + signal for a signal).
+int run_child(const Errors_Folder& folder, const char* kind) {
+    // The sanitizers of the test build would take the faults first; the child
+    // is about our own handler.
+    ::setenv("ASAN_OPTIONS",
+             "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
+             "allow_user_segv_handler=1:detect_leaks=0",
+             1);
+    int code = -1;
+    const std::vector<UnicodeString> arguments{UnicodeString::from_utf8(CRASH64_CHILD),
+                                               UnicodeString::from_utf8(folder.path.string()),
+                                               UnicodeString::from_utf8(kind)};
+    BOOST_TEST_REQUIRE(run_process(arguments, &code, true));
+    ::unsetenv("ASAN_OPTIONS");
+    return code;
+}
+
+bool has(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+struct Fault_Row {
+    const char* kind;
+    int signal_number;
+    const char* name;
+    const char* thread;
+};
+std::ostream& operator<<(std::ostream& os, const Fault_Row& r) {
+    return os << r.kind;
+}
+const Fault_Row fault_rows[] = {
+    {"segv", SIGSEGV, "SIGSEGV", "MAIN_THREAD"},    {"abort", SIGABRT, "SIGABRT", "MAIN_THREAD"},
+    {"fpe", SIGFPE, "SIGFPE", "MAIN_THREAD"},       {"ill", SIGILL, "SIGILL", "MAIN_THREAD"},
+    {"bus", SIGBUS, "SIGBUS", "MAIN_THREAD"},       {"stack", SIGSEGV, "SIGSEGV", "MAIN_THREAD"},
+    {"thread", SIGSEGV, "SIGSEGV", "OTHER_THREAD"},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(crash_capture)
+
+BOOST_DATA_TEST_CASE(a_fault_writes_one_report_and_ends_the_process_with_its_signal, bdata::make(fault_rows),
+                     row) {
+    Errors_Folder folder;
+    BOOST_TEST(run_child(folder, row.kind) == 128 + row.signal_number);
+    const std::vector<std::string> reports = folder.reports();
+    BOOST_TEST_REQUIRE(reports.size() == 1u);
+    const std::string& report = reports[0];
+    BOOST_TEST(has(report, "Application          : crash64_child\n"));
+    BOOST_TEST(has(report, (std::string("Message              : ") + row.name).c_str()));
+    BOOST_TEST(has(report, (std::string("thread               : ") + row.thread).c_str()));
+    // What was prepared before the fault, and what the live section wrote at it.
+    BOOST_TEST(has(report, "language             : en\n"));
+    BOOST_TEST(has(report, "\nlive section\nlive text written at the fault\n"));
+    BOOST_TEST(has(report, "Stack trace:"));
+}
+
+BOOST_AUTO_TEST_CASE(a_fatal_error_writes_its_report_and_ends_with_code_1) {
+    Errors_Folder folder;
+    BOOST_TEST(run_child(folder, "handle_error") == 1);
+    const std::vector<std::string> reports = folder.reports();
+    BOOST_TEST_REQUIRE(reports.size() == 1u);
+    BOOST_TEST(has(reports[0], "Message              : worker thread ended by an exception\n"));
+}
+
+BOOST_AUTO_TEST_CASE(a_run_without_a_fault_writes_no_report) {
+    Errors_Folder folder;
+    BOOST_TEST(run_child(folder, "none") == 0);
+    BOOST_TEST(folder.reports().empty());
+    // The folder is made at set-up, so that a fault finds it.
+    BOOST_TEST(fs::is_directory(folder.path));
+}
+
+BOOST_AUTO_TEST_CASE(a_fault_late_in_the_shut_down_is_still_reported) {
+    Errors_Folder folder;
+    BOOST_TEST(run_child(folder, "after_deinitialize") == 128 + SIGSEGV);
+    BOOST_TEST(folder.reports().size() == 1u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

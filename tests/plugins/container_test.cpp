@@ -1,0 +1,179 @@
+// The container with no plug-ins and with plug-in objects put in by hand: what
+// the main window asks of it and how events reach the plug-ins.
+#include "plugins_test_support.h"
+
+#include <boost/test/unit_test.hpp>
+
+using plugin::Plugin;
+using plugin::PluginContainer;
+
+namespace {
+
+int selection_calls = 0;
+void count_selection() {
+    ++selection_calls;
+}
+int clear_calls = 0;
+void count_clear() {
+    ++clear_calls;
+}
+std::uint8_t refuse() {
+    return 0;
+}
+const char16_t* name_seen = nullptr;
+void note_current_name() {
+    name_seen = plugin::current_plugin_name.load();
+}
+
+// Plug-in objects without a module, handed to the container as the loader would.
+struct Hand_Made {
+    explicit Hand_Made(PluginContainer& c) : container(c) {}
+    ~Hand_Made() { container.unload_all(); }
+    Plugin& add(const char16_t* display_name, const char16_t* file_name = u"p.so") {
+        auto* p = new Plugin(container);
+        p->display_name = UnicodeString(display_name);
+        p->file_name = UnicodeString(file_name);
+        container.plugins.push_back(p);
+        container.holders.push_back(new plugin::FreePluginHolder(p));
+        return *p;
+    }
+    PluginContainer& container;
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(container)
+
+BOOST_AUTO_TEST_CASE(an_empty_container_lets_everything_through_and_answers_zero) {
+    Program_Folder folder;
+    int undo_cleared = 0;
+    plugin::Host_Options options = folder.options();
+    options.clear_undo_history = [&] { ++undo_cleared; };
+    PluginContainer c(nullptr, options);
+    BOOST_TEST(c.get_selection_id() == 0u);
+    BOOST_TEST(c.get_all_objects_id() == 0u);
+    BOOST_TEST(c.can_clear_model());
+    BOOST_TEST(!c.any_needs_save());
+    BOOST_TEST(!c.any_needs_tsf_save());
+    BOOST_TEST(c.names_needing_save().is_empty());
+    BOOST_TEST(c.names_needing_tsf_save().is_empty());
+    BOOST_TEST(c.on_error() == 0);
+    BOOST_TEST(c.notify_drag_enter("x", 1, 2) == 0);
+    BOOST_TEST(c.notify_drag_over(1, 2, 3) == 0);
+    BOOST_TEST(!c.send_plugin_message(u"a", u"b.so", u"c"));
+    c.notify_selection_change(nullptr);
+    c.notify_tab_change();
+    c.notify_measure_change();
+    c.notify_gui_colors_change();
+    c.on_model_clear();
+    c.on_main_form_close();
+    c.unload_all();
+    BOOST_TEST(undo_cleared == 1);
+    BOOST_TEST(c.plugins.empty());
+    BOOST_TEST(c.holders.empty());
+}
+
+BOOST_AUTO_TEST_CASE(names_needing_save_join_the_display_names_in_list_order) {
+    Program_Folder folder;
+    PluginContainer c(nullptr, folder.options());
+    Hand_Made made(c);
+    made.add(u"A").changes_to_save = true;
+    made.add(u"").changes_to_save = true;
+    made.add(u"B").changes_to_save = true;
+    made.add(u"C").tsf_data_to_save = true;
+    BOOST_TEST(c.names_needing_save().to_utf8() == "A, , B");
+    BOOST_TEST(c.names_needing_tsf_save().to_utf8() == "C");
+    c.plugins[0]->changes_to_save = false;
+    // An empty name first adds nothing, so the text starts with the next name.
+    BOOST_TEST(c.names_needing_save().to_utf8() == "B");
+    c.clear_save_flags();
+    BOOST_TEST(!c.any_needs_save());
+    BOOST_TEST(c.any_needs_tsf_save());
+    c.clear_tsf_save_flags();
+    BOOST_TEST(!c.any_needs_tsf_save());
+}
+
+BOOST_AUTO_TEST_CASE(a_plugin_inside_an_api_call_misses_the_event_and_counts_as_agreeing) {
+    Program_Folder folder;
+    PluginContainer c(nullptr, folder.options());
+    Hand_Made made(c);
+    Plugin& busy = made.add(u"busy");
+    Plugin& other = made.add(u"other");
+    busy.callbacks.on_selection_change = count_selection;
+    other.callbacks.on_selection_change = count_selection;
+    busy.callbacks.can_clear_model = refuse;
+    busy.in_call_count = 1;
+    selection_calls = 0;
+    c.notify_selection_change(nullptr);
+    BOOST_TEST(selection_calls == 1);
+    BOOST_TEST(c.can_clear_model());
+    busy.in_call_count = 0;
+    BOOST_TEST(!c.can_clear_model());
+}
+
+BOOST_AUTO_TEST_CASE(suspended_events_reach_no_plugin_but_a_model_clear_does) {
+    Program_Folder folder;
+    PluginContainer c(nullptr, folder.options());
+    Hand_Made made(c);
+    Plugin& p = made.add(u"p");
+    p.callbacks.on_selection_change = count_selection;
+    p.callbacks.on_model_clear = count_clear;
+    p.user_object_ids.insert(7);
+    c.events_suspended = true;
+    selection_calls = 0;
+    clear_calls = 0;
+    c.notify_selection_change(nullptr);
+    c.on_model_clear();
+    BOOST_TEST(selection_calls == 0);
+    BOOST_TEST(clear_calls == 1);
+    BOOST_TEST(p.user_object_ids.empty());
+}
+
+BOOST_AUTO_TEST_CASE(a_broadcast_names_the_running_plugin_and_puts_the_name_back) {
+    Program_Folder folder;
+    PluginContainer c(nullptr, folder.options());
+    Hand_Made made(c);
+    made.add(u"p", u"viewer_tools.so").callbacks.on_tab_change = note_current_name;
+    BOOST_TEST((plugin::current_plugin_name.load() == nullptr));
+    c.notify_tab_change();
+    BOOST_TEST_REQUIRE((name_seen != nullptr));
+    BOOST_TEST(UnicodeString(name_seen).to_utf8() == "viewer_tools.so");
+    BOOST_TEST((plugin::current_plugin_name.load() == nullptr));
+}
+
+BOOST_AUTO_TEST_CASE(a_pick_value_is_split_into_plugin_and_item_and_out_of_range_ones_are_ignored) {
+    Program_Folder folder;
+    PluginContainer c(nullptr, folder.options());
+    Hand_Made made(c);
+    made.add(u"first");
+    Plugin& second = made.add(u"second");
+    c.notify_draw_object_click(10005, 1);
+    BOOST_TEST(second.hovered_draw_object_id == 5u);
+    c.notify_draw_object_click(20005, 1);
+    BOOST_TEST(c.plugins[0]->hovered_draw_object_id == 0u);
+    c.clear_context_draw_object_id();
+    BOOST_TEST(second.hovered_draw_object_id == 0u);
+}
+
+BOOST_AUTO_TEST_CASE(a_message_reaches_only_the_plugin_of_that_exact_file_name) {
+    Program_Folder folder;
+    PluginContainer c(nullptr, folder.options());
+    Hand_Made made(c);
+    Plugin& p = made.add(u"p", u"notes.so");
+    p.callbacks.on_plugin_message = [](const char16_t*, const char16_t*) -> std::uint8_t { return 1; };
+    BOOST_TEST(c.send_plugin_message(u"Tessaline", u"notes.so", u"hello"));
+    BOOST_TEST(!c.send_plugin_message(u"Tessaline", u"Notes.so", u"hello"));
+    BOOST_TEST(!c.send_plugin_message(nullptr, u"notes.so", u"hello"));
+}
+
+BOOST_AUTO_TEST_CASE(destroying_the_container_leaves_its_plugins_alone) {
+    Program_Folder folder;
+    auto owned = std::make_unique<PluginContainer>(nullptr, folder.options());
+    auto p = std::make_unique<Plugin>(*owned);
+    p->display_name = UnicodeString(u"kept");
+    owned->plugins.push_back(p.get());
+    owned.reset();
+    BOOST_TEST(p->display_name.to_utf8() == "kept");
+}
+
+BOOST_AUTO_TEST_SUITE_END()

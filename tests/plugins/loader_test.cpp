@@ -1,0 +1,198 @@
+// Loading real plug-in shared objects: the entry points, the information record,
+// the description file and the API version rule.
+#include "plugins_test_support.h"
+
+#include "core/Localization.h"
+#include "platform/dynamic_library.h"
+#include "services/Error_report.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cstdlib>
+#include <ostream>
+
+namespace bdata = boost::unit_test::data;
+using plugin::PluginContainer;
+
+namespace {
+
+// Copies a built test plug-in into the plug-ins folder under name.
+void install(const Program_Folder& folder, const char* variant, const char* name) {
+    std::filesystem::copy_file(std::filesystem::path(TEST_PLUGIN_DIR) / (std::string(variant) + ".so"),
+                               folder.plugins() / name);
+}
+
+template <typename T> T& symbol(const plugin::Plugin& p, const char* name) {
+    return *static_cast<T*>(library_symbol(p.module, name));
+}
+
+// One test plug-in installed as "p.so" and the container that loads it; the
+// container unloads it again at the end.
+struct One_Plugin {
+    explicit One_Plugin(const char* variant) {
+        install(folder, variant, "p.so");
+        container = std::make_unique<PluginContainer>(nullptr, folder.options());
+    }
+    ~One_Plugin() { container->unload_all(); }
+    const plugin::PluginInfo& load() {
+        container->load_plugins();
+        const plugin::PluginInfo* info = find_info(*container, "p.so");
+        BOOST_TEST_REQUIRE(info != nullptr);
+        return *info;
+    }
+    Program_Folder folder;
+    Scoped_Settings settings;
+    std::unique_ptr<PluginContainer> container;
+};
+
+struct Scoped_Data_Folder {
+    explicit Scoped_Data_Folder(const std::string& folder) {
+        ::setenv("TEST_PLUGIN_DATA_FOLDER", folder.c_str(), 1);
+    }
+    ~Scoped_Data_Folder() { ::unsetenv("TEST_PLUGIN_DATA_FOLDER"); }
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(loader)
+
+BOOST_AUTO_TEST_CASE(a_fitting_plugin_is_loaded_given_its_own_handle_and_unloaded) {
+    Program_Folder folder;
+    Scoped_Settings settings;
+    UnicodeString earlier;
+    append_user_actions(earlier);
+    install(folder, "good_plugin", "good.so");
+    folder.write("plugins/second.plg", "");
+    std::filesystem::create_directories(folder.plugins() / "second");
+    std::filesystem::copy_file(std::filesystem::path(TEST_PLUGIN_DIR) / "good_plugin.so",
+                               folder.plugins() / "second" / "second.so");
+    PluginContainer c(nullptr, folder.options());
+    c.load_plugins();
+    BOOST_TEST_REQUIRE(c.loaded().size() == 2u);
+    BOOST_TEST_REQUIRE(c.holders.size() == 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const plugin::Plugin& p = *c.loaded()[i];
+        BOOST_TEST(c.get_plugin(c.holders[i]) == &p);
+        BOOST_TEST(symbol<int>(p, "test_load_count") == 1);
+        BOOST_TEST(symbol<void*>(p, "test_handle") == static_cast<void*>(c.holders[i]));
+        BOOST_TEST(symbol<std::int32_t>(p, "test_host_major") == 5);
+        BOOST_TEST(symbol<std::int32_t>(p, "test_host_minor") == 52);
+        BOOST_TEST(p.display_name.to_utf8() == "Test");
+    }
+    BOOST_TEST(c.holders[0] != c.holders[1]);
+    const plugin::PluginInfo& info = *find_info(c, "good.so");
+    BOOST_TEST(info.state == plugin::state_loaded);
+    BOOST_TEST(info.api_major == 5);
+    BOOST_TEST(info.api_minor == 52);
+    BOOST_TEST(info.vendor.to_utf8() == "Korvanet");
+    BOOST_TEST(c.loaded()[0]->name.to_utf8() == "good");
+    // The loader's steps are in the action log of the error report.
+    UnicodeString actions;
+    append_user_actions(actions);
+    BOOST_TEST(actions.to_utf8() == "plugin start loading\tsecond.so\r\nplugin start loading\tgood.so\r\n");
+    // The module stays loaded by this test's own reference while the container unloads.
+    void* module = load_library(folder.text() + u"/plugins/good.so");
+    BOOST_TEST_REQUIRE(module != nullptr);
+    c.unload_all();
+    BOOST_TEST(*static_cast<int*>(library_symbol(module, "test_unload_count")) == 1);
+    free_library(module);
+    BOOST_TEST(c.loaded().empty());
+    BOOST_TEST(c.holders.empty());
+    BOOST_TEST(find_info(c, "good.so")->state == plugin::state_loaded);
+}
+
+struct Version_Row {
+    const char* variant;
+    std::int32_t state;
+};
+std::ostream& operator<<(std::ostream& os, const Version_Row& r) {
+    return os << r.variant;
+}
+const Version_Row version_rows[] = {
+    {"good_plugin", plugin::state_loaded},
+    {"old_minor_plugin", plugin::state_loaded},
+    {"negative_minor_plugin", plugin::state_loaded},
+    {"new_minor_plugin", plugin::state_incompatible_api},
+    {"old_major_plugin", plugin::state_incompatible_api},
+    {"new_major_plugin", plugin::state_incompatible_api},
+};
+
+BOOST_DATA_TEST_CASE(a_plugin_fits_with_major_5_and_a_minor_of_at_most_52, bdata::make(version_rows), row) {
+    One_Plugin one(row.variant);
+    const plugin::PluginInfo& info = one.load();
+    BOOST_TEST(info.state == row.state);
+    BOOST_TEST(one.container->loaded().size() == (row.state == plugin::state_loaded ? 1u : 0u));
+    // A refused plug-in keeps what it said of itself, so the manager can name it.
+    BOOST_TEST(info.display_name.to_utf8() == "Test");
+}
+
+BOOST_AUTO_TEST_CASE(a_library_with_only_the_version_entry_is_no_plugin_but_keeps_its_pair) {
+    One_Plugin one("api_only_plugin");
+    const plugin::PluginInfo& info = one.load();
+    BOOST_TEST(info.state == plugin::state_not_plugin);
+    BOOST_TEST(info.api_major == 5);
+    BOOST_TEST(info.api_minor == 7);
+    BOOST_TEST(one.container->loaded().empty());
+}
+
+BOOST_AUTO_TEST_CASE(a_plugin_that_gives_no_texts_is_loaded_with_empty_texts) {
+    One_Plugin one("null_info_plugin");
+    const plugin::PluginInfo& info = one.load();
+    BOOST_TEST(info.state == plugin::state_loaded);
+    BOOST_TEST(info.display_name.is_empty());
+    BOOST_TEST(info.data_folder.is_empty());
+}
+
+struct Description_Row {
+    const char* folder_text; // as the plug-in gives it, %s for the real folder
+    const char* value;       // under the language id "en"; null for no entry
+    const char* description;
+    const char* name;
+};
+std::ostream& operator<<(std::ostream& os, const Description_Row& r) {
+    return os << (r.value ? r.value : "(none)");
+}
+const Description_Row description_rows[] = {
+    {" %s ", "A viewer helper.||Helper", "A viewer helper.", "Helper"},
+    {"%s", "||Renamed", "", "Renamed"},
+    {"%s/", "Only a description.", "Only a description.", "Test"},
+    {"%s", nullptr, "", "Test"},
+};
+
+BOOST_DATA_TEST_CASE(the_description_file_gives_the_description_and_the_display_name,
+                     bdata::make(description_rows), row) {
+    One_Plugin one("good_plugin");
+    const std::filesystem::path data = one.folder.path / "data";
+    std::filesystem::create_directories(data);
+    // Language files are UTF-16LE; ASCII keeps the test readable.
+    std::string lang = ".language.id=en\n";
+    if (row.value != nullptr) lang += std::string("en=") + row.value + "\n";
+    std::string utf16 = "\xFF\xFE";
+    for (char ch : lang) {
+        utf16 += ch;
+        utf16 += '\0';
+    }
+    one.folder.write("data/plugin_description.lang", utf16);
+    program_texts.clear();
+    program_texts.set(".language.id", u"en");
+    std::string given = row.folder_text;
+    given.replace(given.find("%s"), 2, data.string());
+    Scoped_Data_Folder env(given);
+    const plugin::PluginInfo& info = one.load();
+    BOOST_TEST(info.data_folder.to_utf8() == data.string() + "/");
+    BOOST_TEST(info.description.to_utf8() == row.description);
+    BOOST_TEST(info.display_name.to_utf8() == row.name);
+    // The plug-in object keeps the name the plug-in itself gave.
+    BOOST_TEST_REQUIRE(one.container->loaded().size() == 1u);
+    BOOST_TEST(one.container->loaded()[0]->display_name.to_utf8() == "Test");
+    program_texts.clear();
+}
+
+BOOST_AUTO_TEST_CASE(a_data_folder_of_blanks_is_none) {
+    One_Plugin one("good_plugin");
+    Scoped_Data_Folder env("   ");
+    BOOST_TEST(one.load().data_folder.is_empty());
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,29 @@
+// A program with the crash hook the real program installs: it lists a plug-ins
+// folder, records an action, then faults while a plug-in's code runs, on a
+// thread other than the main one. Arguments: program folder (with "plugins").
+#include "app/plugin_link.h"
+#include "app/program_parts.h"
+#include "plugins/Ifc_plugin.h"
+#include "services/Error_report.h"
+
+#include <thread>
+
+namespace {
+volatile int* volatile nowhere = reinterpret_cast<int*>(16);
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    install_program_parts(false);
+    program_parts().install_crash_hook();
+    plugin::Host_Options options;
+    options.program_folder = UnicodeString::from_utf8(argv[1]);
+    plugin::PluginContainer container(nullptr, options);
+    container.load_plugins();
+    log_user_action(u"open file: ", u"/models/house.ifc");
+    const UnicodeString culprit(u"culprit.so");
+    const plugin::Current_Plugin_Scope scope(culprit);
+    std::thread worker([] { *nowhere = 1; });
+    worker.join();
+    return 0;
+}

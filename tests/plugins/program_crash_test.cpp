@@ -1,0 +1,46 @@
+// The crash report of the program: what the hook prepared on the GUI thread and
+// what it reads at the fault from another thread (the running plug-in, the
+// recorded actions, the plug-in list), without a lock on either side.
+#include "plugins_test_support.h"
+
+#include "platform/processes.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <csignal>
+#include <sstream>
+
+BOOST_AUTO_TEST_SUITE(program_crash)
+
+BOOST_AUTO_TEST_CASE(a_fault_on_a_worker_thread_reports_the_running_plugin_the_actions_and_the_plugin_list) {
+    Program_Folder program;
+    program.write("plugins/readme.so", "not a library");
+    Test_Folder user;
+    Scoped_Environment config("XDG_CONFIG_HOME", user.file("config"));
+    // The child's own sanitizers would take the fault first.
+    Scoped_Environment asan("ASAN_OPTIONS", "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0");
+    int code = -1;
+    BOOST_TEST_REQUIRE(
+        run_process({UnicodeString::from_utf8(PROGRAM_CRASH_CHILD), program.text()}, &code, true));
+    BOOST_TEST(code == 128 + SIGSEGV);
+    std::vector<std::string> reports;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(user.path / "config" / "Tessaline" / "errors")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        reports.push_back(s.str());
+    }
+    BOOST_TEST_REQUIRE(reports.size() == 1u);
+    const std::string& report = reports[0];
+    const auto has = [&](const char* part) { return report.find(part) != std::string::npos; };
+    BOOST_TEST(has("Application          : Tessaline\n"));
+    BOOST_TEST(has("thread               : OTHER_THREAD\n"));
+    BOOST_TEST(has("instruction set      : x86_64\n"));
+    BOOST_TEST(has("error tag            : kv_error_tag_plugin\nplugin dll           : culprit.so\n"));
+    BOOST_TEST(
+        has("events from last to first\nopen file: /models/house.ifc\nplugin start loading\treadme.so\n"));
+    BOOST_TEST(has("\nPlugins\nreadme.so                 v 0.0.0.0 - enabled  (not dll)\n"));
+}
+
+BOOST_AUTO_TEST_SUITE_END()

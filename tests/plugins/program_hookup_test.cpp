@@ -1,0 +1,131 @@
+// The program started as a user starts it: the splash shows and goes, the main
+// window builds its plug-in container, which lists what the plug-ins folder
+// holds, the crash hook is in place while the program runs, and the run ends with 0.
+#include "plugins_test_support.h"
+
+#include "app/Ifc_view_3d.h"
+#include "app/plugin_link.h"
+#include "app/program_main.h"
+#include "app/program_parts.h"
+#include "core/Localization.h"
+#include "services/ui/Ifc_winieta.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtTest/QTest>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// The program's folder with its plug-ins folder, and the user's folders, for one run.
+struct Program_Start {
+    Program_Start() {
+        program_plugins =
+            std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "plugins";
+        std::filesystem::remove_all(program_plugins);
+        std::filesystem::create_directories(program_plugins);
+        set("XDG_CONFIG_HOME", (user.path / "config").string());
+        set("XDG_RUNTIME_DIR", user.path.string());
+        install_program_parts(false);
+    }
+    ~Program_Start() {
+        program_parts() = Program_Parts{};
+        std::filesystem::remove_all(program_plugins);
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+            ::unsetenv(name);
+        program_texts.clear();
+    }
+    static void set(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+    plugin::PluginContainer& container() const {
+        auto* c = dynamic_cast<plugin::PluginContainer*>(&frm_ifc_view->plugin_container());
+        BOOST_TEST_REQUIRE(c != nullptr);
+        return *c;
+    }
+    Program_Folder user;
+    std::filesystem::path program_plugins;
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(program_hookup)
+
+BOOST_AUTO_TEST_CASE(the_program_shows_the_splash_lists_the_plugins_folder_and_exits_0) {
+    Program_Start start;
+    std::ofstream(start.program_plugins / "readme.so") << "a text, not a library";
+    std::ofstream(start.program_plugins / "notes.txt") << "no plug-in at all";
+    Scoped_Arguments arguments({});
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(run.start_up());
+    QPointer<Tdlg_ifc_winieta> splash = splash_dialog();
+    BOOST_TEST_REQUIRE(!splash.isNull());
+    BOOST_TEST(splash->isVisible());
+    BOOST_TEST(!splash->about_mode());
+    // On a real screen, a picture of the start as the user sees it.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QTest::qWait(150);
+        QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        screen.save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/start.png"));
+        // A point of the picture's building: the splash, not the main window
+        // shown after it, is what the screen holds there.
+        const QPoint probe(300, 190);
+        const QColor own = splash->grab().toImage().pixelColor(probe);
+        const QColor shown = screen.pixelColor(splash->mapToGlobal(probe));
+        BOOST_TEST(std::abs(own.red() - shown.red()) + std::abs(own.green() - shown.green()) +
+                       std::abs(own.blue() - shown.blue()) <
+                   24);
+    }
+    // The file that is no library is refused with its state; the text file is no entry.
+    const plugin::PluginContainer& container = start.container();
+    BOOST_TEST_REQUIRE(container.infos().size() == 1u);
+    BOOST_TEST(container.infos()[0].file_name.to_utf8() == "readme.so");
+    BOOST_TEST(container.infos()[0].state == plugin::state_not_dll);
+    BOOST_TEST(container.loaded().empty());
+    // The crash hook has made its folder.
+    BOOST_TEST(std::filesystem::is_directory(start.user.path / "config" / "Tessaline" / "errors"));
+    bool splash_gone = false;
+    QTimer::singleShot(0, [&] {
+        splash_gone = QTest::qWaitFor([&] { return splash.isNull(); }, 5000);
+        frm_ifc_view->close();
+    });
+    run.run();
+    BOOST_TEST(splash_gone);
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+    BOOST_TEST(frm_ifc_view == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(an_empty_plugins_folder_and_server_side_give_no_plugin_and_no_splash) {
+    Program_Start start;
+    Scoped_Arguments arguments({"-server_side"});
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(run.start_up());
+    BOOST_TEST(splash_dialog() == nullptr);
+    BOOST_TEST(start.container().infos().empty());
+    // Shut down before the first paint, which ends a server-side run without a file.
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+}
+
+BOOST_AUTO_TEST_CASE(with_update_plugins_the_splash_is_not_on_top_and_fades_after_the_main_window_is_built) {
+    Program_Start start;
+    Scoped_Arguments arguments({"-update_plugins"});
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(run.start_up());
+    QPointer<Tdlg_ifc_winieta> splash = splash_dialog();
+    BOOST_TEST_REQUIRE(!splash.isNull());
+    BOOST_TEST(!splash->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    BOOST_TEST(splash->timer->isActive());
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+    splash->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    BOOST_TEST(splash.isNull());
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,70 @@
+/* A plug-in for the loader's tests, written in C so that the entry points are
+   seen exactly as a plug-in of another compiler sees them. The build makes one
+   shared object per variant through these definitions:
+   API_MAJOR, API_MINOR  the version pair it reports;
+   API_ONLY              it exports get_api_verion and nothing else;
+   NULL_INFO             its get_plugin_info leaves every text null. */
+#include <stdint.h>
+#include <stdlib.h>
+
+typedef struct { int32_t major; int32_t minor; } api_version;
+typedef struct {
+    const uint16_t* display_name;
+    const uint16_t* vendor;
+    const uint16_t* web_address;
+    const uint16_t* email_address;
+    const uint16_t* description;
+    const uint16_t* data_folder;
+    const uint16_t* update_address;
+} plugin_info_record;
+
+/* What the host did, read back by the tests through the module's symbols. */
+int test_load_count = 0;
+int test_unload_count = 0;
+void* test_handle = 0;
+int32_t test_host_major = 0;
+int32_t test_host_minor = 0;
+
+void get_api_verion(const api_version* host, api_version* plugin) {
+    test_host_major = host->major;
+    test_host_minor = host->minor;
+    plugin->major = API_MAJOR;
+    plugin->minor = API_MINOR;
+}
+
+#ifndef API_ONLY
+#ifndef NULL_INFO
+static const uint16_t name_text[] = {'T', 'e', 's', 't', 0};
+static const uint16_t vendor_text[] = {'K', 'o', 'r', 'v', 'a', 'n', 'e', 't', 0};
+static uint16_t folder_text[1024];
+#endif
+
+void get_plugin_info(plugin_info_record* info) {
+#ifndef NULL_INFO
+    /* The data folder comes from the test, which makes it in a folder of its own. */
+    const char* folder = getenv("TEST_PLUGIN_DATA_FOLDER");
+    info->display_name = name_text;
+    info->vendor = vendor_text;
+    if (folder != 0) {
+        size_t i = 0;
+        for (; folder[i] != 0 && i + 1 < sizeof folder_text / sizeof folder_text[0]; ++i)
+            folder_text[i] = (uint8_t)folder[i];
+        folder_text[i] = 0;
+        info->data_folder = folder_text;
+    }
+#else
+    (void)info;
+#endif
+}
+
+void on_plugin_load(void* handle, _Bool reserved, void* main_window) {
+    (void)reserved;
+    (void)main_window;
+    test_handle = handle;
+    ++test_load_count;
+}
+
+void on_plugin_unload(void) {
+    ++test_unload_count;
+}
+#endif
