@@ -1,0 +1,141 @@
+// The section caps pass on a real wall cut at half its height: the upper half is gone and a cap
+// closes the cut, by the stencil count and by the wall's own tessellated cap.
+#include "view_fixture.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <QtGui/QColor>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// The wall is 5 m long, 0.27 m thick and 2 m high, its foot at the origin.
+constexpr double wall_length = 5.0, wall_thickness = 0.27, wall_height = 2.0;
+
+struct Cut_Wall : View_Fixture {
+    Cut_Wall()
+        : View_Fixture(sample_path("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"), 400,
+                       300) {
+        renderer->camera.reset_angles();
+        renderer->zoom_to_products();
+        if (renderer->products_box(lo, hi)) {
+            cap_centre = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+            // Off the middle, where the orbit centre's tripod is drawn.
+            in_cap = {lo.x + 0.7 * (hi.x - lo.x), cap_centre.y, cap_centre.z};
+            upper_front = {lo.x + 0.25 * (hi.x - lo.x), lo.y, lo.z + 0.9 * (hi.z - lo.z)};
+            beside_wall = {cap_centre.x, hi.y + 3.0, cap_centre.z};
+        }
+    }
+
+    // Cuts away everything above half the height.
+    void cut_at_half_height() {
+        CuttingPlane plane;
+        plane.normal = {0, 0, -1};
+        plane.point = cap_centre;
+        renderer->view_options.cutting_planes.push_back(plane);
+        renderer->view_options.cutting = 1;
+        renderer->view_options.fill_slice = 1;
+        renderer->section_caps_stale = true;
+    }
+
+    // The wall's box (the model may be moved from the file's origin), the middle of its cut, a point
+    // inside the cap, one on its upper half and one beside it.
+    OpenGL::Vector3d lo, hi, cap_centre, in_cap, upper_front, beside_wall;
+
+    QRgb colour_at(const QImage& picture, const OpenGL::Vector3d& point) {
+        int x = 0, y = 0;
+        BOOST_TEST_REQUIRE(pixel_of(point, x, y));
+        BOOST_TEST_REQUIRE((x >= 0 && y >= 0 && x < picture.width() && y < picture.height()));
+        return picture.pixel(x, y);
+    }
+
+    QImage picture(const char* name) {
+        draw_frame();
+        const QImage image = renderer->control()->grabFramebuffer();
+        if (const char* out = std::getenv("TESSALINE_TEST_PICTURES")) image.save(QString(out) + "/" + name);
+        return image;
+    }
+};
+
+bool near(QRgb c, int r, int g, int b, int tolerance = 8) {
+    return std::abs(qRed(c) - r) <= tolerance && std::abs(qGreen(c) - g) <= tolerance &&
+           std::abs(qBlue(c) - b) <= tolerance;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(section_caps_gui, *boost::unit_test::label("gui"))
+
+BOOST_FIXTURE_TEST_CASE(stencil_cap_fills_the_cut_and_the_upper_half_is_not_drawn, Cut_Wall) {
+    BOOST_TEST_REQUIRE(loaded);
+    const QImage whole = picture("section_caps_whole_wall.png");
+    const QRgb background = whole.pixel(2, 2);
+    BOOST_TEST(colour_at(whole, upper_front) != background);
+
+    cut_at_half_height();
+    renderer->fast_fill = true;
+    const QImage cut = picture("section_caps_stencil.png");
+    BOOST_TEST(colour_at(cut, upper_front) == background);
+    BOOST_TEST(near(colour_at(cut, in_cap), 128, 128, 255));
+    BOOST_TEST(colour_at(cut, beside_wall) == background);
+}
+
+BOOST_FIXTURE_TEST_CASE(without_caps_the_cut_wall_is_hollow, Cut_Wall) {
+    BOOST_TEST_REQUIRE(loaded);
+    cut_at_half_height();
+    renderer->view_options.fill_slice = 0;
+    renderer->fast_fill = true;
+    const QImage hollow = picture("section_caps_off.png");
+    BOOST_TEST(!near(colour_at(hollow, in_cap), 128, 128, 255));
+}
+
+BOOST_FIXTURE_TEST_CASE(filled_cap_covers_the_wall_section_in_the_cap_colour, Cut_Wall) {
+    BOOST_TEST_REQUIRE(loaded);
+    const QRgb background = picture("section_caps_before_fill.png").pixel(2, 2);
+    cut_at_half_height();
+    renderer->fast_fill = false;
+    const QImage filled = picture("section_caps_filled.png");
+    BOOST_TEST(colour_at(filled, upper_front) == background);
+    BOOST_TEST(colour_at(filled, beside_wall) == background);
+    const QRgb cap = colour_at(filled, in_cap);
+    BOOST_TEST(cap != background);
+    // The cap's faces add up to the wall's cross-section.
+    Ifc_Product* wall = renderer->drawable_products().front();
+    for (Ifc_Product* p : renderer->drawable_products())
+        if (!p->section_caps.empty()) wall = p;
+    BOOST_TEST_REQUIRE(!wall->section_caps.empty());
+    BOOST_TEST(wall->section_cap_records.size() == wall->section_caps.size());
+    double area = 0;
+    for (const Section_Cap& c : wall->section_caps)
+        for (std::size_t v = 0; v + 2 < c.triangles.size(); v += 3) {
+            const OpenGL::Vector3d e1 = c.triangles[v + 1] - c.triangles[v],
+                                   e2 = c.triangles[v + 2] - c.triangles[v];
+            const OpenGL::Vector3d n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z,
+                                     e1.x * e2.y - e1.y * e2.x};
+            area += 0.5 * n.length();
+        }
+    BOOST_TEST(area == wall_length * wall_thickness, boost::test_tools::tolerance(0.001));
+    BOOST_TEST(wall->section_cap_records.front().face_list != 0u);
+    BOOST_TEST(!renderer->section_caps_stale);
+}
+
+BOOST_FIXTURE_TEST_CASE(moving_the_plane_rebuilds_the_filled_caps_at_the_next_frame, Cut_Wall) {
+    BOOST_TEST_REQUIRE(loaded);
+    cut_at_half_height();
+    renderer->fast_fill = false;
+    draw_frame();
+    renderer->view_options.cutting_planes.front().point.z = lo.z + 0.25 * wall_height;
+    draw_frame();
+    bool found = false;
+    for (Ifc_Product* p : renderer->drawable_products())
+        for (const Section_Cap& c : p->section_caps)
+            for (const OpenGL::Vector3d& v : c.triangles) {
+                found = true;
+                BOOST_TEST(v.z == lo.z + 0.25 * wall_height - 0.001, boost::test_tools::tolerance(1e-6));
+            }
+    BOOST_TEST(found);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
