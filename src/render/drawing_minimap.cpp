@@ -199,12 +199,15 @@ void IfcRenderer::draw_minimap_plan(const Storey& storey) {
     glMatrixMode(GL_MODELVIEW);
     const float level = static_cast<float>(storey.has_elevation ? storey.elevation : storey.min.z);
     std::vector<std::pair<const Ifc_Product*, Minimap_Drawing>> on_storey;
-    for (const Ifc_Product* p : drawable_) {
+    for (Ifc_Product* p : drawable_) {
         if (!shown(*p) ||
             std::fabs(double(p->storey_elevation) - double(level)) > minimap_elevation_tolerance)
             continue;
         const Minimap_Drawing how = minimap_drawing(p->type_code, parent_type(*p), minimap);
-        if (how != Minimap_Drawing::none) on_storey.emplace_back(p, how);
+        if (how == Minimap_Drawing::none) continue;
+        // Products the view culled have not built their lists yet.
+        prepare_product(*p);
+        on_storey.emplace_back(p, how);
     }
     const auto place = [&](const Ifc_Product& p) {
         glLoadMatrixd(plan.modelview);

@@ -6,6 +6,7 @@
 
 #include <QtGui/QColor>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -22,6 +23,8 @@ struct House_With_Minimap : View_Fixture {
     // be moved down from it), looking as before.
     void stand_at(double file_height) {
         const double height = file_height - global_model_offset.z;
+        // The fitted view looks at the orbit centre; moving the eye keeps that direction.
+        look = renderer->camera.centre - renderer->camera.scaled_position();
         OpenGL::Vector3d lo, hi;
         BOOST_TEST_REQUIRE(renderer->products_box(lo, hi));
         eye = {lo.x + 0.3 * (hi.x - lo.x), lo.y + 0.6 * (hi.y - lo.y), height};
@@ -50,6 +53,7 @@ struct House_With_Minimap : View_Fixture {
     }
 
     OpenGL::Vector3d eye{0, 0, 0};
+    OpenGL::Vector3d look{0, 0, 0};
 };
 
 bool is_marker(const QColor& c) {
@@ -96,6 +100,10 @@ BOOST_FIXTURE_TEST_CASE(the_minimap_shows_the_ground_floor_and_the_eye_where_it_
         }
     BOOST_TEST(black > 200);
     BOOST_TEST(stray_markers == 0);
+    // The arrow points where the eye looks.
+    const double expected = std::atan2(look.y, look.x) * 180 / OpenGL::pi;
+    BOOST_TEST(std::remainder(renderer->minimap_heading_degrees() - expected, 360.0) == 0.0,
+               boost::test_tools::tolerance(1.0));
 }
 
 BOOST_FIXTURE_TEST_CASE(a_selection_on_the_roof_storey_shows_the_roof_storey, House_With_Minimap) {
