@@ -20,7 +20,8 @@ void apply_at(Splitted_Product& record, int depth) {
     std::vector<OpenGL::Plane> planes = record.planes;
     for (OpenGL::Plane& p : planes)
         p.d += p.n.x * global_model_offset.x + p.n.y * global_model_offset.y + p.n.z * global_model_offset.z;
-    record.node->split_node_by_planes(planes);
+    // They are the product's split planes, already moved by its offset when it was cut.
+    record.node->split_node_by_planes(planes, true);
     auto part_record = record.parts.begin();
     for (Smp_Node* c = record.node->first_child(); c != nullptr && part_record != record.parts.end();
          c = c->next_sibling()) {

@@ -8,7 +8,7 @@
 #include "model/geometry/ifc_representations.h"
 #include "model/product/text_object.h"
 
-#include "model/registry/generated/ifc_geometric_item_classes.h"
+#include "model/product/ifc_text_literals.h"
 
 #include <boost/test/unit_test.hpp>
 

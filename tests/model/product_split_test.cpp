@@ -171,6 +171,46 @@ BOOST_AUTO_TEST_CASE(the_offset_shifts_the_planes_and_the_stored_planes_carry_th
     BOOST_TEST(hi.x == 110.0, tt::tolerance(1e-6));
 }
 
+BOOST_AUTO_TEST_CASE(kept_split_planes_cut_a_reopened_offset_product_where_it_was_cut) {
+    Split_Fixture f;
+    auto first = Split_Fixture::slab({0, 0, 0}, {10, 1, 1});
+    first->offset = Vector3d(100, 0, 0);
+    first->update_offset_matrix();
+    Parts parts;
+    // Shown at x = 103 and x = 107.
+    first->split_by_planes({plane_x(103), plane_x(107)}, parts);
+    BOOST_TEST_REQUIRE(parts.size() == 3u);
+    const std::vector<Plane> kept = first->split_planes;
+    std::vector<double> cuts;
+    double total = 0;
+    for (const auto& part : parts) {
+        Vector3d lo, hi;
+        part->get_bounding_box(lo, hi);
+        cuts.push_back(lo.x);
+        total += part_volume(*part);
+    }
+    BOOST_TEST(total == part_volume(*first), tt::tolerance(1e-9));
+
+    // The same product opened again with its offset: the kept planes are in mesh coordinates.
+    auto again = Split_Fixture::slab({0, 0, 0}, {10, 1, 1});
+    again->offset = Vector3d(100, 0, 0);
+    again->update_offset_matrix();
+    Parts reparts;
+    again->split_by_mesh_planes(kept, reparts);
+    BOOST_TEST_REQUIRE(reparts.size() == parts.size());
+    total = 0;
+    for (std::size_t i = 0; i < reparts.size(); ++i) {
+        Vector3d lo, hi;
+        reparts[i]->get_bounding_box(lo, hi);
+        BOOST_TEST(lo.x == cuts[i], tt::tolerance(1e-9));
+        total += part_volume(*reparts[i]);
+    }
+    BOOST_TEST(total == 10.0, tt::tolerance(1e-9));
+    BOOST_TEST_REQUIRE(again->split_planes.size() == 2u);
+    BOOST_TEST(again->split_planes[0].d == kept[0].d);
+    BOOST_TEST(again->split_planes[1].d == kept[1].d);
+}
+
 BOOST_AUTO_TEST_CASE(parts_get_ts_and_a_guid_of_their_own_as_global_id) {
     Split_Fixture f;
     auto p = Split_Fixture::slab({0, 0, 0}, {10, 1, 1});

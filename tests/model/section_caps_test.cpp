@@ -117,4 +117,122 @@ BOOST_AUTO_TEST_CASE(own_colour_of_the_mesh_colours_its_cap) {
     BOOST_TEST(p.section_caps[0].face_colour.blue == 3);
 }
 
+namespace {
+
+double loop_length(const Section_Loop& loop) {
+    double length = 0;
+    for (std::size_t i = 0; i < loop.points.size(); ++i)
+        length += (loop.points[(i + 1) % loop.points.size()] - loop.points[i]).length();
+    return length;
+}
+
+const std::vector<Vector3d> two_by_one = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}};
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(section_lines_close_into_loops_of_the_cross_section_perimeter_per_plane) {
+    Ifc_Product p;
+    product_with(p, two_by_one);
+    p.solids[0]->second_colour = {4, 5, 6, 255};
+    // Across the prism at half its height, and along its length at x = 0.5.
+    p.build_section_lines({Plane(Vector3f(0, 0, 1), -0.5), Plane(Vector3f(1, 0, 0), -0.5)});
+    BOOST_REQUIRE(p.section_lines.size() == 1u);
+    BOOST_REQUIRE(p.section_line_records.size() == 1u);
+    const Section_Line& line = p.section_lines[0];
+    BOOST_REQUIRE(line.loops.size() == 2u);
+    BOOST_TEST(line.loops[0].plane == 0u);
+    BOOST_TEST(loop_length(line.loops[0]) == 6.0, tt::tolerance(1e-9));
+    for (const Vector3d& v : line.loops[0].points)
+        BOOST_TEST(v.z == 0.5, tt::tolerance(1e-12));
+    BOOST_TEST(line.loops[1].plane == 1u);
+    BOOST_TEST(loop_length(line.loops[1]) == 4.0, tt::tolerance(1e-9));
+    // The pairs of both planes; their ends are the section points.
+    BOOST_TEST(line.lines.size() % 2 == 0u);
+    BOOST_TEST(line.lines.size() == p.section_points.size());
+    double drawn = 0;
+    for (std::size_t i = 0; i + 1 < line.lines.size(); i += 2)
+        drawn += (line.lines[i + 1] - line.lines[i]).length();
+    BOOST_TEST(drawn == 10.0, tt::tolerance(1e-9));
+    BOOST_TEST((p.section_line_records[0].base_colour == OpenGL::Color{4, 5, 6, 255}));
+    BOOST_TEST(p.section_line_records[0].own_colour == 0);
+    BOOST_TEST(p.section_line_records[0].line_list == 0u);
+}
+
+BOOST_AUTO_TEST_CASE(section_lines_of_a_product_the_planes_miss_are_emptied) {
+    Ifc_Product p;
+    product_with(p, square);
+    p.build_section_lines({Plane(Vector3f(0, 0, 1), -0.5)});
+    BOOST_REQUIRE(p.section_lines.size() == 1u);
+    p.build_section_lines({Plane(Vector3f(0, 0, 1), 5)});
+    BOOST_TEST(p.section_lines.empty());
+    BOOST_TEST(p.section_line_records.empty());
+    BOOST_TEST(p.section_points.empty());
+}
+
+BOOST_AUTO_TEST_CASE(each_cap_has_a_record_in_the_cap_colours_and_its_tessellated_outline) {
+    Cap_Mode mode;
+    Ifc_Product p;
+    product_with(p, two_by_one);
+    p.build_section_caps({Plane(Vector3f(0, 0, 1), -0.5)});
+    BOOST_REQUIRE(p.section_caps.size() == 1u);
+    BOOST_REQUIRE(p.section_cap_records.size() == 1u);
+    const Render_Record& r = p.section_cap_records[0];
+    BOOST_TEST(r.draw_weight == p.section_caps[0].triangles.size());
+    BOOST_TEST((r.face_colour == OpenGL::Color{255, 192, 192, 255}));
+    BOOST_TEST((r.edge_colour == OpenGL::Color{127, 127, 255, 255}));
+    BOOST_REQUIRE(p.section_caps[0].loops.size() == 1u);
+    BOOST_TEST(loop_length(p.section_caps[0].loops[0]) == 6.0, tt::tolerance(1e-9));
+    // Planes that miss leave neither caps nor records.
+    p.build_section_caps({Plane(Vector3f(0, 0, 1), 5)});
+    BOOST_TEST(p.section_caps.empty());
+    BOOST_TEST(p.section_cap_records.empty());
+}
+
+BOOST_AUTO_TEST_CASE(a_loop_inside_another_stays_a_hole_in_the_cap) {
+    Cap_Mode mode;
+    Ifc_Product p;
+    // A 3 x 3 square with a 1 x 1 square hole through its middle.
+    product_with(p, {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}});
+    add_prism(*p.solids[0], {{1, 1, 0}, {1, 2, 0}, {2, 2, 0}, {2, 1, 0}}, 0, 1);
+    p.build_section_caps({Plane(Vector3f(0, 0, 1), -0.5)});
+    BOOST_REQUIRE(p.section_caps.size() == 1u);
+    BOOST_TEST(cap_area(p.section_caps[0]) == 8.0, tt::tolerance(1e-9));
+    BOOST_TEST(p.section_caps[0].loops.size() == 2u);
+    BOOST_TEST(p.section_points.size() == 8u);
+}
+
+BOOST_AUTO_TEST_CASE(two_planes_through_one_mesh_give_each_its_own_section_once) {
+    Cap_Mode mode;
+    Ifc_Product p;
+    product_with(p, two_by_one);
+    p.build_section_caps({Plane(Vector3f(0, 0, 1), -0.5), Plane(Vector3f(1, 0, 0), -0.5)});
+    BOOST_REQUIRE(p.section_caps.size() == 1u);
+    // 2 x 1 across, 1 x 1 along; neither section is capped twice.
+    BOOST_TEST(cap_area(p.section_caps[0]) == 3.0, tt::tolerance(1e-9));
+    BOOST_REQUIRE(p.section_caps[0].loops.size() == 2u);
+    BOOST_TEST(p.section_caps[0].loops[0].plane == 0u);
+    BOOST_TEST(p.section_caps[0].loops[1].plane == 1u);
+}
+
+BOOST_AUTO_TEST_CASE(a_loop_that_gives_the_tessellator_no_primitive_does_not_block) {
+    Cap_Mode mode; // the callbacks release the signal, but only for a polygon that has an end
+    Ifc_Product p;
+    // A prism over three points on one line: a fin of no thickness whose sections chain into
+    // loops along that line, with no area to tessellate.
+    product_with(p, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
+    p.build_section_lines({Plane(Vector3f(0, 0, 1), -0.5)});
+    BOOST_TEST_REQUIRE(!p.section_lines.empty());
+    BOOST_TEST_REQUIRE(!p.section_lines[0].loops.empty());
+    p.build_section_caps({Plane(Vector3f(0, 0, 1), -0.5)});
+    BOOST_TEST(p.section_caps.empty());
+    BOOST_TEST(p.section_cap_records.empty());
+    // A real cut afterwards is unaffected by a signal left over.
+    p.solids.clear();
+    p.reset_bounding_box();
+    product_with(p, square);
+    p.build_section_caps({Plane(Vector3f(0, 0, 1), -0.5)});
+    BOOST_REQUIRE(p.section_caps.size() == 1u);
+    BOOST_TEST(cap_area(p.section_caps[0]) == 1.0, tt::tolerance(1e-9));
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -4,6 +4,8 @@
 
 #include "core/ui_services.h"
 #include "core/zip_write_file.h"
+#include "geometry/solid.h"
+#include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/unicode_string.h"
 #include "trees/ifc_file_tree.h"
@@ -19,6 +21,16 @@
 #include <vector>
 
 namespace trees_test {
+
+// The volume of a product's own solids.
+inline double volume_of(const Ifc_Product& p) {
+    double v = 0;
+    for (const auto& s : p.solids) {
+        std::uint8_t doubtful = 0;
+        v += s->volume(doubtful);
+    }
+    return v;
+}
 
 inline std::string repository_file(const char* relative) {
     return std::string(TESSALINE_SOURCE_DIR) + "/" + relative;

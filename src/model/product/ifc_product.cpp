@@ -67,33 +67,62 @@ struct Signal_Scope {
     Signal_Scope& operator=(const Signal_Scope&) = delete;
 };
 
+// The closed outlines of the pairs from first on, each without the repeat of its first point.
+void chain_loops(const std::vector<Vector3d>& pairs, std::size_t first, uint32_t plane,
+                 std::vector<Section_Loop>& out) {
+    if (pairs.size() - first < 2) return;
+    const std::vector<Vector3d> segments(pairs.begin() + static_cast<std::ptrdiff_t>(first), pairs.end());
+    std::vector<OpenGL::Point_Loop> loops;
+    OpenGL::chain_segments_into_loops(segments, loops);
+    for (OpenGL::Point_Loop& loop : loops) {
+        if (loop.size() > 1 && OpenGL::Vector3d::near_equal(loop.front(), loop.back())) loop.pop_back();
+        if (loop.size() > 2) out.push_back({plane, std::move(loop)});
+    }
+}
+
+void release_records(std::vector<Render_Record>& records) {
+    for (Render_Record& r : records)
+        release_display_lists(r);
+    records.clear();
+}
+
 struct Cap_Builder {
     OpenGL::Tess_Done_Signal& signal;
     std::vector<Vector3d>& section_points;
     std::vector<Vector3d>& corners;
     std::vector<Vector3d> cap_vertices;
+    std::vector<Section_Loop> outlines;
 
-    void cut(const OpenGL::Solid& mesh, const OpenGL::Plane& plane, std::size_t first_point) {
+    void cut(const OpenGL::Solid& mesh, const OpenGL::Plane& plane, uint32_t plane_index,
+             std::size_t first_point) {
         // Just off the plane, so that faces lying in the plane itself do not cut.
         const OpenGL::Plane moved(plane.n, plane.d - 0.001);
+        const std::size_t plane_first = section_points.size();
         mesh.section_segments(moved, section_points);
         if (section_points.size() - first_point < 3) return;
+        // The loops of this plane only, as the contours of one polygon: under the odd winding rule
+        // a loop inside another (an opening) stays a hole. Segments of the planes before lie in
+        // other planes and were capped there.
         const std::vector<Vector3d> segments(
-            section_points.begin() + static_cast<std::ptrdiff_t>(first_point), section_points.end());
+            section_points.begin() + static_cast<std::ptrdiff_t>(plane_first), section_points.end());
         std::vector<OpenGL::Point_Loop> loops;
         OpenGL::chain_segments_into_loops(segments, loops);
         OpenGL::Solid cap;
         bool tessellated = false;
         for (OpenGL::Point_Loop& loop : loops) {
             if (loop.size() <= 2) continue;
-            OpenGL::tess_begin_polygon(cap);
+            if (tessellated)
+                OpenGL::tess_next_contour();
+            else
+                OpenGL::tess_begin_polygon(cap);
             for (const Vector3d& p : loop)
                 OpenGL::tess_add_vertex(p);
-            OpenGL::tess_end_polygon();
             tessellated = true;
             normalise_section_loop(loop);
             collect_loop_corners(loop, corners);
+            outlines.push_back({plane_index, std::move(loop)});
         }
+        if (tessellated) OpenGL::tess_end_polygon();
         cap.oriented = 1;
         // The tessellation ran on this thread, so a completed polygon has already signalled; a
         // blocking wait would hang when no polygon produced a primitive or the mode is off.
@@ -105,7 +134,35 @@ struct Cap_Builder {
 
 } // namespace
 
+void Ifc_Product::build_section_lines(const std::vector<OpenGL::Plane>& planes) {
+    release_records(section_line_records);
+    section_lines.clear();
+    section_points.clear();
+    Vector3d min, max;
+    if (!get_mesh_bounds(min, max) || !box_is_cut(planes, min, max)) return;
+    Ifc_Solid_Iterator meshes;
+    meshes.set_product(this);
+    for (OpenGL::Solid* mesh = meshes.first(); mesh; mesh = meshes.next()) {
+        const std::size_t first_point = section_points.size();
+        Section_Line line;
+        for (std::size_t i = 0; i < planes.size(); ++i) {
+            const std::size_t plane_first = section_points.size();
+            mesh->section_segments(planes[i], section_points);
+            chain_loops(section_points, plane_first, static_cast<uint32_t>(i), line.loops);
+        }
+        if (section_points.size() == first_point) continue;
+        line.lines.assign(section_points.begin() + static_cast<std::ptrdiff_t>(first_point),
+                          section_points.end());
+        Render_Record record;
+        record.base_colour = mesh->second_colour;
+        record.own_colour = mesh->colour_set;
+        section_line_records.push_back(record);
+        section_lines.push_back(std::move(line));
+    }
+}
+
 void Ifc_Product::build_section_caps(const std::vector<OpenGL::Plane>& planes) {
+    release_records(section_cap_records);
     section_caps.clear();
     section_points.clear();
     Vector3d min, max;
@@ -114,22 +171,34 @@ void Ifc_Product::build_section_caps(const std::vector<OpenGL::Plane>& planes) {
     OpenGL::Tess_Done_Signal signal;
     const Signal_Scope scope(signal);
     std::vector<Vector3d> corners;
-    Cap_Builder builder{signal, section_points, corners, {}};
+    Cap_Builder builder{signal, section_points, corners, {}, {}};
     Ifc_Solid_Iterator meshes;
     meshes.set_product(this);
     for (OpenGL::Solid* mesh = meshes.first(); mesh; mesh = meshes.next()) {
         const std::size_t first_point = section_points.size();
-        for (const OpenGL::Plane& plane : planes)
-            builder.cut(*mesh, plane, first_point);
-        if (builder.cap_vertices.empty()) continue;
+        for (std::size_t i = 0; i < planes.size(); ++i)
+            builder.cut(*mesh, planes[i], static_cast<uint32_t>(i), first_point);
+        if (builder.cap_vertices.empty()) {
+            builder.outlines.clear();
+            continue;
+        }
         Section_Cap cap;
         cap.triangles = std::move(builder.cap_vertices);
         builder.cap_vertices.clear();
+        cap.loops = std::move(builder.outlines);
+        builder.outlines.clear();
         cap.lines.assign(section_points.begin() + static_cast<std::ptrdiff_t>(first_point),
                          section_points.end());
         cap.base_colour = mesh->second_colour;
         cap.own_colour = mesh->colour_set;
         if (mesh->colour_set) cap.face_colour = mesh->colour;
+        Render_Record record;
+        record.draw_weight = static_cast<uint32_t>(cap.triangles.size());
+        record.base_colour = cap.base_colour;
+        record.own_colour = cap.own_colour;
+        record.face_colour = cap.face_colour;
+        record.edge_colour = cap.edge_colour;
+        section_cap_records.push_back(record);
         section_caps.push_back(std::move(cap));
     }
     if (corners.size() > 2) section_points = std::move(corners);

@@ -31,10 +31,26 @@ struct Mapped_Mesh {
     OpenGL::Matrix matrix;
 };
 
+// One closed outline where a mesh meets a cutting plane; the last point joins the first.
+struct Section_Loop {
+    uint32_t plane = 0; // index in the planes the sections were built for
+    std::vector<OpenGL::Vector3d> points;
+};
+
+// The lines where one mesh meets the cutting planes. Record i of the product's section line records
+// draws section line i: the renderer compiles the pairs into its line list.
+struct Section_Line {
+    std::vector<OpenGL::Vector3d> lines; // point pairs, plane after plane
+    std::vector<Section_Loop> loops;     // the pairs of each plane chained into closed outlines
+};
+
 // The filled faces that close the cut of one mesh by the cutting planes, with its section lines.
+// Record i of the product's section cap records draws cap i: the triangles into its face list, the
+// pairs into its line list.
 struct Section_Cap {
     std::vector<OpenGL::Vector3d> triangles; // three corners per face
     std::vector<OpenGL::Vector3d> lines;     // point pairs
+    std::vector<Section_Loop> loops;         // the outlines given to the tessellator
     OpenGL::Color base_colour{192, 192, 192, 255};
     OpenGL::Color face_colour{255, 192, 192, 255};
     OpenGL::Color edge_colour{127, 127, 255, 255};
@@ -168,9 +184,14 @@ public:
     void set_edge_rgb(const OpenGL::Color& colour);
     void set_line_rgb(const OpenGL::Color& colour);
 
-    // Replaces the section caps and section points for the planes: for every mesh the planes cut,
-    // the section loops tessellated into cap faces, and the corner points of the loops. Runs on the
-    // GUI thread (it uses the one polygon tessellator).
+    // Replaces the section lines, their records and the section points for the planes: for every
+    // mesh the planes cut, the segments where it meets them (the segment ends become the section
+    // points). The records' lists are left to the renderer.
+    void build_section_lines(const std::vector<OpenGL::Plane>& planes);
+    // Replaces the section caps, their records and the section points for the planes: for every
+    // mesh the planes cut, the section loops tessellated into cap faces, and the corner points of
+    // the loops. Runs on the GUI thread (it uses the one polygon tessellator); never waits on the
+    // tessellator, also when a loop gives it no primitive.
     void build_section_caps(const std::vector<OpenGL::Plane>& planes);
 
     // Cuts the product by the planes, given as shown (with the offset): the parts in order, owned
@@ -179,6 +200,10 @@ public:
     // again by a later plane are deleted. The parts have no STEP id, tree node or table slot yet.
     void split_by_planes(const std::vector<OpenGL::Plane>& planes,
                          std::vector<std::unique_ptr<Ifc_Product>>& out);
+    // The same with planes in mesh coordinates, such as the split planes a project kept: they are
+    // not moved by the offset again, so a reopened product with an offset is cut where it was.
+    void split_by_mesh_planes(const std::vector<OpenGL::Plane>& planes,
+                              std::vector<std::unique_ptr<Ifc_Product>>& out);
     // Cuts q by one plane (mesh coordinates) into the part on the side the clip keeps ("+") and the
     // part on the other ("-"), and marks q split; out stays empty when the mesh box is not cut or
     // the meshes do not lie on both sides.
@@ -192,6 +217,7 @@ public:
     uint8_t split_part = 0;
     std::vector<OpenGL::Plane> split_planes;
 
+    std::vector<Section_Line> section_lines;
     std::vector<Section_Cap> section_caps;
     std::vector<OpenGL::Vector3d> section_points;
     std::vector<std::unique_ptr<TextObject>> text_objects;

@@ -106,11 +106,16 @@ void Ifc_Product::make_split_part(Ifc_Product& q, const OpenGL::Plane& plane, Pa
 }
 
 void Ifc_Product::split_by_planes(const std::vector<OpenGL::Plane>& planes, Part_List& out) {
-    out.clear();
     // The planes come as shown, with the user offset; the meshes do not carry it.
     std::vector<OpenGL::Plane> moved = planes;
     for (OpenGL::Plane& p : moved)
         p.d += OpenGL::dot_float_double(p.n, offset);
+    split_by_mesh_planes(moved, out);
+}
+
+void Ifc_Product::split_by_mesh_planes(const std::vector<OpenGL::Plane>& planes, Part_List& out) {
+    out.clear();
+    std::vector<OpenGL::Plane> moved = planes;
     // The product itself is held as a null entry: it is never owned by the list.
     Part_List current;
     current.push_back(nullptr);

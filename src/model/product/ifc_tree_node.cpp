@@ -409,11 +409,14 @@ Ifc_Tree_Node* new_user_tree_node(Ifc_Tree_Node* model_node, Ifc_Node* entity) {
     return node;
 }
 
-void Ifc_Tree_Node::split_node_by_planes(const std::vector<OpenGL::Plane>& planes) {
+void Ifc_Tree_Node::split_node_by_planes(const std::vector<OpenGL::Plane>& planes, bool mesh_planes) {
     Ifc_Product* product = get_product();
     if (product == nullptr || product->split || dynamic_cast<Ifc_Tree_Base*>(tree()) == nullptr) return;
     std::vector<std::unique_ptr<Ifc_Product>> parts;
-    product->split_by_planes(planes, parts);
+    if (mesh_planes)
+        product->split_by_mesh_planes(planes, parts);
+    else
+        product->split_by_planes(planes, parts);
     for (std::unique_ptr<Ifc_Product>& part : parts) {
         Ifc_Tree_Node* node = new_user_tree_node(this, part.get());
         if (node == nullptr) continue;

@@ -122,10 +122,11 @@ public:
     // The ids of the classification references of the node's entity in its project's map; null
     // without entity, project or entry.
     const Dptr_vct<uint32_t>* get_classification_references() const;
-    // Cuts the node's product by the planes (as shown) and appends a node per part, each part
-    // under a fresh id in the node's model. Nothing for a node without product, an already split
-    // product or a node in no model tree. GUI thread.
-    void split_node_by_planes(const std::vector<OpenGL::Plane>& planes);
+    // Cuts the node's product by the planes (as shown, or with mesh_planes as the product keeps
+    // its split planes, already moved by its offset) and appends a node per part, each part under a
+    // fresh id in the node's model. Nothing for a node without product, an already split product
+    // or a node in no model tree. GUI thread.
+    void split_node_by_planes(const std::vector<OpenGL::Plane>& planes, bool mesh_planes = false);
 
     // Name and Description of an entity with a root part, interned in the current pool; nothing
     // for other entities.

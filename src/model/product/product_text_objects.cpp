@@ -7,7 +7,7 @@
 #include "model/product/text_object.h"
 
 #include "core/kv_buff.h"
-#include "model/registry/generated/ifc_geometric_item_classes.h"
+#include "model/product/ifc_text_literals.h"
 
 #include <cmath>
 #include <cstring>

@@ -64,6 +64,7 @@
 #include "model/product/ifc_reinforcement.h"
 #include "model/product/ifc_spatial.h"
 #include "model/product/ifc_styles.h"
+#include "model/product/ifc_text_literals.h"
 #include "model/product/ifc_texture_maps.h"
 #include "model/product/ifc_texture_vertices.h"
 #include "model/registry/generated/ifc_axis_lateral_inclination.h"

@@ -6,13 +6,6 @@
 
 struct Step_Entity;
 
-// Carries only its base's attributes until its family is written by hand.
-class Ifc_Planar_Extent : public Ifc_Node {
-public:
-    Ifc_Planar_Extent() = default;
-    explicit Ifc_Planar_Extent(const Step_Entity& record) : Ifc_Node(record) {}
-};
-
 class Ifc_Structural_Connection_Condition : public Ifc_Node {
 public:
     Ifc_Structural_Connection_Condition() = default;
