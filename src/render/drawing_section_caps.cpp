@@ -50,7 +50,28 @@ OpenGL::Vector3d cap_normal(const std::vector<OpenGL::Plane>& planes, const Open
     return {-double(nearest->n.x), -double(nearest->n.y), -double(nearest->n.z)};
 }
 
-} // namespace
+bool never_given_lines(int32_t type) {
+    return type == IfcOpeningElement || type == IfcOpeningStandardCase || type == IfcVoidingFeature ||
+           type == IfcSpace;
+}
+
+bool same_planes(const std::vector<OpenGL::Plane>& a, const std::vector<OpenGL::Plane>& b) {
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](const OpenGL::Plane& p, const OpenGL::Plane& q) { return p.n == q.n && p.d == q.d; });
+}
+
+// One list of GL_LINES from point pairs; 0 without pairs or a compiler.
+unsigned compile_pairs(const std::vector<OpenGL::Vector3d>& pairs) {
+    if (display_list_compiler == nullptr || pairs.size() < 2) return 0;
+    return display_list_compiler->compile_list([&] {
+        glBegin(GL_LINES);
+        for (std::size_t v = 0; v + 1 < pairs.size(); v += 2)
+            glVertex3d(pairs[v].x, pairs[v].y, pairs[v].z),
+                glVertex3d(pairs[v + 1].x, pairs[v + 1].y, pairs[v + 1].z);
+        glEnd();
+    });
+}
 
 // The records of the filled caps with their lists: one per cap of the product, the faces as
 // triangles with the plane's normal, the section lines as pairs.
@@ -85,23 +106,33 @@ void compile_section_cap_lists(Ifc_Product& p, const std::vector<OpenGL::Plane>&
                 }
                 glEnd();
             });
-        if (r.line_list == 0 && cap.lines.size() >= 2)
-            r.line_list = display_list_compiler->compile_list([&] {
-                glBegin(GL_LINES);
-                for (std::size_t v = 0; v + 1 < cap.lines.size(); v += 2)
-                    glVertex3d(cap.lines[v].x, cap.lines[v].y, cap.lines[v].z),
-                        glVertex3d(cap.lines[v + 1].x, cap.lines[v + 1].y, cap.lines[v + 1].z);
-                glEnd();
-            });
+        if (r.line_list == 0) r.line_list = compile_pairs(cap.lines);
     }
 }
 
-bool IfcRenderer::section_caps_need_rebuild() const {
-    if (section_caps_stale) return true;
+} // namespace
+
+void IfcRenderer::recalc_cross_sections() {
     const std::vector<OpenGL::Plane> planes = cutting_planes_as_planes(view_options);
-    return !std::equal(
-        planes.begin(), planes.end(), section_cap_planes_.begin(), section_cap_planes_.end(),
-        [](const OpenGL::Plane& a, const OpenGL::Plane& b) { return a.n == b.n && a.d == b.d; });
+    for (Ifc_Product* p : drawable_) {
+        if (never_given_lines(p->type_code)) continue;
+        p->build_section_lines(planes);
+        for (std::size_t i = 0; i < p->section_lines.size() && i < p->section_line_records.size(); ++i)
+            if (p->section_line_records[i].line_list == 0)
+                p->section_line_records[i].line_list = compile_pairs(p->section_lines[i].lines);
+        p->apply_color(view_options.colours);
+    }
+    section_line_planes_ = planes;
+}
+
+// Section lines follow the planes whenever they change, whether caps are drawn or not.
+void IfcRenderer::update_cross_sections() {
+    if (clipping_on() && !same_planes(cutting_planes_as_planes(view_options), section_line_planes_))
+        recalc_cross_sections();
+}
+
+bool IfcRenderer::section_caps_need_rebuild() const {
+    return section_caps_stale || !same_planes(cutting_planes_as_planes(view_options), section_cap_planes_);
 }
 
 void IfcRenderer::rebuild_section_caps() {
@@ -120,6 +151,7 @@ void IfcRenderer::rebuild_section_caps() {
 }
 
 bool IfcRenderer::draw_section_caps(uint32_t plane) {
+    if (plane == 0) update_cross_sections();
     if (!clipping_on() || !view_options.fill_slice || render_ == nullptr || !render_->shaders_available() ||
         plane >= view_options.cutting_planes.size())
         return true;

@@ -236,6 +236,8 @@ public:
     bool draw_section_caps(uint32_t plane);
     // The filled caps of every product that takes part, for the current planes.
     void rebuild_section_caps();
+    // The section lines of every product for the current planes, coloured by the view options.
+    void recalc_cross_sections();
     // The unit square at z 0 under the plane's square matrix; nothing without a model box.
     void draw_plane_square(const OpenGL::Vector3d& normal, const OpenGL::Vector3d& point);
     // Multiplies the plane's square matrix onto the modelview: the square then spans the model's
@@ -292,6 +294,7 @@ private:
     void set_clip_planes_except(int index);
     void load_clip_planes(bool on, int except);
     bool section_caps_need_rebuild() const;
+    void update_cross_sections();
     void begin_stencil_count();
     uint32_t count_cut_faces(Ifc_Product& product);
     uint32_t draw_filled_caps(Ifc_Product& product);
@@ -329,4 +332,6 @@ private:
     Steady_Frame_Clock frame_clock_;
     // The planes the filled caps were last built for.
     std::vector<OpenGL::Plane> section_cap_planes_;
+    // The planes the section lines were last built for.
+    std::vector<OpenGL::Plane> section_line_planes_;
 };

@@ -2,12 +2,18 @@
 // closes the cut, by the stencil count and by the wall's own tessellated cap.
 #include "view_fixture.h"
 
+#include "step/generated/ifc_entity_types.h"
+
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <QtGui/QColor>
 
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
+
+namespace bdata = boost::unit_test::data;
 
 namespace {
 
@@ -136,6 +142,96 @@ BOOST_FIXTURE_TEST_CASE(moving_the_plane_rebuilds_the_filled_caps_at_the_next_fr
                 BOOST_TEST(v.z == lo.z + 0.25 * wall_height - 0.001, boost::test_tools::tolerance(1e-6));
             }
     BOOST_TEST(found);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// The slab is 200 thick with a round opening whose centre lies 500 along and 300 across from its
+// corner (millimetres).
+struct Cut_Slab : View_Fixture {
+    Cut_Slab()
+        : View_Fixture(sample_path("buildingSMART-IFC4.3.x-sample-models/slab-openings.ifc"), 400, 300) {
+        renderer->camera.field_of_view = 0;
+        renderer->camera.reset_angles();
+        renderer->zoom_to_products();
+        for (Ifc_Product* p : renderer->drawable_products())
+            if (p->type_code == IfcSlab) slab = p;
+        if (slab != nullptr) slab->get_mesh_bounds(lo, hi);
+        CuttingPlane plane;
+        plane.normal = {0, 0, -1};
+        plane.point = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+        renderer->view_options.cutting_planes.push_back(plane);
+        renderer->view_options.cutting = 1;
+        renderer->section_caps_stale = true;
+    }
+
+    QRgb colour_at(const QImage& picture, double x, double y) {
+        int px = 0, py = 0;
+        BOOST_TEST_REQUIRE(pixel_of({x, y, (lo.z + hi.z) / 2}, px, py));
+        BOOST_TEST_REQUIRE((px >= 0 && py >= 0 && px < picture.width() && py < picture.height()));
+        return picture.pixel(px, py);
+    }
+
+    Ifc_Product* slab = nullptr;
+    OpenGL::Vector3d lo, hi;
+};
+
+struct Fill_Row {
+    bool fast_fill;
+    int r, g, b;
+    const char* picture;
+};
+std::ostream& operator<<(std::ostream& out, const Fill_Row& row) {
+    return out << (row.fast_fill ? "stencil" : "filled");
+}
+const Fill_Row fill_rows[] = {{true, 128, 128, 255, "section_caps_slab_stencil.png"},
+                              {false, 255, 192, 192, "section_caps_slab_filled.png"}};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(section_caps_gui, *boost::unit_test::label("gui"))
+
+BOOST_DATA_TEST_CASE(the_cap_of_a_slab_leaves_its_opening_empty, bdata::make(fill_rows), row) {
+    Cut_Slab view;
+    BOOST_TEST_REQUIRE(view.loaded);
+    BOOST_TEST_REQUIRE(view.slab != nullptr);
+    view.renderer->fast_fill = row.fast_fill;
+    view.renderer->view_options.colours.edges = 0;
+    view.draw_frame();
+    const QImage image = view.renderer->control()->grabFramebuffer();
+    if (const char* out = std::getenv("TESSALINE_TEST_PICTURES"))
+        image.save(QString(out) + "/" + row.picture);
+    const double s = 0.001;
+    // Looking down, lit faces shade the filled cap: its hue is what tells it.
+    const QRgb solid =
+        view.colour_at(image, (view.lo.x + view.hi.x) / 2, view.lo.y + 0.7 * (view.hi.y - view.lo.y));
+    BOOST_TEST(near(solid, row.r, row.g, row.b, row.fast_fill ? 8 : 60));
+    const QRgb hole = view.colour_at(image, view.lo.x + 500 * s, view.lo.y + 300 * s);
+    BOOST_TEST(!near(hole, row.r, row.g, row.b, 60));
+}
+
+BOOST_FIXTURE_TEST_CASE(the_section_lines_follow_the_planes_and_get_their_lists, Cut_Slab) {
+    BOOST_TEST_REQUIRE(loaded);
+    draw_frame();
+    BOOST_TEST_REQUIRE(!slab->section_line_records.empty());
+    for (const Render_Record& r : slab->section_line_records)
+        BOOST_TEST(r.line_list != 0u);
+    renderer->view_options.cutting_planes.clear();
+    renderer->view_options.cutting_planes.push_back(CuttingPlane{u"", {0, 0, -1}, {0, 0, hi.z + 1}, 1e-4});
+    draw_frame();
+    BOOST_TEST(slab->section_line_records.empty());
+}
+
+BOOST_AUTO_TEST_CASE(no_more_clip_planes_than_six_are_loaded) {
+    ViewOptions options;
+    options.cutting = 1;
+    for (int i = 0; i < 7; ++i)
+        options.cutting_planes.push_back(CuttingPlane{u"", {0, 0, -1}, {0, 0, double(i)}, 1e-4});
+    BOOST_TEST(!options.can_add_cutting_plane());
+    BOOST_TEST(clip_plane_equations(options).size() == 6u);
+    BOOST_TEST(clip_planes_enabled(options, true, -1).size() == 6u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
