@@ -88,6 +88,27 @@ BOOST_FIXTURE_TEST_CASE(stencil_cap_fills_the_cut_and_the_upper_half_is_not_draw
     BOOST_TEST(colour_at(cut, beside_wall) == background);
 }
 
+BOOST_FIXTURE_TEST_CASE(with_two_planes_each_cap_is_clipped_by_the_other_plane_only, Cut_Wall) {
+    BOOST_TEST_REQUIRE(loaded);
+    const QRgb background = picture("section_caps_two_before.png").pixel(2, 2);
+    cut_at_half_height();
+    // A second plane keeps the half of smaller x.
+    CuttingPlane across;
+    across.normal = {-1, 0, 0};
+    across.point = cap_centre;
+    renderer->view_options.cutting_planes.push_back(across);
+    renderer->fast_fill = true;
+    const QImage cut = picture("section_caps_two_planes.png");
+    const double quarter = 0.25 * (hi.x - lo.x);
+    const OpenGL::Vector3d kept{lo.x + quarter, cap_centre.y, cap_centre.z};
+    const OpenGL::Vector3d cut_away{hi.x - quarter, cap_centre.y, cap_centre.z};
+    BOOST_TEST(near(colour_at(cut, kept), 128, 128, 255));
+    BOOST_TEST(colour_at(cut, cut_away) == background);
+    // The vertical cut shows its own cap on the lower half's end.
+    const OpenGL::Vector3d end_face{cap_centre.x, cap_centre.y, lo.z + 0.25 * (hi.z - lo.z)};
+    BOOST_TEST(near(colour_at(cut, end_face), 128, 128, 255));
+}
+
 BOOST_FIXTURE_TEST_CASE(without_caps_the_cut_wall_is_hollow, Cut_Wall) {
     BOOST_TEST_REQUIRE(loaded);
     cut_at_half_height();
