@@ -51,10 +51,18 @@ template <typename Draw> uint32_t for_each_record(const Ifc_Product& p, Draw dra
 
 // The planes are given in model coordinates: they are loaded under the camera matrix.
 void IfcRenderer::set_clip_planes(bool on) {
+    load_clip_planes(on, -1);
+}
+
+void IfcRenderer::set_clip_planes_except(int index) {
+    load_clip_planes(index != -2, index);
+}
+
+void IfcRenderer::load_clip_planes(bool on, int except) {
     GLint available = 6;
     glGetIntegerv(GL_MAX_CLIP_PLANES, &available);
     const std::vector<Clip_Equation> equations = clip_plane_equations(view_options);
-    const std::vector<bool> enabled = clip_planes_enabled(view_options, true, -1);
+    const std::vector<bool> enabled = clip_planes_enabled(view_options, true, except);
     const int count = std::min<int>(available, static_cast<int>(enabled.size()));
     if (on) {
         glMatrixMode(GL_MODELVIEW);

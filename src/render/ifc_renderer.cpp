@@ -6,6 +6,7 @@
 #include "core/ui_services.h"
 #include "model/geometry/ifc_surface_textures.h"
 #include "model/product/ifc_product.h"
+#include "model/product/ifc_project.h"
 #include "model/product/ifc_spatial.h"
 #include "model/product/ifc_tree_node.h"
 #include "model/product/product_colouring.h"
@@ -196,6 +197,7 @@ void IfcRenderer::finish_frame() {
     if (frame.offscreen) return;
     draw_orbit_marker();
     draw_hover_overlay();
+    draw_minimap();
     draw_window_marks();
     load_camera_matrix();
 }
@@ -238,6 +240,7 @@ void IfcRenderer::draw_window_marks() {
     input.flattened_views = view_options.flattened_views != 0;
     input.flattened_all_three = view_options.flattened_kind == 5;
     input.slice_mode = view_options.slice_mode();
+    input.clipping_with_caps = clipping_on() && view_options.fill_slice != 0;
     const std::size_t estimate = estimate_frame_visits(input);
     const bool progress =
         view_options.progress_line && !drawable_.empty() && estimate != 0 && !frame.is_complete();
@@ -321,6 +324,8 @@ void IfcRenderer::set_tree(Ifc_Tree* tree) {
         }
         update_model_bounds();
         collect_storeys(layer_tree);
+        minimap_refit = true;
+        section_caps_stale = true;
     }
     draw_order = drawable_;
     // The spread the model was saved with comes back with it; without a model nothing is spread.
@@ -419,10 +424,20 @@ void grow_storey(Storey& storey, Ifc_Product* p) {
     storey.max = {std::max(storey.max.x, hi.x), std::max(storey.max.y, hi.y), std::max(storey.max.z, hi.z)};
 }
 
+// The length scale of the project above a node (1 when there is none).
+double length_scale_above(Smp_Node* node) {
+    for (Smp_Node* up = node; up != nullptr; up = up->parent()) {
+        const auto* project = dynamic_cast<const Ifc_Project*>(static_cast<Ifc_Tree_Node*>(up)->entity);
+        if (project != nullptr) return project->length_scale > 0 ? project->length_scale : 1.0;
+    }
+    return 1.0;
+}
+
+// The file gives the elevation in its own length unit; the view compares it with model heights.
 void read_elevation(Storey& storey) {
     if (auto* entity = dynamic_cast<Ifc_Building_Storey*>(storey.node ? storey.node->entity : nullptr)) {
         storey.has_elevation = entity->has_elevation;
-        storey.elevation = entity->storey_elevation;
+        storey.elevation = entity->storey_elevation * length_scale_above(storey.node);
     }
 }
 

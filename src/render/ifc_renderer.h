@@ -10,6 +10,7 @@
 #include "render/frame_state.h"
 #include "render/mouse_input.h"
 #include "render/storey_explode.h"
+#include "render/storey_minimap.h"
 #include "render/view_options.h"
 #include "render/view_plugins.h"
 #include "render/view_selection.h"
@@ -194,6 +195,7 @@ public:
 
     // ---- passes of the frame ----
     bool opaque_products() override;
+    bool section_caps(uint32_t plane) override { return draw_section_caps(plane); }
     bool product_lines() override;
     bool section_lines() override;
     bool ground_grid() override;
@@ -222,6 +224,48 @@ public:
     // The flattening cameras that pass 6 + pass_kind draws with (none when it draws nothing).
     std::vector<CentralCam> flattening_cameras(int pass_kind) const;
 
+    // ---- section caps ----
+    // The setting fast_fill: caps by the stencil buffer in one colour, else the products' filled
+    // caps in their own colours.
+    bool fast_fill = false;
+    // Set by the cutting-plane commands; the filled caps are rebuilt at the next pass 1. A change
+    // of the planes themselves is noticed as well.
+    bool section_caps_stale = true;
+    // Pass 1 for one plane: true when its caps are done (or there is nothing to do), false when the
+    // budget ran out (the next slice starts the plane again).
+    bool draw_section_caps(uint32_t plane);
+    // The filled caps of every product that takes part, for the current planes.
+    void rebuild_section_caps();
+    // The section lines of every product for the current planes, coloured by the view options.
+    void recalc_cross_sections();
+    // The unit square at z 0 under the plane's square matrix; nothing without a model box.
+    void draw_plane_square(const OpenGL::Vector3d& normal, const OpenGL::Vector3d& point);
+    // Multiplies the plane's square matrix onto the modelview: the square then spans the model's
+    // box in the plane. False (and nothing multiplied) without a model box.
+    bool load_plane_matrix(const OpenGL::Vector3d& normal, const OpenGL::Vector3d& point);
+
+    // ---- storey minimap ----
+    Minimap_Settings minimap;
+    // The main window's view-mode flag and whether it shows the minimap's area.
+    bool minimap_view_mode = false;
+    bool minimap_area_shown = true;
+    // Set when a model tree is attached: the plan camera is fitted again.
+    bool minimap_refit = true;
+    // With a perspective view, the plan shows this square radius around the eye (0: the model).
+    double minimap_follow_radius = 0;
+    double minimap_marker_radius = 0;
+    std::u32string minimap_caption;
+    // Drawn over a corner of the view after the passes (see Minimap_Settings).
+    void draw_minimap();
+    bool minimap_shown() const;
+    // The storey the minimap shows; from_selection when the selection's storey decided it.
+    const Storey* minimap_shown_storey(bool& from_selection) const;
+    double minimap_eye_height() const;
+    // The plan camera of the minimap (refitted when asked), for a square of minimap.size pixels.
+    CentralCam minimap_plan_camera();
+    // The plan direction the eye looks in, degrees from +x.
+    double minimap_heading_degrees() const;
+
 private:
     void bind_control();
     void on_gl_ready();
@@ -246,6 +290,23 @@ private:
     void draw_hover_overlay();
     // Loads the cutting planes into the GL clip planes and enables them (on), or disables all.
     void set_clip_planes(bool on);
+    // All planes in use except index on (-1: all of them, -2: none).
+    void set_clip_planes_except(int index);
+    void load_clip_planes(bool on, int except);
+    bool section_caps_need_rebuild() const;
+    void update_cross_sections();
+    void begin_stencil_count();
+    uint32_t count_cut_faces(Ifc_Product& product);
+    uint32_t draw_filled_caps(Ifc_Product& product);
+    void fill_counted_plane(uint32_t plane);
+    Fit_View_Context minimap_context() const;
+    void draw_minimap_background(int size);
+    void draw_minimap_texts(const Storey& storey, bool from_selection, int size);
+    void draw_minimap_plan(const Storey& storey);
+    void draw_minimap_selection(const CentralCam& plan, float level);
+    void draw_minimap_eye(const CentralCam& plan);
+    void draw_minimap_arrow(double size);
+    void end_minimap();
     bool clipping_on() const;
 
     void draw_window_marks();
@@ -269,4 +330,8 @@ private:
     std::vector<double> grid_x_, grid_y_;
     double grid_z_ = 0;
     Steady_Frame_Clock frame_clock_;
+    // The planes the filled caps were last built for.
+    std::vector<OpenGL::Plane> section_cap_planes_;
+    // The planes the section lines were last built for.
+    std::vector<OpenGL::Plane> section_line_planes_;
 };

@@ -1,5 +1,6 @@
-// model_view FILE [--png OUT --size WxH]: the 3D view of one model file in a window of its own,
-// or one complete frame of it written as a PNG image.
+// model_view FILE [--png OUT --size WxH] [--cut F [--fast-fill] [--slice]] [--minimap]: the 3D view of
+// one model file in a window of its own, or one complete frame of it written as a PNG image; --cut
+// removes what lies above the fraction F of the model's height and caps the cut.
 #include "view_loading.h"
 
 #include "render/ifc_renderer.h"
@@ -12,6 +13,7 @@
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -19,7 +21,29 @@ namespace {
 struct Arguments {
     std::string file, png;
     std::size_t width = 1280, height = 1024;
+    double cut = -1; // fraction of the model's height; negative: no cut
+    bool fast_fill = false, slice = false, minimap = false;
 };
+
+bool parse_fraction(const char* text, double& out) {
+    char* end = nullptr;
+    out = std::strtod(text, &end);
+    return end != text && *end == '\0' && out >= 0 && out <= 1;
+}
+
+// A horizontal cutting plane at the fraction of the products' height, keeping what lies below.
+void cut_at(IfcRenderer& renderer, const Arguments& args) {
+    OpenGL::Vector3d lo, hi;
+    if (args.cut < 0 || !renderer.products_box(lo, hi)) return;
+    CuttingPlane plane;
+    plane.normal = {0, 0, -1};
+    plane.point = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, lo.z + args.cut * (hi.z - lo.z)};
+    renderer.view_options.cutting_planes.push_back(plane);
+    renderer.view_options.cutting = 1;
+    renderer.view_options.slice = args.slice ? 1 : 0;
+    renderer.fast_fill = args.fast_fill;
+    renderer.section_caps_stale = true;
+}
 
 bool parse_arguments(int argc, char** argv, Arguments& out) {
     for (int i = 1; i < argc; ++i) {
@@ -28,6 +52,14 @@ bool parse_arguments(int argc, char** argv, Arguments& out) {
             out.png = argv[++i];
         } else if (a == "--size" && i + 1 < argc) {
             if (!parse_view_size(argv[++i], out.width, out.height)) return false;
+        } else if (a == "--cut" && i + 1 < argc) {
+            if (!parse_fraction(argv[++i], out.cut)) return false;
+        } else if (a == "--fast-fill") {
+            out.fast_fill = true;
+        } else if (a == "--slice") {
+            out.slice = true;
+        } else if (a == "--minimap") {
+            out.minimap = true;
         } else if (!a.empty() && a[0] == '-') {
             continue; // options of the program itself ("-ignore_GPU", "-noaa")
         } else if (out.file.empty()) {
@@ -47,7 +79,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     Arguments args;
     if (!parse_arguments(argc, argv, args)) {
-        std::fprintf(stderr, "usage: model_view FILE [--png OUT --size WxH]\n");
+        std::fprintf(
+            stderr,
+            "usage: model_view FILE [--png OUT --size WxH] [--cut F [--fast-fill] [--slice]] [--minimap]\n");
         return 2;
     }
     Ifc_Tree tree;
@@ -58,7 +92,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool no_aa = false;
-    for (int i = 1; i < argc; ++i) no_aa |= std::string(argv[i]) == "-noaa";
+    for (int i = 1; i < argc; ++i)
+        no_aa |= std::string(argv[i]) == "-noaa";
     IfcRenderer renderer(nullptr, no_aa ? 0 : 8);
     OpenGL::TOpenGl* view = renderer.control();
     view->setWindowTitle(QString::fromStdString(args.file));
@@ -66,11 +101,13 @@ int main(int argc, char** argv) {
         view->resize(1280, 1024);
     } else {
         // The picture is drawn off screen; the window only carries the context.
-        view->resize(int(std::min<std::size_t>(args.width, 1280)), int(std::min<std::size_t>(args.height, 1024)));
+        view->resize(int(std::min<std::size_t>(args.width, 1280)),
+                     int(std::min<std::size_t>(args.height, 1024)));
     }
     renderer.set_tree(&tree);
     view->show();
-    for (int i = 0; i < 200 && renderer.render() == nullptr; ++i) QApplication::processEvents();
+    for (int i = 0; i < 200 && renderer.render() == nullptr; ++i)
+        QApplication::processEvents();
     if (renderer.render() == nullptr) {
         std::fprintf(stderr, "model_view: no OpenGL context\n");
         return 1;
@@ -78,6 +115,8 @@ int main(int argc, char** argv) {
     renderer.set_colour_scheme(1);
     renderer.apply_view_options();
     renderer.zoom_to_products();
+    cut_at(renderer, args);
+    renderer.minimap.visible = args.minimap;
     if (args.png.empty()) {
         // The wheel zooms about the point under the cursor, as in the main window.
         renderer.wheel_hook = [&renderer, view](unsigned shift, int delta, int x, int y, bool& handled) {
