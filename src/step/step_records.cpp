@@ -3,6 +3,7 @@
 #include "core/hashes.h"
 #include "core/strings_pool.h"
 #include "platform/large_blocks.h"
+#include "step/spare_blocks.h"
 
 #include <array>
 #include <atomic>
@@ -46,7 +47,7 @@ public:
     }
     void release() {
         for (const Chunk& c : chunks_)
-            free_large_block(c.bytes, c.size);
+            keep_spare_blocks(c.bytes, c.size);
         chunks_.clear();
         chunks_.shrink_to_fit();
         current_ = end_ = nullptr;
@@ -91,12 +92,18 @@ Reader_Pools& reader_pools() {
     return p;
 }
 
-std::atomic<unsigned> storage_generation{1};
+// Read by the parsing threads at every parameter allocation: on a cache line of its own, so that
+// the reading thread's writes to its neighbours (the record pool's cursor) do not make those reads
+// miss.
+struct alignas(64) Storage_Generation {
+    std::atomic<unsigned> value{1};
+};
+Storage_Generation storage_generation;
 
 } // namespace
 
 unsigned reader_storage_generation() {
-    return storage_generation.load(std::memory_order_acquire);
+    return storage_generation.value.load(std::memory_order_acquire);
 }
 
 const char16_t* intern_reader_string_hashed(const char16_t* text, std::size_t length, std::uint64_t hash,
@@ -170,7 +177,7 @@ void release_step_storage() {
         std::lock_guard<std::mutex> guard(a.lock);
         a.release();
     }
-    storage_generation.fetch_add(1, std::memory_order_acq_rel);
+    storage_generation.value.fetch_add(1, std::memory_order_acq_rel);
     Reader_Pools& pools = reader_pools();
     for (std::size_t k = 0; k < pools.pools.size(); ++k) {
         std::lock_guard<std::mutex> guard(pools.locks[k]);
