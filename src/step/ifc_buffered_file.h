@@ -102,7 +102,7 @@ private:
 
 // Reads a string after its opening "'" up to the closing quote, decoding every
 // escape of ISO 10303-21 with step_code_page as the starting code page, and
-// returns it pooled in reader_strings_pool, or nullptr when a two- or four-byte
+// returns it kept by intern_reader_string, or nullptr when a two- or four-byte
 // hexadecimal sequence is broken. raw gets every byte consumed (for the
 // fallback). Reading thread only.
 const char16_t* decode_step_string(Ifc_Buffered_File& file, std::string& raw);

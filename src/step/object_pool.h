@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/large_blocks.h"
+#include "step/spare_blocks.h"
 
 #include <cstddef>
 #include <new>
@@ -42,7 +43,7 @@ public:
                 p->~T();
             head_ = c->next;
             c->~Chunk();
-            free_large_block(c, sizeof(Chunk));
+            keep_spare_blocks(c, sizeof(Chunk));
         }
         tail_ = nullptr;
         current_ = nullptr;

@@ -1,8 +1,8 @@
 #include "step/step_records.h"
 
-#include "core/hashes.h"
 #include "core/strings_pool.h"
 #include "platform/large_blocks.h"
+#include "step/spare_blocks.h"
 
 #include <array>
 #include <atomic>
@@ -46,7 +46,7 @@ public:
     }
     void release() {
         for (const Chunk& c : chunks_)
-            free_large_block(c.bytes, c.size);
+            keep_spare_blocks(c.bytes, c.size);
         chunks_.clear();
         chunks_.shrink_to_fit();
         current_ = end_ = nullptr;
@@ -75,12 +75,31 @@ Param_Arena& param_arena() {
     return a;
 }
 
-// The reader's strings, in one pool per thread that pools them (the calling thread, which
+// The reader's strings, in one arena per thread that keeps them (the calling thread, which
 // reads the header, and the two parsing threads), so that the parsers never wait for each
-// other. Equal texts of two threads are two copies; nothing compares reader texts by
-// pointer (entities keep them pooled again in the model's own pool).
+// other. The calling thread's texts (the header's, and those decode_step_string returns) are
+// pooled, equal texts sharing one copy. The parsing threads' texts are copied as they come,
+// without an index to find equal ones: the cache of
+// recent texts in front of each thread (Reader_String_Cache) already finds nearly every text
+// that repeats (on a railway model 98,000 texts reached the pools and 97,700 of them were new),
+// and the index cost more than it saved: a tenth of the parsing threads' time, most of it the
+// page faults of its growing tables. Nothing compares reader texts by pointer (entities keep
+// them pooled again in the model's own pool).
 struct Reader_Pools {
-    std::array<KV::Strings_Pool, reader_string_pool_count> pools;
+    Reader_Pools() {
+        for (KV::Strings_Pool::Arena& a : arenas)
+            KV::Strings_Pool::init_arena(a, KV::Strings_Pool::default_chunk_size);
+    }
+    ~Reader_Pools() {
+        for (KV::Strings_Pool::Arena& a : arenas)
+            KV::Strings_Pool::arena_free(a);
+    }
+    Reader_Pools(const Reader_Pools&) = delete;
+    Reader_Pools& operator=(const Reader_Pools&) = delete;
+
+    KV::Strings_Pool pooled;
+    // Arena 0 stays empty: pool 0 is pooled.
+    std::array<KV::Strings_Pool::Arena, reader_string_pool_count> arenas;
     // Each pool has one writer during a read; the lock keeps a second one (a test, a
     // caller that reads with its own parser) safe.
     std::array<std::mutex, reader_string_pool_count> locks;
@@ -91,34 +110,39 @@ Reader_Pools& reader_pools() {
     return p;
 }
 
-std::atomic<unsigned> storage_generation{1};
+// Read by the parsing threads at every parameter allocation: on a cache line of its own, so that
+// the reading thread's writes to its neighbours (the record pool's cursor) do not make those reads
+// miss.
+struct alignas(64) Storage_Generation {
+    std::atomic<unsigned> value{1};
+};
+Storage_Generation storage_generation;
 
 } // namespace
 
 unsigned reader_storage_generation() {
-    return storage_generation.load(std::memory_order_acquire);
+    return storage_generation.value.load(std::memory_order_acquire);
 }
 
-const char16_t* intern_reader_string_hashed(const char16_t* text, std::size_t length, std::uint64_t hash,
-                                            int pool) {
+const char16_t* keep_reader_string(const char16_t* text, std::size_t length, int pool) {
+    if (!text || length == 0 || text[0] == 0) return KV::Strings_Pool::empty_text();
+    // A text with an embedded zero is kept up to the zero, as the model's pool keeps it.
+    const char16_t* zero = std::char_traits<char16_t>::find(text, length, u'\0');
+    const std::size_t n = zero == nullptr ? length : static_cast<std::size_t>(zero - text);
     Reader_Pools& p = reader_pools();
-    const auto k = static_cast<std::size_t>(pool) < p.pools.size() ? static_cast<std::size_t>(pool) : 0;
+    const auto k = static_cast<std::size_t>(pool) < p.arenas.size() ? static_cast<std::size_t>(pool) : 0;
     std::lock_guard<std::mutex> guard(p.locks[k]);
-    return p.pools[k].add_with_hash(text, static_cast<int>(length), hash);
+    if (k == 0) return p.pooled.add(text, static_cast<int>(n));
+    return KV::Strings_Pool::arena_copy(p.arenas[k], text, static_cast<int>(n));
 }
 
 const char16_t* intern_reader_string(const char16_t* text, std::size_t length) {
-    if (!text || length == 0) return KV::Strings_Pool::empty_text();
-    return intern_reader_string_hashed(text, length, hash64_wstr_from(fnv_offset_basis_32, text, length), 0);
+    return keep_reader_string(text, length, 0);
 }
 
 Step_Record_Pool& step_record_pool() {
     static Step_Record_Pool pool;
     return pool;
-}
-
-KV::Strings_Pool& reader_strings_pool() {
-    return reader_pools().pools[0];
 }
 
 Step_Entity* new_step_record() {
@@ -170,10 +194,12 @@ void release_step_storage() {
         std::lock_guard<std::mutex> guard(a.lock);
         a.release();
     }
-    storage_generation.fetch_add(1, std::memory_order_acq_rel);
+    storage_generation.value.fetch_add(1, std::memory_order_acq_rel);
     Reader_Pools& pools = reader_pools();
-    for (std::size_t k = 0; k < pools.pools.size(); ++k) {
+    for (std::size_t k = 0; k < pools.arenas.size(); ++k) {
         std::lock_guard<std::mutex> guard(pools.locks[k]);
-        pools.pools[k].clear();
+        if (k == 0) pools.pooled.clear();
+        KV::Strings_Pool::arena_free(pools.arenas[k]);
+        KV::Strings_Pool::init_arena(pools.arenas[k], KV::Strings_Pool::default_chunk_size);
     }
 }

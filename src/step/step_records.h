@@ -1,5 +1,5 @@
 // Where parsed records live until the model is built: the record pool, the
-// parameter arena and the reader's string pool. free_step_records (trees)
+// parameter arena and the reader's string arenas. free_step_records (trees)
 // releases all three at once through release_step_storage().
 #pragma once
 
@@ -9,29 +9,22 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace KV {
-class Strings_Pool;
-}
-
 constexpr std::size_t step_records_per_chunk = 0x80000;
 using Step_Record_Pool = KV::ObjectPool<Step_Entity, step_records_per_chunk>;
 
 // Used by the reading thread only.
 Step_Record_Pool& step_record_pool();
 // Decoded strings of the current read, in reader_string_pool_count pools: 0 for the
-// calling thread (the header), 1 and 2 for the parsing threads. Cleared only through
-// release_step_storage. Add to them only through the interning functions below.
+// calling thread (the header), 1 and 2 for the parsing threads. Freed only through
+// release_step_storage.
 constexpr int reader_string_pool_count = 3;
-// Pool 0.
-KV::Strings_Pool& reader_strings_pool();
-// The pooled copy of a decoded string in pool 0 (empty_text for an empty one). Any
-// thread; takes the pool's lock. Reader_String_Cache (step_record_text.h) saves most
-// of the work for texts that repeat.
+// A copy of a decoded string in the given pool, up to its first zero (empty_text for an
+// empty one). Pool 0 hands out one copy for equal texts; the others may give two. Any
+// thread; takes the pool's lock. Reader_String_Cache (step_record_text.h) saves most of the
+// work for texts that repeat.
+const char16_t* keep_reader_string(const char16_t* text, std::size_t length, int pool);
+// keep_reader_string into pool 0.
 const char16_t* intern_reader_string(const char16_t* text, std::size_t length);
-// As intern_reader_string into the given pool, for a caller that already holds
-// hash64_wstr_from of the text.
-const char16_t* intern_reader_string_hashed(const char16_t* text, std::size_t length, std::uint64_t hash,
-                                            int pool);
 // Changes whenever the reader's storage is released, so that caches of pooled texts
 // know their pointers are gone.
 unsigned reader_storage_generation();

@@ -485,18 +485,39 @@ bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Prog
 
 // The edge buffers of every worker index, prepared once for the whole build: both edge stages
 // and the cuts in between (a cut of a large mesh computes edges too) use them, and filling five
-// buffers of 15000 records per stage costs more than the edges of a small model.
+// buffers of 15000 records per stage costs more than the edges of a small model. Each builder
+// thread's buffer is filled on a thread of its own: the buffers are fresh memory, and its page
+// faults took some 30 ms of the loading thread on a railway model.
 struct Edge_Buffers_Scope {
     Edge_Buffers_Scope() {
-        for (int index = 0; index < OpenGL::worker_count; ++index)
-            OpenGL::edge_buffer(index).prepare();
+        std::vector<std::exception_ptr> failed(OpenGL::worker_count);
+        {
+            std::vector<std::jthread> threads;
+            for (int index = 1; index < OpenGL::worker_count; ++index)
+                threads.emplace_back([index, &failed] {
+                    try {
+                        OpenGL::edge_buffer(index).prepare();
+                    } catch (...) {
+                        failed[static_cast<std::size_t>(index)] = std::current_exception();
+                    }
+                });
+            OpenGL::edge_buffer(0).prepare();
+        }
+        for (const std::exception_ptr& e : failed)
+            if (e) {
+                release_all();
+                std::rethrow_exception(e);
+            }
     }
-    ~Edge_Buffers_Scope() {
+    ~Edge_Buffers_Scope() { release_all(); }
+    Edge_Buffers_Scope(const Edge_Buffers_Scope&) = delete;
+    Edge_Buffers_Scope& operator=(const Edge_Buffers_Scope&) = delete;
+
+private:
+    static void release_all() {
         for (int index = 0; index < OpenGL::worker_count; ++index)
             OpenGL::edge_buffer(index).release();
     }
-    Edge_Buffers_Scope(const Edge_Buffers_Scope&) = delete;
-    Edge_Buffers_Scope& operator=(const Edge_Buffers_Scope&) = delete;
 };
 
 // One job of the edge stage: a whole mesh, or one part of a large mesh's search.
@@ -644,7 +665,8 @@ bool gather_shared_corners(const std::vector<Ifc_Product*>& products, Build_Prog
 // The items a boolean result or a CSG solid builds below itself. Taken before any item is
 // built: the first build of a difference flattens its chain of nested differences, and the
 // operands it then holds are among those reached here.
-void add_operands(Ifc_Geometric_Representation_Item& item, std::vector<Ifc_Geometric_Representation_Item*>& out) {
+void add_operands(Ifc_Geometric_Representation_Item& item,
+                  std::vector<Ifc_Geometric_Representation_Item*>& out) {
     if (auto* boolean = dynamic_cast<Ifc_Boolean_Result*>(&item)) {
         out.push_back(boolean->FirstOperand);
         for (Ifc_Geometric_Representation_Item* operand : boolean->second_operands)
@@ -703,8 +725,8 @@ private:
 // would.
 struct Item_Jobs {
     std::vector<Ifc_Geometric_Representation_Item*> tops;
-    std::vector<std::vector<uint32_t>> jobs;                // indexes into tops
-    std::vector<std::vector<uint32_t>> tops_of_product;     // indexes into tops
+    std::vector<std::vector<uint32_t>> jobs;            // indexes into tops
+    std::vector<std::vector<uint32_t>> tops_of_product; // indexes into tops
 };
 
 Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products) {

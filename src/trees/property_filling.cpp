@@ -5,12 +5,12 @@
 
 #include "core/ifc_config.h"
 #include "core/string_functions.h"
-#include "model/registry/ifc_attribute_rows.h"
-#include "model/registry/ifc_entity_table.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_property_sets.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/registry/ifc_attribute_rows.h"
+#include "model/registry/ifc_entity_table.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_id_map.h"
 
@@ -166,9 +166,30 @@ bool property_name_less(const Smp_Node& a, const Smp_Node& b) {
                                static_cast<const Ifc_Tree_Node&>(b).get_name()) < 0;
 }
 
+namespace {
+
+// Whether the children already stand in the order the sort gives, each name asked once. Sorting
+// children that are in order changes nothing, and the property trees of a model come back to
+// the sort many times (each set when its product's tree is sorted, the sets of one name again
+// when they are merged): the sort was a quarter of the loading thread's time on a model of
+// faceted B-reps with many property sets.
+bool children_in_name_order(const Ifc_Tree_Node& node) {
+    const Smp_Node* c = node.first_child();
+    if (c == nullptr) return true;
+    const char16_t* previous = static_cast<const Ifc_Tree_Node*>(c)->get_name();
+    for (c = c->next_sibling(); c != nullptr; c = c->next_sibling()) {
+        const char16_t* name = static_cast<const Ifc_Tree_Node*>(c)->get_name();
+        if (compare_wstr_nocase(name, previous) < 0) return false;
+        previous = name;
+    }
+    return true;
+}
+
+} // namespace
+
 void sort_property_children(Ifc_Tree_Node* node, bool recursive) {
     if (node == nullptr || dynamic_cast<Ifc_Tree_Node_Not_Sortable*>(node) != nullptr) return;
-    node->stable_sort_children(property_name_less, false);
+    if (!children_in_name_order(*node)) node->stable_sort_children(property_name_less, false);
     if (!recursive) return;
     for (Smp_Node* c = node->first_child(); c != nullptr; c = c->next_sibling())
         sort_property_children(as_node(c), true);

@@ -2,6 +2,8 @@
 // entity answers and the framing of its record in the binary model cache.
 #pragma once
 
+#include "model/core/model_object_pool.h"
+
 #include <cstdint>
 #include <map>
 
@@ -29,7 +31,7 @@ extern double current_length_scale;
 // Tag byte that starts every entity record in the model cache.
 constexpr uint8_t cache_entity_tag = 5;
 
-class Ifc_Node {
+class Ifc_Node : public Model_Object_Storage {
 public:
     // Empty entity for the binary model cache: id and type code 0 until set.
     Ifc_Node();

@@ -1,11 +1,11 @@
 #include "model/geometry/ifc_composite_curves.h"
 
-#include "model/geometry/ifc_curve_lines.h"
-#include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_polyline.h"
-#include "model/geometry/ifc_spirals.h"
 #include "model/core/ifc_trimmed_curve.h"
+#include "model/geometry/ifc_curve_lines.h"
+#include "model/geometry/ifc_spirals.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "core/kv_buff.h"
 #include "step/ifc_type_registry.h"
@@ -176,7 +176,8 @@ bool Ifc_Curve_Segment::point_at_local_distance(double s, OpenGL::Vector3d& out)
     const double t0 = SegmentStart.value;
     const double sense = SegmentLength.value < 0 ? -1.0 : 1.0;
     const OpenGL::Vector3d zero(0, 0, 0);
-    const OpenGL::Vector3d q = clothoid_point(a, false, zero, t0 + sense * s) - clothoid_point(a, false, zero, t0);
+    const OpenGL::Vector3d q =
+        clothoid_point(a, false, zero, t0 + sense * s) - clothoid_point(a, false, zero, t0);
     const double heading = t0 * t0 / (2 * a * std::fabs(a)) + (sense < 0 ? pi : 0.0);
     const double turn = angle_of(d.x, d.y) - heading;
     const double c = std::cos(turn), sn = std::sin(turn);
@@ -239,12 +240,12 @@ void Ifc_Composite_Curve::build_points() {
         OpenGL::Matrix m;
         double s = parent->start_parameter();
         double r = parent->end_parameter() - s;
-        if (auto* curve_segment = dynamic_cast<Ifc_Curve_Segment*>(segment)) {
+        if (auto* curve_segment = segment->as_curve_segment()) {
             if (curve_segment->Placement != nullptr) curve_segment->Placement->apply_to_matrix(m);
             s = segment->parent_start_parameter();
             r = std::fabs(segment->parent_end_parameter() - s);
         }
-        auto* classic = dynamic_cast<Ifc_Composite_Curve_Segment*>(segment);
+        auto* classic = segment->as_composite_segment();
         const int n = parent->point_count();
         const bool reverse = classic != nullptr && !classic->SameSense;
         for (int k = 0; k < n; ++k)
@@ -374,14 +375,14 @@ bool Ifc_Composite_Curve::evaluate(double x, Curve_Frame& out) {
     double c = 0;
     for (uint32_t i = 0; i < Segments.count(); ++i) {
         const bool last = i + 1 == Segments.count();
-        if (auto* classic = dynamic_cast<Ifc_Composite_Curve_Segment*>(Segments[i])) {
+        if (auto* classic = Segments[i]->as_composite_segment()) {
             const double g = c + classic->parent_length();
             if (x <= g + 0.001 || last) {
                 if (classic->point_at_distance(x - c, out.origin)) return true;
                 continue;
             }
             c = g;
-        } else if (auto* segment = dynamic_cast<Ifc_Curve_Segment*>(Segments[i])) {
+        } else if (auto* segment = Segments[i]->as_curve_segment()) {
             const double g = c + std::fabs(segment->SegmentLength.value);
             if (x <= g + 0.001 || last) return segment->point_at_local_distance(x - c, out.origin);
             c = g;
@@ -452,7 +453,7 @@ void Ifc_Composite_Curve::draw_lines(const OpenGL::Matrix& matrix) {
         Ifc_Curve* parent = segment->ParentCurve;
         if (parent == nullptr) continue;
         parent->build_mesh();
-        auto* classic = dynamic_cast<Ifc_Composite_Curve_Segment*>(segment);
+        auto* classic = segment->as_composite_segment();
         const bool reverse = classic != nullptr && !classic->SameSense;
         const int n = parent->point_count();
         for (int k = 0; k < n; ++k)

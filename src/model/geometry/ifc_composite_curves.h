@@ -11,6 +11,8 @@
 #include <vector>
 
 class Ifc_Placement;
+class Ifc_Composite_Curve_Segment;
+class Ifc_Curve_Segment;
 
 class Ifc_Segment : public Ifc_Geometric_Representation_Item {
 public:
@@ -23,6 +25,10 @@ public:
     virtual double parent_end_parameter();
     // A point of the parent curve placed as the segment places it.
     virtual OpenGL::Vector3d segment_frame(const OpenGL::Vector3d& p) { return p; }
+    // The segment as one of its two kinds, else null. The curve walks ask every segment for every
+    // point they evaluate, and a dynamic_cast there was a tenth of placing a railway's elements.
+    virtual Ifc_Composite_Curve_Segment* as_composite_segment() { return nullptr; }
+    virtual Ifc_Curve_Segment* as_curve_segment() { return nullptr; }
 
     int16_t Transition = -1;
     Ifc_Curve* ParentCurve = nullptr;
@@ -31,6 +37,8 @@ public:
 class Ifc_Composite_Curve_Segment : public Ifc_Segment {
 public:
     explicit Ifc_Composite_Curve_Segment(const Step_Entity& record);
+
+    Ifc_Composite_Curve_Segment* as_composite_segment() override { return this; }
 
     double next_step_length(double distance);
     // A trimmed parent walks in the segment's sense; others answer themselves.
@@ -51,6 +59,8 @@ struct Curve_Segment_Measure {
 class Ifc_Curve_Segment : public Ifc_Segment {
 public:
     explicit Ifc_Curve_Segment(const Step_Entity& record);
+
+    Ifc_Curve_Segment* as_curve_segment() override { return this; }
 
     // SegmentStart and SegmentLength as parent parameters (a parameter value as
     // it stands, a length through the parent's parameter_at_length).

@@ -1,7 +1,7 @@
 #include "model/geometry/ifc_gradient_curve.h"
 
-#include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_placements.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "step/step_entity.h"
 
@@ -35,8 +35,8 @@ void Ifc_Gradient_Curve::build_mesh() {
 
 bool Ifc_Gradient_Curve::height_at_distance(double x, OpenGL::Vector3d& point) {
     for (uint32_t i = 0; i < Segments.count(); ++i) {
-        if (dynamic_cast<Ifc_Composite_Curve_Segment*>(Segments[i]) != nullptr) return false;
-        auto* segment = dynamic_cast<Ifc_Curve_Segment*>(Segments[i]);
+        if (Segments[i]->as_composite_segment() != nullptr) return false;
+        auto* segment = Segments[i]->as_curve_segment();
         if (segment == nullptr) continue;
         const double start = segment->location().x;
         const double length = std::fabs(segment->SegmentLength.value);
@@ -104,13 +104,13 @@ bool Ifc_Gradient_Curve::point_at_distance(double distance, OpenGL::Vector3d& ou
 double Ifc_Gradient_Curve::interpolated_height(double t) {
     for (std::size_t k = 0; k < ranges.size(); ++k) {
         const Segment_Range& r = ranges[k];
-        auto* segment = dynamic_cast<Ifc_Curve_Segment*>(Segments[static_cast<uint32_t>(r.segment)]);
+        auto* segment = Segments[static_cast<uint32_t>(r.segment)]->as_curve_segment();
         if (segment == nullptr || t < r.start - 1e-12 || t > r.end + 1e-12) continue;
         const OpenGL::Vector3d l = segment->location();
         OpenGL::Vector3d n(0, 0, 0);
         const auto next = static_cast<uint32_t>(r.segment + 1);
         if (next < Segments.count()) {
-            if (auto* following = dynamic_cast<Ifc_Curve_Segment*>(Segments[next])) n = following->location();
+            if (auto* following = Segments[next]->as_curve_segment()) n = following->location();
         } else if (EndPoint != nullptr) {
             n = location_of(EndPoint);
         }

@@ -6,8 +6,8 @@
 #include "core/dptr_vct.h"
 #include "core/smp_tree.h"
 #include "geometry/math_types.h"
-#include "model/registry/ifc_entity_table.h"
 #include "model/core/ifc_node.h"
+#include "model/registry/ifc_entity_table.h"
 
 #include <cstdint>
 #include <vector>
@@ -64,7 +64,7 @@ constexpr uint8_t node_selected = 4;
 constexpr uint8_t node_transparent = 8;
 constexpr uint8_t node_active = 16;
 
-class Ifc_Tree_Node : public Smp_Node {
+class Ifc_Tree_Node : public Smp_Node, public Model_Object_Storage {
 public:
     // Visible and active, children not shown yet, check state 1.
     Ifc_Tree_Node();

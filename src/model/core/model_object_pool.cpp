@@ -1,0 +1,138 @@
+#include "model/core/model_object_pool.h"
+
+#include "platform/large_blocks.h"
+#include "step/spare_blocks.h"
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool use_heap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool use_heap = true;
+#else
+constexpr bool use_heap = false;
+#endif
+#else
+constexpr bool use_heap = false;
+#endif
+
+constexpr std::size_t granule = 16;
+constexpr std::size_t largest_pooled = 1024;
+constexpr std::size_t class_count = largest_pooled / granule;
+constexpr std::size_t block_bytes = spare_block_bytes;
+
+struct Free_Object {
+    Free_Object* next;
+};
+
+constexpr std::size_t blocks_ahead = 2;
+constexpr std::size_t small_page = 4096;
+
+// Gives every small page of the blocks its first touch. On this kind of machine a first touch
+// costs about as much as using the memory a good while: done here, on another core, the loading
+// thread finds its next blocks resident.
+void touch_blocks(std::vector<void*> blocks) {
+    for (void* b : blocks) {
+        auto* bytes = static_cast<volatile unsigned char*>(b);
+        for (std::size_t offset = 0; offset < block_bytes; offset += small_page)
+            bytes[offset] = 0;
+    }
+}
+
+// One lock for all sizes: entities and nodes are made almost only by the loading thread, so it
+// is rarely contended, and an allocation under it is a few instructions.
+struct Object_Pool {
+    std::mutex lock;
+    std::array<Free_Object*, class_count> free{};
+    unsigned char* next = nullptr;
+    std::size_t left = 0;
+    // The blocks to carve next, and the thread touching them (joined before they are used; it
+    // runs a few milliseconds, and the pool, never destroyed, outlives every model).
+    std::vector<void*> ahead;
+    std::jthread toucher;
+
+    // The next block to carve from; starts touching the ones after it. Callers hold lock.
+    unsigned char* next_block() {
+        if (toucher.joinable()) toucher.join();
+        if (ahead.empty()) ahead.push_back(allocate_large_block(block_bytes));
+        auto* block = static_cast<unsigned char*>(ahead.back());
+        ahead.pop_back();
+        if (ahead.empty()) prepare_ahead();
+        return block;
+    }
+
+    void prepare_ahead() {
+        std::vector<void*> fresh;
+        while (ahead.size() < blocks_ahead) {
+            // A block the reader has finished with is touched already.
+            void* block = take_spare_block();
+            if (block == nullptr) {
+                block = allocate_large_block(block_bytes);
+                fresh.push_back(block);
+            }
+            ahead.insert(ahead.begin(), block);
+        }
+        if (fresh.empty()) return;
+        try {
+            toucher = std::jthread(touch_blocks, std::move(fresh));
+        } catch (const std::system_error&) {
+            // Without a thread the blocks are touched as they are used.
+        }
+    }
+};
+
+Object_Pool& pool() {
+    // Never destroyed: objects of static lifetime may be freed after it would be.
+    static Object_Pool* instance = new Object_Pool;
+    return *instance;
+}
+
+std::size_t size_class(std::size_t bytes) {
+    return (bytes == 0 ? 0 : (bytes - 1) / granule);
+}
+
+} // namespace
+
+void* allocate_model_object(std::size_t bytes) {
+    if (use_heap || bytes > largest_pooled) return ::operator new(bytes);
+    const std::size_t c = size_class(bytes);
+    const std::size_t rounded = (c + 1) * granule;
+    Object_Pool& p = pool();
+    std::lock_guard<std::mutex> hold(p.lock);
+    if (Free_Object* f = p.free[c]) {
+        p.free[c] = f->next;
+        return f;
+    }
+    if (p.left < rounded) {
+        // The tail of the old block (under 1 KiB) is left unused.
+        p.next = p.next_block();
+        p.left = block_bytes;
+    }
+    void* out = p.next;
+    p.next += rounded;
+    p.left -= rounded;
+    return out;
+}
+
+void free_model_object(void* block, std::size_t bytes) noexcept {
+    if (block == nullptr) return;
+    if (use_heap || bytes > largest_pooled) {
+        ::operator delete(block);
+        return;
+    }
+    const std::size_t c = size_class(bytes);
+    Object_Pool& p = pool();
+    std::lock_guard<std::mutex> hold(p.lock);
+    auto* f = static_cast<Free_Object*>(block);
+    f->next = p.free[c];
+    p.free[c] = f;
+}

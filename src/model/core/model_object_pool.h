@@ -1,0 +1,32 @@
+// Storage of the objects a model holds by the hundred thousand (entities and tree nodes):
+// carved from large blocks and recycled by size.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+// A block of bytes for one model object, at least 16-byte aligned. Objects of up to 1 KiB come
+// from 2 MiB blocks that the system backs with large pages where it can, larger ones from the
+// heap. On virtual machines the first touch of every 4 KiB heap page costs tens of microseconds,
+// which made the page faults of fresh heap memory the largest part of creating a large model's
+// entities and computed property rows. Freed blocks are kept for objects of their size; the large
+// blocks are never given back. Throws std::bad_alloc. Any thread.
+void* allocate_model_object(std::size_t bytes);
+// Gives back a block of allocate_model_object with the size it was asked for; null does nothing.
+void free_model_object(void* block, std::size_t bytes) noexcept;
+
+// Base of the classes whose objects (and those of every class derived from them) come from the
+// pool. The sized delete gets the size of the object's own class through its virtual destructor.
+// Under the address sanitizer the pool hands out heap blocks, so that it still sees every
+// object's bounds and lifetime.
+struct Model_Object_Storage {
+    static void* operator new(std::size_t bytes) { return allocate_model_object(bytes); }
+    static void operator delete(void* block, std::size_t bytes) noexcept { free_model_object(block, bytes); }
+    // Over-aligned classes take the heap's aligned forms.
+    static void* operator new(std::size_t bytes, std::align_val_t align) {
+        return ::operator new(bytes, align);
+    }
+    static void operator delete(void* block, std::size_t, std::align_val_t align) noexcept {
+        ::operator delete(block, align);
+    }
+};

@@ -1,0 +1,19 @@
+// Large blocks the reader has finished with, kept mapped for the model's own objects: the records
+// of a file are freed while its model is still being built, and memory touched once costs no page
+// faults when it is used again.
+#pragma once
+
+#include <cstddef>
+
+// Size and alignment of a kept block: one large page.
+constexpr std::size_t spare_block_bytes = std::size_t{1} << 21;
+
+// Takes a block of allocate_large_block(bytes) instead of free_large_block: it is kept as pieces
+// of spare_block_bytes, up to a bound, and what is above the bound is given back to the system.
+// Null does nothing. Any thread.
+void keep_spare_blocks(void* block, std::size_t bytes) noexcept;
+// A kept block of spare_block_bytes, the one kept last, with whatever it held; null when none is
+// kept. The caller owns it and may give it back with keep_spare_blocks. Any thread.
+void* take_spare_block() noexcept;
+// Blocks kept now.
+std::size_t spare_block_count() noexcept;

@@ -1,0 +1,68 @@
+#include "step/spare_blocks.h"
+
+#include "platform/large_blocks.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Empties the kept blocks (a read of another test may have left some), giving them back.
+void drain_spare_blocks() {
+    while (void* block = take_spare_block())
+        free_large_block(block, spare_block_bytes);
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(spare_blocks)
+
+BOOST_AUTO_TEST_CASE(a_kept_block_comes_back_as_pieces_first_piece_first) {
+    drain_spare_blocks();
+    auto* block = static_cast<unsigned char*>(allocate_large_block(3 * spare_block_bytes));
+    std::memset(block, 0x5a, 3 * spare_block_bytes);
+    keep_spare_blocks(block, 3 * spare_block_bytes);
+    BOOST_TEST(spare_block_count() == 3u);
+    for (int piece = 0; piece < 3; ++piece) {
+        auto* taken = static_cast<unsigned char*>(take_spare_block());
+        BOOST_TEST(taken == block + piece * spare_block_bytes);
+        BOOST_TEST(reinterpret_cast<std::uintptr_t>(taken) % spare_block_bytes == 0u);
+        // What the pool wrote is still there: the block was not given back in between.
+        BOOST_TEST(taken[0] == 0x5a);
+        BOOST_TEST(taken[spare_block_bytes - 1] == 0x5a);
+        free_large_block(taken, spare_block_bytes);
+    }
+    BOOST_TEST(take_spare_block() == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(blocks_above_the_bound_are_given_back) {
+    drain_spare_blocks();
+    constexpr std::size_t pieces = 80;
+    void* block = allocate_large_block(pieces * spare_block_bytes);
+    keep_spare_blocks(block, pieces * spare_block_bytes);
+    const std::size_t kept = spare_block_count();
+    BOOST_TEST(kept > 0u);
+    BOOST_TEST(kept < pieces);
+    // A second block finds no room and is given back whole.
+    void* second = allocate_large_block(spare_block_bytes);
+    keep_spare_blocks(second, spare_block_bytes);
+    BOOST_TEST(spare_block_count() == kept);
+    std::vector<void*> taken;
+    while (void* b = take_spare_block())
+        taken.push_back(b);
+    BOOST_TEST(taken.size() == kept);
+    BOOST_TEST(taken.front() == block);
+    for (void* b : taken)
+        free_large_block(b, spare_block_bytes);
+}
+
+BOOST_AUTO_TEST_CASE(null_is_ignored) {
+    drain_spare_blocks();
+    keep_spare_blocks(nullptr, spare_block_bytes);
+    BOOST_TEST(spare_block_count() == 0u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
