@@ -61,7 +61,7 @@ BOOST_AUTO_TEST_CASE(the_program_shows_the_splash_lists_the_plugins_folder_and_e
     Program_Start start;
     std::ofstream(start.program_plugins / "readme.so") << "a text, not a library";
     std::ofstream(start.program_plugins / "notes.txt") << "no plug-in at all";
-    Scoped_Arguments arguments({});
+    Scoped_Arguments arguments({"-ignore_GPU"}); // a software driver would stop the run with its warning
     Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
     BOOST_TEST_REQUIRE(run.start_up());
     QPointer<Tdlg_ifc_winieta> splash = splash_dialog();
@@ -115,7 +115,7 @@ BOOST_AUTO_TEST_CASE(an_empty_plugins_folder_and_server_side_give_no_plugin_and_
 
 BOOST_AUTO_TEST_CASE(with_update_plugins_the_splash_is_not_on_top_and_fades_after_the_main_window_is_built) {
     Program_Start start;
-    Scoped_Arguments arguments({"-update_plugins"});
+    Scoped_Arguments arguments({"-update_plugins", "-ignore_GPU"});
     Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
     BOOST_TEST_REQUIRE(run.start_up());
     QPointer<Tdlg_ifc_winieta> splash = splash_dialog();
