@@ -313,6 +313,7 @@ void Tfrm_ifc_view::apply_renderer_settings() {
     r.view_options.draw_cutting_offset = main_config->draw_cutting_offset ? 1 : 0;
     r.view_options.openings_as_objects = main_config->treat_openings_as_normal_objects ? 1 : 0;
     r.detail_size = main_config->max_detail;
+    r.touch_mode = main_config->touch_mode;
     r.set_colour_scheme(main_config->back_color);
     r.on_status = [this](const std::string& draw_time, const UnicodeString& range) {
         static_time->setText(QString::fromStdString(draw_time));

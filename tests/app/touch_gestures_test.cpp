@@ -143,6 +143,16 @@ struct Touched_Window {
         for (int i = 0; i < 100 && !window.view->isVisible(); ++i)
             QTest::qWait(10);
         BOOST_TEST_REQUIRE(window.view->isVisible());
+        // On a busy machine the panels may still be placed after the view first shows: wait
+        // until the view's place has stayed the same for a while, so the touches land where
+        // the test means them to.
+        QRect last = view_place();
+        for (int steady = 0, i = 0; steady < 5 && i < 300; ++i) {
+            QTest::qWait(20);
+            const QRect now = view_place();
+            steady = now == last ? steady + 1 : 0;
+            last = now;
+        }
         QTest::qWait(100);
         CentralCam& c = camera();
         c.scale = 1;
@@ -154,6 +164,7 @@ struct Touched_Window {
         // Presses of one case must not pair with the last one's into a double click.
         QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
     }
+    QRect view_place() const { return QRect(window.view->mapTo(&window, QPoint(0, 0)), window.view->size()); }
     CentralCam& camera() { return window.renderer().camera; }
     double pivot_distance() {
         const OpenGL::Vector3d d = camera().scaled_position() - camera().centre;
