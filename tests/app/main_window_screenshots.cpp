@@ -3,6 +3,8 @@
 // main_window_screenshots OUTPUT_FOLDER LANG_FOLDER LANGUAGE; exit code 0 when every probe holds.
 #include <QtWidgets/QMenu>
 
+#include "screenshot_support.h"
+
 #include "app/Ifc_view_3d.h"
 #include "controls/Kv_captionpanel.h"
 #include "controls/Kv_tree_grid.h"
@@ -82,22 +84,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    pin_font_family(QStringLiteral("DejaVu Sans"));
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    pin_screenshot_style();
     const char* program[] = {"Tessaline"};
     set_program_arguments(1, program);
     QString out = QString::fromLocal8Bit(argv[1]);
     QString lang = QString::fromLocal8Bit(argv[2]);
     QString language = QString::fromLocal8Bit(argv[3]);
     QDir().mkpath(out);
-    set_kv_text_callback(get_program_text);
-    for (const char* suffix : {".lang", ".ribbon"})
-        if (!program_texts.load_file(
-                to_unicode(lang + QLatin1Char('/') + language + QLatin1String(suffix)))) {
-            std::fprintf(stderr, "cannot read the %s texts\n", suffix);
-            return 2;
-        }
+    if (!load_screenshot_texts(lang, language)) return 2;
     const std::pair<SkinType, const char*> skins[] = {{SkinType::Blue, "blue"},
                                                       {SkinType::Silver, "silver"},
                                                       {SkinType::White2013, "white2013"},

@@ -4,6 +4,8 @@
 // panel_screenshots OUTPUT_FOLDER LANG_FOLDER LANGUAGE; exit code 0 when every probe holds.
 #include "model_test_support.h"
 
+#include "screenshot_support.h"
+
 #include "app/Form_skin.h"
 #include "app/Ifc_options.h"
 #include "app/relation_panels.h"
@@ -178,20 +180,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    pin_font_family(QStringLiteral("DejaVu Sans"));
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    pin_screenshot_style();
     out_folder = QString::fromLocal8Bit(argv[1]);
     const QString lang = QString::fromLocal8Bit(argv[2]);
     language = QString::fromLocal8Bit(argv[3]);
     QDir().mkpath(out_folder);
-    set_kv_text_callback(get_program_text);
-    for (const char* suffix : {".lang", ".ribbon"})
-        if (!program_texts.load_file(
-                to_unicode(lang + QLatin1Char('/') + language + QLatin1String(suffix)))) {
-            std::fprintf(stderr, "cannot read the %s texts\n", suffix);
-            return 2;
-        }
+    if (!load_screenshot_texts(lang, language)) return 2;
     Ifc_Config settings{UnicodeString()};
     main_config = &settings;
     form_skin().apply(nullptr, TFormSkin::Blue);
