@@ -43,6 +43,14 @@ struct Recording_View : Ifc_View_Link {
     void step_cutting_plane(int direction) override { plane_steps.push_back(direction); }
 };
 
+// Puts a recording view into the window in place of its own and returns it (owned by the window).
+Recording_View& record_view(Tfrm_ifc_view& window) {
+    auto recorder = std::make_unique<Recording_View>();
+    Recording_View& view = *recorder;
+    window.set_view_link(std::move(recorder));
+    return view;
+}
+
 struct Wheel_Row {
     std::vector<long long> times_ms;
     int entries;
@@ -308,9 +316,7 @@ BOOST_AUTO_TEST_CASE(a_narrow_window_gets_a_narrower_tree_panel) {
 BOOST_AUTO_TEST_CASE(escape_ends_a_cut_mode_and_then_goes_to_the_view) {
     Window_Fixture fixture;
     Tfrm_ifc_view window;
-    auto recorder = std::make_unique<Recording_View>();
-    Recording_View& view = *recorder;
-    window.set_view_link(std::move(recorder));
+    Recording_View& view = record_view(window);
     window.show();
     view.set_interaction_mode(3);
     QTest::keyClick(window.view, Qt::Key_Escape);
@@ -325,9 +331,7 @@ BOOST_AUTO_TEST_CASE(escape_ends_a_cut_mode_and_then_goes_to_the_view) {
 BOOST_AUTO_TEST_CASE(backspace_in_the_tree_reaches_the_view_and_is_swallowed) {
     Window_Fixture fixture;
     Tfrm_ifc_view window;
-    auto recorder = std::make_unique<Recording_View>();
-    Recording_View& view = *recorder;
-    window.set_view_link(std::move(recorder));
+    Recording_View& view = record_view(window);
     window.show();
     window.grid->setFocus();
     QTest::keyClick(window.grid, Qt::Key_Backspace);
@@ -356,9 +360,7 @@ BOOST_DATA_TEST_CASE(quick_wheel_steps_make_one_zoom_in_the_undo_history, bdata:
 BOOST_AUTO_TEST_CASE(ctrl_shift_wheel_takes_the_next_cutting_plane_in_either_direction) {
     Window_Fixture fixture;
     Tfrm_ifc_view window;
-    auto recorder = std::make_unique<Recording_View>();
-    Recording_View& view = *recorder;
-    window.set_view_link(std::move(recorder));
+    Recording_View& view = record_view(window);
     view.cutting = true;
     view.planes = 3;
     std::vector<int> seen;
