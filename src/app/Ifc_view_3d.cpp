@@ -29,6 +29,8 @@
 #include "platform/version_info.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
+#include "trees/ifc_tree.h"
+#include "trees/lay_tree.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -223,6 +225,8 @@ Tfrm_ifc_view::~Tfrm_ifc_view() {
     // the plain one.
     view_link_ = std::make_unique<Ifc_View_Link>();
     view = nullptr;
+    // The grids and the renderer point into the model: they let go of it before it goes.
+    clear_grids();
     renderer_.reset();
     location_bar.reset();
     if (ribbon) {
@@ -608,11 +612,6 @@ void Tfrm_ifc_view::on_form_paint() {
         // A server-side start without a file only had to show that the program runs.
         end_program_at_once(exit_code_ok);
     }
-}
-
-bool Tfrm_ifc_view::open_file(const std::wstring& path) {
-    opened_paths_.push_back(path);
-    return true;
 }
 
 void Tfrm_ifc_view::closeEvent(QCloseEvent* e) {

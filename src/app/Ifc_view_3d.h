@@ -18,6 +18,8 @@ struct Gesture_Event_Info;
 class Touch_Gestures;
 class QTouchEvent;
 class Ifc_Config;
+class Ifc_Tree;
+class Lay_Tree;
 class KV_Undo_Redo;
 class LastOpenedFilesExtraPane;
 class Stack_Entry;
@@ -62,9 +64,21 @@ public:
     // Stores the window placement and the panel sizes into the settings.
     ~Tfrm_ifc_view() override;
 
-    // Every way of opening a model ends here; for now it records the path.
+    // Every way of opening a model ends here: the current model is replaced by the one named.
     virtual bool open_file(const std::wstring& path);
     const std::vector<std::wstring>& opened_paths() const { return opened_paths_; }
+    // Empties the window of the current model.
+    void close_model();
+
+    // The current model and its auxiliary trees; none without a model.
+    Ifc_Tree* model() const { return model_.get(); }
+    Lay_Tree* layer_trees() const { return layer_trees_.get(); }
+    // Installs model (owned by the window from now on) as the current model, or none.
+    void set_model_tree(std::unique_ptr<Ifc_Tree> model, std::unique_ptr<Lay_Tree> layer_trees);
+    // The structure grid from the current model and the setting "tree".
+    void fill_structure_grid();
+    // The five tree grids show nothing.
+    void clear_grids();
 
     void form_show();
     void on_form_paint();
@@ -206,6 +220,9 @@ private:
     std::unique_ptr<Ifc_View_Link> view_link_;
     std::unique_ptr<Ifc_Plugin_Link> plugins_;
     std::unique_ptr<Smp_Node> grid_root_;
+    // The renderer holds raw pointers to both: they go after it is told (close_model).
+    std::unique_ptr<Ifc_Tree> model_;
+    std::unique_ptr<Lay_Tree> layer_trees_;
     std::vector<std::wstring> opened_paths_;
     QString picked_language_;
     bool restart_requested_ = false;

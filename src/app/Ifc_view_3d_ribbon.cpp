@@ -367,7 +367,7 @@ void Tfrm_ifc_view::update_controls() {
         button.set_down(button.Tag == main_config->tree);
     }
     set_check_button(item("btn_show_prop"), main_config->show_prop);
-    bool has_model = false; // no model opens yet: the model commands wait for one
+    const bool has_model = model() != nullptr;
     for (const char* name : model_commands)
         item(name).setEnabled(has_model);
     item("btn_update_menu").setVisible(update_available);
