@@ -12,6 +12,7 @@
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
@@ -200,13 +201,18 @@ struct Update_Run {
     const std::string installer = "#!/bin/sh\ntouch '" + mark.string() + "'\n";
 };
 
-// Presses the stop button of the download window as soon as it shows.
+// Presses the stop button of the download window once it shows progress, after
+// taking its picture.
 void press_stop_when_shown() {
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible()) continue;
+            // Once some bytes are in, so that the picture shows the window at work.
+            const QProgressBar* bar = w->findChild<QProgressBar*>();
+            if (!w->isVisible() || bar == nullptr || bar->value() <= 0) continue;
             for (QPushButton* b : w->findChildren<QPushButton*>()) {
+                std::filesystem::create_directories(TESSALINE_SCREENSHOT_DIR);
+                w->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/update_download.png"));
                 QTest::mouseClick(b, Qt::LeftButton);
                 timer->stop();
                 timer->deleteLater();
