@@ -2,6 +2,7 @@
 // interface: a check finds the version, the installer is downloaded with its
 // window shown, and whatever happens the program is ended with the update's exit
 // code; a downloaded installer is kept for the user and never started.
+#include "controls/kv_ui_services.h"
 #include "core/Localization.h"
 #include "core/ui/web_download.h"
 #include "core/ui_services.h"
@@ -12,6 +13,7 @@
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
@@ -274,6 +276,32 @@ BOOST_AUTO_TEST_CASE(a_download_the_user_stops_ends_the_program_without_a_messag
     BOOST_TEST(run.calls("show_warning").empty());
     BOOST_TEST(run.calls("error_box").empty());
     BOOST_TEST(run.opened.empty());
+}
+
+BOOST_AUTO_TEST_CASE(the_user_sees_a_box_that_names_the_kept_file_and_closes_it_with_enter) {
+    Update_Run run;
+    run.server.add("/setup", {run.installer});
+    // The program's real boxes in place of the recording ones.
+    Scoped_Ui_Services boxes(kv_ui_services());
+    QString shown;
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [&shown, timer] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr) return;
+        for (const QLabel* label : box->findChildren<QLabel*>())
+            shown += label->text();
+        std::filesystem::create_directories(TESSALINE_SCREENSHOT_DIR);
+        box->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/update_not_started.png"));
+        QTest::keyClick(box, Qt::Key_Return);
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start(50);
+    run.install();
+    BOOST_TEST(run.exit_codes == std::vector<int>{exit_code_update}, boost::test_tools::per_element());
+    BOOST_TEST_REQUIRE(!run.opened.empty());
+    BOOST_TEST(shown.contains(QString::fromStdString(run.opened + "Tessaline Setup.exe")));
+    BOOST_TEST(shown.contains(QStringLiteral("install it yourself")));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
