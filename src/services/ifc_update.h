@@ -78,7 +78,7 @@ public:
     // The installer is never started: the answer of the service carries nothing to check it
     // by, so the file is kept, not executable, its folder is opened through open_folder
     // (open_in_shell when empty) and the user is told where it lies. Defined in the
-    // services' windows library. GUI thread, after a check has ended.
+    // services' windows library. GUI thread; waits for a check in progress first.
     void download_and_install(const std::function<void(int exit_code)>& end_program,
                               const std::function<bool(const UnicodeString& folder)>& open_folder = {});
 

@@ -157,7 +157,8 @@ std::string version_answer(const std::string& link) {
 // A check against the server that finds version 2.29.0 at "/setup" of the same
 // server, then the download, with the English texts and a recording message handler.
 struct Update_Run {
-    Update_Run() {
+    // wait: for the check to end; delay_ms: the pause before its call.
+    explicit Update_Run(bool wait = true, int delay_ms = 0) {
         BOOST_TEST_REQUIRE(
             program_texts.load_file(UnicodeString::from_utf8(TESSALINE_LANG_DIR "/English.lang")));
         server.add("/WebService/Tessaline.svc", {version_answer(server.url("/setup"))});
@@ -166,11 +167,13 @@ struct Update_Run {
         o.major = 2;
         o.minor = 27;
         o.release = 1;
-        o.delay_ms = 0;
+        o.delay_ms = delay_ms;
         update = std::make_unique<Ifc_Update>(o, nullptr);
         update->start_check("");
-        BOOST_TEST_REQUIRE(QTest::qWaitFor([this] { return update->done(); }, 20000));
-        BOOST_TEST_REQUIRE(update->download_link() == server.url("/setup"));
+        if (wait) {
+            BOOST_TEST_REQUIRE(QTest::qWaitFor([this] { return update->done(); }, 20000));
+            BOOST_TEST_REQUIRE(update->download_link() == server.url("/setup"));
+        }
         fs::remove(mark);
     }
     ~Update_Run() {
@@ -254,6 +257,15 @@ BOOST_AUTO_TEST_CASE(a_downloaded_installer_is_kept_not_run_and_its_private_fold
     BOOST_TEST(boxes[0].text.to_utf8().find(file.string()) != std::string::npos);
     BOOST_TEST(boxes[0].text.to_utf8().find("was not started") != std::string::npos);
     BOOST_TEST(run.calls("show_warning").empty());
+}
+
+BOOST_AUTO_TEST_CASE(an_update_asked_for_while_a_check_runs_waits_for_its_address) {
+    Update_Run run(false, 300);
+    run.server.add("/setup", {run.installer});
+    run.install();
+    BOOST_TEST(run.calls("show_warning").empty());
+    BOOST_TEST(run.calls("error_box").size() == 1u);
+    BOOST_TEST(!run.opened.empty());
 }
 
 BOOST_AUTO_TEST_CASE(a_failed_download_shows_message_15_leaves_nothing_and_still_ends_the_program) {

@@ -28,6 +28,8 @@ void remove_folder(const UnicodeString& folder) {
 
 void Ifc_Update::download_and_install(const std::function<void(int exit_code)>& end_program,
                                       const std::function<bool(const UnicodeString& folder)>& open_folder) {
+    // A check still running may yet write the address.
+    if (thread_.joinable()) thread_.join();
     KV_WebDownload download;
     // A folder of its own (owner only): a fixed name in the shared temporary folder
     // could be taken by someone else first.
