@@ -42,16 +42,20 @@ double ms_since_process_start() {
     return now_ms - static_cast<double>(start_ticks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Notes the first paint of the main window and ends the run.
+// Notes when the main window is about to show (built, before its 3D view is set up) and
+// its first paint, and ends the run.
 class First_Paint final : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched == frm_ifc_view && shown_ms < 0) {
+        if (watched != frm_ifc_view || frm_ifc_view == nullptr) return false;
+        if (event->type() == QEvent::Show && built_ms < 0) built_ms = ms_since_process_start();
+        if (event->type() == QEvent::Paint && shown_ms < 0) {
             shown_ms = ms_since_process_start();
             QTimer::singleShot(0, [] { request_program_exit(0); });
         }
         return false;
     }
+    double built_ms = -1;
     double shown_ms = -1;
 };
 
@@ -74,19 +78,20 @@ int main(int argc, char** argv) {
     const double at_application = ms_since_process_start();
     const QString lang = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../lang"));
     Program_Run run(UnicodeString::from_utf8(lang.toStdString()));
+    // On the application, so that the window's show event during start_up is seen too.
+    First_Paint first_paint;
+    application.installEventFilter(&first_paint);
     if (!run.start_up()) return 1;
     const double at_window = ms_since_process_start();
-    First_Paint first_paint;
-    frm_ifc_view->installEventFilter(&first_paint);
     run.run();
     run.shut_down();
     if (first_paint.shown_ms < 0) {
         std::fprintf(stderr, "start_time: the main window was never painted\n");
         return 1;
     }
-    // The steps on the way: to main (loading), the application object, the start-up
-    // up to the shown window, and the first paint.
-    std::printf("window_shown_ms=%.0f main_ms=%.0f application_ms=%.0f start_up_ms=%.0f\n", first_paint.shown_ms,
-                at_main, at_application, at_window);
+    // The steps on the way: to main (loading), the application object, the main window
+    // built, the start-up up to the shown window (with the 3D view set up), and the first paint.
+    std::printf("window_shown_ms=%.0f main_ms=%.0f application_ms=%.0f built_ms=%.0f start_up_ms=%.0f\n",
+                first_paint.shown_ms, at_main, at_application, first_paint.built_ms, at_window);
     return 0;
 }

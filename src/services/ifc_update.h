@@ -28,6 +28,9 @@ struct Notification {
     std::vector<std::uint8_t> image;
 };
 
+// The exit code of a program that ended for an update.
+inline constexpr int exit_code_update = 5;
+
 // How a check ended; exactly one per check.
 enum class Update_Check_Result { program_update_found, program_update_noted, notifications_changed };
 
@@ -68,6 +71,16 @@ public:
     const std::vector<std::unique_ptr<Notification>>& notifications() const { return notifications_; }
     // The newer version's installer address; kept from the last check that found one.
     const std::string& download_link() const { return download_link_; }
+
+    // Downloads the installer from download_link() into a new private folder, with the
+    // download window shown, and ends the program through end_program(exit_code_update) in
+    // every case. A failed download shows numbered message 15 (none when the user stopped it).
+    // The installer is never started: the answer of the service carries nothing to check it
+    // by, so the file is kept, not executable, its folder is opened through open_folder
+    // (open_in_shell when empty) and the user is told where it lies. Defined in the
+    // services' windows library. GUI thread; waits for a check in progress first.
+    void download_and_install(const std::function<void(int exit_code)>& end_program,
+                              const std::function<bool(const UnicodeString& folder)>& open_folder = {});
 
 private:
     void check(std::set<int> viewed);

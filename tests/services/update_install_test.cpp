@@ -1,0 +1,319 @@
+// The download of a newer program version from a web server on the loopback
+// interface: a check finds the version, the installer is downloaded with its
+// window shown, and whatever happens the program is ended with the update's exit
+// code; a downloaded installer is kept for the user and never started.
+#include "controls/kv_ui_services.h"
+#include "core/Localization.h"
+#include "core/ui/web_download.h"
+#include "core/ui_services.h"
+#include "services/ifc_update.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QWidget>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <ostream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An HTTP server on 127.0.0.1 with its own thread (the download blocks the GUI
+// thread): one answer per path, 404 for others. A body with a pause is sent in
+// pieces, the pause before each, so that the user has time to stop it.
+class Threaded_Server {
+public:
+    struct Answer {
+        std::string body;
+        int pieces = 1;
+        std::chrono::milliseconds pause{0};
+    };
+
+    Threaded_Server() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        BOOST_TEST_REQUIRE(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+        BOOST_TEST_REQUIRE(::listen(listener_, 4) == 0);
+        socklen_t size = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~Threaded_Server() {
+        stopping_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    void add(const std::string& path, Answer answer) {
+        const std::lock_guard hold(lock_);
+        answers_[path] = std::move(answer);
+    }
+
+private:
+    void serve() {
+        while (!stopping_) {
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) return;
+            answer(client);
+            ::close(client);
+        }
+    }
+    void answer(int client) {
+        std::string request;
+        char buffer[4096];
+        std::size_t end = std::string::npos;
+        while (end == std::string::npos) {
+            const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0) return;
+            request.append(buffer, static_cast<std::size_t>(n));
+            end = request.find("\r\n\r\n");
+        }
+        // A request with a body (the service's) is read whole before the answer.
+        const std::size_t length_at = request.find("Content-Length: ");
+        const std::size_t length =
+            length_at == std::string::npos ? 0 : std::stoul(request.substr(length_at + 16));
+        while (request.size() < end + 4 + length) {
+            const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0) return;
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        const std::size_t path_at = request.find(' ') + 1;
+        const std::string path = request.substr(path_at, request.find(' ', path_at) - path_at);
+        Answer a;
+        {
+            const std::lock_guard hold(lock_);
+            const auto found = answers_.find(path);
+            if (found == answers_.end()) {
+                send_all(client, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                return;
+            }
+            a = found->second;
+        }
+        send_all(client, "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                             std::to_string(a.body.size()) + "\r\nConnection: close\r\n\r\n");
+        const std::size_t piece = a.body.size() / static_cast<std::size_t>(a.pieces) + 1;
+        for (std::size_t at = 0; at < a.body.size() && !stopping_; at += piece) {
+            std::this_thread::sleep_for(a.pause);
+            if (!send_all(client, a.body.substr(at, piece))) return;
+        }
+    }
+    static bool send_all(int client, const std::string& data) {
+        for (std::size_t at = 0; at < data.size();) {
+            const ssize_t n = ::send(client, data.data() + at, data.size() - at, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            at += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    std::mutex lock_;
+    std::map<std::string, Answer> answers_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+std::string version_answer(const std::string& link) {
+    const auto version = [&](const char* name, int minor) {
+        return std::string("<a:") + name + "><a:DownloadLink>" + link +
+               "</a:DownloadLink><a:Major>2</a:Major><a:Minor>" + std::to_string(minor) +
+               "</a:Minor><a:Release>0</a:Release></a:" + name + ">";
+    };
+    return "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+           "<GetVersionInfoResponse xmlns=\"http://tessaline.korvanet.example.org\">"
+           "<GetVersionInfoResult "
+           "xmlns:a=\"http://schemas.datacontract.org/2004/07/TessalinePluginStore.Web.WebService\" "
+           "xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\"><a:Notifications/>" +
+           version("latest", 29) + version("main", 28) +
+           "</GetVersionInfoResult></GetVersionInfoResponse></s:Body></s:Envelope>";
+}
+
+// A check against the server that finds version 2.29.0 at "/setup" of the same
+// server, then the download, with the English texts and a recording message handler.
+struct Update_Run {
+    // wait: for the check to end; delay_ms: the pause before its call.
+    explicit Update_Run(bool wait = true, int delay_ms = 0) {
+        BOOST_TEST_REQUIRE(
+            program_texts.load_file(UnicodeString::from_utf8(TESSALINE_LANG_DIR "/English.lang")));
+        server.add("/WebService/Tessaline.svc", {version_answer(server.url("/setup"))});
+        Update_Check_Options o;
+        o.endpoint = server.url("/WebService/Tessaline.svc");
+        o.major = 2;
+        o.minor = 27;
+        o.release = 1;
+        o.delay_ms = delay_ms;
+        update = std::make_unique<Ifc_Update>(o, nullptr);
+        update->start_check("");
+        if (wait) {
+            BOOST_TEST_REQUIRE(QTest::qWaitFor([this] { return update->done(); }, 20000));
+            BOOST_TEST_REQUIRE(update->download_link() == server.url("/setup"));
+        }
+        fs::remove(mark);
+    }
+    ~Update_Run() {
+        if (!opened.empty()) fs::remove_all(opened);
+        fs::remove(mark);
+        program_texts.clear();
+    }
+    void install() {
+        update->download_and_install([this](int code) { exit_codes.push_back(code); },
+                                     [this](const UnicodeString& folder) {
+                                         opened = folder.to_utf8();
+                                         return true;
+                                     });
+    }
+    std::vector<Ui_Call> calls(const std::string& kind) const {
+        std::vector<Ui_Call> found;
+        for (const Ui_Call& c : messages.calls())
+            if (c.kind == kind) found.push_back(c);
+        return found;
+    }
+
+    Threaded_Server server;
+    Recording_Ui_Services messages;
+    Scoped_Ui_Services installed{messages};
+    std::unique_ptr<Ifc_Update> update;
+    std::vector<int> exit_codes;
+    std::string opened;
+    // An "installer" that leaves this mark when anything runs it.
+    const fs::path mark = fs::temp_directory_path() / ("tessaline-update-ran-" + std::to_string(::getpid()));
+    const std::string installer = "#!/bin/sh\ntouch '" + mark.string() + "'\n";
+};
+
+// Presses the stop button of the download window once it shows progress, after
+// taking its picture.
+void press_stop_when_shown() {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            // Once some bytes are in, so that the picture shows the window at work.
+            const QProgressBar* bar = w->findChild<QProgressBar*>();
+            if (!w->isVisible() || bar == nullptr || bar->value() <= 0) continue;
+            for (QPushButton* b : w->findChildren<QPushButton*>()) {
+                std::filesystem::create_directories(TESSALINE_SCREENSHOT_DIR);
+                w->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/update_download.png"));
+                QTest::mouseClick(b, Qt::LeftButton);
+                timer->stop();
+                timer->deleteLater();
+                return;
+            }
+        }
+    });
+    timer->start(20);
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(update_install)
+
+BOOST_AUTO_TEST_CASE(a_downloaded_installer_is_kept_not_run_and_its_private_folder_is_opened) {
+    Update_Run run;
+    run.server.add("/setup", {run.installer});
+    run.install();
+    BOOST_TEST(run.exit_codes == std::vector<int>{exit_code_update}, boost::test_tools::per_element());
+    BOOST_TEST_REQUIRE(!run.opened.empty());
+    const fs::path folder(run.opened);
+    const fs::path file = folder / "Tessaline Setup.exe";
+    std::ifstream in(file, std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    BOOST_TEST(kept == run.installer);
+    // The folder is the user's alone and the file cannot be run as it lies.
+    const auto none_of = [](const fs::path& p, fs::perms bits) {
+        return (fs::status(p).permissions() & bits) == fs::perms::none;
+    };
+    BOOST_TEST(none_of(folder, fs::perms::group_all | fs::perms::others_all));
+    BOOST_TEST(none_of(file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+    QTest::qWait(200);
+    BOOST_TEST(!fs::exists(run.mark));
+    // The user is told where the file lies; no failure message.
+    const std::vector<Ui_Call> boxes = run.calls("error_box");
+    BOOST_TEST_REQUIRE(boxes.size() == 1u);
+    BOOST_TEST(boxes[0].text.to_utf8().find(file.string()) != std::string::npos);
+    BOOST_TEST(boxes[0].text.to_utf8().find("was not started") != std::string::npos);
+    BOOST_TEST(run.calls("show_warning").empty());
+}
+
+BOOST_AUTO_TEST_CASE(an_update_asked_for_while_a_check_runs_waits_for_its_address) {
+    Update_Run run(false, 300);
+    run.server.add("/setup", {run.installer});
+    run.install();
+    BOOST_TEST(run.calls("show_warning").empty());
+    BOOST_TEST(run.calls("error_box").size() == 1u);
+    BOOST_TEST(!run.opened.empty());
+}
+
+BOOST_AUTO_TEST_CASE(a_failed_download_shows_message_15_leaves_nothing_and_still_ends_the_program) {
+    Update_Run run; // "/setup" is not there: 404
+    run.install();
+    BOOST_TEST(run.exit_codes == std::vector<int>{exit_code_update}, boost::test_tools::per_element());
+    const std::vector<Ui_Call> warnings = run.calls("show_warning");
+    BOOST_TEST_REQUIRE(warnings.size() == 1u);
+    BOOST_TEST(warnings[0].number == 15);
+    BOOST_TEST(run.calls("error_box").empty());
+    BOOST_TEST(run.opened.empty());
+}
+
+BOOST_AUTO_TEST_CASE(a_download_the_user_stops_ends_the_program_without_a_message) {
+    Update_Run run;
+    run.server.add("/setup", {std::string(4 << 20, 'x'), 64, std::chrono::milliseconds(30)});
+    press_stop_when_shown();
+    run.install();
+    BOOST_TEST(run.exit_codes == std::vector<int>{exit_code_update}, boost::test_tools::per_element());
+    BOOST_TEST(run.calls("show_warning").empty());
+    BOOST_TEST(run.calls("error_box").empty());
+    BOOST_TEST(run.opened.empty());
+}
+
+BOOST_AUTO_TEST_CASE(the_user_sees_a_box_that_names_the_kept_file_and_closes_it_with_enter) {
+    Update_Run run;
+    run.server.add("/setup", {run.installer});
+    // The program's real boxes in place of the recording ones.
+    Scoped_Ui_Services boxes(kv_ui_services());
+    QString shown;
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [&shown, timer] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr) return;
+        for (const QLabel* label : box->findChildren<QLabel*>())
+            shown += label->text();
+        std::filesystem::create_directories(TESSALINE_SCREENSHOT_DIR);
+        box->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/update_not_started.png"));
+        QTest::keyClick(box, Qt::Key_Return);
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start(50);
+    run.install();
+    BOOST_TEST(run.exit_codes == std::vector<int>{exit_code_update}, boost::test_tools::per_element());
+    BOOST_TEST_REQUIRE(!run.opened.empty());
+    BOOST_TEST(shown.contains(QString::fromStdString(run.opened + "Tessaline Setup.exe")));
+    BOOST_TEST(shown.contains(QStringLiteral("install it yourself")));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
