@@ -176,11 +176,21 @@ const char* const tree_items[] = {"btn_structure",        "btn_types",      "btn
 // Two-state buttons that show their state by a check-box picture (picture 0 off, 1 on), so
 // that a button outside a button group can look pressed.
 const char* const picture_switch_items[] = {
-    "btn_center_view",         "btn_select_opaque",          "btn_show_covered_selection",
-    "btn_fill_slice",          "btn_preview_cutting_planes", "btn_draw_cutting_offset",
-    "btn_undock_window",       "btn_show_prop",              "btn_show_last_revision",
-    "btn_show_only_changed",   "btn_selected_color",         "btn_only_active2",
-    "btn_allow_move_x",        "btn_allow_move_y",           "btn_allow_move_z",
+    "btn_center_view",
+    "btn_select_opaque",
+    "btn_show_covered_selection",
+    "btn_fill_slice",
+    "btn_preview_cutting_planes",
+    "btn_draw_cutting_offset",
+    "btn_undock_window",
+    "btn_show_prop",
+    "btn_show_last_revision",
+    "btn_show_only_changed",
+    "btn_selected_color",
+    "btn_only_active2",
+    "btn_allow_move_x",
+    "btn_allow_move_y",
+    "btn_allow_move_z",
 };
 
 // The state pictures of those buttons: the theme keeps them with its widget pictures.
@@ -314,10 +324,12 @@ void Tfrm_ifc_view::hide_configured_buttons() {
 }
 
 void Tfrm_ifc_view::set_check_button(Bar_Item& button, bool on) {
-    if (button.ImageIndex == 0 || button.ImageIndex == 1 || button.ImageIndex == 2 || button.ImageIndex == 3) {
+    if (button.ImageIndex == 0 || button.ImageIndex == 1 || button.ImageIndex == 2 ||
+        button.ImageIndex == 3) {
         const bool pair_2_3 = button.ImageIndex >= 2;
         button.ImageIndex = (pair_2_3 ? 2 : 0) + (on ? 1 : 0);
-        const char* picture = pair_2_3 ? (on ? "radio-checked" : "radio") : (on ? "checkbox-checked" : "checkbox");
+        const char* picture =
+            pair_2_3 ? (on ? "radio-checked" : "radio") : (on ? "checkbox-checked" : "checkbox");
         button.set_icons(state_picture(picture, 16), state_picture(picture, 32));
         return;
     }
@@ -327,10 +339,13 @@ void Tfrm_ifc_view::set_check_button(Bar_Item& button, bool on) {
 bool Tfrm_ifc_view::is_check_button_on(const Bar_Item& button) const {
     switch (button.ImageIndex) {
     case 0:
-    case 2: return false;
+    case 2:
+        return false;
     case 1:
-    case 3: return true;
-    default: return button.Down();
+    case 3:
+        return true;
+    default:
+        return button.Down();
     }
 }
 
@@ -360,7 +375,8 @@ void Tfrm_ifc_view::skin_button_click(int skin) {
 void Tfrm_ifc_view::bind_commands() {
     for (const Switch_Row& row : switch_items) {
         // These have commands of their own.
-        if (std::string_view(row.item) == "btn_center_view" || std::string_view(row.item) == "btn_edges") continue;
+        if (std::string_view(row.item) == "btn_center_view" || std::string_view(row.item) == "btn_edges")
+            continue;
         connect(&item(row.item), &QAction::triggered, this, [this, setting = row.setting] {
             main_config->*setting = !(main_config->*setting);
             apply_view_settings();
@@ -431,7 +447,7 @@ struct Preset_Row {
     int first, second;
 };
 const Preset_Row view_presets[] = {
-    {"btn_view_default", 30, -45}, {"btn_view_front", 0, 0}, {"btn_view_left", 0, 90},
+    {"btn_view_default", 30, -45}, {"btn_view_front", 0, 0},  {"btn_view_left", 0, 90},
     {"btn_view_top", 90, 90},      {"btn_view_back", 0, 180}, {"btn_view_right", 0, 270},
 };
 const Switch_Row shown_kind_items[] = {
@@ -459,17 +475,18 @@ const Minimap_Show_Row minimap_show_items[] = {
     {"btn_minimap_show_stair", &Minimap_Settings::show_stair},
 };
 const char* const model_items[] = {
-    "btn_show_all", "btn_reset",  "btn_select_all", "btn_clear_all_offsets_storeys",
-    "btn_clear_all", "btn_rest_show", "btn_rest_hide", "btn_keep",
-    "btn_move",     "btn_move_x", "btn_move_y",     "btn_move_z",
-    "btn_filtr",    "btn_save_tsf", "btn_save_as_tsf", "btn_file_list",
+    "btn_show_all",  "btn_reset",     "btn_select_all",  "btn_clear_all_offsets_storeys",
+    "btn_clear_all", "btn_rest_show", "btn_rest_hide",   "btn_keep",
+    "btn_move",      "btn_move_x",    "btn_move_y",      "btn_move_z",
+    "btn_filtr",     "btn_save_tsf",  "btn_save_as_tsf", "btn_file_list",
     "btn_add_ifc",
 };
 const char* const change_items[] = {
-    "btn_show_unchanged",     "btn_show_layer",        "btn_show_deleted",
-    "btn_show_added",         "btn_show_changed_old",  "btn_show_changed_new",
-    "btn_show_property",      "btn_show_last_revision", "btn_show_only_changed",
-    "btn_select_visible_changes",
+    "btn_show_unchanged",    "btn_show_layer",
+    "btn_show_deleted",      "btn_show_added",
+    "btn_show_changed_old",  "btn_show_changed_new",
+    "btn_show_property",     "btn_show_last_revision",
+    "btn_show_only_changed", "btn_select_visible_changes",
 };
 struct Tree_Down_Row {
     const char* item;
@@ -488,9 +505,9 @@ const Tree_Down_Row tree_down_items[] = {
     {"btn_documents", CTT_DOCUMENTS},
     {"btn_approvals", CTT_APPROVALS},
 };
-const char* const merge_storey_items[] = {"btn_merge_storey_id",   "btn_merge_storey_elevation_up",
-                                          "btn_merge_storey_elevation_down", "btn_merge_storey_name",
-                                          "btn_merge_storey_revisions", "btn_merge_storey_none"};
+const char* const merge_storey_items[] = {
+    "btn_merge_storey_id",   "btn_merge_storey_elevation_up", "btn_merge_storey_elevation_down",
+    "btn_merge_storey_name", "btn_merge_storey_revisions",    "btn_merge_storey_none"};
 
 int visible_file_count(const Ifc_Tree* model) {
     int n = 0;
@@ -560,7 +577,8 @@ void Tfrm_ifc_view::update_controls() {
     choose(skin_items, static_cast<int>(main_config->skin));
     choose(grid_items, main_config->grid);
     choose(minimap_size_items, main_config->minimap_size);
-    set_down(*this, "btn_minimap_large", main_config->minimap_size != 300 && main_config->minimap_size != 400);
+    set_down(*this, "btn_minimap_large",
+             main_config->minimap_size != 300 && main_config->minimap_size != 400);
     choose(minimap_corner_items, main_config->minimap_position);
     const bool has_model = model() != nullptr;
     for (const char* name : model_commands)
@@ -654,8 +672,8 @@ void Tfrm_ifc_view::update_section_items() {
     set_enabled(*this, "btn_slice", mode != 1 && planes);
     set_down(*this, "btn_slice", cutting && vo.slice != 0);
     for (const char* name : {"btn_fill_slice", "btn_preview_cutting_planes", "btn_select_visible",
-                             "btn_draw_cutting_offset", "cmb_cut", "edt_plane_offset", "lbl_plane_offset_unit",
-                             "btn_remove_cut", "btn_move_cut", "btn_flip_cut"})
+                             "btn_draw_cutting_offset", "cmb_cut", "edt_plane_offset",
+                             "lbl_plane_offset_unit", "btn_remove_cut", "btn_move_cut", "btn_flip_cut"})
         set_enabled(*this, name, cutting);
     set_enabled(*this, "btn_add_plane", mode != 1 && vo.can_add_cutting_plane());
     set_down(*this, "btn_add_plane", interaction >= 1 && interaction <= 5);
@@ -692,7 +710,8 @@ void Tfrm_ifc_view::update_measure_items() {
     group("bar_center")->setVisible(one_of(kind, {17, 31}));
     group("bar_offset_project")->setVisible(one_of(kind, {17, 18, 31, 32}));
     item("btn_round").setVisible(kind != 16);
-    const bool multiple_allowed = !one_of(kind, {11, 12, 18, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32});
+    const bool multiple_allowed =
+        !one_of(kind, {11, 12, 18, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32});
     Bar_Item& multiple = item("btn_multiple_measure");
     multiple.setEnabled(multiple_allowed && model() != nullptr);
     if (!multiple_allowed) multiple.set_down(false);
@@ -735,7 +754,8 @@ void Tfrm_ifc_view::update_object_items() {
     Bar_Item& show_prop = item("btn_show_prop");
     show_prop.setEnabled(tree != CTT_NONE);
     set_check_button(show_prop, tree != CTT_NONE && main_config->show_prop);
-    if (Bar_Item* b = find_item(QStringLiteral("btn_only_active2"))) set_check_button(*b, main_config->show_only_active);
+    if (Bar_Item* b = find_item(QStringLiteral("btn_only_active2")))
+        set_check_button(*b, main_config->show_only_active);
     const bool revisions = has_revisions();
     for (const char* name : change_items)
         set_enabled(*this, name, revisions);
@@ -772,12 +792,14 @@ void Tfrm_ifc_view::update_undo_buttons() {
     // The model's own undo and redo items; the quick-access bar's undo is the view's.
     if (Bar_Item* b = find_item(QStringLiteral("btn_ifc_undo"))) {
         b->setEnabled(undo_->can_undo());
-        b->setToolTip(undo_->can_undo() ? to_qstring(undo_->undo_caption()) : item_text("btn_ifc_undo", b->text()));
+        b->setToolTip(undo_->can_undo() ? to_qstring(undo_->undo_caption())
+                                        : item_text("btn_ifc_undo", b->text()));
         b->setShortcut(undo_->can_undo() ? QKeySequence(Qt::CTRL | Qt::Key_Z) : QKeySequence());
     }
     if (Bar_Item* b = find_item(QStringLiteral("btn_ifc_redo"))) {
         b->setEnabled(undo_->can_redo());
-        b->setToolTip(undo_->can_redo() ? to_qstring(undo_->redo_caption()) : item_text("btn_ifc_redo", b->text()));
+        b->setToolTip(undo_->can_redo() ? to_qstring(undo_->redo_caption())
+                                        : item_text("btn_ifc_redo", b->text()));
         b->setShortcut(undo_->can_redo() ? QKeySequence(Qt::CTRL | Qt::Key_Y) : QKeySequence());
     }
 }

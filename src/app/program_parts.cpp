@@ -60,20 +60,27 @@ void install_crash_hook() {
 // check's thread (posting is safe there; the window frees the checker before it goes).
 class Window_Update_Check final : public Update_Check_Link {
 public:
-    explicit Window_Update_Check(Tfrm_ifc_view& window) : checker_(options(), [&window](Update_Check_Result r) {
-        post_message(&window, r == Update_Check_Result::program_update_found   ? WM_PROGRAM_UPDATE_FOUND
-                              : r == Update_Check_Result::program_update_noted ? WM_PROGRAM_UPDATE_NOTED
-                                                                               : WM_NOTIFICATIONS_CHANGED);
-    }) {}
-    void start_check() override { checker_.start_check(main_config ? main_config->viewed_popups : std::string()); }
-    std::string download_link() const override { return checker_.done() ? checker_.download_link() : std::string(); }
+    explicit Window_Update_Check(Tfrm_ifc_view& window)
+        : checker_(options(), [&window](Update_Check_Result r) {
+              post_message(&window, r == Update_Check_Result::program_update_found ? WM_PROGRAM_UPDATE_FOUND
+                                    : r == Update_Check_Result::program_update_noted
+                                        ? WM_PROGRAM_UPDATE_NOTED
+                                        : WM_NOTIFICATIONS_CHANGED);
+          }) {}
+    void start_check() override {
+        checker_.start_check(main_config ? main_config->viewed_popups : std::string());
+    }
+    std::string download_link() const override {
+        return checker_.done() ? checker_.download_link() : std::string();
+    }
 
 private:
     static Update_Check_Options options() {
         Update_Check_Options o;
         try {
             VersionInfo& v = program_version();
-            o.major = v.major(), o.minor = v.minor(), o.release = v.release(), o.prerelease = v.is_prerelease();
+            o.major = v.major(), o.minor = v.minor(), o.release = v.release(),
+            o.prerelease = v.is_prerelease();
         } catch (...) {
             // A program without version numbers asks as version 0.0.0: any release is newer.
         }
