@@ -411,6 +411,8 @@ void Tfrm_ifc_view::bind_commands() {
     });
     bind_view_commands();
     bind_program_commands();
+    // The settings the renderer took at construction are only part of what the ribbon switches.
+    apply_view_settings();
 }
 
 namespace {

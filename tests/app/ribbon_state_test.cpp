@@ -1,6 +1,7 @@
 // What the ribbon of the main window shows after each command, without and with a model; the
 // view modes' cameras; the options dialog and the precision picker reached from the ribbon.
 #include "app_test_support.h"
+#include "screenshot_support.h"
 
 #include <QtWidgets/QMenu>
 
@@ -456,6 +457,56 @@ BOOST_AUTO_TEST_CASE(the_options_command_stores_the_settings_for_the_next_start)
     Settings_Fixture next_start(file);
     BOOST_TEST(main_config->use_remesh);
     BOOST_TEST(main_config->fast_fill);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(ribbon_state_pictures)
+
+// Pictures of every tab of the ribbon with a model open, in both languages, for looking at;
+// each shown command has a picture and its translated caption.
+BOOST_AUTO_TEST_CASE(every_tab_shows_its_commands_with_pictures_and_translated_captions) {
+    QDir().mkpath(QStringLiteral("screenshots"));
+    for (const char* language : {"English", "Polski"}) {
+        BOOST_TEST_REQUIRE(
+            load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QString::fromLatin1(language)));
+        Settings_Fixture settings;
+        Sample_Model sample;
+        {
+            Tfrm_ifc_view window;
+            window.resize(1280, 800);
+            window.show();
+            sample.install(window, "xBimTeam-XbimEssentials/SampleHouse4.ifc");
+            BOOST_TEST(window.item("btn_perspective").text() ==
+                       QString::fromUtf8(language == std::string("English") ? "Perspective" : "Perspektywa"));
+            int shown = 0;
+            for (const ribbon_items::Tab_Row& tab : ribbon_items::tabs()) {
+                const QString name = QString::fromLatin1(tab.name);
+                if (!window.ribbon->tab_visible(name)) continue;
+                window.ribbon->set_active_tab(name);
+                for (int i = 0; i < 3; ++i)
+                    QApplication::processEvents();
+                for (const ribbon_items::Bar_Row& bar : ribbon_items::bars()) {
+                    Ribbon_Group* group = bar.tab && name == QLatin1String(bar.tab)
+                                              ? window.ribbon->find_group(QString::fromLatin1(bar.name))
+                                              : nullptr;
+                    if (group == nullptr || !group->isVisible()) continue;
+                    for (Ribbon_Button* button : group->buttons()) {
+                        if (!button->isVisible()) continue;
+                        BOOST_TEST(!button->icon().isNull(), button->defaultAction()->objectName());
+                        BOOST_TEST(!button->defaultAction()->text().isEmpty(),
+                                   button->defaultAction()->objectName());
+                        ++shown;
+                    }
+                }
+                const QString file =
+                    QStringLiteral("screenshots/ribbon_%1_%2.png").arg(name, QLatin1String(language));
+                BOOST_TEST(window.menuWidget()->grab().toImage().save(file));
+            }
+            BOOST_TEST(shown > 40);
+        }
+    }
+    program_texts.clear();
 }
 
 BOOST_AUTO_TEST_SUITE_END()
