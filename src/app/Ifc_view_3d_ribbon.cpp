@@ -536,7 +536,8 @@ bool Tfrm_ifc_view::view_angle_matches(double angle, int preset) {
 void Tfrm_ifc_view::apply_view_settings() {
     IfcRenderer& r = renderer();
     ViewOptions& vo = r.view_options;
-    vo.colours.edges = main_config->edges ? 1 : 0;
+    // The plans always show their edges (store_camera); the setting holds for the 3D modes.
+    vo.colours.edges = main_config->edges || main_config->view_mode == 1 ? 1 : 0;
     vo.fill_slice = main_config->fill_slice ? 1 : 0;
     vo.draw_cutting_offset = main_config->draw_cutting_offset ? 1 : 0;
     vo.openings_as_objects = main_config->treat_openings_as_normal_objects ? 1 : 0;

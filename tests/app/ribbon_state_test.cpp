@@ -510,3 +510,63 @@ BOOST_AUTO_TEST_CASE(every_tab_shows_its_commands_with_pictures_and_translated_c
 }
 
 BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(ribbon_state_program)
+
+BOOST_AUTO_TEST_CASE(the_plans_keep_their_edges_and_the_3d_view_gets_the_setting_back) {
+    Settings_Fixture settings;
+    main_config->edges = false;
+    Tfrm_ifc_view window;
+    window.show();
+    BOOST_TEST(window.renderer().view_options.colours.edges == 0);
+    click(window, "btn_mode_2d");
+    BOOST_TEST(window.renderer().view_options.colours.edges == 1);
+    click(window, "btn_mode_3d");
+    BOOST_TEST(window.renderer().view_options.colours.edges == 0);
+}
+
+BOOST_AUTO_TEST_CASE(the_restart_button_of_the_options_stores_and_restarts) {
+    Settings_Fixture settings;
+    Tfrm_ifc_view window;
+    window.show();
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = dynamic_cast<Tfrm_options*>(QApplication::activeModalWidget()))
+            QTest::mouseClick(dialog->btn_restart_app, Qt::LeftButton, {},
+                              dialog->btn_restart_app->rect().center());
+    });
+    window.item("btn_advanced_options").trigger();
+    BOOST_TEST(window.restart_requested());
+    BOOST_TEST(!window.isVisible());
+}
+
+BOOST_AUTO_TEST_CASE(web_pages_open_only_for_web_addresses) {
+    Settings_Fixture settings;
+    Tfrm_ifc_view window;
+    std::vector<QString> opened;
+    window.open_web_page = [&opened](const QString& address) { opened.push_back(address); };
+    click(window, "btn_plugins");
+    BOOST_TEST_REQUIRE(opened.size() == 1u);
+    BOOST_TEST(opened[0].endsWith(QStringLiteral("?branding=TS")));
+    BOOST_TEST(opened[0].startsWith(QStringLiteral("https://")));
+    window.item("btndx_vebro").trigger();
+    BOOST_TEST(opened.size() == 2u);
+    // Without a download address the update command opens nothing and runs nothing.
+    window.btn_update_click();
+    BOOST_TEST(opened.size() == 2u);
+}
+
+BOOST_AUTO_TEST_CASE(the_notice_panels_close_with_their_buttons) {
+    Settings_Fixture settings;
+    Tfrm_ifc_view window;
+    window.show();
+    for (auto [panel, name] : {std::pair{window.pnl_update, "btn_close_update"},
+                               std::pair{window.pnl_update_plugins, "btn_close_update_plugins"}}) {
+        panel->show();
+        auto* close_button = panel->findChild<KV_custom_button*>(QString::fromLatin1(name));
+        BOOST_TEST_REQUIRE(close_button);
+        QTest::mouseClick(close_button, Qt::LeftButton, {}, close_button->rect().center());
+        BOOST_TEST(!panel->isVisible());
+    }
+}
+
+BOOST_AUTO_TEST_SUITE_END()
