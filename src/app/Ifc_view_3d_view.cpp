@@ -54,7 +54,9 @@ void Tfrm_ifc_view::store_camera() {
         if (camera_2d_->scale != 0) {
             r.camera = *camera_2d_;
         } else {
+            // The renderer draws the plans through the camera: the first plan looks from the top.
             r.camera.field_of_view = 0;
+            r.camera.set_view_angles(90, 90);
             r.camera.apply();
             r.zoom_to_products();
             *camera_2d_ = r.camera;

@@ -19,6 +19,7 @@
 #include "platform/forms/ribbon/ribbon.h"
 #include "platform/forms/ribbon/ribbon_widgets.h"
 #include "render/ifc_renderer.h"
+#include "render/opengl_control.h"
 #include "step/ifc_file.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
@@ -567,6 +568,86 @@ BOOST_AUTO_TEST_CASE(the_notice_panels_close_with_their_buttons) {
         QTest::mouseClick(close_button, Qt::LeftButton, {}, close_button->rect().center());
         BOOST_TEST(!panel->isVisible());
     }
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+struct On_X_Server {
+    boost::test_tools::assertion_result operator()(boost::unit_test::test_unit_id) const {
+        return QGuiApplication::platformName() == QLatin1String("xcb");
+    }
+};
+
+// Pixels that differ from the view's background colour at the top left corner.
+int drawn_pixels(const QImage& image) {
+    const QRgb background = image.pixel(0, 0);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixel(x, y) != background;
+    return n;
+}
+
+// The main window over a small model drawn in its 3D view (meshes built).
+struct Drawn_Window {
+    Drawn_Window() : scope(ui) {
+        window.resize(1100, 750);
+        window.show();
+        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+        for (int i = 0; i < 200 && window.renderer().render() == nullptr; ++i)
+            QApplication::processEvents();
+        auto tree = std::make_unique<Ifc_Tree>();
+        file.path = UnicodeString::from_utf8(std::string(TESSALINE_SAMPLES_DIR) +
+                                             "/buildingSMART-IFC4.3.x-sample-models/slab-openings.ifc");
+        BOOST_TEST_REQUIRE(load_model(*tree, file, {}) == 0);
+        tree->files.insert(new Ifc_File_Node(file.path));
+        window.set_model_tree(std::move(tree), std::make_unique<Lay_Tree>());
+        window.renderer().zoom_to_products();
+    }
+    QImage frame() {
+        window.renderer().redraw(false);
+        QImage image;
+        for (int i = 0; i < 100; ++i) {
+            image = window.renderer().control()->grabFramebuffer();
+            if (window.renderer().frame.is_complete()) break;
+        }
+        return image;
+    }
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope;
+    Settings_Fixture settings;
+    Ifc_File file;
+    Tfrm_ifc_view window;
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(view_modes_gl, *boost::unit_test::precondition(On_X_Server()))
+
+BOOST_AUTO_TEST_CASE(the_plans_add_their_views_beside_the_model_and_the_2d_mode_draws_the_plan) {
+    Drawn_Window w;
+    QDir().mkpath(QStringLiteral("screenshots"));
+    const QImage in_3d = w.frame();
+    BOOST_TEST(in_3d.save(QStringLiteral("screenshots/view_mode_3d.png")));
+    const int model_only = drawn_pixels(in_3d);
+    BOOST_TEST(model_only > 500);
+    click(w.window, "btn_mode_3d2d");
+    const QImage with_plans = w.frame();
+    BOOST_TEST(with_plans.save(QStringLiteral("screenshots/view_mode_3d_with_plans.png")));
+    BOOST_TEST(w.window.renderer().view_options.flattened_views == 1);
+    BOOST_TEST(drawn_pixels(with_plans) != model_only);
+    click(w.window, "btn_mode_2d");
+    const QImage plan = w.frame();
+    BOOST_TEST(plan.save(QStringLiteral("screenshots/view_mode_2d.png")));
+    BOOST_TEST(w.window.renderer().camera.field_of_view == 0);
+    BOOST_TEST(w.window.item("btn_view_top").Down());
+    BOOST_TEST(drawn_pixels(plan) > 500);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    QImage whole = w.window.grab().toImage();
+    BOOST_TEST(whole.save(QStringLiteral("screenshots/main_window_2d_plans.png")));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
