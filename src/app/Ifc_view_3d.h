@@ -116,6 +116,8 @@ public:
     void update_background_buttons();
     void update_revision_show_buttons();
     void update_rest_buttons();
+    // The unit captions of the measurement's unit buttons (not under "-item_names").
+    void update_unit_captions();
     bool has_revisions() const;
     bool measure_commands_enabled() const { return true; }
     // Both taken in whole degrees modulo 360 into 0..359.

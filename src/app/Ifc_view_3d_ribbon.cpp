@@ -706,6 +706,7 @@ void Tfrm_ifc_view::update_measure_items() {
     for (const char* name : {"btn_metric_system_milli", "btn_imperial_units", "btn_us_customary_units"})
         set_visible(*this, name, !metric_only);
     set_visible(*this, "btn_inches", !metric_only && kind != 13);
+    update_unit_captions();
     set_down(*this, "btn_unit_kg", main_config->unit_kg);
     set_down(*this, "btn_unit_t", !main_config->unit_kg);
     auto group = [this](const char* name) { return ribbon->find_group(QString::fromLatin1(name)); };
@@ -805,6 +806,35 @@ void Tfrm_ifc_view::update_undo_buttons() {
                                         : item_text("btn_ifc_redo", b->text()));
         b->setShortcut(undo_->can_redo() ? QKeySequence(Qt::CTRL | Qt::Key_Y) : QKeySequence());
     }
+}
+
+void Tfrm_ifc_view::update_unit_captions() {
+    if (has_command_line_switch(u"-item_names")) return;
+    const int kind = view_link().interaction_mode();
+    Measure_Unit_Settings units;
+    units.unit_system = main_config->inter_unit;
+    units.unit_kg = main_config->unit_kg;
+    units.counting_unit = counting_unit_text(*main_config);
+    auto unit_in = [&](int system) {
+        Measure_Unit_Settings in_system = units;
+        in_system.unit_system = system;
+        return to_qstring(current_measure_unit_text(kind, in_system));
+    };
+    auto caption = [this](const char* name, const QString& text) {
+        Bar_Item& b = item(name);
+        b.setText(text);
+        b.setToolTip(text);
+    };
+    caption("btn_unit_system", QStringLiteral("[%1]").arg(unit_in(main_config->inter_unit)));
+    const QString metric = text_of("txt_metric_system");
+    caption("btn_metric_system", QStringLiteral("%1 [%2]").arg(metric, unit_in(UTIN_SI)));
+    caption("btn_metric_system_milli", QStringLiteral("%1 [%2]").arg(metric, unit_in(UTIN_SI_MILLI)));
+    if (Bar_Item* inches = find_item(QStringLiteral("btn_inches"))) inches->setText(text_of("txt_in"));
+    const bool metric_system = main_config->inter_unit == UTIN_SI || main_config->inter_unit == UTIN_SI_MILLI;
+    caption("btn_unit_kg",
+            QStringLiteral("%1 [%2]").arg(text_of(metric_system ? "weight_in_kg" : "weight_in_lb"),
+                                          to_qstring(unit_symbol(3))));
+    caption("btn_unit_t", QStringLiteral("%1 [%2]").arg(text_of("weight_in_t"), to_qstring(unit_symbol(4))));
 }
 
 void Tfrm_ifc_view::update_background_buttons() {

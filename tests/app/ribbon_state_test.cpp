@@ -480,6 +480,10 @@ BOOST_AUTO_TEST_CASE(every_tab_shows_its_commands_with_pictures_and_translated_c
             sample.install(window, "xBimTeam-XbimEssentials/SampleHouse4.ifc");
             BOOST_TEST(window.item("btn_perspective").text() ==
                        QString::fromUtf8(language == std::string("English") ? "Perspective" : "Perspektywa"));
+            // The unit buttons name the unit of the measurement in hand (a volume at start).
+            BOOST_TEST(window.item("btn_unit_system").text() == QString::fromUtf8("[m³]"));
+            BOOST_TEST(window.item("btn_unit_kg").text() ==
+                       QString::fromUtf8(language == std::string("English") ? "Weight [kg]" : "Masa [kg]"));
             int shown = 0;
             for (const ribbon_items::Tab_Row& tab : ribbon_items::tabs()) {
                 const QString name = QString::fromLatin1(tab.name);
