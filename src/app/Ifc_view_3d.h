@@ -298,6 +298,7 @@ private:
     const QEvent* escape_seen_ = nullptr;
     // ---- ribbon state, view modes and program commands ----
     void bind_view_commands();
+    void bind_minimap_commands();
     void bind_program_commands();
     void update_view_items();
     void update_section_items();

@@ -365,7 +365,11 @@ void Tfrm_ifc_view::bind_view_commands() {
     if (Bar_Item* b = find_item(QStringLiteral("btn_reset")))
         connect(b, &QAction::triggered, this, [this] { btn_resetuj_click(); });
     ribbon->OnTabChanged = [this](Ribbon&) { ribbon_tab_changed(); };
-    // The minimap's settings (the renderer takes them at once).
+    bind_minimap_commands();
+}
+
+// The minimap's settings (the renderer takes them at once).
+void Tfrm_ifc_view::bind_minimap_commands() {
     struct Minimap_Switch {
         const char* item;
         bool Ifc_Config::*setting;
