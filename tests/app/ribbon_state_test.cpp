@@ -7,6 +7,7 @@
 
 #include "app/Ifc_options.h"
 #include "app/Ifc_view_3d.h"
+#include "app/plugin_link.h"
 #include "app/ribbon_items.h"
 #include "app/round_picker.h"
 #include "controls/Kv_captionpanel.h"
@@ -558,6 +559,48 @@ BOOST_AUTO_TEST_CASE(web_pages_open_only_for_web_addresses) {
     // Without a download address the update command opens nothing and runs nothing.
     window.btn_update_click();
     BOOST_TEST(opened.size() == 2u);
+}
+
+// The update checker as the program installs it, recording what the window asks.
+struct Recording_Checker : Update_Check_Link {
+    explicit Recording_Checker(int& starts) : starts_(starts) {}
+    void start_check() override { ++starts_; }
+    std::string download_link() const override { return "https://store.korvanet.example.org/setup"; }
+    int& starts_;
+};
+
+BOOST_AUTO_TEST_CASE(the_window_starts_its_update_check_and_the_update_opens_the_new_version) {
+    Settings_Fixture settings;
+    int starts = 0, made = 0, abouts = 0;
+    program_parts().make_update_checker = [&](Tfrm_ifc_view&) -> std::unique_ptr<Update_Check_Link> {
+        ++made;
+        return std::make_unique<Recording_Checker>(starts);
+    };
+    program_parts().show_about = [&abouts](Tfrm_ifc_view&) { ++abouts; };
+    {
+        Tfrm_ifc_view window;
+        std::vector<QString> opened;
+        window.open_web_page = [&opened](const QString& address) { opened.push_back(address); };
+        window.show();
+        BOOST_TEST(made == 1);
+        BOOST_TEST(starts == 1);
+        window.item("btn_about").trigger();
+        BOOST_TEST(abouts == 1);
+        QTest::mouseClick(window.btn_update, Qt::LeftButton, {}, window.btn_update->rect().center());
+        BOOST_TEST_REQUIRE(opened.size() == 1u);
+        BOOST_TEST(opened[0] == QStringLiteral("https://store.korvanet.example.org/setup"));
+    }
+    {
+        // A window that may not reach the network makes no checker.
+        Tfrm_ifc_view window;
+        window.internet_disabled = true;
+        window.hide();
+        made = 0;
+        window.show();
+        BOOST_TEST(made == 0);
+    }
+    program_parts().make_update_checker = nullptr;
+    program_parts().show_about = nullptr;
 }
 
 BOOST_AUTO_TEST_CASE(the_notice_panels_close_with_their_buttons) {
