@@ -135,6 +135,7 @@ const State_Row state_rows[] = {
       {"btn_undock_window", E, 1},
       {"btn_show_prop", P, 1},
       {"btn_center_view", P, 0},
+      {"btn_select_opaque", P, 1},
       {"btn_view_front", D, 0},
       {"btn_minimap", E, 1}}},
     {"2D plans",
