@@ -580,6 +580,10 @@ void Tfrm_ifc_view::form_show() {
     }
     item("btn_notifications").setEnabled(false);
     item("btn_stay_on_top").setVisible(false);
+    // The tree panel where the settings put it, and the update check.
+    camera_3d_->scale = camera_2d_->scale = 0;
+    arrange_tree_panel();
+    start_update_check();
     if (hosted_mode) post_message(this, WM_HIDE_MAIN_WINDOW);
 }
 

@@ -9,6 +9,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtWidgets/QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ class QTimer;
 class Ribbon;
 class Smp_Node;
 class Tool_Bar;
+// Ribbon state, view modes and program commands.
+class CentralCam;
+class Round_Picker;
+class Update_Check_Link;
 
 // The session ends (the desktop logs out, or the program is asked to end with SIGTERM): the
 // window closes as if the user closed it.
@@ -99,6 +104,67 @@ public:
     void toggle_check_button(Bar_Item& button);
     void set_check_button(Bar_Item& button, bool on);
     bool is_check_button_on(const Bar_Item& button) const;
+
+    // ---- ribbon state, view modes and program commands ----
+    // Two-state buttons with picture 0 or 1 (2 or 3) show their state by the picture, the
+    // others by Down; flip_check_button inverts it in place.
+    void flip_check_button(Bar_Item& button);
+    // The renderer's options from the settings and the view mode (everything the ribbon
+    // switches), then a redraw.
+    void apply_view_settings();
+    void update_undo_buttons();
+    void update_background_buttons();
+    void update_revision_show_buttons();
+    void update_rest_buttons();
+    // The unit captions of the measurement's unit buttons (not under "-item_names").
+    void update_unit_captions();
+    bool has_revisions() const;
+    bool measure_commands_enabled() const { return true; }
+    // Both taken in whole degrees modulo 360 into 0..359.
+    static bool view_angle_matches(double angle, int preset);
+    void store_camera();
+    void set_field_of_view(int degrees);
+    void show_plans();
+    void reset_view();
+    void arrange_tree_panel();
+    void btn_mode_click(Bar_Item* sender);
+    void btn_xy_click(Bar_Item* sender);
+    void btn_show_click(Bar_Item* sender);
+    void btn_edges_click();
+    void btn_cut_slice_click();
+    void btn_resetuj_click();
+    void btn_center_view_click();
+    // sender is a tree-kind item, or null for the panel's close button.
+    void btn_show_tree_click(Bar_Item* sender);
+    void btn_undock_window_click();
+    void ribbon_tab_changed();
+    void btn_first_click();
+    // The stored cameras of the 3D modes and of the 2D plans (scale 0: none stored).
+    CentralCam& stored_3d_camera() const { return *camera_3d_; }
+    CentralCam& stored_2d_camera() const { return *camera_2d_; }
+    void btn_update_click();
+    void btn_update_menuClick();
+    void btn_close_updateClick();
+    void btn_update_pluginsClick();
+    void btn_close_update_pluginsClick();
+    void btn_pluginsClick();
+    void btndx_storeClick();
+    void btn_about_click();
+    void btn_64bitClick();
+    void btndx_vebro_on_click();
+    void btn_close_app_click();
+    void btn_options_click();
+    // The window's update checker from program_parts(), unless internet_disabled; the check
+    // starts unless "-server_side" was given.
+    void start_update_check();
+    // The precision picker of btn_round; null before the ribbon is bound.
+    Round_Picker* round_picker() const { return round_picker_.get(); }
+    void round_picker_changed(Round_Picker& sender);
+    // Where the program's pages open (the system browser); tests put a recorder in.
+    std::function<void(const QString& address)> open_web_page;
+    // The plug-in store's page and the cost-estimation program's page.
+    static const char* const plugin_store_address;
+    static const char* const cost_estimation_address;
     void localize();
     void apply_skin();
     // Recomputes what the ribbon shows from the settings and the view.
@@ -230,6 +296,19 @@ private:
     bool first_paint_done_ = false;
     int qat_design_links_ = 0;
     const QEvent* escape_seen_ = nullptr;
+    // ---- ribbon state, view modes and program commands ----
+    void bind_view_commands();
+    void bind_minimap_commands();
+    void bind_program_commands();
+    void update_view_items();
+    void update_section_items();
+    void update_measure_items();
+    void update_object_items();
+    void update_escape_shortcuts();
+    std::shared_ptr<CentralCam> camera_3d_;
+    std::shared_ptr<CentralCam> camera_2d_;
+    std::shared_ptr<Round_Picker> round_picker_;
+    std::shared_ptr<Update_Check_Link> update_checker_;
 };
 
 // The one main window while it exists, else null.

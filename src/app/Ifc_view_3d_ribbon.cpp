@@ -13,10 +13,16 @@
 #include "core/Localization.h"
 #include "core/command_line.h"
 #include "core/ifc_config.h"
+#include "core/kv_undo_redo.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
+#include "render/ifc_renderer.h"
+#include "render/render_context.h"
+#include "render/renderer_navigation.h"
 #include "step/ifc_type_captions.h"
+#include "trees/ifc_file_tree.h"
+#include "trees/ifc_tree.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -24,6 +30,10 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QTabWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -163,6 +173,34 @@ const char* const tree_items[] = {"btn_structure",        "btn_types",      "btn
                                   "btn_classifications",  "btn_all_groups", "btn_associations",
                                   "btn_all_associations", "btn_documents",  "btn_approvals"};
 
+// Two-state buttons that show their state by a check-box picture (picture 0 off, 1 on), so
+// that a button outside a button group can look pressed.
+const char* const picture_switch_items[] = {
+    "btn_center_view",
+    "btn_select_opaque",
+    "btn_show_covered_selection",
+    "btn_fill_slice",
+    "btn_preview_cutting_planes",
+    "btn_draw_cutting_offset",
+    "btn_undock_window",
+    "btn_show_prop",
+    "btn_show_last_revision",
+    "btn_show_only_changed",
+    "btn_selected_color",
+    "btn_only_active2",
+    "btn_allow_move_x",
+    "btn_allow_move_y",
+    "btn_allow_move_z",
+};
+
+// The state pictures of those buttons: the theme keeps them with its widget pictures.
+QIcon state_picture(const char* name, int size) {
+    return QIcon(QStringLiteral("%1/%2x%2/ui/%3-symbolic.symbolic.png")
+                     .arg(ribbon_items::icon_theme_folder())
+                     .arg(size)
+                     .arg(QLatin1String(name)));
+}
+
 // Commands that need an open model.
 const char* const model_commands[] = {
     "btn_zoom_all",        "btn_cut",           "btn_measure_length", "btn_multiple_measure",
@@ -208,6 +246,13 @@ void Tfrm_ifc_view::set_up_items() {
     item("btn_multiple_options").set_icons(multiple.icon(), multiple.large_icon());
     item("btn_move_cut").setText(item("btn_cut_delta_10cm").text());
     ribbon->set_application_glyph(ribbon_items::theme_icon("applications-engineering", 32));
+    for (const char* name : picture_switch_items)
+        if (Bar_Item* found = find_item(QString::fromLatin1(name))) {
+            // The picture shows the state: Down stays up, and a click must not press it.
+            found->set_down(false);
+            found->set_button_style(Bar_Button_Style::bsDefault);
+            found->ImageIndex = 0;
+        }
 }
 
 void Tfrm_ifc_view::set_up_check_buttons() {
@@ -279,14 +324,36 @@ void Tfrm_ifc_view::hide_configured_buttons() {
 }
 
 void Tfrm_ifc_view::set_check_button(Bar_Item& button, bool on) {
+    if (button.ImageIndex == 0 || button.ImageIndex == 1 || button.ImageIndex == 2 ||
+        button.ImageIndex == 3) {
+        const bool pair_2_3 = button.ImageIndex >= 2;
+        button.ImageIndex = (pair_2_3 ? 2 : 0) + (on ? 1 : 0);
+        const char* picture =
+            pair_2_3 ? (on ? "radio-checked" : "radio") : (on ? "checkbox-checked" : "checkbox");
+        button.set_icons(state_picture(picture, 16), state_picture(picture, 32));
+        return;
+    }
     button.set_down(on);
 }
 
 bool Tfrm_ifc_view::is_check_button_on(const Bar_Item& button) const {
-    return button.Down();
+    switch (button.ImageIndex) {
+    case 0:
+    case 2:
+        return false;
+    case 1:
+    case 3:
+        return true;
+    default:
+        return button.Down();
+    }
 }
 
 void Tfrm_ifc_view::toggle_check_button(Bar_Item& button) {
+    set_check_button(button, !is_check_button_on(button));
+}
+
+void Tfrm_ifc_view::flip_check_button(Bar_Item& button) {
     set_check_button(button, !is_check_button_on(button));
 }
 
@@ -307,9 +374,12 @@ void Tfrm_ifc_view::skin_button_click(int skin) {
 
 void Tfrm_ifc_view::bind_commands() {
     for (const Switch_Row& row : switch_items) {
-        Bar_Item* button = &item(row.item);
-        connect(button, &QAction::triggered, this, [this, button, setting = row.setting] {
-            main_config->*setting = button->Down();
+        // These have commands of their own.
+        if (std::string_view(row.item) == "btn_center_view" || std::string_view(row.item) == "btn_edges")
+            continue;
+        connect(&item(row.item), &QAction::triggered, this, [this, setting = row.setting] {
+            main_config->*setting = !(main_config->*setting);
+            apply_view_settings();
             update_controls();
         });
     }
@@ -317,6 +387,7 @@ void Tfrm_ifc_view::bind_commands() {
         for (const Choice_Row& row : rows)
             connect(&item(row.item), &QAction::triggered, this, [this, value = row.value, apply] {
                 apply(value);
+                apply_view_settings();
                 update_controls();
             });
     };
@@ -329,50 +400,455 @@ void Tfrm_ifc_view::bind_commands() {
     for (const Choice_Row& row : skin_items)
         connect(&item(row.item), &QAction::triggered, this,
                 [this, skin = row.value] { skin_button_click(skin); });
-    for (const char* name : tree_items) {
-        Bar_Item* button = &item(name);
-        connect(button, &QAction::triggered, this, [this, button] {
-            main_config->tree = button->Tag;
-            update_controls();
-        });
-    }
-    connect(&item("btn_exit"), &QAction::triggered, this, [this] { close(); });
     connect(&item("btn_show_prop"), &QAction::triggered, this, [this] {
-        main_config->show_prop = item("btn_show_prop").Down();
+        main_config->show_prop = !main_config->show_prop;
+        arrange_tree_panel();
+    });
+    connect(btn_only_active, &QAbstractButton::clicked, this, [this](bool on) {
+        main_config->show_only_active = on;
+        fill_structure_grid();
         update_controls();
     });
-    connect(btn_close, &QAbstractButton::clicked, this, [this] {
-        main_config->tree = CTT_NONE;
-        update_controls();
-    });
+    bind_view_commands();
+    bind_program_commands();
+    // The settings the renderer took at construction are only part of what the ribbon switches.
+    apply_view_settings();
+}
+
+namespace {
+
+// Items that later commands bring may not be in the ribbon yet: their state is set once
+// they are.
+void set_enabled(const Tfrm_ifc_view& w, const char* name, bool on) {
+    if (Bar_Item* b = w.find_item(QString::fromLatin1(name))) b->setEnabled(on);
+}
+void set_visible(const Tfrm_ifc_view& w, const char* name, bool on) {
+    if (Bar_Item* b = w.find_item(QString::fromLatin1(name))) b->setVisible(on);
+}
+void set_down(const Tfrm_ifc_view& w, const char* name, bool on) {
+    if (Bar_Item* b = w.find_item(QString::fromLatin1(name))) b->set_down(on);
+}
+bool is_enabled(const Tfrm_ifc_view& w, const char* name) {
+    Bar_Item* b = w.find_item(QString::fromLatin1(name));
+    return b != nullptr && b->isEnabled();
+}
+bool one_of(int v, std::initializer_list<int> values) {
+    return std::find(values.begin(), values.end(), v) != values.end();
+}
+
+struct Layout_Row {
+    const char* item;
+    int layout;
+};
+const Layout_Row layout_items[] = {
+    {"btn_mode_3d2d_0", 5},     {"btn_mode_3d2d_1", 0},     {"btn_mode_3d2d_2", 1}, {"btn_mode_3d2d_3", 2},
+    {"btn_mode_3d2d_front", 3}, {"btn_mode_3d2d_right", 4}, {"btn_mode_3d2d_4", 6}, {"btn_mode_3d2d_5", 7},
+};
+struct Preset_Row {
+    const char* item;
+    int first, second;
+};
+const Preset_Row view_presets[] = {
+    {"btn_view_default", 30, -45}, {"btn_view_front", 0, 0},  {"btn_view_left", 0, 90},
+    {"btn_view_top", 90, 90},      {"btn_view_back", 0, 180}, {"btn_view_right", 0, 270},
+};
+const Switch_Row shown_kind_items[] = {
+    {"btn_show_grids_1", &Ifc_Config::show_grids},
+    {"btn_show_spaces_1", &Ifc_Config::show_spaces},
+    {"btn_show_mech_fasteners", &Ifc_Config::show_mech_fasteners},
+    {"btn_show_openings", &Ifc_Config::treat_openings_as_normal_objects},
+    {"btn_show_documents", &Ifc_Config::show_documents},
+    {"btn_show_approvals", &Ifc_Config::show_approvals},
+};
+const Choice_Row minimap_size_items[] = {{"btn_minimap_small", 300}, {"btn_minimap_medium", 400}};
+const Choice_Row minimap_corner_items[] = {{"btn_minimap_bottom_left", 0},
+                                           {"btn_minimap_top_left", 1},
+                                           {"btn_minimap_top_right", 2},
+                                           {"btn_minimap_bottom_right", 3}};
+struct Minimap_Show_Row {
+    const char* item;
+    bool Minimap_Settings::*flag;
+};
+const Minimap_Show_Row minimap_show_items[] = {
+    {"btn_minimap_show_proxy", &Minimap_Settings::show_proxy},
+    {"btn_minimap_show_beam", &Minimap_Settings::show_beam},
+    {"btn_minimap_show_curtain_wall", &Minimap_Settings::show_curtain_wall},
+    {"btn_minimap_show_plate", &Minimap_Settings::show_plate},
+    {"btn_minimap_show_stair", &Minimap_Settings::show_stair},
+};
+const char* const model_items[] = {
+    "btn_show_all",  "btn_reset",     "btn_select_all",  "btn_clear_all_offsets_storeys",
+    "btn_clear_all", "btn_rest_show", "btn_rest_hide",   "btn_keep",
+    "btn_move",      "btn_move_x",    "btn_move_y",      "btn_move_z",
+    "btn_filtr",     "btn_save_tsf",  "btn_save_as_tsf", "btn_file_list",
+    "btn_add_ifc",
+};
+const char* const change_items[] = {
+    "btn_show_unchanged",    "btn_show_layer",
+    "btn_show_deleted",      "btn_show_added",
+    "btn_show_changed_old",  "btn_show_changed_new",
+    "btn_show_property",     "btn_show_last_revision",
+    "btn_show_only_changed", "btn_select_visible_changes",
+};
+struct Tree_Down_Row {
+    const char* item;
+    int tree;
+};
+const Tree_Down_Row tree_down_items[] = {
+    {"btn_types", CTT_TYPES},
+    {"btn_layers", CTT_LAYERS},
+    {"btn_all_groups", CTT_GROUPS},
+    {"btn_systems", CTT_SYSTEMS},
+    {"btn_zones", CTT_ZONES},
+    {"btn_other_groups", CTT_OTHER},
+    {"btn_classifications", CTT_CLASSIFICATIONS},
+    {"btn_associations", CTT_ASSOCIATIONS},
+    {"btn_all_associations", CTT_ASSOCIATIONS},
+    {"btn_documents", CTT_DOCUMENTS},
+    {"btn_approvals", CTT_APPROVALS},
+};
+const char* const merge_storey_items[] = {
+    "btn_merge_storey_id",   "btn_merge_storey_elevation_up", "btn_merge_storey_elevation_down",
+    "btn_merge_storey_name", "btn_merge_storey_revisions",    "btn_merge_storey_none"};
+
+int visible_file_count(const Ifc_Tree* model) {
+    int n = 0;
+    if (model)
+        for (Smp_Node* f = model->files.first(); f != nullptr; f = f->next())
+            if (static_cast<Ifc_File_Node*>(f)->visible) ++n;
+    return n;
+}
+
+} // namespace
+
+bool Tfrm_ifc_view::has_revisions() const {
+    if (!model()) return false;
+    for (Smp_Node* f = model()->files.first(); f != nullptr; f = f->next_sibling())
+        if (f->first_child() != nullptr) return true;
+    return false;
+}
+
+bool Tfrm_ifc_view::view_angle_matches(double angle, int preset) {
+    auto degrees = [](long long a) { return static_cast<int>(((a % 360) + 360) % 360); };
+    return degrees(static_cast<long long>(std::trunc(angle))) == degrees(preset);
+}
+
+void Tfrm_ifc_view::apply_view_settings() {
+    IfcRenderer& r = renderer();
+    ViewOptions& vo = r.view_options;
+    // The plans always show their edges (store_camera); the setting holds for the 3D modes.
+    vo.colours.edges = main_config->edges || main_config->view_mode == 1 ? 1 : 0;
+    vo.fill_slice = main_config->fill_slice ? 1 : 0;
+    vo.draw_cutting_offset = main_config->draw_cutting_offset ? 1 : 0;
+    vo.openings_as_objects = main_config->treat_openings_as_normal_objects ? 1 : 0;
+    vo.pick_skips_transparent = main_config->select_opaque ? 1 : 0;
+    vo.selection_lines_through = main_config->show_covered_selection ? 1 : 0;
+    vo.show_grid = main_config->grid != 0 ? 1 : 0;
+    vo.grid_level = static_cast<uint8_t>(std::clamp(main_config->grid, 0, 3));
+    r.detail_size = main_config->max_detail;
+    r.touch_mode = main_config->touch_mode;
+    r.fast_fill = main_config->fast_fill;
+    r.minimap.visible = main_config->minimap_visible;
+    r.minimap.background = main_config->minimap_background;
+    r.minimap.size = main_config->minimap_size;
+    r.minimap.position = main_config->minimap_position;
+    r.minimap.show_proxy = main_config->minimap_show_proxy;
+    r.minimap.show_beam = main_config->minimap_show_beam;
+    r.minimap.show_curtain_wall = main_config->minimap_show_curtain_wall;
+    r.minimap.show_plate = main_config->minimap_show_plate;
+    r.minimap.show_stair = main_config->minimap_show_stair;
+    r.minimap_view_mode = main_config->view_mode == 0;
+    if (r.render()) r.render()->lighting_mode = main_config->lighting_type;
+    if (r.colour_scheme != main_config->back_color) r.set_colour_scheme(main_config->back_color);
+    r.apply_view_options();
+    view_link().redraw();
 }
 
 void Tfrm_ifc_view::update_controls() {
+    ribbon->setUpdatesEnabled(false);
     for (const Switch_Row& row : switch_items)
         set_check_button(item(row.item), main_config->*row.setting);
     auto choose = [this](std::span<const Choice_Row> rows, int value) {
         for (const Choice_Row& row : rows)
-            item(row.item).set_down(false);
+            if (Bar_Item* b = find_item(QString::fromLatin1(row.item))) b->set_down(false);
         for (const Choice_Row& row : rows)
-            if (row.value == value) item(row.item).set_down(true);
+            if (row.value == value) set_down(*this, row.item, true);
     };
     choose(lighting_items, main_config->lighting_type);
-    choose(background_items, main_config->back_color);
+    update_background_buttons();
     choose(detail_items, main_config->max_detail);
-    choose(unit_items, main_config->inter_unit);
     choose(skin_items, static_cast<int>(main_config->skin));
     choose(grid_items, main_config->grid);
-    for (const char* name : tree_items) {
-        Bar_Item& button = item(name);
-        button.set_down(button.Tag == main_config->tree);
-    }
-    set_check_button(item("btn_show_prop"), main_config->show_prop);
+    choose(minimap_size_items, main_config->minimap_size);
+    set_down(*this, "btn_minimap_large",
+             main_config->minimap_size != 300 && main_config->minimap_size != 400);
+    choose(minimap_corner_items, main_config->minimap_position);
     const bool has_model = model() != nullptr;
     for (const char* name : model_commands)
         item(name).setEnabled(has_model);
+    update_view_items();
+    update_section_items();
+    update_measure_items();
+    choose(unit_items, main_config->inter_unit);
+    update_object_items();
+    update_escape_shortcuts();
+    update_undo_buttons();
     item("btn_update_menu").setVisible(update_available);
     page_control->setVisible(main_config->show_prop);
-    pnl_grid->setVisible(main_config->tree != CTT_NONE);
+    pnl_grid->setVisible(main_config->tree != CTT_NONE && !main_config->undock_window);
     btn_only_active->setChecked(main_config->show_only_active);
     ribbon->find_group(QStringLiteral("bar_selected"))->set_caption(bar_selected_caption);
+    ribbon->set_tab_visible(QStringLiteral("tab_debug"), false);
+    ribbon->setUpdatesEnabled(true);
+}
+
+void Tfrm_ifc_view::update_view_items() {
+    const IfcRenderer& r = renderer();
+    const ViewOptions& vo = r.view_options;
+    const int mode = main_config->view_mode;
+    const bool cutting_with_planes = vo.cutting != 0 && !vo.cutting_planes.empty();
+    set_down(*this, "btn_mode_3d", mode == 0);
+    set_down(*this, "btn_mode_2d", mode == 1);
+    set_enabled(*this, "btn_mode_2d", !cutting_with_planes);
+    set_down(*this, "btn_mode_3d2d", mode == 2);
+    const bool oblique = r.camera.oblique != 0;
+    bool persp = false, ortho = false, obl = false;
+    if (main_config->remember_3d_cam_settings) {
+        persp = main_config->three_mode == TMT_PERSPECTIVE;
+        ortho = main_config->three_mode == TMT_ORTHOGONAL;
+        obl = main_config->three_mode == TMT_OBLIQUE;
+    } else if (mode == 0) {
+        persp = r.camera.field_of_view != 0;
+        ortho = !persp && !oblique;
+        obl = !persp && oblique;
+    }
+    set_down(*this, "btn_perspective", persp);
+    set_down(*this, "btn_ortho", ortho);
+    set_down(*this, "btn_oblique", obl);
+    set_enabled(*this, "tb_fov", persp);
+    for (const Layout_Row& row : layout_items)
+        set_down(*this, row.item, mode == 2 && vo.flattened_kind == row.layout);
+    const bool fly_enabled = mode != 1 && r.camera.field_of_view != 0;
+    set_enabled(*this, "btn_fly_mode", fly_enabled);
+    set_down(*this, "btn_fly_mode",
+             fly_enabled && renderer().navigation_ && renderer().navigation_->navigation.fly_mode);
+    set_enabled(*this, "btn_minimap", mode == 0);
+    set_down(*this, "btn_minimap", mode == 0 && main_config->minimap_visible);
+    set_down(*this, "btn_minimap_background", main_config->minimap_background);
+    for (const Minimap_Show_Row& row : minimap_show_items)
+        set_down(*this, row.item, r.minimap.*row.flag);
+    set_enabled(*this, "btn_view_default", mode != 1 && !oblique);
+    set_enabled(*this, "btn_turn_left", mode != 1);
+    set_enabled(*this, "btn_turn_right", mode != 1);
+    for (const Preset_Row& row : view_presets)
+        set_down(*this, row.item,
+                 (mode == 1 || oblique) && view_angle_matches(r.camera.angle_y, row.first) &&
+                     view_angle_matches(r.camera.angle_z, row.second));
+    const bool edges_enabled = mode != 1 && !vo.slice_mode();
+    set_enabled(*this, "btn_edges", edges_enabled);
+    set_down(*this, "btn_edges", edges_enabled && main_config->edges);
+    set_enabled(*this, "btn_alpha", !vo.slice_mode());
+    set_down(*this, "btn_alpha", !vo.slice_mode() && vo.colours.transparent_alpha != 255);
+    for (const Switch_Row& row : shown_kind_items)
+        set_down(*this, row.item, main_config->*row.setting);
+    item("btn_select_opaque").set_down(false);
+    set_check_button(item("btn_select_opaque"), vo.pick_skips_transparent != 0);
+    set_check_button(item("btn_center_view"), main_config->center_view);
+    if (Bar_Item* b = find_item(QStringLiteral("btn_selected_color")))
+        set_check_button(*b, vo.colours.selection_highlight != 0);
+    set_check_button(item("btn_show_covered_selection"), vo.selection_lines_through != 0);
+    ribbon->set_tab_visible(QStringLiteral("tab_schedule"), false);
+    set_enabled(*this, "tb_storey_x", model() != nullptr);
+    set_enabled(*this, "tb_storey_y", model() != nullptr);
+    set_enabled(*this, "tb_storey_z", model() != nullptr);
+    view->setCursor(view_link().is_cut_mode() ? Qt::CrossCursor : Qt::ArrowCursor);
+}
+
+void Tfrm_ifc_view::update_section_items() {
+    const ViewOptions& vo = renderer().view_options;
+    const int mode = main_config->view_mode;
+    const bool planes = !vo.cutting_planes.empty();
+    const bool cutting = vo.cutting != 0 && planes;
+    const int interaction = view_link().interaction_mode();
+    set_enabled(*this, "btn_cut", mode != 1 && planes);
+    set_down(*this, "btn_cut", cutting && vo.slice == 0);
+    set_enabled(*this, "btn_slice", mode != 1 && planes);
+    set_down(*this, "btn_slice", cutting && vo.slice != 0);
+    for (const char* name : {"btn_fill_slice", "btn_preview_cutting_planes", "btn_select_visible",
+                             "btn_draw_cutting_offset", "cmb_cut", "edt_plane_offset",
+                             "lbl_plane_offset_unit", "btn_remove_cut", "btn_move_cut", "btn_flip_cut"})
+        set_enabled(*this, name, cutting);
+    set_enabled(*this, "btn_add_plane", mode != 1 && vo.can_add_cutting_plane());
+    set_down(*this, "btn_add_plane", interaction >= 1 && interaction <= 5);
+    const char* cut_modes[] = {"btn_cut_x", "btn_cut_y", "btn_cut_z", "btn_cut_plane", "btn_cut_edge"};
+    for (int i = 0; i < 5; ++i) {
+        set_down(*this, cut_modes[i], interaction == i + 1);
+        set_enabled(*this, cut_modes[i], vo.can_add_cutting_plane());
+    }
+    set_enabled(*this, "btn_clear_cuts", planes);
+    set_check_button(item("btn_fill_slice"), main_config->fill_slice);
+    set_check_button(item("btn_preview_cutting_planes"), vo.plane_preview != 0);
+    set_check_button(item("btn_draw_cutting_offset"), main_config->draw_cutting_offset);
+    const char* axes[] = {"btn_allow_move_x", "btn_allow_move_y", "btn_allow_move_z"};
+    for (int i = 0; i < 3; ++i)
+        if (Bar_Item* b = find_item(QString::fromLatin1(axes[i]))) {
+            set_check_button(*b, vo.move_allowed[i] != 0);
+            b->setEnabled(!cutting);
+        }
+}
+
+void Tfrm_ifc_view::update_measure_items() {
+    // The renderer keeps one mode record: until the measurement commands keep a kind of their
+    // own, the measurement kind is the interaction mode.
+    const int kind = view_link().interaction_mode();
+    const bool metric_only = one_of(kind, {23, 26, 27}) || one_of(kind, {24, 25, 16});
+    if (metric_only) main_config->inter_unit = UTIN_SI;
+    for (const char* name : {"btn_metric_system_milli", "btn_imperial_units", "btn_us_customary_units"})
+        set_visible(*this, name, !metric_only);
+    set_visible(*this, "btn_inches", !metric_only && kind != 13);
+    update_unit_captions();
+    set_down(*this, "btn_unit_kg", main_config->unit_kg);
+    set_down(*this, "btn_unit_t", !main_config->unit_kg);
+    auto group = [this](const char* name) { return ribbon->find_group(QString::fromLatin1(name)); };
+    group("bar_offset")->setVisible(!one_of(kind, {6, 12, 13, 16, 23, 24, 25, 26, 27}));
+    group("bar_center")->setVisible(one_of(kind, {17, 31}));
+    group("bar_offset_project")->setVisible(one_of(kind, {17, 18, 31, 32}));
+    item("btn_round").setVisible(kind != 16);
+    const bool multiple_allowed =
+        !one_of(kind, {11, 12, 18, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32});
+    Bar_Item& multiple = item("btn_multiple_measure");
+    multiple.setEnabled(multiple_allowed && model() != nullptr);
+    if (!multiple_allowed) multiple.set_down(false);
+    const bool keep_allowed = !one_of(kind, {11, 12, 16, 17, 20, 21, 22, 23, 26, 27, 28, 29, 30, 31});
+    set_enabled(*this, "btn_keep_measure", keep_allowed);
+    if (!keep_allowed) set_down(*this, "btn_keep_measure", false);
+    item("btn_multiple_options").setEnabled(multiple.isEnabled() || is_enabled(*this, "btn_keep_measure"));
+    set_enabled(*this, "btn_cancel_measure", kind >= 6 && kind <= 34);
+    // No measurement is kept yet: nothing to undo or clear.
+    set_enabled(*this, "btn_undo_measure", false);
+    set_enabled(*this, "btn_clear_measure", false);
+}
+
+void Tfrm_ifc_view::update_object_items() {
+    const bool has_model = model() != nullptr;
+    const int tree = main_config->tree;
+    for (const char* name : model_items)
+        set_enabled(*this, name, has_model);
+    // The ribbon's name of the unselected-transparent button.
+    for (const char* name : {"btn_rest_alpha", "btn_rest_transparent"})
+        set_enabled(*this, name, has_model && !renderer().view_options.slice_mode());
+    set_down(*this, "btn_keep", main_config->keep_down);
+    update_rest_buttons();
+    Bar_Item& structure = item("btn_structure");
+    structure.set_button_style(has_model ? Bar_Button_Style::bsCheckedDropDown : Bar_Button_Style::bsChecked);
+    const bool several_files = has_model && model()->files.count() >= 2;
+    set_visible(*this, "btn_merge_storey_id", several_files);
+    set_visible(*this, "btn_merge_storey_revisions", several_files);
+    structure.set_down(tree == CTT_STRUCTURE || tree == CTT_STOREY);
+    for (const Tree_Down_Row& row : tree_down_items)
+        set_down(*this, row.item, tree == row.tree);
+    set_down(*this, "btn_groups", tree >= CTT_GROUPS && tree <= CTT_OTHER);
+    if (has_model) main_config->storey_merge = model()->storey_merge;
+    for (int i = 0; i < 6; ++i)
+        set_down(*this, merge_storey_items[i], has_model ? model()->storey_merge == i : i == 5);
+    Bar_Item& undock = item("btn_undock_window");
+    undock.setEnabled(tree != CTT_NONE);
+    set_check_button(undock, tree != CTT_NONE && main_config->undock_window);
+    set_down(*this, "btn_undock", main_config->undock_window);
+    Bar_Item& show_prop = item("btn_show_prop");
+    show_prop.setEnabled(tree != CTT_NONE);
+    set_check_button(show_prop, tree != CTT_NONE && main_config->show_prop);
+    if (Bar_Item* b = find_item(QStringLiteral("btn_only_active2")))
+        set_check_button(*b, main_config->show_only_active);
+    const bool revisions = has_revisions();
+    for (const char* name : change_items)
+        set_enabled(*this, name, revisions);
+    item("btn_expand_storey").setVisible(tree == CTT_STRUCTURE);
+    update_revision_show_buttons();
+    bool without_revisions = false;
+    if (has_model)
+        for (Smp_Node* f = model()->files.first(); f != nullptr; f = f->next_sibling())
+            if (f->first_child() == nullptr) without_revisions = true;
+    item("btn_open_revision").setEnabled(has_model && without_revisions);
+    set_enabled(*this, "btn_revision_list", has_model && without_revisions);
+    set_visible(*this, "btn_revision_list", false);
+    set_visible(*this, "btn_add_ifc", true);
+    item("btn_file_list").setVisible(true);
+    // Moving one model against another needs two shown files and a measured offset.
+    set_enabled(*this, "btn_offset", visible_file_count(model()) >= 2);
+    item("btn_offset_project").setEnabled(false);
+}
+
+void Tfrm_ifc_view::update_escape_shortcuts() {
+    const bool clear = is_enabled(*this, "btn_clear_measure");
+    const bool cancel = is_enabled(*this, "btn_cancel_measure") && !clear;
+    const bool selection = is_enabled(*this, "btn_clear_all_selections") && !clear && !cancel;
+    auto shortcut = [this](const char* name, bool on) {
+        if (Bar_Item* b = find_item(QString::fromLatin1(name)))
+            b->setShortcut(on ? QKeySequence(Qt::Key_Escape) : QKeySequence());
+    };
+    shortcut("btn_clear_measure", clear);
+    shortcut("btn_cancel_measure", cancel);
+    shortcut("btn_clear_all_selections", selection);
+}
+
+void Tfrm_ifc_view::update_undo_buttons() {
+    // The model's own undo and redo items; the quick-access bar's undo is the view's.
+    if (Bar_Item* b = find_item(QStringLiteral("btn_ifc_undo"))) {
+        b->setEnabled(undo_->can_undo());
+        b->setToolTip(undo_->can_undo() ? to_qstring(undo_->undo_caption())
+                                        : item_text("btn_ifc_undo", b->text()));
+        b->setShortcut(undo_->can_undo() ? QKeySequence(Qt::CTRL | Qt::Key_Z) : QKeySequence());
+    }
+    if (Bar_Item* b = find_item(QStringLiteral("btn_ifc_redo"))) {
+        b->setEnabled(undo_->can_redo());
+        b->setToolTip(undo_->can_redo() ? to_qstring(undo_->redo_caption())
+                                        : item_text("btn_ifc_redo", b->text()));
+        b->setShortcut(undo_->can_redo() ? QKeySequence(Qt::CTRL | Qt::Key_Y) : QKeySequence());
+    }
+}
+
+void Tfrm_ifc_view::update_unit_captions() {
+    if (has_command_line_switch(u"-item_names")) return;
+    const int kind = view_link().interaction_mode();
+    Measure_Unit_Settings units;
+    units.unit_system = main_config->inter_unit;
+    units.unit_kg = main_config->unit_kg;
+    units.counting_unit = counting_unit_text(*main_config);
+    auto unit_in = [&](int system) {
+        Measure_Unit_Settings in_system = units;
+        in_system.unit_system = system;
+        return to_qstring(current_measure_unit_text(kind, in_system));
+    };
+    auto caption = [this](const char* name, const QString& text) {
+        Bar_Item& b = item(name);
+        b.setText(text);
+        b.setToolTip(text);
+    };
+    caption("btn_unit_system", QStringLiteral("[%1]").arg(unit_in(main_config->inter_unit)));
+    const QString metric = text_of("txt_metric_system");
+    caption("btn_metric_system", QStringLiteral("%1 [%2]").arg(metric, unit_in(UTIN_SI)));
+    caption("btn_metric_system_milli", QStringLiteral("%1 [%2]").arg(metric, unit_in(UTIN_SI_MILLI)));
+    if (Bar_Item* inches = find_item(QStringLiteral("btn_inches"))) inches->setText(text_of("txt_in"));
+    const bool metric_system = main_config->inter_unit == UTIN_SI || main_config->inter_unit == UTIN_SI_MILLI;
+    caption("btn_unit_kg",
+            QStringLiteral("%1 [%2]").arg(text_of(metric_system ? "weight_in_kg" : "weight_in_lb"),
+                                          to_qstring(unit_symbol(3))));
+    caption("btn_unit_t", QStringLiteral("%1 [%2]").arg(text_of("weight_in_t"), to_qstring(unit_symbol(4))));
+}
+
+void Tfrm_ifc_view::update_background_buttons() {
+    for (const Choice_Row& row : background_items)
+        item(row.item).set_down(row.value == main_config->back_color);
+}
+
+void Tfrm_ifc_view::update_revision_show_buttons() {
+    set_check_button(item("btn_show_last_revision"), (main_config->show & 1) != 0);
+    set_check_button(item("btn_show_only_changed"), (main_config->show & 2) != 0);
+}
+
+void Tfrm_ifc_view::update_rest_buttons() {
+    for (const char* name : {"btn_rest_show", "btn_rest_transparent", "btn_rest_hide"})
+        item(name).set_button_style(main_config->keep_down ? Bar_Button_Style::bsChecked
+                                                           : Bar_Button_Style::bsDefault);
 }

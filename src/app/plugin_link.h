@@ -7,11 +7,22 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class Bar_Manager;
 class Ifc_Node;
 class Tfrm_ifc_view;
 class UnicodeString;
+
+// The main window's update checker, as the window holds it; freeing it waits for a
+// check under way. The program installs the real one (program_parts().make_update_checker).
+class Update_Check_Link {
+public:
+    virtual ~Update_Check_Link() = default;
+    virtual void start_check() {}
+    // The newer version's installer address from the last check that found one; empty else.
+    virtual std::string download_link() const { return {}; }
+};
 
 // The main window's plug-in container, as the window calls it (GUI thread).
 class Ifc_Plugin_Link {
@@ -50,6 +61,10 @@ struct Program_Parts {
     // the log freed when the main window goes.
     std::function<void(Bar_Manager& manager)> track_ribbon_clicks;
     std::function<void()> delete_button_buffer;
+    // The update checker of the main window (its checks end in the window's messages), and
+    // the about window shown modally over it.
+    std::function<std::unique_ptr<Update_Check_Link>(Tfrm_ifc_view& window)> make_update_checker;
+    std::function<void(Tfrm_ifc_view& window)> show_about;
 };
 
 // The installed parts; empty functions do nothing.

@@ -4,6 +4,7 @@
 #include "app/plugin_link.h"
 #include "core/Localization.h"
 #include "core/command_line.h"
+#include "core/ifc_config.h"
 #include "core/kv_undo_redo.h"
 #include "crash64/kv_error_context.h"
 #include "platform/folders.h"
@@ -11,6 +12,7 @@
 #include "platform/version_info.h"
 #include "plugins/Ifc_plugin.h"
 #include "services/Error_report.h"
+#include "services/ifc_update.h"
 #include "services/ui/Ifc_winieta.h"
 #include "services/ui/ribbon_click_log.h"
 
@@ -54,6 +56,42 @@ void install_crash_hook() {
     kv_error_context::initialize(config, u"tessaline_x64.map");
 }
 
+// The window's checker: each check ends in one of the window's messages, posted from the
+// check's thread (posting is safe there; the window frees the checker before it goes).
+class Window_Update_Check final : public Update_Check_Link {
+public:
+    explicit Window_Update_Check(Tfrm_ifc_view& window)
+        : checker_(options(), [&window](Update_Check_Result r) {
+              post_message(&window, r == Update_Check_Result::program_update_found ? WM_PROGRAM_UPDATE_FOUND
+                                    : r == Update_Check_Result::program_update_noted
+                                        ? WM_PROGRAM_UPDATE_NOTED
+                                        : WM_NOTIFICATIONS_CHANGED);
+          }) {}
+    void start_check() override {
+        checker_.start_check(main_config ? main_config->viewed_popups : std::string());
+    }
+    std::string download_link() const override {
+        return checker_.done() ? checker_.download_link() : std::string();
+    }
+
+private:
+    static Update_Check_Options options() {
+        Update_Check_Options o;
+        try {
+            VersionInfo& v = program_version();
+            o.major = v.major(), o.minor = v.minor(), o.release = v.release(),
+            o.prerelease = v.is_prerelease();
+        } catch (...) {
+            // A program without version numbers asks as version 0.0.0: any release is newer.
+        }
+        o.language_id = program_texts.get(".language.id");
+        o.test = has_command_line_switch(u"-test");
+        o.installation_folder = to_unicode(QCoreApplication::applicationDirPath());
+        return o;
+    }
+    Ifc_Update checker_;
+};
+
 } // namespace
 
 void install_program_parts(bool x64) {
@@ -81,6 +119,13 @@ void install_program_parts(bool x64) {
     };
     parts.track_ribbon_clicks = track_ribbon_clicks;
     parts.delete_button_buffer = delete_button_buffer;
+    parts.make_update_checker = [](Tfrm_ifc_view& window) -> std::unique_ptr<Update_Check_Link> {
+        return std::make_unique<Window_Update_Check>(window);
+    };
+    parts.show_about = [x64](Tfrm_ifc_view& window) {
+        Tdlg_ifc_winieta about(true, window.automatic_update_check_disabled, x64);
+        about.exec();
+    };
 }
 
 Tdlg_ifc_winieta* splash_dialog() {

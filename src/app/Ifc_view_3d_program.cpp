@@ -1,0 +1,163 @@
+// The program's own commands of the main window: updates of the program and of the plug-ins,
+// the plug-in store, the about window, the 64-bit build, the maker's pages, the options
+// dialog, the precision picker and closing the program.
+#include "app/Ifc_view_3d.h"
+
+#include <QtWidgets/QMenu> // before the controls: their QPointer<QMenu> members need the class
+
+#include "app/Ifc_options.h"
+#include "app/plugin_link.h"
+#include "app/ribbon_items.h"
+#include "app/round_picker.h"
+#include "controls/Kv_captionpanel.h"
+#include "controls/Kv_custom_button.h"
+#include "core/Localization.h"
+#include "core/command_line.h"
+#include "core/ifc_config.h"
+#include "platform/forms/qt_strings.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "platform/processes.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
+#include <QtCore/QUrl>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLayout>
+
+const char* const Tfrm_ifc_view::plugin_store_address = "https://tessaline.org/plugins";
+const char* const Tfrm_ifc_view::cost_estimation_address = "https://tessaline.org/cost-estimation";
+
+namespace {
+
+// Only web addresses leave the program this way: whatever else an address names (a file, a
+// program, another scheme) is not handed to the desktop.
+bool is_web_address(const QString& address) {
+    const QUrl url(address, QUrl::StrictMode);
+    return url.isValid() &&
+           (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) &&
+           !url.host().isEmpty();
+}
+
+} // namespace
+
+void Tfrm_ifc_view::start_update_check() {
+    if (!update_checker_ && !internet_disabled && program_parts().make_update_checker)
+        update_checker_ = program_parts().make_update_checker(*this);
+    if (update_checker_ && !has_command_line_switch(u"-server_side")) update_checker_->start_check();
+}
+
+void Tfrm_ifc_view::btn_update_click() {
+    if (!plugin_container().can_clear_model()) return;
+    // The installer is not run from here: a program fetched from the network would run with
+    // the user's rights unchecked. The page of the new version opens in the browser instead.
+    const QString link =
+        update_checker_ ? QString::fromStdString(update_checker_->download_link()) : QString();
+    if (is_web_address(link)) open_web_page(link);
+}
+
+void Tfrm_ifc_view::btn_update_menuClick() {
+    btn_update_click();
+}
+
+void Tfrm_ifc_view::btn_close_updateClick() {
+    pnl_update->hide();
+}
+
+void Tfrm_ifc_view::btn_update_pluginsClick() {
+    if (!plugin_container().can_clear_model()) return;
+    pnl_update_plugins->hide();
+    hide();
+    QCoreApplication::processEvents();
+    plugin_container().unload_all();
+    QCoreApplication::processEvents();
+    const UnicodeString program = to_unicode(QCoreApplication::applicationFilePath());
+    if (start_process({program, UnicodeString(u"-update_plugins")})) {
+        QCoreApplication::exit(4);
+        return;
+    }
+    // The new instance did not start: this one goes on as it was.
+    show();
+}
+
+void Tfrm_ifc_view::btn_close_update_pluginsClick() {
+    pnl_update_plugins->hide();
+}
+
+void Tfrm_ifc_view::btn_pluginsClick() {
+    // No plug-in is ever installed here (the container finds none): the store page opens.
+    open_web_page(QString::fromLatin1(plugin_store_address) + QStringLiteral("?branding=TS"));
+}
+
+void Tfrm_ifc_view::btndx_storeClick() {
+    const QString address = to_qstring(program_texts.get("btn_store_url"));
+    open_web_page(is_web_address(address) ? address : QString::fromLatin1(plugin_store_address));
+}
+
+void Tfrm_ifc_view::btn_about_click() {
+    if (program_parts().show_about) program_parts().show_about(*this);
+}
+
+void Tfrm_ifc_view::btn_64bitClick() {
+    // A missing build fails silently, as the command promises nothing else.
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/Tessaline_x64");
+    if (QFileInfo::exists(program)) start_process({to_unicode(program)});
+}
+
+void Tfrm_ifc_view::btndx_vebro_on_click() {
+    open_web_page(QString::fromLatin1(cost_estimation_address));
+}
+
+void Tfrm_ifc_view::btn_close_app_click() {
+    close();
+}
+
+void Tfrm_ifc_view::btn_options_click() {
+    show_options_dialog(this, *main_config, [this] {
+        restart_requested_ = true;
+        close();
+    });
+    apply_view_settings();
+    update_controls();
+}
+
+void Tfrm_ifc_view::round_picker_changed(Round_Picker& sender) {
+    main_config->measure_round = sender.value();
+    update_controls();
+}
+
+void Tfrm_ifc_view::bind_program_commands() {
+    open_web_page = [](const QString& address) {
+        if (is_web_address(address)) open_in_shell(to_unicode(address));
+    };
+    auto on_click = [this](const char* name, void (Tfrm_ifc_view::*handler)()) {
+        if (Bar_Item* b = find_item(QString::fromLatin1(name)))
+            connect(b, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    };
+    on_click("btn_update_menu", &Tfrm_ifc_view::btn_update_menuClick);
+    on_click("btn_plugins", &Tfrm_ifc_view::btn_pluginsClick);
+    on_click("btndx_store", &Tfrm_ifc_view::btndx_storeClick);
+    on_click("btn_about", &Tfrm_ifc_view::btn_about_click);
+    on_click("btn_64bit", &Tfrm_ifc_view::btn_64bitClick);
+    on_click("btndx_vebro", &Tfrm_ifc_view::btndx_vebro_on_click);
+    for (const char* name : {"btn_exit", "btn_close_app"})
+        on_click(name, &Tfrm_ifc_view::btn_close_app_click);
+    for (const char* name : {"btn_options", "btn_advanced_options"})
+        on_click(name, &Tfrm_ifc_view::btn_options_click);
+    connect(btn_update, &QAbstractButton::clicked, this, [this] { btn_update_click(); });
+    connect(btn_update_plugins, &QAbstractButton::clicked, this, [this] { btn_update_pluginsClick(); });
+    for (auto [panel, name] : {std::pair{pnl_update, "btn_close_update"},
+                               std::pair{pnl_update_plugins, "btn_close_update_plugins"}}) {
+        auto* close_button = new KV_custom_button(panel);
+        close_button->setObjectName(QString::fromLatin1(name));
+        close_button->setIcon(ribbon_items::theme_icon("process-stop", 16));
+        close_button->setAutoSize(true);
+        panel->layout()->addWidget(close_button);
+        connect(close_button, &QAbstractButton::clicked, panel, &QWidget::hide);
+    }
+    Bar_Item& round = item("btn_round");
+    install_drop_down_gallery(round, *this);
+    round_picker_ = std::make_shared<Round_Picker>(&round);
+    // The value first, so that the start-up value fires nothing.
+    round_picker_->set_value(main_config->measure_round);
+    round_picker_->OnChange = [this](Round_Picker& sender) { round_picker_changed(sender); };
+}

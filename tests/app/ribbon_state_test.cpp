@@ -1,0 +1,701 @@
+// What the ribbon of the main window shows after each command, without and with a model; the
+// view modes' cameras; the options dialog and the precision picker reached from the ribbon.
+#include "app_test_support.h"
+#include "screenshot_support.h"
+
+#include <QtWidgets/QMenu>
+
+#include "app/Ifc_options.h"
+#include "app/Ifc_view_3d.h"
+#include "app/plugin_link.h"
+#include "app/ribbon_items.h"
+#include "app/round_picker.h"
+#include "controls/Kv_captionpanel.h"
+#include "controls/Kv_custom_button.h"
+#include "core/command_line.h"
+#include "core/ifc_config.h"
+#include "core/ui_services.h"
+#include "platform/forms/qt_strings.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon.h"
+#include "platform/forms/ribbon/ribbon_widgets.h"
+#include "render/ifc_renderer.h"
+#include "render/opengl_control.h"
+#include "step/ifc_file.h"
+#include "trees/ifc_file_tree.h"
+#include "trees/ifc_tree.h"
+#include "trees/lay_tree.h"
+#include "trees/model_file_loading.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QSpinBox>
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <vector>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+// Settings in memory (or in file, when given) and no arguments.
+struct Settings_Fixture {
+    explicit Settings_Fixture(const UnicodeString& file = UnicodeString()) {
+        const char* argv[] = {"Tessaline"};
+        set_program_arguments(1, argv);
+        settings = std::make_unique<Ifc_Config>(file);
+        main_config = settings.get();
+    }
+    ~Settings_Fixture() { main_config = nullptr; }
+    std::unique_ptr<Ifc_Config> settings;
+};
+
+// A sample read as the viewer reads it, without meshes, with its file record and layer trees.
+struct Sample_Model {
+    Sample_Model() : scope(ui) {}
+    void install(Tfrm_ifc_view& window, const char* relative) {
+        const std::string path = std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
+        auto tree = std::make_unique<Ifc_Tree>();
+        file.path = UnicodeString::from_utf8(path);
+        Model_Load_Options options;
+        options.build_meshes = false;
+        BOOST_TEST_REQUIRE(load_model(*tree, file, options) == 0);
+        tree->files.insert(new Ifc_File_Node(file.path));
+        auto layers = std::make_unique<Lay_Tree>();
+        build_group_trees(tree.get(), layers.get(), false, false);
+        window.set_model_tree(std::move(tree), std::move(layers));
+    }
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope;
+    Ifc_File file;
+};
+
+// Clicks the item's button as a user would: on its tab when a ribbon group shows it, else (a
+// menu entry, or a group folded for want of room) through the menu's action.
+void click(Tfrm_ifc_view& window, const char* name) {
+    Bar_Item& item = window.item(name);
+    for (const ribbon_items::Bar_Row& bar : ribbon_items::bars()) {
+        Ribbon_Group* group = window.ribbon->find_group(QString::fromLatin1(bar.name));
+        if (group == nullptr || bar.tab == nullptr) continue;
+        if (Ribbon_Button* button = group->button_of(&item)) {
+            window.ribbon->set_active_tab(QString::fromLatin1(bar.tab));
+            QApplication::processEvents();
+            if (button->isVisible() && button->isEnabled()) {
+                QTest::mouseClick(button, Qt::LeftButton, {},
+                                  QPoint(button->width() / 2, button->height() / 2));
+                return;
+            }
+        }
+    }
+    BOOST_TEST_REQUIRE(item.isEnabled(), name << " can be clicked");
+    item.trigger();
+}
+
+enum class Probe { enabled, visible, down, picture };
+struct Expect {
+    const char* item;
+    Probe probe;
+    int value;
+};
+struct State_Row {
+    const char* name;
+    bool with_model;
+    std::vector<const char*> clicks;
+    std::vector<Expect> expect;
+};
+std::ostream& operator<<(std::ostream& os, const State_Row& r) {
+    return os << r.name;
+}
+constexpr Probe E = Probe::enabled, V = Probe::visible, D = Probe::down, P = Probe::picture;
+
+const State_Row state_rows[] = {
+    {"start without a model",
+     false,
+     {},
+     {{"btn_mode_3d", D, 1},
+      {"btn_mode_2d", D, 0},
+      {"btn_perspective", D, 1},
+      {"btn_ortho", D, 0},
+      {"btn_keep", E, 0},
+      {"btn_show_all", E, 0},
+      {"btn_reset", E, 0},
+      {"btn_cut", E, 0},
+      {"btn_file_list", E, 0},
+      {"btn_open_revision", E, 0},
+      {"btn_show_last_revision", E, 0},
+      {"btn_merge_storey_none", D, 1},
+      {"btn_merge_storey_id", D, 0},
+      {"btn_structure", D, 1},
+      {"btn_undock_window", E, 1},
+      {"btn_show_prop", P, 1},
+      {"btn_center_view", P, 0},
+      {"btn_select_opaque", P, 1},
+      {"btn_view_front", D, 0},
+      {"btn_minimap", E, 1}}},
+    {"2D plans",
+     false,
+     {"btn_mode_2d"},
+     {{"btn_mode_2d", D, 1},
+      {"btn_mode_3d", D, 0},
+      {"btn_perspective", D, 0},
+      {"btn_ortho", D, 0},
+      {"btn_edges", E, 0},
+      {"btn_view_default", E, 0},
+      {"btn_minimap", E, 0}}},
+    {"back from the plans",
+     false,
+     {"btn_mode_2d", "btn_mode_3d"},
+     {{"btn_mode_3d", D, 1}, {"btn_mode_2d", D, 0}, {"btn_perspective", D, 1}, {"btn_edges", E, 1}}},
+    {"3D with plans",
+     false,
+     {"btn_mode_3d2d"},
+     {{"btn_mode_3d2d", D, 1}, {"btn_mode_3d2d_0", D, 1}, {"btn_mode_3d2d_4", D, 0}, {"btn_minimap", E, 0}}},
+    {"3D with plans twice",
+     false,
+     {"btn_mode_3d2d", "btn_mode_3d2d"},
+     {{"btn_mode_3d2d_0", D, 0}, {"btn_mode_3d2d_4", D, 1}}},
+    {"a plans layout", false, {"btn_mode_3d2d_2"}, {{"btn_mode_3d2d", D, 1}, {"btn_mode_3d2d_2", D, 1}}},
+    {"orthographic",
+     false,
+     {"btn_ortho"},
+     {{"btn_ortho", D, 1}, {"btn_perspective", D, 0}, {"btn_oblique", D, 0}}},
+    {"oblique",
+     false,
+     {"btn_oblique"},
+     {{"btn_oblique", D, 1}, {"btn_ortho", D, 0}, {"btn_view_default", E, 0}, {"btn_view_front", D, 1}}},
+    {"a view direction in 3D", false, {"btn_view_top"}, {{"btn_view_top", D, 0}}},
+    {"a view direction in the plans",
+     false,
+     {"btn_mode_2d", "btn_view_top"},
+     {{"btn_view_top", D, 1}, {"btn_view_front", D, 0}}},
+    {"centre view", false, {"btn_center_view"}, {{"btn_center_view", P, 1}, {"btn_center_view", D, 0}}},
+    {"centre view twice", false, {"btn_center_view", "btn_center_view"}, {{"btn_center_view", P, 0}}},
+    {"edges", false, {"btn_edges"}, {{"btn_edges", D, 0}}},
+    {"black background", false, {"btn_black"}, {{"btn_black", D, 1}, {"btn_white", D, 0}}},
+    {"a list without a model",
+     false,
+     {"btn_types"},
+     {{"btn_types", D, 0},
+      {"btn_structure", D, 0},
+      {"btn_undock_window", E, 0},
+      {"btn_show_prop", E, 0},
+      {"btn_show_prop", P, 0}}},
+    {"start with a model",
+     true,
+     {},
+     {{"btn_keep", E, 1},
+      {"btn_show_all", E, 1},
+      {"btn_reset", E, 1},
+      {"btn_file_list", E, 1},
+      {"btn_open_revision", E, 1},
+      {"btn_show_last_revision", E, 0},
+      {"btn_merge_storey_none", D, 1},
+      {"btn_merge_storey_id", V, 0},
+      {"btn_structure", D, 1},
+      {"btn_undock_window", E, 1},
+      {"btn_show_prop", E, 1},
+      {"btn_show_prop", P, 1},
+      {"btn_cut", E, 0}}},
+    {"types list",
+     true,
+     {"btn_types"},
+     {{"btn_types", D, 1}, {"btn_structure", D, 0}, {"btn_groups", D, 0}, {"btn_expand_storey", V, 0}}},
+    {"systems list", true, {"btn_systems"}, {{"btn_systems", D, 1}, {"btn_groups", D, 1}}},
+    {"storeys merged by name",
+     true,
+     {"btn_merge_storey_name"},
+     {{"btn_structure", D, 1}, {"btn_merge_storey_name", D, 1}, {"btn_merge_storey_none", D, 0}}},
+    {"storeys not merged",
+     true,
+     {"btn_merge_storey_name", "btn_merge_storey_none"},
+     {{"btn_merge_storey_name", D, 0}, {"btn_merge_storey_none", D, 1}, {"btn_expand_storey", V, 1}}},
+    {"properties hidden", true, {"btn_show_prop"}, {{"btn_show_prop", P, 0}}},
+    {"panel undocked", true, {"btn_undock_window"}, {{"btn_undock_window", P, 1}}},
+};
+
+int probe(const Bar_Item& item, Probe p) {
+    switch (p) {
+    case Probe::enabled:
+        return item.isEnabled();
+    case Probe::visible:
+        return item.isVisible();
+    case Probe::down:
+        return item.Down();
+    case Probe::picture:
+        return item.ImageIndex;
+    }
+    return -1;
+}
+
+const char* probe_name(Probe p) {
+    const char* names[] = {"enabled", "visible", "down", "picture"};
+    return names[static_cast<int>(p)];
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(ribbon_state)
+
+BOOST_DATA_TEST_CASE(the_ribbon_shows_the_state_after_each_command, bdata::make(state_rows), row) {
+    Settings_Fixture settings;
+    Sample_Model sample;
+    {
+        Tfrm_ifc_view window;
+        window.resize(1280, 800);
+        window.show();
+        if (row.with_model) sample.install(window, "xBimTeam-XbimEssentials/SampleHouse4.ifc");
+        for (const char* name : row.clicks)
+            click(window, name);
+        for (const Expect& e : row.expect)
+            BOOST_TEST(probe(window.item(e.item), e.probe) == e.value, e.item << " " << probe_name(e.probe));
+    }
+}
+
+BOOST_AUTO_TEST_CASE(two_state_buttons_show_their_state_by_picture_or_by_down) {
+    Settings_Fixture settings;
+    Tfrm_ifc_view window;
+    Bar_Item by_picture(QStringLiteral("a"));
+    by_picture.ImageIndex = 0;
+    window.set_check_button(by_picture, true);
+    BOOST_TEST(by_picture.ImageIndex == 1);
+    BOOST_TEST(!by_picture.Down());
+    BOOST_TEST(window.is_check_button_on(by_picture));
+    window.flip_check_button(by_picture);
+    BOOST_TEST(by_picture.ImageIndex == 0);
+    Bar_Item second_pair(QStringLiteral("b"));
+    second_pair.ImageIndex = 2;
+    window.toggle_check_button(second_pair);
+    BOOST_TEST(second_pair.ImageIndex == 3);
+    BOOST_TEST(window.is_check_button_on(second_pair));
+    Bar_Item by_down(QStringLiteral("c"));
+    by_down.ImageIndex = 7;
+    window.set_check_button(by_down, true);
+    BOOST_TEST(by_down.Down());
+    BOOST_TEST(by_down.ImageIndex == 7);
+    BOOST_TEST(window.is_check_button_on(by_down));
+}
+
+struct Angle_Row {
+    double angle;
+    int preset;
+    bool matches;
+};
+std::ostream& operator<<(std::ostream& os, const Angle_Row& r) {
+    return os << r.angle << " vs " << r.preset;
+}
+const Angle_Row angle_rows[] = {
+    {-315, 45, true},    {45.9, 45, true}, {270, -90, true},
+    {359.99, 359, true}, {0, 360, true},   {44.9, 45, false},
+};
+BOOST_DATA_TEST_CASE(view_angles_match_in_whole_degrees_modulo_360, bdata::make(angle_rows), row) {
+    BOOST_TEST(Tfrm_ifc_view::view_angle_matches(row.angle, row.preset) == row.matches);
+}
+
+BOOST_AUTO_TEST_CASE(leaving_the_plans_gives_back_the_3d_camera_as_it_was) {
+    Settings_Fixture settings;
+    Sample_Model sample;
+    Tfrm_ifc_view window;
+    window.show();
+    sample.install(window, "xBimTeam-XbimEssentials/SampleHouse4.ifc");
+    IfcRenderer& r = window.renderer();
+    r.camera.set_view_angles(20, 33);
+    r.camera.apply();
+    const CentralCam before = r.camera;
+    click(window, "btn_mode_2d");
+    BOOST_TEST(main_config->view_mode == 1);
+    BOOST_TEST(r.camera.field_of_view == 0);
+    BOOST_TEST(window.stored_2d_camera().scale != 0);
+    const CentralCam first_plan = window.stored_2d_camera();
+    click(window, "btn_mode_3d");
+    BOOST_TEST(main_config->view_mode == 0);
+    BOOST_TEST(r.camera.field_of_view == before.field_of_view);
+    BOOST_TEST(r.camera.angle_y == before.angle_y);
+    BOOST_TEST(r.camera.angle_z == before.angle_z);
+    BOOST_TEST(r.camera.scale == before.scale);
+    BOOST_TEST(r.camera.position.x == before.position.x);
+    BOOST_TEST(r.camera.position.z == before.position.z);
+    // The second visit reuses the plan camera.
+    click(window, "btn_mode_2d");
+    BOOST_TEST(r.camera.scale == first_plan.scale);
+    BOOST_TEST(r.camera.position.y == first_plan.position.y);
+}
+
+BOOST_AUTO_TEST_CASE(plans_layouts_cycle_and_skip_the_hidden_ones) {
+    Settings_Fixture settings;
+    Tfrm_ifc_view window;
+    window.show();
+    std::vector<int> layouts;
+    for (int i = 0; i < 8; ++i) {
+        click(window, "btn_mode_3d2d");
+        layouts.push_back(window.renderer().view_options.flattened_kind);
+    }
+    BOOST_TEST(layouts == (std::vector<int>{5, 6, 7, 0, 1, 2, 5, 6}), boost::test_tools::per_element());
+    BOOST_TEST(window.renderer().view_options.flattened_views == 1);
+    BOOST_TEST(window.renderer().view_options.flattened_factor == 1.1);
+}
+
+BOOST_AUTO_TEST_CASE(ribbon_switches_reach_the_renderer) {
+    Settings_Fixture settings;
+    Tfrm_ifc_view window;
+    window.show();
+    IfcRenderer& r = window.renderer();
+    const bool edges = r.view_options.colours.edges != 0;
+    click(window, "btn_edges");
+    BOOST_TEST((r.view_options.colours.edges != 0) == !edges);
+    click(window, "btn_black");
+    BOOST_TEST(r.colour_scheme == 4);
+    click(window, "btn_grid_max");
+    BOOST_TEST(r.view_options.show_grid == 1);
+    BOOST_TEST(r.view_options.grid_level == 3);
+    click(window, "btn_grid_none");
+    BOOST_TEST(r.view_options.show_grid == 0);
+    click(window, "btn_detail_1_m");
+    BOOST_TEST(r.detail_size == 1000);
+    const bool touch = r.touch_mode;
+    click(window, "btn_touch_mode");
+    BOOST_TEST(r.touch_mode == !touch);
+    const bool covered = r.view_options.selection_lines_through != 0;
+    click(window, "btn_show_covered_selection");
+    BOOST_TEST((r.view_options.selection_lines_through != 0) == !covered);
+    BOOST_TEST(window.is_check_button_on(window.item("btn_show_covered_selection")) == !covered);
+    click(window, "btn_minimap_large");
+    BOOST_TEST(r.minimap.size == 500);
+    click(window, "btn_minimap_top_right");
+    BOOST_TEST(r.minimap.position == 2);
+    const bool shown = r.minimap.visible;
+    click(window, "btn_minimap");
+    BOOST_TEST(r.minimap.visible == !shown);
+    BOOST_TEST(window.item("btn_minimap").Down() == !shown);
+}
+
+BOOST_AUTO_TEST_CASE(closing_the_panel_hides_it_and_undocking_floats_it) {
+    Settings_Fixture settings;
+    Sample_Model sample;
+    Tfrm_ifc_view window;
+    window.resize(1280, 800);
+    window.show();
+    sample.install(window, "xBimTeam-XbimEssentials/SampleHouse4.ifc");
+    click(window, "btn_structure");
+    BOOST_TEST(window.pnl_grid->isVisible());
+    click(window, "btn_undock_window");
+    BOOST_TEST(window.pnl_float->isWindow());
+    BOOST_TEST(window.pnl_float->isVisible());
+    BOOST_TEST(!window.pnl_grid->isVisible());
+    // With no rectangle stored the floating panel opened where it was docked.
+    BOOST_TEST(main_config->DockRight > main_config->DockLeft);
+    click(window, "btn_undock_window");
+    BOOST_TEST(!window.pnl_float->isWindow());
+    BOOST_TEST(window.pnl_grid->isVisible());
+    QTest::mouseClick(window.btn_close, Qt::LeftButton);
+    BOOST_TEST(main_config->tree == CTT_NONE);
+    BOOST_TEST(!window.pnl_grid->isVisible());
+}
+
+BOOST_AUTO_TEST_CASE(the_precision_picker_of_the_ribbon_sets_the_rounding) {
+    Settings_Fixture settings;
+    main_config->measure_round = 2;
+    Tfrm_ifc_view window;
+    window.show();
+    Round_Picker* picker = window.round_picker();
+    BOOST_TEST_REQUIRE(picker);
+    BOOST_TEST(picker->value() == 2);
+    BOOST_TEST(picker->owner_item() == &window.item("btn_round"));
+    // The button opens its gallery in a loop of its own: the click on an item runs inside it.
+    bool clicked = false;
+    QTimer::singleShot(50, [picker, &clicked] {
+        Gallery_Group_Item* five = picker->item(5);
+        if (five->isVisible()) {
+            QTest::mouseClick(five, Qt::LeftButton, {}, five->rect().center());
+            clicked = true;
+        }
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    click(window, "btn_round");
+    QTRY_VERIFY_WITH_TIMEOUT(clicked, 2000);
+    BOOST_TEST(main_config->measure_round == 5);
+    BOOST_TEST(picker->item(5)->Selected());
+    BOOST_TEST(!picker->item(6)->Selected());
+}
+
+BOOST_AUTO_TEST_CASE(the_options_command_stores_the_settings_for_the_next_start) {
+    QTemporaryDir folder;
+    const UnicodeString file = to_unicode(folder.filePath(QStringLiteral("main.cfg")));
+    {
+        Settings_Fixture settings(file);
+        BOOST_TEST_REQUIRE(!main_config->use_remesh);
+        BOOST_TEST_REQUIRE(!main_config->fast_fill);
+        Tfrm_ifc_view window;
+        window.show();
+        bool seen = false;
+        QTimer::singleShot(0, [&seen] {
+            auto* dialog = dynamic_cast<Tfrm_options*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            seen = true;
+            auto tick = [dialog](QCheckBox* box, int page) {
+                dialog->page_control->setCurrentIndex(page);
+                QApplication::processEvents();
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+            };
+            tick(dialog->use_remesh, 1);
+            tick(dialog->chb_fast_fill, 3);
+            QTest::mouseClick(dialog->btn_ok, Qt::LeftButton, {}, dialog->btn_ok->rect().center());
+        });
+        // The application menu's command, as its menu shows it.
+        window.item("btn_options").trigger();
+        BOOST_TEST(seen);
+        BOOST_TEST(main_config->use_remesh);
+        // The renderer draws the section caps as the dialog says at once.
+        BOOST_TEST(window.renderer().fast_fill);
+        // OK wrote the file at once.
+        Ifc_Config written(file);
+        BOOST_TEST(written.use_remesh);
+        BOOST_TEST(written.fast_fill);
+    }
+    Settings_Fixture next_start(file);
+    BOOST_TEST(main_config->use_remesh);
+    BOOST_TEST(main_config->fast_fill);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(ribbon_state_pictures)
+
+// Pictures of every tab of the ribbon with a model open, in both languages, for looking at;
+// each shown command has a picture and its translated caption.
+BOOST_AUTO_TEST_CASE(every_tab_shows_its_commands_with_pictures_and_translated_captions) {
+    QDir().mkpath(QStringLiteral("screenshots"));
+    for (const char* language : {"English", "Polski"}) {
+        BOOST_TEST_REQUIRE(
+            load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QString::fromLatin1(language)));
+        Settings_Fixture settings;
+        Sample_Model sample;
+        {
+            Tfrm_ifc_view window;
+            window.resize(1280, 800);
+            window.show();
+            sample.install(window, "xBimTeam-XbimEssentials/SampleHouse4.ifc");
+            BOOST_TEST(window.item("btn_perspective").text() ==
+                       QString::fromUtf8(language == std::string("English") ? "Perspective" : "Perspektywa"));
+            // The unit buttons name the unit of the measurement in hand (a volume at start).
+            BOOST_TEST(window.item("btn_unit_system").text() == QString::fromUtf8("[m³]"));
+            BOOST_TEST(window.item("btn_unit_kg").text() ==
+                       QString::fromUtf8(language == std::string("English") ? "Weight [kg]" : "Masa [kg]"));
+            int shown = 0;
+            for (const ribbon_items::Tab_Row& tab : ribbon_items::tabs()) {
+                const QString name = QString::fromLatin1(tab.name);
+                if (!window.ribbon->tab_visible(name)) continue;
+                window.ribbon->set_active_tab(name);
+                for (int i = 0; i < 3; ++i)
+                    QApplication::processEvents();
+                for (const ribbon_items::Bar_Row& bar : ribbon_items::bars()) {
+                    Ribbon_Group* group = bar.tab && name == QLatin1String(bar.tab)
+                                              ? window.ribbon->find_group(QString::fromLatin1(bar.name))
+                                              : nullptr;
+                    if (group == nullptr || !group->isVisible()) continue;
+                    for (Ribbon_Button* button : group->buttons()) {
+                        if (!button->isVisible()) continue;
+                        BOOST_TEST(!button->icon().isNull(), button->defaultAction()->objectName());
+                        BOOST_TEST(!button->defaultAction()->text().isEmpty(),
+                                   button->defaultAction()->objectName());
+                        ++shown;
+                    }
+                }
+                const QString file =
+                    QStringLiteral("screenshots/ribbon_%1_%2.png").arg(name, QLatin1String(language));
+                BOOST_TEST(window.menuWidget()->grab().toImage().save(file));
+            }
+            BOOST_TEST(shown > 40);
+        }
+    }
+    program_texts.clear();
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(ribbon_state_program)
+
+BOOST_AUTO_TEST_CASE(the_plans_keep_their_edges_and_the_3d_view_gets_the_setting_back) {
+    Settings_Fixture settings;
+    main_config->edges = false;
+    Tfrm_ifc_view window;
+    window.show();
+    BOOST_TEST(window.renderer().view_options.colours.edges == 0);
+    click(window, "btn_mode_2d");
+    BOOST_TEST(window.renderer().view_options.colours.edges == 1);
+    click(window, "btn_mode_3d");
+    BOOST_TEST(window.renderer().view_options.colours.edges == 0);
+}
+
+BOOST_AUTO_TEST_CASE(the_restart_button_of_the_options_stores_and_restarts) {
+    Settings_Fixture settings;
+    Tfrm_ifc_view window;
+    window.show();
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = dynamic_cast<Tfrm_options*>(QApplication::activeModalWidget()))
+            QTest::mouseClick(dialog->btn_restart_app, Qt::LeftButton, {},
+                              dialog->btn_restart_app->rect().center());
+    });
+    window.item("btn_advanced_options").trigger();
+    BOOST_TEST(window.restart_requested());
+    BOOST_TEST(!window.isVisible());
+}
+
+BOOST_AUTO_TEST_CASE(web_pages_open_only_for_web_addresses) {
+    Settings_Fixture settings;
+    Tfrm_ifc_view window;
+    std::vector<QString> opened;
+    window.open_web_page = [&opened](const QString& address) { opened.push_back(address); };
+    click(window, "btn_plugins");
+    BOOST_TEST_REQUIRE(opened.size() == 1u);
+    BOOST_TEST(opened[0].endsWith(QStringLiteral("?branding=TS")));
+    BOOST_TEST(opened[0].startsWith(QStringLiteral("https://")));
+    window.item("btndx_vebro").trigger();
+    BOOST_TEST(opened.size() == 2u);
+    // Without a download address the update command opens nothing and runs nothing.
+    window.btn_update_click();
+    BOOST_TEST(opened.size() == 2u);
+}
+
+// The update checker as the program installs it, recording what the window asks.
+struct Recording_Checker : Update_Check_Link {
+    explicit Recording_Checker(int& starts) : starts_(starts) {}
+    void start_check() override { ++starts_; }
+    std::string download_link() const override { return "https://store.korvanet.example.org/setup"; }
+    int& starts_;
+};
+
+BOOST_AUTO_TEST_CASE(the_window_starts_its_update_check_and_the_update_opens_the_new_version) {
+    Settings_Fixture settings;
+    int starts = 0, made = 0, abouts = 0;
+    program_parts().make_update_checker = [&](Tfrm_ifc_view&) -> std::unique_ptr<Update_Check_Link> {
+        ++made;
+        return std::make_unique<Recording_Checker>(starts);
+    };
+    program_parts().show_about = [&abouts](Tfrm_ifc_view&) { ++abouts; };
+    {
+        Tfrm_ifc_view window;
+        std::vector<QString> opened;
+        window.open_web_page = [&opened](const QString& address) { opened.push_back(address); };
+        window.show();
+        BOOST_TEST(made == 1);
+        BOOST_TEST(starts == 1);
+        window.item("btn_about").trigger();
+        BOOST_TEST(abouts == 1);
+        QTest::mouseClick(window.btn_update, Qt::LeftButton, {}, window.btn_update->rect().center());
+        BOOST_TEST_REQUIRE(opened.size() == 1u);
+        BOOST_TEST(opened[0] == QStringLiteral("https://store.korvanet.example.org/setup"));
+    }
+    {
+        // A window that may not reach the network makes no checker.
+        Tfrm_ifc_view window;
+        window.internet_disabled = true;
+        window.hide();
+        made = 0;
+        window.show();
+        BOOST_TEST(made == 0);
+    }
+    program_parts().make_update_checker = nullptr;
+    program_parts().show_about = nullptr;
+}
+
+BOOST_AUTO_TEST_CASE(the_notice_panels_close_with_their_buttons) {
+    Settings_Fixture settings;
+    Tfrm_ifc_view window;
+    window.show();
+    for (auto [panel, name] : {std::pair{window.pnl_update, "btn_close_update"},
+                               std::pair{window.pnl_update_plugins, "btn_close_update_plugins"}}) {
+        panel->show();
+        auto* close_button = panel->findChild<KV_custom_button*>(QString::fromLatin1(name));
+        BOOST_TEST_REQUIRE(close_button);
+        QTest::mouseClick(close_button, Qt::LeftButton, {}, close_button->rect().center());
+        BOOST_TEST(!panel->isVisible());
+    }
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+struct On_X_Server {
+    boost::test_tools::assertion_result operator()(boost::unit_test::test_unit_id) const {
+        return QGuiApplication::platformName() == QLatin1String("xcb");
+    }
+};
+
+// Pixels that differ from the view's background colour at the top left corner.
+int drawn_pixels(const QImage& image) {
+    const QRgb background = image.pixel(0, 0);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixel(x, y) != background;
+    return n;
+}
+
+// The main window over a small model drawn in its 3D view (meshes built).
+struct Drawn_Window {
+    Drawn_Window() : scope(ui) {
+        window.resize(1100, 750);
+        window.show();
+        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+        for (int i = 0; i < 200 && window.renderer().render() == nullptr; ++i)
+            QApplication::processEvents();
+        auto tree = std::make_unique<Ifc_Tree>();
+        file.path = UnicodeString::from_utf8(std::string(TESSALINE_SAMPLES_DIR) +
+                                             "/buildingSMART-IFC4.3.x-sample-models/slab-openings.ifc");
+        BOOST_TEST_REQUIRE(load_model(*tree, file, {}) == 0);
+        tree->files.insert(new Ifc_File_Node(file.path));
+        window.set_model_tree(std::move(tree), std::make_unique<Lay_Tree>());
+        window.renderer().zoom_to_products();
+    }
+    QImage frame() {
+        window.renderer().redraw(false);
+        QImage image;
+        for (int i = 0; i < 100; ++i) {
+            image = window.renderer().control()->grabFramebuffer();
+            if (window.renderer().frame.is_complete()) break;
+        }
+        return image;
+    }
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope;
+    Settings_Fixture settings;
+    Ifc_File file;
+    Tfrm_ifc_view window;
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(view_modes_gl, *boost::unit_test::precondition(On_X_Server()))
+
+BOOST_AUTO_TEST_CASE(the_plans_add_their_views_beside_the_model_and_the_2d_mode_draws_the_plan) {
+    Drawn_Window w;
+    QDir().mkpath(QStringLiteral("screenshots"));
+    const QImage in_3d = w.frame();
+    BOOST_TEST(in_3d.save(QStringLiteral("screenshots/view_mode_3d.png")));
+    const int model_only = drawn_pixels(in_3d);
+    BOOST_TEST(model_only > 500);
+    click(w.window, "btn_mode_3d2d");
+    const QImage with_plans = w.frame();
+    BOOST_TEST(with_plans.save(QStringLiteral("screenshots/view_mode_3d_with_plans.png")));
+    BOOST_TEST(w.window.renderer().view_options.flattened_views == 1);
+    BOOST_TEST(drawn_pixels(with_plans) != model_only);
+    click(w.window, "btn_mode_2d");
+    const QImage plan = w.frame();
+    BOOST_TEST(plan.save(QStringLiteral("screenshots/view_mode_2d.png")));
+    BOOST_TEST(w.window.renderer().camera.field_of_view == 0);
+    BOOST_TEST(w.window.item("btn_view_top").Down());
+    BOOST_TEST(drawn_pixels(plan) > 500);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    QImage whole = w.window.grab().toImage();
+    BOOST_TEST(whole.save(QStringLiteral("screenshots/main_window_2d_plans.png")));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
