@@ -48,11 +48,18 @@ void Tfrm_ifc_view::start_update_check() {
 
 void Tfrm_ifc_view::btn_update_click() {
     if (!plugin_container().can_clear_model()) return;
-    // The installer is not run from here: a program fetched from the network would run with
-    // the user's rights unchecked. The page of the new version opens in the browser instead.
     const QString link =
         update_checker_ ? QString::fromStdString(update_checker_->download_link()) : QString();
-    if (is_web_address(link)) open_web_page(link);
+    if (!is_web_address(link)) return;
+    // The checker keeps the downloaded installer unexecuted and ends the program; one that
+    // cannot download leaves the new version's page to the browser.
+    if (!update_checker_->downloads()) {
+        open_web_page(link);
+        return;
+    }
+    plugin_container().unload_all();
+    hide();
+    update_checker_->download_and_install();
 }
 
 void Tfrm_ifc_view::btn_update_menuClick() {

@@ -22,6 +22,10 @@ public:
     virtual void start_check() {}
     // The newer version's installer address from the last check that found one; empty else.
     virtual std::string download_link() const { return {}; }
+    // Whether download_and_install is there; without it the caller offers the address itself.
+    virtual bool downloads() const { return false; }
+    // Fetches the installer of download_link() and ends the program.
+    virtual void download_and_install() {}
 };
 
 // The main window's plug-in container, as the window calls it (GUI thread).

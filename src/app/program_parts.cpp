@@ -2,6 +2,7 @@
 
 #include "app/Ifc_view_3d.h"
 #include "app/plugin_link.h"
+#include "app/program_main.h"
 #include "core/Localization.h"
 #include "core/command_line.h"
 #include "core/ifc_config.h"
@@ -73,6 +74,8 @@ public:
     std::string download_link() const override {
         return checker_.done() ? checker_.download_link() : std::string();
     }
+    bool downloads() const override { return true; }
+    void download_and_install() override { checker_.download_and_install(request_program_exit); }
 
 private:
     static Update_Check_Options options() {
