@@ -303,7 +303,7 @@ void Tfrm_ifc_view::grid_set_data_struct(KV_standard_grid* /*sender*/, GridCellD
         if (node->type_code == kind_new_objects) {
             cell.text = pooled(node->get_name());
         } else {
-            cell.text = to_qstring(ifc_type_caption(node->type_code));
+            cell.text = to_qstring(ifc_type_display_name(node->type_code));
             if (node->change_state() != revision_unchanged) cell.set_flags(gcsBold);
             if (product != nullptr) cell.textColor = revision_colour(product->revision_state);
         }
@@ -345,8 +345,8 @@ void Tfrm_ifc_view::grid_set_data_layer(KV_standard_grid* /*sender*/, GridCellDa
             const QRect right = grid->CellRect(last, cell.row);
             if (!left.isEmpty() && !right.isEmpty()) cell.rect = QRect(left.topLeft(), right.bottomRight());
         }
-        cell.text = own_text ? to_qstring(node->get_name()) : to_qstring(ifc_type_caption(kind));
-        if (own_text && cell.text.isEmpty()) cell.text = to_qstring(ifc_type_caption(kind));
+        cell.text = own_text ? to_qstring(node->get_name()) : to_qstring(ifc_type_display_name(kind));
+        if (own_text && cell.text.isEmpty()) cell.text = to_qstring(ifc_type_display_name(kind));
         cell.set_read_only();
         cell.set_selected_state(cell.row == grid->getRow());
         cell.set_flags(gcsTreeColumn | gcsBold);
@@ -367,7 +367,7 @@ void Tfrm_ifc_view::grid_set_data_layer(KV_standard_grid* /*sender*/, GridCellDa
             kind == IfcDocumentReference || (kind >= kind_groups && kind <= kind_layers) ||
             kind == kind_associations + 1 || kind == kind_approvals)
             cell.set_flags(gcsBold);
-        cell.text = kind == IfcClassification ? to_qstring(node->text) : to_qstring(ifc_type_caption(kind));
+        cell.text = kind == IfcClassification ? to_qstring(node->text) : to_qstring(ifc_type_display_name(kind));
         break;
     case col_name:
         if (kind == IfcClassification) {

@@ -18,6 +18,10 @@
 #include "trees/ifc_tree.h"
 #include "trees/lay_tree.h"
 
+#include <QtGui/QPainter>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionButton>
+
 #include <algorithm>
 
 namespace {
@@ -66,6 +70,22 @@ void Tfrm_ifc_view::init_panels() {
     for (KV_tree_grid* g : {grid_prop, grid_location})
         g->OnCellData = [this](KV_standard_grid* sender, GridCellData& cell) { grid_property_set_data(sender, cell); };
     grid->OnDblClick = [this](KV_standard_grid*) { gridDblClick(); };
+    // The visibility column's boxes in the style of the desktop; a partly checked node shows none.
+    grid->OnDrawCheckbox = [](KV_standard_grid* sender, QPainter& canvas, int x, int y, const GridCellData& cell,
+                              bool& default_drawing) {
+        if (cell.checkState > 2) return;
+        default_drawing = false;
+        QStyleOptionButton box;
+        box.initFrom(sender);
+        const int size = sender->style()->pixelMetric(QStyle::PM_IndicatorWidth, &box, sender);
+        box.rect = QRect(x + (16 - size) / 2, y + (16 - size) / 2, size, size);
+        box.state = (box.state & ~QStyle::State_HasFocus) |
+                    (cell.checkState == 1   ? QStyle::State_On
+                     : cell.checkState == 2 ? QStyle::State_NoChange
+                                            : QStyle::State_Off);
+        if (!cell.checkEnabled) box.state &= ~QStyle::State_Enabled;
+        sender->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &canvas, sender);
+    };
     // A click or a rubber band in the view changes the renderer's selection; the grids follow
     // once the button is up.
     if (OpenGL::TOpenGl* control = renderer().control()) {

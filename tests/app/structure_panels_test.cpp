@@ -10,6 +10,7 @@
 #include "app/Ifc_view_3d.h"
 #include "controls/Kv_captionpanel.h"
 #include "controls/Kv_tree_grid.h"
+#include "core/Kv_localization.h"
 #include "core/Localization.h"
 #include "core/command_line.h"
 #include "core/ifc_config.h"
@@ -59,6 +60,7 @@ void load_texts() {
     static bool loaded = false;
     if (loaded) return;
     loaded = true;
+    set_kv_text_callback(get_program_text);
     for (const char* suffix : {".lang", ".ribbon"})
         BOOST_TEST_REQUIRE(program_texts.load_file(UnicodeString::from_utf8(
             std::string(TESSALINE_LANG_DIR) + "/English" + suffix)));
