@@ -254,6 +254,8 @@ public:
     void expand_to_type(Smp_Node* first, int type_code);
     void btn_activate_allClick();
     void after_visibility_change(bool notify);
+    // Copies the active cell of the focused grid.
+    void btn_copyClick();
     // The node check states of the model and its layer trees from the nodes' flags.
     void refresh_tree_states();
 

@@ -17,6 +17,9 @@
 #include "step/generated/ifc_entity_types.h"
 #include "trees/ifc_tree.h"
 
+#include <QtGui/QClipboard>
+#include <QtWidgets/QApplication>
+
 #include <algorithm>
 #include <vector>
 
@@ -42,7 +45,7 @@ void Tfrm_ifc_view::bind_object_commands() {
     for (const char* name : {"btn_rest_show", "btn_rest_transparent", "btn_rest_hide"})
         if (Bar_Item* button = find_item(QString::fromLatin1(name)))
             connect(button, &QAction::triggered, this, [this, button] { btn_rest_click(*button); });
-    if (Bar_Item* keep = find_item(QStringLiteral("btn_unselected")))
+    if (Bar_Item* keep = find_item(QStringLiteral("btn_keep")))
         connect(keep, &QAction::triggered, this, [this, keep] { btn_rest_click(*keep); });
     if (Bar_Item* group = find_item(QStringLiteral("btn_select_group")))
         connect(group, &QAction::triggered, this, [this] { btn_select_groupClick(); });
@@ -51,6 +54,14 @@ void Tfrm_ifc_view::bind_object_commands() {
             connect(button, &QAction::triggered, this, [this, button] { btn_expand_all_click(*button); });
     if (Bar_Item* all = find_item(QStringLiteral("btn_activate_all")))
         connect(all, &QAction::triggered, this, [this] { btn_activate_allClick(); });
+    if (Bar_Item* copy = find_item(QStringLiteral("btn_copy")))
+        connect(copy, &QAction::triggered, this, [this] { btn_copyClick(); });
+    // The whole-row highlight of the property and location grids follows the current row.
+    for (KV_tree_grid* g : {grid_prop, grid_location})
+        g->OnSelectCell = [](KV_standard_grid* sender, int, int row, bool&) {
+            sender->InvalidateRow(sender->getRow());
+            sender->InvalidateRow(row);
+        };
     if (Bar_Item* go = find_item(QStringLiteral("btn_goto")))
         connect(go, &QAction::triggered, this, [this] { btn_go_to_click(); });
 }
@@ -91,8 +102,8 @@ void Tfrm_ifc_view::grid_property_set_data(KV_standard_grid* sender, GridCellDat
         const auto* single = dynamic_cast<const Ifc_Property_Single_Value*>(node->entity);
         if (sender == grid_location && single != nullptr && !single->NominalValue.is_text &&
             node->get_unit_text(current_project_) != nullptr)
-            cell.text = QString::fromUtf8(
-                format_fixed(single->NominalValue.number, std::clamp(main_config->measure_round, 0, 6), false, true));
+            cell.text = QString::fromUtf8(format_fixed(
+                single->NominalValue.number, std::clamp(main_config->measure_round, 0, 6), false, true));
         cell.detect_link();
         if (is_relative_path(cell.text) || is_absolute_path(cell.text)) cell.set_flags(gcsLink);
         break;
@@ -112,9 +123,9 @@ void Tfrm_ifc_view::gridDblClick() {
 
 void Tfrm_ifc_view::btn_rest_click(Bar_Item& sender) {
     const QString name = sender.objectName();
-    const bool keep = name == QLatin1String("btn_unselected");
+    const bool keep = name == QLatin1String("btn_keep");
     if (!keep) rest_button_ = &sender;
-    if (Bar_Item* keep_button = find_item(QStringLiteral("btn_unselected")))
+    if (Bar_Item* keep_button = find_item(QStringLiteral("btn_keep")))
         main_config->keep_down = keep_button->Down();
     if (keep) {
         on_selection_changed(true);
@@ -199,7 +210,14 @@ void Tfrm_ifc_view::after_visibility_change(bool notify) {
     renderer().apply_view_options();
     renderer().update_scene_extent();
     on_selection_changed(notify);
-    if (location_bar && location_bar->current_node() != nullptr) location_bar->set_node(location_bar->current_node());
+    if (location_bar && location_bar->current_node() != nullptr)
+        location_bar->set_node(location_bar->current_node());
     refresh_tree_states();
     if (main_config->show_only_active) grid->ForceRedraw(true);
+}
+
+void Tfrm_ifc_view::btn_copyClick() {
+    auto* active = dynamic_cast<KV_common_grid*>(QApplication::focusWidget());
+    if (active == nullptr) return;
+    QApplication::clipboard()->setText(active->GetCellText(active->Col(), active->getRow()));
 }

@@ -11,9 +11,9 @@
 #include "core/Localization.h"
 #include "core/ifc_config.h"
 #include "model/core/ifc_spatial_elements.h"
-#include "model/product/ifc_spatial.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
+#include "model/product/ifc_spatial.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
@@ -226,8 +226,8 @@ void Tfrm_ifc_view::fill_structure_grid() {
                                           int y) { grid_lay_on_after_mouse_up(x, y); };
             Smp_Node* root = structure_root(kind);
             grid->setRoot(kind == CTT_GROUPS || kind == CTT_ASSOCIATIONS || kind == CTT_TYPES ||
-                                  kind == CTT_LAYERS || kind == CTT_CLASSIFICATIONS || kind == CTT_DOCUMENTS ||
-                                  kind == CTT_APPROVALS || root == nullptr
+                                  kind == CTT_LAYERS || kind == CTT_CLASSIFICATIONS ||
+                                  kind == CTT_DOCUMENTS || kind == CTT_APPROVALS || root == nullptr
                               ? root
                               : root->first_child());
             show_layer_node_properties(dynamic_cast<Lay_Tree_Node*>(grid->get_current_node()));
@@ -249,10 +249,19 @@ void Tfrm_ifc_view::clear_grids() {
 }
 
 QString Tfrm_ifc_view::structure_caption() const {
-    static const char* const keys[] = {
-        nullptr,         "txt_ifc_structure", "txt_types",           "txt_groups2",      "txt_systems",
-        "txt_zones",     "txt_groups2",       "txt_layers",          "txt_ifc_structure_merged",
-        "txt_classifications", "txt_associations", "txt_documents", "txt_approvals"};
+    static const char* const keys[] = {nullptr,
+                                       "txt_ifc_structure",
+                                       "txt_types",
+                                       "txt_groups2",
+                                       "txt_systems",
+                                       "txt_zones",
+                                       "txt_groups2",
+                                       "txt_layers",
+                                       "txt_ifc_structure_merged",
+                                       "txt_classifications",
+                                       "txt_associations",
+                                       "txt_documents",
+                                       "txt_approvals"};
     const int kind = main_config->tree;
     if (kind <= 0 || kind >= static_cast<int>(std::size(keys))) return QString();
     return text(keys[kind]);
@@ -321,7 +330,10 @@ void Tfrm_ifc_view::grid_set_data_struct(KV_standard_grid* /*sender*/, GridCellD
 
 void Tfrm_ifc_view::grid_set_data_layer(KV_standard_grid* /*sender*/, GridCellData& cell) {
     if (cell.row < grid->FixedRows()) {
-        if (!cell.text.isEmpty()) cell.text = to_qstring(program_texts.get(cell.text.toStdString().c_str()));
+        // Header texts are keys; a caption already translated stays as it is.
+        const std::string key = cell.text.toStdString();
+        if (!key.empty() && program_texts.contains(key.c_str()))
+            cell.text = to_qstring(program_texts.get(key.c_str()));
         return;
     }
     const auto* node = dynamic_cast<const Lay_Tree_Node*>(static_cast<const Smp_Node*>(cell.item));
@@ -334,7 +346,8 @@ void Tfrm_ifc_view::grid_set_data_layer(KV_standard_grid* /*sender*/, GridCellDa
         return;
     }
     const int kind = node->kind;
-    const bool own_text = kind == kind_classifications || (kind >= kind_associations && kind <= kind_approvals);
+    const bool own_text =
+        kind == kind_classifications || (kind >= kind_associations && kind <= kind_approvals);
     const int depth = grid_depth(*grid, *node);
     if (cell.dataCol >= col_type && (depth == 0 || (depth == 1 && main_config->tree != CTT_DOCUMENTS))) {
         // A group row: one caption over the type, name and description columns.
@@ -367,7 +380,8 @@ void Tfrm_ifc_view::grid_set_data_layer(KV_standard_grid* /*sender*/, GridCellDa
             kind == IfcDocumentReference || (kind >= kind_groups && kind <= kind_layers) ||
             kind == kind_associations + 1 || kind == kind_approvals)
             cell.set_flags(gcsBold);
-        cell.text = kind == IfcClassification ? to_qstring(node->text) : to_qstring(ifc_type_display_name(kind));
+        cell.text =
+            kind == IfcClassification ? to_qstring(node->text) : to_qstring(ifc_type_display_name(kind));
         break;
     case col_name:
         if (kind == IfcClassification) {
@@ -426,7 +440,8 @@ void Tfrm_ifc_view::grid_node_count_struct(KV_tree_grid* sender, Smp_Node* node,
 void Tfrm_ifc_view::show_node_properties(Ifc_Tree_Node* node) {
     property_entity_ = nullptr;
     current_project_ = nullptr;
-    if (grid_prop == nullptr || grid_prop->isHidden() || !main_config->show_prop) return;
+    // The panels are not filled while the property pages are hidden.
+    if (grid_prop == nullptr || page_control == nullptr || !page_control->isVisibleTo(this)) return;
     if (node == nullptr) {
         for (KV_tree_grid* g : {grid_prop, grid_location, grid_classification, grid_relations})
             g->setRoot(nullptr);
@@ -482,7 +497,8 @@ Smp_Node* Tfrm_ifc_view::build_relations_tree(Ifc_Tree_Node* node) {
 
 Smp_Node* Tfrm_ifc_view::build_classification_tree(Ifc_Tree_Node* node) {
     Smp_Node* first = relation_panels_->build_classification_panel(node);
-    if (first != nullptr) relation_panels_->restore_classification_expansion(&relation_panels_->classification_root());
+    if (first != nullptr)
+        relation_panels_->restore_classification_expansion(&relation_panels_->classification_root());
     return first;
 }
 

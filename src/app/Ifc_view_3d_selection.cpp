@@ -55,7 +55,9 @@ void Tfrm_ifc_view::init_panels() {
         clear_tree_checks();
         renderer().selection.select_only(&node);
     };
-    hooks.add_to_selection = [this](Ifc_Tree_Node& node) { renderer().selection.set_node_selected(&node, true); };
+    hooks.add_to_selection = [this](Ifc_Tree_Node& node) {
+        renderer().selection.set_node_selected(&node, true);
+    };
     hooks.selection_changed = [this] {
         grid->InvalidateCol(0);
         on_selection_changed(true);
@@ -68,34 +70,35 @@ void Tfrm_ifc_view::init_panels() {
     relation_panels_ = std::make_unique<Relation_Panels>(*grid_prop, *grid_location, *grid_classification,
                                                          *grid_relations, std::move(hooks));
     for (KV_tree_grid* g : {grid_prop, grid_location})
-        g->OnCellData = [this](KV_standard_grid* sender, GridCellData& cell) { grid_property_set_data(sender, cell); };
+        g->OnCellData = [this](KV_standard_grid* sender, GridCellData& cell) {
+            grid_property_set_data(sender, cell);
+        };
     grid->OnDblClick = [this](KV_standard_grid*) { gridDblClick(); };
     // The visibility column's boxes in the style of the desktop; a partly checked node shows none.
-    grid->OnDrawCheckbox = [](KV_standard_grid* sender, QPainter& canvas, int x, int y, const GridCellData& cell,
-                              bool& default_drawing) {
+    grid->OnDrawCheckbox = [](KV_standard_grid* sender, QPainter& canvas, int x, int y,
+                              const GridCellData& cell, bool& default_drawing) {
         if (cell.checkState > 2) return;
         default_drawing = false;
         QStyleOptionButton box;
         box.initFrom(sender);
         const int size = sender->style()->pixelMetric(QStyle::PM_IndicatorWidth, &box, sender);
         box.rect = QRect(x + (16 - size) / 2, y + (16 - size) / 2, size, size);
-        box.state = (box.state & ~QStyle::State_HasFocus) |
-                    (cell.checkState == 1   ? QStyle::State_On
-                     : cell.checkState == 2 ? QStyle::State_NoChange
-                                            : QStyle::State_Off);
+        box.state = (box.state & ~QStyle::State_HasFocus) | (cell.checkState == 1   ? QStyle::State_On
+                                                             : cell.checkState == 2 ? QStyle::State_NoChange
+                                                                                    : QStyle::State_Off);
         if (!cell.checkEnabled) box.state &= ~QStyle::State_Enabled;
         sender->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &canvas, sender);
     };
     // A click or a rubber band in the view changes the renderer's selection; the grids follow
     // once the button is up.
     if (OpenGL::TOpenGl* control = renderer().control()) {
-        control->OnMouseDown = [this, down = std::move(control->OnMouseDown)](Mouse_Button b, unsigned s, int x,
-                                                                                int y) {
+        control->OnMouseDown = [this, down = std::move(control->OnMouseDown)](Mouse_Button b, unsigned s,
+                                                                              int x, int y) {
             view_selection_at_press_ = sorted_selection(renderer().selected_nodes);
             if (down) down(b, s, x, y);
         };
         control->OnMouseUp = [this, up = std::move(control->OnMouseUp)](Mouse_Button b, unsigned s, int x,
-                                                                          int y) {
+                                                                        int y) {
             if (up) up(b, s, x, y);
             if (sorted_selection(renderer().selected_nodes) != view_selection_at_press_)
                 view_selection_changed((s & ctrl_key) != 0);
@@ -197,7 +200,8 @@ void Tfrm_ifc_view::select_grid_node(Ifc_Tree_Node* node) {
 void Tfrm_ifc_view::select_layer_node_objects(Lay_Tree_Node* node, bool force) {
     if (node == nullptr) return;
     if (Ifc_Tree_Node* object = node->tree_node;
-        object != nullptr && (force || main_config->treat_openings_as_normal_objects || !object->is_opening()))
+        object != nullptr &&
+        (force || main_config->treat_openings_as_normal_objects || !object->is_opening()))
         renderer().selection.select_node(object, true, true, false);
     for (Lay_Tree_Node* c = node->first_lay_child(); c != nullptr; c = c->next_lay_sibling())
         select_layer_node_objects(c, false);
@@ -327,8 +331,9 @@ void Tfrm_ifc_view::apply_selection_view_options() {
 void Tfrm_ifc_view::update_selection_buttons() {
     const std::size_t n = renderer().selected_nodes.size();
     const bool selected = n > 0;
-    for (const char* name : {"btn_show_selected", "btn_hide_selected", "btn_select_group", "btn_selected_alpha",
-                             "btn_goto", "btn_clear_offsets", "btn_merge_selected", "btn_clear_all_selections"})
+    for (const char* name :
+         {"btn_show_selected", "btn_hide_selected", "btn_select_group", "btn_selected_alpha", "btn_goto",
+          "btn_clear_offsets", "btn_merge_selected", "btn_clear_all_selections"})
         if (Bar_Item* b = find_item(QString::fromLatin1(name))) b->setEnabled(selected);
     if (Bar_Item* b = find_item(QStringLiteral("btn_compare_selected"))) b->setEnabled(n == 2);
     if (Bar_Item* b = find_item(QStringLiteral("btn_split_selected")))
@@ -336,8 +341,8 @@ void Tfrm_ifc_view::update_selection_buttons() {
     if (Bar_Item* clear = find_item(QStringLiteral("btn_clear_all_selections"))) {
         const Bar_Item* cancel = find_item(QStringLiteral("btn_cancel_measure"));
         const Bar_Item* clear_measure = find_item(QStringLiteral("btn_clear_measure"));
-        const bool measuring =
-            (cancel != nullptr && cancel->isEnabled()) || (clear_measure != nullptr && clear_measure->isEnabled());
+        const bool measuring = (cancel != nullptr && cancel->isEnabled()) ||
+                               (clear_measure != nullptr && clear_measure->isEnabled());
         clear->setShortcut(clear->isEnabled() && !measuring ? QKeySequence(Qt::Key_Escape) : QKeySequence());
     }
     if (Ribbon_Group* bar = ribbon->find_group(QStringLiteral("bar_selected")))

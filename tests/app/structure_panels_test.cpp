@@ -62,8 +62,8 @@ void load_texts() {
     loaded = true;
     set_kv_text_callback(get_program_text);
     for (const char* suffix : {".lang", ".ribbon"})
-        BOOST_TEST_REQUIRE(program_texts.load_file(UnicodeString::from_utf8(
-            std::string(TESSALINE_LANG_DIR) + "/English" + suffix)));
+        BOOST_TEST_REQUIRE(program_texts.load_file(
+            UnicodeString::from_utf8(std::string(TESSALINE_LANG_DIR) + "/English" + suffix)));
 }
 
 QString text(const char* key) {
@@ -305,7 +305,8 @@ BOOST_AUTO_TEST_CASE(clicking_a_wall_row_selects_it_in_the_view_and_shows_its_se
     BOOST_TEST(!Open_Window::rows(*o.w().grid_location).empty());
     BOOST_TEST(o.w().grid_relations->getRoot() != nullptr);
     // A click on the header row changes nothing.
-    QTest::mouseClick(o.grid().viewport(), Qt::LeftButton, {}, o.grid().CellRect(o.grid().get_col_nr(4), 0).center());
+    QTest::mouseClick(o.grid().viewport(), Qt::LeftButton, {},
+                      o.grid().CellRect(o.grid().get_col_nr(4), 0).center());
     BOOST_TEST(o.w().renderer().selected_nodes.count(wall) == 1);
 }
 
@@ -363,6 +364,126 @@ BOOST_AUTO_TEST_CASE(a_pick_in_the_view_selects_the_row_and_the_location_bar_fol
         BOOST_TEST(o.w().renderer().selected_nodes.empty());
         BOOST_TEST(o.w().grid_prop->getRoot() == nullptr);
     }
+}
+
+BOOST_AUTO_TEST_CASE(ctrl_clicks_check_rows_and_select_them_all_and_a_plain_click_selects_one_alone) {
+    Open_Window o(sample_house);
+    Ifc_Tree_Node* first = o.node_of("3cUkl32yn9qRSPvBJVyWw5");
+    Ifc_Tree_Node* second = o.node_of("3cUkl32yn9qRSPvBJVyWx4");
+    BOOST_TEST_REQUIRE((first != nullptr && second != nullptr));
+    o.press("btn_expand_all");
+    o.click_row_of(first);
+    const int row = o.grid().getRowFromNodesMap(second);
+    o.grid().setTopRow(std::max(o.grid().FixedRows(), row - 3));
+    QTest::mouseClick(o.grid().viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      o.grid().CellRect(o.grid().get_col_nr(4), row).center());
+    QApplication::processEvents();
+    BOOST_TEST(o.grid().IsChecked());
+    BOOST_TEST(first->is_selected());
+    BOOST_TEST(second->is_selected());
+    // The same through the window's own operation: a toggle with add, a single one without.
+    o.w().select_object(second, true);
+    BOOST_TEST(!second->is_selected());
+    BOOST_TEST(first->is_selected());
+    o.w().select_object(second, false);
+    BOOST_TEST(second->is_selected());
+    BOOST_TEST(!first->is_selected());
+    BOOST_TEST(!o.grid().IsChecked());
+    BOOST_TEST(o.grid().get_current_node() == second);
+    // Nothing selected: the panels and the location bar let go.
+    o.w().deselect_all();
+    BOOST_TEST(o.w().renderer().selected_nodes.empty());
+    BOOST_TEST(o.w().grid_prop->getRoot() == nullptr);
+    BOOST_TEST(o.w().property_entity() == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(a_storey_row_selects_the_storeys_objects_and_openings_only_when_they_count_as_objects) {
+    Open_Window o(institute);
+    main_config->tree = CTT_STOREY;
+    o.w().fill_structure_grid();
+    BOOST_TEST(o.w().pnl_name->Caption == text("txt_ifc_structure_merged"));
+    o.press("btn_expand_all");
+    Lay_Tree_Node* storey = nullptr;
+    for (Smp_Node* n = o.w().layer_trees()->storeys_root->first_child(); n != nullptr && storey == nullptr;
+         n = n->next())
+        if (auto* lay = static_cast<Lay_Tree_Node*>(n);
+            lay->kind == IfcBuildingStorey && lay->get_name() == UnicodeString(u"Erdgeschoss"))
+            storey = lay;
+    BOOST_TEST_REQUIRE(storey != nullptr);
+    auto count = [&](bool openings) {
+        int n = 0;
+        for (Ifc_Tree_Node* s : o.w().renderer().selected_nodes)
+            n += s->is_opening() == openings;
+        return n;
+    };
+    o.click_row_of(storey);
+    BOOST_TEST(count(false) > 10);
+    BOOST_TEST(count(true) == 0);
+    BOOST_TEST(o.grid().get_current_node() == storey);
+    BOOST_TEST(o.w().current_node() == storey->tree_node);
+    // Chosen as a row of this list, the location bar shows the list's row.
+    main_config->treat_openings_as_normal_objects = true;
+    o.w().select_layer_node(storey);
+    BOOST_TEST(o.w().location_bar->current_node() == storey);
+    BOOST_TEST(count(true) > 0);
+    // A wall of that storey is found in this list too.
+    Ifc_Tree_Node* wall = nullptr;
+    for (Ifc_Tree_Node* s : o.w().renderer().selected_nodes)
+        if (s->type_code == IfcWallStandardCase) wall = s;
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    BOOST_TEST(Tfrm_ifc_view::find_layer_node(storey, wall) != nullptr);
+    o.w().select_object(wall, false);
+    auto* row = dynamic_cast<Lay_Tree_Node*>(o.grid().get_current_node());
+    BOOST_TEST_REQUIRE(row != nullptr);
+    BOOST_TEST(row->tree_node == wall);
+    // Without a tree the grid selects nothing and the panels still follow.
+    main_config->tree = CTT_NONE;
+    o.w().fill_structure_grid();
+    o.w().select_object(wall, false);
+    BOOST_TEST(o.grid().getRoot() == nullptr);
+    BOOST_TEST(o.w().property_entity() == wall->get_product());
+}
+
+BOOST_AUTO_TEST_CASE(the_documents_list_draws_only_its_top_rows_as_group_captions) {
+    Open_Window o("buildingSMART-IFC4.3.x-sample-models/reinforcing-stirrup.ifc");
+    for (const int kind : {CTT_DOCUMENTS, CTT_TYPES}) {
+        BOOST_TEST_CONTEXT("tree " << kind) {
+            main_config->tree = kind;
+            o.w().fill_structure_grid();
+            o.press("btn_expand_all");
+            BOOST_TEST_REQUIRE(o.grid().RowCount() > o.grid().FixedRows() + 1);
+            for (int r = o.grid().FixedRows(); r < o.grid().RowCount(); ++r) {
+                const int depth = o.grid().getNode(r)->depth() - o.grid().getRoot()->depth();
+                // A caption row shows one text over the type, name and description columns.
+                const bool caption = o.cell(3, r) == o.cell(4, r) && o.cell(4, r) == o.cell(5, r);
+                BOOST_TEST_MESSAGE(depth << " " << o.cell(3, r).toStdString() << " | "
+                                         << o.cell(4, r).toStdString());
+                if (depth == 0 || (depth == 1 && kind != CTT_DOCUMENTS)) BOOST_TEST(caption);
+                if (depth == 1 && kind == CTT_DOCUMENTS) BOOST_TEST(!caption);
+            }
+        }
+    }
+}
+
+BOOST_AUTO_TEST_CASE(with_the_unselected_kept_hidden_a_new_selection_hides_everything_else) {
+    Open_Window o(sample_house);
+    Ifc_Tree_Node* first = o.node_of("3cUkl32yn9qRSPvBJVyWw5");
+    Ifc_Tree_Node* second = o.node_of("3cUkl32yn9qRSPvBJVyWx4");
+    BOOST_TEST_REQUIRE((first != nullptr && second != nullptr));
+    o.w().select_object(first, false);
+    Bar_Item& keep = o.w().item("btn_keep");
+    if (!keep.Down()) keep.trigger();
+    BOOST_TEST_REQUIRE(keep.Down());
+    BOOST_TEST(main_config->keep_down);
+    o.press("btn_rest_hide");
+    BOOST_TEST(first->is_visible());
+    BOOST_TEST(!second->is_visible());
+    o.w().select_object(second, false);
+    BOOST_TEST(second->is_visible());
+    BOOST_TEST(!first->is_visible());
+    // Showing the unselected objects brings the others back.
+    o.press("btn_rest_show");
+    BOOST_TEST(first->is_visible());
 }
 
 BOOST_AUTO_TEST_CASE(the_main_window_with_a_house_open_the_tree_expanded_and_a_wall_selected) {
@@ -467,6 +588,28 @@ BOOST_AUTO_TEST_CASE(storeys_order_by_elevation_to_a_thousandth_then_by_name) {
     Lay_Tree_Node other(static_cast<int16_t>(IfcBuilding));
     BOOST_TEST(Tfrm_ifc_view::compare_storeys_ascending(&other, &a.row) == -1);
     BOOST_TEST(Tfrm_ifc_view::compare_storeys_ascending(&a.row, &other) == 1);
+}
+
+BOOST_AUTO_TEST_CASE(the_expansion_level_opens_rows_above_it_and_reports_the_deepest_level) {
+    Bare_Window b;
+    Tfrm_ifc_view& w = *b.window;
+    auto root = std::make_unique<Smp_Node>();
+    Smp_Node* child = root->add_child(new Smp_Node);
+    Smp_Node* grandchild = child->add_child(new Smp_Node);
+    grandchild->add_child(new Smp_Node);
+    w.grid->setRoot(root.get());
+    // Level 0 (the spin's 1) collapses the root (depth 0); a level deeper than the tree opens
+    // everything.
+    BOOST_TEST(w.deepest_tree_level(0) == 3);
+    BOOST_TEST(!root->is_expanded());
+    BOOST_TEST(w.deepest_tree_level(5) == 3);
+    BOOST_TEST((root->is_expanded() && child->is_expanded() && grandchild->is_expanded()));
+    BOOST_TEST(w.deepest_tree_level(2) == 3);
+    BOOST_TEST((root->is_expanded() && child->is_expanded() && !grandchild->is_expanded()));
+    // Rows whose children are not shown count, their subtrees do not.
+    child->set_children_hidden(true);
+    BOOST_TEST(w.deepest_tree_level(5) == 1);
+    w.grid->setRoot(nullptr);
 }
 
 BOOST_AUTO_TEST_CASE(only_active_objects_hide_unchecked_rows_and_partly_checked_rows_below_them) {
