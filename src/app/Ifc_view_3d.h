@@ -315,6 +315,9 @@ private:
     // ---- the panels and the selection
     void init_panels();
     void bind_object_commands();
+    void select_checked_rows(bool layer_rows);
+    Smp_Node* node_under_mouse(int x, int y) const;
+    void show_property_rows(Ifc_Tree_Node* properties);
     std::unique_ptr<Relation_Panels> relation_panels_;
     Ifc_Node* property_entity_ = nullptr;
     Ifc_Project* current_project_ = nullptr;

@@ -55,9 +55,12 @@ QString pooled(Pooled_Text t) {
     return t != nullptr ? QString::fromUtf16(t) : QString();
 }
 
-// 0, 1 and 2 are the check box's own states; anything else shows as partly checked.
-std::uint8_t check_box_state(int state) {
-    return static_cast<std::uint8_t>(state >= 0 && state <= 2 ? state : 3);
+// The visibility column: an editable check box showing the node's check state, of which 0, 1
+// and 2 are the box's own states and anything else shows as partly checked.
+void check_box_cell(GridCellData& cell, int state) {
+    if (!cell.forEditor) cell.set_editable();
+    cell.set_flags(gcsCheckBox);
+    cell.checkState = static_cast<std::uint8_t>(state >= 0 && state <= 2 ? state : 3);
 }
 
 // The colour of the type column by the product's revision change.
@@ -301,9 +304,7 @@ void Tfrm_ifc_view::grid_set_data_struct(KV_standard_grid* /*sender*/, GridCellD
         cell.cellType = gctFixed;
         break;
     case col_active:
-        if (!cell.forEditor) cell.set_editable();
-        cell.set_flags(gcsCheckBox);
-        cell.checkState = check_box_state(node->check_state());
+        check_box_cell(cell, node->check_state());
         break;
     case col_revision:
         revision_cell_text(product, cell);
@@ -368,9 +369,7 @@ void Tfrm_ifc_view::grid_set_data_layer(KV_standard_grid* /*sender*/, GridCellDa
     const Ifc_Tree_Node* object = node->tree_node;
     switch (cell.dataCol) {
     case col_active:
-        if (!cell.forEditor) cell.set_editable();
-        cell.set_flags(gcsCheckBox);
-        cell.checkState = check_box_state(node->check_state());
+        check_box_cell(cell, node->check_state());
         break;
     case col_revision:
         if (object != nullptr) revision_cell_text(object->get_product(), cell);
@@ -449,14 +448,7 @@ void Tfrm_ifc_view::show_node_properties(Ifc_Tree_Node* node) {
     }
     current_project_ = node->find_project();
     property_entity_ = node->get_product();
-    if (Ifc_Tree_Node* properties = node->property_node()) {
-        relation_panels_->restore_property_expansion(properties);
-        grid_prop->setRoot(properties->first_child());
-        grid_location->setRoot(properties->first_child());
-    } else {
-        for (KV_tree_grid* g : {grid_prop, grid_location, grid_relations})
-            g->setRoot(nullptr);
-    }
+    show_property_rows(node->property_node());
     grid_relations->setRoot(build_relations_tree(node));
     grid_classification->setRoot(build_classification_tree(node));
 }
@@ -480,7 +472,12 @@ void Tfrm_ifc_view::show_definition_properties(Ifc_Node* entity) {
     current_project_ = entity->get_project();
     if (dynamic_cast<Ifc_Product*>(entity) != nullptr) property_entity_ = entity;
     Ifc_Tree_Node* own = node_table_lookup(static_cast<std::uint32_t>(entity->id));
-    Ifc_Tree_Node* properties = own != nullptr ? own->property_node() : nullptr;
+    show_property_rows(own != nullptr ? own->property_node() : nullptr);
+}
+
+// Both grids show the same rows (their node-count handlers choose which), with the expanded
+// sets as the user left them; without rows the relations go too.
+void Tfrm_ifc_view::show_property_rows(Ifc_Tree_Node* properties) {
     if (properties != nullptr) {
         relation_panels_->restore_property_expansion(properties);
         grid_prop->setRoot(properties->first_child());

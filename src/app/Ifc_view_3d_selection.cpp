@@ -105,6 +105,7 @@ void Tfrm_ifc_view::init_panels() {
         };
     }
     bind_object_commands();
+    update_structure_caption();
 }
 
 void Tfrm_ifc_view::view_selection_changed(bool add) {
@@ -224,60 +225,59 @@ void Tfrm_ifc_view::select_layer_node(Lay_Tree_Node* node) {
 
 void Tfrm_ifc_view::grid_on_after_mouse_up(int x, int y) {
     if (grid->IsChecked()) {
-        bool first = true;
-        for (int row = grid->FixedRows(); row < grid->RowCount(); ++row) {
-            if (!grid->getChecks(row)) continue;
-            auto* node = dynamic_cast<Ifc_Tree_Node*>(grid->getNode(row));
-            if (node == nullptr) continue;
-            if (first) {
-                first = false;
-                clear_selection();
-                if (location_bar) location_bar->set_node(node);
-                current_node_ = node;
-                renderer().selection.select_node(node, true, true, false);
-                show_node_properties(node);
-            } else {
-                renderer().selection.select_node(node, true, true, false);
-            }
-        }
-        on_selection_changed(true);
-        grid->update();
-        return;
+        select_checked_rows(false);
+    } else if (Smp_Node* row = node_under_mouse(x, y)) {
+        select_grid_node(dynamic_cast<Ifc_Tree_Node*>(row));
     }
-    int col = -1, row = -1;
-    grid->MouseToCell(x, y, col, row);
-    if (row < grid->FixedRows()) return;
-    select_grid_node(dynamic_cast<Ifc_Tree_Node*>(grid->getNode(row)));
 }
 
 void Tfrm_ifc_view::grid_lay_on_after_mouse_up(int x, int y) {
     if (grid->IsChecked()) {
-        bool first = true;
-        for (int row = grid->FixedRows(); row < grid->RowCount(); ++row) {
-            if (!grid->getChecks(row)) continue;
-            auto* node = dynamic_cast<Lay_Tree_Node*>(grid->getNode(row));
-            if (node == nullptr) continue;
-            if (first) {
-                first = false;
-                clear_selection();
-                if (Ifc_Tree_Node* object = node->tree_node) {
-                    if (location_bar) location_bar->set_node(object);
-                    current_node_ = object;
-                    renderer().selection.select_node(object, true, true, false);
-                }
-                show_layer_node_properties(node);
-            } else {
-                select_layer_node_objects(node, true);
-            }
-        }
-        on_selection_changed(true);
-        grid->update();
-        return;
+        select_checked_rows(true);
+    } else if (Smp_Node* row = node_under_mouse(x, y)) {
+        select_layer_node(dynamic_cast<Lay_Tree_Node*>(row));
     }
+}
+
+// The first checked row leads (location bar, current node, panels); the others join the selection.
+void Tfrm_ifc_view::select_checked_rows(bool layer_rows) {
+    bool first = true;
+    for (int row = grid->FixedRows(); row < grid->RowCount(); ++row) {
+        if (!grid->getChecks(row)) continue;
+        auto* lay = layer_rows ? dynamic_cast<Lay_Tree_Node*>(grid->getNode(row)) : nullptr;
+        Ifc_Tree_Node* object = layer_rows ? (lay != nullptr ? lay->tree_node : nullptr)
+                                           : dynamic_cast<Ifc_Tree_Node*>(grid->getNode(row));
+        if (lay == nullptr && object == nullptr) continue;
+        if (!first) {
+            if (lay != nullptr) {
+                select_layer_node_objects(lay, true);
+            } else {
+                renderer().selection.select_node(object, true, true, false);
+            }
+            continue;
+        }
+        first = false;
+        clear_selection();
+        if (object != nullptr) {
+            if (location_bar) location_bar->set_node(object);
+            current_node_ = object;
+            renderer().selection.select_node(object, true, true, false);
+        }
+        if (lay != nullptr) {
+            show_layer_node_properties(lay);
+        } else {
+            show_node_properties(object);
+        }
+    }
+    on_selection_changed(true);
+    grid->update();
+}
+
+// The row under a point of the grid; null for the header and outside the rows.
+Smp_Node* Tfrm_ifc_view::node_under_mouse(int x, int y) const {
     int col = -1, row = -1;
     grid->MouseToCell(x, y, col, row);
-    if (row < grid->FixedRows()) return;
-    select_layer_node(dynamic_cast<Lay_Tree_Node*>(grid->getNode(row)));
+    return row >= grid->FixedRows() ? grid->getNode(row) : nullptr;
 }
 
 void Tfrm_ifc_view::clear_tree_checks() {

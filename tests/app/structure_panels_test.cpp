@@ -111,6 +111,12 @@ struct Open_Window {
         set_program_arguments(1, none);
     }
     Tfrm_ifc_view& w() { return *window; }
+    // The 3D view, once the window's show has laid out the panels and shown it.
+    QWidget* wait_for_view() {
+        for (int i = 0; i < 300 && !window->view->isVisible(); ++i)
+            QTest::qWait(10);
+        return window->view;
+    }
     KV_tree_grid& grid() { return *window->grid; }
 
     // The structure node of the product with that GlobalId.
@@ -325,9 +331,7 @@ BOOST_AUTO_TEST_CASE(the_classification_panel_shows_the_references_of_a_classifi
 
 BOOST_AUTO_TEST_CASE(a_pick_in_the_view_selects_the_row_and_the_location_bar_follows) {
     Open_Window o(sample_house, true);
-    QWidget* view = o.w().view;
-    for (int i = 0; i < 300 && !view->isVisible(); ++i)
-        QTest::qWait(10);
+    QWidget* view = o.wait_for_view();
     BOOST_TEST_REQUIRE(view->isVisible());
     QTest::qWait(300);
     o.w().renderer().repaint_now();
@@ -488,9 +492,7 @@ BOOST_AUTO_TEST_CASE(with_the_unselected_kept_hidden_a_new_selection_hides_every
 
 BOOST_AUTO_TEST_CASE(the_main_window_with_a_house_open_the_tree_expanded_and_a_wall_selected) {
     Open_Window o(sample_house, true);
-    QWidget* view = o.w().view;
-    for (int i = 0; i < 300 && !view->isVisible(); ++i)
-        QTest::qWait(10);
+    QWidget* view = o.wait_for_view();
     Ifc_Tree_Node* wall = o.node_of("3cUkl32yn9qRSPvBJVyWw5");
     BOOST_TEST_REQUIRE(wall != nullptr);
     o.press("btn_expand_all");
