@@ -16,6 +16,7 @@
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
 #include "model/product/ifc_product.h"
+#include "model/product/ifc_properties.h"
 #include "model/product/ifc_spatial.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/qt_strings.h"
@@ -565,6 +566,20 @@ struct Bare_Window {
 
 } // namespace
 
+struct Link_Row {
+    const char16_t* value;
+    unsigned flag; // 0 for a plain text
+};
+std::ostream& operator<<(std::ostream& os, const Link_Row& r) {
+    return os << QString::fromUtf16(r.value).toStdString();
+}
+const Link_Row link_rows[] = {
+    {u"https://example.com/spec", gcsLink},    {u"mailto:site@example.com", gcsLink},
+    {u"file:///srv/plans/a.pdf", gcsLink},     {u"..\\docs\\plan.txt", gcsLink},
+    {u"\\\\server\\share\\plan.txt", gcsLink}, {u"C:\\plans\\a.dwg", gcsLink},
+    {u"site@example.com", gcsMailLink},        {u"Brick, Common", 0},
+};
+
 BOOST_AUTO_TEST_SUITE(structure_panel_cells)
 
 BOOST_DATA_TEST_CASE(the_revision_column_shows_the_added_and_the_deleted_revision, bdata::make(revision_rows),
@@ -576,6 +591,23 @@ BOOST_DATA_TEST_CASE(the_revision_column_shows_the_added_and_the_deleted_revisio
     GridCellData cell;
     Tfrm_ifc_view::revision_cell_text(&product, cell);
     BOOST_TEST(cell.text == QString::fromLatin1(row.text));
+}
+
+BOOST_DATA_TEST_CASE(property_values_that_name_a_file_or_an_address_show_as_links, bdata::make(link_rows),
+                     row) {
+    Bare_Window b;
+    Ifc_Property_Single_Value value;
+    value.NominalValue = Ifc_Value::from_text(row.value, 0);
+    Ifc_Tree_Node node;
+    node.entity = &value;
+    GridCellData cell;
+    cell.row = 1;
+    cell.dataCol = 2;
+    cell.item = static_cast<Smp_Node*>(&node);
+    b.window->grid_property_set_data(b.window->grid_prop, cell);
+    BOOST_TEST(cell.text == QString::fromUtf16(row.value));
+    BOOST_TEST((cell.style & (gcsLink | gcsMailLink)) == row.flag);
+    node.entity = nullptr;
 }
 
 BOOST_AUTO_TEST_CASE(storeys_order_by_elevation_to_a_thousandth_then_by_name) {
