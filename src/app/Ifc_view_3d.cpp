@@ -6,6 +6,7 @@
 #include "app/Ifc_location_bar.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
+#include "app/relation_panels.h"
 #include "app/ribbon_items.h"
 #include "app/view_link.h"
 #include "app/view_touch.h"
@@ -186,6 +187,7 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     ribbon->set_active_tab(QStringLiteral("tab_view"));
     bar_selected_caption = ribbon->find_group(QStringLiteral("bar_selected"))->caption();
     init_grids();
+    init_panels();
     create_recent_file_menus();
     localize();
     apply_skin();

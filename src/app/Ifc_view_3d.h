@@ -43,6 +43,15 @@ class Tool_Bar;
 class CentralCam;
 class Round_Picker;
 class Update_Check_Link;
+// Used by the structure, layer and property panels and the selection.
+class Ifc_Node;
+class Ifc_Product;
+class Ifc_Project;
+class Ifc_Tree_Node;
+class Lay_Tree_Node;
+class KV_standard_grid;
+class Relation_Panels;
+struct GridCellData;
 
 // The session ends (the desktop logs out, or the program is asked to end with SIGTERM): the
 // window closes as if the user closed it.
@@ -244,6 +253,78 @@ public:
     // Counts of the notification gallery rebuilds and hand-overs, read by the tests.
     int notification_rebuilds = 0;
 
+    // ---- structure, layer and property panels; selection in step with the view; object commands
+    // The caption of the structure panel for the setting "tree", and the node list it shows.
+    void update_structure_caption();
+    QString structure_caption() const;
+    Smp_Node* structure_root(int kind) const;
+    // The structure grid's cells: the spatial structure (rows are model nodes) and the other
+    // kinds (rows are layer nodes).
+    void grid_set_data_struct(KV_standard_grid* sender, GridCellData& cell);
+    void grid_set_data_layer(KV_standard_grid* sender, GridCellData& cell);
+    static void revision_cell_text(const Ifc_Product* product, GridCellData& cell);
+    void grid_cell_finish(KV_standard_grid* sender, QPainter& canvas, const QRect& rect, GridCellData& cell);
+    void grid_cell_finish_layer(KV_standard_grid* sender, QPainter& canvas, const QRect& rect,
+                                GridCellData& cell);
+    void grid_node_count_struct(KV_tree_grid* sender, Smp_Node* node, bool& show);
+    // The four panels below the structure grid for a model node, a layer node or an entity.
+    void show_node_properties(Ifc_Tree_Node* node);
+    void show_layer_node_properties(Lay_Tree_Node* node);
+    void show_definition_properties(Ifc_Node* entity);
+    Smp_Node* build_relations_tree(Ifc_Tree_Node* node);
+    Smp_Node* build_classification_tree(Ifc_Tree_Node* node);
+    // Storey rows by elevation (to a thousandth), then by name.
+    static int compare_storeys_ascending(const Smp_Node* a, const Smp_Node* b);
+    static int compare_storeys_descending(const Smp_Node* a, const Smp_Node* b);
+    Relation_Panels& relation_panels() const { return *relation_panels_; }
+    // The product the panels show and its project; null when none.
+    Ifc_Node* property_entity() const { return property_entity_; }
+    Ifc_Project* current_project() const { return current_project_; }
+
+    // Shows a model node in the structure grid (and with move_location_bar in the location bar).
+    void select_node_in_tree(Ifc_Tree_Node* node, bool add_to_checked, bool move_location_bar);
+    // The first layer node below root (pre-order, root included) that shows node; null for none.
+    static Lay_Tree_Node* find_layer_node(Lay_Tree_Node* root, const Ifc_Tree_Node* node);
+    // The layer node that shows node in the lists of the current tree kind.
+    Lay_Tree_Node* find_layer_node_of_kind(const Ifc_Tree_Node* node) const;
+    void select_node(Ifc_Tree_Node* node, bool add_to_checked);
+    void select_object(Ifc_Tree_Node* node, bool add);
+    void select_grid_node(Ifc_Tree_Node* node);
+    void select_layer_node(Lay_Tree_Node* node);
+    void select_layer_node_objects(Lay_Tree_Node* node, bool force);
+    void grid_on_after_mouse_up(int x, int y);
+    void grid_lay_on_after_mouse_up(int x, int y);
+    void clear_tree_checks();
+    static void clear_selection();
+    void deselect_all();
+    static void on_selection_changed(bool apply_view_options);
+    static void apply_selection_view_options();
+    void update_selection_buttons();
+    void btn_go_to_click();
+    // A click or rubber band in the 3D view changed the selection: the grids follow it.
+    void view_selection_changed(bool add);
+    bool selection_busy() const { return selection_busy_; }
+    // The node last chosen through the tree or the location bar; null after a model is installed.
+    Ifc_Tree_Node* current_node() const { return current_node_; }
+    // Selection changes told to the plug-ins, read by the tests.
+    int selection_notifications = 0;
+
+    // The cells of the property and location grids.
+    void grid_property_set_data(KV_standard_grid* sender, GridCellData& cell);
+    void gridDblClick();
+    // The unselected objects (show, transparent, hide, keep) and the other object commands.
+    void btn_rest_click(Bar_Item& sender);
+    void btn_select_groupClick();
+    void btn_expand_all_click(Bar_Item& sender);
+    int deepest_tree_level(int level);
+    void expand_to_type(Smp_Node* first, int type_code);
+    void btn_activate_allClick();
+    void after_visibility_change(bool notify);
+    // Copies the active cell of the focused grid.
+    void btn_copyClick();
+    // The node check states of the model and its layer trees from the nodes' flags.
+    void refresh_tree_states();
+
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -309,6 +390,20 @@ private:
     std::shared_ptr<CentralCam> camera_2d_;
     std::shared_ptr<Round_Picker> round_picker_;
     std::shared_ptr<Update_Check_Link> update_checker_;
+
+    // ---- the panels and the selection
+    void init_panels();
+    void bind_object_commands();
+    void select_checked_rows(bool layer_rows);
+    Smp_Node* node_under_mouse(int x, int y) const;
+    void show_property_rows(Ifc_Tree_Node* properties);
+    std::unique_ptr<Relation_Panels> relation_panels_;
+    Ifc_Node* property_entity_ = nullptr;
+    Ifc_Project* current_project_ = nullptr;
+    bool selection_busy_ = false;
+    Ifc_Tree_Node* current_node_ = nullptr;
+    Bar_Item* rest_button_ = nullptr; // the unselected-objects button pressed last
+    std::vector<Ifc_Tree_Node*> view_selection_at_press_;
 };
 
 // The one main window while it exists, else null.

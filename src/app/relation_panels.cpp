@@ -415,8 +415,11 @@ bool Relation_Panels::grid_classification_expand_collapse(Smp_Node* node, bool e
 }
 
 void Relation_Panels::grid_classification_cell_data(GridCellData& cell) const {
-    if (cell.row < grid_classification_.FixedRows() || common_cell(grid_classification_, cell)) return;
-    const auto* node = static_cast<const Classification_Node*>(cell.item);
+    if (cell.row < grid_classification_.FixedRows()) return;
+    // The grid's rows before a tree is shown are none of the panel's.
+    const auto* node = dynamic_cast<const Classification_Node*>(static_cast<const Smp_Node*>(cell.item));
+    if (node == nullptr) cell.item = nullptr;
+    if (common_cell(grid_classification_, cell)) return;
     if (cell.dataCol == col_caption) {
         cell.text = to_qstring(node->caption);
         if (node->first_child() != nullptr) cell.set_flags(gcsBold);
@@ -433,8 +436,9 @@ void Relation_Panels::grid_relations_cell_data(GridCellData& cell) const {
         if (cell.dataCol == col_value) cell.text = to_qstring(text_of("col.Name"));
         return;
     }
+    const auto* node = dynamic_cast<const Relation_Node*>(static_cast<const Smp_Node*>(cell.item));
+    if (node == nullptr) cell.item = nullptr;
     if (common_cell(grid_relations_, cell)) return;
-    const auto* node = static_cast<const Relation_Node*>(cell.item);
     if (cell.dataCol == col_caption) {
         cell.text = node->entity != nullptr ? to_qstring(ifc_type_caption(node->entity->type_code))
                                             : to_qstring(node->text);
@@ -470,7 +474,8 @@ void Relation_Panels::grid_relations_select_cell_ex(GridSelectCell& select) {
         if (hooks_.select_only) hooks_.select_only(*relations_object_);
         const Smp_Node* end = chosen->last_descendant();
         for (Smp_Node* n = chosen; n != nullptr; n = n->next()) {
-            Ifc_Tree_Node* tree_node = product_node(static_cast<const Relation_Node*>(n)->entity);
+            const auto* row = dynamic_cast<const Relation_Node*>(n);
+            Ifc_Tree_Node* tree_node = row != nullptr ? product_node(row->entity) : nullptr;
             if (tree_node != nullptr && hooks_.add_to_selection) hooks_.add_to_selection(*tree_node);
             if (n == end) break;
         }
@@ -481,7 +486,7 @@ void Relation_Panels::grid_relations_select_cell_ex(GridSelectCell& select) {
 Ifc_Tree_Node* Relation_Panels::current_product_node() const {
     const int row = grid_relations_.getRow();
     if (row < grid_relations_.FixedRows()) return nullptr;
-    const auto* node = static_cast<const Relation_Node*>(grid_relations_.getNode(row));
+    const auto* node = dynamic_cast<const Relation_Node*>(grid_relations_.getNode(row));
     return node != nullptr ? product_node(node->entity) : nullptr;
 }
 

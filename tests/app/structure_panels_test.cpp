@@ -1,0 +1,680 @@
+// The main window with a sample model installed: the structure tree in every tree kind, the
+// property, location, classification and relation panels of a chosen object, and the selection
+// kept in step between the structure grid, the 3D view and the location bar - used with the
+// mouse as a person does. The cells of the structure grid's edge cases without a model.
+#include "app_test_support.h"
+
+#include <QtWidgets/QMenu>
+
+#include "app/Ifc_location_bar.h"
+#include "app/Ifc_view_3d.h"
+#include "controls/Kv_captionpanel.h"
+#include "controls/Kv_tree_grid.h"
+#include "core/Kv_localization.h"
+#include "core/Localization.h"
+#include "core/command_line.h"
+#include "core/ifc_config.h"
+#include "core/ui_services.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_properties.h"
+#include "model/product/ifc_spatial.h"
+#include "model/product/ifc_tree_node.h"
+#include "platform/forms/qt_strings.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "platform/unicode_string.h"
+#include "render/ifc_renderer.h"
+#include "step/generated/ifc_entity_types.h"
+#include "step/ifc_file.h"
+#include "trees/ifc_tree.h"
+#include "trees/lay_tree.h"
+#include "trees/model_file_loading.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QStyleHints>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+constexpr const char* sample_house = "xBimTeam-XbimEssentials/SampleHouse4.ifc";
+constexpr const char* institute = "opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc";
+
+std::string sample(const char* relative) {
+    return std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
+}
+
+QString utf16(Pooled_Text t) {
+    return t != nullptr ? QString::fromUtf16(t) : QString();
+}
+
+void load_texts() {
+    static bool loaded = false;
+    if (loaded) return;
+    loaded = true;
+    set_kv_text_callback(get_program_text);
+    for (const char* suffix : {".lang", ".ribbon"})
+        BOOST_TEST_REQUIRE(program_texts.load_file(
+            UnicodeString::from_utf8(std::string(TESSALINE_LANG_DIR) + "/English" + suffix)));
+}
+
+QString text(const char* key) {
+    return to_qstring(program_texts.get(key));
+}
+
+bool on_x_server() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+struct On_X_Server {
+    boost::test_tools::assertion_result operator()(boost::unit_test::test_unit_id) const {
+        return on_x_server();
+    }
+};
+
+// The main window on the screen with a sample file installed as the current model, its
+// layer trees built as opening a file builds them. Settings live in memory only.
+struct Open_Window {
+    explicit Open_Window(const char* relative, bool meshes = false) : scope(ui) {
+        const char* argv[] = {"Tessaline", "-ignore_GPU"};
+        set_program_arguments(2, argv);
+        load_texts();
+        settings = std::make_unique<Ifc_Config>(UnicodeString());
+        main_config = settings.get();
+        window = std::make_unique<Tfrm_ifc_view>();
+        window->resize(1280, 800);
+        window->show();
+        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
+        auto tree = std::make_unique<Ifc_Tree>();
+        file.path = UnicodeString::from_utf8(sample(relative));
+        Model_Load_Options options;
+        options.build_meshes = meshes;
+        BOOST_TEST_REQUIRE(load_model(*tree, file, options) == model_load_ok);
+        auto lay = std::make_unique<Lay_Tree>();
+        build_group_trees(tree.get(), lay.get(), false, true);
+        window->set_model_tree(std::move(tree), std::move(lay));
+        QApplication::processEvents();
+    }
+    ~Open_Window() {
+        window->close_model();
+        window.reset();
+        main_config = nullptr;
+        const char* none[] = {"Tessaline"};
+        set_program_arguments(1, none);
+    }
+    Tfrm_ifc_view& w() { return *window; }
+    // The 3D view, once the window's show has laid out the panels and shown it.
+    QWidget* wait_for_view() {
+        for (int i = 0; i < 300 && !window->view->isVisible(); ++i)
+            QTest::qWait(10);
+        return window->view;
+    }
+    KV_tree_grid& grid() { return *window->grid; }
+
+    // The structure node of the product with that GlobalId.
+    Ifc_Tree_Node* node_of(const char* global_id) {
+        for (Smp_Node* n = window->model()->first(); n != nullptr; n = n->next())
+            if (auto* node = static_cast<Ifc_Tree_Node*>(n);
+                node->get_product() != nullptr && utf16(node->get_global_id()).toStdString() == global_id)
+                return node;
+        return nullptr;
+    }
+    // What a cell of the structure grid shows, by column id.
+    QString cell(int col_id, int row) { return grid().GetCellText(grid().get_col_nr(col_id), row); }
+    // The user presses a ribbon item.
+    void press(const char* item) { window->item(item).trigger(); }
+    // The user clicks the name cell of the row that shows node (scrolled into view first).
+    void click_row_of(const Smp_Node* node) {
+        const int row = grid().getRowFromNodesMap(node);
+        BOOST_TEST_REQUIRE(row >= grid().FixedRows());
+        grid().setTopRow(std::max(grid().FixedRows(), row - 3));
+        const QRect r = grid().CellRect(grid().get_col_nr(4), row);
+        BOOST_TEST_REQUIRE(!r.isEmpty());
+        QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, r.center());
+        QApplication::processEvents();
+    }
+    // Every shown row of a panel grid as "caption | value".
+    static std::vector<QString> rows(KV_tree_grid& g) {
+        std::vector<QString> out;
+        for (int row = g.FixedRows(); row < g.RowCount(); ++row)
+            out.push_back(g.GetCellText(1, row) + QStringLiteral(" | ") + g.GetCellText(2, row));
+        return out;
+    }
+    static bool has_row(const std::vector<QString>& rows, const QString& row) {
+        return std::find(rows.begin(), rows.end(), row) != rows.end();
+    }
+
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope;
+    Ifc_File file;
+    std::unique_ptr<Ifc_Config> settings;
+    std::unique_ptr<Tfrm_ifc_view> window;
+};
+
+struct Spatial_Row {
+    const char* file;
+    std::vector<std::string> rows; // "Type Name" of the project, site, building and storeys in order
+};
+std::ostream& operator<<(std::ostream& os, const Spatial_Row& r) {
+    return os << r.file;
+}
+const Spatial_Row spatial_rows[] = {
+    {sample_house,
+     {"IfcProject Project Number", "IfcSite Default", "IfcBuilding ", "IfcBuildingStorey Ground Floor",
+      "IfcBuildingStorey Roof"}},
+    {institute,
+     {"IfcProject Projekt Buerogebaeude", "IfcSite Gelaende 0815", "IfcBuilding Buerogebaeude",
+      "IfcBuildingStorey Keller", "IfcBuildingStorey Erdgeschoss", "IfcBuildingStorey 1. Obergeschoss",
+      "IfcBuildingStorey 2. Obergeschoss", "IfcBuildingStorey Dachgeschoss"}},
+};
+
+const char* type_name(int code) {
+    switch (code) {
+    case IfcProject:
+        return "IfcProject";
+    case IfcSite:
+        return "IfcSite";
+    case IfcBuilding:
+        return "IfcBuilding";
+    case IfcBuildingStorey:
+        return "IfcBuildingStorey";
+    default:
+        return nullptr;
+    }
+}
+
+struct Kind_Row {
+    int kind;
+    const char* caption_key;
+    int root_count;
+    Lay_Tree_Node* Lay_Tree::*root;
+    bool children; // the list's children are the top rows
+};
+std::ostream& operator<<(std::ostream& os, const Kind_Row& r) {
+    return os << "tree " << r.kind;
+}
+const Kind_Row kind_rows[] = {
+    {CTT_TYPES, "txt_types", 1, &Lay_Tree::types_root, false},
+    {CTT_GROUPS, "txt_groups2", 0, &Lay_Tree::systems_root, false},
+    {CTT_SYSTEMS, "txt_systems", 0, &Lay_Tree::systems_root, true},
+    {CTT_ZONES, "txt_zones", 0, &Lay_Tree::zones_root, true},
+    {CTT_OTHER, "txt_groups2", 0, &Lay_Tree::groups_root, true},
+    {CTT_LAYERS, "txt_layers", 1, &Lay_Tree::layers_root, false},
+    {CTT_STOREY, "txt_ifc_structure_merged", 0, &Lay_Tree::storeys_root, true},
+    {CTT_CLASSIFICATIONS, "txt_classifications", 1, &Lay_Tree::classifications_root, false},
+    {CTT_ASSOCIATIONS, "txt_associations", 0, nullptr, false},
+    {CTT_DOCUMENTS, "txt_documents", 1, &Lay_Tree::documents_root, false},
+    {CTT_APPROVALS, "txt_approvals", 1, &Lay_Tree::approvals_root, false},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(structure_panels, *boost::unit_test::precondition(On_X_Server()))
+
+BOOST_DATA_TEST_CASE(the_structure_tree_shows_project_site_building_and_storeys_as_the_file_has_them,
+                     bdata::make(spatial_rows), row) {
+    Open_Window o(row.file);
+    BOOST_TEST(o.w().pnl_name->Caption == text("txt_ifc_structure"));
+    o.press("btn_expand_all");
+    std::vector<std::string> shown;
+    int last_depth = -1;
+    for (int r = o.grid().FixedRows(); r < o.grid().RowCount(); ++r) {
+        const auto* node = dynamic_cast<const Ifc_Tree_Node*>(o.grid().getNode(r));
+        BOOST_TEST_REQUIRE(node != nullptr);
+        const char* type = type_name(node->type_code);
+        if (type == nullptr) continue;
+        shown.push_back(std::string(type) + " " + o.cell(4, r).toStdString());
+        // Each level of the spatial structure sits below the one before it; storeys side by side.
+        if (node->type_code != IfcBuildingStorey || last_depth < 0) {
+            BOOST_TEST(int{node->depth()} > last_depth);
+            last_depth = node->depth();
+        }
+    }
+    BOOST_TEST(shown == row.rows, boost::test_tools::per_element());
+}
+
+BOOST_AUTO_TEST_CASE(each_tree_kind_fills_the_structure_grid_from_the_layer_trees) {
+    Open_Window o(institute);
+    Lay_Tree& lay = *o.w().layer_trees();
+    for (const Kind_Row& k : kind_rows) {
+        BOOST_TEST_CONTEXT(k) {
+            main_config->tree = k.kind;
+            o.w().fill_structure_grid();
+            BOOST_TEST(o.w().pnl_name->Caption == text(k.caption_key));
+            BOOST_TEST(o.grid().RootCount() == k.root_count);
+            Smp_Node* list = k.root != nullptr ? static_cast<Smp_Node*>(lay.*k.root) : lay.associations.get();
+            BOOST_TEST_REQUIRE(list != nullptr);
+            Smp_Node* expected = k.children ? list->first_child() : list;
+            BOOST_TEST(o.grid().getRoot() == expected);
+            // A list with rows shows them; an empty one shows the "no data" row.
+            if (expected != nullptr) {
+                BOOST_TEST(o.grid().getNode(o.grid().FixedRows()) == expected);
+                BOOST_TEST(!o.cell(3, o.grid().FixedRows()).isEmpty());
+            } else {
+                BOOST_TEST(o.grid().GetCellText(1, o.grid().FixedRows()) == text("txt_no_data"));
+            }
+        }
+    }
+    // The types and the storeys lists of this building have rows.
+    BOOST_TEST(lay.types_root->first_child() != nullptr);
+    int storeys = 0;
+    for (Smp_Node* n = lay.storeys_root->first_child(); n != nullptr; n = n->next())
+        storeys += static_cast<Lay_Tree_Node*>(n)->kind == IfcBuildingStorey;
+    BOOST_TEST(storeys == 5);
+    main_config->tree = CTT_NONE;
+    o.w().fill_structure_grid();
+    BOOST_TEST(o.grid().getRoot() == nullptr);
+    BOOST_TEST(o.w().pnl_name->Caption.isEmpty());
+}
+
+BOOST_AUTO_TEST_CASE(clicking_a_wall_row_selects_it_in_the_view_and_shows_its_sets_and_quantities) {
+    Open_Window o(institute);
+    Ifc_Tree_Node* wall = o.node_of("2UZhzWc8v0fA0sfv__WgLn");
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    o.press("btn_expand_all");
+    o.click_row_of(wall);
+    // The view's selection is the wall (with what it is made of), the grid's row is current.
+    BOOST_TEST(wall->is_selected());
+    BOOST_TEST(o.w().renderer().selected_nodes.count(wall) == 1);
+    BOOST_TEST(o.grid().get_current_node() == wall);
+    BOOST_TEST(o.w().location_bar->current_node() == wall);
+    BOOST_TEST(o.w().current_node() == wall);
+    BOOST_TEST(o.w().property_entity() == wall->get_product());
+    // The property panel: the file's property set and its quantities, with their values; a
+    // set's name spans its row.
+    const std::vector<QString> props = Open_Window::rows(*o.w().grid_prop);
+    BOOST_TEST(Open_Window::has_row(props, QStringLiteral("Pset_WallCommon | Pset_WallCommon")));
+    BOOST_TEST(Open_Window::has_row(props, QStringLiteral("BaseQuantities | BaseQuantities")));
+    BOOST_TEST(Open_Window::has_row(props, QStringLiteral("IsExternal | Yes")));
+    BOOST_TEST(Open_Window::has_row(props, QStringLiteral("ThermalTransmittance | 0.3")));
+    bool length = false, width = false, volume = false;
+    for (const QString& r : props) {
+        const QStringList parts = r.split(QStringLiteral(" | "));
+        const double value = QString(parts.value(1)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+        length |= parts.value(0) == QLatin1String("Length") && std::abs(value - 18) < 1e-9;
+        width |= parts.value(0) == QLatin1String("Width") && std::abs(value - 0.3) < 1e-9;
+        volume |= parts.value(0) == QLatin1String("NetVolume") && std::abs(value - 9.18) < 1e-9;
+    }
+    BOOST_TEST(length);
+    BOOST_TEST(width);
+    BOOST_TEST(volume);
+    // The location and the relation panels fill for the same wall.
+    BOOST_TEST(o.w().grid_location->getRoot() != nullptr);
+    BOOST_TEST(!Open_Window::rows(*o.w().grid_location).empty());
+    BOOST_TEST(o.w().grid_relations->getRoot() != nullptr);
+    // A click on the header row changes nothing.
+    QTest::mouseClick(o.grid().viewport(), Qt::LeftButton, {},
+                      o.grid().CellRect(o.grid().get_col_nr(4), 0).center());
+    BOOST_TEST(o.w().renderer().selected_nodes.count(wall) == 1);
+}
+
+BOOST_AUTO_TEST_CASE(the_classification_panel_shows_the_references_of_a_classified_object) {
+    Open_Window o(sample_house);
+    Ifc_Tree_Node* couch = o.node_of("3cUkl32yn9qRSPvBJVyYGp");
+    BOOST_TEST_REQUIRE(couch != nullptr);
+    o.press("btn_expand_all");
+    o.click_row_of(couch);
+    BOOST_TEST(o.w().grid_classification->getRoot() != nullptr);
+    bool reference = false;
+    for (const QString& r : Open_Window::rows(*o.w().grid_classification))
+        reference |= r.contains(QLatin1String("E2020200"));
+    BOOST_TEST(reference);
+}
+
+BOOST_AUTO_TEST_CASE(a_pick_in_the_view_selects_the_row_and_the_location_bar_follows) {
+    Open_Window o(sample_house, true);
+    QWidget* view = o.wait_for_view();
+    BOOST_TEST_REQUIRE(view->isVisible());
+    QTest::qWait(300);
+    o.w().renderer().repaint_now();
+    // Find a pixel of the view that shows a wall, as a person looks for one.
+    Ifc_Product* picked = nullptr;
+    QPoint at;
+    for (int y = 20; y < view->height() - 20 && picked == nullptr; y += 12)
+        for (int x = 20; x < view->width() - 20 && picked == nullptr; x += 12) {
+            Ifc_Product* p = o.w().renderer().pick_at_pixel(x, y, Mouse_Button::left, 0, true);
+            if (p != nullptr && p->tree_node != nullptr &&
+                (p->tree_node->type_code == IfcWall || p->tree_node->type_code == IfcWallStandardCase)) {
+                picked = p;
+                at = QPoint(x, y);
+            }
+        }
+    BOOST_TEST_REQUIRE(picked != nullptr);
+    Ifc_Tree_Node* node = picked->tree_node;
+    QTest::mouseMove(view, at);
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    BOOST_TEST(o.w().renderer().selected_nodes.count(node) == 1);
+    BOOST_TEST(o.grid().get_current_node() == node);
+    BOOST_TEST(o.grid().getRowFromNodesMap(node) >= o.grid().FixedRows());
+    BOOST_TEST(o.w().location_bar->current_node() == node);
+    BOOST_TEST(o.w().property_entity() == picked);
+    BOOST_TEST(o.w().selection_notifications > 0);
+    // A click on empty sky clears the selection and the panels.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    const QPoint sky(5, 5);
+    if (o.w().renderer().pick_at_pixel(sky.x(), sky.y(), Mouse_Button::left, 0, true) == nullptr) {
+        QTest::mouseMove(view, sky);
+        QTest::mouseClick(view, Qt::LeftButton, {}, sky);
+        QApplication::processEvents();
+        BOOST_TEST(o.w().renderer().selected_nodes.empty());
+        BOOST_TEST(o.w().grid_prop->getRoot() == nullptr);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(ctrl_clicks_check_rows_and_select_them_all_and_a_plain_click_selects_one_alone) {
+    Open_Window o(sample_house);
+    Ifc_Tree_Node* first = o.node_of("3cUkl32yn9qRSPvBJVyWw5");
+    Ifc_Tree_Node* second = o.node_of("3cUkl32yn9qRSPvBJVyWx4");
+    BOOST_TEST_REQUIRE((first != nullptr && second != nullptr));
+    o.press("btn_expand_all");
+    o.click_row_of(first);
+    const int row = o.grid().getRowFromNodesMap(second);
+    o.grid().setTopRow(std::max(o.grid().FixedRows(), row - 3));
+    QTest::mouseClick(o.grid().viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      o.grid().CellRect(o.grid().get_col_nr(4), row).center());
+    QApplication::processEvents();
+    BOOST_TEST(o.grid().IsChecked());
+    BOOST_TEST(first->is_selected());
+    BOOST_TEST(second->is_selected());
+    // The same through the window's own operation: a toggle with add, a single one without.
+    o.w().select_object(second, true);
+    BOOST_TEST(!second->is_selected());
+    BOOST_TEST(first->is_selected());
+    o.w().select_object(second, false);
+    BOOST_TEST(second->is_selected());
+    BOOST_TEST(!first->is_selected());
+    BOOST_TEST(!o.grid().IsChecked());
+    BOOST_TEST(o.grid().get_current_node() == second);
+    // Nothing selected: the panels and the location bar let go.
+    o.w().deselect_all();
+    BOOST_TEST(o.w().renderer().selected_nodes.empty());
+    BOOST_TEST(o.w().grid_prop->getRoot() == nullptr);
+    BOOST_TEST(o.w().property_entity() == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(a_storey_row_selects_the_storeys_objects_and_openings_only_when_they_count_as_objects) {
+    Open_Window o(institute);
+    main_config->tree = CTT_STOREY;
+    o.w().fill_structure_grid();
+    BOOST_TEST(o.w().pnl_name->Caption == text("txt_ifc_structure_merged"));
+    o.press("btn_expand_all");
+    Lay_Tree_Node* storey = nullptr;
+    for (Smp_Node* n = o.w().layer_trees()->storeys_root->first_child(); n != nullptr && storey == nullptr;
+         n = n->next())
+        if (auto* lay = static_cast<Lay_Tree_Node*>(n);
+            lay->kind == IfcBuildingStorey && lay->get_name() == UnicodeString(u"Erdgeschoss"))
+            storey = lay;
+    BOOST_TEST_REQUIRE(storey != nullptr);
+    auto count = [&](bool openings) {
+        int n = 0;
+        for (Ifc_Tree_Node* s : o.w().renderer().selected_nodes)
+            n += s->is_opening() == openings;
+        return n;
+    };
+    o.click_row_of(storey);
+    BOOST_TEST(count(false) > 10);
+    BOOST_TEST(count(true) == 0);
+    BOOST_TEST(o.grid().get_current_node() == storey);
+    BOOST_TEST(o.w().current_node() == storey->tree_node);
+    // Chosen as a row of this list, the location bar shows the list's row.
+    main_config->treat_openings_as_normal_objects = true;
+    o.w().select_layer_node(storey);
+    BOOST_TEST(o.w().location_bar->current_node() == storey);
+    BOOST_TEST(count(true) > 0);
+    // A wall of that storey is found in this list too.
+    Ifc_Tree_Node* wall = nullptr;
+    for (Ifc_Tree_Node* s : o.w().renderer().selected_nodes)
+        if (s->type_code == IfcWallStandardCase) wall = s;
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    BOOST_TEST(Tfrm_ifc_view::find_layer_node(storey, wall) != nullptr);
+    o.w().select_object(wall, false);
+    auto* row = dynamic_cast<Lay_Tree_Node*>(o.grid().get_current_node());
+    BOOST_TEST_REQUIRE(row != nullptr);
+    BOOST_TEST(row->tree_node == wall);
+    // Without a tree the grid selects nothing and the panels still follow.
+    main_config->tree = CTT_NONE;
+    o.w().fill_structure_grid();
+    o.w().select_object(wall, false);
+    BOOST_TEST(o.grid().getRoot() == nullptr);
+    BOOST_TEST(o.w().property_entity() == wall->get_product());
+}
+
+BOOST_AUTO_TEST_CASE(the_documents_list_draws_only_its_top_rows_as_group_captions) {
+    Open_Window o("buildingSMART-IFC4.3.x-sample-models/reinforcing-stirrup.ifc");
+    for (const int kind : {CTT_DOCUMENTS, CTT_TYPES}) {
+        BOOST_TEST_CONTEXT("tree " << kind) {
+            main_config->tree = kind;
+            o.w().fill_structure_grid();
+            o.press("btn_expand_all");
+            BOOST_TEST_REQUIRE(o.grid().RowCount() > o.grid().FixedRows() + 1);
+            for (int r = o.grid().FixedRows(); r < o.grid().RowCount(); ++r) {
+                const int depth = o.grid().getNode(r)->depth() - o.grid().getRoot()->depth();
+                // A caption row shows one text over the type, name and description columns.
+                const bool caption = o.cell(3, r) == o.cell(4, r) && o.cell(4, r) == o.cell(5, r);
+                BOOST_TEST_MESSAGE(depth << " " << o.cell(3, r).toStdString() << " | "
+                                         << o.cell(4, r).toStdString());
+                if (depth == 0 || (depth == 1 && kind != CTT_DOCUMENTS)) BOOST_TEST(caption);
+                if (depth == 1 && kind == CTT_DOCUMENTS) BOOST_TEST(!caption);
+            }
+        }
+    }
+}
+
+BOOST_AUTO_TEST_CASE(with_the_unselected_kept_hidden_a_new_selection_hides_everything_else) {
+    Open_Window o(sample_house);
+    Ifc_Tree_Node* first = o.node_of("3cUkl32yn9qRSPvBJVyWw5");
+    Ifc_Tree_Node* second = o.node_of("3cUkl32yn9qRSPvBJVyWx4");
+    BOOST_TEST_REQUIRE((first != nullptr && second != nullptr));
+    o.w().select_object(first, false);
+    Bar_Item& keep = o.w().item("btn_keep");
+    if (!keep.Down()) keep.trigger();
+    BOOST_TEST_REQUIRE(keep.Down());
+    BOOST_TEST(main_config->keep_down);
+    o.press("btn_rest_hide");
+    BOOST_TEST(first->is_visible());
+    BOOST_TEST(!second->is_visible());
+    o.w().select_object(second, false);
+    BOOST_TEST(second->is_visible());
+    BOOST_TEST(!first->is_visible());
+    // Showing the unselected objects brings the others back.
+    o.press("btn_rest_show");
+    BOOST_TEST(first->is_visible());
+}
+
+BOOST_AUTO_TEST_CASE(the_main_window_with_a_house_open_the_tree_expanded_and_a_wall_selected) {
+    Open_Window o(sample_house, true);
+    QWidget* view = o.wait_for_view();
+    Ifc_Tree_Node* wall = o.node_of("3cUkl32yn9qRSPvBJVyWw5");
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    o.press("btn_expand_all");
+    o.click_row_of(wall);
+    BOOST_TEST(wall->is_selected());
+    QTest::qWait(500);
+    o.w().renderer().repaint_now();
+    QApplication::processEvents();
+    const QImage shot = o.w().grab().toImage();
+    QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+    BOOST_TEST(shot.save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/main_window_SampleHouse4.png")));
+    // The view drew the model: more than the background colour in its middle.
+    const QRect middle(view->mapTo(&o.w(), QPoint(view->width() / 4, view->height() / 4)),
+                       QSize(view->width() / 2, view->height() / 2));
+    const QColor corner = shot.pixelColor(middle.topLeft());
+    BOOST_TEST(count_color(shot, middle, corner) < middle.width() * middle.height() * 9 / 10);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+struct Revision_Row {
+    std::uint16_t state;
+    std::int32_t added;
+    std::uint16_t deleted;
+    const char* text;
+};
+std::ostream& operator<<(std::ostream& os, const Revision_Row& r) {
+    return os << "state " << r.state << " revisions " << r.added << "/" << r.deleted;
+}
+const Revision_Row revision_rows[] = {
+    {revision_unchanged, 1, 3, ""},
+    {revision_added, 1, 3, "rev  1\r\nrev  3"},
+    {revision_deleted, 1, 3, "rev  3"},
+    {revision_geometry_new, 2, 0, "rev  2"},
+    {revision_properties_old, 12, 0, "rev 12"},
+};
+
+// A storey row of the merged storeys list.
+struct Storey_Row {
+    Storey_Row(double elevation, const char16_t* name) : row(IfcBuildingStorey) {
+        storey.has_elevation = true;
+        storey.storey_elevation = static_cast<float>(elevation);
+        row.object = &storey;
+        row.text = UnicodeString(name);
+    }
+    Ifc_Building_Storey storey;
+    Lay_Tree_Node row;
+};
+
+// The window alone, without a model, on whatever platform the test runs.
+struct Bare_Window {
+    Bare_Window() {
+        const char* argv[] = {"Tessaline", "-ignore_GPU"};
+        set_program_arguments(2, argv);
+        settings = std::make_unique<Ifc_Config>(UnicodeString());
+        main_config = settings.get();
+        window = std::make_unique<Tfrm_ifc_view>();
+    }
+    ~Bare_Window() {
+        window.reset();
+        main_config = nullptr;
+        const char* none[] = {"Tessaline"};
+        set_program_arguments(1, none);
+    }
+    std::unique_ptr<Ifc_Config> settings;
+    std::unique_ptr<Tfrm_ifc_view> window;
+};
+
+} // namespace
+
+struct Link_Row {
+    const char16_t* value;
+    unsigned flag; // 0 for a plain text
+};
+std::ostream& operator<<(std::ostream& os, const Link_Row& r) {
+    return os << QString::fromUtf16(r.value).toStdString();
+}
+const Link_Row link_rows[] = {
+    {u"https://example.com/spec", gcsLink},    {u"mailto:site@example.com", gcsLink},
+    {u"file:///srv/plans/a.pdf", gcsLink},     {u"..\\docs\\plan.txt", gcsLink},
+    {u"\\\\server\\share\\plan.txt", gcsLink}, {u"C:\\plans\\a.dwg", gcsLink},
+    {u"site@example.com", gcsMailLink},        {u"Brick, Common", 0},
+};
+
+BOOST_AUTO_TEST_SUITE(structure_panel_cells)
+
+BOOST_DATA_TEST_CASE(the_revision_column_shows_the_added_and_the_deleted_revision, bdata::make(revision_rows),
+                     row) {
+    Ifc_Product product;
+    product.revision_state = row.state;
+    product.added_in_revision = row.added;
+    product.deleted_in_revision = row.deleted;
+    GridCellData cell;
+    Tfrm_ifc_view::revision_cell_text(&product, cell);
+    BOOST_TEST(cell.text == QString::fromLatin1(row.text));
+}
+
+BOOST_DATA_TEST_CASE(property_values_that_name_a_file_or_an_address_show_as_links, bdata::make(link_rows),
+                     row) {
+    Bare_Window b;
+    Ifc_Property_Single_Value value;
+    value.NominalValue = Ifc_Value::from_text(row.value, 0);
+    Ifc_Tree_Node node;
+    node.entity = &value;
+    GridCellData cell;
+    cell.row = 1;
+    cell.dataCol = 2;
+    cell.item = static_cast<Smp_Node*>(&node);
+    b.window->grid_property_set_data(b.window->grid_prop, cell);
+    BOOST_TEST(cell.text == QString::fromUtf16(row.value));
+    BOOST_TEST((cell.style & (gcsLink | gcsMailLink)) == row.flag);
+    node.entity = nullptr;
+}
+
+BOOST_AUTO_TEST_CASE(storeys_order_by_elevation_to_a_thousandth_then_by_name) {
+    Storey_Row low(1.0, u"Upper"), high(2.0, u"Lower");
+    BOOST_TEST(Tfrm_ifc_view::compare_storeys_ascending(&low.row, &high.row) < 0);
+    BOOST_TEST(Tfrm_ifc_view::compare_storeys_descending(&low.row, &high.row) > 0);
+    // 3.0005 and 3.0009 differ by less than a thousandth: the names decide, in both orders alike.
+    Storey_Row a(3.0005, u"Level 10"), b(3.0009, u"Level 9");
+    BOOST_TEST(Tfrm_ifc_view::compare_storeys_ascending(&a.row, &b.row) > 0);
+    BOOST_TEST(Tfrm_ifc_view::compare_storeys_descending(&a.row, &b.row) > 0);
+    // A row that is no storey goes first.
+    Lay_Tree_Node other(static_cast<int16_t>(IfcBuilding));
+    BOOST_TEST(Tfrm_ifc_view::compare_storeys_ascending(&other, &a.row) == -1);
+    BOOST_TEST(Tfrm_ifc_view::compare_storeys_ascending(&a.row, &other) == 1);
+}
+
+BOOST_AUTO_TEST_CASE(the_expansion_level_opens_rows_above_it_and_reports_the_deepest_level) {
+    Bare_Window b;
+    Tfrm_ifc_view& w = *b.window;
+    auto root = std::make_unique<Smp_Node>();
+    Smp_Node* child = root->add_child(new Smp_Node);
+    Smp_Node* grandchild = child->add_child(new Smp_Node);
+    grandchild->add_child(new Smp_Node);
+    w.grid->setRoot(root.get());
+    // Level 0 (the spin's 1) collapses the root (depth 0); a level deeper than the tree opens
+    // everything.
+    BOOST_TEST(w.deepest_tree_level(0) == 3);
+    BOOST_TEST(!root->is_expanded());
+    BOOST_TEST(w.deepest_tree_level(5) == 3);
+    BOOST_TEST((root->is_expanded() && child->is_expanded() && grandchild->is_expanded()));
+    BOOST_TEST(w.deepest_tree_level(2) == 3);
+    BOOST_TEST((root->is_expanded() && child->is_expanded() && !grandchild->is_expanded()));
+    // Rows whose children are not shown count, their subtrees do not.
+    child->set_children_hidden(true);
+    BOOST_TEST(w.deepest_tree_level(5) == 1);
+    w.grid->setRoot(nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(only_active_objects_hide_unchecked_rows_and_partly_checked_rows_below_them) {
+    Bare_Window b;
+    Tfrm_ifc_view& w = *b.window;
+    // top (unchecked) - off (unchecked) - partly below off
+    //                 - on (checked) - partly below on
+    auto make = [](int state) {
+        auto* n = new Smp_Node;
+        n->set_check_bits(state);
+        return n;
+    };
+    std::unique_ptr<Smp_Node> top(make(0));
+    Smp_Node* off = top->add_child(make(0));
+    Smp_Node* below_off = off->add_child(make(3));
+    Smp_Node* on = top->add_child(make(1));
+    Smp_Node* below_on = on->add_child(make(3));
+    w.grid->setRoot(top.get());
+    auto shown = [&](Smp_Node* n) {
+        bool show = true;
+        w.grid_node_count_struct(w.grid, n, show);
+        return show;
+    };
+    BOOST_TEST((shown(off) && shown(below_off)));
+    main_config->show_only_active = true;
+    BOOST_TEST(shown(top.get()));
+    BOOST_TEST(!shown(off));
+    BOOST_TEST(!shown(below_off));
+    BOOST_TEST(shown(on));
+    BOOST_TEST(shown(below_on));
+    w.grid->setRoot(nullptr);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
