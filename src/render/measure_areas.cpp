@@ -393,11 +393,12 @@ void AreaSelection::undo_last() {
     stamps_.pop();
 }
 
-double AreaSelection::total_area(std::vector<double>& values, int kind) const {
+double AreaSelection::total_area(std::vector<double>& values, int kind, int unit_system) const {
+    const double factor = unit_system < 0 ? display_unit_factor(kind) : display_unit_factor(kind, unit_system);
     double sum = 0;
     for (const SelectedArea* a : areas()) {
         const double area = a->area();
-        values.push_back(to_display_units(area, kind));
+        values.push_back(area * factor);
         sum += area;
     }
     return sum;
