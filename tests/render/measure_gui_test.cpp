@@ -16,6 +16,7 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 using OpenGL::Vector3d;
@@ -78,9 +79,9 @@ struct Wall {
     Vector3d front{0, 0, 0};
 };
 
-Wall wall_of(Measure_View& view) {
+Wall wall_of(Measure_View& view, int type = IfcWall) {
     Wall w;
-    w.product = view.first_of_type(IfcWall);
+    w.product = view.first_of_type(type);
     BOOST_REQUIRE(w.product != nullptr);
     corners_near_pick(w.product, w.corners, nullptr);
     BOOST_REQUIRE(w.corners.size() >= 8u);
@@ -94,6 +95,23 @@ Wall wall_of(Measure_View& view) {
     for (const Vector3d& c : w.corners)
         if ((c - eye).length() < nearest) nearest = (c - eye).length(), w.front = c;
     return w;
+}
+
+// The far ends of the two longest edges from the front corner (corners that differ from it along
+// one box axis), longest first.
+std::vector<Vector3d> edge_ends_from(const Wall& w) {
+    std::vector<Vector3d> ends;
+    for (const Vector3d& c : w.corners) {
+        const Vector3d d = c - w.front;
+        const int axes = (std::fabs(d.x) > 1e-6) + (std::fabs(d.y) > 1e-6) + (std::fabs(d.z) > 1e-6);
+        const bool known = std::any_of(ends.begin(), ends.end(), [&](const Vector3d& e) { return (e - c).length() < 1e-6; });
+        if (axes == 1 && !known) ends.push_back(c);
+    }
+    std::sort(ends.begin(), ends.end(), [&](const Vector3d& a, const Vector3d& b) {
+        return (a - w.front).length() > (b - w.front).length();
+    });
+    if (ends.size() > 2) ends.resize(2);
+    return ends;
 }
 
 // The distance from a world point to the nearest face plane of the product.
@@ -133,14 +151,8 @@ BOOST_AUTO_TEST_CASE(a_click_beside_the_middle_of_an_edge_takes_that_edge) {
     view.renderer->zoom_to_products();
     view.set_mode(8);
     const Wall wall = wall_of(view);
-    // The longest wall edge from the front corner: a corner that differs from it along one box axis.
-    Vector3d other = wall.front;
-    for (const Vector3d& c : wall.corners) {
-        const Vector3d d = c - wall.front;
-        const int axes = (std::fabs(d.x) > 1e-6) + (std::fabs(d.y) > 1e-6) + (std::fabs(d.z) > 1e-6);
-        if (axes == 1 && d.length() > (other - wall.front).length()) other = c;
-    }
-    BOOST_REQUIRE((other - wall.front).length() > 0);
+    // The longest wall edge from the front corner.
+    const Vector3d other = edge_ends_from(wall).front();
     const Vector3d middle = Vector3d::scaled(wall.front + other, 0.5);
     view.click(view.towards_centre(middle, wall.centre, 3));
     BOOST_REQUIRE(view.segments().size() == 1u);
@@ -171,54 +183,57 @@ BOOST_AUTO_TEST_CASE(with_snapping_off_a_click_on_a_face_takes_the_point_on_that
 }
 
 BOOST_AUTO_TEST_CASE(the_house_shows_a_distance_an_area_and_an_angle_with_their_labels) {
-    struct Step {
-        std::uint8_t mode;
-        std::vector<QPoint> clicks;
-    };
-    const Step steps[] = {
-        {10, {QPoint(150, 190), QPoint(330, 200)}},
-        {7, {QPoint(240, 160)}},
-        {26, {QPoint(200, 120)}},
-    };
     QImage sheet(3 * 480, 360, QImage::Format_RGB32);
     sheet.fill(Qt::white);
     QPainter painter(&sheet);
-    int column = 0;
-    for (const Step& step : steps) {
+    const std::uint8_t modes[] = {10, 7, 27};
+    for (int column = 0; column < 3; ++column) {
+        const std::uint8_t mode = modes[column];
         Measure_View view(house_file, 480, 360);
         BOOST_REQUIRE(view.loaded);
         view.renderer->zoom_to_products();
-        view.set_mode(step.mode);
-        for (const QPoint& at : step.clicks)
+        view.set_mode(mode);
+        // The ground slab's front corner and its two long edges from there.
+        const Wall slab = wall_of(view, IfcSlab);
+        const std::vector<Vector3d> ends = edge_ends_from(slab);
+        BOOST_REQUIRE(ends.size() == 2u);
+        std::vector<QPoint> clicks;
+        if (mode == 10) clicks = {view.towards_centre(slab.front, slab.centre, 4), view.towards_centre(ends[0], slab.centre, 4)};
+        if (mode == 7) clicks = {view.towards_centre(slab.front, slab.centre, 25)};
+        if (mode == 27)
+            clicks = {view.towards_centre(ends[0], slab.centre, 4), view.towards_centre(slab.front, slab.centre, 4),
+                      view.towards_centre(ends[1], slab.centre, 4)};
+        for (const QPoint& at : clicks)
             view.click(at);
         Measurement& m = view.renderer->measurement();
         double value = 0;
-        if (step.mode == 10) {
+        if (mode == 10) {
             BOOST_REQUIRE(m.segments.segments.size() == 1u);
             value = m.segments.segments.front().length();
-            BOOST_TEST(value > 0);
-        } else if (step.mode == 7) {
+            BOOST_TEST(value == (ends[0] - slab.front).length(), boost::test_tools::tolerance(1e-6));
+        } else if (mode == 7) {
             BOOST_REQUIRE(m.areas.size() == 1u);
             std::vector<double> areas;
             value = m.areas.total_area(areas, 1, 0);
             BOOST_TEST(value > 0);
         } else {
-            BOOST_REQUIRE(m.segments.segments.size() == 1u);
-            const Segment& s = m.segments.segments.front();
-            const Vector3d d = Segment::world_point(s.end) - Segment::world_point(s.start);
-            value = std::asin(std::min(1.0, std::fabs(d.z) / d.length())) * 180 / OpenGL::pi;
+            BOOST_REQUIRE(m.segments.segments.size() == 2u);
+            const Vector3d d1 = m.segments.segments[0].start.position - m.segments.segments[0].end.position;
+            const Vector3d d2 = m.segments.segments[1].end.position - m.segments.segments[1].start.position;
+            value = std::acos(d1.dot(d2) / d1.length() / d2.length()) * 180 / OpenGL::pi;
+            BOOST_TEST(value == 90, boost::test_tools::tolerance(1e-6));
         }
         view.renderer->measure_values.value = value;
-        const std::vector<Measure_Label> labels =
-            measurement_labels(m, step.mode, view.renderer->measure_values, view.renderer->label_settings(), false);
-        BOOST_REQUIRE(labels.size() == 1u);
-        // The label stands at what it measures: the distance's middle, the area's centre, the edge.
-        const QPoint label_at = view.pixel(labels.front().at);
-        BOOST_TEST((label_at.x() >= 0 && label_at.x() < 480 && label_at.y() >= 0 && label_at.y() < 360));
         view.draw_frame();
         const QImage shot = view.renderer->save_screenshot_png(0, 0);
         BOOST_REQUIRE(!shot.isNull());
-        // The label's box is drawn in the measurement colour next to its point.
+        painter.drawImage(480 * column, 0, shot);
+        const std::vector<Measure_Label> labels =
+            measurement_labels(m, mode, view.renderer->measure_values, view.renderer->label_settings(), false);
+        BOOST_REQUIRE(labels.size() == 1u);
+        // The label stands at what it measures, and its text is drawn there in the measurement colour.
+        const QPoint label_at = view.pixel(labels.front().at);
+        BOOST_TEST((label_at.x() >= 0 && label_at.x() < 480 && label_at.y() >= 0 && label_at.y() < 360));
         int marked = 0;
         for (int y = std::max(0, label_at.y() - 40); y < std::min(360, label_at.y() + 10); ++y)
             for (int x = std::max(0, label_at.x() - 10); x < std::min(480, label_at.x() + 120); ++x) {
@@ -226,7 +241,6 @@ BOOST_AUTO_TEST_CASE(the_house_shows_a_distance_an_area_and_an_angle_with_their_
                 if (c.red() > 200 && c.green() < 60 && c.blue() > 90 && c.blue() < 170) ++marked;
             }
         BOOST_TEST(marked > 20);
-        painter.drawImage(480 * column++, 0, shot);
     }
     painter.end();
     sheet.save("measure_house_distance_area_angle.png");
