@@ -266,7 +266,8 @@ Measure_Results compute_measure_results(Measurement& m, std::uint8_t kind, const
 }
 
 QString measure_component_text(double value, const Measure_Results_Settings& s) {
-    return QString::fromUtf8(format_fixed(value, std::clamp(s.precision, 0, 6), true, true));
+    // The narrow text groups with a Latin-1 no-break space.
+    return QString::fromLatin1(format_fixed(value, std::clamp(s.precision, 0, 6), true, true));
 }
 
 QString measure_value_text(const Measure_Results& r, std::uint8_t kind, const Measure_Results_Settings& s) {

@@ -51,7 +51,7 @@ const Mode_Row mode_rows[] = {
     {10, {{0, near_origin_top}, {0, near_xy_top}}, "1.414", {"1.414 [m]"}, "1.000|1.000|0.000", "0.000"},
     {11, {{0, cube_top}, {0, cube_bottom}}, "1.000", {"1.000 [m]"}, "0.000|0.000|1.000", "0.000"},
     {12, {{0, cube_top}, {0, cube_bottom}}, "1.000", {"1.000 [m]"}, nullptr, "0.000"},
-    {13, {{0, cube_top}}, "7,860.000", {"7860 [kg]"}, nullptr, "0.000"},
+    {13, {{0, cube_top}}, "7\u00A0860.000", {"7860 [kg]"}, nullptr, "0.000"},
     {14, {{0, cube_top}}, "1.000", {"1 [m²]"}, nullptr, "0.000"},
     {15, {{0, cube_top}}, "1.000", {"1 [m²]"}, nullptr, "0.000"},
     {16, {{0, cube_top}}, "1", {"1 [pcs]"}, nullptr, "0"},
@@ -69,7 +69,8 @@ const Mode_Row mode_rows[] = {
     {26, {{0, {0.01, 0, 0.5}}}, "90.000", {"90.000 [°]"}, nullptr, "0.000"},
     {27, {{0, near_origin_top}, {0, near_x_top}, {0, near_xy_top}}, "90.000", {"90.000 [°]"}, nullptr, "0.000"},
     {28, {{0, cube_top}}, "1.414", {"1.414 [m]"}, nullptr, "0.000"},
-    {29, {{0, near_origin_top}, {1, {2.5, 0.5, 0.5}}}, "0.500", {"0.500 [m]"}, nullptr, "0.000"},
+    // The foot of the point on the plane lies outside the low box's top: its nearest corner counts.
+    {29, {{0, near_origin_top}, {1, {2.5, 0.5, 0.5}}}, "2.062", {"2.062 [m]"}, nullptr, "0.000"},
     {30, {{0, cube_top}, {1, {2.5, 0.5, 0.5}}}, "1.118", {"1.118 [m]"}, nullptr, "0.000"},
     {31, {{0, near_origin_top}}, "0.000", {"x: 0.000|y: 0.000|z: 1.000"}, "0.000|0.000|1.000", "0.000"},
     {32, {{0, near_origin_top}, {0, near_x_top}, {0, near_xy_top}}, "45.000", {"45.000 [°]"}, nullptr, "0.000"},
@@ -97,6 +98,7 @@ struct Two_Boxes {
         low->centre = {2.5, 0.5, 0.25};
         m.kind = mode;
         label_settings.units.counting_unit = u"pcs";
+        label_settings.units.unit_kg = settings.unit_kg;
     }
     ~Two_Boxes() { m.clear(); }
 
@@ -201,8 +203,10 @@ BOOST_AUTO_TEST_CASE(two_walls_at_a_known_angle_give_that_angle) {
 }
 
 BOOST_AUTO_TEST_CASE(the_value_edit_rounds_by_each_precision_of_the_picker) {
-    const char* const expected[] = {"1,235", "1,234.6", "1,234.57", "1,234.568", "1,234.5679", "1,234.56789",
-                                    "1,234.567890"};
+    // Thousands are grouped by a no-break space.
+    const char* const expected[] = {"1\u00A0235",        "1\u00A0234.6",       "1\u00A0234.57",
+                                    "1\u00A0234.568",    "1\u00A0234.5679",    "1\u00A0234.56789",
+                                    "1\u00A0234.567890"};
     Measure_Results r;
     r.value = 1234.56789;
     for (int precision = 0; precision <= 6; ++precision) {
