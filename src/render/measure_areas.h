@@ -68,6 +68,8 @@ public:
     // Nothing without faces; an equivalent held area is removed, else a copy is held, stamped now
     // when it has no time yet.
     void toggle(const SelectedArea& area);
+    // The same with an area the selection may keep as it is.
+    void toggle(std::unique_ptr<SelectedArea> area);
     void clear();
     // Keeps only a copy of the oldest area, with its time as the one stamp.
     void keep_oldest();

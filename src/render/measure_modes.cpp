@@ -191,8 +191,8 @@ void Measurement::pick_areas(Pick& pick) {
         collect_nearest_product_area(pick.in.hovered, pick.in.point, found);
     }
     s.push_stamp(measure_now());
-    for (const auto& a : found)
-        s.toggle(*a);
+    for (auto& a : found)
+        s.toggle(std::move(a));
     const std::vector<const SelectedArea*> held = s.areas();
     if (mode == 11 || mode == 12 || mode == 30) {
         w.clear();
