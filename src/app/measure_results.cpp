@@ -5,8 +5,8 @@
 #include "geometry/face.h"
 #include "geometry/solid.h"
 #include "model/product/ifc_product.h"
-#include "render/measure_modes.h"
 #include "platform/forms/qt_strings.h"
+#include "render/measure_modes.h"
 #include "render/takeoff_units.h"
 
 #include <QtWidgets/QFormLayout>
@@ -213,7 +213,8 @@ void compute_value(Measurement& m, std::uint8_t kind, const Measure_Results_Sett
     }
 }
 
-void compute_components(Measurement& m, std::uint8_t kind, const Measure_Results_Settings& s, Measure_Results& r) {
+void compute_components(Measurement& m, std::uint8_t kind, const Measure_Results_Settings& s,
+                        Measure_Results& r) {
     double* c = r.components;
     const std::vector<Segment>& w = m.segments.segments;
     if (mode_in(kind, {7, 14, 15, 19})) {
@@ -248,7 +249,8 @@ void compute_components(Measurement& m, std::uint8_t kind, const Measure_Results
 
 } // namespace
 
-Measure_Results compute_measure_results(Measurement& m, std::uint8_t kind, const Measure_Results_Settings& s) {
+Measure_Results compute_measure_results(Measurement& m, std::uint8_t kind,
+                                        const Measure_Results_Settings& s) {
     Measure_Results r;
     r.kind = quantity_kind_of(kind, s.unit_kg);
     if (!(kind >= 6 && kind <= 34)) kind = 0;
@@ -273,8 +275,7 @@ QString measure_component_text(double value, const Measure_Results_Settings& s) 
 QString measure_value_text(const Measure_Results& r, std::uint8_t kind, const Measure_Results_Settings& s) {
     if (kind == 16) return QString::number(static_cast<long long>(std::llround(r.value)));
     QString text = measure_component_text(r.value, s);
-    if (r.zero_volume_found && !s.multiple && r.product_count >= 2)
-        text += QLatin1Char('*');
+    if (r.zero_volume_found && !s.multiple && r.product_count >= 2) text += QLatin1Char('*');
     return text;
 }
 

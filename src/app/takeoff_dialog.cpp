@@ -4,6 +4,7 @@
 #include "core/ifc_config.h"
 #include "platform/forms/qt_strings.h"
 
+#include <QtCore/QSignalBlocker>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QGridLayout>
@@ -11,7 +12,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtCore/QSignalBlocker>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -99,7 +99,8 @@ Takeoff_Dialog::Takeoff_Dialog(Ifc_Config& settings, QWidget* parent) : QDialog(
     for (int type = 0; type < 4; ++type) {
         counting_units_->addButton(counting_buttons[type], type);
         counting->addWidget(counting_buttons[type]);
-        connect(counting_buttons[type], &QToolButton::clicked, this, [this, type] { counting_unit_chosen(type); });
+        connect(counting_buttons[type], &QToolButton::clicked, this,
+                [this, type] { counting_unit_chosen(type); });
     }
     counting->addWidget(edit_user_unit);
     connect(edit_user_unit, &QLineEdit::textChanged, this, [this] { counting_unit_chosen(3); });

@@ -179,7 +179,9 @@ void IfcRenderer::draw_measurement_path(bool lines_only) {
     const std::uint8_t kind = m.kind;
     const std::vector<Segment>& w = m.segments.segments;
     for (std::size_t i = 0; i < w.size(); ++i) {
-        const float width = kind == 21 ? (i == 2 ? 1.0f : 3.0f) : mode_in(kind, {11, 12, 20, 29, 30}) ? 1.0f : 3.0f;
+        const float width = kind == 21                            ? (i == 2 ? 1.0f : 3.0f)
+                            : mode_in(kind, {11, 12, 20, 29, 30}) ? 1.0f
+                                                                  : 3.0f;
         glLineWidth(width);
         glBegin(GL_LINES);
         draw_line(w[i].start, w[i].end);
@@ -320,9 +322,9 @@ double IfcRenderer::label_height(const Vector3d& at, double factor) {
 // Pass 15, and with hover over the frame in a measurement mode.
 void IfcRenderer::draw_measurement_labels(bool hover) {
     if (!measurement_ || render_ == nullptr) return;
-    const std::vector<Measure_Label> labels =
-        ::measurement_labels(*measurement_, navigation().state.mode != 0 ? navigation().state.mode : measurement_->kind,
-                           measure_values, label_settings(), hover);
+    const std::vector<Measure_Label> labels = ::measurement_labels(
+        *measurement_, navigation().state.mode != 0 ? navigation().state.mode : measurement_->kind,
+        measure_values, label_settings(), hover);
     if (labels.empty()) return;
     glDisable(GL_DEPTH_TEST);
     render_->use_program(false);

@@ -53,7 +53,8 @@ double product_volume(Ifc_Product& p) {
 UnicodeString product_unit(std::uint8_t mode, const Measure_Label_Settings& s) {
     if (mode == 6) return unit_symbol_of_system(quantity_volume, s.units.unit_system);
     if (mode == 13)
-        return unit_symbol_of_system(s.units.unit_kg ? quantity_mass_kg : quantity_mass_t, s.units.unit_system);
+        return unit_symbol_of_system(s.units.unit_kg ? quantity_mass_kg : quantity_mass_t,
+                                     s.units.unit_system);
     return s.units.counting_unit;
 }
 
@@ -76,8 +77,9 @@ void area_labels(const AreaSelection& areas, std::uint8_t mode, const Measure_La
     out.push_back(box(general_label_text(v.value, s.precision, unit), mean(centres)));
 }
 
-void product_labels(const std::vector<Ifc_Product*>& products, std::uint8_t mode, const Measure_Label_Values& v,
-                    const Measure_Label_Settings& s, std::vector<Measure_Label>& out) {
+void product_labels(const std::vector<Ifc_Product*>& products, std::uint8_t mode,
+                    const Measure_Label_Values& v, const Measure_Label_Settings& s,
+                    std::vector<Measure_Label>& out) {
     const UnicodeString unit = product_unit(mode, s);
     const std::u32string star = (mode == 6 || mode == 13) && v.invalid_volume ? U"*" : U"";
     if (s.multiple) {
@@ -133,13 +135,15 @@ void segment_labels(const Measurement& m, const std::vector<Segment>& w, std::ui
         if (!committed.empty() && committed.front().length() != 0) return;
         const Segment& last = w.back();
         const double length = last.length();
-        if (length > 0) out.push_back(box(fixed_label_text(length * length_factor, r, length_unit), middle(last)));
+        if (length > 0)
+            out.push_back(box(fixed_label_text(length * length_factor, r, length_unit), middle(last)));
         return;
     }
     if (mode_in(mode, {11, 12, 20, 21, 29, 30})) {
         if (s.multiple) {
             for (const Segment& seg : w)
-                out.push_back(box(fixed_label_text(seg.length() * length_factor, r, length_unit), middle(seg)));
+                out.push_back(
+                    box(fixed_label_text(seg.length() * length_factor, r, length_unit), middle(seg)));
         } else if (w.size() >= (mode_in(mode, {20, 21, 29}) ? 2u : 1u)) {
             out.push_back(box(fixed_label_text(v.value, r, length_unit), middle(w.back())));
         }
@@ -182,7 +186,8 @@ std::u32string fixed_label_text(double value, int decimals, const UnicodeString&
 
 std::u32string general_label_text(double value, int decimals, const UnicodeString& unit) {
     char text[400];
-    std::snprintf(text, sizeof text, "%.15g [%s]", round_to_decimals(value, decimals), unit.to_utf8().c_str());
+    std::snprintf(text, sizeof text, "%.15g [%s]", round_to_decimals(value, decimals),
+                  unit.to_utf8().c_str());
     return utf32(text);
 }
 

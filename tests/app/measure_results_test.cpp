@@ -56,32 +56,51 @@ const Mode_Row mode_rows[] = {
     {15, {{0, cube_top}}, "1.000", {"1 [m²]"}, nullptr, "0.000"},
     {16, {{0, cube_top}}, "1", {"1 [pcs]"}, nullptr, "0"},
     {17, {{0, near_origin_top}}, "0.000", {"x: 0.000|y: 0.000|z: 1.000"}, "0.000|0.000|1.000", "0.000"},
-    {18, {{0, near_origin_top}, {0, near_xy_top}}, "0.000", {"x: 1.000|y: 1.000|z: 0.000"}, "1.000|1.000|0.000",
+    {18,
+     {{0, near_origin_top}, {0, near_xy_top}},
+     "0.000",
+     {"x: 1.000|y: 1.000|z: 0.000"},
+     "1.000|1.000|0.000",
      "0.000"},
     {19, {{0, cube_top}}, "6.000", {"6 [m²]"}, "2.000|2.000|2.000", "0.000"},
     {20, {{0, near_origin_top}, {1, {2.5, 0.5, 0.5}}}, "0.500", {"0.500 [m]"}, nullptr, "0.000"},
     {21, {{0, near_origin_top}, {1, {2.5, 0.01, 0.5}}}, "0.500", {"0.500 [m]"}, nullptr, "0.000"},
-    {22, {{0, near_origin_top}, {0, near_x_top}, {0, near_xy_top}}, "0.500", {"0.500 [m²]"}, "0.500|0.000|0.000",
+    {22,
+     {{0, near_origin_top}, {0, near_x_top}, {0, near_xy_top}},
+     "0.500",
+     {"0.500 [m²]"},
+     "0.500|0.000|0.000",
      "0.000"},
     {23, {{0, {1, 0.5, 0.5}}}, "90.000", {"90 [°]"}, nullptr, "0.000"},
     {24, {{0, {1, 0.5, 0.5}}, {0, cube_top}}, "90.000", {"90 [°]"}, nullptr, "0.000"},
     {25, {{0, {0.5, 1, 0.5}}}, "270.000", {"270 [°]"}, nullptr, "0.000"},
     {26, {{0, {0.01, 0, 0.5}}}, "90.000", {"90.000 [°]"}, nullptr, "0.000"},
-    {27, {{0, near_origin_top}, {0, near_x_top}, {0, near_xy_top}}, "90.000", {"90.000 [°]"}, nullptr, "0.000"},
+    {27,
+     {{0, near_origin_top}, {0, near_x_top}, {0, near_xy_top}},
+     "90.000",
+     {"90.000 [°]"},
+     nullptr,
+     "0.000"},
     {28, {{0, cube_top}}, "1.414", {"1.414 [m]"}, nullptr, "0.000"},
     // The foot of the point on the plane lies outside the low box's top: its nearest corner counts.
     {29, {{0, near_origin_top}, {1, {2.5, 0.5, 0.5}}}, "2.062", {"2.062 [m]"}, nullptr, "0.000"},
     {30, {{0, cube_top}, {1, {2.5, 0.5, 0.5}}}, "1.118", {"1.118 [m]"}, nullptr, "0.000"},
     {31, {{0, near_origin_top}}, "0.000", {"x: 0.000|y: 0.000|z: 1.000"}, "0.000|0.000|1.000", "0.000"},
-    {32, {{0, near_origin_top}, {0, near_x_top}, {0, near_xy_top}}, "45.000", {"45.000 [°]"}, nullptr, "0.000"},
+    {32,
+     {{0, near_origin_top}, {0, near_x_top}, {0, near_xy_top}},
+     "45.000",
+     {"45.000 [°]"},
+     nullptr,
+     "0.000"},
     {33, {{0, cube_top}}, "12.000", {"12 [pcs]"}, nullptr, "0.000"},
     {34, {{0, cube_top}}, "8.000", {"8 [pcs]"}, nullptr, "0.000"},
 };
 
 std::string joined(const Measure_Label& l) {
     if (!l.block) return UnicodeString::from_utf32(l.text).to_utf8();
-    return UnicodeString::from_utf32(l.lines[0]).to_utf8() + "|" + UnicodeString::from_utf32(l.lines[1]).to_utf8() +
-           "|" + UnicodeString::from_utf32(l.lines[2]).to_utf8();
+    return UnicodeString::from_utf32(l.lines[0]).to_utf8() + "|" +
+           UnicodeString::from_utf32(l.lines[1]).to_utf8() + "|" +
+           UnicodeString::from_utf32(l.lines[2]).to_utf8();
 }
 
 struct Two_Boxes {
@@ -123,7 +142,8 @@ struct Two_Boxes {
         return out;
     }
     std::string components() {
-        return (panel.edit_offset_x->text() + "|" + panel.edit_offset_y->text() + "|" + panel.edit_offset_z->text())
+        return (panel.edit_offset_x->text() + "|" + panel.edit_offset_y->text() + "|" +
+                panel.edit_offset_z->text())
             .toStdString();
     }
 };
@@ -132,7 +152,8 @@ struct Two_Boxes {
 
 BOOST_AUTO_TEST_SUITE(measure_results)
 
-BOOST_DATA_TEST_CASE(each_mode_shows_its_value_and_labels_and_undoes_its_last_step, bdata::make(mode_rows), row) {
+BOOST_DATA_TEST_CASE(each_mode_shows_its_value_and_labels_and_undoes_its_last_step, bdata::make(mode_rows),
+                     row) {
     Two_Boxes view(row.mode);
     for (const Click& c : row.clicks)
         view.click(c);
@@ -153,9 +174,9 @@ BOOST_AUTO_TEST_CASE(edge_angles_measure_inclination_and_parallels_give_zero) {
         double angle;
     };
     const Row rows[] = {
-        {{0, 0, 0}, {0, 0, 2}, {}, {}, 1, 90},         // vertical
-        {{0, 0, 0}, {2, 1, 0}, {}, {}, 1, 0},          // horizontal
-        {{0, 0, 0}, {1, 0, 1}, {}, {}, 1, 45},         // inclined
+        {{0, 0, 0}, {0, 0, 2}, {}, {}, 1, 90},              // vertical
+        {{0, 0, 0}, {2, 1, 0}, {}, {}, 1, 0},               // horizontal
+        {{0, 0, 0}, {1, 0, 1}, {}, {}, 1, 45},              // inclined
         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 1, 0}, 2, 0}, // parallel
         {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {0, 1, 0}, 2, 0}, // opposite
     };
@@ -204,8 +225,8 @@ BOOST_AUTO_TEST_CASE(two_walls_at_a_known_angle_give_that_angle) {
 
 BOOST_AUTO_TEST_CASE(the_value_edit_rounds_by_each_precision_of_the_picker) {
     // Thousands are grouped by a no-break space.
-    const char* const expected[] = {"1\u00A0235",        "1\u00A0234.6",       "1\u00A0234.57",
-                                    "1\u00A0234.568",    "1\u00A0234.5679",    "1\u00A0234.56789",
+    const char* const expected[] = {"1\u00A0235",       "1\u00A0234.6",    "1\u00A0234.57",
+                                    "1\u00A0234.568",   "1\u00A0234.5679", "1\u00A0234.56789",
                                     "1\u00A0234.567890"};
     Measure_Results r;
     r.value = 1234.56789;
@@ -236,7 +257,8 @@ BOOST_AUTO_TEST_CASE(weights_of_two_products_one_without_volume_carry_a_star) {
     // In pounds of the imperial system.
     s.unit_kg = true;
     s.unit_system = 2;
-    BOOST_TEST(compute_measure_results(m, 13, s).value == 7860 * 2.2046226218, boost::test_tools::tolerance(1e-9));
+    BOOST_TEST(compute_measure_results(m, 13, s).value == 7860 * 2.2046226218,
+               boost::test_tools::tolerance(1e-9));
     clear_measured_products(m.measured_products);
 }
 

@@ -49,7 +49,8 @@ BOOST_AUTO_TEST_CASE(a_steel_density_typed_in_imperial_units_is_stored_in_kilogr
     QDoubleSpinBox* steel = f.dialog.density_edits[0];
     BOOST_TEST(steel->objectName() == QString("edit_get_stal"));
     // The edit shows the density in pounds per cubic foot.
-    BOOST_TEST(steel->value() == f.settings.stal_density * 0.062427960841, boost::test_tools::tolerance(1e-4));
+    BOOST_TEST(steel->value() == f.settings.stal_density * 0.062427960841,
+               boost::test_tools::tolerance(1e-4));
     Dialog_Fixture::type_into(steel, "490");
     BOOST_TEST(f.settings.stal_density == 490 / 0.062427960841, boost::test_tools::tolerance(1e-9));
     BOOST_TEST(f.settings.density == f.settings.stal_density);

@@ -104,7 +104,8 @@ std::vector<Vector3d> edge_ends_from(const Wall& w) {
     for (const Vector3d& c : w.corners) {
         const Vector3d d = c - w.front;
         const int axes = (std::fabs(d.x) > 1e-6) + (std::fabs(d.y) > 1e-6) + (std::fabs(d.z) > 1e-6);
-        const bool known = std::any_of(ends.begin(), ends.end(), [&](const Vector3d& e) { return (e - c).length() < 1e-6; });
+        const bool known =
+            std::any_of(ends.begin(), ends.end(), [&](const Vector3d& e) { return (e - c).length() < 1e-6; });
         if (axes == 1 && !known) ends.push_back(c);
     }
     std::sort(ends.begin(), ends.end(), [&](const Vector3d& a, const Vector3d& b) {
@@ -198,10 +199,13 @@ BOOST_AUTO_TEST_CASE(the_house_shows_a_distance_an_area_and_an_angle_with_their_
         const std::vector<Vector3d> ends = edge_ends_from(slab);
         BOOST_REQUIRE(ends.size() == 2u);
         std::vector<QPoint> clicks;
-        if (mode == 10) clicks = {view.towards_centre(slab.front, slab.centre, 4), view.towards_centre(ends[0], slab.centre, 4)};
+        if (mode == 10)
+            clicks = {view.towards_centre(slab.front, slab.centre, 4),
+                      view.towards_centre(ends[0], slab.centre, 4)};
         if (mode == 7) clicks = {view.towards_centre(slab.front, slab.centre, 25)};
         if (mode == 27)
-            clicks = {view.towards_centre(ends[0], slab.centre, 4), view.towards_centre(slab.front, slab.centre, 4),
+            clicks = {view.towards_centre(ends[0], slab.centre, 4),
+                      view.towards_centre(slab.front, slab.centre, 4),
                       view.towards_centre(ends[1], slab.centre, 4)};
         for (const QPoint& at : clicks)
             view.click(at);
@@ -228,8 +232,8 @@ BOOST_AUTO_TEST_CASE(the_house_shows_a_distance_an_area_and_an_angle_with_their_
         const QImage shot = view.renderer->save_screenshot_png(0, 0);
         BOOST_REQUIRE(!shot.isNull());
         painter.drawImage(480 * column, 0, shot);
-        const std::vector<Measure_Label> labels =
-            measurement_labels(m, mode, view.renderer->measure_values, view.renderer->label_settings(), false);
+        const std::vector<Measure_Label> labels = measurement_labels(m, mode, view.renderer->measure_values,
+                                                                     view.renderer->label_settings(), false);
         BOOST_REQUIRE(labels.size() == 1u);
         // The label stands at what it measures, and its text is drawn there in the measurement colour.
         const QPoint label_at = view.pixel(labels.front().at);
