@@ -353,7 +353,68 @@ void IfcRenderer::measurement_labels() {
 
 void IfcRenderer::draw_measurement_overlay() {
     const Interaction_State& state = navigation().state;
+    if (!state.is_cut_mode()) cut_preview.point = {0, 0, 0};
     if (!measurement_ || !(state.is_measure_mode() || state.is_cut_mode())) return;
     draw_measurement_hover(false);
     if (state.is_measure_mode()) draw_measurement_labels(true);
+    if (state.is_cut_mode()) draw_cut_preview();
+}
+
+// The proposed plane's square filled and outlined with its triangles stippled, its normal, and the
+// edge end of a cut by edge.
+void IfcRenderer::draw_cut_preview() {
+    cut_preview =
+        compute_cut_preview(navigation().state.mode, picked_point(), measurement(), cut_preview.point);
+    const Cut_Preview& c = cut_preview;
+    render_->use_program(false);
+    load_camera_matrix();
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glPushMatrix();
+    if (load_plane_matrix(c.normal, c.point)) {
+        auto square = [](GLenum primitive) {
+            glBegin(primitive);
+            glVertex3d(-1, -1, 0), glVertex3d(1, -1, 0), glVertex3d(1, 1, 0), glVertex3d(-1, 1, 0);
+            glEnd();
+        };
+        set_colour(view_colours::plane_fill);
+        square(GL_QUADS);
+        set_colour(view_colours::plane_outline);
+        square(GL_LINE_LOOP);
+        glEnable(GL_LINE_STIPPLE);
+        glLineStipple(1, 0xCCCC);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        glBegin(GL_TRIANGLES);
+        glVertex3d(-1, -1, 0), glVertex3d(1, -1, 0), glVertex3d(1, 1, 0);
+        glVertex3d(-1, -1, 0), glVertex3d(1, 1, 0), glVertex3d(-1, 1, 0);
+        glEnd();
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glCullFace(GL_BACK);
+        glDisable(GL_CULL_FACE);
+        glLineWidth(2);
+        glLineStipple(2, 0xCCCC);
+        glBegin(GL_LINES);
+        glVertex3d(0, 0, 0), glVertex3d(0, 0, 2);
+        glEnd();
+        glDisable(GL_LINE_STIPPLE);
+        glLineWidth(1);
+    }
+    glPopMatrix();
+    if (c.has_second) {
+        set_colour(view_colours::plane_outline);
+        glPointSize(8);
+        glBegin(GL_POINTS);
+        vertex(c.second);
+        glEnd();
+        glLineWidth(4);
+        glBegin(GL_LINES);
+        vertex(c.point);
+        vertex(c.second);
+        glEnd();
+        glLineWidth(1);
+        glPointSize(1);
+    }
+    glDepthMask(GL_TRUE);
 }

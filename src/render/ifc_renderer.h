@@ -6,6 +6,7 @@
 #include "geometry/math_types.h"
 #include "platform/unicode_string.h"
 #include "render/central_cam.h"
+#include "render/cut_preview.h"
 #include "render/fit_view.h"
 #include "render/frame_state.h"
 #include "render/measure_labels.h"
@@ -293,6 +294,9 @@ public:
     void measurement_labels() override;
     // Over the frame in a measurement or cut mode: the hover preview and its labels.
     void draw_measurement_overlay();
+    // The plane a click in a cut mode would create, kept between frames.
+    Cut_Preview cut_preview;
+    void draw_cut_preview();
 
 private:
     void bind_control();

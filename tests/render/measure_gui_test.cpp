@@ -5,6 +5,7 @@
 
 #include "geometry/face.h"
 #include "geometry/solid.h"
+#include "render/cut_preview.h"
 #include "render/measure_labels.h"
 #include "render/measure_modes.h"
 #include "render/renderer_navigation.h"
@@ -181,6 +182,32 @@ BOOST_AUTO_TEST_CASE(with_snapping_off_a_click_on_a_face_takes_the_point_on_that
     BOOST_TEST(std::abs(back.y() - at.y()) <= 1);
     for (const Vector3d& c : wall.corners)
         BOOST_TEST((c - p).length() > snap_tolerance);
+}
+
+BOOST_AUTO_TEST_CASE(hovering_the_wall_in_a_cut_mode_shows_the_plane_a_click_would_create) {
+    Measure_View view(wall_file);
+    BOOST_REQUIRE(view.loaded);
+    view.renderer->zoom_to_products();
+    view.set_mode(4);
+    const Wall wall = wall_of(view);
+    QWidget* w = view.renderer->control();
+    view.draw_frame();
+    const QPoint at = view.towards_centre(wall.front, wall.centre, 12);
+    send_mouse(w, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    const QImage shown = view.renderer->control()->grabFramebuffer();
+    shown.save("measure_cut_preview_wall.png");
+    // The hovered face gives the square its normal, through the point under the mouse (read from the
+    // depth under it: a hover is not refined along the view ray as a click is).
+    const Cut_Preview& c = view.renderer->cut_preview;
+    BOOST_TEST(c.normal.length() == 1, boost::test_tools::tolerance(1e-6));
+    BOOST_TEST(distance_to_faces(wall.product, c.point) < 0.01);
+    int outline = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor p = shown.pixelColor(x, y);
+            if (std::abs(p.red() - 128) < 20 && std::abs(p.green() - 128) < 20 && p.blue() > 235) ++outline;
+        }
+    BOOST_TEST(outline > 50);
 }
 
 BOOST_AUTO_TEST_CASE(the_house_shows_a_distance_an_area_and_an_angle_with_their_labels) {

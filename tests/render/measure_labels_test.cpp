@@ -1,6 +1,7 @@
 // The value labels of the view's measurement: rounding by each precision of the picker, the
 // coordinate block, per-product weights and counts, and values converted only once.
 #include "measure_fixture.h"
+#include "render/cut_preview.h"
 #include "render/measure_labels.h"
 #include "render/measure_modes.h"
 #include "vector_output.h"
@@ -158,6 +159,30 @@ BOOST_AUTO_TEST_CASE(the_offset_mode_shows_the_offset_as_a_coordinate_block) {
     BOOST_TEST(block[0].block);
     BOOST_TEST(utf8(block[0].lines[0]) == "x: 2.0");
     BOOST_TEST(block[0].at == Vector3d(1, 2, 3));
+}
+
+BOOST_AUTO_TEST_CASE(the_cut_preview_faces_the_previous_point_except_across_a_face) {
+    Box_Product cube({0, 0, 0}, {1, 1, 1});
+    Measurement m;
+    // Across x the normal turns towards the previous preview point.
+    BOOST_TEST(compute_cut_preview(1, {0.5, 0.5, 1}, m, {2, 0, 0}).normal == Vector3d(1, 0, 0));
+    BOOST_TEST(compute_cut_preview(1, {0.5, 0.5, 1}, m, {-2, 0, 0}).normal == Vector3d(-1, 0, 0));
+    // Without a hovered face or edge the square lies unrotated through the point.
+    BOOST_TEST(compute_cut_preview(4, {0.5, 0.5, 1}, m, {0, 0, 5}).normal == Vector3d(0, 0, 0));
+    BOOST_TEST(compute_cut_preview(5, {0.5, 0.5, 1}, m, {0, 0, 5}).point == Vector3d(0.5, 0.5, 1));
+    // Across the hovered face its normal stands, wherever the previous point was.
+    Area_List top;
+    collect_nearest_product_area(&cube.product, {0.5, 0.5, 1}, top);
+    BOOST_REQUIRE(top.size() == 1u);
+    m.hover_areas.toggle(*top.front());
+    BOOST_TEST(compute_cut_preview(4, {0.5, 0.5, 1}, m, {0, 0, -5}).normal == Vector3d(0, 0, 1));
+    // Across the hovered edge: the point moves onto the edge, its nearer end is the second point.
+    m.hover_segments.segments.push_back({at({0, 0, 1}), at({1, 0, 1})});
+    const Cut_Preview edge = compute_cut_preview(5, {0.8, 0.1, 1}, m, {-3, 0, 0});
+    BOOST_TEST(edge.normal == Vector3d(-1, 0, 0));
+    BOOST_TEST(edge.point == Vector3d(0.8, 0, 1));
+    BOOST_TEST(edge.has_second);
+    BOOST_TEST(edge.second == Vector3d(1, 0, 1));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
