@@ -321,11 +321,16 @@ double IfcRenderer::label_height(const Vector3d& at, double factor) {
 
 // Pass 15, and with hover over the frame in a measurement mode.
 void IfcRenderer::draw_measurement_labels(bool hover) {
-    if (!measurement_ || render_ == nullptr) return;
-    const std::vector<Measure_Label> labels = ::measurement_labels(
-        *measurement_, navigation().state.mode != 0 ? navigation().state.mode : measurement_->kind,
-        measure_values, label_settings(), hover);
-    if (labels.empty()) return;
+    if (render_ == nullptr) return;
+    const Measure_Label_Settings settings = label_settings();
+    const std::uint8_t mode = navigation().state.mode != 0 ? navigation().state.mode : measurement().kind;
+    const std::vector<Measure_Label> labels =
+        ::measurement_labels(measurement(), mode, measure_values, settings, hover);
+    Measure_Label plane;
+    const bool plane_shown =
+        !hover && !frame.offscreen &&
+        cutting_plane_offset_label(view_options, settings.origin, settings.units.unit_system, plane);
+    if (labels.empty() && !plane_shown) return;
     glDisable(GL_DEPTH_TEST);
     render_->use_program(false);
     set_clip_planes(false);
@@ -341,6 +346,12 @@ void IfcRenderer::draw_measurement_labels(bool hover) {
         } else {
             render_->draw_text_box(l.text, size, view_colours::measurement_line, alpha);
         }
+        glPopMatrix();
+    }
+    if (plane_shown) {
+        glPushMatrix();
+        glTranslated(plane.at.x, plane.at.y, plane.at.z);
+        render_->draw_text_box(plane.text, label_height(plane.at, 1) / 2, view_colours::plane_offset, alpha);
         glPopMatrix();
     }
     set_clip_planes(clipping_on());

@@ -208,6 +208,25 @@ void coordinate_lines(const Vector3d& v, int decimals, std::u32string (&lines)[3
     }
 }
 
+double current_plane_position(const ViewOptions& options, const Vector3d& origin) {
+    if (!options.current_plane_valid()) return 0;
+    const CuttingPlane& c = options.cutting_planes[static_cast<std::size_t>(options.current_plane)];
+    return (c.point - origin)
+        .dot(Vector3d(std::fabs(c.normal.x), std::fabs(c.normal.y), std::fabs(c.normal.z)));
+}
+
+bool cutting_plane_offset_label(const ViewOptions& options, const Vector3d& origin, int unit_system,
+                                Measure_Label& out) {
+    if (options.cutting == 0 || options.draw_cutting_offset == 0 || !options.current_plane_valid())
+        return false;
+    const double position = current_plane_position(options, origin);
+    if (!(std::fabs(position) > 0.001)) return false;
+    out = box(fixed_label_text(position * display_unit_factor(quantity_length, unit_system), 3,
+                               unit_symbol_of_system(quantity_length, unit_system)),
+              options.cutting_planes[static_cast<std::size_t>(options.current_plane)].point);
+    return true;
+}
+
 std::vector<Measure_Label> measurement_labels(const Measurement& m, std::uint8_t mode,
                                               const Measure_Label_Values& values,
                                               const Measure_Label_Settings& settings, bool hover) {

@@ -51,6 +51,14 @@ std::vector<Measure_Label> measurement_labels(const Measurement& m, std::uint8_t
                                               const Measure_Label_Values& values,
                                               const Measure_Label_Settings& settings, bool hover);
 
+// The position of the current cutting plane along its normal, measured from the coordinate origin with the
+// normal's components taken positive; 0 without a valid current plane.
+double current_plane_position(const ViewOptions& options, const OpenGL::Vector3d& origin);
+// The label of the current plane's position, always with three decimals, at the plane's point; false when
+// cutting or its offset display is off, there is no current plane, or it lies within 0.001 of the origin.
+bool cutting_plane_offset_label(const ViewOptions& options, const OpenGL::Vector3d& origin, int unit_system,
+                                Measure_Label& out);
+
 // "%.*lf [unit]" and "%.15lg [unit]" of a value rounded to the decimals (0 to 6).
 std::u32string fixed_label_text(double value, int decimals, const UnicodeString& unit);
 std::u32string general_label_text(double value, int decimals, const UnicodeString& unit);

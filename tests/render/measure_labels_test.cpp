@@ -161,6 +161,26 @@ BOOST_AUTO_TEST_CASE(the_offset_mode_shows_the_offset_as_a_coordinate_block) {
     BOOST_TEST(block[0].at == Vector3d(1, 2, 3));
 }
 
+BOOST_AUTO_TEST_CASE(the_current_plane_shows_its_position_with_three_decimals) {
+    ViewOptions options;
+    options.cutting = 1;
+    CuttingPlane plane;
+    plane.normal = {0, 0, -1};
+    plane.point = {4, 5, 2.5};
+    options.cutting_planes.push_back(plane);
+    Measure_Label label;
+    BOOST_TEST(current_plane_position(options, {0, 0, 0}) == 2.5);
+    BOOST_REQUIRE(cutting_plane_offset_label(options, {0, 0, 0}, 0, label));
+    BOOST_TEST(utf8(label.text) == "2.500 [m]");
+    BOOST_TEST(label.at == Vector3d(4, 5, 2.5));
+    BOOST_REQUIRE(cutting_plane_offset_label(options, {0, 0, 0}, 1, label));
+    BOOST_TEST(utf8(label.text) == "2500.000 [mm]");
+    // Through the coordinate origin the plane shows no position; nor with the offset display off.
+    BOOST_TEST(!cutting_plane_offset_label(options, {0, 0, 2.5}, 0, label));
+    options.draw_cutting_offset = 0;
+    BOOST_TEST(!cutting_plane_offset_label(options, {0, 0, 0}, 0, label));
+}
+
 BOOST_AUTO_TEST_CASE(the_cut_preview_faces_the_previous_point_except_across_a_face) {
     Box_Product cube({0, 0, 0}, {1, 1, 1});
     Measurement m;
