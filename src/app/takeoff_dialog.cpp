@@ -58,7 +58,7 @@ Takeoff_Dialog::Takeoff_Dialog(Ifc_Config& settings, QWidget* parent) : QDialog(
         density_captions[static_cast<std::size_t>(i)] = caption;
         auto* edit = new QDoubleSpinBox(material_box);
         edit->setObjectName(QString::fromLatin1(density_edit_names[i]));
-        edit->setDecimals(6);
+        edit->setDecimals(4);
         edit->setRange(0, 1e9);
         edit->setKeyboardTracking(true);
         density_edits[static_cast<std::size_t>(i)] = edit;

@@ -162,6 +162,7 @@ BOOST_DATA_TEST_CASE(each_mode_shows_its_value_and_labels_and_undoes_its_last_st
     BOOST_TEST(view.labels() == expected, boost::test_tools::per_element());
     if (row.components != nullptr) BOOST_TEST(view.components() == row.components);
     BOOST_TEST(view.panel.results().has_measurement);
+    if (row.mode == 10) view.panel.grab().save("measure_results_point_mode.png");
     view.m.undo_last();
     view.update();
     BOOST_TEST(view.panel.edit_measure->text().toStdString() == row.value_after_undo);

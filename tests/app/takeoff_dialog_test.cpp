@@ -124,6 +124,7 @@ BOOST_AUTO_TEST_CASE(defaults_put_back_steel_kilograms_and_the_default_densities
     const double defaults[] = {7860, 2200, 2500, 2750, 600, 1};
     for (int i = 0; i < takeoff_material_count; ++i)
         BOOST_TEST(f.dialog.density_edits[static_cast<std::size_t>(i)]->value() == defaults[i]);
+    f.dialog.grab().save("takeoff_dialog_defaults.png");
 }
 
 BOOST_AUTO_TEST_SUITE_END()
