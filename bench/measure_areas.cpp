@@ -5,7 +5,8 @@
 // The products are those of the classes given after the file; without any, IfcSlab and IfcCourse (the
 // railway model's slab-like products are its track-bed courses). IfcTrackElement may be named: the
 // railway model's 9,238 placed sleepers hold some 37 million faces in 30 million planes, far more
-// than a selection of slabs.
+// than a selection of slabs. "--first N" takes only the first N products found (to time a part of the
+// sleepers).
 #include "bench_support.h"
 
 #include "core/ui_services.h"
@@ -20,6 +21,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -40,11 +43,16 @@ constexpr Class_Name classes[] = {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: measure_areas FILE [IfcSlab|IfcCourse|IfcTrackElement ...]\n");
+        std::fprintf(stderr, "usage: measure_areas FILE [IfcSlab|IfcCourse|IfcTrackElement ...] [--first N]\n");
         return 2;
     }
     std::vector<int> codes;
+    std::size_t first = SIZE_MAX;
     for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--first") == 0 && i + 1 < argc) {
+            first = static_cast<std::size_t>(std::strtoull(argv[++i], nullptr, 10));
+            continue;
+        }
         bool known = false;
         for (const Class_Name& c : classes)
             if (std::strcmp(c.name, argv[i]) == 0) codes.push_back(c.code), known = true;
@@ -72,7 +80,7 @@ int main(int argc, char** argv) {
         Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
         if (p == nullptr || p->tree_node != n) continue;
         for (int code : codes)
-            if (p->type_code == code) products.push_back(p);
+            if (p->type_code == code && products.size() < first) products.push_back(p);
     }
 
     const auto start = std::chrono::steady_clock::now();
@@ -83,9 +91,9 @@ int main(int argc, char** argv) {
     for (Ifc_Product* p : products) {
         Area_List found;
         collect_product_areas(p, p->centre, found);
-        for (const auto& a : found) {
+        for (auto& a : found) {
             faces += a->faces.size();
-            selection.toggle(*a);
+            selection.toggle(std::move(a));
         }
     }
     std::vector<double> values;

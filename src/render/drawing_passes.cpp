@@ -328,6 +328,7 @@ void IfcRenderer::overlay() {
             glEnable(GL_DEPTH_TEST);
         }
     }
+    draw_measurement(false);
     glDepthFunc(GL_LESS);
     glEnable(GL_POLYGON_OFFSET_FILL);
 }

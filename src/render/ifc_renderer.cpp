@@ -197,6 +197,7 @@ void IfcRenderer::finish_frame() {
     if (frame.offscreen) return;
     draw_orbit_marker();
     draw_hover_overlay();
+    draw_measurement_overlay();
     draw_minimap();
     draw_window_marks();
     load_camera_matrix();

@@ -6,8 +6,10 @@
 #include "geometry/math_types.h"
 #include "platform/unicode_string.h"
 #include "render/central_cam.h"
+#include "render/cut_preview.h"
 #include "render/fit_view.h"
 #include "render/frame_state.h"
+#include "render/measure_labels.h"
 #include "render/mouse_input.h"
 #include "render/storey_explode.h"
 #include "render/storey_minimap.h"
@@ -26,6 +28,7 @@
 #include <vector>
 
 class Ifc_Product;
+class Measurement;
 class Renderer_Navigation;
 class Ifc_Tree;
 class Ifc_Tree_Node;
@@ -265,6 +268,35 @@ public:
     CentralCam minimap_plan_camera();
     // The plan direction the eye looks in, degrees from +x.
     double minimap_heading_degrees() const;
+
+    // ---- measurement: clicks and hovers of the measurement modes, their drawing and labels ----
+    // The measurement members, made on first use (shared_ptr: the type stays incomplete here).
+    Measurement& measurement();
+    std::shared_ptr<Measurement> measurement_;
+    // A click (kind 1, or 3 with Ctrl) or hover of the navigation on the hovered product: in a
+    // measurement or cut mode it goes to the measurement; false leaves an ordinary selection
+    // click to the caller.
+    bool measure_hit(int kind, bool measure, bool hover, Ifc_Product* hovered_product);
+    // The main window's read-out after each measuring click (its after-mouse handler).
+    std::function<void(IfcRenderer&)> after_mouse;
+    // Empties segments, areas, measured products and the polygon; the caller redraws.
+    void clear_measurement();
+    // What the labels show of the main window's result, and the label settings used without
+    // main_config.
+    Measure_Label_Values measure_values;
+    Measure_Label_Settings measure_label_defaults;
+    Measure_Label_Settings label_settings();
+    double label_height(const OpenGL::Vector3d& at, double factor);
+    void draw_measurement(bool flattened);
+    void draw_measurement_path(bool lines_only);
+    void draw_measurement_hover(bool flattened);
+    void draw_measurement_labels(bool hover);
+    void measurement_labels() override;
+    // Over the frame in a measurement or cut mode: the hover preview and its labels.
+    void draw_measurement_overlay();
+    // The plane a click in a cut mode would create, kept between frames.
+    Cut_Preview cut_preview;
+    void draw_cut_preview();
 
 private:
     void bind_control();

@@ -47,24 +47,18 @@ Matrix inverse_of(const Matrix& m) {
     return inverse;
 }
 
-// A mapped item's faces of one plane, moved into the product frame. A mirroring mapping reverses
-// the corners so that they keep running counter-clockwise about the moved normal.
-std::vector<Face> moved_faces(const std::vector<Face*>& faces, const Matrix& m) {
-    const bool mirrored = determinant_3x3(m) < 0;
-    std::vector<Face> out;
-    out.reserve(faces.size());
-    for (const Face* f : faces) {
-        Face copy{};
-        copy.assign(*f);
-        copy.next = nullptr;
-        m.transform_point(copy.p0);
-        m.transform_point(copy.p1);
-        m.transform_point(copy.p2);
-        if (mirrored) std::swap(copy.p1, copy.p2);
-        m.transform_normal(copy.normal);
-        out.push_back(copy);
-    }
-    return out;
+// A mapped item's face moved into the product frame. A mirroring mapping reverses the corners so
+// that they keep running counter-clockwise about the moved normal.
+Face moved_face(const Face& f, const Matrix& m, bool mirrored) {
+    Face copy{};
+    copy.assign(f);
+    copy.next = nullptr;
+    m.transform_point(copy.p0);
+    m.transform_point(copy.p1);
+    m.transform_point(copy.p2);
+    if (mirrored) std::swap(copy.p1, copy.p2);
+    m.transform_normal(copy.normal);
+    return copy;
 }
 
 // A flood over normals: from the best plane, every area whose normal is within the limit of a
@@ -241,7 +235,7 @@ SelectedArea::SelectedArea(Ifc_Product* product_) : product(product_) {}
 // in the same order, each within 1e-6) left out: a mesh reached twice through the same placement
 // counts once.
 std::vector<const Face*> SelectedArea::distinct_faces() const {
-    if (mapped_item == nullptr) return faces;
+    if (mapped_item == nullptr || faces.size() < 2) return faces;
     // Faces kept so far by the x of their first corner: two faces within 1e-6 per corner have
     // their first corners within 1e-6 in x, so only that window needs the full comparison.
     std::multimap<double, const Face*> kept;
@@ -329,16 +323,22 @@ double measure_now() {
 
 void AreaSelection::toggle(const SelectedArea& area) {
     if (area.faces.empty()) return;
-    Plane_Areas& planes = by_product_[area.product];
-    auto found = planes.find(area.plane);
+    toggle(std::make_unique<SelectedArea>(area));
+}
+
+void AreaSelection::toggle(std::unique_ptr<SelectedArea> area) {
+    if (area == nullptr || area->faces.empty()) return;
+    Ifc_Product* product = area->product;
+    Plane_Areas& planes = by_product_[product];
+    auto found = planes.find(area->plane);
     if (found != planes.end()) {
         planes.erase(found);
-        if (planes.empty()) by_product_.erase(area.product);
+        if (planes.empty()) by_product_.erase(product);
         return;
     }
-    auto copy = std::make_unique<SelectedArea>(area);
-    if (copy->selected_at == 0) copy->selected_at = measure_now();
-    planes.insert(area.plane, std::move(copy));
+    if (area->selected_at == 0) area->selected_at = measure_now();
+    const Plane key = area->plane;
+    planes.insert(key, std::move(area));
 }
 
 void AreaSelection::clear() {
@@ -393,11 +393,12 @@ void AreaSelection::undo_last() {
     stamps_.pop();
 }
 
-double AreaSelection::total_area(std::vector<double>& values, int kind) const {
+double AreaSelection::total_area(std::vector<double>& values, int kind, int unit_system) const {
+    const double factor = unit_system < 0 ? display_unit_factor(kind) : display_unit_factor(kind, unit_system);
     double sum = 0;
     for (const SelectedArea* a : areas()) {
         const double area = a->area();
-        values.push_back(to_display_units(area, kind));
+        values.push_back(area * factor);
         sum += area;
     }
     return sum;
@@ -422,14 +423,29 @@ void collect_product_areas_within(Ifc_Product* product, const Vector3d& point, A
                                   const SelectedArea* seed) {
     if (product == nullptr) return;
     OpenGL::Plane_Map<std::unique_ptr<SelectedArea>> map;
-    // Copies of mapped faces per area, filled while the meshes are walked.
-    std::map<SelectedArea*, std::shared_ptr<std::vector<Face>>> copies;
     bool found = false;
     Plane best{};
     double nearest = DBL_MAX;
     const bool search = angle != 180 && seed == nullptr;
     const Vector3d local = point - product->offset;
-    for (const Measure_Mesh& m : measure_meshes(product)) {
+    const std::vector<Measure_Mesh> meshes = measure_meshes(product);
+    // Each mesh is grouped by plane once, however often the product places it.
+    std::map<const OpenGL::Solid*, OpenGL::Plane_Map<std::vector<Face*>>> grouped;
+    std::size_t mapped_faces = 0;
+    for (const Measure_Mesh& m : meshes) {
+        auto [it, fresh] = grouped.try_emplace(m.mesh);
+        if (fresh) m.mesh->group_faces_by_plane(it->second);
+        if (!m.mapped) continue;
+        for (const auto& [plane, faces] : it->second)
+            mapped_faces += faces.size();
+    }
+    // The faces of the mapped items moved into the product frame, in one store that every area of
+    // the product shares: one copy per face selected, whatever the number of areas.
+    auto store = std::make_shared<std::vector<Face>>();
+    store->reserve(mapped_faces);
+    std::vector<SelectedArea*> owner;
+    owner.reserve(mapped_faces);
+    for (const Measure_Mesh& m : meshes) {
         if (search) {
             Plane plane;
             const Vector3d p = m.mapped ? inverse_of(m.item_matrix).transformed_point(local) : local;
@@ -440,9 +456,8 @@ void collect_product_areas_within(Ifc_Product* product, const Vector3d& point, A
                 found = true;
             }
         }
-        OpenGL::Plane_Map<std::vector<Face*>> groups;
-        m.mesh->group_faces_by_plane(groups);
-        for (auto& [mesh_plane, faces] : groups) {
+        const bool mirrored = m.mapped && determinant_3x3(m.item_matrix) < 0;
+        for (auto& [mesh_plane, faces] : grouped[m.mesh]) {
             const Plane key = m.mapped ? transformed_plane(mesh_plane, m.item_matrix) : mesh_plane;
             std::unique_ptr<SelectedArea>& slot = map[key];
             if (!slot) {
@@ -454,17 +469,16 @@ void collect_product_areas_within(Ifc_Product* product, const Vector3d& point, A
                 continue;
             }
             if (slot->mapped_item == nullptr) slot->mapped_item = m.mesh;
-            auto& store = copies[slot.get()];
-            if (!store) store = std::make_shared<std::vector<Face>>();
-            const std::vector<Face> moved = moved_faces(faces, m.item_matrix);
-            store->insert(store->end(), moved.begin(), moved.end());
+            for (const Face* f : faces) {
+                store->push_back(moved_face(*f, m.item_matrix, mirrored));
+                owner.push_back(slot.get());
+            }
         }
     }
-    // The copies no longer grow: point the areas at them.
-    for (auto& [area, store] : copies) {
-        for (const Face& f : *store)
-            area->faces.push_back(&f);
-        area->face_copies = store;
+    // The store no longer grows: point the areas at their faces.
+    for (std::size_t i = 0; i < store->size(); ++i) {
+        owner[i]->faces.push_back(&(*store)[i]);
+        if (!owner[i]->face_copies) owner[i]->face_copies = store;
     }
     if (seed != nullptr) {
         best = seed->plane;

@@ -68,6 +68,8 @@ public:
     // Nothing without faces; an equivalent held area is removed, else a copy is held, stamped now
     // when it has no time yet.
     void toggle(const SelectedArea& area);
+    // The same with an area the selection may keep as it is.
+    void toggle(std::unique_ptr<SelectedArea> area);
     void clear();
     // Keeps only a copy of the oldest area, with its time as the one stamp.
     void keep_oldest();
@@ -77,8 +79,9 @@ public:
     void remove_since(double date_time);
     // Removes the areas of the last recorded click; nothing without stamps.
     void undo_last();
-    // The areas in display units of the kind, appended in selection order; the sum in model units.
-    double total_area(std::vector<double>& values, int kind) const;
+    // The areas in display units of the kind (in the unit system, or main_config's for -1), appended
+    // in selection order; the sum in model units.
+    double total_area(std::vector<double>& values, int kind, int unit_system = -1) const;
     // The held areas in selection order.
     std::vector<const SelectedArea*> areas() const;
     std::size_t size() const;

@@ -98,13 +98,14 @@ void clear_measured_products(std::vector<Ifc_Product*>& list) {
 
 double total_volume_of_measured_products(const std::vector<Ifc_Product*>& list, std::vector<double>& values,
                                          std::vector<Ifc_Product*>& not_closed, bool& any_not_closed,
-                                         int kind) {
+                                         int kind, int unit_system) {
+    const double factor = unit_system < 0 ? display_unit_factor(kind) : display_unit_factor(kind, unit_system);
     double sum = 0;
     Geometry_Quantities q;
     for (Ifc_Product* p : list) {
         q.want_volume = true;
         p->add_quantities(q);
-        values.push_back(to_display_units(q.volume, kind));
+        values.push_back(q.volume * factor);
         sum += q.volume;
         // The product reports a mesh it cannot trust (one that is not closed) as no volume at all.
         if (q.solid_count > 0 && q.volume == 0) {
@@ -115,11 +116,13 @@ double total_volume_of_measured_products(const std::vector<Ifc_Product*>& list, 
     return sum;
 }
 
-double total_segment_length(const SelectedSegment& segments, std::vector<double>& values, int kind) {
+double total_segment_length(const SelectedSegment& segments, std::vector<double>& values, int kind,
+                            int unit_system) {
+    const double factor = unit_system < 0 ? display_unit_factor(kind) : display_unit_factor(kind, unit_system);
     double sum = 0;
     for (const Segment& s : segments.segments) {
         const double length = s.length();
-        values.push_back(to_display_units(length, kind));
+        values.push_back(length * factor);
         sum += length;
     }
     return sum;
@@ -188,8 +191,8 @@ void Measurement::pick_areas(Pick& pick) {
         collect_nearest_product_area(pick.in.hovered, pick.in.point, found);
     }
     s.push_stamp(measure_now());
-    for (const auto& a : found)
-        s.toggle(*a);
+    for (auto& a : found)
+        s.toggle(std::move(a));
     const std::vector<const SelectedArea*> held = s.areas();
     if (mode == 11 || mode == 12 || mode == 30) {
         w.clear();

@@ -55,11 +55,12 @@ void clear_measured_products(std::vector<Ifc_Product*>& list);
 // goes to not_closed, and sets any_not_closed.
 double total_volume_of_measured_products(const std::vector<Ifc_Product*>& list, std::vector<double>& values,
                                          std::vector<Ifc_Product*>& not_closed, bool& any_not_closed,
-                                         int kind);
+                                         int kind, int unit_system = -1);
 
 // The length of each segment (world) converted to the display units of the kind, appended; the
-// sum in model units.
-double total_segment_length(const SelectedSegment& segments, std::vector<double>& values, int kind);
+// sum in model units. Unit system -1 is main_config's.
+double total_segment_length(const SelectedSegment& segments, std::vector<double>& values, int kind,
+                            int unit_system = -1);
 
 class Measurement {
 public:

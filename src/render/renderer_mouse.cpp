@@ -2,6 +2,9 @@
 #include "render/ifc_renderer.h"
 #include "render/renderer_navigation.h"
 
+#include "model/product/ifc_product.h"
+#include "render/measure_modes.h"
+
 Renderer_Navigation& IfcRenderer::navigation() {
     if (!navigation_) navigation_ = std::make_shared<Renderer_Navigation>(*this);
     navigation_->sync_in();
@@ -48,4 +51,33 @@ void IfcRenderer::wheel_zoom(int steps, int x, int y, bool half, bool repick) {
     Renderer_Navigation& n = navigation();
     n.navigation.wheel_zoom(steps, x, y, half, repick);
     n.sync_out();
+}
+
+// A click is refined onto the hovered product along the view ray before it is measured, unless the
+// product is cut (its section points then stand for the cut surface).
+bool IfcRenderer::measure_hit(int kind, bool measure, bool hover, Ifc_Product* hovered_product) {
+    const Interaction_State& state = navigation().state;
+    if (!hover && !measure) return false;
+    if (!state.is_measure_mode() && !(hover && state.is_cut_mode())) return hover;
+    Measure_Pick_Input in;
+    in.mode = state.mode;
+    in.flags = hover ? measure_pick_act : static_cast<unsigned>(kind);
+    in.measuring = true;
+    in.preview = hover;
+    in.hovered = hovered_product;
+    in.eye = camera.scaled_position();
+    in.screen_axis = camera.screen_axis();
+    in.field_of_view = camera.field_of_view;
+    in.near_distance = camera.near_plane;
+    if (!hover && hovered_product != nullptr && hovered_product->section_points.empty()) {
+        const OpenGL::Vector3d from =
+            camera.field_of_view != 0 ? in.eye : picked_point_ + in.screen_axis;
+        ray_hit_product(hovered_product, from, picked_point_, in.screen_axis, in.near_distance);
+    }
+    in.point = picked_point_;
+    const Measure_Pick_Outcome out = measurement().measure_pick(in);
+    if (out.apply_view_options) apply_view_options();
+    if (out.redraw) redraw(false);
+    if (out.notify && after_mouse) after_mouse(*this);
+    return !out.selection_click;
 }

@@ -3,6 +3,7 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "render/ifc_renderer.h"
+#include "render/measure_modes.h"
 #include "render/opengl_control.h"
 #include "render/rectangle_pick.h"
 
@@ -67,7 +68,8 @@ int64_t Renderer_Navigation::now_ms() const {
 
 // Until the measurement and cut modes exist a click selects: the product under the cursor alone,
 // or with Ctrl added to (or taken from) the selection; a click on empty space clears it.
-void Renderer_Navigation::hit_processing(int kind, bool /*measure*/, bool hover) {
+void Renderer_Navigation::hit_processing(int kind, bool measure, bool hover) {
+    if (r_.measure_hit(kind, measure, hover, navigation.hovered)) return;
     if (hover) return;
     Ifc_Tree_Node* node = navigation.hovered != nullptr ? navigation.hovered->tree_node : nullptr;
     if (kind == 3) {
@@ -186,6 +188,13 @@ bool Renderer_Navigation::nearest_grid_cell(int x, int y, OpenGL::Vector3d& min,
     min = {xs[std::size_t(i)], ys[std::size_t(j)], z - 10};
     max = {xs[std::size_t(i)] + cell, ys[std::size_t(j)] + cell, z + 10};
     return true;
+}
+
+// Each hover starts its preview afresh.
+void Renderer_Navigation::clear_hover_measurement() {
+    if (!r_.measurement_) return;
+    r_.measurement_->hover_segments.segments.clear();
+    r_.measurement_->hover_areas.clear();
 }
 
 void Renderer_Navigation::notify_hover(Ifc_Product* product) {

@@ -35,6 +35,7 @@ public:
     void move_selected(const OpenGL::Vector3d& offset) override;
     void cutting_plane_moved(double offset) override;
     void notify_hover(Ifc_Product* product) override;
+    void clear_hover_measurement() override;
     void show_popup_menu(int x, int y) override;
     bool nearest_grid_cell(int x, int y, OpenGL::Vector3d& min, OpenGL::Vector3d& max) override;
 

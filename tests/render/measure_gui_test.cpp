@@ -1,0 +1,280 @@
+// Measuring with the mouse under Xvfb: clicks a few pixels from a corner, beside an edge's middle
+// and on a face of the wall snap to that corner, that edge and that face; the measured distance,
+// area and angle of the house are drawn with their labels (pictures written for a look).
+#include "view_fixture.h"
+
+#include "geometry/face.h"
+#include "geometry/solid.h"
+#include "render/cut_preview.h"
+#include "render/measure_labels.h"
+#include "render/measure_modes.h"
+#include "render/renderer_navigation.h"
+#include "step/generated/ifc_entity_types.h"
+#include "vector_output.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+
+#include <boost/test/unit_test.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+using OpenGL::Vector3d;
+
+namespace {
+
+const char* const wall_file = "buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
+const char* const house_file = "xBimTeam-XbimEssentials/SampleHouse4.ifc";
+
+// The tolerance the snapping keeps to the plane of the clicked face and to the corners it finds.
+constexpr double snap_tolerance = 0.001;
+
+void send_mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+struct Measure_View : View_Fixture {
+    explicit Measure_View(const char* file, int width = 400, int height = 300)
+        : View_Fixture(sample_path(file), width, height) {}
+
+    void set_mode(std::uint8_t mode) {
+        renderer->navigation().state.mode = mode;
+        renderer->measurement().kind = mode;
+    }
+
+    // The user moves onto the pixel (the hover preview follows) and clicks there.
+    void click(QPoint at) {
+        QWidget* w = renderer->control();
+        draw_frame();
+        send_mouse(w, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+        send_mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        send_mouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        draw_frame();
+    }
+
+    QPoint pixel(const Vector3d& p) {
+        int x = 0, y = 0;
+        BOOST_REQUIRE(pixel_of(p, x, y));
+        return QPoint(x, y);
+    }
+
+    // The pixel `pixels` away from p's towards the box centre's, so that the click lands on the wall.
+    QPoint towards_centre(const Vector3d& p, const Vector3d& centre, double pixels) {
+        const QPoint a = pixel(p), c = pixel(centre);
+        const double dx = c.x() - a.x(), dy = c.y() - a.y();
+        const double length = std::hypot(dx, dy);
+        return QPoint(a.x() + static_cast<int>(std::lround(dx / length * pixels)),
+                      a.y() + static_cast<int>(std::lround(dy / length * pixels)));
+    }
+
+    const std::vector<Segment>& segments() { return renderer->measurement().segments.segments; }
+};
+
+struct Wall {
+    Ifc_Product* product = nullptr;
+    std::vector<Vector3d> corners; // world
+    Vector3d centre{0, 0, 0};
+    // The corner nearest to the eye: no face hides it.
+    Vector3d front{0, 0, 0};
+};
+
+Wall wall_of(Measure_View& view, int type = IfcWall) {
+    Wall w;
+    w.product = view.first_of_type(type);
+    BOOST_REQUIRE(w.product != nullptr);
+    corners_near_pick(w.product, w.corners, nullptr);
+    BOOST_REQUIRE(w.corners.size() >= 8u);
+    for (Vector3d& c : w.corners) {
+        c += w.product->offset;
+        w.centre += c;
+    }
+    w.centre = Vector3d::scaled(w.centre, 1.0 / static_cast<double>(w.corners.size()));
+    const Vector3d eye = view.renderer->camera.scaled_position();
+    double nearest = DBL_MAX;
+    for (const Vector3d& c : w.corners)
+        if ((c - eye).length() < nearest) nearest = (c - eye).length(), w.front = c;
+    return w;
+}
+
+// The far ends of the two longest edges from the front corner (corners that differ from it along
+// one box axis), longest first.
+std::vector<Vector3d> edge_ends_from(const Wall& w) {
+    std::vector<Vector3d> ends;
+    for (const Vector3d& c : w.corners) {
+        const Vector3d d = c - w.front;
+        const int axes = (std::fabs(d.x) > 1e-6) + (std::fabs(d.y) > 1e-6) + (std::fabs(d.z) > 1e-6);
+        const bool known =
+            std::any_of(ends.begin(), ends.end(), [&](const Vector3d& e) { return (e - c).length() < 1e-6; });
+        if (axes == 1 && !known) ends.push_back(c);
+    }
+    std::sort(ends.begin(), ends.end(), [&](const Vector3d& a, const Vector3d& b) {
+        return (a - w.front).length() > (b - w.front).length();
+    });
+    if (ends.size() > 2) ends.resize(2);
+    return ends;
+}
+
+// The distance from a world point to the nearest face plane of the product.
+double distance_to_faces(Ifc_Product* product, const Vector3d& world) {
+    double best = DBL_MAX;
+    for (const Measure_Mesh& m : measure_meshes(product))
+        for (const OpenGL::Face* f = m.mesh->first_face; f != nullptr; f = f->next) {
+            const Vector3d n(f->normal.x, f->normal.y, f->normal.z);
+            best = std::min(best, std::fabs(n.dot(world - product->offset - f->p0)));
+        }
+    return best;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(measure_gui, *boost::unit_test::label("gui"))
+
+BOOST_AUTO_TEST_CASE(a_click_beside_a_corner_of_the_wall_snaps_to_that_corner) {
+    Measure_View view(wall_file);
+    BOOST_REQUIRE(view.loaded);
+    view.renderer->zoom_to_products();
+    view.set_mode(10);
+    const Wall wall = wall_of(view);
+    view.click(view.towards_centre(wall.front, wall.centre, 4));
+    BOOST_REQUIRE(view.segments().size() == 1u);
+    const Segment& s = view.segments().front();
+    BOOST_TEST(s.start.product == wall.product);
+    BOOST_TEST((Segment::world_point(s.start) - wall.front).length() < snap_tolerance);
+    BOOST_TEST((Segment::world_point(s.end) - wall.front).length() < snap_tolerance);
+    // The point mode's first click is a point: no label, and a hover elsewhere previews the segment.
+    BOOST_TEST(measurement_labels(view.renderer->measurement(), 10, {}, {}, false).empty());
+}
+
+BOOST_AUTO_TEST_CASE(a_click_beside_the_middle_of_an_edge_takes_that_edge) {
+    Measure_View view(wall_file);
+    BOOST_REQUIRE(view.loaded);
+    view.renderer->zoom_to_products();
+    view.set_mode(8);
+    const Wall wall = wall_of(view);
+    // The longest wall edge from the front corner.
+    const Vector3d other = edge_ends_from(wall).front();
+    const Vector3d middle = Vector3d::scaled(wall.front + other, 0.5);
+    view.click(view.towards_centre(middle, wall.centre, 3));
+    BOOST_REQUIRE(view.segments().size() == 1u);
+    const Segment& s = view.segments().front();
+    const Vector3d a = Segment::world_point(s.start), b = Segment::world_point(s.end);
+    BOOST_TEST((Vector3d::scaled(a + b, 0.5) - middle).length() < snap_tolerance);
+    BOOST_TEST(std::fabs((a - b).length() - (other - wall.front).length()) < snap_tolerance);
+}
+
+BOOST_AUTO_TEST_CASE(with_snapping_off_a_click_on_a_face_takes_the_point_on_that_face) {
+    Measure_View view(wall_file);
+    BOOST_REQUIRE(view.loaded);
+    view.renderer->zoom_to_products();
+    view.set_mode(10);
+    view.renderer->measurement().snapping_off = true;
+    const Wall wall = wall_of(view);
+    const QPoint at = view.towards_centre(wall.front, wall.centre, 12);
+    view.click(at);
+    BOOST_REQUIRE(view.segments().size() == 1u);
+    const Vector3d p = Segment::world_point(view.segments().front().end);
+    BOOST_TEST(distance_to_faces(wall.product, p) < snap_tolerance);
+    // The point lies under the clicked pixel, and not on any corner.
+    const QPoint back = view.pixel(p);
+    BOOST_TEST(std::abs(back.x() - at.x()) <= 1);
+    BOOST_TEST(std::abs(back.y() - at.y()) <= 1);
+    for (const Vector3d& c : wall.corners)
+        BOOST_TEST((c - p).length() > snap_tolerance);
+}
+
+BOOST_AUTO_TEST_CASE(hovering_the_wall_in_a_cut_mode_shows_the_plane_a_click_would_create) {
+    Measure_View view(wall_file);
+    BOOST_REQUIRE(view.loaded);
+    view.renderer->zoom_to_products();
+    view.set_mode(4);
+    const Wall wall = wall_of(view);
+    QWidget* w = view.renderer->control();
+    view.draw_frame();
+    const QPoint at = view.towards_centre(wall.front, wall.centre, 12);
+    send_mouse(w, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    const QImage shown = view.renderer->control()->grabFramebuffer();
+    shown.save("measure_cut_preview_wall.png");
+    // The hovered face gives the square its normal, through the point under the mouse (read from the
+    // depth under it: a hover is not refined along the view ray as a click is).
+    const Cut_Preview& c = view.renderer->cut_preview;
+    BOOST_TEST(c.normal.length() == 1, boost::test_tools::tolerance(1e-6));
+    BOOST_TEST(distance_to_faces(wall.product, c.point) < 0.01);
+    int outline = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor p = shown.pixelColor(x, y);
+            if (std::abs(p.red() - 128) < 20 && std::abs(p.green() - 128) < 20 && p.blue() > 235) ++outline;
+        }
+    BOOST_TEST(outline > 50);
+}
+
+BOOST_AUTO_TEST_CASE(the_house_shows_a_distance_an_area_and_an_angle_with_their_labels) {
+    QImage sheet(3 * 480, 360, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    const std::uint8_t modes[] = {10, 7, 27};
+    for (int column = 0; column < 3; ++column) {
+        const std::uint8_t mode = modes[column];
+        Measure_View view(house_file, 480, 360);
+        BOOST_REQUIRE(view.loaded);
+        view.renderer->zoom_to_products();
+        view.set_mode(mode);
+        // The ground slab's front corner and its two long edges from there.
+        const Wall slab = wall_of(view, IfcSlab);
+        const std::vector<Vector3d> ends = edge_ends_from(slab);
+        BOOST_REQUIRE(ends.size() == 2u);
+        std::vector<QPoint> clicks;
+        if (mode == 10)
+            clicks = {view.towards_centre(slab.front, slab.centre, 4),
+                      view.towards_centre(ends[0], slab.centre, 4)};
+        if (mode == 7) clicks = {view.towards_centre(slab.front, slab.centre, 25)};
+        if (mode == 27)
+            clicks = {view.towards_centre(ends[0], slab.centre, 4),
+                      view.towards_centre(slab.front, slab.centre, 4),
+                      view.towards_centre(ends[1], slab.centre, 4)};
+        for (const QPoint& at : clicks)
+            view.click(at);
+        Measurement& m = view.renderer->measurement();
+        double value = 0;
+        if (mode == 10) {
+            BOOST_REQUIRE(m.segments.segments.size() == 1u);
+            value = m.segments.segments.front().length();
+            BOOST_TEST(value == (ends[0] - slab.front).length(), boost::test_tools::tolerance(1e-6));
+        } else if (mode == 7) {
+            BOOST_REQUIRE(m.areas.size() == 1u);
+            std::vector<double> areas;
+            value = m.areas.total_area(areas, 1, 0);
+            BOOST_TEST(value > 0);
+        } else {
+            BOOST_REQUIRE(m.segments.segments.size() == 2u);
+            const Vector3d d1 = m.segments.segments[0].start.position - m.segments.segments[0].end.position;
+            const Vector3d d2 = m.segments.segments[1].end.position - m.segments.segments[1].start.position;
+            value = std::acos(d1.dot(d2) / d1.length() / d2.length()) * 180 / OpenGL::pi;
+            BOOST_TEST(value == 90, boost::test_tools::tolerance(1e-6));
+        }
+        view.renderer->measure_values.value = value;
+        view.draw_frame();
+        const QImage shot = view.renderer->save_screenshot_png(0, 0);
+        BOOST_REQUIRE(!shot.isNull());
+        painter.drawImage(480 * column, 0, shot);
+        const std::vector<Measure_Label> labels = measurement_labels(m, mode, view.renderer->measure_values,
+                                                                     view.renderer->label_settings(), false);
+        BOOST_REQUIRE(labels.size() == 1u);
+        // The label stands at what it measures, and its text is drawn there in the measurement colour.
+        const QPoint label_at = view.pixel(labels.front().at);
+        BOOST_TEST((label_at.x() >= 0 && label_at.x() < 480 && label_at.y() >= 0 && label_at.y() < 360));
+        int marked = 0;
+        for (int y = std::max(0, label_at.y() - 40); y < std::min(360, label_at.y() + 10); ++y)
+            for (int x = std::max(0, label_at.x() - 10); x < std::min(480, label_at.x() + 120); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 60 && c.blue() > 90 && c.blue() < 170) ++marked;
+            }
+        BOOST_TEST(marked > 20);
+    }
+    painter.end();
+    sheet.save("measure_house_distance_area_angle.png");
+}
+
+BOOST_AUTO_TEST_SUITE_END()
