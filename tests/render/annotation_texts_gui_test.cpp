@@ -3,6 +3,7 @@
 #include "view_fixture.h"
 
 #include "model/product/text_object.h"
+#include "step/generated/ifc_entity_types.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -16,13 +17,13 @@ namespace {
 struct Texts_View : View_Fixture {
     Texts_View() : View_Fixture(std::string(TESSALINE_SOURCE_DIR) + "/tests/data/annotation-texts.ifc", 400, 400) {
         for (Ifc_Product* p : renderer->drawable_products())
-            if (!p->text_objects.empty()) note = p;
+            if (p->type_code == IfcAnnotation) note = p;
     }
 
-    QImage plan_picture(const char* name) {
+    QImage plan_picture(const char* name, OpenGL::Vector3d lo = {-4, -4, 0}, OpenGL::Vector3d hi = {5, 5, 0}) {
         renderer->camera.field_of_view = 0;
         renderer->camera.reset_angles();
-        renderer->fit_box({-4, -4, 0}, {5, 5, 0}, 0);
+        renderer->fit_box(lo, hi, 0);
         draw_frame();
         const QImage image = renderer->control()->grabFramebuffer();
         if (const char* out = std::getenv("TESSALINE_TEST_PICTURES")) image.save(QString(out) + "/" + name);
@@ -54,8 +55,8 @@ BOOST_AUTO_TEST_SUITE(annotation_texts_gui, *boost::unit_test::label("gui"))
 BOOST_FIXTURE_TEST_CASE(texts_are_drawn_at_their_placement_on_the_side_of_their_y_axis, Texts_View) {
     BOOST_TEST_REQUIRE(loaded);
     BOOST_TEST_REQUIRE(note != nullptr);
-    BOOST_TEST_REQUIRE(note->text_objects.size() == 2u);
     const QImage picture = plan_picture("annotation_texts.png");
+    BOOST_TEST_REQUIRE(note->text_objects.size() == 2u);
 
     // "WWWWWW" starts at (3, 3) (the product is placed 1 m along x) and runs along +y; its letters
     // stand toward -x.
@@ -67,6 +68,10 @@ BOOST_FIXTURE_TEST_CASE(texts_are_drawn_at_their_placement_on_the_side_of_their_
     BOOST_TEST(text_pixels(picture, -1.95, -1.97, -1.1, -1.86) > 40);
     BOOST_TEST(text_pixels(picture, -1.95, -2.3, -1.1, -2.03) == 0);
     BOOST_TEST(text_pixels(picture, -2.5, -1.97, -2.03, -1.86) == 0);
+
+    // Close up the letters are filled, not outlined.
+    const QImage close = plan_picture("annotation_texts_close.png", {-2.1, -2.4, 0}, {-0.7, -1.6, 0});
+    BOOST_TEST(text_pixels(close, -1.9, -1.96, -1.85, -1.9) > 20);
 }
 
 BOOST_FIXTURE_TEST_CASE(a_text_is_compiled_once_and_drawn_from_its_list_afterwards, Texts_View) {
