@@ -287,6 +287,9 @@ public:
     // entries names a part it deletes.
     void split_selected();
     void merge_selected();
+    // Turns the view by degrees about the vertical through the orbit centre; animated, in
+    // repainted steps while the last frame took at most 0.1 s.
+    void animate_rotation(double degrees, bool animated);
 
     // ---- annotation texts ----
     // The product's text objects, under the current product matrix (pass 2).

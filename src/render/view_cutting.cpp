@@ -9,6 +9,7 @@
 #include "trees/ifc_tree.h"
 #include "trees/ifc_undo_redo.h"
 
+#include <chrono>
 #include <unordered_set>
 
 bool IfcRenderer::add_cutting_plane(const OpenGL::Vector3d& normal, const OpenGL::Vector3d& point,
@@ -102,4 +103,15 @@ void IfcRenderer::merge_selected() {
         if (named) history->clear();
     }
     selection.merge_selected();
+}
+
+void IfcRenderer::animate_rotation(double degrees, bool animated) {
+    bool animating = false;
+    const auto started = std::chrono::steady_clock::now();
+    const auto seconds = [started] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
+    ::animate_rotation(camera, degrees, animated, frame.last_frame_time, [this] { repaint_now(); }, seconds,
+                       animating);
+    camera.apply();
 }

@@ -105,6 +105,16 @@ BOOST_AUTO_TEST_CASE(at_most_six_planes_are_added_named_in_turn) {
     BOOST_TEST(renderer.view_options.cutting_planes.back().name.to_utf8() == "A");
 }
 
+BOOST_AUTO_TEST_CASE(turning_the_view_left_and_right_by_a_quarter) {
+    IfcRenderer renderer(nullptr, 0);
+    renderer.camera.field_of_view = 0;
+    renderer.camera.angle_z = 30;
+    renderer.animate_rotation(90, false);
+    BOOST_TEST(renderer.camera.angle_z == 120.0, boost::test_tools::tolerance(1e-9));
+    renderer.animate_rotation(-90, true);
+    BOOST_TEST(renderer.camera.angle_z == 30.0, boost::test_tools::tolerance(1e-9));
+}
+
 BOOST_AUTO_TEST_CASE(names_go_round_the_alphabet_after_z) {
     IfcRenderer renderer(nullptr, 0);
     for (int i = 0; i < 26; ++i) {

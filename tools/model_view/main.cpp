@@ -1,8 +1,10 @@
 // model_view FILE [--png OUT --size WxH] [--cut F [--fast-fill] [--slice]] [--minimap]
-//            [--view top|front|side|iso | --eye X,Y,Z --target X,Y,Z]: the 3D view of one model file in
+//            [--view top|front|side|iso | --eye X,Y,Z --target X,Y,Z] [--focus N] [--print-box]: the 3D view of one model file in
 // a window of its own, or one complete frame of it written as a PNG image; --cut removes what lies
 // above the fraction F of the model's height and caps the cut; --view looks at the whole model
-// from a named side, --eye and --target place a perspective camera in model coordinates.
+// from a named side, --eye and --target place a perspective camera in model coordinates,
+// --focus makes the named view and the cut about drawable product N alone, --print-box writes the
+// box they are about to the standard output.
 #include "view_loading.h"
 
 #include "render/ifc_renderer.h"
@@ -27,7 +29,8 @@ struct Arguments {
     double cut = -1; // fraction of the model's height; negative: no cut
     bool fast_fill = false, slice = false, minimap = false;
     std::string view;
-    bool has_eye = false, has_target = false;
+    bool has_eye = false, has_target = false, print_box = false;
+    long focus = -1; // index of a drawable product the view and the cut are about
     OpenGL::Vector3d eye{0, 0, 0}, target{0, 0, 0};
 };
 
@@ -46,23 +49,26 @@ bool parse_point(const char* text, OpenGL::Vector3d& out) {
 
 // A perspective camera at eye looking at target, +z up, orbiting about the target.
 void look_at(IfcRenderer& renderer, const OpenGL::Vector3d& eye, const OpenGL::Vector3d& target) {
+    // The camera works in scaled units: the eye is put 1000 of them from the target, so that the
+    // near plane stays a hundredth of the way there however close the view is.
+    const double distance = OpenGL::distance(eye, target);
+    const double scale = distance > 0 ? 1000 / distance : 1;
     Camera_Direction record;
-    record.position = eye;
+    record.position = OpenGL::Vector3d::scaled(eye, scale);
     record.direction = {target.x - eye.x, target.y - eye.y, target.z - eye.z};
     record.up = {0, 0, 1};
     if (std::fabs(record.direction.x) < 1e-9 && std::fabs(record.direction.y) < 1e-9) record.up = {0, 1, 0};
-    record.scale = 1;
+    record.scale = scale;
     record.field_of_view = 45;
     renderer.camera.set_direction(record);
-    renderer.camera.centre = target;
+    renderer.camera.centre = OpenGL::Vector3d::scaled(target, scale);
     renderer.camera.apply();
 }
 
 // The eye of a named view: from the box's centre out along the side's direction, far enough for
 // the whole box to fit.
-bool named_view(IfcRenderer& renderer, const std::string& name) {
-    OpenGL::Vector3d lo, hi;
-    if (!renderer.products_box(lo, hi)) return false;
+bool named_view(IfcRenderer& renderer, const std::string& name, const OpenGL::Vector3d& lo,
+                const OpenGL::Vector3d& hi) {
     const OpenGL::Vector3d c{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
     OpenGL::Vector3d d;
     if (name == "top")
@@ -88,10 +94,9 @@ bool parse_fraction(const char* text, double& out) {
     return end != text && *end == '\0' && out >= 0 && out <= 1;
 }
 
-// A horizontal cutting plane at the fraction of the products' height, keeping what lies below.
-void cut_at(IfcRenderer& renderer, const Arguments& args) {
-    OpenGL::Vector3d lo, hi;
-    if (args.cut < 0 || !renderer.products_box(lo, hi)) return;
+// A horizontal cutting plane at the fraction of the box's height, keeping what lies below.
+void cut_at(IfcRenderer& renderer, const Arguments& args, const OpenGL::Vector3d& lo, const OpenGL::Vector3d& hi) {
+    if (args.cut < 0) return;
     CuttingPlane plane;
     plane.normal = {0, 0, -1};
     plane.point = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, lo.z + args.cut * (hi.z - lo.z)};
@@ -117,6 +122,12 @@ bool parse_arguments(int argc, char** argv, Arguments& out) {
             out.slice = true;
         } else if (a == "--minimap") {
             out.minimap = true;
+        } else if (a == "--focus" && i + 1 < argc) {
+            char* end = nullptr;
+            out.focus = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || out.focus < 0) return false;
+        } else if (a == "--print-box") {
+            out.print_box = true;
         } else if (a == "--view" && i + 1 < argc) {
             out.view = argv[++i];
         } else if (a == "--eye" && i + 1 < argc) {
@@ -148,7 +159,7 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: model_view FILE [--png OUT --size WxH] [--cut F [--fast-fill] [--slice]] [--minimap]\n"
-            "                  [--view top|front|side|iso | --eye X,Y,Z --target X,Y,Z]\n");
+            "                  [--view top|front|side|iso | --eye X,Y,Z --target X,Y,Z] [--print-box]\n");
         return 2;
     }
     Ifc_Tree tree;
@@ -182,12 +193,27 @@ int main(int argc, char** argv) {
     renderer.set_colour_scheme(1);
     renderer.apply_view_options();
     renderer.zoom_to_products();
-    if (!args.view.empty() && !named_view(renderer, args.view)) {
+    // The box the view and the cut are about: the whole model's, or the focused product's.
+    OpenGL::Vector3d lo, hi;
+    bool has_box = renderer.products_box(lo, hi);
+    if (args.focus >= 0) {
+        const auto& products = renderer.drawable_products();
+        if (static_cast<std::size_t>(args.focus) >= products.size() ||
+            !products[static_cast<std::size_t>(args.focus)]->get_mesh_bounds(lo, hi)) {
+            std::fprintf(stderr, "model_view: product %ld has no meshes (%zu products)\n", args.focus,
+                         products.size());
+            return 2;
+        }
+        has_box = true;
+    }
+    if (args.print_box && has_box)
+        std::printf("box %.3f,%.3f,%.3f %.3f,%.3f,%.3f\n", lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
+    if (!args.view.empty() && (!has_box || !named_view(renderer, args.view, lo, hi))) {
         std::fprintf(stderr, "model_view: no view \"%s\" of this model (top, front, side, iso)\n", args.view.c_str());
         return 2;
     }
     if (args.has_eye) look_at(renderer, args.eye, args.target);
-    cut_at(renderer, args);
+    if (has_box) cut_at(renderer, args, lo, hi);
     renderer.minimap.visible = args.minimap;
     if (args.png.empty()) {
         // The wheel zooms about the point under the cursor, as in the main window.
