@@ -111,7 +111,7 @@ void IfcRenderer::animate_rotation(double degrees, bool animated) {
     const auto seconds = [started] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     };
-    ::animate_rotation(camera, degrees, animated, frame.last_frame_time, [this] { repaint_now(); }, seconds,
-                       animating);
+    ::animate_rotation(
+        camera, degrees, animated, frame.last_frame_time, [this] { repaint_now(); }, seconds, animating);
     camera.apply();
 }

@@ -15,12 +15,14 @@
 namespace {
 
 struct Texts_View : View_Fixture {
-    Texts_View() : View_Fixture(std::string(TESSALINE_SOURCE_DIR) + "/tests/data/annotation-texts.ifc", 400, 400) {
+    Texts_View()
+        : View_Fixture(std::string(TESSALINE_SOURCE_DIR) + "/tests/data/annotation-texts.ifc", 400, 400) {
         for (Ifc_Product* p : renderer->drawable_products())
             if (p->type_code == IfcAnnotation) note = p;
     }
 
-    QImage plan_picture(const char* name, OpenGL::Vector3d lo = {-4, -4, 0}, OpenGL::Vector3d hi = {5, 5, 0}) {
+    QImage plan_picture(const char* name, OpenGL::Vector3d lo = {-4, -4, 0},
+                        OpenGL::Vector3d hi = {5, 5, 0}) {
         renderer->camera.field_of_view = 0;
         renderer->camera.reset_angles();
         renderer->fit_box(lo, hi, 0);
@@ -37,8 +39,10 @@ struct Texts_View : View_Fixture {
         BOOST_TEST_REQUIRE(pixel_of({x0, y0, 0}, ax, ay));
         BOOST_TEST_REQUIRE(pixel_of({x1, y1, 0}, bx, by));
         int count = 0;
-        for (int y = std::max(0, std::min(ay, by)); y <= std::min(picture.height() - 1, std::max(ay, by)); ++y)
-            for (int x = std::max(0, std::min(ax, bx)); x <= std::min(picture.width() - 1, std::max(ax, bx)); ++x) {
+        for (int y = std::max(0, std::min(ay, by)); y <= std::min(picture.height() - 1, std::max(ay, by));
+             ++y)
+            for (int x = std::max(0, std::min(ax, bx)); x <= std::min(picture.width() - 1, std::max(ax, bx));
+                 ++x) {
                 const QRgb c = picture.pixel(x, y);
                 if (qRed(c) < 160 && qGreen(c) < 160 && qBlue(c) < 160) ++count;
             }

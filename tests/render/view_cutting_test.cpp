@@ -36,9 +36,10 @@ double volume_of(const Ifc_Product& p) {
 struct Wall_Model {
     Wall_Model() {
         Ifc_File_Tree pending;
-        pending.add(new Ifc_File_Node(UnicodeString::from_utf8(
-            (std::string(TESSALINE_SAMPLES_DIR) + "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc")
-                .c_str())));
+        pending.add(new Ifc_File_Node(
+            UnicodeString::from_utf8((std::string(TESSALINE_SAMPLES_DIR) +
+                                      "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc")
+                                         .c_str())));
         loaded = load_files(tree, pending, {}).loaded == 1;
         file = tree.files.first_file();
         renderer.set_tree(&tree);

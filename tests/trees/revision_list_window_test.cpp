@@ -8,8 +8,8 @@
 #include "core/ifc_config.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_properties.h"
-#include "trees/model_file_loading.h"
 #include "trees/ifc_undo_redo.h"
+#include "trees/model_file_loading.h"
 #include "trees/revisions.h"
 
 #include <boost/test/unit_test.hpp>
@@ -87,7 +87,8 @@ struct Loaded_Pair {
         QTest::mouseClick(window->grid->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
     }
     void picture(const char* name) const {
-        if (const char* out = std::getenv("TESSALINE_TEST_PICTURES")) window->grab().save(QString(out) + "/" + name);
+        if (const char* out = std::getenv("TESSALINE_TEST_PICTURES"))
+            window->grab().save(QString(out) + "/" + name);
     }
 
     Scratch_Folder folder{"revision_list"};
@@ -130,7 +131,8 @@ BOOST_FIXTURE_TEST_CASE(lists_the_file_and_its_revision_and_deletes_only_the_rev
     BOOST_TEST(row(0)->text(Tfrm_revision_list::COL_REVISION).toStdString() == "0");
     BOOST_TEST(row(0, 0)->text(Tfrm_revision_list::COL_REVISION).toStdString() == "1");
     BOOST_TEST(row(0)->text(Tfrm_revision_list::COL_FILENAME).toStdString() == "compare_by_name_rev_1.ifc");
-    BOOST_TEST(row(0, 0)->text(Tfrm_revision_list::COL_FILENAME).toStdString() == "compare_by_name_rev_2.ifc");
+    BOOST_TEST(row(0, 0)->text(Tfrm_revision_list::COL_FILENAME).toStdString() ==
+               "compare_by_name_rev_2.ifc");
 
     // A file with revisions cannot be deleted; its revision can.
     click_cell(row(0), Tfrm_revision_list::COL_FILENAME);
@@ -166,7 +168,8 @@ BOOST_FIXTURE_TEST_CASE(a_second_file_without_revisions_is_deleted_with_its_prod
     Ifc_File_Node* second = static_cast<Ifc_File_Node*>(model.files.first_file()->next_sibling());
     BOOST_TEST_REQUIRE(second != nullptr);
     int second_products = 0;
-    for (Smp_Node* n = second->root; n != nullptr; n = n == second->root->last_descendant() ? nullptr : n->next())
+    for (Smp_Node* n = second->root; n != nullptr;
+         n = n == second->root->last_descendant() ? nullptr : n->next())
         second_products += static_cast<Ifc_Tree_Node*>(n)->get_product() != nullptr ? 1 : 0;
     BOOST_TEST_REQUIRE(second_products > 0);
 
@@ -184,6 +187,27 @@ BOOST_FIXTURE_TEST_CASE(a_second_file_without_revisions_is_deleted_with_its_prod
     BOOST_TEST(project_changes == 1);
 }
 
+BOOST_FIXTURE_TEST_CASE(the_first_of_two_files_is_deleted_with_every_entity_it_brought, Loaded_Pair) {
+    BOOST_TEST_REQUIRE(load(false, true));
+    Ifc_File_Node* first = model.files.first_file();
+    const Ifc_Project* project = first->find_project();
+    BOOST_TEST_REQUIRE(project != nullptr);
+    const int32_t first_id = project->first_id, last_id = project->last_id;
+    BOOST_TEST_REQUIRE(last_id >= first_id);
+    BOOST_TEST_REQUIRE(first_id > 0);
+    Ifc_File_Node* second = static_cast<Ifc_File_Node*>(first->next_sibling());
+    click_check(row(0), Tfrm_revision_list::COL_NONE);
+    QTest::mouseClick(window->btn_delete_revision, Qt::LeftButton);
+    BOOST_TEST(model.files.first_file() == second);
+    BOOST_TEST(window->grid->topLevelItemCount() == 1);
+    int left = 0;
+    for (int32_t id = first_id; id <= last_id; ++id)
+        left += model.entities.at(id) != nullptr ? 1 : 0;
+    BOOST_TEST(left == 0);
+    BOOST_TEST(second->root != nullptr);
+    BOOST_TEST(product_count(model) > 0);
+}
+
 BOOST_FIXTURE_TEST_CASE(renaming_the_project_shows_in_the_location_rows_of_its_elements, Loaded_Pair) {
     BOOST_TEST_REQUIRE(load(false));
     Ifc_File_Node* file = model.files.first_file();
@@ -195,7 +219,8 @@ BOOST_FIXTURE_TEST_CASE(renaming_the_project_shows_in_the_location_rows_of_its_e
     BOOST_TEST_REQUIRE(element != nullptr);
     const QString shown = row(0)->text(Tfrm_revision_list::COL_NAME);
 
-    const QRect cell = window->grid->visualRect(window->grid->indexFromItem(row(0), Tfrm_revision_list::COL_NAME));
+    const QRect cell =
+        window->grid->visualRect(window->grid->indexFromItem(row(0), Tfrm_revision_list::COL_NAME));
     QTest::mouseClick(window->grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     QTest::mouseDClick(window->grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     auto* editor = window->grid->findChild<QLineEdit*>();

@@ -1,10 +1,10 @@
 // model_view FILE [--png OUT --size WxH] [--cut F [--fast-fill] [--slice]] [--minimap]
-//            [--view top|front|side|iso | --eye X,Y,Z --target X,Y,Z] [--focus N] [--print-box]: the 3D view of one model file in
-// a window of its own, or one complete frame of it written as a PNG image; --cut removes what lies
-// above the fraction F of the model's height and caps the cut; --view looks at the whole model
-// from a named side, --eye and --target place a perspective camera in model coordinates,
-// --focus makes the named view and the cut about drawable product N alone, --print-box writes the
-// box they are about to the standard output.
+//                 [--view top|front|side|iso | --eye X,Y,Z --target X,Y,Z] [--focus N] [--print-box]
+// The 3D view of one model file in a window of its own, or one complete frame of it written as a
+// PNG image. --cut removes what lies above the fraction F of the height and caps the cut; --view
+// looks at the whole model from a named side, --eye and --target place a perspective camera in
+// model coordinates; --focus makes the named view and the cut about drawable product N alone;
+// --print-box writes the box they are about to the standard output.
 #include "view_loading.h"
 
 #include "render/ifc_renderer.h"
@@ -83,8 +83,8 @@ bool named_view(IfcRenderer& renderer, const std::string& name, const OpenGL::Ve
         return false;
     const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     const double distance = 1.4 * OpenGL::distance(lo, hi);
-    look_at(renderer, {c.x + d.x / length * distance, c.y + d.y / length * distance, c.z + d.z / length * distance},
-            c);
+    look_at(renderer,
+            {c.x + d.x / length * distance, c.y + d.y / length * distance, c.z + d.z / length * distance}, c);
     return true;
 }
 
@@ -95,7 +95,8 @@ bool parse_fraction(const char* text, double& out) {
 }
 
 // A horizontal cutting plane at the fraction of the box's height, keeping what lies below.
-void cut_at(IfcRenderer& renderer, const Arguments& args, const OpenGL::Vector3d& lo, const OpenGL::Vector3d& hi) {
+void cut_at(IfcRenderer& renderer, const Arguments& args, const OpenGL::Vector3d& lo,
+            const OpenGL::Vector3d& hi) {
     if (args.cut < 0) return;
     CuttingPlane plane;
     plane.normal = {0, 0, -1};
@@ -209,7 +210,8 @@ int main(int argc, char** argv) {
     if (args.print_box && has_box)
         std::printf("box %.3f,%.3f,%.3f %.3f,%.3f,%.3f\n", lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
     if (!args.view.empty() && (!has_box || !named_view(renderer, args.view, lo, hi))) {
-        std::fprintf(stderr, "model_view: no view \"%s\" of this model (top, front, side, iso)\n", args.view.c_str());
+        std::fprintf(stderr, "model_view: no view \"%s\" of this model (top, front, side, iso)\n",
+                     args.view.c_str());
         return 2;
     }
     if (args.has_eye) look_at(renderer, args.eye, args.target);

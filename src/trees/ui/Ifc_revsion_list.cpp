@@ -25,11 +25,19 @@ QString text_of(const char* key) {
 }
 
 // Width samples of the columns (0: fixed 30 pixels).
-const char* const width_samples[Tfrm_revision_list::column_count] = {
-    "", "", "", "88", "8888-88-88 88:88:88", "8888888888888888", "8888888888888888", "88888888",
-    "8888888888888888", "8888888888", "8888888888"};
+const char* const width_samples[Tfrm_revision_list::column_count] = {"",
+                                                                     "",
+                                                                     "",
+                                                                     "88",
+                                                                     "8888-88-88 88:88:88",
+                                                                     "8888888888888888",
+                                                                     "8888888888888888",
+                                                                     "88888888",
+                                                                     "8888888888888888",
+                                                                     "8888888888",
+                                                                     "8888888888"};
 const char* const caption_keys[Tfrm_revision_list::column_count] = {
-    "",         "txt_active", "txt_visible", "txt_revision", "txt_date",        "txt_file_name",
+    "",         "txt_active", "txt_visible", "txt_revision",  "txt_date",       "txt_file_name",
     "txt_name", "txt_loaded", "txt_notes",   "txt_net_value", "txt_gross_value"};
 
 // Whether some file of the list is loaded.
@@ -57,7 +65,8 @@ Tfrm_revision_list::Tfrm_revision_list(QWidget* owner, Ifc_Tree& model, Revision
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     const QFontMetrics metrics(grid->font());
     for (int c = 0; c < column_count; ++c) {
-        const int sample = width_samples[c][0] != 0 ? metrics.horizontalAdvance(QString::fromLatin1(width_samples[c])) : 0;
+        const int sample =
+            width_samples[c][0] != 0 ? metrics.horizontalAdvance(QString::fromLatin1(width_samples[c])) : 0;
         grid->setColumnWidth(c, std::max(30, sample + 12));
     }
     // The tree column holds the revisions' indentation and the row check before its 30 pixels.
@@ -102,7 +111,8 @@ Tfrm_revision_list::Tfrm_revision_list(QWidget* owner, Ifc_Tree& model, Revision
 
     QObject::connect(btn_add_file, &QPushButton::clicked, this, [this] { btn_add_file_click(); });
     QObject::connect(btn_add_revision, &QPushButton::clicked, this, [this] { btn_add_revision_click(); });
-    QObject::connect(btn_delete_revision, &QPushButton::clicked, this, [this] { btn_delete_revision_click(); });
+    QObject::connect(btn_delete_revision, &QPushButton::clicked, this,
+                     [this] { btn_delete_revision_click(); });
     QObject::connect(btn_close, &QPushButton::clicked, this, [this] { btn_close_click(); });
     QObject::connect(grid, &QTreeWidget::itemChanged, this,
                      [this](QTreeWidgetItem* item, int column) { item_changed(item, column); });
@@ -118,7 +128,8 @@ Tfrm_revision_list::~Tfrm_revision_list() {
 }
 
 Ifc_File_Node* Tfrm_revision_list::file_of(QTreeWidgetItem* item) const {
-    return item != nullptr ? static_cast<Ifc_File_Node*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+    return item != nullptr ? static_cast<Ifc_File_Node*>(item->data(0, Qt::UserRole).value<void*>())
+                           : nullptr;
 }
 
 QTreeWidgetItem* Tfrm_revision_list::item_of(const Ifc_File_Node* file) const {
@@ -137,9 +148,11 @@ void Tfrm_revision_list::fill_row(QTreeWidgetItem& item, Ifc_File_Node& file) {
     item.setCheckState(COL_NONE, file.is_marked() ? Qt::Checked : Qt::Unchecked);
     item.setCheckState(COL_CHECKBOX, file.visible != 0 ? Qt::Checked : Qt::Unchecked);
     item.setText(COL_REVISION, file.revision_number < 0 ? QString() : QString::number(file.revision_number));
-    item.setText(COL_DATE, file.file_time == 0
-                               ? QString()
-                               : QDateTime::fromSecsSinceEpoch(file.file_time).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    item.setText(
+        COL_DATE,
+        file.file_time == 0
+            ? QString()
+            : QDateTime::fromSecsSinceEpoch(file.file_time).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     QString shown = to_qstring(file.display_name);
     if (shown.isEmpty()) {
         // Without a name of its own a record is known by the file-name part of its path.
@@ -147,7 +160,8 @@ void Tfrm_revision_list::fill_row(QTreeWidgetItem& item, Ifc_File_Node& file) {
         shown = shown.mid(shown.lastIndexOf(QLatin1Char('/')) + 1);
     }
     item.setText(COL_FILENAME, shown);
-    item.setForeground(COL_FILENAME, file.visible != 0 ? grid->palette().text() : QBrush(QColor(128, 128, 128)));
+    item.setForeground(COL_FILENAME,
+                       file.visible != 0 ? grid->palette().text() : QBrush(QColor(128, 128, 128)));
     const Ifc_Project* project = file.find_project();
     const Pooled_Text name = project != nullptr ? project->get_name() : nullptr;
     item.setText(COL_NAME, name != nullptr ? QString::fromUtf16(name) : QString());
@@ -198,7 +212,8 @@ void Tfrm_revision_list::item_changed(QTreeWidgetItem* item, int column) {
     if (column == COL_NONE) {
         file->set_marked(item->checkState(COL_NONE) == Qt::Checked);
     } else if (column == COL_CHECKBOX) {
-        if ((item->checkState(COL_CHECKBOX) == Qt::Checked) != (file->visible != 0)) grid_checkbox_click(*file);
+        if ((item->checkState(COL_CHECKBOX) == Qt::Checked) != (file->visible != 0))
+            grid_checkbox_click(*file);
     } else if (column == COL_NAME) {
         edit_name_exit(*file, item->text(COL_NAME));
     } else if (column == COL_INFO) {
@@ -234,7 +249,8 @@ std::vector<Ifc_File_Node*> Tfrm_revision_list::checked_records() const {
 void Tfrm_revision_list::btn_delete_revision_click() {
     const std::vector<Ifc_File_Node*> checked = checked_records();
     if (checked.empty()) return;
-    const bool revisions = std::any_of(checked.begin(), checked.end(), [](const Ifc_File_Node* f) { return f->is_revision(); });
+    const bool revisions =
+        std::any_of(checked.begin(), checked.end(), [](const Ifc_File_Node* f) { return f->is_revision(); });
     if (delete_checked_records(model_, checked, hooks_.history) > 0) {
         if (hooks_.refresh_views) hooks_.refresh_views(revisions);
         if (hooks_.mark_project_changed) hooks_.mark_project_changed();
@@ -248,7 +264,8 @@ void Tfrm_revision_list::grid_checkbox_click(Ifc_File_Node& record) {
     file.visible = file.visible != 0 ? 0 : 1;
     for (Smp_Node* r = file.first_child(); r != nullptr; r = r->next_sibling())
         static_cast<Ifc_File_Node*>(r)->visible = file.visible;
-    for (Smp_Node* n = model_.files.first(); n != nullptr; n = n->next()) n->set_marked(false);
+    for (Smp_Node* n = model_.files.first(); n != nullptr; n = n->next())
+        n->set_marked(false);
     if (some_file_loaded(model_)) {
         if (hooks_.mark_project_changed) hooks_.mark_project_changed();
         result_ = 6;

@@ -97,4 +97,5 @@ private:
 };
 
 // Runs the window modally over the model's files: the main window's entry. The result (2 or 6).
-int show_revision_list(QWidget* owner, Ifc_Tree& model, Revision_List_Hooks hooks, bool with_loaded_column = true);
+int show_revision_list(QWidget* owner, Ifc_Tree& model, Revision_List_Hooks hooks,
+                       bool with_loaded_column = true);

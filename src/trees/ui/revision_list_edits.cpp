@@ -122,7 +122,8 @@ bool delete_latest_revision(Ifc_Tree& model, Ifc_File_Node& revision) {
     return true;
 }
 
-int delete_checked_records(Ifc_Tree& model, const std::vector<Ifc_File_Node*>& checked, Ifc_Undo_Redo* history) {
+int delete_checked_records(Ifc_Tree& model, const std::vector<Ifc_File_Node*>& checked,
+                           Ifc_Undo_Redo* history) {
     if (checked.empty()) return 0;
     if (history != nullptr) history->clear();
     int deleted = 0;
@@ -132,5 +133,7 @@ int delete_checked_records(Ifc_Tree& model, const std::vector<Ifc_File_Node*>& c
         else
             deleted += delete_file(model, *record) ? 1 : 0;
     }
+    // What the revisions that are left changed is shown again.
+    if (deleted > 0) add_change_property_sets(model);
     return deleted;
 }

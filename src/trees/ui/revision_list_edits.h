@@ -31,4 +31,5 @@ bool delete_latest_revision(Ifc_Tree& model, Ifc_File_Node& revision);
 
 // Deletes the checked records (from the first down): the undo history is cleared first; files
 // with revisions are left. The number deleted.
-int delete_checked_records(Ifc_Tree& model, const std::vector<Ifc_File_Node*>& checked, Ifc_Undo_Redo* history);
+int delete_checked_records(Ifc_Tree& model, const std::vector<Ifc_File_Node*>& checked,
+                           Ifc_Undo_Redo* history);
