@@ -1,8 +1,10 @@
 // The renderer's cutting planes (at most six, named in turn), splitting a real wall by two planes
 // and merging it back with the undo history kept sound, and whole files moved and turned as rigid
-// motions.
+// motions that the picture follows.
 #include "render/file_moves.h"
 #include "render/ifc_renderer.h"
+#include "render/opengl_control.h"
+#include "render/render_context.h"
 
 #include "geometry/solid.h"
 #include "model/product/ifc_product.h"
@@ -15,7 +17,12 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <QtGui/QColor>
+#include <QtGui/QImage>
+#include <QtWidgets/QApplication>
+
 #include <cmath>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -297,6 +304,94 @@ BOOST_FIXTURE_TEST_CASE(split_planes_go_with_the_moved_file, Wall_Model) {
     move_file(tree, *file, {0.5, 0, 0}, 1);
     const OpenGL::Plane& plane = wall->split_planes.front();
     BOOST_TEST(std::fabs(OpenGL::plane_distance(plane, {x + 0.5, 0, 0})) < 1e-6);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// The wall file in a view that is shown, seen from above.
+struct Shown_Wall : Wall_Model {
+    Shown_Wall() {
+        renderer.control()->resize(400, 400);
+        renderer.control()->show();
+        for (int i = 0; i < 200 && renderer.render() == nullptr; ++i)
+            QApplication::processEvents();
+        renderer.apply_view_options();
+        // The first frame gives the view its size; the camera is fitted to it afterwards.
+        picture();
+        renderer.camera.field_of_view = 0;
+        renderer.camera.reset_angles();
+        const double cx = (lo.x + hi.x) / 2, cy = (lo.y + hi.y) / 2;
+        renderer.fit_box({cx - 6, cy - 6, lo.z}, {cx + 6, cy + 6, hi.z}, 0);
+        // The frame after a fit still shows the view before it; the next ones are steady.
+        picture();
+    }
+    QImage picture() {
+        renderer.apply_view_options();
+        renderer.redraw(false);
+        for (int i = 0; i < 100; ++i) {
+            renderer.control()->grabFramebuffer();
+            if (renderer.frame.is_complete()) break;
+        }
+        const QImage image = renderer.control()->grabFramebuffer();
+        if (const char* out = std::getenv("TESSALINE_TEST_PICTURES"))
+            image.save(QString(out) + "/moved_wall_" + QString::number(pictures++) + ".png");
+        return image;
+    }
+    int pictures = 0;
+    // The pixel box of what is drawn in the wall's colour (not the background, not the marks).
+    QRect wall_pixels(const QImage& image) const {
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                // The wall's faces are a light orange, unlike the white ground, the grey caption
+                // and the red and green orbit mark.
+                if (qRed(c) > 235 && qGreen(c) > 215 && qGreen(c) < 245 && qBlue(c) > 180 && qBlue(c) < 230)
+                    box = box.united(QRect(x, y, 1, 1));
+            }
+        return box;
+    }
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(view_cutting_gui, *boost::unit_test::label("gui"))
+
+BOOST_FIXTURE_TEST_CASE(a_moved_and_turned_file_is_drawn_where_it_went, Shown_Wall) {
+    BOOST_TEST_REQUIRE(loaded);
+    BOOST_TEST_REQUIRE(renderer.render() != nullptr);
+    // Seen from above the wall runs along x: 5 m long, 0.27 m thick.
+    const QRect before = wall_pixels(picture());
+    BOOST_TEST_REQUIRE(!before.isEmpty());
+    BOOST_TEST((wall_pixels(picture()) == before));
+    BOOST_TEST(before.width() > 10 * before.height());
+    const double per_metre = before.width() / 5.0;
+
+    File_Move_History moves;
+    moves.move(tree, *file, {0, 3, 0}, 1);
+    const QRect moved = wall_pixels(picture());
+    BOOST_TEST_REQUIRE(!moved.isEmpty());
+    // Up the screen by 3 m, the same size (orthographic).
+    BOOST_TEST(std::abs(moved.width() - before.width()) <= 2);
+    BOOST_TEST(before.center().y() - moved.center().y() == 3 * per_metre, boost::test_tools::tolerance(0.05));
+    BOOST_TEST(std::abs(moved.center().x() - before.center().x()) <= 2);
+
+    // A quarter turn about the moved wall's middle: it stands along y, its middle where it was.
+    const double cx = (lo.x + hi.x) / 2, cy = (lo.y + hi.y) / 2;
+    moves.turn(tree, *file, {cx, cy + 3, 0}, 90);
+    const QRect turned = wall_pixels(picture());
+    BOOST_TEST_REQUIRE(!turned.isEmpty());
+    BOOST_TEST(turned.height() > 10 * turned.width());
+    BOOST_TEST(std::abs(turned.height() - before.width()) <= 3);
+    BOOST_TEST(std::abs(turned.center().y() - moved.center().y()) <= 3);
+
+    BOOST_TEST(moves.undo_turn(tree));
+    BOOST_TEST(moves.undo_move(tree, 1));
+    const QRect back = wall_pixels(picture());
+    BOOST_TEST(std::abs(back.center().y() - before.center().y()) <= 2);
+    BOOST_TEST(back.width() > 10 * back.height());
 }
 
 BOOST_AUTO_TEST_SUITE_END()
