@@ -233,6 +233,7 @@ bool IfcRenderer::product_lines() {
             glPopMatrix();
             weight += item.item_record->draw_weight;
         }
+        draw_product_texts(p);
         if (grid) glDisable(GL_LINE_STIPPLE);
         return weight;
     });

@@ -312,6 +312,8 @@ void IfcRenderer::set_tree(Ifc_Tree* tree) {
     selected_nodes.clear();
     hover_list.clear();
     hovered = nullptr;
+    // A model is attached without the planes of the one before.
+    clear_cutting_planes();
     drawable_.clear();
     storeys_.clear();
     scene_min_ = {DBL_MAX, DBL_MAX, DBL_MAX};

@@ -297,6 +297,38 @@ public:
     // The plane a click in a cut mode would create, kept between frames.
     Cut_Preview cut_preview;
     void draw_cut_preview();
+    // ---- cutting planes, split and merge ----
+    // Adds a plane (named "A" to "Z" in turn by the counter) and makes it current; false, and
+    // nothing added, while every GL clip plane is taken (view_options.clip_plane_count, six).
+    bool add_cutting_plane(const OpenGL::Vector3d& normal, const OpenGL::Vector3d& point, double offset = 1e-4);
+    // Every plane goes; the name counter and the current index start again at 0.
+    void clear_cutting_planes();
+    // The current plane goes; the index stays (naming the next plane) or falls to the last one,
+    // -1 when none is left, which also restarts the name counter. False without a current plane.
+    bool remove_current_plane();
+    // The current plane keeps the other side (normal and offset negated). False without one.
+    bool flip_current_plane();
+    // Counts the names of new planes; shared by every way a plane is made.
+    uint32_t plane_name_counter = 0;
+    // The drawable list again from the tree (products without a node of their own or split left
+    // out), the draw order sorted by depth, the model's bounds.
+    void rebuild_product_list();
+    // Splits the selected products by the cutting planes / merges the selected split products;
+    // the caller rebuilds the product list. Merging empties the undo history when one of its
+    // entries names a part it deletes.
+    void split_selected();
+    void merge_selected();
+    // Turns the view by degrees about the vertical through the orbit centre; animated, in
+    // repainted steps while the last frame took at most 0.1 s.
+    void animate_rotation(double degrees, bool animated);
+
+    // ---- annotation texts ----
+    // The product's text objects, under the current product matrix (pass 2).
+    void draw_product_texts(Ifc_Product& product);
+    // The text flat at the point: its baseline along the direction, the normal out of its face,
+    // each font unit times scale; in the current colour.
+    void draw_text_on_plane(const std::string& text, const OpenGL::Vector3d& point,
+                            const OpenGL::Vector3d& direction, const OpenGL::Vector3d& normal, double scale);
 
 private:
     void bind_control();

@@ -10,8 +10,16 @@
 #include "step/ifc_file.h"
 
 #include <cstdint>
+#include <vector>
 
 class Ifc_Tree_Node;
+
+// A turn the user gave a loaded file about +Z: its centre (model coordinates at the time of the
+// turn) and its angle in degrees.
+struct File_Turn {
+    double x = 0, y = 0;
+    double degrees = 0;
+};
 
 // The record of one loaded file or revision. Its frame part (placement, index, visibility, model
 // root) is what the file's products read.
@@ -37,6 +45,13 @@ public:
     UnicodeString original_path;
     int64_t file_time = 0; // seconds since the epoch
     int32_t revision_number = -1;
+    // The user's turns of the file in the order given; the file's placement is their product.
+    std::vector<File_Turn> turns;
+    // What the user wrote about the file: a name for its project and free notes; the two
+    // values the revision list shows.
+    UnicodeString user_name;
+    UnicodeString notes;
+    double net_value = 0, gross_value = 0;
 
 private:
     Project_File_Header header_;

@@ -1,6 +1,10 @@
-// model_view FILE [--png OUT --size WxH] [--cut F [--fast-fill] [--slice]] [--minimap]: the 3D view of
-// one model file in a window of its own, or one complete frame of it written as a PNG image; --cut
-// removes what lies above the fraction F of the model's height and caps the cut.
+// model_view FILE [--png OUT --size WxH] [--cut F [--fast-fill] [--slice]] [--minimap]
+//                 [--view top|front|side|iso | --eye X,Y,Z --target X,Y,Z] [--focus N] [--print-box]
+// The 3D view of one model file in a window of its own, or one complete frame of it written as a
+// PNG image. --cut removes what lies above the fraction F of the height and caps the cut; --view
+// looks at the whole model from a named side, --eye and --target place a perspective camera in
+// model coordinates; --focus makes the named view and the cut about drawable product N alone;
+// --print-box writes the box they are about to the standard output.
 #include "view_loading.h"
 
 #include "render/ifc_renderer.h"
@@ -12,6 +16,7 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,7 +28,65 @@ struct Arguments {
     std::size_t width = 1280, height = 1024;
     double cut = -1; // fraction of the model's height; negative: no cut
     bool fast_fill = false, slice = false, minimap = false;
+    std::string view;
+    bool has_eye = false, has_target = false, print_box = false;
+    long focus = -1; // index of a drawable product the view and the cut are about
+    OpenGL::Vector3d eye{0, 0, 0}, target{0, 0, 0};
 };
+
+bool parse_point(const char* text, OpenGL::Vector3d& out) {
+    double v[3];
+    const char* p = text;
+    for (int i = 0; i < 3; ++i) {
+        char* end = nullptr;
+        v[i] = std::strtod(p, &end);
+        if (end == p || (i < 2 && *end != ',') || (i == 2 && *end != '\0')) return false;
+        p = end + 1;
+    }
+    out = {v[0], v[1], v[2]};
+    return true;
+}
+
+// A perspective camera at eye looking at target, +z up, orbiting about the target.
+void look_at(IfcRenderer& renderer, const OpenGL::Vector3d& eye, const OpenGL::Vector3d& target) {
+    // The camera works in scaled units: the eye is put 1000 of them from the target, so that the
+    // near plane stays a hundredth of the way there however close the view is.
+    const double distance = OpenGL::distance(eye, target);
+    const double scale = distance > 0 ? 1000 / distance : 1;
+    Camera_Direction record;
+    record.position = OpenGL::Vector3d::scaled(eye, scale);
+    record.direction = {target.x - eye.x, target.y - eye.y, target.z - eye.z};
+    record.up = {0, 0, 1};
+    if (std::fabs(record.direction.x) < 1e-9 && std::fabs(record.direction.y) < 1e-9) record.up = {0, 1, 0};
+    record.scale = scale;
+    record.field_of_view = 45;
+    renderer.camera.set_direction(record);
+    renderer.camera.centre = OpenGL::Vector3d::scaled(target, scale);
+    renderer.camera.apply();
+}
+
+// The eye of a named view: from the box's centre out along the side's direction, far enough for
+// the whole box to fit.
+bool named_view(IfcRenderer& renderer, const std::string& name, const OpenGL::Vector3d& lo,
+                const OpenGL::Vector3d& hi) {
+    const OpenGL::Vector3d c{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    OpenGL::Vector3d d;
+    if (name == "top")
+        d = {0, -0.01, 1};
+    else if (name == "front")
+        d = {0, -1, 0.15};
+    else if (name == "side")
+        d = {1, 0, 0.15};
+    else if (name == "iso")
+        d = {1, -1, 0.8};
+    else
+        return false;
+    const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const double distance = 1.4 * OpenGL::distance(lo, hi);
+    look_at(renderer,
+            {c.x + d.x / length * distance, c.y + d.y / length * distance, c.z + d.z / length * distance}, c);
+    return true;
+}
 
 bool parse_fraction(const char* text, double& out) {
     char* end = nullptr;
@@ -31,10 +94,10 @@ bool parse_fraction(const char* text, double& out) {
     return end != text && *end == '\0' && out >= 0 && out <= 1;
 }
 
-// A horizontal cutting plane at the fraction of the products' height, keeping what lies below.
-void cut_at(IfcRenderer& renderer, const Arguments& args) {
-    OpenGL::Vector3d lo, hi;
-    if (args.cut < 0 || !renderer.products_box(lo, hi)) return;
+// A horizontal cutting plane at the fraction of the box's height, keeping what lies below.
+void cut_at(IfcRenderer& renderer, const Arguments& args, const OpenGL::Vector3d& lo,
+            const OpenGL::Vector3d& hi) {
+    if (args.cut < 0) return;
     CuttingPlane plane;
     plane.normal = {0, 0, -1};
     plane.point = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, lo.z + args.cut * (hi.z - lo.z)};
@@ -60,6 +123,20 @@ bool parse_arguments(int argc, char** argv, Arguments& out) {
             out.slice = true;
         } else if (a == "--minimap") {
             out.minimap = true;
+        } else if (a == "--focus" && i + 1 < argc) {
+            char* end = nullptr;
+            out.focus = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || out.focus < 0) return false;
+        } else if (a == "--print-box") {
+            out.print_box = true;
+        } else if (a == "--view" && i + 1 < argc) {
+            out.view = argv[++i];
+        } else if (a == "--eye" && i + 1 < argc) {
+            if (!parse_point(argv[++i], out.eye)) return false;
+            out.has_eye = true;
+        } else if (a == "--target" && i + 1 < argc) {
+            if (!parse_point(argv[++i], out.target)) return false;
+            out.has_target = true;
         } else if (!a.empty() && a[0] == '-') {
             continue; // options of the program itself ("-ignore_GPU", "-noaa")
         } else if (out.file.empty()) {
@@ -68,6 +145,7 @@ bool parse_arguments(int argc, char** argv, Arguments& out) {
             return false;
         }
     }
+    if (out.has_eye != out.has_target || (out.has_eye && !out.view.empty())) return false;
     return !out.file.empty();
 }
 
@@ -81,7 +159,8 @@ int main(int argc, char** argv) {
     if (!parse_arguments(argc, argv, args)) {
         std::fprintf(
             stderr,
-            "usage: model_view FILE [--png OUT --size WxH] [--cut F [--fast-fill] [--slice]] [--minimap]\n");
+            "usage: model_view FILE [--png OUT --size WxH] [--cut F [--fast-fill] [--slice]] [--minimap]\n"
+            "                  [--view top|front|side|iso | --eye X,Y,Z --target X,Y,Z] [--print-box]\n");
         return 2;
     }
     Ifc_Tree tree;
@@ -115,7 +194,28 @@ int main(int argc, char** argv) {
     renderer.set_colour_scheme(1);
     renderer.apply_view_options();
     renderer.zoom_to_products();
-    cut_at(renderer, args);
+    // The box the view and the cut are about: the whole model's, or the focused product's.
+    OpenGL::Vector3d lo, hi;
+    bool has_box = renderer.products_box(lo, hi);
+    if (args.focus >= 0) {
+        const auto& products = renderer.drawable_products();
+        if (static_cast<std::size_t>(args.focus) >= products.size() ||
+            !products[static_cast<std::size_t>(args.focus)]->get_mesh_bounds(lo, hi)) {
+            std::fprintf(stderr, "model_view: product %ld has no meshes (%zu products)\n", args.focus,
+                         products.size());
+            return 2;
+        }
+        has_box = true;
+    }
+    if (args.print_box && has_box)
+        std::printf("box %.3f,%.3f,%.3f %.3f,%.3f,%.3f\n", lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
+    if (!args.view.empty() && (!has_box || !named_view(renderer, args.view, lo, hi))) {
+        std::fprintf(stderr, "model_view: no view \"%s\" of this model (top, front, side, iso)\n",
+                     args.view.c_str());
+        return 2;
+    }
+    if (args.has_eye) look_at(renderer, args.eye, args.target);
+    if (has_box) cut_at(renderer, args, lo, hi);
     renderer.minimap.visible = args.minimap;
     if (args.png.empty()) {
         // The wheel zooms about the point under the cursor, as in the main window.

@@ -1,0 +1,261 @@
+// The revision list window over a loaded file and its revision, used with the mouse and the
+// keyboard: it lists both, renames the file's project, switches files out and in, and deletes
+// the revision or a second file, after which the model holds what is left.
+#include "trees_test_support.h"
+
+#include "trees/ui/Ifc_revsion_list.h"
+
+#include "core/ifc_config.h"
+#include "model/product/ifc_project.h"
+#include "model/product/ifc_properties.h"
+#include "trees/ifc_undo_redo.h"
+#include "trees/model_file_loading.h"
+#include "trees/revisions.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionViewItem>
+#include <QtWidgets/QTreeWidget>
+
+#include <cstdlib>
+
+using namespace trees_test;
+
+namespace {
+
+const std::string rev_1 = sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc");
+const std::string rev_2 = sample("opensourceBIM-TestFiles/compare_by_name_rev_2.ifc");
+const std::string wall = sample("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc");
+
+struct Loaded_Pair {
+    Loaded_Pair() : config(UnicodeString::from_utf8(folder.file("main.cfg"))), scope(ui) {
+        saved = main_config;
+        main_config = &config;
+    }
+    ~Loaded_Pair() {
+        window.reset();
+        main_config = saved;
+    }
+    bool load(bool with_revision, bool second_file = false) {
+        Ifc_File_Tree pending;
+        queue_file(pending, rev_1);
+        if (second_file) queue_file(pending, wall);
+        if (load_files(model, pending, {}).loaded != (second_file ? 2u : 1u)) return false;
+        if (with_revision) {
+            Ifc_File_Tree queue;
+            queue_file(queue, rev_2);
+            if (load_revisions(model, queue, model.files.first_file(), {}) != model_load_ok) return false;
+        }
+        Revision_List_Hooks hooks;
+        hooks.refresh_views = [this](bool check) {
+            ++refreshes;
+            checked_unreferenced = check;
+        };
+        hooks.mark_project_changed = [this] { ++project_changes; };
+        hooks.history = &history;
+        window = std::make_unique<Tfrm_revision_list>(nullptr, model, hooks, true);
+        window->show();
+        QApplication::processEvents();
+        return true;
+    }
+
+    QTreeWidgetItem* row(int top, int child = -1) const {
+        QTreeWidgetItem* item = window->grid->topLevelItem(top);
+        return child < 0 || item == nullptr ? item : item->child(child);
+    }
+    // Clicks the check box of a cell as the user would.
+    void click_check(QTreeWidgetItem* item, int column) {
+        QTreeWidget* grid = window->grid;
+        const QModelIndex index = grid->indexFromItem(item, column);
+        QStyleOptionViewItem option;
+        option.initFrom(grid->viewport());
+        option.rect = grid->visualRect(index);
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = item->text(column);
+        const QRect box = grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+        QApplication::processEvents();
+    }
+    void click_cell(QTreeWidgetItem* item, int column) {
+        const QRect r = window->grid->visualRect(window->grid->indexFromItem(item, column));
+        QTest::mouseClick(window->grid->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    }
+    void picture(const char* name) const {
+        if (const char* out = std::getenv("TESSALINE_TEST_PICTURES"))
+            window->grab().save(QString(out) + "/" + name);
+    }
+
+    Scratch_Folder folder{"revision_list"};
+    Ifc_Config config;
+    Ifc_Config* saved = nullptr;
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope;
+    Ifc_Tree model;
+    Ifc_Undo_Redo history{u"Undo", u"Redo"};
+    std::unique_ptr<Tfrm_revision_list> window;
+    int refreshes = 0, project_changes = 0;
+    bool checked_unreferenced = false;
+};
+
+int product_count(Ifc_Tree& model) {
+    int n = 0;
+    for (Smp_Node* node = model.first(); node != nullptr; node = node->next())
+        n += static_cast<Ifc_Tree_Node*>(node)->get_product() != nullptr ? 1 : 0;
+    return n;
+}
+
+// The text of a property row, in UTF-8.
+std::string row_text(Ifc_Tree_Node* node, const char16_t* set, const char16_t* name) {
+    Ifc_Tree_Node* row = node != nullptr ? node->find_property(set, name) : nullptr;
+    auto* value = row != nullptr ? dynamic_cast<Ifc_Property_Single_Value*>(row->entity) : nullptr;
+    return value != nullptr && value->NominalValue.text != nullptr
+               ? UnicodeString(value->NominalValue.text).to_utf8()
+               : std::string();
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(revision_list_window)
+
+BOOST_FIXTURE_TEST_CASE(lists_the_file_and_its_revision_and_deletes_only_the_revision, Loaded_Pair) {
+    BOOST_TEST_REQUIRE(load(true));
+    picture("revision_list.png");
+    BOOST_TEST_REQUIRE(window->grid->topLevelItemCount() == 1);
+    BOOST_TEST_REQUIRE(row(0)->childCount() == 1);
+    BOOST_TEST(row(0)->text(Tfrm_revision_list::COL_REVISION).toStdString() == "0");
+    BOOST_TEST(row(0, 0)->text(Tfrm_revision_list::COL_REVISION).toStdString() == "1");
+    BOOST_TEST(row(0)->text(Tfrm_revision_list::COL_FILENAME).toStdString() == "compare_by_name_rev_1.ifc");
+    BOOST_TEST(row(0, 0)->text(Tfrm_revision_list::COL_FILENAME).toStdString() ==
+               "compare_by_name_rev_2.ifc");
+
+    // A file with revisions cannot be deleted; its revision can.
+    click_cell(row(0), Tfrm_revision_list::COL_FILENAME);
+    BOOST_TEST(!window->btn_delete_revision->isEnabled());
+    click_cell(row(0, 0), Tfrm_revision_list::COL_FILENAME);
+    BOOST_TEST(window->btn_delete_revision->isEnabled());
+
+    const int before = product_count(model);
+    history.push(new Ifc_Undo_Show_Hide_Tnode(0, u"step"));
+    click_check(row(0, 0), Tfrm_revision_list::COL_NONE);
+    BOOST_TEST_REQUIRE(model.files.first_file()->first_child()->is_marked());
+    QTest::mouseClick(window->btn_delete_revision, Qt::LeftButton);
+
+    BOOST_TEST(model.files.first_file()->first_child() == nullptr);
+    BOOST_TEST(product_count(model) < before);
+    BOOST_TEST(model.files.first_file()->root != nullptr);
+    BOOST_TEST(!history.can_undo());
+    BOOST_TEST(refreshes == 1);
+    BOOST_TEST(checked_unreferenced);
+    BOOST_TEST(window->result() == 6);
+    BOOST_TEST(window->grid->topLevelItemCount() == 1);
+    BOOST_TEST(row(0)->childCount() == 0);
+    // One record left: nothing can be deleted.
+    click_cell(row(0), Tfrm_revision_list::COL_FILENAME);
+    BOOST_TEST(!window->btn_delete_revision->isEnabled());
+    picture("revision_list_after_delete.png");
+}
+
+BOOST_FIXTURE_TEST_CASE(a_second_file_without_revisions_is_deleted_with_its_products, Loaded_Pair) {
+    BOOST_TEST_REQUIRE(load(false, true));
+    BOOST_TEST_REQUIRE(window->grid->topLevelItemCount() == 2);
+    const int before = product_count(model);
+    Ifc_File_Node* second = static_cast<Ifc_File_Node*>(model.files.first_file()->next_sibling());
+    BOOST_TEST_REQUIRE(second != nullptr);
+    int second_products = 0;
+    for (Smp_Node* n = second->root; n != nullptr;
+         n = n == second->root->last_descendant() ? nullptr : n->next())
+        second_products += static_cast<Ifc_Tree_Node*>(n)->get_product() != nullptr ? 1 : 0;
+    BOOST_TEST_REQUIRE(second_products > 0);
+
+    // Nothing checked: nothing happens.
+    click_cell(row(1), Tfrm_revision_list::COL_FILENAME);
+    QTest::mouseClick(window->btn_delete_revision, Qt::LeftButton);
+    BOOST_TEST(window->grid->topLevelItemCount() == 2);
+
+    click_check(row(1), Tfrm_revision_list::COL_NONE);
+    QTest::mouseClick(window->btn_delete_revision, Qt::LeftButton);
+    BOOST_TEST(window->grid->topLevelItemCount() == 1);
+    BOOST_TEST(model.files.first_file()->next_sibling() == nullptr);
+    BOOST_TEST(product_count(model) == before - second_products);
+    BOOST_TEST(!checked_unreferenced);
+    BOOST_TEST(project_changes == 1);
+}
+
+BOOST_FIXTURE_TEST_CASE(the_first_of_two_files_is_deleted_with_every_entity_it_brought, Loaded_Pair) {
+    BOOST_TEST_REQUIRE(load(false, true));
+    Ifc_File_Node* first = model.files.first_file();
+    const Ifc_Project* project = first->find_project();
+    BOOST_TEST_REQUIRE(project != nullptr);
+    const int32_t first_id = project->first_id, last_id = project->last_id;
+    BOOST_TEST_REQUIRE(last_id >= first_id);
+    BOOST_TEST_REQUIRE(first_id > 0);
+    Ifc_File_Node* second = static_cast<Ifc_File_Node*>(first->next_sibling());
+    click_check(row(0), Tfrm_revision_list::COL_NONE);
+    QTest::mouseClick(window->btn_delete_revision, Qt::LeftButton);
+    BOOST_TEST(model.files.first_file() == second);
+    BOOST_TEST(window->grid->topLevelItemCount() == 1);
+    int left = 0;
+    for (int32_t id = first_id; id <= last_id; ++id)
+        left += model.entities.at(id) != nullptr ? 1 : 0;
+    BOOST_TEST(left == 0);
+    BOOST_TEST(second->root != nullptr);
+    BOOST_TEST(product_count(model) > 0);
+}
+
+BOOST_FIXTURE_TEST_CASE(renaming_the_project_shows_in_the_location_rows_of_its_elements, Loaded_Pair) {
+    BOOST_TEST_REQUIRE(load(false));
+    Ifc_File_Node* file = model.files.first_file();
+    Ifc_Tree_Node* element = nullptr;
+    for (Smp_Node* n = file->root->next(); n != nullptr && element == nullptr; n = n->next())
+        if (static_cast<Ifc_Tree_Node*>(n)->get_product() != nullptr &&
+            !row_text(static_cast<Ifc_Tree_Node*>(n), u" Location", u"Project").empty())
+            element = static_cast<Ifc_Tree_Node*>(n);
+    BOOST_TEST_REQUIRE(element != nullptr);
+    const QString shown = row(0)->text(Tfrm_revision_list::COL_NAME);
+
+    const QRect cell =
+        window->grid->visualRect(window->grid->indexFromItem(row(0), Tfrm_revision_list::COL_NAME));
+    QTest::mouseClick(window->grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseDClick(window->grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    auto* editor = window->grid->findChild<QLineEdit*>();
+    BOOST_TEST_REQUIRE(editor != nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Renamed project");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    QApplication::processEvents();
+
+    BOOST_TEST(file->user_name.to_utf8() == "Renamed project");
+    BOOST_TEST(row_text(element, u" Location", u"Project") == "Renamed project");
+    BOOST_TEST(row_text(file->root, u" Element Specific", u"Name") == "Renamed project");
+    // The project entity keeps its own name, which the column shows.
+    BOOST_TEST(row(0)->text(Tfrm_revision_list::COL_NAME) == shown);
+    BOOST_TEST(window->result() == 6);
+}
+
+BOOST_FIXTURE_TEST_CASE(with_every_file_unloaded_the_window_does_not_close, Loaded_Pair) {
+    BOOST_TEST_REQUIRE(load(true));
+    click_check(row(0), Tfrm_revision_list::COL_CHECKBOX);
+    BOOST_TEST(model.files.first_file()->visible == 0);
+    BOOST_TEST(static_cast<Ifc_File_Node*>(model.files.first_file()->first_child())->visible == 0);
+    BOOST_TEST(!window->btn_close->isEnabled());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QApplication::processEvents();
+    BOOST_TEST(window->isVisible());
+    picture("revision_list_unloaded.png");
+
+    click_check(row(0), Tfrm_revision_list::COL_CHECKBOX);
+    BOOST_TEST(model.files.first_file()->visible == 1);
+    BOOST_TEST(window->btn_close->isEnabled());
+    QTest::mouseClick(window->btn_close, Qt::LeftButton);
+    BOOST_TEST(!window->isVisible());
+    BOOST_TEST(window->result() == 6);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
