@@ -183,7 +183,8 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     set_up_items();
     set_up_check_buttons();
     apply_renderer_settings();
-    view_link_->set_interaction_mode(6);
+    // The view starts selecting: the volume (6) is only the measurement kind shown first.
+    view_link_->set_interaction_mode(0);
     ribbon->set_active_tab(QStringLiteral("tab_view"));
     bar_selected_caption = ribbon->find_group(QStringLiteral("bar_selected"))->caption();
     init_grids();

@@ -129,6 +129,7 @@ void Tfrm_ifc_view::btn_rest_click(Bar_Item& sender) {
         main_config->keep_down = keep_button->Down();
     if (keep) {
         on_selection_changed(true);
+        update_controls();
         return;
     }
     View_Selection& s = renderer().selection;

@@ -375,8 +375,8 @@ void Tfrm_ifc_view::skin_button_click(int skin) {
 void Tfrm_ifc_view::bind_commands() {
     for (const Switch_Row& row : switch_items) {
         // These have commands of their own.
-        if (std::string_view(row.item) == "btn_center_view" || std::string_view(row.item) == "btn_edges")
-            continue;
+        const std::string_view name = row.item;
+        if (name == "btn_center_view" || name == "btn_edges" || name == "btn_keep") continue;
         connect(&item(row.item), &QAction::triggered, this, [this, setting = row.setting] {
             main_config->*setting = !(main_config->*setting);
             apply_view_settings();
