@@ -3,6 +3,7 @@
 #include "platform/large_blocks.h"
 #include "step/spare_blocks.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -59,6 +60,12 @@ struct Object_Pool {
     // runs a few milliseconds, and the pool, never destroyed, outlives every model).
     std::vector<void*> ahead;
     std::jthread toucher;
+    // The blocks carved so far and the bytes handed out of each; the last one is being carved.
+    struct Carved {
+        unsigned char* start;
+        std::size_t used;
+    };
+    std::vector<Carved> carved;
 
     // The next block to carve from; starts touching the ones after it. Callers hold lock.
     unsigned char* next_block() {
@@ -114,8 +121,12 @@ void* allocate_model_object(std::size_t bytes) {
     }
     if (p.left < rounded) {
         // The tail of the old block (under 1 KiB) is left unused.
+        // The last carved block is the current one unless a release took it.
+        if (p.next != nullptr) p.carved.back().used = block_bytes - p.left;
+        p.carved.reserve(p.carved.size() + 1); // so that the block is never lost
         p.next = p.next_block();
         p.left = block_bytes;
+        p.carved.push_back({p.next, 0});
     }
     void* out = p.next;
     p.next += rounded;
@@ -135,4 +146,82 @@ void free_model_object(void* block, std::size_t bytes) noexcept {
     auto* f = static_cast<Free_Object*>(block);
     f->next = p.free[c];
     p.free[c] = f;
+}
+
+void release_free_model_blocks() noexcept {
+    if (use_heap) return;
+    std::vector<void*> released;
+    {
+        Object_Pool& p = pool();
+        std::lock_guard<std::mutex> hold(p.lock);
+        if (p.carved.empty()) return;
+        if (p.next != nullptr) p.carved.back().used = block_bytes - p.left;
+        const std::size_t count = p.carved.size();
+        // Everything this needs is allocated before the free lists change; without it the
+        // blocks are simply kept.
+        std::vector<std::size_t> order, free_bytes;
+        std::vector<Object_Pool::Carved> kept;
+        try {
+            order.resize(count);
+            free_bytes.assign(count, 0);
+            kept.reserve(count);
+            released.reserve(count);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        // The blocks by address, for finding each freed object's block.
+        for (std::size_t i = 0; i < count; ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&p](std::size_t a, std::size_t b) { return p.carved[a].start < p.carved[b].start; });
+        const auto block_of = [&p, &order](const void* object) {
+            const auto* at = static_cast<const unsigned char*>(object);
+            const auto after =
+                std::upper_bound(order.begin(), order.end(), at, [&p](const unsigned char* a, std::size_t b) {
+                    return a < p.carved[b].start;
+                });
+            return order[static_cast<std::size_t>(after - order.begin()) - 1];
+        };
+        for (std::size_t c = 0; c < class_count; ++c)
+            for (const Free_Object* f = p.free[c]; f != nullptr; f = f->next)
+                free_bytes[block_of(f)] += (c + 1) * granule;
+        // From here free_bytes marks the emptied blocks: those whose every carved byte is free.
+        bool any = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            free_bytes[i] = free_bytes[i] == p.carved[i].used ? 1 : 0;
+            any = any || free_bytes[i] != 0;
+        }
+        if (!any) return;
+        // The objects of the emptied blocks leave the free lists, the others keep their order.
+        for (std::size_t c = 0; c < class_count; ++c) {
+            Free_Object** link = &p.free[c];
+            while (*link != nullptr)
+                if (free_bytes[block_of(*link)] != 0)
+                    *link = (*link)->next;
+                else
+                    link = &(*link)->next;
+        }
+        const unsigned char* current = p.next == nullptr ? nullptr : p.next - (block_bytes - p.left);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (free_bytes[i] == 0) {
+                kept.push_back(p.carved[i]);
+                continue;
+            }
+            released.push_back(p.carved[i].start);
+            if (p.carved[i].start == current) {
+                p.next = nullptr;
+                p.left = 0;
+            }
+        }
+        p.carved.swap(kept);
+    }
+    for (void* block : released)
+        keep_spare_blocks(block, block_bytes);
+}
+
+std::size_t model_object_block_count() noexcept {
+    if (use_heap) return 0;
+    Object_Pool& p = pool();
+    std::lock_guard<std::mutex> hold(p.lock);
+    return p.carved.size() + p.ahead.size();
 }
