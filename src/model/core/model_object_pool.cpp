@@ -35,6 +35,20 @@ struct Free_Object {
     Free_Object* next;
 };
 
+// The start of every carved block: how many of its objects are in use. Blocks are aligned to
+// their size (both the system's large blocks and the spare ones are), so an object finds its
+// block's header by masking its address.
+struct Block_Header {
+    std::size_t live;
+};
+constexpr std::size_t header_bytes = 64;
+static_assert(header_bytes % granule == 0 && sizeof(Block_Header) <= header_bytes);
+
+Block_Header& header_of(const void* object) {
+    const auto at = reinterpret_cast<std::uintptr_t>(object) & ~(std::uintptr_t{block_bytes} - 1);
+    return *reinterpret_cast<Block_Header*>(at);
+}
+
 constexpr std::size_t blocks_ahead = 2;
 constexpr std::size_t small_page = 4096;
 
@@ -60,12 +74,8 @@ struct Object_Pool {
     // runs a few milliseconds, and the pool, never destroyed, outlives every model).
     std::vector<void*> ahead;
     std::jthread toucher;
-    // The blocks carved so far and the bytes handed out of each; the last one is being carved.
-    struct Carved {
-        unsigned char* start;
-        std::size_t used;
-    };
-    std::vector<Carved> carved;
+    // The blocks carved so far, the one being carved among them.
+    std::vector<unsigned char*> carved;
 
     // The next block to carve from; starts touching the ones after it. Callers hold lock.
     unsigned char* next_block() {
@@ -82,6 +92,11 @@ struct Object_Pool {
         while (ahead.size() < blocks_ahead) {
             // A block the reader has finished with is touched already.
             void* block = take_spare_block();
+            if (block != nullptr && reinterpret_cast<std::uintptr_t>(block) % block_bytes != 0) {
+                // Not aligned to its size, its objects could not find its header.
+                free_large_block(block, block_bytes);
+                block = nullptr;
+            }
             if (block == nullptr) {
                 block = allocate_large_block(block_bytes);
                 fresh.push_back(block);
@@ -117,20 +132,22 @@ void* allocate_model_object(std::size_t bytes) {
     std::lock_guard<std::mutex> hold(p.lock);
     if (Free_Object* f = p.free[c]) {
         p.free[c] = f->next;
+        ++header_of(f).live;
         return f;
     }
     if (p.left < rounded) {
         // The tail of the old block (under 1 KiB) is left unused.
-        // The last carved block is the current one unless a release took it.
-        if (p.next != nullptr) p.carved.back().used = block_bytes - p.left;
         p.carved.reserve(p.carved.size() + 1); // so that the block is never lost
-        p.next = p.next_block();
-        p.left = block_bytes;
-        p.carved.push_back({p.next, 0});
+        unsigned char* block = p.next_block();
+        new (block) Block_Header{0};
+        p.carved.push_back(block);
+        p.next = block + header_bytes;
+        p.left = block_bytes - header_bytes;
     }
     void* out = p.next;
     p.next += rounded;
     p.left -= rounded;
+    ++header_of(out).live;
     return out;
 }
 
@@ -143,6 +160,7 @@ void free_model_object(void* block, std::size_t bytes) noexcept {
     const std::size_t c = size_class(bytes);
     Object_Pool& p = pool();
     std::lock_guard<std::mutex> hold(p.lock);
+    --header_of(block).live;
     auto* f = static_cast<Free_Object*>(block);
     f->next = p.free[c];
     p.free[c] = f;
@@ -150,68 +168,36 @@ void free_model_object(void* block, std::size_t bytes) noexcept {
 
 void release_free_model_blocks() noexcept {
     if (use_heap) return;
-    std::vector<void*> released;
+    std::vector<unsigned char*> released;
     {
         Object_Pool& p = pool();
         std::lock_guard<std::mutex> hold(p.lock);
-        if (p.carved.empty()) return;
-        if (p.next != nullptr) p.carved.back().used = block_bytes - p.left;
-        const std::size_t count = p.carved.size();
-        // Everything this needs is allocated before the free lists change; without it the
-        // blocks are simply kept.
-        std::vector<std::size_t> order, free_bytes;
-        std::vector<Object_Pool::Carved> kept;
+        std::vector<unsigned char*> kept;
         try {
-            order.resize(count);
-            free_bytes.assign(count, 0);
-            kept.reserve(count);
-            released.reserve(count);
+            kept.reserve(p.carved.size());
+            released.reserve(p.carved.size());
         } catch (const std::bad_alloc&) {
-            return;
+            return; // the blocks are simply kept
         }
-        // The blocks by address, for finding each freed object's block.
-        for (std::size_t i = 0; i < count; ++i)
-            order[i] = i;
-        std::sort(order.begin(), order.end(),
-                  [&p](std::size_t a, std::size_t b) { return p.carved[a].start < p.carved[b].start; });
-        const auto block_of = [&p, &order](const void* object) {
-            const auto* at = static_cast<const unsigned char*>(object);
-            const auto after =
-                std::upper_bound(order.begin(), order.end(), at, [&p](const unsigned char* a, std::size_t b) {
-                    return a < p.carved[b].start;
-                });
-            return order[static_cast<std::size_t>(after - order.begin()) - 1];
-        };
-        for (std::size_t c = 0; c < class_count; ++c)
-            for (const Free_Object* f = p.free[c]; f != nullptr; f = f->next)
-                free_bytes[block_of(f)] += (c + 1) * granule;
-        // From here free_bytes marks the emptied blocks: those whose every carved byte is free.
-        bool any = false;
-        for (std::size_t i = 0; i < count; ++i) {
-            free_bytes[i] = free_bytes[i] == p.carved[i].used ? 1 : 0;
-            any = any || free_bytes[i] != 0;
-        }
-        if (!any) return;
-        // The objects of the emptied blocks leave the free lists, the others keep their order.
-        for (std::size_t c = 0; c < class_count; ++c) {
-            Free_Object** link = &p.free[c];
-            while (*link != nullptr)
-                if (free_bytes[block_of(*link)] != 0)
-                    *link = (*link)->next;
-                else
-                    link = &(*link)->next;
-        }
-        const unsigned char* current = p.next == nullptr ? nullptr : p.next - (block_bytes - p.left);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (free_bytes[i] == 0) {
-                kept.push_back(p.carved[i]);
-                continue;
+        for (unsigned char* block : p.carved)
+            (header_of(block).live == 0 ? released : kept).push_back(block);
+        if (released.empty()) return;
+        if (kept.empty()) {
+            p.free.fill(nullptr);
+        } else {
+            // The objects of the emptied blocks leave the free lists, the others keep their order.
+            for (Free_Object*& head : p.free) {
+                Free_Object** link = &head;
+                while (*link != nullptr)
+                    if (header_of(*link).live == 0)
+                        *link = (*link)->next;
+                    else
+                        link = &(*link)->next;
             }
-            released.push_back(p.carved[i].start);
-            if (p.carved[i].start == current) {
-                p.next = nullptr;
-                p.left = 0;
-            }
+        }
+        if (p.next != nullptr && header_of(p.next - 1).live == 0) {
+            p.next = nullptr;
+            p.left = 0;
         }
         p.carved.swap(kept);
     }
