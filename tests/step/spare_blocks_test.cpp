@@ -73,10 +73,14 @@ BOOST_AUTO_TEST_CASE(the_record_pool_takes_a_kept_block_and_keeps_it_again) {
         BOOST_TEST(spare_block_count() == 0u);
         BOOST_TEST(first > kept);
         BOOST_TEST(first < kept + spare_block_bytes);
+        // Records are packed: their fields are read into values before they are compared.
         const auto* record = reinterpret_cast<const Step_Entity*>(first);
-        BOOST_TEST(record->id == 0u);
-        BOOST_TEST(record->type_code == 0);
-        BOOST_TEST(record->params.count == 0u);
+        const uint32_t id = record->id;
+        const int16_t type_code = record->type_code;
+        const uint32_t count = record->param_count();
+        BOOST_TEST(id == 0u);
+        BOOST_TEST(type_code == 0);
+        BOOST_TEST(count == 0u);
         for (std::size_t i = 1; i < step_records_per_chunk; ++i)
             new (pool.allocate()) Step_Entity();
         BOOST_TEST(pool.size() == step_records_per_chunk);
