@@ -16,11 +16,22 @@ inline double cpu_seconds_since(std::clock_t start) {
     return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
-// The high-water mark of the resident set in MiB, read from the kernel's status file; 0 when absent.
-inline double peak_rss_mb() {
+// A line of the kernel's status file of the process in MiB (as "VmHWM:"); 0 when absent.
+inline double status_mb(const char* key) {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::string prefix(key);
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;
     return 0.0;
+}
+
+// The high-water mark of the resident set in MiB; 0 when absent.
+inline double peak_rss_mb() {
+    return status_mb("VmHWM:");
+}
+
+// The resident set now, in MiB; 0 when absent.
+inline double rss_mb() {
+    return status_mb("VmRSS:");
 }

@@ -22,8 +22,11 @@ public:
     // std::bad_alloc when no chunk can be had.
     virtual T* allocate() {
         if (!tail_ || current_ >= tail_->objects() + N) {
-            // Chunks are large and filled from start to end: large pages save a fault per 4 KiB.
-            Chunk* c = new (allocate_large_block(sizeof(Chunk))) Chunk;
+            // Chunks are large and filled from start to end: large pages save a fault per 4 KiB,
+            // and a kept block (touched already) saves them all.
+            void* block = sizeof(Chunk) <= spare_block_bytes ? take_spare_block() : nullptr;
+            if (block == nullptr) block = allocate_large_block(sizeof(Chunk));
+            Chunk* c = new (block) Chunk;
             if (tail_)
                 tail_->next = c;
             else

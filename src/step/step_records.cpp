@@ -61,7 +61,10 @@ private:
     };
     void* add_chunk(std::size_t size) {
         chunks_.reserve(chunks_.size() + 1); // so that the block is never lost
-        void* bytes = allocate_large_block(size);
+        // A block an earlier model left is touched already (the parameters are written whole,
+        // so what it held does not matter); a fresh one is page faults on this thread.
+        void* bytes = size == spare_block_bytes ? take_spare_block() : nullptr;
+        if (bytes == nullptr) bytes = allocate_large_block(size);
         chunks_.push_back({bytes, size});
         return bytes;
     }

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr std::size_t step_records_per_chunk = 0x80000;
+// As many records as one large page holds beside the chunk's link: the pool then takes the
+// blocks an earlier model left before it asks the system for fresh ones.
+constexpr std::size_t step_records_per_chunk = (spare_block_bytes - 64) / sizeof(Step_Entity);
 using Step_Record_Pool = KV::ObjectPool<Step_Entity, step_records_per_chunk>;
 
 // Used by the reading thread only.

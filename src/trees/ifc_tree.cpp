@@ -1,5 +1,6 @@
 #include "trees/ifc_tree.h"
 
+#include "model/core/model_object_pool.h"
 #include "model/product/ifc_product.h"
 #include "model/core/ifc_roots.h"
 
@@ -32,6 +33,8 @@ Ifc_Tree::~Ifc_Tree() {
     // Owners of property nodes let the nodes go of the entities they show, which the table may
     // have freed already, before deleting them (see the owners' destructors).
     entities.delete_all();
+    // A closed model's blocks serve the next model whatever the sizes of its objects.
+    release_free_model_blocks();
 }
 
 void Ifc_Tree::clear() {

@@ -2,6 +2,7 @@
 
 #include "model/core/model_object_pool.h"
 #include "model/product/ifc_tree_node.h"
+#include "step/spare_blocks.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -48,6 +49,80 @@ BOOST_AUTO_TEST_CASE(entities_and_nodes_are_made_and_freed_through_it) {
     BOOST_TEST(static_cast<Ifc_Tree_Node*>(derived.get())->step_id == 7u);
     derived.reset();
     nodes.clear();
+}
+
+namespace {
+
+// Objects of one size filling about the given number of the pool's large blocks.
+std::vector<void*> fill_blocks(std::size_t bytes, std::size_t blocks) {
+    std::vector<void*> out;
+    const std::size_t count = blocks * spare_block_bytes / bytes;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        out.push_back(allocate_model_object(bytes));
+    return out;
+}
+
+void free_all(std::vector<void*>& objects, std::size_t bytes) {
+    for (void* o : objects)
+        free_model_object(o, bytes);
+    objects.clear();
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(blocks_of_a_closed_model_serve_objects_of_other_sizes) {
+    release_free_model_blocks();
+    const std::size_t held = model_object_block_count();
+    if (held == 0) {
+        BOOST_TEST_MESSAGE("the heap serves model objects in this build");
+        return;
+    }
+    // A model's entities and nodes fill some blocks and are all freed with it.
+    std::vector<void*> first = fill_blocks(48, 6);
+    BOOST_TEST(model_object_block_count() >= held + 5);
+    free_all(first, 48);
+    const std::size_t spare = spare_block_count();
+    release_free_model_blocks();
+    BOOST_TEST(model_object_block_count() <= held + 1);
+    BOOST_TEST(spare_block_count() >= std::min<std::size_t>(spare + 5, 64));
+    // The next model's objects of another size take those blocks instead of fresh ones, and
+    // some cycles of both leave the pool no larger than one model needs.
+    std::size_t most = 0;
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        const std::size_t bytes = cycle % 2 == 0 ? 304 : 48;
+        std::vector<void*> next = fill_blocks(bytes, 6);
+        most = std::max(most, model_object_block_count());
+        free_all(next, bytes);
+        release_free_model_blocks();
+        BOOST_TEST(model_object_block_count() <= held + 1);
+    }
+    BOOST_TEST(most <= held + 8);
+}
+
+BOOST_AUTO_TEST_CASE(a_block_with_an_object_in_use_is_kept) {
+    release_free_model_blocks();
+    const std::size_t held = model_object_block_count();
+    if (held == 0) return;
+    std::vector<void*> objects = fill_blocks(64, 3);
+    // One object of the middle block stays in use: its block stays, and the freed objects
+    // around it are still handed out again.
+    void* kept = objects[objects.size() / 2];
+    objects[objects.size() / 2] = objects.back();
+    objects.pop_back();
+    free_all(objects, 64);
+    release_free_model_blocks();
+    BOOST_TEST(model_object_block_count() >= 1u);
+    BOOST_TEST(model_object_block_count() <= held + 2);
+    auto* again = static_cast<unsigned char*>(allocate_model_object(64));
+    std::memset(again, 0x5a, 64);
+    std::memset(kept, 0x33, 64);
+    BOOST_TEST(again != kept);
+    BOOST_TEST(static_cast<unsigned char*>(kept)[0] == 0x33);
+    free_model_object(again, 64);
+    free_model_object(kept, 64);
+    release_free_model_blocks();
+    BOOST_TEST(model_object_block_count() <= held + 1);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

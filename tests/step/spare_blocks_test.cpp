@@ -1,6 +1,7 @@
 #include "step/spare_blocks.h"
 
 #include "platform/large_blocks.h"
+#include "step/step_records.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -57,6 +58,37 @@ BOOST_AUTO_TEST_CASE(blocks_above_the_bound_are_given_back) {
     BOOST_TEST(taken.front() == block);
     for (void* b : taken)
         free_large_block(b, spare_block_bytes);
+}
+
+BOOST_AUTO_TEST_CASE(the_record_pool_takes_a_kept_block_and_keeps_it_again) {
+    drain_spare_blocks();
+    auto* kept = static_cast<unsigned char*>(allocate_large_block(spare_block_bytes));
+    std::memset(kept, 0x5a, spare_block_bytes);
+    keep_spare_blocks(kept, spare_block_bytes);
+    {
+        // A chunk of records fits one kept block, so a later read reuses the memory of the
+        // one before instead of growing the process.
+        Step_Record_Pool pool;
+        auto* first = reinterpret_cast<unsigned char*>(new (pool.allocate()) Step_Entity());
+        BOOST_TEST(spare_block_count() == 0u);
+        BOOST_TEST(first > kept);
+        BOOST_TEST(first < kept + spare_block_bytes);
+        // Records are packed: their fields are read into values before they are compared.
+        const auto* record = reinterpret_cast<const Step_Entity*>(first);
+        const uint32_t id = record->id;
+        const int16_t type_code = record->type_code;
+        const uint32_t count = record->param_count();
+        BOOST_TEST(id == 0u);
+        BOOST_TEST(type_code == 0);
+        BOOST_TEST(count == 0u);
+        for (std::size_t i = 1; i < step_records_per_chunk; ++i)
+            new (pool.allocate()) Step_Entity();
+        BOOST_TEST(pool.size() == step_records_per_chunk);
+        new (pool.allocate()) Step_Entity(); // a second chunk, fresh from the system
+        pool.reset();
+        BOOST_TEST(spare_block_count() == 2u);
+    }
+    drain_spare_blocks();
 }
 
 BOOST_AUTO_TEST_CASE(null_is_ignored) {

@@ -3,6 +3,7 @@
 #include "platform/large_blocks.h"
 #include "step/spare_blocks.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -34,6 +35,20 @@ struct Free_Object {
     Free_Object* next;
 };
 
+// The start of every carved block: how many of its objects are in use. Blocks are aligned to
+// their size (both the system's large blocks and the spare ones are), so an object finds its
+// block's header by masking its address.
+struct Block_Header {
+    std::size_t live;
+};
+constexpr std::size_t header_bytes = 64;
+static_assert(header_bytes % granule == 0 && sizeof(Block_Header) <= header_bytes);
+
+Block_Header& header_of(const void* object) {
+    const auto at = reinterpret_cast<std::uintptr_t>(object) & ~(std::uintptr_t{block_bytes} - 1);
+    return *reinterpret_cast<Block_Header*>(at);
+}
+
 constexpr std::size_t blocks_ahead = 2;
 constexpr std::size_t small_page = 4096;
 
@@ -59,6 +74,8 @@ struct Object_Pool {
     // runs a few milliseconds, and the pool, never destroyed, outlives every model).
     std::vector<void*> ahead;
     std::jthread toucher;
+    // The blocks carved so far, the one being carved among them.
+    std::vector<unsigned char*> carved;
 
     // The next block to carve from; starts touching the ones after it. Callers hold lock.
     unsigned char* next_block() {
@@ -75,6 +92,11 @@ struct Object_Pool {
         while (ahead.size() < blocks_ahead) {
             // A block the reader has finished with is touched already.
             void* block = take_spare_block();
+            if (block != nullptr && reinterpret_cast<std::uintptr_t>(block) % block_bytes != 0) {
+                // Not aligned to its size, its objects could not find its header.
+                free_large_block(block, block_bytes);
+                block = nullptr;
+            }
             if (block == nullptr) {
                 block = allocate_large_block(block_bytes);
                 fresh.push_back(block);
@@ -110,16 +132,22 @@ void* allocate_model_object(std::size_t bytes) {
     std::lock_guard<std::mutex> hold(p.lock);
     if (Free_Object* f = p.free[c]) {
         p.free[c] = f->next;
+        ++header_of(f).live;
         return f;
     }
     if (p.left < rounded) {
         // The tail of the old block (under 1 KiB) is left unused.
-        p.next = p.next_block();
-        p.left = block_bytes;
+        p.carved.reserve(p.carved.size() + 1); // so that the block is never lost
+        unsigned char* block = p.next_block();
+        new (block) Block_Header{0};
+        p.carved.push_back(block);
+        p.next = block + header_bytes;
+        p.left = block_bytes - header_bytes;
     }
     void* out = p.next;
     p.next += rounded;
     p.left -= rounded;
+    ++header_of(out).live;
     return out;
 }
 
@@ -132,7 +160,54 @@ void free_model_object(void* block, std::size_t bytes) noexcept {
     const std::size_t c = size_class(bytes);
     Object_Pool& p = pool();
     std::lock_guard<std::mutex> hold(p.lock);
+    --header_of(block).live;
     auto* f = static_cast<Free_Object*>(block);
     f->next = p.free[c];
     p.free[c] = f;
+}
+
+void release_free_model_blocks() noexcept {
+    if (use_heap) return;
+    std::vector<unsigned char*> released;
+    {
+        Object_Pool& p = pool();
+        std::lock_guard<std::mutex> hold(p.lock);
+        std::vector<unsigned char*> kept;
+        try {
+            kept.reserve(p.carved.size());
+            released.reserve(p.carved.size());
+        } catch (const std::bad_alloc&) {
+            return; // the blocks are simply kept
+        }
+        for (unsigned char* block : p.carved)
+            (header_of(block).live == 0 ? released : kept).push_back(block);
+        if (released.empty()) return;
+        if (kept.empty()) {
+            p.free.fill(nullptr);
+        } else {
+            // The objects of the emptied blocks leave the free lists, the others keep their order.
+            for (Free_Object*& head : p.free) {
+                Free_Object** link = &head;
+                while (*link != nullptr)
+                    if (header_of(*link).live == 0)
+                        *link = (*link)->next;
+                    else
+                        link = &(*link)->next;
+            }
+        }
+        if (p.next != nullptr && header_of(p.next - 1).live == 0) {
+            p.next = nullptr;
+            p.left = 0;
+        }
+        p.carved.swap(kept);
+    }
+    for (void* block : released)
+        keep_spare_blocks(block, block_bytes);
+}
+
+std::size_t model_object_block_count() noexcept {
+    if (use_heap) return 0;
+    Object_Pool& p = pool();
+    std::lock_guard<std::mutex> hold(p.lock);
+    return p.carved.size() + p.ahead.size();
 }

@@ -14,6 +14,13 @@
 void* allocate_model_object(std::size_t bytes);
 // Gives back a block of allocate_model_object with the size it was asked for; null does nothing.
 void free_model_object(void* block, std::size_t bytes) noexcept;
+// Gives up the large blocks none of whose objects are in use, as after a model is closed: they
+// become spare blocks, which the next model's objects take first, and what the spare blocks
+// cannot hold goes back to the system. Without it a closed model's blocks served only objects
+// of the sizes they held. Walks every freed object once. Any thread.
+void release_free_model_blocks() noexcept;
+// Large blocks the pool holds (carved, or touched ready to be carved); 0 when the heap serves it.
+std::size_t model_object_block_count() noexcept;
 
 // Base of the classes whose objects (and those of every class derived from them) come from the
 // pool. The sized delete gets the size of the object's own class through its virtual destructor.

@@ -20,6 +20,11 @@
 #include <algorithm>
 
 Tree_Node_Settings tree_node_settings;
+
+namespace {
+// Slots the tree-node table grows by at least.
+constexpr uint32_t node_table_grow_step = 10240;
+} // namespace
 Dptr_vct<Ifc_Tree_Node*>* current_node_table = nullptr;
 
 Ifc_Tree_Base::Ifc_Tree_Base() = default;
@@ -28,7 +33,17 @@ Ifc_Tree_Base::~Ifc_Tree_Base() = default;
 bool register_tree_node(Ifc_Tree_Node* node) {
     if (node == nullptr || current_node_table == nullptr || node->step_id > uint32_t{max_entity_id})
         return false;
-    current_node_table->set_at(node->step_id, node);
+    Dptr_vct<Ifc_Tree_Node*>& table = *current_node_table;
+    const uint32_t capacity = table.capacity();
+    if (node->step_id >= capacity) {
+        // The computed property rows come one fresh id after another: a table growing by a fixed
+        // step was moved every few thousand rows of a large model, so it grows by half.
+        const uint64_t by_half = uint64_t{capacity} + std::max<uint32_t>(capacity / 2, node_table_grow_step);
+        const uint64_t limit = uint64_t{max_entity_id} + 1;
+        const uint64_t wanted = std::max<uint64_t>(uint64_t{node->step_id} + 1, std::min(by_half, limit));
+        table.grow(static_cast<uint32_t>(wanted - capacity));
+    }
+    table.set_at(node->step_id, node);
     return true;
 }
 
