@@ -51,12 +51,17 @@ public:
         if (event->type() == QEvent::Show && built_ms < 0) built_ms = ms_since_process_start();
         if (event->type() == QEvent::Paint && shown_ms < 0) {
             shown_ms = ms_since_process_start();
-            QTimer::singleShot(0, [] { request_program_exit(0); });
+            // Runs once the whole window, its 3D view's first frame included, is painted.
+            QTimer::singleShot(0, [this] {
+                painted_ms = ms_since_process_start();
+                request_program_exit(0);
+            });
         }
         return false;
     }
     double built_ms = -1;
     double shown_ms = -1;
+    double painted_ms = -1;
 };
 
 } // namespace
@@ -90,8 +95,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The steps on the way: to main (loading), the application object, the main window
-    // built, the start-up up to the shown window (with the 3D view set up), and the first paint.
-    std::printf("window_shown_ms=%.0f main_ms=%.0f application_ms=%.0f built_ms=%.0f start_up_ms=%.0f\n",
-                first_paint.shown_ms, at_main, at_application, first_paint.built_ms, at_window);
+    // built, the start-up up to the shown window (with the 3D view set up), and the first paint;
+    // painted_ms: the first paint done, the view's first frame in it.
+    std::printf("window_shown_ms=%.0f main_ms=%.0f application_ms=%.0f built_ms=%.0f start_up_ms=%.0f "
+                "painted_ms=%.0f\n",
+                first_paint.shown_ms, at_main, at_application, first_paint.built_ms, at_window,
+                first_paint.painted_ms);
     return 0;
 }

@@ -92,8 +92,12 @@ void keep_libraries_loaded(const std::vector<std::string>& parts) {
 }
 
 // Whether this process can make an OpenGL context at all (asked once).
+// The context Qt shares among the views answers it when it was made; only without one is a
+// context made to ask.
 bool opengl_available() {
     static const bool available = [] {
+        if (QOpenGLContext* shared = QOpenGLContext::globalShareContext(); shared && shared->isValid())
+            return true;
         QOpenGLContext context;
         return context.create();
     }();

@@ -76,8 +76,19 @@ bool button_of(Qt::MouseButton qt_button, Mouse_Button& button) {
 // The window buffer is never multisampled: the frame is drawn into the render context's
 // multisampled framebuffer and resolved into it, and picking and screenshots read plain buffers.
 // The sample count is what a context of this process can give framebuffers: 8, else 4, else 0.
+namespace {
+// GL_MAX_SAMPLES of this process's contexts once known (-1 before).
+int max_samples = -1;
+
+// 8, else 4, else 0, as the request and the driver allow.
+int samples_within(int requested, int most) {
+    if (requested >= 8 && most >= 8) return 8;
+    if (requested >= 4 && most >= 4) return 4;
+    return 0;
+}
+} // namespace
+
 int TOpenGl::probe_samples(int requested) {
-    static int max_samples = -1;
     if (requested <= 0) return 0;
     if (max_samples < 0) {
         max_samples = 0;
@@ -93,16 +104,17 @@ int TOpenGl::probe_samples(int requested) {
             context.doneCurrent();
         }
     }
-    if (requested >= 8 && max_samples >= 8) return 8;
-    if (requested >= 4 && max_samples >= 4) return 4;
-    return 0;
+    return samples_within(requested, max_samples);
 }
 
 TOpenGl* TOpenGl::first_control() {
     return first;
 }
 
-TOpenGl::TOpenGl(int samples, QWidget* parent) : QOpenGLWidget(parent), samples_(probe_samples(samples)) {
+// The driver's limit is read with the view's own context when it is made (initializeGL), so no
+// context is made just to ask; until then the count is the request's.
+TOpenGl::TOpenGl(int samples, QWidget* parent)
+    : QOpenGLWidget(parent), samples_(max_samples < 0 ? samples_within(samples, 8) : probe_samples(samples)) {
     setFormat(view_format(0));
     resize(500, 400);
     setMouseTracking(true);
@@ -136,6 +148,12 @@ void TOpenGl::initializeGL() {
         release_gl();
         doneCurrent();
     });
+    if (max_samples < 0) {
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        max_samples = most;
+    }
+    samples_ = samples_within(samples_, max_samples);
     render_ = std::make_unique<Render>(samples_, defaultFramebufferObject());
     if (OnRenderReady) OnRenderReady();
 }
@@ -149,8 +167,17 @@ void TOpenGl::resizeGL(int w, int h) {
     if (OnResize) OnResize(pw, ph);
 }
 
+// Qt paints the widget inside every resize, and the window paints it again before it shows the
+// picture: a shown view skips the first of the two frames.
+void TOpenGl::resizeEvent(QResizeEvent* event) {
+    in_resize_ = isVisible() && updatesEnabled();
+    QOpenGLWidget::resizeEvent(event);
+    if (in_resize_) update();
+    in_resize_ = false;
+}
+
 void TOpenGl::paintGL() {
-    if (!render_) return;
+    if (!render_ || in_resize_) return;
     render_->set_window_buffer(defaultFramebufferObject());
     if (OnPaint) OnPaint();
 }

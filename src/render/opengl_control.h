@@ -46,6 +46,7 @@ public:
 protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
+    void resizeEvent(QResizeEvent* event) override;
     void paintGL() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -60,6 +61,7 @@ private:
     void release_gl();
 
     int samples_ = 0;
+    bool in_resize_ = false;
     std::unique_ptr<Render> render_;
     QMetaObject::Connection context_gone_;
 };

@@ -197,8 +197,10 @@ Render::Render(int samples, unsigned window_fbo) : samples_(samples), window_fbo
     }
     debug_programs = QCoreApplication::arguments().contains(QStringLiteral("-debug"));
     if (have_shader_entry_points_) build_programs();
-    make_environment_texture();
-    create_framebuffers(256, 256);
+    // The environment texture, the programs the first frame does not use and the framebuffers
+    // (at the view's first size) are made when first asked for: the view shows sooner.
+    framebuffers_enabled_ = framebuffers_available_ = have_framebuffer_entry_points_;
+    framebuffers_pending_ = have_framebuffer_entry_points_;
     use_program(true);
 }
 
@@ -207,6 +209,7 @@ Render::~Render() {
     for (unsigned* program :
          {&plain_program_, &colour_program_, &lit_program_, &debug_program_, &metallic_program_})
         if (*program) glDeleteProgram(*program);
+    if (plain_fragment_shader_) glDeleteShader(plain_fragment_shader_);
     if (environment_texture_) glDeleteTextures(1, &environment_texture_);
 }
 
@@ -273,26 +276,36 @@ void Render::set_lights() {
     glEnable(GL_LIGHT1);
 }
 
-// Built in order; the first failure stops and leaves the fixed-function pipeline in use.
+// The plain and the lit program, which every frame uses; a failure leaves the fixed-function
+// pipeline in use.
 void Render::build_programs() {
     unsigned p = compile(GL_FRAGMENT_SHADER, plain_fragment);
     unsigned a = p ? compile(GL_VERTEX_SHADER, plain_vertex) : 0;
     if (!a || !(plain_program_ = link(a, p))) return;
-    unsigned h = compile(GL_VERTEX_SHADER, colour_vertex);
-    if (!h || !(colour_program_ = link(h, p))) return;
     unsigned l = compile(GL_VERTEX_SHADER, lit_vertex);
     if (!l || !(lit_program_ = link(l, p))) return;
-    unsigned d = 0;
-    if (debug_programs) {
-        d = compile(GL_VERTEX_SHADER, debug_vertex);
-        if (!d || !(debug_program_ = link(d, p))) return;
-    }
-    unsigned m = compile(GL_FRAGMENT_SHADER, metallic_fragment);
-    unsigned s = m ? compile(GL_VERTEX_SHADER, sphere_map_vertex) : 0;
-    if (!s || !(metallic_program_ = link(s, m))) return;
-    for (unsigned shader : {p, a, h, l, d, m, s})
-        if (shader) glDeleteShader(shader);
+    for (unsigned shader : {a, l})
+        glDeleteShader(shader);
+    plain_fragment_shader_ = p;
     shaders_available_ = true;
+}
+
+// The colour, back-face and metallic programs, made the first time they are chosen; one that
+// fails leaves the fixed-function pipeline in use from then on, as a failure at the start would.
+unsigned Render::late_program(unsigned& program, const char* vertex_source, const char* fragment_source) {
+    if (program != 0 || !shaders_available_) return program;
+    unsigned fragment =
+        fragment_source ? compile(GL_FRAGMENT_SHADER, fragment_source) : plain_fragment_shader_;
+    unsigned vertex = fragment ? compile(GL_VERTEX_SHADER, vertex_source) : 0;
+    if (vertex) program = link(vertex, fragment);
+    if (vertex) glDeleteShader(vertex);
+    if (fragment_source && fragment) glDeleteShader(fragment);
+    if (program == 0) {
+        glUseProgram(0);
+        current_program_ = 0;
+        shaders_available_ = false;
+    }
+    return program;
 }
 
 // The environment the metallic shading reflects, as a sphere map: a light sky over a horizon
@@ -318,6 +331,9 @@ void Render::make_environment_texture() {
             px[3] = 255;
         }
     }
+    // Made in the middle of a frame: the texture bound there stays bound.
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     glGenTextures(1, &environment_texture_);
     glBindTexture(GL_TEXTURE_2D, environment_texture_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -325,7 +341,7 @@ void Render::make_environment_texture() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
 }
 
 void Render::set_viewport_size(int width, int height) {
@@ -364,6 +380,8 @@ void Render::use_program(bool lit) {
         }
         break;
     case 1:
+        if (environment_texture_ == 0) make_environment_texture();
+        late_program(metallic_program_, sphere_map_vertex, metallic_fragment);
         glEnable(GL_TEXTURE_2D);
         if (shaders_available_) {
             glActiveTexture(GL_TEXTURE1);
@@ -382,6 +400,7 @@ void Render::use_program(bool lit) {
         }
         break;
     case 3:
+        if (debug_programs) late_program(debug_program_, debug_vertex, nullptr);
         if (shaders_available_ && debug_program_) {
             glEnable(GL_VERTEX_PROGRAM_TWO_SIDE);
             select(debug_program_);
@@ -393,6 +412,7 @@ void Render::use_program(bool lit) {
 }
 
 void Render::use_colour_program() {
+    late_program(colour_program_, colour_vertex, nullptr);
     if (shaders_available_) select(colour_program_);
 }
 
@@ -443,6 +463,7 @@ void Render::draw_background() {
 }
 
 bool Render::create_framebuffers(int width, int height) {
+    framebuffers_pending_ = false;
     ++framebuffer_generation_;
     if (!have_framebuffer_entry_points_) return false;
     framebuffers_enabled_ =
@@ -462,6 +483,7 @@ bool Render::create_framebuffers(int width, int height) {
 }
 
 void Render::delete_framebuffers() {
+    framebuffers_pending_ = false;
     framebuffers_enabled_ = framebuffers_available_ = false;
     if (!have_framebuffer_entry_points_) return;
     glBindFramebuffer(GL_FRAMEBUFFER, window_fbo_);
@@ -483,12 +505,20 @@ void Render::ensure_framebuffers() {
     }
 }
 
+// Framebuffers asked for before the view had a size are made at the viewport's size then.
+void Render::make_pending_framebuffers() {
+    if (framebuffers_pending_)
+        create_framebuffers(std::max(viewport_width_, 1), std::max(viewport_height_, 1));
+}
+
 void Render::bind_main_framebuffer() {
+    make_pending_framebuffers();
     glBindFramebuffer(GL_FRAMEBUFFER, main_fbo_);
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
 }
 
 void Render::bind_identification_framebuffer() {
+    make_pending_framebuffers();
     glBindFramebuffer(GL_FRAMEBUFFER, pick_fbo_);
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -501,6 +531,7 @@ void Render::bind_window_buffer() {
 }
 
 void Render::resolve_to_window() {
+    make_pending_framebuffers();
     glDisable(GL_MULTISAMPLE);
     const int w = viewport_width_, h = viewport_height_;
     GLenum window_draw = window_fbo_ ? GL_COLOR_ATTACHMENT0 : GL_BACK;
@@ -525,6 +556,7 @@ void Render::resolve_to_window() {
 }
 
 void Render::resolve_main() {
+    make_pending_framebuffers();
     if (samples_ == 0 || !framebuffers_enabled_) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, main_fbo_);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -535,6 +567,7 @@ void Render::resolve_main() {
 }
 
 void Render::bind_read_framebuffer() {
+    make_pending_framebuffers();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, samples_ != 0 ? resolve_fbo_ : main_fbo_);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
 }

@@ -113,6 +113,8 @@ private:
     void set_fixed_state();
     void set_lights();
     void build_programs();
+    unsigned late_program(unsigned& program, const char* vertex_source, const char* fragment_source);
+    void make_pending_framebuffers();
     void make_environment_texture();
     void select(unsigned program);
 
@@ -132,6 +134,9 @@ private:
              metallic_program_ = 0;
 
     bool framebuffers_available_ = false, framebuffers_enabled_ = false;
+    // Made at the first size the view gets, or at the first use before it.
+    bool framebuffers_pending_ = false;
+    unsigned plain_fragment_shader_ = 0; // shared by the programs made later
     unsigned main_fbo_ = 0, main_colour_ = 0, main_depth_ = 0;
     unsigned pick_fbo_ = 0, pick_colour_ = 0, pick_depth_ = 0;
     unsigned resolve_fbo_ = 0, resolve_colour_ = 0, resolve_depth_ = 0;

@@ -280,4 +280,76 @@ BOOST_AUTO_TEST_CASE(label_box_takes_the_label_colour_with_a_pointer_to_its_anch
     BOOST_TEST(empty.count(0, 0, empty.w, empty.h, 0, 0, 0) == empty.w * empty.h);
 }
 
+// What the view makes when first needed rather than at its start.
+
+BOOST_AUTO_TEST_CASE(a_shown_view_draws_a_new_size_once_on_its_next_paint) {
+    Shown_View view;
+    OpenGL::TOpenGl& control = *view.renderer->control();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    int paints = 0;
+    control.OnPaint = [&paints, paint = control.OnPaint] {
+        ++paints;
+        paint();
+    };
+    control.resize(240, 130);
+    // The resize itself draws nothing: the paint that follows it does, at the new size.
+    BOOST_TEST(paints == 0);
+    BOOST_TEST(view.render().viewport_width() == 240);
+    for (int i = 0; i < 200 && paints == 0; ++i)
+        QApplication::processEvents();
+    BOOST_TEST(paints >= 1);
+    const QImage picture = control.grabFramebuffer();
+    BOOST_TEST(picture.width() == 240);
+}
+
+BOOST_AUTO_TEST_CASE(the_sample_count_is_what_the_views_own_driver_gives) {
+    Shown_View view(8);
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    const int expected = most >= 8 ? 8 : most >= 4 ? 4 : 0;
+    BOOST_TEST(view.renderer->control()->samples() == expected);
+    BOOST_TEST(view.render().samples() == expected);
+    BOOST_TEST(OpenGL::TOpenGl::probe_samples(8) == expected);
+    BOOST_TEST(OpenGL::TOpenGl::probe_samples(6) == (expected >= 4 ? 4 : 0));
+    BOOST_TEST(OpenGL::TOpenGl::probe_samples(0) == 0);
+}
+
+BOOST_AUTO_TEST_CASE(the_metallic_program_made_in_a_frame_keeps_the_bound_texture) {
+    Shown_View view;
+    OpenGL::Render& r = view.render();
+    BOOST_REQUIRE(r.environment_texture() == 0u); // not made until the metallic shading is chosen
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    r.lighting_mode = 1;
+    r.use_program(true);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    BOOST_TEST(static_cast<GLuint>(bound) == texture);
+    BOOST_TEST(r.environment_texture() != 0u);
+    BOOST_TEST(r.shaders_available());
+    r.lighting_mode = 0;
+    r.use_program(false);
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &texture);
+}
+
+BOOST_AUTO_TEST_CASE(framebuffers_asked_for_before_any_size_are_made_at_the_viewport_size) {
+    Shown_View view;
+    OpenGL::Render& r = view.render();
+    BOOST_REQUIRE(r.framebuffers_available());
+    // A context of its own, never sized by a widget: the first use makes the buffers.
+    OpenGL::Render fresh(0, view.renderer->control()->defaultFramebufferObject());
+    BOOST_TEST(fresh.framebuffers_enabled());
+    BOOST_TEST(fresh.framebuffer_generation() == 0u);
+    fresh.set_viewport_size(30, 20);
+    fresh.use_program(false);
+    GLubyte pixel[4] = {0, 0, 0, 0};
+    fill_and_read(fresh, 100, pixel);
+    BOOST_TEST(fresh.framebuffer_generation() == 1u);
+    BOOST_TEST(int(pixel[0]) == 100);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
