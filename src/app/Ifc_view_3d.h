@@ -262,6 +262,8 @@ private:
     QString item_text(const char* name, const QString& design_caption) const;
     // Opening and file commands: their ribbon items and menus.
     void bind_file_commands();
+    bool add_files_now(const std::vector<std::wstring>& paths);
+    bool add_revisions_now(const std::vector<std::wstring>& paths, Ifc_File_Node* base);
     int open_first_file(const std::wstring& path, bool* openings_limit_hit, const char* buffer, int buffer_size);
 
     std::unique_ptr<Ifc_Config> own_settings_;

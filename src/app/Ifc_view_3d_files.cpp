@@ -23,6 +23,7 @@
 #include <QtWidgets/QFileDialog>
 
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -167,6 +168,12 @@ bool Tfrm_ifc_view::add_recent_revision(const std::wstring& path) {
 
 bool Tfrm_ifc_view::add_model_files(const std::vector<std::wstring>& paths) {
     if (paths.empty()) return true;
+    auto added = std::make_shared<bool>(true);
+    run_or_wait_for_open([this, paths, added] { *added = add_files_now(paths); });
+    return *added;
+}
+
+bool Tfrm_ifc_view::add_files_now(const std::vector<std::wstring>& paths) {
     // Without a model the first file opens it.
     if (!model_) {
         bool all = open_file(paths.front(), nullptr, true);
@@ -197,6 +204,18 @@ void Tfrm_ifc_view::btn_add_ifc_on_click() {
 
 bool Tfrm_ifc_view::add_revision_files(const std::vector<std::wstring>& paths, Ifc_File_Node* base) {
     if (paths.empty() || !model_) return false;
+    auto added = std::make_shared<bool>(true);
+    // A revision that waits for another model's open finds its base in the new model.
+    // Every open request is counted in opened_paths.
+    const std::size_t opens = opened_paths_.size();
+    run_or_wait_for_open([this, paths, base, added, opens] {
+        *added = add_revisions_now(paths, opened_paths_.size() == opens ? base : nullptr);
+    });
+    return *added;
+}
+
+bool Tfrm_ifc_view::add_revisions_now(const std::vector<std::wstring>& paths, Ifc_File_Node* base) {
+    if (!model_) return false;
     if (model_->build_state.being_built()) {
         when_model_is_free(model_.get(), [this, paths, base] { add_revision_files(paths, base); });
         return true;

@@ -116,6 +116,15 @@ int finish_first_file(Ifc_Tree& model, Ifc_File_Node* file, const Model_Load_Opt
 
 } // namespace
 
+bool run_or_wait_for_open(std::function<void()> command) {
+    if (!opening) {
+        command();
+        return true;
+    }
+    waiting_opens.push_back(std::move(command));
+    return false;
+}
+
 int file_kind_from_extension(const std::wstring& path) {
     const std::wstring ext = upper_extension(path);
     if (ext == L".IFC") return model_kind_ifc;

@@ -7,7 +7,13 @@
 #include "trees/model_file_loading.h"
 #include "trees/model_load_services.h"
 
+#include <functional>
+
 class Tfrm_ifc_view;
+
+// A command that changes the model waits while a model is being opened (the wait window pumps
+// messages): it runs at once when no open runs, else after it. True when it ran at once.
+bool run_or_wait_for_open(std::function<void()> command);
 
 class Window_Load_Services final : public Model_Load_Services {
 public:

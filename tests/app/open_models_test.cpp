@@ -369,15 +369,15 @@ BOOST_AUTO_TEST_CASE(an_added_file_merges_under_the_model_and_a_revision_is_list
 
 struct Broken_Row {
     const char* what;
-    int message; // the loader's own message before message 1 (0: none)
+    int message; // the loader's own message, shown before message 1
 };
 std::ostream& operator<<(std::ostream& out, const Broken_Row& row) {
     return out << row.what;
 }
 const Broken_Row broken_rows[] = {
-    {"duplicate ids", 0},
-    {"truncated", 0},
-    {"not a zip", 0},
+    {"duplicate ids", 17},
+    {"truncated", 17},
+    {"not a zip", 17},
 };
 
 BOOST_DATA_TEST_CASE(a_file_that_cannot_be_read_shows_its_message_and_leaves_the_open_model,
@@ -395,8 +395,7 @@ BOOST_DATA_TEST_CASE(a_file_that_cannot_be_read_shows_its_message_and_leaves_the
                              : std::string(row.what) == "truncated" ? files.truncated
                                                                     : files.not_zip;
     BOOST_TEST(!w.open_file(QString::fromStdString(path).toStdWString()));
-    BOOST_TEST(run.ui.showed(1));
-    BOOST_TEST_MESSAGE("messages: " << run.ui.numbers().size());
+    BOOST_TEST((run.ui.numbers() == std::vector<int>{row.message, 1}));
     BOOST_TEST(w.model() == model);
     BOOST_TEST(w.renderer().tree() == model);
     BOOST_TEST(w.renderer().drawable_products().size() == drawn);
