@@ -48,20 +48,6 @@ void put_in_front(KV_config_list& list, const UnicodeString& path) {
     list.add(path);
 }
 
-// The model-file dialog of the add commands: several files may be chosen.
-std::vector<std::wstring> choose_model_files(QWidget* owner, const char* filter_key) {
-    QFileDialog dialog(owner);
-    dialog.setObjectName(QStringLiteral("dlg_add"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilter(to_qstring(program_texts.get(filter_key)));
-    std::vector<std::wstring> paths;
-    if (dialog.exec() != QDialog::Accepted) return paths;
-    for (const QString& file : dialog.selectedFiles())
-        paths.push_back(file.toStdWString());
-    return paths;
-}
-
 // Commands that change the model wait while it is being built (a wait window pumps messages).
 void when_model_is_free(Ifc_Tree* model, std::function<void()> command) {
     if (model == nullptr)
@@ -70,7 +56,27 @@ void when_model_is_free(Ifc_Tree* model, std::function<void()> command) {
         model->build_state.run_or_wait(std::move(command));
 }
 
+// A recent entry whose file is gone says so (and leaves its list).
+bool recent_file_exists(const std::wstring& path) {
+    if (file_exists(path)) return true;
+    show_warning(message_file_not_found, to_unicode(QString::fromStdWString(path)));
+    return false;
+}
+
 } // namespace
+
+std::vector<std::wstring> choose_model_files(QWidget* owner, const char* filter_key, bool several) {
+    QFileDialog dialog(owner);
+    dialog.setObjectName(QStringLiteral("dlg_open"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog.setNameFilter(to_qstring(program_texts.get(filter_key)));
+    std::vector<std::wstring> paths;
+    if (dialog.exec() != QDialog::Accepted) return paths;
+    for (const QString& file : dialog.selectedFiles())
+        paths.push_back(file.toStdWString());
+    return paths;
+}
 
 int Ifc_Open_Link::open_model_path(const UnicodeString& path, Ifc_File_Tree& pending,
                                    std::vector<Splitted_Product>& split_products) {
@@ -123,10 +129,7 @@ void Tfrm_ifc_view::remember_revisions() {
 }
 
 bool Tfrm_ifc_view::open_recent_file(const std::wstring& path) {
-    if (!file_exists(path)) {
-        show_warning(message_file_not_found, to_unicode(QString::fromStdWString(path)));
-        return true;
-    }
+    if (!recent_file_exists(path)) return true;
     const uint32_t limit = openings_cut_limit;
     openings_cut_limit = main_config->dont_show_yes_no_max_cut == max_cut_always ? 0 : default_cut_face_limit;
     bool limit_hit = false;
@@ -149,19 +152,13 @@ bool Tfrm_ifc_view::open_recent_file(const std::wstring& path) {
 }
 
 bool Tfrm_ifc_view::add_recent_file(const std::wstring& path) {
-    if (!file_exists(path)) {
-        show_warning(message_file_not_found, to_unicode(QString::fromStdWString(path)));
-        return true;
-    }
+    if (!recent_file_exists(path)) return true;
     add_model_files({path});
     return true;
 }
 
 bool Tfrm_ifc_view::add_recent_revision(const std::wstring& path) {
-    if (!file_exists(path)) {
-        show_warning(message_file_not_found, to_unicode(QString::fromStdWString(path)));
-        return true;
-    }
+    if (!recent_file_exists(path)) return true;
     add_revision_files({path}, nullptr);
     return true;
 }
@@ -199,7 +196,7 @@ bool Tfrm_ifc_view::add_files_now(const std::vector<std::wstring>& paths) {
 }
 
 void Tfrm_ifc_view::btn_add_ifc_on_click() {
-    add_model_files(choose_model_files(this, "txt_add_filter_ifc"));
+    add_model_files(choose_model_files(this, "txt_add_filter_ifc", true));
 }
 
 bool Tfrm_ifc_view::add_revision_files(const std::vector<std::wstring>& paths, Ifc_File_Node* base) {
@@ -229,7 +226,7 @@ bool Tfrm_ifc_view::add_revisions_now(const std::vector<std::wstring>& paths, If
 }
 
 void Tfrm_ifc_view::btn_open_revision_on_click(Ifc_File_Node* base) {
-    add_revision_files(choose_model_files(this, "txt_add_filter_ifc"), base);
+    add_revision_files(choose_model_files(this, "txt_add_filter_ifc", true), base);
 }
 
 bool Tfrm_ifc_view::load_revisions_into_model(Ifc_File_Tree& files, Ifc_File_Node* base, bool flag) {

@@ -26,9 +26,7 @@
 #include "trees/split_products.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtWidgets/QFileDialog>
 
 #include <deque>
 #include <filesystem>
@@ -308,13 +306,8 @@ void Tfrm_ifc_view::show_all_change_states() {
 }
 
 void Tfrm_ifc_view::btn_open_click() {
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("dlg_open"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(to_qstring(program_texts.get("txt_open_filter_tbp")));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    open_file(dialog.selectedFiles().first().toStdWString(), nullptr, true);
+    const std::vector<std::wstring> chosen = choose_model_files(this, "txt_open_filter_tbp", false);
+    if (!chosen.empty()) open_file(chosen.front(), nullptr, true);
 }
 
 int Tfrm_ifc_view::visible_file_count() const {

@@ -2,6 +2,7 @@
 // a model file and an object in it. The address comes from outside, so it may open only a model
 // file on this machine, by its absolute path, and only once the user agreed.
 #include "app/Ifc_view_3d.h"
+#include "app/window_load_services.h"
 
 #include "core/Localization.h"
 #include "core/ifc_config.h"
@@ -14,7 +15,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
-#include <QtWidgets/QFileDialog>
 
 namespace {
 
@@ -104,13 +104,8 @@ void Tfrm_ifc_view::open_url(const std::wstring& text) {
 }
 
 void Tfrm_ifc_view::choose_and_open(const std::wstring& object) {
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("dlg_open"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(to_qstring(program_texts.get("txt_add_filter_ifc")));
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        if (open_file(dialog.selectedFiles().first().toStdWString(), nullptr, true)) select_by_guid(object);
+    const std::vector<std::wstring> chosen = choose_model_files(this, "txt_add_filter_ifc", false);
+    if (!chosen.empty() && open_file(chosen.front(), nullptr, true)) select_by_guid(object);
 }
 
 bool Tfrm_ifc_view::select_by_guid(const std::wstring& guid) {

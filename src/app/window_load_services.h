@@ -8,12 +8,18 @@
 #include "trees/model_load_services.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
+class QWidget;
 class Tfrm_ifc_view;
 
 // A command that changes the model waits while a model is being opened (the wait window pumps
 // messages): it runs at once when no open runs, else after it. True when it ran at once.
 bool run_or_wait_for_open(std::function<void()> command);
+
+// The model-file dialog of the open and add commands: the chosen paths, none on cancel.
+std::vector<std::wstring> choose_model_files(QWidget* owner, const char* filter_key, bool several);
 
 class Window_Load_Services final : public Model_Load_Services {
 public:
