@@ -8,9 +8,11 @@
 #include "core/Localization.h"
 #include "core/ifc_config.h"
 #include "core/kv_config_list.h"
+#include "core/ui/last_opened_files.h"
 #include "core/ui_services.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon.h"
 #include "render/ifc_renderer.h"
 #include "step/ifc_progress_bar.h"
 #include "trees/ifc_tree.h"
@@ -330,4 +332,9 @@ void Tfrm_ifc_view::bind_file_commands() {
     connect(&item("btn_open_revision"), &QAction::triggered, this, [this] { btn_open_revision_on_click(); });
     connect(&item("btn_file_list"), &QAction::triggered, this, [this] { btn_file_list_click(); });
     connect(&item("btn_compare"), &QAction::triggered, this, [this] { btn_compare_click(); });
+    // An entry always leaves the list when clicked; a successful open puts it back in front.
+    recent_files_pane().set_open_callback([this](const UnicodeString& path) {
+        ribbon->application_menu().hide();
+        return open_recent_file(to_qstring(path).toStdWString());
+    });
 }

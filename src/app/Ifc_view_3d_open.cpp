@@ -256,6 +256,8 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     if (openings_limit_hit != nullptr) *openings_limit_hit = report.geometry.skipped_cut;
     if (result == model_load_ok) {
         result = finish_first_file(*model, first, options);
+        // What no spatial structure holds is offered as a log, as for every added file.
+        if (result == model_load_ok) check_unreferenced_items(*model, true);
     } else {
         delete first;
     }

@@ -8,6 +8,7 @@
 #include "controls/Drag_and_drop.h"
 #include "core/Localization.h"
 #include "core/ifc_config.h"
+#include "core/ui/last_opened_files.h"
 #include "core/ui_services.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
@@ -505,6 +506,18 @@ BOOST_DATA_TEST_CASE(a_link_opens_only_a_local_model_file_after_the_user_agreed,
     if (row.opens)
         BOOST_TEST(QString::fromStdWString(r.window->current_file_name) ==
                    QDir::cleanPath(QString::fromStdString(rev_1)));
+}
+
+BOOST_AUTO_TEST_CASE(a_recent_entry_whose_file_is_gone_says_so_and_leaves_its_list) {
+    Request_Window r;
+    main_config->ostatnio_otwarte.add(UnicodeString(u"/nowhere/gone.ifc"));
+    r.window->recent_files_pane().open(UnicodeString(u"/nowhere/gone.ifc"));
+    BOOST_TEST(r.window->add_recent_file(L"/nowhere/gone.ifc"));
+    BOOST_TEST(r.window->add_recent_revision(L"/nowhere/gone.ifc"));
+    BOOST_TEST(r.window->open_recent_file(L"/nowhere/gone.ifc"));
+    BOOST_TEST((r.ui.numbers() == std::vector<int>{2, 2, 2, 2}));
+    BOOST_TEST(main_config->ostatnio_otwarte.index_of(UnicodeString(u"/nowhere/gone.ifc")) < 0);
+    BOOST_TEST(r.window->model() == nullptr);
 }
 
 BOOST_AUTO_TEST_CASE(a_failed_start_of_the_64bit_program_is_no_hand_over) {
