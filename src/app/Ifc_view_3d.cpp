@@ -208,6 +208,7 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     if (has_command_line_switch(u"-item_names")) show_item_names();
     hide_configured_buttons();
     bind_commands();
+    bind_file_commands();
     plugins_->load_plugins();
     // The plug-in update of an "-update_plugins" start runs here; the splash fades once it is done.
     if (has_command_line_switch(u"-update_plugins") && program_parts().enable_splash_timer)
@@ -616,7 +617,7 @@ void Tfrm_ifc_view::on_form_paint() {
     if (!first.is_empty()) {
         const std::wstring path = to_qstring(first).toStdWString();
         if (path.substr(0, path.find(L'/')) == L"tessaline:")
-            opened_paths_.push_back(path); // the URL opener records it like a file for now
+            open_url(path);
         else
             open_file(path);
     } else if (has_command_line_switch(u"-server_side")) {

@@ -9,6 +9,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtWidgets/QMainWindow>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,9 @@ class Touch_Gestures;
 class QTouchEvent;
 class Ifc_Config;
 class Ifc_Tree;
+class Ifc_File_Node;
+class Ifc_File_Tree;
+class Ifc_Tree_Node;
 class Lay_Tree;
 class KV_Undo_Redo;
 class LastOpenedFilesExtraPane;
@@ -52,6 +56,7 @@ class Lay_Tree_Node;
 class KV_standard_grid;
 class Relation_Panels;
 struct GridCellData;
+class UnicodeString;
 
 // The session ends (the desktop logs out, or the program is asked to end with SIGTERM): the
 // window closes as if the user closed it.
@@ -200,6 +205,56 @@ public:
     Ifc_Plugin_Link& plugin_container() const { return *plugins_; }
     // The real 3D view links itself here when it joins (and tests put a recorder in).
     void set_view_link(std::unique_ptr<Ifc_View_Link> link);
+
+    // ---- opening model files, loaded files and revisions, links from other programs ----
+    // The whole open: openings_limit_hit (may be null) is set when solids were left uncut at
+    // the opening limit; show_new_caption off keeps the caption naming the previous file; with
+    // buffer the model text is read from memory and path only names it. True when the model
+    // was opened, and when the user or a plug-in kept the current one; false on failure (a
+    // message has been shown), and then what was open before stays open.
+    bool open_file(const std::wstring& path, bool* openings_limit_hit, bool show_new_caption,
+                   const char* buffer = nullptr, int buffer_size = 0);
+    void btn_open_click();
+    // All nine revision change states shown.
+    void show_all_change_states();
+    // Loads the queued revisions of files into the current model; base null finds each base
+    // from the revision's project. True when every revision was added.
+    bool load_revisions_into_model(Ifc_File_Tree& files, Ifc_File_Node* base, bool flag);
+    int visible_file_count() const;
+    // The path of the index-th visible top-level file; false when there is no such file.
+    bool loaded_file_path(int index, std::wstring& path) const;
+    void remember_opened_file();
+    void remember_added_files();
+    void remember_revisions();
+    bool open_recent_file(const std::wstring& path);
+    bool add_recent_file(const std::wstring& path);
+    bool add_recent_revision(const std::wstring& path);
+    // Adds the files to the current model (containers expanded); false when one failed.
+    bool add_model_files(const std::vector<std::wstring>& paths);
+    void btn_add_ifc_on_click();
+    // Adds the files as revisions of base (null: found from each revision's project).
+    bool add_revision_files(const std::vector<std::wstring>& paths, Ifc_File_Node* base);
+    void btn_open_revision_on_click(Ifc_File_Node* base = nullptr);
+    void btn_revision_list_click();
+    void btn_file_list_click();
+    void apply_file_visibility();
+    void btn_compare_click();
+    void btn_compare_selected_click();
+    void show_comparison(Ifc_Tree_Node* node, Ifc_Tree_Node* second);
+    void hide_comparison();
+    // A "tessaline:" address or a DDE text: opens the file it names (a local absolute path,
+    // after the user agreed) and selects the object whose GlobalId it gives.
+    void open_url(const std::wstring& text);
+    bool select_by_guid(const std::wstring& guid);
+    // The open dialog of a link whose file is missing; the chosen file opens and the object is selected.
+    void choose_and_open(const std::wstring& object);
+    std::wstring loaded_model_path;
+    bool model_from_buffer = false;
+    bool zero_volume_question_pending = false;
+    // The revision change states the view shows (bit per state).
+    unsigned change_state_mask = 511;
+    // The cut limit of the next open (faces; 0 no limit).
+    uint32_t openings_cut_limit = 32000;
 
     // The language picked from the language menu and whether the program starts again at shut-down.
     const QString& picked_language() const { return picked_language_; }
@@ -352,6 +407,11 @@ private:
     void rebuild_notifications_gallery();
     void create_recent_file_menus();
     QString item_text(const char* name, const QString& design_caption) const;
+    // Opening and file commands: their ribbon items and menus.
+    void bind_file_commands();
+    bool add_files_now(const std::vector<std::wstring>& paths);
+    bool add_revisions_now(const std::vector<std::wstring>& paths, Ifc_File_Node* base);
+    int open_first_file(const std::wstring& path, bool* openings_limit_hit, const char* buffer, int buffer_size);
 
     std::unique_ptr<Ifc_Config> own_settings_;
     std::unique_ptr<KV_Undo_Redo> undo_;
@@ -421,3 +481,18 @@ bool is_absolute_path(const QString& text);
 // The first paint acts once per process; a process that builds several main windows (the
 // tests) arms it again before the next one.
 void arm_first_paint();
+
+// Model file kinds by extension (compared without regard to case).
+inline constexpr int model_kind_unknown = 0;
+inline constexpr int model_kind_ifc = 1;
+inline constexpr int model_kind_ifczip = 2;
+inline constexpr int model_kind_tsf = 3;
+inline constexpr int model_kind_tbp = 4;
+int file_kind_from_extension(const std::wstring& path);
+// A 32-bit program on a 64-bit system offers IFC files too large for its address space to the
+// 64-bit program: true when that program took the file (this one is then ending).
+bool hand_over_to_64bit(Tfrm_ifc_view& view, const std::wstring& path);
+bool program_is_32bit_on_64bit_system();
+// The offer itself: an ".ifc" above the size limit, the user's yes (message 52) and a started
+// program; false in every other case, a failed start too, and the file is opened here.
+bool offer_to_64bit_program(const std::wstring& path, const UnicodeString& program);

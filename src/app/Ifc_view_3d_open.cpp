@@ -1,14 +1,334 @@
-// Opening model files: every way of opening a model ends in open_file.
+// Opening model files: every way of opening a model ends in open_file. The new model is read
+// into a tree of its own and replaces the current one only once it has loaded, so a file that
+// cannot be read leaves what was open as it was.
 #include "app/Ifc_view_3d.h"
 
+#include "app/open_link.h"
+#include "app/plugin_link.h"
+#include "app/program_main.h"
+#include "app/window_load_services.h"
+#include "core/Localization.h"
+#include "core/command_line.h"
+#include "core/ifc_config.h"
+#include "core/kv_undo_redo.h"
+#include "core/ui_services.h"
+#include "model/product/ifc_product.h"
+#include "platform/folders.h"
+#include "platform/forms/qt_strings.h"
+#include "platform/processes.h"
+#include "render/ifc_renderer.h"
+#include "step/ifc_progress_bar.h"
 #include "trees/ifc_tree.h"
 #include "trees/lay_tree.h"
+#include "trees/model_file_loading.h"
+#include "trees/multiple_parents.h"
+#include "trees/revisions.h"
+#include "trees/split_products.h"
 
-bool Tfrm_ifc_view::open_file(const std::wstring& path) {
-    opened_paths_.push_back(path);
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+constexpr int message_unable_open_file = 1;
+constexpr int message_unknown_file_type = 3;
+constexpr int message_file_must_be_of_type = 4;
+constexpr int message_too_large_for_32_bit = 52;
+// Files above this size may not fit into the address space of a 32-bit program.
+constexpr std::uintmax_t largest_32bit_ifc_bytes = 0x19000000;
+
+// The open in progress, and the opens that arrived meanwhile (a DDE text, a drop while the wait
+// window pumps messages): they run one after the other once it is over.
+bool opening = false;
+std::deque<std::function<void()>> waiting_opens;
+
+class Open_Scope {
+public:
+    explicit Open_Scope(Ifc_Plugin_Link& plugins)
+        : plugins_(plugins), was_suspended_(plugins.events_suspended) {
+        opening = true;
+        plugins_.events_suspended = true;
+    }
+    ~Open_Scope() {
+        plugins_.events_suspended = was_suspended_;
+        opening = false;
+    }
+    Open_Scope(const Open_Scope&) = delete;
+    Open_Scope& operator=(const Open_Scope&) = delete;
+
+private:
+    Ifc_Plugin_Link& plugins_;
+    bool was_suspended_;
+};
+
+void run_waiting_opens() {
+    while (!opening && !waiting_opens.empty()) {
+        std::function<void()> next = std::move(waiting_opens.front());
+        waiting_opens.pop_front();
+        next();
+    }
+}
+
+std::wstring upper_extension(const std::wstring& path) {
+    const QString suffix = QFileInfo(QString::fromStdWString(path)).suffix();
+    return suffix.isEmpty() ? std::wstring() : (QStringLiteral(".") + suffix.toUpper()).toStdWString();
+}
+
+bool has_ifc_extension(const std::wstring& path) {
+    return upper_extension(path) == L".IFC";
+}
+
+// The folder of the relations dumps the loader writes; the dumps of an earlier model go.
+UnicodeString relations_dump_folder() {
+    const UnicodeString folder =
+        app_data_folder(folder_roaming_app_data, {UnicodeString(u"Tessaline"), UnicodeString(u"Plugins"),
+                                                  UnicodeString(u"relations")});
+    if (folder.is_empty()) return folder;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.to_utf8(), ec))
+        if (entry.is_regular_file(ec) && entry.path().extension() == ".rel")
+            std::filesystem::remove(entry.path(), ec);
+    return folder;
+}
+
+// What the loader needs of a model's first file that the merge of an added file does itself.
+int finish_first_file(Ifc_Tree& model, Ifc_File_Node* file, const Model_Load_Options& options) {
+    std::unique_ptr<Ifc_File_Node> owned(file);
+    auto* root = static_cast<Ifc_Tree_Node*>(model.first());
+    if (has_ifc_extension(to_qstring(file->file.path).toStdWString())) {
+        file->original_path = file->file.path;
+        file->update_file_time(file->file.path);
+    }
+    file->root = root;
+    if (root != nullptr) model_load_services().set_default_expansion(*root);
+    model.rebuild_node_table();
+    model.make_current();
+    file->link_project();
+    return add_file_with_revisions(model, owned.release(), options) == model_load_ok ? model_load_ok
+                                                                                     : model_load_failed;
+}
+
+} // namespace
+
+bool run_or_wait_for_open(std::function<void()> command) {
+    if (!opening) {
+        command();
+        return true;
+    }
+    waiting_opens.push_back(std::move(command));
+    return false;
+}
+
+int file_kind_from_extension(const std::wstring& path) {
+    const std::wstring ext = upper_extension(path);
+    if (ext == L".IFC") return model_kind_ifc;
+    if (ext == L".TSF") return model_kind_tsf;
+    if (ext == L".TBP") return model_kind_tbp;
+    if (ext == L".IFCZIP") return model_kind_ifczip;
+    return model_kind_unknown;
+}
+
+bool program_is_32bit_on_64bit_system() {
+    // Only a 32-bit build can run short of address space; this one is built for 64 bits.
+    return sizeof(void*) == 4 && QSysInfo::currentCpuArchitecture() != QSysInfo::buildCpuArchitecture();
+}
+
+bool offer_to_64bit_program(const std::wstring& path, const UnicodeString& program) {
+    if (upper_extension(path) != L".IFC") return false;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(path), ec);
+    if (ec || size <= largest_32bit_ifc_bytes) return false;
+    if (show_warning(message_too_large_for_32_bit) != message_result_ok) return false;
+    // A start that failed leaves the file to this program: it opens it as well as it can.
+    if (!start_process({program, to_unicode(QString::fromStdWString(path))})) return false;
+    request_program_exit(exit_code_handed_to_64bit);
     return true;
 }
 
+bool hand_over_to_64bit(Tfrm_ifc_view& view, const std::wstring& path) {
+    (void)view;
+    if (!program_is_32bit_on_64bit_system()) return false;
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/Tessaline_x64");
+    return offer_to_64bit_program(path, to_unicode(program));
+}
+
+bool Tfrm_ifc_view::open_file(const std::wstring& path) {
+    return open_file(path, nullptr, true);
+}
+
+bool Tfrm_ifc_view::open_file(const std::wstring& path, bool* openings_limit_hit, bool show_new_caption,
+                              const char* buffer, int buffer_size) {
+    opened_paths_.push_back(path);
+    if (opening) {
+        const std::string copy =
+            buffer != nullptr ? std::string(buffer, static_cast<std::size_t>(buffer_size)) : "";
+        const bool with_buffer = buffer != nullptr;
+        waiting_opens.push_back([this, path, show_new_caption, copy, with_buffer] {
+            open_file(path, nullptr, show_new_caption, with_buffer ? copy.data() : nullptr,
+                      static_cast<int>(copy.size()));
+        });
+        return true;
+    }
+    bool opened = false;
+    {
+        Open_Scope scope(plugin_container());
+        news_page_shown = false;
+        zero_volume_question_pending = false;
+        const int kind = file_kind_from_extension(path);
+        if (kind == model_kind_unknown) {
+            show_warning(message_unknown_file_type,
+                         to_unicode(QStringLiteral(".") + QFileInfo(QString::fromStdWString(path)).suffix()));
+            opened = false;
+        } else if (buffer != nullptr && kind != model_kind_ifc) {
+            show_warning(message_file_must_be_of_type, to_unicode(QString::fromStdWString(path)),
+                         program_texts.get("txt_ifc"));
+        } else if (!plugin_container().can_clear_model()) {
+            opened = true;
+        } else {
+            model_from_buffer = buffer != nullptr;
+            open_link().offer_to_save_project(opened_file_kind);
+            remember_opened_file();
+            remember_added_files();
+            remember_revisions();
+            if (!has_command_line_switch(u"-server_side") && hand_over_to_64bit(*this, path)) {
+                opened = true;
+            } else {
+                const std::wstring previous = current_file_name;
+                const int result = open_first_file(path, openings_limit_hit, buffer, buffer_size);
+                if (result == model_load_ok) {
+                    opened_file_kind = kind;
+                    if (!show_new_caption) {
+                        const std::wstring shown = current_file_name;
+                        current_file_name = previous;
+                        update_caption(false);
+                        current_file_name = shown;
+                    }
+                    opened = true;
+                } else {
+                    current_file_name = previous;
+                    update_caption(false);
+                    if (result != model_load_cancelled && result != model_path_refused)
+                        show_warning(message_unable_open_file, to_unicode(QString::fromStdWString(path)));
+                }
+            }
+        }
+    }
+    update_controls();
+    run_waiting_opens();
+    return opened;
+}
+
+int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limit_hit, const char* buffer,
+                                   int buffer_size) {
+    const UnicodeString name = to_unicode(QString::fromStdWString(path));
+    Ifc_File_Tree pending;
+    std::vector<Splitted_Product> split_products;
+    const int cache = open_link().open_model_path(name, pending, split_products);
+    if (cache == model_path_refused) return model_path_refused;
+    Ifc_File_Node* first = pending.take_first();
+    if (first == nullptr) return model_load_failed;
+    Ifc_Progress_Bar progress;
+    progress.set_steps(static_cast<int>(pending.count()) + 1, 6);
+    progress.show_reading_file(0, first->file.path);
+    current_file_name.clear();
+    update_caption(true);
+    open_link().log_user_action(u"open file: ", name);
+
+    Window_Load_Services services(*this);
+    Model_Load_Options options = services.load_options();
+    options.dump_folder = relations_dump_folder();
+    auto model = std::make_unique<Ifc_Tree>();
+    auto layers = std::make_unique<Lay_Tree>();
+    const OpenGL::Vector3d saved_offset = global_model_offset;
+    Model_Load_Report report;
+    int result = model_load_failed;
+    {
+        Ifc_File_Frame* saved_file = current_loading_file;
+        current_loading_file = first;
+        result =
+            load_model(*model, first->file, options, &report, buffer, static_cast<std::size_t>(buffer_size));
+        current_loading_file = saved_file;
+    }
+    if (openings_limit_hit != nullptr) *openings_limit_hit = report.geometry.skipped_cut;
+    if (result == model_load_ok) {
+        result = finish_first_file(*model, first, options);
+        // What no spatial structure holds is offered as a log, as for every added file.
+        if (result == model_load_ok) check_unreferenced_items(*model, true);
+    } else {
+        delete first;
+    }
+    if (result != model_load_ok) {
+        check_unreferenced_items(*model, false);
+        model.reset();
+        global_model_offset = saved_offset;
+        if (model_)
+            model_->make_current();
+        else
+            clear_current_entity_table();
+        return result;
+    }
+    if (main_config->tree == CTT_STOREY) main_config->tree = CTT_STRUCTURE;
+    model->make_current();
+    build_group_trees(model.get(), layers.get(), false, true, services.group_tree_hooks());
+    clear_current_entity_table();
+    model->update_bounds();
+    reapply_split_products(&split_products, *model);
+    // The new model is whole: only now does the one that was open go.
+    close_model();
+    show_all_change_states();
+    hide_comparison();
+    undo_history().clear();
+    current_file_name = path;
+    loaded_model_path = path;
+    set_model_tree(std::move(model), std::move(layers));
+    // The view fits the new model (the view commands' reset_view takes this over).
+    renderer().apply_view_options();
+    renderer().zoom_to_products();
+    update_caption(false);
+    renderer().redraw();
+    if (pending.count() > 0) {
+        const Load_Files_Result rest = load_files(*model_, pending, options, false, &split_products);
+        if (rest.result != model_load_ok) result = rest.result;
+    }
+    return result;
+}
+
 void Tfrm_ifc_view::close_model() {
+    plugin_container().on_model_clear();
     set_model_tree(nullptr, nullptr);
+    clear_location_bar();
+}
+
+void Tfrm_ifc_view::show_all_change_states() {
+    change_state_mask = 511;
+}
+
+void Tfrm_ifc_view::btn_open_click() {
+    const std::vector<std::wstring> chosen = choose_model_files(this, "txt_open_filter_tbp", false);
+    if (!chosen.empty()) open_file(chosen.front(), nullptr, true);
+}
+
+int Tfrm_ifc_view::visible_file_count() const {
+    if (!model_) return 0;
+    int count = 0;
+    for (Smp_Node* n = model_->files.first(); n != nullptr; n = n->next_sibling())
+        count += static_cast<Ifc_File_Node*>(n)->visible ? 1 : 0;
+    return count;
+}
+
+bool Tfrm_ifc_view::loaded_file_path(int index, std::wstring& path) const {
+    if (!model_ || index < 0) return false;
+    for (Smp_Node* n = model_->files.first(); n != nullptr; n = n->next_sibling()) {
+        auto* file = static_cast<Ifc_File_Node*>(n);
+        if (!file->visible) continue;
+        if (index-- == 0) {
+            path = to_qstring(file->file.path).toStdWString();
+            return true;
+        }
+    }
+    return false;
 }

@@ -25,7 +25,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QSocketNotifier>
-#include <QtCore/QUrl>
 #include <QtGui/QSessionManager>
 #include <QtWidgets/QApplication>
 
@@ -51,15 +50,6 @@ std::unique_ptr<Main_Drop_Target> main_drop_target;
 
 UnicodeString program_file_path() {
     return to_unicode(QCoreApplication::applicationFilePath());
-}
-
-// A "tessaline:" address names a file after the scheme, percent-encoded; any
-// other text is a path as it stands.
-UnicodeString path_of_command(const UnicodeString& command) {
-    const QString text = to_qstring(command);
-    const QString scheme = QStringLiteral("tessaline:");
-    if (!text.startsWith(scheme)) return command;
-    return to_unicode(QUrl::fromPercentEncoding(text.mid(scheme.size()).toUtf8()));
 }
 
 // The end of the session reaches the main window as a message: from the session manager's
@@ -104,8 +94,15 @@ void stop_watching_session_end() {
     session_end_pipe[0] = session_end_pipe[1] = -1;
 }
 
+// A "tessaline:" address goes to the link opener, which asks before it opens anything; any
+// other text is the absolute path a second start of this program handed over.
 void open_command(UnicodeString& command) {
-    if (frm_ifc_view != nullptr) frm_ifc_view->open_file(to_qstring(path_of_command(command)).toStdWString());
+    if (frm_ifc_view == nullptr) return;
+    const QString text = to_qstring(command);
+    if (text.startsWith(QStringLiteral("tessaline:")))
+        frm_ifc_view->open_url(text.toStdWString());
+    else
+        frm_ifc_view->open_file(text.toStdWString());
 }
 
 } // namespace

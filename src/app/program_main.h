@@ -10,6 +10,7 @@
 // Exit codes of the program.
 inline constexpr int exit_code_ok = 0;
 inline constexpr int exit_code_restart_failed = 1;
+inline constexpr int exit_code_handed_to_64bit = 3;
 inline constexpr int exit_code_plugin_update = 4;
 
 // The whole run; main() returns its result. Builds the application object.

@@ -228,6 +228,7 @@ const Item_Row item_rows[] = {
     {"bar_center", "btn_advanced_options", u"Opcje zaawansowane", "preferences-other", L},
     {"bar_offset_project", "btn_unit_system_project", u"Układ projektu", "find-location", L},
     // Zmiany
+    {"bar_file", "btn_add_ifc", u"Dodaj plik", "list-add", L},
     {"bar_file", "btn_open_revision", u"Dodaj rewizję", "document-open-recent", L},
     {"bar_file", "btn_file_list", u"Lista plików", "view-list", L},
     {"bar_show", "btn_show_last_revision", u"Ostatnia rewizja", "document-revert", C},

@@ -185,7 +185,9 @@ BOOST_AUTO_TEST_CASE(the_application_button_opens_the_menu_with_the_recent_files
     load_texts("English");
     Tfrm_ifc_view window;
     window.show();
-    main_config->ostatnio_otwarte.add(UnicodeString(u"/models/house.ifc"));
+    // A file that exists: an entry whose file is gone only says so.
+    const std::string recent = TESSALINE_SAMPLES_DIR "/opensourceBIM-TestFiles/compare_by_name_rev_1.ifc";
+    main_config->ostatnio_otwarte.add(UnicodeString::from_utf8(recent));
     QTest::mouseClick(window.ribbon, Qt::LeftButton, {}, window.ribbon->application_button_rect().center());
     BOOST_TEST(window.ribbon->application_menu().isVisible());
     // The pane lists the recent files; choosing one opens it.
@@ -193,7 +195,7 @@ BOOST_AUTO_TEST_CASE(the_application_button_opens_the_menu_with_the_recent_files
     BOOST_REQUIRE(files.size() == 1);
     files[0]->trigger();
     BOOST_REQUIRE(window.opened_paths().size() == 1u);
-    BOOST_TEST((window.opened_paths()[0] == L"/models/house.ifc"));
+    BOOST_TEST(QString::fromStdWString(window.opened_paths()[0]).toStdString() == recent);
     QTest::mouseClick(window.ribbon, Qt::LeftButton, {}, window.ribbon->application_button_rect().center());
     BOOST_TEST(window.ribbon->application_menu().pane_header() == QStringLiteral("Recent files"));
     BOOST_TEST(window.ribbon->application_menu().actions().contains(&window.item("btn_open")));

@@ -2,6 +2,7 @@
 #include "app/program_main.h"
 #include "controls/Drag_and_drop.h"
 #include "core/Localization.h"
+#include "core/ui_services.h"
 #include "platform/local_channel.h"
 #include "program_support.h"
 
@@ -164,6 +165,9 @@ BOOST_AUTO_TEST_CASE(a_second_start_hands_its_file_to_the_running_program_and_en
     BOOST_TEST_REQUIRE(run.start_up());
     BOOST_TEST_REQUIRE(dde_window() != nullptr);
     BOOST_TEST_REQUIRE(dde_window()->listening());
+    // The named file does not exist: its open fails with message 1, answered here.
+    auto quiet = std::make_unique<Recording_Ui_Services>();
+    auto quiet_scope = std::make_unique<Scoped_Ui_Services>(*quiet);
     QProcess second;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -179,6 +183,8 @@ BOOST_AUTO_TEST_CASE(a_second_start_hands_its_file_to_the_running_program_and_en
     BOOST_TEST_REQUIRE(frm_ifc_view->opened_paths().size() == 1u);
     BOOST_TEST(QString::fromStdWString(frm_ifc_view->opened_paths()[0]).toStdString() ==
                "/models/second start.ifc");
+    BOOST_TEST(quiet->calls().back().number == 1);
+    quiet_scope.reset();
     // The second copy never wrote settings of its own.
     BOOST_TEST(!std::filesystem::exists(dir.file("config/Tessaline/main.cfg")));
     frm_ifc_view->close();

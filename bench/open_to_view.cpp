@@ -1,0 +1,55 @@
+// open_to_view FILE: the main window opens a model as the open command does and draws it. Prints
+// one line, load_ms=T first_frame_ms=T rss_mb=M: from the open command to the model installed
+// with its trees filled, then to the first complete frame of the view, and the peak resident
+// size. Run it with a display (under Xvfb: see bench/README.md); the settings stay in memory.
+#include "bench_support.h"
+
+#include "app/Ifc_view_3d.h"
+#include "core/command_line.h"
+#include "core/ifc_config.h"
+#include "render/ifc_renderer.h"
+#include "render/opengl_control.h"
+#include "trees/ifc_tree.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: open_to_view FILE\n");
+        return 2;
+    }
+    const std::string path = argv[1];
+    const char* arguments[] = {"Tessaline", "-ignore_GPU", nullptr};
+    set_program_arguments(2, arguments);
+    QApplication application(argc, argv);
+    Ifc_Config settings{UnicodeString()};
+    main_config = &settings;
+    int code = 0;
+    {
+        Tfrm_ifc_view window;
+        window.show();
+        for (int i = 0; i < 500 && (window.renderer().render() == nullptr || !window.view->isVisible()); ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QElapsedTimer clock;
+        clock.start();
+        const bool opened = window.open_file(QString::fromStdString(path).toStdWString(), nullptr, true);
+        const double load_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        if (!opened || window.model() == nullptr) {
+            std::fprintf(stderr, "open_to_view: %s did not open\n", path.c_str());
+            code = 1;
+        } else {
+            IfcRenderer& renderer = window.renderer();
+            // The window system's repaints continue an unfinished frame; grabbing paints at once.
+            for (int i = 0; i < 100000 && !renderer.frame.is_complete(); ++i)
+                renderer.control()->grabFramebuffer();
+            const double frame_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            std::printf("load_ms=%.0f first_frame_ms=%.0f rss_mb=%.0f\n", load_ms, frame_ms, peak_rss_mb());
+        }
+    }
+    main_config = nullptr;
+    return code;
+}

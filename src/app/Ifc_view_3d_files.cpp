@@ -1,0 +1,340 @@
+// Files, revisions and comparison commands: adding model files and revisions to the open
+// model, the recent-file lists, the list of loaded files and the comparison window.
+#include "app/Ifc_view_3d.h"
+
+#include "app/open_link.h"
+#include "app/plugin_link.h"
+#include "app/window_load_services.h"
+#include "core/Localization.h"
+#include "core/ifc_config.h"
+#include "core/kv_config_list.h"
+#include "core/ui/last_opened_files.h"
+#include "core/ui_services.h"
+#include "platform/forms/qt_strings.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon.h"
+#include "render/ifc_renderer.h"
+#include "step/ifc_progress_bar.h"
+#include "trees/ifc_tree.h"
+#include "trees/lay_tree.h"
+#include "trees/model_file_loading.h"
+#include "trees/revisions.h"
+#include "trees/split_products.h"
+
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QFileDialog>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+constexpr int message_file_not_found = 2;
+constexpr int message_disable_cut_limit = 55;
+constexpr int8_t max_cut_ask = 0;
+constexpr int8_t max_cut_always = 6;
+constexpr int8_t max_cut_never = 7;
+constexpr uint32_t default_cut_face_limit = 32000;
+
+bool is_model_file_name(const UnicodeString& path) {
+    const int kind = file_kind_from_extension(to_qstring(path).toStdWString());
+    return kind == model_kind_ifc || kind == model_kind_ifczip;
+}
+
+bool file_exists(const std::wstring& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::path(path), ec);
+}
+
+void put_in_front(KV_config_list& list, const UnicodeString& path) {
+    list.add(path);
+}
+
+// Commands that change the model wait while it is being built (a wait window pumps messages).
+void when_model_is_free(Ifc_Tree* model, std::function<void()> command) {
+    if (model == nullptr)
+        command();
+    else
+        model->build_state.run_or_wait(std::move(command));
+}
+
+// A recent entry whose file is gone says so (and leaves its list).
+bool recent_file_exists(const std::wstring& path) {
+    if (file_exists(path)) return true;
+    show_warning(message_file_not_found, to_unicode(QString::fromStdWString(path)));
+    return false;
+}
+
+} // namespace
+
+std::vector<std::wstring> choose_model_files(QWidget* owner, const char* filter_key, bool several) {
+    QFileDialog dialog(owner);
+    dialog.setObjectName(QStringLiteral("dlg_open"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog.setNameFilter(to_qstring(program_texts.get(filter_key)));
+    std::vector<std::wstring> paths;
+    if (dialog.exec() != QDialog::Accepted) return paths;
+    for (const QString& file : dialog.selectedFiles())
+        paths.push_back(file.toStdWString());
+    return paths;
+}
+
+int Ifc_Open_Link::open_model_path(const UnicodeString& path, Ifc_File_Tree& pending,
+                                   std::vector<Splitted_Product>& split_products) {
+    (void)split_products;
+    const int kind = file_kind_from_extension(to_qstring(path).toStdWString());
+    if (kind == model_kind_tsf || kind == model_kind_tbp) {
+        ui_services().show_error_box(program_texts.get("txt_project_not_supported"),
+                                     program_texts.get("txt_ifc"));
+        return model_path_refused;
+    }
+    pending.insert(new Ifc_File_Node(path));
+    return model_cache_none;
+}
+
+namespace {
+Ifc_Open_Link silent_open_link;
+Ifc_Open_Link* installed_open_link = nullptr;
+} // namespace
+
+Ifc_Open_Link& open_link() {
+    return installed_open_link != nullptr ? *installed_open_link : silent_open_link;
+}
+
+Ifc_Open_Link* install_open_link(Ifc_Open_Link* link) {
+    Ifc_Open_Link* previous = installed_open_link;
+    installed_open_link = link;
+    return previous;
+}
+
+void Tfrm_ifc_view::remember_opened_file() {
+    if (!current_file_name.empty())
+        put_in_front(main_config->ostatnio_otwarte, to_unicode(QString::fromStdWString(current_file_name)));
+}
+
+void Tfrm_ifc_view::remember_added_files() {
+    if (!model_) return;
+    const Smp_Node* first = model_->files.first();
+    for (const Smp_Node* n = first != nullptr ? first->next_sibling() : nullptr; n != nullptr;
+         n = n->next_sibling())
+        if (const auto* file = static_cast<const Ifc_File_Node*>(n); is_model_file_name(file->file.path))
+            put_in_front(main_config->last_added_files, file->file.path);
+}
+
+void Tfrm_ifc_view::remember_revisions() {
+    if (!model_) return;
+    for (Smp_Node* n = model_->files.first(); n != nullptr; n = n->next())
+        if (const auto* file = static_cast<const Ifc_File_Node*>(n);
+            file->revision_number > 0 && is_model_file_name(file->file.path))
+            put_in_front(main_config->last_revisions, file->file.path);
+}
+
+bool Tfrm_ifc_view::open_recent_file(const std::wstring& path) {
+    if (!recent_file_exists(path)) return true;
+    const uint32_t limit = openings_cut_limit;
+    openings_cut_limit = main_config->dont_show_yes_no_max_cut == max_cut_always ? 0 : default_cut_face_limit;
+    bool limit_hit = false;
+    const bool opened = open_file(path, &limit_hit, true);
+    openings_cut_limit = limit;
+    if (!opened || !limit_hit || main_config->dont_show_yes_no_max_cut == max_cut_never) return true;
+    bool dont_ask = false;
+    const bool again = main_config->dont_show_yes_no_max_cut == max_cut_always ||
+                       show_warning_check(message_disable_cut_limit, dont_ask) == message_result_ok;
+    if (!again) {
+        if (dont_ask) main_config->dont_show_yes_no_max_cut = max_cut_never;
+        return true;
+    }
+    if (dont_ask) main_config->dont_show_yes_no_max_cut = max_cut_always;
+    openings_cut_limit = 0;
+    open_file(path, nullptr, true);
+    // A ticked box lifts the limit for the rest of the run.
+    if (!dont_ask) openings_cut_limit = limit;
+    return true;
+}
+
+bool Tfrm_ifc_view::add_recent_file(const std::wstring& path) {
+    if (!recent_file_exists(path)) return true;
+    add_model_files({path});
+    return true;
+}
+
+bool Tfrm_ifc_view::add_recent_revision(const std::wstring& path) {
+    if (!recent_file_exists(path)) return true;
+    add_revision_files({path}, nullptr);
+    return true;
+}
+
+bool Tfrm_ifc_view::add_model_files(const std::vector<std::wstring>& paths) {
+    if (paths.empty()) return true;
+    auto added = std::make_shared<bool>(true);
+    run_or_wait_for_open([this, paths, added] { *added = add_files_now(paths); });
+    return *added;
+}
+
+bool Tfrm_ifc_view::add_files_now(const std::vector<std::wstring>& paths) {
+    // Without a model the first file opens it.
+    if (!model_) {
+        bool all = open_file(paths.front(), nullptr, true);
+        if (paths.size() > 1 && model_) all = add_model_files({paths.begin() + 1, paths.end()}) && all;
+        return all;
+    }
+    if (model_->build_state.being_built()) {
+        when_model_is_free(model_.get(), [this, paths] { add_model_files(paths); });
+        return true;
+    }
+    Ifc_File_Tree pending;
+    std::vector<Splitted_Product> split_products;
+    Ifc_Progress_Bar progress(static_cast<int>(paths.size()));
+    for (const std::wstring& path : paths)
+        open_link().open_model_path(to_unicode(QString::fromStdWString(path)), pending, split_products);
+    if (pending.count() == 0) return false;
+    Window_Load_Services services(*this);
+    const Load_Files_Result result =
+        load_files(*model_, pending, services.load_options(), true, &split_products);
+    remember_added_files();
+    update_controls();
+    return result.failed == 0 && result.result == model_load_ok;
+}
+
+void Tfrm_ifc_view::btn_add_ifc_on_click() {
+    add_model_files(choose_model_files(this, "txt_add_filter_ifc", true));
+}
+
+bool Tfrm_ifc_view::add_revision_files(const std::vector<std::wstring>& paths, Ifc_File_Node* base) {
+    if (paths.empty() || !model_) return false;
+    auto added = std::make_shared<bool>(true);
+    // A revision that waits for another model's open finds its base in the new model.
+    // Every open request is counted in opened_paths.
+    const std::size_t opens = opened_paths_.size();
+    run_or_wait_for_open([this, paths, base, added, opens] {
+        *added = add_revisions_now(paths, opened_paths_.size() == opens ? base : nullptr);
+    });
+    return *added;
+}
+
+bool Tfrm_ifc_view::add_revisions_now(const std::vector<std::wstring>& paths, Ifc_File_Node* base) {
+    if (!model_) return false;
+    if (model_->build_state.being_built()) {
+        when_model_is_free(model_.get(), [this, paths, base] { add_revision_files(paths, base); });
+        return true;
+    }
+    Ifc_File_Tree pending;
+    for (const std::wstring& path : paths)
+        pending.insert(new Ifc_File_Node(to_unicode(QString::fromStdWString(path))));
+    const bool added = load_revisions_into_model(pending, base, false);
+    remember_revisions();
+    return added;
+}
+
+void Tfrm_ifc_view::btn_open_revision_on_click(Ifc_File_Node* base) {
+    add_revision_files(choose_model_files(this, "txt_add_filter_ifc", true), base);
+}
+
+bool Tfrm_ifc_view::load_revisions_into_model(Ifc_File_Tree& files, Ifc_File_Node* base, bool flag) {
+    (void)flag;
+    if (!model_) return false;
+    const bool was_suspended = plugin_container().events_suspended;
+    plugin_container().events_suspended = true;
+    update_caption(true);
+    Ifc_Progress_Bar progress(static_cast<int>(files.count()));
+    undo_history().clear();
+    Window_Load_Services services(*this);
+    const int result = load_revisions(*model_, files, base, services.load_options());
+    if (result == model_load_ok) {
+        model_->rebuild_node_table();
+        model_->make_current();
+        build_group_trees(model_.get(), layer_trees_.get(), false, false, services.group_tree_hooks());
+        clear_current_entity_table();
+        fill_structure_grid();
+        services.refresh_view(*model_, 0);
+    } else {
+        fill_structure_grid();
+    }
+    update_caption(false);
+    plugin_container().events_suspended = was_suspended;
+    update_controls();
+    return result == model_load_ok;
+}
+
+void Tfrm_ifc_view::btn_revision_list_click() {
+    if (!model_) return;
+    if (open_link().show_file_list(*model_, false)) apply_file_visibility();
+    clear_location_bar();
+}
+
+void Tfrm_ifc_view::btn_file_list_click() {
+    if (!model_) return;
+    if (open_link().show_file_list(*model_, true)) apply_file_visibility();
+    clear_location_bar();
+}
+
+void Tfrm_ifc_view::apply_file_visibility() {
+    if (!model_) return;
+    for (Smp_Node* n = model_->files.first(); n != nullptr; n = n->next()) {
+        auto* file = static_cast<Ifc_File_Node*>(n);
+        Smp_Node* root = file->root;
+        if (root == nullptr) continue;
+        const bool linked = root->tree() != nullptr;
+        if (!file->visible && linked) {
+            root->unlink();
+        } else if (file->visible && !linked) {
+            Smp_Node* after = nullptr;
+            for (Smp_Node* up = file->parent(); up != nullptr && after == nullptr; up = up->parent())
+                if (auto* parent = static_cast<Ifc_File_Node*>(up);
+                    parent->visible && parent->root != nullptr)
+                    after = parent->root;
+            if (after != nullptr)
+                after->insert_after(root);
+            else
+                model_->add_first(root);
+        }
+    }
+    model_->rebuild_node_table();
+    set_current_node_table(*model_);
+    Window_Load_Services services(*this);
+    build_group_trees(model_.get(), layer_trees_.get(), false, false, services.group_tree_hooks());
+    fill_structure_grid();
+    renderer().selection.clear_selection();
+    services.refresh_view(*model_, 0);
+    renderer().zoom_to_products();
+    update_controls();
+}
+
+void Tfrm_ifc_view::btn_compare_click() {
+    Ifc_Tree_Node* last = nullptr;
+    for (Ifc_Tree_Node* node : renderer().selected_nodes)
+        last = node;
+    show_comparison(last, nullptr);
+}
+
+void Tfrm_ifc_view::btn_compare_selected_click() {
+    if (renderer().selected_nodes.size() != 2) return;
+    auto it = renderer().selected_nodes.begin();
+    Ifc_Tree_Node* first = *it++;
+    show_comparison(first, *it);
+}
+
+void Tfrm_ifc_view::show_comparison(Ifc_Tree_Node* node, Ifc_Tree_Node* second) {
+    if (node == nullptr) return;
+    open_link().set_comparison_mode(change_state_mask);
+    open_link().show_comparison(node, second);
+}
+
+void Tfrm_ifc_view::hide_comparison() {
+    open_link().hide_comparison();
+}
+
+void Tfrm_ifc_view::bind_file_commands() {
+    for (const char* name : {"btn_open", "btn_open_file"})
+        connect(&item(name), &QAction::triggered, this, [this] { btn_open_click(); });
+    connect(&item("btn_add_ifc"), &QAction::triggered, this, [this] { btn_add_ifc_on_click(); });
+    connect(&item("btn_open_revision"), &QAction::triggered, this, [this] { btn_open_revision_on_click(); });
+    connect(&item("btn_file_list"), &QAction::triggered, this, [this] { btn_file_list_click(); });
+    connect(&item("btn_compare"), &QAction::triggered, this, [this] { btn_compare_click(); });
+    // An entry always leaves the list when clicked; a successful open puts it back in front.
+    recent_files_pane().set_open_callback([this](const UnicodeString& path) {
+        ribbon->application_menu().hide();
+        return open_recent_file(to_qstring(path).toStdWString());
+    });
+}

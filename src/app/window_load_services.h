@@ -1,0 +1,47 @@
+// The main window's side of model loading: what the loader asks of the window while it adds
+// files and revisions (caption, undo history, grids, group trees, the view), installed for the
+// scope of one command.
+#pragma once
+
+#include "trees/lay_tree.h"
+#include "trees/model_file_loading.h"
+#include "trees/model_load_services.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+class Tfrm_ifc_view;
+
+// A command that changes the model waits while a model is being opened (the wait window pumps
+// messages): it runs at once when no open runs, else after it. True when it ran at once.
+bool run_or_wait_for_open(std::function<void()> command);
+
+// The model-file dialog of the open and add commands: the chosen paths, none on cancel.
+std::vector<std::wstring> choose_model_files(QWidget* owner, const char* filter_key, bool several);
+
+class Window_Load_Services final : public Model_Load_Services {
+public:
+    // Installs itself; the services in force before come back when it goes.
+    explicit Window_Load_Services(Tfrm_ifc_view& window);
+    ~Window_Load_Services() override;
+    Window_Load_Services(const Window_Load_Services&) = delete;
+    Window_Load_Services& operator=(const Window_Load_Services&) = delete;
+
+    void update_caption(bool reading) override;
+    void clear_undo_history() override;
+    void clear_grids() override;
+    void fill_structure_grid() override;
+    void refresh_view(Ifc_Tree& model, double load_seconds) override;
+    void log_user_action(const char* prefix, const UnicodeString& text) override;
+    void build_group_trees(Ifc_Tree& model) override;
+
+    // The options of every load the window starts (the opening cut limit of the window).
+    Model_Load_Options load_options() const;
+    Group_Tree_Hooks group_tree_hooks() const;
+
+private:
+    Tfrm_ifc_view& window_;
+    Model_Load_Services* previous_;
+};

@@ -1,0 +1,543 @@
+// Opening models as a user does: through the open dialog, the command line, a drop, a link
+// forwarded by another program and a second start, each checked on what the window then shows;
+// adding files and revisions, closing, and files that cannot be opened.
+#include "app/Ifc_view_3d.h"
+#include "app/main_drop_target.h"
+#include "app/program_main.h"
+#include "app_test_support.h"
+#include "controls/Drag_and_drop.h"
+#include "core/Localization.h"
+#include "core/ifc_config.h"
+#include "core/ui/last_opened_files.h"
+#include "core/ui_services.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
+#include "platform/forms/qt_strings.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "program_support.h"
+#include "render/ifc_renderer.h"
+#include "render/opengl_control.h"
+#include "step/generated/ifc_entity_types.h"
+#include "trees/ifc_tree.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMimeData>
+#include <QtCore/QProcess>
+#include <QtCore/QTimer>
+#include <QtCore/QUrl>
+#include <QtGui/QDropEvent>
+#include <QtGui/QGuiApplication>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <ostream>
+#include <set>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+std::string sample(const char* relative) {
+    return std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
+}
+
+const std::string house = sample("xBimTeam-XbimEssentials/SampleHouse4.ifc");
+const std::string institute = sample("opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc");
+const std::string frames = sample("buildingsmart-community-Sample-Test-Files/ROOT-houten kozijnen.ifczip");
+const std::string rev_1 = sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc");
+const std::string rev_2 = sample("opensourceBIM-TestFiles/compare_by_name_rev_2.ifc");
+
+// The silent services with answers chosen per message number (OK for the others).
+struct Answering_Ui : Recording_Ui_Services {
+    std::map<int, int> answers;
+    // Kept apart from the log, which the wait windows' many calls overrun.
+    std::vector<int> shown;
+    int show_warning(int number, const Message_Args& args) override {
+        Recording_Ui_Services::show_warning(number, args);
+        shown.push_back(number);
+        const auto it = answers.find(number);
+        return it == answers.end() ? message_result_ok : it->second;
+    }
+    std::vector<int> numbers() const { return shown; }
+    bool showed(int number) const {
+        const std::vector<int> all = numbers();
+        return std::find(all.begin(), all.end(), number) != all.end();
+    }
+    int error_boxes() const {
+        int n = 0;
+        for (const Ui_Call& call : calls())
+            n += call.kind == "error_box";
+        return n;
+    }
+};
+
+QString clean(const std::string& path) {
+    return QDir::cleanPath(QString::fromStdString(path));
+}
+
+bool on_x_server() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+struct On_X_Server {
+    boost::test_tools::assertion_result operator()(boost::unit_test::test_unit_id) const {
+        return on_x_server();
+    }
+};
+
+// Waits until the window is on the screen with its view in place.
+void show_window(Tfrm_ifc_view& window) {
+    window.show();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+    for (int i = 0; i < 200 && !window.view->isVisible(); ++i)
+        QTest::qWait(10);
+    BOOST_TEST_REQUIRE(window.view->isVisible());
+    for (int i = 0; i < 200 && window.renderer().render() == nullptr; ++i)
+        QTest::qWait(10);
+}
+
+// Draws the view until a frame is complete, as the window system's repaints would.
+void draw_whole_frame(IfcRenderer& renderer) {
+    renderer.redraw(false);
+    for (int i = 0; i < 200; ++i) {
+        renderer.control()->grabFramebuffer();
+        if (renderer.frame.is_complete()) break;
+    }
+}
+
+// The products a grid of probes over the view picks.
+std::set<Ifc_Product*> picked_products(Tfrm_ifc_view& window) {
+    IfcRenderer& renderer = window.renderer();
+    draw_whole_frame(renderer);
+    std::set<Ifc_Product*> picked;
+    const QSize size = renderer.control()->size();
+    for (int i = 1; i < 24; ++i)
+        for (int j = 1; j < 24; ++j)
+            if (Ifc_Product* p = renderer.pick_at_pixel(size.width() * i / 24, size.height() * j / 24,
+                                                        Mouse_Button::left, 0, true))
+                picked.insert(p);
+    return picked;
+}
+
+const Ifc_Tree_Node* child_of_type(const Smp_Node* parent, int type) {
+    for (const Smp_Node* n = parent != nullptr ? parent->first_child() : nullptr; n != nullptr;
+         n = n->next_sibling())
+        if (static_cast<const Ifc_Tree_Node*>(n)->type_code == type)
+            return static_cast<const Ifc_Tree_Node*>(n);
+    return nullptr;
+}
+
+// The window holds the model of path and shows it: the renderer draws its products where the
+// probes land, and its spatial structure runs from the project down to the storeys.
+void check_model_shown(Tfrm_ifc_view& window, const std::string& path) {
+    BOOST_TEST_REQUIRE(window.model() != nullptr);
+    BOOST_TEST_REQUIRE(window.layer_trees() != nullptr);
+    const QString clean = QDir::cleanPath(QString::fromStdString(path));
+    BOOST_TEST(QDir::cleanPath(QString::fromStdWString(window.current_file_name)) == clean);
+    BOOST_TEST(window.renderer().tree() == window.model());
+    BOOST_TEST(window.windowTitle().contains(QFileInfo(clean).fileName()));
+    const auto& drawable = window.renderer().drawable_products();
+    BOOST_TEST(drawable.size() > 10u);
+    const std::set<Ifc_Product*> picked = picked_products(window);
+    // A picture to look at, beside the test program.
+    QDir().mkpath(QStringLiteral("screenshots"));
+    window.grab().save(QStringLiteral("screenshots/open_%1.png").arg(QFileInfo(clean).completeBaseName()));
+    BOOST_TEST(picked.size() >= 3u);
+    const std::set<Ifc_Product*> shown(drawable.begin(), drawable.end());
+    for (Ifc_Product* p : picked)
+        BOOST_TEST(shown.count(p) == 1u);
+    const auto* project = static_cast<const Ifc_Tree_Node*>(window.model()->first());
+    BOOST_TEST_REQUIRE(project != nullptr);
+    BOOST_TEST(project->type_code == IfcProject);
+    const Ifc_Tree_Node* site = child_of_type(project, IfcSite);
+    BOOST_TEST_REQUIRE(site != nullptr);
+    const Ifc_Tree_Node* building = child_of_type(site, IfcBuilding);
+    BOOST_TEST_REQUIRE(building != nullptr);
+    BOOST_TEST(child_of_type(building, IfcBuildingStorey) != nullptr);
+    BOOST_TEST(window.model()->files.count() == 1u);
+}
+
+// Answers the file dialog the next command opens with path, as a user types it in.
+void answer_file_dialog(const std::string& path) {
+    QTimer::singleShot(0, [path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        BOOST_TEST_REQUIRE(dialog != nullptr);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        BOOST_TEST_REQUIRE(name != nullptr);
+        name->setText(QString::fromStdString(path));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+}
+
+void drop_file(QWidget& window, const std::string& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    const QPoint at(window.width() / 2, window.height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+}
+
+// Sends text over the running program's channel from another thread while this one serves it.
+Hand_Over send_while_serving(const UnicodeString& text) {
+    const UnicodeString socket = dde_window()->socket_path();
+    auto sent = std::async(std::launch::async, [&] { return send_to_running_program(socket, text, 60000); });
+    while (sent.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return sent.get();
+}
+
+// A window of its own with settings in memory and the GPU warning switched off.
+struct Window_Run {
+    explicit Window_Run(std::vector<const char*> args = {}) : arguments(with_ignore_gpu(std::move(args))) {
+        main_config = &settings;
+        window = std::make_unique<Tfrm_ifc_view>();
+        show_window(*window);
+    }
+    ~Window_Run() {
+        window.reset();
+        main_config = nullptr;
+    }
+    static std::vector<const char*> with_ignore_gpu(std::vector<const char*> args) {
+        args.push_back("-ignore_GPU");
+        return args;
+    }
+    Answering_Ui ui;
+    Scoped_Ui_Services scope{ui};
+    Scoped_Arguments arguments;
+    Ifc_Config settings{UnicodeString()};
+    std::unique_ptr<Tfrm_ifc_view> window;
+};
+
+// The whole program started as a user starts it, in folders of its own.
+struct Program_Started {
+    Program_Started()
+        : config("XDG_CONFIG_HOME", dir.file("config")), runtime("XDG_RUNTIME_DIR", dir.path.string()),
+          arguments({"-ignore_GPU", "-lang", "English"}), run(UnicodeString::from_utf8(TESSALINE_LANG_DIR)) {
+        BOOST_TEST_REQUIRE(run.start_up());
+        scope = std::make_unique<Scoped_Ui_Services>(ui);
+        show_window(*frm_ifc_view);
+    }
+    ~Program_Started() {
+        scope.reset();
+        frm_ifc_view->close();
+        run.shut_down();
+        program_texts.clear();
+    }
+    Test_Folder dir;
+    Scoped_Environment config;
+    Scoped_Environment runtime;
+    Scoped_Arguments arguments;
+    Program_Run run;
+    Answering_Ui ui;
+    std::unique_ptr<Scoped_Ui_Services> scope;
+};
+
+enum class Entry { dialog, command_line, drop, forwarded_url, second_start };
+
+struct Entry_Row {
+    Entry entry;
+    const char* name;
+    const std::string* path;
+};
+std::ostream& operator<<(std::ostream& out, const Entry_Row& row) {
+    return out << row.name << " " << std::filesystem::path(*row.path).filename().string();
+}
+// Each sample is loaded once or twice; every entry point opens one of them.
+const Entry_Row entry_rows[] = {
+    {Entry::dialog, "open dialog", &house},
+    {Entry::command_line, "command line", &institute},
+    {Entry::drop, "drop", &frames},
+    {Entry::forwarded_url, "forwarded link", &house},
+    {Entry::second_start, "second start", &frames},
+};
+
+void open_from(Entry entry, const std::string& path) {
+    if (entry == Entry::dialog) {
+        Window_Run run;
+        answer_file_dialog(path);
+        run.window->item("btn_open").trigger();
+        check_model_shown(*run.window, path);
+        BOOST_TEST(run.ui.numbers().empty());
+    } else if (entry == Entry::command_line) {
+        arm_first_paint();
+        Window_Run run({path.c_str()});
+        for (int i = 0; i < 3000 && run.window->model() == nullptr; ++i)
+            QTest::qWait(10);
+        check_model_shown(*run.window, path);
+    } else if (entry == Entry::drop) {
+        Window_Run run;
+        Main_Drop_Target target(*run.window);
+        drop_file(*run.window, path);
+        check_model_shown(*run.window, path);
+    } else if (entry == Entry::forwarded_url) {
+        Program_Started program;
+        const QString link = QStringLiteral("tessaline://") +
+                             QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(path), "/"));
+        BOOST_TEST((send_while_serving(to_unicode(link)) == Hand_Over::delivered));
+        check_model_shown(*frm_ifc_view, path);
+        // The link opened the file only after the question.
+        BOOST_TEST(program.ui.showed(37));
+    } else {
+        Program_Started program;
+        QProcess second;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(TESSALINE_PROGRAM), {QString::fromStdString(path)});
+        BOOST_TEST_REQUIRE(second.waitForStarted(10000));
+        while (second.state() != QProcess::NotRunning)
+            if (!second.waitForFinished(10)) QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        BOOST_TEST(second.exitCode() == 0);
+        check_model_shown(*frm_ifc_view, path);
+    }
+}
+
+// A truncated copy of a sample, and an ".ifczip" that holds text.
+struct Broken_Files {
+    Broken_Files() {
+        std::ifstream in(rev_1, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(truncated, std::ios::binary) << text.substr(0, text.size() / 3);
+        std::ofstream(not_zip, std::ios::binary) << "ISO-10303-21;\nHEADER;\n";
+    }
+    Test_Folder dir;
+    const std::string truncated = dir.file("truncated.ifc");
+    const std::string not_zip = dir.file("not a zip.ifczip");
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(open_models, *boost::unit_test::precondition(On_X_Server()) *
+                                       boost::unit_test::fixture<Gpu_Warning_Taken>())
+
+BOOST_DATA_TEST_CASE(each_entry_point_opens_the_model_and_the_view_draws_it, bdata::make(entry_rows), row) {
+    open_from(row.entry, *row.path);
+}
+
+BOOST_AUTO_TEST_CASE(an_added_file_merges_under_the_model_and_a_revision_is_listed_under_its_file) {
+    Window_Run run;
+    Tfrm_ifc_view& w = *run.window;
+    BOOST_TEST_REQUIRE(w.open_file(std::wstring(rev_1.begin(), rev_1.end())));
+    const std::size_t alone = w.renderer().drawable_products().size();
+    BOOST_TEST(alone > 0u);
+    answer_file_dialog(rev_2);
+    w.item("btn_add_ifc").trigger();
+    BOOST_TEST(w.model()->files.count() == 2u);
+    BOOST_TEST(w.visible_file_count() == 2);
+    std::wstring second;
+    BOOST_TEST_REQUIRE(w.loaded_file_path(1, second));
+    BOOST_TEST(QString::fromStdWString(second) == clean(rev_2));
+    // Both files' products are drawn from the one model.
+    BOOST_TEST(w.renderer().drawable_products().size() > alone);
+    BOOST_TEST(w.model()->first()->next_sibling() != nullptr);
+
+    BOOST_TEST_REQUIRE(w.open_file(std::wstring(rev_1.begin(), rev_1.end())));
+    BOOST_TEST(w.model()->files.count() == 1u);
+    answer_file_dialog(rev_2);
+    w.item("btn_open_revision").trigger();
+    const auto* base = static_cast<const Ifc_File_Node*>(w.model()->files.first());
+    BOOST_TEST_REQUIRE(base != nullptr);
+    BOOST_TEST(base->next_sibling() == nullptr);
+    const auto* revision = static_cast<const Ifc_File_Node*>(base->first_child());
+    BOOST_TEST_REQUIRE(revision != nullptr);
+    BOOST_TEST(to_qstring(revision->file.path) == clean(rev_2));
+    BOOST_TEST(revision->revision_number == 1);
+    BOOST_TEST(base->revision_number == 0);
+    // The earlier model went into the recent lists as the new one opened.
+    BOOST_TEST(main_config->ostatnio_otwarte.index_of(UnicodeString::from_utf8(rev_1)) >= 0);
+    BOOST_TEST(main_config->last_added_files.index_of(to_unicode(clean(rev_2))) >= 0);
+
+    w.close_model();
+    BOOST_TEST(w.model() == nullptr);
+    BOOST_TEST(w.layer_trees() == nullptr);
+    BOOST_TEST(w.renderer().tree() == nullptr);
+    BOOST_TEST(w.renderer().drawable_products().empty());
+}
+
+struct Broken_Row {
+    const char* what;
+    int message; // the loader's own message, shown before message 1
+};
+std::ostream& operator<<(std::ostream& out, const Broken_Row& row) {
+    return out << row.what;
+}
+const Broken_Row broken_rows[] = {
+    {"duplicate ids", 17},
+    {"truncated", 17},
+    {"not a zip", 17},
+};
+
+BOOST_DATA_TEST_CASE(a_file_that_cannot_be_read_shows_its_message_and_leaves_the_open_model,
+                     bdata::make(broken_rows), row) {
+    Broken_Files files;
+    Window_Run run;
+    Tfrm_ifc_view& w = *run.window;
+    BOOST_TEST_REQUIRE(w.open_file(std::wstring(rev_1.begin(), rev_1.end())));
+    Ifc_Tree* model = w.model();
+    const std::size_t drawn = w.renderer().drawable_products().size();
+    const QString title = w.windowTitle();
+    run.ui.shown.clear();
+    const std::string path = std::string(row.what) == "duplicate ids"
+                                 ? sample("IfcOpenShell-step-file-parser/fail_duplicate_id.ifc")
+                             : std::string(row.what) == "truncated" ? files.truncated
+                                                                    : files.not_zip;
+    BOOST_TEST(!w.open_file(QString::fromStdString(path).toStdWString()));
+    BOOST_TEST((run.ui.numbers() == std::vector<int>{row.message, 1}));
+    BOOST_TEST(w.model() == model);
+    BOOST_TEST(w.renderer().tree() == model);
+    BOOST_TEST(w.renderer().drawable_products().size() == drawn);
+    BOOST_TEST(QString::fromStdWString(w.current_file_name).toStdString() == rev_1);
+    BOOST_TEST(w.windowTitle() == title);
+    BOOST_TEST(picked_products(w).size() >= 1u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+struct Kind_Row {
+    const char* path;
+    int kind;
+};
+std::ostream& operator<<(std::ostream& out, const Kind_Row& row) {
+    return out << row.path;
+}
+const Kind_Row kind_rows[] = {
+    {"/m/model.ifc", model_kind_ifc},
+    {"/m/MODEL.IfC", model_kind_ifc},
+    {"/m/x.IFCZIP", model_kind_ifczip},
+    {"/m/p.tsf", model_kind_tsf},
+    {"/m/p.TBP", model_kind_tbp},
+    {"/m/x.ifc.bak", model_kind_unknown},
+    {"/m/no extension", model_kind_unknown},
+    {"/m.ifc/x", model_kind_unknown},
+};
+
+// Links from outside: only a local model file by its absolute path opens, and only on a yes.
+struct Link_Row {
+    const char* what;
+    std::string link;
+    int answer;             // to message 37
+    std::vector<int> shown; // numbered messages, in order
+    bool opens;
+};
+std::ostream& operator<<(std::ostream& out, const Link_Row& row) {
+    return out << row.what;
+}
+
+std::string encoded(const std::string& path) {
+    return QUrl::toPercentEncoding(QString::fromStdString(path), "/").toStdString();
+}
+
+std::vector<Link_Row> link_rows() {
+    return {
+        {"a network path", "tessaline://server/share/a.ifc", 13, {28}, false},
+        {"a network path with four slashes", "tessaline:////server/share/a.ifc", 13, {28}, false},
+        {"a program", "tessaline:///bin/sh", 13, {28}, false},
+        {"a relative path", "tessaline://x/../a.ifc", 13, {28}, false},
+        {"a local model the user keeps closed", "tessaline://" + encoded(rev_1) + "?0abc", 27, {37}, false},
+        {"a local model the user opens", "tessaline://" + encoded(rev_1) + "/", 13, {37}, true},
+        {"a missing local model, not looked for", "tessaline:///nowhere/gone.ifc", 27, {24}, false},
+    };
+}
+
+struct Request_Window {
+    Request_Window() {
+        main_config = &settings;
+        window = std::make_unique<Tfrm_ifc_view>();
+    }
+    ~Request_Window() {
+        window.reset();
+        main_config = nullptr;
+    }
+    Answering_Ui ui;
+    Scoped_Ui_Services scope{ui};
+    Ifc_Config settings{UnicodeString()};
+    std::unique_ptr<Tfrm_ifc_view> window;
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(open_requests)
+
+BOOST_DATA_TEST_CASE(the_kind_of_a_model_file_comes_from_its_extension_in_any_case, bdata::make(kind_rows),
+                     row) {
+    BOOST_TEST(file_kind_from_extension(QString::fromUtf8(row.path).toStdWString()) == row.kind);
+}
+
+BOOST_AUTO_TEST_CASE(an_unknown_extension_and_a_project_file_are_refused_with_a_message) {
+    Request_Window r;
+    BOOST_TEST(!r.window->open_file(L"/m/x.ifc.bak"));
+    BOOST_TEST_REQUIRE(r.ui.numbers() == std::vector<int>{3});
+    BOOST_TEST(r.ui.calls().front().args.at(0).to_utf8() == ".bak");
+    BOOST_TEST(!r.window->open_file(L"/m/project.tsf"));
+    BOOST_TEST(r.ui.error_boxes() == 1);
+    BOOST_TEST(r.window->model() == nullptr);
+    BOOST_TEST(r.window->current_file_name.empty());
+}
+
+BOOST_DATA_TEST_CASE(a_link_opens_only_a_local_model_file_after_the_user_agreed, bdata::make(link_rows()),
+                     row) {
+    Request_Window r;
+    r.ui.answers[37] = row.answer;
+    r.ui.answers[24] = message_result_cancel;
+    const std::size_t before = r.window->opened_paths().size();
+    r.window->open_url(QString::fromStdString(row.link).toStdWString());
+    std::vector<int> shown = r.ui.numbers();
+    // A link that opened goes on to look for its object (message 29 when it names none).
+    if (row.opens && !shown.empty() && shown.back() == 29) shown.pop_back();
+    BOOST_TEST(shown == row.shown);
+    BOOST_TEST((r.window->opened_paths().size() > before) == row.opens);
+    BOOST_TEST((r.window->model() != nullptr) == row.opens);
+    if (row.opens)
+        BOOST_TEST(QString::fromStdWString(r.window->current_file_name) ==
+                   QDir::cleanPath(QString::fromStdString(rev_1)));
+}
+
+BOOST_AUTO_TEST_CASE(a_recent_entry_whose_file_is_gone_says_so_and_leaves_its_list) {
+    Request_Window r;
+    main_config->ostatnio_otwarte.add(UnicodeString(u"/nowhere/gone.ifc"));
+    r.window->recent_files_pane().open(UnicodeString(u"/nowhere/gone.ifc"));
+    BOOST_TEST(r.window->add_recent_file(L"/nowhere/gone.ifc"));
+    BOOST_TEST(r.window->add_recent_revision(L"/nowhere/gone.ifc"));
+    BOOST_TEST(r.window->open_recent_file(L"/nowhere/gone.ifc"));
+    BOOST_TEST((r.ui.numbers() == std::vector<int>{2, 2, 2, 2}));
+    BOOST_TEST(main_config->ostatnio_otwarte.index_of(UnicodeString(u"/nowhere/gone.ifc")) < 0);
+    BOOST_TEST(r.window->model() == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(a_failed_start_of_the_64bit_program_is_no_hand_over) {
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Test_Folder dir;
+    const std::string large = dir.file("large.ifc");
+    const std::string limit = dir.file("limit.ifc");
+    std::ofstream(large).close();
+    std::ofstream(limit).close();
+    std::filesystem::resize_file(large, 0x19000001); // sparse: no disk space used
+    std::filesystem::resize_file(limit, 0x19000000);
+    const UnicodeString missing = UnicodeString::from_utf8(dir.file("Tessaline_x64"));
+    BOOST_TEST(!offer_to_64bit_program(QString::fromStdString(limit).toStdWString(), missing));
+    BOOST_TEST(ui.calls().empty());
+    BOOST_TEST(!offer_to_64bit_program(QString::fromStdString(large).toStdWString(), missing));
+    BOOST_TEST_REQUIRE(ui.calls().size() == 1u);
+    BOOST_TEST(ui.calls()[0].number == 52);
+    // This program is the 64-bit build: it never hands a file over.
+    BOOST_TEST(!program_is_32bit_on_64bit_system());
+}
+
+BOOST_AUTO_TEST_SUITE_END()
