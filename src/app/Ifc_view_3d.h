@@ -302,6 +302,8 @@ public:
     bool update_available = false;
     bool news_page_shown = false;
     int cut_step_mm = 100;
+    // The measurement whose result and units the ribbon shows (6 to 34): the volume at start.
+    int measurement_kind = 6;
     int opened_file_kind = 0;
     QString bar_selected_caption;
     std::wstring current_file_name;

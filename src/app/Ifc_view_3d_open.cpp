@@ -285,9 +285,8 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     current_file_name = path;
     loaded_model_path = path;
     set_model_tree(std::move(model), std::move(layers));
-    // The view fits the new model (the view commands' reset_view takes this over).
     renderer().apply_view_options();
-    renderer().zoom_to_products();
+    reset_view();
     update_caption(false);
     renderer().redraw();
     if (pending.count() > 0) {

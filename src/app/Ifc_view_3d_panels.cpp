@@ -156,10 +156,11 @@ void Tfrm_ifc_view::set_model_tree(std::unique_ptr<Ifc_Tree> model, std::unique_
         renderer().layer_tree = layer_trees_.get();
         renderer().set_tree(model_.get());
         renderer().apply_view_options();
-        renderer().camera.scale = 0;
+        // A new model is seen from the default angles; the plans camera of the one before goes.
+        if (camera_2d_) camera_2d_->scale = 0;
         renderer().camera.field_of_view = main_config->perspective_fov;
         renderer().camera.set_view_angles(30, -45);
-        renderer().zoom_to_products();
+        reset_view();
         grid->ColDisable(col_revision, true);
         fill_structure_grid();
         QApplication::restoreOverrideCursor();

@@ -511,14 +511,6 @@ const char* const merge_storey_items[] = {
     "btn_merge_storey_id",   "btn_merge_storey_elevation_up", "btn_merge_storey_elevation_down",
     "btn_merge_storey_name", "btn_merge_storey_revisions",    "btn_merge_storey_none"};
 
-int visible_file_count(const Ifc_Tree* model) {
-    int n = 0;
-    if (model)
-        for (Smp_Node* f = model->files.first(); f != nullptr; f = f->next())
-            if (static_cast<Ifc_File_Node*>(f)->visible) ++n;
-    return n;
-}
-
 } // namespace
 
 bool Tfrm_ifc_view::has_revisions() const {
@@ -698,9 +690,10 @@ void Tfrm_ifc_view::update_section_items() {
 }
 
 void Tfrm_ifc_view::update_measure_items() {
-    // The renderer keeps one mode record: until the measurement commands keep a kind of their
-    // own, the measurement kind is the interaction mode.
-    const int kind = view_link().interaction_mode();
+    // A measurement mode switched on is the kind shown from now on; cancelling it keeps the kind.
+    const int interaction = view_link().interaction_mode();
+    if (interaction >= 6 && interaction <= 34) measurement_kind = interaction;
+    const int kind = measurement_kind;
     const bool metric_only = one_of(kind, {23, 26, 27}) || one_of(kind, {24, 25, 16});
     if (metric_only) main_config->inter_unit = UTIN_SI;
     for (const char* name : {"btn_metric_system_milli", "btn_imperial_units", "btn_us_customary_units"})
@@ -775,7 +768,7 @@ void Tfrm_ifc_view::update_object_items() {
     set_visible(*this, "btn_add_ifc", true);
     item("btn_file_list").setVisible(true);
     // Moving one model against another needs two shown files and a measured offset.
-    set_enabled(*this, "btn_offset", visible_file_count(model()) >= 2);
+    set_enabled(*this, "btn_offset", visible_file_count() >= 2);
     item("btn_offset_project").setEnabled(false);
 }
 
@@ -810,7 +803,7 @@ void Tfrm_ifc_view::update_undo_buttons() {
 
 void Tfrm_ifc_view::update_unit_captions() {
     if (has_command_line_switch(u"-item_names")) return;
-    const int kind = view_link().interaction_mode();
+    const int kind = measurement_kind;
     Measure_Unit_Settings units;
     units.unit_system = main_config->inter_unit;
     units.unit_kg = main_config->unit_kg;
