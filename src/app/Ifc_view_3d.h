@@ -236,6 +236,8 @@ public:
     bool add_revision_files(const std::vector<std::wstring>& paths, Ifc_File_Node* base);
     void btn_open_revision_on_click(Ifc_File_Node* base = nullptr);
     void btn_revision_list_click();
+    // The list of loaded files and revisions, modal over the window; false without a model.
+    bool show_file_list_window();
     void btn_file_list_click();
     void apply_file_visibility();
     void btn_compare_click();

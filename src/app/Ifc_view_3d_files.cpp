@@ -9,6 +9,7 @@
 #include "core/ifc_config.h"
 #include "core/kv_config_list.h"
 #include "core/ui/last_opened_files.h"
+#include "controls/Kv_tree_grid.h"
 #include "core/ui_services.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
@@ -20,6 +21,7 @@
 #include "trees/model_file_loading.h"
 #include "trees/revisions.h"
 #include "trees/split_products.h"
+#include "trees/ui/Ifc_revsion_list.h"
 
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QFileDialog>
@@ -259,14 +261,38 @@ bool Tfrm_ifc_view::load_revisions_into_model(Ifc_File_Tree& files, Ifc_File_Nod
 
 void Tfrm_ifc_view::btn_revision_list_click() {
     if (!model_) return;
-    if (open_link().show_file_list(*model_, false)) apply_file_visibility();
+    if (open_link().show_file_list(*model_, false) || show_file_list_window()) apply_file_visibility();
     clear_location_bar();
 }
 
 void Tfrm_ifc_view::btn_file_list_click() {
     if (!model_) return;
-    if (open_link().show_file_list(*model_, true)) apply_file_visibility();
+    if (open_link().show_file_list(*model_, true) || show_file_list_window()) apply_file_visibility();
     clear_location_bar();
+}
+
+bool Tfrm_ifc_view::show_file_list_window() {
+    if (!model_) return false;
+    Revision_List_Hooks hooks;
+    hooks.add_file = [this] { btn_add_ifc_on_click(); };
+    hooks.add_revision = [this](Ifc_File_Node& base) { btn_open_revision_on_click(&base); };
+    // Files or revisions that went take their products with them: the tables, the trees and the
+    // view are built again from what is left (apply_file_visibility does it once the list closes).
+    hooks.refresh_views = [this](bool) {
+        renderer().selection.clear_selection();
+        renderer().rebuild_product_list();
+    };
+    hooks.repaint_grids = [this] {
+        for (KV_tree_grid* g : {grid, grid_prop, grid_location})
+            if (g != nullptr) g->update();
+    };
+    hooks.mark_project_changed = [this] {
+        if (model_) model_->project_changed = true;
+    };
+    hooks.history = renderer().selection.history;
+    // Both lists show the loaded column.
+    show_revision_list(this, *model_, std::move(hooks), true);
+    return true;
 }
 
 void Tfrm_ifc_view::apply_file_visibility() {

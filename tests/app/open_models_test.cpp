@@ -31,6 +31,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QLineEdit>
 
 #include <boost/test/data/test_case.hpp>
@@ -360,6 +361,23 @@ BOOST_AUTO_TEST_CASE(an_added_file_merges_under_the_model_and_a_revision_is_list
     // The earlier model went into the recent lists as the new one opened.
     BOOST_TEST(main_config->ostatnio_otwarte.index_of(UnicodeString::from_utf8(rev_1)) >= 0);
     BOOST_TEST(main_config->last_added_files.index_of(to_unicode(clean(rev_2))) >= 0);
+
+    // The file list shows the file with its revision under it and closes with Escape.
+    int listed_files = -1, listed_revisions = -1;
+    QTimer::singleShot(0, [&] {
+        QWidget* list = QApplication::activeModalWidget();
+        BOOST_TEST_REQUIRE(list != nullptr);
+        auto* rows = list->findChild<QTreeWidget*>();
+        BOOST_TEST_REQUIRE(rows != nullptr);
+        listed_files = rows->topLevelItemCount();
+        listed_revisions = listed_files > 0 ? rows->topLevelItem(0)->childCount() : -1;
+        QTest::keyClick(list, Qt::Key_Escape);
+    });
+    w.item("btn_file_list").trigger();
+    BOOST_TEST(listed_files == 1);
+    BOOST_TEST(listed_revisions == 1);
+    BOOST_TEST(w.visible_file_count() == 1);
+    BOOST_TEST(w.renderer().drawable_products().size() > 0u);
 
     w.close_model();
     BOOST_TEST(w.model() == nullptr);
