@@ -31,8 +31,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
-#include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QTreeWidget>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
