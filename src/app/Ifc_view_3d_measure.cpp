@@ -80,7 +80,7 @@ void Tfrm_ifc_view::bind_measure_commands() {
     bind("btn_cancel_measure", &Tfrm_ifc_view::btn_cancel_measure_click);
     bind("btn_clear_measure", &Tfrm_ifc_view::btn_clear_measure_click);
     bind("btn_undo_measure", &Tfrm_ifc_view::btn_undo_measure_click);
-    measure_panel_ = new Measure_Results_Panel(statusBar());
+    measure_panel_ = new Measure_Results_Panel(statusBar(), true);
     statusBar()->addPermanentWidget(measure_panel_);
     renderer().after_mouse = [this](IfcRenderer&) { renderer_after_mouse(); };
 }
@@ -94,10 +94,12 @@ void Tfrm_ifc_view::btn_measure_mode_click(Bar_Item* sender) {
         // One kind at a time: the button pressed releases the others.
         if (sender != nullptr)
             for (const Kind_Button& b : kind_buttons)
-                if (Bar_Item* other = find_item(QString::fromLatin1(b.name)); other != nullptr && other != sender)
+                if (Bar_Item* other = find_item(QString::fromLatin1(b.name));
+                    other != nullptr && other != sender)
                     other->set_down(false);
         for (const Kind_Button& b : kind_buttons)
-            if (Bar_Item* button = find_item(QString::fromLatin1(b.name)); button != nullptr && button->Down()) {
+            if (Bar_Item* button = find_item(QString::fromLatin1(b.name));
+                button != nullptr && button->Down()) {
                 mode = b.kind;
                 break;
             }

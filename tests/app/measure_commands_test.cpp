@@ -115,7 +115,8 @@ const Kind_Row kind_rows[] = {
 
 } // namespace
 
-BOOST_DATA_TEST_CASE(each_kind_button_switches_measuring_on_and_shows_itself_down, bdata::make(kind_rows), row) {
+BOOST_DATA_TEST_CASE(each_kind_button_switches_measuring_on_and_shows_itself_down, bdata::make(kind_rows),
+                     row) {
     Measure_Window w;
     // Another kind first: pressing this one must release it.
     w.click(row.kind == 8 ? "btn_surface" : "btn_edge");
