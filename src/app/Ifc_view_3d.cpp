@@ -209,6 +209,7 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     hide_configured_buttons();
     bind_commands();
     bind_file_commands();
+    bind_measure_commands();
     plugins_->load_plugins();
     // The plug-in update of an "-update_plugins" start runs here; the splash fades once it is done.
     if (has_command_line_switch(u"-update_plugins") && program_parts().enable_splash_timer)

@@ -32,6 +32,7 @@ class Bar_Manager;
 class Ifc_Location_Bar;
 class Ifc_Plugin_Link;
 class Ifc_View_Link;
+class Measure_Results_Panel;
 class IfcRenderer;
 class KV_Panel;
 class KV_custom_button;
@@ -468,6 +469,25 @@ private:
     Ifc_Tree_Node* current_node_ = nullptr;
     Bar_Item* rest_button_ = nullptr; // the unselected-objects button pressed last
     std::vector<Ifc_Tree_Node*> view_selection_at_press_;
+
+public:
+    // ---- measurement commands and the read-out of the measurement
+    // A kind button or no sender (the buttons that are down are applied again).
+    void btn_measure_mode_click(Bar_Item* sender);
+    // Switches the measuring off; the kind and what was measured stay.
+    void btn_cancel_measure_click();
+    void btn_clear_measure_click();
+    void btn_undo_measure_click();
+    // The renderer's after-mouse event.
+    void renderer_after_mouse();
+    void update_measure_results();
+    // The kind buttons are down as the interaction mode says.
+    void update_measure_kind_buttons();
+    Measure_Results_Panel& measure_panel() const { return *measure_panel_; }
+
+private:
+    void bind_measure_commands();
+    Measure_Results_Panel* measure_panel_ = nullptr; // owned by the status bar
 };
 
 // The one main window while it exists, else null.

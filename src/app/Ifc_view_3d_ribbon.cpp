@@ -720,6 +720,7 @@ void Tfrm_ifc_view::update_measure_items() {
     // No measurement is kept yet: nothing to undo or clear.
     set_enabled(*this, "btn_undo_measure", false);
     set_enabled(*this, "btn_clear_measure", false);
+    update_measure_kind_buttons();
 }
 
 void Tfrm_ifc_view::update_object_items() {

@@ -10,6 +10,8 @@
 #include "render/takeoff_units.h"
 
 #include <QtWidgets/QFormLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
 #include <algorithm>
@@ -279,12 +281,19 @@ QString measure_value_text(const Measure_Results& r, std::uint8_t kind, const Me
     return text;
 }
 
-Measure_Results_Panel::Measure_Results_Panel(QWidget* parent) : QWidget(parent) {
-    auto* form = new QFormLayout(this);
+Measure_Results_Panel::Measure_Results_Panel(QWidget* parent, bool in_a_row) : QWidget(parent) {
+    QFormLayout* form = in_a_row ? nullptr : new QFormLayout(this);
+    QHBoxLayout* row = in_a_row ? new QHBoxLayout(this) : nullptr;
+    if (row != nullptr) row->setContentsMargins(0, 0, 0, 0);
     auto make = [&](const char* name, const QString& caption) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
-        form->addRow(caption, edit);
+        if (form != nullptr) {
+            form->addRow(caption, edit);
+        } else {
+            row->addWidget(new QLabel(caption, this));
+            row->addWidget(edit);
+        }
         return edit;
     };
     auto text = [](const char* key) { return to_qstring(program_texts.get(key)); };

@@ -60,7 +60,8 @@ QString measure_component_text(double value, const Measure_Results_Settings& s);
 // The value edit and the three component edits of the measurement read-out.
 class Measure_Results_Panel : public QWidget {
 public:
-    explicit Measure_Results_Panel(QWidget* parent = nullptr);
+    // in_a_row lays the captions and edits out side by side (the status bar), else one under another.
+    explicit Measure_Results_Panel(QWidget* parent = nullptr, bool in_a_row = false);
     // Recomputes the result of the kind and shows it; the last result stays readable.
     const Measure_Results& update_measure_results(Measurement& m, std::uint8_t kind,
                                                   const Measure_Results_Settings& s);
