@@ -1,6 +1,7 @@
 #include "app/program_parts.h"
 
 #include "app/Ifc_view_3d.h"
+#include "app/open_link.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
 #include "core/Localization.h"
@@ -95,10 +96,20 @@ private:
     Ifc_Update checker_;
 };
 
+// What opening a model needs of the services: its steps go into the error report's action log.
+class Program_Open_Link final : public Ifc_Open_Link {
+public:
+    void log_user_action(const char16_t* prefix, const UnicodeString& text) override {
+        ::log_user_action(prefix, text);
+    }
+};
+
 } // namespace
 
 void install_program_parts(bool x64) {
     Program_Parts& parts = program_parts();
+    static Program_Open_Link open_services;
+    install_open_link(&open_services);
     parts.install_crash_hook = install_crash_hook;
     parts.remove_crash_hook = kv_error_context::deinitialize;
     parts.show_splash = [x64](bool update_plugins) {

@@ -4,10 +4,12 @@
 #include "plugins_test_support.h"
 
 #include "app/Ifc_view_3d.h"
+#include "app/open_link.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
 #include "app/program_parts.h"
 #include "core/Localization.h"
+#include "services/Error_report.h"
 #include "services/ui/Ifc_winieta.h"
 
 #include <boost/test/unit_test.hpp>
@@ -38,6 +40,7 @@ struct Program_Start {
     }
     ~Program_Start() {
         program_parts() = Program_Parts{};
+        install_open_link(nullptr);
         std::filesystem::remove_all(program_plugins);
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
             ::unsetenv(name);
@@ -100,6 +103,16 @@ BOOST_AUTO_TEST_CASE(the_program_shows_the_splash_lists_the_plugins_folder_and_e
     BOOST_TEST(splash_gone);
     BOOST_TEST(run.shut_down() == exit_code_ok);
     BOOST_TEST(frm_ifc_view == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(an_opened_file_is_recorded_in_the_action_log_of_the_error_report) {
+    Program_Start start;
+    UnicodeString earlier;
+    append_user_actions(earlier); // the ring starts empty
+    open_link().log_user_action(u"open file: ", UnicodeString(u"/models/house.ifc"));
+    UnicodeString report;
+    append_user_actions(report);
+    BOOST_TEST(report.to_utf8().find("open file: /models/house.ifc") != std::string::npos);
 }
 
 BOOST_AUTO_TEST_CASE(an_empty_plugins_folder_and_server_side_give_no_plugin_and_no_splash) {
