@@ -117,14 +117,6 @@ UnicodeString storey_name(const Smp_Node* row) {
     return {};
 }
 
-// The check symbol of column 0 over a selected object's row.
-void draw_selected_mark(QPainter& canvas, const QRect& rect) {
-    canvas.save();
-    canvas.setPen(QColor(0, 0, 0));
-    canvas.drawText(rect, Qt::AlignCenter, QString(QChar(0x221A)));
-    canvas.restore();
-}
-
 int compare_storeys(const Smp_Node* a, const Smp_Node* b, int sign) {
     if (storey_kind(a) != IfcBuildingStorey) return -1;
     if (storey_kind(b) != IfcBuildingStorey) return 1;
@@ -407,7 +399,7 @@ void Tfrm_ifc_view::grid_cell_finish(KV_standard_grid* sender, QPainter& canvas,
                                      GridCellData& cell) {
     const auto* node = dynamic_cast<const Ifc_Tree_Node*>(static_cast<const Smp_Node*>(cell.item));
     if (cell.dataCol == col_mark && cell.row >= sender->FixedRows() && node != nullptr && node->is_selected())
-        draw_selected_mark(canvas, rect);
+        sender->DrawCheckSymbol(canvas, cell.elem, rect);
 }
 
 void Tfrm_ifc_view::grid_cell_finish_layer(KV_standard_grid* sender, QPainter& canvas, const QRect& rect,
@@ -415,7 +407,7 @@ void Tfrm_ifc_view::grid_cell_finish_layer(KV_standard_grid* sender, QPainter& c
     const auto* node = dynamic_cast<const Lay_Tree_Node*>(static_cast<const Smp_Node*>(cell.item));
     if (cell.dataCol == col_mark && cell.row >= sender->FixedRows() && node != nullptr &&
         node->tree_node != nullptr && node->tree_node->is_selected())
-        draw_selected_mark(canvas, rect);
+        sender->DrawCheckSymbol(canvas, cell.elem, rect);
 }
 
 void Tfrm_ifc_view::grid_node_count_struct(KV_tree_grid* sender, Smp_Node* node, bool& show) {

@@ -214,6 +214,9 @@ struct Grid_Checkbox_Images {
 
 class KV_standard_grid : public QAbstractScrollArea {
 public:
+    // The check mark of a checked row's first cell, in the cell's text style; owners draw it
+    // over rows they mark themselves.
+    void DrawCheckSymbol(QPainter& p, const TEXT_ELEM& elem, const QRect& r);
     explicit KV_standard_grid(QWidget* parent = nullptr);
     ~KV_standard_grid() override;
 
@@ -455,7 +458,6 @@ protected:
     void DrawCellText(QPainter& p, const QString& text, unsigned format, const TEXT_ELEM& elem,
                       const QRect& r);
     void DrawGlassCellBackground(QPainter& p, const QRect& r, TColor c);
-    void DrawCheckSymbol(QPainter& p, const TEXT_ELEM& elem, const QRect& r);
     void updateFontsAndColors();
     int findRowHeight(int col, int row, bool forEditor);
     void customPaint(QPainter& p, const QRect& update_rect);
