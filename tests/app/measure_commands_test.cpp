@@ -3,6 +3,7 @@
 // measures reaches the read-out.
 #include "../render/measure_fixture.h"
 #include "app_test_support.h"
+#include "sample_window_support.h"
 
 #include "app/Ifc_view_3d.h"
 #include "app/measure_results.h"
@@ -42,16 +43,8 @@ struct Measure_Window {
         settings = std::make_unique<Ifc_Config>(UnicodeString());
         main_config = settings.get();
         window = std::make_unique<Tfrm_ifc_view>();
-        file.path = UnicodeString::from_utf8(std::string(TESSALINE_SAMPLES_DIR) +
-                                             "/xBimTeam-XbimEssentials/SampleHouse4.ifc");
-        auto tree = std::make_unique<Ifc_Tree>();
-        Model_Load_Options options;
-        options.build_meshes = false;
-        BOOST_TEST_REQUIRE(load_model(*tree, file, options) == 0);
-        tree->files.insert(new Ifc_File_Node(file.path));
-        auto layers = std::make_unique<Lay_Tree>();
-        build_group_trees(tree.get(), layers.get(), false, false);
-        window->set_model_tree(std::move(tree), std::move(layers));
+        install_sample_without_meshes(
+            *window, file, std::string(TESSALINE_SAMPLES_DIR) + "/xBimTeam-XbimEssentials/SampleHouse4.ifc");
         window->ribbon->set_active_tab(QStringLiteral("tab_measure"));
         QApplication::processEvents();
     }

@@ -1,6 +1,7 @@
 // What the ribbon of the main window shows after each command, without and with a model; the
 // view modes' cameras; the options dialog and the precision picker reached from the ribbon.
 #include "app_test_support.h"
+#include "sample_window_support.h"
 #include "screenshot_support.h"
 
 #include <QtWidgets/QMenu>
@@ -60,16 +61,7 @@ struct Settings_Fixture {
 struct Sample_Model {
     Sample_Model() : scope(ui) {}
     void install(Tfrm_ifc_view& window, const char* relative) {
-        const std::string path = std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
-        auto tree = std::make_unique<Ifc_Tree>();
-        file.path = UnicodeString::from_utf8(path);
-        Model_Load_Options options;
-        options.build_meshes = false;
-        BOOST_TEST_REQUIRE(load_model(*tree, file, options) == 0);
-        tree->files.insert(new Ifc_File_Node(file.path));
-        auto layers = std::make_unique<Lay_Tree>();
-        build_group_trees(tree.get(), layers.get(), false, false);
-        window.set_model_tree(std::move(tree), std::move(layers));
+        install_sample_without_meshes(window, file, std::string(TESSALINE_SAMPLES_DIR) + "/" + relative);
     }
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope;

@@ -1,0 +1,28 @@
+// A sample read as the viewer reads it, without meshes, with its file record and layer trees,
+// installed as the main window's model.
+#pragma once
+
+#include "app/Ifc_view_3d.h"
+#include "step/ifc_file.h"
+#include "trees/ifc_file_tree.h"
+#include "trees/ifc_tree.h"
+#include "trees/lay_tree.h"
+#include "trees/model_file_loading.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <memory>
+#include <string>
+
+// file keeps the record the loader filled (the caller holds it for the model's lifetime).
+inline void install_sample_without_meshes(Tfrm_ifc_view& window, Ifc_File& file, const std::string& path) {
+    auto tree = std::make_unique<Ifc_Tree>();
+    file.path = UnicodeString::from_utf8(path);
+    Model_Load_Options options;
+    options.build_meshes = false;
+    BOOST_TEST_REQUIRE(load_model(*tree, file, options) == 0);
+    tree->files.insert(new Ifc_File_Node(file.path));
+    auto layers = std::make_unique<Lay_Tree>();
+    build_group_trees(tree.get(), layers.get(), false, false);
+    window.set_model_tree(std::move(tree), std::move(layers));
+}
