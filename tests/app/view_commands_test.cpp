@@ -11,6 +11,8 @@
 #include "app/ribbon_items.h"
 #include "controls/Kv_custom_button.h"
 #include "controls/Kv_tree_grid.h"
+#include "core/Kv_localization.h"
+#include "core/Localization.h"
 #include "core/command_line.h"
 #include "core/ifc_config.h"
 #include "core/kv_undo_redo.h"
@@ -190,7 +192,14 @@ const Command_Row command_rows[] = {
      false,
      {"btn_minimap", "btn_minimap_top_right"},
      {{"btn_minimap", D, 1}, {"btn_minimap_top_right", D, 1}, {"btn_minimap_bottom_left", D, 0}},
-     [](Tfrm_ifc_view& w, const Before&) { return R(w).minimap.visible && R(w).minimap.position == 2; }},
+     [](Tfrm_ifc_view& w, const Before&) {
+         return R(w).minimap.visible && R(w).minimap.position == 2 && !R(w).minimap_view_mode;
+     }},
+    {"minimap left out of the plans",
+     false,
+     {"btn_minimap", "btn_mode_2d"},
+     {{"btn_minimap", E, 0}, {"btn_minimap", D, 0}},
+     [](Tfrm_ifc_view& w, const Before&) { return R(w).minimap.visible && R(w).minimap_view_mode; }},
     {"fly mode",
      false,
      {"btn_fly_mode"},
@@ -518,6 +527,14 @@ bool is_marker(const QColor& c) {
 BOOST_AUTO_TEST_SUITE(view_commands_gl, *boost::unit_test::precondition(On_X_Server()))
 
 BOOST_AUTO_TEST_CASE(the_minimap_in_the_top_right_corner_follows_the_eye_over_the_house_in_a_storey_slice) {
+    // The window's own English texts, so that the picture reads as users see it.
+    set_kv_text_callback(get_program_text);
+    for (const char* suffix : {".lang", ".ribbon"})
+        BOOST_TEST_REQUIRE(program_texts.load_file(
+            UnicodeString::from_utf8(std::string(TESSALINE_LANG_DIR) + "/English" + suffix)));
+    struct Texts_Cleared {
+        ~Texts_Cleared() { program_texts.clear(); }
+    } texts_cleared;
     Window_Fixture f(true);
     Tfrm_ifc_view& w = f.open(true, true);
     for (int i = 0; i < 300 && !w.view->isVisible(); ++i)
