@@ -537,6 +537,11 @@ public:
     // The location bar's picture of a node type: 107 to 110 for project, site, building and
     // storey, else -1.
     static int location_image_of_type(int type_code);
+    // A header click of the structure grid at x (the grid's coordinates): the auxiliary trees
+    // sort by name or description.
+    void structure_grid_head_click(int col, int x);
+    // Whether a move by (dx, dy) pixels from the press starts dragging out of the structure grid.
+    static bool grid_drag_starts(int dx, int dy);
     // The field-of-view slider of tb_fov's menu.
     class QSlider* fov_slider = nullptr;
 
@@ -545,6 +550,12 @@ private:
     void bind_navigation_commands();
     void update_navigation_items();
     bool location_choice_in_progress_ = false;
+    // The sort direction of the auxiliary trees (0 ascending, 1 descending), the last press in
+    // the structure grid and whether it may still start a drag.
+    int grid_sort_direction_ = 1;
+    QPoint grid_press_{0, 0};
+    bool grid_drag_armed_ = false;
+    std::unique_ptr<QObject> grid_drag_filter_;
 };
 
 // The one main window while it exists, else null.

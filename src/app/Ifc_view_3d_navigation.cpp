@@ -8,6 +8,7 @@
 
 #include "app/Ifc_location_bar.h"
 #include "app/view_link.h"
+#include "controls/Drag_and_drop.h"
 #include "controls/Kv_tree_grid.h"
 #include "core/ifc_config.h"
 #include "core/kv_undo_redo.h"
@@ -23,7 +24,9 @@
 #include "trees/ifc_tree.h"
 #include "trees/lay_tree.h"
 
+#include <QtCore/QCollator>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QWidgetAction>
 
@@ -58,6 +61,26 @@ void join_menu(const Tfrm_ifc_view& w, const char* holder, std::initializer_list
 void set_down(const Tfrm_ifc_view& w, const char* name, bool on) {
     if (Bar_Item* b = w.find_item(QString::fromLatin1(name))) b->set_down(on);
 }
+
+// The structure grid's presses for the header sort and the drag out of the grid.
+class Grid_Mouse_Filter final : public QObject {
+public:
+    explicit Grid_Mouse_Filter(std::function<bool(QMouseEvent&)> on_mouse) : on_mouse_(std::move(on_mouse)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        const QEvent::Type t = e->type();
+        if (t != QEvent::MouseButtonPress && t != QEvent::MouseMove && t != QEvent::MouseButtonRelease)
+            return false;
+        return on_mouse_(*static_cast<QMouseEvent*>(e));
+    }
+
+private:
+    std::function<bool(QMouseEvent&)> on_mouse_;
+};
+
+// The text an object dragged out of the structure grid carries.
+constexpr char grid_drag_text[] = "2CC50DFB-AC97-45C7-92C3-704F54AA6572";
+// A header click this close to a column border resizes rather than sorts.
+constexpr int sort_border_px = 4;
 
 } // namespace
 
@@ -118,6 +141,54 @@ void Tfrm_ifc_view::bind_navigation_commands() {
     location_bar = std::make_unique<Ifc_Location_Bar>(
         *bar_location, [this](Smp_Node* node) { location_bar_chosen(node); }, &location_image_of_type);
     location_bar->set_screen_tips(true);
+    grid_drag_filter_ = std::make_unique<Grid_Mouse_Filter>([this](QMouseEvent& e) {
+        const QPoint at = e.position().toPoint();
+        if (e.type() == QEvent::MouseButtonPress && e.button() == Qt::LeftButton) {
+            grid_press_ = at;
+            grid_drag_armed_ = true;
+        } else if (e.type() == QEvent::MouseButtonRelease && e.button() == Qt::LeftButton) {
+            grid_drag_armed_ = false;
+        } else if (e.type() == QEvent::MouseMove && grid_drag_armed_ && (e.buttons() & Qt::LeftButton) != 0 &&
+                   grid_drag_starts(at.x() - grid_press_.x(), at.y() - grid_press_.y())) {
+            grid_drag_armed_ = false;
+            start_text_drag(*grid, grid_drag_text, drop_copy | drop_move);
+            return true;
+        }
+        return false;
+    });
+    grid->viewport()->installEventFilter(grid_drag_filter_.get());
+}
+
+bool Tfrm_ifc_view::grid_drag_starts(int dx, int dy) {
+    return std::abs(dx) > 4 || std::abs(dy) >= 5;
+}
+
+void Tfrm_ifc_view::structure_grid_head_click(int col, int x) {
+    const int tree = main_config->tree;
+    if (!model_ || tree == CTT_STRUCTURE || tree == CTT_NONE) return;
+    const int id = grid->get_col_id(col);
+    if (id != 4 && id != 5) return;
+    const QRect head = grid->CellRect(col, 0);
+    if (x - head.left() < sort_border_px || head.right() + 1 - x < sort_border_px) return;
+    if (grid->getSortColId() != id) grid->setSortColId(id);
+    grid_sort_direction_ = 1 - grid_sort_direction_;
+    Smp_Node* root = structure_root(tree);
+    if (root == nullptr) return;
+    QCollator logical;
+    logical.setNumericMode(true);
+    const bool descending = grid_sort_direction_ == 1;
+    const auto text = [id](const Smp_Node& n) {
+        const auto& lay = static_cast<const Lay_Tree_Node&>(n);
+        return to_qstring(id == 4 ? lay.get_name() : lay.get_description());
+    };
+    root->stable_sort_children(
+        [&](const Smp_Node& a, const Smp_Node& b) {
+            const int c = logical.compare(text(a), text(b));
+            return descending ? c > 0 : c < 0;
+        },
+        true);
+    grid->ForceRedraw(true);
+    if (Ifc_Tree_Node* last = renderer().selection.last_selected()) select_node_in_tree(last, false, false);
 }
 
 void Tfrm_ifc_view::btn_minimap_zoom_click(int metres) {
@@ -286,6 +357,11 @@ void Tfrm_ifc_view::location_bar_chosen(Smp_Node* node) {
 
 void Tfrm_ifc_view::update_navigation_items() {
     const IfcRenderer& r = renderer();
+    // The spatial tree takes the header's click away from the grid; the other lists sort by it.
+    if (grid != nullptr && !grid->OnClickHead && main_config->tree != CTT_STRUCTURE)
+        grid->OnClickHead = [this](KV_standard_grid*, int col, int) {
+            structure_grid_head_click(col, grid_press_.x());
+        };
     for (const Range_Row& row : minimap_range_items)
         set_down(*this, row.item, static_cast<int>(std::lround(r.minimap_follow_radius)) == row.metres);
     // The inches have an item of their own; the US customary item stands only for its system.

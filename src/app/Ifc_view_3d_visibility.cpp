@@ -9,6 +9,7 @@
 #include "app/Ifc_location_bar.h"
 #include "controls/Kv_tree_grid.h"
 #include "core/Localization.h"
+#include "core/command_line.h"
 #include "core/ifc_config.h"
 #include "geometry/face.h"
 #include "geometry/solid.h"
@@ -16,6 +17,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon.h"
 #include "render/ifc_renderer.h"
 #include "step/generated/ifc_entity_types.h"
 #include "trees/ifc_file_tree.h"
@@ -146,14 +148,20 @@ void Tfrm_ifc_view::bind_visibility_commands() {
     grid->OnCheckboxClick = [this](KV_standard_grid*, const GridCellData& cell) {
         grid_checkbox_click(cell.row);
     };
+    // Under "-item_names" the items show their component names only.
+    const bool captions = !has_command_line_switch(u"-item_names");
+    auto caption = [captions](Bar_Item& b, const char* key) {
+        if (captions && program_texts.contains(key)) b.setText(text_of(key));
+    };
     for (const Shown_Kind_Row& row : what_to_show_items)
         if (Bar_Item* b = find_item(QString::fromLatin1(row.item))) {
-            if (program_texts.contains(row.caption_key)) b->setText(text_of(row.caption_key));
+            caption(*b, row.caption_key);
             connect(b, &QAction::triggered, this, [this, b] { btn_what_to_show_item_on_click(*b); });
         }
-    if (Bar_Item* b = find_item(QStringLiteral("btn_what_to_show"));
-        b != nullptr && program_texts.contains("btn_show"))
-        b->setText(text_of("btn_show"));
+    if (Bar_Item* b = find_item(QStringLiteral("btn_what_to_show"))) caption(*b, "btn_show");
+    if (Ribbon_Group* bar = ribbon->find_group(QStringLiteral("bar_navigation"));
+        bar != nullptr && captions && program_texts.contains("bar_navigation"))
+        bar->set_caption(text_of("bar_navigation"));
     for (const char* name : {"btn_show_last_revision", "btn_show_only_changed"})
         if (Bar_Item* b = find_item(QString::fromLatin1(name)))
             connect(b, &QAction::triggered, this, [this, b] { btn_show_last_revision_click(*b); });

@@ -19,6 +19,7 @@
 #include "core/ui_services.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
+#include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
 #include "platform/forms/ribbon/ribbon_widgets.h"
@@ -30,7 +31,9 @@
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_file.h"
 #include "trees/ifc_tree.h"
+#include "trees/lay_tree.h"
 
+#include <QtCore/QCollator>
 #include <QtCore/QDir>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
@@ -469,6 +472,53 @@ BOOST_AUTO_TEST_CASE(select_visible_takes_the_products_that_reach_the_kept_side_
         // Flipped, the plane keeps what is below.
         r.view_options.cutting_planes[0].normal = {0, 0, -1};
     }
+}
+
+struct Drag_Row {
+    int dx, dy;
+    bool starts;
+};
+std::ostream& operator<<(std::ostream& os, const Drag_Row& r) {
+    return os << r.dx << ", " << r.dy;
+}
+const Drag_Row drag_rows[] = {{4, 4, false}, {4, 5, true}, {-4, -4, false},
+                              {0, -5, true}, {5, 0, true}, {-5, 0, true}};
+BOOST_DATA_TEST_CASE(a_drag_out_of_the_structure_grid_starts_past_four_pixels_sideways_or_five_up_or_down,
+                     bdata::make(drag_rows), row) {
+    BOOST_TEST(Tfrm_ifc_view::grid_drag_starts(row.dx, row.dy) == row.starts);
+}
+
+BOOST_AUTO_TEST_CASE(header_clicks_sort_the_types_by_name_and_each_click_reverses_the_order) {
+    Window_Fixture f;
+    Tfrm_ifc_view& w = f.open(true);
+    click(w, "btn_types");
+    KV_tree_grid& grid = *w.grid;
+    const int name_col = grid.get_col_nr(4);
+    BOOST_TEST_REQUIRE(name_col >= 0);
+    auto names = [&] {
+        std::vector<QString> out;
+        for (Smp_Node* n = w.layer_trees()->types_root->first_child(); n != nullptr; n = n->next_sibling())
+            out.push_back(to_qstring(static_cast<Lay_Tree_Node*>(n)->get_name()));
+        return out;
+    };
+    BOOST_TEST_REQUIRE(names().size() > 2u);
+    QCollator logical;
+    logical.setNumericMode(true);
+    auto ordered = [&](const std::vector<QString>& v, int sign) {
+        for (std::size_t i = 1; i < v.size(); ++i)
+            if (sign * logical.compare(v[i - 1], v[i]) > 0) return false;
+        return true;
+    };
+    const QRect head = grid.CellRect(name_col, 0);
+    BOOST_TEST_REQUIRE(!head.isEmpty());
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, head.center());
+    BOOST_TEST(ordered(names(), 1));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, head.center());
+    BOOST_TEST(ordered(names(), -1));
+    // Beside a column border the click sizes the column and leaves the order alone.
+    const std::vector<QString> before = names();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(head.left() + 2, head.center().y()));
+    BOOST_TEST(names() == before, boost::test_tools::per_element());
 }
 
 BOOST_AUTO_TEST_CASE(loading_times_read_in_minutes_and_seconds) {
