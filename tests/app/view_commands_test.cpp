@@ -7,6 +7,7 @@
 
 #include <QtWidgets/QMenu>
 
+#include "app/Ifc_location_bar.h"
 #include "app/Ifc_view_3d.h"
 #include "app/ribbon_items.h"
 #include "controls/Kv_custom_button.h"
@@ -283,6 +284,13 @@ const Command_Row command_rows[] = {
      {"btn_inches", "btn_us_customary_units"},
      {{"btn_inches", D, 0}, {"btn_us_customary_units", D, 1}},
      [](Tfrm_ifc_view&, const Before&) { return main_config->inter_unit == UTIN_US; }},
+    {"imperial units while weighing leave the weight unit",
+     true,
+     {"btn_weight", "btn_metric_system_milli", "btn_imperial_units"},
+     {{"btn_imperial_units", D, 1}},
+     [](Tfrm_ifc_view&, const Before&) {
+         return main_config->inter_unit == UTIN_UK && main_config->unit_kg;
+     }},
     {"the old grid item takes the grid away",
      false,
      {"btn_grid_max", "btn_grid_old"},
@@ -519,6 +527,33 @@ BOOST_AUTO_TEST_CASE(header_clicks_sort_the_types_by_name_and_each_click_reverse
     const std::vector<QString> before = names();
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(head.left() + 2, head.center().y()));
     BOOST_TEST(names() == before, boost::test_tools::per_element());
+}
+
+BOOST_AUTO_TEST_CASE(a_storey_chosen_in_the_location_bar_becomes_the_selection_with_what_is_on_it) {
+    Window_Fixture f;
+    Tfrm_ifc_view& w = f.open(true);
+    Ifc_Tree_Node* wall = nullptr;
+    for (Smp_Node* n = w.model()->first(); n != nullptr && wall == nullptr; n = n->next())
+        if (auto* t = static_cast<Ifc_Tree_Node*>(n); t->type_code == IfcWallStandardCase) wall = t;
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    w.select_object(wall, false);
+    auto* storey = wall->find_ancestor_of_type(IfcBuildingStorey);
+    BOOST_TEST_REQUIRE(storey != nullptr);
+    Bar_Item* storey_button = nullptr;
+    for (Bar_Item* b : w.location_bar->buttons())
+        if (b->isVisible() && b->Data == storey) storey_button = b;
+    BOOST_TEST_REQUIRE(storey_button != nullptr);
+    BOOST_TEST(storey_button->ImageIndex == 110);
+    storey_button->trigger();
+    BOOST_TEST(w.current_node() == storey);
+    int below = 0;
+    for (Smp_Node* n = storey->next(); n != nullptr && n != storey->next_skip_children(); n = n->next())
+        if (auto* t = static_cast<Ifc_Tree_Node*>(n); t->has_product() && !t->is_opening()) {
+            ++below;
+            BOOST_TEST(t->is_selected());
+        }
+    BOOST_TEST(below > 1);
+    BOOST_TEST(w.renderer().selected_nodes.size() >= static_cast<std::size_t>(below));
 }
 
 BOOST_AUTO_TEST_CASE(loading_times_read_in_minutes_and_seconds) {
