@@ -550,6 +550,9 @@ private:
     void bind_navigation_commands();
     void update_navigation_items();
     bool location_choice_in_progress_ = false;
+    // The unit system the ribbon showed last: a metric system chosen while weighing picks the
+    // weight unit with it.
+    int shown_unit_system_ = -1;
     // The sort direction of the auxiliary trees (0 ascending, 1 descending), the last press in
     // the structure grid and whether it may still start a drag.
     int grid_sort_direction_ = 1;

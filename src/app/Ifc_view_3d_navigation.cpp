@@ -256,9 +256,6 @@ void Tfrm_ifc_view::btn_metric_system_click(Bar_Item& sender) {
     for (int i = 0; i < 5; ++i)
         if (sender.objectName() == QLatin1String(systems[i])) chosen = i;
     main_config->inter_unit = static_cast<CFG_SI_UK_US_UNIT_type>(chosen);
-    // Weighing in metric tonnes or kilograms follows the metric system chosen.
-    if (view_link().interaction_mode() == 13 && (chosen == UTIN_SI || chosen == UTIN_SI_MILLI))
-        main_config->unit_kg = chosen == UTIN_SI_MILLI;
     apply_view_settings();
     update_controls();
 }
@@ -364,6 +361,17 @@ void Tfrm_ifc_view::update_navigation_items() {
         };
     for (const Range_Row& row : minimap_range_items)
         set_down(*this, row.item, static_cast<int>(std::lround(r.minimap_follow_radius)) == row.metres);
+    // Weighing in tonnes goes with the metres, in kilograms with the millimetres, whichever
+    // item chose the system.
+    const int system = main_config->inter_unit;
+    if (shown_unit_system_ >= 0 && system != shown_unit_system_ && view_link().interaction_mode() == 13 &&
+        (system == UTIN_SI || system == UTIN_SI_MILLI)) {
+        main_config->unit_kg = system == UTIN_SI_MILLI;
+        set_down(*this, "btn_unit_kg", main_config->unit_kg);
+        set_down(*this, "btn_unit_t", !main_config->unit_kg);
+        update_unit_captions();
+    }
+    shown_unit_system_ = system;
     // The inches have an item of their own; the US customary item stands only for its system.
     set_down(*this, "btn_us_customary_units", main_config->inter_unit == UTIN_US);
     set_down(*this, "btn_inches", main_config->inter_unit == UTIN_IN);

@@ -291,6 +291,20 @@ const Command_Row command_rows[] = {
      [](Tfrm_ifc_view&, const Before&) {
          return main_config->inter_unit == UTIN_UK && main_config->unit_kg;
      }},
+    {"metric units while weighing weigh in tonnes",
+     true,
+     {"btn_weight", "btn_metric_system_milli", "btn_metric_system"},
+     {{"btn_unit_t", D, 1}, {"btn_unit_kg", D, 0}, {"btn_metric_system", D, 1}},
+     [](Tfrm_ifc_view&, const Before&) {
+         return main_config->inter_unit == UTIN_SI && !main_config->unit_kg;
+     }},
+    {"metric units with millimetres while weighing weigh in kilograms",
+     true,
+     {"btn_weight", "btn_metric_system", "btn_metric_system_milli"},
+     {{"btn_unit_kg", D, 1}, {"btn_unit_t", D, 0}},
+     [](Tfrm_ifc_view&, const Before&) {
+         return main_config->inter_unit == UTIN_SI_MILLI && main_config->unit_kg;
+     }},
     {"the old grid item takes the grid away",
      false,
      {"btn_grid_max", "btn_grid_old"},
