@@ -488,6 +488,77 @@ public:
 private:
     void bind_measure_commands();
     Measure_Results_Panel* measure_panel_ = nullptr; // owned by the status bar
+
+public:
+    // ---- selection and visibility commands
+    // A click on the visibility box of the structure grid's row.
+    void grid_checkbox_click(int row);
+    void btn_what_to_show_item_on_click(Bar_Item& sender);
+    void btn_show_last_revision_click(Bar_Item& sender);
+    void btn_only_active_click();
+    void btn_select_allClick();
+    void btn_clear_all_selectionsClick();
+    // Selects the products on the kept side of every cutting plane.
+    void btn_select_visibleClick();
+    void btn_select_visible_changesClick();
+    // The what-to-show settings below a model node (the spatial tree) or a layer node.
+    void apply_what_to_show(Ifc_Tree_Node* node);
+    void apply_what_to_show_layer(Lay_Tree_Node* node);
+    // Every layer node below node, and the whole model subtree below each one's model node.
+    void activate_layer_subtree(Lay_Tree_Node* node, bool active);
+    // Every model node of the type; refresh recounts the grid and redraws the view.
+    void set_type_active(int type_code, bool active, bool refresh);
+    void set_type_hidden(int type_code, bool hidden);
+    // The revision filters of the setting "show" on the current auxiliary tree.
+    void apply_revision_filter();
+    // The status bar's model rating: rank, object count and loading time in milliseconds.
+    void show_model_rank(double rank, uint64_t object_count, long long loading_ms);
+    // "1 m 2 s", "1 s", "0 s" for the loading time.
+    static QString loading_time_text(long long loading_ms);
+    QLabel* static_rank = nullptr;
+
+    // ---- navigation, minimap, units and other view commands
+    void btn_minimap_zoom_click(int metres);
+    void btn_fly_modeClick();
+    void btn_max_step_click(double millimetres);
+    void btn_fix_zClick();
+    void popup_max_stepPopup();
+    void btn_turn_click(double degrees);
+    void tb_fovChange(int degrees);
+    void btn_snap_to_cornerClick();
+    void btn_metric_system_click(Bar_Item& sender);
+    void btn_grid_Click(Bar_Item& sender);
+    void btn_ifc_undo_on_click(bool redo);
+    void popup_ifc_undo_on_popup(bool redo);
+    void btn_regenClick();
+    void btn_move_to_selected_click();
+    // A node chosen in the location bar: a model node or a layer node (then its model node).
+    void location_bar_chosen(Smp_Node* node);
+    // The location bar's picture of a node type: 107 to 110 for project, site, building and
+    // storey, else -1.
+    static int location_image_of_type(int type_code);
+    // A header click of the structure grid at x (the grid's coordinates): the auxiliary trees
+    // sort by name or description.
+    void structure_grid_head_click(int col, int x);
+    // Whether a move by (dx, dy) pixels from the press starts dragging out of the structure grid.
+    static bool grid_drag_starts(int dx, int dy);
+    // The field-of-view slider of tb_fov's menu.
+    class QSlider* fov_slider = nullptr;
+
+private:
+    void bind_visibility_commands();
+    void bind_navigation_commands();
+    void update_navigation_items();
+    bool location_choice_in_progress_ = false;
+    // The unit system the ribbon showed last: a metric system chosen while weighing picks the
+    // weight unit with it.
+    int shown_unit_system_ = -1;
+    // The sort direction of the auxiliary trees (0 ascending, 1 descending), the last press in
+    // the structure grid and whether it may still start a drag.
+    int grid_sort_direction_ = 1;
+    QPoint grid_press_{0, 0};
+    bool grid_drag_armed_ = false;
+    std::unique_ptr<QObject> grid_drag_filter_;
 };
 
 // The one main window while it exists, else null.

@@ -550,6 +550,8 @@ void Tfrm_ifc_view::apply_view_settings() {
     r.minimap.show_plate = main_config->minimap_show_plate;
     r.minimap.show_stair = main_config->minimap_show_stair;
     r.minimap_view_mode = main_config->view_mode == 0;
+    // The renderer's flag keeps the minimap out of the plans: it is off in the 3D view only.
+    r.minimap_view_mode = main_config->view_mode != 0;
     if (r.render()) r.render()->lighting_mode = main_config->lighting_type;
     if (r.colour_scheme != main_config->back_color) r.set_colour_scheme(main_config->back_color);
     r.apply_view_options();
@@ -591,6 +593,8 @@ void Tfrm_ifc_view::update_controls() {
     btn_only_active->setChecked(main_config->show_only_active);
     ribbon->find_group(QStringLiteral("bar_selected"))->set_caption(bar_selected_caption);
     ribbon->set_tab_visible(QStringLiteral("tab_debug"), false);
+    // The minimap's range, the unit systems and the navigation items.
+    update_navigation_items();
     ribbon->setUpdatesEnabled(true);
 }
 

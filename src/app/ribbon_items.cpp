@@ -49,6 +49,8 @@ const Bar_Row bar_rows[] = {
     {"tab_schedule", "managerBar2", u"Zakres"},
     {"tab_schedule", "managerBar4", u"Widok"},
     {"tab_debug", "bar_debug", u"Debug"},
+    // The walk mode, the turns, the field of view and the view history, last on the view tab.
+    {"tab_view", "bar_navigation", u"Nawigacja"},
 };
 
 constexpr unsigned L = large, C = check, D = drop_down, M = sub_menu, G = group, S = sub;
@@ -157,6 +159,9 @@ const Item_Row item_rows[] = {
     {"bar_selected", "btn_show_selected", u"Pokaż", "view-reveal", 0},
     {"bar_selected", "btn_hide_selected", u"Ukryj", "view-conceal", 0},
     {"bar_selected", "btn_selected_alpha", u"Przeźroczyste", "image-x-generic", 0},
+    // Selecting everything and nothing, in the column of the transparent selection.
+    {"bar_selected", "btn_select_all", u"Zaznacz wszystko", "edit-select-all", 0},
+    {"bar_selected", "btn_clear_all_selections", u"Rezygnacja z zaznaczenia", "edit-clear", 0},
     // Obiekty
     {"bar_objects", "btn_structure", u"Struktura", "view-list-bullet", L | C},
     {"bar_objects", "btn_types", u"Typy", "view-list", C},
@@ -173,6 +178,15 @@ const Item_Row item_rows[] = {
     {"bar_objects", "btn_approvals", u"Zatwierdzenia", "emblem-ok", S | C},
     {"bar_objects", "btn_classif_standard", u"Klasyfikacja standardowa", "view-sort-ascending", S},
     {"bar_objects", "btn_classif_user_def", u"Klasyfikacja użytkownika", "view-sort-descending", S},
+    // What takes part in the view, in the column of the other lists.
+    {"bar_objects", "btn_what_to_show", u"Pokaż", "view-reveal", M},
+    {"bar_objects", "btn_show_spaces_1", u"Przestrzenie", "view-reveal", S | C},
+    {"bar_objects", "btn_show_grids_1", u"Siatki", "view-reveal", S | C},
+    {"bar_objects", "btn_show_openings", u"Otwory", "view-reveal", S | C},
+    {"bar_objects", "btn_show_mech_fasteners", u"Łączniki", "view-reveal", S | C},
+    {"bar_objects", "btn_show_approvals", u"Zatwierdzenia", "view-reveal", S | C},
+    {"bar_objects", "btn_show_documents", u"Dokumenty", "view-reveal", S | C},
+    {"bar_objects", "btn_only_active2", u"Ukrywaj nieaktywne obiekty", "view-conceal", S | C},
     {"bar_selected", "btn_select_group", u"Zaznacz grupę", "edit-select-all", L},
     {"bar_selected", "btn_select_opaque", u"Nieprzezroczyste", "object-select", C},
     {"bar_selected", "btn_show_covered_selection", u"Pokaż zasłonięte", "view-reveal", C},
@@ -269,6 +283,26 @@ const Item_Row item_rows[] = {
     {"bar_measure", "btn_cancel_measure", u"Anuluj pomiar", "process-stop", 0},
     {"bar_measure", "btn_undo_measure", u"Cofnij pomiar", "edit-undo", 0},
     {"bar_measure", "btn_clear_measure", u"Wyczyść wymiarowanie", "edit-clear", 0},
+    // The selection commands and the navigation of the view. The minimap's ranges, the inches and
+    // the old grid join their menus when the window binds them.
+    {"bar_cutting", "btn_select_visible", u"Zaznacz widoczne", "edit-select", 0},
+    {"bar_show", "btn_select_visible_changes", u"Zaznacz widoczne", "edit-select", 0},
+    {"bar_navigation", "btn_fly_mode", u"Tryb lotu", "go-next", L | C | D},
+    {"bar_navigation", "btn_max_05", u"0.5 m", "go-next", S | C},
+    {"bar_navigation", "btn_max_10", u"10 m", "go-last", S | C},
+    {"bar_navigation", "btn_fix_z", u"Zablokuj wysokość", "view-pin", S | C},
+    {"bar_navigation", "btn_turn_left", u"Obróć w lewo", "object-rotate-left", 0},
+    {"bar_navigation", "btn_turn_right", u"Obróc w prawo", "object-rotate-right", 0},
+    {"bar_navigation", "tb_fov", u"    Kąt", "camera-photo", M},
+    {"bar_navigation", "btn_ifc_undo", u"Undo", "edit-undo", D | G},
+    {"bar_navigation", "btn_ifc_redo", u"Redo", "edit-redo", D},
+    {"bar_navigation", "btn_regen", u"Regenerate", "view-refresh", 0},
+    {"bar_view", "btn_minimap_zoom_all", u"Wszystko", "zoom-fit-best", S | C},
+    {"bar_view", "btn_minimap_zoom_10", u"10 m", "zoom-in", S | C},
+    {"bar_view", "btn_minimap_zoom_20", u"20 m", "zoom-original", S | C},
+    {"bar_options", "btn_inches", u"Cale", "accessories-calculator", S | C},
+    {"bar_options", "btn_move_add", u"Dodaj", "list-add", 0},
+    {"bar_grid", "btn_grid_old", u"Grid", "view-grid", S | C},
     // The location bar starts empty; its buttons are made by the bar.
 };
 
