@@ -549,7 +549,6 @@ void Tfrm_ifc_view::apply_view_settings() {
     r.minimap.show_curtain_wall = main_config->minimap_show_curtain_wall;
     r.minimap.show_plate = main_config->minimap_show_plate;
     r.minimap.show_stair = main_config->minimap_show_stair;
-    r.minimap_view_mode = main_config->view_mode == 0;
     // The renderer's flag keeps the minimap out of the plans: it is off in the 3D view only.
     r.minimap_view_mode = main_config->view_mode != 0;
     if (r.render()) r.render()->lighting_mode = main_config->lighting_type;
