@@ -2,7 +2,9 @@
 
 #include "platform/large_blocks.h"
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -13,6 +15,7 @@ constexpr std::size_t max_spare_blocks = 64;
 struct Spare_Blocks {
     std::mutex lock;
     std::vector<void*> blocks;
+    std::condition_variable taken; // a block was taken (a toucher may make the next)
 };
 
 Spare_Blocks& spare() {
@@ -53,6 +56,7 @@ void* take_spare_block() noexcept {
     if (s.blocks.empty()) return nullptr;
     void* block = s.blocks.back();
     s.blocks.pop_back();
+    s.taken.notify_all();
     return block;
 }
 
@@ -60,4 +64,55 @@ std::size_t spare_block_count() noexcept {
     Spare_Blocks& s = spare();
     std::lock_guard<std::mutex> hold(s.lock);
     return s.blocks.size();
+}
+
+struct Spare_Block_Toucher::State {
+    State(std::size_t a, std::size_t l) : ahead(a), limit(l) {}
+    std::size_t ahead;
+    std::size_t limit;
+    bool stop = false; // under the spare blocks' lock
+    std::thread thread;
+
+    void run() {
+        constexpr std::size_t page = 4096;
+        Spare_Blocks& s = spare();
+        for (std::size_t made = 0; made < limit; ++made) {
+            {
+                std::unique_lock<std::mutex> hold(s.lock);
+                s.taken.wait(hold, [&] {
+                    return stop || (s.blocks.size() < ahead && s.blocks.size() < max_spare_blocks);
+                });
+                if (stop) return;
+            }
+            void* block;
+            try {
+                block = allocate_large_block(spare_block_bytes);
+            } catch (...) {
+                return; // the stores ask the system themselves
+            }
+            auto* bytes = static_cast<volatile unsigned char*>(block);
+            for (std::size_t k = 0; k < spare_block_bytes; k += page)
+                bytes[k] = 0;
+            keep_spare_blocks(block, spare_block_bytes);
+        }
+    }
+};
+
+Spare_Block_Toucher::Spare_Block_Toucher(std::size_t ahead, std::size_t limit)
+    : state_(std::make_unique<State>(ahead, limit)) {
+    try {
+        state_->thread = std::thread([s = state_.get()] { s->run(); });
+    } catch (...) {
+        // Without the thread the stores touch their memory themselves.
+    }
+}
+
+Spare_Block_Toucher::~Spare_Block_Toucher() {
+    {
+        Spare_Blocks& s = spare();
+        std::lock_guard<std::mutex> hold(s.lock);
+        state_->stop = true;
+        s.taken.notify_all();
+    }
+    if (state_->thread.joinable()) state_->thread.join();
 }

@@ -148,8 +148,22 @@ Step_Record_Pool& step_record_pool() {
     return pool;
 }
 
+namespace {
+// The parsing threads take a block's records at once; the pool itself is for one thread.
+std::mutex record_pool_lock;
+} // namespace
+
 Step_Entity* new_step_record() {
+    std::lock_guard<std::mutex> guard(record_pool_lock);
     return new (step_record_pool().allocate()) Step_Entity();
+}
+
+void new_step_records(Step_Entity** out, std::size_t n) {
+    std::fill(out, out + n, nullptr);
+    Step_Record_Pool& pool = step_record_pool();
+    std::lock_guard<std::mutex> guard(record_pool_lock);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = new (pool.allocate()) Step_Entity();
 }
 
 Step_Param* alloc_step_params(uint32_t count) {
@@ -191,7 +205,10 @@ uint8_t* alloc_step_bytes(std::size_t n) {
 }
 
 void release_step_storage() {
-    step_record_pool().reset();
+    {
+        std::lock_guard<std::mutex> guard(record_pool_lock);
+        step_record_pool().reset();
+    }
     Param_Arena& a = param_arena();
     {
         std::lock_guard<std::mutex> guard(a.lock);
