@@ -70,40 +70,53 @@ struct Spare_Block_Toucher::State {
     State(std::size_t a, std::size_t l) : ahead(a), limit(l) {}
     std::size_t ahead;
     std::size_t limit;
-    bool stop = false; // under the spare blocks' lock
-    std::thread thread;
+    // Under the spare blocks' lock:
+    bool stop = false;
+    std::size_t claimed = 0;     // blocks made or being made
+    std::size_t in_progress = 0; // blocks being touched
+    std::vector<std::thread> threads;
 
     void run() {
         constexpr std::size_t page = 4096;
         Spare_Blocks& s = spare();
-        for (std::size_t made = 0; made < limit; ++made) {
+        for (;;) {
             {
                 std::unique_lock<std::mutex> hold(s.lock);
                 s.taken.wait(hold, [&] {
-                    return stop || (s.blocks.size() < ahead && s.blocks.size() < max_spare_blocks);
+                    const std::size_t ready = s.blocks.size() + in_progress;
+                    return stop || claimed >= limit || (ready < ahead && ready < max_spare_blocks);
                 });
-                if (stop) return;
+                if (stop || claimed >= limit) return;
+                ++claimed;
+                ++in_progress;
             }
-            void* block;
+            void* block = nullptr;
             try {
                 block = allocate_large_block(spare_block_bytes);
+                auto* bytes = static_cast<volatile unsigned char*>(block);
+                for (std::size_t k = 0; k < spare_block_bytes; k += page)
+                    bytes[k] = 0;
             } catch (...) {
-                return; // the stores ask the system themselves
+                // The stores ask the system themselves.
             }
-            auto* bytes = static_cast<volatile unsigned char*>(block);
-            for (std::size_t k = 0; k < spare_block_bytes; k += page)
-                bytes[k] = 0;
+            {
+                std::lock_guard<std::mutex> hold(s.lock);
+                --in_progress;
+            }
+            if (block == nullptr) return;
             keep_spare_blocks(block, spare_block_bytes);
         }
     }
 };
 
-Spare_Block_Toucher::Spare_Block_Toucher(std::size_t ahead, std::size_t limit)
+Spare_Block_Toucher::Spare_Block_Toucher(std::size_t ahead, std::size_t limit, int threads)
     : state_(std::make_unique<State>(ahead, limit)) {
+    if (ahead == 0 || limit == 0) return;
     try {
-        state_->thread = std::thread([s = state_.get()] { s->run(); });
+        for (int k = 0; k < threads; ++k)
+            state_->threads.emplace_back([s = state_.get()] { s->run(); });
     } catch (...) {
-        // Without the thread the stores touch their memory themselves.
+        // Without the threads the stores touch their memory themselves.
     }
 }
 
@@ -114,5 +127,6 @@ Spare_Block_Toucher::~Spare_Block_Toucher() {
         state_->stop = true;
         s.taken.notify_all();
     }
-    if (state_->thread.joinable()) state_->thread.join();
+    for (std::thread& t : state_->threads)
+        t.join();
 }

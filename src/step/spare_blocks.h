@@ -19,15 +19,15 @@ void* take_spare_block() noexcept;
 // Blocks kept now.
 std::size_t spare_block_count() noexcept;
 
-// While it lives, a thread of its own keeps `ahead` blocks touched and kept (fewer when
+// While it lives, threads of its own keep `ahead` blocks touched and kept (fewer when
 // blocks kept already fill the bound): a store that takes kept blocks first (the reader's
-// record pool and parameter arena) then finds its memory touched, and the first-touch page
-// faults, which on a virtual machine cost as much as the parsing itself, are paid off the
+// record pool, parameter arena and texts) then finds its memory touched, and the first-touch
+// page faults, which on a virtual machine cost as much as the parsing itself, are paid off the
 // threads that wait for that memory. At most `limit` blocks are made. Its end stops the
-// thread; what it kept stays kept.
+// threads; what they kept stays kept.
 class Spare_Block_Toucher {
 public:
-    Spare_Block_Toucher(std::size_t ahead, std::size_t limit);
+    Spare_Block_Toucher(std::size_t ahead, std::size_t limit, int threads = 1);
     ~Spare_Block_Toucher();
     Spare_Block_Toucher(const Spare_Block_Toucher&) = delete;
     Spare_Block_Toucher& operator=(const Spare_Block_Toucher&) = delete;

@@ -165,8 +165,8 @@ std::vector<RENUMBER> Step_Id_Map::rows_by_file_number() const {
     return rows;
 }
 
-std::vector<std::uint32_t> Step_Id_Map::ranks_by_file_number() const {
-    std::vector<std::uint32_t> ranks(std::size_t{last_id()} + 1, 0);
+std::uint32_t Step_Id_Map::ranks_by_file_number(std::span<std::uint32_t> ranks) const {
+    std::fill(ranks.begin(), ranks.end(), 0);
     std::uint32_t next = 0;
     const auto rank = [&](std::uint32_t id) {
         if (id < ranks.size()) ranks[id] = ++next;
@@ -194,7 +194,7 @@ std::vector<std::uint32_t> Step_Id_Map::ranks_by_file_number() const {
         for (const RENUMBER& row : rows_by_file_number())
             rank(row.id);
     }
-    return ranks;
+    return next;
 }
 
 std::size_t Step_Id_Map::size() const {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -464,7 +465,7 @@ struct Data_Section_Cleanup {
     }
 };
 
-void renumber_references(Step_Param_List list, const std::vector<uint32_t>& new_ids) {
+void renumber_references(Step_Param_List list, std::span<const uint32_t> new_ids) {
     for (uint32_t i = 0; i < list.count; ++i) {
         Step_Param& param = list.items[i];
         if (param.tag == param_reference) {
@@ -478,7 +479,7 @@ void renumber_references(Step_Param_List list, const std::vector<uint32_t>& new_
 }
 
 // The ids of records [begin, end) of the table and of their references become new_ids.
-void renumber_records(const Step_Record_Table& table, const std::vector<uint32_t>& new_ids, uint32_t begin,
+void renumber_records(const Step_Record_Table& table, std::span<const uint32_t> new_ids, uint32_t begin,
                       uint32_t end) {
     for (uint32_t id = begin; id < end; ++id)
         if (Step_Entity* record = table.at(id)) {
@@ -494,8 +495,18 @@ void renumber_records(const Step_Record_Table& table, const std::vector<uint32_t
 void number_ids_by_file_number(Step_Record_Table& table) {
     Step_Id_Map& map = current_step_id_map();
     const uint32_t last = map.last_id();
-    const std::vector<uint32_t> new_ids = map.ranks_by_file_number();
-    if (std::count(new_ids.begin(), new_ids.end(), 0u) != 1) return; // ids given without a row
+    // A block kept touched holds the ranks of a large model: fresh memory costs this thread a
+    // page fault for every thousand ids.
+    const std::size_t bytes = (std::size_t{last} + 1) * sizeof(uint32_t);
+    void* kept = bytes <= spare_block_bytes ? take_spare_block() : nullptr;
+    std::vector<uint32_t> own;
+    if (!kept) own.resize(std::size_t{last} + 1);
+    const std::span<uint32_t> new_ids(kept ? static_cast<uint32_t*>(kept) : own.data(), std::size_t{last} + 1);
+    struct Give_Back {
+        void* block;
+        ~Give_Back() { keep_spare_blocks(block, spare_block_bytes); }
+    } give_back{kept};
+    if (map.ranks_by_file_number(new_ids) != last) return; // ids given without a row
     const uint32_t count = std::min(table.count(), last + 1);
     // The records' parameters are a walk over most of what the read stored: three threads share it.
     const uint32_t parts = count > 4096 ? 3 : 1;
@@ -505,7 +516,8 @@ void number_ids_by_file_number(Step_Record_Table& table) {
         for (uint32_t k = 1; k < parts; ++k) {
             const uint32_t begin = k * part, end = std::min(count, (k + 1) * part);
             try {
-                helpers.emplace_back(renumber_records, std::cref(table), std::cref(new_ids), begin, end);
+                helpers.emplace_back(renumber_records, std::cref(table), std::span<const uint32_t>(new_ids),
+                                     begin, end);
             } catch (...) {
                 renumber_records(table, new_ids, begin, end);
             }
@@ -527,10 +539,12 @@ int read_data_section(Ifc_Buffered_File& input) {
     ring().reset();
     Data_Section_Cleanup cleanup;
     {
-        // The records and their parameters take about a block of memory for every megabyte of
-        // the file; touched ahead, so that the parsers do not wait for their page faults.
-        Spare_Block_Toucher toucher(touched_blocks_ahead, static_cast<std::size_t>(input.total_size() >> 20) +
-                                                              touched_blocks_ahead);
+        // The records, their parameters and texts take about a block of memory for every
+        // megabyte of the file; touched ahead, so that the parsers do not wait for their page
+        // faults, which cost this process about as much time as the parsing. A file under a
+        // megabyte is not worth a thread; a large one keeps two busy.
+        const auto blocks = static_cast<std::size_t>(input.total_size() >> 20);
+        Spare_Block_Toucher toucher(std::min(blocks, touched_blocks_ahead), blocks, blocks >= 16 ? 2 : 1);
         Parse_Threads threads;
         produce_records(input);
         threads.join();
