@@ -423,19 +423,21 @@ void parse_what_is_left(Block_Parser& own) {
 void produce_records(Ifc_Buffered_File& input) {
     auto own_parser = std::make_unique<Block_Parser>(reader_string_pool_count - 1);
     Block_Parser& own = *own_parser;
-    Record_Block* block = acquire_block();
+    // The block being filled goes back to the free list on every way out, a throw included.
+    struct Release_Block {
+        void operator()(Record_Block* b) const { release_block(b); }
+    };
+    std::unique_ptr<Record_Block, Release_Block> block(acquire_block());
     bool more = true;
     while (more) {
         more = read_into_block(input, *block) && step_error_code == 0;
         if (!more && step_error_code != 0) break;
         if ((!more || block->full()) && !block->spans.empty()) {
-            Record_Block* full = block;
-            block = nullptr;
-            if (!push_block(full, own)) break;
-            if (more) block = acquire_block();
+            if (!push_block(block.release(), own)) break;
+            if (more) block.reset(acquire_block());
         }
     }
-    release_block(block);
+    block.reset();
     if (step_error_code == 0) parse_what_is_left(own);
     ring().set_done();
 }
