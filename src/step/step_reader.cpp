@@ -503,7 +503,8 @@ void number_ids_by_file_number(Step_Record_Table& table) {
     void* kept = bytes <= spare_block_bytes ? take_spare_block() : nullptr;
     std::vector<uint32_t> own;
     if (!kept) own.resize(std::size_t{last} + 1);
-    const std::span<uint32_t> new_ids(kept ? static_cast<uint32_t*>(kept) : own.data(), std::size_t{last} + 1);
+    const std::span<uint32_t> new_ids(kept ? static_cast<uint32_t*>(kept) : own.data(),
+                                      std::size_t{last} + 1);
     struct Give_Back {
         void* block;
         ~Give_Back() { keep_spare_blocks(block, spare_block_bytes); }
