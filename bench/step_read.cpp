@@ -1,5 +1,7 @@
 // Reads one IFC file with the STEP reader and prints one line:
 //   records=N bytes=N seconds=S mb_per_s=X peak_rss_mb=Y reading_cpu_s=R cpu_s=C
+// With --digest it adds digest=H: a hash over every record's id, number, type and parameters
+// (texts by their characters), equal for two readers that read the file alike.
 // bytes is the size of the file on disk; seconds covers read_step_file alone;
 // reading_cpu_s is the CPU time of the reading (calling) thread during the read and
 // cpu_s that of the whole process during it, the parsing threads included.
@@ -38,6 +40,42 @@ private:
     std::vector<Step_Entity*> items_;
 };
 
+struct Digest {
+    uint64_t h = 1469598103934665603ull;
+    void add(const void* data, std::size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < n; ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+    }
+    template <class T> void add(const T& v) { add(&v, sizeof v); }
+    void add_params(const Step_Param_List& list) {
+        add(list.count);
+        for (uint32_t i = 0; i < list.count; ++i) {
+            const Step_Param& p = list.items[i];
+            add(p.tag);
+            add(p.value_type);
+            switch (payload_form(p.tag)) {
+            case Payload_Form::list:
+                add_params(p.payload.list);
+                break;
+            case Payload_Form::string:
+                if (p.payload.string)
+                    add(p.payload.string, std::char_traits<char16_t>::length(p.payload.string) * 2);
+                break;
+            case Payload_Form::binary:
+                add(p.payload.binary.data, p.payload.binary.length);
+                break;
+            case Payload_Form::real:
+                add(p.payload.real);
+                break;
+            default:
+                add(p.payload.integer);
+                break;
+            }
+        }
+    }
+};
+
 double cpu_seconds(clockid_t clock) {
     timespec t{};
     clock_gettime(clock, &t);
@@ -47,8 +85,9 @@ double cpu_seconds(clockid_t clock) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <file.ifc|file.ifczip>\n", argv[0]);
+    const bool digest = argc == 3 && std::string(argv[2]) == "--digest";
+    if (argc != 2 && !digest) {
+        std::fprintf(stderr, "usage: %s <file.ifc|file.ifczip> [--digest]\n", argv[0]);
         return 2;
     }
     Ifc_File file;
@@ -69,8 +108,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::size_t records = 0;
+    Digest hash;
     for (uint32_t id = 1; id < table.count(); ++id)
-        records += table.at(id) != nullptr;
+        if (const Step_Entity* r = table.at(id)) {
+            ++records;
+            if (!digest) continue;
+            hash.add(id);
+            hash.add(r->id);
+            hash.add(r->number);
+            hash.add(r->type_code);
+            hash.add_params(r->params);
+        }
     double rss = peak_rss_mb();
     step_record_table = nullptr;
     table.release();
@@ -79,5 +127,6 @@ int main(int argc, char** argv) {
         "records=%zu bytes=%llu seconds=%.3f mb_per_s=%.1f peak_rss_mb=%.1f reading_cpu_s=%.3f cpu_s=%.3f\n",
         records, static_cast<unsigned long long>(ec ? 0 : bytes), seconds,
         seconds > 0 ? double(bytes) / 1e6 / seconds : 0.0, rss, reading_cpu, cpu);
+    if (digest) std::printf("digest=%016llx\n", static_cast<unsigned long long>(hash.h));
     return 0;
 }

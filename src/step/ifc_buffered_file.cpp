@@ -27,9 +27,13 @@ bool is_leading_blank(uint8_t c) {
 // quote, the slash and the semicolon, which need a closer look.
 struct Plain_Bytes {
     bool plain[256] = {};
+    // Dropped inside a record outside its strings: controls, blanks and bytes from 0x80 on.
+    bool dropped[256] = {};
     constexpr Plain_Bytes() {
         for (int c = '!'; c < 0x80; ++c)
             plain[c] = c != '\'' && c != '/' && c != ';';
+        for (int c = 0; c < 256; ++c)
+            dropped[c] = static_cast<int8_t>(c) < '!';
     }
 };
 constexpr Plain_Bytes plain_bytes;
@@ -39,13 +43,6 @@ constexpr uint64_t highs = 0x8080808080808080ull;
 constexpr bool has_byte(uint64_t w, uint8_t b) {
     uint64_t x = w ^ (ones * b);
     return ((x - ones) & ~x & highs) != 0;
-}
-
-// Whether eight bytes may hold one that is not plain: a control or blank, a byte
-// from 0x80 on, a quote, a slash or a semicolon (false positives allowed).
-inline bool special_record_word(uint64_t w) {
-    return (w & highs) || ((w - ones * 0x21) & ~w & highs) || has_byte(w, '\'') || has_byte(w, '/') ||
-           has_byte(w, ';');
 }
 
 inline bool special_string_word(uint64_t w) {
@@ -272,14 +269,34 @@ bool Ifc_Buffered_File::append_string(std::string& out) {
     return scan != Step_String_Scan::too_long;
 }
 
-// Copies the run of plain bytes at the read position in one piece; most of a
-// record is such a run.
-void Ifc_Buffered_File::copy_plain_run(std::string& out) {
+// Copies the run of plain bytes at the read position, dropping the blanks, controls and bytes
+// from 0x80 on between them, as the record loop would one byte at a time; most of a record is
+// such a run.
+void Ifc_Buffered_File::copy_plain_run(std::string& out, std::size_t start) {
     if (!pushed_.empty() || !buffer_) return;
     // No more than one byte past the record's bound, so that the bound is all a record costs.
-    const std::size_t room = record_limit_ + 1 - std::min(record_limit_ + 1, out.size());
-    const uint8_t* end = buffer_ + position_ + std::min(in_buffer_ - position_, room);
-    out += take_run(plain_run_length<special_record_word>(buffer_ + position_, end, plain_bytes.plain));
+    std::size_t room = record_limit_ + 1 - std::min(record_limit_ + 1, out.size() - start);
+    constexpr std::size_t chunk = 64;
+    while (room > 0 && position_ < in_buffer_) {
+        const std::size_t n = std::min({chunk, room, in_buffer_ - position_});
+        const std::size_t size = out.size();
+        out.resize(size + n);
+        char* o = out.data() + size;
+        const uint8_t* p = buffer_ + position_;
+        const uint8_t* end = p + n;
+        for (; p < end; ++p) {
+            const uint8_t c = *p;
+            if (plain_bytes.plain[c])
+                *o++ = static_cast<char>(c);
+            else if (!plain_bytes.dropped[c])
+                break;
+        }
+        const auto copied = static_cast<std::size_t>(o - (out.data() + size));
+        out.resize(size + copied);
+        room -= std::min(room, copied);
+        position_ = static_cast<std::size_t>(p - buffer_);
+        if (p < end) return;
+    }
 }
 
 std::string_view Ifc_Buffered_File::take_string_run() {
@@ -296,13 +313,18 @@ std::string_view Ifc_Buffered_File::take_run(std::size_t length) {
 
 int Ifc_Buffered_File::read_record(std::string& out) {
     out.clear();
+    return append_record(out);
+}
+
+int Ifc_Buffered_File::append_record(std::string& out) {
     if (at_end()) return step_record_end;
+    const std::size_t start = out.size();
     int result = step_record_other;
     bool leading = true;
     bool comment = false;
     for (;;) {
-        if (!leading && !comment) copy_plain_run(out);
-        if (out.size() > record_limit_) return step_record_too_long;
+        if (!leading && !comment) copy_plain_run(out, start);
+        if (out.size() - start > record_limit_) return step_record_too_long;
         uint8_t c = get_char();
         if (c == 0 && at_end()) break;
         if (comment) {
@@ -347,6 +369,6 @@ int Ifc_Buffered_File::read_record(std::string& out) {
     }
     // The input ended before a ";": what was read is the last record, unless
     // nothing but blanks and comments was left.
-    if (out.empty() && result == step_record_other) return step_record_end;
+    if (out.size() == start && result == step_record_other) return step_record_end;
     return result;
 }

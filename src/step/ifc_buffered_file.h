@@ -63,6 +63,9 @@ public:
     // step_record_* results; after either too_long result out holds the record's start
     // and the input stands inside it. Reading thread only.
     int read_record(std::string& out);
+    // The same, the record appended to what out holds (the bounds count its own bytes): the
+    // reading thread puts many records into one text.
+    int append_record(std::string& out);
 
     uint32_t record_count() const { return record_count_; }
     const UnicodeString& file_name() const { return file_name_; }
@@ -78,7 +81,7 @@ private:
     bool open_container(const Ifc_File& file);
     bool refill();
     bool append_string(std::string& out);
-    void copy_plain_run(std::string& out);
+    void copy_plain_run(std::string& out, std::size_t start);
     std::string_view take_run(std::size_t length);
     bool report_progress();
 

@@ -2,7 +2,9 @@
 
 #include "platform/large_blocks.h"
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -13,6 +15,7 @@ constexpr std::size_t max_spare_blocks = 64;
 struct Spare_Blocks {
     std::mutex lock;
     std::vector<void*> blocks;
+    std::condition_variable taken; // a block was taken (a toucher may make the next)
 };
 
 Spare_Blocks& spare() {
@@ -53,6 +56,7 @@ void* take_spare_block() noexcept {
     if (s.blocks.empty()) return nullptr;
     void* block = s.blocks.back();
     s.blocks.pop_back();
+    s.taken.notify_all();
     return block;
 }
 
@@ -60,4 +64,69 @@ std::size_t spare_block_count() noexcept {
     Spare_Blocks& s = spare();
     std::lock_guard<std::mutex> hold(s.lock);
     return s.blocks.size();
+}
+
+struct Spare_Block_Toucher::State {
+    State(std::size_t a, std::size_t l) : ahead(a), limit(l) {}
+    std::size_t ahead;
+    std::size_t limit;
+    // Under the spare blocks' lock:
+    bool stop = false;
+    std::size_t claimed = 0;     // blocks made or being made
+    std::size_t in_progress = 0; // blocks being touched
+    std::vector<std::thread> threads;
+
+    void run() {
+        constexpr std::size_t page = 4096;
+        Spare_Blocks& s = spare();
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> hold(s.lock);
+                s.taken.wait(hold, [&] {
+                    const std::size_t ready = s.blocks.size() + in_progress;
+                    return stop || claimed >= limit || (ready < ahead && ready < max_spare_blocks);
+                });
+                if (stop || claimed >= limit) return;
+                ++claimed;
+                ++in_progress;
+            }
+            void* block = nullptr;
+            try {
+                block = allocate_large_block(spare_block_bytes);
+                auto* bytes = static_cast<volatile unsigned char*>(block);
+                for (std::size_t k = 0; k < spare_block_bytes; k += page)
+                    bytes[k] = 0;
+            } catch (...) {
+                // The stores ask the system themselves.
+            }
+            {
+                std::lock_guard<std::mutex> hold(s.lock);
+                --in_progress;
+            }
+            if (block == nullptr) return;
+            keep_spare_blocks(block, spare_block_bytes);
+        }
+    }
+};
+
+Spare_Block_Toucher::Spare_Block_Toucher(std::size_t ahead, std::size_t limit, int threads)
+    : state_(std::make_unique<State>(ahead, limit)) {
+    if (ahead == 0 || limit == 0) return;
+    try {
+        for (int k = 0; k < threads; ++k)
+            state_->threads.emplace_back([s = state_.get()] { s->run(); });
+    } catch (...) {
+        // Without the threads the stores touch their memory themselves.
+    }
+}
+
+Spare_Block_Toucher::~Spare_Block_Toucher() {
+    {
+        Spare_Blocks& s = spare();
+        std::lock_guard<std::mutex> hold(s.lock);
+        state_->stop = true;
+        s.taken.notify_all();
+    }
+    for (std::thread& t : state_->threads)
+        t.join();
 }

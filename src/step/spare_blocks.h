@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 // Size and alignment of a kept block: one large page.
 constexpr std::size_t spare_block_bytes = std::size_t{1} << 21;
@@ -17,3 +18,21 @@ void keep_spare_blocks(void* block, std::size_t bytes) noexcept;
 void* take_spare_block() noexcept;
 // Blocks kept now.
 std::size_t spare_block_count() noexcept;
+
+// While it lives, threads of its own keep `ahead` blocks touched and kept (fewer when
+// blocks kept already fill the bound): a store that takes kept blocks first (the reader's
+// record pool, parameter arena and texts) then finds its memory touched, and the first-touch
+// page faults, which on a virtual machine cost as much as the parsing itself, are paid off the
+// threads that wait for that memory. At most `limit` blocks are made. Its end stops the
+// threads; what they kept stays kept.
+class Spare_Block_Toucher {
+public:
+    Spare_Block_Toucher(std::size_t ahead, std::size_t limit, int threads = 1);
+    ~Spare_Block_Toucher();
+    Spare_Block_Toucher(const Spare_Block_Toucher&) = delete;
+    Spare_Block_Toucher& operator=(const Spare_Block_Toucher&) = delete;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};

@@ -165,6 +165,38 @@ std::vector<RENUMBER> Step_Id_Map::rows_by_file_number() const {
     return rows;
 }
 
+std::uint32_t Step_Id_Map::ranks_by_file_number(std::span<std::uint32_t> ranks) const {
+    std::fill(ranks.begin(), ranks.end(), 0);
+    std::uint32_t next = 0;
+    const auto rank = [&](std::uint32_t id) {
+        if (id < ranks.size()) ranks[id] = ++next;
+    };
+    bool sparse = false;
+    {
+        std::lock_guard<std::mutex> guard(renumber_lock_);
+        for (std::uint32_t k = 0; k < bucket_count && !sparse; ++k)
+            sparse = !buckets_[k].empty();
+        // The pages hold their numbers in order: without sparse rows they are all the rows.
+        for (std::uint32_t t = 0; t < top_size && !sparse; ++t) {
+            const Mid* mid = top_[t].load(std::memory_order_acquire);
+            if (mid == nullptr) continue;
+            for (std::uint32_t m = 0; m < mid_size; ++m)
+                if (const Page* page = mid->pages[m].load(std::memory_order_acquire))
+                    for (std::uint32_t i = 0; i < page_size; ++i)
+                        if (const std::uint32_t id = page->ids[i].load(std::memory_order_relaxed);
+                            id != 0 && id != reserved_id)
+                            rank(id);
+        }
+    }
+    if (sparse) {
+        next = 0;
+        std::fill(ranks.begin(), ranks.end(), 0);
+        for (const RENUMBER& row : rows_by_file_number())
+            rank(row.id);
+    }
+    return next;
+}
+
 std::size_t Step_Id_Map::size() const {
     return rows_.load(std::memory_order_relaxed);
 }

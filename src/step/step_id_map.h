@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 struct RENUMBER {
@@ -49,6 +50,11 @@ public:
     std::uint32_t last_id() const noexcept { return counter_.load(std::memory_order_relaxed); }
     // Every row, by rising file number. Not while another thread renumbers.
     std::vector<RENUMBER> rows_by_file_number() const;
+    // For every id up to last_id() its place (from 1) among the rows by rising file number
+    // into ranks (last_id() + 1 of them), 0 for an id without a row: what rows_by_file_number
+    // gives, without the rows. Returns the number of ids placed. Not while another thread
+    // renumbers.
+    std::uint32_t ranks_by_file_number(std::span<std::uint32_t> ranks) const;
     // Rows in the table, and pages taken by the dense part.
     std::size_t size() const;
     std::size_t page_count() const;

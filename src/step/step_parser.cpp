@@ -114,12 +114,12 @@ bool takes_record_number(Reader_Text reason) {
     }
 }
 
-void report_failure(Reader_Text reason, const Make_Entity& holder) {
+void report_failure(Reader_Text reason, std::string_view text, bool entity, uint32_t record_number) {
     if (!step_error_text().is_empty()) return;
-    UnicodeString record = step_record_text_for_message(holder);
+    UnicodeString record = step_record_text_for_message(text, entity);
     if (takes_record_number(reason))
         set_step_error_text_if_empty(
-            detail::format_text(detail::reader_text(reason), {holder.record_number, record}));
+            detail::format_text(detail::reader_text(reason), {record_number, record}));
     else
         set_step_error_text_if_empty(detail::reader_text(reason) + record);
 }
@@ -130,8 +130,12 @@ Step_Parser::Step_Parser(std::size_t list_limit, std::size_t record_values_limit
     : scratch_(step_max_list_depth + 2), list_limit_(list_limit), values_limit_(record_values_limit) {}
 
 UnicodeString step_record_text_for_message(const Make_Entity& holder) {
-    UnicodeString excerpt = step_record_excerpt(holder.text);
-    return holder.record ? UnicodeString(u"#") + excerpt : excerpt;
+    return step_record_text_for_message(holder.text, holder.record != nullptr);
+}
+
+UnicodeString step_record_text_for_message(std::string_view text, bool entity) {
+    UnicodeString excerpt = step_record_excerpt(text);
+    return entity ? UnicodeString(u"#") + excerpt : excerpt;
 }
 
 // NAMEENUM(.LITERAL.): the enumeration of an unnamed select type.
@@ -297,38 +301,38 @@ bool Step_Parser::parse_param_list(Step_Param_List& out, int depth) {
 }
 
 Step_Entity* Step_Parser::parse_entity_record(Make_Entity& holder) {
+    return parse_record(holder.text, holder.record, holder.record_number);
+}
+
+Step_Entity* Step_Parser::parse_record(std::string_view text, Step_Entity* record, uint32_t record_number) {
     Step_Tokenizer& t = tokenizer;
-    Step_Entity* record = holder.record;
-    if (record && prepare_step_record(holder.text, prepared_, strings_) == Step_Prepare::broken_string) {
-        // The raw bytes would load as text nobody wrote; the file is broken and is refused.
-        report_failure(Reader_Text::string_coding_error_in_record, holder);
+    // A string that cannot be decoded fails its record before anything else can: the raw
+    // bytes would load as text nobody wrote, and the file is refused.
+    const auto fail_record = [&](Reader_Text reason) -> Step_Entity* {
+        if (record && (t.broken_string() || step_record_has_broken_string(text)))
+            reason = Reader_Text::string_coding_error_in_record;
+        report_failure(reason, text, record != nullptr, record_number);
         return nullptr;
-    }
+    };
     failure_ = Reader_Text::cannot_read_param_list;
     values_ = 0;
-    t.set_text(record ? prepared_ : holder.text);
+    t.set_string_cache(&strings_);
+    t.set_text(text.data(), text.size());
     bool numbered = t.next_token() == step_token::integer && t.integer_value() >= 0 &&
                     t.integer_value() <= std::numeric_limits<uint32_t>::max();
     uint32_t number = numbered ? static_cast<uint32_t>(t.integer_value()) : 0;
-    if (!record || !numbered || t.next_token() != step_token::equals ||
-        t.next_token() != step_token::keyword) {
-        report_failure(Reader_Text::expected_entity_name, holder);
-        return nullptr;
-    }
+    if (!record || !numbered || t.next_token() != step_token::equals || t.next_token() != step_token::keyword)
+        return fail_record(Reader_Text::expected_entity_name);
     record->number = number;
     record->id = renumber_step_id(number);
     IFC_ENTITY_NAME_type code = find_ifc_type(token_text(t));
-    if (code == ifc_unknown_type) {
-        report_failure(Reader_Text::unknown_entity, holder);
-        return nullptr;
-    }
+    if (code == ifc_unknown_type) return fail_record(Reader_Text::unknown_entity);
     record->type_code = static_cast<int16_t>(code);
     if (t.next_token() != step_token::open_paren || !parse_param_list(record->params, 0) ||
-        t.next_token() != step_token::close_paren) {
-        report_failure(failure_, holder);
-        return nullptr;
-    }
+        t.next_token() != step_token::close_paren)
+        return fail_record(failure_);
     while (t.next_token() != step_token::semicolon && t.kind() != step_token::end) {
     }
+    if (t.broken_string()) return fail_record(failure_);
     return record;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Lists nested deeper than this fail the record instead of recursing on.
@@ -43,6 +44,10 @@ public:
     // renumbering, the locked string pool and the locked parameter arena. Throws
     // std::bad_alloc when memory runs out.
     Step_Entity* parse_entity_record(Make_Entity& holder);
+    // The same for a record text as the reading thread keeps it (strings raw), which need
+    // not be in a holder: record is its storage (none for a record without "#") and
+    // record_number names it in messages. The strings are decoded as they are reached.
+    Step_Entity* parse_record(std::string_view text, Step_Entity* record, uint32_t record_number);
 
     // Reads a parameter list up to (not including) its closing ")"; the items go
     // to the parameter arena. False on a syntax error or a bound passed (failure()).
@@ -66,7 +71,6 @@ private:
     bool append_reference(std::vector<Step_Param>& params);
 
     std::vector<std::vector<Step_Param>> scratch_;
-    std::string prepared_;
     Reader_String_Cache strings_;
     Step_Param_Slab slab_;
     detail::Reader_Text failure_ = detail::Reader_Text::cannot_read_param_list;
@@ -78,3 +82,5 @@ private:
 // The start of a record for messages (about 200 characters), beginning with its
 // "#n" when it is an entity record.
 UnicodeString step_record_text_for_message(const Make_Entity& holder);
+// The same for a record text as the reading thread keeps it; entity: it began with "#".
+UnicodeString step_record_text_for_message(std::string_view text, bool entity);

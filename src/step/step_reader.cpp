@@ -9,6 +9,7 @@
 #include "step/ifc_buffered_file.h"
 #include "step/ifc_file.h"
 #include "step/ifc_progress_bar.h"
+#include "step/spare_blocks.h"
 #include "step/step_id_map.h"
 #include "step/step_parser.h"
 #include "step/step_reader_state.h"
@@ -18,8 +19,10 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -33,34 +36,77 @@ constexpr int message_read_ifc_file = 10;
 // fresh 16 MiB buffer costs the reading thread a page fault for every 4 KiB of it, and
 // a piece that fits the cache is still there when its records are split.
 constexpr std::size_t read_piece_size = std::size_t{1} << 20;
+// Blocks of memory kept touched ahead of the record pool and the parameter arena.
+constexpr std::size_t touched_blocks_ahead = 4;
+
+// A run of records on its way from the reading thread to a parsing thread: their texts as
+// Ifc_Buffered_File::read_record prepares them, back to back in one text, and where each one
+// lies. The reading thread only splits the input; a block's parser makes its records, decodes
+// and pools their strings and parses them. One block for a thousand records keeps the reading
+// thread's cost per record to the split itself: no holder, no record and no lock of its own.
+struct Record_Block {
+    // A block is handed on at this many records or bytes of text, whichever comes first.
+    static constexpr std::size_t record_limit = 1024;
+    static constexpr std::size_t text_limit = std::size_t{1} << 17;
+    // A block whose text grew past this for one long record gives that memory back.
+    static constexpr std::size_t kept_capacity = std::size_t{1} << 22;
+
+    struct Span {
+        std::size_t offset;
+        std::size_t length;
+        uint32_t record_number; // records read up to this one's ";" (line number of messages)
+        bool entity;            // it began with "#"
+    };
+
+    std::string text;
+    std::vector<Span> spans;
+    std::size_t entities = 0;
+
+    Record_Block() {
+        text.reserve(text_limit + 4096);
+        spans.reserve(record_limit);
+    }
+    bool full() const { return spans.size() >= record_limit || text.size() >= text_limit; }
+    std::string_view record_text(const Span& span) const { return {text.data() + span.offset, span.length}; }
+    void clear() {
+        text.clear();
+        spans.clear();
+        entities = 0;
+        if (text.capacity() > kept_capacity) {
+            text.shrink_to_fit();
+            text.reserve(text_limit + 4096);
+        }
+    }
+};
 
 // The ring between the reading thread and the parsing threads.
 struct Circ_Str_Buffer {
-    static constexpr std::size_t capacity = 10000;
+    // Blocks, so that the records waiting in the ring stay under ten thousand.
+    static constexpr std::size_t capacity = 8;
 
-    std::array<Make_Entity*, capacity> items{};
+    std::array<Record_Block*, capacity> items{};
     std::size_t count = 0;
     std::size_t read_index = 0;
     std::size_t write_index = capacity - 1;
-    bool done = false;                 // no more holders will come
+    bool done = false;                 // no more blocks will come
     std::mutex lock;                   // ring lock; taken alone, never with another
     std::condition_variable not_full;  // step_buffer_not_full
     std::condition_variable not_empty; // step_buffer_not_empty
 
     // Callers hold the lock.
-    bool push(Make_Entity* holder) {
+    bool push(Record_Block* block) {
         if (count == capacity) return false;
         write_index = (write_index + 1) % capacity;
-        items[write_index] = holder;
+        items[write_index] = block;
         ++count;
         return true;
     }
-    Make_Entity* pop() {
+    Record_Block* pop() {
         if (count == 0) return nullptr;
-        Make_Entity* h = items[read_index];
+        Record_Block* b = items[read_index];
         read_index = (read_index + 1) % capacity;
         --count;
-        return h;
+        return b;
     }
     void reset() {
         count = 0;
@@ -83,56 +129,36 @@ Circ_Str_Buffer& ring() {
     return r;
 }
 
-// Holders are recycled through this free list. The reading thread takes them
-// and the parsing threads give them back a batch at a time, so that the lock is
-// taken once per batch and not once per record.
-constexpr std::size_t holder_batch = 512;
+// Blocks are recycled through this free list (their texts keep their capacity, so the
+// reading thread writes into memory it touched before); it is emptied after each read.
 std::mutex make_entity_pool_lock;
-std::vector<Make_Entity*> free_holders;
+std::vector<Record_Block*> free_blocks;
 
-// The reading thread's holders at hand.
-class Holder_Source {
-public:
-    Holder_Source() { cache_.reserve(holder_batch); }
-    ~Holder_Source() { release_holders(cache_); }
-    Holder_Source(const Holder_Source&) = delete;
-    Holder_Source& operator=(const Holder_Source&) = delete;
-
-    Make_Entity* acquire() {
-        if (cache_.empty()) {
-            std::lock_guard<std::mutex> guard(make_entity_pool_lock);
-            std::size_t n = std::min(holder_batch, free_holders.size());
-            cache_.assign(free_holders.end() - static_cast<std::ptrdiff_t>(n), free_holders.end());
-            free_holders.resize(free_holders.size() - n);
-        }
-        if (cache_.empty()) return new Make_Entity;
-        Make_Entity* h = cache_.back();
-        cache_.pop_back();
-        return h;
-    }
-    void release(Make_Entity* holder) {
-        holder->record = nullptr;
-        cache_.push_back(holder);
-    }
-    static void release_holders(std::vector<Make_Entity*>& holders) {
+Record_Block* acquire_block() {
+    {
         std::lock_guard<std::mutex> guard(make_entity_pool_lock);
-        for (Make_Entity* h : holders) {
-            h->record = nullptr;
-            free_holders.push_back(h);
+        if (!free_blocks.empty()) {
+            Record_Block* b = free_blocks.back();
+            free_blocks.pop_back();
+            return b;
         }
-        holders.clear();
     }
+    return new Record_Block;
+}
 
-private:
-    std::vector<Make_Entity*> cache_;
-};
+void release_block(Record_Block* block) {
+    if (!block) return;
+    block->clear();
+    std::lock_guard<std::mutex> guard(make_entity_pool_lock);
+    free_blocks.push_back(block);
+}
 
 void free_make_entities() {
     std::lock_guard<std::mutex> guard(make_entity_pool_lock);
-    for (Make_Entity* h : free_holders)
-        delete h;
-    free_holders.clear();
-    free_holders.shrink_to_fit();
+    for (Record_Block* b : free_blocks)
+        delete b;
+    free_blocks.clear();
+    free_blocks.shrink_to_fit();
 }
 
 std::mutex step_record_table_lock;
@@ -142,29 +168,38 @@ void fail_read() {
     step_error_code.compare_exchange_strong(expected, step_read_failed);
 }
 
+// Where a record is, for the messages that name it.
+struct Record_Ref {
+    std::string_view text;
+    uint32_t record_number;
+    bool entity;
+};
+
 // A record that cannot be parsed or stored fails the read and names itself.
-void report_bad_record(const Make_Entity& holder) {
+void report_bad_record(const Record_Ref& ref) {
     fail_read();
-    append_step_error_text(detail::format_text(detail::reader_text(Reader_Text::bad_format_line),
-                                               {holder.record_number, step_record_text_for_message(holder)}));
+    append_step_error_text(
+        detail::format_text(detail::reader_text(Reader_Text::bad_format_line),
+                            {ref.record_number, step_record_text_for_message(ref.text, ref.entity)}));
     ring().set_done();
 }
 
 // A failure whose text names the record's number and start.
-void report_record_failure(Reader_Text reason, const Make_Entity& holder) {
+void report_record_failure(Reader_Text reason, const Record_Ref& ref) {
     fail_read();
-    set_step_error_text_if_empty(detail::format_text(
-        detail::reader_text(reason), {holder.record_number, step_record_text_for_message(holder)}));
+    set_step_error_text_if_empty(
+        detail::format_text(detail::reader_text(reason),
+                            {ref.record_number, step_record_text_for_message(ref.text, ref.entity)}));
     ring().set_done();
 }
 
 // Parses one record; none when the read has failed.
-Step_Entity* handle_record(Step_Parser& parser, Make_Entity& holder) {
-    if (!holder.record) { // a record inside DATA that does not start with "#"
-        report_bad_record(holder);
+Step_Entity* handle_record(Step_Parser& parser, const Record_Ref& ref, Step_Entity* storage) {
+    if (!ref.entity) { // a record inside DATA that does not start with "#"
+        report_bad_record(ref);
         return nullptr;
     }
-    Step_Entity* record = parser.parse_entity_record(holder);
+    Step_Entity* record = parser.parse_record(ref.text, storage, ref.record_number);
     if (!record) {
         fail_read();
         ring().set_done();
@@ -179,27 +214,27 @@ Step_Entity* handle_record(Step_Parser& parser, Make_Entity& holder) {
     return record;
 }
 
-// Parses one holder; none when the read has failed or stopped.
-Step_Entity* parse_holder(Step_Parser& parser, Make_Entity& holder) {
+// Parses one record; none when the read has failed or stopped.
+Step_Entity* parse_one(Step_Parser& parser, const Record_Ref& ref, Step_Entity* storage) {
     if (step_error_code != 0) return nullptr;
     try {
-        return handle_record(parser, holder);
+        return handle_record(parser, ref, storage);
     } catch (const std::bad_alloc&) {
         // One file too large for the memory fails its own read; the program and the
         // other models go on.
-        report_record_failure(Reader_Text::out_of_memory_in_record, holder);
+        report_record_failure(Reader_Text::out_of_memory_in_record, ref);
     } catch (...) {
-        report_bad_record(holder);
+        report_bad_record(ref);
     }
     return nullptr;
 }
 
 struct Parsed_Record {
     Step_Entity* record;
-    const Make_Entity* holder;
+    Record_Ref ref;
 };
 
-// Stores a batch of records under one taking of the table's lock; false after a
+// Stores a block's records under one taking of the table's lock; false after a
 // duplicate number, which fails the read.
 bool store_records(const std::vector<Parsed_Record>& parsed) {
     const Parsed_Record* duplicate = nullptr;
@@ -211,49 +246,75 @@ bool store_records(const std::vector<Parsed_Record>& parsed) {
                 break;
             }
     } catch (const std::bad_alloc&) {
-        report_record_failure(Reader_Text::out_of_memory_in_record, *parsed.front().holder);
+        report_record_failure(Reader_Text::out_of_memory_in_record, parsed.front().ref);
         return false;
     }
     if (!duplicate) return true;
     // The messages take their own locks: the table's is given back first.
     set_step_error_text_if_empty(detail::format_text(detail::reader_text(Reader_Text::multiple_entity_number),
                                                      {duplicate->record->number}));
-    report_bad_record(*duplicate->holder);
+    report_bad_record(duplicate->ref);
     return false;
 }
 
+// What one thread needs to parse blocks, kept from block to block.
+class Block_Parser {
+public:
+    explicit Block_Parser(int string_pool) {
+        parser_.set_string_pool(string_pool);
+        parsed_.reserve(Record_Block::record_limit);
+        storage_.reserve(Record_Block::record_limit);
+    }
+
+    // Parses and stores the block's records; false once the read has failed.
+    bool parse(const Record_Block& block) {
+        if (step_error_code != 0 || block.spans.empty()) return step_error_code == 0;
+        storage_.resize(block.entities);
+        try {
+            new_step_records(storage_.data(), storage_.size());
+        } catch (const std::bad_alloc&) {
+            const Record_Block::Span& s = block.spans.front();
+            report_record_failure(Reader_Text::out_of_memory_in_record,
+                                  {block.record_text(s), s.record_number, s.entity});
+            return false;
+        }
+        parsed_.clear();
+        bool ok = true;
+        std::size_t next = 0;
+        for (const Record_Block::Span& s : block.spans) {
+            const Record_Ref ref{block.record_text(s), s.record_number, s.entity};
+            Step_Entity* record = parse_one(parser_, ref, s.entity ? storage_[next++] : nullptr);
+            if (!record) {
+                ok = false;
+                break;
+            }
+            parsed_.push_back({record, ref});
+        }
+        if (!parsed_.empty() && !store_records(parsed_)) ok = false;
+        return ok;
+    }
+
+private:
+    Step_Parser parser_;
+    std::vector<Parsed_Record> parsed_;
+    std::vector<Step_Entity*> storage_;
+};
+
 void step_parse_thread(int index) {
-    Step_Parser parser;
-    parser.set_string_pool(index + 1);
+    Block_Parser parser(index + 1);
     Circ_Str_Buffer& r = ring();
-    std::vector<Make_Entity*> batch;
-    std::vector<Parsed_Record> parsed;
-    batch.reserve(holder_batch);
-    parsed.reserve(holder_batch);
-    bool go_on = true;
-    while (go_on) {
+    for (;;) {
+        Record_Block* block;
         {
             std::unique_lock<std::mutex> guard(r.lock);
             r.not_empty.wait(guard, [&] { return r.count > 0 || r.done; });
-            while (batch.size() < holder_batch)
-                if (Make_Entity* h = r.pop())
-                    batch.push_back(h);
-                else
-                    break;
+            block = r.pop();
         }
-        if (batch.empty()) return; // empty and done
+        if (!block) return; // empty and done
         r.not_full.notify_one();
-        parsed.clear();
-        for (Make_Entity* h : batch) {
-            Step_Entity* record = parse_holder(parser, *h);
-            if (!record) {
-                go_on = false;
-                break;
-            }
-            parsed.push_back({record, h});
-        }
-        if (!parsed.empty() && !store_records(parsed)) go_on = false;
-        Holder_Source::release_holders(batch);
+        const bool ok = parser.parse(*block);
+        release_block(block);
+        if (!ok) return;
     }
 }
 
@@ -281,23 +342,28 @@ private:
     std::vector<std::jthread> threads_;
 };
 
-// The next raw record of the data section in a holder, or none at its end.
-Make_Entity* next_make_entity(Ifc_Buffered_File& input, Holder_Source& holders) {
-    Make_Entity* holder = holders.acquire();
-    int r = input.read_record(holder->text);
-    holder->record_number = input.record_count();
-    if (r == step_record_entity) {
-        holder->record = new_step_record();
-        return holder;
+// Reads the next record of the data section into the block; false at its end (ENDSEC;, the
+// end of input, a cancel or a record past its bounds).
+bool read_into_block(Ifc_Buffered_File& input, Record_Block& block) {
+    const std::size_t start = block.text.size();
+    const int r = input.append_record(block.text);
+    const uint32_t number = input.record_count();
+    if (r == step_record_entity || r == step_record_other) {
+        const std::string_view text(block.text.data() + start, block.text.size() - start);
+        if (r == step_record_other && text == "ENDSEC;") {
+            block.text.resize(start);
+            return false;
+        }
+        block.spans.push_back({start, text.size(), number, r == step_record_entity});
+        block.entities += r == step_record_entity;
+        return true;
     }
-    if (r == step_record_other && holder->text != "ENDSEC;") return holder;
     if (r == step_record_too_long || r == step_record_string_too_long) {
-        holder->record_number = input.record_count() + 1; // its ";" was never reached
-        holder->record = holder->text.empty() || holder->text[0] < '0' || holder->text[0] > '9'
-                             ? nullptr
-                             : new_step_record(); // only so that the message shows its "#"
-        report_record_failure(
-            r == step_record_too_long ? Reader_Text::record_too_long : Reader_Text::string_too_long, *holder);
+        const std::string_view text(block.text.data() + start, block.text.size() - start);
+        // Its ";" was never reached. It shows its "#" as a record that starts with a digit.
+        report_record_failure(r == step_record_too_long ? Reader_Text::record_too_long
+                                                        : Reader_Text::string_too_long,
+                              {text, number + 1, !text.empty() && text[0] >= '0' && text[0] <= '9'});
     } else if (r == step_record_end) {
         // The data section has no ENDSEC;: the file was cut, and what it held after the
         // cut is lost. Loading the rest as if it were the model would hide that.
@@ -307,54 +373,89 @@ Make_Entity* next_make_entity(Ifc_Buffered_File& input, Holder_Source& holders) 
     } else if (r == step_record_cancelled) {
         step_error_code = step_read_cancelled;
     }
-    holders.release(holder);
-    return nullptr;
+    block.text.resize(start);
+    return false;
 }
 
-// Moves the batch into the ring once it has room; false when the read is over.
-bool push_batch(std::vector<Make_Entity*>& batch) {
+// Moves the block into the ring; while the ring is full the reading thread parses its
+// oldest block itself instead of waiting. False when the read is over.
+bool push_block(Record_Block* block, Block_Parser& own) {
     Circ_Str_Buffer& r = ring();
-    {
-        std::unique_lock<std::mutex> guard(r.lock);
-        r.not_full.wait(guard, [&] { return r.count + batch.size() <= Circ_Str_Buffer::capacity || r.done; });
-        if (r.done) return false;
-        for (Make_Entity* h : batch)
-            r.push(h);
+    for (;;) {
+        Record_Block* oldest;
+        {
+            std::lock_guard<std::mutex> guard(r.lock);
+            if (r.done) break;
+            if (r.push(block)) {
+                block = nullptr;
+                break;
+            }
+            oldest = r.pop();
+        }
+        const bool ok = own.parse(*oldest);
+        release_block(oldest);
+        if (!ok) break;
     }
-    batch.clear();
-    r.not_empty.notify_one(); // one parsing thread takes the whole batch
+    if (block) {
+        release_block(block);
+        return false;
+    }
+    r.not_empty.notify_one();
     return true;
 }
 
-void produce_records(Ifc_Buffered_File& input) {
-    Holder_Source holders;
-    std::vector<Make_Entity*> batch;
-    batch.reserve(holder_batch);
+// After the last block the reading thread parses blocks of the ring too, until it is empty.
+void parse_what_is_left(Block_Parser& own) {
+    Circ_Str_Buffer& r = ring();
     for (;;) {
-        Make_Entity* holder = next_make_entity(input, holders);
-        bool end = !holder || step_error_code != 0;
-        if (holder && !end) batch.push_back(holder);
-        if (holder && end) holders.release(holder);
-        if ((end || batch.size() == holder_batch) && !batch.empty() && !push_batch(batch)) break;
-        if (end) break;
+        Record_Block* block;
+        {
+            std::lock_guard<std::mutex> guard(r.lock);
+            block = r.pop();
+        }
+        if (!block) return;
+        const bool ok = own.parse(*block);
+        release_block(block);
+        if (!ok) return;
     }
-    Holder_Source::release_holders(batch);
+}
+
+void produce_records(Ifc_Buffered_File& input) {
+    auto own_parser = std::make_unique<Block_Parser>(reader_string_pool_count - 1);
+    Block_Parser& own = *own_parser;
+    // The block being filled goes back to the free list on every way out, a throw included.
+    struct Release_Block {
+        void operator()(Record_Block* b) const { release_block(b); }
+    };
+    std::unique_ptr<Record_Block, Release_Block> block(acquire_block());
+    bool more = true;
+    while (more) {
+        more = read_into_block(input, *block) && step_error_code == 0;
+        if (!more && step_error_code != 0) break;
+        if ((!more || block->full()) && !block->spans.empty()) {
+            if (!push_block(block.release(), own)) break;
+            if (more) block.reset(acquire_block());
+        }
+    }
+    block.reset();
+    if (step_error_code == 0) parse_what_is_left(own);
     ring().set_done();
 }
 
-// Holders left in the ring after an early end go back to the free list.
+// Blocks left in the ring after an early end go back to the free list.
 void drain_ring() {
     Circ_Str_Buffer& r = ring();
-    std::vector<Make_Entity*> left;
+    std::vector<Record_Block*> left;
     {
         std::lock_guard<std::mutex> guard(r.lock);
-        while (Make_Entity* h = r.pop())
-            left.push_back(h);
+        while (Record_Block* b = r.pop())
+            left.push_back(b);
     }
-    Holder_Source::release_holders(left); // the free list's lock, after the ring's is released
+    for (Record_Block* b : left) // the free list's lock, after the ring's is released
+        release_block(b);
 }
 
-// Frees the holders and the renumbering buckets on every way out of the data section.
+// Frees the blocks and the renumbering buckets on every way out of the data section.
 struct Data_Section_Cleanup {
     Data_Section_Cleanup() = default;
     Data_Section_Cleanup(const Data_Section_Cleanup&) = delete;
@@ -366,7 +467,7 @@ struct Data_Section_Cleanup {
     }
 };
 
-void renumber_references(Step_Param_List list, const std::vector<uint32_t>& new_ids) {
+void renumber_references(Step_Param_List list, std::span<const uint32_t> new_ids) {
     for (uint32_t i = 0; i < list.count; ++i) {
         Step_Param& param = list.items[i];
         if (param.tag == param_reference) {
@@ -379,6 +480,16 @@ void renumber_references(Step_Param_List list, const std::vector<uint32_t>& new_
     }
 }
 
+// The ids of records [begin, end) of the table and of their references become new_ids.
+void renumber_records(const Step_Record_Table& table, std::span<const uint32_t> new_ids, uint32_t begin,
+                      uint32_t end) {
+    for (uint32_t id = begin; id < end; ++id)
+        if (Step_Entity* record = table.at(id)) {
+            record->id = new_ids[id];
+            renumber_references(record->params, new_ids);
+        }
+}
+
 // The two parsing threads give ids in the order they first meet a number, which changes from
 // run to run; everything built by walking the records by id (the order of tree children, of
 // the cuts of an element, which colour wins) would change with it. After the read the ids are
@@ -386,23 +497,44 @@ void renumber_references(Step_Param_List list, const std::vector<uint32_t>& new_
 void number_ids_by_file_number(Step_Record_Table& table) {
     Step_Id_Map& map = current_step_id_map();
     const uint32_t last = map.last_id();
-    std::vector<uint32_t> new_ids(std::size_t{last} + 1, 0);
-    uint32_t next = 0;
-    for (const RENUMBER& row : map.rows_by_file_number())
-        if (row.id <= last) new_ids[row.id] = ++next;
-    if (next != last) return; // ids given without a row: nothing to reorder by
+    // A block kept touched holds the ranks of a large model: fresh memory costs this thread a
+    // page fault for every thousand ids.
+    const std::size_t bytes = (std::size_t{last} + 1) * sizeof(uint32_t);
+    void* kept = bytes <= spare_block_bytes ? take_spare_block() : nullptr;
+    std::vector<uint32_t> own;
+    if (!kept) own.resize(std::size_t{last} + 1);
+    const std::span<uint32_t> new_ids(kept ? static_cast<uint32_t*>(kept) : own.data(),
+                                      std::size_t{last} + 1);
+    struct Give_Back {
+        void* block;
+        ~Give_Back() { keep_spare_blocks(block, spare_block_bytes); }
+    } give_back{kept};
+    if (map.ranks_by_file_number(new_ids) != last) return; // ids given without a row
     const uint32_t count = std::min(table.count(), last + 1);
-    std::vector<Step_Entity*> records(std::size_t{last} + 1, nullptr);
-    for (uint32_t id = 1; id < count; ++id)
-        if (Step_Entity* record = table.at(id)) {
-            record->id = new_ids[id];
-            renumber_references(record->params, new_ids);
-            records[record->id] = record;
+    // The records' parameters are a walk over most of what the read stored: three threads share it.
+    const uint32_t parts = count > 4096 ? 3 : 1;
+    const uint32_t part = (count + parts - 1) / parts;
+    {
+        std::vector<std::jthread> helpers;
+        for (uint32_t k = 1; k < parts; ++k) {
+            const uint32_t begin = k * part, end = std::min(count, (k + 1) * part);
+            try {
+                helpers.emplace_back(renumber_records, std::cref(table), std::span<const uint32_t>(new_ids),
+                                     begin, end);
+            } catch (...) {
+                renumber_records(table, new_ids, begin, end);
+            }
         }
-    for (uint32_t id = 1; id < count; ++id)
-        table.store(id, records[id]);
-    for (uint32_t id = count; id <= last; ++id)
-        if (records[id] != nullptr) table.store(id, records[id]);
+        renumber_records(table, new_ids, 1, std::min(count, part));
+    }
+    // Each record to the slot of its new id, in place: every move puts one record where it belongs.
+    for (uint32_t slot = 1; slot < table.count(); ++slot)
+        for (Step_Entity* record = table.at(slot); record != nullptr && record->id != slot;
+             record = table.at(slot)) {
+            Step_Entity* displaced = table.at(record->id);
+            table.store(record->id, record);
+            table.store(slot, displaced);
+        }
 }
 
 int read_data_section(Ifc_Buffered_File& input) {
@@ -410,6 +542,12 @@ int read_data_section(Ifc_Buffered_File& input) {
     ring().reset();
     Data_Section_Cleanup cleanup;
     {
+        // The records, their parameters and texts take about a block of memory for every
+        // megabyte of the file; touched ahead, so that the parsers do not wait for their page
+        // faults, which cost this process about as much time as the parsing. A file under a
+        // megabyte is not worth a thread; a large one keeps two busy.
+        const auto blocks = static_cast<std::size_t>(input.total_size() >> 20);
+        Spare_Block_Toucher toucher(std::min(blocks, touched_blocks_ahead), blocks, blocks >= 16 ? 2 : 1);
         Parse_Threads threads;
         produce_records(input);
         threads.join();

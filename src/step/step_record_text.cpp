@@ -64,9 +64,7 @@ Step_Prepare prepare_step_record(std::string_view raw, std::string& prepared, Re
         std::string_view body = kept_string(raw, next);
         p = next;
         if (broken || !decode_step_string_body(body, step_code_page, decoded)) {
-            decoded.assign(body.begin(), body.end()); // each byte as its own character
-            for (std::size_t k = 0; k < body.size(); ++k)
-                decoded[k] = static_cast<uint8_t>(body[k]);
+            latin1_string(body, decoded);
             result = Step_Prepare::broken_string;
         }
         const char16_t* text = cache.intern(decoded.data(), decoded.size());
@@ -74,6 +72,26 @@ Step_Prepare prepare_step_record(std::string_view raw, std::string& prepared, Re
         prepared.append(reinterpret_cast<const char*>(&text), sizeof text);
     }
     return result;
+}
+
+void latin1_string(std::string_view bytes, std::u16string& out) {
+    out.resize(bytes.size());
+    for (std::size_t k = 0; k < bytes.size(); ++k)
+        out[k] = static_cast<uint8_t>(bytes[k]);
+}
+
+bool step_record_has_broken_string(std::string_view raw) {
+    std::u16string decoded;
+    for (std::size_t p = 0; p < raw.size();) {
+        if (!is_kept_string(raw[p])) {
+            ++p;
+            continue;
+        }
+        const bool broken = raw[p] == step_broken_string_marker;
+        std::string_view body = kept_string(raw, p);
+        if (broken || !decode_step_string_body(body, step_code_page, decoded)) return true;
+    }
+    return false;
 }
 
 UnicodeString step_record_excerpt(std::string_view raw, std::size_t max_chars) {

@@ -42,6 +42,8 @@ Step_String_Scan scan_step_string(Ifc_Buffered_File& file, std::string& raw, std
 // Decodes the raw bytes of a string (as scan_step_string keeps them), starting in
 // code_page, into out; false when an \X2\ or \X4\ escape is broken. Any thread.
 bool decode_step_string_body(std::string_view body, int code_page, std::u16string& out);
+// Each byte as the character of its value: what a string that cannot be decoded keeps.
+void latin1_string(std::string_view bytes, std::u16string& out);
 
 // Recently pooled strings of one thread, so that names, types and values that repeat
 // all over a model are pooled without taking the pool's lock. One per thread; it
@@ -71,6 +73,9 @@ enum class Step_Prepare { ok, broken_string };
 // each kept string becomes step_string_marker and the bytes of its pooled text
 // pointer. A broken string is pooled as its Latin-1 bytes and reported. Any thread.
 Step_Prepare prepare_step_record(std::string_view raw, std::string& prepared, Reader_String_Cache& cache);
+// Whether a string kept raw in the record (as the reading thread keeps it) cannot be
+// decoded: what prepare_step_record reports as broken_string, without pooling anything.
+bool step_record_has_broken_string(std::string_view raw);
 
 // The start of a record for messages: at most max_chars characters, kept strings
 // shown between quotes, "..." when cut.

@@ -78,9 +78,69 @@ Param_Arena& param_arena() {
     return a;
 }
 
-// The reader's strings, in one arena per thread that keeps them (the calling thread, which
-// reads the header, and the two parsing threads), so that the parsers never wait for each
-// other. The calling thread's texts (the header's, and those decode_step_string returns) are
+// One parsing thread's copies of its texts. Its first chunk is small, so that a small file
+// touches little; the rest are large blocks, kept ones first (the reader has them touched ahead
+// of the parsers: fresh memory costs a page fault for every 4 KiB of text).
+class Text_Arena {
+public:
+    Text_Arena() = default;
+    Text_Arena(const Text_Arena&) = delete;
+    Text_Arena& operator=(const Text_Arena&) = delete;
+    ~Text_Arena() { release(); }
+
+    const char16_t* copy(const char16_t* text, std::size_t n) {
+        const std::size_t units = n + 1;
+        if (static_cast<std::size_t>(end_ - current_) < units) next_chunk(units);
+        char16_t* out = current_;
+        std::memcpy(out, text, n * sizeof(char16_t));
+        out[n] = 0;
+        current_ += units;
+        return out;
+    }
+    void release() {
+        for (const Chunk& c : chunks_)
+            if (c.large)
+                keep_spare_blocks(c.bytes, c.size);
+            else
+                ::operator delete(c.bytes);
+        chunks_.clear();
+        current_ = end_ = nullptr;
+    }
+
+private:
+    static constexpr std::size_t first_chunk_bytes = std::size_t{1} << 16;
+    struct Chunk {
+        void* bytes;
+        std::size_t size;
+        bool large;
+    };
+    void next_chunk(std::size_t units) {
+        const std::size_t need = units * sizeof(char16_t);
+        chunks_.reserve(chunks_.size() + 1); // so that the chunk is never lost
+        Chunk c{nullptr, 0, true};
+        if (chunks_.empty() && need <= first_chunk_bytes) {
+            c = {::operator new(first_chunk_bytes), first_chunk_bytes, false};
+        } else if (need <= spare_block_bytes) {
+            c.size = spare_block_bytes;
+            c.bytes = take_spare_block();
+            if (c.bytes == nullptr) c.bytes = allocate_large_block(c.size);
+        } else {
+            c.size = need;
+            c.bytes = allocate_large_block(need);
+        }
+        chunks_.push_back(c);
+        current_ = static_cast<char16_t*>(c.bytes);
+        end_ = current_ + c.size / sizeof(char16_t);
+    }
+
+    std::vector<Chunk> chunks_;
+    char16_t* current_ = nullptr;
+    char16_t* end_ = nullptr;
+};
+
+// The reader's strings, in one store per thread that keeps them (the calling thread, which
+// reads the header, and the parsing threads), so that the parsers never wait for each
+// other. The calling thread's header texts (and those decode_step_string returns) are
 // pooled, equal texts sharing one copy. The parsing threads' texts are copied as they come,
 // without an index to find equal ones: the cache of
 // recent texts in front of each thread (Reader_String_Cache) already finds nearly every text
@@ -89,20 +149,13 @@ Param_Arena& param_arena() {
 // page faults of its growing tables. Nothing compares reader texts by pointer (entities keep
 // them pooled again in the model's own pool).
 struct Reader_Pools {
-    Reader_Pools() {
-        for (KV::Strings_Pool::Arena& a : arenas)
-            KV::Strings_Pool::init_arena(a, KV::Strings_Pool::default_chunk_size);
-    }
-    ~Reader_Pools() {
-        for (KV::Strings_Pool::Arena& a : arenas)
-            KV::Strings_Pool::arena_free(a);
-    }
+    Reader_Pools() = default;
     Reader_Pools(const Reader_Pools&) = delete;
     Reader_Pools& operator=(const Reader_Pools&) = delete;
 
     KV::Strings_Pool pooled;
     // Arena 0 stays empty: pool 0 is pooled.
-    std::array<KV::Strings_Pool::Arena, reader_string_pool_count> arenas;
+    std::array<Text_Arena, reader_string_pool_count> arenas;
     // Each pool has one writer during a read; the lock keeps a second one (a test, a
     // caller that reads with its own parser) safe.
     std::array<std::mutex, reader_string_pool_count> locks;
@@ -136,7 +189,7 @@ const char16_t* keep_reader_string(const char16_t* text, std::size_t length, int
     const auto k = static_cast<std::size_t>(pool) < p.arenas.size() ? static_cast<std::size_t>(pool) : 0;
     std::lock_guard<std::mutex> guard(p.locks[k]);
     if (k == 0) return p.pooled.add(text, static_cast<int>(n));
-    return KV::Strings_Pool::arena_copy(p.arenas[k], text, static_cast<int>(n));
+    return p.arenas[k].copy(text, n);
 }
 
 const char16_t* intern_reader_string(const char16_t* text, std::size_t length) {
@@ -148,8 +201,22 @@ Step_Record_Pool& step_record_pool() {
     return pool;
 }
 
+namespace {
+// The parsing threads take a block's records at once; the pool itself is for one thread.
+std::mutex record_pool_lock;
+} // namespace
+
 Step_Entity* new_step_record() {
+    std::lock_guard<std::mutex> guard(record_pool_lock);
     return new (step_record_pool().allocate()) Step_Entity();
+}
+
+void new_step_records(Step_Entity** out, std::size_t n) {
+    std::fill(out, out + n, nullptr);
+    Step_Record_Pool& pool = step_record_pool();
+    std::lock_guard<std::mutex> guard(record_pool_lock);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = new (pool.allocate()) Step_Entity();
 }
 
 Step_Param* alloc_step_params(uint32_t count) {
@@ -191,7 +258,10 @@ uint8_t* alloc_step_bytes(std::size_t n) {
 }
 
 void release_step_storage() {
-    step_record_pool().reset();
+    {
+        std::lock_guard<std::mutex> guard(record_pool_lock);
+        step_record_pool().reset();
+    }
     Param_Arena& a = param_arena();
     {
         std::lock_guard<std::mutex> guard(a.lock);
@@ -202,7 +272,6 @@ void release_step_storage() {
     for (std::size_t k = 0; k < pools.arenas.size(); ++k) {
         std::lock_guard<std::mutex> guard(pools.locks[k]);
         if (k == 0) pools.pooled.clear();
-        KV::Strings_Pool::arena_free(pools.arenas[k]);
-        KV::Strings_Pool::init_arena(pools.arenas[k], KV::Strings_Pool::default_chunk_size);
+        pools.arenas[k].release();
     }
 }

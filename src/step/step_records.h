@@ -14,12 +14,12 @@
 constexpr std::size_t step_records_per_chunk = (spare_block_bytes - 64) / sizeof(Step_Entity);
 using Step_Record_Pool = KV::ObjectPool<Step_Entity, step_records_per_chunk>;
 
-// Used by the reading thread only.
+// Allocate from it through new_step_record or new_step_records only (they take its lock).
 Step_Record_Pool& step_record_pool();
 // Decoded strings of the current read, in reader_string_pool_count pools: 0 for the
-// calling thread (the header), 1 and 2 for the parsing threads. Freed only through
-// release_step_storage.
-constexpr int reader_string_pool_count = 3;
+// calling thread's header, 1 and 2 for the parsing threads, 3 for the records the calling
+// thread parses itself. Freed only through release_step_storage.
+constexpr int reader_string_pool_count = 4;
 // A copy of a decoded string in the given pool, up to its first zero (empty_text for an
 // empty one). Pool 0 hands out one copy for equal texts; the others may give two. Any
 // thread; takes the pool's lock. Reader_String_Cache (step_record_text.h) saves most of the
@@ -31,8 +31,11 @@ const char16_t* intern_reader_string(const char16_t* text, std::size_t length);
 // know their pointers are gone.
 unsigned reader_storage_generation();
 
-// A zeroed record from the pool (reading thread only). Throws std::bad_alloc.
+// A zeroed record from the pool. Any thread. Throws std::bad_alloc.
 Step_Entity* new_step_record();
+// n zeroed records from the pool into out, under one taking of its lock. Any thread.
+// Throws std::bad_alloc (out then holds the records made so far, the rest null).
+void new_step_records(Step_Entity** out, std::size_t n);
 // count parameters (default-constructed) or n bytes from the parameter arena; any
 // thread, under step_param_arena_lock. Throws std::bad_alloc.
 Step_Param* alloc_step_params(uint32_t count);

@@ -1,10 +1,18 @@
 #include "step/step_tokenizer.h"
 
+#include "step/step_reader_state.h"
+#include "step/step_record_text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
 namespace {
+
+// The bytes that begin a string in a record text: its pointer, or its raw bytes.
+bool is_string_start(char c) {
+    return c == step_string_marker || c == step_raw_string_marker || c == step_broken_string_marker;
+}
 
 bool is_digit(int c) {
     return c >= '0' && c <= '9';
@@ -174,6 +182,7 @@ void Step_Tokenizer::set_text(const char* data, std::size_t size) {
     kind_ = step_token::end;
     text_length_ = 0;
     text_[0] = 0;
+    broken_string_ = false;
 }
 
 void Step_Tokenizer::start_text(char c) {
@@ -227,7 +236,7 @@ void Step_Tokenizer::read_enumeration() {
     text_length_ = 0;
     text_[0] = 0;
     // A literal that is not closed ends at a string, whose pointer bytes are no text.
-    while (cursor_ < size_ && data_[cursor_] != step_string_marker) {
+    while (cursor_ < size_ && !is_string_start(data_[cursor_])) {
         char c = data_[cursor_++];
         if (c == '.') return;
         append_text(c);
@@ -251,9 +260,7 @@ void Step_Tokenizer::read_binary() {
     binary_.clear();
     binary_.reserve(1024);
     // A binary that is not closed ends at a string, whose pointer bytes are no digits.
-    auto ends = [&] {
-        return cursor_ >= size_ || data_[cursor_] == '"' || data_[cursor_] == step_string_marker;
-    };
+    auto ends = [&] { return cursor_ >= size_ || data_[cursor_] == '"' || is_string_start(data_[cursor_]); };
     if (!ends()) ++cursor_; // count of unused bits
     while (!ends()) {
         uint8_t high = hex_nibble(static_cast<unsigned char>(data_[cursor_++]));
@@ -275,10 +282,31 @@ void Step_Tokenizer::read_string_marker() {
     kind_ = step_token::string;
 }
 
+// Called with the cursor after the marker: the byte count and the bytes as the file has them.
+void Step_Tokenizer::read_raw_string(bool broken) {
+    uint32_t length = 0;
+    if (!strings_ || size_ - cursor_ < sizeof length) {
+        cursor_ = size_;
+        kind_ = step_token::end;
+        return;
+    }
+    std::memcpy(&length, data_ + cursor_, sizeof length);
+    cursor_ += sizeof length;
+    const std::size_t n = std::min<std::size_t>(length, size_ - cursor_);
+    std::string_view body(data_ + cursor_, n);
+    cursor_ += n;
+    if (broken || !decode_step_string_body(body, step_code_page, decoded_)) {
+        latin1_string(body, decoded_);
+        broken_string_ = true;
+    }
+    string_ = strings_->intern(decoded_.data(), decoded_.size());
+    kind_ = step_token::string;
+}
+
 // Called with the cursor after "/*"; false when the text ends inside the comment.
 bool Step_Tokenizer::skip_comment() {
     while (cursor_ + 1 < size_) {
-        if (data_[cursor_] == step_string_marker) return true; // the pointer bytes that follow are no text
+        if (is_string_start(data_[cursor_])) return true; // the bytes that follow are no text
         if (data_[cursor_] == '*' && data_[cursor_ + 1] == '/') {
             cursor_ += 2;
             return true;
@@ -343,6 +371,10 @@ int Step_Tokenizer::next_token() {
         }
         if (c == step_string_marker) {
             read_string_marker();
+            return kind_;
+        }
+        if (c == step_raw_string_marker || c == step_broken_string_marker) {
+            read_raw_string(c == step_broken_string_marker);
             return kind_;
         }
         if (is_keyword_start(static_cast<unsigned char>(c))) {

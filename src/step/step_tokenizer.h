@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class Reader_String_Cache;
+
 // Token kinds.
 namespace step_token {
 constexpr int keyword = 0;
@@ -48,6 +50,13 @@ public:
     // Points the tokenizer at a prepared record text (not copied: it must outlive
     // the tokens) and forgets the current token.
     void set_text(const char* data, std::size_t size);
+    // With a cache, the text may also hold strings kept raw (step_record_text.h): each is
+    // decoded and pooled through the cache when its token is reached, so that a record's
+    // text is read once and not copied first. Without one such a string reads as the end.
+    void set_string_cache(Reader_String_Cache* cache) { strings_ = cache; }
+    // Whether a raw string of the text since set_text had a broken escape (it was pooled
+    // as its Latin-1 bytes).
+    bool broken_string() const { return broken_string_; }
     void set_text(const std::string& text) { set_text(text.data(), text.size()); }
 
     // Advances to the next token, or repeats the current one after push_back().
@@ -76,6 +85,7 @@ private:
     void read_keyword();
     void read_binary();
     void read_string_marker();
+    void read_raw_string(bool broken);
     bool skip_comment();
 
     const char* data_ = nullptr;
@@ -89,6 +99,9 @@ private:
     double real_ = 0.0;
     const char16_t* string_ = nullptr;
     std::vector<uint8_t> binary_;
+    Reader_String_Cache* strings_ = nullptr;
+    std::u16string decoded_;
+    bool broken_string_ = false;
 };
 
 // Converts a STEP number without the locale (the decimal point is always ".").

@@ -5,8 +5,10 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -17,9 +19,44 @@ void drain_spare_blocks() {
         free_large_block(block, spare_block_bytes);
 }
 
+// Waits up to ten seconds for count kept blocks.
+bool wait_for_spare_blocks(std::size_t count) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (spare_block_count() < count && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return spare_block_count() >= count;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(spare_blocks)
+
+BOOST_AUTO_TEST_CASE(a_toucher_keeps_its_blocks_ahead_up_to_its_limit_and_they_stay_after_it) {
+    drain_spare_blocks();
+    std::vector<void*> taken;
+    {
+        Spare_Block_Toucher toucher(3, 5, 2);
+        BOOST_TEST_REQUIRE(wait_for_spare_blocks(3));
+        for (int k = 0; k < 2; ++k)
+            taken.push_back(take_spare_block());
+        // Two taken: the toucher makes the last two of its five, and then no more.
+        BOOST_TEST_REQUIRE(wait_for_spare_blocks(3));
+        taken.push_back(take_spare_block());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        BOOST_TEST(spare_block_count() == 2u);
+    }
+    BOOST_TEST(spare_block_count() == 2u);
+    for (void* block : taken) {
+        BOOST_TEST_REQUIRE(block != nullptr);
+        // Touched already, and zero: a fresh block.
+        BOOST_TEST(static_cast<unsigned char*>(block)[4096] == 0);
+        free_large_block(block, spare_block_bytes);
+    }
+    drain_spare_blocks();
+    // One that is ended at once makes nothing more and ends.
+    { Spare_Block_Toucher idle(0, 10); }
+    BOOST_TEST(spare_block_count() == 0u);
+}
 
 BOOST_AUTO_TEST_CASE(a_kept_block_comes_back_as_pieces_first_piece_first) {
     drain_spare_blocks();
