@@ -457,6 +457,25 @@ BOOST_AUTO_TEST_CASE(the_view_menu_offers_the_commands_on_the_picked_object) {
     BOOST_TEST(items_shown().first() == QStringLiteral("btn_show_selected"));
 }
 
+BOOST_AUTO_TEST_CASE(the_classification_commands_switch_between_the_standard_and_the_users_tree) {
+    Window o;
+    o.install(house);
+    Ifc_Tree& model = *o.w().model();
+    model.user_classification = 1;
+    main_config->tree = CTT_CLASSIFICATIONS;
+    o.w().item("btn_classif_standard").trigger();
+    BOOST_TEST(model.user_classification == 0);
+    // The trees were built again and the grid shows them.
+    BOOST_TEST(o.w().layer_trees()->classifications_root != nullptr);
+    BOOST_TEST(o.grid().getRoot() == o.w().layer_trees()->classifications_root);
+    // Once standard, choosing it again changes nothing.
+    Smp_Node* root = o.grid().getRoot();
+    o.w().item("btn_classif_standard").trigger();
+    BOOST_TEST(o.grid().getRoot() == root);
+    o.w().item("btn_classif_user_def").trigger();
+    BOOST_TEST(model.user_classification == 1);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
 
 // ---- with meshes, on an X server
