@@ -158,6 +158,19 @@ struct Window {
             }
         return nullptr;
     }
+    // A wall the view has drawn.
+    Ifc_Tree_Node* shown_wall() {
+        Ifc_Tree_Node* wall = first_shown_of_type(IfcWallStandardCase);
+        return wall != nullptr ? wall : first_shown_of_type(IfcWall);
+    }
+    // The name cell of the row that shows node, the tree expanded and the row scrolled into view.
+    QRect row_cell_of(const Smp_Node* node) {
+        window->item("btn_expand_all").trigger();
+        const int row = grid().getRowFromNodesMap(node);
+        BOOST_TEST_REQUIRE(row >= grid().FixedRows());
+        grid().setTopRow(std::max(grid().FixedRows(), row - 6));
+        return grid().CellRect(grid().get_col_nr(4), row);
+    }
     // The user presses a button of the structure panel's caption.
     void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center()); }
     // The open menu, once it is up.
@@ -487,8 +500,7 @@ BOOST_AUTO_TEST_CASE(the_change_buttons_choose_which_revision_changes_the_change
     BOOST_TEST_REQUIRE(o.w().open_file(wide(rev_1)));
     o.draw_whole_frame();
     // The wall as a comparison of the revisions marks it: its geometry changed.
-    Ifc_Tree_Node* wall = o.first_shown_of_type(IfcWall);
-    if (wall == nullptr) wall = o.first_shown_of_type(IfcWallStandardCase);
+    Ifc_Tree_Node* wall = o.shown_wall();
     BOOST_TEST_REQUIRE(wall != nullptr);
     wall->get_product()->add_revision_flags(revision_geometry_old);
     answer_file_dialog(rev_2);
@@ -568,14 +580,9 @@ BOOST_AUTO_TEST_CASE(a_double_click_on_a_structure_row_brings_its_object_into_vi
     Window o;
     BOOST_TEST_REQUIRE(o.w().open_file(wide(house)));
     o.draw_whole_frame();
-    Ifc_Tree_Node* wall = o.first_shown_of_type(IfcWallStandardCase);
-    if (wall == nullptr) wall = o.first_shown_of_type(IfcWall);
+    Ifc_Tree_Node* wall = o.shown_wall();
     BOOST_TEST_REQUIRE(wall != nullptr);
-    o.w().item("btn_expand_all").trigger();
-    const int row = o.grid().getRowFromNodesMap(wall);
-    BOOST_TEST_REQUIRE(row >= o.grid().FixedRows());
-    o.grid().setTopRow(std::max(o.grid().FixedRows(), row - 3));
-    const QRect cell = o.grid().CellRect(o.grid().get_col_nr(4), row);
+    const QRect cell = o.row_cell_of(wall);
     const CentralCam before = o.w().renderer().camera;
     QTest::mouseClick(o.grid().viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(o.grid().viewport(), Qt::LeftButton, {}, cell.center());
@@ -621,11 +628,7 @@ BOOST_AUTO_TEST_CASE(the_main_window_with_the_railway_open_its_tree_expanded_and
     QWidget* view = o.w().view;
     Ifc_Tree_Node* rail = o.first_shown_of_type(IfcRail);
     BOOST_TEST_REQUIRE(rail != nullptr);
-    o.w().item("btn_expand_all").trigger();
-    const int row = o.grid().getRowFromNodesMap(rail);
-    BOOST_TEST_REQUIRE(row >= o.grid().FixedRows());
-    o.grid().setTopRow(std::max(o.grid().FixedRows(), row - 6));
-    const QRect cell = o.grid().CellRect(o.grid().get_col_nr(4), row);
+    const QRect cell = o.row_cell_of(rail);
     QTest::mouseClick(o.grid().viewport(), Qt::LeftButton, {}, cell.center());
     BOOST_TEST(rail->is_selected());
     // A double click on the row brings the rail into view.
