@@ -340,6 +340,9 @@ BOOST_AUTO_TEST_CASE(the_panel_buttons_drop_their_menus_below_themselves) {
         BOOST_TEST_REQUIRE(menu == row.menu);
         BOOST_TEST(menu->pos().y() >= row.button->mapToGlobal(QPoint(0, row.button->height())).y() - 1);
         BOOST_TEST(!menu->actions().isEmpty());
+        QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+        BOOST_TEST(menu->grab().save(
+            QStringLiteral(TESSALINE_SCREENSHOT_DIR "/structure_panel_%1.png").arg(menu->objectName())));
         menu->close();
     }
     BOOST_TEST(o.w().popup_menu->actions().contains(&o.w().item("btn_types")));
