@@ -199,7 +199,7 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     ribbon->set_tab_visible(QStringLiteral("tab_schedule"), false);
     ribbon->set_tab_visible(QStringLiteral("tab_changes"), true);
     location_bar = std::make_unique<Ifc_Location_Bar>(
-        *bar_location, [this](Smp_Node*) { update_controls(); }, [](int) { return -1; });
+        *bar_location, [this](Smp_Node* node) { location_bar_chosen(node); }, &location_image_of_type);
     location_bar->set_screen_tips(true);
     restore_quick_access_toolbar();
     update_caption(false);

@@ -44,6 +44,10 @@ class QTimer;
 class Ribbon;
 class Smp_Node;
 class Tool_Bar;
+// The change display, the recent-file menus and the structure panel's own commands.
+class LastOpenedFilesMenu;
+class QMenu;
+class QSpinBox;
 // Ribbon state, view modes and program commands.
 class CentralCam;
 class Round_Picker;
@@ -559,6 +563,46 @@ private:
     QPoint grid_press_{0, 0};
     bool grid_drag_armed_ = false;
     std::unique_ptr<QObject> grid_drag_filter_;
+    // ---- change display, recent added files and revisions, the structure panel's own commands
+    // and the 3D view's context menu
+    // The change buttons (Tag above 75) show their state by their picture: Tag + 8 on, Tag off.
+    void set_change_button(Bar_Item& button, bool on);
+    bool is_change_button_on(const Bar_Item& button) const;
+    void toggle_change_button(Bar_Item& button);
+    // A change button flips (null: nothing flips); the view then shows the changes they ask for.
+    void btn_show_changes_click(Bar_Item* sender);
+    // The change-state mask from the seven change buttons; a disabled button counts as on.
+    void update_change_mask();
+    void refresh_comparison_window();
+    // The view colours the products by their revision changes while the changes tab is up.
+    bool change_display_on() const;
+    void set_change_display(bool on);
+    // The colour sources of the new model start as the standard ones.
+    void reset_color_source();
+    // When the load in progress began (steady clock) and the seconds loads took in total.
+    long long load_start_ns = 0;
+    double load_seconds_total = 0;
+    void spin_expand_change();
+    void btn_menu_click();
+    void btn_expand_click();
+    void viewer_popupPopup();
+    void renderer_dbl_click();
+    // The floating structure panel was dropped: its rectangle goes into the settings.
+    void grid_drag_drop();
+    void btn_classif_standard_on_click();
+    void btn_classif_user_def_on_click();
+    void rebuild_derived_trees();
+    QSpinBox* spin_expand = nullptr;
+    QMenu* popup_expand = nullptr;
+    QMenu* popup_menu = nullptr;
+    QMenu* viewer_popup = nullptr;
+
+private:
+    void bind_change_commands();
+    void bind_panel_commands();
+    void install_view_events();
+    std::unique_ptr<LastOpenedFilesMenu> last_added_menu_;
+    std::unique_ptr<LastOpenedFilesMenu> last_revision_menu_;
 };
 
 // The one main window while it exists, else null.

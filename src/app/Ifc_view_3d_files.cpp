@@ -19,6 +19,7 @@
 #include "trees/ifc_tree.h"
 #include "trees/lay_tree.h"
 #include "trees/model_file_loading.h"
+#include "trees/property_filling.h"
 #include "trees/revisions.h"
 #include "trees/split_products.h"
 #include "trees/ui/Ifc_revsion_list.h"
@@ -238,15 +239,20 @@ bool Tfrm_ifc_view::load_revisions_into_model(Ifc_File_Tree& files, Ifc_File_Nod
     if (!model_) return false;
     const bool was_suspended = plugin_container().events_suspended;
     plugin_container().events_suspended = true;
+    load_start_ns = steady_now_ns();
+    load_seconds_total = 0;
     update_caption(true);
     Ifc_Progress_Bar progress(static_cast<int>(files.count()));
     undo_history().clear();
     Window_Load_Services services(*this);
+    // The computed change sets of the revisions before are computed again with the new ones.
+    remove_change_property_sets(*model_);
     const int result = load_revisions(*model_, files, base, services.load_options());
     if (result == model_load_ok) {
         model_->rebuild_node_table();
         model_->make_current();
         build_group_trees(model_.get(), layer_trees_.get(), false, false, services.group_tree_hooks());
+        add_change_property_sets(*model_);
         clear_current_entity_table();
         fill_structure_grid();
         services.refresh_view(*model_, 0);
@@ -255,7 +261,9 @@ bool Tfrm_ifc_view::load_revisions_into_model(Ifc_File_Tree& files, Ifc_File_Nod
     }
     update_caption(false);
     plugin_container().events_suspended = was_suspended;
+    load_seconds_total += static_cast<double>(steady_now_ns() - load_start_ns) / 1e9;
     update_controls();
+    btn_show_changes_click(nullptr);
     return result == model_load_ok;
 }
 
@@ -363,4 +371,5 @@ void Tfrm_ifc_view::bind_file_commands() {
         ribbon->application_menu().hide();
         return open_recent_file(to_qstring(path).toStdWString());
     });
+    bind_change_commands();
 }

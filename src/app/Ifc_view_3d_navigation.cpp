@@ -137,10 +137,6 @@ void Tfrm_ifc_view::bind_navigation_commands() {
         fov->DropDownMenu()->addAction(holder);
         connect(fov_slider, &QSlider::valueChanged, this, [this](int v) { tb_fovChange(v); });
     }
-    // The bar the window made at start knows no pictures and only refreshes the ribbon.
-    location_bar = std::make_unique<Ifc_Location_Bar>(
-        *bar_location, [this](Smp_Node* node) { location_bar_chosen(node); }, &location_image_of_type);
-    location_bar->set_screen_tips(true);
     grid_drag_filter_ = std::make_unique<Grid_Mouse_Filter>([this](QMouseEvent& e) {
         const QPoint at = e.position().toPoint();
         if (e.type() == QEvent::MouseButtonPress && e.button() == Qt::LeftButton) {
@@ -354,11 +350,6 @@ void Tfrm_ifc_view::location_bar_chosen(Smp_Node* node) {
 
 void Tfrm_ifc_view::update_navigation_items() {
     const IfcRenderer& r = renderer();
-    // The spatial tree takes the header's click away from the grid; the other lists sort by it.
-    if (grid != nullptr && !grid->OnClickHead && main_config->tree != CTT_STRUCTURE)
-        grid->OnClickHead = [this](KV_standard_grid*, int col, int) {
-            structure_grid_head_click(col, grid_press_.x());
-        };
     for (const Range_Row& row : minimap_range_items)
         set_down(*this, row.item, static_cast<int>(std::lround(r.minimap_follow_radius)) == row.metres);
     // Weighing in tonnes goes with the metres, in kilograms with the millimetres, whichever

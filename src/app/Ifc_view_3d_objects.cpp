@@ -64,6 +64,7 @@ void Tfrm_ifc_view::bind_object_commands() {
         };
     if (Bar_Item* go = find_item(QStringLiteral("btn_goto")))
         connect(go, &QAction::triggered, this, [this] { btn_go_to_click(); });
+    bind_panel_commands();
 }
 
 void Tfrm_ifc_view::grid_property_set_data(KV_standard_grid* sender, GridCellData& cell) {
@@ -119,6 +120,7 @@ void Tfrm_ifc_view::grid_property_set_data(KV_standard_grid* sender, GridCellDat
 void Tfrm_ifc_view::gridDblClick() {
     renderer().selection.go_to_selected();
     renderer().redraw();
+    renderer_after_mouse();
 }
 
 void Tfrm_ifc_view::btn_rest_click(Bar_Item& sender) {

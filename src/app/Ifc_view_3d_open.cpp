@@ -27,7 +27,9 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -121,6 +123,19 @@ bool run_or_wait_for_open(std::function<void()> command) {
     }
     waiting_opens.push_back(std::move(command));
     return false;
+}
+
+long long steady_now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+static void watch_loaded_files(QTimer& timer) {
+    // The settings give the interval in seconds; the watch itself compares the files' times.
+    const int seconds = main_config->file_refresh_time > 0 ? main_config->file_refresh_time : 7;
+    timer.setInterval(seconds * 1000);
+    timer.start();
 }
 
 int file_kind_from_extension(const std::wstring& path) {
@@ -237,6 +252,8 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     current_file_name.clear();
     update_caption(true);
     open_link().log_user_action(u"open file: ", name);
+    load_start_ns = steady_now_ns();
+    load_seconds_total = 0;
 
     Window_Load_Services services(*this);
     Model_Load_Options options = services.load_options();
@@ -282,6 +299,9 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     show_all_change_states();
     hide_comparison();
     undo_history().clear();
+    // What the one before was shown with does not carry over: storeys together, standard colours.
+    if (renderer().on_storey_spread) renderer().on_storey_spread(0, 0, 0);
+    reset_color_source();
     current_file_name = path;
     loaded_model_path = path;
     set_model_tree(std::move(model), std::move(layers));
@@ -293,6 +313,8 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
         const Load_Files_Result rest = load_files(*model_, pending, options, false, &split_products);
         if (rest.result != model_load_ok) result = rest.result;
     }
+    load_seconds_total += static_cast<double>(steady_now_ns() - load_start_ns) / 1e9;
+    watch_loaded_files(*timer_file_mod);
     return result;
 }
 

@@ -158,6 +158,7 @@ void Tfrm_ifc_view::set_model_tree(std::unique_ptr<Ifc_Tree> model, std::unique_
         QApplication::restoreOverrideCursor();
     }
     update_controls();
+    update_change_mask();
 }
 
 Smp_Node* Tfrm_ifc_view::structure_root(int kind) const {
@@ -211,6 +212,8 @@ void Tfrm_ifc_view::fill_structure_grid() {
             grid->OnAfterMouseUp = [this](KV_standard_grid*, Qt::MouseButton, Qt::KeyboardModifiers, int x,
                                           int y) { grid_on_after_mouse_up(x, y); };
             grid->OnClickHead = nullptr;
+            // The spatial structure keeps the order of the file.
+            grid->OnSortCol = nullptr;
             grid->setRoot(model_->first());
             show_node_properties(dynamic_cast<Ifc_Tree_Node*>(grid->get_current_node()));
         } else {
@@ -220,6 +223,10 @@ void Tfrm_ifc_view::fill_structure_grid() {
             };
             grid->OnAfterMouseUp = [this](KV_standard_grid*, Qt::MouseButton, Qt::KeyboardModifiers, int x,
                                           int y) { grid_lay_on_after_mouse_up(x, y); };
+            // A header click sorts the list by name or description.
+            grid->OnClickHead = [this](KV_standard_grid*, int col, int) {
+                structure_grid_head_click(col, grid_press_.x());
+            };
             Smp_Node* root = structure_root(kind);
             grid->setRoot(kind == CTT_GROUPS || kind == CTT_ASSOCIATIONS || kind == CTT_TYPES ||
                                   kind == CTT_LAYERS || kind == CTT_CLASSIFICATIONS ||

@@ -315,6 +315,8 @@ void Tfrm_ifc_view::ribbon_tab_changed() {
     if (Bar_Item* undo = find_item(QStringLiteral("btn_undo_measure")))
         undo->setShortcut(tab == QLatin1String("tab_measure") ? QKeySequence(Qt::Key_Backspace)
                                                               : QKeySequence());
+    // The changes tab shows the revision changes in the view; every other tab the model as it is.
+    set_change_display(tab == QLatin1String("tab_changes"));
     update_controls();
     plugin_container().notify_tab_change();
 }

@@ -303,6 +303,15 @@ const Item_Row item_rows[] = {
     {"bar_options", "btn_inches", u"Cale", "accessories-calculator", S | C},
     {"bar_options", "btn_move_add", u"Dodaj", "list-add", 0},
     {"bar_grid", "btn_grid_old", u"Grid", "view-grid", S | C},
+    // Which changes between revisions the view shows (the buttons show their state by their picture).
+    {"bar_show", "btn_show_unchanged", u"Niezmienione", "emblem-default", G},
+    {"bar_show", "btn_show_added", u"Dodane", "list-add", 0},
+    {"bar_show", "btn_show_deleted", u"Usunięte", "list-remove", 0},
+    {"bar_show", "btn_show_changed_old", u"Zmienione - stare", "document-revert", G},
+    {"bar_show", "btn_show_changed_new", u"Zmienione - nowe", "document-edit", 0},
+    {"bar_show", "btn_show_layer", u"Zmiana materiału", "color-select", 0},
+    {"bar_show", "btn_show_property", u"Zmiana właściwości", "document-properties", G},
+    {"bar_wprowadz_zmiany", "btn_compare_selected", u"Porównaj zaznaczone", "edit-find-replace", L},
     // The location bar starts empty; its buttons are made by the bar.
 };
 

@@ -18,6 +18,9 @@ class Tfrm_ifc_view;
 // messages): it runs at once when no open runs, else after it. True when it ran at once.
 bool run_or_wait_for_open(std::function<void()> command);
 
+// The steady clock in nanoseconds, for the load times.
+long long steady_now_ns();
+
 // The model-file dialog of the open and add commands: the chosen paths, none on cancel.
 std::vector<std::wstring> choose_model_files(QWidget* owner, const char* filter_key, bool several);
 
