@@ -206,6 +206,9 @@ namespace {
 // Cells of 1/4096 hold a coordinate and everything within the tolerance of it, except
 // within the tolerance of a border, where the neighbour is probed too.
 constexpr double corner_cell = 1.0 / 4096;
+// The cells start half a cell off the whole units: a model drawn in whole millimetres would put
+// every coordinate on a border, and each lookup would probe all 64 combinations of neighbours.
+constexpr double cell_shift = 0.5;
 constexpr double border_margin = 2 * point_tolerance;
 constexpr double huge_cell = 9007199254740992.0; // 2^53: beyond it every coordinate shares one cell
 
@@ -239,7 +242,7 @@ bool exact_less(const Components& a, const Components& b) {
 
 double cell_of(double v) {
     if (std::isnan(v)) return huge_cell + 1;
-    const double c = std::floor(v / corner_cell);
+    const double c = std::floor(v / corner_cell + cell_shift);
     return std::clamp(c, -huge_cell, huge_cell);
 }
 
@@ -263,7 +266,7 @@ std::int64_t Open_Edge_Set::find(const edge_to_diff& e) const {
         options[i][0] = c;
         counts[i] = 1;
         if (exact || std::fabs(c) >= huge_cell) continue;
-        const double offset = k[i] - c * corner_cell;
+        const double offset = k[i] - (c - cell_shift) * corner_cell;
         if (offset < border_margin)
             options[i][counts[i]++] = c - 1;
         else if (corner_cell - offset < border_margin)
