@@ -103,8 +103,8 @@ private:
 // The workers of one stage: finishing the stack and joining happen on every way out.
 template <typename T> class Stage {
 public:
-    template <typename F> void start(F work) {
-        for (int index = 1; index <= builder_threads; ++index)
+    template <typename F> void start(F work, int workers) {
+        for (int index = 1; index <= workers; ++index)
             threads_.emplace_back([this, work, index] { work(stack, index); });
     }
     ~Stage() { join(); }
@@ -167,6 +167,8 @@ public:
         if (options_.cancelled && options_.cancelled()) stopped_ = true;
         return stopped_;
     }
+    // The worker threads of every stage of this build.
+    int workers() const { return std::clamp(options_.workers, 1, builder_threads); }
     void show_done(int message) {
         if (load_progress_bar == nullptr) return;
         load_progress_bar->set_position(100, true);
@@ -193,11 +195,13 @@ bool run_on_workers(
     {
         Stage<T> stage;
         stage.stack.set_capacity(capacity);
-        stage.start([&work, worker_idle](Work_Stack<T>& stack, int index) {
-            T item{};
-            while (stack.pop(item, worker_idle))
-                work(item, index);
-        });
+        stage.start(
+            [&work, worker_idle](Work_Stack<T>& stack, int index) {
+                T item{};
+                while (stack.pop(item, worker_idle))
+                    work(item, index);
+            },
+            progress.workers());
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (progress.stopped(i, items.size())) {
                 stopped = true;
@@ -468,7 +472,7 @@ bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Prog
                     ++failures;
                 }
             }
-        });
+        }, progress.workers());
         for (std::size_t i = 0; i < jobs.size(); ++i) {
             if (progress.stopped(i, jobs.size())) {
                 cancelled = true;
@@ -548,7 +552,7 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& meshes, Build_Progress& progr
                     // A mesh without edges still draws; nothing to hand on.
                 }
             }
-        });
+        }, progress.workers());
         for (std::size_t i = 0; i < meshes.size(); ++i) {
             if (progress.stopped(i, meshes.size())) {
                 cancelled = true;
@@ -843,9 +847,9 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, Build_Progr
 // Every product's mesh box, on the workers: the computed location rows, the model box and the
 // views ask for them, and a model placing shared meshes thousands of times would spend a long
 // step on one thread computing them on demand.
-void compute_mesh_boxes(const std::vector<Ifc_Product*>& products, const OpenGL::Mesh_Corners& corners) {
-    const Geometry_Build_Options no_stop;
-    Build_Progress quiet(no_stop, false);
+void compute_mesh_boxes(const std::vector<Ifc_Product*>& products, const OpenGL::Mesh_Corners& corners,
+                        const Geometry_Build_Options& options) {
+    Build_Progress quiet(options, false);
     run_on_workers(
         indexes(products.size()), quiet,
         [&](std::size_t i, int) {
@@ -906,7 +910,7 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     if (!progress.begin(message_cut_openings) || !cut_stage(tree, options, progress, out.skipped_cut) ||
         !progress.begin(message_calc_edges) || !edge_stage(product_meshes(products), progress))
         return geometry_build_cancelled;
-    compute_mesh_boxes(products, corners);
+    compute_mesh_boxes(products, corners, options);
     progress.show_done(message_create_gfx);
     if (project != nullptr) project->model_centre = global_model_offset;
     tree.geometry_built = 1;
