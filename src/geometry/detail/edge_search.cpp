@@ -42,7 +42,7 @@ bool parallel_normals(const Face& f, const Face& g) {
 // foci a and b, no farther from the segment than sqrt(e L / 2 + e^2 / 4) across it
 // and e beyond its ends (e the allowed excess, L the length). Every crease needs one
 // end of one edge on the other edge, so the boxes widened by that much overlap.
-Crease_Index::Crease_Index(const std::vector<Edge_x>& records, std::uint32_t used)
+Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
     : records_(records), used_(used), boxes_(used), levels_(used, -1) {
     std::vector<double> extents;
     extents.reserve(used);
@@ -190,7 +190,7 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
     }
 }
 
-std::vector<Edge_Pair> crease_pairs(const std::vector<Edge_x>& records, std::uint32_t used) {
+std::vector<Edge_Pair> crease_pairs(const Edge_Records& records, std::uint32_t used) {
     const Crease_Index index(records, used);
     std::vector<Edge_Pair> pairs;
     index.find_pairs(0, used, pairs);
