@@ -103,7 +103,7 @@ private:
 // The workers of one stage: finishing the stack and joining happen on every way out.
 template <typename T> class Stage {
 public:
-    template <typename F> void start(F work, int workers) {
+    template <typename F> void start(int workers, F work) {
         for (int index = 1; index <= workers; ++index)
             threads_.emplace_back([this, work, index] { work(stack, index); });
     }
@@ -195,13 +195,11 @@ bool run_on_workers(
     {
         Stage<T> stage;
         stage.stack.set_capacity(capacity);
-        stage.start(
-            [&work, worker_idle](Work_Stack<T>& stack, int index) {
-                T item{};
-                while (stack.pop(item, worker_idle))
-                    work(item, index);
-            },
-            progress.workers());
+        stage.start(progress.workers(), [&work, worker_idle](Work_Stack<T>& stack, int index) {
+            T item{};
+            while (stack.pop(item, worker_idle))
+                work(item, index);
+        });
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (progress.stopped(i, items.size())) {
                 stopped = true;
@@ -463,7 +461,7 @@ bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Prog
     bool cancelled = false;
     {
         Stage<const Cut_Job*> stage;
-        stage.start([&](Work_Stack<const Cut_Job*>& stack, int index) {
+        stage.start(progress.workers(), [&](Work_Stack<const Cut_Job*>& stack, int index) {
             const Cut_Job* job = nullptr;
             while (stack.pop(job, std::chrono::milliseconds(20))) {
                 try {
@@ -472,7 +470,7 @@ bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Prog
                     ++failures;
                 }
             }
-        }, progress.workers());
+        });
         for (std::size_t i = 0; i < jobs.size(); ++i) {
             if (progress.stopped(i, jobs.size())) {
                 cancelled = true;
@@ -540,7 +538,7 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& meshes, Build_Progress& progr
     std::unordered_set<OpenGL::Solid*> split_meshes;
     {
         Stage<Edge_Job> stage;
-        stage.start([](Work_Stack<Edge_Job>& stack, int index) {
+        stage.start(progress.workers(), [](Work_Stack<Edge_Job>& stack, int index) {
             Edge_Job job;
             while (stack.pop(job, std::chrono::milliseconds(10))) {
                 try {
@@ -552,7 +550,7 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& meshes, Build_Progress& progr
                     // A mesh without edges still draws; nothing to hand on.
                 }
             }
-        }, progress.workers());
+        });
         for (std::size_t i = 0; i < meshes.size(); ++i) {
             if (progress.stopped(i, meshes.size())) {
                 cancelled = true;
