@@ -23,6 +23,12 @@ public:
     // A face whose contents are whatever they were; never null (throws std::bad_alloc).
     Face* take();
     void give_back(Face* face);
+    // Count faces linked through next (the last one's next is null) under one taking of the lock:
+    // the builder threads copy and free meshes of thousands of faces at once, and a lock per face
+    // made them queue for it. Null for 0; throws std::bad_alloc, taking nothing.
+    Face* take_chain(std::size_t count);
+    // The faces from first to last through next, count of them, back under one taking of the lock.
+    void give_back_chain(Face* first, Face* last, std::size_t count);
 
     // Faces made so far (in chunks) and faces on the free list; for tests and statistics.
     std::size_t allocated() const;
@@ -43,5 +49,7 @@ Face_Pool& face_pool();
 // May be called from any thread. new_face never returns null: it throws std::bad_alloc.
 Face* new_face();
 void free_face(Face* face);
+// The list from first through next to its end back to the pool; any thread.
+void free_face_list(Face* first);
 
 } // namespace OpenGL

@@ -100,8 +100,7 @@ std::uint32_t gather_records(const Solid& solid, Edge_Vct& buffer) {
 // coplanar with its own and whose direction is parallel to it: the pairs come from
 // the crease index instead of a loop over all later records, in the same order, so
 // the edges are the same and come in the same order as that loop gives them.
-void add_creases(Solid& solid, const std::vector<Edge_x>& records,
-                 const std::vector<detail::Edge_Pair>& pairs) {
+void add_creases(Solid& solid, const Edge_Records& records, const std::vector<detail::Edge_Pair>& pairs) {
     for (const auto& [i, k] : pairs)
         add_crease(solid.edges, records[i].a, records[i].b, records[k].a, records[k].b);
 }
@@ -204,7 +203,7 @@ void Edge_Vct::prepare() {
 }
 
 void Edge_Vct::release() {
-    std::vector<Edge_x>().swap(records);
+    Edge_Records().swap(records);
     capacity = 0;
 }
 

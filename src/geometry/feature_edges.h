@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace OpenGL {
@@ -22,11 +24,28 @@ struct Edge_x {
     Face* face;
 };
 
+// Leaves the records a resize adds unset: the buffer is written before it is read, and zeroing
+// it touched every page of fresh memory (each first touch is a page fault) while the model build
+// waited.
+template <typename T> struct Unset_Allocator : std::allocator<T> {
+    template <typename U> struct rebind {
+        using other = Unset_Allocator<U>;
+    };
+    Unset_Allocator() = default;
+    template <typename U> Unset_Allocator(const Unset_Allocator<U>&) noexcept {}
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using Edge_Records = std::vector<Edge_x, Unset_Allocator<Edge_x>>;
+
 // A scratch buffer of edge records; records beyond those written by the current computation are
 // stale and never read. Used by one thread at a time: the one whose worker index picks it.
 struct Edge_Vct {
     std::uint32_t capacity = 0;
-    std::vector<Edge_x> records;
+    Edge_Records records;
 
     // Room for 15000 records, so that the model build allocates nothing per solid.
     void prepare();

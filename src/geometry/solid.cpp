@@ -17,12 +17,7 @@ Solid::~Solid() {
 }
 
 void Solid::clear_faces() {
-    Face* f = first_face;
-    while (f) {
-        Face* next = f->next;
-        free_face(f);
-        f = next;
-    }
+    free_face_list(first_face);
     first_face = nullptr;
     face_count = 0;
     oriented = 0;

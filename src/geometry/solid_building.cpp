@@ -69,12 +69,16 @@ void Solid::append_copy(const Solid& other) {
     // solid: the walk never reaches the faces added during it.
     const std::uint32_t count = other.face_count;
     std::uint32_t copied = 0;
+    Face* spare = face_pool().take_chain(count);
     for (const Face* f = other.first_face; f && copied < count; f = f->next, ++copied) {
-        Face* g = new_face();
+        Face* g = spare;
+        spare = spare->next;
         g->assign(*f);
         g->next = nullptr;
         add_face(g);
     }
+    // A list shorter than its count leaves faces over.
+    free_face_list(spare);
     reset_bounds();
 }
 

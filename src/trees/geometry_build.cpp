@@ -103,8 +103,8 @@ private:
 // The workers of one stage: finishing the stack and joining happen on every way out.
 template <typename T> class Stage {
 public:
-    template <typename F> void start(F work) {
-        for (int index = 1; index <= builder_threads; ++index)
+    template <typename F> void start(int workers, F work) {
+        for (int index = 1; index <= workers; ++index)
             threads_.emplace_back([this, work, index] { work(stack, index); });
     }
     ~Stage() { join(); }
@@ -167,6 +167,8 @@ public:
         if (options_.cancelled && options_.cancelled()) stopped_ = true;
         return stopped_;
     }
+    // The worker threads of every stage of this build.
+    int workers() const { return std::clamp(options_.workers, 1, builder_threads); }
     void show_done(int message) {
         if (load_progress_bar == nullptr) return;
         load_progress_bar->set_position(100, true);
@@ -193,7 +195,7 @@ bool run_on_workers(
     {
         Stage<T> stage;
         stage.stack.set_capacity(capacity);
-        stage.start([&work, worker_idle](Work_Stack<T>& stack, int index) {
+        stage.start(progress.workers(), [&work, worker_idle](Work_Stack<T>& stack, int index) {
             T item{};
             while (stack.pop(item, worker_idle))
                 work(item, index);
@@ -459,7 +461,7 @@ bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Prog
     bool cancelled = false;
     {
         Stage<const Cut_Job*> stage;
-        stage.start([&](Work_Stack<const Cut_Job*>& stack, int index) {
+        stage.start(progress.workers(), [&](Work_Stack<const Cut_Job*>& stack, int index) {
             const Cut_Job* job = nullptr;
             while (stack.pop(job, std::chrono::milliseconds(20))) {
                 try {
@@ -536,7 +538,7 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& meshes, Build_Progress& progr
     std::unordered_set<OpenGL::Solid*> split_meshes;
     {
         Stage<Edge_Job> stage;
-        stage.start([](Work_Stack<Edge_Job>& stack, int index) {
+        stage.start(progress.workers(), [](Work_Stack<Edge_Job>& stack, int index) {
             Edge_Job job;
             while (stack.pop(job, std::chrono::milliseconds(10))) {
                 try {
@@ -843,9 +845,9 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, Build_Progr
 // Every product's mesh box, on the workers: the computed location rows, the model box and the
 // views ask for them, and a model placing shared meshes thousands of times would spend a long
 // step on one thread computing them on demand.
-void compute_mesh_boxes(const std::vector<Ifc_Product*>& products, const OpenGL::Mesh_Corners& corners) {
-    const Geometry_Build_Options no_stop;
-    Build_Progress quiet(no_stop, false);
+void compute_mesh_boxes(const std::vector<Ifc_Product*>& products, const OpenGL::Mesh_Corners& corners,
+                        const Geometry_Build_Options& options) {
+    Build_Progress quiet(options, false);
     run_on_workers(
         indexes(products.size()), quiet,
         [&](std::size_t i, int) {
@@ -906,7 +908,7 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     if (!progress.begin(message_cut_openings) || !cut_stage(tree, options, progress, out.skipped_cut) ||
         !progress.begin(message_calc_edges) || !edge_stage(product_meshes(products), progress))
         return geometry_build_cancelled;
-    compute_mesh_boxes(products, corners);
+    compute_mesh_boxes(products, corners, options);
     progress.show_done(message_create_gfx);
     if (project != nullptr) project->model_centre = global_model_offset;
     tree.geometry_built = 1;

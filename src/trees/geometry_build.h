@@ -20,6 +20,9 @@ struct Geometry_Build_Options {
     bool cut_openings_with_children = true;
     // Meshes with more faces are left uncut (0: no limit).
     uint32_t cut_face_limit = 32000;
+    // Worker threads of each stage, 1 to 4 (other values are taken as the nearer end). The
+    // meshes, boxes and edges do not depend on it.
+    int workers = 4;
 };
 
 struct Geometry_Build_Report {

@@ -11,6 +11,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "model/registry/ifc_attribute_rows.h"
 #include "model/registry/ifc_entity_table.h"
+#include "platform/unicode_string.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_id_map.h"
 
@@ -161,9 +162,32 @@ void Ifc_Specific_Property_Generator::add_bool_row(const char16_t* row_name, boo
     if (Ifc_Tree_Node* set = ensure_set()) ::add_bool_row(set, row_name, value ? 1 : 0);
 }
 
+namespace {
+
+// compare_wstr_nocase with the letters A to Z folded here: property names are nearly all ASCII,
+// and a call into the text library per character was most of the cost of sorting the property
+// trees. Any other character is folded as compare_wstr_nocase folds it, so the order is its order.
+int name_order(const char16_t* a, const char16_t* b) {
+    if (a == nullptr || b == nullptr) return compare_wstr_nocase(a, b);
+    for (;; ++a, ++b) {
+        char16_t ca = *a, cb = *b;
+        if (ca < 0x80 && cb < 0x80) {
+            if (ca >= u'A' && ca <= u'Z') ca = static_cast<char16_t>(ca + 32);
+            if (cb >= u'A' && cb <= u'Z') cb = static_cast<char16_t>(cb + 32);
+        } else {
+            ca = lower_char(ca);
+            cb = lower_char(cb);
+        }
+        if (ca != cb) return ca < cb ? -1 : 1;
+        if (ca == 0) return 0;
+    }
+}
+
+} // namespace
+
 bool property_name_less(const Smp_Node& a, const Smp_Node& b) {
-    return compare_wstr_nocase(static_cast<const Ifc_Tree_Node&>(a).get_name(),
-                               static_cast<const Ifc_Tree_Node&>(b).get_name()) < 0;
+    return name_order(static_cast<const Ifc_Tree_Node&>(a).get_name(),
+                      static_cast<const Ifc_Tree_Node&>(b).get_name()) < 0;
 }
 
 namespace {
@@ -179,7 +203,7 @@ bool children_in_name_order(const Ifc_Tree_Node& node) {
     const char16_t* previous = static_cast<const Ifc_Tree_Node*>(c)->get_name();
     for (c = c->next_sibling(); c != nullptr; c = c->next_sibling()) {
         const char16_t* name = static_cast<const Ifc_Tree_Node*>(c)->get_name();
-        if (compare_wstr_nocase(name, previous) < 0) return false;
+        if (name_order(name, previous) < 0) return false;
         previous = name;
     }
     return true;

@@ -466,7 +466,7 @@ int run_passes(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
         const Step_Entity* r = records.at(id);
         if (r == nullptr) continue;
         if (r->type_code == IfcRelFillsElement) apply_rel_fills_element(*r, trace);
-        if (apply_infrastructure_pass_2(*r, dynamic_cast<Ifc_Project*>(root->entity), trace)) continue;
+        if (apply_infrastructure_pass_2(*r, project, trace)) continue;
         if (r->type_code == IfcTextureMap || r->type_code == IfcIndexedColourMap ||
             r->type_code == IfcIndexedTriangleTextureMap)
             create_or_find_entity(r);

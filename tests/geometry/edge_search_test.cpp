@@ -197,6 +197,18 @@ BOOST_AUTO_TEST_CASE(edge_set_joins_corners_across_a_cell_border) {
     BOOST_TEST((s.edges == reference_open_edges(s)));
 }
 
+// The cells begin half a cell off whole units (so that whole-millimetre corners lie inside a
+// cell); corners a hair apart across such a border are one corner too.
+BOOST_AUTO_TEST_CASE(edge_set_joins_corners_across_a_border_half_a_cell_off_whole_units) {
+    const double border = 6.5 / 4096;
+    Solid s;
+    add_tri(s, Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(1, border - 2e-7, 0));
+    add_tri(s, Vector3d(1, border + 2e-7, 0), Vector3d(0, 1, 0), Vector3d(0, 0, 0));
+    s.compute_edges_by_set();
+    BOOST_TEST(s.edges.size() == 8u);
+    BOOST_TEST((s.edges == reference_open_edges(s)));
+}
+
 // A mesh with a corner that is not a number gives the same edges as the plain loop,
 // and the other faces' creases are all found.
 BOOST_AUTO_TEST_CASE(crease_search_survives_corners_that_are_not_numbers) {

@@ -189,4 +189,47 @@ BOOST_AUTO_TEST_CASE(pool_stays_consistent_under_five_threads) {
     BOOST_TEST(OpenGL::face_pool().free_count() + total == free_before + made);
 }
 
+// The builders copy and free whole meshes with one taking of the pool's lock each: a copy
+// reaching past the free list into new chunks gets distinct faces, its corners, and gives every
+// face back when it is cleared.
+BOOST_AUTO_TEST_CASE(copying_and_clearing_meshes_on_five_threads_keeps_the_pool_whole) {
+    Solid source;
+    for (int i = 0; i < 2500; ++i)
+        source.add_face(make_face(Vector3d(i, 0, 0), Vector3d(i + 1, 0, 0), Vector3d(i, 1, 0)));
+    const std::size_t allocated_before = OpenGL::face_pool().allocated();
+    const std::size_t free_before = OpenGL::face_pool().free_count();
+    std::vector<Solid> copies(OpenGL::worker_count);
+    {
+        std::vector<std::jthread> threads;
+        for (int w = 0; w < OpenGL::worker_count; ++w)
+            threads.emplace_back([w, &source, &copies] {
+                Solid& s = copies[static_cast<std::size_t>(w)];
+                for (int round = 0; round < 4; ++round) {
+                    s.clear_faces();
+                    s.append_copy(source);
+                }
+            });
+    }
+    std::set<const Face*> distinct;
+    for (const Solid& s : copies) {
+        BOOST_TEST(s.face_count == source.face_count);
+        const Face* g = s.first_face;
+        std::size_t listed = 0;
+        // Copies go to the head of the list: the copy lists the source's faces backwards.
+        const std::vector<Face*> original = list_of(source);
+        for (auto f = original.rbegin(); f != original.rend() && g != nullptr; ++f, g = g->next, ++listed) {
+            distinct.insert(g);
+            if (!(g->p0 == (*f)->p0) || !(g->p2 == (*f)->p2)) BOOST_TEST(false, "face " << listed);
+        }
+        BOOST_TEST(g == nullptr);
+        BOOST_TEST(listed == source.face_count);
+    }
+    BOOST_TEST(distinct.size() == copies.size() * source.face_count);
+    const std::size_t made = OpenGL::face_pool().allocated() - allocated_before;
+    BOOST_TEST(OpenGL::face_pool().free_count() + distinct.size() == free_before + made);
+    for (Solid& s : copies)
+        s.clear_faces();
+    BOOST_TEST(OpenGL::face_pool().free_count() == free_before + made);
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -348,4 +348,27 @@ BOOST_AUTO_TEST_CASE(a_material_layer_shows_its_rows_and_those_of_its_material) 
     BOOST_TEST(row_of(gap, group, u"Name") == nullptr);
 }
 
+// Rows stand in the order of compare_wstr_nocase: letters fold to lower case before they are
+// compared with other characters ('_' before 'Z'), accented capitals fold too, and equal names
+// keep their file order.
+BOOST_AUTO_TEST_CASE(rows_are_sorted_by_their_names_without_case) {
+    Text_Model model;
+    BOOST_TEST_REQUIRE(
+        model.load(with_sets("#100=IFCPROPERTYSINGLEVALUE('Zed',$,IFCLABEL('1'),$);\n"
+                             "#101=IFCPROPERTYSINGLEVALUE('_under',$,IFCLABEL('2'),$);\n"
+                             "#102=IFCPROPERTYSINGLEVALUE('\\X2\\00E4\\X0\\b',$,IFCLABEL('3'),$);\n"
+                             "#103=IFCPROPERTYSINGLEVALUE('\\X2\\00C4\\X0\\a',$,IFCLABEL('4'),$);\n"
+                             "#104=IFCPROPERTYSINGLEVALUE('apple',$,IFCLABEL('5'),$);\n"
+                             "#105=IFCPROPERTYSINGLEVALUE('Apple',$,IFCLABEL('6'),$);\n"
+                             "#106=IFCPROPERTYSINGLEVALUE('[bracket',$,IFCLABEL('7'),$);\n"
+                             "#107=IFCPROPERTYSINGLEVALUE('b',$,IFCLABEL('8'),$);\n"
+                             "#108=IFCPROPERTYSET('0000000000000000000108',$,'Pset_Order',$,"
+                             "(#100,#101,#102,#103,#104,#105,#106,#107));\n"
+                             "#109=IFCRELDEFINESBYPROPERTIES('0000000000000000000109',$,$,$,(#70),"
+                             "#108);\n")) == model_load_ok);
+    const std::vector<const Ifc_Tree_Node*> sets = sets_named(model.node_named(u"Box"), "Pset_Order");
+    BOOST_TEST_REQUIRE(sets.size() == 1u);
+    BOOST_TEST((row_texts(sets[0]) == Names{"7", "2", "5", "6", "8", "1", "4", "3"}));
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -42,7 +42,7 @@ bool parallel_normals(const Face& f, const Face& g) {
 // foci a and b, no farther from the segment than sqrt(e L / 2 + e^2 / 4) across it
 // and e beyond its ends (e the allowed excess, L the length). Every crease needs one
 // end of one edge on the other edge, so the boxes widened by that much overlap.
-Crease_Index::Crease_Index(const std::vector<Edge_x>& records, std::uint32_t used)
+Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
     : records_(records), used_(used), boxes_(used), levels_(used, -1) {
     std::vector<double> extents;
     extents.reserve(used);
@@ -190,7 +190,7 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
     }
 }
 
-std::vector<Edge_Pair> crease_pairs(const std::vector<Edge_x>& records, std::uint32_t used) {
+std::vector<Edge_Pair> crease_pairs(const Edge_Records& records, std::uint32_t used) {
     const Crease_Index index(records, used);
     std::vector<Edge_Pair> pairs;
     index.find_pairs(0, used, pairs);
@@ -206,6 +206,9 @@ namespace {
 // Cells of 1/4096 hold a coordinate and everything within the tolerance of it, except
 // within the tolerance of a border, where the neighbour is probed too.
 constexpr double corner_cell = 1.0 / 4096;
+// The cells start half a cell off the whole units: a model drawn in whole millimetres would put
+// every coordinate on a border, and each lookup would probe all 64 combinations of neighbours.
+constexpr double cell_shift = 0.5;
 constexpr double border_margin = 2 * point_tolerance;
 constexpr double huge_cell = 9007199254740992.0; // 2^53: beyond it every coordinate shares one cell
 
@@ -239,7 +242,7 @@ bool exact_less(const Components& a, const Components& b) {
 
 double cell_of(double v) {
     if (std::isnan(v)) return huge_cell + 1;
-    const double c = std::floor(v / corner_cell);
+    const double c = std::floor(v / corner_cell + cell_shift);
     return std::clamp(c, -huge_cell, huge_cell);
 }
 
@@ -263,7 +266,7 @@ std::int64_t Open_Edge_Set::find(const edge_to_diff& e) const {
         options[i][0] = c;
         counts[i] = 1;
         if (exact || std::fabs(c) >= huge_cell) continue;
-        const double offset = k[i] - c * corner_cell;
+        const double offset = k[i] - (c - cell_shift) * corner_cell;
         if (offset < border_margin)
             options[i][counts[i]++] = c - 1;
         else if (corner_cell - offset < border_margin)

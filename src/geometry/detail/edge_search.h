@@ -25,7 +25,7 @@ using Edge_Pair = std::pair<std::uint32_t, std::uint32_t>;
 class Crease_Index {
 public:
     // Indexes records [0, used). The records must stay unchanged while the index is used.
-    Crease_Index(const std::vector<Edge_x>& records, std::uint32_t used);
+    Crease_Index(const Edge_Records& records, std::uint32_t used);
     Crease_Index(const Crease_Index&) = delete;
     Crease_Index& operator=(const Crease_Index&) = delete;
 
@@ -48,7 +48,7 @@ private:
     void cells_of(const Box& box, int level, std::vector<std::uint64_t>& keys) const;
     bool candidate(std::uint32_t i, std::uint32_t k) const;
 
-    const std::vector<Edge_x>& records_;
+    const Edge_Records& records_;
     std::uint32_t used_;
     std::vector<Box> boxes_;
     std::vector<std::int8_t> levels_; // -1: a record with coordinates that are not finite
@@ -61,7 +61,7 @@ private:
 };
 
 // The candidate pairs of records [0, used), sorted and each once.
-std::vector<Edge_Pair> crease_pairs(const std::vector<Edge_x>& records, std::uint32_t used);
+std::vector<Edge_Pair> crease_pairs(const Edge_Records& records, std::uint32_t used);
 
 // The open edges of the edge-set method. An edge equals a stored one when each corner
 // coordinate agrees within 1e-6 and each normal component within 1e-6 (in float);

@@ -1,0 +1,156 @@
+// A model built by one worker thread per stage and by four gives the same tree, products,
+// meshes, edges, boxes and property rows: the workers share out the work, never its result.
+#include "trees/ifc_tree.h"
+#include "trees/model_file_loading.h"
+
+#include "core/ui_services.h"
+#include "geometry/face.h"
+#include "geometry/solid.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
+#include "platform/unicode_string.h"
+#include "step/ifc_file.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <bit>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+// Every figure of a loaded model that a stage on the workers makes, one line per node, with
+// the doubles as their bits so that a last-bit difference shows.
+struct Model_Print {
+    std::vector<std::string> lines;
+    std::size_t products = 0, meshes = 0, faces = 0, edge_points = 0, rows = 0;
+};
+
+class Printer {
+public:
+    explicit Printer(Model_Print& out) : out_(out) {}
+
+    void node(const Ifc_Tree_Node& node, const char* tree) {
+        std::string line = std::string(tree) + " " + std::to_string(node.depth()) + " #" +
+                           std::to_string(node.step_id) + " " + std::to_string(node.type_code) + " " +
+                           node.get_caption().to_utf8();
+        if (node.entity != nullptr) {
+            UnicodeString text;
+            node.entity->get_display_text(text);
+            line += " = " + text.to_utf8();
+        }
+        out_.lines.push_back(line);
+    }
+
+    void product(Ifc_Product& product) {
+        ++out_.products;
+        OpenGL::Vector3d lo, hi;
+        product.get_mesh_bounds(lo, hi);
+        std::string line = "box";
+        for (double v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z})
+            add_bits(line, v);
+        out_.lines.push_back(line);
+        for (const auto& solid : product.solids)
+            mesh(*solid);
+    }
+
+    void rows(const Ifc_Tree_Node* root) {
+        if (root == nullptr) return;
+        const int depth = root->depth();
+        for (const Smp_Node* n = root; n != nullptr; n = n->next()) {
+            if (n != root && n->depth() <= depth) break;
+            node(*static_cast<const Ifc_Tree_Node*>(n), "row");
+            ++out_.rows;
+        }
+    }
+
+private:
+    static void add_bits(std::string& line, double v) {
+        line += " " + std::to_string(std::bit_cast<std::uint64_t>(v));
+    }
+
+    void mesh(const OpenGL::Solid& solid) {
+        ++out_.meshes;
+        std::uint64_t sum = 0;
+        for (const OpenGL::Face* f = solid.first_face; f != nullptr; f = f->next) {
+            ++out_.faces;
+            for (const OpenGL::Vector3d* p : {&f->p0, &f->p1, &f->p2})
+                sum = sum * 31 + std::bit_cast<std::uint64_t>(p->x) + 7 * std::bit_cast<std::uint64_t>(p->y) +
+                      13 * std::bit_cast<std::uint64_t>(p->z);
+        }
+        std::uint64_t edge_sum = 0;
+        for (const OpenGL::Vector3d& p : solid.edges)
+            edge_sum = edge_sum * 31 + std::bit_cast<std::uint64_t>(p.x) +
+                       7 * std::bit_cast<std::uint64_t>(p.y) + 13 * std::bit_cast<std::uint64_t>(p.z);
+        out_.edge_points += solid.edges.size();
+        out_.lines.push_back("mesh " + std::to_string(solid.face_count) + " " + std::to_string(sum) +
+                             " edges " + std::to_string(solid.edges.size()) + " " + std::to_string(edge_sum));
+    }
+
+    Model_Print& out_;
+};
+
+Model_Print load_and_print(const std::string& path, int workers) {
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Ifc_Tree tree;
+    Ifc_File file;
+    file.path = UnicodeString::from_utf8(path);
+    Model_Load_Options options;
+    options.geometry.workers = workers;
+    Model_Print out;
+    BOOST_TEST_REQUIRE(load_model(tree, file, options, nullptr) == model_load_ok);
+    Printer print(out);
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
+        auto* node = static_cast<Ifc_Tree_Node*>(n);
+        print.node(*node, "tree");
+        Ifc_Product* product = node->get_product();
+        if (product != nullptr && product->tree_node == node) print.product(*product);
+        if (Ifc_Tree_Node* rows = node->property_node(); rows != nullptr && rows != node) print.rows(rows);
+    }
+    return out;
+}
+
+struct Parallel_Row {
+    const char* path;
+};
+std::ostream& operator<<(std::ostream& os, const Parallel_Row& row) {
+    return os << row.path;
+}
+
+// Openings cut on the workers, faceted and swept bodies, mapped items and computed rows; one
+// sample, as each load here takes seconds under the sanitizers.
+const Parallel_Row parallel_rows[] = {
+    {"opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc"},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(parallel_build)
+
+BOOST_DATA_TEST_CASE(four_workers_build_what_one_worker_builds, bdata::make(parallel_rows), row) {
+    const std::string path = std::string(TESSALINE_SAMPLES_DIR) + "/" + row.path;
+    const Model_Print one = load_and_print(path, 1);
+    const Model_Print four = load_and_print(path, 4);
+    // The sample reaches every stage: products with meshes, edges and computed rows.
+    BOOST_TEST(one.products > 100u);
+    BOOST_TEST(one.faces > 10000u);
+    BOOST_TEST(one.edge_points > 1000u);
+    BOOST_TEST(one.rows > 1000u);
+    BOOST_TEST(four.products == one.products);
+    BOOST_TEST(four.meshes == one.meshes);
+    BOOST_TEST(four.faces == one.faces);
+    BOOST_TEST_REQUIRE(four.lines.size() == one.lines.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < one.lines.size(); ++i)
+        if (four.lines[i] != one.lines[i] && ++differing <= 5)
+            BOOST_TEST(four.lines[i] == one.lines[i], "line " << i);
+    BOOST_TEST(differing == 0u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
