@@ -87,22 +87,22 @@ int main(int argc, char** argv) {
     const std::clock_t cpu_start = std::clock();
     AreaSelection selection;
     selection.push_stamp(measure_now());
-    std::size_t faces = 0;
-    for (Ifc_Product* p : products) {
-        Area_List found;
-        collect_product_areas(p, p->centre, found);
-        for (auto& a : found) {
-            faces += a->faces.size();
-            selection.toggle(std::move(a));
-        }
-    }
-    std::vector<double> values;
-    const double area = selection.total_area(values, 1);
+    for (Ifc_Product* p : products)
+        selection.toggle_product(p);
+    const double area = selection.total_area();
     const double seconds = seconds_since(start);
     const double cpu_seconds = cpu_seconds_since(cpu_start);
+    // The list of every area's value, as the results panel shows them, on top.
+    const auto list_start = std::chrono::steady_clock::now();
+    std::vector<double> values;
+    selection.total_area(values, 1);
+    const double list_seconds = seconds_since(list_start);
+    std::size_t faces = 0;
+    selection.for_each_face_run(
+        [&](const Ifc_Product*, const OpenGL::Matrix&, const std::vector<const OpenGL::Face*>& f) { faces += f.size(); });
     std::printf("products=%zu areas=%zu faces=%zu area=%.3f load_seconds=%.3f seconds=%.3f cpu_seconds=%.3f "
-                "peak_rss_mb=%.0f\n",
-                products.size(), selection.size(), faces, area, load_seconds, seconds, cpu_seconds,
+                "list_seconds=%.3f peak_rss_mb=%.0f\n",
+                products.size(), selection.size(), faces, area, load_seconds, seconds, cpu_seconds, list_seconds,
                 peak_rss_mb());
     return 0;
 }

@@ -53,8 +53,17 @@ void draw_faces(const std::vector<const OpenGL::Face*>& faces, const Vector3d& o
 }
 
 void draw_areas(const AreaSelection& areas) {
-    for (const SelectedArea* a : areas.areas())
-        draw_faces(a->faces, a->product != nullptr ? a->product->offset : Vector3d(0, 0, 0));
+    areas.for_each_face_run([](const Ifc_Product* product, const OpenGL::Matrix& to_product,
+                               const std::vector<const OpenGL::Face*>& faces) {
+        glPushMatrix();
+        if (product != nullptr) glTranslated(product->offset.x, product->offset.y, product->offset.z);
+        glMultMatrixd(to_product.m);
+        glBegin(GL_TRIANGLES);
+        for (const OpenGL::Face* f : faces)
+            f->draw();
+        glEnd();
+        glPopMatrix();
+    });
 }
 
 void draw_solid(const OpenGL::Solid& solid, const Vector3d& offset) {
@@ -367,6 +376,16 @@ void IfcRenderer::draw_measurement_overlay() {
     if (!state.is_cut_mode()) cut_preview.point = {0, 0, 0};
     if (!measurement_ || !(state.is_measure_mode() || state.is_cut_mode())) return;
     draw_measurement_hover(false);
+    // The preview of the next step shows in the flattened views as well, under their cameras.
+    if (state.is_measure_mode()) {
+        for (int kind = 0; kind < 3; ++kind)
+            for (const CentralCam& flat : flattening_cameras(kind)) {
+                glMatrixMode(GL_MODELVIEW);
+                glLoadMatrixd(flat.modelview);
+                draw_measurement_hover(true);
+            }
+        load_camera_matrix();
+    }
     if (state.is_measure_mode()) draw_measurement_labels(true);
     if (state.is_cut_mode()) draw_cut_preview();
 }

@@ -187,6 +187,14 @@ bool IfcRenderer::flattened_view(int kind) {
                 }
             });
     });
+    // What was measured is squashed with the model: its areas and its lines.
+    if (done) {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixd(flat.modelview);
+        draw_measurement(true);
+        glEnable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
     // The plug-ins draw into the flattened view too, under its camera.
     const bool plugins_allowed =
         !frame.model_loaded_pending && !(frame.offscreen && (frame.offscreen_options & offscreen_no_plugins));

@@ -73,6 +73,21 @@ unsigned compile_pairs(const std::vector<OpenGL::Vector3d>& pairs) {
     });
 }
 
+// Caps of different products often lie in one plane: sleepers set in their ballast, a column in
+// its slab, each cut where the other is. Drawn with equal depths they fight pixel by pixel into
+// stripes. The smaller cap is the one set into the larger, so it is pulled towards the viewer by a
+// depth offset that grows as its area shrinks: a cap of 1 m2 by 26 depth steps, 1 dm2 by 40, one
+// of 10,000 m2 or more by none; that is a few millionths of the depth range, too little to show
+// through the faces that meet the cap.
+double cap_depth_offset(const std::vector<OpenGL::Vector3d>& triangles) {
+    double area = 0;
+    for (std::size_t v = 0; v + 2 < triangles.size(); v += 3)
+        area += 0.5 * OpenGL::cross(triangles[v + 1] - triangles[v], triangles[v + 2] - triangles[v]).length();
+    constexpr double largest_area = 1e4, steps_per_halving = 2, most_steps = 64;
+    if (!(area > 0)) return most_steps;
+    return std::clamp(steps_per_halving * std::log2(largest_area / area), 0.0, most_steps);
+}
+
 // The records of the filled caps with their lists: one per cap of the product, the faces as
 // triangles with the plane's normal, the section lines as pairs.
 void compile_section_cap_lists(Ifc_Product& p, const std::vector<OpenGL::Plane>& planes) {
@@ -96,6 +111,7 @@ void compile_section_cap_lists(Ifc_Product& p, const std::vector<OpenGL::Plane>&
         Render_Record& r = p.section_cap_records[i];
         if (r.face_list == 0 && cap.triangles.size() >= 3)
             r.face_list = display_list_compiler->compile_list([&] {
+                glPolygonOffset(0, static_cast<float>(-cap_depth_offset(cap.triangles)));
                 glBegin(GL_TRIANGLES);
                 for (std::size_t v = 0; v + 2 < cap.triangles.size(); v += 3) {
                     const OpenGL::Vector3d &a = cap.triangles[v], &b = cap.triangles[v + 1],
@@ -220,7 +236,11 @@ uint32_t IfcRenderer::draw_filled_caps(Ifc_Product& p) {
     for (const Render_Record& r : p.section_cap_records) {
         if (r.face_colour.alpha != 255) continue;
         glColor4ub(r.face_colour.red, r.face_colour.green, r.face_colour.blue, 255);
+        // The face list sets its own depth offset (cap_depth_offset); the passes' offset returns.
+        glPushAttrib(GL_POLYGON_BIT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
         call(r.face_list);
+        glPopAttrib();
         glColor4ub(r.edge_colour.red, r.edge_colour.green, r.edge_colour.blue, 255);
         call(r.line_list);
         weight += r.draw_weight;

@@ -18,10 +18,6 @@ using OpenGL::Vector3f;
 
 namespace {
 
-double triangle_area(const Vector3d& p, const Vector3d& q, const Vector3d& r) {
-    return 0.5 * OpenGL::cross(r - p, q - p).length();
-}
-
 Matrix offset_matrix_of(const Ifc_Product* product) {
     Matrix m;
     if (product != nullptr) m.translate(product->offset.x, product->offset.y, product->offset.z);
@@ -35,30 +31,10 @@ Plane transformed_plane(Plane plane, const Matrix& m) {
     return plane;
 }
 
-double determinant_3x3(const Matrix& matrix) {
-    const double* a = matrix.m;
-    return a[0] * (a[5] * a[10] - a[9] * a[6]) - a[4] * (a[1] * a[10] - a[9] * a[2]) +
-           a[8] * (a[1] * a[6] - a[5] * a[2]);
-}
-
 Matrix inverse_of(const Matrix& m) {
     Matrix inverse;
     if (!m.invert(inverse)) inverse = Matrix();
     return inverse;
-}
-
-// A mapped item's face moved into the product frame. A mirroring mapping reverses the corners so
-// that they keep running counter-clockwise about the moved normal.
-Face moved_face(const Face& f, const Matrix& m, bool mirrored) {
-    Face copy{};
-    copy.assign(f);
-    copy.next = nullptr;
-    m.transform_point(copy.p0);
-    m.transform_point(copy.p1);
-    m.transform_point(copy.p2);
-    if (mirrored) std::swap(copy.p1, copy.p2);
-    m.transform_normal(copy.normal);
-    return copy;
 }
 
 // A flood over normals: from the best plane, every area whose normal is within the limit of a
@@ -203,6 +179,51 @@ void offer_triangle_pair(const World_Triangle& ta, const World_Triangle& tb, Vec
         }
 }
 
+double component(const Vector3d& v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+// The triangles of one area sorted along the axis of their widest spread, so that the triangles
+// of the other area look only at those whose boxes can come within the best distance so far.
+class Triangle_Sweep {
+public:
+    explicit Triangle_Sweep(const std::vector<World_Triangle>& t) {
+        Vector3d lo(DBL_MAX, DBL_MAX, DBL_MAX), hi(-DBL_MAX, -DBL_MAX, -DBL_MAX);
+        for (const World_Triangle& x : t) {
+            lo = Vector3d(std::min(lo.x, x.lo.x), std::min(lo.y, x.lo.y), std::min(lo.z, x.lo.z));
+            hi = Vector3d(std::max(hi.x, x.hi.x), std::max(hi.y, x.hi.y), std::max(hi.z, x.hi.z));
+        }
+        const Vector3d spread = hi - lo;
+        axis_ = spread.x >= spread.y && spread.x >= spread.z ? 0 : spread.y >= spread.z ? 1 : 2;
+        order_.resize(t.size());
+        for (std::uint32_t i = 0; i < order_.size(); ++i)
+            order_[i] = i;
+        std::sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return component(t[a].lo, axis_) < component(t[b].lo, axis_);
+        });
+        for (std::uint32_t i : order_) {
+            keys_.push_back(component(t[i].lo, axis_));
+            widest_ = std::max(widest_, component(t[i].hi, axis_) - component(t[i].lo, axis_));
+        }
+    }
+
+    // The triangles whose extent along the axis comes within r of y's, in their first order.
+    void near(const World_Triangle& y, double r, std::vector<std::uint32_t>& out) const {
+        out.clear();
+        const double lo = component(y.lo, axis_) - r - widest_, hi = component(y.hi, axis_) + r;
+        auto it = std::lower_bound(keys_.begin(), keys_.end(), lo);
+        for (auto k = it; k != keys_.end() && *k <= hi; ++k)
+            out.push_back(order_[static_cast<std::size_t>(k - keys_.begin())]);
+        std::sort(out.begin(), out.end());
+    }
+
+private:
+    int axis_ = 0;
+    double widest_ = 0;
+    std::vector<std::uint32_t> order_;
+    std::vector<double> keys_;
+};
+
 // Lines of the faces of `from` against the plane of `onto`, and the vertices of `from` projected
 // onto it; the point of `from` goes first into each projection pair.
 void cross_and_project(const std::vector<World_Triangle>& from, const SelectedArea& from_area,
@@ -231,40 +252,16 @@ void cross_and_project(const std::vector<World_Triangle>& from, const SelectedAr
 
 SelectedArea::SelectedArea(Ifc_Product* product_) : product(product_) {}
 
-// The faces of the area, those of a mapped item that repeat an earlier face (the same three corners
-// in the same order, each within 1e-6) left out: a mesh reached twice through the same placement
-// counts once.
+// A mesh reached twice through the same placement counts once.
 std::vector<const Face*> SelectedArea::distinct_faces() const {
-    if (mapped_item == nullptr || faces.size() < 2) return faces;
-    // Faces kept so far by the x of their first corner: two faces within 1e-6 per corner have
-    // their first corners within 1e-6 in x, so only that window needs the full comparison.
-    std::multimap<double, const Face*> kept;
-    std::vector<const Face*> out;
-    auto same = [](const Face& a, const Face& b) {
-        return Vector3d::near_equal(a.p0, b.p0) && Vector3d::near_equal(a.p1, b.p1) &&
-               Vector3d::near_equal(a.p2, b.p2);
-    };
-    for (const Face* f : faces) {
-        bool duplicate = false;
-        for (auto it = kept.lower_bound(f->p0.x - 1e-6); it != kept.end() && it->first <= f->p0.x + 1e-6;
-             ++it) {
-            if (same(*it->second, *f)) {
-                duplicate = true;
-                break;
-            }
-        }
-        if (duplicate) continue;
-        kept.emplace(f->p0.x, f);
-        out.push_back(f);
-    }
-    return out;
+    return mapped_item == nullptr ? faces : without_repeated_faces(faces);
 }
 
 double SelectedArea::area() const {
-    double sum = 0;
-    for (const Face* f : distinct_faces())
-        sum += triangle_area(f->p0, f->p1, f->p2);
-    return sum;
+    double area = 0;
+    Vector3d centre;
+    area_and_centroid(faces, mapped_item != nullptr, area, centre);
+    return area;
 }
 
 double SelectedArea::plane_distance(const SelectedArea& other) const {
@@ -280,18 +277,10 @@ double SelectedArea::plane_distance(const SelectedArea& other) const {
 }
 
 MeasurePoint SelectedArea::centroid() const {
-    Vector3d sum(0, 0, 0);
-    double weight = 0;
-    for (const Face* f : distinct_faces()) {
-        const double w = triangle_area(f->p0, f->p1, f->p2);
-        Vector3d centre;
-        f->centroid(centre);
-        sum += Vector3d::scaled(centre, w);
-        weight += w;
-    }
+    double area = 0;
     MeasurePoint out;
     out.product = product;
-    out.position = weight != 0 ? Vector3d::scaled(sum, 1 / weight) : Vector3d(0, 0, 0);
+    area_and_centroid(faces, mapped_item != nullptr, area, out.position);
     return out;
 }
 
@@ -321,6 +310,66 @@ double measure_now() {
     return now;
 }
 
+namespace {
+
+// The products of the selection in address order, each with its records or its block.
+template <class Explicit, class Block>
+void visit_products(const std::map<const Ifc_Product*, OpenGL::Plane_Map<std::unique_ptr<SelectedArea>>>& records,
+                    const std::map<const Ifc_Product*, Area_Block>& blocks, Explicit on_records, Block on_block) {
+    auto r = records.begin();
+    auto b = blocks.begin();
+    while (r != records.end() || b != blocks.end()) {
+        if (b == blocks.end() || (r != records.end() && std::less<>()(r->first, b->first))) {
+            for (const auto& [plane, area] : r->second)
+                on_records(*area);
+            ++r;
+        } else {
+            on_block(b->second);
+            ++b;
+        }
+    }
+}
+
+} // namespace
+
+void AreaSelection::expand(const Ifc_Product* product) const {
+    auto found = blocks_.find(product);
+    if (found == blocks_.end()) return;
+    const Area_Block block = std::move(found->second);
+    blocks_.erase(found);
+    const Area_Shape& shape = *block.shape;
+    // Reserved whole, so that the faces never move while the areas point at them.
+    auto store = std::make_shared<std::vector<Face>>();
+    store->reserve(shape.faces.size());
+    std::vector<bool> mirrored;
+    for (const Matrix& m : block.item_matrices)
+        mirrored.push_back(mirrors(m));
+    Plane_Areas& planes = by_product_[product];
+    for (const Area_Shape::Group& g : shape.groups) {
+        const Plane key = transformed_plane(g.plane, block.to_product);
+        auto [it, fresh] = planes.insert(key, nullptr);
+        if (fresh) {
+            it->second = std::make_unique<SelectedArea>(block.product);
+            it->second->plane = key;
+            it->second->selected_at = block.stamp;
+            it->second->face_copies = store;
+        }
+        SelectedArea& area = *it->second;
+        for (std::uint32_t k = g.first; k < g.first + g.count; ++k) {
+            const std::uint32_t i = shape.face_placement[k];
+            if (area.mapped_item == nullptr) area.mapped_item = shape.placements[i].mesh;
+            store->push_back(moved_area_face(*shape.faces[k], block.item_matrices[i], mirrored[i]));
+            area.faces.push_back(&store->back());
+        }
+    }
+    if (planes.size() == 0) by_product_.erase(product);
+}
+
+void AreaSelection::expand_all() const {
+    while (!blocks_.empty())
+        expand(blocks_.begin()->first);
+}
+
 void AreaSelection::toggle(const SelectedArea& area) {
     if (area.faces.empty()) return;
     toggle(std::make_unique<SelectedArea>(area));
@@ -329,6 +378,7 @@ void AreaSelection::toggle(const SelectedArea& area) {
 void AreaSelection::toggle(std::unique_ptr<SelectedArea> area) {
     if (area == nullptr || area->faces.empty()) return;
     Ifc_Product* product = area->product;
+    expand(product);
     Plane_Areas& planes = by_product_[product];
     auto found = planes.find(area->plane);
     if (found != planes.end()) {
@@ -341,8 +391,30 @@ void AreaSelection::toggle(std::unique_ptr<SelectedArea> area) {
     planes.insert(key, std::move(area));
 }
 
+void AreaSelection::toggle_product(Ifc_Product* product) {
+    if (product == nullptr) return;
+    if (auto found = blocks_.find(product); found != blocks_.end()) {
+        blocks_.erase(found);
+        return;
+    }
+    Area_Block block;
+    if (by_product_.count(product) == 0 && shapes_.block_of(product, block)) {
+        if (block.shape->groups.empty()) return;
+        block.product = product;
+        block.stamp = measure_now();
+        blocks_.emplace(product, std::move(block));
+        return;
+    }
+    Area_List found;
+    collect_product_areas(product, product->centre, found);
+    for (auto& a : found)
+        toggle(std::move(a));
+}
+
 void AreaSelection::clear() {
     by_product_.clear();
+    blocks_.clear();
+    shapes_.clear();
     while (!stamps_.empty())
         stamps_.pop();
 }
@@ -356,18 +428,31 @@ void AreaSelection::keep_oldest() {
     stamps_.push(copy.selected_at);
 }
 
+// The held area whose time wins by `later` (the first found on a tie); a block that wins is
+// turned into records first.
+template <class Later> const SelectedArea* AreaSelection::extreme(Later later) const {
+    auto scan = [&] {
+        const SelectedArea* best = nullptr;
+        for (const auto& [product, planes] : by_product_)
+            for (const auto& [plane, area] : planes)
+                if (best == nullptr || later(area->selected_at, best->selected_at)) best = area.get();
+        return best;
+    };
+    const Area_Block* top = nullptr;
+    for (const auto& [product, block] : blocks_)
+        if (top == nullptr || later(block.stamp, top->stamp)) top = &block;
+    const SelectedArea* best = scan();
+    if (top == nullptr || (best != nullptr && !later(top->stamp, best->selected_at))) return best;
+    expand(top->product);
+    return scan();
+}
+
 const SelectedArea* AreaSelection::newest() const {
-    const SelectedArea* best = nullptr;
-    for (const SelectedArea* a : areas())
-        if (best == nullptr || a->selected_at > best->selected_at) best = a;
-    return best;
+    return extreme([](double a, double b) { return a > b; });
 }
 
 const SelectedArea* AreaSelection::oldest() const {
-    const SelectedArea* best = nullptr;
-    for (const SelectedArea* a : areas())
-        if (best == nullptr || a->selected_at < best->selected_at) best = a;
-    return best;
+    return extreme([](double a, double b) { return a < b; });
 }
 
 void AreaSelection::push_stamp(double date_time) {
@@ -385,6 +470,7 @@ void AreaSelection::remove_since(double date_time) {
         }
         p = p->second.empty() ? by_product_.erase(p) : std::next(p);
     }
+    std::erase_if(blocks_, [&](const auto& entry) { return entry.second.stamp >= date_time; });
 }
 
 void AreaSelection::undo_last() {
@@ -396,15 +482,60 @@ void AreaSelection::undo_last() {
 double AreaSelection::total_area(std::vector<double>& values, int kind, int unit_system) const {
     const double factor = unit_system < 0 ? display_unit_factor(kind) : display_unit_factor(kind, unit_system);
     double sum = 0;
-    for (const SelectedArea* a : areas()) {
-        const double area = a->area();
+    values.reserve(values.size() + size());
+    auto add = [&](double area) {
         values.push_back(area * factor);
         sum += area;
-    }
+    };
+    visit_products(
+        by_product_, blocks_, [&](const SelectedArea& a) { add(a.area()); },
+        [&](const Area_Block& b) {
+            for (const Area_Shape::Group& g : b.shape->groups)
+                add(b.group_area(g));
+        });
     return sum;
 }
 
+double AreaSelection::total_area() const {
+    double sum = 0;
+    visit_products(
+        by_product_, blocks_, [&](const SelectedArea& a) { sum += a.area(); },
+        [&](const Area_Block& b) {
+            for (const Area_Shape::Group& g : b.shape->groups)
+                sum += b.group_area(g);
+        });
+    return sum;
+}
+
+void AreaSelection::for_each_area(
+    const std::function<void(double, const MeasurePoint&, const Vector3f&)>& visit) const {
+    visit_products(
+        by_product_, blocks_,
+        [&](const SelectedArea& a) {
+            if (!a.faces.empty()) visit(a.area(), a.centroid(), a.faces.front()->normal);
+        },
+        [&](const Area_Block& b) {
+            for (const Area_Shape::Group& g : b.shape->groups) {
+                Vector3f n = g.plane.n;
+                b.to_product.transform_normal(n);
+                visit(b.group_area(g), MeasurePoint{b.to_product.transformed_point(g.centroid), b.product}, n);
+            }
+        });
+}
+
+void AreaSelection::for_each_face_run(
+    const std::function<void(const Ifc_Product*, const Matrix&, const std::vector<const Face*>&)>& visit) const {
+    const Matrix identity;
+    visit_products(
+        by_product_, blocks_, [&](const SelectedArea& a) { visit(a.product, identity, a.faces); },
+        [&](const Area_Block& b) {
+            for (std::size_t i = 0; i < b.item_matrices.size(); ++i)
+                visit(b.product, b.item_matrices[i], b.shape->placement_faces[i]);
+        });
+}
+
 std::vector<const SelectedArea*> AreaSelection::areas() const {
+    expand_all();
     std::vector<const SelectedArea*> out;
     for (const auto& [product, planes] : by_product_)
         for (const auto& [plane, area] : planes)
@@ -416,6 +547,8 @@ std::size_t AreaSelection::size() const {
     std::size_t n = 0;
     for (const auto& [product, planes] : by_product_)
         n += planes.size();
+    for (const auto& [product, block] : blocks_)
+        n += block.shape->groups.size();
     return n;
 }
 
@@ -456,7 +589,7 @@ void collect_product_areas_within(Ifc_Product* product, const Vector3d& point, A
                 found = true;
             }
         }
-        const bool mirrored = m.mapped && determinant_3x3(m.item_matrix) < 0;
+        const bool mirrored = m.mapped && mirrors(m.item_matrix);
         for (auto& [mesh_plane, faces] : grouped[m.mesh]) {
             const Plane key = m.mapped ? transformed_plane(mesh_plane, m.item_matrix) : mesh_plane;
             std::unique_ptr<SelectedArea>& slot = map[key];
@@ -470,7 +603,7 @@ void collect_product_areas_within(Ifc_Product* product, const Vector3d& point, A
             }
             if (slot->mapped_item == nullptr) slot->mapped_item = m.mesh;
             for (const Face* f : faces) {
-                store->push_back(moved_face(*f, m.item_matrix, mirrored));
+                store->push_back(moved_area_face(*f, m.item_matrix, mirrored));
                 owner.push_back(slot.get());
             }
         }
@@ -550,13 +683,21 @@ Segment closest_points_between_areas(const SelectedArea& a, const SelectedArea& 
     Vector3d pb = Segment::world_point(b.centroid());
     if (a.product != nullptr && b.product != nullptr && !a.faces.empty() && !b.faces.empty()) {
         const std::vector<World_Triangle> ta = world_triangles(a), tb = world_triangles(b);
+        // No candidate of a pair can come nearer than the gap of their boxes; the small allowance
+        // keeps rounding from skipping a pair whose candidate would tie or win. The pairs left are
+        // offered in the order of the exhaustive loop (b's faces outside, a's inside), so ties go
+        // the same way.
+        auto reach = [&] {
+            const Vector3d now = pa - pb;
+            return now.dot(now) * (1 + 1e-9) + 1e-18;
+        };
+        const Triangle_Sweep sweep(ta);
+        std::vector<std::uint32_t> near;
         for (const World_Triangle& y : tb) {
-            for (const World_Triangle& x : ta) {
-                // No candidate of a pair can come nearer than the gap of their boxes; the small
-                // allowance keeps rounding from skipping a pair whose candidate would tie or win.
-                const Vector3d now = pa - pb;
-                if (squared_box_gap(x, y) > now.dot(now) * (1 + 1e-9) + 1e-18) continue;
-                offer_triangle_pair(x, y, pa, pb);
+            sweep.near(y, std::sqrt(reach()), near);
+            for (std::uint32_t i : near) {
+                if (squared_box_gap(ta[i], y) > reach()) continue;
+                offer_triangle_pair(ta[i], y, pa, pb);
             }
         }
         const Face_Index ia(a), ib(b);

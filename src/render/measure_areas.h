@@ -6,8 +6,10 @@
 
 #include "geometry/math_types.h"
 #include "geometry/tolerant_map.h"
+#include "render/area_shapes.h"
 #include "render/measure_points.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <stack>
@@ -82,15 +84,39 @@ public:
     // The areas in display units of the kind (in the unit system, or main_config's for -1), appended
     // in selection order; the sum in model units.
     double total_area(std::vector<double>& values, int kind, int unit_system = -1) const;
-    // The held areas in selection order.
+    // The sum alone, in model units, without the list (which for a selection of millions of areas
+    // costs more than the sum).
+    double total_area() const;
+    // Every planar area of the product (as collect_product_areas gives them) toggled in or out
+    // together, stamped now. Products made of placed shared meshes are held as one block that
+    // shares its shape's figures with every product placed alike, until an area of the product is
+    // toggled alone or asked for as a record.
+    void toggle_product(Ifc_Product* product);
+    // The held areas in selection order. Blocks become area records here: callers that may face
+    // large selections walk them with for_each_area or for_each_face_run instead.
     std::vector<const SelectedArea*> areas() const;
+    // Each held area's figures: its area, centroid (product frame) and unit normal.
+    void for_each_area(
+        const std::function<void(double area, const MeasurePoint& centroid, const OpenGL::Vector3f& normal)>& visit)
+        const;
+    // The faces of the held areas in runs that share one matrix into the product frame.
+    void for_each_face_run(const std::function<void(const Ifc_Product* product, const OpenGL::Matrix& to_product,
+                                                    const std::vector<const OpenGL::Face*>& faces)>& visit) const;
     std::size_t size() const;
     bool empty() const { return size() == 0; }
     std::size_t stamp_count() const { return stamps_.size(); }
 
 private:
     using Plane_Areas = OpenGL::Plane_Map<std::unique_ptr<SelectedArea>>;
-    std::map<const Ifc_Product*, Plane_Areas> by_product_;
+    // A block's areas become records held by product.
+    void expand(const Ifc_Product* product) const;
+    void expand_all() const;
+    template <class Later> const SelectedArea* extreme(Later later) const;
+    // A product is held either in blocks_ or in by_product_, never in both. Both are changed by
+    // the const readers that turn blocks into records; what the selection holds stays the same.
+    mutable std::map<const Ifc_Product*, Plane_Areas> by_product_;
+    mutable std::map<const Ifc_Product*, Area_Block> blocks_;
+    Area_Shape_Cache shapes_;
     std::stack<double> stamps_;
 };
 

@@ -63,17 +63,17 @@ void area_labels(const AreaSelection& areas, std::uint8_t mode, const Measure_La
     const UnicodeString unit = mode_in(mode, {23, 24, 25})
                                    ? current_measure_unit_text(mode, s.units)
                                    : unit_symbol_of_system(quantity_area, s.units.unit_system);
-    const std::vector<const SelectedArea*> held = areas.areas();
     if (s.multiple) {
         const double factor = display_unit_factor(quantity_area, s.units.unit_system);
-        for (const SelectedArea* a : held)
-            out.push_back(box(general_label_text(a->area() * factor, s.precision, unit),
-                              Segment::world_point(a->centroid())));
+        areas.for_each_area([&](double area, const MeasurePoint& centroid, const OpenGL::Vector3f&) {
+            out.push_back(box(general_label_text(area * factor, s.precision, unit), Segment::world_point(centroid)));
+        });
         return;
     }
     std::vector<Vector3d> centres;
-    for (const SelectedArea* a : held)
-        centres.push_back(Segment::world_point(a->centroid()));
+    areas.for_each_area([&](double, const MeasurePoint& centroid, const OpenGL::Vector3f&) {
+        centres.push_back(Segment::world_point(centroid));
+    });
     out.push_back(box(general_label_text(v.value, s.precision, unit), mean(centres)));
 }
 

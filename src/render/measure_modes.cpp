@@ -185,19 +185,19 @@ void Measurement::pick_areas(Pick& pick) {
         collect_product_areas_within(pick.in.hovered, pick.in.point, found, 33);
     } else if (mode == 15) {
         collect_product_areas_within(pick.in.hovered, pick.in.point, found, 0);
-    } else if (mode == 19) {
-        collect_product_areas(pick.in.hovered, pick.in.point, found);
-    } else {
+    } else if (mode != 19) {
         collect_nearest_product_area(pick.in.hovered, pick.in.point, found);
     }
     s.push_stamp(measure_now());
+    if (mode == 19) s.toggle_product(pick.in.hovered);
     for (auto& a : found)
         s.toggle(std::move(a));
-    const std::vector<const SelectedArea*> held = s.areas();
     if (mode == 11 || mode == 12 || mode == 30) {
         w.clear();
-        if (held.size() < 2) return;
+        if (s.size() < 2) return;
     }
+    // Only the two-area modes read the areas as records; a large selection stays in blocks.
+    const std::vector<const SelectedArea*> held = mode == 11 || mode == 30 ? s.areas() : std::vector<const SelectedArea*>{};
     if (mode == 11) {
         w.push_back(Segment{held[0]->centroid(), held[1]->centroid()});
     } else if (mode == 12) {
