@@ -563,6 +563,8 @@ private:
     QPoint grid_press_{0, 0};
     bool grid_drag_armed_ = false;
     std::unique_ptr<QObject> grid_drag_filter_;
+
+public:
     // ---- change display, recent added files and revisions, the structure panel's own commands
     // and the 3D view's context menu
     // The change buttons (Tag above 75) show their state by their picture: Tag + 8 on, Tag off.
