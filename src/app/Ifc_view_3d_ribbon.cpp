@@ -591,6 +591,8 @@ void Tfrm_ifc_view::update_controls() {
     btn_only_active->setChecked(main_config->show_only_active);
     ribbon->find_group(QStringLiteral("bar_selected"))->set_caption(bar_selected_caption);
     ribbon->set_tab_visible(QStringLiteral("tab_debug"), false);
+    // Last: the model offsets read what the measurement items above have just decided.
+    update_section_controls();
     ribbon->setUpdatesEnabled(true);
 }
 
