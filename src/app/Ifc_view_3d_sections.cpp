@@ -7,6 +7,7 @@
 #include "app/view_link.h"
 #include "controls/Kv_tree_grid.h"
 #include "core/Localization.h"
+#include "core/command_line.h"
 #include "core/ifc_config.h"
 #include "core/kv_undo_redo.h"
 #include "core/string_functions.h"
@@ -164,15 +165,17 @@ private:
 namespace {
 
 // Watches the 3D view for a click in a cut mode: the click makes the plane once the view has
-// picked the point under the mouse.
+// picked the point under the mouse. It goes with the view; other events (those of the window's
+// own destruction among them) never reach the window through it.
 class Cut_Click_Filter : public QObject {
 public:
-    Cut_Click_Filter(Tfrm_ifc_view& window, std::function<bool(QObject*, QEvent*)> handler)
-        : QObject(&window), handler_(std::move(handler)) {}
+    Cut_Click_Filter(QWidget& view, std::function<bool(QObject*, QEvent*)> handler)
+        : QObject(&view), handler_(std::move(handler)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        handler_(watched, e);
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease)
+            handler_(watched, e);
         return false;
     }
 
@@ -253,7 +256,7 @@ void Tfrm_ifc_view::bind_section_commands() {
     }
     if (view != nullptr)
         view->installEventFilter(new Cut_Click_Filter(
-            *this, [this](QObject* watched, QEvent* e) { return cut_click_in_view(watched, e); }));
+            *view, [this](QObject* watched, QEvent* e) { return cut_click_in_view(watched, e); }));
 }
 
 bool Tfrm_ifc_view::cut_click_in_view(QObject*, QEvent* e) {
@@ -399,9 +402,11 @@ void Tfrm_ifc_view::show_measure_value() {
     const ViewOptions& vo = renderer().view_options;
     Bar_Item& shown = item("edt_plane_offset");
     QLineEdit* edit = sections_->offset_edit;
+    // Under "-item_names" every item shows its component name instead.
+    const bool captions = !has_command_line_switch(u"-item_names");
     if (!vo.current_plane_valid()) {
         if (edit != nullptr) edit->clear();
-        shown.setText(item_text("edt_plane_offset", QStringLiteral("Offset")));
+        if (captions) shown.setText(item_text("edt_plane_offset", QStringLiteral("Offset")));
         return;
     }
     const CuttingPlane& plane = vo.cutting_planes[static_cast<std::size_t>(vo.current_plane)];
@@ -409,7 +414,7 @@ void Tfrm_ifc_view::show_measure_value() {
     const QString unit = QStringLiteral("[%1]").arg(to_qstring(unit_symbol(quantity_length)));
     if (edit != nullptr && !edit->hasFocus()) edit->setText(value);
     if (sections_->offset_unit != nullptr) sections_->offset_unit->setText(unit);
-    shown.setText(QStringLiteral("%1 %2").arg(value, unit));
+    if (captions) shown.setText(QStringLiteral("%1 %2").arg(value, unit));
 }
 
 void Tfrm_ifc_view::btn_allow_move_click(int axis) {
@@ -459,7 +464,8 @@ void Tfrm_ifc_view::btn_clear_offsetsClick() {
         Smp_Node* n = stack.back();
         stack.pop_back();
         auto* node = static_cast<Ifc_Tree_Node*>(n);
-        if (node->is_selected()) continue;
+        // The view keeps the selection as its set of nodes.
+        if (node->is_selected() || renderer().selected_nodes.count(node) != 0) continue;
         if (Ifc_Product* p = node->get_product(); p != nullptr && kept.count(p) != 0) {
             p->offset = kept[p];
             p->update_offset_matrix();
@@ -687,7 +693,8 @@ void Tfrm_ifc_view::update_section_controls() {
             connect(entry, &QAction::triggered, this, [this, i] { cmb_cutChange(static_cast<int>(i)); });
         }
         Bar_Item& combo = item("cmb_cut");
-        combo.setText(vo.current_plane_valid()
+        if (!has_command_line_switch(u"-item_names"))
+            combo.setText(vo.current_plane_valid()
                           ? QStringLiteral("%1: %2").arg(item_text("cmb_cut", QStringLiteral("Płaszczyzna")),
                                                          to_qstring(vo.cutting_planes[vo.current_plane].name))
                           : item_text("cmb_cut", QStringLiteral("Płaszczyzna")));
@@ -721,6 +728,24 @@ void Tfrm_ifc_view::update_section_controls() {
         measured_offset[1] = to_display_units(at.y, quantity_length);
         measured_offset[2] = to_display_units(at.z, quantity_length);
     }
+    // Which of the file commands the measurement kind offers; other kinds leave them as they are.
+    struct Kind_Items {
+        int kind;
+        bool offset, undo_offset, rotate, undo_rotate;
+    };
+    static const Kind_Items kind_items[] = {
+        {17, true, true, false, false},
+        {18, true, true, false, false},
+        {31, true, false, true, true},
+        {32, false, false, true, true},
+    };
+    for (const Kind_Items& k : kind_items)
+        if (k.kind == measurement_kind) {
+            item("btn_offset_project").setVisible(k.offset);
+            item("btn_undo_offset").setVisible(k.undo_offset);
+            item("btn_rotate_project").setVisible(k.rotate);
+            item("btn_undo_rotate").setVisible(k.undo_rotate);
+        }
     update_offset_project_button();
     update_rotate_project_button();
     item("btn_undo_offset").setEnabled(model() != nullptr && st.move_count > 0);

@@ -309,6 +309,49 @@ BOOST_AUTO_TEST_CASE(each_sections_command_changes_the_view_and_the_ribbon_as_it
              BOOST_TEST(c.r().plane_name_counter == 0u);
              BOOST_TEST(!c.w().item("btn_flip_cut").isEnabled());
          }},
+        {"the X lock of the move tool goes off and shows it", [](Cut_Window& c) { c.click("btn_allow_move_x"); },
+         [](Cut_Window& c) {
+             BOOST_TEST(c.vo().move_allowed[0] == 0);
+             BOOST_TEST(c.vo().move_allowed[1] == 1);
+             BOOST_TEST(!c.w().is_check_button_on(c.w().item("btn_allow_move_x")));
+         }},
+        {"and on again", [](Cut_Window& c) { c.click("btn_allow_move_x"); },
+         [](Cut_Window& c) {
+             BOOST_TEST(c.vo().move_allowed[0] == 1);
+             BOOST_TEST(c.w().is_check_button_on(c.w().item("btn_allow_move_x")));
+         }},
+        {"a wall moved by hand loses its offset with the selection cleared of offsets",
+         [](Cut_Window& c) {
+             if (c.mode() != 0) c.click("btn_add_plane"); // a click in a cut mode would cut
+             c.frame();
+             c.click_view(c.pixel_of(c.on_wall(0.5, 0.5)));
+             BOOST_TEST_REQUIRE(!c.r().selected_nodes.empty());
+             // Every product is moved by hand; the clicked one is selected.
+             for (Ifc_Product* p : c.r().drawable_products()) {
+                 p->offset = {0, 2, 0};
+                 p->update_offset_matrix();
+             }
+             c.click("btn_clear_offsets");
+         },
+         [](Cut_Window& c) {
+             int cleared = 0, kept = 0;
+             for (const Ifc_Product* p : c.r().drawable_products()) {
+                 const bool selected = c.r().selected_nodes.count(p->tree_node) != 0;
+                 BOOST_TEST(p->offset.y == (selected ? 0.0 : 2.0));
+                 ++(selected ? cleared : kept);
+             }
+             BOOST_TEST(cleared == 1);
+         }},
+        {"Restore defaults takes the planes and the cut mode",
+         [](Cut_Window& c) {
+             c.cut_at("btn_cut_z", c.on_wall(0.5, 0.5));
+             c.click("btn_clear_all");
+         },
+         [](Cut_Window& c) {
+             BOOST_TEST(c.vo().cutting_planes.empty());
+             BOOST_TEST(c.mode() == 0);
+             BOOST_TEST(!c.w().item("btn_cut").isEnabled());
+         }},
     };
     for (const Step& s : steps) {
         BOOST_TEST_CONTEXT(s.name) {
@@ -486,6 +529,15 @@ BOOST_AUTO_TEST_CASE(moving_and_turning_the_walls_file_moves_its_picture_and_kee
     c.w().update_controls();
     BOOST_TEST_REQUIRE(c.w().item("btn_offset_project").isEnabled());
     Measure_Results_Panel& panel = c.w().measure_panel();
+    // A move of nothing moves nothing, and the command waits for a new measure.
+    for (QLineEdit* edit : {panel.edit_offset_x, panel.edit_offset_y, panel.edit_offset_z})
+        type_into(edit, QStringLiteral("0"));
+    c.click("btn_offset_project");
+    OpenGL::Vector3d still_lo, still_hi;
+    BOOST_TEST_REQUIRE(wall->get_mesh_bounds(still_lo, still_hi));
+    BOOST_TEST((still_lo - wall_lo).length() == 0.0);
+    BOOST_TEST(c.w().file_moves_to_undo() == 0);
+    BOOST_TEST(!c.w().item("btn_offset_project").isEnabled());
     type_into(panel.edit_offset_x, QStringLiteral("3"));
     type_into(panel.edit_offset_y, QStringLiteral("1"));
     type_into(panel.edit_offset_z, QStringLiteral("0"));
@@ -528,6 +580,9 @@ BOOST_AUTO_TEST_CASE(moving_and_turning_the_walls_file_moves_its_picture_and_kee
 
     // Both undone: the wall is back where it was, and the turn and its undo stay listed.
     c.click("btn_undo_rotate");
+    // The move is undone where moves are measured.
+    c.w().item("btn_offset").trigger();
+    QApplication::processEvents();
     c.click("btn_undo_offset");
     OpenGL::Vector3d back_lo, back_hi;
     BOOST_TEST_REQUIRE(wall->get_mesh_bounds(back_lo, back_hi));
