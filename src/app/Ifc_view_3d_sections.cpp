@@ -68,7 +68,8 @@ constexpr int click_slack_px = 4;
 // normal's size on it (an axis plane then reads as its coordinate).
 double plane_position(const CuttingPlane& plane, const OpenGL::Vector3d& origin) {
     const OpenGL::Vector3d d = plane.point - origin;
-    return d.x * std::fabs(plane.normal.x) + d.y * std::fabs(plane.normal.y) + d.z * std::fabs(plane.normal.z);
+    return d.x * std::fabs(plane.normal.x) + d.y * std::fabs(plane.normal.y) +
+           d.z * std::fabs(plane.normal.z);
 }
 
 QString three_decimals(double value) {
@@ -217,11 +218,13 @@ void Tfrm_ifc_view::bind_section_commands() {
     on_click("btn_merge_selected", [this] { btn_merge_selectedClick(); });
     item("btn_clear_all_offsets_storeys").setShortcut(QKeySequence(Qt::Key_F3));
     item("btn_clear_all").setShortcut(QKeySequence(Qt::Key_F4));
-    for (const char* name : {"btn_offset_project", "btn_rotate_project", "btn_undo_offset", "btn_undo_rotate"})
+    for (const char* name :
+         {"btn_offset_project", "btn_rotate_project", "btn_undo_offset", "btn_undo_rotate"})
         item(name).setEnabled(false);
     // The project offsets are measured on the measure tab: their commands are there too.
     if (Ribbon_Group* bar = ribbon->find_group(QStringLiteral("bar_offset_project")))
-        for (const char* name : {"btn_offset_project", "btn_undo_offset", "btn_rotate_project", "btn_undo_rotate"})
+        for (const char* name :
+             {"btn_offset_project", "btn_undo_offset", "btn_rotate_project", "btn_undo_rotate"})
             bar->addAction(&item(name));
 
     // The plane list: one entry per plane, the chosen one checked.
@@ -399,6 +402,7 @@ void Tfrm_ifc_view::edt_plane_offsetExit() {
 }
 
 void Tfrm_ifc_view::show_measure_value() {
+    if (!sections_) return;
     const ViewOptions& vo = renderer().view_options;
     Bar_Item& shown = item("edt_plane_offset");
     QLineEdit* edit = sections_->offset_edit;
@@ -430,7 +434,8 @@ namespace {
 template <typename F> void for_each_product(Ifc_Tree& model, F&& f) {
     std::unordered_set<Ifc_Product*> seen;
     for (Smp_Node* n = model.first(); n != nullptr; n = n->next())
-        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product(); p != nullptr && seen.insert(p).second)
+        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+            p != nullptr && seen.insert(p).second)
             f(*p);
 }
 
@@ -515,7 +520,8 @@ void Tfrm_ifc_view::update_offset_project_button() {
     const int mode = view_link().interaction_mode();
     const auto& segments = renderer().measurement().segments.segments;
     const bool one_product_segment = segments.size() == 1 && segments.front().start.product != nullptr;
-    b.setEnabled(model() != nullptr && is_offset_mode(mode) && visible_file_count() > 1 && one_product_segment);
+    b.setEnabled(model() != nullptr && is_offset_mode(mode) && visible_file_count() > 1 &&
+                 one_product_segment);
 }
 
 void Tfrm_ifc_view::update_rotate_project_button() {
@@ -524,7 +530,8 @@ void Tfrm_ifc_view::update_rotate_project_button() {
 }
 
 void Tfrm_ifc_view::move_file(Ifc_File_Node& file, const double vector[3]) {
-    sections_->moves.move(*model(), file, {vector[0], vector[1], vector[2]}, display_unit_factor(quantity_length));
+    sections_->moves.move(*model(), file, {vector[0], vector[1], vector[2]},
+                          display_unit_factor(quantity_length));
     ++sections_->move_count;
 }
 
@@ -626,7 +633,6 @@ void Tfrm_ifc_view::btn_undo_rotateClick() {
     update_controls();
 }
 
-
 void Tfrm_ifc_view::btn_split_selectedClick() {
     if (model() == nullptr) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -647,7 +653,8 @@ void Tfrm_ifc_view::btn_merge_selectedClick() {
     std::vector<Ifc_Tree_Node*> owners;
     for (Ifc_Tree_Node* node : renderer().selected_nodes)
         for (Smp_Node* up = node->parent(); up != nullptr; up = up->parent())
-            if (const Ifc_Product* p = static_cast<Ifc_Tree_Node*>(up)->get_product(); p != nullptr && p->split) {
+            if (const Ifc_Product* p = static_cast<Ifc_Tree_Node*>(up)->get_product();
+                p != nullptr && p->split) {
                 owners.push_back(static_cast<Ifc_Tree_Node*>(up));
                 break;
             }
@@ -663,6 +670,8 @@ void Tfrm_ifc_view::btn_merge_selectedClick() {
 }
 
 void Tfrm_ifc_view::update_section_controls() {
+    // A refresh during construction comes before the commands are bound.
+    if (!sections_) return;
     IfcRenderer& r = renderer();
     const ViewOptions& vo = r.view_options;
     Section_State& st = *sections_;
@@ -694,10 +703,10 @@ void Tfrm_ifc_view::update_section_controls() {
         }
         Bar_Item& combo = item("cmb_cut");
         if (!has_command_line_switch(u"-item_names"))
-            combo.setText(vo.current_plane_valid()
-                          ? QStringLiteral("%1: %2").arg(item_text("cmb_cut", QStringLiteral("Płaszczyzna")),
+            combo.setText(vo.current_plane_valid() ? QStringLiteral("%1: %2").arg(
+                                                         item_text("cmb_cut", QStringLiteral("Płaszczyzna")),
                                                          to_qstring(vo.cutting_planes[vo.current_plane].name))
-                          : item_text("cmb_cut", QStringLiteral("Płaszczyzna")));
+                                                   : item_text("cmb_cut", QStringLiteral("Płaszczyzna")));
     }
     const bool cutting = vo.cutting != 0 && !vo.cutting_planes.empty();
     if (st.offset_edit != nullptr) st.offset_edit->setEnabled(cutting);

@@ -54,8 +54,19 @@ bool on_x_server() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 struct On_X_Server {
-    boost::test_tools::assertion_result operator()(boost::unit_test::test_unit_id) const { return on_x_server(); }
+    boost::test_tools::assertion_result operator()(boost::unit_test::test_unit_id) const {
+        return on_x_server();
+    }
 };
+
+// Types text into the edit as a user does, over what it showed, and leaves it with the key.
+void type_into(QLineEdit* edit, const QString& text, Qt::Key leave = Qt::Key_Tab) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, leave);
+    QApplication::processEvents();
+}
 
 // The main window on the screen with the wall opened as a user opens it; settings in memory.
 struct Cut_Window {
@@ -104,7 +115,8 @@ struct Cut_Window {
         double projection[16];
         r().camera.apply();
         r().camera.projection_matrix(r().render()->aspect(), projection);
-        const OpenGL::Viewport viewport{0, 0, r().render()->viewport_width(), r().render()->viewport_height()};
+        const OpenGL::Viewport viewport{0, 0, r().render()->viewport_width(),
+                                        r().render()->viewport_height()};
         OpenGL::Vector3d at;
         BOOST_TEST_REQUIRE(OpenGL::project_point(point, r().camera.modelview, projection, viewport, at));
         return {static_cast<int>(at.x), viewport.height - 1 - static_cast<int>(at.y)};
@@ -152,7 +164,8 @@ struct Cut_Window {
     void choose(const char* name, const QString& entry) {
         with_menu_of(name, [&](QMenu& menu) {
             for (QAction* a : menu.actions())
-                if (a->text() == entry) QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(a).center());
+                if (a->text() == entry)
+                    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(a).center());
         });
     }
     // Types text into the plane offset edit that opens under its item, and leaves it with Enter.
@@ -160,10 +173,7 @@ struct Cut_Window {
         with_menu_of("edt_plane_offset", [&](QMenu& menu) {
             auto* edit = menu.findChild<QLineEdit*>(QStringLiteral("edt_plane_offset_text"));
             BOOST_TEST_REQUIRE(edit != nullptr);
-            edit->setFocus();
-            edit->selectAll();
-            QTest::keyClicks(edit, text);
-            QTest::keyClick(edit, Qt::Key_Return);
+            type_into(edit, text, Qt::Key_Return);
         });
     }
     void click_view(const QPoint& at) {
@@ -209,7 +219,8 @@ BOOST_AUTO_TEST_CASE(each_sections_command_changes_the_view_and_the_ribbon_as_it
     BOOST_TEST(c.w().cut_step_mm == 100);
     BOOST_TEST(c.w().item("btn_move_cut").text() == c.w().item("btn_cut_delta_10cm").text());
     const Step steps[] = {
-        {"Z is a cut mode and cutting goes on", [](Cut_Window& c) { c.choose("btn_add_plane", c.w().item("btn_cut_z").text()); },
+        {"Z is a cut mode and cutting goes on",
+         [](Cut_Window& c) { c.choose("btn_add_plane", c.w().item("btn_cut_z").text()); },
          [](Cut_Window& c) {
              BOOST_TEST(c.mode() == 3);
              BOOST_TEST(c.vo().cutting == 1);
@@ -229,7 +240,8 @@ BOOST_AUTO_TEST_CASE(each_sections_command_changes_the_view_and_the_ribbon_as_it
              BOOST_TEST(c.vo().cutting_planes[0].point.z < c.hi.z);
              BOOST_TEST(c.w().item("cmb_cut").text().endsWith(QStringLiteral(": A")));
              BOOST_TEST(c.w().item("cmb_cut").DropDownMenu()->actions().size() == 1);
-             for (const char* name : {"btn_clear_cuts", "btn_flip_cut", "btn_remove_cut", "edt_plane_offset", "btn_cut"})
+             for (const char* name :
+                  {"btn_clear_cuts", "btn_flip_cut", "btn_remove_cut", "edt_plane_offset", "btn_cut"})
                  BOOST_TEST(c.w().item(name).isEnabled(), name);
              BOOST_TEST(c.w().item("btn_cut").isChecked());
          }},
@@ -251,7 +263,8 @@ BOOST_AUTO_TEST_CASE(each_sections_command_changes_the_view_and_the_ribbon_as_it
              BOOST_TEST(c.vo().current_plane == 1);
              BOOST_TEST(c.vo().cutting_planes[1].normal.x == -1.0);
          }},
-        {"choosing A in the plane list makes it current", [](Cut_Window& c) { c.choose("cmb_cut", QStringLiteral("A")); },
+        {"choosing A in the plane list makes it current",
+         [](Cut_Window& c) { c.choose("cmb_cut", QStringLiteral("A")); },
          [](Cut_Window& c) {
              BOOST_TEST(c.vo().current_plane == 0);
              BOOST_TEST(c.w().item("cmb_cut").DropDownMenu()->actions().at(0)->isChecked());
@@ -278,7 +291,8 @@ BOOST_AUTO_TEST_CASE(each_sections_command_changes_the_view_and_the_ribbon_as_it
          }},
         {"Section on again", [](Cut_Window& c) { c.click("btn_cut"); },
          [](Cut_Window& c) { BOOST_TEST(c.vo().cutting == 1); }},
-        {"the 1 cm step names the step button", [](Cut_Window& c) { c.choose("btn_move_cut", QStringLiteral("1 cm")); },
+        {"the 1 cm step names the step button",
+         [](Cut_Window& c) { c.choose("btn_move_cut", QStringLiteral("1 cm")); },
          [](Cut_Window& c) {
              BOOST_TEST(c.w().cut_step_mm == 10);
              BOOST_TEST(c.w().item("btn_move_cut").text() == QStringLiteral("1 cm"));
@@ -298,7 +312,8 @@ BOOST_AUTO_TEST_CASE(each_sections_command_changes_the_view_and_the_ribbon_as_it
              BOOST_TEST(!c.w().item("btn_clear_cuts").isEnabled());
              BOOST_TEST(!c.w().item("edt_plane_offset").text().contains(QLatin1Char('[')));
          }},
-        {"the next plane is named from the start again", [](Cut_Window& c) { c.cut_at("btn_cut_y", c.on_wall(0.5, 0.5)); },
+        {"the next plane is named from the start again",
+         [](Cut_Window& c) { c.cut_at("btn_cut_y", c.on_wall(0.5, 0.5)); },
          [](Cut_Window& c) {
              BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 1u);
              BOOST_TEST(plane_name(c.vo(), 0) == QStringLiteral("A"));
@@ -309,7 +324,8 @@ BOOST_AUTO_TEST_CASE(each_sections_command_changes_the_view_and_the_ribbon_as_it
              BOOST_TEST(c.r().plane_name_counter == 0u);
              BOOST_TEST(!c.w().item("btn_flip_cut").isEnabled());
          }},
-        {"the X lock of the move tool goes off and shows it", [](Cut_Window& c) { c.click("btn_allow_move_x"); },
+        {"the X lock of the move tool goes off and shows it",
+         [](Cut_Window& c) { c.click("btn_allow_move_x"); },
          [](Cut_Window& c) {
              BOOST_TEST(c.vo().move_allowed[0] == 0);
              BOOST_TEST(c.vo().move_allowed[1] == 1);
@@ -394,7 +410,8 @@ BOOST_AUTO_TEST_CASE(six_planes_are_the_most_and_a_seventh_click_makes_none) {
         c.cut_at("btn_cut_z", c.on_wall(0.1 + 0.15 * i, 0.8 - 0.1 * i)); // each below the plane before
     BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 6u);
     BOOST_TEST(plane_name(c.vo(), 5) == QStringLiteral("F"));
-    for (const char* name : {"btn_cut_x", "btn_cut_y", "btn_cut_z", "btn_cut_plane", "btn_cut_edge", "btn_add_plane"})
+    for (const char* name :
+         {"btn_cut_x", "btn_cut_y", "btn_cut_z", "btn_cut_plane", "btn_cut_edge", "btn_add_plane"})
         BOOST_TEST(!c.w().item(name).isEnabled(), name);
     // The mode is still on: a further click on the wall is refused.
     BOOST_TEST(c.mode() == 3);
@@ -415,7 +432,8 @@ Ifc_Product* the_wall(Cut_Window& c) {
 int parts_of(const Ifc_Product& p) {
     int n = 0;
     for (Smp_Node* c = p.tree_node->first_child(); c != nullptr; c = c->next_sibling())
-        if (const Ifc_Product* part = static_cast<Ifc_Tree_Node*>(c)->get_product(); part && part->split_part) ++n;
+        if (const Ifc_Product* part = static_cast<Ifc_Tree_Node*>(c)->get_product(); part && part->split_part)
+            ++n;
     return n;
 }
 
@@ -448,8 +466,8 @@ BOOST_AUTO_TEST_CASE(split_by_two_planes_and_merge_from_the_ribbon_undo_and_redo
     c.frame();
     c.click_view(kept);
     BOOST_TEST_REQUIRE(c.r().selected_nodes.count(wall->tree_node) == 1u,
-                       "picked " << c.r().pick_at_pixel(kept.x(), kept.y(), Mouse_Button::left, 0, true) << " wall "
-                                 << wall << " selected " << c.r().selected_nodes.size());
+                       "picked " << c.r().pick_at_pixel(kept.x(), kept.y(), Mouse_Button::left, 0, true)
+                                 << " wall " << wall << " selected " << c.r().selected_nodes.size());
     c.click("btn_split_selected");
     BOOST_TEST(wall->split);
     BOOST_TEST(parts_of(*wall) == 4);
@@ -488,14 +506,6 @@ double corner_span(Ifc_Product& p) {
     OpenGL::Vector3d lo, hi;
     if (!p.get_mesh_bounds(lo, hi)) return 0;
     return (hi - lo).length();
-}
-
-void type_into(QLineEdit* edit, const QString& text) {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Tab);
-    QApplication::processEvents();
 }
 
 } // namespace
