@@ -13,6 +13,7 @@
 #include "core/ui_services.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
+#include "platform/format_settings.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
@@ -402,6 +403,16 @@ BOOST_AUTO_TEST_CASE(a_cut_at_half_the_wall_height_typed_into_the_offset_leaves_
     // The cap closes the cut on top of the lower half.
     const QPoint cap = c.pixel_of({c.lo.x + 0.7 * (c.hi.x - c.lo.x), (c.lo.y + c.hi.y) / 2, half});
     BOOST_TEST(cut.pixel(cap) != background);
+}
+
+BOOST_AUTO_TEST_CASE(the_typed_offset_is_read_in_the_users_number_format) {
+    Cut_Window c;
+    c.cut_at("btn_cut_z", c.on_wall(0.3, 0.5));
+    BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 1u);
+    const Scoped_Format_Settings comma({u',', u' '});
+    c.type_plane_offset(QStringLiteral("1 234,5"));
+    BOOST_TEST(c.vo().cutting_planes[0].point.z == 1234.5);
+    BOOST_TEST(c.w().item("edt_plane_offset").text().startsWith(QStringLiteral("1234.500")));
 }
 
 BOOST_AUTO_TEST_CASE(six_planes_are_the_most_and_a_seventh_click_makes_none) {
