@@ -605,6 +605,53 @@ private:
     void install_view_events();
     std::unique_ptr<LastOpenedFilesMenu> last_added_menu_;
     std::unique_ptr<LastOpenedFilesMenu> last_revision_menu_;
+    // ---- cutting planes and slices, moving and turning loaded files, split and merge
+    void btn_cut_mode_click(int mode);
+    void btn_add_planeClick();
+    void btn_sliceClick();
+    void btn_clear_cutsClick();
+    void cmb_cutChange(int index);
+    void btn_flip_cutClick();
+    void btn_remove_cutClick();
+    void btn_cut_delta_click(int step_mm);
+    void btn_preview_cutting_planesClick();
+    // Reads the plane offset edit (local number format, display length unit) and moves the plane.
+    void edt_plane_offsetExit();
+    // The current plane at offset (model units) along its normal from the coordinate origin.
+    void move_cutting_plane_to(double offset);
+    // The plane offset edit and its unit from the current plane; emptied without one.
+    void show_measure_value();
+    void btn_allow_move_click(int axis);
+    void btn_clear_offsetsClick();
+    void btn_clear_all_offsetsClick();
+    void btn_clear_all_offsets_storeysClick();
+    void btn_clear_allClick();
+    void btn_offset_projectClick();
+    void btn_rotate_projectClick();
+    void btn_undo_offsetClick();
+    void btn_undo_rotateClick();
+    void btn_split_selectedClick();
+    void btn_merge_selectedClick();
+    void update_offset_project_button();
+    void update_rotate_project_button();
+    // Moves / turns the file (vector in the display length unit; centre in model units, degrees).
+    void move_file(Ifc_File_Node& file, const double vector[3]);
+    void turn_file(Ifc_File_Node& file, const double centre[3], double degrees);
+    // The centre and the product of the next turn (the rotation measurement writes them).
+    double rotation_centre[3] = {0, 0, 0};
+    Ifc_Product* rotation_product = nullptr;
+    // The offset vector of the next file move, in the display length unit.
+    double measured_offset[3] = {0, 0, 0};
+    // The file moves and turns that can be undone, newest last.
+    int file_moves_to_undo() const;
+    int file_turns_to_undo() const;
+
+private:
+    struct Section_State;
+    void bind_section_commands();
+    void update_section_controls();
+    bool cut_click_in_view(QObject* watched, QEvent* e);
+    std::shared_ptr<Section_State> sections_;
 };
 
 // The one main window while it exists, else null.

@@ -594,6 +594,8 @@ void Tfrm_ifc_view::update_controls() {
     ribbon->set_tab_visible(QStringLiteral("tab_debug"), false);
     // The minimap's range, the unit systems and the navigation items.
     update_navigation_items();
+    // Last: the model offsets read what the measurement items above have just decided.
+    update_section_controls();
     ribbon->setUpdatesEnabled(true);
 }
 

@@ -212,6 +212,7 @@ const Item_Row item_rows[] = {
     {"bar_cutting", "btn_preview_cutting_planes", u"Podgląd płaszczyzn", "view-reveal", C},
     {"bar_cutting", "btn_draw_cutting_offset", u"Rysuj odsunięcie", "format-indent-more", C},
     {"bar_cutting_planes", "btn_move_cut", u"Krok", "go-next", L | M},
+    {"bar_cutting_planes", "btn_cut_delta_1cm", u"1 cm", "go-next", S | C},
     {"bar_cutting_planes", "btn_cut_delta_10cm", u"10 cm", "go-next", S | C},
     {"bar_cutting_planes", "btn_cut_delta_1m", u"1 m", "go-last", S | C},
     // Wymiarowanie
@@ -313,6 +314,31 @@ const Item_Row item_rows[] = {
     {"bar_show", "btn_show_property", u"Zmiana właściwości", "document-properties", G},
     {"bar_wprowadz_zmiany", "btn_compare_selected", u"Porównaj zaznaczone", "edit-find-replace", L},
     // The location bar starts empty; its buttons are made by the bar.
+    // Cutting planes, slices, moving and turning files, splitting and merging products.
+    {"bar_cutting", "btn_add_plane", u"Dodaj płaszczyznę", "list-add", L | D | G},
+    {"bar_cutting", "btn_cut_x", u"X", "object-flip-horizontal", S | C},
+    {"bar_cutting", "btn_cut_y", u"Y", "object-flip-vertical", S | C},
+    {"bar_cutting", "btn_cut_z", u"Z", "go-top", S | C},
+    {"bar_cutting", "btn_cut_plane", u"Płaszczyzna", "view-paged", S | C},
+    {"bar_cutting", "btn_cut_edge", u"Krawędź", "format-text-strikethrough", S | C},
+    {"bar_cutting", "btn_slice", u"Przekrój", "view-dual", L | C},
+    {"bar_cutting", "btn_clear_cuts", u"Wyczyść wszystkie", "edit-clear", G},
+    {"bar_cutting", "btn_split_selected", u"Przetnij", "edit-cut", 0},
+    {"bar_cutting", "btn_merge_selected", u"Usuń cięcie", "edit-undo", 0},
+    {"bar_cutting_planes", "cmb_cut", u"Płaszczyzna", "view-list", M | G},
+    {"bar_cutting_planes", "btn_flip_cut", u"Odwróć", "object-flip-vertical", 0},
+    {"bar_cutting_planes", "btn_remove_cut", u"Usuń", "list-remove", 0},
+    {"bar_cutting_planes", "edt_plane_offset", u"Offset", "format-indent-more", M | G},
+    {"bar_offset", "btn_allow_move_x", u" X ", "go-next", C | G},
+    {"bar_offset", "btn_allow_move_y", u" Y ", "go-up", C},
+    {"bar_offset", "btn_allow_move_z", u" Z ", "go-top", C},
+    {"bar_offsets", "btn_undo_offset", u"Cofnij przesunięcie", "edit-undo", 0},
+    {"bar_offsets", "btn_undo_rotate", u"Cofnij obrót", "edit-undo", 0},
+    {"bar_selected", "btn_clear_offsets", u"Wyczysć przesunięcia", "edit-clear", 0},
+    {"bar_storey", "btn_clear_all_offsets_storeys", u"Wyczyść wszystkie przesunięcia", "edit-clear", 0},
+    {"bar_camera", "btn_clear_all", u"Przywróć domyślne", "view-refresh", 0},
+    // Reached by its command only (the storeys' reset above includes it).
+    {"", "btn_clear_all_offsets", u"Wyczyść wszystkie przesunięcia", "edit-clear", 0},
 };
 
 const char* const icon_categories[] = {"actions", "status",     "places", "devices", "mimetypes",

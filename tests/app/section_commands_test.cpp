@@ -1,0 +1,631 @@
+// The sections tab as a user works it on a drawn wall: cut modes, planes made by clicks in the
+// view, the plane list, flipping, removing, slicing, the cutting step and the typed plane offset;
+// the upper half of the wall gone under a cut at half its height; no seventh plane; splitting and
+// merging from the ribbon with undo and redo; moving and turning a loaded file.
+#include "app_test_support.h"
+
+#include "app/Ifc_view_3d.h"
+#include "app/measure_results.h"
+#include "app/view_link.h"
+#include "core/command_line.h"
+#include "core/ifc_config.h"
+#include "core/kv_undo_redo.h"
+#include "core/ui_services.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
+#include "platform/format_settings.h"
+#include "platform/forms/qt_strings.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon.h"
+#include "platform/forms/ribbon/ribbon_widgets.h"
+#include "render/ifc_renderer.h"
+#include "render/measure_modes.h"
+#include "render/measure_points.h"
+#include "render/opengl_control.h"
+#include "render/render_context.h"
+#include "trees/ifc_file_tree.h"
+#include "trees/ifc_tree.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QStyleHints>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace {
+
+const char* const wall_sample = "buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
+const char* const slab_sample = "buildingSMART-IFC4.3.x-sample-models/slab-openings.ifc";
+
+std::wstring sample(const char* relative) {
+    const std::string path = std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
+    return std::wstring(path.begin(), path.end());
+}
+
+bool on_x_server() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+struct On_X_Server {
+    boost::test_tools::assertion_result operator()(boost::unit_test::test_unit_id) const {
+        return on_x_server();
+    }
+};
+
+// Types text into the edit as a user does, over what it showed, and leaves it with the key.
+void type_into(QLineEdit* edit, const QString& text, Qt::Key leave = Qt::Key_Tab) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, leave);
+    QApplication::processEvents();
+}
+
+// The main window on the screen with the wall opened as a user opens it; settings in memory.
+struct Cut_Window {
+    Cut_Window() : scope(ui) {
+        const char* argv[] = {"Tessaline", "-ignore_GPU"};
+        set_program_arguments(2, argv);
+        settings = std::make_unique<Ifc_Config>(UnicodeString());
+        main_config = settings.get();
+        window = std::make_unique<Tfrm_ifc_view>();
+        window->resize(1100, 750);
+        window->show();
+        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
+        for (int i = 0; i < 300 && (w().renderer().render() == nullptr || !w().view->isVisible()); ++i)
+            QTest::qWait(10);
+        BOOST_TEST_REQUIRE(w().open_file(sample(wall_sample), nullptr, true));
+        w().ribbon->set_active_tab(QStringLiteral("tab_sections"));
+        r().camera.reset_angles();
+        r().zoom_to_products();
+        frame();
+        BOOST_TEST_REQUIRE(r().products_box(lo, hi));
+    }
+    ~Cut_Window() {
+        window->close_model();
+        window.reset();
+        main_config = nullptr;
+        const char* none[] = {"Tessaline"};
+        set_program_arguments(1, none);
+    }
+    Tfrm_ifc_view& w() { return *window; }
+    IfcRenderer& r() { return window->renderer(); }
+    const ViewOptions& vo() { return r().view_options; }
+    int mode() { return w().view_link().interaction_mode(); }
+
+    // A whole frame of the view, as it is on the screen.
+    QImage frame() {
+        r().redraw(false);
+        QImage image;
+        for (int i = 0; i < 200; ++i) {
+            QApplication::processEvents();
+            image = r().control()->grabFramebuffer();
+            if (r().frame.is_complete()) break;
+        }
+        return image;
+    }
+    QPoint pixel_of(const OpenGL::Vector3d& point) {
+        double projection[16];
+        r().camera.apply();
+        r().camera.projection_matrix(r().render()->aspect(), projection);
+        const OpenGL::Viewport viewport{0, 0, r().render()->viewport_width(),
+                                        r().render()->viewport_height()};
+        OpenGL::Vector3d at;
+        BOOST_TEST_REQUIRE(OpenGL::project_point(point, r().camera.modelview, projection, viewport, at));
+        return {static_cast<int>(at.x), viewport.height - 1 - static_cast<int>(at.y)};
+    }
+    // The point on the wall's face towards the viewer at fractions of its length and height.
+    OpenGL::Vector3d on_wall(double along, double up) {
+        return {lo.x + along * (hi.x - lo.x), lo.y, lo.z + up * (hi.z - lo.z)};
+    }
+
+    // The item's button on the ribbon, or (a menu entry) its entry in the menu it sits in.
+    void click(const char* name) {
+        Bar_Item& item = w().item(name);
+        for (const char* bar : {"bar_cutting", "bar_cutting_planes", "bar_offsets", "bar_offset_project",
+                                "bar_offset", "bar_camera", "bar_storey", "bar_selected"})
+            if (Ribbon_Group* group = w().ribbon->find_group(QString::fromLatin1(bar)))
+                if (Ribbon_Button* button = group->button_of(&item);
+                    button != nullptr && button->isVisible() && item.DropDownMenu() == nullptr) {
+                    BOOST_TEST_REQUIRE(button->isEnabled(), name << " can be clicked");
+                    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+                    QApplication::processEvents();
+                    return;
+                }
+        BOOST_TEST_REQUIRE(item.isEnabled(), name << " can be chosen");
+        item.trigger();
+        QApplication::processEvents();
+    }
+    // Opens the item's menu on its button and runs what a user does while it is open.
+    void with_menu_of(const char* name, const std::function<void(QMenu&)>& inside) {
+        Bar_Item& item = w().item(name);
+        QMenu* menu = item.DropDownMenu();
+        BOOST_TEST_REQUIRE(menu != nullptr);
+        bool ran = false;
+        QTimer::singleShot(300, [&] {
+            if (menu->isVisible()) inside(*menu);
+            ran = true;
+            if (menu->isVisible()) menu->close();
+        });
+        menu->popup(w().mapToGlobal(QPoint(100, 100)));
+        for (int i = 0; i < 200 && !ran; ++i)
+            QTest::qWait(10);
+        QApplication::processEvents();
+        BOOST_TEST(ran);
+    }
+    // Chooses the entry with that text in the item's menu.
+    void choose(const char* name, const QString& entry) {
+        with_menu_of(name, [&](QMenu& menu) {
+            for (QAction* a : menu.actions())
+                if (a->text() == entry)
+                    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(a).center());
+        });
+    }
+    // Types text into the plane offset edit that opens under its item, and leaves it with Enter.
+    void type_plane_offset(const QString& text) {
+        with_menu_of("edt_plane_offset", [&](QMenu& menu) {
+            auto* edit = menu.findChild<QLineEdit*>(QStringLiteral("edt_plane_offset_text"));
+            BOOST_TEST_REQUIRE(edit != nullptr);
+            type_into(edit, text, Qt::Key_Return);
+        });
+    }
+    void click_view(const QPoint& at) {
+        // Apart from the click before, so that two are never one double click.
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        QTest::mouseMove(w().view, at);
+        QTest::mouseClick(w().view, Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+        QTest::qWait(20);
+        QApplication::processEvents();
+    }
+    // A cut mode from the add-plane menu, then a click on the wall.
+    void cut_at(const char* mode_item, const OpenGL::Vector3d& point) {
+        if (mode() == 0) choose("btn_add_plane", w().item(mode_item).text());
+        if (!w().item(mode_item).isChecked()) click(mode_item);
+        frame();
+        click_view(pixel_of(point));
+    }
+
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope;
+    std::unique_ptr<Ifc_Config> settings;
+    std::unique_ptr<Tfrm_ifc_view> window;
+    OpenGL::Vector3d lo, hi;
+};
+
+QString plane_name(const ViewOptions& vo, int i) {
+    return to_qstring(vo.cutting_planes.at(static_cast<std::size_t>(i)).name);
+}
+
+struct Step {
+    const char* name;
+    std::function<void(Cut_Window&)> act;
+    std::function<void(Cut_Window&)> check;
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(section_commands_gl, *boost::unit_test::precondition(On_X_Server()))
+
+BOOST_AUTO_TEST_CASE(each_sections_command_changes_the_view_and_the_ribbon_as_its_button_says) {
+    Cut_Window c;
+    BOOST_TEST(c.w().cut_step_mm == 100);
+    BOOST_TEST(c.w().item("btn_move_cut").text() == c.w().item("btn_cut_delta_10cm").text());
+    const Step steps[] = {
+        {"Z is a cut mode and cutting goes on",
+         [](Cut_Window& c) { c.choose("btn_add_plane", c.w().item("btn_cut_z").text()); },
+         [](Cut_Window& c) {
+             BOOST_TEST(c.mode() == 3);
+             BOOST_TEST(c.vo().cutting == 1);
+             BOOST_TEST(c.w().item("btn_cut_z").isChecked());
+             BOOST_TEST(c.w().item("btn_add_plane").isChecked());
+             BOOST_TEST(!c.w().item("btn_clear_cuts").isEnabled());
+             BOOST_TEST(c.w().view->cursor().shape() == Qt::CrossCursor);
+         }},
+        {"a click on the wall makes plane A, current and listed",
+         [](Cut_Window& c) { c.cut_at("btn_cut_z", c.on_wall(0.3, 0.6)); },
+         [](Cut_Window& c) {
+             BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 1u);
+             BOOST_TEST(plane_name(c.vo(), 0) == QStringLiteral("A"));
+             BOOST_TEST(c.vo().current_plane == 0);
+             BOOST_TEST(c.vo().cutting_planes[0].normal.z == -1.0);
+             BOOST_TEST(c.vo().cutting_planes[0].point.z > c.lo.z);
+             BOOST_TEST(c.vo().cutting_planes[0].point.z < c.hi.z);
+             BOOST_TEST(c.w().item("cmb_cut").text().endsWith(QStringLiteral(": A")));
+             BOOST_TEST(c.w().item("cmb_cut").DropDownMenu()->actions().size() == 1);
+             for (const char* name :
+                  {"btn_clear_cuts", "btn_flip_cut", "btn_remove_cut", "edt_plane_offset", "btn_cut"})
+                 BOOST_TEST(c.w().item(name).isEnabled(), name);
+             BOOST_TEST(c.w().item("btn_cut").isChecked());
+         }},
+        {"Add plane leaves the cut mode", [](Cut_Window& c) { c.click("btn_add_plane"); },
+         [](Cut_Window& c) {
+             BOOST_TEST(c.mode() == 0);
+             BOOST_TEST(!c.w().item("btn_add_plane").isChecked());
+             BOOST_TEST(c.vo().cutting == 1);
+         }},
+        {"Add plane again is the plane mode", [](Cut_Window& c) { c.click("btn_add_plane"); },
+         [](Cut_Window& c) {
+             BOOST_TEST(c.mode() == 4);
+             BOOST_TEST(c.w().item("btn_cut_plane").isChecked());
+         }},
+        {"X and a click make plane B", [](Cut_Window& c) { c.cut_at("btn_cut_x", c.on_wall(0.5, 0.3)); },
+         [](Cut_Window& c) {
+             BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 2u);
+             BOOST_TEST(plane_name(c.vo(), 1) == QStringLiteral("B"));
+             BOOST_TEST(c.vo().current_plane == 1);
+             BOOST_TEST(c.vo().cutting_planes[1].normal.x == -1.0);
+         }},
+        {"choosing A in the plane list makes it current",
+         [](Cut_Window& c) { c.choose("cmb_cut", QStringLiteral("A")); },
+         [](Cut_Window& c) {
+             BOOST_TEST(c.vo().current_plane == 0);
+             BOOST_TEST(c.w().item("cmb_cut").DropDownMenu()->actions().at(0)->isChecked());
+         }},
+        {"Flip turns A round", [](Cut_Window& c) { c.click("btn_flip_cut"); },
+         [](Cut_Window& c) {
+             BOOST_TEST(c.vo().cutting_planes[0].normal.z == 1.0);
+             BOOST_TEST(c.vo().cutting_planes[0].offset < 0);
+         }},
+        {"Slice on: cutting on, preview off", [](Cut_Window& c) { c.click("btn_slice"); },
+         [](Cut_Window& c) {
+             BOOST_TEST(c.vo().slice == 1);
+             BOOST_TEST(c.vo().cutting == 1);
+             BOOST_TEST(c.vo().plane_preview == 0);
+             BOOST_TEST(c.w().item("btn_slice").isChecked());
+             BOOST_TEST(!c.w().item("btn_cut").isChecked());
+         }},
+        {"Slice off: cutting off and no cut mode", [](Cut_Window& c) { c.click("btn_slice"); },
+         [](Cut_Window& c) {
+             BOOST_TEST(c.vo().slice == 0);
+             BOOST_TEST(c.vo().cutting == 0);
+             BOOST_TEST(c.mode() == 0);
+             BOOST_TEST(!c.w().item("btn_flip_cut").isEnabled());
+         }},
+        {"Section on again", [](Cut_Window& c) { c.click("btn_cut"); },
+         [](Cut_Window& c) { BOOST_TEST(c.vo().cutting == 1); }},
+        {"the 1 cm step names the step button",
+         [](Cut_Window& c) { c.choose("btn_move_cut", QStringLiteral("1 cm")); },
+         [](Cut_Window& c) {
+             BOOST_TEST(c.w().cut_step_mm == 10);
+             BOOST_TEST(c.w().item("btn_move_cut").text() == QStringLiteral("1 cm"));
+             BOOST_TEST(c.w().item("btn_cut_delta_1cm").isChecked());
+         }},
+        {"removing A keeps the index, which now names B", [](Cut_Window& c) { c.click("btn_remove_cut"); },
+         [](Cut_Window& c) {
+             BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 1u);
+             BOOST_TEST(c.vo().current_plane == 0);
+             BOOST_TEST(plane_name(c.vo(), 0) == QStringLiteral("B"));
+         }},
+        {"removing the last plane leaves none current", [](Cut_Window& c) { c.click("btn_remove_cut"); },
+         [](Cut_Window& c) {
+             BOOST_TEST(c.vo().cutting_planes.empty());
+             BOOST_TEST(c.vo().current_plane == -1);
+             BOOST_TEST(c.r().plane_name_counter == 0u);
+             BOOST_TEST(!c.w().item("btn_clear_cuts").isEnabled());
+             BOOST_TEST(!c.w().item("edt_plane_offset").text().contains(QLatin1Char('[')));
+         }},
+        {"the next plane is named from the start again",
+         [](Cut_Window& c) { c.cut_at("btn_cut_y", c.on_wall(0.5, 0.5)); },
+         [](Cut_Window& c) {
+             BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 1u);
+             BOOST_TEST(plane_name(c.vo(), 0) == QStringLiteral("A"));
+         }},
+        {"Clear all takes every plane", [](Cut_Window& c) { c.click("btn_clear_cuts"); },
+         [](Cut_Window& c) {
+             BOOST_TEST(c.vo().cutting_planes.empty());
+             BOOST_TEST(c.r().plane_name_counter == 0u);
+             BOOST_TEST(!c.w().item("btn_flip_cut").isEnabled());
+         }},
+        {"the X lock of the move tool goes off and shows it",
+         [](Cut_Window& c) { c.click("btn_allow_move_x"); },
+         [](Cut_Window& c) {
+             BOOST_TEST(c.vo().move_allowed[0] == 0);
+             BOOST_TEST(c.vo().move_allowed[1] == 1);
+             BOOST_TEST(!c.w().is_check_button_on(c.w().item("btn_allow_move_x")));
+         }},
+        {"and on again", [](Cut_Window& c) { c.click("btn_allow_move_x"); },
+         [](Cut_Window& c) {
+             BOOST_TEST(c.vo().move_allowed[0] == 1);
+             BOOST_TEST(c.w().is_check_button_on(c.w().item("btn_allow_move_x")));
+         }},
+        {"a wall moved by hand loses its offset with the selection cleared of offsets",
+         [](Cut_Window& c) {
+             if (c.mode() != 0) c.click("btn_add_plane"); // a click in a cut mode would cut
+             c.frame();
+             c.click_view(c.pixel_of(c.on_wall(0.5, 0.5)));
+             BOOST_TEST_REQUIRE(!c.r().selected_nodes.empty());
+             // Every product is moved by hand; the clicked one is selected.
+             for (Ifc_Product* p : c.r().drawable_products()) {
+                 p->offset = {0, 2, 0};
+                 p->update_offset_matrix();
+             }
+             c.click("btn_clear_offsets");
+         },
+         [](Cut_Window& c) {
+             int cleared = 0, kept = 0;
+             for (const Ifc_Product* p : c.r().drawable_products()) {
+                 const bool selected = c.r().selected_nodes.count(p->tree_node) != 0;
+                 BOOST_TEST(p->offset.y == (selected ? 0.0 : 2.0));
+                 ++(selected ? cleared : kept);
+             }
+             BOOST_TEST(cleared == 1);
+         }},
+        {"Restore defaults takes the planes and the cut mode",
+         [](Cut_Window& c) {
+             c.cut_at("btn_cut_z", c.on_wall(0.5, 0.5));
+             c.click("btn_clear_all");
+         },
+         [](Cut_Window& c) {
+             BOOST_TEST(c.vo().cutting_planes.empty());
+             BOOST_TEST(c.mode() == 0);
+             BOOST_TEST(!c.w().item("btn_cut").isEnabled());
+         }},
+    };
+    for (const Step& s : steps) {
+        BOOST_TEST_CONTEXT(s.name) {
+            s.act(c);
+            s.check(c);
+        }
+    }
+}
+
+BOOST_AUTO_TEST_CASE(a_cut_at_half_the_wall_height_typed_into_the_offset_leaves_the_upper_half_undrawn) {
+    Cut_Window c;
+    const QImage whole = c.frame();
+    const QRgb background = whole.pixel(2, 2);
+    const QPoint upper = c.pixel_of(c.on_wall(0.25, 0.9));
+    const QPoint lower = c.pixel_of(c.on_wall(0.25, 0.2));
+    BOOST_TEST(whole.pixel(upper) != background);
+    c.cut_at("btn_cut_z", c.on_wall(0.3, 0.7));
+    BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 1u);
+    // Half the height, as the edit shows positions: three decimals in metres.
+    const double half = (c.lo.z + c.hi.z) / 2;
+    c.type_plane_offset(QString::number(half, 'f', 3));
+    BOOST_TEST(std::fabs(c.vo().cutting_planes[0].point.z - half) < 0.001);
+    BOOST_TEST(c.w().item("edt_plane_offset").text().startsWith(QString::number(half, 'f', 3)));
+    c.click("btn_add_plane"); // out of the cut mode, so that the picture has no plane preview
+    if (!c.w().is_check_button_on(c.w().item("btn_fill_slice"))) c.click("btn_fill_slice");
+    const QImage cut = c.frame();
+    QDir().mkpath(QStringLiteral("screenshots"));
+    BOOST_TEST(cut.save(QStringLiteral("screenshots/section_wall_cut_at_half_height.png")));
+    BOOST_TEST(c.w().grab().save(QStringLiteral("screenshots/section_commands_window.png")));
+    BOOST_TEST(cut.pixel(upper) == background);
+    BOOST_TEST(cut.pixel(lower) != background);
+    // The cap closes the cut on top of the lower half.
+    const QPoint cap = c.pixel_of({c.lo.x + 0.7 * (c.hi.x - c.lo.x), (c.lo.y + c.hi.y) / 2, half});
+    BOOST_TEST(cut.pixel(cap) != background);
+}
+
+BOOST_AUTO_TEST_CASE(the_typed_offset_is_read_in_the_users_number_format) {
+    Cut_Window c;
+    c.cut_at("btn_cut_z", c.on_wall(0.3, 0.5));
+    BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 1u);
+    const Scoped_Format_Settings comma({u',', u' '});
+    c.type_plane_offset(QStringLiteral("1 234,5"));
+    BOOST_TEST(c.vo().cutting_planes[0].point.z == 1234.5);
+    BOOST_TEST(c.w().item("edt_plane_offset").text().startsWith(QStringLiteral("1234.500")));
+}
+
+BOOST_AUTO_TEST_CASE(six_planes_are_the_most_and_a_seventh_click_makes_none) {
+    Cut_Window c;
+    for (int i = 0; i < 6; ++i)
+        c.cut_at("btn_cut_z", c.on_wall(0.1 + 0.15 * i, 0.8 - 0.1 * i)); // each below the plane before
+    BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 6u);
+    BOOST_TEST(plane_name(c.vo(), 5) == QStringLiteral("F"));
+    for (const char* name :
+         {"btn_cut_x", "btn_cut_y", "btn_cut_z", "btn_cut_plane", "btn_cut_edge", "btn_add_plane"})
+        BOOST_TEST(!c.w().item(name).isEnabled(), name);
+    // The mode is still on: a further click on the wall is refused.
+    BOOST_TEST(c.mode() == 3);
+    c.click_view(c.pixel_of(c.on_wall(0.5, 0.1)));
+    BOOST_TEST(c.vo().cutting_planes.size() == 6u);
+    c.click("btn_remove_cut");
+    BOOST_TEST(c.w().item("btn_cut_z").isEnabled());
+}
+
+namespace {
+
+// The product a user sees in the middle of the wall's face.
+Ifc_Product* the_wall(Cut_Window& c) {
+    const QPoint at = c.pixel_of(c.on_wall(0.5, 0.5));
+    return c.r().pick_at_pixel(at.x(), at.y(), Mouse_Button::left, 0, true);
+}
+
+int parts_of(const Ifc_Product& p) {
+    int n = 0;
+    for (Smp_Node* c = p.tree_node->first_child(); c != nullptr; c = c->next_sibling())
+        if (const Ifc_Product* part = static_cast<Ifc_Tree_Node*>(c)->get_product(); part && part->split_part)
+            ++n;
+    return n;
+}
+
+void undo(Tfrm_ifc_view& w, bool redo) {
+    // The view history's own buttons when they are bound, else the history as they would call it.
+    Bar_Item* b = w.find_item(QString::fromLatin1(redo ? "btn_ifc_redo" : "btn_ifc_undo"));
+    if (b != nullptr && b->has_click_handler() && b->isEnabled())
+        b->trigger();
+    else if (redo)
+        w.undo_history().redo();
+    else
+        w.undo_history().undo();
+    QApplication::processEvents();
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(split_by_two_planes_and_merge_from_the_ribbon_undo_and_redo) {
+    Cut_Window c;
+    Ifc_Product* wall = the_wall(c);
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    const std::size_t drawn = c.r().drawable_products().size();
+    c.cut_at("btn_cut_z", c.on_wall(0.3, 0.5));
+    c.cut_at("btn_cut_x", c.on_wall(0.5, 0.3));
+    BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 2u);
+    c.click("btn_add_plane");
+    BOOST_TEST(!c.w().item("btn_split_selected").isEnabled());
+    // The wall is chosen by a click on its kept quarter.
+    const QPoint kept = c.pixel_of(c.on_wall(0.2, 0.2));
+    c.frame();
+    c.click_view(kept);
+    BOOST_TEST_REQUIRE(c.r().selected_nodes.count(wall->tree_node) == 1u,
+                       "picked " << c.r().pick_at_pixel(kept.x(), kept.y(), Mouse_Button::left, 0, true)
+                                 << " wall " << wall << " selected " << c.r().selected_nodes.size());
+    c.click("btn_split_selected");
+    BOOST_TEST(wall->split);
+    BOOST_TEST(parts_of(*wall) == 4);
+    BOOST_TEST(c.r().drawable_products().size() == drawn + 3);
+    BOOST_TEST(c.r().selected_nodes.empty());
+    BOOST_TEST(c.w().undo_history().can_undo());
+
+    undo(c.w(), false);
+    BOOST_TEST(!wall->split);
+    BOOST_TEST(parts_of(*wall) == 0);
+    BOOST_TEST(c.r().drawable_products().size() == drawn);
+    undo(c.w(), true);
+    BOOST_TEST(wall->split);
+    BOOST_TEST(parts_of(*wall) == 4);
+
+    // A click on a part and the merge join the wall again.
+    c.frame();
+    c.click_view(kept);
+    BOOST_TEST_REQUIRE(!c.r().selected_nodes.empty());
+    c.click("btn_merge_selected");
+    BOOST_TEST(!wall->split);
+    BOOST_TEST(c.r().drawable_products().size() == drawn);
+    undo(c.w(), false);
+    BOOST_TEST(wall->split);
+    BOOST_TEST(parts_of(*wall) == 4);
+    undo(c.w(), true);
+    BOOST_TEST(!wall->split);
+    BOOST_TEST(c.r().drawable_products().size() == drawn);
+}
+
+namespace {
+
+// The distance between two opposite corners of the product's mesh box (a 90 degree turn keeps the
+// box axis-aligned, so its corners are corners of the wall).
+double corner_span(Ifc_Product& p) {
+    OpenGL::Vector3d lo, hi;
+    if (!p.get_mesh_bounds(lo, hi)) return 0;
+    return (hi - lo).length();
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(moving_and_turning_the_walls_file_moves_its_picture_and_keeps_its_measure) {
+    Cut_Window c;
+    Ifc_Product* wall = the_wall(c);
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    const double span = corner_span(*wall);
+    BOOST_TEST_REQUIRE(span > 5.0);
+    // Moving one model needs another beside it.
+    BOOST_TEST(!c.w().item("btn_offset_project").isEnabled());
+    BOOST_TEST_REQUIRE(c.w().add_model_files({sample(slab_sample)}));
+    BOOST_TEST_REQUIRE(c.w().visible_file_count() == 2);
+    c.r().zoom_to_products();
+    c.frame();
+    OpenGL::Vector3d wall_lo, wall_hi;
+    BOOST_TEST_REQUIRE(wall->get_mesh_bounds(wall_lo, wall_hi));
+
+    // The offset between models: a corner of the wall, then a point the typed axes replace.
+    c.w().ribbon->set_active_tab(QStringLiteral("tab_measure"));
+    c.w().item("btn_offset").trigger();
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(c.mode() == 18);
+    c.frame();
+    c.click_view(c.pixel_of(c.on_wall(0.02, 0.98)));
+    c.frame();
+    c.click_view(c.pixel_of(c.on_wall(0.5, 0.5)));
+    BOOST_TEST_REQUIRE(c.r().measurement().segments.segments.size() == 1u);
+    BOOST_TEST_REQUIRE(c.r().measurement().segments.segments.front().start.product == wall);
+    c.w().update_controls();
+    BOOST_TEST_REQUIRE(c.w().item("btn_offset_project").isEnabled());
+    Measure_Results_Panel& panel = c.w().measure_panel();
+    // A move of nothing moves nothing, and the command waits for a new measure.
+    for (QLineEdit* edit : {panel.edit_offset_x, panel.edit_offset_y, panel.edit_offset_z})
+        type_into(edit, QStringLiteral("0"));
+    c.click("btn_offset_project");
+    OpenGL::Vector3d still_lo, still_hi;
+    BOOST_TEST_REQUIRE(wall->get_mesh_bounds(still_lo, still_hi));
+    BOOST_TEST((still_lo - wall_lo).length() == 0.0);
+    BOOST_TEST(c.w().file_moves_to_undo() == 0);
+    BOOST_TEST(!c.w().item("btn_offset_project").isEnabled());
+    type_into(panel.edit_offset_x, QStringLiteral("3"));
+    type_into(panel.edit_offset_y, QStringLiteral("1"));
+    type_into(panel.edit_offset_z, QStringLiteral("0"));
+    const QImage before = c.frame();
+    const QRgb background = before.pixel(2, 2);
+    const QPoint old_place = c.pixel_of(c.on_wall(0.1, 0.5));
+    BOOST_TEST(before.pixel(old_place) != background);
+    c.click("btn_offset_project");
+    OpenGL::Vector3d moved_lo, moved_hi;
+    BOOST_TEST_REQUIRE(wall->get_mesh_bounds(moved_lo, moved_hi));
+    BOOST_TEST(std::fabs(moved_lo.x - wall_lo.x - 3) < 1e-6);
+    BOOST_TEST(std::fabs(moved_lo.y - wall_lo.y - 1) < 1e-6);
+    BOOST_TEST(std::fabs(moved_lo.z - wall_lo.z) < 1e-6);
+    BOOST_TEST(std::fabs(corner_span(*wall) - span) < 1e-6);
+    BOOST_TEST(c.mode() == 0);
+    BOOST_TEST(!c.w().item("btn_offset_project").isEnabled());
+    BOOST_TEST(c.w().item("btn_undo_offset").isEnabled());
+    const QImage after = c.frame();
+    BOOST_TEST(after.save(QStringLiteral("screenshots/section_file_moved.png")));
+    BOOST_TEST(after.pixel(old_place) != before.pixel(old_place));
+
+    // Turning about a corner: the wall's length goes from along x to along y.
+    c.w().item("btn_rotate").trigger();
+    QApplication::processEvents();
+    c.frame();
+    c.click_view(c.pixel_of({moved_lo.x, moved_lo.y, moved_hi.z}));
+    BOOST_TEST_REQUIRE(c.r().measurement().segments.segments.size() == 1u);
+    // The chosen centre turns the model by the typed angle.
+    if (c.mode() != 32) c.w().view_link().set_interaction_mode(32);
+    c.w().update_controls();
+    BOOST_TEST_REQUIRE(c.w().item("btn_rotate_project").isEnabled());
+    type_into(panel.edit_measure, QStringLiteral("90"));
+    c.click("btn_rotate_project");
+    OpenGL::Vector3d turned_lo, turned_hi;
+    BOOST_TEST_REQUIRE(wall->get_mesh_bounds(turned_lo, turned_hi));
+    BOOST_TEST(std::fabs((turned_hi.y - turned_lo.y) - (moved_hi.x - moved_lo.x)) < 1e-6);
+    BOOST_TEST(std::fabs((turned_hi.x - turned_lo.x) - (moved_hi.y - moved_lo.y)) < 1e-6);
+    BOOST_TEST(std::fabs(corner_span(*wall) - span) < 1e-6);
+    BOOST_TEST(c.w().item("btn_undo_rotate").isEnabled());
+
+    // Both undone: the wall is back where it was, and the turn and its undo stay listed.
+    c.click("btn_undo_rotate");
+    // The move is undone where moves are measured.
+    c.w().item("btn_offset").trigger();
+    QApplication::processEvents();
+    c.click("btn_undo_offset");
+    OpenGL::Vector3d back_lo, back_hi;
+    BOOST_TEST_REQUIRE(wall->get_mesh_bounds(back_lo, back_hi));
+    BOOST_TEST((back_lo - wall_lo).length() < 1e-6);
+    BOOST_TEST((back_hi - wall_hi).length() < 1e-6);
+    auto* file = dynamic_cast<Ifc_File_Node*>(wall->owning_file);
+    BOOST_TEST_REQUIRE(file != nullptr);
+    BOOST_TEST(file->turns.size() == 2u);
+    BOOST_TEST(!c.w().item("btn_undo_rotate").isEnabled());
+    BOOST_TEST(!c.w().item("btn_undo_offset").isEnabled());
+}
+
+BOOST_AUTO_TEST_CASE(turning_with_no_object_chosen_gives_message_60) {
+    Cut_Window c;
+    c.w().view_link().set_interaction_mode(32);
+    c.w().update_controls();
+    c.w().btn_rotate_projectClick();
+    bool told = false;
+    for (const Ui_Call& call : c.ui.calls())
+        told = told || (call.kind == "show_warning" && call.number == 60);
+    BOOST_TEST(told);
+    BOOST_TEST(c.w().file_turns_to_undo() == 0);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
