@@ -367,9 +367,8 @@ void Tfrm_ifc_view::apply_skin() {
 }
 
 void Tfrm_ifc_view::skin_button_click(int skin) {
-    main_config->skin = static_cast<SkinType>(skin);
-    apply_skin();
-    update_controls();
+    for (const Choice_Row& row : skin_items)
+        if (row.value == skin) btn_change_color_scheme_click(&item(row.item));
 }
 
 void Tfrm_ifc_view::bind_commands() {
@@ -377,6 +376,7 @@ void Tfrm_ifc_view::bind_commands() {
         // These have commands of their own.
         const std::string_view name = row.item;
         if (name == "btn_center_view" || name == "btn_edges" || name == "btn_keep") continue;
+        if (has_display_command(row.item)) continue;
         connect(&item(row.item), &QAction::triggered, this, [this, setting = row.setting] {
             main_config->*setting = !(main_config->*setting);
             apply_view_settings();
@@ -591,6 +591,8 @@ void Tfrm_ifc_view::update_controls() {
     btn_only_active->setChecked(main_config->show_only_active);
     ribbon->find_group(QStringLiteral("bar_selected"))->set_caption(bar_selected_caption);
     ribbon->set_tab_visible(QStringLiteral("tab_debug"), false);
+    // The display, coordinate origin and schedule items.
+    update_display_items();
     ribbon->setUpdatesEnabled(true);
 }
 

@@ -270,6 +270,20 @@ const Item_Row item_rows[] = {
     {"bar_measure", "btn_undo_measure", u"Cofnij pomiar", "edit-undo", 0},
     {"bar_measure", "btn_clear_measure", u"Wyczyść wymiarowanie", "edit-clear", 0},
     // The location bar starts empty; its buttons are made by the bar.
+    // Display: the transparency and storey-spread bars drop down from their buttons.
+    {"bar_view", "btn_alpha", u"Przezroczystość", "image-x-generic", L | M | G},
+    {"bar_storey", "btn_storey_spread", u"Rozsunięcie", "view-continuous", L | M},
+    {"bar_storey", "btn_storey_reset", u"Wyzeruj", "edit-undo", 0},
+    {"bar_mode", "btn_bold_projections", u"Pogrubione rzuty", "format-text-bold", C | G},
+    {"bar_mode", "btn_projection_all", u"Rzuty wszystkich obiektów", "view-app-grid", C},
+    // The coordinate system of the measurement and the schedule's timeline.
+    {"bar_center", "btn_set_coordinate_center", u"Ustaw początek", "mark-location", L},
+    {"bar_center", "btn_set_coordinates", u"Ustaw współrzędne", "find-location", L},
+    {"bar_center", "btn_reset_coordinate_center", u"Przywróć orginalny", "edit-undo", L},
+    {"bar_timeline_controls", "btn_play_pause", u"Odtwórz animację", "media-playback-start", L},
+    {"bar_timeline_controls", "btn_repeat", u"Powtarzaj", "media-playlist-repeat", C},
+    {"bar_timeline_controls", "btn_prev_day", u"Poprzedni dzień", "media-skip-backward", 0},
+    {"bar_timeline_controls", "btn_next_day", u"Następny dzień", "media-skip-forward", 0},
 };
 
 const char* const icon_categories[] = {"actions", "status",     "places", "devices", "mimetypes",
