@@ -132,6 +132,8 @@ const Item_Row item_rows[] = {
     {"bar_mode", "btn_mode_3d2d_3", u"Z tyłu", "go-up", S | C},
     {"bar_mode", "btn_mode_3d2d_4", u"Dół z prawej", "go-last", S | C},
     {"bar_mode", "btn_mode_3d2d_5", u"Dół z przodu", "go-down", S | C},
+    {"bar_mode", "btn_bold_projections", u"Pogrubione rzuty", "format-text-bold", S | C},
+    {"bar_mode", "btn_projection_all", u"Rzuty wszystkich obiektów", "view-app-grid", S | C},
     {"bar_camera", "btn_reset", u"Resetuj powiększenie", "view-fullscreen", G},
     {"bar_camera", "btn_view_default", u"Domyślny", "go-home", C},
     {"bar_camera", "btn_view_top", u"Z góry", "go-top", C},
@@ -274,8 +276,6 @@ const Item_Row item_rows[] = {
     {"bar_view", "btn_alpha", u"Przezroczystość", "image-x-generic", L | M | G},
     {"bar_storey", "btn_storey_spread", u"Rozsunięcie", "view-continuous", L | M},
     {"bar_storey", "btn_storey_reset", u"Wyzeruj", "edit-undo", 0},
-    {"bar_mode", "btn_bold_projections", u"Pogrubione rzuty", "format-text-bold", C | G},
-    {"bar_mode", "btn_projection_all", u"Rzuty wszystkich obiektów", "view-app-grid", C},
     // The coordinate system of the measurement and the schedule's timeline.
     {"bar_center", "btn_set_coordinate_center", u"Ustaw początek", "mark-location", L},
     {"bar_center", "btn_set_coordinates", u"Ustaw współrzędne", "find-location", L},

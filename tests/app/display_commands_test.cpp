@@ -38,6 +38,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -603,6 +604,30 @@ BOOST_AUTO_TEST_CASE(graphite_gray_greys_the_view_behind_the_model) {
     // The model is still drawn in the middle of the view.
     const QRect middle(after.width() / 3, after.height() / 3, after.width() / 3, after.height() / 3);
     BOOST_TEST(count_color(after, middle, now) < middle.width() * middle.height());
+}
+
+BOOST_AUTO_TEST_CASE(the_transparency_and_storey_bars_drop_down_from_their_buttons) {
+    Display_Settings settings;
+    Tfrm_ifc_view window;
+    window.resize(1280, 800);
+    window.show();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+    QDir().mkpath(QStringLiteral("screenshots"));
+    for (const char* name : {"btn_alpha", "btn_storey_spread"}) {
+        QMenu* menu = window.item(name).DropDownMenu();
+        menu->popup(window.mapToGlobal(QPoint(300, 140)));
+        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(menu));
+        const QImage picture = menu->grab().toImage();
+        BOOST_TEST(picture.save(QStringLiteral("screenshots/display_%1_menu.png").arg(QLatin1String(name))));
+        // Each bar is laid out inside the menu, wide enough to drag.
+        for (QSlider* bar : menu->findChildren<QSlider*>()) {
+            BOOST_TEST(bar->isVisible());
+            BOOST_TEST(bar->width() >= 150);
+            BOOST_TEST(menu->rect().contains(QRect(bar->mapTo(menu, QPoint(0, 0)), bar->size())));
+        }
+        BOOST_TEST(menu->findChildren<QSlider*>().size() == (std::strcmp(name, "btn_alpha") == 0 ? 2u : 3u));
+        menu->hide();
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()
