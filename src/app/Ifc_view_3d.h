@@ -553,6 +553,9 @@ public:
 private:
     void bind_display_commands();
     void bind_origin_commands();
+    // Connects the item's click to the handler; nothing when the ribbon has no such item.
+    void bind_click(const char* name, void (Tfrm_ifc_view::*handler)());
+    void apply_transparency_bar(const QSlider& bar, uint8_t& alpha, int32_t& setting);
     void update_display_items();
     // After the origin moved: redraw, the read-out again, and the project counts as changed.
     void origin_changed();

@@ -91,17 +91,18 @@ bool Tfrm_ifc_view::has_display_command(const char* item) {
     return false;
 }
 
+void Tfrm_ifc_view::bind_click(const char* name, void (Tfrm_ifc_view::*handler)()) {
+    if (Bar_Item* b = find_item(QString::fromLatin1(name)))
+        connect(b, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+}
+
 void Tfrm_ifc_view::bind_display_commands() {
-    auto on_click = [this](const char* name, void (Tfrm_ifc_view::*handler)()) {
-        if (Bar_Item* b = find_item(QString::fromLatin1(name)))
-            connect(b, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-    };
-    on_click("btn_use_colors", &Tfrm_ifc_view::btn_use_colors_click);
-    on_click("btn_touch_mode", &Tfrm_ifc_view::btn_touch_mode_click);
-    on_click("btn_move_mode", &Tfrm_ifc_view::btn_move_modeClick);
-    on_click("btn_bold_projections", &Tfrm_ifc_view::btn_bold_projectionsClick);
-    on_click("btn_projection_all", &Tfrm_ifc_view::btn_projection_allClick);
-    on_click("btn_storey_reset", &Tfrm_ifc_view::btn_storey_resetClick);
+    bind_click("btn_use_colors", &Tfrm_ifc_view::btn_use_colors_click);
+    bind_click("btn_touch_mode", &Tfrm_ifc_view::btn_touch_mode_click);
+    bind_click("btn_move_mode", &Tfrm_ifc_view::btn_move_modeClick);
+    bind_click("btn_bold_projections", &Tfrm_ifc_view::btn_bold_projectionsClick);
+    bind_click("btn_projection_all", &Tfrm_ifc_view::btn_projection_allClick);
+    bind_click("btn_storey_reset", &Tfrm_ifc_view::btn_storey_resetClick);
     Bar_Item& move_mode = item("btn_move_mode");
     move_mode.ImageIndex = move_mode_picture_up;
 
@@ -247,22 +248,22 @@ void Tfrm_ifc_view::set_transparency_bars(int unselected, int selected) {
     colours.transparent_alpha = sel;
 }
 
-void Tfrm_ifc_view::tb_sel_transparency_on_changed() {
-    const uint8_t alpha = transparency_byte(tb_sel_transparency->value());
-    renderer().view_options.colours.transparent_alpha = alpha;
-    main_config->select_transparency = alpha;
+void Tfrm_ifc_view::apply_transparency_bar(const QSlider& bar, uint8_t& alpha, int32_t& setting) {
+    alpha = transparency_byte(bar.value());
+    setting = alpha;
     renderer().apply_view_options();
     view_link().redraw();
     update_controls();
 }
 
+void Tfrm_ifc_view::tb_sel_transparency_on_changed() {
+    apply_transparency_bar(*tb_sel_transparency, renderer().view_options.colours.transparent_alpha,
+                           main_config->select_transparency);
+}
+
 void Tfrm_ifc_view::tb_unsel_transparency_on_changed() {
-    const uint8_t alpha = transparency_byte(tb_unsel_transparency->value());
-    renderer().view_options.colours.opaque_alpha = alpha;
-    main_config->unsel_transparency = alpha;
-    renderer().apply_view_options();
-    view_link().redraw();
-    update_controls();
+    apply_transparency_bar(*tb_unsel_transparency, renderer().view_options.colours.opaque_alpha,
+                           main_config->unsel_transparency);
 }
 
 void Tfrm_ifc_view::tb_storey_Change() {

@@ -41,17 +41,13 @@ double typed_length(const QLineEdit* edit) {
 } // namespace
 
 void Tfrm_ifc_view::bind_origin_commands() {
-    auto on_click = [this](const char* name, void (Tfrm_ifc_view::*handler)()) {
-        if (Bar_Item* b = find_item(QString::fromLatin1(name)))
-            connect(b, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-    };
-    on_click("btn_set_coordinate_center", &Tfrm_ifc_view::btn_set_coordinate_centerClick);
-    on_click("btn_set_coordinates", &Tfrm_ifc_view::btn_set_coordinatesClick);
-    on_click("btn_reset_coordinate_center", &Tfrm_ifc_view::btn_reset_coordinate_centerClick);
-    on_click("btn_play_pause", &Tfrm_ifc_view::btn_play_pause_click);
-    on_click("btn_repeat", &Tfrm_ifc_view::btn_repeat_click);
-    on_click("btn_prev_day", &Tfrm_ifc_view::btn_prev_day_click);
-    on_click("btn_next_day", &Tfrm_ifc_view::btn_next_day_click);
+    bind_click("btn_set_coordinate_center", &Tfrm_ifc_view::btn_set_coordinate_centerClick);
+    bind_click("btn_set_coordinates", &Tfrm_ifc_view::btn_set_coordinatesClick);
+    bind_click("btn_reset_coordinate_center", &Tfrm_ifc_view::btn_reset_coordinate_centerClick);
+    bind_click("btn_play_pause", &Tfrm_ifc_view::btn_play_pause_click);
+    bind_click("btn_repeat", &Tfrm_ifc_view::btn_repeat_click);
+    bind_click("btn_prev_day", &Tfrm_ifc_view::btn_prev_day_click);
+    bind_click("btn_next_day", &Tfrm_ifc_view::btn_next_day_click);
 
     // The timeline's controls belong to the schedule tab, which is never shown; they keep their
     // values for when it is.
