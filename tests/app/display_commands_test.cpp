@@ -28,6 +28,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QTimer>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -349,17 +350,25 @@ BOOST_AUTO_TEST_CASE(the_offset_puts_the_plane_at_that_distance_from_the_origin)
     BOOST_TEST(on_line.z == 3.0);
 }
 
+// A turn of the wheel over the 3D view with Shift held.
+void shift_wheel(Tfrm_ifc_view& window, int delta) {
+    const QPointF at(20, 20);
+    QWheelEvent e(at, window.view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window.view, &e);
+}
+
 BOOST_AUTO_TEST_CASE(shift_and_the_wheel_step_the_current_plane_by_the_section_step) {
     Window_Fixture f;
     BOOST_TEST_REQUIRE(f.r().add_cutting_plane({1, 0, 0}, {1.234, 0, 0}));
     f.r().view_options.cutting = 1;
-    f.window.renderer_mouse_wheel(Qt::ShiftModifier, 120, QPoint(10, 10), 0);
+    shift_wheel(f.window, 120);
     BOOST_TEST(f.r().view_options.cutting_planes[0].point.x == 1.3, boost::test_tools::tolerance(1e-9));
     f.window.cut_step_mm = 1000;
-    f.window.renderer_mouse_wheel(Qt::ShiftModifier, -120, QPoint(10, 10), 0);
+    shift_wheel(f.window, -120);
     BOOST_TEST(f.r().view_options.cutting_planes[0].point.x == 0.0, boost::test_tools::tolerance(1e-9));
     f.window.cut_step_mm = 0;
-    f.window.renderer_mouse_wheel(Qt::ShiftModifier, 120, QPoint(10, 10), 0);
+    shift_wheel(f.window, 120);
     BOOST_TEST(f.r().view_options.cutting_planes[0].point.x == 0.0, boost::test_tools::tolerance(1e-9));
     f.window.set_cutting_plane_offset(4.5);
     BOOST_TEST(f.r().view_options.cutting_planes[0].point.x == 4.5, boost::test_tools::tolerance(1e-9));
