@@ -501,6 +501,10 @@ public:
     void btn_touch_mode_click();
     void btn_move_modeClick();
     void set_touch_font_sizes(bool on);
+    // The tab captions and the application button's text again for the skin (part of apply_skin).
+    void apply_skin_texts();
+    // Drops the detail menu at the mouse cursor.
+    void bar_settings_button_click();
     // Both bars at four times the bytes without their change handlers; the renderer takes both.
     void set_transparency_bars(int unselected, int selected);
     void tb_sel_transparency_on_changed();

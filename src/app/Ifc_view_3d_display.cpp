@@ -24,6 +24,7 @@
 #include "trees/ifc_tree.h"
 
 #include <QtCore/QSignalBlocker>
+#include <QtGui/QCursor>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSlider>
@@ -159,6 +160,20 @@ void Tfrm_ifc_view::btn_change_color_scheme_click(Bar_Item* sender) {
     if (main_config->skin == old_skin) view_link().redraw();
     plugin_container().notify_gui_colors_change();
     update_controls();
+}
+
+void Tfrm_ifc_view::apply_skin_texts() {
+    // The flat skins show the captions without the blanks that pad them in the others.
+    const bool flat = main_config->skin == SkinType::White2013 || main_config->skin == SkinType::Black2010;
+    auto caption = [flat](const char* key) { return flat ? text_of(key).trimmed() : text_of(key); };
+    for (const char* tab :
+         {"tab_view", "tab_objects", "tab_sections", "tab_measure", "tab_changes", "tab_plugins"})
+        if (program_texts.contains(tab)) ribbon->set_tab_caption(QString::fromLatin1(tab), caption(tab));
+    if (program_texts.contains("tab_file")) ribbon->set_application_caption(caption("tab_file"));
+}
+
+void Tfrm_ifc_view::bar_settings_button_click() {
+    if (QMenu* menu = item("btn_detail").DropDownMenu()) menu->popup(QCursor::pos());
 }
 
 void Tfrm_ifc_view::btn_use_colors_click() {

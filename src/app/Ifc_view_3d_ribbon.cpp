@@ -364,6 +364,7 @@ void Tfrm_ifc_view::apply_skin() {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, ribbon->color_scheme().window);
     setPalette(pal);
+    apply_skin_texts();
 }
 
 void Tfrm_ifc_view::skin_button_click(int skin) {

@@ -12,6 +12,7 @@
 #include "controls/Kv_custom_button.h"
 #include "controls/Kv_splitter.h"
 #include "controls/Kv_standard_grid.h"
+#include "core/Localization.h"
 #include "core/command_line.h"
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
@@ -216,6 +217,36 @@ BOOST_DATA_TEST_CASE(each_display_command_reaches_the_renderer_and_the_ribbon_sh
     for (const Down_Expect& e : row.ribbon_state)
         BOOST_TEST(f.window.item(e.item).Down() == e.down, e.item);
     KV_standard_grid::touchMode = false;
+}
+
+QString tab_caption(const Tfrm_ifc_view& window, const char* name) {
+    for (int i = 0; i < window.ribbon->tab_count(); ++i)
+        if (window.ribbon->tab_at(i).name == QLatin1String(name)) return window.ribbon->tab_at(i).caption;
+    return {};
+}
+
+BOOST_AUTO_TEST_CASE(the_flat_skins_show_the_tab_captions_without_their_blanks) {
+    program_texts.clear();
+    program_texts.set("tab_view", u"  View  ");
+    program_texts.set("tab_file", u" File ");
+    {
+        Window_Fixture f;
+        press(f.window, "btn_graphite");
+        BOOST_TEST(tab_caption(f.window, "tab_view") == QStringLiteral("View"));
+        press(f.window, "btn_classic_blue");
+        BOOST_TEST(tab_caption(f.window, "tab_view") == QStringLiteral("  View  "));
+        press(f.window, "btn_modern_white");
+        BOOST_TEST(tab_caption(f.window, "tab_view") == QStringLiteral("View"));
+    }
+    program_texts.clear();
+}
+
+BOOST_AUTO_TEST_CASE(the_detail_menu_drops_at_the_mouse) {
+    Window_Fixture f;
+    f.window.bar_settings_button_click();
+    QMenu* menu = f.window.item("btn_detail").DropDownMenu();
+    BOOST_TEST(menu->isVisible());
+    menu->hide();
 }
 
 BOOST_AUTO_TEST_CASE(the_minimap_background_follows_its_button_both_ways) {
