@@ -212,6 +212,8 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     bind_measure_commands();
     bind_visibility_commands();
     bind_section_commands();
+    bind_display_commands();
+    bind_origin_commands();
     plugins_->load_plugins();
     // The plug-in update of an "-update_plugins" start runs here; the splash fades once it is done.
     if (has_command_line_switch(u"-update_plugins") && program_parts().enable_splash_timer)

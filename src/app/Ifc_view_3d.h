@@ -39,6 +39,8 @@ class KV_custom_button;
 class KV_splitter;
 class KV_tree_grid;
 class QLabel;
+class QSlider;
+class QSpinBox;
 class QTabWidget;
 class QTimer;
 class Ribbon;
@@ -617,8 +619,6 @@ private:
     void btn_preview_cutting_planesClick();
     // Reads the plane offset edit (local number format, display length unit) and moves the plane.
     void edt_plane_offsetExit();
-    // The current plane at offset (model units) along its normal from the coordinate origin.
-    void move_cutting_plane_to(double offset);
     // The plane offset edit and its unit from the current plane; emptied without one.
     void show_measure_value();
     void btn_allow_move_click(int axis);
@@ -652,6 +652,77 @@ private:
     void update_section_controls();
     bool cut_click_in_view(QObject* watched, QEvent* e);
     std::shared_ptr<Section_State> sections_;
+    // ---- view and display commands
+    // The skin by the sender (Modern White, Graphite Gray, else Classic Blue) with its background.
+    void btn_change_color_scheme_click(Bar_Item* sender);
+    void btn_use_colors_click();
+    void btn_bold_projectionsClick();
+    void btn_projection_allClick();
+    void btn_touch_mode_click();
+    void btn_move_modeClick();
+    void set_touch_font_sizes(bool on);
+    // The tab captions and the application button's text again for the skin (part of apply_skin).
+    void apply_skin_texts();
+    // Drops the detail menu at the mouse cursor.
+    void bar_settings_button_click();
+    // Both bars at four times the bytes without their change handlers; the renderer takes both.
+    void set_transparency_bars(int unselected, int selected);
+    void tb_sel_transparency_on_changed();
+    void tb_unsel_transparency_on_changed();
+    void tb_storey_Change();
+    void btn_storey_resetClick();
+    // The storey bars without their change handlers, the reset disabled, the model keeps them.
+    void set_storey_spread(int x, int y, int z);
+    // The current cutting plane by whole section steps (cut_step_mm), or to offset metres.
+    void step_cutting_plane(int direction);
+    void set_cutting_plane_offset(double metres);
+    // The wheel's delta on the distance of the plans (Ctrl and the wheel outside the cut modes).
+    void scale_projection_distance(int delta);
+    // Items whose switch row of the ribbon is left to the display commands.
+    static bool has_display_command(const char* item);
+    QSlider* tb_sel_transparency = nullptr;
+    QSlider* tb_unsel_transparency = nullptr;
+    QSlider* tb_storey_x = nullptr;
+    QSlider* tb_storey_y = nullptr;
+    QSlider* tb_storey_z = nullptr;
+
+    // ---- coordinate origin commands and the schedule timeline
+    void btn_set_coordinate_centerClick();
+    void btn_set_coordinatesClick();
+    void btn_reset_coordinate_centerClick();
+    void btn_play_pause_click();
+    void btn_repeat_click();
+    void btn_prev_day_click();
+    void btn_next_day_click();
+    void edit_schedule_day_on_change();
+    void edit_min_day_change() {}
+    void edit_max_day_change() {}
+    void tb_timeline_speed_change();
+    void tb_schedule_change() {}
+    void tb_schedule_mouse_down();
+    void tb_schedule_mouse_up();
+    void timer_schedule_on_timer() {}
+    void start_schedule_playback() {}
+    void stop_schedule_playback() {}
+    // The centre a model turns about in the rotation measurement (metres).
+    double rotation_centre[3] = {0, 0, 0};
+    QSlider* tb_schedule = nullptr;
+    QSlider* tb_timeline_speed = nullptr;
+    QSpinBox* edit_schedule_day = nullptr;
+    QSpinBox* edit_min_day = nullptr;
+    QSpinBox* edit_max_day = nullptr;
+    bool schedule_playing = false;
+    bool schedule_repeat = false;
+
+private:
+    void bind_display_commands();
+    void bind_origin_commands();
+    // Connects the item's click to the handler; nothing when the ribbon has no such item.
+    void bind_click(const char* name, void (Tfrm_ifc_view::*handler)());
+    void apply_transparency_bar(const QSlider& bar, uint8_t& alpha, int32_t& setting);
+    void update_display_items();
+    // After the origin moved: redraw, the read-out again, and the project counts as changed.
+    void origin_changed();
 };
 
 // The one main window while it exists, else null.

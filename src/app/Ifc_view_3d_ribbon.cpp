@@ -364,12 +364,12 @@ void Tfrm_ifc_view::apply_skin() {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, ribbon->color_scheme().window);
     setPalette(pal);
+    apply_skin_texts();
 }
 
 void Tfrm_ifc_view::skin_button_click(int skin) {
-    main_config->skin = static_cast<SkinType>(skin);
-    apply_skin();
-    update_controls();
+    for (const Choice_Row& row : skin_items)
+        if (row.value == skin) btn_change_color_scheme_click(&item(row.item));
 }
 
 void Tfrm_ifc_view::bind_commands() {
@@ -377,6 +377,7 @@ void Tfrm_ifc_view::bind_commands() {
         // These have commands of their own.
         const std::string_view name = row.item;
         if (name == "btn_center_view" || name == "btn_edges" || name == "btn_keep") continue;
+        if (has_display_command(row.item)) continue;
         connect(&item(row.item), &QAction::triggered, this, [this, setting = row.setting] {
             main_config->*setting = !(main_config->*setting);
             apply_view_settings();
@@ -594,6 +595,8 @@ void Tfrm_ifc_view::update_controls() {
     ribbon->set_tab_visible(QStringLiteral("tab_debug"), false);
     // The minimap's range, the unit systems and the navigation items.
     update_navigation_items();
+    // The display, coordinate origin and schedule items.
+    update_display_items();
     // Last: the model offsets read what the measurement items above have just decided.
     update_section_controls();
     ribbon->setUpdatesEnabled(true);

@@ -19,6 +19,7 @@
 #include "platform/forms/ribbon/ribbon.h"
 #include "render/file_moves.h"
 #include "render/ifc_renderer.h"
+#include "render/measure_labels.h"
 #include "render/measure_modes.h"
 #include "render/takeoff_units.h"
 #include "trees/ifc_file_tree.h"
@@ -63,14 +64,6 @@ bool is_offset_mode(int mode) {
 constexpr double least_file_move = 0.0001;
 // A press and release closer than this are a click, not a drag.
 constexpr int click_slack_px = 4;
-
-// The position of a plane along its normal from the coordinate origin, each axis weighted by the
-// normal's size on it (an axis plane then reads as its coordinate).
-double plane_position(const CuttingPlane& plane, const OpenGL::Vector3d& origin) {
-    const OpenGL::Vector3d d = plane.point - origin;
-    return d.x * std::fabs(plane.normal.x) + d.y * std::fabs(plane.normal.y) +
-           d.z * std::fabs(plane.normal.z);
-}
 
 QString three_decimals(double value) {
     char text[64];
@@ -375,28 +368,13 @@ void Tfrm_ifc_view::btn_preview_cutting_planesClick() {
     view_link().redraw();
 }
 
-void Tfrm_ifc_view::move_cutting_plane_to(double offset) {
-    ViewOptions& vo = renderer().view_options;
-    if (!vo.current_plane_valid()) return;
-    CuttingPlane& plane = vo.cutting_planes[static_cast<std::size_t>(vo.current_plane)];
-    // The coordinate origin of the view (no coordinate centre is set yet: the model's origin).
-    const OpenGL::Vector3d origin{0, 0, 0};
-    double* p[3] = {&plane.point.x, &plane.point.y, &plane.point.z};
-    const double n[3] = {std::fabs(plane.normal.x), std::fabs(plane.normal.y), std::fabs(plane.normal.z)};
-    const double o[3] = {origin.x, origin.y, origin.z};
-    for (int i = 0; i < 3; ++i)
-        *p[i] = *p[i] - (*p[i] - o[i]) * n[i] + offset * n[i];
-    renderer().section_caps_stale = true;
-    view_link().redraw();
-}
-
 void Tfrm_ifc_view::edt_plane_offsetExit() {
     QLineEdit* edit = sections_->offset_edit;
     if (edit == nullptr || !renderer().view_options.current_plane_valid()) return;
     const std::u16string typed = edit->text().toStdU16String();
     if (!edit->text().trimmed().isEmpty()) {
         const double shown = static_cast<double>(parse_local_double(typed.c_str()));
-        move_cutting_plane_to(from_display_units(shown, quantity_length));
+        set_cutting_plane_offset(from_display_units(shown, quantity_length));
     }
     show_measure_value();
 }
@@ -413,8 +391,8 @@ void Tfrm_ifc_view::show_measure_value() {
         if (captions) shown.setText(item_text("edt_plane_offset", QStringLiteral("Offset")));
         return;
     }
-    const CuttingPlane& plane = vo.cutting_planes[static_cast<std::size_t>(vo.current_plane)];
-    const QString value = three_decimals(to_display_units(plane_position(plane, {0, 0, 0}), quantity_length));
+    const QString value = three_decimals(
+        to_display_units(current_plane_position(vo, renderer().coordinate_origin()), quantity_length));
     const QString unit = QStringLiteral("[%1]").arg(to_qstring(unit_symbol(quantity_length)));
     if (edit != nullptr && !edit->hasFocus()) edit->setText(value);
     if (sections_->offset_unit != nullptr) sections_->offset_unit->setText(unit);

@@ -2,6 +2,8 @@
 // navigation, the camera in its view camera, the cutting planes in its view options.
 #include "app/view_link.h"
 
+#include "app/Ifc_view_3d.h"
+
 #include "render/ifc_renderer.h"
 #include "render/renderer_navigation.h"
 #include "render/view_selection.h"
@@ -75,6 +77,13 @@ public:
     int current_cutting_plane() const override { return r_.view_options.current_plane; }
     void set_current_cutting_plane(int index) override { r_.view_options.current_plane = index; }
     void cycle_cut_mode(int direction) override { r_.navigation().state.cycle_cut_mode(direction); }
+    // The section step and the coordinate origin the plane snaps to are the window's.
+    void step_cutting_plane(int direction) override {
+        if (frm_ifc_view != nullptr) frm_ifc_view->step_cutting_plane(direction);
+    }
+    void scale_projection_distance(int delta) override {
+        if (frm_ifc_view != nullptr) frm_ifc_view->scale_projection_distance(delta);
+    }
 
 private:
     IfcRenderer& r_;

@@ -134,6 +134,8 @@ const Item_Row item_rows[] = {
     {"bar_mode", "btn_mode_3d2d_3", u"Z tyłu", "go-up", S | C},
     {"bar_mode", "btn_mode_3d2d_4", u"Dół z prawej", "go-last", S | C},
     {"bar_mode", "btn_mode_3d2d_5", u"Dół z przodu", "go-down", S | C},
+    {"bar_mode", "btn_bold_projections", u"Pogrubione rzuty", "format-text-bold", S | C},
+    {"bar_mode", "btn_projection_all", u"Rzuty wszystkich obiektów", "view-app-grid", S | C},
     {"bar_camera", "btn_reset", u"Resetuj powiększenie", "view-fullscreen", G},
     {"bar_camera", "btn_view_default", u"Domyślny", "go-home", C},
     {"bar_camera", "btn_view_top", u"Z góry", "go-top", C},
@@ -339,6 +341,18 @@ const Item_Row item_rows[] = {
     {"bar_camera", "btn_clear_all", u"Przywróć domyślne", "view-refresh", 0},
     // Reached by its command only (the storeys' reset above includes it).
     {"", "btn_clear_all_offsets", u"Wyczyść wszystkie przesunięcia", "edit-clear", 0},
+    // Display: the transparency and storey-spread bars drop down from their buttons.
+    {"bar_view", "btn_alpha", u"Przezroczystość", "image-x-generic", L | M | G},
+    {"bar_storey", "btn_storey_spread", u"Rozsunięcie", "view-continuous", L | M},
+    {"bar_storey", "btn_storey_reset", u"Wyzeruj", "edit-undo", 0},
+    // The coordinate system of the measurement and the schedule's timeline.
+    {"bar_center", "btn_set_coordinate_center", u"Ustaw początek", "mark-location", L},
+    {"bar_center", "btn_set_coordinates", u"Ustaw współrzędne", "find-location", L},
+    {"bar_center", "btn_reset_coordinate_center", u"Przywróć orginalny", "edit-undo", L},
+    {"bar_timeline_controls", "btn_play_pause", u"Odtwórz animację", "media-playback-start", L},
+    {"bar_timeline_controls", "btn_repeat", u"Powtarzaj", "media-playlist-repeat", C},
+    {"bar_timeline_controls", "btn_prev_day", u"Poprzedni dzień", "media-skip-backward", 0},
+    {"bar_timeline_controls", "btn_next_day", u"Następny dzień", "media-skip-forward", 0},
 };
 
 const char* const icon_categories[] = {"actions", "status",     "places", "devices", "mimetypes",

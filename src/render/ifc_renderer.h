@@ -330,6 +330,11 @@ public:
     void draw_text_on_plane(const std::string& text, const OpenGL::Vector3d& point,
                             const OpenGL::Vector3d& direction, const OpenGL::Vector3d& normal, double scale);
 
+    // ---- coordinate origin ----
+    // Where coordinates, plane offsets and their labels are measured from (model metres).
+    OpenGL::Vector3d& coordinate_origin() { return measure_label_defaults.origin; }
+    const OpenGL::Vector3d& coordinate_origin() const { return measure_label_defaults.origin; }
+
 private:
     void bind_control();
     void on_gl_ready();

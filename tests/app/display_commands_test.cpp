@@ -1,0 +1,673 @@
+// The display commands of the main window as a user gives them: skins and backgrounds, lighting,
+// detail, projection lines, model colours, touch and move modes, the transparency and storey
+// bars, cutting-plane steps; the coordinate origin commands and the schedule timeline.
+#include "app_test_support.h"
+#include "sample_window_support.h"
+
+#include <QtWidgets/QMenu>
+
+#include "app/Ifc_view_3d.h"
+#include "app/measure_results.h"
+#include "app/view_link.h"
+#include "controls/Kv_custom_button.h"
+#include "controls/Kv_splitter.h"
+#include "controls/Kv_standard_grid.h"
+#include "core/Localization.h"
+#include "core/command_line.h"
+#include "core/ifc_config.h"
+#include "core/ui_services.h"
+#include "model/product/ifc_product.h"
+#include "model/product/product_colouring.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon.h"
+#include "platform/forms/ribbon/ribbon_widgets.h"
+#include "render/cutting_plane_steps.h"
+#include "render/ifc_renderer.h"
+#include "render/measure_modes.h"
+#include "render/opengl_control.h"
+#include "render/renderer_navigation.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTimer>
+#include <QtGui/QWheelEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QSpinBox>
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace bdata = boost::unit_test::data;
+using OpenGL::Vector3d;
+
+namespace OpenGL {
+inline std::ostream& operator<<(std::ostream& os, const Vector3d& v) {
+    return os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+}
+} // namespace OpenGL
+
+namespace {
+
+struct Display_Settings {
+    Display_Settings() {
+        const char* argv[] = {"Tessaline"};
+        set_program_arguments(1, argv);
+        settings = std::make_unique<Ifc_Config>(UnicodeString());
+        main_config = settings.get();
+    }
+    ~Display_Settings() { main_config = nullptr; }
+    std::unique_ptr<Ifc_Config> settings;
+};
+
+// The item's button on its tab when a group shows it; an entry of a drop-down menu is chosen
+// from its menu.
+void press(Tfrm_ifc_view& window, const char* name) {
+    Bar_Item& item = window.item(name);
+    for (int t = 0; t < window.ribbon->tab_count(); ++t) {
+        const Ribbon::Tab& tab = window.ribbon->tab_at(t);
+        if (!tab.visible || tab.page == nullptr) continue;
+        for (Ribbon_Group* group : tab.page->groups()) {
+            Ribbon_Button* button = group->button_of(&item);
+            if (button == nullptr) continue;
+            window.ribbon->set_active_tab(tab.name);
+            QApplication::processEvents();
+            if (button->isVisible() && button->isEnabled()) {
+                QTest::mouseClick(button, Qt::LeftButton, {},
+                                  QPoint(button->width() / 2, button->height() / 2));
+                return;
+            }
+        }
+    }
+    BOOST_TEST_REQUIRE(item.isEnabled(), name << " can be chosen");
+    item.trigger();
+}
+
+struct Window_Fixture {
+    Window_Fixture() {
+        window.resize(1280, 800);
+        window.show();
+    }
+    IfcRenderer& r() { return window.renderer(); }
+    Display_Settings settings;
+    Tfrm_ifc_view window;
+};
+
+using Check = std::function<bool(Tfrm_ifc_view&)>;
+struct Down_Expect {
+    const char* item;
+    bool down;
+};
+struct Display_Row {
+    const char* name;
+    std::vector<const char*> presses;
+    Check renderer_state;
+    std::vector<Down_Expect> ribbon_state;
+};
+std::ostream& operator<<(std::ostream& os, const Display_Row& r) {
+    return os << r.name;
+}
+
+const Display_Row display_rows[] = {
+    {"Graphite Gray takes the grey background",
+     {"btn_graphite"},
+     [](Tfrm_ifc_view& w) {
+         return main_config->skin == SkinType::Black2010 && main_config->back_color == 3 &&
+                w.renderer().colour_scheme == 3;
+     },
+     {{"btn_graphite", true}, {"btn_modern_white", false}, {"btn_gray", true}, {"btn_white", false}}},
+    {"Modern White takes the white background",
+     {"btn_graphite", "btn_modern_white"},
+     [](Tfrm_ifc_view& w) {
+         return main_config->skin == SkinType::White2013 && main_config->back_color == 0 &&
+                w.renderer().colour_scheme == 0;
+     },
+     {{"btn_modern_white", true}, {"btn_white", true}, {"btn_gray", false}}},
+    {"Classic Blue takes the blue-white background",
+     {"btn_classic_blue"},
+     [](Tfrm_ifc_view& w) {
+         return main_config->skin == SkinType::Blue && main_config->back_color == 1 &&
+                w.renderer().colour_scheme == 1;
+     },
+     {{"btn_classic_blue", true}, {"btn_blue_white", true}, {"btn_white", false}}},
+    {"a background alone keeps the skin",
+     {"btn_black"},
+     [](Tfrm_ifc_view& w) { return w.renderer().colour_scheme == 4 && main_config->back_color == 4; },
+     {{"btn_black", true}, {"btn_white", false}}},
+    {"no lighting",
+     {"btn_light_none"},
+     [](Tfrm_ifc_view&) { return main_config->lighting_type == 2; },
+     {{"btn_light_none", true}, {"btn_light_standard", false}}},
+    {"detail of a metre",
+     {"btn_detail_1_m"},
+     [](Tfrm_ifc_view& w) { return w.renderer().detail_size == 1000 && main_config->max_detail == 1000; },
+     {{"btn_detail_1_m", true}, {"btn_detail_10", false}}},
+    {"bold projections",
+     {"btn_bold_projections"},
+     [](Tfrm_ifc_view& w) { return w.renderer().view_options.flattened_thick_lines == 1; },
+     {{"btn_bold_projections", true}}},
+    {"bold projections twice",
+     {"btn_bold_projections", "btn_bold_projections"},
+     [](Tfrm_ifc_view& w) { return w.renderer().view_options.flattened_thick_lines == 0; },
+     {{"btn_bold_projections", false}}},
+    {"projections of all objects",
+     {"btn_projection_all"},
+     [](Tfrm_ifc_view& w) { return w.renderer().view_options.flattened_edges_of_all == 1; },
+     {{"btn_projection_all", true}}},
+    {"move mode",
+     {"btn_move_mode"},
+     [](Tfrm_ifc_view& w) {
+         return w.renderer().navigation().navigation.move_mode && w.item("btn_move_mode").ImageIndex == 72;
+     },
+     {{"btn_move_mode", true}}},
+    {"move mode twice",
+     {"btn_move_mode", "btn_move_mode"},
+     [](Tfrm_ifc_view& w) {
+         return !w.renderer().navigation().navigation.move_mode && w.item("btn_move_mode").ImageIndex == 71;
+     },
+     {{"btn_move_mode", false}}},
+    {"model colours off",
+     {"btn_use_colors"},
+     [](Tfrm_ifc_view& w) {
+         return !main_config->use_colors && w.renderer().colouring == color_product_by_category;
+     },
+     {{"btn_use_colors", false}}},
+    {"model colours off and on",
+     {"btn_use_colors", "btn_use_colors"},
+     [](Tfrm_ifc_view&) { return main_config->use_colors; },
+     {{"btn_use_colors", true}}},
+    {"touch mode",
+     {"btn_touch_mode"},
+     [](Tfrm_ifc_view& w) {
+         return KV_standard_grid::touchMode && w.renderer().touch_mode && main_config->touch_mode &&
+                w.btn_menu->width() == 38 && w.btn_close->width() == 38 && w.splitter->handleWidth() == 12 &&
+                w.ribbon->font().pointSize() == 11;
+     },
+     {{"btn_touch_mode", true}}},
+    {"touch mode off restores the sizes",
+     {"btn_touch_mode", "btn_touch_mode"},
+     [](Tfrm_ifc_view& w) {
+         return !KV_standard_grid::touchMode && !main_config->touch_mode && w.btn_menu->width() == 19 &&
+                w.btn_only_active->width() == 19 && w.splitter->handleWidth() == 4 &&
+                w.main_splitter->handleWidth() == 4 && w.ribbon->font().pointSize() == 9;
+     },
+     {{"btn_touch_mode", false}}},
+    {"minimap background",
+     {"btn_minimap_background"},
+     [](Tfrm_ifc_view& w) { return w.renderer().minimap.background == main_config->minimap_background; },
+     {}},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(display_commands)
+
+BOOST_DATA_TEST_CASE(each_display_command_reaches_the_renderer_and_the_ribbon_shows_it,
+                     bdata::make(display_rows), row) {
+    Window_Fixture f;
+    for (const char* name : row.presses)
+        press(f.window, name);
+    BOOST_TEST(row.renderer_state(f.window));
+    for (const Down_Expect& e : row.ribbon_state)
+        BOOST_TEST(f.window.item(e.item).Down() == e.down, e.item);
+    KV_standard_grid::touchMode = false;
+}
+
+QString tab_caption(const Tfrm_ifc_view& window, const char* name) {
+    for (int i = 0; i < window.ribbon->tab_count(); ++i)
+        if (window.ribbon->tab_at(i).name == QLatin1String(name)) return window.ribbon->tab_at(i).caption;
+    return {};
+}
+
+BOOST_AUTO_TEST_CASE(the_flat_skins_show_the_tab_captions_without_their_blanks) {
+    program_texts.clear();
+    program_texts.set("tab_view", u"  View  ");
+    program_texts.set("tab_file", u" File ");
+    {
+        Window_Fixture f;
+        press(f.window, "btn_graphite");
+        BOOST_TEST(tab_caption(f.window, "tab_view") == QStringLiteral("View"));
+        press(f.window, "btn_classic_blue");
+        BOOST_TEST(tab_caption(f.window, "tab_view") == QStringLiteral("  View  "));
+        press(f.window, "btn_modern_white");
+        BOOST_TEST(tab_caption(f.window, "tab_view") == QStringLiteral("View"));
+    }
+    program_texts.clear();
+}
+
+BOOST_AUTO_TEST_CASE(the_detail_menu_drops_at_the_mouse) {
+    Window_Fixture f;
+    f.window.bar_settings_button_click();
+    QMenu* menu = f.window.item("btn_detail").DropDownMenu();
+    BOOST_TEST(menu->isVisible());
+    menu->hide();
+}
+
+BOOST_AUTO_TEST_CASE(the_minimap_background_follows_its_button_both_ways) {
+    Window_Fixture f;
+    const bool before = main_config->minimap_background;
+    press(f.window, "btn_minimap_background");
+    BOOST_TEST(main_config->minimap_background == !before);
+    BOOST_TEST(f.r().minimap.background == !before);
+    BOOST_TEST(f.window.item("btn_minimap_background").Down() == !before);
+}
+
+struct Bar_Row {
+    const char* name;
+    std::vector<Qt::Key> keys;
+    int position;
+    int byte;
+};
+std::ostream& operator<<(std::ostream& os, const Bar_Row& r) {
+    return os << r.name;
+}
+const Bar_Row bar_rows[] = {
+    {"the right end is opaque", {Qt::Key_End}, 1020, 255},
+    {"the left end is clear", {Qt::Key_Home}, 0, 0},
+    {"two steps from the left are still clear", {Qt::Key_Home, Qt::Key_Right, Qt::Key_Right}, 2, 0},
+    {"a page from the left", {Qt::Key_Home, Qt::Key_PageUp}, 51, 12},
+};
+
+BOOST_DATA_TEST_CASE(the_selected_objects_bar_sets_the_transparency_byte, bdata::make(bar_rows), row) {
+    Window_Fixture f;
+    QMenu* menu = f.window.item("btn_alpha").DropDownMenu();
+    BOOST_TEST_REQUIRE(menu != nullptr);
+    menu->popup(f.window.mapToGlobal(QPoint(200, 120)));
+    QApplication::processEvents();
+    QSlider* bar = f.window.tb_sel_transparency;
+    BOOST_TEST_REQUIRE(bar->isVisible());
+    for (Qt::Key key : row.keys)
+        QTest::keyClick(bar, key);
+    menu->hide();
+    BOOST_TEST(bar->value() == row.position);
+    BOOST_TEST(f.r().view_options.colours.transparent_alpha == row.byte);
+    BOOST_TEST(main_config->select_transparency == row.byte);
+    BOOST_TEST(f.window.item("btn_alpha").Down() == (row.byte != 255));
+}
+
+BOOST_AUTO_TEST_CASE(the_unselected_objects_bar_sets_its_own_byte) {
+    Window_Fixture f;
+    const uint8_t selected = f.r().view_options.colours.transparent_alpha;
+    QTest::keyClick(f.window.tb_unsel_transparency, Qt::Key_Home);
+    QTest::keyClick(f.window.tb_unsel_transparency, Qt::Key_PageUp);
+    BOOST_TEST(f.r().view_options.colours.opaque_alpha == 12);
+    BOOST_TEST(main_config->unsel_transparency == 12);
+    BOOST_TEST(f.r().view_options.colours.transparent_alpha == selected);
+}
+
+BOOST_AUTO_TEST_CASE(setting_the_bars_moves_them_without_their_commands) {
+    Window_Fixture f;
+    // The bars start from the settings.
+    BOOST_TEST(f.window.tb_sel_transparency->value() == main_config->select_transparency * 4);
+    BOOST_TEST(f.r().view_options.colours.transparent_alpha == main_config->select_transparency);
+    const int stored = main_config->select_transparency;
+    f.window.set_transparency_bars(200, 100);
+    BOOST_TEST(f.window.tb_unsel_transparency->value() == 800);
+    BOOST_TEST(f.window.tb_sel_transparency->value() == 400);
+    BOOST_TEST(f.r().view_options.colours.opaque_alpha == 200);
+    BOOST_TEST(f.r().view_options.colours.transparent_alpha == 100);
+    BOOST_TEST(main_config->select_transparency == stored);
+}
+
+BOOST_AUTO_TEST_CASE(the_storey_bars_spread_the_model_and_the_reset_brings_them_back) {
+    Window_Fixture f;
+    BOOST_TEST(!f.window.tb_storey_z->isEnabled());
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Ifc_File file;
+    install_sample_without_meshes(
+        f.window, file, std::string(TESSALINE_SAMPLES_DIR) + "/xBimTeam-XbimEssentials/SampleHouse4.ifc");
+    BOOST_TEST(f.window.tb_storey_z->isEnabled());
+    BOOST_TEST(!f.window.item("btn_storey_reset").isEnabled());
+    QTest::keyClick(f.window.tb_storey_z, Qt::Key_PageUp);
+    QTest::keyClick(f.window.tb_storey_x, Qt::Key_Left);
+    BOOST_TEST(f.window.model()->storey_offsets[2] == 10);
+    BOOST_TEST(f.window.model()->storey_offsets[0] == -1);
+    BOOST_TEST(f.window.item("btn_storey_reset").isEnabled());
+    QTest::keyClick(f.window.tb_storey_x, Qt::Key_Right);
+    QTest::keyClick(f.window.tb_storey_z, Qt::Key_PageDown);
+    BOOST_TEST(!f.window.item("btn_storey_reset").isEnabled());
+    QTest::keyClick(f.window.tb_storey_y, Qt::Key_PageUp);
+    press(f.window, "btn_storey_reset");
+    BOOST_TEST(f.window.tb_storey_y->value() == 0);
+    BOOST_TEST(f.window.model()->storey_offsets[1] == 0);
+    BOOST_TEST(!f.window.item("btn_storey_reset").isEnabled());
+}
+
+struct Step_Row {
+    const char* name;
+    Vector3d normal, point;
+    bool along_line;
+    Vector3d line_origin, origin;
+    int step_mm, direction;
+    Vector3d expected;
+};
+std::ostream& operator<<(std::ostream& os, const Step_Row& r) {
+    return os << r.name;
+}
+const Step_Row step_rows[] = {
+    {"forward to the next 10 cm", {1, 0, 0}, {1.234, 2, 3}, false, {}, {}, 100, 1, {1.3, 2, 3}},
+    {"back to the one before", {1, 0, 0}, {1.3, 2, 3}, false, {}, {}, 100, -1, {1.2, 2, 3}},
+    {"negative positions snap towards zero", {1, 0, 0}, {-1.234, 0, 0}, false, {}, {}, 100, 1, {-1.1, 0, 0}},
+    {"a step of 0 moves nothing", {1, 0, 0}, {1.234, 0, 0}, false, {}, {}, 0, 1, {1.234, 0, 0}},
+    {"centimetre steps", {0, 1, 0}, {0, 1.234, 0}, false, {}, {}, 10, 1, {0, 1.24, 0}},
+    {"from a shifted origin", {1, 0, 0}, {1.234, 0, 0}, false, {}, {0.05, 0, 0}, 100, 1, {1.25, 0, 0}},
+    {"along the plane's own line", {0, 0, 1}, {5, 5, 2.345}, true, {0, 0, 1}, {}, 100, 1, {0, 0, 2.4}},
+};
+
+BOOST_DATA_TEST_CASE(section_steps_snap_the_plane_to_whole_steps, bdata::make(step_rows), row) {
+    const Vector3d p = stepped_plane_point(row.normal, row.point, row.along_line ? &row.line_origin : nullptr,
+                                           row.origin, row.step_mm, row.direction);
+    BOOST_TEST(p.x == row.expected.x, boost::test_tools::tolerance(1e-9));
+    BOOST_TEST(p.y == row.expected.y, boost::test_tools::tolerance(1e-9));
+    BOOST_TEST(p.z == row.expected.z, boost::test_tools::tolerance(1e-9));
+}
+
+BOOST_AUTO_TEST_CASE(the_offset_puts_the_plane_at_that_distance_from_the_origin) {
+    const Vector3d x_plane = plane_point_at_offset({1, 0, 0}, {7, 1, 2}, nullptr, {0.5, 0, 0}, 2.5);
+    BOOST_TEST(x_plane.x == 3.0, boost::test_tools::tolerance(1e-12));
+    BOOST_TEST(x_plane.y == 1.0);
+    const Vector3d slanted = plane_point_at_offset({0.6, 0.8, 0}, {1, 1, 0}, nullptr, {0, 0, 0}, 2.5);
+    BOOST_TEST(slanted.x == 1.9, boost::test_tools::tolerance(1e-12));
+    BOOST_TEST(slanted.y == 2.2, boost::test_tools::tolerance(1e-12));
+    const Vector3d line_origin(1, 1, 1);
+    const Vector3d on_line = plane_point_at_offset({0, 0, 1}, {3, 3, 3}, &line_origin, {}, 2);
+    BOOST_TEST(on_line.z == 3.0);
+}
+
+// A turn of the wheel over the 3D view with Shift held.
+void shift_wheel(Tfrm_ifc_view& window, int delta) {
+    const QPointF at(20, 20);
+    QWheelEvent e(at, window.view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window.view, &e);
+}
+
+BOOST_AUTO_TEST_CASE(shift_and_the_wheel_step_the_current_plane_by_the_section_step) {
+    Window_Fixture f;
+    BOOST_TEST_REQUIRE(f.r().add_cutting_plane({1, 0, 0}, {1.234, 0, 0}));
+    f.r().view_options.cutting = 1;
+    shift_wheel(f.window, 120);
+    BOOST_TEST(f.r().view_options.cutting_planes[0].point.x == 1.3, boost::test_tools::tolerance(1e-9));
+    f.window.cut_step_mm = 1000;
+    shift_wheel(f.window, -120);
+    BOOST_TEST(f.r().view_options.cutting_planes[0].point.x == 0.0, boost::test_tools::tolerance(1e-9));
+    f.window.cut_step_mm = 0;
+    shift_wheel(f.window, 120);
+    BOOST_TEST(f.r().view_options.cutting_planes[0].point.x == 0.0, boost::test_tools::tolerance(1e-9));
+    f.window.set_cutting_plane_offset(4.5);
+    BOOST_TEST(f.r().view_options.cutting_planes[0].point.x == 4.5, boost::test_tools::tolerance(1e-9));
+    // Without a current plane nothing moves and nothing fails.
+    f.r().view_options.current_plane = 5;
+    f.window.step_cutting_plane(1);
+    f.window.set_cutting_plane_offset(1);
+    BOOST_TEST(f.r().view_options.cutting_planes[0].point.x == 4.5, boost::test_tools::tolerance(1e-9));
+}
+
+BOOST_AUTO_TEST_CASE(ctrl_and_the_wheel_move_the_plans_out_and_in) {
+    ViewOptions vo;
+    vo.flattened_views = 1;
+    vo.flattened_kind = 2;
+    vo.flattened_offset = 10;
+    vo.flattened_factor = 1;
+    BOOST_TEST((scale_plans_distance(vo, -120) == Plans_Distance_Change::scaled));
+    BOOST_TEST(vo.flattened_offset == 11.0, boost::test_tools::tolerance(1e-12));
+    BOOST_TEST(vo.flattened_factor == 1.1, boost::test_tools::tolerance(1e-12));
+    BOOST_TEST((scale_plans_distance(vo, 120) == Plans_Distance_Change::scaled));
+    BOOST_TEST(vo.flattened_offset == 10.0, boost::test_tools::tolerance(1e-12));
+    vo.flattened_factor = 0.105;
+    BOOST_TEST((scale_plans_distance(vo, 120) == Plans_Distance_Change::extent_again));
+    BOOST_TEST(vo.flattened_factor == 0.0);
+    BOOST_TEST((scale_plans_distance(vo, -120) == Plans_Distance_Change::extent_again));
+    BOOST_TEST(vo.flattened_factor == 0.1);
+    vo.flattened_views = 0;
+    BOOST_TEST((scale_plans_distance(vo, -120) == Plans_Distance_Change::none));
+    BOOST_TEST(vo.flattened_factor == 0.1);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// A point picked in the coordinates kind (17) at (10, 5, 3).
+void pick_point(Tfrm_ifc_view& window, const Vector3d& at) {
+    Segment s;
+    s.start.position = at;
+    s.end.position = at;
+    window.renderer().measurement().segments.segments.push_back(s);
+    window.renderer_after_mouse();
+}
+
+void type_into(QLineEdit* edit, const char* text) {
+    edit->setReadOnly(false);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, QString::fromLatin1(text));
+}
+
+struct Coordinates_Row {
+    const char* name;
+    int unit_system;
+    const char* typed[3];
+    Vector3d origin;
+};
+std::ostream& operator<<(std::ostream& os, const Coordinates_Row& r) {
+    return os << r.name;
+}
+const Coordinates_Row coordinates_rows[] = {
+    {"zeros make the point the origin", UTIN_SI, {"0", "0", "0"}, {10, 5, 3}},
+    {"the point shows the typed x", UTIN_SI, {"100", "0", "0"}, {-90, 5, 3}},
+    {"feet are turned into metres", UTIN_UK, {"100", "0", "0"}, {10 - 30.48, 5, 3}},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(origin_commands)
+
+BOOST_DATA_TEST_CASE(set_coordinates_gives_the_picked_point_the_typed_coordinates,
+                     bdata::make(coordinates_rows), row) {
+    Window_Fixture f;
+    press(f.window, "btn_position");
+    BOOST_TEST_REQUIRE(f.window.view_link().interaction_mode() == 17);
+    main_config->inter_unit = static_cast<CFG_SI_UK_US_UNIT_type>(row.unit_system);
+    pick_point(f.window, {10, 5, 3});
+    f.window.update_controls();
+    BOOST_TEST(f.window.item("btn_set_coordinates").isVisible());
+    Measure_Results_Panel& panel = f.window.measure_panel();
+    type_into(panel.edit_offset_x, row.typed[0]);
+    type_into(panel.edit_offset_y, row.typed[1]);
+    type_into(panel.edit_offset_z, row.typed[2]);
+    press(f.window, "btn_set_coordinates");
+    const Vector3d& origin = f.r().coordinate_origin();
+    BOOST_TEST(origin.x == row.origin.x, boost::test_tools::tolerance(1e-9));
+    BOOST_TEST(origin.y == row.origin.y, boost::test_tools::tolerance(1e-9));
+    BOOST_TEST(origin.z == row.origin.z, boost::test_tools::tolerance(1e-9));
+    // The labels of the view read the coordinates from the new origin.
+    BOOST_TEST(f.r().label_settings().origin.x == row.origin.x, boost::test_tools::tolerance(1e-9));
+}
+
+BOOST_AUTO_TEST_CASE(set_origin_moves_the_origin_to_the_picked_point_and_reset_gives_the_files_own) {
+    Window_Fixture f;
+    press(f.window, "btn_position");
+    press(f.window, "btn_set_coordinate_center");
+    BOOST_TEST(f.r().coordinate_origin() == Vector3d(0, 0, 0));
+    pick_point(f.window, {1, 2, 3});
+    pick_point(f.window, {4, 5, 6});
+    press(f.window, "btn_set_coordinate_center");
+    BOOST_TEST(f.r().coordinate_origin() == Vector3d(4, 5, 6));
+    const Vector3d saved = global_model_offset;
+    global_model_offset = Vector3d(100, 200, -5);
+    press(f.window, "btn_reset_coordinate_center");
+    BOOST_TEST(f.r().coordinate_origin() == Vector3d(-100, -200, 5));
+    global_model_offset = saved;
+}
+
+BOOST_AUTO_TEST_CASE(moving_the_origin_marks_the_model_changed) {
+    Window_Fixture f;
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Ifc_File file;
+    install_sample_without_meshes(
+        f.window, file, std::string(TESSALINE_SAMPLES_DIR) + "/xBimTeam-XbimEssentials/SampleHouse4.ifc");
+    f.window.model()->project_changed = 0;
+    press(f.window, "btn_position");
+    press(f.window, "btn_reset_coordinate_center");
+    BOOST_TEST(f.window.model()->project_changed == 1);
+    BOOST_TEST(f.window.model()->changed == 1);
+}
+
+BOOST_AUTO_TEST_CASE(set_origin_in_the_rotation_kind_chooses_the_centre_and_starts_turning) {
+    Window_Fixture f;
+    press(f.window, "btn_rotate");
+    BOOST_TEST_REQUIRE(f.window.view_link().interaction_mode() == 31);
+    BOOST_TEST(!f.window.item("btn_set_coordinates").isVisible());
+    BOOST_TEST(!f.window.item("btn_reset_coordinate_center").isVisible());
+    pick_point(f.window, {2, 3, 4});
+    press(f.window, "btn_set_coordinate_center");
+    BOOST_TEST(f.window.view_link().interaction_mode() == 32);
+    BOOST_TEST(f.window.measurement_kind == 32);
+    BOOST_TEST(f.window.rotation_centre[0] == 2);
+    BOOST_TEST(f.window.rotation_centre[2] == 4);
+    BOOST_TEST(!f.window.measure_panel().edit_measure->isReadOnly());
+    // The coordinate origin stays where it was.
+    BOOST_TEST(f.r().coordinate_origin() == Vector3d(0, 0, 0));
+}
+
+struct Speed_Row {
+    int speed, interval_ms;
+};
+std::ostream& operator<<(std::ostream& os, const Speed_Row& r) {
+    return os << "speed " << r.speed;
+}
+const Speed_Row speed_rows[] = {{15, 250}, {20, 1}, {0, 1000}, {19, 50}};
+
+BOOST_DATA_TEST_CASE(the_timeline_speed_sets_the_timer_interval, bdata::make(speed_rows), row) {
+    Window_Fixture f;
+    f.window.tb_timeline_speed->setValue(row.speed == 15 ? 14 : 15);
+    f.window.tb_timeline_speed->setValue(row.speed);
+    BOOST_TEST(f.window.timer_schedule->interval() == row.interval_ms);
+}
+
+BOOST_AUTO_TEST_CASE(the_timeline_days_stay_within_the_bar_and_the_tab_stays_hidden) {
+    Window_Fixture f;
+    BOOST_TEST(!f.window.ribbon->tab_visible(QStringLiteral("tab_schedule")));
+    BOOST_TEST(f.window.tb_timeline_speed->value() == 15);
+    BOOST_TEST(!f.window.timer_schedule->isActive());
+    f.window.edit_schedule_day->setValue(50);
+    BOOST_TEST(f.window.tb_schedule->value() == 50);
+    for (int outside : {150, -1, 101}) {
+        f.window.edit_schedule_day->setValue(outside);
+        BOOST_TEST(f.window.tb_schedule->value() == 50, "day " << outside);
+    }
+    f.window.edit_schedule_day->setValue(100);
+    f.window.btn_next_day_click();
+    BOOST_TEST(f.window.tb_schedule->value() == 100);
+    f.window.btn_prev_day_click();
+    BOOST_TEST(f.window.tb_schedule->value() == 99);
+    // Dragging holds the timer; it starts again after the drag only while playing.
+    f.window.timer_schedule->start();
+    f.window.tb_schedule_mouse_down();
+    BOOST_TEST(!f.window.timer_schedule->isActive());
+    f.window.tb_schedule_mouse_up();
+    BOOST_TEST(!f.window.timer_schedule->isActive());
+    f.window.schedule_playing = true;
+    f.window.tb_schedule_mouse_up();
+    BOOST_TEST(f.window.timer_schedule->isActive());
+    f.window.timer_schedule->stop();
+    f.window.item("btn_repeat").trigger();
+    BOOST_TEST(f.window.schedule_repeat);
+    BOOST_TEST(f.window.item("btn_repeat").Down());
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+struct On_X_Server {
+    boost::test_tools::assertion_result operator()(boost::unit_test::test_unit_id) const {
+        return QGuiApplication::platformName() == QLatin1String("xcb");
+    }
+};
+
+QImage whole_frame(IfcRenderer& r) {
+    r.redraw(false);
+    QImage image;
+    for (int i = 0; i < 100; ++i) {
+        image = r.control()->grabFramebuffer();
+        if (r.frame.is_complete()) break;
+    }
+    return image;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(display_commands_gl, *boost::unit_test::precondition(On_X_Server()))
+
+BOOST_AUTO_TEST_CASE(graphite_gray_greys_the_view_behind_the_model) {
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Display_Settings settings;
+    Ifc_File file;
+    Tfrm_ifc_view window;
+    window.resize(1100, 750);
+    window.show();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+    for (int i = 0; i < 200 && window.renderer().render() == nullptr; ++i)
+        QApplication::processEvents();
+    auto tree = std::make_unique<Ifc_Tree>();
+    file.path = UnicodeString::from_utf8(std::string(TESSALINE_SAMPLES_DIR) +
+                                         "/buildingSMART-IFC4.3.x-sample-models/slab-openings.ifc");
+    BOOST_TEST_REQUIRE(load_model(*tree, file, {}) == 0);
+    tree->files.insert(new Ifc_File_Node(file.path));
+    window.set_model_tree(std::move(tree), std::make_unique<Lay_Tree>());
+    window.renderer().zoom_to_products();
+    const QImage before = whole_frame(window.renderer());
+    press(window, "btn_graphite");
+    const QImage after = whole_frame(window.renderer());
+    QDir().mkpath(QStringLiteral("screenshots"));
+    BOOST_TEST(after.save(QStringLiteral("screenshots/display_graphite_gray.png")));
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    BOOST_TEST(window.grab().toImage().save(QStringLiteral("screenshots/display_graphite_gray_window.png")));
+    // The corner is background in both; the grey scheme has equal channels and is darker than white.
+    const QColor was = before.pixelColor(2, 2), now = after.pixelColor(2, 2);
+    BOOST_TEST(was != now);
+    BOOST_TEST(std::abs(now.red() - now.green()) <= 8);
+    BOOST_TEST(std::abs(now.green() - now.blue()) <= 8);
+    BOOST_TEST(now.lightness() < 250);
+    // The model is still drawn in the middle of the view.
+    const QRect middle(after.width() / 3, after.height() / 3, after.width() / 3, after.height() / 3);
+    BOOST_TEST(count_color(after, middle, now) < middle.width() * middle.height());
+}
+
+BOOST_AUTO_TEST_CASE(the_transparency_and_storey_bars_drop_down_from_their_buttons) {
+    Display_Settings settings;
+    Tfrm_ifc_view window;
+    window.resize(1280, 800);
+    window.show();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+    QDir().mkpath(QStringLiteral("screenshots"));
+    for (const char* name : {"btn_alpha", "btn_storey_spread"}) {
+        QMenu* menu = window.item(name).DropDownMenu();
+        menu->popup(window.mapToGlobal(QPoint(300, 140)));
+        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(menu));
+        const QImage picture = menu->grab().toImage();
+        BOOST_TEST(picture.save(QStringLiteral("screenshots/display_%1_menu.png").arg(QLatin1String(name))));
+        // Each bar is laid out inside the menu, wide enough to drag.
+        for (QSlider* bar : menu->findChildren<QSlider*>()) {
+            BOOST_TEST(bar->isVisible());
+            BOOST_TEST(bar->width() >= 150);
+            BOOST_TEST(menu->rect().contains(QRect(bar->mapTo(menu, QPoint(0, 0)), bar->size())));
+        }
+        BOOST_TEST(menu->findChildren<QSlider*>().size() == (std::strcmp(name, "btn_alpha") == 0 ? 2u : 3u));
+        menu->hide();
+    }
+}
+
+BOOST_AUTO_TEST_SUITE_END()
