@@ -652,6 +652,8 @@ private:
     void update_section_controls();
     bool cut_click_in_view(QObject* watched, QEvent* e);
     std::shared_ptr<Section_State> sections_;
+
+public:
     // ---- view and display commands
     // The skin by the sender (Modern White, Graphite Gray, else Classic Blue) with its background.
     void btn_change_color_scheme_click(Bar_Item* sender);
@@ -704,8 +706,6 @@ private:
     void timer_schedule_on_timer() {}
     void start_schedule_playback() {}
     void stop_schedule_playback() {}
-    // The centre a model turns about in the rotation measurement (metres).
-    double rotation_centre[3] = {0, 0, 0};
     QSlider* tb_schedule = nullptr;
     QSlider* tb_timeline_speed = nullptr;
     QSpinBox* edit_schedule_day = nullptr;
