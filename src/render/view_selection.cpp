@@ -210,14 +210,16 @@ void View_Selection::change_with_undo(const std::vector<Ifc_Tree_Node*>& nodes, 
                                       const char* caption_key, bool push_before) {
     auto* entry = new Ifc_Undo_Show_Hide_Tnode(push_before ? static_cast<uint32_t>(nodes.size()) : 0,
                                                get_program_text(caption_key), host);
-    // An entry pushed first is owned by the history while it is filled.
-    if (push_before) push_undo(entry);
+    // An entry pushed first is owned by the history while it is filled; without a history it is
+    // this function's to free, after the changes it records.
+    const bool owned_by_history = push_before && history != nullptr;
+    if (owned_by_history) push_undo(entry);
     for (Ifc_Tree_Node* n : nodes) {
         entry->add_node(n);
         change(*n);
         entry->store_new_state();
     }
-    if (push_before) return;
+    if (owned_by_history) return;
     if (entry_changed(*entry)) {
         push_undo(entry);
     } else {
