@@ -20,6 +20,26 @@ const Bar_Item* as_item(const QAction* a) {
     return dynamic_cast<const Bar_Item*>(a);
 }
 
+// A large button with a menu has room for two caption lines only when the arrow follows the
+// second one: the caption is broken at the space that makes the wider line narrowest.
+struct Two_Lines {
+    QString first, second;
+};
+Two_Lines two_caption_lines(const QString& text, const QFontMetrics& fm) {
+    Two_Lines best{text, QString()};
+    int best_width = fm.horizontalAdvance(text);
+    for (qsizetype at = text.indexOf(QLatin1Char(' ')); at >= 0; at = text.indexOf(QLatin1Char(' '), at + 1)) {
+        Two_Lines lines{text.left(at), text.mid(at + 1)};
+        const int w =
+            std::max(fm.horizontalAdvance(lines.first), fm.horizontalAdvance(lines.second) + arrow_width);
+        if (w < best_width) {
+            best = lines;
+            best_width = w;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 Ribbon_Button::Ribbon_Button(QAction* item, Size size, const Ribbon_Color_Scheme* scheme, QWidget* parent)
@@ -68,8 +88,13 @@ QSize Ribbon_Button::sizeHint() const {
     switch (size_) {
     case Size::large: {
         int w = 8;
-        for (const QString& line : text().split(QLatin1Char(' ')))
-            w = std::max(w, fm.horizontalAdvance(line) + 8);
+        if (menu()) {
+            const Two_Lines lines = two_caption_lines(text(), fm);
+            w = std::max(fm.horizontalAdvance(lines.first), fm.horizontalAdvance(lines.second) + arrow_width) + 8;
+        } else {
+            for (const QString& line : text().split(QLatin1Char(' ')))
+                w = std::max(w, fm.horizontalAdvance(line) + 8);
+        }
         return {std::max(w, 42), Ribbon_Group::large_height};
     }
     case Size::small:
@@ -129,7 +154,20 @@ void Ribbon_Button::paintEvent(QPaintEvent*) {
     int arrow_room = menu() ? arrow_width : 0;
     if (size_ == Size::large) {
         icon().paint(&p, QRect((width() - 32) / 2, 3, 32, 32), Qt::AlignCenter, mode);
-        QRect text_rect(2, 36, width() - 4, height() - 36 - (menu() ? arrow_width - 2 : 0));
+        if (menu()) {
+            const QFontMetrics fm(font());
+            const Two_Lines lines = two_caption_lines(text(), fm);
+            const int line_height = (height() - 36) / 2;
+            p.drawText(QRect(2, 36, width() - 4, line_height), Qt::AlignHCenter | Qt::AlignVCenter, lines.first);
+            const int second_width = fm.horizontalAdvance(lines.second);
+            const int x = (width() - second_width - arrow_width) / 2;
+            p.drawText(QRect(x, 36 + line_height, second_width, line_height), Qt::AlignLeft | Qt::AlignVCenter,
+                       lines.second);
+            draw_arrow_down(p, s, QRect(x + second_width, 36 + line_height, arrow_width, line_height),
+                            isEnabled() ? ribbon_state::normal : ribbon_state::disabled);
+            return;
+        }
+        QRect text_rect(2, 36, width() - 4, height() - 36);
         p.drawText(text_rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text());
     } else {
         icon().paint(&p, QRect(4, (height() - 16) / 2, 16, 16), Qt::AlignCenter, mode);
