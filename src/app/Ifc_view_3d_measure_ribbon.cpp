@@ -172,11 +172,19 @@ void Tfrm_ifc_view::lay_out_measure_group() {
     std::rotate(order.begin() + 4, order.begin() + 5, order.end());
     for (const Selection_Row& row : selection_rows) {
         Bar_Item* b = new_item(row.name, QStringLiteral("Z zaznaczenia"), "edit-select-all", false);
-        Bar_Item& holder = item(row.kind_button);
-        QMenu* menu = holder.DropDownMenu();
-        if (menu == nullptr) menu = new_menu(holder);
-        menu->addAction(b);
         connect(b, &QAction::triggered, this, [this, b] { btn_from_selection_click(b); });
+        Bar_Item& kind = item(row.kind_button);
+        // A kind inside a group's menu has no menu of its own on screen: its entry follows it there.
+        QMenu* menu = kind.DropDownMenu();
+        QAction* after_kind = nullptr;
+        for (Bar_Item* g : order)
+            if (QMenu* m = g->DropDownMenu(); m != nullptr && m->actions().contains(&kind)) {
+                menu = m;
+                const qsizetype at = m->actions().indexOf(&kind) + 1;
+                after_kind = at < m->actions().size() ? m->actions().at(at) : nullptr;
+            }
+        if (menu == nullptr) menu = new_menu(kind);
+        menu->insertAction(after_kind, b);
     }
     QAction* before = group->actions().isEmpty() ? nullptr : group->actions().front();
     for (Bar_Item* b : order)

@@ -12,6 +12,7 @@
 #include "core/command_line.h"
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
+#include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
@@ -412,4 +413,59 @@ BOOST_AUTO_TEST_CASE(hide_after_measure_is_stored_and_show_all_of_the_filter_sho
     Bar_Item& filter = w.window->item("btn_filtr");
     choose_from_menu(filter, w.window->item("btn_filtr_all"));
     BOOST_TEST(shown->is_visible());
+}
+
+namespace {
+
+// The one wall of the sample, read with its mesh, as the window's model.
+struct Wall_Window : Measure_Window {
+    Wall_Window() {
+        auto tree = std::make_unique<Ifc_Tree>();
+        wall_file.path =
+            UnicodeString::from_utf8(std::string(TESSALINE_SAMPLES_DIR) +
+                                     "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc");
+        BOOST_TEST_REQUIRE(load_model(*tree, wall_file, Model_Load_Options{}) == 0);
+        tree->files.insert(new Ifc_File_Node(wall_file.path));
+        for (Smp_Node* n = tree->first(); n != nullptr && wall == nullptr; n = n->next())
+            if (auto* node = static_cast<Ifc_Tree_Node*>(n);
+                node->get_product() != nullptr && node->get_product()->has_geometry())
+                wall = node;
+        auto layers = std::make_unique<Lay_Tree>();
+        build_group_trees(tree.get(), layers.get(), false, false);
+        window->set_model_tree(std::move(tree), std::move(layers));
+        BOOST_TEST_REQUIRE(wall != nullptr);
+    }
+    Ifc_File wall_file;
+    Ifc_Tree_Node* wall = nullptr;
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(the_selected_wall_is_measured_from_the_selection_and_counted_in_and_out) {
+    Wall_Window w;
+    IfcRenderer& r = w.window->renderer();
+    w.window->select_object(w.wall, false);
+    BOOST_TEST_REQUIRE(r.selected_nodes.count(w.wall) == 1u);
+    // 270 mm x 2 m x 5 m.
+    choose_from_menu(w.window->item("btn_volume"), w.window->item("btn_volume_from_selection"));
+    BOOST_TEST(w.mode() == 6);
+    BOOST_TEST(w.window->item("btn_volume").Down());
+    BOOST_TEST(r.measurement().measured_products.size() == 1u);
+    BOOST_TEST(w.window->measure_panel().edit_measure->text() == QStringLiteral("2.700"));
+    choose_from_menu(w.window->item("btn_counting"), w.window->item("btn_counting_from_selection"));
+    BOOST_TEST(w.mode() == 16);
+    BOOST_TEST(w.window->measure_panel().edit_measure->text() == QStringLiteral("1"));
+    // With multiple measurement the next take toggles the wall out again.
+    r.measurement().multiple = true;
+    choose_from_menu(w.window->item("btn_counting"), w.window->item("btn_counting_from_selection"));
+    BOOST_TEST(w.window->measure_panel().edit_measure->text() == QStringLiteral("0"));
+    r.measurement().multiple = false;
+    choose_from_menu(w.window->item("btn_area"), w.window->item("btn_area_from_selection"));
+    BOOST_TEST(w.mode() == 19);
+    BOOST_TEST(w.window->item("btn_area").Down());
+    // Every face of the box: 2 (0.27 x 2 + 0.27 x 5 + 2 x 5) m².
+    BOOST_TEST(w.window->measure_panel().edit_measure->text() == QStringLiteral("23.780"));
+    // One undo takes back the whole take.
+    w.click("btn_undo_measure");
+    BOOST_TEST(r.measurement().areas.empty());
 }
