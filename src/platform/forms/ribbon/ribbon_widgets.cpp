@@ -6,6 +6,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QStyleOptionToolButton>
+#include <QtWidgets/QWidgetAction>
 
 #include <algorithm>
 
@@ -38,6 +39,12 @@ Two_Lines two_caption_lines(const QString& text, const QFontMetrics& fm) {
         }
     }
     return best;
+}
+
+// The widget a widget link shows in a ribbon group; null for the other links.
+QWidget* widget_of(QAction* link) {
+    auto* holder = qobject_cast<QWidgetAction*>(link);
+    return holder != nullptr ? holder->defaultWidget() : nullptr;
 }
 
 } // namespace
@@ -323,6 +330,8 @@ void Ribbon_Group::arrange() {
     if (collapsed_) {
         for (Ribbon_Button* b : buttons_)
             b->hide();
+        for (QAction* link : actions())
+            if (QWidget* w = widget_of(link)) w->hide();
         collapsed_button_->set_scheme(scheme_);
         collapsed_button_->setGeometry(3, 3, collapsed_width() - 6, large_height);
         separator_x_.clear();
@@ -349,8 +358,23 @@ void Ribbon_Group::arrange() {
         }
         if (next >= buttons_.size()) break;
         Ribbon_Button* b = buttons_[next++];
+        QWidget* w = widget_of(link);
         if (!link->isVisible()) {
             b->hide();
+            if (w != nullptr) w->hide();
+            continue;
+        }
+        if (w != nullptr) {
+            // A widget link (an edit with its caption) takes a small button's place.
+            b->hide();
+            if (w->parentWidget() != this) w->setParent(this);
+            w->show();
+            const int width = w->sizeHint().width();
+            if (row == 3) close_column();
+            w->setGeometry(x, 3 + row * small_height, width, small_height);
+            column_width = std::max(column_width, width);
+            ++row;
+            if (row == 3) close_column();
             continue;
         }
         b->show();
