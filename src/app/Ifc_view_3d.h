@@ -508,7 +508,7 @@ private:
     void lay_out_measure_group();
     void ask_about_zero_volume_products(const std::vector<Ifc_Product*>& products);
     void fill_plugin_measure_record(const Measure_Results& r);
-    Measure_Results_Panel* measure_panel_ = nullptr; // owned by the status bar
+    Measure_Results_Panel* measure_panel_ = nullptr; // a hidden child; its fields sit in the ribbon
     std::shared_ptr<Plugin_Measure_State> plugin_measure_;
     // By kind (0 to 34); -1 until a unit system was used with the kind.
     std::vector<int> measure_units_ = std::vector<int>(35, -1);

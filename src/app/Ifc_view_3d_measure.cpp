@@ -11,11 +11,14 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon.h"
+#include "platform/forms/ribbon/ribbon_widgets.h"
 #include "render/ifc_renderer.h"
 #include "render/measure_modes.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QStatusBar>
+#include <QtWidgets/QWidgetAction>
 
 #include <algorithm>
 #include <initializer_list>
@@ -122,8 +125,21 @@ void Tfrm_ifc_view::bind_measure_commands() {
     bind("btn_clear_measure", &Tfrm_ifc_view::btn_clear_measure_click);
     bind("btn_undo_measure", &Tfrm_ifc_view::btn_undo_measure_click);
     bind("btn_snap_to_corner", &Tfrm_ifc_view::btn_snap_to_corner_click);
-    measure_panel_ = new Measure_Results_Panel(statusBar(), true);
-    statusBar()->addPermanentWidget(measure_panel_);
+    // The panel keeps the read-out; its value shows in the value group of the ribbon and its
+    // components in the offset group.
+    measure_panel_ = new Measure_Results_Panel(this, true);
+    measure_panel_->hide();
+    auto show_in = [this](const char* bar, std::initializer_list<QWidget*> fields) {
+        Ribbon_Group* group = ribbon->find_group(QString::fromLatin1(bar));
+        QAction* first = group->actions().isEmpty() ? nullptr : group->actions().front();
+        for (QWidget* field : fields) {
+            auto* link = new QWidgetAction(this);
+            link->setDefaultWidget(field);
+            group->insertAction(first, link);
+        }
+    };
+    show_in("bar_value", {measure_panel_->fields[0]});
+    show_in("bar_offset", {measure_panel_->fields[1], measure_panel_->fields[2], measure_panel_->fields[3]});
     renderer().after_mouse = [this](IfcRenderer&) { renderer_after_mouse(); };
 }
 

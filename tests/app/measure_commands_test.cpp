@@ -30,6 +30,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QStatusBar>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -468,4 +469,38 @@ BOOST_AUTO_TEST_CASE(the_selected_wall_is_measured_from_the_selection_and_counte
     // One undo takes back the whole take.
     w.click("btn_undo_measure");
     BOOST_TEST(r.measurement().areas.empty());
+}
+
+BOOST_AUTO_TEST_CASE(the_value_shows_in_the_value_group_and_the_components_in_the_offset_group) {
+    Measure_Window w;
+    w.window->resize(1280, 800);
+    w.window->show();
+    QApplication::processEvents();
+    w.click("btn_edge");
+    IfcRenderer& r = w.window->renderer();
+    Segment s;
+    s.start.position = {0, 0, 0};
+    s.end.position = {3, 4, 0};
+    r.measurement().segments.segments.push_back(s);
+    r.after_mouse(r);
+    QApplication::processEvents();
+    Measure_Results_Panel& panel = w.window->measure_panel();
+    Ribbon_Group* value = w.window->ribbon->find_group(QStringLiteral("bar_value"));
+    Ribbon_Group* offset = w.window->ribbon->find_group(QStringLiteral("bar_offset"));
+    BOOST_TEST(panel.edit_measure->isVisible());
+    BOOST_TEST(value->isAncestorOf(panel.edit_measure));
+    for (QLineEdit* edit : {panel.edit_offset_x, panel.edit_offset_y, panel.edit_offset_z}) {
+        BOOST_TEST(edit->isVisible());
+        BOOST_TEST(offset->isAncestorOf(edit));
+    }
+    BOOST_TEST(!w.window->statusBar()->isAncestorOf(panel.edit_measure));
+    BOOST_TEST(panel.edit_measure->text() == QStringLiteral("5.000"));
+    BOOST_TEST(panel.edit_offset_x->text() == QStringLiteral("3.000"));
+    BOOST_TEST(panel.edit_offset_y->text() == QStringLiteral("4.000"));
+    // The edits lie inside their groups, above the captions.
+    const QRect in_group = QRect(panel.edit_measure->mapTo(value, QPoint(0, 0)), panel.edit_measure->size());
+    BOOST_TEST(value->rect().contains(in_group));
+    BOOST_TEST(
+        w.window->ribbon->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/measure_tab_value.png")));
+    r.measurement().segments.segments.clear();
 }
