@@ -240,7 +240,7 @@ void Link_Bar::rebuild() {
         std::vector<Ribbon_Button*> old = std::move(buttons_);
         buttons_.clear();
         for (QAction* link : actions()) {
-            if (link->isSeparator()) continue;
+            if (link->isSeparator() || widget_of(link) != nullptr) continue;
             auto it = std::find_if(old.begin(), old.end(),
                                    [link](Ribbon_Button* b) { return b->defaultAction() == link; });
             if (it != old.end()) {
@@ -356,17 +356,12 @@ void Ribbon_Group::arrange() {
             }
             continue;
         }
-        if (next >= buttons_.size()) break;
-        Ribbon_Button* b = buttons_[next++];
-        QWidget* w = widget_of(link);
-        if (!link->isVisible()) {
-            b->hide();
-            if (w != nullptr) w->hide();
-            continue;
-        }
-        if (w != nullptr) {
+        if (QWidget* w = widget_of(link)) {
             // A widget link (an edit with its caption) takes a small button's place.
-            b->hide();
+            if (!link->isVisible()) {
+                w->hide();
+                continue;
+            }
             if (w->parentWidget() != this) w->setParent(this);
             w->show();
             const int width = w->sizeHint().width();
@@ -375,6 +370,12 @@ void Ribbon_Group::arrange() {
             column_width = std::max(column_width, width);
             ++row;
             if (row == 3) close_column();
+            continue;
+        }
+        if (next >= buttons_.size()) break;
+        Ribbon_Button* b = buttons_[next++];
+        if (!link->isVisible()) {
+            b->hide();
             continue;
         }
         b->show();
@@ -431,6 +432,7 @@ void Tool_Bar::arrange() {
             if (link->isVisible()) x += 6;
             continue;
         }
+        if (widget_of(link) != nullptr) continue;
         if (next >= buttons_.size()) break;
         Ribbon_Button* b = buttons_[next++];
         if (!link->isVisible()) {
