@@ -60,18 +60,6 @@ const Kind_Button kind_buttons[] = {
     {"btn_diameter", 28},
 };
 
-// The group buttons and the kind each one means before the user chose another.
-struct Group_Default {
-    const char* group;
-    const char* kind_button;
-};
-const Group_Default group_defaults[] = {
-    {"btn_length", "btn_edge"},
-    {"btn_area", "btn_surface"},
-    {"btn_angle", "btn_angle_plane"},
-    {"btn_coordinates", "btn_position"},
-};
-
 // The modes in which a group button is down, and the kinds whose button it shows.
 struct Group_Modes {
     const char* group;
@@ -145,11 +133,10 @@ void Tfrm_ifc_view::bind_measure_commands() {
 
 void Tfrm_ifc_view::btn_measure_mode_click(Bar_Item* sender) {
     const int previous_kind = measurement_kind;
-    // A group button stands for the kind button it shows.
-    for (const Group_Default& g : group_defaults)
-        if (sender != nullptr && sender->Name() == QLatin1String(g.group)) {
-            Bar_Item* kind = static_cast<Bar_Item*>(sender->Data);
-            if (kind == nullptr) kind = &item(g.kind_button);
+    // A group button stands for the kind button it shows (its Data, set from the ribbon's layout on).
+    for (const Group_Modes& g : group_modes)
+        if (sender != nullptr && sender->Name() == QLatin1String(g.group) && sender->Data != nullptr) {
+            auto* kind = static_cast<Bar_Item*>(sender->Data);
             kind->set_down(sender->Down());
             sender = kind;
             break;

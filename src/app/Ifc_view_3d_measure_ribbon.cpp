@@ -5,6 +5,7 @@
 #include "app/ribbon_items.h"
 #include "app/view_link.h"
 #include "core/Localization.h"
+#include "core/command_line.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
@@ -125,7 +126,10 @@ void Tfrm_ifc_view::lay_out_measure_group() {
         if (b != nullptr) group->removeAction(b);
     };
     auto new_item = [this](const char* name, const QString& design_caption, const char* icon, bool large) {
-        Bar_Item* b = manager->add(QString::fromLatin1(name), item_text(name, design_caption), large);
+        // Under "-item_names" every item shows its component name, these too.
+        const QString caption = has_command_line_switch(u"-item_names") ? QString::fromLatin1(name)
+                                                                        : item_text(name, design_caption);
+        Bar_Item* b = manager->add(QString::fromLatin1(name), caption, large);
         b->set_icons(ribbon_items::theme_icon(icon, 16), ribbon_items::theme_icon(icon, 32));
         return b;
     };
@@ -216,8 +220,10 @@ void Tfrm_ifc_view::show_measure_kind_on_group_button(Bar_Item& group, Bar_Item&
     group.set_icons(kind_button.icon(), kind_button.large_icon());
     group.ImageIndex = kind_button.ImageIndex;
     group.LargeImageIndex = kind_button.LargeImageIndex;
-    group.setText(caption);
-    group.setToolTip(kind_button.toolTip());
+    if (!has_command_line_switch(u"-item_names")) {
+        group.setText(caption);
+        group.setToolTip(kind_button.toolTip());
+    }
     group.set_down(kind_button.Down());
     group.Data = &kind_button;
 }
