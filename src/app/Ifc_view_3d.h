@@ -33,6 +33,8 @@ class Ifc_Location_Bar;
 class Ifc_Plugin_Link;
 class Ifc_View_Link;
 class Measure_Results_Panel;
+struct Plugin_Measure_State;
+struct Measure_Results;
 class IfcRenderer;
 class KV_Panel;
 class KV_custom_button;
@@ -490,10 +492,25 @@ public:
     // The kind buttons are down as the interaction mode says.
     void update_measure_kind_buttons();
     Measure_Results_Panel& measure_panel() const { return *measure_panel_; }
+    // The unit system last used with each measurement kind, for this run.
+    void save_current_measure_unit(int kind, int unit);
+    void restore_current_measure_unit(int kind);
+    // The four "from the selection" buttons: the selected products (their faces for the area) are
+    // measured at once.
+    void btn_from_selection_click(Bar_Item* sender);
+    void btn_filtr_click(Bar_Item* sender);
+    void btn_snap_to_corner_click();
+    void update_snap_button();
+    // The group button shows the kind button it stands for (caption, pictures, Down) and keeps
+    // it in its Data.
+    void show_measure_kind_on_group_button(Bar_Item& group, Bar_Item& kind_button);
+    // What the plug-ins read of the shown measurement.
+    const Plugin_Measure_State& plugin_measure() const { return *plugin_measure_; }
+    // Set when a plug-in set the shown measurement; the next measurement from the selection starts anew.
+    bool plugin_measure_shown = false;
 
 private:
     void bind_measure_commands();
-    Measure_Results_Panel* measure_panel_ = nullptr; // owned by the status bar
 
 public:
     // ---- selection and visibility commands
@@ -531,7 +548,6 @@ public:
     void popup_max_stepPopup();
     void btn_turn_click(double degrees);
     void tb_fovChange(int degrees);
-    void btn_snap_to_cornerClick();
     void btn_metric_system_click(Bar_Item& sender);
     void btn_grid_Click(Bar_Item& sender);
     void btn_ifc_undo_on_click(bool redo);
@@ -607,6 +623,8 @@ private:
     void install_view_events();
     std::unique_ptr<LastOpenedFilesMenu> last_added_menu_;
     std::unique_ptr<LastOpenedFilesMenu> last_revision_menu_;
+
+public:
     // ---- cutting planes and slices, moving and turning loaded files, split and merge
     void btn_cut_mode_click(int mode);
     void btn_add_planeClick();
@@ -723,6 +741,14 @@ private:
     void update_display_items();
     // After the origin moved: redraw, the read-out again, and the project counts as changed.
     void origin_changed();
+    void lay_out_measure_group();
+    void ask_about_zero_volume_products(const std::vector<Ifc_Product*>& products);
+    void fill_plugin_measure_record(const Measure_Results& r);
+    Measure_Results_Panel* measure_panel_ = nullptr; // a hidden child; its fields sit in the ribbon
+    std::shared_ptr<Plugin_Measure_State> plugin_measure_;
+    // By kind (0 to 34); -1 until a unit system was used with the kind.
+    std::vector<int> measure_units_ = std::vector<int>(35, -1);
+    bool from_selection_ = false;
 };
 
 // The one main window while it exists, else null.

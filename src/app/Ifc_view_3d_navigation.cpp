@@ -102,7 +102,6 @@ void Tfrm_ifc_view::bind_navigation_commands() {
     on_click("btn_fix_z", [](Tfrm_ifc_view& w, Bar_Item&) { w.btn_fix_zClick(); });
     on_click("btn_turn_left", [](Tfrm_ifc_view& w, Bar_Item&) { w.btn_turn_click(quarter_turn_degrees); });
     on_click("btn_turn_right", [](Tfrm_ifc_view& w, Bar_Item&) { w.btn_turn_click(-quarter_turn_degrees); });
-    on_click("btn_snap_to_corner", [](Tfrm_ifc_view& w, Bar_Item&) { w.btn_snap_to_cornerClick(); });
     on_click("btn_inches", [](Tfrm_ifc_view& w, Bar_Item& b) { w.btn_metric_system_click(b); });
     on_click("btn_grid_old", [](Tfrm_ifc_view& w, Bar_Item& b) { w.btn_grid_Click(b); });
     on_click("btn_ifc_undo", [](Tfrm_ifc_view& w, Bar_Item&) { w.btn_ifc_undo_on_click(false); });
@@ -239,11 +238,6 @@ void Tfrm_ifc_view::tb_fovChange(int degrees) {
     update_controls();
 }
 
-void Tfrm_ifc_view::btn_snap_to_cornerClick() {
-    // The interaction and the measurement share the measurement's one switch.
-    renderer().measurement().snapping_off = !item("btn_snap_to_corner").Down();
-}
-
 void Tfrm_ifc_view::btn_metric_system_click(Bar_Item& sender) {
     static const char* const systems[] = {"btn_metric_system", "btn_metric_system_milli",
                                           "btn_imperial_units", "btn_us_customary_units", "btn_inches"};
@@ -371,6 +365,5 @@ void Tfrm_ifc_view::update_navigation_items() {
         const QSignalBlocker detached(fov_slider);
         fov_slider->setValue(main_config->perspective_fov);
     }
-    if (Bar_Item* b = find_item(QStringLiteral("btn_snap_to_corner")))
-        b->set_down(!renderer().measurement().snapping_off);
+    update_snap_button();
 }

@@ -9,10 +9,10 @@
 #include "render/measure_modes.h"
 #include "render/takeoff_units.h"
 
-#include <QtWidgets/QFormLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -282,18 +282,22 @@ QString measure_value_text(const Measure_Results& r, std::uint8_t kind, const Me
 }
 
 Measure_Results_Panel::Measure_Results_Panel(QWidget* parent, bool in_a_row) : QWidget(parent) {
-    QFormLayout* form = in_a_row ? nullptr : new QFormLayout(this);
-    QHBoxLayout* row = in_a_row ? new QHBoxLayout(this) : nullptr;
-    if (row != nullptr) row->setContentsMargins(0, 0, 0, 0);
+    QBoxLayout* layout = in_a_row ? static_cast<QBoxLayout*>(new QHBoxLayout(this)) : new QVBoxLayout(this);
+    if (in_a_row) layout->setContentsMargins(0, 0, 0, 0);
+    int next_field = 0;
     auto make = [&](const char* name, const QString& caption) {
-        auto* edit = new QLineEdit(this);
+        // Each edit with its caption in a field of its own, so that the ribbon can show them apart.
+        auto* field = new QWidget(this);
+        auto* line = new QHBoxLayout(field);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto* label = new QLabel(caption, field);
+        auto* edit = new QLineEdit(field);
         edit->setObjectName(QString::fromLatin1(name));
-        if (form != nullptr) {
-            form->addRow(caption, edit);
-        } else {
-            row->addWidget(new QLabel(caption, this));
-            row->addWidget(edit);
-        }
+        label->setBuddy(edit);
+        line->addWidget(label);
+        line->addWidget(edit);
+        layout->addWidget(field);
+        fields[next_field++] = field;
         return edit;
     };
     auto text = [](const char* key) { return to_qstring(program_texts.get(key)); };

@@ -70,6 +70,8 @@ public:
     QLineEdit* edit_offset_x = nullptr;
     QLineEdit* edit_offset_y = nullptr;
     QLineEdit* edit_offset_z = nullptr;
+    // The four edits, each with its caption: the value, then the three components.
+    QWidget* fields[4] = {nullptr, nullptr, nullptr, nullptr};
     // Set when the user edited a component; cleared by each update.
     bool offset_edited[3] = {false, false, false};
 

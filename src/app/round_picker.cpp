@@ -27,11 +27,11 @@ const QColor hot_frame(0xA0, 0xB4, 0xCC);
 Drop_Down_Gallery::Drop_Down_Gallery(QWidget* parent) : QMenu(parent) {}
 
 void Drop_Down_Gallery::set_gallery_item(QWidget* item) {
-    if (!holder_) {
-        holder_ = new QWidgetAction(this);
-        addAction(holder_);
-    }
+    // The menu takes a widget action's widget when the action is added: the widget comes first.
+    if (holder_) removeAction(holder_);
+    holder_ = new QWidgetAction(this);
     holder_->setDefaultWidget(item);
+    addAction(holder_);
     gallery_item_ = item;
 }
 

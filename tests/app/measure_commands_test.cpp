@@ -6,11 +6,14 @@
 #include "sample_window_support.h"
 
 #include "app/Ifc_view_3d.h"
+#include "app/measure_record.h"
 #include "app/measure_results.h"
 #include "app/view_link.h"
 #include "core/command_line.h"
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
 #include "platform/forms/ribbon/ribbon_widgets.h"
@@ -22,14 +25,18 @@
 #include "trees/lay_tree.h"
 #include "trees/model_file_loading.h"
 
+#include <QtCore/QDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QStatusBar>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <ostream>
+#include <set>
 
 namespace bdata = boost::unit_test::data;
 
@@ -184,4 +191,316 @@ BOOST_AUTO_TEST_CASE(switching_between_area_kinds_keeps_the_areas_and_to_lengths
     BOOST_TEST(r.measurement().measured_products.size() == 1u);
     w.click("btn_edge");
     BOOST_TEST(r.measurement().measured_products.empty());
+}
+
+namespace {
+
+// Opens the item's drop-down menu and clicks the entry, as the user picks it.
+void choose_from_menu(Bar_Item& holder, Bar_Item& entry) {
+    QMenu* menu = holder.DropDownMenu();
+    BOOST_TEST_REQUIRE(menu != nullptr);
+    BOOST_TEST_REQUIRE(menu->actions().contains(&entry));
+    menu->popup(QPoint(0, 0));
+    QApplication::processEvents();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(&entry).center());
+    QApplication::processEvents();
+}
+
+struct Group_Choice_Row {
+    const char* group;
+    const char* first_kind; // the kind a click on the group means at first
+    int first_mode;
+    const char* chosen; // a kind of the group's menu
+    int chosen_mode;
+    const char16_t* chosen_caption; // the group's caption then (design texts)
+};
+std::ostream& operator<<(std::ostream& os, const Group_Choice_Row& r) {
+    return os << r.group << " " << r.chosen;
+}
+const Group_Choice_Row group_choice_rows[] = {
+    {"btn_length", "btn_edge", 8, "btn_point_edge", 21, u"Długość: Punkt prosta"},
+    {"btn_length", "btn_edge", 8, "btn_length_planeplane_within_model", 30, u"Długość: Wewnątrz modelu"},
+    {"btn_area", "btn_surface", 7, "btn_polygon_area", 22, u"Powierzchnia: Dowolna"},
+    {"btn_angle", "btn_angle_plane", 23, "btn_angle_vertex", 27, u"Kąt: Dowolny"},
+    {"btn_coordinates", "btn_position", 17, "btn_rotate", 31, u"Obrót"},
+};
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(a_group_button_measures_its_kind_and_shows_the_kind_chosen_from_its_menu,
+                     bdata::make(group_choice_rows), row) {
+    Measure_Window w;
+    Bar_Item& group = w.window->item(row.group);
+    w.click(row.group);
+    BOOST_TEST(w.mode() == row.first_mode);
+    BOOST_TEST(group.Down());
+    BOOST_TEST(w.window->item(row.first_kind).Down());
+    choose_from_menu(group, w.window->item(row.chosen));
+    BOOST_TEST(w.mode() == row.chosen_mode);
+    BOOST_TEST(group.text() == QString::fromUtf16(row.chosen_caption));
+    BOOST_TEST(group.icon().cacheKey() == w.window->item(row.chosen).icon().cacheKey());
+    BOOST_TEST(group.large_icon().cacheKey() == w.window->item(row.chosen).large_icon().cacheKey());
+    BOOST_TEST(group.Data == static_cast<void*>(&w.window->item(row.chosen)));
+    // The group's own click now releases the kind, and the next one takes it again.
+    w.click(row.group);
+    BOOST_TEST(w.mode() == 0);
+    BOOST_TEST(!group.Down());
+    w.click(row.group);
+    BOOST_TEST(w.mode() == row.chosen_mode);
+    BOOST_TEST(group.Down());
+}
+
+BOOST_AUTO_TEST_CASE(the_measure_group_fits_a_1280_pixel_window_with_its_kinds_under_group_buttons) {
+    Measure_Window w;
+    w.window->resize(1280, 800);
+    w.window->show();
+    QApplication::processEvents();
+    Ribbon_Group* measure = w.window->ribbon->find_group(QStringLiteral("bar_measure"));
+    BOOST_TEST_REQUIRE(measure != nullptr);
+    BOOST_TEST(!measure->collapsed());
+    // Seven large buttons: the volume, the four groups, the weight and the counting.
+    for (const char* name : {"btn_volume", "btn_length", "btn_area", "btn_angle", "btn_weight",
+                             "btn_counting", "btn_coordinates"}) {
+        Ribbon_Button* b = measure->button_of(&w.window->item(name));
+        BOOST_TEST_REQUIRE(b != nullptr, name);
+        BOOST_TEST(b->isVisible(), name);
+        BOOST_TEST((b->size_kind() == Ribbon_Button::Size::large), name);
+        BOOST_TEST(!w.window->item(name).icon().isNull(), name);
+    }
+    // Every kind is reached through a menu and has a picture of its own.
+    std::set<qint64> pictures;
+    for (const Kind_Row& k : kind_rows) {
+        Bar_Item& b = w.window->item(k.button);
+        BOOST_TEST(!b.icon().isNull(), k.button);
+        pictures.insert(b.icon().cacheKey());
+    }
+    BOOST_TEST(pictures.size() == std::size(kind_rows));
+    int collapsed = 0;
+    for (const char* bar : {"bar_measure", "bar_options", "bar_value", "bar_offset"})
+        if (Ribbon_Group* g = w.window->ribbon->find_group(QString::fromLatin1(bar)); g && g->collapsed())
+            ++collapsed;
+    BOOST_TEST(collapsed <= 1);
+    QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+    BOOST_TEST(
+        w.window->ribbon->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/measure_tab_1280.png")));
+    choose_from_menu(w.window->item("btn_length"), w.window->item("btn_distance"));
+    BOOST_TEST(
+        w.window->ribbon->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/measure_tab_distance.png")));
+}
+
+BOOST_AUTO_TEST_CASE(each_kind_comes_back_with_the_unit_system_last_used_with_it) {
+    Measure_Window w;
+    w.click("btn_weight");
+    w.window->item("btn_metric_system_milli").trigger();
+    QApplication::processEvents();
+    BOOST_TEST(int(main_config->inter_unit) == 1);
+    w.click("btn_edge");
+    // A kind not measured before keeps the system in use.
+    BOOST_TEST(int(main_config->inter_unit) == 1);
+    w.window->item("btn_imperial_units").trigger();
+    BOOST_TEST(int(main_config->inter_unit) == 2);
+    main_config->unit_kg = false;
+    w.click("btn_weight");
+    BOOST_TEST(int(main_config->inter_unit) == 1);
+    BOOST_TEST(main_config->unit_kg);
+    BOOST_TEST(w.window->item("btn_metric_system_milli").Down());
+    w.click("btn_edge");
+    BOOST_TEST(int(main_config->inter_unit) == 2);
+    BOOST_TEST(w.window->item("btn_imperial_units").Down());
+}
+
+BOOST_AUTO_TEST_CASE(the_plugin_record_holds_the_shown_weight_and_its_units) {
+    Measure_Window w;
+    Box_Product cube{{0, 0, 0}, {2, 1, 1}};
+    main_config->unit_kg = false;
+    w.click("btn_weight");
+    IfcRenderer& r = w.window->renderer();
+    add_measured_product(r.measurement().measured_products, &cube.product);
+    r.after_mouse(r);
+    const Plugin_Measure_State& p = w.window->plugin_measure();
+    BOOST_TEST(p.record.type == 6);
+    BOOST_TEST(p.record.value == 2 * 7.86, boost::test_tools::tolerance(1e-9));
+    BOOST_TEST(p.record.density == 7860.0);
+    BOOST_TEST(p.record.weight_unit_divisor == 1000.0, boost::test_tools::tolerance(1e-9));
+    BOOST_TEST(p.record_v1.record.value == p.record.value);
+    BOOST_TEST(p.record_v1.record.weight_unit_divisor == p.record.weight_unit_divisor);
+    BOOST_TEST(int(p.record_v1.display_units) == 0);
+    BOOST_TEST_REQUIRE(p.element_values.size() == 1u);
+    BOOST_TEST(p.element_values[0] == 2 * 7.86, boost::test_tools::tolerance(1e-9));
+    clear_measured_products(r.measurement().measured_products);
+}
+
+BOOST_AUTO_TEST_CASE(measure_type_codes_follow_the_plugin_interface) {
+    const std::pair<int, int> codes[] = {{6, 0},   {7, 1},   {8, 2},   {9, 12}, {13, 6}, {16, 7},
+                                         {18, 13}, {22, 16}, {28, 20}, {24, 0}, {31, 0}, {0, 0}};
+    for (auto [mode, code] : codes)
+        BOOST_TEST(measure_type_code(mode) == code, "mode " << mode);
+}
+
+BOOST_AUTO_TEST_CASE(products_without_volume_are_asked_about_once_and_shown_alone_on_yes) {
+    Measure_Window w;
+    Box_Product cube{{0, 0, 0}, {1, 1, 1}};
+    Ifc_Product flat;
+    flat.solids.push_back(std::make_unique<OpenGL::Solid>());
+    flat.solids.back()->add_triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    w.click("btn_volume");
+    IfcRenderer& r = w.window->renderer();
+    add_measured_product(r.measurement().measured_products, &cube.product);
+    add_measured_product(r.measurement().measured_products, &flat);
+    // Without a pending question only the star tells.
+    r.after_mouse(r);
+    BOOST_TEST(w.window->measure_panel().edit_measure->text() == QStringLiteral("1.000*"));
+    auto asked = [&w] {
+        int n = 0;
+        for (const Ui_Call& c : w.ui.calls())
+            if (c.number == 51) ++n;
+        return n;
+    };
+    BOOST_TEST(asked() == 0);
+    w.window->zero_volume_question_pending = true;
+    r.after_mouse(r);
+    // The silent answer is yes: measuring stops and the measurement is cleared.
+    BOOST_TEST(asked() == 1);
+    BOOST_TEST(!w.window->zero_volume_question_pending);
+    BOOST_TEST(w.mode() == 0);
+    BOOST_TEST(r.measurement().measured_products.empty());
+    w.click("btn_volume");
+    add_measured_product(r.measurement().measured_products, &cube.product);
+    add_measured_product(r.measurement().measured_products, &flat);
+    r.after_mouse(r);
+    BOOST_TEST(asked() == 1);
+    clear_measured_products(r.measurement().measured_products);
+}
+
+BOOST_AUTO_TEST_CASE(the_snap_button_shows_in_the_point_kinds_and_switches_snapping) {
+    Measure_Window w;
+    Bar_Item& snap = w.window->item("btn_snap_to_corner");
+    w.click("btn_volume");
+    BOOST_TEST(!snap.isVisible());
+    w.click("btn_point");
+    BOOST_TEST(snap.isVisible());
+    BOOST_TEST(snap.isEnabled());
+    BOOST_TEST(snap.Down());
+    Ribbon_Group* options = w.window->ribbon->find_group(QStringLiteral("bar_options"));
+    Ribbon_Button* button = options->button_of(&snap);
+    BOOST_TEST_REQUIRE(button != nullptr);
+    w.window->show();
+    QApplication::processEvents();
+    w.window->ribbon->set_active_tab(QStringLiteral("tab_measure"));
+    QApplication::processEvents();
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 2, button->height() / 2));
+    QApplication::processEvents();
+    BOOST_TEST(!snap.Down());
+    BOOST_TEST(w.window->renderer().measurement().snapping_off);
+    // Point to plane: no snapping choice once the point is taken.
+    w.click("btn_point_plane");
+    BOOST_TEST(snap.isEnabled());
+    w.window->renderer().measurement().segments.segments.emplace_back();
+    w.window->update_controls();
+    BOOST_TEST(!snap.isEnabled());
+    w.window->renderer().measurement().segments.segments.clear();
+}
+
+BOOST_AUTO_TEST_CASE(hide_after_measure_is_stored_and_show_all_of_the_filter_shows_hidden_objects) {
+    Measure_Window w;
+    const bool before = main_config->hide_after_measure;
+    w.window->item("btn_hide_after_measure").trigger();
+    BOOST_TEST(main_config->hide_after_measure == !before);
+    Ifc_Tree_Node* shown = nullptr;
+    for (Smp_Node* n = w.window->model()->first(); n != nullptr && shown == nullptr; n = n->next())
+        if (auto* node = static_cast<Ifc_Tree_Node*>(n); node->get_product() != nullptr) shown = node;
+    BOOST_TEST_REQUIRE(shown != nullptr);
+    shown->set_visible(false);
+    Bar_Item& filter = w.window->item("btn_filtr");
+    choose_from_menu(filter, w.window->item("btn_filtr_all"));
+    BOOST_TEST(shown->is_visible());
+}
+
+namespace {
+
+// The one wall of the sample, read with its mesh, as the window's model.
+struct Wall_Window : Measure_Window {
+    Wall_Window() {
+        auto tree = std::make_unique<Ifc_Tree>();
+        wall_file.path =
+            UnicodeString::from_utf8(std::string(TESSALINE_SAMPLES_DIR) +
+                                     "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc");
+        BOOST_TEST_REQUIRE(load_model(*tree, wall_file, Model_Load_Options{}) == 0);
+        tree->files.insert(new Ifc_File_Node(wall_file.path));
+        for (Smp_Node* n = tree->first(); n != nullptr && wall == nullptr; n = n->next())
+            if (auto* node = static_cast<Ifc_Tree_Node*>(n);
+                node->get_product() != nullptr && node->get_product()->has_geometry())
+                wall = node;
+        auto layers = std::make_unique<Lay_Tree>();
+        build_group_trees(tree.get(), layers.get(), false, false);
+        window->set_model_tree(std::move(tree), std::move(layers));
+        BOOST_TEST_REQUIRE(wall != nullptr);
+    }
+    Ifc_File wall_file;
+    Ifc_Tree_Node* wall = nullptr;
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(the_selected_wall_is_measured_from_the_selection_and_counted_in_and_out) {
+    Wall_Window w;
+    IfcRenderer& r = w.window->renderer();
+    w.window->select_object(w.wall, false);
+    BOOST_TEST_REQUIRE(r.selected_nodes.count(w.wall) == 1u);
+    // 270 mm x 2 m x 5 m.
+    choose_from_menu(w.window->item("btn_volume"), w.window->item("btn_volume_from_selection"));
+    BOOST_TEST(w.mode() == 6);
+    BOOST_TEST(w.window->item("btn_volume").Down());
+    BOOST_TEST(r.measurement().measured_products.size() == 1u);
+    BOOST_TEST(w.window->measure_panel().edit_measure->text() == QStringLiteral("2.700"));
+    choose_from_menu(w.window->item("btn_counting"), w.window->item("btn_counting_from_selection"));
+    BOOST_TEST(w.mode() == 16);
+    BOOST_TEST(w.window->measure_panel().edit_measure->text() == QStringLiteral("1"));
+    // With multiple measurement the next take toggles the wall out again.
+    r.measurement().multiple = true;
+    choose_from_menu(w.window->item("btn_counting"), w.window->item("btn_counting_from_selection"));
+    BOOST_TEST(w.window->measure_panel().edit_measure->text() == QStringLiteral("0"));
+    r.measurement().multiple = false;
+    choose_from_menu(w.window->item("btn_area"), w.window->item("btn_area_from_selection"));
+    BOOST_TEST(w.mode() == 19);
+    BOOST_TEST(w.window->item("btn_area").Down());
+    // Every face of the box: 2 (0.27 x 2 + 0.27 x 5 + 2 x 5) m².
+    BOOST_TEST(w.window->measure_panel().edit_measure->text() == QStringLiteral("23.780"));
+    // One undo takes back the whole take.
+    w.click("btn_undo_measure");
+    BOOST_TEST(r.measurement().areas.empty());
+}
+
+BOOST_AUTO_TEST_CASE(the_value_shows_in_the_value_group_and_the_components_in_the_offset_group) {
+    Measure_Window w;
+    w.window->resize(1280, 800);
+    w.window->show();
+    QApplication::processEvents();
+    w.click("btn_edge");
+    IfcRenderer& r = w.window->renderer();
+    Segment s;
+    s.start.position = {0, 0, 0};
+    s.end.position = {3, 4, 0};
+    r.measurement().segments.segments.push_back(s);
+    r.after_mouse(r);
+    QApplication::processEvents();
+    Measure_Results_Panel& panel = w.window->measure_panel();
+    Ribbon_Group* value = w.window->ribbon->find_group(QStringLiteral("bar_value"));
+    Ribbon_Group* offset = w.window->ribbon->find_group(QStringLiteral("bar_offset"));
+    BOOST_TEST(panel.edit_measure->isVisible());
+    BOOST_TEST(value->isAncestorOf(panel.edit_measure));
+    for (QLineEdit* edit : {panel.edit_offset_x, panel.edit_offset_y, panel.edit_offset_z}) {
+        BOOST_TEST(edit->isVisible());
+        BOOST_TEST(offset->isAncestorOf(edit));
+    }
+    BOOST_TEST(!w.window->statusBar()->isAncestorOf(panel.edit_measure));
+    BOOST_TEST(panel.edit_measure->text() == QStringLiteral("5.000"));
+    BOOST_TEST(panel.edit_offset_x->text() == QStringLiteral("3.000"));
+    BOOST_TEST(panel.edit_offset_y->text() == QStringLiteral("4.000"));
+    // The edits lie inside their groups, above the captions.
+    const QRect in_group = QRect(panel.edit_measure->mapTo(value, QPoint(0, 0)), panel.edit_measure->size());
+    BOOST_TEST(value->rect().contains(in_group));
+    BOOST_TEST(
+        w.window->ribbon->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/measure_tab_value.png")));
+    r.measurement().segments.segments.clear();
 }

@@ -400,14 +400,24 @@ BOOST_AUTO_TEST_CASE(the_precision_picker_of_the_ribbon_sets_the_rounding) {
     BOOST_TEST(picker->owner_item() == &window.item("btn_round"));
     // The button opens its gallery in a loop of its own: the click on an item runs inside it.
     bool clicked = false;
-    QTimer::singleShot(50, [picker, &clicked] {
+    // Polled: on a busy machine showing the tab may take longer than any fixed wait.
+    // A gallery that never shows its items is closed after a few seconds, so the test fails
+    // instead of waiting for ever.
+    QTimer poll;
+    int polls = 0;
+    QObject::connect(&poll, &QTimer::timeout, [picker, &clicked, &poll, &polls] {
         Gallery_Group_Item* five = picker->item(5);
-        if (five->isVisible()) {
-            QTest::mouseClick(five, Qt::LeftButton, {}, five->rect().center());
-            clicked = true;
+        if (!five->isVisible()) {
+            if (++polls > 100)
+                if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+            return;
         }
+        poll.stop();
+        QTest::mouseClick(five, Qt::LeftButton, {}, five->rect().center());
+        clicked = true;
         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     });
+    poll.start(50);
     click(window, "btn_round");
     QTRY_VERIFY_WITH_TIMEOUT(clicked, 2000);
     BOOST_TEST(main_config->measure_round == 5);

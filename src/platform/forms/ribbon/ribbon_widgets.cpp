@@ -6,6 +6,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QStyleOptionToolButton>
+#include <QtWidgets/QWidgetAction>
 
 #include <algorithm>
 
@@ -18,6 +19,32 @@ Bar_Item* as_item(QAction* a) {
 }
 const Bar_Item* as_item(const QAction* a) {
     return dynamic_cast<const Bar_Item*>(a);
+}
+
+// A large button with a menu has room for two caption lines only when the arrow follows the
+// second one: the caption is broken at the space that makes the wider line narrowest.
+struct Two_Lines {
+    QString first, second;
+};
+Two_Lines two_caption_lines(const QString& text, const QFontMetrics& fm) {
+    Two_Lines best{text, QString()};
+    int best_width = fm.horizontalAdvance(text);
+    for (qsizetype at = text.indexOf(QLatin1Char(' ')); at >= 0; at = text.indexOf(QLatin1Char(' '), at + 1)) {
+        Two_Lines lines{text.left(at), text.mid(at + 1)};
+        const int w =
+            std::max(fm.horizontalAdvance(lines.first), fm.horizontalAdvance(lines.second) + arrow_width);
+        if (w < best_width) {
+            best = lines;
+            best_width = w;
+        }
+    }
+    return best;
+}
+
+// The widget a widget link shows in a ribbon group; null for the other links.
+QWidget* widget_of(QAction* link) {
+    auto* holder = qobject_cast<QWidgetAction*>(link);
+    return holder != nullptr ? holder->defaultWidget() : nullptr;
 }
 
 } // namespace
@@ -68,8 +95,13 @@ QSize Ribbon_Button::sizeHint() const {
     switch (size_) {
     case Size::large: {
         int w = 8;
-        for (const QString& line : text().split(QLatin1Char(' ')))
-            w = std::max(w, fm.horizontalAdvance(line) + 8);
+        if (menu()) {
+            const Two_Lines lines = two_caption_lines(text(), fm);
+            w = std::max(fm.horizontalAdvance(lines.first), fm.horizontalAdvance(lines.second) + arrow_width) + 8;
+        } else {
+            for (const QString& line : text().split(QLatin1Char(' ')))
+                w = std::max(w, fm.horizontalAdvance(line) + 8);
+        }
         return {std::max(w, 42), Ribbon_Group::large_height};
     }
     case Size::small:
@@ -129,7 +161,20 @@ void Ribbon_Button::paintEvent(QPaintEvent*) {
     int arrow_room = menu() ? arrow_width : 0;
     if (size_ == Size::large) {
         icon().paint(&p, QRect((width() - 32) / 2, 3, 32, 32), Qt::AlignCenter, mode);
-        QRect text_rect(2, 36, width() - 4, height() - 36 - (menu() ? arrow_width - 2 : 0));
+        if (menu()) {
+            const QFontMetrics fm(font());
+            const Two_Lines lines = two_caption_lines(text(), fm);
+            const int line_height = (height() - 36) / 2;
+            p.drawText(QRect(2, 36, width() - 4, line_height), Qt::AlignHCenter | Qt::AlignVCenter, lines.first);
+            const int second_width = fm.horizontalAdvance(lines.second);
+            const int x = (width() - second_width - arrow_width) / 2;
+            p.drawText(QRect(x, 36 + line_height, second_width, line_height), Qt::AlignLeft | Qt::AlignVCenter,
+                       lines.second);
+            draw_arrow_down(p, s, QRect(x + second_width, 36 + line_height, arrow_width, line_height),
+                            isEnabled() ? ribbon_state::normal : ribbon_state::disabled);
+            return;
+        }
+        QRect text_rect(2, 36, width() - 4, height() - 36);
         p.drawText(text_rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text());
     } else {
         icon().paint(&p, QRect(4, (height() - 16) / 2, 16, 16), Qt::AlignCenter, mode);
@@ -195,7 +240,7 @@ void Link_Bar::rebuild() {
         std::vector<Ribbon_Button*> old = std::move(buttons_);
         buttons_.clear();
         for (QAction* link : actions()) {
-            if (link->isSeparator()) continue;
+            if (link->isSeparator() || widget_of(link) != nullptr) continue;
             auto it = std::find_if(old.begin(), old.end(),
                                    [link](Ribbon_Button* b) { return b->defaultAction() == link; });
             if (it != old.end()) {
@@ -285,6 +330,8 @@ void Ribbon_Group::arrange() {
     if (collapsed_) {
         for (Ribbon_Button* b : buttons_)
             b->hide();
+        for (QAction* link : actions())
+            if (QWidget* w = widget_of(link)) w->hide();
         collapsed_button_->set_scheme(scheme_);
         collapsed_button_->setGeometry(3, 3, collapsed_width() - 6, large_height);
         separator_x_.clear();
@@ -307,6 +354,22 @@ void Ribbon_Group::arrange() {
                 separator_x_.push_back(x + 2);
                 x += 5;
             }
+            continue;
+        }
+        if (QWidget* w = widget_of(link)) {
+            // A widget link (an edit with its caption) takes a small button's place.
+            if (!link->isVisible()) {
+                w->hide();
+                continue;
+            }
+            if (w->parentWidget() != this) w->setParent(this);
+            w->show();
+            const int width = w->sizeHint().width();
+            if (row == 3) close_column();
+            w->setGeometry(x, 3 + row * small_height, width, small_height);
+            column_width = std::max(column_width, width);
+            ++row;
+            if (row == 3) close_column();
             continue;
         }
         if (next >= buttons_.size()) break;
@@ -369,6 +432,7 @@ void Tool_Bar::arrange() {
             if (link->isVisible()) x += 6;
             continue;
         }
+        if (widget_of(link) != nullptr) continue;
         if (next >= buttons_.size()) break;
         Ribbon_Button* b = buttons_[next++];
         if (!link->isVisible()) {

@@ -70,6 +70,8 @@ private:
 
 // A group of a ribbon tab: large buttons take a column each, small buttons stack
 // three to a column, a separator link starts a new column; the caption is below.
+// A QWidgetAction link shows its default widget (taken into the group) in a small
+// button's place.
 class Ribbon_Group : public Link_Bar {
 public:
     Ribbon_Group(const QString& name, const QString& caption, QWidget* parent = nullptr);
