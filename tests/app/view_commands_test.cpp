@@ -264,14 +264,15 @@ const Command_Row command_rows[] = {
          return R(w).camera.field_of_view == 0 && main_config->perspective_fov == 65 &&
                 w.fov_slider->value() == 65;
      }},
+    // The snap button shows in the point measurements.
     {"snapping off",
      false,
-     {"btn_snap_to_corner"},
+     {"btn_point", "btn_snap_to_corner"},
      {{"btn_snap_to_corner", D, 0}},
      [](Tfrm_ifc_view& w, const Before&) { return R(w).measurement().snapping_off; }},
     {"snapping on again",
      false,
-     {"btn_snap_to_corner", "btn_snap_to_corner"},
+     {"btn_point", "btn_snap_to_corner", "btn_snap_to_corner"},
      {{"btn_snap_to_corner", D, 1}},
      [](Tfrm_ifc_view& w, const Before&) { return !R(w).measurement().snapping_off; }},
     {"inches",
