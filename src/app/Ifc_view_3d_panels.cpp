@@ -17,6 +17,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
+#include "render/file_moves.h"
 #include "render/ifc_renderer.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_type_captions.h"
@@ -141,6 +142,9 @@ void Tfrm_ifc_view::set_model_tree(std::unique_ptr<Ifc_Tree> model, std::unique_
     model_ = std::move(model);
     if (model_) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        // A file's placement is what its stored turns make of it.
+        for (Smp_Node* n = model_->files.first(); n != nullptr; n = n->next())
+            rebuild_file_rotations(*static_cast<Ifc_File_Node*>(n));
         // A new model never starts with the unselected objects hidden.
         if (main_config->keep_down && rest_button_ != nullptr &&
             rest_button_->objectName() == QLatin1String("btn_rest_hide"))
@@ -227,6 +231,8 @@ void Tfrm_ifc_view::fill_structure_grid() {
             grid->OnClickHead = [this](KV_standard_grid*, int col, int) {
                 structure_grid_head_click(col, grid_press_.x());
             };
+            // With revisions the list shows what the revision filters let through.
+            if (has_revisions()) apply_revision_filter();
             Smp_Node* root = structure_root(kind);
             grid->setRoot(kind == CTT_GROUPS || kind == CTT_ASSOCIATIONS || kind == CTT_TYPES ||
                                   kind == CTT_LAYERS || kind == CTT_CLASSIFICATIONS ||

@@ -330,7 +330,6 @@ void Tfrm_ifc_view::btn_show_last_revision_click(Bar_Item& sender) {
         else
             main_config->show &= ~bit;
     }
-    if (has_revisions()) apply_revision_filter();
     fill_structure_grid();
     if (model_) after_visibility_change(true);
     update_controls();

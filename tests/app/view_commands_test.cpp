@@ -31,6 +31,7 @@
 #include "render/renderer_navigation.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_file.h"
+#include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 #include "trees/lay_tree.h"
 
@@ -377,6 +378,22 @@ const Command_Row command_rows[] = {
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(view_commands)
+
+BOOST_AUTO_TEST_CASE(an_installed_model_places_each_file_by_its_stored_turns) {
+    Window_Fixture f;
+    Tfrm_ifc_view& w = f.open(false);
+    auto tree = std::make_unique<Ifc_Tree>();
+    auto* file = new Ifc_File_Node(u"turned.ifc");
+    // A quarter turn about (1, 0), as a project would have stored it.
+    file->turns.push_back({1, 0, 90});
+    tree->files.insert(file);
+    w.set_model_tree(std::move(tree), std::make_unique<Lay_Tree>());
+    OpenGL::Vector3d p{2, 0, 0};
+    file->placement.transform_point(p);
+    BOOST_TEST(p.x == 1.0, boost::test_tools::tolerance(1e-9));
+    BOOST_TEST(p.y == 1.0, boost::test_tools::tolerance(1e-9));
+    BOOST_TEST(p.z == 0.0, boost::test_tools::tolerance(1e-9));
+}
 
 BOOST_DATA_TEST_CASE(each_command_leaves_the_view_and_the_ribbon_as_it_says, bdata::make(command_rows), row) {
     Window_Fixture f;
