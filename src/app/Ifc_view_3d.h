@@ -97,6 +97,9 @@ public:
     const std::vector<std::wstring>& opened_paths() const { return opened_paths_; }
     // Empties the window of the current model.
     void close_model();
+    // True when the current model must stay: a plug-in refuses to let it go, or the user keeps
+    // it at the plug-ins' questions about their unsaved data (numbered messages 59 and 57).
+    bool close_blocked_by_plugins();
 
     // The current model and its auxiliary trees; none without a model.
     Ifc_Tree* model() const { return model_.get(); }

@@ -40,6 +40,8 @@ constexpr int message_unable_open_file = 1;
 constexpr int message_unknown_file_type = 3;
 constexpr int message_file_must_be_of_type = 4;
 constexpr int message_too_large_for_32_bit = 52;
+constexpr int message_plugins_need_project_save = 57;
+constexpr int message_plugins_need_save = 59;
 // Files above this size may not fit into the address space of a 32-bit program.
 constexpr std::uintmax_t largest_32bit_ifc_bytes = 0x19000000;
 
@@ -201,7 +203,7 @@ bool Tfrm_ifc_view::open_file(const std::wstring& path, bool* openings_limit_hit
         } else if (buffer != nullptr && kind != model_kind_ifc) {
             show_warning(message_file_must_be_of_type, to_unicode(QString::fromStdWString(path)),
                          program_texts.get("txt_ifc"));
-        } else if (!plugin_container().can_clear_model()) {
+        } else if (close_blocked_by_plugins()) {
             opened = true;
         } else {
             model_from_buffer = buffer != nullptr;
@@ -316,6 +318,24 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     load_seconds_total += static_cast<double>(steady_now_ns() - load_start_ns) / 1e9;
     watch_loaded_files(*timer_file_mod);
     return result;
+}
+
+bool Tfrm_ifc_view::close_blocked_by_plugins() {
+    Ifc_Plugin_Link& plugins = plugin_container();
+    if (!plugins.can_clear_model()) return true;
+    if (plugins.any_needs_save()) {
+        if (show_warning(message_plugins_need_save, plugins.names_needing_save()) != message_result_ok)
+            return true;
+        plugins.clear_save_flags();
+    }
+    if (plugins.any_needs_tsf_save()) {
+        const int answer = show_warning(message_plugins_need_project_save, plugins.names_needing_tsf_save());
+        if (answer == message_result_cancel) return true;
+        // A save that does not happen keeps the model and the plug-ins' requests.
+        if (answer == message_result_ok && !open_link().save_current()) return true;
+        plugins.clear_tsf_save_flags();
+    }
+    return false;
 }
 
 void Tfrm_ifc_view::close_model() {

@@ -47,7 +47,7 @@ void Tfrm_ifc_view::start_update_check() {
 }
 
 void Tfrm_ifc_view::btn_update_click() {
-    if (!plugin_container().can_clear_model()) return;
+    if (close_blocked_by_plugins()) return;
     const QString link =
         update_checker_ ? QString::fromStdString(update_checker_->download_link()) : QString();
     if (!is_web_address(link)) return;
@@ -71,7 +71,7 @@ void Tfrm_ifc_view::btn_close_updateClick() {
 }
 
 void Tfrm_ifc_view::btn_update_pluginsClick() {
-    if (!plugin_container().can_clear_model()) return;
+    if (close_blocked_by_plugins()) return;
     pnl_update_plugins->hide();
     hide();
     QCoreApplication::processEvents();

@@ -37,6 +37,8 @@ public:
     virtual void close_model_cache(int handle) { (void)handle; }
     // The question whether the open project is to be saved before it goes.
     virtual void offer_to_save_project(int opened_kind) { (void)opened_kind; }
+    // Saves the open project where it was last saved; false when it was not saved.
+    virtual bool save_current() { return false; }
     // The comparison window: one node or a pair (second may be null); hidden when another model
     // opens.
     virtual void show_comparison(Ifc_Tree_Node* node, Ifc_Tree_Node* second) {

@@ -5,6 +5,8 @@
 // stand in: no plug-ins, no crash hook, no splash.
 #pragma once
 
+#include "platform/unicode_string.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +40,14 @@ public:
     virtual void unload_all() {}
     // Whether every plug-in lets the model be cleared.
     virtual bool can_clear_model() { return true; }
+    // The plug-ins holding unsaved data of their own, and those asking for a project save
+    // (their names joined by ", ").
+    virtual bool any_needs_save() const { return false; }
+    virtual bool any_needs_tsf_save() const { return false; }
+    virtual UnicodeString names_needing_save() const { return {}; }
+    virtual UnicodeString names_needing_tsf_save() const { return {}; }
+    virtual void clear_save_flags() {}
+    virtual void clear_tsf_save_flags() {}
     virtual void on_model_clear() {}
     virtual void on_main_form_close() {}
     virtual void notify_selection_change(Ifc_Node* object) { (void)object; }

@@ -166,12 +166,12 @@ public:
 
     void unload_all() override;
     bool can_clear_model() override;
-    bool any_needs_save() const;
-    bool any_needs_tsf_save() const;
-    UnicodeString names_needing_save() const;
-    UnicodeString names_needing_tsf_save() const;
-    void clear_save_flags();
-    void clear_tsf_save_flags();
+    bool any_needs_save() const override;
+    bool any_needs_tsf_save() const override;
+    UnicodeString names_needing_save() const override;
+    UnicodeString names_needing_tsf_save() const override;
+    void clear_save_flags() override;
+    void clear_tsf_save_flags() override;
 
     // The plug-in of a handle; null for a null handle.
     Plugin* get_plugin(PluginHolder* handle) const;

@@ -3,6 +3,7 @@
 // panel out and back with the mouse) and the 3D view's context menu and double click, used as a
 // person uses them. The parts that load models with their meshes run on an X server.
 #include "app_test_support.h"
+#include "x_server_support.h"
 
 #include <QtWidgets/QMenu>
 
@@ -65,16 +66,6 @@ const std::string railway =
 std::wstring wide(const std::string& s) {
     return QString::fromStdString(s).toStdWString();
 }
-
-bool on_x_server() {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
-struct On_X_Server {
-    boost::test_tools::assertion_result operator()(boost::unit_test::test_unit_id) const {
-        return on_x_server();
-    }
-};
 
 void load_texts() {
     static bool loaded = false;

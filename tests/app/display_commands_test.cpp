@@ -2,6 +2,7 @@
 // detail, projection lines, model colours, touch and move modes, the transparency and storey
 // bars, cutting-plane steps; the coordinate origin commands and the schedule timeline.
 #include "app_test_support.h"
+#include "x_server_support.h"
 #include "sample_window_support.h"
 
 #include <QtWidgets/QMenu>
@@ -588,12 +589,6 @@ BOOST_AUTO_TEST_CASE(the_timeline_days_stay_within_the_bar_and_the_tab_stays_hid
 BOOST_AUTO_TEST_SUITE_END()
 
 namespace {
-
-struct On_X_Server {
-    boost::test_tools::assertion_result operator()(boost::unit_test::test_unit_id) const {
-        return QGuiApplication::platformName() == QLatin1String("xcb");
-    }
-};
 
 QImage whole_frame(IfcRenderer& r) {
     r.redraw(false);

@@ -2,7 +2,9 @@
 // forwarded by another program and a second start, each checked on what the window then shows;
 // adding files and revisions, closing, and files that cannot be opened.
 #include "app/Ifc_view_3d.h"
+#include "x_server_support.h"
 #include "app/main_drop_target.h"
+#include "app/plugin_link.h"
 #include "app/program_main.h"
 #include "app_test_support.h"
 #include "controls/Drag_and_drop.h"
@@ -85,16 +87,6 @@ struct Answering_Ui : Recording_Ui_Services {
 QString clean(const std::string& path) {
     return QDir::cleanPath(QString::fromStdString(path));
 }
-
-bool on_x_server() {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
-struct On_X_Server {
-    boost::test_tools::assertion_result operator()(boost::unit_test::test_unit_id) const {
-        return on_x_server();
-    }
-};
 
 // Waits until the window is on the screen with its view in place.
 void show_window(Tfrm_ifc_view& window) {
@@ -488,9 +480,87 @@ struct Request_Window {
     std::unique_ptr<Tfrm_ifc_view> window;
 };
 
+// Plug-ins holding what the questions before a close ask about.
+struct Plugins_With_Data : Ifc_Plugin_Link {
+    bool refuses = false, unsaved = false, wants_project_save = false;
+    bool can_clear_model() override { return !refuses; }
+    bool any_needs_save() const override { return unsaved; }
+    bool any_needs_tsf_save() const override { return wants_project_save; }
+    UnicodeString names_needing_save() const override { return u"Notes"; }
+    UnicodeString names_needing_tsf_save() const override { return u"Costs"; }
+    void clear_save_flags() override { unsaved = false; }
+    void clear_tsf_save_flags() override { wants_project_save = false; }
+};
+
+struct Plugin_Question_Row {
+    const char* name;
+    bool refuses, unsaved, wants_project_save;
+    std::map<int, int> answers;
+    bool blocked;
+    std::vector<int> shown;
+    bool unsaved_after, project_save_after;
+};
+std::ostream& operator<<(std::ostream& os, const Plugin_Question_Row& row) {
+    return os << row.name;
+}
+const Plugin_Question_Row plugin_question_rows[] = {
+    {"nothing held", false, false, false, {}, false, {}, false, false},
+    {"a plug-in that refuses, without a question", true, true, false, {}, true, {}, true, false},
+    {"unsaved plug-in data, the user goes on", false, true, false, {{59, 13}}, false, {59}, false, false},
+    {"unsaved plug-in data, the user stays", false, true, false, {{59, 32}}, true, {59}, true, false},
+    {"a project save asked for, declined", false, false, true, {{57, 32}}, false, {57}, false, false},
+    {"a project save asked for, cancelled", false, false, true, {{57, 27}}, true, {57}, false, true},
+    // No project is saved here, so a yes keeps everything as it is.
+    {"a project save asked for, not saved", false, false, true, {{57, 13}}, true, {57}, false, true},
+    {"both, the user staying at the first", false, true, true, {{59, 32}}, true, {59}, true, true},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(open_requests)
+
+// The plug-in container the window makes is a Plugins_With_Data for one scope.
+struct Window_With_Plugins {
+    Window_With_Plugins() : earlier(program_parts().make_plugin_container) {
+        program_parts().make_plugin_container = [this](Tfrm_ifc_view&) {
+            auto made = std::make_unique<Plugins_With_Data>();
+            plugins = made.get();
+            return std::unique_ptr<Ifc_Plugin_Link>(std::move(made));
+        };
+        r = std::make_unique<Request_Window>();
+    }
+    ~Window_With_Plugins() {
+        r.reset();
+        program_parts().make_plugin_container = earlier;
+    }
+    std::function<std::unique_ptr<Ifc_Plugin_Link>(Tfrm_ifc_view&)> earlier;
+    Plugins_With_Data* plugins = nullptr;
+    std::unique_ptr<Request_Window> r;
+};
+
+BOOST_DATA_TEST_CASE(the_plug_ins_data_is_asked_about_before_a_model_goes, bdata::make(plugin_question_rows),
+                     row) {
+    Window_With_Plugins w;
+    BOOST_TEST_REQUIRE(w.plugins != nullptr);
+    w.plugins->refuses = row.refuses;
+    w.plugins->unsaved = row.unsaved;
+    w.plugins->wants_project_save = row.wants_project_save;
+    w.r->ui.answers = row.answers;
+    BOOST_TEST(w.r->window->close_blocked_by_plugins() == row.blocked);
+    BOOST_TEST(w.r->ui.numbers() == row.shown, boost::test_tools::per_element());
+    BOOST_TEST(w.plugins->unsaved == row.unsaved_after);
+    BOOST_TEST(w.plugins->wants_project_save == row.project_save_after);
+}
+
+BOOST_AUTO_TEST_CASE(an_open_command_leaves_alone_what_a_plug_in_keeps) {
+    Window_With_Plugins w;
+    w.plugins->unsaved = true;
+    w.r->ui.answers = {{59, message_result_no}};
+    BOOST_TEST(w.r->window->open_file(QString::fromStdString(rev_1).toStdWString()));
+    BOOST_TEST(w.r->ui.numbers() == std::vector<int>{59}, boost::test_tools::per_element());
+    BOOST_TEST(w.r->window->model() == nullptr);
+    BOOST_TEST(w.r->window->current_file_name.empty());
+}
 
 BOOST_DATA_TEST_CASE(the_kind_of_a_model_file_comes_from_its_extension_in_any_case, bdata::make(kind_rows),
                      row) {

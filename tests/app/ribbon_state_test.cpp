@@ -1,6 +1,7 @@
 // What the ribbon of the main window shows after each command, without and with a model; the
 // view modes' cameras; the options dialog and the precision picker reached from the ribbon.
 #include "app_test_support.h"
+#include "x_server_support.h"
 #include "sample_window_support.h"
 #include "screenshot_support.h"
 
@@ -623,12 +624,6 @@ BOOST_AUTO_TEST_CASE(the_notice_panels_close_with_their_buttons) {
 BOOST_AUTO_TEST_SUITE_END()
 
 namespace {
-
-struct On_X_Server {
-    boost::test_tools::assertion_result operator()(boost::unit_test::test_unit_id) const {
-        return QGuiApplication::platformName() == QLatin1String("xcb");
-    }
-};
 
 // Pixels that differ from the view's background colour at the top left corner.
 int drawn_pixels(const QImage& image) {

@@ -3,6 +3,7 @@
 // the upper half of the wall gone under a cut at half its height; no seventh plane; splitting and
 // merging from the ribbon with undo and redo; moving and turning a loaded file.
 #include "app_test_support.h"
+#include "x_server_support.h"
 
 #include "app/Ifc_view_3d.h"
 #include "app/measure_results.h"
@@ -50,15 +51,6 @@ std::wstring sample(const char* relative) {
     const std::string path = std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
     return std::wstring(path.begin(), path.end());
 }
-
-bool on_x_server() {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-struct On_X_Server {
-    boost::test_tools::assertion_result operator()(boost::unit_test::test_unit_id) const {
-        return on_x_server();
-    }
-};
 
 // Types text into the edit as a user does, over what it showed, and leaves it with the key.
 void type_into(QLineEdit* edit, const QString& text, Qt::Key leave = Qt::Key_Tab) {

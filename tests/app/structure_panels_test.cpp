@@ -3,6 +3,7 @@
 // kept in step between the structure grid, the 3D view and the location bar - used with the
 // mouse as a person does. The cells of the structure grid's edge cases without a model.
 #include "app_test_support.h"
+#include "x_server_support.h"
 
 #include <QtWidgets/QMenu>
 
@@ -70,16 +71,6 @@ void load_texts() {
 QString text(const char* key) {
     return to_qstring(program_texts.get(key));
 }
-
-bool on_x_server() {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
-struct On_X_Server {
-    boost::test_tools::assertion_result operator()(boost::unit_test::test_unit_id) const {
-        return on_x_server();
-    }
-};
 
 // The main window on the screen with a sample file installed as the current model, its
 // layer trees built as opening a file builds them. Settings live in memory only.

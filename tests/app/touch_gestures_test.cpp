@@ -1,6 +1,7 @@
 // Two-finger gestures of the 3D view: the translator's recognition from touch points, and the
 // main window driven through a touch screen as a user touches it, checked on the camera.
 #include "app/Ifc_view_3d.h"
+#include "x_server_support.h"
 #include "app/view_link.h"
 #include "app/view_touch.h"
 #include "app_test_support.h"
@@ -214,16 +215,6 @@ void twist(Touched_Window& w, std::initializer_list<double> degrees) {
     }
     QTest::touchEvent(view, w.screen).release(0, m - at(last)).release(1, m + at(last));
 }
-
-bool on_x_server() {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
-struct On_X_Server {
-    boost::test_tools::assertion_result operator()(boost::unit_test::test_unit_id) const {
-        return on_x_server();
-    }
-};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // what the view and the ribbon show after each, the visibility boxes of the structure grid, the
 // objects the cutting planes keep, and on an X server the minimap over the house it shows.
 #include "app_test_support.h"
+#include "x_server_support.h"
 #include "model_test_support.h"
 #include "sample_window_support.h"
 
@@ -628,12 +629,6 @@ BOOST_AUTO_TEST_CASE(the_view_history_undoes_and_redoes_from_its_buttons_and_men
 BOOST_AUTO_TEST_SUITE_END()
 
 namespace {
-
-struct On_X_Server {
-    boost::test_tools::assertion_result operator()(boost::unit_test::test_unit_id) const {
-        return QGuiApplication::platformName() == QLatin1String("xcb");
-    }
-};
 
 bool is_marker(const QColor& c) {
     return c.red() > 230 && c.green() < 40 && c.blue() > 230;
