@@ -145,6 +145,9 @@ bool on_kept_side(Ifc_Product& product, const OpenGL::Plane& plane) {
 } // namespace
 
 void Tfrm_ifc_view::bind_visibility_commands() {
+    renderer().on_model_rank = [this](double rating, uint64_t products, long long loading_ms) {
+        show_model_rank(rating, products, loading_ms);
+    };
     grid->OnCheckboxClick = [this](KV_standard_grid*, const GridCellData& cell) {
         grid_checkbox_click(cell.row);
     };

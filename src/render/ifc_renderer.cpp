@@ -22,6 +22,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,9 +32,16 @@ namespace {
 // The GPU check runs once per process, whatever the number of views.
 bool gpu_checked = false;
 
+// The loading time of the rating counts from the program's first renderer.
+std::chrono::steady_clock::time_point renderer_started_at() {
+    static const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    return started;
+}
+
 } // namespace
 
 IfcRenderer::IfcRenderer(QWidget* owner, int samples) : colouring(color_product_by_category) {
+    renderer_started_at();
     frame_clock_.finish = [] { glFinish(); };
     frame.clock = &frame_clock_;
     selection.host = this;
@@ -331,6 +339,21 @@ void IfcRenderer::set_tree(Ifc_Tree* tree) {
         section_caps_stale = true;
     }
     draw_order = drawable_;
+    if (tree && on_model_rank) {
+        uint64_t faces = 0;
+        std::vector<Mapped_Mesh> shared;
+        for (Ifc_Product* p : drawable_) {
+            for (const auto& solid : p->solids)
+                if (solid) faces += solid->face_count;
+            shared.clear();
+            p->collect_mapped_meshes(shared);
+            for (const Mapped_Mesh& m : shared)
+                if (m.mesh != nullptr) faces += m.mesh->face_count;
+        }
+        const auto since_start = std::chrono::steady_clock::now() - renderer_started_at();
+        on_model_rank(rate_complexity(faces), drawable_.size(),
+                      std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count());
+    }
     // The spread the model was saved with comes back with it; without a model nothing is spread.
     const int32_t none[3] = {0, 0, 0};
     const int32_t* spread = tree ? tree->storey_offsets : none;

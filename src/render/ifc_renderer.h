@@ -109,6 +109,10 @@ public:
     // The rating of a model by its face count: F / 20000 below 20000 faces, else log2(F / 10000),
     // truncated to tenths.
     static double rate_complexity(uint64_t faces);
+    // The main window's model rating: the rating of the drawable products' faces, their count and
+    // the milliseconds from the renderer's start to the model's arrival; told when a model is
+    // attached.
+    std::function<void(double rating, uint64_t products, long long loading_ms)> on_model_rank;
     // The status bar's draw-time text: "%.2f s" with shaders, "%.2f" without (at most 15 characters).
     static std::string draw_time_text(double seconds, bool shaders);
     // The caption drawn in the corner of a complete frame.

@@ -604,6 +604,15 @@ BOOST_AUTO_TEST_CASE(the_status_bar_shows_the_rating_with_a_star) {
     BOOST_TEST(w.static_rank->toolTip().contains(QStringLiteral("1 m 2 s")));
 }
 
+BOOST_AUTO_TEST_CASE(a_model_with_meshes_gets_its_rating_when_the_view_takes_it) {
+    Window_Fixture f;
+    Tfrm_ifc_view& w = f.open(true, true);
+    const QString shown = w.static_rank->text();
+    BOOST_TEST_REQUIRE(shown.endsWith(QStringLiteral(" \u2605")), shown);
+    BOOST_TEST(shown.chopped(2).toDouble() > 0.0, shown);
+    BOOST_TEST(w.static_rank->toolTip().contains(QStringLiteral(" s")));
+}
+
 BOOST_AUTO_TEST_CASE(the_view_history_undoes_and_redoes_from_its_buttons_and_menus) {
     Window_Fixture f;
     Tfrm_ifc_view& w = f.open(false);
