@@ -3,6 +3,7 @@
 // bars, cutting-plane steps; the coordinate origin commands and the schedule timeline.
 #include "app_test_support.h"
 #include "x_server_support.h"
+#include "ribbon_click_support.h"
 #include "sample_window_support.h"
 
 #include <QtWidgets/QMenu>
@@ -70,24 +71,7 @@ struct Display_Settings {
 // The item's button on its tab when a group shows it; an entry of a drop-down menu is chosen
 // from its menu.
 void press(Tfrm_ifc_view& window, const char* name) {
-    Bar_Item& item = window.item(name);
-    for (int t = 0; t < window.ribbon->tab_count(); ++t) {
-        const Ribbon::Tab& tab = window.ribbon->tab_at(t);
-        if (!tab.visible || tab.page == nullptr) continue;
-        for (Ribbon_Group* group : tab.page->groups()) {
-            Ribbon_Button* button = group->button_of(&item);
-            if (button == nullptr) continue;
-            window.ribbon->set_active_tab(tab.name);
-            QApplication::processEvents();
-            if (button->isVisible() && button->isEnabled()) {
-                QTest::mouseClick(button, Qt::LeftButton, {},
-                                  QPoint(button->width() / 2, button->height() / 2));
-                return;
-            }
-        }
-    }
-    BOOST_TEST_REQUIRE(item.isEnabled(), name << " can be chosen");
-    item.trigger();
+    click_ribbon_item(window, name);
 }
 
 struct Window_Fixture {

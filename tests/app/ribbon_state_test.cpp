@@ -2,6 +2,7 @@
 // view modes' cameras; the options dialog and the precision picker reached from the ribbon.
 #include "app_test_support.h"
 #include "x_server_support.h"
+#include "ribbon_click_support.h"
 #include "sample_window_support.h"
 #include "screenshot_support.h"
 
@@ -72,22 +73,7 @@ struct Sample_Model {
 // Clicks the item's button as a user would: on its tab when a ribbon group shows it, else (a
 // menu entry, or a group folded for want of room) through the menu's action.
 void click(Tfrm_ifc_view& window, const char* name) {
-    Bar_Item& item = window.item(name);
-    for (const ribbon_items::Bar_Row& bar : ribbon_items::bars()) {
-        Ribbon_Group* group = window.ribbon->find_group(QString::fromLatin1(bar.name));
-        if (group == nullptr || bar.tab == nullptr) continue;
-        if (Ribbon_Button* button = group->button_of(&item)) {
-            window.ribbon->set_active_tab(QString::fromLatin1(bar.tab));
-            QApplication::processEvents();
-            if (button->isVisible() && button->isEnabled()) {
-                QTest::mouseClick(button, Qt::LeftButton, {},
-                                  QPoint(button->width() / 2, button->height() / 2));
-                return;
-            }
-        }
-    }
-    BOOST_TEST_REQUIRE(item.isEnabled(), name << " can be clicked");
-    item.trigger();
+    click_ribbon_item(window, name);
 }
 
 enum class Probe { enabled, visible, down, picture };

@@ -3,6 +3,7 @@
 // objects the cutting planes keep, and on an X server the minimap over the house it shows.
 #include "app_test_support.h"
 #include "x_server_support.h"
+#include "ribbon_click_support.h"
 #include "model_test_support.h"
 #include "sample_window_support.h"
 
@@ -104,22 +105,7 @@ void click(Tfrm_ifc_view& window, const char* name) {
         window.fov_slider->setValue(std::atoi(name + 4));
         return;
     }
-    Bar_Item& item = window.item(name);
-    for (const ribbon_items::Bar_Row& bar : ribbon_items::bars()) {
-        Ribbon_Group* group = window.ribbon->find_group(QString::fromLatin1(bar.name));
-        if (group == nullptr || bar.tab == nullptr) continue;
-        if (Ribbon_Button* button = group->button_of(&item)) {
-            window.ribbon->set_active_tab(QString::fromLatin1(bar.tab));
-            QApplication::processEvents();
-            if (button->isVisible() && button->isEnabled()) {
-                QTest::mouseClick(button, Qt::LeftButton, {},
-                                  QPoint(button->width() / 2, button->height() / 2));
-                return;
-            }
-        }
-    }
-    BOOST_TEST_REQUIRE(item.isEnabled(), name << " can be clicked");
-    item.trigger();
+    click_ribbon_item(window, name);
 }
 
 enum class Probe { enabled, visible, down, picture };

@@ -1,0 +1,35 @@
+// Choosing a ribbon item as a user does in the window tests.
+#pragma once
+
+#include "app/Ifc_view_3d.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon.h"
+#include "platform/forms/ribbon/ribbon_widgets.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <boost/test/unit_test.hpp>
+
+// Clicks the item's button on its tab when a group of a shown tab holds it; an entry of a
+// drop-down menu (or of a group folded for want of room) is chosen through its action.
+inline void click_ribbon_item(Tfrm_ifc_view& window, const char* name) {
+    Bar_Item& item = window.item(name);
+    for (int t = 0; t < window.ribbon->tab_count(); ++t) {
+        const Ribbon::Tab& tab = window.ribbon->tab_at(t);
+        if (!tab.visible || tab.page == nullptr) continue;
+        for (Ribbon_Group* group : tab.page->groups()) {
+            Ribbon_Button* button = group->button_of(&item);
+            if (button == nullptr) continue;
+            window.ribbon->set_active_tab(tab.name);
+            QApplication::processEvents();
+            if (button->isVisible() && button->isEnabled()) {
+                QTest::mouseClick(button, Qt::LeftButton, {},
+                                  QPoint(button->width() / 2, button->height() / 2));
+                return;
+            }
+        }
+    }
+    BOOST_TEST_REQUIRE(item.isEnabled(), name << " can be clicked");
+    item.trigger();
+}
