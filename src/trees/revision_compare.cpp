@@ -162,7 +162,41 @@ bool is_group_owner(const Ifc_Tree_Node& node) {
     }
 }
 
+struct State_Colours {
+    uint16_t bits;
+    uint32_t light, dark;
+};
+
+constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
+    return r | (g << 8) | (b << 16);
+}
+
+// First match wins.
+constexpr State_Colours state_colours[] = {
+    {revision_deleted, rgb(255, 193, 193), rgb(254, 151, 151)},
+    {revision_added, rgb(181, 202, 255), rgb(137, 166, 254)},
+    {revision_geometry_old | revision_geometry_new, rgb(219, 174, 255), rgb(171, 110, 218)},
+    {revision_properties_old | revision_properties_new, rgb(255, 218, 166), rgb(254, 193, 107)},
+    {revision_material_old | revision_material_new, rgb(181, 255, 252), rgb(114, 254, 247)},
+};
+
+const State_Colours* colours_of(uint16_t state) {
+    for (const State_Colours& c : state_colours)
+        if (state & c.bits) return &c;
+    return nullptr;
+}
+
 } // namespace
+
+uint32_t change_state_colour(uint16_t state) {
+    const State_Colours* c = colours_of(state);
+    return c != nullptr ? c->light : no_state_colour;
+}
+
+uint32_t change_state_colour_dark(uint16_t state) {
+    const State_Colours* c = colours_of(state);
+    return c != nullptr ? c->dark : no_state_colour;
+}
 
 bool is_comparable_product(Ifc_Product* product) {
     if (product == nullptr) return false;

@@ -13,6 +13,13 @@ class Ifc_Product;
 class Ifc_Tree;
 class Ifc_Tree_Node;
 
+// The light and the strong colour of a change state as Windows colour values (red in the low
+// byte), by the first mark that applies: deleted, added, geometry, properties, material;
+// no_state_colour for a state without marks.
+constexpr uint32_t no_state_colour = 0x1FFFFFFF;
+uint32_t change_state_colour(uint16_t state);
+uint32_t change_state_colour_dark(uint16_t state);
+
 // Whether the product takes part in matching: not null, no opening, site, building or storey;
 // and it has a representation, is an assembly or a grid, or shows geometry below its node.
 bool is_comparable_product(Ifc_Product* product);

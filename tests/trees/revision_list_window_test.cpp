@@ -4,6 +4,7 @@
 #include "trees_test_support.h"
 
 #include "trees/ui/Ifc_revsion_list.h"
+#include "trees/ui/change_state_cell.h"
 
 #include "core/ifc_config.h"
 #include "model/product/ifc_project.h"
@@ -17,6 +18,8 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
@@ -227,6 +230,8 @@ struct Column_Revisions {
     void open_window() {
         Revision_List_Hooks hooks;
         hooks.refresh_views = [this](bool) { ++refreshes; };
+        // The view's selection goes while every node it may hold is still there.
+        hooks.clear_selection = [this] { products_when_selection_cleared = product_count(model); };
         hooks.history = &history;
         window = std::make_unique<Tfrm_revision_list>(nullptr, model, hooks, true);
         window->resize(660, 300);
@@ -270,6 +275,7 @@ struct Column_Revisions {
     Ifc_Undo_Redo history{u"Undo", u"Redo"};
     std::unique_ptr<Tfrm_revision_list> window;
     int refreshes = 0;
+    int products_when_selection_cleared = -1;
 };
 
 } // namespace
@@ -394,7 +400,11 @@ BOOST_FIXTURE_TEST_CASE(renaming_the_project_shows_in_the_location_rows_of_its_e
 
 BOOST_FIXTURE_TEST_CASE(with_every_file_unloaded_the_window_does_not_close, Loaded_Pair) {
     BOOST_TEST_REQUIRE(load(true));
+    // A row checked for deleting stays checked while files are switched out and in.
+    click_check(row(0, 0), Tfrm_revision_list::COL_NONE);
     click_check(row(0), Tfrm_revision_list::COL_CHECKBOX);
+    BOOST_TEST(model.files.first_file()->first_child()->is_marked());
+    BOOST_TEST(row(0, 0)->checkState(Tfrm_revision_list::COL_NONE) == Qt::Checked);
     BOOST_TEST(model.files.first_file()->visible == 0);
     BOOST_TEST(static_cast<Ifc_File_Node*>(model.files.first_file()->first_child())->visible == 0);
     BOOST_TEST(!window->btn_close->isEnabled());
@@ -470,6 +480,7 @@ BOOST_AUTO_TEST_CASE(deleting_any_revision_leaves_the_model_of_the_revisions_tha
             BOOST_TEST_REQUIRE(f.load(f.model, {"rev1.ifc", "rev2.ifc"}));
             f.open_window();
             if (c.row == 0) f.picture("revision_list_three_records.png");
+            const int products_before = product_count(f.model);
             f.history.push(new Ifc_Undo_Show_Hide_Tnode(0, u"step"));
             f.select(f.row(0, c.row));
             f.click_check(f.row(0, c.row));
@@ -477,6 +488,7 @@ BOOST_AUTO_TEST_CASE(deleting_any_revision_leaves_the_model_of_the_revisions_tha
             QApplication::processEvents();
 
             BOOST_TEST(!f.history.can_undo());
+            BOOST_TEST(f.products_when_selection_cleared == products_before);
             BOOST_TEST(f.refreshes > 0);
             BOOST_TEST(f.window->result() == 6);
             BOOST_TEST_REQUIRE(f.row(0)->childCount() == 1);
@@ -525,6 +537,51 @@ BOOST_FIXTURE_TEST_CASE(only_a_file_with_revisions_cannot_be_deleted, Column_Rev
     BOOST_TEST(seen.size() == 8u);
     for (const Column_State& c : seen)
         BOOST_TEST(c.state == 1, c);
+}
+
+// The cell painter of marked products: the colours of the state at the top and the bottom of
+// the cell, or nothing painted.
+BOOST_AUTO_TEST_CASE(cells_of_marked_products_show_the_colours_of_their_state) {
+    struct Case {
+        int state;
+        bool selected, glass;
+        int result;
+        QColor top, bottom; // pixels one row inside the cell; invalid for an untouched cell
+    };
+    const QColor untouched;
+    const std::vector<Case> cases = {
+        {1, false, false, 1, untouched, untouched},
+        {4, true, false, 1, untouched, untouched},
+        {4, false, false, 0, QColor(181, 202, 255), QColor(137, 166, 254)},
+        {4 | 16, false, false, 0, QColor(181, 202, 255), QColor(137, 166, 254)},
+        {2, false, false, 0, QColor(255, 193, 193), QColor(254, 151, 151)},
+        // Deleted and changed: the change above, the deletion below.
+        {2 | 8, false, false, 0, QColor(219, 174, 255), QColor(254, 151, 151)},
+        {128, false, false, 0, QColor(255, 218, 166), QColor(254, 193, 107)},
+        {64, false, false, 0, QColor(181, 255, 252), QColor(114, 254, 247)},
+        {8, false, true, 0, QColor(171, 110, 218).lighter(125), QColor(171, 110, 218)},
+    };
+    for (const Case& c : cases) {
+        BOOST_TEST_CONTEXT("state " << c.state << (c.selected ? " selected" : "") << (c.glass ? " glass" : "")) {
+            Ifc_Product product;
+            product.revision_state = static_cast<uint16_t>(c.state);
+            QImage image(40, 41, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            BOOST_TEST(draw_change_state_cell(painter, image.rect(), c.selected, c.glass, &product) == c.result);
+            painter.end();
+            const QColor top = image.pixelColor(20, 0), bottom = image.pixelColor(20, 40);
+            auto near = [](const QColor& a, const QColor& b) {
+                return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+                       std::abs(a.blue() - b.blue()) <= 3;
+            };
+            BOOST_TEST(near(top, c.top.isValid() ? c.top : QColor(Qt::white)));
+            BOOST_TEST(near(bottom, c.bottom.isValid() ? c.bottom : QColor(Qt::white)));
+        }
+    }
+    QImage image(10, 10, QImage::Format_RGB32);
+    QPainter painter(&image);
+    BOOST_TEST(draw_change_state_cell(painter, image.rect(), false, false, nullptr) == 1);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
