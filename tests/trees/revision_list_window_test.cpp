@@ -206,9 +206,10 @@ bool chains_and_ids_hold(Ifc_Tree& model) {
     return true;
 }
 
-// A base file of columns A to X and revisions of it. The first revision makes B and K taller, R
-// too, drops C, E and G's place, adds F and G; the second keeps B, brings C back as it was,
-// changes D's properties, drops G and X, adds H, makes K taller again and R as it was at first.
+// A base file of columns A to X on one storey and revisions of it. The first revision makes B, K
+// and R taller, drops C and E, adds F and G, and a storey above with column M; the second keeps
+// B, F and the upper storey as they were, brings C back as it was at first, changes D's
+// properties, drops G and X, adds H, makes K taller again and R as it was at first.
 struct Column_Revisions {
     Column_Revisions() : config(UnicodeString::from_utf8(folder.file("main.cfg"))), scope(ui) {
         saved = main_config;
@@ -427,8 +428,8 @@ BOOST_FIXTURE_TEST_CASE(two_revisions_compared_mark_every_version_of_the_columns
         {"A", 0, 1, 0, 0},     {"B", 0, gold, 0, 0},  {"B", 1, gnew, 1, 0},  {"C", 0, 2, 0, 1},
         {"C", 2, 4, 2, 0},     {"D", 0, 128, 0, 0},   {"D", 2, 256, 2, 0},   {"E", 0, 2, 0, 1},
         {"F", 1, 4, 1, 0},     {"G", 1, 6, 1, 2},     {"H", 2, 4, 2, 0},     {"K", 0, gold, 0, 0},
-        {"K", 1, gboth, 1, 0}, {"K", 2, gnew, 2, 0},  {"R", 0, gold, 0, 0},  {"R", 1, gboth, 1, 0},
-        {"R", 2, gnew, 2, 0},  {"X", 0, 2, 0, 2}};
+        {"K", 1, gboth, 1, 0}, {"K", 2, gnew, 2, 0},  {"M", 1, 4, 1, 0},     {"R", 0, gold, 0, 0},
+        {"R", 1, gboth, 1, 0}, {"R", 2, gnew, 2, 0},  {"X", 0, 2, 0, 2}};
     const std::vector<Column_State> seen = column_states(model);
     BOOST_TEST(seen == expected, boost::test_tools::per_element());
     BOOST_TEST(chains_and_ids_hold(model));
@@ -456,6 +457,7 @@ BOOST_AUTO_TEST_CASE(deleting_any_revision_leaves_the_model_of_the_revisions_tha
           {"H", 1, 4, 1, 0},
           {"K", 0, gold, 0, 0},
           {"K", 1, gnew, 1, 0},
+          {"M", 1, 4, 1, 0},
           {"R", 0, 1, 0, 0},
           {"X", 0, 2, 0, 1}}},
         {1,
@@ -470,6 +472,7 @@ BOOST_AUTO_TEST_CASE(deleting_any_revision_leaves_the_model_of_the_revisions_tha
           {"G", 1, 4, 1, 0},
           {"K", 0, gold, 0, 0},
           {"K", 1, gnew, 1, 0},
+          {"M", 1, 4, 1, 0},
           {"R", 0, gold, 0, 0},
           {"R", 1, gnew, 1, 0},
           {"X", 0, 1, 0, 0}}},
@@ -499,6 +502,19 @@ BOOST_AUTO_TEST_CASE(deleting_any_revision_leaves_the_model_of_the_revisions_tha
             BOOST_TEST(chains_and_ids_hold(f.model));
             // The model tree keeps two files: the base and what is left of its revisions.
             BOOST_TEST(nodes_of_type(f.model, IfcProject).size() == 2u);
+            // The upper storey's column stands on that storey in the revision that is left.
+            Ifc_Tree_Node* revision_root = f.model.files.first_file()->first_child() != nullptr
+                                               ? static_cast<Ifc_File_Node*>(f.model.files.first_file()->first_child())->root
+                                               : nullptr;
+            BOOST_TEST_REQUIRE(revision_root != nullptr);
+            std::string storey_of_m;
+            for (Smp_Node* n = revision_root; n != nullptr && n != revision_root->last_descendant()->next();
+                 n = n->next())
+                if (auto* node = static_cast<Ifc_Tree_Node*>(n); node->type_code == IfcColumn &&
+                                                                 UnicodeString(node->get_name()).to_utf8() == "M")
+                    if (Ifc_Tree_Node* storey = node->find_ancestor_of_type(IfcBuildingStorey))
+                        storey_of_m = UnicodeString(storey->get_name()).to_utf8();
+            BOOST_TEST(storey_of_m == "First floor");
 
             Ifc_Tree direct;
             BOOST_TEST_REQUIRE(f.load(direct, {c.kept}));
