@@ -273,7 +273,8 @@ bool value_differs(const Ifc_Tree_Node& older, const Ifc_Tree_Node& newer) {
     return !(x == y);
 }
 
-bool compare_products(Ifc_Product* older, Ifc_Product* newer, bool child_names, bool skip_unchanged_children) {
+bool compare_products(Ifc_Product* older, Ifc_Product* newer, bool child_names,
+                      bool skip_unchanged_children) {
     if (older == nullptr || newer == nullptr) return false;
     bool same = true;
     if (newer->geometry_differs(older)) {
@@ -305,8 +306,8 @@ bool compare_products(Ifc_Product* older, Ifc_Product* newer, bool child_names, 
     // The parents show that something inside them changed; a space and what lies above it do not.
     Ifc_Product* o = older;
     Ifc_Product* n = newer;
-    for (int guard = 0; guard < 1 << 16 && (o->revision_state != revision_unchanged ||
-                                            n->revision_state != revision_unchanged);
+    for (int guard = 0; guard < 1 << 16 &&
+                        (o->revision_state != revision_unchanged || n->revision_state != revision_unchanged);
          ++guard) {
         Ifc_Product* r = parent_product(o);
         Ifc_Product* s = parent_product(n);
@@ -401,7 +402,8 @@ Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& 
     // Connections to objects that go below lose them instead of pointing at freed entities.
     for (uint32_t i = 1; i < revision.entities.count(); ++i)
         if (Ifc_Node* e = revision.entities.at(static_cast<int32_t>(i))) register_connection_fields(e);
-    if (auto* project = dynamic_cast<Ifc_Project*>(root->entity)) project->prune_relation_index(revision.entities);
+    if (auto* project = dynamic_cast<Ifc_Project*>(root->entity))
+        project->prune_relation_index(revision.entities);
     revision.make_current();
     prune_unchanged_nodes(root);
     merge_model_tree(model, revision, true);

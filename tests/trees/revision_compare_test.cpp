@@ -126,7 +126,7 @@ BOOST_AUTO_TEST_CASE(numbers_differ_only_beyond_the_rounding_percentage) {
     };
     const Case cases[] = {
         {0.1, 100.0, 100.05, false}, {0.1, 100.0, 100.2, true}, {0.1, 100.0, 99.95, false},
-        {0.0, 100.0, 100.05, true},  {0.0, 5.0, 5.0, false},     {0.1, 0.0, 0.001, true},
+        {0.0, 100.0, 100.05, true},  {0.0, 5.0, 5.0, false},    {0.1, 0.0, 0.001, true},
     };
     for (const Case& c : cases) {
         BOOST_TEST_CONTEXT(c.older << " against " << c.newer << " at " << c.rounding << "%") {

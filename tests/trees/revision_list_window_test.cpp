@@ -9,11 +9,11 @@
 #include "core/ifc_config.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_properties.h"
+#include "step/generated/ifc_entity_types.h"
 #include "trees/ifc_undo_redo.h"
+#include "trees/model_file_loading.h"
 #include "trees/model_load_services.h"
 #include "trees/revision_compare.h"
-#include "step/generated/ifc_entity_types.h"
-#include "trees/model_file_loading.h"
 #include "trees/revisions.h"
 
 #include <boost/test/unit_test.hpp>
@@ -425,11 +425,11 @@ BOOST_FIXTURE_TEST_CASE(with_every_file_unloaded_the_window_does_not_close, Load
 BOOST_FIXTURE_TEST_CASE(two_revisions_compared_mark_every_version_of_the_columns, Column_Revisions) {
     BOOST_TEST_REQUIRE(load(model, {"rev1.ifc", "rev2.ifc"}));
     const std::vector<Column_State> expected = {
-        {"A", 0, 1, 0, 0},     {"B", 0, gold, 0, 0},  {"B", 1, gnew, 1, 0},  {"C", 0, 2, 0, 1},
-        {"C", 2, 4, 2, 0},     {"D", 0, 128, 0, 0},   {"D", 2, 256, 2, 0},   {"E", 0, 2, 0, 1},
-        {"F", 1, 4, 1, 0},     {"G", 1, 6, 1, 2},     {"H", 2, 4, 2, 0},     {"K", 0, gold, 0, 0},
-        {"K", 1, gboth, 1, 0}, {"K", 2, gnew, 2, 0},  {"M", 1, 4, 1, 0},     {"R", 0, gold, 0, 0},
-        {"R", 1, gboth, 1, 0}, {"R", 2, gnew, 2, 0},  {"X", 0, 2, 0, 2}};
+        {"A", 0, 1, 0, 0},     {"B", 0, gold, 0, 0}, {"B", 1, gnew, 1, 0}, {"C", 0, 2, 0, 1},
+        {"C", 2, 4, 2, 0},     {"D", 0, 128, 0, 0},  {"D", 2, 256, 2, 0},  {"E", 0, 2, 0, 1},
+        {"F", 1, 4, 1, 0},     {"G", 1, 6, 1, 2},    {"H", 2, 4, 2, 0},    {"K", 0, gold, 0, 0},
+        {"K", 1, gboth, 1, 0}, {"K", 2, gnew, 2, 0}, {"M", 1, 4, 1, 0},    {"R", 0, gold, 0, 0},
+        {"R", 1, gboth, 1, 0}, {"R", 2, gnew, 2, 0}, {"X", 0, 2, 0, 2}};
     const std::vector<Column_State> seen = column_states(model);
     BOOST_TEST(seen == expected, boost::test_tools::per_element());
     BOOST_TEST(chains_and_ids_hold(model));
@@ -503,15 +503,16 @@ BOOST_AUTO_TEST_CASE(deleting_any_revision_leaves_the_model_of_the_revisions_tha
             // The model tree keeps two files: the base and what is left of its revisions.
             BOOST_TEST(nodes_of_type(f.model, IfcProject).size() == 2u);
             // The upper storey's column stands on that storey in the revision that is left.
-            Ifc_Tree_Node* revision_root = f.model.files.first_file()->first_child() != nullptr
-                                               ? static_cast<Ifc_File_Node*>(f.model.files.first_file()->first_child())->root
-                                               : nullptr;
+            Ifc_Tree_Node* revision_root =
+                f.model.files.first_file()->first_child() != nullptr
+                    ? static_cast<Ifc_File_Node*>(f.model.files.first_file()->first_child())->root
+                    : nullptr;
             BOOST_TEST_REQUIRE(revision_root != nullptr);
             std::string storey_of_m;
             for (Smp_Node* n = revision_root; n != nullptr && n != revision_root->last_descendant()->next();
                  n = n->next())
-                if (auto* node = static_cast<Ifc_Tree_Node*>(n); node->type_code == IfcColumn &&
-                                                                 UnicodeString(node->get_name()).to_utf8() == "M")
+                if (auto* node = static_cast<Ifc_Tree_Node*>(n);
+                    node->type_code == IfcColumn && UnicodeString(node->get_name()).to_utf8() == "M")
                     if (Ifc_Tree_Node* storey = node->find_ancestor_of_type(IfcBuildingStorey))
                         storey_of_m = UnicodeString(storey->get_name()).to_utf8();
             BOOST_TEST(storey_of_m == "First floor");
@@ -578,13 +579,15 @@ BOOST_AUTO_TEST_CASE(cells_of_marked_products_show_the_colours_of_their_state) {
         {8, false, true, 0, QColor(171, 110, 218).lighter(125), QColor(171, 110, 218)},
     };
     for (const Case& c : cases) {
-        BOOST_TEST_CONTEXT("state " << c.state << (c.selected ? " selected" : "") << (c.glass ? " glass" : "")) {
+        BOOST_TEST_CONTEXT("state " << c.state << (c.selected ? " selected" : "")
+                                    << (c.glass ? " glass" : "")) {
             Ifc_Product product;
             product.revision_state = static_cast<uint16_t>(c.state);
             QImage image(40, 41, QImage::Format_RGB32);
             image.fill(Qt::white);
             QPainter painter(&image);
-            BOOST_TEST(draw_change_state_cell(painter, image.rect(), c.selected, c.glass, &product) == c.result);
+            BOOST_TEST(draw_change_state_cell(painter, image.rect(), c.selected, c.glass, &product) ==
+                       c.result);
             painter.end();
             const QColor top = image.pixelColor(20, 0), bottom = image.pixelColor(20, 40);
             auto near = [](const QColor& a, const QColor& b) {

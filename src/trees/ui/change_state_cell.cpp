@@ -9,7 +9,8 @@
 namespace {
 
 QColor colour_of(uint32_t windows_colour) {
-    return QColor(int(windows_colour & 0xFF), int((windows_colour >> 8) & 0xFF), int((windows_colour >> 16) & 0xFF));
+    return QColor(int(windows_colour & 0xFF), int((windows_colour >> 8) & 0xFF),
+                  int((windows_colour >> 16) & 0xFF));
 }
 
 // A vertical gradient from the light to the strong colour, or the glass look in the strong one.

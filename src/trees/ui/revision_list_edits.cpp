@@ -5,13 +5,13 @@
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_tree_node.h"
 #include "model/registry/ifc_attribute_rows.h"
+#include "step/step_id_map.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 #include "trees/ifc_undo_redo.h"
 #include "trees/model_merge.h"
 #include "trees/property_filling.h"
 #include "trees/revision_compare.h"
-#include "step/step_id_map.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -59,7 +59,6 @@ void delete_record(Ifc_Tree& model, Ifc_File_Node& record) {
     model.changed = 1;
     model.project_changed = 1;
 }
-
 
 constexpr uint16_t newer_side_bits = revision_geometry_new | revision_material_new | revision_properties_new;
 
@@ -135,7 +134,7 @@ public:
     }
 
 private:
-    // Step 3: products deleted in c come back, either because the next revision re-added them
+    // Products deleted in c come back, either because the next revision re-added them
     // unchanged (its copy goes) or because c was the latest revision.
     void restore_what_c_deleted() {
         std::unordered_map<Pooled_Text, Ifc_Product*> readded;
@@ -161,7 +160,8 @@ private:
                 if (p == nullptr || p->tree_node != *it || !(p->revision_state & revision_deleted) ||
                     p->deleted_in_revision != c_)
                     continue;
-                const auto found = p->get_global_id() != nullptr ? readded.find(p->get_global_id()) : readded.end();
+                const auto found =
+                    p->get_global_id() != nullptr ? readded.find(p->get_global_id()) : readded.end();
                 if (found != readded.end() && !has_product_descendants(**it)) {
                     Ifc_Product* copy = found->second;
                     readded.erase(found);
@@ -184,7 +184,7 @@ private:
         p.deleted_in_revision = 0;
     }
 
-    // Step 4: pre-order over revision c, each product by its counterparts.
+    // Pre-order over revision c, each product by its counterparts.
     void walk_revision() {
         Ifc_Tree_Node* root = revision_.root;
         std::vector<Ifc_Tree_Node*> order;
@@ -332,8 +332,8 @@ private:
             return;
         }
         std::vector<Ifc_Tree_Node*> chain;
-        for (Smp_Node* a = node->parent(); a != nullptr && !tree_node_of(a)->is_project() && a != revision_.root;
-             a = a->parent())
+        for (Smp_Node* a = node->parent();
+             a != nullptr && !tree_node_of(a)->is_project() && a != revision_.root; a = a->parent())
             chain.push_back(tree_node_of(a));
         std::reverse(chain.begin(), chain.end());
         Ifc_Tree_Node* target = following_->root;
