@@ -75,4 +75,12 @@ void Ifc_File_Tree::renumber() {
     int32_t index = 0;
     for (Smp_Node* n = first(); n != nullptr; n = n->next())
         static_cast<Ifc_File_Node*>(n)->index = index++;
+    // Revision positions: a file without revisions -1, with revisions 0, its revisions 1 to n.
+    for (Smp_Node* f = first(); f != nullptr; f = f->next_sibling()) {
+        static_cast<Ifc_File_Node*>(f)->revision_number = f->first_child() != nullptr ? 0 : -1;
+        if (f->first_child() != nullptr) has_revisions = true;
+        int32_t position = 0;
+        for (Smp_Node* r = f->first_child(); r != nullptr; r = r->next_sibling())
+            static_cast<Ifc_File_Node*>(r)->revision_number = ++position;
+    }
 }

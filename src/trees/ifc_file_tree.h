@@ -66,7 +66,8 @@ public:
     // Appends the record as the last child of parent, or as the last top-level record, and
     // numbers the records again. The tree owns it then.
     void insert(Ifc_File_Node* file, Ifc_File_Node* parent = nullptr);
-    // Gives every record its position in pre-order (files and revisions) as its index.
+    // Gives every record its position in pre-order (files and revisions) as its index, and its
+    // revision position: -1 for a file without revisions, 0 for one with, 1 to n for these.
     void renumber();
     Ifc_File_Node* first_file() const { return static_cast<Ifc_File_Node*>(first()); }
 

@@ -1,19 +1,25 @@
-// The revision list window over a loaded file and its revision, used with the mouse and the
-// keyboard: it lists both, renames the file's project, switches files out and in, and deletes
-// the revision or a second file, after which the model holds what is left.
+// The revision list window over a loaded file and its revisions, used with the mouse and the
+// keyboard: it lists them, renames the file's project, switches files out and in, and deletes
+// any revision or a second file, after which the model holds what is left.
 #include "trees_test_support.h"
 
 #include "trees/ui/Ifc_revsion_list.h"
+#include "trees/ui/change_state_cell.h"
 
 #include "core/ifc_config.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_properties.h"
+#include "step/generated/ifc_entity_types.h"
 #include "trees/ifc_undo_redo.h"
 #include "trees/model_file_loading.h"
+#include "trees/model_load_services.h"
+#include "trees/revision_compare.h"
 #include "trees/revisions.h"
 
 #include <boost/test/unit_test.hpp>
 
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
@@ -24,6 +30,8 @@
 #include <QtWidgets/QTreeWidget>
 
 #include <cstdlib>
+#include <map>
+#include <tuple>
 
 using namespace trees_test;
 
@@ -118,6 +126,158 @@ std::string row_text(Ifc_Tree_Node* node, const char16_t* set, const char16_t* n
                ? UnicodeString(value->NominalValue.text).to_utf8()
                : std::string();
 }
+
+// Revisions are compared with their base as the program compares them.
+class Comparing_Services : public Model_Load_Services {
+public:
+    Comparing_Services() : previous_(install_model_load_services(this)) {}
+    ~Comparing_Services() override { install_model_load_services(previous_); }
+    Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& revision,
+                                    int number) override {
+        return ::compare_revision(model, base, revision, number);
+    }
+
+private:
+    Model_Load_Services* previous_;
+};
+
+std::string fixture(const char* name) {
+    return repository_file("tests/trees/fixtures/revisions/") + name;
+}
+
+// What the model says of one column: the revision position of the file whose tree shows it, its
+// change state, its revision number and its deletion revision.
+struct Column_State {
+    std::string name;
+    int32_t position;
+    int state;
+    int32_t number;
+    int deleted;
+    bool operator<(const Column_State& o) const {
+        return std::tie(name, position) < std::tie(o.name, o.position);
+    }
+    bool operator==(const Column_State& o) const {
+        return std::tie(name, position, state, number, deleted) ==
+               std::tie(o.name, o.position, o.state, o.number, o.deleted);
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Column_State& c) {
+    return out << c.name << "@" << c.position << " state " << c.state << " number " << c.number << " deleted "
+               << c.deleted;
+}
+
+// A taller column changes its geometry and the computed rows of its size and elevations.
+constexpr int gold = revision_geometry_old | revision_properties_old;
+constexpr int gnew = revision_geometry_new | revision_properties_new;
+constexpr int gboth = gold | gnew;
+
+std::vector<Column_State> column_states(Ifc_Tree& model) {
+    std::vector<Column_State> out;
+    for (Smp_Node* f = model.files.first(); f != nullptr; f = f->next()) {
+        auto* file = static_cast<Ifc_File_Node*>(f);
+        if (file->root == nullptr) continue;
+        const Smp_Node* end = file->root->last_descendant();
+        for (Smp_Node* n = file->root; n != end;) {
+            n = n->next();
+            auto* node = static_cast<Ifc_Tree_Node*>(n);
+            Ifc_Product* p = node->get_product();
+            if (p == nullptr || node->type_code != IfcColumn || p->tree_node != node) continue;
+            out.push_back({UnicodeString(p->get_name()).to_utf8(), file->revision_number, p->revision_state,
+                           p->added_in_revision, p->deleted_in_revision});
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Every product's chain links point both ways, and the products are where their ids say.
+bool chains_and_ids_hold(Ifc_Tree& model) {
+    for (Smp_Node* n = model.first(); n != nullptr; n = n->next()) {
+        Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+        if (p == nullptr || p->tree_node != static_cast<Ifc_Tree_Node*>(n)) continue;
+        if (model.entities.at(p->id) != p) return false;
+        if (p->next_revision != nullptr && p->next_revision->previous_revision != p) return false;
+        if (p->previous_revision != nullptr && p->next_revision == nullptr &&
+            (p->revision_state & (revision_geometry_new | revision_properties_new)) != 0 &&
+            p->previous_revision->next_revision != p)
+            return false;
+    }
+    return true;
+}
+
+// A base file of columns A to X on one storey and revisions of it. The first revision makes B, K
+// and R taller, drops C and E, adds F and G, and a storey above with column M; the second keeps
+// B, F and the upper storey as they were, brings C back as it was at first, changes D's
+// properties, drops G and X, adds H, makes K taller again and R as it was at first.
+struct Column_Revisions {
+    Column_Revisions() : config(UnicodeString::from_utf8(folder.file("main.cfg"))), scope(ui) {
+        saved = main_config;
+        main_config = &config;
+    }
+    ~Column_Revisions() {
+        window.reset();
+        main_config = saved;
+    }
+    bool load(Ifc_Tree& into, const std::vector<const char*>& revisions) {
+        Ifc_File_Tree pending;
+        queue_file(pending, fixture("base.ifc"));
+        if (load_files(into, pending, {}).loaded != 1u) return false;
+        Ifc_File_Tree queue;
+        for (const char* name : revisions)
+            queue_file(queue, fixture(name));
+        return load_revisions(into, queue, into.files.first_file(), {}) == model_load_ok;
+    }
+    void open_window() {
+        Revision_List_Hooks hooks;
+        hooks.refresh_views = [this](bool) { ++refreshes; };
+        // The view's selection goes while every node it may hold is still there.
+        hooks.clear_selection = [this] { products_when_selection_cleared = product_count(model); };
+        hooks.history = &history;
+        window = std::make_unique<Tfrm_revision_list>(nullptr, model, hooks, true);
+        window->resize(660, 300);
+        window->show();
+        QApplication::processEvents();
+    }
+    QTreeWidgetItem* row(int top, int child = -1) const {
+        QTreeWidgetItem* item = window->grid->topLevelItem(top);
+        return child < 0 || item == nullptr ? item : item->child(child);
+    }
+    void click_check(QTreeWidgetItem* item) {
+        QTreeWidget* grid = window->grid;
+        const QModelIndex index = grid->indexFromItem(item, Tfrm_revision_list::COL_NONE);
+        QStyleOptionViewItem option;
+        option.initFrom(grid->viewport());
+        option.rect = grid->visualRect(index);
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = item->text(Tfrm_revision_list::COL_NONE);
+        const QRect box = grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+        QApplication::processEvents();
+    }
+    void select(QTreeWidgetItem* item) {
+        const QRect r =
+            window->grid->visualRect(window->grid->indexFromItem(item, Tfrm_revision_list::COL_FILENAME));
+        QTest::mouseClick(window->grid->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QApplication::processEvents();
+    }
+    void picture(const char* name) const {
+        if (const char* out = std::getenv("TESSALINE_TEST_PICTURES"))
+            window->grab().save(QString(out) + "/" + name);
+    }
+
+    Scratch_Folder folder{"revision_delete"};
+    Ifc_Config config;
+    Ifc_Config* saved = nullptr;
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope;
+    Comparing_Services comparing;
+    Ifc_Tree model;
+    Ifc_Undo_Redo history{u"Undo", u"Redo"};
+    std::unique_ptr<Tfrm_revision_list> window;
+    int refreshes = 0;
+    int products_when_selection_cleared = -1;
+};
 
 } // namespace
 
@@ -241,7 +401,11 @@ BOOST_FIXTURE_TEST_CASE(renaming_the_project_shows_in_the_location_rows_of_its_e
 
 BOOST_FIXTURE_TEST_CASE(with_every_file_unloaded_the_window_does_not_close, Loaded_Pair) {
     BOOST_TEST_REQUIRE(load(true));
+    // A row checked for deleting stays checked while files are switched out and in.
+    click_check(row(0, 0), Tfrm_revision_list::COL_NONE);
     click_check(row(0), Tfrm_revision_list::COL_CHECKBOX);
+    BOOST_TEST(model.files.first_file()->first_child()->is_marked());
+    BOOST_TEST(row(0, 0)->checkState(Tfrm_revision_list::COL_NONE) == Qt::Checked);
     BOOST_TEST(model.files.first_file()->visible == 0);
     BOOST_TEST(static_cast<Ifc_File_Node*>(model.files.first_file()->first_child())->visible == 0);
     BOOST_TEST(!window->btn_close->isEnabled());
@@ -256,6 +420,187 @@ BOOST_FIXTURE_TEST_CASE(with_every_file_unloaded_the_window_does_not_close, Load
     QTest::mouseClick(window->btn_close, Qt::LeftButton);
     BOOST_TEST(!window->isVisible());
     BOOST_TEST(window->result() == 6);
+}
+
+BOOST_FIXTURE_TEST_CASE(two_revisions_compared_mark_every_version_of_the_columns, Column_Revisions) {
+    BOOST_TEST_REQUIRE(load(model, {"rev1.ifc", "rev2.ifc"}));
+    const std::vector<Column_State> expected = {
+        {"A", 0, 1, 0, 0},     {"B", 0, gold, 0, 0}, {"B", 1, gnew, 1, 0}, {"C", 0, 2, 0, 1},
+        {"C", 2, 4, 2, 0},     {"D", 0, 128, 0, 0},  {"D", 2, 256, 2, 0},  {"E", 0, 2, 0, 1},
+        {"F", 1, 4, 1, 0},     {"G", 1, 6, 1, 2},    {"H", 2, 4, 2, 0},    {"K", 0, gold, 0, 0},
+        {"K", 1, gboth, 1, 0}, {"K", 2, gnew, 2, 0}, {"M", 1, 4, 1, 0},    {"R", 0, gold, 0, 0},
+        {"R", 1, gboth, 1, 0}, {"R", 2, gnew, 2, 0}, {"X", 0, 2, 0, 2}};
+    const std::vector<Column_State> seen = column_states(model);
+    BOOST_TEST(seen == expected, boost::test_tools::per_element());
+    BOOST_TEST(chains_and_ids_hold(model));
+}
+
+// Deleting a revision through the window leaves the model that loading the base with the
+// remaining revisions gives, with the later revision numbered down.
+BOOST_AUTO_TEST_CASE(deleting_any_revision_leaves_the_model_of_the_revisions_that_remain) {
+    struct Case {
+        int row;
+        const char* kept;
+        std::vector<Column_State> expected;
+    };
+    const std::vector<Case> cases = {
+        {0,
+         "rev2.ifc",
+         {{"A", 0, 1, 0, 0},
+          {"B", 0, gold, 0, 0},
+          {"B", 1, gnew, 1, 0},
+          {"C", 0, 1, 0, 0},
+          {"D", 0, 128, 0, 0},
+          {"D", 1, 256, 1, 0},
+          {"E", 0, 2, 0, 1},
+          {"F", 1, 4, 1, 0},
+          {"H", 1, 4, 1, 0},
+          {"K", 0, gold, 0, 0},
+          {"K", 1, gnew, 1, 0},
+          {"M", 1, 4, 1, 0},
+          {"R", 0, 1, 0, 0},
+          {"X", 0, 2, 0, 1}}},
+        {1,
+         "rev1.ifc",
+         {{"A", 0, 1, 0, 0},
+          {"B", 0, gold, 0, 0},
+          {"B", 1, gnew, 1, 0},
+          {"C", 0, 2, 0, 1},
+          {"D", 0, 1, 0, 0},
+          {"E", 0, 2, 0, 1},
+          {"F", 1, 4, 1, 0},
+          {"G", 1, 4, 1, 0},
+          {"K", 0, gold, 0, 0},
+          {"K", 1, gnew, 1, 0},
+          {"M", 1, 4, 1, 0},
+          {"R", 0, gold, 0, 0},
+          {"R", 1, gnew, 1, 0},
+          {"X", 0, 1, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        BOOST_TEST_CONTEXT("deleting revision " << c.row + 1) {
+            Column_Revisions f;
+            BOOST_TEST_REQUIRE(f.load(f.model, {"rev1.ifc", "rev2.ifc"}));
+            f.open_window();
+            if (c.row == 0) f.picture("revision_list_three_records.png");
+            const int products_before = product_count(f.model);
+            f.history.push(new Ifc_Undo_Show_Hide_Tnode(0, u"step"));
+            f.select(f.row(0, c.row));
+            f.click_check(f.row(0, c.row));
+            QTest::mouseClick(f.window->btn_delete_revision, Qt::LeftButton);
+            QApplication::processEvents();
+
+            BOOST_TEST(!f.history.can_undo());
+            BOOST_TEST(f.products_when_selection_cleared == products_before);
+            BOOST_TEST(f.refreshes > 0);
+            BOOST_TEST(f.window->result() == 6);
+            BOOST_TEST_REQUIRE(f.row(0)->childCount() == 1);
+            BOOST_TEST(f.row(0, 0)->text(Tfrm_revision_list::COL_REVISION).toStdString() == "1");
+            BOOST_TEST(f.row(0, 0)->text(Tfrm_revision_list::COL_FILENAME).toStdString() == c.kept);
+            const std::vector<Column_State> seen = column_states(f.model);
+            BOOST_TEST(seen == c.expected, boost::test_tools::per_element());
+            BOOST_TEST(chains_and_ids_hold(f.model));
+            // The model tree keeps two files: the base and what is left of its revisions.
+            BOOST_TEST(nodes_of_type(f.model, IfcProject).size() == 2u);
+            // The upper storey's column stands on that storey in the revision that is left.
+            Ifc_Tree_Node* revision_root =
+                f.model.files.first_file()->first_child() != nullptr
+                    ? static_cast<Ifc_File_Node*>(f.model.files.first_file()->first_child())->root
+                    : nullptr;
+            BOOST_TEST_REQUIRE(revision_root != nullptr);
+            std::string storey_of_m;
+            for (Smp_Node* n = revision_root; n != nullptr && n != revision_root->last_descendant()->next();
+                 n = n->next())
+                if (auto* node = static_cast<Ifc_Tree_Node*>(n);
+                    node->type_code == IfcColumn && UnicodeString(node->get_name()).to_utf8() == "M")
+                    if (Ifc_Tree_Node* storey = node->find_ancestor_of_type(IfcBuildingStorey))
+                        storey_of_m = UnicodeString(storey->get_name()).to_utf8();
+            BOOST_TEST(storey_of_m == "First floor");
+
+            Ifc_Tree direct;
+            BOOST_TEST_REQUIRE(f.load(direct, {c.kept}));
+            const std::vector<Column_State> loaded = column_states(direct);
+            BOOST_TEST(seen == loaded, boost::test_tools::per_element());
+            if (c.row == 0) f.picture("revision_list_middle_deleted.png");
+        }
+    }
+}
+
+BOOST_FIXTURE_TEST_CASE(only_a_file_with_revisions_cannot_be_deleted, Column_Revisions) {
+    BOOST_TEST_REQUIRE(load(model, {"rev1.ifc", "rev2.ifc"}));
+    open_window();
+    const std::vector<std::pair<QTreeWidgetItem*, bool>> rows = {
+        {row(0), false}, {row(0, 0), true}, {row(0, 1), true}};
+    for (const auto& [item, enabled] : rows) {
+        select(item);
+        BOOST_TEST(window->btn_delete_revision->isEnabled() == enabled);
+    }
+    // A checked base file is left; its revisions stay.
+    click_check(row(0));
+    QTest::mouseClick(window->btn_delete_revision, Qt::LeftButton);
+    BOOST_TEST(model.files.first_file()->child_count() == 2);
+
+    // Both revisions checked: both go, and the file is one without revisions again.
+    for (Smp_Node* n = model.files.first(); n != nullptr; n = n->next())
+        n->set_marked(false);
+    window->fill_grid();
+    click_check(row(0, 0));
+    click_check(row(0, 1));
+    QTest::mouseClick(window->btn_delete_revision, Qt::LeftButton);
+    BOOST_TEST(model.files.first_file()->child_count() == 0);
+    BOOST_TEST(model.files.first_file()->revision_number == -1);
+    BOOST_TEST(row(0)->text(Tfrm_revision_list::COL_REVISION).isEmpty());
+    const std::vector<Column_State> seen = column_states(model);
+    BOOST_TEST(seen.size() == 8u);
+    for (const Column_State& c : seen)
+        BOOST_TEST(c.state == 1, c);
+}
+
+// The cell painter of marked products: the colours of the state at the top and the bottom of
+// the cell, or nothing painted.
+BOOST_AUTO_TEST_CASE(cells_of_marked_products_show_the_colours_of_their_state) {
+    struct Case {
+        int state;
+        bool selected, glass;
+        int result;
+        QColor top, bottom; // pixels one row inside the cell; invalid for an untouched cell
+    };
+    const QColor untouched;
+    const std::vector<Case> cases = {
+        {1, false, false, 1, untouched, untouched},
+        {4, true, false, 1, untouched, untouched},
+        {4, false, false, 0, QColor(181, 202, 255), QColor(137, 166, 254)},
+        {4 | 16, false, false, 0, QColor(181, 202, 255), QColor(137, 166, 254)},
+        {2, false, false, 0, QColor(255, 193, 193), QColor(254, 151, 151)},
+        // Deleted and changed: the change above, the deletion below.
+        {2 | 8, false, false, 0, QColor(219, 174, 255), QColor(254, 151, 151)},
+        {128, false, false, 0, QColor(255, 218, 166), QColor(254, 193, 107)},
+        {64, false, false, 0, QColor(181, 255, 252), QColor(114, 254, 247)},
+        {8, false, true, 0, QColor(171, 110, 218).lighter(125), QColor(171, 110, 218)},
+    };
+    for (const Case& c : cases) {
+        BOOST_TEST_CONTEXT("state " << c.state << (c.selected ? " selected" : "")
+                                    << (c.glass ? " glass" : "")) {
+            Ifc_Product product;
+            product.revision_state = static_cast<uint16_t>(c.state);
+            QImage image(40, 41, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            BOOST_TEST(draw_change_state_cell(painter, image.rect(), c.selected, c.glass, &product) ==
+                       c.result);
+            painter.end();
+            const QColor top = image.pixelColor(20, 0), bottom = image.pixelColor(20, 40);
+            auto near = [](const QColor& a, const QColor& b) {
+                return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+                       std::abs(a.blue() - b.blue()) <= 3;
+            };
+            BOOST_TEST(near(top, c.top.isValid() ? c.top : QColor(Qt::white)));
+            BOOST_TEST(near(bottom, c.bottom.isValid() ? c.bottom : QColor(Qt::white)));
+        }
+    }
+    QImage image(10, 10, QImage::Format_RGB32);
+    QPainter painter(&image);
+    BOOST_TEST(draw_change_state_cell(painter, image.rect(), false, false, nullptr) == 1);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

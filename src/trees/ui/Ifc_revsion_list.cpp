@@ -251,6 +251,7 @@ void Tfrm_revision_list::btn_delete_revision_click() {
     if (checked.empty()) return;
     const bool revisions =
         std::any_of(checked.begin(), checked.end(), [](const Ifc_File_Node* f) { return f->is_revision(); });
+    if (hooks_.clear_selection) hooks_.clear_selection();
     if (delete_checked_records(model_, checked, hooks_.history) > 0) {
         if (hooks_.refresh_views) hooks_.refresh_views(revisions);
         if (hooks_.mark_project_changed) hooks_.mark_project_changed();
@@ -264,8 +265,6 @@ void Tfrm_revision_list::grid_checkbox_click(Ifc_File_Node& record) {
     file.visible = file.visible != 0 ? 0 : 1;
     for (Smp_Node* r = file.first_child(); r != nullptr; r = r->next_sibling())
         static_cast<Ifc_File_Node*>(r)->visible = file.visible;
-    for (Smp_Node* n = model_.files.first(); n != nullptr; n = n->next())
-        n->set_marked(false);
     if (some_file_loaded(model_)) {
         if (hooks_.mark_project_changed) hooks_.mark_project_changed();
         result_ = 6;

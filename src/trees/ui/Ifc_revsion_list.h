@@ -23,6 +23,8 @@ struct Revision_List_Hooks {
     // Rebuilds the views after files or revisions went (the trees, the grids, the renderer's
     // product list), checking for unreferenced items when asked.
     std::function<void(bool check_unreferenced)> refresh_views;
+    // The view lets go of its selection before files or revisions (and their nodes) go.
+    std::function<void()> clear_selection;
     // The structure and property grids show what a rename changed.
     std::function<void()> repaint_grids;
     // The open project has changes to save.

@@ -1,0 +1,413 @@
+#include "trees/revision_compare.h"
+
+#include "trees/group_appliers.h"
+#include "trees/ifc_file_tree.h"
+#include "trees/ifc_tree.h"
+#include "trees/model_merge.h"
+
+#include "core/hashes.h"
+#include "core/ifc_config.h"
+#include "model/product/ifc_connection_relationships.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_project.h"
+#include "model/product/ifc_properties.h"
+#include "model/product/ifc_property_sets.h"
+#include "model/product/ifc_tree_node.h"
+#include "model/registry/ifc_entity_trees.h"
+#include "platform/unicode_string.h"
+#include "step/generated/ifc_entity_types.h"
+
+#include <cmath>
+#include <unordered_map>
+
+namespace {
+
+Ifc_Tree_Node* node_of(const Smp_Node* n) {
+    return static_cast<Ifc_Tree_Node*>(const_cast<Smp_Node*>(n));
+}
+
+Ifc_Product* parent_product(const Ifc_Product* product) {
+    const Ifc_Tree_Node* node = product->tree_node;
+    return node != nullptr && node->parent() != nullptr ? node_of(node->parent())->get_product() : nullptr;
+}
+
+void link_pair(Ifc_Product& older, Ifc_Product& newer) {
+    newer.previous_revision = &older;
+    older.next_revision = &newer;
+}
+
+bool numbers_differ(double older, double newer) {
+    const double round = main_config != nullptr ? main_config->revision_round : 0.1;
+    return std::fabs(older - newer) > std::fabs(older) * round / 100.0;
+}
+
+bool is_quantity(int type_code) {
+    return (type_code >= IfcQuantityArea && type_code <= IfcQuantityWeight) || type_code == IfcQuantityNumber;
+}
+
+bool names_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
+    return a.get_name() == b.get_name();
+}
+
+// Pairwise over the rows of two property sets; rows past the end of the shorter list do not count.
+bool child_list_prefix_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
+    const Smp_Node* x = a.first_child();
+    const Smp_Node* y = b.first_child();
+    if (x == nullptr && y == nullptr) return true;
+    if (x == nullptr || y == nullptr) return false;
+    for (; x != nullptr && y != nullptr; x = x->next_sibling(), y = y->next_sibling())
+        if (!names_equal(*node_of(x), *node_of(y)) || value_differs(*node_of(x), *node_of(y))) return false;
+    return true;
+}
+
+// The property sets (and other children) of two property nodes, pairwise and complete.
+bool child_lists_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
+    const Smp_Node* x = a.first_child();
+    const Smp_Node* y = b.first_child();
+    for (; x != nullptr && y != nullptr; x = x->next_sibling(), y = y->next_sibling())
+        if (!names_equal(*node_of(x), *node_of(y)) || !child_list_prefix_equal(*node_of(x), *node_of(y)))
+            return false;
+    return x == nullptr && y == nullptr;
+}
+
+bool entity_children_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
+    const Ifc_Tree_Node* x = a.property_node();
+    const Ifc_Tree_Node* y = b.property_node();
+    if (x == nullptr && y == nullptr) return true;
+    if (x == nullptr || y == nullptr) return false;
+    return child_lists_equal(*x, *y);
+}
+
+const Smp_Node* skip_openings(const Smp_Node* n) {
+    while (n != nullptr && node_of(n)->is_opening())
+        n = n->next_sibling();
+    return n;
+}
+
+bool unmarked_product(const Smp_Node* n) {
+    const Ifc_Product* p = node_of(n)->get_product();
+    return p != nullptr && p->revision_state == revision_unchanged;
+}
+
+// The properties of the child objects of two products, pairwise.
+bool component_properties_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b, bool skip_unchanged) {
+    const Smp_Node* x = a.first_child();
+    const Smp_Node* y = b.first_child();
+    while (x != nullptr || y != nullptr) {
+        if (skip_unchanged) {
+            if (x != nullptr && unmarked_product(x)) {
+                x = x->next_sibling();
+                continue;
+            }
+            if (y != nullptr && unmarked_product(y)) {
+                y = y->next_sibling();
+                continue;
+            }
+        }
+        if (x != nullptr && node_of(x)->is_opening()) {
+            x = x->next_sibling();
+            continue;
+        }
+        if (y != nullptr && node_of(y)->is_opening()) {
+            y = y->next_sibling();
+            continue;
+        }
+        if (x == nullptr || y == nullptr) break;
+        const Ifc_Tree_Node* px = node_of(x)->property_node();
+        const Ifc_Tree_Node* py = node_of(y)->property_node();
+        if (px != nullptr && py != nullptr && !child_lists_equal(*px, *py)) return false;
+        x = x->next_sibling();
+        y = y->next_sibling();
+    }
+    return skip_openings(x) == nullptr && skip_openings(y) == nullptr;
+}
+
+void register_connection_fields(Ifc_Node* entity) {
+    switch (entity->type_code) {
+    case IfcRelConnectsElements:
+    case IfcRelConnectsPathElements:
+        if (auto* r = dynamic_cast<Ifc_Rel_Connects_Elements*>(entity)) {
+            register_inverse_reference(&r->RelatingElement);
+            register_inverse_reference(&r->RelatedElement);
+        }
+        break;
+    case IfcRelConnectsPorts:
+        if (auto* r = dynamic_cast<Ifc_Rel_Connects_Ports*>(entity)) {
+            register_inverse_reference(&r->RelatingPort);
+            register_inverse_reference(&r->RelatedPort);
+            register_inverse_reference(&r->RealizingElement);
+        }
+        break;
+    case IfcRelConnectsPortToElement:
+        if (auto* r = dynamic_cast<Ifc_Rel_Connects_Port_To_Element*>(entity)) {
+            register_inverse_reference(&r->RelatingPort);
+            register_inverse_reference(&r->RelatedElement);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool is_group_owner(const Ifc_Tree_Node& node) {
+    switch (node.type_code) {
+    case IfcBuilding:
+    case IfcBuildingStorey:
+    case IfcSite:
+    case IfcBridge:
+    case IfcBridgePart:
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct State_Colours {
+    uint16_t bits;
+    uint32_t light, dark;
+};
+
+constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
+    return r | (g << 8) | (b << 16);
+}
+
+// First match wins.
+constexpr State_Colours state_colours[] = {
+    {revision_deleted, rgb(255, 193, 193), rgb(254, 151, 151)},
+    {revision_added, rgb(181, 202, 255), rgb(137, 166, 254)},
+    {revision_geometry_old | revision_geometry_new, rgb(219, 174, 255), rgb(171, 110, 218)},
+    {revision_properties_old | revision_properties_new, rgb(255, 218, 166), rgb(254, 193, 107)},
+    {revision_material_old | revision_material_new, rgb(181, 255, 252), rgb(114, 254, 247)},
+};
+
+const State_Colours* colours_of(uint16_t state) {
+    for (const State_Colours& c : state_colours)
+        if (state & c.bits) return &c;
+    return nullptr;
+}
+
+} // namespace
+
+uint32_t change_state_colour(uint16_t state) {
+    const State_Colours* c = colours_of(state);
+    return c != nullptr ? c->light : no_state_colour;
+}
+
+uint32_t change_state_colour_dark(uint16_t state) {
+    const State_Colours* c = colours_of(state);
+    return c != nullptr ? c->dark : no_state_colour;
+}
+
+bool is_comparable_product(Ifc_Product* product) {
+    if (product == nullptr) return false;
+    switch (product->type_code) {
+    case IfcOpeningElement:
+    case IfcOpeningStandardCase:
+    case IfcVoidingFeature:
+    case IfcSite:
+    case IfcBuilding:
+    case IfcBuildingStorey:
+        return false;
+    case IfcElementAssembly:
+    case IfcGrid:
+        return true;
+    default:
+        break;
+    }
+    if (product->Representation != nullptr) return true;
+    return product->tree_node != nullptr && product->tree_node->update_has_geometry();
+}
+
+uint32_t node_signature(const Ifc_Tree_Node& node, bool child_names) {
+    uint32_t h = hash_name_w(node.get_name());
+    h = hash_nocase_w_from(h, node.get_description());
+    h = hash_step(h, static_cast<uint32_t>(static_cast<uint16_t>(node.type_code)));
+    if (child_names)
+        for (const Smp_Node* c = node.first_child(); c != nullptr; c = c->next_sibling())
+            if (node_of(c)->type_code != KV_LayerNode && node_of(c)->entity != nullptr)
+                h += hash_name_w(node_of(c)->get_name());
+    for (const Smp_Node* c = node.first_child(); c != nullptr; c = c->next_sibling())
+        if (node_of(c)->type_code == KV_LayerNode) h = hash_nocase_w_from(h, node_of(c)->get_name());
+    return h;
+}
+
+bool value_differs(const Ifc_Tree_Node& older, const Ifc_Tree_Node& newer) {
+    if (older.type_code == IfcPropertySingleValue) {
+        const auto* a = dynamic_cast<const Ifc_Property_Single_Value*>(older.entity);
+        const auto* b = dynamic_cast<const Ifc_Property_Single_Value*>(newer.entity);
+        if (a == nullptr || b == nullptr) return (a == nullptr) != (b == nullptr);
+        const Ifc_Value& x = a->NominalValue;
+        const Ifc_Value& y = b->NominalValue;
+        switch (x.kind) {
+        case 0:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 13:
+        case 14:
+        case 15:
+        case 17:
+        case 19:
+            return false;
+        case 3:
+            return x.text != y.text;
+        case 1:
+        case 106:
+        case 4:
+            return x.integer != y.integer;
+        default:
+            if (x.is_text || y.is_text) return x.text != y.text;
+            return numbers_differ(x.number, y.number);
+        }
+    }
+    if (is_quantity(older.type_code)) {
+        const auto* a = dynamic_cast<const Ifc_Physical_Simple_Quantity*>(older.entity);
+        const auto* b = dynamic_cast<const Ifc_Physical_Simple_Quantity*>(newer.entity);
+        if (a == nullptr || b == nullptr) return (a == nullptr) != (b == nullptr);
+        return numbers_differ(a->value, b->value);
+    }
+    UnicodeString x, y;
+    older.get_display_text(x);
+    newer.get_display_text(y);
+    return !(x == y);
+}
+
+bool compare_products(Ifc_Product* older, Ifc_Product* newer, bool child_names,
+                      bool skip_unchanged_children) {
+    if (older == nullptr || newer == nullptr) return false;
+    bool same = true;
+    if (newer->geometry_differs(older)) {
+        newer->add_revision_flags(revision_geometry_new);
+        older->add_revision_flags(revision_geometry_old);
+        link_pair(*older, *newer);
+        same = false;
+    }
+    const Ifc_Tree_Node* a = older->tree_node;
+    const Ifc_Tree_Node* b = newer->tree_node;
+    if (a != nullptr && b != nullptr) {
+        if (a->type_code != IfcSpace && node_signature(*a, child_names) != node_signature(*b, child_names)) {
+            newer->add_revision_flags(revision_material_new);
+            older->add_revision_flags(revision_material_old);
+            link_pair(*older, *newer);
+            same = false;
+        }
+        if (!entity_children_equal(*a, *b) || !component_properties_equal(*a, *b, skip_unchanged_children)) {
+            newer->add_revision_flags(revision_properties_new);
+            older->add_revision_flags(revision_properties_old);
+            link_pair(*older, *newer);
+            same = false;
+        }
+    }
+    if (same) {
+        if (newer->revision_state == revision_unchanged) newer->previous_revision = older;
+        return true;
+    }
+    // The parents show that something inside them changed; a space and what lies above it do not.
+    Ifc_Product* o = older;
+    Ifc_Product* n = newer;
+    for (int guard = 0; guard < 1 << 16 &&
+                        (o->revision_state != revision_unchanged || n->revision_state != revision_unchanged);
+         ++guard) {
+        Ifc_Product* r = parent_product(o);
+        Ifc_Product* s = parent_product(n);
+        if (r == nullptr || s == nullptr || r->type_code == IfcSpace) break;
+        if (s->revision_state == revision_unchanged) {
+            r->add_revision_flags(o->revision_state);
+            s->add_revision_flags(n->revision_state);
+            link_pair(*r, *s);
+        }
+        o = r;
+        n = s;
+    }
+    return false;
+}
+
+bool prune_unchanged_nodes(Ifc_Tree_Node* node) {
+    const Ifc_Product* product = node->get_product();
+    const bool marked = product != nullptr && product->revision_state != revision_unchanged;
+    auto* owner = is_group_owner(*node) ? dynamic_cast<Tree_Kv_Building_Node*>(node) : nullptr;
+    for (Smp_Node* c = node->first_child(); c != nullptr;) {
+        Smp_Node* next = c->next_sibling();
+        auto* child = node_of(c);
+        if (child->is_opening() && marked) {
+            c = next;
+            continue;
+        }
+        if (prune_unchanged_nodes(child) && child->first_child() == nullptr && child->entity == nullptr) {
+            if (owner != nullptr) owner->forget_group(child);
+            delete child;
+        }
+        c = next;
+    }
+    if (product == nullptr || node->subtree_has_changes()) return true;
+    delete node;
+    return false;
+}
+
+Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& revision, int n) {
+    auto* root = static_cast<Ifc_Tree_Node*>(revision.first());
+    if (root == nullptr) return nullptr;
+    Smp_Tree_Update model_update(model);
+    Smp_Tree_Update revision_update(revision);
+    std::unordered_map<const char16_t*, Ifc_Product*> newest;
+
+    // The newest version of every object of the base file and its revisions is deleted until
+    // the revision shows it again.
+    auto register_file = [&](Ifc_File_Node& file) {
+        if (file.root == nullptr) return;
+        const Smp_Node* end = file.root->last_descendant();
+        for (const Smp_Node* s = file.root; s != end;) {
+            s = s->next();
+            Ifc_Product* p = node_of(s)->get_product();
+            if (p == nullptr) continue;
+            if (!is_comparable_product(p)) {
+                p->add_revision_flags(revision_unchanged);
+                continue;
+            }
+            Ifc_Product* latest = p->newest_revision();
+            if (latest->revision_state & revision_deleted) continue;
+            latest->add_revision_flags(revision_deleted);
+            latest->deleted_in_revision = static_cast<uint16_t>(n);
+            const char16_t* id = latest->get_global_id();
+            if (id == nullptr) continue;
+            auto [slot, inserted] = newest.try_emplace(id, latest);
+            if (!inserted && slot->second != latest) {
+                slot->second->remove_revision_flags(revision_deleted);
+                slot->second->deleted_in_revision = 0;
+                slot->second = latest;
+            }
+        }
+    };
+    register_file(base);
+    for (Smp_Node* r = base.first_child(); r != nullptr; r = r->next_sibling())
+        register_file(*static_cast<Ifc_File_Node*>(r));
+
+    for (Smp_Node* s = root; s != nullptr; s = s->next()) {
+        Ifc_Product* p = node_of(s)->get_product();
+        if (!is_comparable_product(p)) continue;
+        p->added_in_revision = n;
+        const char16_t* id = p->get_global_id();
+        const auto found = id != nullptr ? newest.find(id) : newest.end();
+        if (found == newest.end()) {
+            p->add_revision_flags(revision_added);
+            continue;
+        }
+        Ifc_Product* older = found->second;
+        older->remove_revision_flags(revision_deleted);
+        older->deleted_in_revision = 0;
+        compare_products(older, p, true, false);
+    }
+
+    // Connections to objects that go below lose them instead of pointing at freed entities.
+    for (uint32_t i = 1; i < revision.entities.count(); ++i)
+        if (Ifc_Node* e = revision.entities.at(static_cast<int32_t>(i))) register_connection_fields(e);
+    if (auto* project = dynamic_cast<Ifc_Project*>(root->entity))
+        project->prune_relation_index(revision.entities);
+    revision.make_current();
+    prune_unchanged_nodes(root);
+    merge_model_tree(model, revision, true);
+    clear_inverse_reference_map();
+    group_building_children(root);
+    return root;
+}
