@@ -4,6 +4,7 @@
 #include "../render/measure_fixture.h"
 #include "app_test_support.h"
 #include "sample_window_support.h"
+#include "screenshot_support.h"
 
 #include "app/Ifc_view_3d.h"
 #include "app/measure_record.h"
@@ -687,6 +688,30 @@ BOOST_DATA_TEST_CASE(defaults_put_back_steel_kilograms_and_the_densities_shown_i
         }
     }
     close_menus();
+}
+
+BOOST_AUTO_TEST_CASE(the_weight_menu_shows_translated_materials_above_their_aligned_density_edits) {
+    BOOST_TEST_REQUIRE(load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QStringLiteral("Polski")));
+    {
+        Measure_Window w;
+        main_config->inter_unit = UTIN_SI_MILLI;
+        QMenu& menu = open_menu(w.window->item("btn_weight"));
+        BOOST_TEST(w.window->item("btn_stal").text() == QString::fromUtf8("Stal"));
+        BOOST_TEST(w.window->item("btn_set_default").text() == QString::fromUtf8("Domyślne"));
+        auto* caption = menu.findChild<QLabel*>(QStringLiteral("edit_get_beton_caption"));
+        BOOST_TEST_REQUIRE(caption != nullptr);
+        BOOST_TEST(caption->text().startsWith(QString::fromUtf8("Gęstość[")));
+        // Caption and edit side by side, the caption wholly shown.
+        QDoubleSpinBox* edit = density_edit(*w.window, "edit_get_beton");
+        BOOST_TEST(caption->width() >= caption->sizeHint().width());
+        BOOST_TEST(caption->mapTo(&menu, QPoint(caption->width(), 0)).x() <=
+                   edit->mapTo(&menu, QPoint(0, 0)).x());
+        BOOST_TEST(edit->value() == 2200.0);
+        QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+        BOOST_TEST(menu.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/weight_menu_Polski.png")));
+        close_menus();
+    }
+    program_texts.clear();
 }
 
 BOOST_AUTO_TEST_CASE(typing_a_user_counting_unit_chooses_it_and_reopening_its_menu_chooses_nothing) {
