@@ -511,6 +511,21 @@ public:
     const Plugin_Measure_State& plugin_measure() const { return *plugin_measure_; }
     // Set when a plug-in set the shown measurement; the next measurement from the selection starts anew.
     bool plugin_measure_shown = false;
+    // ---- take-off units: the weight and counting menus, and the multiple-measurement options
+    // A material button or its density edit: the weight measurement weighs with that material.
+    void btn_weight_type_click(QObject* sender);
+    // "Defaults": the default densities, steel and kilograms.
+    void btn_set_default_density_on_click();
+    // btn_unit_kg or btn_unit_t.
+    void btn_unit_click(Bar_Item* sender);
+    // A counting-unit button or the user-unit edit.
+    void btn_counting_unit_click(QObject* sender);
+    // The user-unit menu opens: the edit shows the stored text without choosing it.
+    void popup_user_uniton_popup();
+    // The weight menu opens: the density edits show the densities in the display unit system.
+    void popup_weight_on_popup();
+    // btn_multiple_options and its two items, btn_multiple_measure and btn_keep_measure.
+    void btn_multiple_options_click(Bar_Item* sender);
 
 private:
     void bind_measure_commands();
@@ -751,7 +766,14 @@ private:
     std::shared_ptr<Plugin_Measure_State> plugin_measure_;
     // By kind (0 to 34); -1 until a unit system was used with the kind.
     std::vector<int> measure_units_ = std::vector<int>(35, -1);
-    bool from_selection_ = false;
+    // The take-off menus of btn_weight and btn_counting, and the items of btn_multiple_options.
+    void lay_out_takeoff_menus();
+    void make_measurement_current(Bar_Item& kind_button);
+    // The offset group's captions and edits by the measurement kind.
+    void update_offset_captions();
+    void update_multiple_options();
+    QMenu* popup_weight = nullptr;
+    QMenu* popup_user_unit = nullptr;
 };
 
 // The one main window while it exists, else null.

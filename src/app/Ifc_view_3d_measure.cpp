@@ -6,6 +6,7 @@
 #include "app/plugin_link.h"
 #include "app/view_link.h"
 #include "controls/Kv_tree_grid.h"
+#include "core/command_line.h"
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
 #include "model/product/ifc_product.h"
@@ -17,6 +18,7 @@
 #include "render/measure_modes.h"
 
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QWidgetAction>
 
@@ -300,10 +302,92 @@ void Tfrm_ifc_view::update_measure_kind_buttons() {
         if (Bar_Item* b = find_item(QString::fromLatin1(name))) b->setEnabled(has_measurement);
     update_escape_shortcuts();
     update_snap_button();
+    update_multiple_options();
+    update_offset_captions();
+}
+
+void Tfrm_ifc_view::update_multiple_options() {
+    Bar_Item* keep = find_item(QStringLiteral("btn_keep_measure"));
+    if (keep == nullptr) return;
+    Bar_Item& multiple = item("btn_multiple_measure");
+    Bar_Item& options = item("btn_multiple_options");
+    Measurement& m = renderer().measurement();
+    const int kind = measurement_kind;
+    const bool multiple_allowed = !in(kind, {11, 12, 18, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32});
+    const bool keep_allowed = !in(kind, {11, 12, 16, 17, 20, 21, 22, 23, 26, 27, 28, 29, 30, 31});
+    if (multiple_allowed && multiple.isEnabled()) multiple.set_down(m.multiple);
+    if (keep_allowed) {
+        keep->set_down(m.keep);
+    } else {
+        m.keep = false;
+        keep->set_down(false);
+    }
+    // The options button shows the item that is down, else the one it showed; an item the kind
+    // does not allow gives way to the other.
+    Bar_Item* shown = options.text() == keep->text() ? keep : &multiple;
+    if (multiple.Down())
+        shown = &multiple;
+    else if (keep->Down())
+        shown = keep;
+    const bool shown_allowed = shown == keep ? keep_allowed : multiple_allowed;
+    const bool other_allowed = shown == keep ? multiple_allowed : keep_allowed;
+    if (!shown_allowed && other_allowed) shown = shown == keep ? &multiple : keep;
+    if (!shown_allowed && !other_allowed) options.setEnabled(false);
+    if (!has_command_line_switch(u"-item_names")) options.setText(shown->text());
+    options.set_icons(shown->icon(), shown->large_icon());
+    options.set_down(shown->Down());
+}
+
+void Tfrm_ifc_view::update_offset_captions() {
+    Ribbon_Group* offset = ribbon->find_group(QStringLiteral("bar_offset"));
+    Ribbon_Group* value = ribbon->find_group(QStringLiteral("bar_value"));
+    if (offset == nullptr || value == nullptr || measure_panel_ == nullptr) return;
+    const int kind = measurement_kind;
+    const bool typed = in(kind, {17, 18, 31, 32});
+    QString group_caption;
+    QString axes[3] = {QStringLiteral(" X "), QStringLiteral(" Y "), QStringLiteral(" Z ")};
+    QString move_tips[3];
+    if (in(kind, {7, 14, 15, 19, 22})) {
+        // The area projected on the horizontal plane and on the planes normal to x and to y.
+        group_caption = item_text("bar_offset_area", QStringLiteral("Rzuty powierzchni"));
+        axes[0] = QStringLiteral(" XY "), axes[1] = QStringLiteral(" YZ "), axes[2] = QStringLiteral(" XZ ");
+        const char* keys[3] = {"plain_XY_hint", "plain_YZ_hint", "plain_XZ_hint"};
+        for (int i = 0; i < 3; ++i)
+            move_tips[i] = item_text(keys[i], axes[i].trimmed());
+    } else if (typed) {
+        const char* key = kind == 17 ? "btn_coordinates" : kind == 18 ? "btn_offset" : "rotate_center";
+        const char16_t* design = kind == 17   ? u"Współrzędne"
+                                 : kind == 18 ? u"Przesunięcie"
+                                              : u"Środek obrotu";
+        group_caption = item_text(key, QString::fromUtf16(design));
+    } else {
+        group_caption = item_text("bar_offset_length", QStringLiteral("Długość odsunięcia"));
+        const char* keys[3] = {"axis_X", "axis_Y", "axis_Z"};
+        const char* edits[3] = {"edit_offset_x", "edit_offset_y", "edit_offset_z"};
+        const char16_t* designs[3] = {u"Oś X", u"Oś Y", u"Oś Z"};
+        const char* tips[3] = {"btn_move_x_hint", "btn_move_y_hint", "btn_move_z_hint"};
+        for (int i = 0; i < 3; ++i) {
+            axes[i] = item_text(keys[i], item_text(edits[i], QString::fromUtf16(designs[i])));
+            move_tips[i] = item_text(tips[i], QString());
+        }
+    }
+    // Rotating about the chosen centre shows its angle alone.
+    if (kind == 32) offset->setVisible(false);
+    value->set_caption(kind == 32 ? item_text("rotate_angle", QStringLiteral("Kąt obrotu"))
+                                  : item_text("bar_value", QStringLiteral("Wartość")));
+    offset->set_caption(group_caption);
+    for (int i = 0; i < 3; ++i)
+        measure_panel_->captions[i + 1]->setText(axes[i]);
+    measure_panel_->set_components_editable(typed);
+    const char* move_items[3] = {"btn_move_x", "btn_move_y", "btn_move_z"};
+    for (int i = 0; i < 3; ++i)
+        if (Bar_Item* b = find_item(QString::fromLatin1(move_items[i]))) b->setToolTip(move_tips[i]);
 }
 
 void Tfrm_ifc_view::btn_from_selection_click(Bar_Item* sender) {
-    from_selection_ = true;
+    // A measurement taken from the selection may hold products without volume: the read-out asks
+    // about them once it shows the result (and then forgets the question).
+    zero_volume_question_pending = true;
     struct Row {
         const char* name;
         const char* kind_button;
@@ -364,12 +448,9 @@ void Tfrm_ifc_view::btn_from_selection_click(Bar_Item* sender) {
                 m.areas.toggle(std::move(a));
             }
         }
-        // A product without volume among them is asked about once the result is shown.
-        zero_volume_question_pending = true;
     }
     renderer().apply_view_options();
     view_link().redraw();
     renderer_after_mouse();
-    from_selection_ = false;
     QGuiApplication::restoreOverrideCursor();
 }

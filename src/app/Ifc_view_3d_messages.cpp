@@ -94,6 +94,7 @@ bool Tfrm_ifc_view::form_key_down(int key, Qt::KeyboardModifiers shift) {
     if (key == Qt::Key_Control && !multiple.Down() && !ctrl_keeps_mode(view_link_->interaction_mode())) {
         multiple.set_down(true);
         ctrl_multiple_measure_ = true;
+        btn_multiple_options_click(&multiple);
         view_link_->refresh_hover();
     }
     view_link_->key_press(key, shift & Qt::ControlModifier, shift & Qt::ShiftModifier);
@@ -105,6 +106,7 @@ void Tfrm_ifc_view::form_key_up(int key, Qt::KeyboardModifiers) {
         !ctrl_keeps_mode(view_link_->interaction_mode())) {
         ctrl_multiple_measure_ = false;
         item("btn_multiple_measure").set_down(false);
+        btn_multiple_options_click(&item("btn_multiple_measure"));
         view_link_->refresh_hover();
     }
 }

@@ -297,6 +297,7 @@ Measure_Results_Panel::Measure_Results_Panel(QWidget* parent, bool in_a_row) : Q
         line->addWidget(label);
         line->addWidget(edit);
         layout->addWidget(field);
+        captions[next_field] = label;
         fields[next_field++] = field;
         return edit;
     };
@@ -308,6 +309,20 @@ Measure_Results_Panel::Measure_Results_Panel(QWidget* parent, bool in_a_row) : Q
     QLineEdit* components[3] = {edit_offset_x, edit_offset_y, edit_offset_z};
     for (int i = 0; i < 3; ++i)
         connect(components[i], &QLineEdit::textEdited, this, [this, i] { offset_edited[i] = true; });
+    set_components_editable(false);
+}
+
+void Measure_Results_Panel::set_components_editable(bool editable) {
+    if (editable == components_editable_) return;
+    components_editable_ = editable;
+    // Blue text where a value may be typed, grey where it is only read.
+    const QColor text = editable ? QColor(0x00, 0x66, 0xCC) : QColor(0x80, 0x80, 0x80);
+    for (QLineEdit* edit : {edit_offset_x, edit_offset_y, edit_offset_z}) {
+        edit->setReadOnly(!editable);
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Text, text);
+        edit->setPalette(palette);
+    }
 }
 
 const Measure_Results& Measure_Results_Panel::update_measure_results(Measurement& m, std::uint8_t kind,

@@ -14,6 +14,7 @@
 
 class Ifc_Product;
 class Measurement;
+class QLabel;
 class QLineEdit;
 
 struct Measure_Results_Settings {
@@ -72,9 +73,15 @@ public:
     QLineEdit* edit_offset_z = nullptr;
     // The four edits, each with its caption: the value, then the three components.
     QWidget* fields[4] = {nullptr, nullptr, nullptr, nullptr};
+    QLabel* captions[4] = {nullptr, nullptr, nullptr, nullptr};
+    // The components are typed in (coordinates, offsets, rotation centres: blue text) or only
+    // read (grey text).
+    void set_components_editable(bool editable);
+    bool components_editable() const { return components_editable_; }
     // Set when the user edited a component; cleared by each update.
     bool offset_edited[3] = {false, false, false};
 
 private:
     Measure_Results results_;
+    bool components_editable_ = true;
 };

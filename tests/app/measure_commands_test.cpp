@@ -4,21 +4,25 @@
 #include "../render/measure_fixture.h"
 #include "app_test_support.h"
 #include "sample_window_support.h"
+#include "screenshot_support.h"
 
 #include "app/Ifc_view_3d.h"
 #include "app/measure_record.h"
 #include "app/measure_results.h"
 #include "app/view_link.h"
+#include "core/Localization.h"
 #include "core/command_line.h"
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
+#include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
 #include "platform/forms/ribbon/ribbon_widgets.h"
 #include "render/ifc_renderer.h"
 #include "render/measure_modes.h"
+#include "render/takeoff_units.h"
 #include "step/ifc_file.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
@@ -26,8 +30,11 @@
 #include "trees/model_file_loading.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QSignalBlocker>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDoubleSpinBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QStatusBar>
@@ -35,6 +42,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cmath>
 #include <ostream>
 #include <set>
 
@@ -504,3 +512,335 @@ BOOST_AUTO_TEST_CASE(the_value_shows_in_the_value_group_and_the_components_in_th
         w.window->ribbon->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/measure_tab_value.png")));
     r.measurement().segments.segments.clear();
 }
+
+// The take-off menus of the weight and counting buttons, and the multiple-measurement options.
+BOOST_AUTO_TEST_SUITE(takeoff_menus)
+
+namespace {
+
+// The menu of the item open on the screen, as the arrow of its ribbon button opens it.
+QMenu& open_menu(Bar_Item& holder) {
+    QMenu* menu = holder.DropDownMenu();
+    BOOST_TEST_REQUIRE(menu != nullptr);
+    menu->popup(QPoint(0, 0));
+    QApplication::processEvents();
+    return *menu;
+}
+
+void close_menus() {
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    QApplication::processEvents();
+}
+
+// Selects the edit's text and types as a user does.
+void type_into(QWidget* edit, const QString& text) {
+    edit->setFocus();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(edit)) spin->selectAll();
+    if (auto* line = qobject_cast<QLineEdit*>(edit)) line->selectAll();
+    QTest::keyClicks(edit, text);
+    QApplication::processEvents();
+}
+
+QDoubleSpinBox* density_edit(Tfrm_ifc_view& w, const char* name) {
+    auto* edit = w.item("btn_weight").DropDownMenu()->findChild<QDoubleSpinBox*>(QString::fromLatin1(name));
+    BOOST_TEST_REQUIRE(edit != nullptr, name);
+    return edit;
+}
+
+const char* const density_edits[] = {"edit_get_stal",      "edit_get_beton",  "edit_get_zelbet",
+                                     "edit_get_aluminium", "edit_get_timber", "edit_get_user_material"};
+const double default_densities[] = {7860, 2200, 2500, 2750, 600, 1};
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(a_steel_density_typed_in_pounds_per_cubic_foot_is_stored_in_kilograms_per_cubic_metre) {
+    Measure_Window w;
+    main_config->inter_unit = UTIN_UK;
+    QMenu& menu = open_menu(w.window->item("btn_weight"));
+    QDoubleSpinBox* steel = density_edit(*w.window, "edit_get_stal");
+    BOOST_TEST(steel->isVisible());
+    // The edits show the densities in the display system, captioned with its unit.
+    BOOST_TEST(steel->value() == 7860 * 0.062427960841, boost::test_tools::tolerance(1e-3));
+    auto* caption = menu.findChild<QLabel*>(QStringLiteral("edit_get_stal_caption"));
+    BOOST_TEST_REQUIRE(caption != nullptr);
+    BOOST_TEST(caption->text().endsWith(QLatin1Char('[') + to_qstring(unit_symbol_of_system(5, UTIN_UK)) +
+                                        QLatin1Char(']')));
+    w.click("btn_edge");
+    type_into(steel, QStringLiteral("490"));
+    BOOST_TEST(main_config->stal_density == 490 / 0.062427960841, boost::test_tools::tolerance(1e-9));
+    BOOST_TEST(main_config->stal_density == 7849.1, boost::test_tools::tolerance(1e-4));
+    BOOST_TEST(main_config->density == main_config->stal_density);
+    // Typing made the weight the measurement and kept the system.
+    BOOST_TEST(w.mode() == 13);
+    BOOST_TEST(w.window->item("btn_weight").Down());
+    BOOST_TEST(w.window->item("btn_stal").Down());
+    BOOST_TEST(int(main_config->inter_unit) == int(UTIN_UK));
+    close_menus();
+}
+
+BOOST_AUTO_TEST_CASE(a_weight_measured_after_choosing_concrete_weighs_the_volume_at_its_density) {
+    Measure_Window w;
+    // Kilograms, with the millimetres they pair with.
+    main_config->inter_unit = UTIN_SI_MILLI;
+    main_config->unit_kg = true;
+    Box_Product cube{{0, 0, 0}, {2, 1, 1}};
+    choose_from_menu(w.window->item("btn_weight"), w.window->item("btn_beton"));
+    BOOST_TEST(w.mode() == 13);
+    BOOST_TEST(w.window->item("btn_beton").Down());
+    BOOST_TEST(!w.window->item("btn_stal").Down());
+    BOOST_TEST(main_config->density == main_config->beton_density);
+    BOOST_TEST(w.window->item("btn_weight").text() == (program_texts.contains("takeof.concrete")
+                                                           ? to_qstring(program_texts.get("takeof.concrete"))
+                                                           : QString::fromUtf8("Ciężar: Beton")));
+    IfcRenderer& r = w.window->renderer();
+    add_measured_product(r.measurement().measured_products, &cube.product);
+    r.after_mouse(r);
+    BOOST_TEST(r.measure_values.value == 2 * 2200.0, boost::test_tools::tolerance(1e-9));
+    BOOST_TEST(w.window->plugin_measure().record.value == 2 * 2200.0, boost::test_tools::tolerance(1e-9));
+    // Another material weighs the same measurement again at once.
+    choose_from_menu(w.window->item("btn_weight"), w.window->item("btn_timber"));
+    BOOST_TEST(r.measure_values.value == 2 * main_config->timber_density, boost::test_tools::tolerance(1e-9));
+    clear_measured_products(r.measurement().measured_products);
+}
+
+namespace {
+
+struct Weight_Unit_Row {
+    const char* name;
+    CFG_SI_UK_US_UNIT_type system;
+    const char* button;
+    bool kilograms;
+    CFG_SI_UK_US_UNIT_type system_after;
+};
+std::ostream& operator<<(std::ostream& os, const Weight_Unit_Row& r) {
+    return os << r.name;
+}
+const Weight_Unit_Row weight_unit_rows[] = {
+    {"kilograms go with millimetres", UTIN_SI, "btn_unit_kg", true, UTIN_SI_MILLI},
+    {"tonnes go with metres", UTIN_SI_MILLI, "btn_unit_t", false, UTIN_SI},
+    {"kilograms keep the imperial system", UTIN_UK, "btn_unit_kg", true, UTIN_UK},
+    {"tonnes keep the US system", UTIN_US, "btn_unit_t", false, UTIN_US},
+};
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(the_weight_unit_pairs_with_the_metric_systems_and_leaves_the_others,
+                     bdata::make(weight_unit_rows), row) {
+    Measure_Window w;
+    main_config->inter_unit = row.system;
+    main_config->unit_kg = !row.kilograms;
+    choose_from_menu(w.window->item("btn_weight"), w.window->item(row.button));
+    BOOST_TEST(main_config->unit_kg == row.kilograms);
+    BOOST_TEST(int(main_config->inter_unit) == int(row.system_after));
+    BOOST_TEST(w.mode() == 13);
+    BOOST_TEST(w.window->item("btn_unit_kg").Down() == row.kilograms);
+    BOOST_TEST(w.window->item("btn_unit_t").Down() == !row.kilograms);
+    // The weight comes back with the system of this choice after another kind.
+    w.click("btn_volume");
+    w.click("btn_weight");
+    BOOST_TEST(int(main_config->inter_unit) == int(row.system_after));
+    BOOST_TEST(main_config->unit_kg == row.kilograms);
+}
+
+BOOST_DATA_TEST_CASE(defaults_put_back_steel_kilograms_and_the_densities_shown_in_display_units,
+                     bdata::make({UTIN_SI, UTIN_UK, UTIN_IN}), system) {
+    Measure_Window w;
+    main_config->inter_unit = system;
+    main_config->unit_kg = false;
+    main_config->beton_density = 1234;
+    main_config->timber_density = 1;
+    choose_from_menu(w.window->item("btn_weight"), w.window->item("btn_timber"));
+    w.click("btn_edge");
+    choose_from_menu(w.window->item("btn_weight"), w.window->item("btn_set_default"));
+    BOOST_TEST(w.mode() == 13);
+    BOOST_TEST(w.window->item("btn_stal").Down());
+    BOOST_TEST(!w.window->item("btn_timber").Down());
+    BOOST_TEST(w.window->item("btn_unit_kg").Down());
+    BOOST_TEST(!w.window->item("btn_unit_t").Down());
+    BOOST_TEST(main_config->unit_kg);
+    BOOST_TEST(main_config->stal_density == 7860.0);
+    BOOST_TEST(main_config->density == 7860.0);
+    BOOST_TEST(main_config->beton_density == 2200.0);
+    BOOST_TEST(main_config->timber_density == 600.0);
+    // Kilograms took the metric system to millimetres; the others stay.
+    const int shown_system = system == UTIN_SI ? UTIN_SI_MILLI : system;
+    BOOST_TEST(int(main_config->inter_unit) == shown_system);
+    QMenu& menu = open_menu(w.window->item("btn_weight"));
+    for (std::size_t i = 0; i < std::size(density_edits); ++i) {
+        QDoubleSpinBox* edit = density_edit(*w.window, density_edits[i]);
+        const double shown = default_densities[i] * display_unit_factor(quantity_density, shown_system);
+        // Within the last decimal the edit shows.
+        BOOST_TEST(std::abs(edit->value() - shown) <= std::pow(10.0, -edit->decimals()), density_edits[i]);
+        BOOST_TEST(edit->value() > 0, density_edits[i]);
+    }
+    if (system == UTIN_UK) {
+        QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+        BOOST_TEST(menu.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/weight_menu_defaults.png")));
+        // The six density edits one under another, their left edges in one line.
+        const int left = density_edit(*w.window, density_edits[0])->mapTo(&menu, QPoint(0, 0)).x();
+        int previous_top = -1;
+        for (const char* name : density_edits) {
+            const QPoint at = density_edit(*w.window, name)->mapTo(&menu, QPoint(0, 0));
+            BOOST_TEST(at.x() == left, name);
+            BOOST_TEST(at.y() > previous_top, name);
+            previous_top = at.y();
+        }
+    }
+    close_menus();
+}
+
+BOOST_AUTO_TEST_CASE(the_weight_menu_shows_translated_materials_above_their_aligned_density_edits) {
+    BOOST_TEST_REQUIRE(load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QStringLiteral("Polski")));
+    {
+        Measure_Window w;
+        main_config->inter_unit = UTIN_SI_MILLI;
+        QMenu& menu = open_menu(w.window->item("btn_weight"));
+        BOOST_TEST(w.window->item("btn_stal").text() == QString::fromUtf8("Stal"));
+        BOOST_TEST(w.window->item("btn_set_default").text() == QString::fromUtf8("Domyślne"));
+        auto* caption = menu.findChild<QLabel*>(QStringLiteral("edit_get_beton_caption"));
+        BOOST_TEST_REQUIRE(caption != nullptr);
+        BOOST_TEST(caption->text().startsWith(QString::fromUtf8("Gęstość[")));
+        // Caption and edit side by side, the caption wholly shown.
+        QDoubleSpinBox* edit = density_edit(*w.window, "edit_get_beton");
+        BOOST_TEST(caption->width() >= caption->sizeHint().width());
+        BOOST_TEST(caption->mapTo(&menu, QPoint(caption->width(), 0)).x() <=
+                   edit->mapTo(&menu, QPoint(0, 0)).x());
+        BOOST_TEST(edit->value() == 2200.0);
+        QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+        BOOST_TEST(menu.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/weight_menu_Polski.png")));
+        close_menus();
+    }
+    program_texts.clear();
+}
+
+BOOST_AUTO_TEST_CASE(typing_a_user_counting_unit_chooses_it_and_reopening_its_menu_chooses_nothing) {
+    Measure_Window w;
+    QMenu& menu = open_menu(w.window->item("btn_counting"));
+    Bar_Item& user = w.window->item("btn_user_unit");
+    // The hidden counting units show in their menu while it is open.
+    for (const char* name : {"btn_unit_szt", "btn_unit_kpl", "btn_unit_zest", "btn_user_unit"})
+        BOOST_TEST(!menu.actionGeometry(&w.window->item(name)).isEmpty(), name);
+    BOOST_TEST_REQUIRE(user.menu() != nullptr);
+    QMenu& user_menu = *user.menu();
+    QTest::mouseMove(&menu, menu.actionGeometry(&user).center());
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(&user).center());
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([&user_menu] { return user_menu.isVisible(); }, 2000));
+    auto* edit = user_menu.findChild<QLineEdit*>(QStringLiteral("edit_user_unit"));
+    BOOST_TEST_REQUIRE(edit != nullptr);
+    type_into(edit, QStringLiteral("box"));
+    BOOST_TEST(int(main_config->counting_unit_type) == 3);
+    BOOST_TEST(main_config->counting_user_unit.to_utf8() == "box");
+    BOOST_TEST(user.Down());
+    BOOST_TEST(!w.window->item("btn_unit_szt").Down());
+    BOOST_TEST(w.mode() == 16);
+    // The unit shows on the unit button of the measurement.
+    BOOST_TEST(w.window->item("btn_unit_system").text() == QStringLiteral("[box]"));
+    close_menus();
+    BOOST_TEST(!w.window->item("btn_unit_szt").isVisible());
+    choose_from_menu(w.window->item("btn_counting"), w.window->item("btn_unit_kpl"));
+    BOOST_TEST(int(main_config->counting_unit_type) == 1);
+    BOOST_TEST(w.window->item("btn_unit_kpl").Down());
+    BOOST_TEST(!user.Down());
+    {
+        // A text left in the edit that was never taken.
+        const QSignalBlocker quiet(edit);
+        edit->setText(QStringLiteral("something else"));
+    }
+    // Opening the user unit's menu shows the stored text and leaves the unit chosen.
+    user_menu.popup(QPoint(0, 0));
+    QApplication::processEvents();
+    BOOST_TEST(edit->text() == QStringLiteral("box"));
+    BOOST_TEST(int(main_config->counting_unit_type) == 1);
+    BOOST_TEST(main_config->counting_user_unit.to_utf8() == "box");
+    close_menus();
+}
+
+BOOST_AUTO_TEST_CASE(the_options_button_shows_and_switches_the_option_chosen_from_its_menu) {
+    Measure_Window w;
+    Bar_Item& options = w.window->item("btn_multiple_options");
+    Bar_Item& multiple = w.window->item("btn_multiple_measure");
+    Bar_Item& keep = w.window->item("btn_keep_measure");
+    Measurement& m = w.window->renderer().measurement();
+    w.click("btn_volume");
+    choose_from_menu(options, keep);
+    BOOST_TEST(keep.Down());
+    BOOST_TEST(m.keep);
+    BOOST_TEST(!m.multiple);
+    BOOST_TEST(options.Down());
+    BOOST_TEST(options.text() == keep.text());
+    // The options button's own click switches the option it shows.
+    w.click("btn_multiple_options");
+    BOOST_TEST(!keep.Down());
+    BOOST_TEST(!m.keep);
+    BOOST_TEST(!options.Down());
+    BOOST_TEST(options.text() == keep.text());
+    w.click("btn_multiple_options");
+    BOOST_TEST(keep.Down());
+    BOOST_TEST(m.keep);
+    // The two options exclude each other.
+    choose_from_menu(options, multiple);
+    BOOST_TEST(multiple.Down());
+    BOOST_TEST(m.multiple);
+    BOOST_TEST(!keep.Down());
+    BOOST_TEST(!m.keep);
+    BOOST_TEST(options.text() == multiple.text());
+    // Counting allows no kept measurements: keeping is dropped, multiple measurement stays.
+    choose_from_menu(options, keep);
+    w.click("btn_counting");
+    BOOST_TEST(!keep.isEnabled());
+    BOOST_TEST(!m.keep);
+    BOOST_TEST(options.text() == multiple.text());
+    BOOST_TEST(options.isEnabled());
+    // Point to line allows neither.
+    w.click("btn_point_edge");
+    BOOST_TEST(!options.isEnabled());
+    BOOST_TEST(!options.Down());
+}
+
+namespace {
+
+struct Offset_Caption_Row {
+    const char* button;
+    const char* axes[3]; // null: the captions of the lengths
+    bool typed;
+};
+std::ostream& operator<<(std::ostream& os, const Offset_Caption_Row& r) {
+    return os << r.button;
+}
+const Offset_Caption_Row offset_caption_rows[] = {
+    {"btn_surface", {" XY ", " YZ ", " XZ "}, false}, {"btn_polygon_area", {" XY ", " YZ ", " XZ "}, false},
+    {"btn_edge", {nullptr, nullptr, nullptr}, false}, {"btn_point", {nullptr, nullptr, nullptr}, false},
+    {"btn_position", {" X ", " Y ", " Z "}, true},    {"btn_rotate", {" X ", " Y ", " Z "}, true},
+};
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(the_offset_edits_are_captioned_and_typed_into_by_the_measurement_kind,
+                     bdata::make(offset_caption_rows), row) {
+    Measure_Window w;
+    Measure_Results_Panel& panel = w.window->measure_panel();
+    Ribbon_Group* offset = w.window->ribbon->find_group(QStringLiteral("bar_offset"));
+    // The lengths' captions, as the window starts with.
+    w.click("btn_edge");
+    const QString length_group = offset->caption();
+    const QString length_axes[3] = {panel.captions[1]->text(), panel.captions[2]->text(),
+                                    panel.captions[3]->text()};
+    BOOST_TEST(panel.edit_offset_x->isReadOnly());
+    w.click(row.button);
+    for (int i = 0; i < 3; ++i)
+        BOOST_TEST(panel.captions[i + 1]->text() ==
+                   (row.axes[i] != nullptr ? QString::fromLatin1(row.axes[i]) : length_axes[i]));
+    BOOST_TEST((offset->caption() == length_group) == (row.axes[0] == nullptr));
+    for (QLineEdit* edit : {panel.edit_offset_x, panel.edit_offset_y, panel.edit_offset_z}) {
+        BOOST_TEST(edit->isReadOnly() == !row.typed);
+        BOOST_TEST((edit->palette().color(QPalette::Text) == QColor(0x80, 0x80, 0x80)) == !row.typed);
+    }
+    // Back to a length: the length captions, read only.
+    w.click("btn_edge");
+    BOOST_TEST(panel.captions[1]->text() == length_axes[0]);
+    BOOST_TEST(offset->caption() == length_group);
+    BOOST_TEST(panel.edit_offset_x->isReadOnly());
+}
+
+BOOST_AUTO_TEST_SUITE_END()
