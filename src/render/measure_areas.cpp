@@ -332,9 +332,20 @@ void visit_products(const std::map<const Ifc_Product*, OpenGL::Plane_Map<std::un
 
 } // namespace
 
+std::uint64_t next_area_revision() {
+    // GUI thread only, as every selection.
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
+void AreaSelection::changed() const {
+    revision_ = next_area_revision();
+}
+
 void AreaSelection::expand(const Ifc_Product* product) const {
     auto found = blocks_.find(product);
     if (found == blocks_.end()) return;
+    changed();
     const Area_Block block = std::move(found->second);
     blocks_.erase(found);
     const Area_Shape& shape = *block.shape;
@@ -377,6 +388,7 @@ void AreaSelection::toggle(const SelectedArea& area) {
 
 void AreaSelection::toggle(std::unique_ptr<SelectedArea> area) {
     if (area == nullptr || area->faces.empty()) return;
+    changed();
     Ifc_Product* product = area->product;
     expand(product);
     Plane_Areas& planes = by_product_[product];
@@ -393,6 +405,7 @@ void AreaSelection::toggle(std::unique_ptr<SelectedArea> area) {
 
 void AreaSelection::toggle_product(Ifc_Product* product) {
     if (product == nullptr) return;
+    changed();
     if (auto found = blocks_.find(product); found != blocks_.end()) {
         blocks_.erase(found);
         return;
@@ -412,6 +425,7 @@ void AreaSelection::toggle_product(Ifc_Product* product) {
 }
 
 void AreaSelection::clear() {
+    changed();
     by_product_.clear();
     blocks_.clear();
     shapes_.clear();
@@ -426,6 +440,7 @@ void AreaSelection::keep_oldest() {
     clear();
     by_product_[copy.product].insert(copy.plane, std::make_unique<SelectedArea>(copy));
     stamps_.push(copy.selected_at);
+    changed();
 }
 
 // The held area whose time wins by `later` (the first found on a tie); a block that wins is
@@ -460,6 +475,7 @@ void AreaSelection::push_stamp(double date_time) {
 }
 
 void AreaSelection::remove_since(double date_time) {
+    changed();
     for (auto p = by_product_.begin(); p != by_product_.end();) {
         for (auto it = p->second.begin(); it != p->second.end();) {
             if (it->second->selected_at >= date_time) {
