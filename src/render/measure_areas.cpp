@@ -550,6 +550,45 @@ void AreaSelection::for_each_face_run(
         });
 }
 
+Vector3d AreaSelection::mean_centroid() const {
+    if (sums_revision_ != revision_) {
+        centroid_sums_.clear();
+        auto sum_of = [&](const Ifc_Product* product) -> Centroid_Sum& {
+            if (centroid_sums_.empty() || centroid_sums_.back().product != product)
+                centroid_sums_.push_back(Centroid_Sum{product, Vector3d(0, 0, 0), 0});
+            return centroid_sums_.back();
+        };
+        visit_products(
+            by_product_, blocks_,
+            [&](const SelectedArea& a) {
+                if (a.faces.empty()) return;
+                Centroid_Sum& s = sum_of(a.product);
+                s.sum += a.centroid().position;
+                ++s.count;
+            },
+            [&](const Area_Block& b) {
+                // The block's matrix is affine: the sum of the moved centroids is the moved sum.
+                Vector3d shape_sum(0, 0, 0);
+                for (const Area_Shape::Group& g : b.shape->groups)
+                    shape_sum += g.centroid;
+                const double n = static_cast<double>(b.shape->groups.size());
+                Vector3d moved = b.to_product.transformed_point(Vector3d::scaled(shape_sum, 1 / std::max(n, 1.0)));
+                Centroid_Sum& s = sum_of(b.product);
+                s.sum += Vector3d::scaled(moved, n);
+                s.count += b.shape->groups.size();
+            });
+        sums_revision_ = revision_;
+    }
+    Vector3d sum(0, 0, 0);
+    std::size_t count = 0;
+    for (const Centroid_Sum& s : centroid_sums_) {
+        sum += s.sum;
+        if (s.product != nullptr) sum += Vector3d::scaled(s.product->offset, static_cast<double>(s.count));
+        count += s.count;
+    }
+    return count == 0 ? sum : Vector3d::scaled(sum, 1.0 / static_cast<double>(count));
+}
+
 std::vector<const SelectedArea*> AreaSelection::areas() const {
     expand_all();
     std::vector<const SelectedArea*> out;

@@ -110,6 +110,10 @@ public:
     // Changes with every change of what the selection holds or of the records it holds them in;
     // no two states of any selection of the process share one (drawing caches key on it).
     std::uint64_t revision() const { return revision_; }
+    // The mean of the held areas' centroids in world, each area counted once; (0, 0, 0) when
+    // empty. The product-frame sums are kept until the selection changes, so that a label placed
+    // there every frame costs a step per product, not per area.
+    OpenGL::Vector3d mean_centroid() const;
 
 private:
     using Plane_Areas = OpenGL::Plane_Map<std::unique_ptr<SelectedArea>>;
@@ -125,6 +129,13 @@ private:
     std::stack<double> stamps_;
     void changed() const;
     mutable std::uint64_t revision_ = next_area_revision();
+    struct Centroid_Sum {
+        const Ifc_Product* product = nullptr;
+        OpenGL::Vector3d sum{0, 0, 0}; // product frame
+        std::size_t count = 0;
+    };
+    mutable std::vector<Centroid_Sum> centroid_sums_;
+    mutable std::uint64_t sums_revision_ = 0;
 };
 
 // The current date-time in days; strictly later than any earlier answer, so that two clicks never

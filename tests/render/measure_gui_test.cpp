@@ -141,6 +141,17 @@ QImage picture(Measure_View& view, bool lists) {
     return shown;
 }
 
+// The mean of the held areas' world centroids, area by area.
+Vector3d mean_of_centroids(const AreaSelection& areas) {
+    Vector3d sum(0, 0, 0);
+    double n = 0;
+    areas.for_each_area([&](double, const MeasurePoint& centroid, const OpenGL::Vector3f&) {
+        sum += Segment::world_point(centroid);
+        ++n;
+    });
+    return n == 0 ? sum : Vector3d::scaled(sum, 1 / n);
+}
+
 int pixels_differing(const QImage& a, const QImage& b) {
     if (a.size() != b.size()) return a.width() * a.height();
     int n = 0;
@@ -329,6 +340,8 @@ BOOST_AUTO_TEST_CASE(a_standing_selection_of_areas_is_drawn_from_lists_as_every_
         m.areas.toggle_product(p);
     BOOST_REQUIRE(m.areas.size() > 100u);
     const QImage all = same_both_ways(view, "every area");
+    // The total's label stands at the mean of the areas' centroids.
+    BOOST_TEST((m.areas.mean_centroid() - mean_of_centroids(m.areas)).length() < 1e-9);
     all.save("measure_areas_all_lists.png");
     BOOST_TEST(pixels_differing(all, bare) > 5000);
 
@@ -343,6 +356,7 @@ BOOST_AUTO_TEST_CASE(a_standing_selection_of_areas_is_drawn_from_lists_as_every_
     for (std::size_t i = 0; i < products.size(); i += 2)
         m.areas.toggle_product(products[i]);
     const QImage half = same_both_ways(view, "every second product taken out");
+    BOOST_TEST((m.areas.mean_centroid() - mean_of_centroids(m.areas)).length() < 1e-9);
     half.save("measure_areas_half_lists.png");
     BOOST_TEST(drawing.builds() > builds);
     BOOST_TEST(pixels_differing(half, all) > 1000);
@@ -360,6 +374,7 @@ BOOST_AUTO_TEST_CASE(a_standing_selection_of_areas_is_drawn_from_lists_as_every_
     const QImage lifted = same_both_ways(view, "a product lifted by 3 m");
     lifted.save("measure_areas_moved_lists.png");
     BOOST_TEST(drawing.builds() == before_move);
+    BOOST_TEST((m.areas.mean_centroid() - mean_of_centroids(m.areas)).length() < 1e-9);
     BOOST_TEST(pixels_differing(lifted, half) > 500);
     // The areas follow the product: taking its areas out changes the picture only where the
     // lifted product now stands (beside the total's label).
