@@ -67,20 +67,37 @@ void include_moved_box(Vector3d& lo, Vector3d& hi, const Vector3d& a, const Vect
     }
 }
 
-void box_faces(const Vector3d& a, const Vector3d& b) {
+// The six faces of the box a..b moved by m, appended as quads in the caller's frame: each corner
+// and each face's outward unit normal (the moved box is a parallelepiped, its faces still flat).
+void append_moved_box(std::vector<Vector3d>& quads, const Vector3d& a, const Vector3d& b, const Matrix& m) {
+    Vector3d c[8];
+    for (int i = 0; i < 8; ++i) {
+        c[i] = Vector3d((i & 1) ? b.x : a.x, (i & 2) ? b.y : a.y, (i & 4) ? b.z : a.z);
+        m.transform_point(c[i]);
+    }
+    const Vector3d centre = Vector3d::scaled(c[0] + c[7], 0.5);
+    // Corner indexes of the faces -z, +z, -y, +y, -x, +x, counter-clockwise seen from outside.
+    static constexpr int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                        {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& f : faces) {
+        Vector3d n = OpenGL::cross(c[f[1]] - c[f[0]], c[f[3]] - c[f[0]]);
+        const Vector3d middle = Vector3d::scaled(c[f[0]] + c[f[2]], 0.5);
+        if (n.dot(middle - centre) < 0) n = Vector3d::scaled(n, -1);
+        n.normalize();
+        quads.push_back(n);
+        for (int k : f)
+            quads.push_back(c[k]);
+    }
+}
+
+void draw_quads(const std::vector<Vector3d>& quads) {
+    if (quads.empty()) return;
     glBegin(GL_QUADS);
-    glNormal3d(0, 0, -1);
-    glVertex3d(a.x, a.y, a.z), glVertex3d(a.x, b.y, a.z), glVertex3d(b.x, b.y, a.z), glVertex3d(b.x, a.y, a.z);
-    glNormal3d(0, 0, 1);
-    glVertex3d(a.x, a.y, b.z), glVertex3d(b.x, a.y, b.z), glVertex3d(b.x, b.y, b.z), glVertex3d(a.x, b.y, b.z);
-    glNormal3d(0, -1, 0);
-    glVertex3d(a.x, a.y, a.z), glVertex3d(b.x, a.y, a.z), glVertex3d(b.x, a.y, b.z), glVertex3d(a.x, a.y, b.z);
-    glNormal3d(0, 1, 0);
-    glVertex3d(a.x, b.y, a.z), glVertex3d(a.x, b.y, b.z), glVertex3d(b.x, b.y, b.z), glVertex3d(b.x, b.y, a.z);
-    glNormal3d(-1, 0, 0);
-    glVertex3d(a.x, a.y, a.z), glVertex3d(a.x, a.y, b.z), glVertex3d(a.x, b.y, b.z), glVertex3d(a.x, b.y, a.z);
-    glNormal3d(1, 0, 0);
-    glVertex3d(b.x, a.y, a.z), glVertex3d(b.x, b.y, a.z), glVertex3d(b.x, b.y, b.z), glVertex3d(b.x, a.y, b.z);
+    for (std::size_t i = 0; i + 4 < quads.size(); i += 5) {
+        glNormal3d(quads[i].x, quads[i].y, quads[i].z);
+        for (std::size_t k = i + 1; k <= i + 4; ++k)
+            glVertex3d(quads[k].x, quads[k].y, quads[k].z);
+    }
     glEnd();
 }
 
@@ -235,15 +252,22 @@ void Area_Drawing::draw(const AreaSelection& areas, bool skip_unseen) {
     if (!built_ || revision_ != areas.revision() || group_ != group) build(areas, group);
     if (pieces_.empty()) return;
     const OpenGL::Screen_Extent_Test test = current_extent_test();
+    // Pieces below half a pixel become boxes sent together at the end: one call of their own
+    // each (a matrix change apiece) would cost more than their boxes.
+    stand_ins_.clear();
     for (const Piece& p : pieces_) {
         const Vector3d offset = p.product != nullptr ? p.product->offset : Vector3d(0, 0, 0);
-        OpenGL::Screen_Extent extent = OpenGL::Screen_Extent::visible;
         if (skip_unseen) {
             Matrix placement;
             placement.translate(offset.x, offset.y, offset.z);
             placement.multiply(p.matrix);
-            extent = test.classify(p.lo, p.hi, placement);
+            const OpenGL::Screen_Extent extent = test.classify(p.lo, p.hi, placement);
             if (extent == OpenGL::Screen_Extent::outside) continue;
+            const bool flat = !(p.lo.x < p.hi.x && p.lo.y < p.hi.y && p.lo.z < p.hi.z);
+            if (extent == OpenGL::Screen_Extent::below_a_pixel && p.faces > stand_in_faces && !flat) {
+                append_moved_box(stand_ins_, p.lo, p.hi, placement);
+                continue;
+            }
         }
         if (p.list == 0) {
             draw_piece_runs(p);
@@ -252,14 +276,10 @@ void Area_Drawing::draw(const AreaSelection& areas, bool skip_unseen) {
         glPushMatrix();
         glTranslated(offset.x, offset.y, offset.z);
         glMultMatrixd(p.matrix.m);
-        const bool flat = !(p.lo.x < p.hi.x && p.lo.y < p.hi.y && p.lo.z < p.hi.z);
-        if (extent == OpenGL::Screen_Extent::below_a_pixel && p.faces > stand_in_faces && !flat) {
-            box_faces(p.lo, p.hi);
-        } else {
-            glCallList(p.list);
-        }
+        glCallList(p.list);
         glPopMatrix();
     }
+    draw_quads(stand_ins_);
 }
 
 namespace {

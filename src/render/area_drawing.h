@@ -73,6 +73,8 @@ private:
     std::vector<Run> runs_;
     std::vector<Piece> pieces_;
     std::vector<unsigned> lists_;
+    // Normal and four corners of each face of the stand-in boxes of one call.
+    std::vector<OpenGL::Vector3d> stand_ins_;
 };
 
 // Off: Area_Drawing::draw sends every face at every call, as the view drew selections before it
