@@ -7,6 +7,7 @@
 #include "geometry/face.h"
 #include "geometry/solid.h"
 #include "model/product/ifc_product.h"
+#include "render/area_drawing.h"
 #include "render/measure_modes.h"
 #include "render/render_context.h"
 #include "render/renderer_navigation.h"
@@ -52,20 +53,6 @@ void draw_faces(const std::vector<const OpenGL::Face*>& faces, const Vector3d& o
     glPopMatrix();
 }
 
-void draw_areas(const AreaSelection& areas) {
-    areas.for_each_face_run([](const Ifc_Product* product, const OpenGL::Matrix& to_product,
-                               const std::vector<const OpenGL::Face*>& faces) {
-        glPushMatrix();
-        if (product != nullptr) glTranslated(product->offset.x, product->offset.y, product->offset.z);
-        glMultMatrixd(to_product.m);
-        glBegin(GL_TRIANGLES);
-        for (const OpenGL::Face* f : faces)
-            f->draw();
-        glEnd();
-        glPopMatrix();
-    });
-}
-
 void draw_solid(const OpenGL::Solid& solid, const Vector3d& offset) {
     std::vector<const OpenGL::Face*> faces;
     for (const OpenGL::Face* f = solid.first_face; f != nullptr; f = f->next)
@@ -103,6 +90,11 @@ void draw_arrow_head(const Vector3d& from, const Vector3d& to) {
     glEnd();
 }
 
+// The selection's faces from the lists made when it last changed.
+void draw_areas(const AreaSelection& areas, bool skip_unseen) {
+    area_drawing_of(areas).draw(areas, skip_unseen);
+}
+
 } // namespace
 
 Measurement& IfcRenderer::measurement() {
@@ -123,7 +115,7 @@ void IfcRenderer::draw_measurement(bool flattened) {
     if (flattened) {
         render_->use_program(false);
         set_colour(view_colours::measurement_half);
-        draw_areas(m.areas);
+        draw_areas(m.areas, skip_unseen_detail);
         set_colour(view_colours::measurement_line);
         draw_measurement_path(true);
         return;
@@ -148,7 +140,7 @@ void IfcRenderer::draw_measurement(bool flattened) {
             glDepthMask(GL_TRUE);
         }
         set_colour(view_colours::measurement_half);
-        draw_areas(m.areas);
+        draw_areas(m.areas, skip_unseen_detail);
         if (kind == 22) draw_solid(m.measured_polygon, polygon_offset);
     }
     render_->use_program(false);
@@ -245,9 +237,9 @@ void IfcRenderer::draw_measurement_hover(bool flattened) {
     glEnable(GL_POLYGON_STIPPLE);
     set_colour(view_colours::measurement_hover);
     glDepthFunc(GL_ALWAYS);
-    draw_areas(m.hover_areas);
+    draw_areas(m.hover_areas, skip_unseen_detail);
     glDepthFunc(GL_LEQUAL);
-    draw_areas(m.hover_areas);
+    draw_areas(m.hover_areas, skip_unseen_detail);
     glDisable(GL_POLYGON_STIPPLE);
     glDepthMask(GL_FALSE);
     const std::vector<Segment>& h = m.hover_segments.segments;

@@ -332,9 +332,20 @@ void visit_products(const std::map<const Ifc_Product*, OpenGL::Plane_Map<std::un
 
 } // namespace
 
+std::uint64_t next_area_revision() {
+    // GUI thread only, as every selection.
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
+void AreaSelection::changed() const {
+    revision_ = next_area_revision();
+}
+
 void AreaSelection::expand(const Ifc_Product* product) const {
     auto found = blocks_.find(product);
     if (found == blocks_.end()) return;
+    changed();
     const Area_Block block = std::move(found->second);
     blocks_.erase(found);
     const Area_Shape& shape = *block.shape;
@@ -377,6 +388,7 @@ void AreaSelection::toggle(const SelectedArea& area) {
 
 void AreaSelection::toggle(std::unique_ptr<SelectedArea> area) {
     if (area == nullptr || area->faces.empty()) return;
+    changed();
     Ifc_Product* product = area->product;
     expand(product);
     Plane_Areas& planes = by_product_[product];
@@ -393,6 +405,7 @@ void AreaSelection::toggle(std::unique_ptr<SelectedArea> area) {
 
 void AreaSelection::toggle_product(Ifc_Product* product) {
     if (product == nullptr) return;
+    changed();
     if (auto found = blocks_.find(product); found != blocks_.end()) {
         blocks_.erase(found);
         return;
@@ -412,6 +425,7 @@ void AreaSelection::toggle_product(Ifc_Product* product) {
 }
 
 void AreaSelection::clear() {
+    changed();
     by_product_.clear();
     blocks_.clear();
     shapes_.clear();
@@ -426,6 +440,7 @@ void AreaSelection::keep_oldest() {
     clear();
     by_product_[copy.product].insert(copy.plane, std::make_unique<SelectedArea>(copy));
     stamps_.push(copy.selected_at);
+    changed();
 }
 
 // The held area whose time wins by `later` (the first found on a tie); a block that wins is
@@ -460,6 +475,7 @@ void AreaSelection::push_stamp(double date_time) {
 }
 
 void AreaSelection::remove_since(double date_time) {
+    changed();
     for (auto p = by_product_.begin(); p != by_product_.end();) {
         for (auto it = p->second.begin(); it != p->second.end();) {
             if (it->second->selected_at >= date_time) {
@@ -532,6 +548,45 @@ void AreaSelection::for_each_face_run(
             for (std::size_t i = 0; i < b.item_matrices.size(); ++i)
                 visit(b.product, b.item_matrices[i], b.shape->placement_faces[i]);
         });
+}
+
+Vector3d AreaSelection::mean_centroid() const {
+    if (sums_revision_ != revision_) {
+        centroid_sums_.clear();
+        auto sum_of = [&](const Ifc_Product* product) -> Centroid_Sum& {
+            if (centroid_sums_.empty() || centroid_sums_.back().product != product)
+                centroid_sums_.push_back(Centroid_Sum{product, Vector3d(0, 0, 0), 0});
+            return centroid_sums_.back();
+        };
+        visit_products(
+            by_product_, blocks_,
+            [&](const SelectedArea& a) {
+                if (a.faces.empty()) return;
+                Centroid_Sum& s = sum_of(a.product);
+                s.sum += a.centroid().position;
+                ++s.count;
+            },
+            [&](const Area_Block& b) {
+                // The block's matrix is affine: the sum of the moved centroids is the moved sum.
+                Vector3d shape_sum(0, 0, 0);
+                for (const Area_Shape::Group& g : b.shape->groups)
+                    shape_sum += g.centroid;
+                const double n = static_cast<double>(b.shape->groups.size());
+                Vector3d moved = b.to_product.transformed_point(Vector3d::scaled(shape_sum, 1 / std::max(n, 1.0)));
+                Centroid_Sum& s = sum_of(b.product);
+                s.sum += Vector3d::scaled(moved, n);
+                s.count += b.shape->groups.size();
+            });
+        sums_revision_ = revision_;
+    }
+    Vector3d sum(0, 0, 0);
+    std::size_t count = 0;
+    for (const Centroid_Sum& s : centroid_sums_) {
+        sum += s.sum;
+        if (s.product != nullptr) sum += Vector3d::scaled(s.product->offset, static_cast<double>(s.count));
+        count += s.count;
+    }
+    return count == 0 ? sum : Vector3d::scaled(sum, 1.0 / static_cast<double>(count));
 }
 
 std::vector<const SelectedArea*> AreaSelection::areas() const {

@@ -9,6 +9,7 @@
 #include "render/area_shapes.h"
 #include "render/measure_points.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,6 +66,7 @@ using Area_List = std::vector<std::unique_ptr<SelectedArea>>;
 
 // The areas picked so far. Areas of one product are one area per plane (within the tolerances of
 // OpenGL::Plane_less); they are held by product and then in plane order.
+std::uint64_t next_area_revision();
 class AreaSelection {
 public:
     // Nothing without faces; an equivalent held area is removed, else a copy is held, stamped now
@@ -105,6 +107,13 @@ public:
     std::size_t size() const;
     bool empty() const { return size() == 0; }
     std::size_t stamp_count() const { return stamps_.size(); }
+    // Changes with every change of what the selection holds or of the records it holds them in;
+    // no two states of any selection of the process share one (drawing caches key on it).
+    std::uint64_t revision() const { return revision_; }
+    // The mean of the held areas' centroids in world, each area counted once; (0, 0, 0) when
+    // empty. The product-frame sums are kept until the selection changes, so that a label placed
+    // there every frame costs a step per product, not per area.
+    OpenGL::Vector3d mean_centroid() const;
 
 private:
     using Plane_Areas = OpenGL::Plane_Map<std::unique_ptr<SelectedArea>>;
@@ -118,6 +127,15 @@ private:
     mutable std::map<const Ifc_Product*, Area_Block> blocks_;
     Area_Shape_Cache shapes_;
     std::stack<double> stamps_;
+    void changed() const;
+    mutable std::uint64_t revision_ = next_area_revision();
+    struct Centroid_Sum {
+        const Ifc_Product* product = nullptr;
+        OpenGL::Vector3d sum{0, 0, 0}; // product frame
+        std::size_t count = 0;
+    };
+    mutable std::vector<Centroid_Sum> centroid_sums_;
+    mutable std::uint64_t sums_revision_ = 0;
 };
 
 // The current date-time in days; strictly later than any earlier answer, so that two clicks never

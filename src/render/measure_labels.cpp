@@ -70,11 +70,7 @@ void area_labels(const AreaSelection& areas, std::uint8_t mode, const Measure_La
         });
         return;
     }
-    std::vector<Vector3d> centres;
-    areas.for_each_area([&](double, const MeasurePoint& centroid, const OpenGL::Vector3f&) {
-        centres.push_back(Segment::world_point(centroid));
-    });
-    out.push_back(box(general_label_text(v.value, s.precision, unit), mean(centres)));
+    out.push_back(box(general_label_text(v.value, s.precision, unit), areas.mean_centroid()));
 }
 
 void product_labels(const std::vector<Ifc_Product*>& products, std::uint8_t mode,

@@ -3,6 +3,7 @@
 // written for a look).
 #include "view_fixture.h"
 
+#include "render/area_drawing.h"
 #include "render/measure_modes.h"
 #include "render/measure_points.h"
 #include "step/generated/ifc_entity_types.h"
@@ -39,6 +40,23 @@ bool line_colour_near(const QImage& image, int x, int y) {
             if (c.red() > 200 && c.green() < 60 && c.blue() > 80 && c.blue() < 180) return true;
         }
     return false;
+}
+
+// The view's picture with the selected areas drawn from their lists or face by face.
+QImage picture(View_Fixture& view, bool lists) {
+    draw_areas_from_lists = lists;
+    view.draw_frame();
+    QImage shown = view.renderer->control()->grabFramebuffer();
+    draw_areas_from_lists = true;
+    return shown;
+}
+
+int pixels_differing(const QImage& a, const QImage& b, const QRect& within) {
+    int n = 0;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
 }
 
 } // namespace
@@ -81,6 +99,37 @@ BOOST_AUTO_TEST_CASE(a_measured_distance_shows_in_the_flattened_plan) {
     m.segments.segments.clear();
     view.draw_frame();
     BOOST_TEST(!line_colour_near(view.renderer->control()->grabFramebuffer(), x, y));
+}
+
+BOOST_AUTO_TEST_CASE(selected_areas_show_in_the_flattened_plan_as_every_face_drew_them) {
+    View_Fixture view(sample_path("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"), 400, 300);
+    BOOST_REQUIRE(view.loaded);
+    Ifc_Product* wall = view.first_of_type(IfcWall);
+    BOOST_REQUIRE(wall != nullptr);
+    view.renderer->view_options.flattened_views = 1;
+    view.renderer->view_options.flattened_kind = 0;
+    view.renderer->update_scene_extent();
+    view.renderer->zoom_to_products();
+    const QImage bare = picture(view, true);
+    Measurement& m = view.renderer->measurement();
+    m.kind = 19;
+    m.areas.push_stamp(measure_now());
+    m.areas.toggle_product(wall);
+    const QImage lists = picture(view, true);
+    lists.save("measure_flattened_areas.png");
+    const QRect all = lists.rect();
+    BOOST_TEST(pixels_differing(lists, picture(view, false), all) == 0);
+    view.renderer->skip_unseen_detail = false;
+    BOOST_TEST(pixels_differing(picture(view, true), picture(view, false), all) == 0);
+    view.renderer->skip_unseen_detail = true;
+    // The squashed copy of the wall's areas stands where the plan's camera puts the wall.
+    const std::vector<CentralCam> flat = view.renderer->flattening_cameras(0);
+    BOOST_REQUIRE(flat.size() == 1u);
+    OpenGL::Vector3d lo, hi;
+    BOOST_REQUIRE(wall->get_mesh_bounds(lo, hi));
+    int x = 0, y = 0;
+    BOOST_REQUIRE(pixel_under(view, flat.front(), Vector3d::scaled(lo + hi, 0.5) + wall->offset, x, y));
+    BOOST_TEST(pixels_differing(lists, bare, QRect(x - 3, y - 3, 7, 7) & all) > 10);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

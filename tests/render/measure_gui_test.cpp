@@ -5,6 +5,7 @@
 
 #include "geometry/face.h"
 #include "geometry/solid.h"
+#include "render/area_drawing.h"
 #include "render/cut_preview.h"
 #include "render/measure_labels.h"
 #include "render/measure_modes.h"
@@ -14,10 +15,13 @@
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QWidget>
 
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 using OpenGL::Vector3d;
@@ -125,6 +129,50 @@ double distance_to_faces(Ifc_Product* product, const Vector3d& world) {
             best = std::min(best, std::fabs(n.dot(world - product->offset - f->p0)));
         }
     return best;
+}
+
+// The view's picture drawn with the selections' lists, or with every face sent at every frame as
+// the view drew them before it had lists.
+QImage picture(Measure_View& view, bool lists) {
+    draw_areas_from_lists = lists;
+    view.draw_frame();
+    QImage shown = view.renderer->control()->grabFramebuffer();
+    draw_areas_from_lists = true;
+    return shown;
+}
+
+// The mean of the held areas' world centroids, area by area.
+Vector3d mean_of_centroids(const AreaSelection& areas) {
+    Vector3d sum(0, 0, 0);
+    double n = 0;
+    areas.for_each_area([&](double, const MeasurePoint& centroid, const OpenGL::Vector3f&) {
+        sum += Segment::world_point(centroid);
+        ++n;
+    });
+    return n == 0 ? sum : Vector3d::scaled(sum, 1 / n);
+}
+
+int pixels_differing(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+// The pictures of both ways agree to the pixel, with and without leaving out what cannot be seen
+// (nothing of the house is below half a pixel in these views); the first is returned.
+QImage same_both_ways(Measure_View& view, const char* what) {
+    BOOST_TEST_CONTEXT(what) {
+        const QImage lists = picture(view, true);
+        BOOST_TEST(pixels_differing(lists, picture(view, false)) == 0);
+        view.renderer->skip_unseen_detail = false;
+        BOOST_TEST(pixels_differing(picture(view, true), picture(view, false)) == 0);
+        view.renderer->skip_unseen_detail = true;
+        return lists;
+    }
+    return {};
 }
 
 } // namespace
@@ -275,6 +323,121 @@ BOOST_AUTO_TEST_CASE(the_house_shows_a_distance_an_area_and_an_angle_with_their_
     }
     painter.end();
     sheet.save("measure_house_distance_area_angle.png");
+}
+
+BOOST_AUTO_TEST_CASE(a_standing_selection_of_areas_is_drawn_from_lists_as_every_face_was) {
+    Measure_View view(house_file, 480, 360);
+    BOOST_REQUIRE(view.loaded);
+    view.renderer->zoom_to_products();
+    view.set_mode(19);
+    const QImage bare = picture(view, true);
+    // Every area of every product: the products of shared meshes held as blocks, the others as
+    // one area record per plane.
+    Measurement& m = view.renderer->measurement();
+    const std::vector<Ifc_Product*> products = view.renderer->drawable_products();
+    m.areas.push_stamp(measure_now());
+    for (Ifc_Product* p : products)
+        m.areas.toggle_product(p);
+    BOOST_REQUIRE(m.areas.size() > 100u);
+    const QImage all = same_both_ways(view, "every area");
+    // The total's label stands at the mean of the areas' centroids.
+    BOOST_TEST((m.areas.mean_centroid() - mean_of_centroids(m.areas)).length() < 1e-9);
+    all.save("measure_areas_all_lists.png");
+    BOOST_TEST(pixels_differing(all, bare) > 5000);
+
+    // A standing selection keeps its lists from frame to frame; a change makes them again.
+    const Area_Drawing& drawing = area_drawing_of(m.areas);
+    const std::uint64_t builds = drawing.builds();
+    picture(view, true);
+    picture(view, true);
+    BOOST_TEST(drawing.builds() == builds);
+    BOOST_TEST(drawing.list_count() > 0u);
+
+    for (std::size_t i = 0; i < products.size(); i += 2)
+        m.areas.toggle_product(products[i]);
+    const QImage half = same_both_ways(view, "every second product taken out");
+    BOOST_TEST((m.areas.mean_centroid() - mean_of_centroids(m.areas)).length() < 1e-9);
+    half.save("measure_areas_half_lists.png");
+    BOOST_TEST(drawing.builds() > builds);
+    BOOST_TEST(pixels_differing(half, all) > 1000);
+
+    // A selected product moved by an offset takes its drawn areas along, without new lists.
+    Ifc_Product* moved = nullptr;
+    for (std::size_t i = 1; i < products.size() && moved == nullptr; i += 2) {
+        OpenGL::Vector3d lo, hi;
+        if (products[i]->get_mesh_bounds(lo, hi) && (hi - lo).length() > 2) moved = products[i];
+    }
+    BOOST_REQUIRE(moved != nullptr);
+    const std::uint64_t before_move = drawing.builds();
+    moved->offset = {0, 0, 3};
+    moved->update_offset_matrix();
+    const QImage lifted = same_both_ways(view, "a product lifted by 3 m");
+    lifted.save("measure_areas_moved_lists.png");
+    BOOST_TEST(drawing.builds() == before_move);
+    BOOST_TEST((m.areas.mean_centroid() - mean_of_centroids(m.areas)).length() < 1e-9);
+    BOOST_TEST(pixels_differing(lifted, half) > 500);
+    // The areas follow the product: taking its areas out changes the picture only where the
+    // lifted product now stands (beside the total's label).
+    OpenGL::Vector3d lo, hi;
+    BOOST_REQUIRE(moved->get_mesh_bounds(lo, hi));
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    for (int i = 0; i < 8; ++i) {
+        int x = 0, y = 0;
+        BOOST_REQUIRE(view.pixel_of(OpenGL::Vector3d(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z) +
+                                        moved->offset,
+                                    x, y));
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    m.areas.toggle_product(moved);
+    const QImage without = picture(view, true);
+    m.areas.toggle_product(moved);
+    int inside = 0;
+    for (int y = std::max(0, top); y <= std::min(lifted.height() - 1, bottom); ++y)
+        for (int x = std::max(0, left); x <= std::min(lifted.width() - 1, right); ++x)
+            inside += lifted.pixel(x, y) != without.pixel(x, y);
+    BOOST_TEST(inside > 500);
+
+    // Closer in, products outside the view are left out of both the product passes and the areas.
+    view.renderer->fit_box(lo + moved->offset, hi + moved->offset, 0);
+    same_both_ways(view, "zoomed in").save("measure_areas_zoomed_lists.png");
+    view.renderer->zoom_to_products();
+
+    // The view moved into another window has a new context; the lists are those of the shared
+    // group and still draw the same.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(view.renderer->control());
+    window.resize(480, 360);
+    window.show();
+    for (int i = 0; i < 50; ++i)
+        QApplication::processEvents();
+    same_both_ways(view, "in another window");
+    layout->removeWidget(view.renderer->control());
+    view.renderer->control()->setParent(nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(the_hovered_areas_are_drawn_from_lists_as_every_face_was) {
+    Measure_View view(house_file, 480, 360);
+    BOOST_REQUIRE(view.loaded);
+    view.renderer->zoom_to_products();
+    view.set_mode(19);
+    const QImage bare = picture(view, true);
+    // What a click of the all-areas mode would take: the whole slab, and then a whole product of
+    // shared meshes.
+    Measurement& m = view.renderer->measurement();
+    Ifc_Product* slab = view.first_of_type(IfcSlab);
+    BOOST_REQUIRE(slab != nullptr);
+    m.hover_areas.toggle_product(slab);
+    const QImage hovered = same_both_ways(view, "the slab hovered");
+    hovered.save("measure_hover_areas_lists.png");
+    BOOST_TEST(pixels_differing(hovered, bare) > 1000);
+    Ifc_Product* placed = nullptr;
+    for (Ifc_Product* p : view.renderer->drawable_products())
+        if (p->solids.empty() && !measure_meshes(p).empty()) placed = p;
+    BOOST_REQUIRE(placed != nullptr);
+    m.hover_areas.clear();
+    m.hover_areas.toggle_product(placed);
+    BOOST_TEST(pixels_differing(same_both_ways(view, "a product of shared meshes hovered"), bare) > 0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
