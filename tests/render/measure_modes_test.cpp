@@ -7,6 +7,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cmath>
 #include <memory>
 #include <ostream>
 
@@ -48,6 +49,21 @@ Vector3d at_world(const MeasurePoint& p) {
 
 bool near(const Vector3d& a, const Vector3d& b) {
     return (a - b).length() < 1e-9;
+}
+
+// A prism of height 1 over the regular n-gon of radius 1 about the z axis.
+void add_polygon_prism(Ifc_Product& p, int n) {
+    p.solids.push_back(std::make_unique<OpenGL::Solid>());
+    OpenGL::Solid& mesh = *p.solids.back();
+    const Vector3d up(0, 0, 1);
+    for (int i = 0; i < n; ++i) {
+        const double a0 = 2 * OpenGL::pi * i / n, a1 = 2 * OpenGL::pi * (i + 1) / n;
+        const Vector3d p0(std::cos(a0), std::sin(a0), 0), p1(std::cos(a1), std::sin(a1), 0);
+        mesh.add_triangle(up, p0 + up, p1 + up);
+        mesh.add_triangle({0, 0, 0}, p1, p0);
+        mesh.add_quad(p0, p1, p1 + up, p0 + up);
+    }
+    mesh.compute_edges(0);
 }
 
 } // namespace
@@ -186,6 +202,37 @@ BOOST_AUTO_TEST_CASE(a_polygon_on_a_floor_has_its_area_and_refuses_points_off_it
     s.m.undo_last();
     BOOST_TEST(s.w().size() == 2u);
     BOOST_TEST(s.m.measured_polygon.area() == 1.5, tt::tolerance(1e-9));
+}
+
+BOOST_AUTO_TEST_CASE(diameter_mode_takes_the_farthest_corners_of_the_face_unless_it_has_too_many) {
+    Box_Product slab({0, 0, 0}, {4, 3, 0.2});
+    Session s(28);
+    // Hovering shows the clicked face; only the click takes its corners.
+    s.hover(&slab.product, {2, 1.5, 0.201});
+    BOOST_TEST(s.m.hover_areas.size() == 1u);
+    BOOST_TEST(s.m.hover_segments.segments.empty());
+    s.click(&slab.product, {2, 1.5, 0.201});
+    BOOST_TEST_REQUIRE(s.w().size() == 1u);
+    BOOST_TEST(s.w()[0].length() == 5.0, tt::tolerance(1e-9));
+    BOOST_TEST(at_world(s.w()[0].start).z == 0.2);
+    BOOST_TEST(at_world(s.w()[0].end).z == 0.2);
+
+    // The top of a prism over a 149-gon still gives its longest diagonal; over a 150-gon it has too
+    // many corners to compare: nothing is stored, and the previous diameter goes.
+    Ifc_Product fewer, many;
+    add_polygon_prism(fewer, 149);
+    add_polygon_prism(many, 150);
+    s.click(&fewer, {0.5, 0.1, 1.001});
+    BOOST_TEST_REQUIRE(s.w().size() == 1u);
+    BOOST_TEST(s.w()[0].length() == 2 * std::cos(OpenGL::pi / (2 * 149)), tt::tolerance(1e-9));
+    std::vector<Vector3d> corners;
+    Area_List top;
+    collect_nearest_product_area(&many, {0.5, 0.1, 1.001}, top);
+    BOOST_TEST_REQUIRE(top.size() == 1u);
+    corners_near_pick(&many, corners, top.front().get());
+    BOOST_TEST(corners.size() == 150u);
+    s.click(&many, {0.5, 0.1, 1.001});
+    BOOST_TEST(s.w().empty());
 }
 
 BOOST_AUTO_TEST_CASE(clicking_empty_space_clears_areas_unless_ctrl_adds) {
