@@ -217,6 +217,40 @@ BOOST_AUTO_TEST_CASE(an_extruded_wall_has_the_volume_areas_and_centroid_of_its_p
     BOOST_TEST(hi.z - lo.z == 2.0, tt::tolerance(1e-9));
 }
 
+BOOST_AUTO_TEST_CASE(own_solids_hide_placed_items_and_a_point_has_the_normal_of_its_face) {
+    Box_Product own({0, 0, 0}, {1, 1, 1}, {5, 0, 0});
+    OpenGL::Solid shared;
+    solid_fixtures::add_box(shared, {0, 0, 0}, {4, 4, 4});
+    own->mapped_meshes = {Mapped_Mesh{&shared, OpenGL::Matrix()}};
+    Area_List all;
+    collect_product_areas(&own.product, {0, 0, 0}, all);
+    BOOST_TEST_REQUIRE(all.size() == 6u);
+    for (const auto& a : all) {
+        BOOST_TEST(a->area() == 1.0, tt::tolerance(1e-12));
+        BOOST_TEST(a->mapped_item == nullptr);
+    }
+    Vector3d n;
+    BOOST_TEST(product_normal_at_point(&own.product, {6.01, 0.5, 0.5}, n));
+    BOOST_TEST(n == Vector3d(1, 0, 0));
+
+    // A placed item turned a quarter about z: its face x = 1 now faces +y.
+    Ifc_Product placed;
+    placed.mapped_meshes = {Mapped_Mesh{&shared, OpenGL::Matrix()}};
+    placed.mapped_meshes.front().matrix.rotate_degrees(90, 0, 0, 1);
+    BOOST_TEST(product_normal_at_point(&placed, {-2, 4.01, 2}, n));
+    BOOST_TEST((n - Vector3d(0, 1, 0)).length() < 1e-6);
+    n = Vector3d(7, 7, 7);
+    BOOST_TEST(!product_normal_at_point(nullptr, {0, 0, 0}, n));
+    BOOST_TEST(n == Vector3d(7, 7, 7));
+
+    // An area without faces, or without a product, has no distance to another.
+    const SelectedArea empty(&own.product);
+    BOOST_TEST(empty.plane_distance(*all.front()) == -1.0);
+    SelectedArea orphan(*all.front());
+    orphan.product = nullptr;
+    BOOST_TEST(all.front()->plane_distance(orphan) == -1.0);
+}
+
 BOOST_AUTO_TEST_CASE(faces_that_cross_are_no_distance_apart) {
     Box_Product flat({0, 0, 0}, {1, 1, 1});
     Box_Product upright({0.4, 0.2, 0.5}, {0.6, 0.8, 1.5});
