@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 namespace bdata = boost::unit_test::data;
 namespace tt = boost::test_tools;
@@ -66,9 +67,54 @@ void add_polygon_prism(Ifc_Product& p, int n) {
     mesh.compute_edges(0);
 }
 
+// Three clicks in one mode with the keep-measurements flag on or off, and what stays committed.
+struct Keep_Row {
+    int mode;
+    bool keep;
+    std::vector<Vector3d> clicks; // on the cube [0,1]³, except x > 1.5: on the box beside it
+    std::size_t segments, areas, products;
+};
+std::ostream& operator<<(std::ostream& os, const Keep_Row& r) {
+    return os << "mode " << r.mode << (r.keep ? " keep" : "");
+}
+// Near the top's corners (0, 0, 1), (1, 0, 1) and (1, 1, 1).
+const std::vector<Vector3d> top_corners{{0.01, 0.01, 0.999}, {0.99, 0.01, 0.999}, {0.99, 0.99, 0.999}};
+// Near the top's edges y = 0, x = 1 and y = 1.
+const std::vector<Vector3d> top_edges{{0.5, 0.01, 0.999}, {0.99, 0.5, 0.999}, {0.5, 0.99, 0.999}};
+// The top, the side x = 1 and the side y = 0.
+const std::vector<Vector3d> three_faces{{0.5, 0.5, 1.001}, {1.001, 0.5, 0.5}, {0.5, -0.001, 0.5}};
+const Keep_Row keep_rows[] = {
+    // Kept, the point mode measures from its first point to each later one.
+    {10, false, top_corners, 1, 0, 0},
+    {10, true, top_corners, 2, 0, 0},
+    {8, false, top_edges, 1, 0, 0},
+    {8, true, top_edges, 3, 0, 0},
+    // The offset and edge-angle modes start afresh on every click, kept or not.
+    {18, true, top_corners, 1, 0, 0},
+    {26, true, top_edges, 1, 0, 0},
+    {7, false, three_faces, 0, 1, 0},
+    {7, true, three_faces, 0, 3, 0},
+    {6, false, {{0.5, 0.5, 1}, {2.5, 0.5, 1}}, 0, 0, 1},
+    {6, true, {{0.5, 0.5, 1}, {2.5, 0.5, 1}}, 0, 0, 2},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(measure_modes)
+
+BOOST_DATA_TEST_CASE(keeping_measurements_accumulates_except_in_the_modes_that_start_afresh,
+                     bdata::make(keep_rows), row) {
+    Box_Product cube({0, 0, 0}, {1, 1, 1});
+    Box_Product beside({2, 0, 0}, {3, 1, 1});
+    Session s(static_cast<std::uint8_t>(row.mode));
+    s.m.keep = row.keep;
+    for (const Vector3d& at : row.clicks)
+        s.click(at.x > 1.5 ? &beside.product : &cube.product, at);
+    BOOST_TEST(s.w().size() == row.segments);
+    BOOST_TEST(s.m.areas.size() == row.areas);
+    BOOST_TEST(s.m.measured_products.size() == row.products);
+    clear_measured_products(s.m.measured_products);
+}
 
 BOOST_AUTO_TEST_CASE(point_mode_measures_from_the_first_point_to_the_latest) {
     Box_Product cube({0, 0, 0}, {1, 1, 1});
