@@ -236,8 +236,8 @@ BOOST_AUTO_TEST_CASE(hovering_in_the_offset_mode_shows_the_length_from_the_first
     BOOST_REQUIRE(labels.size() == 1u);
     const Measure_Label_Settings s = view.renderer->label_settings();
     BOOST_TEST((labels.front().text ==
-                fixed_label_text(length * display_unit_factor(quantity_length, s.units.unit_system), s.precision,
-                                 unit_symbol_of_system(quantity_length, s.units.unit_system))));
+                fixed_label_text(length * display_unit_factor(quantity_length, s.units.unit_system),
+                                 s.precision, unit_symbol_of_system(quantity_length, s.units.unit_system))));
     // The label's text is drawn where it stands, in the measurement colour.
     const QPoint label_at = view.pixel(labels.front().at);
     int marked = 0;

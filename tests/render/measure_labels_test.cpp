@@ -71,31 +71,55 @@ std::ostream& operator<<(std::ostream& os, const Mode_Row& r) {
     return os << "mode " << r.mode << (r.multiple ? " multiple" : "");
 }
 
-// The two corners of the cube's top face next to (0, 0, 1), the face's far corner.
-const std::vector<Click> top_corners{{0, {0.01, 0.01, 0.999}}, {0, {0.99, 0.01, 0.999}}, {0, {0.99, 0.99, 0.999}}};
+// Near three corners of the cube's top: (0, 0, 1), (1, 0, 1) and (1, 1, 1).
+const std::vector<Click> top_corners{
+    {0, {0.01, 0.01, 0.999}}, {0, {0.99, 0.01, 0.999}}, {0, {0.99, 0.99, 0.999}}};
 const Click cube_top{0, {0.5, 0.5, 1.001}};
-const Click cube_side{0, {1.001, 0.5, 0.5}};         // the face x = 1
-const Click cube_corner{0, {0.99, 0.99, 0.99}};      // the corner (1, 1, 1)
-const Click box_top{1, {3.5, 0.5, 2.001}};           // the box's top, z = 2
-const Click box_side{1, {2.999, 0.5, 1}};            // the face x = 3, 1 x 2
-const Click box_corner{1, {3.01, 0.01, 0.01}};       // the corner (3, 0, 0)
+const Click cube_side{0, {1.001, 0.5, 0.5}};        // the face x = 1
+const Click cube_corner{0, {0.99, 0.99, 0.99}};     // the corner (1, 1, 1)
+const Click box_top{1, {3.5, 0.5, 2.001}};          // the box's top, z = 2
+const Click box_side{1, {2.999, 0.5, 1}};           // the face x = 3, 1 x 2
+const Click box_corner{1, {3.01, 0.01, 0.01}};      // the corner (3, 0, 0)
 const Click box_vertical_edge{1, {3.001, 0.01, 1}}; // near the edge from (3, 0, 0) to (3, 0, 2)
 
 const Mode_Row mode_rows[] = {
-    {6, true, {cube_top, box_top}, 0, {"1 [m³] @ 0.5 0.5 0.5", "2 [m³] @ 3.5 0.5 1"}, {"1 [m³] @ 0.5 0.5 0.5"}},
+    {6,
+     true,
+     {cube_top, box_top},
+     0,
+     {"1 [m³] @ 0.5 0.5 0.5", "2 [m³] @ 3.5 0.5 1"},
+     {"1 [m³] @ 0.5 0.5 0.5"}},
     {7, true, {cube_top, box_side}, 0, {"1 [m²] @ 0.5 0.5 1", "2 [m²] @ 3 0.5 1"}, {"1 [m²] @ 0.5 0.5 1"}},
-    {8, true, {{0, {0.5, 0.01, 0.999}}, box_vertical_edge}, 0, {"1.00 [m] @ 0.5 0 1", "2.00 [m] @ 3 0 1"},
+    {8,
+     true,
+     {{0, {0.5, 0.01, 0.999}}, box_vertical_edge},
+     0,
+     {"1.00 [m] @ 0.5 0 1", "2.00 [m] @ 3 0 1"},
      {"1.00 [m] @ 0.5 0 1"}},
     {9, false, {{1, {3.01, 0.01, 1.5}}}, 2, {"2.00 [m] @ 3 0 1"}, {}},
     {10, true, {cube_corner, box_corner}, 0, {"2.45 [m] @ 2 0.5 0.5"}, {}},
     {11, true, {cube_side, box_side}, 0, {"2.06 [m] @ 2 0.5 0.75"}, {}},
     {12, true, {cube_top, box_top}, 0, {"1.00 [m] @ 0.5 0.5 1.5"}, {}},
-    {13, true, {cube_top, box_top}, 0, {"7.86 [t] @ 0.5 0.5 0.5", "15.72 [t] @ 3.5 0.5 1"}, {"7.86 [t] @ 0.5 0.5 0.5"}},
+    {13,
+     true,
+     {cube_top, box_top},
+     0,
+     {"7.86 [t] @ 0.5 0.5 0.5", "15.72 [t] @ 3.5 0.5 1"},
+     {"7.86 [t] @ 0.5 0.5 0.5"}},
     {14, true, {cube_top, box_top}, 0, {"1 [m²] @ 0.5 0.5 1", "1 [m²] @ 3.5 0.5 2"}, {"1 [m²] @ 0.5 0.5 1"}},
     {15, false, {cube_top}, 1, {"1 [m²] @ 0.5 0.5 1"}, {}},
-    {16, true, {cube_top, box_top}, 0, {"1 [pcs] @ 0.5 0.5 0.5", "1 [pcs] @ 3.5 0.5 1"}, {"1 [pcs] @ 0.5 0.5 0.5"}},
+    {16,
+     true,
+     {cube_top, box_top},
+     0,
+     {"1 [pcs] @ 0.5 0.5 0.5", "1 [pcs] @ 3.5 0.5 1"},
+     {"1 [pcs] @ 0.5 0.5 0.5"}},
     // Coordinates are read in the product's own frame: the moved box's corner shows as unmoved.
-    {17, true, {cube_corner, box_corner}, 0, {"x: 1.00 / y: 1.00 / z: 1.00 @ 1 1 1", "x: 0.00 / y: 0.00 / z: 0.00 @ 3 0 0"},
+    {17,
+     true,
+     {cube_corner, box_corner},
+     0,
+     {"x: 1.00 / y: 1.00 / z: 1.00 @ 1 1 1", "x: 0.00 / y: 0.00 / z: 0.00 @ 3 0 0"},
      {"x: 1.00 / y: 1.00 / z: 1.00 @ 1 1 1"}},
     {18, false, {cube_corner, box_corner}, 0, {"x: 2.00 / y: -1.00 / z: -1.00 @ 2 0.5 0.5"}, {}},
     {19, false, {cube_top}, 6, {"6 [m²] @ 0.5 0.5 0.5"}, {}},
@@ -113,9 +137,17 @@ const Mode_Row mode_rows[] = {
     {30, true, {cube_side, box_side}, 0, {"2.00 [m]"}, {}},
     {31, false, {cube_corner}, 0, {"x: 1.00 / y: 1.00 / z: 1.00 @ 1 1 1"}, {}},
     {32, false, top_corners, 90, {"90.00 [°] @ 0.75 0.25 1"}, {"90.00 [°] @ 0.5 0 1"}},
-    {33, false, {{0, cube_top.point, true}, {1, box_top.point, true}}, 2, {"2 [pcs] @ 2 0.5 0.75"},
+    {33,
+     false,
+     {{0, cube_top.point, true}, {1, box_top.point, true}},
+     2,
+     {"2 [pcs] @ 2 0.5 0.75"},
      {"2 [pcs] @ 0.5 0.5 0.5"}},
-    {34, false, {{0, cube_top.point, true}, {1, box_top.point, true}}, 2, {"2 [pcs] @ 2 0.5 0.75"},
+    {34,
+     false,
+     {{0, cube_top.point, true}, {1, box_top.point, true}},
+     2,
+     {"2 [pcs] @ 2 0.5 0.75"},
      {"2 [pcs] @ 0.5 0.5 0.5"}},
 };
 
@@ -126,7 +158,8 @@ double tidy(double x) {
 
 // "text @ x y z", the places in four significant digits.
 std::string shown(const Measure_Label& l) {
-    std::string text = l.block ? utf8(l.lines[0]) + " / " + utf8(l.lines[1]) + " / " + utf8(l.lines[2]) : utf8(l.text);
+    std::string text =
+        l.block ? utf8(l.lines[0]) + " / " + utf8(l.lines[1]) + " / " + utf8(l.lines[2]) : utf8(l.text);
     char place[96];
     std::snprintf(place, sizeof place, " @ %.4g %.4g %.4g", tidy(l.at.x), tidy(l.at.y), tidy(l.at.z));
     return text + place;
@@ -134,8 +167,10 @@ std::string shown(const Measure_Label& l) {
 
 // The labels as the row states them: sorted (areas and products are held by product, in no order
 // the user sees), and cut to their text where the row gives no place.
-std::vector<std::string> labels_as_in(const std::vector<Measure_Label>& labels, const std::vector<std::string>& row) {
-    const bool places = std::all_of(row.begin(), row.end(), [](const std::string& t) { return t.find(" @ ") != t.npos; });
+std::vector<std::string> labels_as_in(const std::vector<Measure_Label>& labels,
+                                      const std::vector<std::string>& row) {
+    const bool places =
+        std::all_of(row.begin(), row.end(), [](const std::string& t) { return t.find(" @ ") != t.npos; });
     std::vector<std::string> out;
     for (const Measure_Label& l : labels) {
         std::string t = shown(l);
@@ -296,7 +331,8 @@ BOOST_DATA_TEST_CASE(each_mode_labels_what_its_clicks_measured_and_undo_takes_ba
     BOOST_TEST(labels_as_in(measurement_labels(m, mode, v, s, false), row.shown) == sorted(row.shown),
                boost::test_tools::per_element());
     m.undo_last();
-    BOOST_TEST(labels_as_in(measurement_labels(m, mode, v, s, false), row.after_undo) == sorted(row.after_undo),
+    BOOST_TEST(labels_as_in(measurement_labels(m, mode, v, s, false), row.after_undo) ==
+                   sorted(row.after_undo),
                boost::test_tools::per_element());
     clear_measured_products(m.measured_products);
 }
