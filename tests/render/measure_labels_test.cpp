@@ -44,6 +44,21 @@ const Rounding_Row rounding_rows[] = {
     {6, "1234.567890 [m]", "1234.56789 [m]"},
 };
 
+// The weight label of a cubic metre of steel (7860 kg/m³) in each unit system and weight unit.
+struct Weight_Row {
+    int unit_system;
+    bool kilograms;
+    const char* text;
+};
+std::ostream& operator<<(std::ostream& os, const Weight_Row& r) {
+    return os << "system " << r.unit_system << (r.kilograms ? " kg" : " t");
+}
+const Weight_Row weight_rows[] = {
+    {0, true, "7860 [kg]"},     {0, false, "7.86 [t]"},     {1, true, "7860 [kg]"},
+    {2, true, "17328.33 [lb]"}, {2, false, "7.74 [l.t.]"},  {3, true, "17328.33 [lb]"},
+    {3, false, "8.66 [sh.t.]"}, {4, false, "8.66 [sh.t.]"},
+};
+
 MeasurePoint at(const Vector3d& p, Ifc_Product* product = nullptr) {
     return measure_point_at(p, product);
 }
@@ -237,6 +252,22 @@ BOOST_AUTO_TEST_CASE(per_product_labels_show_each_products_weight_and_one_piece)
     BOOST_REQUIRE(total.size() == 1u);
     BOOST_TEST(utf8(total[0].text) == "2 [pcs]");
     BOOST_TEST(total[0].at == Vector3d(3.25, 0.5, 0.5));
+    clear_measured_products(m.measured_products);
+}
+
+BOOST_DATA_TEST_CASE(a_products_weight_label_weighs_it_in_each_unit_system, bdata::make(weight_rows), row) {
+    Box_Product cube({0, 0, 0}, {1, 1, 1});
+    Measurement m;
+    add_measured_product(m.measured_products, &cube.product);
+    Measure_Label_Settings s;
+    s.multiple = true;
+    s.precision = 2;
+    s.density = 7860;
+    s.units.unit_system = row.unit_system;
+    s.units.unit_kg = row.kilograms;
+    const std::vector<Measure_Label> labels = measurement_labels(m, 13, {}, s, false);
+    BOOST_REQUIRE(labels.size() == 1u);
+    BOOST_TEST(utf8(labels[0].text) == row.text);
     clear_measured_products(m.measured_products);
 }
 
