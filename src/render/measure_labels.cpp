@@ -63,7 +63,9 @@ void area_labels(const AreaSelection& areas, std::uint8_t mode, const Measure_La
     const UnicodeString unit = mode_in(mode, {23, 24, 25})
                                    ? current_measure_unit_text(mode, s.units)
                                    : unit_symbol_of_system(quantity_area, s.units.unit_system);
-    if (s.multiple) {
+    // The angle modes show the angle between the areas: each area's own surface in degrees would be
+    // no measurement at all, so they keep the one label of the angle.
+    if (s.multiple && !mode_in(mode, {23, 24, 25})) {
         const double factor = display_unit_factor(quantity_area, s.units.unit_system);
         areas.for_each_area([&](double area, const MeasurePoint& centroid, const OpenGL::Vector3f&) {
             out.push_back(box(general_label_text(area * factor, s.precision, unit), Segment::world_point(centroid)));
@@ -238,8 +240,10 @@ std::vector<Measure_Label> measurement_labels(const Measurement& m, std::uint8_t
         if (!hover) product_labels(m.measured_products, mode, values, settings, out);
         return out;
     }
-    if (mode_in(mode, {17, 18, 31})) {
-        if (!hover) coordinate_labels(w, mode, values, settings, out);
+    // Coordinates of the committed points; while the offset mode hovers, the length to the cursor
+    // from its first point is shown as in the point mode.
+    if (mode_in(mode, {17, 18, 31}) && !hover) {
+        coordinate_labels(w, mode, values, settings, out);
         return out;
     }
     segment_labels(m, w, mode, values, settings, hover, out);

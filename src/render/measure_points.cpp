@@ -77,25 +77,31 @@ double snap_to_corner(Ifc_Product* product, const Vector3d& p, MeasurePoint& out
     double best = DBL_MAX;
     if (product == nullptr) return best;
     const Vector3d local = p - product->offset;
-    for (const Measure_Mesh& m : measure_meshes(product)) {
-        const Matrix inverse = inverse_of(m.item_matrix);
-        Vector3d corner = m.mapped ? inverse.transformed_point(local) : local;
-        if (!m.mesh->nearest_corner(corner, mesh_filter(area, m, inverse))) continue;
-        if (m.mapped) m.item_matrix.transform_point(corner);
+    auto offer = [&](const Vector3d& corner) {
         const double d = (local - corner).length();
         if (d < best) {
             out = MeasurePoint{corner, product};
             best = d;
         }
-    }
-    // Section points lie in the product frame like the meshes they were cut from.
-    for (const Vector3d& v : product->section_points) {
-        const double d = (local - v).length();
-        if (d < best) {
-            out = MeasurePoint{v, product};
-            best = d;
+    };
+    // On a tie the point found first stays: own solids are searched before the section points, the
+    // meshes of mapped items after them.
+    const std::vector<Measure_Mesh> meshes = measure_meshes(product);
+    auto search = [&](bool mapped) {
+        for (const Measure_Mesh& m : meshes) {
+            if (m.mapped != mapped) continue;
+            const Matrix inverse = inverse_of(m.item_matrix);
+            Vector3d corner = m.mapped ? inverse.transformed_point(local) : local;
+            if (!m.mesh->nearest_corner(corner, mesh_filter(area, m, inverse))) continue;
+            if (m.mapped) m.item_matrix.transform_point(corner);
+            offer(corner);
         }
-    }
+    };
+    search(false);
+    // Section points lie in the product frame like the meshes they were cut from.
+    for (const Vector3d& v : product->section_points)
+        offer(v);
+    search(true);
     return best;
 }
 

@@ -51,7 +51,8 @@ struct Measure_Mesh {
 std::vector<Measure_Mesh> measure_meshes(Ifc_Product* product);
 
 // The corner of the product nearest to the world point P, or with an area only the corners on the
-// area's plane; the distance, DBL_MAX when none was found (out untouched then).
+// area's plane; the product's section points count as corners too. The distance, DBL_MAX when none
+// was found (out untouched then).
 double snap_to_corner(Ifc_Product* product, const OpenGL::Vector3d& p, MeasurePoint& out,
                       const SelectedArea* area);
 // The edge nearest to P (with an area, one in its plane), its end nearer to P as start; the distance,

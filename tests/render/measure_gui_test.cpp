@@ -1,6 +1,7 @@
 // Measuring with the mouse under Xvfb: clicks a few pixels from a corner, beside an edge's middle
-// and on a face of the wall snap to that corner, that edge and that face; the measured distance,
-// area and angle of the house are drawn with their labels (pictures written for a look).
+// and on a face of the wall snap to that corner, that edge and that face; the offset mode previews
+// the length from its first corner while hovering; the measured distance, area and angle of the
+// house are drawn with their labels (pictures written for a look).
 #include "view_fixture.h"
 
 #include "geometry/face.h"
@@ -10,6 +11,7 @@
 #include "render/measure_labels.h"
 #include "render/measure_modes.h"
 #include "render/renderer_navigation.h"
+#include "render/takeoff_units.h"
 #include "step/generated/ifc_entity_types.h"
 #include "vector_output.h"
 
@@ -256,6 +258,43 @@ BOOST_AUTO_TEST_CASE(hovering_the_wall_in_a_cut_mode_shows_the_plane_a_click_wou
             if (std::abs(p.red() - 128) < 20 && std::abs(p.green() - 128) < 20 && p.blue() > 235) ++outline;
         }
     BOOST_TEST(outline > 50);
+}
+
+BOOST_AUTO_TEST_CASE(hovering_in_the_offset_mode_shows_the_length_from_the_first_corner) {
+    Measure_View view(wall_file);
+    BOOST_REQUIRE(view.loaded);
+    view.renderer->zoom_to_products();
+    view.set_mode(18);
+    const Wall wall = wall_of(view);
+    const Vector3d other = edge_ends_from(wall).front();
+    view.click(view.towards_centre(wall.front, wall.centre, 4));
+    BOOST_REQUIRE(view.segments().size() == 1u);
+    QWidget* w = view.renderer->control();
+    send_mouse(w, QEvent::MouseMove, view.towards_centre(other, wall.centre, 4), Qt::NoButton, Qt::NoButton);
+    const QImage shown = w->grab().toImage();
+    shown.save("measure_offset_hover_wall.png");
+    // The hover runs from the committed corner to the corner under the cursor; nothing is committed.
+    Measurement& m = view.renderer->measurement();
+    BOOST_TEST(view.segments().size() == 1u);
+    BOOST_REQUIRE(m.hover_segments.segments.size() == 1u);
+    const double length = m.hover_segments.segments.front().length();
+    BOOST_TEST(length == (other - wall.front).length(), boost::test_tools::tolerance(1e-6));
+    const std::vector<Measure_Label> labels =
+        measurement_labels(m, 18, view.renderer->measure_values, view.renderer->label_settings(), true);
+    BOOST_REQUIRE(labels.size() == 1u);
+    const Measure_Label_Settings s = view.renderer->label_settings();
+    BOOST_TEST((labels.front().text ==
+                fixed_label_text(length * display_unit_factor(quantity_length, s.units.unit_system),
+                                 s.precision, unit_symbol_of_system(quantity_length, s.units.unit_system))));
+    // The label's text is drawn where it stands, in the measurement colour.
+    const QPoint label_at = view.pixel(labels.front().at);
+    int marked = 0;
+    for (int y = std::max(0, label_at.y() - 40); y < std::min(shown.height(), label_at.y() + 10); ++y)
+        for (int x = std::max(0, label_at.x() - 10); x < std::min(shown.width(), label_at.x() + 120); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() > 90 && c.blue() < 170) ++marked;
+        }
+    BOOST_TEST(marked > 20);
 }
 
 BOOST_AUTO_TEST_CASE(the_house_shows_a_distance_an_area_and_an_angle_with_their_labels) {

@@ -9,8 +9,12 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace bdata = boost::unit_test::data;
 using OpenGL::Vector3d;
@@ -40,8 +44,161 @@ const Rounding_Row rounding_rows[] = {
     {6, "1234.567890 [m]", "1234.56789 [m]"},
 };
 
+// The weight label of a cubic metre of steel (7860 kg/m³) in each unit system and weight unit.
+struct Weight_Row {
+    int unit_system;
+    bool kilograms;
+    const char* text;
+};
+std::ostream& operator<<(std::ostream& os, const Weight_Row& r) {
+    return os << "system " << r.unit_system << (r.kilograms ? " kg" : " t");
+}
+const Weight_Row weight_rows[] = {
+    {0, true, "7860 [kg]"},     {0, false, "7.86 [t]"},     {1, true, "7860 [kg]"},
+    {2, true, "17328.33 [lb]"}, {2, false, "7.74 [l.t.]"},  {3, true, "17328.33 [lb]"},
+    {3, false, "8.66 [sh.t.]"}, {4, false, "8.66 [sh.t.]"},
+};
+
 MeasurePoint at(const Vector3d& p, Ifc_Product* product = nullptr) {
     return measure_point_at(p, product);
+}
+
+// A click of the user: on product 0 (the unit cube) or 1 (the tall box moved by its user offset),
+// at a world point, with Ctrl or without.
+struct Click {
+    int product;
+    Vector3d point;
+    bool ctrl = false;
+};
+
+// One measurement mode clicked through on the two boxes: the labels it shows (text, then where it
+// stands; a coordinate block as its three lines), and those left after undoing the last step. An
+// expected label without a place is compared by its text only.
+struct Mode_Row {
+    int mode;
+    bool multiple;
+    std::vector<Click> clicks;
+    double value; // the main window's result, in display units
+    std::vector<std::string> shown;
+    std::vector<std::string> after_undo;
+};
+std::ostream& operator<<(std::ostream& os, const Mode_Row& r) {
+    return os << "mode " << r.mode << (r.multiple ? " multiple" : "");
+}
+
+// Near three corners of the cube's top: (0, 0, 1), (1, 0, 1) and (1, 1, 1).
+const std::vector<Click> top_corners{
+    {0, {0.01, 0.01, 0.999}}, {0, {0.99, 0.01, 0.999}}, {0, {0.99, 0.99, 0.999}}};
+const Click cube_top{0, {0.5, 0.5, 1.001}};
+const Click cube_side{0, {1.001, 0.5, 0.5}};        // the face x = 1
+const Click cube_corner{0, {0.99, 0.99, 0.99}};     // the corner (1, 1, 1)
+const Click box_top{1, {3.5, 0.5, 2.001}};          // the box's top, z = 2
+const Click box_side{1, {2.999, 0.5, 1}};           // the face x = 3, 1 x 2
+const Click box_corner{1, {3.01, 0.01, 0.01}};      // the corner (3, 0, 0)
+const Click box_vertical_edge{1, {3.001, 0.01, 1}}; // near the edge from (3, 0, 0) to (3, 0, 2)
+
+const Mode_Row mode_rows[] = {
+    {6,
+     true,
+     {cube_top, box_top},
+     0,
+     {"1 [m³] @ 0.5 0.5 0.5", "2 [m³] @ 3.5 0.5 1"},
+     {"1 [m³] @ 0.5 0.5 0.5"}},
+    {7, true, {cube_top, box_side}, 0, {"1 [m²] @ 0.5 0.5 1", "2 [m²] @ 3 0.5 1"}, {"1 [m²] @ 0.5 0.5 1"}},
+    {8,
+     true,
+     {{0, {0.5, 0.01, 0.999}}, box_vertical_edge},
+     0,
+     {"1.00 [m] @ 0.5 0 1", "2.00 [m] @ 3 0 1"},
+     {"1.00 [m] @ 0.5 0 1"}},
+    {9, false, {{1, {3.01, 0.01, 1.5}}}, 2, {"2.00 [m] @ 3 0 1"}, {}},
+    {10, true, {cube_corner, box_corner}, 0, {"2.45 [m] @ 2 0.5 0.5"}, {}},
+    {11, true, {cube_side, box_side}, 0, {"2.06 [m] @ 2 0.5 0.75"}, {}},
+    {12, true, {cube_top, box_top}, 0, {"1.00 [m] @ 0.5 0.5 1.5"}, {}},
+    {13,
+     true,
+     {cube_top, box_top},
+     0,
+     {"7.86 [t] @ 0.5 0.5 0.5", "15.72 [t] @ 3.5 0.5 1"},
+     {"7.86 [t] @ 0.5 0.5 0.5"}},
+    {14, true, {cube_top, box_top}, 0, {"1 [m²] @ 0.5 0.5 1", "1 [m²] @ 3.5 0.5 2"}, {"1 [m²] @ 0.5 0.5 1"}},
+    {15, false, {cube_top}, 1, {"1 [m²] @ 0.5 0.5 1"}, {}},
+    {16,
+     true,
+     {cube_top, box_top},
+     0,
+     {"1 [pcs] @ 0.5 0.5 0.5", "1 [pcs] @ 3.5 0.5 1"},
+     {"1 [pcs] @ 0.5 0.5 0.5"}},
+    // Coordinates are read in the product's own frame: the moved box's corner shows as unmoved.
+    {17,
+     true,
+     {cube_corner, box_corner},
+     0,
+     {"x: 1.00 / y: 1.00 / z: 1.00 @ 1 1 1", "x: 0.00 / y: 0.00 / z: 0.00 @ 3 0 0"},
+     {"x: 1.00 / y: 1.00 / z: 1.00 @ 1 1 1"}},
+    {18, false, {cube_corner, box_corner}, 0, {"x: 2.00 / y: -1.00 / z: -1.00 @ 2 0.5 0.5"}, {}},
+    {19, false, {cube_top}, 6, {"6 [m²] @ 0.5 0.5 0.5"}, {}},
+    {20, false, {cube_corner, box_side}, 2, {"2.00 [m] @ 2 1 1"}, {}},
+    {21, false, {{0, {0.01, 0.99, 0.99}}, {1, {3.5, 0.01, 2.001}}}, 1.41, {"1.41 [m] @ 0 0.5 1.5"}, {}},
+    {22, false, top_corners, 0.5, {"0.50 [m²] @ 0.8333 0.5 1"}, {}},
+    {23, true, {cube_top}, 90, {"90 [°] @ 0.5 0.5 1"}, {}},
+    {24, true, {cube_top, cube_side}, 90, {"90 [°] @ 0.75 0.5 0.75"}, {"90 [°] @ 0.5 0.5 1"}},
+    {25, false, {cube_side}, 45, {"45 [°] @ 1 0.5 0.5"}, {}},
+    {26, false, {{1, {3.01, 0.02, 1.5}}}, 90, {"90.00 [°] @ 3 0 1"}, {}},
+    {27, false, top_corners, 90, {"90.00 [°] @ 0.75 0.25 1"}, {}},
+    {28, true, {cube_top}, 0, {"1.41 [m] @ 0.5 0.5 1"}, {}},
+    // The box's top corner lies beside the cube's side: the nearest point of the side is its top edge.
+    {29, false, {{1, {3.01, 0.01, 1.99}}, cube_side}, 2.236, {"2.24 [m] @ 2 0 1.5"}, {}},
+    {30, true, {cube_side, box_side}, 0, {"2.00 [m]"}, {}},
+    {31, false, {cube_corner}, 0, {"x: 1.00 / y: 1.00 / z: 1.00 @ 1 1 1"}, {}},
+    {32, false, top_corners, 90, {"90.00 [°] @ 0.75 0.25 1"}, {"90.00 [°] @ 0.5 0 1"}},
+    {33,
+     false,
+     {{0, cube_top.point, true}, {1, box_top.point, true}},
+     2,
+     {"2 [pcs] @ 2 0.5 0.75"},
+     {"2 [pcs] @ 0.5 0.5 0.5"}},
+    {34,
+     false,
+     {{0, cube_top.point, true}, {1, box_top.point, true}},
+     2,
+     {"2 [pcs] @ 2 0.5 0.75"},
+     {"2 [pcs] @ 0.5 0.5 0.5"}},
+};
+
+double tidy(double x) {
+    const double r = std::round(x * 1e6) / 1e6;
+    return r == 0 ? 0 : r; // no "-0"
+}
+
+// "text @ x y z", the places in four significant digits.
+std::string shown(const Measure_Label& l) {
+    std::string text =
+        l.block ? utf8(l.lines[0]) + " / " + utf8(l.lines[1]) + " / " + utf8(l.lines[2]) : utf8(l.text);
+    char place[96];
+    std::snprintf(place, sizeof place, " @ %.4g %.4g %.4g", tidy(l.at.x), tidy(l.at.y), tidy(l.at.z));
+    return text + place;
+}
+
+// The labels as the row states them: sorted (areas and products are held by product, in no order
+// the user sees), and cut to their text where the row gives no place.
+std::vector<std::string> labels_as_in(const std::vector<Measure_Label>& labels,
+                                      const std::vector<std::string>& row) {
+    const bool places =
+        std::all_of(row.begin(), row.end(), [](const std::string& t) { return t.find(" @ ") != t.npos; });
+    std::vector<std::string> out;
+    for (const Measure_Label& l : labels) {
+        std::string t = shown(l);
+        if (!places) t = t.substr(0, t.find(" @ "));
+        out.push_back(t);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
 }
 
 } // namespace
@@ -95,6 +252,22 @@ BOOST_AUTO_TEST_CASE(per_product_labels_show_each_products_weight_and_one_piece)
     BOOST_REQUIRE(total.size() == 1u);
     BOOST_TEST(utf8(total[0].text) == "2 [pcs]");
     BOOST_TEST(total[0].at == Vector3d(3.25, 0.5, 0.5));
+    clear_measured_products(m.measured_products);
+}
+
+BOOST_DATA_TEST_CASE(a_products_weight_label_weighs_it_in_each_unit_system, bdata::make(weight_rows), row) {
+    Box_Product cube({0, 0, 0}, {1, 1, 1});
+    Measurement m;
+    add_measured_product(m.measured_products, &cube.product);
+    Measure_Label_Settings s;
+    s.multiple = true;
+    s.precision = 2;
+    s.density = 7860;
+    s.units.unit_system = row.unit_system;
+    s.units.unit_kg = row.kilograms;
+    const std::vector<Measure_Label> labels = measurement_labels(m, 13, {}, s, false);
+    BOOST_REQUIRE(labels.size() == 1u);
+    BOOST_TEST(utf8(labels[0].text) == row.text);
     clear_measured_products(m.measured_products);
 }
 
@@ -159,6 +332,67 @@ BOOST_AUTO_TEST_CASE(the_offset_mode_shows_the_offset_as_a_coordinate_block) {
     BOOST_TEST(block[0].block);
     BOOST_TEST(utf8(block[0].lines[0]) == "x: 2.0");
     BOOST_TEST(block[0].at == Vector3d(1, 2, 3));
+}
+
+BOOST_DATA_TEST_CASE(each_mode_labels_what_its_clicks_measured_and_undo_takes_back_the_last_step,
+                     bdata::make(mode_rows), row) {
+    Box_Product cube({0, 0, 0}, {1, 1, 1});
+    Box_Product box({0, 0, 0}, {1, 1, 2}, {3, 0, 0});
+    cube->centre = {0.5, 0.5, 0.5};
+    box->centre = {0.5, 0.5, 1};
+    Ifc_Product* products[] = {&cube.product, &box.product};
+    Measurement m;
+    m.kind = static_cast<std::uint8_t>(row.mode);
+    m.multiple = row.multiple;
+    for (const Click& c : row.clicks) {
+        Measure_Pick_Input in;
+        in.mode = static_cast<std::uint8_t>(row.mode);
+        in.flags = measure_pick_act | (c.ctrl ? measure_pick_add : 0u);
+        in.hovered = products[c.product];
+        in.point = c.point;
+        m.measure_pick(in);
+    }
+    Measure_Label_Values v;
+    v.value = row.value;
+    v.offset[0] = 2, v.offset[1] = -1, v.offset[2] = -1;
+    Measure_Label_Settings s;
+    s.precision = 2;
+    s.multiple = row.multiple;
+    const auto mode = static_cast<std::uint8_t>(row.mode);
+    BOOST_TEST(labels_as_in(measurement_labels(m, mode, v, s, false), row.shown) == sorted(row.shown),
+               boost::test_tools::per_element());
+    m.undo_last();
+    BOOST_TEST(labels_as_in(measurement_labels(m, mode, v, s, false), row.after_undo) ==
+                   sorted(row.after_undo),
+               boost::test_tools::per_element());
+    clear_measured_products(m.measured_products);
+}
+
+BOOST_AUTO_TEST_CASE(the_offset_mode_hovering_shows_the_length_from_its_first_point) {
+    Box_Product cube({0, 0, 0}, {1, 1, 1});
+    Measurement m;
+    m.kind = 18;
+    Measure_Pick_Input in;
+    in.mode = 18;
+    in.hovered = &cube.product;
+    in.point = {0.01, 0.01, 0.01};
+    m.measure_pick(in);
+    in.preview = true;
+    in.point = {0.99, 0.99, 0.99};
+    m.measure_pick(in);
+    Measure_Label_Settings s;
+    s.hovering = true;
+    s.precision = 3;
+    const std::vector<Measure_Label> hover = measurement_labels(m, 18, {}, s, true);
+    BOOST_REQUIRE(hover.size() == 1u);
+    BOOST_TEST(utf8(hover[0].text) == "1.732 [m]");
+    BOOST_TEST(hover[0].at == Vector3d(0.5, 0.5, 0.5));
+    // The position mode's hover is a point: no length to show.
+    m.hover_segments.segments.clear();
+    in.mode = 17;
+    m.measure_pick(in);
+    BOOST_TEST(m.hover_segments.segments.size() == 1u);
+    BOOST_TEST(measurement_labels(m, 17, {}, s, true).empty());
 }
 
 BOOST_AUTO_TEST_CASE(the_current_plane_shows_its_position_with_three_decimals) {

@@ -7,8 +7,10 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cmath>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 namespace bdata = boost::unit_test::data;
 namespace tt = boost::test_tools;
@@ -50,9 +52,69 @@ bool near(const Vector3d& a, const Vector3d& b) {
     return (a - b).length() < 1e-9;
 }
 
+// A prism of height 1 over the regular n-gon of radius 1 about the z axis.
+void add_polygon_prism(Ifc_Product& p, int n) {
+    p.solids.push_back(std::make_unique<OpenGL::Solid>());
+    OpenGL::Solid& mesh = *p.solids.back();
+    const Vector3d up(0, 0, 1);
+    for (int i = 0; i < n; ++i) {
+        const double a0 = 2 * OpenGL::pi * i / n, a1 = 2 * OpenGL::pi * (i + 1) / n;
+        const Vector3d p0(std::cos(a0), std::sin(a0), 0), p1(std::cos(a1), std::sin(a1), 0);
+        mesh.add_triangle(up, p0 + up, p1 + up);
+        mesh.add_triangle({0, 0, 0}, p1, p0);
+        mesh.add_quad(p0, p1, p1 + up, p0 + up);
+    }
+    mesh.compute_edges(0);
+}
+
+// Three clicks in one mode with the keep-measurements flag on or off, and what stays committed.
+struct Keep_Row {
+    int mode;
+    bool keep;
+    std::vector<Vector3d> clicks; // on the cube [0,1]³, except x > 1.5: on the box beside it
+    std::size_t segments, areas, products;
+};
+std::ostream& operator<<(std::ostream& os, const Keep_Row& r) {
+    return os << "mode " << r.mode << (r.keep ? " keep" : "");
+}
+// Near the top's corners (0, 0, 1), (1, 0, 1) and (1, 1, 1).
+const std::vector<Vector3d> top_corners{{0.01, 0.01, 0.999}, {0.99, 0.01, 0.999}, {0.99, 0.99, 0.999}};
+// Near the top's edges y = 0, x = 1 and y = 1.
+const std::vector<Vector3d> top_edges{{0.5, 0.01, 0.999}, {0.99, 0.5, 0.999}, {0.5, 0.99, 0.999}};
+// The top, the side x = 1 and the side y = 0.
+const std::vector<Vector3d> three_faces{{0.5, 0.5, 1.001}, {1.001, 0.5, 0.5}, {0.5, -0.001, 0.5}};
+const Keep_Row keep_rows[] = {
+    // Kept, the point mode measures from its first point to each later one.
+    {10, false, top_corners, 1, 0, 0},
+    {10, true, top_corners, 2, 0, 0},
+    {8, false, top_edges, 1, 0, 0},
+    {8, true, top_edges, 3, 0, 0},
+    // The offset and edge-angle modes start afresh on every click, kept or not.
+    {18, true, top_corners, 1, 0, 0},
+    {26, true, top_edges, 1, 0, 0},
+    {7, false, three_faces, 0, 1, 0},
+    {7, true, three_faces, 0, 3, 0},
+    {6, false, {{0.5, 0.5, 1}, {2.5, 0.5, 1}}, 0, 0, 1},
+    {6, true, {{0.5, 0.5, 1}, {2.5, 0.5, 1}}, 0, 0, 2},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(measure_modes)
+
+BOOST_DATA_TEST_CASE(keeping_measurements_accumulates_except_in_the_modes_that_start_afresh,
+                     bdata::make(keep_rows), row) {
+    Box_Product cube({0, 0, 0}, {1, 1, 1});
+    Box_Product beside({2, 0, 0}, {3, 1, 1});
+    Session s(static_cast<std::uint8_t>(row.mode));
+    s.m.keep = row.keep;
+    for (const Vector3d& at : row.clicks)
+        s.click(at.x > 1.5 ? &beside.product : &cube.product, at);
+    BOOST_TEST(s.w().size() == row.segments);
+    BOOST_TEST(s.m.areas.size() == row.areas);
+    BOOST_TEST(s.m.measured_products.size() == row.products);
+    clear_measured_products(s.m.measured_products);
+}
 
 BOOST_AUTO_TEST_CASE(point_mode_measures_from_the_first_point_to_the_latest) {
     Box_Product cube({0, 0, 0}, {1, 1, 1});
@@ -186,6 +248,37 @@ BOOST_AUTO_TEST_CASE(a_polygon_on_a_floor_has_its_area_and_refuses_points_off_it
     s.m.undo_last();
     BOOST_TEST(s.w().size() == 2u);
     BOOST_TEST(s.m.measured_polygon.area() == 1.5, tt::tolerance(1e-9));
+}
+
+BOOST_AUTO_TEST_CASE(diameter_mode_takes_the_farthest_corners_of_the_face_unless_it_has_too_many) {
+    Box_Product slab({0, 0, 0}, {4, 3, 0.2});
+    Session s(28);
+    // Hovering shows the clicked face; only the click takes its corners.
+    s.hover(&slab.product, {2, 1.5, 0.201});
+    BOOST_TEST(s.m.hover_areas.size() == 1u);
+    BOOST_TEST(s.m.hover_segments.segments.empty());
+    s.click(&slab.product, {2, 1.5, 0.201});
+    BOOST_TEST_REQUIRE(s.w().size() == 1u);
+    BOOST_TEST(s.w()[0].length() == 5.0, tt::tolerance(1e-9));
+    BOOST_TEST(at_world(s.w()[0].start).z == 0.2);
+    BOOST_TEST(at_world(s.w()[0].end).z == 0.2);
+
+    // The top of a prism over a 149-gon still gives its longest diagonal; over a 150-gon it has too
+    // many corners to compare: nothing is stored, and the previous diameter goes.
+    Ifc_Product fewer, many;
+    add_polygon_prism(fewer, 149);
+    add_polygon_prism(many, 150);
+    s.click(&fewer, {0.5, 0.1, 1.001});
+    BOOST_TEST_REQUIRE(s.w().size() == 1u);
+    BOOST_TEST(s.w()[0].length() == 2 * std::cos(OpenGL::pi / (2 * 149)), tt::tolerance(1e-9));
+    std::vector<Vector3d> corners;
+    Area_List top;
+    collect_nearest_product_area(&many, {0.5, 0.1, 1.001}, top);
+    BOOST_TEST_REQUIRE(top.size() == 1u);
+    corners_near_pick(&many, corners, top.front().get());
+    BOOST_TEST(corners.size() == 150u);
+    s.click(&many, {0.5, 0.1, 1.001});
+    BOOST_TEST(s.w().empty());
 }
 
 BOOST_AUTO_TEST_CASE(clicking_empty_space_clears_areas_unless_ctrl_adds) {

@@ -1,15 +1,22 @@
 #include "geometry/solid.h"
 #include "measure_fixture.h"
 #include "model/product/ifc_product.h"
+#include "render/ifc_renderer.h"
 #include "render/measure_areas.h"
+#include "render/measure_modes.h"
 #include "render/measure_points.h"
+#include "trees/ifc_file_tree.h"
+#include "trees/ifc_tree.h"
+#include "trees/model_file_loading.h"
 #include "vector_output.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
+#include <string>
 
 namespace bdata = boost::unit_test::data;
 namespace tt = boost::test_tools;
@@ -167,6 +174,83 @@ BOOST_AUTO_TEST_CASE(a_mapped_item_is_measured_in_its_product_frame_and_a_mesh_r
     BOOST_TEST((Segment::world_point(both->centroid()) - Vector3d(18, 1, 2)).length() < 1e-9);
 }
 
+// The sample wall: a rectangle of 5000 x 270 mm extruded by 2000 mm, loaded as a file of the model.
+BOOST_AUTO_TEST_CASE(an_extruded_wall_has_the_volume_areas_and_centroid_of_its_profile) {
+    Ifc_Tree tree;
+    Ifc_File_Tree pending;
+    pending.add(new Ifc_File_Node(UnicodeString::from_utf8(
+        (std::string(TESSALINE_SAMPLES_DIR) + "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc")
+            .c_str())));
+    BOOST_TEST_REQUIRE(load_files(tree, pending, {}).loaded == 1);
+    IfcRenderer renderer{nullptr, 0};
+    renderer.set_tree(&tree);
+    Ifc_Product* wall = nullptr;
+    for (Ifc_Product* p : renderer.drawable_products())
+        if (!p->solids.empty()) wall = p;
+    BOOST_TEST_REQUIRE(wall != nullptr);
+
+    std::vector<double> volumes;
+    std::vector<Ifc_Product*> not_closed;
+    bool any_not_closed = false;
+    BOOST_TEST(total_volume_of_measured_products({wall}, volumes, not_closed, any_not_closed, 2) == 2.7,
+               tt::tolerance(1e-9));
+    BOOST_TEST(!any_not_closed);
+
+    Area_List all;
+    collect_product_areas(wall, {0, 0, 0}, all);
+    BOOST_TEST_REQUIRE(all.size() == 6u);
+    std::vector<double> areas;
+    for (const auto& a : all)
+        areas.push_back(a->area());
+    std::sort(areas.begin(), areas.end());
+    const double expected[] = {0.54, 0.54, 1.35, 1.35, 10, 10};
+    for (std::size_t i = 0; i < 6; ++i)
+        BOOST_TEST(areas[i] == expected[i], tt::tolerance(1e-9));
+
+    // The top face's centroid is the profile's centre at the top of the extrusion.
+    Vector3d lo, hi;
+    BOOST_TEST_REQUIRE(wall->get_mesh_bounds(lo, hi));
+    const auto top = std::find_if(all.begin(), all.end(), [](const auto& a) { return a->plane.n.z > 0.5f; });
+    BOOST_TEST_REQUIRE((top != all.end()));
+    const Vector3d c = Segment::world_point((*top)->centroid());
+    BOOST_TEST((c - Vector3d((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, hi.z)).length() < 1e-9);
+    BOOST_TEST(hi.z - lo.z == 2.0, tt::tolerance(1e-9));
+}
+
+BOOST_AUTO_TEST_CASE(own_solids_hide_placed_items_and_a_point_has_the_normal_of_its_face) {
+    Box_Product own({0, 0, 0}, {1, 1, 1}, {5, 0, 0});
+    OpenGL::Solid shared;
+    solid_fixtures::add_box(shared, {0, 0, 0}, {4, 4, 4});
+    own->mapped_meshes = {Mapped_Mesh{&shared, OpenGL::Matrix()}};
+    Area_List all;
+    collect_product_areas(&own.product, {0, 0, 0}, all);
+    BOOST_TEST_REQUIRE(all.size() == 6u);
+    for (const auto& a : all) {
+        BOOST_TEST(a->area() == 1.0, tt::tolerance(1e-12));
+        BOOST_TEST(a->mapped_item == nullptr);
+    }
+    Vector3d n;
+    BOOST_TEST(product_normal_at_point(&own.product, {6.01, 0.5, 0.5}, n));
+    BOOST_TEST(n == Vector3d(1, 0, 0));
+
+    // A placed item turned a quarter about z: its face x = 1 now faces +y.
+    Ifc_Product placed;
+    placed.mapped_meshes = {Mapped_Mesh{&shared, OpenGL::Matrix()}};
+    placed.mapped_meshes.front().matrix.rotate_degrees(90, 0, 0, 1);
+    BOOST_TEST(product_normal_at_point(&placed, {-2, 4.01, 2}, n));
+    BOOST_TEST((n - Vector3d(0, 1, 0)).length() < 1e-6);
+    n = Vector3d(7, 7, 7);
+    BOOST_TEST(!product_normal_at_point(nullptr, {0, 0, 0}, n));
+    BOOST_TEST(n == Vector3d(7, 7, 7));
+
+    // An area without faces, or without a product, has no distance to another.
+    const SelectedArea empty(&own.product);
+    BOOST_TEST(empty.plane_distance(*all.front()) == -1.0);
+    SelectedArea orphan(*all.front());
+    orphan.product = nullptr;
+    BOOST_TEST(all.front()->plane_distance(orphan) == -1.0);
+}
+
 BOOST_AUTO_TEST_CASE(faces_that_cross_are_no_distance_apart) {
     Box_Product flat({0, 0, 0}, {1, 1, 1});
     Box_Product upright({0.4, 0.2, 0.5}, {0.6, 0.8, 1.5});
@@ -289,6 +373,52 @@ BOOST_AUTO_TEST_CASE(section_points_of_a_moved_product_are_compared_in_its_frame
     Segment edge;
     BOOST_TEST(snap_to_edge(&moved.product, {10.5, 0.01, 0.5}, edge, nullptr) == 0.01, tt::tolerance(1e-9));
     BOOST_TEST(edge.start.position == Vector3d(0.5, 0, 0.5));
+}
+
+// A section point as far from the click as a corner: an own solid's corner stays, a placed item's
+// corner gives way to the section point.
+BOOST_AUTO_TEST_CASE(a_section_point_as_near_as_a_corner_wins_only_over_a_placed_items_corner) {
+    Box_Product own({0, 0, 0}, {1, 1, 1});
+    own->section_points = {{0, 0, -2}};
+    MeasurePoint p;
+    BOOST_TEST(snap_to_corner(&own.product, {0, 0, -1}, p, nullptr) == 1.0);
+    BOOST_TEST(p.position == Vector3d(0, 0, 0));
+
+    OpenGL::Solid shared;
+    solid_fixtures::add_box(shared, {0, 0, 0}, {1, 1, 1});
+    shared.compute_edges(0);
+    Ifc_Product placed;
+    placed.mapped_meshes = {Mapped_Mesh{}};
+    placed.mapped_meshes.front().mesh = &shared;
+    placed.section_points = {{0, 0, -2}};
+    BOOST_TEST(snap_to_corner(&placed, {0, 0, -1}, p, nullptr) == 1.0);
+    BOOST_TEST(p.position == Vector3d(0, 0, -2));
+}
+
+// The shared mesh is placed at twice its size: a plane tolerance of 0.001 in the product frame is
+// 0.0005 in the mesh's own frame.
+BOOST_AUTO_TEST_CASE(a_placed_item_keeps_the_plane_tolerance_in_product_units) {
+    OpenGL::Solid shared;
+    solid_fixtures::add_box(shared, {0, 0, 0}, {1, 1, 1});
+    // Two small boxes beside it whose tops lie 0.0006 and 0.0014 below the big top once placed.
+    solid_fixtures::add_box(shared, {2, 0, 0}, {2.5, 0.5, 1 - 0.0003});
+    solid_fixtures::add_box(shared, {3, 0, 0}, {3.5, 0.5, 1 - 0.0007});
+    shared.compute_edges(0);
+    Ifc_Product p;
+    p.mapped_meshes = {Mapped_Mesh{}};
+    p.mapped_meshes.front().mesh = &shared;
+    p.mapped_meshes.front().matrix.scale(2, 2, 2);
+    const auto top = area_at(p, {1, 1, 2.01});
+    BOOST_TEST(top->plane.n.z == 1.0f);
+    std::vector<Vector3d> corners;
+    corners_near_pick(&p, corners, top.get());
+    // The big top's four corners and the nearer small top's four.
+    BOOST_TEST(corners.size() == 8u);
+    for (const Vector3d& c : corners)
+        BOOST_TEST(std::fabs(c.z - 2) <= 0.001);
+    MeasurePoint snapped;
+    BOOST_TEST(snap_to_corner(&p, {7, 1, 2}, snapped, top.get()) < DBL_MAX);
+    BOOST_TEST(snapped.position.x == 5.0, tt::tolerance(1e-9));
 }
 
 BOOST_AUTO_TEST_CASE(section_edges_and_segment_distances_have_their_edge_answers) {
