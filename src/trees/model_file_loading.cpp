@@ -40,8 +40,8 @@ constexpr uint32_t rows_per_eight_entities = 1;
 // The property stages after the geometry build make every row a new entity and a new node at
 // the next free id, so both tables of the tree grew by half two or three times there, each
 // time zeroing fresh memory on the loading thread (more than half of the time of the railway
-// model's computed rows). The room they will need is made beside the geometry build, which reads neither table;
-// the tables' counts, and so every id given later, stay as they were.
+// model's computed rows). The room they will need is made beside the geometry build, which
+// reads neither table; the tables' counts, and so every id given later, stay as they were.
 class Table_Room {
 public:
     Table_Room(Ifc_Tree& tree, bool beside) : tree_(tree) {
