@@ -204,32 +204,6 @@ BOOST_AUTO_TEST_CASE(ids_stored_one_above_the_highest_grow_the_table_by_half_at_
     BOOST_TEST(table.take(2000000) == &entity);
 }
 
-// Room made ahead keeps what the table holds and how far it counts, so the ids given later
-// are the same; storing inside the room moves nothing.
-BOOST_AUTO_TEST_CASE(reserved_room_keeps_the_entities_and_the_count) {
-    Ifc_Entity_Table table;
-    Ifc_Node a, b;
-    table.set_at(3, &a);
-    table.set_at(70000, &b);
-    const uint32_t count = table.count();
-    table.reserve(300000);
-    BOOST_TEST(table.capacity() >= 300000u);
-    BOOST_TEST(table.count() == count);
-    BOOST_TEST(table.at(3) == &a);
-    BOOST_TEST(table.at(70000) == &b);
-    BOOST_TEST(table.at(200000) == nullptr);
-    const uint32_t room = table.capacity();
-    for (int32_t id = 70001; id < 300000; ++id)
-        table.set_at(id, &a);
-    BOOST_TEST(table.capacity() == room);
-    BOOST_TEST(table.count() == 300000u);
-    // Less than there is changes nothing.
-    table.reserve(10);
-    BOOST_TEST(table.capacity() == room);
-    for (int32_t id = 3; id < 300000; ++id)
-        table.take(id);
-}
-
 BOOST_AUTO_TEST_CASE(empty_creator_stores_the_type_code_and_unknown_codes_give_null) {
     std::unique_ptr<Ifc_Node> point(new_empty_entity(93));
     BOOST_REQUIRE(point != nullptr);

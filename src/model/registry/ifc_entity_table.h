@@ -31,9 +31,6 @@ public:
     uint32_t count() const { return items_.count(); }
     // Slots allocated, stored or not.
     uint32_t capacity() const { return items_.capacity(); }
-    // Allocates slots up to the capacity (at most max_entity_id + 1) without storing anything;
-    // count() stays. Lets the memory of a known growth be made ready before it is needed.
-    void reserve(uint32_t capacity);
     // Clears the visited flag of every entity, before a renumbering or cache pass.
     void clear_visited();
     // Deletes every entity and empties the table.
