@@ -862,9 +862,10 @@ void compute_mesh_boxes(const std::vector<Ifc_Product*>& products, const OpenGL:
 }
 
 // Own copies move to model space; shared meshes stay in file units under the product's
-// model matrix, which uses the same offset and scale.
+// model matrix, which uses the same offset and scale. Each product's own copies are its alone,
+// so the products are moved on the workers.
 void move_into_model_space(const std::vector<Ifc_Product*>& products, const Box& box, double scale,
-                           bool is_model) {
+                           bool is_model, const Geometry_Build_Options& options) {
     if (is_model)
         global_model_offset = box.min.x > box.max.x ? OpenGL::Vector3d{0, 0, 0}
                                                     : OpenGL::Vector3d{scale * (box.min.x + box.max.x) / 2,
@@ -873,11 +874,16 @@ void move_into_model_space(const std::vector<Ifc_Product*>& products, const Box&
     OpenGL::Matrix matrix;
     matrix.translate(-global_model_offset.x, -global_model_offset.y, -global_model_offset.z);
     matrix.scale(scale, scale, scale);
-    for (Ifc_Product* product : products)
-        for (auto& solid : product->solids) {
-            solid->transform(matrix);
-            solid->reset_bounds();
-        }
+    Build_Progress quiet(options, false);
+    run_on_workers(
+        indexes(products.size()), quiet,
+        [&](std::size_t i, int) {
+            for (auto& solid : products[i]->solids) {
+                solid->transform(matrix);
+                solid->reset_bounds();
+            }
+        },
+        std::chrono::milliseconds(10), std::chrono::milliseconds(10));
 }
 
 } // namespace
@@ -903,7 +909,7 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     if (!build_product_meshes(products, progress, out, box, corners)) return geometry_build_cancelled;
     OpenGL::test_offset = guard.test_offset;
     build_alignment_lines(products);
-    move_into_model_space(products, box, scale, is_model);
+    move_into_model_space(products, box, scale, is_model, options);
     current_length_scale = scale;
     if (!progress.begin(message_cut_openings) || !cut_stage(tree, options, progress, out.skipped_cut) ||
         !progress.begin(message_calc_edges) || !edge_stage(product_meshes(products), progress))

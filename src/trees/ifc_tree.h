@@ -63,8 +63,9 @@ public:
     void clear_visited() { entities.clear_visited(); }
     void update_bounds();
     // Every entity fills its property node, then the property nodes of the tree's nodes are
-    // sorted by name. Nothing with dont_read_properties. GUI thread.
-    void fill_properties();
+    // sorted by name, the property trees of their own on up to workers threads (each sorted
+    // alike on any thread). Nothing with dont_read_properties. GUI thread.
+    void fill_properties(int workers = 1);
     // The computed " Location", " Geometry" and (with calc_loc_properties) " Dimensions" sets
     // of every product, after the geometry build; bar, when given, shows progress text 13.
     void add_location_properties(Double_Progress_Bar* bar = nullptr);

@@ -16,16 +16,64 @@
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
 #include "geometry/tessellation.h"
+#include "model/product/ifc_tree_node.h"
 #include "model/registry/ifc_entity_table.h"
 #include "step/ifc_file.h"
 #include "step/ifc_progress_bar.h"
 #include "step/step_reader.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cwctype>
 #include <memory>
+#include <optional>
+#include <thread>
 
 namespace {
+
+// Node slots the property stages are expected to add per product (the computed " Location"
+// and " Geometry" rows with their sets) and per eight nodes (attribute rows), for the room below.
+constexpr uint32_t rows_per_product = 24;
+constexpr uint32_t rows_per_eight_nodes = 1;
+
+// The property stages after the geometry build make every row a new node at the next free id,
+// so the node table grew by half two or three times there, each time zeroing fresh memory on
+// the loading thread (a third of the time of the railway model's computed rows). The room it
+// will need is made beside the geometry build, which neither reads nor changes the table; its
+// count, and so every id given later, stays as it was.
+class Node_Table_Room {
+public:
+    Node_Table_Room(Ifc_Tree& tree, bool beside) : tree_(tree) {
+        uint64_t products = 0;
+        for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
+            if (static_cast<Ifc_Tree_Node*>(n)->get_product() != nullptr) ++products;
+        const uint64_t count = std::max(tree.entities.count(), tree.nodes.count());
+        const uint64_t wanted = count + count / 8 * rows_per_eight_nodes + products * rows_per_product;
+        capacity_ = static_cast<uint32_t>(std::min<uint64_t>(wanted, uint64_t{max_entity_id} + 1));
+        if (beside)
+            thread_ = std::thread([this] { make_room(); });
+        else
+            make_room();
+    }
+    ~Node_Table_Room() { wait(); }
+    Node_Table_Room(const Node_Table_Room&) = delete;
+    Node_Table_Room& operator=(const Node_Table_Room&) = delete;
+
+    // Before anything reads or changes the table again.
+    void wait() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    void make_room() {
+        if (capacity_ > tree_.nodes.capacity()) tree_.nodes.grow(capacity_ - tree_.nodes.capacity());
+    }
+
+    Ifc_Tree& tree_;
+    uint32_t capacity_ = 0;
+    std::thread thread_;
+};
 
 int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& table,
                          const Model_Load_Options& options, Model_Load_Report& report) {
@@ -53,10 +101,13 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
         };
     }
     OpenGL::Tess_Stop_Scope stop(geometry.cancelled);
+    std::optional<Node_Table_Room> room;
+    if (!property_settings().dont_read_properties) room.emplace(tree, geometry.workers > 1);
     report.geometry_result = build_geometry(tree, options.is_model, geometry, &report.geometry);
+    if (room) room->wait();
     if (report.geometry_result != geometry_build_ok) return report.geometry_result;
     remove_duplicate_property_sets(tree.entities);
-    tree.fill_properties();
+    tree.fill_properties(geometry.workers);
     tree.add_location_properties();
     return geometry_build_ok;
 }

@@ -16,7 +16,10 @@
 #include "step/step_id_map.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string_view>
+#include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -225,14 +228,59 @@ const char16_t* ExpandCollapsePropertySets(const Ifc_Tree_Node* node) {
     return node->entity->get_name();
 }
 
-void Ifc_Tree::fill_properties() {
+namespace {
+
+// Property trees sorted per job on the sorting threads.
+constexpr std::size_t trees_per_sort_job = 64;
+
+// Sorts every property tree of the list (the roots of trees of their own, each once) on up to
+// workers threads. A sort only relinks the children of the nodes of its own tree and reads the
+// entities' names, so trees sorted on different threads share nothing they change, and each
+// comes out as on one thread.
+void sort_property_trees(const std::vector<Ifc_Tree_Node*>& roots, int workers) {
+    const std::size_t jobs = (roots.size() + trees_per_sort_job - 1) / trees_per_sort_job;
+    const std::size_t threads = std::min<std::size_t>(workers > 1 ? std::size_t(workers) : 1, jobs);
+    std::atomic<std::size_t> next{0};
+    auto sort_jobs = [&] {
+        for (std::size_t job = next++; job < jobs; job = next++) {
+            const std::size_t end = std::min(roots.size(), (job + 1) * trees_per_sort_job);
+            for (std::size_t i = job * trees_per_sort_job; i < end; ++i)
+                sort_property_children(roots[i], true);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(sort_jobs);
+    sort_jobs();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+} // namespace
+
+void Ifc_Tree::fill_properties(int workers) {
     if (property_settings().dont_read_properties) return;
     // Rows are new entities: the table grows while it is walked, and the new ones fill nothing.
     const uint32_t count = entities.count();
     for (uint32_t id = 0; id < count; ++id)
         if (Ifc_Node* entity = entities.at(static_cast<int32_t>(id))) entity->fill_property_panel(nullptr);
-    for (Smp_Node* n = first(); n != nullptr; n = n->next())
-        sort_property_children(as_node(n)->property_node(), true);
+    // A sort gives the same children order whenever it runs and sorting again changes nothing,
+    // so the trees of their own (no parent, in no tree) go to the threads, each once, and the
+    // property nodes that hang in another tree are sorted here after them.
+    std::vector<Ifc_Tree_Node*> roots;
+    std::vector<Ifc_Tree_Node*> attached;
+    std::unordered_set<const Ifc_Tree_Node*> seen;
+    for (Smp_Node* n = first(); n != nullptr; n = n->next()) {
+        Ifc_Tree_Node* holder = as_node(n)->property_node();
+        if (holder == nullptr || !seen.insert(holder).second) continue;
+        if (holder->parent() == nullptr && holder->tree() == nullptr)
+            roots.push_back(holder);
+        else
+            attached.push_back(holder);
+    }
+    sort_property_trees(roots, workers);
+    for (Ifc_Tree_Node* holder : attached)
+        sort_property_children(holder, true);
 }
 
 void remove_change_property_sets(Ifc_Tree& tree) {
