@@ -11,6 +11,8 @@
 
 #include <QtGui/QColor>
 
+#include <algorithm>
+#include <cfloat>
 #include <string_view>
 
 namespace {
@@ -203,14 +205,21 @@ BOOST_AUTO_TEST_CASE(the_railway_cut_across_a_sleeper_shows_its_cap_whole) {
     view.draw_frame();
     const QImage shot = r.control()->grabFramebuffer();
     shot.save("railway_sleeper_cut.png");
-    // Its cap is one colour along the sleeper's length, and not the colour of the ballast below it.
-    const double length = hi.x - lo.x, foot = lo.z + 0.3 * (hi.z - lo.z);
+    // Its cap (the sleeper lies askew, so the cut is shorter than the sleeper) is one colour along
+    // the middle of the cut, and not the colour of the ballast below it.
+    BOOST_REQUIRE(!sleeper->section_caps.empty());
+    OpenGL::Vector3d cap_lo{DBL_MAX, DBL_MAX, DBL_MAX}, cap_hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    for (const OpenGL::Vector3d& v : sleeper->section_caps[0].triangles) {
+        cap_lo = {std::min(cap_lo.x, v.x), std::min(cap_lo.y, v.y), std::min(cap_lo.z, v.z)};
+        cap_hi = {std::max(cap_hi.x, v.x), std::max(cap_hi.y, v.y), std::max(cap_hi.z, v.z)};
+    }
+    const double foot = cap_lo.z + 0.3 * (cap_hi.z - cap_lo.z);
     int x = 0, y = 0;
-    BOOST_REQUIRE(view.pixel_of({centre.x, centre.y + 0.001, foot}, x, y));
+    BOOST_REQUIRE(view.pixel_of({(cap_lo.x + cap_hi.x) / 2, cap_lo.y, foot}, x, y));
     const QRgb cap = shot.pixel(x, y);
-    for (double along = -0.4; along <= 0.4; along += 0.05) {
-        BOOST_REQUIRE(view.pixel_of({centre.x + along * length, centre.y + 0.001, foot}, x, y));
-        BOOST_TEST_INFO("at " << along << " of the length, pixel " << x << "," << y);
+    for (double along = 0.3; along <= 0.7; along += 0.05) {
+        BOOST_REQUIRE(view.pixel_of({cap_lo.x + along * (cap_hi.x - cap_lo.x), cap_lo.y, foot}, x, y));
+        BOOST_TEST_INFO("at " << along << " of the cut, pixel " << x << "," << y);
         BOOST_TEST(shot.pixel(x, y) == cap);
     }
     BOOST_REQUIRE(view.pixel_of({centre.x, centre.y + 0.001, lo.z - 0.1}, x, y));
