@@ -3,6 +3,7 @@
 #include "core/ifc_config.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace OpenGL {
@@ -33,26 +34,6 @@ Vector3d unit(const Vector3d& v) {
     Vector3d u = v;
     u.normalize();
     return u;
-}
-
-bool same_point(const Vector3d& a, const Vector3d& b) {
-    return CompareVector3d::compare(a, b) == 0;
-}
-
-// The loop without its repeated end, rotated to begin at its smallest point.
-Point_Loop canonical_loop(const Point_Loop& path) {
-    Point_Loop loop(path.begin(), path.end() - 1);
-    auto smallest = std::min_element(loop.begin(), loop.end(), CompareVector3d());
-    std::rotate(loop.begin(), smallest, loop.end());
-    return loop;
-}
-
-bool same_loop(const Point_Loop& a, const Point_Loop& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (!same_point(a[i], b[i])) return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -264,61 +245,160 @@ Line_Plane_Hit intersect_line_plane(const Vector3d& p0, const Vector3d& p1, cons
     return {true, p0 + Vector3d::scaled(d, e / h)};
 }
 
-void chain_segments_into_loops(const std::vector<Vector3d>& segments, std::vector<Point_Loop>& loops) {
-    Segment_Graph graph;
-    for (std::size_t i = 0; i + 1 < segments.size(); i += 2) {
-        graph[segments[i]].insert(segments[i + 1]);
-        graph[segments[i + 1]].insert(segments[i]);
+namespace {
+
+// The segments as a graph: one entry per distinct end, each segment once.
+struct Segment_Net {
+    std::vector<Vector3d> points;
+    std::vector<std::array<std::size_t, 2>> edges;
+    std::vector<std::vector<std::size_t>> edges_at; // per point, its edges in the order added
+
+    bool linked(std::size_t a, std::size_t b) const {
+        return std::any_of(edges_at[a].begin(), edges_at[a].end(), [&](std::size_t e) {
+            return edges[e][0] == b || edges[e][1] == b;
+        });
     }
-    VectorSet used;
-    std::vector<Point_Loop> found;
-    for (const auto& entry : graph) {
-        if (!used.contains(entry.first)) trace_loops(entry.first, graph, loops, used, found);
+    void link(std::size_t a, std::size_t b) {
+        if (a == b || linked(a, b)) return;
+        edges_at[a].push_back(edges.size());
+        edges_at[b].push_back(edges.size());
+        edges.push_back({a, b});
+    }
+    std::size_t other_end(std::size_t e, std::size_t p) const { return edges[e][0] == p ? edges[e][1] : edges[e][0]; }
+};
+
+Segment_Net net_of(const std::vector<Vector3d>& segments) {
+    Segment_Net net;
+    Point_Map<std::size_t> index;
+    const auto point_index = [&](const Vector3d& p) {
+        const auto [entry, fresh] = index.insert(p, net.points.size());
+        if (fresh) {
+            net.points.push_back(p);
+            net.edges_at.emplace_back();
+        }
+        return entry->second;
+    };
+    for (std::size_t i = 0; i + 1 < segments.size(); i += 2) {
+        const std::size_t a = point_index(segments[i]);
+        net.link(a, point_index(segments[i + 1]));
+    }
+    return net;
+}
+
+// Joins the ends met by an odd number of segments in pairs within gap, the nearest pairs first.
+void join_loose_ends(Segment_Net& net, double gap) {
+    if (!(gap > 0)) return;
+    std::vector<std::size_t> loose;
+    for (std::size_t p = 0; p < net.points.size(); ++p)
+        if (net.edges_at[p].size() % 2 == 1) loose.push_back(p);
+    std::sort(loose.begin(), loose.end(), [&](std::size_t a, std::size_t b) { return net.points[a].x < net.points[b].x; });
+    struct Pair {
+        double distance;
+        std::size_t a, b;
+    };
+    std::vector<Pair> pairs;
+    for (std::size_t i = 0; i < loose.size(); ++i) {
+        const Vector3d& p = net.points[loose[i]];
+        for (std::size_t j = i + 1; j < loose.size() && net.points[loose[j]].x - p.x <= gap; ++j) {
+            const double d = distance(p, net.points[loose[j]]);
+            if (d <= gap) pairs.push_back({d, loose[i], loose[j]});
+        }
+    }
+    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.distance < b.distance; });
+    std::vector<char> joined(net.points.size(), 0);
+    for (const Pair& pair : pairs) {
+        if (joined[pair.a] || joined[pair.b] || net.linked(pair.a, pair.b)) continue;
+        net.link(pair.a, pair.b);
+        joined[pair.a] = joined[pair.b] = 1;
     }
 }
 
-// Depth-first search with an explicit stack. States keep their parent instead of a copy of their path,
-// so that long outlines cost linear memory; a path is rebuilt only when it closes.
-void trace_loops(const Vector3d& start, const Segment_Graph& graph, std::vector<Point_Loop>& loops,
-                 VectorSet& used, std::vector<Point_Loop>& found) {
-    struct State {
-        Vector3d point;
-        std::size_t parent;
-        std::size_t length;
-    };
+// Walks the unused segments from point to point. A walk that comes back to a point it passed
+// gives the loop since then; a walk that runs into a point with no unused segment steps back,
+// leaving the segment it came by out. At a point with several unused segments the walk goes on
+// along the straightest, so that outlines touching in a point stay apart.
+void walk_loops(const Segment_Net& net, std::vector<Point_Loop>& loops) {
     constexpr std::size_t none = static_cast<std::size_t>(-1);
-    std::vector<State> states{{start, none, 1}};
-    std::vector<std::size_t> stack{0};
-    VectorSet visited;
-    while (!stack.empty()) {
-        const std::size_t s = stack.back();
-        stack.pop_back();
-        const State state = states[s];
-        if (state.length >= 3 && same_point(state.point, start)) {
-            Point_Loop path(state.length);
-            for (std::size_t i = s, k = state.length; i != none; i = states[i].parent)
-                path[--k] = states[i].point;
-            Point_Loop canonical = canonical_loop(path);
-            const bool known = std::any_of(found.begin(), found.end(),
-                                           [&](const Point_Loop& f) { return same_loop(f, canonical); });
-            if (!known) {
-                found.push_back(std::move(canonical));
-                loops.push_back(std::move(path));
-            }
-            continue;
+    const std::size_t n = net.points.size();
+    std::vector<char> used(net.edges.size(), 0);
+    std::vector<std::size_t> place(n, none); // index of a point in the walk
+    std::vector<std::size_t> walk;
+    const auto next_edge = [&](std::size_t p) {
+        std::size_t best = none;
+        double straightest = -2;
+        for (std::size_t e : net.edges_at[p]) {
+            if (used[e]) continue;
+            if (walk.size() < 2) return e;
+            const Vector3d in = net.points[p] - net.points[walk[walk.size() - 2]];
+            const Vector3d out = net.points[net.other_end(e, p)] - net.points[p];
+            const double lengths = in.length() * out.length();
+            const double straight = lengths > 0 ? in.dot(out) / lengths : -1;
+            if (straight > straightest) straightest = straight, best = e;
         }
-        // Each point is expanded once per call.
-        if (!visited.insert(state.point).second) continue;
-        used.insert(state.point);
-        const auto node = graph.find(state.point);
-        if (node == graph.end()) continue;
-        for (const Vector3d& q : node->second) {
-            if (!visited.contains(q) || (same_point(q, start) && state.length >= 3)) {
-                states.push_back({q, s, state.length + 1});
-                stack.push_back(states.size() - 1);
+        return best;
+    };
+    for (std::size_t start = 0; start < n; ++start) {
+        walk.assign(1, start);
+        place[start] = 0;
+        while (!walk.empty()) {
+            const std::size_t p = walk.back();
+            const std::size_t e = next_edge(p);
+            if (e == none) {
+                place[p] = none;
+                walk.pop_back();
+                continue;
             }
+            used[e] = 1;
+            const std::size_t q = net.other_end(e, p);
+            if (place[q] == none) {
+                place[q] = walk.size();
+                walk.push_back(q);
+                continue;
+            }
+            Point_Loop loop;
+            loop.reserve(walk.size() - place[q] + 1);
+            for (std::size_t k = place[q]; k < walk.size(); ++k)
+                loop.push_back(net.points[walk[k]]);
+            loop.push_back(net.points[q]);
+            loops.push_back(std::move(loop));
+            for (std::size_t k = place[q] + 1; k < walk.size(); ++k)
+                place[walk[k]] = none;
+            walk.resize(place[q] + 1);
         }
     }
+}
+
+} // namespace
+
+void chain_segments_into_loops(const std::vector<Vector3d>& segments, std::vector<Point_Loop>& loops,
+                               double gap) {
+    Segment_Net net = net_of(segments);
+    join_loose_ends(net, gap);
+    walk_loops(net, loops);
+}
+
+bool orient_loops_along(const std::vector<Vector3d>& directed, std::vector<Point_Loop>& loops) {
+    Point_Map<VectorSet> heads;
+    for (std::size_t i = 0; i + 1 < directed.size(); i += 2)
+        heads[directed[i]].insert(directed[i + 1]);
+    const auto runs = [&](const Vector3d& from, const Vector3d& to) {
+        const auto entry = heads.find(from);
+        return entry != heads.end() && entry->second.contains(to);
+    };
+    bool clear = true;
+    for (Point_Loop& loop : loops) {
+        double along = 0, against = 0;
+        for (std::size_t k = 0; k + 1 < loop.size(); ++k) {
+            const double length = distance(loop[k], loop[k + 1]);
+            if (runs(loop[k], loop[k + 1]))
+                along += length;
+            else if (runs(loop[k + 1], loop[k]))
+                against += length;
+        }
+        if (against > along) std::reverse(loop.begin(), loop.end());
+        clear = clear && std::max(along, against) >= 0.9 * (along + against) && along + against > 0;
+    }
+    return clear;
 }
 
 } // namespace OpenGL

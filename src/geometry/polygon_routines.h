@@ -66,16 +66,26 @@ struct Line_Plane_Hit {
 Line_Plane_Hit intersect_line_plane(const Vector3d& p0, const Vector3d& p1, const Vector3f& n,
                                     const Vector3d& q);
 
-// Every segment end mapped to the other ends of its segments; points within 1e-6 are one key.
-using Segment_Graph = Point_Map<VectorSet>;
 using Point_Loop = std::vector<Vector3d>;
 
+// Ends of section segments farther apart than the point tolerance that still close one outline:
+// the faces of a mesh written in single precision meet only to some 1e-5, and a section through
+// them leaves gaps of that size between the cuts of neighbouring faces.
+inline constexpr double loop_gap_tolerance = 1e-4;
+
 // The closed loops (first point repeated at the end) of a list of segments given as consecutive
-// point pairs, such as a section outline.
-void chain_segments_into_loops(const std::vector<Vector3d>& segments, std::vector<Point_Loop>& loops);
-// The loops through start, by depth-first search; every point reached goes into `used`, and a loop
-// already in `found` (compared from its smallest point) is not output again.
-void trace_loops(const Vector3d& start, const Segment_Graph& graph, std::vector<Point_Loop>& loops,
-                 VectorSet& used, std::vector<Point_Loop>& found);
+// point pairs, such as a section outline. Ends within 1e-6 are one point; segments of no length
+// and repeats of a segment are left out. An end that no other segment meets is joined to the
+// nearest such end within `gap` (nearest pairs first). Where more than two segments meet, the
+// outline is split into simple loops there, each segment in one loop; segments that close no loop
+// (an open mesh) are left out.
+void chain_segments_into_loops(const std::vector<Vector3d>& segments, std::vector<Point_Loop>& loops,
+                               double gap = loop_gap_tolerance);
+
+// Turns each loop (first point repeated at the end) to run the way most of its length runs in
+// `directed`, segments given as pairs from a to b, such as the cuts of a closed mesh's faces each
+// turned to have the solid on its left. True when in every loop nine tenths of the length that
+// matches a segment agree on the way; joins across gaps match none and do not count.
+bool orient_loops_along(const std::vector<Vector3d>& directed, std::vector<Point_Loop>& loops);
 
 } // namespace OpenGL

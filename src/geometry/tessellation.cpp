@@ -27,6 +27,7 @@ struct Tess_State {
     GLUtesselator* tessellator = nullptr;
     Solid* target = nullptr;
     GLenum primitive = GL_TRIANGLES;
+    GLenum winding = GLU_TESS_WINDING_ODD;
     Vector3d window[3];
     int window_size = 0;
     bool odd_strip_triangle = false;
@@ -146,6 +147,7 @@ std::vector<std::vector<const Vector3d*>> cleaned_contours(const Tess_State& s) 
 }
 
 void feed_glu(Tess_State& s, const std::vector<std::vector<const Vector3d*>>& contours) {
+    gluTessProperty(s.tessellator, GLU_TESS_WINDING_RULE, s.winding);
     gluTessBeginPolygon(s.tessellator, nullptr);
     for (const auto& contour : contours) {
         gluTessBeginContour(s.tessellator);
@@ -275,7 +277,7 @@ void tess_delete() {
     s.tessellator = nullptr;
 }
 
-void tess_begin_polygon(Solid& solid) {
+void tess_begin_polygon(Solid& solid, Tess_Winding winding) {
     if (!feeding_polygon) {
         polygon_lock.lock();
         feeding_polygon = true;
@@ -283,6 +285,7 @@ void tess_begin_polygon(Solid& solid) {
     tess_create();
     Tess_State& s = state();
     s.target = &solid;
+    s.winding = winding == Tess_Winding::nonzero ? GLU_TESS_WINDING_NONZERO : GLU_TESS_WINDING_ODD;
     solid.oriented = 0;
     solid.volume_factor = 1.0;
     solid.bounds.min.x = double_max;

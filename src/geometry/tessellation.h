@@ -1,6 +1,8 @@
 // The one polygon tessellator of the program: planar polygons with holes, given contour by contour,
 // become faces of a solid (GLU tessellator, odd winding rule, so holes stay holes whatever the
-// direction of their contours).
+// direction of their contours; or, for contours whose direction is known, the non-zero rule, under
+// which contours running the same way overlap as one area and a contour running the other way is
+// a hole).
 //
 // A polygon is fed as tess_begin_polygon, the vertices of the first contour, then for each further
 // contour tess_next_contour and its vertices, then tess_end_polygon. Contours need not be closed.
@@ -25,9 +27,11 @@ class Solid;
 void tess_create();
 void tess_delete();
 
+enum class Tess_Winding { odd, nonzero };
+
 // New faces are added to the solid's existing ones; marks its bounds not computed and resets
 // oriented and volume_factor. The solid must stay alive until tess_end_polygon returns.
-void tess_begin_polygon(Solid& solid);
+void tess_begin_polygon(Solid& solid, Tess_Winding winding = Tess_Winding::odd);
 // Takes a copy of the point.
 void tess_add_vertex(const Vector3d& point);
 // Passes a caller-owned point, which must stay alive and unmoved until tess_end_polygon returns;

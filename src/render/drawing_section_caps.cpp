@@ -3,6 +3,7 @@
 // zero, or from the cap faces each product tessellated for the current planes.
 #include "render/ifc_renderer.h"
 
+#include "geometry/tessellation.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "render/render_context.h"
@@ -151,9 +152,21 @@ bool IfcRenderer::section_caps_need_rebuild() const {
     return section_caps_stale || !same_planes(cutting_planes_as_planes(view_options), section_cap_planes_);
 }
 
+// While the caps are rebuilt, the tessellator's end and error callbacks signal the cap builder that
+// its polygon is done; the mode ends with the loop, also when a build throws.
+namespace {
+struct Section_Cap_Mode {
+    Section_Cap_Mode() { OpenGL::set_section_cap_mode(true); }
+    ~Section_Cap_Mode() { OpenGL::set_section_cap_mode(false); }
+    Section_Cap_Mode(const Section_Cap_Mode&) = delete;
+    Section_Cap_Mode& operator=(const Section_Cap_Mode&) = delete;
+};
+} // namespace
+
 void IfcRenderer::rebuild_section_caps() {
     const std::vector<OpenGL::Plane> planes = cutting_planes_as_planes(view_options);
     if (!planes.empty()) {
+        const Section_Cap_Mode mode;
         for (frame.resume_index = 0; frame.resume_index < drawable_.size(); ++frame.resume_index) {
             Ifc_Product& p = *drawable_[frame.resume_index];
             if (never_given_caps(p.type_code)) continue;

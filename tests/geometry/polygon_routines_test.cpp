@@ -3,6 +3,8 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <ostream>
 
 namespace bdata = boost::unit_test::data;
@@ -177,6 +179,107 @@ BOOST_AUTO_TEST_CASE(long_outline_is_traced_as_one_loop) {
     OpenGL::chain_segments_into_loops(segments, loops);
     BOOST_TEST_REQUIRE(loops.size() == 1u);
     BOOST_TEST(loops[0].size() == n + 1u);
+}
+
+namespace {
+
+// Segments as pairs of the outlines given by their corners, each closed from its last corner to its
+// first; `skip` leaves out the closing side.
+std::vector<Vector3d> outline_pairs(const std::vector<std::vector<Vector3d>>& outlines, bool skip_last = false) {
+    std::vector<Vector3d> pairs;
+    for (const auto& corners : outlines)
+        for (std::size_t i = 0; i + (skip_last ? 1 : 0) < corners.size(); ++i) {
+            pairs.push_back(corners[i]);
+            pairs.push_back(corners[(i + 1) % corners.size()]);
+        }
+    return pairs;
+}
+
+double signed_area(const OpenGL::Point_Loop& loop) {
+    double twice = 0;
+    for (std::size_t i = 0; i + 1 < loop.size(); ++i)
+        twice += loop[i].x * loop[i + 1].y - loop[i + 1].x * loop[i].y;
+    return twice / 2;
+}
+
+struct Chain_Row {
+    const char* name;
+    std::vector<Vector3d> segments;
+    std::size_t loops;
+    std::size_t points; // of each loop, its first point repeated at the end
+    double area;        // of all loops together
+};
+std::ostream& operator<<(std::ostream& os, const Chain_Row& r) {
+    return os << r.name;
+}
+
+std::vector<Vector3d> with_rounding(std::vector<Vector3d> pairs) {
+    // Each face has its own copy of a corner, off by up to 3e-5 as written in single precision.
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const double e = (i % 3 == 0 ? 3e-5 : -2e-5) * (i % 2 == 0 ? 1 : -1);
+        pairs[i] = pairs[i] + Vector3d(e, -e, 0);
+    }
+    return pairs;
+}
+
+std::vector<Vector3d> extended(std::vector<Vector3d> pairs, const std::vector<Vector3d>& more) {
+    pairs.insert(pairs.end(), more.begin(), more.end());
+    return pairs;
+}
+
+const std::vector<Vector3d> square_pairs = outline_pairs({unit_square});
+const std::vector<Vector3d> shifted_square{Vector3d(1, 1, 0), Vector3d(2, 1, 0), Vector3d(2, 2, 0), Vector3d(1, 2, 0)};
+
+const Chain_Row chain_rows[] = {
+    {"corners off by single-precision rounding", with_rounding(square_pairs), 1, 9, 1.0},
+    {"two squares touching in a corner", outline_pairs({unit_square, shifted_square}), 2, 5, 2.0},
+    {"a square with a spur from a corner", extended(square_pairs, {Vector3d(1, 1, 0), Vector3d(3, 3, 0)}), 1, 5, 1.0},
+    {"a side repeated and one of no length",
+     extended(square_pairs, {Vector3d(1, 0, 0), Vector3d(0, 0, 0), Vector3d(0, 1, 0), Vector3d(0, 1 + 1e-7, 0)}), 1,
+     5, 1.0},
+    {"an open outline", outline_pairs({unit_square}, true), 0, 0, 0.0},
+    {"a gap wider than the tolerance",
+     {Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(1, 0, 0), Vector3d(1, 1, 0), Vector3d(1, 1, 0),
+      Vector3d(0, 1, 0), Vector3d(0, 1, 0), Vector3d(0, 1e-3, 0)},
+     0, 0, 0.0},
+};
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(section_segments_chain_into_closed_simple_loops, bdata::make(chain_rows), row) {
+    std::vector<OpenGL::Point_Loop> loops;
+    OpenGL::chain_segments_into_loops(row.segments, loops);
+    BOOST_TEST_REQUIRE(loops.size() == row.loops);
+    double area = 0;
+    for (const auto& loop : loops) {
+        BOOST_TEST(loop.size() == row.points);
+        BOOST_TEST(Vector3d::near_equal(loop.front(), loop.back()));
+        area += std::fabs(signed_area(loop));
+    }
+    BOOST_TEST(area == row.area, boost::test_tools::tolerance(1e-3));
+}
+
+BOOST_AUTO_TEST_CASE(loops_are_turned_the_way_their_directed_segments_run) {
+    // A square with a square hole, the outline counter-clockwise and the hole clockwise.
+    const std::vector<Vector3d> hole{Vector3d(0.25, 0.25, 0), Vector3d(0.25, 0.75, 0), Vector3d(0.75, 0.75, 0),
+                                     Vector3d(0.75, 0.25, 0)};
+    const std::vector<Vector3d> directed = outline_pairs({unit_square, hole});
+    std::vector<OpenGL::Point_Loop> loops;
+    OpenGL::chain_segments_into_loops(directed, loops);
+    BOOST_TEST_REQUIRE(loops.size() == 2u);
+    for (auto& loop : loops)
+        std::reverse(loop.begin(), loop.end());
+    BOOST_TEST(OpenGL::orient_loops_along(directed, loops));
+    double outline = 0, opening = 0;
+    for (const auto& loop : loops)
+        (std::fabs(signed_area(loop)) > 0.5 ? outline : opening) = signed_area(loop);
+    BOOST_TEST(outline == 1.0, boost::test_tools::tolerance(1e-9));
+    BOOST_TEST(opening == -0.25, boost::test_tools::tolerance(1e-9));
+    // Faces that disagree on their side give no clear way.
+    std::vector<Vector3d> mixed = directed;
+    std::swap(mixed[0], mixed[1]);
+    std::swap(mixed[2], mixed[3]);
+    BOOST_TEST(!OpenGL::orient_loops_along(mixed, loops));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -2,15 +2,18 @@
 #include "geometry/tessellation.h"
 #include "model/product/ifc_product.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <memory>
+#include <ostream>
 
 using OpenGL::Plane;
 using OpenGL::Solid;
 using OpenGL::Vector3d;
 using OpenGL::Vector3f;
 namespace tt = boost::test_tools;
+namespace bdata = boost::unit_test::data;
 
 namespace {
 
@@ -233,6 +236,67 @@ BOOST_AUTO_TEST_CASE(a_loop_that_gives_the_tessellator_no_primitive_does_not_blo
     p.build_section_caps({Plane(Vector3f(0, 0, 1), -0.5)});
     BOOST_REQUIRE(p.section_caps.size() == 1u);
     BOOST_TEST(cap_area(p.section_caps[0]) == 1.0, tt::tolerance(1e-9));
+}
+
+namespace {
+
+// The faces of the solid again, each with its own corners: every corner moved by up to 3e-5 as
+// when a file writes single-precision coordinates face by face, and every `flip`th face turned.
+std::unique_ptr<Solid> refaced(const Solid& s, double rounding, int flip = 0) {
+    auto out = std::make_unique<Solid>();
+    int corner = 0, face = 0;
+    const auto moved = [&](const Vector3d& p) {
+        ++corner;
+        const double e = rounding * ((corner * 7919) % 13 - 6) / 6.0;
+        return p + Vector3d(e, -0.5 * e, 0.25 * e);
+    };
+    for (const OpenGL::Face* f = s.first_face; f; f = f->next) {
+        const Vector3d a = moved(f->p0), b = moved(f->p1), c = moved(f->p2);
+        if (flip != 0 && ++face % flip == 0)
+            out->add_triangle(a, c, b);
+        else
+            out->add_triangle(a, b, c);
+    }
+    return out;
+}
+
+struct Cap_Area_Row {
+    const char* name;
+    std::vector<std::vector<Vector3d>> outlines; // prisms from z 0 to 1, all in one mesh
+    double rounding;
+    int flip;
+    double area;
+};
+std::ostream& operator<<(std::ostream& os, const Cap_Area_Row& r) {
+    return os << r.name;
+}
+
+const std::vector<Vector3d> trapezoid = {{-0.15, 0, 0}, {0.15, 0, 0}, {0.11, 0.2, 0}, {-0.11, 0.2, 0}};
+const std::vector<Vector3d> plate = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}};
+const std::vector<Vector3d> block = {{0.5, 0.5, 0}, {1.5, 0.5, 0}, {1.5, 2, 0}, {0.5, 2, 0}};
+const std::vector<Vector3d> frame = {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}};
+const std::vector<Vector3d> opening = {{1, 1, 0}, {1, 2, 0}, {2, 2, 0}, {2, 1, 0}}; // clockwise
+
+const Cap_Area_Row cap_area_rows[] = {
+    {"a sleeper whose faces meet only to single precision", {trapezoid}, 3e-5, 0, 0.052},
+    {"a block set into a plate, in one mesh, fills as one", {plate, block}, 0, 0, 3},
+    {"the same with its corners off by rounding", {plate, block}, 3e-5, 0, 3},
+    {"an opening stays empty", {frame, opening}, 0, 0, 8},
+    {"an opening stays empty though faces disagree on their side", {frame, opening}, 0, 3, 8},
+};
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(the_cap_covers_the_cross_section_once, bdata::make(cap_area_rows), row) {
+    Cap_Mode mode;
+    Ifc_Product p;
+    Solid exact;
+    for (const auto& outline : row.outlines)
+        add_prism(exact, outline, 0, 1);
+    p.solids.push_back(refaced(exact, row.rounding, row.flip));
+    p.build_section_caps({Plane(Vector3f(0, 0, 1), -0.5)});
+    BOOST_REQUIRE(p.section_caps.size() == 1u);
+    BOOST_TEST(cap_area(p.section_caps[0]) == row.area, tt::tolerance(1e-3));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -1,6 +1,8 @@
 // Filled section caps that lie in one plane under Xvfb: a post standing in the slab that holds it,
 // cut through both, shows the post's cap whole inside the slab's (not the two fighting into
-// stripes); and the pictures of the house in a storey slice with the minimap, written for a look.
+// stripes); sleepers whose faces meet only to single precision, with fastenings of parts set into
+// one another, show whole caps when cut upright; and the pictures of the house in a storey slice
+// with the minimap and of the railway sample cut across a sleeper, written for a look.
 #include "view_fixture.h"
 
 #include "step/generated/ifc_entity_types.h"
@@ -8,6 +10,10 @@
 #include <boost/test/unit_test.hpp>
 
 #include <QtGui/QColor>
+
+#include <algorithm>
+#include <cfloat>
+#include <string_view>
 
 namespace {
 
@@ -35,6 +41,37 @@ struct Cut_Post : View_Fixture {
 
 bool bluish(const QColor& c) {
     return c.blue() > 2 * c.red() && c.blue() > 2 * c.green();
+}
+
+// The caps of meshes without a colour of their own are pink (255, 192, 192, lit).
+bool pinkish(const QColor& c) {
+    return c.red() > c.green() + 25 && c.red() > c.blue() + 25;
+}
+
+// A perspective camera at eye looking at target, +z up.
+void look_at(IfcRenderer& r, const OpenGL::Vector3d& eye, const OpenGL::Vector3d& target) {
+    const double scale = 1000 / OpenGL::distance(eye, target);
+    Camera_Direction look;
+    look.position = OpenGL::Vector3d::scaled(eye, scale);
+    look.direction = {target.x - eye.x, target.y - eye.y, target.z - eye.z};
+    look.up = {0, 0, 1};
+    look.scale = scale;
+    look.field_of_view = 45;
+    r.camera.set_direction(look);
+    r.camera.centre = OpenGL::Vector3d::scaled(target, scale);
+    r.camera.apply();
+}
+
+// An upright cutting plane with the given normal through the point, filled caps on.
+void cut_upright(IfcRenderer& r, const OpenGL::Vector3d& normal, const OpenGL::Vector3d& point) {
+    CuttingPlane plane;
+    plane.normal = normal;
+    plane.point = point;
+    r.view_options.cutting_planes.push_back(plane);
+    r.view_options.cutting = 1;
+    r.view_options.fill_slice = 1;
+    r.fast_fill = false;
+    r.section_caps_stale = true;
 }
 
 } // namespace
@@ -103,6 +140,90 @@ BOOST_AUTO_TEST_CASE(the_house_in_a_storey_slice_shows_the_minimap) {
     const int size = r.minimap.size;
     BOOST_TEST_REQUIRE(size <= shot.width());
     BOOST_TEST(shot.pixel(size / 2, shot.height() - size / 2) != shot.pixel(shot.width() - 2, 2));
+}
+
+// Three sleepers 0.6 m apart across y (0.3 m wide at the foot, 0.22 at the top, 0.2 high, 2.4 long),
+// each with a plate on top and a block set into it, cut upright at 0.5 m along their length.
+BOOST_AUTO_TEST_CASE(sleepers_cut_upright_show_whole_caps_with_their_fastenings) {
+    View_Fixture view(std::string(TESSALINE_SOURCE_DIR) + "/tests/data/cap-sleepers.ifc", 640, 400);
+    BOOST_REQUIRE(view.loaded);
+    IfcRenderer& r = *view.renderer;
+    OpenGL::Vector3d lo, hi;
+    BOOST_REQUIRE(r.products_box(lo, hi));
+    const double cut_y = lo.y + 0.5, mid_x = (lo.x + hi.x) / 2;
+    // The plane's label and the orbit centre's mark are drawn at the plane's point and the target:
+    // above the sleepers and in a gap between two.
+    cut_upright(r, {0, 1, 0}, {mid_x, cut_y, hi.z + 0.5});
+    look_at(r, {mid_x + 0.3, cut_y - 2.0, lo.z + 0.6}, {mid_x + 0.3, cut_y, lo.z + 0.1});
+    view.draw_frame();
+    const QImage shot = r.control()->grabFramebuffer();
+    shot.save("cap_sleepers_cut_upright.png");
+    struct Probe {
+        const char* where;
+        double dx, z; // from the sleeper's axis, and height above its foot
+    };
+    // Inside each section (inset from its sloping sides), and where the block meets the plate.
+    const Probe probes[] = {{"foot left", -0.12, 0.02}, {"foot right", 0.12, 0.02}, {"middle", 0, 0.1},
+                            {"top left", -0.08, 0.18},  {"top right", 0.08, 0.18},  {"plate", -0.06, 0.21},
+                            {"block in plate", 0, 0.21}, {"block above", 0, 0.24}};
+    for (int sleeper = 0; sleeper < 3; ++sleeper) {
+        const double axis = lo.x + 0.15 + 0.6 * sleeper;
+        for (const Probe& probe : probes) {
+            int x = 0, y = 0;
+            BOOST_TEST_REQUIRE(view.pixel_of({axis + probe.dx, cut_y + 0.001, lo.z + probe.z}, x, y));
+            BOOST_TEST_REQUIRE((x >= 0 && y >= 0 && x < shot.width() && y < shot.height()));
+            BOOST_TEST_INFO("sleeper " << sleeper << ", " << probe.where << " at " << x << "," << y);
+            BOOST_TEST(pinkish(shot.pixelColor(x, y)));
+        }
+    }
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+// The railway sample (some 37 million triangles) cut across one of its long sleepers, a picture
+// for a look: too slow for the sanitizer builds, it runs only when asked for by its label
+// (ctest -L pictures in the optimised build).
+BOOST_AUTO_TEST_SUITE(cap_pictures_railway, *boost::unit_test::label("pictures") * boost::unit_test::disabled())
+
+BOOST_AUTO_TEST_CASE(the_railway_cut_across_a_sleeper_shows_its_cap_whole) {
+    View_Fixture view(
+        sample_path("buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc"), 1200, 800);
+    BOOST_REQUIRE(view.loaded);
+    IfcRenderer& r = *view.renderer;
+    Ifc_Product* sleeper = nullptr;
+    for (Ifc_Product* p : r.drawable_products()) {
+        const char16_t* name = p->get_name();
+        if (name != nullptr && std::u16string_view(name) == u"Sleeper LO5800 #_0127") sleeper = p;
+    }
+    BOOST_REQUIRE(sleeper != nullptr);
+    OpenGL::Vector3d lo, hi;
+    BOOST_REQUIRE(sleeper->get_mesh_bounds(lo, hi));
+    // The sleeper lies along x; the plane cuts it along its length, keeping the side of greater y.
+    const OpenGL::Vector3d centre{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    cut_upright(r, {0, 1, 0}, {centre.x, centre.y, hi.z + 1});
+    look_at(r, {centre.x, centre.y - 2.4, centre.z + 0.5}, {centre.x, centre.y, hi.z + 0.3});
+    view.draw_frame();
+    const QImage shot = r.control()->grabFramebuffer();
+    shot.save("railway_sleeper_cut.png");
+    // Its cap (the sleeper lies askew, so the cut is shorter than the sleeper) is one colour along
+    // the middle of the cut, and not the colour of the ballast below it.
+    BOOST_REQUIRE(!sleeper->section_caps.empty());
+    OpenGL::Vector3d cap_lo{DBL_MAX, DBL_MAX, DBL_MAX}, cap_hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    for (const OpenGL::Vector3d& v : sleeper->section_caps[0].triangles) {
+        cap_lo = {std::min(cap_lo.x, v.x), std::min(cap_lo.y, v.y), std::min(cap_lo.z, v.z)};
+        cap_hi = {std::max(cap_hi.x, v.x), std::max(cap_hi.y, v.y), std::max(cap_hi.z, v.z)};
+    }
+    const double foot = cap_lo.z + 0.3 * (cap_hi.z - cap_lo.z);
+    int x = 0, y = 0;
+    BOOST_REQUIRE(view.pixel_of({(cap_lo.x + cap_hi.x) / 2, cap_lo.y, foot}, x, y));
+    const QRgb cap = shot.pixel(x, y);
+    for (double along = 0.3; along <= 0.7; along += 0.05) {
+        BOOST_REQUIRE(view.pixel_of({cap_lo.x + along * (cap_hi.x - cap_lo.x), cap_lo.y, foot}, x, y));
+        BOOST_TEST_INFO("at " << along << " of the cut, pixel " << x << "," << y);
+        BOOST_TEST(shot.pixel(x, y) == cap);
+    }
+    BOOST_REQUIRE(view.pixel_of({centre.x, centre.y + 0.001, lo.z - 0.1}, x, y));
+    BOOST_TEST(shot.pixel(x, y) != cap);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -1,12 +1,18 @@
-// model_view FILE [--png OUT --size WxH] [--cut F [--fast-fill] [--slice]] [--minimap]
-//                 [--view top|front|side|iso | --eye X,Y,Z --target X,Y,Z] [--focus N] [--print-box]
+// model_view FILE [--png OUT --size WxH] [--cut F [--cut-normal X,Y,Z] [--fast-fill] [--slice]]
+//                 [--minimap] [--view top|front|side|iso | --eye X,Y,Z --target X,Y,Z] [--focus N]
+//                 [--print-box] [--cap-report]
 // The 3D view of one model file in a window of its own, or one complete frame of it written as a
-// PNG image. --cut removes what lies above the fraction F of the height and caps the cut; --view
-// looks at the whole model from a named side, --eye and --target place a perspective camera in
-// model coordinates; --focus makes the named view and the cut about drawable product N alone;
-// --print-box writes the box they are about to the standard output.
+// PNG image. --cut removes what lies above the fraction F of the height and caps the cut; with
+// --cut-normal the plane faces the given way instead (what it points at is kept) and F counts from
+// the kept side of the box; --view looks at the whole model from a named side, --eye and --target
+// place a perspective camera in model coordinates; --focus makes the named view and the cut about
+// drawable product N alone; --print-box writes the box they are about to the standard output;
+// --cap-report builds the filled caps of the cut and lists the products whose caps do not cover
+// their cross-section (holes, stray faces, gaps in the mesh), then exits.
+#include "cap_report.h"
 #include "view_loading.h"
 
+#include "model/product/ifc_product.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
 #include "render/render_context.h"
@@ -29,7 +35,8 @@ struct Arguments {
     double cut = -1; // fraction of the model's height; negative: no cut
     bool fast_fill = false, slice = false, minimap = false;
     std::string view;
-    bool has_eye = false, has_target = false, print_box = false;
+    bool has_eye = false, has_target = false, print_box = false, cap_report = false;
+    OpenGL::Vector3d cut_normal{0, 0, -1};
     long focus = -1; // index of a drawable product the view and the cut are about
     OpenGL::Vector3d eye{0, 0, 0}, target{0, 0, 0};
 };
@@ -94,13 +101,19 @@ bool parse_fraction(const char* text, double& out) {
     return end != text && *end == '\0' && out >= 0 && out <= 1;
 }
 
-// A horizontal cutting plane at the fraction of the box's height, keeping what lies below.
+// A cutting plane at the fraction of the box's extent along the plane's normal, counted from the
+// side it keeps (by default horizontal, keeping what lies below).
 void cut_at(IfcRenderer& renderer, const Arguments& args, const OpenGL::Vector3d& lo,
             const OpenGL::Vector3d& hi) {
     if (args.cut < 0) return;
     CuttingPlane plane;
-    plane.normal = {0, 0, -1};
-    plane.point = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, lo.z + args.cut * (hi.z - lo.z)};
+    const OpenGL::Vector3d n = OpenGL::Vector3d::scaled(args.cut_normal, 1 / args.cut_normal.length());
+    const double half = (std::fabs(n.x) * (hi.x - lo.x) + std::fabs(n.y) * (hi.y - lo.y) +
+                         std::fabs(n.z) * (hi.z - lo.z)) /
+                        2;
+    const OpenGL::Vector3d centre{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    plane.normal = n;
+    plane.point = centre - OpenGL::Vector3d::scaled(n, (2 * args.cut - 1) * half);
     renderer.view_options.cutting_planes.push_back(plane);
     renderer.view_options.cutting = 1;
     renderer.view_options.slice = args.slice ? 1 : 0;
@@ -117,6 +130,10 @@ bool parse_arguments(int argc, char** argv, Arguments& out) {
             if (!parse_view_size(argv[++i], out.width, out.height)) return false;
         } else if (a == "--cut" && i + 1 < argc) {
             if (!parse_fraction(argv[++i], out.cut)) return false;
+        } else if (a == "--cut-normal" && i + 1 < argc) {
+            if (!parse_point(argv[++i], out.cut_normal) || out.cut_normal.length() == 0) return false;
+        } else if (a == "--cap-report") {
+            out.cap_report = true;
         } else if (a == "--fast-fill") {
             out.fast_fill = true;
         } else if (a == "--slice") {
@@ -159,8 +176,9 @@ int main(int argc, char** argv) {
     if (!parse_arguments(argc, argv, args)) {
         std::fprintf(
             stderr,
-            "usage: model_view FILE [--png OUT --size WxH] [--cut F [--fast-fill] [--slice]] [--minimap]\n"
-            "                  [--view top|front|side|iso | --eye X,Y,Z --target X,Y,Z] [--print-box]\n");
+            "usage: model_view FILE [--png OUT --size WxH] [--cut F [--cut-normal X,Y,Z] [--fast-fill] [--slice]]\n"
+            "                  [--minimap] [--view top|front|side|iso | --eye X,Y,Z --target X,Y,Z] [--focus N]\n"
+            "                  [--print-box] [--cap-report]\n");
         return 2;
     }
     Ifc_Tree tree;
@@ -216,6 +234,21 @@ int main(int argc, char** argv) {
     }
     if (args.has_eye) look_at(renderer, args.eye, args.target);
     if (has_box) cut_at(renderer, args, lo, hi);
+    if (args.cap_report) {
+        // Without --cut every product is cut through its own middle.
+        const std::vector<OpenGL::Plane> planes = cutting_planes_as_planes(renderer.view_options);
+        const auto planes_of = [&](Ifc_Product& p) {
+            if (args.cut >= 0) return planes;
+            const OpenGL::Vector3d n = OpenGL::Vector3d::scaled(args.cut_normal, 1 / args.cut_normal.length());
+            OpenGL::Vector3d plo, phi;
+            if (!p.get_mesh_bounds(plo, phi)) return std::vector<OpenGL::Plane>{};
+            const OpenGL::Vector3d c{(plo.x + phi.x) / 2, (plo.y + phi.y) / 2, (plo.z + phi.z) / 2};
+            return std::vector<OpenGL::Plane>{
+                OpenGL::Plane(OpenGL::Vector3f::from_double(n), -n.dot(c))};
+        };
+        report_caps(renderer.drawable_products(), planes_of, 1e-3, 40, stdout);
+        return 0;
+    }
     renderer.minimap.visible = args.minimap;
     if (args.png.empty()) {
         // The wheel zooms about the point under the cursor, as in the main window.

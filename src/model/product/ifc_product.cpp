@@ -1,10 +1,13 @@
 #include "model/product/ifc_product.h"
 
+#include "geometry/face.h"
 #include "geometry/polygon_routines.h"
+#include "geometry/solid.h"
 #include "geometry/tessellation.h"
 #include "model/product/ifc_solid_iterator.h"
 
 #include <cmath>
+#include <utility>
 
 std::uint8_t plane_side(const OpenGL::Plane& plane, const OpenGL::Vector3d& point) {
     const double v = OpenGL::plane_distance(plane, point);
@@ -86,6 +89,21 @@ void release_records(std::vector<Render_Record>& records) {
     records.clear();
 }
 
+// The cuts of the mesh's faces by the plane, appended as pairs, each turned by its face so that the
+// solid lies on its left seen from the side the plane's normal points to (faces run counter-clockwise
+// seen from outside). The turn comes from the corners, which copies of mapped meshes carry.
+void oriented_section_segments(const OpenGL::Solid& mesh, const OpenGL::Plane& plane, std::vector<Vector3d>& out) {
+    const Vector3d n(plane.n.x, plane.n.y, plane.n.z);
+    Vector3d a, b;
+    for (const OpenGL::Face* f = mesh.first_face; f; f = f->next) {
+        if (!f->intersect_plane(plane, a, b)) continue;
+        const Vector3d face_normal = OpenGL::cross(f->p1 - f->p0, f->p2 - f->p0);
+        if ((b - a).dot(OpenGL::cross(n, face_normal)) < 0) std::swap(a, b);
+        out.push_back(a);
+        out.push_back(b);
+    }
+}
+
 struct Cap_Builder {
     OpenGL::Tess_Done_Signal& signal;
     std::vector<Vector3d>& section_points;
@@ -98,15 +116,21 @@ struct Cap_Builder {
         // Just off the plane, so that faces lying in the plane itself do not cut.
         const OpenGL::Plane moved(plane.n, plane.d - 0.001);
         const std::size_t plane_first = section_points.size();
-        mesh.section_segments(moved, section_points);
+        oriented_section_segments(mesh, moved, section_points);
         if (section_points.size() - first_point < 3) return;
-        // The loops of this plane only, as the contours of one polygon: under the odd winding rule
-        // a loop inside another (an opening) stays a hole. Segments of the planes before lie in
-        // other planes and were capped there.
+        // The loops of this plane only, as the contours of one polygon. Segments of the planes before
+        // lie in other planes and were capped there.
         const std::vector<Vector3d> segments(
             section_points.begin() + static_cast<std::ptrdiff_t>(plane_first), section_points.end());
         std::vector<OpenGL::Point_Loop> loops;
         OpenGL::chain_segments_into_loops(segments, loops);
+        // Loops that run as their faces turn them: an outline runs counter-clockwise, an opening or a
+        // void the other way, and the outlines of parts of one mesh set into one another (a clip in
+        // its plate) overlap as one area under the non-zero rule. A mesh whose faces do not agree on
+        // a side falls back to the odd rule, under which a loop inside another is a hole.
+        const OpenGL::Tess_Winding winding = OpenGL::orient_loops_along(segments, loops)
+                                                 ? OpenGL::Tess_Winding::nonzero
+                                                 : OpenGL::Tess_Winding::odd;
         OpenGL::Solid cap;
         bool tessellated = false;
         for (OpenGL::Point_Loop& loop : loops) {
@@ -114,7 +138,7 @@ struct Cap_Builder {
             if (tessellated)
                 OpenGL::tess_next_contour();
             else
-                OpenGL::tess_begin_polygon(cap);
+                OpenGL::tess_begin_polygon(cap, winding);
             for (const Vector3d& p : loop)
                 OpenGL::tess_add_vertex(p);
             tessellated = true;
