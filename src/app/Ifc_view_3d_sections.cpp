@@ -67,7 +67,10 @@ constexpr int click_slack_px = 4;
 
 QString three_decimals(double value) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.*lf", 3, std::round(value * 1000) / 1000);
+    double rounded = std::round(value * 1000) / 1000;
+    // A plane at its anchor facing down an axis lies at -0, which is no position to show.
+    if (rounded == 0) rounded = 0;
+    std::snprintf(text, sizeof text, "%.*lf", 3, rounded);
     return QString::fromLatin1(text);
 }
 
