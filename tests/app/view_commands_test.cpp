@@ -522,6 +522,7 @@ BOOST_AUTO_TEST_CASE(regenerate_moves_the_model_by_the_origin_shift_and_keeps_wh
     const double positions[2] = {r.view_options.cutting_planes[0].position(r.coordinate_origin()),
                                  r.view_options.cutting_planes[1].position(r.coordinate_origin())};
     const OpenGL::Vector3d centre = r.camera.centre;
+    r.camera.apply();
     double screen_before[16];
     std::copy(std::begin(r.camera.modelview), std::end(r.camera.modelview), screen_before);
     const OpenGL::Vector3d shift{12, -7, 3};
