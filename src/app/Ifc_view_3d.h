@@ -723,6 +723,11 @@ public:
     QSlider* tb_storey_x = nullptr;
     QSlider* tb_storey_y = nullptr;
     QSlider* tb_storey_z = nullptr;
+    // Multisampling of the 3D view on or off at once, as the button is down.
+    void btn_antialiasing_click();
+    // The view's off-screen framebuffers (the hover highlight's identification image) made when
+    // missing, or left stale, as the active selection is switched on or off.
+    void btn_active_selectionClick();
 
     // ---- coordinate origin commands and the schedule timeline
     void btn_set_coordinate_centerClick();

@@ -20,6 +20,7 @@
 #include "platform/forms/ribbon/ribbon.h"
 #include "render/cutting_plane_steps.h"
 #include "render/ifc_renderer.h"
+#include "render/opengl_control.h"
 #include "render/renderer_navigation.h"
 #include "trees/ifc_tree.h"
 
@@ -87,7 +88,7 @@ uint8_t transparency_byte(int position) {
 } // namespace
 
 bool Tfrm_ifc_view::has_display_command(const char* item) {
-    for (const char* name : {"btn_use_colors", "btn_touch_mode"})
+    for (const char* name : {"btn_use_colors", "btn_touch_mode", "btn_antialiasing", "btn_active_selection"})
         if (std::strcmp(item, name) == 0) return true;
     return false;
 }
@@ -100,6 +101,7 @@ void Tfrm_ifc_view::bind_click(const char* name, void (Tfrm_ifc_view::*handler)(
 void Tfrm_ifc_view::bind_display_commands() {
     bind_click("btn_use_colors", &Tfrm_ifc_view::btn_use_colors_click);
     bind_click("btn_touch_mode", &Tfrm_ifc_view::btn_touch_mode_click);
+    bind_click("btn_antialiasing", &Tfrm_ifc_view::btn_antialiasing_click);
     bind_click("btn_move_mode", &Tfrm_ifc_view::btn_move_modeClick);
     bind_click("btn_bold_projections", &Tfrm_ifc_view::btn_bold_projectionsClick);
     bind_click("btn_projection_all", &Tfrm_ifc_view::btn_projection_allClick);
@@ -183,6 +185,16 @@ void Tfrm_ifc_view::btn_use_colors_click() {
     // category, which takes the model's colours as the setting says.
     renderer().colouring = color_product_by_category;
     apply_view_settings();
+    update_controls();
+}
+
+void Tfrm_ifc_view::btn_antialiasing_click() {
+    main_config->antialiasing = !main_config->antialiasing;
+    // The frame is drawn into a framebuffer of its own, so only that buffer changes: the control,
+    // its context and everything compiled in it stay.
+    if (OpenGL::TOpenGl* control = renderer().control())
+        control->set_samples(main_config->antialiasing ? 8 : 0);
+    view_link().redraw();
     update_controls();
 }
 

@@ -17,8 +17,11 @@
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon_widgets.h"
+#include "render/cutting_plane_steps.h"
 #include "render/ifc_renderer.h"
 #include "render/measure_modes.h"
+#include "render/opengl_control.h"
+#include "render/render_context.h"
 #include "render/renderer_navigation.h"
 #include "step/generated/ifc_entity_types.h"
 #include "trees/ifc_tree.h"
@@ -107,6 +110,7 @@ void Tfrm_ifc_view::bind_navigation_commands() {
     on_click("btn_ifc_undo", [](Tfrm_ifc_view& w, Bar_Item&) { w.btn_ifc_undo_on_click(false); });
     on_click("btn_ifc_redo", [](Tfrm_ifc_view& w, Bar_Item&) { w.btn_ifc_undo_on_click(true); });
     on_click("btn_regen", [](Tfrm_ifc_view& w, Bar_Item&) { w.btn_regenClick(); });
+    on_click("btn_active_selection", [](Tfrm_ifc_view& w, Bar_Item&) { w.btn_active_selectionClick(); });
     on_click("btn_move_to_selected", [](Tfrm_ifc_view& w, Bar_Item&) { w.btn_move_to_selected_click(); });
     if (Bar_Item* fly = find_item(QStringLiteral("btn_fly_mode"))) {
         fly->set_button_style(Bar_Button_Style::bsCheckedDropDown);
@@ -293,13 +297,42 @@ void Tfrm_ifc_view::btn_regenClick() {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     regen.setEnabled(false);
     IfcRenderer& r = renderer();
+    // The origin shift moves the model's meshes, and with them what stands in model coordinates:
+    // the camera's centre and the cutting planes.
+    const OpenGL::Vector3d shift = r.origin_shift;
+    if (Ifc_Tree* m = model(); m != nullptr && shift.length() != 0) {
+        move_model_origin(*m, shift.x, shift.y, shift.z);
+        shift_cutting_planes(r.view_options, OpenGL::Vector3d::scaled(shift, -1));
+        r.rebuild_product_list();
+        // The eye stands in scaled coordinates, the orbit centre in model ones.
+        r.camera.centre -= shift;
+        r.camera.position -= OpenGL::Vector3d::scaled(shift, std::fabs(r.camera.scale));
+        r.camera.apply();
+    }
+    r.origin_shift = {0, 0, 0};
     r.selection.update_selection_extent();
     r.clear_measurement();
     r.apply_view_options();
+    // Shown coordinates keep their real values: the file's own origin is where they start.
+    r.coordinate_origin() = OpenGL::Vector3d::scaled(global_model_offset, -1);
     r.redraw(true);
     renderer_after_mouse();
     regen.setEnabled(true);
     QGuiApplication::restoreOverrideCursor();
+}
+
+void Tfrm_ifc_view::btn_active_selectionClick() {
+    main_config->active_selection = !main_config->active_selection;
+    IfcRenderer& r = renderer();
+    if (OpenGL::Render* render = r.render()) {
+        r.control()->make_current();
+        if (main_config->active_selection)
+            render->ensure_framebuffers();
+        else
+            render->invalidate_framebuffers();
+    }
+    r.redraw();
+    update_controls();
 }
 
 void Tfrm_ifc_view::btn_move_to_selected_click() {

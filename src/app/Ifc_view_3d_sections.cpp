@@ -7,7 +7,6 @@
 #include "app/view_link.h"
 #include "controls/Kv_tree_grid.h"
 #include "core/Localization.h"
-#include "core/command_line.h"
 #include "core/ifc_config.h"
 #include "core/kv_undo_redo.h"
 #include "core/string_functions.h"
@@ -25,13 +24,14 @@
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 
+#include <QtCore/QSignalBlocker>
 #include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QMenu>
 #include <QtWidgets/QWidgetAction>
 
 #include <cmath>
@@ -67,7 +67,10 @@ constexpr int click_slack_px = 4;
 
 QString three_decimals(double value) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.*lf", 3, std::round(value * 1000) / 1000);
+    double rounded = std::round(value * 1000) / 1000;
+    // A plane at its anchor facing down an axis lies at -0, which is no position to show.
+    if (rounded == 0) rounded = 0;
+    std::snprintf(text, sizeof text, "%.*lf", 3, rounded);
     return QString::fromLatin1(text);
 }
 
@@ -99,7 +102,7 @@ struct Tfrm_ifc_view::Section_State {
     bool pressed = false;
     QLineEdit* offset_edit = nullptr;
     QLabel* offset_unit = nullptr;
-    QMenu* plane_menu = nullptr;
+    QComboBox* plane_list = nullptr;
 };
 
 namespace {
@@ -157,6 +160,36 @@ private:
 };
 
 namespace {
+
+// An item shown in its ribbon group as its caption and input widgets in its place: the field
+// follows the item's caption, enabled state and visibility.
+void show_as_field(QWidget& ribbon, Bar_Item& item, std::initializer_list<QWidget*> inputs) {
+    Ribbon_Group* group = nullptr;
+    for (Ribbon_Group* g : ribbon.findChildren<Ribbon_Group*>())
+        if (g->actions().contains(&item)) group = g;
+    if (group == nullptr) return;
+    auto* field = new QWidget;
+    field->setObjectName(item.objectName() + QStringLiteral("_field"));
+    auto* line = new QHBoxLayout(field);
+    line->setContentsMargins(2, 0, 2, 0);
+    line->setSpacing(4);
+    auto* caption = new QLabel(item.text(), field);
+    line->addWidget(caption);
+    for (QWidget* input : inputs)
+        line->addWidget(input);
+    caption->setBuddy(*inputs.begin());
+    auto* link = new QWidgetAction(group);
+    link->setDefaultWidget(field);
+    group->insertAction(&item, link);
+    group->removeAction(&item);
+    auto follow = [&item, field, caption, link] {
+        caption->setText(item.text());
+        field->setEnabled(item.isEnabled());
+        link->setVisible(item.isVisible());
+    };
+    QObject::connect(&item, &QAction::changed, field, follow);
+    follow();
+}
 
 // Watches the 3D view for a click in a cut mode: the click makes the plane once the view has
 // picked the point under the mouse. It goes with the view; other events (those of the window's
@@ -220,26 +253,26 @@ void Tfrm_ifc_view::bind_section_commands() {
              {"btn_offset_project", "btn_undo_offset", "btn_rotate_project", "btn_undo_rotate"})
             bar->addAction(&item(name));
 
-    // The plane list: one entry per plane, the chosen one checked.
-    sections_->plane_menu = item("cmb_cut").DropDownMenu();
-    // The offset edit opens under its item; the unit stands beside it.
-    auto* holder = new QWidget(this);
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(4, 2, 4, 2);
-    sections_->offset_edit = new QLineEdit(holder);
-    sections_->offset_edit->setObjectName(QStringLiteral("edt_plane_offset_text"));
-    sections_->offset_unit = new QLabel(holder);
+    // The plane list and the offset edit stand in the planes group as a combo box and an edit
+    // under their captions; the items keep the state the ribbon refresh gives them.
+    QComboBox* list = new QComboBox;
+    list->setObjectName(QStringLiteral("cmb_cut_list"));
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(3);
+    sections_->plane_list = list;
+    show_as_field(*ribbon, item("cmb_cut"), {list});
+    connect(list, &QComboBox::activated, this, [this](int index) { cmb_cutChange(index); });
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QStringLiteral("edt_plane_offset_text"));
+    // Room for a position of thousands of metres with its three decimals.
+    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-00000.000")) + 12);
+    edit->setAlignment(Qt::AlignRight);
+    sections_->offset_edit = edit;
+    sections_->offset_unit = new QLabel;
     sections_->offset_unit->setObjectName(QStringLiteral("lbl_plane_offset_unit"));
-    row->addWidget(sections_->offset_edit);
-    row->addWidget(sections_->offset_unit);
-    auto* holder_link = new QWidgetAction(this);
-    holder_link->setDefaultWidget(holder);
-    QMenu* offset_menu = item("edt_plane_offset").DropDownMenu();
-    offset_menu->addAction(holder_link);
-    connect(offset_menu, &QMenu::aboutToShow, this, [this] { show_measure_value(); });
-    connect(offset_menu, &QMenu::aboutToHide, this, [this] { edt_plane_offsetExit(); });
-    connect(sections_->offset_edit, &QLineEdit::returnPressed, offset_menu, &QMenu::close);
-    connect(sections_->offset_edit, &QLineEdit::editingFinished, this, [this] { edt_plane_offsetExit(); });
+    show_as_field(*ribbon, item("edt_plane_offset"), {edit, sections_->offset_unit});
+    // Enter and leaving the edit both place the plane.
+    connect(edit, &QLineEdit::editingFinished, this, [this] { edt_plane_offsetExit(); });
 
     if (measure_panel_ != nullptr) {
         QLineEdit* edits[3] = {measure_panel_->edit_offset_x, measure_panel_->edit_offset_y,
@@ -287,7 +320,11 @@ bool Tfrm_ifc_view::cut_click_in_view(QObject*, QEvent* e) {
         normal.normalize();
         OpenGL::Vector3d point = r.picked_point();
         if (mode == 5) point = r.cut_preview.point;
-        if (!r.add_cutting_plane(normal, point)) return;
+        // A plane on a face or across an edge is measured from where it was put, an axis plane
+        // from the coordinate origin.
+        const bool added =
+            mode <= 3 ? r.add_cutting_plane(normal, point) : r.add_anchored_cutting_plane(normal, point);
+        if (!added) return;
         r.view_options.cutting = 1;
         r.selection.clear_selection();
         on_selection_changed(true);
@@ -371,32 +408,31 @@ void Tfrm_ifc_view::btn_preview_cutting_planesClick() {
 void Tfrm_ifc_view::edt_plane_offsetExit() {
     QLineEdit* edit = sections_->offset_edit;
     if (edit == nullptr || !renderer().view_options.current_plane_valid()) return;
-    const std::u16string typed = edit->text().toStdU16String();
-    if (!edit->text().trimmed().isEmpty()) {
+    // Leaving the edit unchanged must not move the plane to the rounded position it shows.
+    if (edit->isModified() && !edit->text().trimmed().isEmpty()) {
+        const std::u16string typed = edit->text().toStdU16String();
         const double shown = static_cast<double>(parse_local_double(typed.c_str()));
         set_cutting_plane_offset(from_display_units(shown, quantity_length));
     }
+    edit->setModified(false);
     show_measure_value();
 }
 
 void Tfrm_ifc_view::show_measure_value() {
     if (!sections_) return;
     const ViewOptions& vo = renderer().view_options;
-    Bar_Item& shown = item("edt_plane_offset");
     QLineEdit* edit = sections_->offset_edit;
-    // Under "-item_names" every item shows its component name instead.
-    const bool captions = !has_command_line_switch(u"-item_names");
+    QLabel* unit = sections_->offset_unit;
     if (!vo.current_plane_valid()) {
         if (edit != nullptr) edit->clear();
-        if (captions) shown.setText(item_text("edt_plane_offset", QStringLiteral("Offset")));
+        if (unit != nullptr) unit->clear();
         return;
     }
     const QString value = three_decimals(
         to_display_units(current_plane_position(vo, renderer().coordinate_origin()), quantity_length));
-    const QString unit = QStringLiteral("[%1]").arg(to_qstring(unit_symbol(quantity_length)));
-    if (edit != nullptr && !edit->hasFocus()) edit->setText(value);
-    if (sections_->offset_unit != nullptr) sections_->offset_unit->setText(unit);
-    if (captions) shown.setText(QStringLiteral("%1 %2").arg(value, unit));
+    // What the user is typing stays until the edit is left.
+    if (edit != nullptr && (!edit->hasFocus() || !edit->isModified())) edit->setText(value);
+    if (unit != nullptr) unit->setText(QStringLiteral("[%1]").arg(to_qstring(unit_symbol(quantity_length))));
 }
 
 void Tfrm_ifc_view::btn_allow_move_click(int axis) {
@@ -665,26 +701,24 @@ void Tfrm_ifc_view::update_section_controls() {
             }
         st.model = model();
     }
-    // The plane list shows every plane; the current one is checked.
-    if (QMenu* menu = st.plane_menu) {
-        // An entry may be the one whose click runs this refresh: it goes once the click is over.
-        for (QAction* old : menu->actions()) {
-            menu->removeAction(old);
-            old->deleteLater();
+    // The plane list shows every plane; the current one is chosen.
+    if (QComboBox* list = st.plane_list) {
+        QStringList names;
+        for (const CuttingPlane& plane : vo.cutting_planes)
+            names << to_qstring(plane.name);
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i)
+            shown << list->itemText(i);
+        // Filled again only when the planes changed, so that an open list stays as it is.
+        if (names != shown) {
+            const QSignalBlocker quiet(list);
+            list->clear();
+            list->addItems(names);
         }
-        for (std::size_t i = 0; i < vo.cutting_planes.size(); ++i) {
-            auto* entry = new QAction(to_qstring(vo.cutting_planes[i].name), menu);
-            menu->addAction(entry);
-            entry->setCheckable(true);
-            entry->setChecked(static_cast<int>(i) == vo.current_plane);
-            connect(entry, &QAction::triggered, this, [this, i] { cmb_cutChange(static_cast<int>(i)); });
+        if (list->currentIndex() != (vo.current_plane_valid() ? vo.current_plane : -1)) {
+            const QSignalBlocker quiet(list);
+            list->setCurrentIndex(vo.current_plane_valid() ? vo.current_plane : -1);
         }
-        Bar_Item& combo = item("cmb_cut");
-        if (!has_command_line_switch(u"-item_names"))
-            combo.setText(vo.current_plane_valid() ? QStringLiteral("%1: %2").arg(
-                                                         item_text("cmb_cut", QStringLiteral("Płaszczyzna")),
-                                                         to_qstring(vo.cutting_planes[vo.current_plane].name))
-                                                   : item_text("cmb_cut", QStringLiteral("Płaszczyzna")));
     }
     const bool cutting = vo.cutting != 0 && !vo.cutting_planes.empty();
     if (st.offset_edit != nullptr) st.offset_edit->setEnabled(cutting);

@@ -53,18 +53,32 @@ Vector3d plane_point_at_offset(const Vector3d& n, const Vector3d& p, const Vecto
     return out;
 }
 
+double CuttingPlane::position(const Vector3d& origin) const {
+    if (anchored != 0) return (point - anchor).dot(normal);
+    return (point - origin).dot(Vector3d(std::fabs(normal.x), std::fabs(normal.y), std::fabs(normal.z)));
+}
+
 bool step_current_cutting_plane(ViewOptions& options, const Vector3d& origin, int step_mm, int direction) {
     if (!options.current_plane_valid()) return false;
     CuttingPlane& plane = options.cutting_planes[static_cast<std::size_t>(options.current_plane)];
-    plane.point = stepped_plane_point(plane.normal, plane.point, nullptr, origin, step_mm, direction);
+    plane.point = stepped_plane_point(
+        plane.normal, plane.point, plane.anchored != 0 ? &plane.anchor : nullptr, origin, step_mm, direction);
     return true;
 }
 
 bool set_current_cutting_plane_offset(ViewOptions& options, const Vector3d& origin, double offset) {
     if (!options.current_plane_valid()) return false;
     CuttingPlane& plane = options.cutting_planes[static_cast<std::size_t>(options.current_plane)];
-    plane.point = plane_point_at_offset(plane.normal, plane.point, nullptr, origin, offset);
+    plane.point = plane_point_at_offset(plane.normal, plane.point,
+                                        plane.anchored != 0 ? &plane.anchor : nullptr, origin, offset);
     return true;
+}
+
+void shift_cutting_planes(ViewOptions& options, const Vector3d& by) {
+    for (CuttingPlane& plane : options.cutting_planes) {
+        plane.point += by;
+        plane.anchor += by;
+    }
 }
 
 Plans_Distance_Change scale_plans_distance(ViewOptions& options, int delta) {

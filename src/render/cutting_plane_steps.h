@@ -1,6 +1,6 @@
-// Moving a cutting plane by whole section steps or to a typed offset, and the distance of the
-// plans beside the model under the wheel. Headless arithmetic on the view options; the caller
-// redraws. GUI thread only.
+// Where a cutting plane lies along its normal (CuttingPlane::position), moving it by whole section
+// steps or to a typed offset, and the distance of the plans beside the model under the wheel.
+// Headless arithmetic on the view options; the caller redraws. GUI thread only.
 #pragma once
 
 #include "geometry/math_types.h"
@@ -21,10 +21,14 @@ OpenGL::Vector3d plane_point_at_offset(const OpenGL::Vector3d& n, const OpenGL::
                                        const OpenGL::Vector3d* line_origin, const OpenGL::Vector3d& origin,
                                        double offset);
 
-// Both act on the current plane; false (and nothing changed) without one.
+// Both act on the current plane, a freely placed one along the line from its anchor; false (and
+// nothing changed) without one.
 bool step_current_cutting_plane(ViewOptions& options, const OpenGL::Vector3d& origin, int step_mm,
                                 int direction);
 bool set_current_cutting_plane_offset(ViewOptions& options, const OpenGL::Vector3d& origin, double offset);
+
+// Every plane with its anchor moved by the vector (the model moved under them).
+void shift_cutting_planes(ViewOptions& options, const OpenGL::Vector3d& by);
 
 // What a wheel turn does to the plans' distance from the model.
 enum class Plans_Distance_Change { none, scaled, extent_again };

@@ -331,7 +331,8 @@ void IfcRenderer::draw_measurement_labels(bool hover) {
     const bool plane_shown =
         !hover && !frame.offscreen &&
         cutting_plane_offset_label(view_options, settings.origin, settings.units.unit_system, plane);
-    if (labels.empty() && !plane_shown) return;
+    const bool anchor_shown = !hover && !frame.offscreen && plane_anchor_shown();
+    if (labels.empty() && !plane_shown && !anchor_shown) return;
     glDisable(GL_DEPTH_TEST);
     render_->use_program(false);
     set_clip_planes(false);
@@ -349,6 +350,7 @@ void IfcRenderer::draw_measurement_labels(bool hover) {
         }
         glPopMatrix();
     }
+    if (anchor_shown) draw_plane_anchor();
     if (plane_shown) {
         glPushMatrix();
         glTranslated(plane.at.x, plane.at.y, plane.at.z);

@@ -305,6 +305,13 @@ public:
     // Adds a plane (named "A" to "Z" in turn by the counter) and makes it current; false, and
     // nothing added, while every GL clip plane is taken (view_options.clip_plane_count, six).
     bool add_cutting_plane(const OpenGL::Vector3d& normal, const OpenGL::Vector3d& point, double offset = 1e-4);
+    // The same for a freely placed plane (on a picked face or edge): anchored at the point, it is
+    // measured and stepped along its own normal from there.
+    bool add_anchored_cutting_plane(const OpenGL::Vector3d& normal, const OpenGL::Vector3d& point);
+    // The current plane's anchor is marked (a point, and a line to the plane's point) while the
+    // plane offsets are shown; drawn with the labels, in the current matrix.
+    bool plane_anchor_shown() const;
+    void draw_plane_anchor();
     // Every plane goes; the name counter and the current index start again at 0.
     void clear_cutting_planes();
     // The current plane goes; the index stays (naming the next plane) or falls to the last one,
@@ -338,6 +345,8 @@ public:
     // Where coordinates, plane offsets and their labels are measured from (model metres).
     OpenGL::Vector3d& coordinate_origin() { return measure_label_defaults.origin; }
     const OpenGL::Vector3d& coordinate_origin() const { return measure_label_defaults.origin; }
+    // The shift the model's origin is to make at the next regeneration (model metres).
+    OpenGL::Vector3d origin_shift{0, 0, 0};
 
 private:
     void bind_control();

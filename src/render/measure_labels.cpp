@@ -208,9 +208,7 @@ void coordinate_lines(const Vector3d& v, int decimals, std::u32string (&lines)[3
 
 double current_plane_position(const ViewOptions& options, const Vector3d& origin) {
     if (!options.current_plane_valid()) return 0;
-    const CuttingPlane& c = options.cutting_planes[static_cast<std::size_t>(options.current_plane)];
-    return (c.point - origin)
-        .dot(Vector3d(std::fabs(c.normal.x), std::fabs(c.normal.y), std::fabs(c.normal.z)));
+    return options.cutting_planes[static_cast<std::size_t>(options.current_plane)].position(origin);
 }
 
 bool cutting_plane_offset_label(const ViewOptions& options, const Vector3d& origin, int unit_system,

@@ -51,8 +51,8 @@ std::vector<Measure_Label> measurement_labels(const Measurement& m, std::uint8_t
                                               const Measure_Label_Values& values,
                                               const Measure_Label_Settings& settings, bool hover);
 
-// The position of the current cutting plane along its normal, measured from the coordinate origin with the
-// normal's components taken positive; 0 without a valid current plane.
+// The position of the current cutting plane along its normal (CuttingPlane::position: from its anchor, or
+// from the coordinate origin with the normal's components taken positive); 0 without a valid current plane.
 double current_plane_position(const ViewOptions& options, const OpenGL::Vector3d& origin);
 // The label of the current plane's position, always with three decimals, at the plane's point; false when
 // cutting or its offset display is off, there is no current plane, or it lies within 0.001 of the origin.

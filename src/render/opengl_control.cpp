@@ -131,6 +131,15 @@ TOpenGl::~TOpenGl() {
     if (first == this) first = nullptr;
 }
 
+void TOpenGl::set_samples(int requested) {
+    samples_ = max_samples < 0 ? samples_within(requested, 8) : samples_within(requested, max_samples);
+    if (!render_ || !context()) return;
+    makeCurrent();
+    render_->set_samples(samples_);
+    doneCurrent();
+    update();
+}
+
 void TOpenGl::release_gl() {
     render_.reset();
 }

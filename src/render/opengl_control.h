@@ -29,6 +29,11 @@ public:
     void make_current();
     Render* render() const { return render_.get(); }
     int samples() const { return samples_; }
+    // Switches multisampling at once (8, 4 or 0 as the driver allows the request): the render
+    // object keeps its programs, fonts and textures and the products their display lists; only
+    // the framebuffers the frame is drawn into are made again. Before the context exists the
+    // count is only noted. The caller draws a new frame.
+    void set_samples(int requested);
 
     std::function<void()> OnPaint;
     std::function<void()> OnRenderReady;

@@ -498,6 +498,18 @@ bool Render::recreate_framebuffers(int width, int height) {
     return false;
 }
 
+void Render::set_samples(int samples) {
+    if (samples == samples_) return;
+    samples_ = samples;
+    // Framebuffers not made yet are made with the new count at the view's first size.
+    if (framebuffers_pending_ || !have_framebuffer_entry_points_ || fbo_width_ <= 0 || fbo_height_ <= 0)
+        return;
+    // Stale framebuffers (the active selection off) stay stale: they are only made anew.
+    const bool enabled = framebuffers_enabled_;
+    recreate_framebuffers(fbo_width_, fbo_height_);
+    framebuffers_enabled_ = enabled && framebuffers_available_;
+}
+
 void Render::ensure_framebuffers() {
     if (framebuffers_available_ && !framebuffers_enabled_) {
         framebuffers_enabled_ = true;

@@ -43,6 +43,9 @@ public:
     // Qt may move the window buffer between frames: the control tells it before each paint.
     void set_window_buffer(unsigned fbo) { window_fbo_ = fbo; }
     int samples() const { return samples_; }
+    // A new sample count for the main image: the framebuffers are made again at their size (the
+    // picture in them is gone; the caller draws a new frame). With the context current.
+    void set_samples(int samples);
 
     // Programs: lit false draws flat vertex colours; lit true by the lighting mode
     // (0 standard, 1 metallic, 2 none, 3 back faces).

@@ -9,6 +9,8 @@
 #include "trees/ifc_tree.h"
 #include "trees/ifc_undo_redo.h"
 
+#include <GL/gl.h>
+
 #include <chrono>
 #include <unordered_set>
 
@@ -25,6 +27,38 @@ bool IfcRenderer::add_cutting_plane(const OpenGL::Vector3d& normal, const OpenGL
     view_options.current_plane = static_cast<int32_t>(view_options.cutting_planes.size()) - 1;
     section_caps_stale = true;
     return true;
+}
+
+bool IfcRenderer::add_anchored_cutting_plane(const OpenGL::Vector3d& normal, const OpenGL::Vector3d& point) {
+    if (!add_cutting_plane(normal, point)) return false;
+    CuttingPlane& plane = view_options.cutting_planes.back();
+    plane.anchor = point;
+    plane.anchored = 1;
+    return true;
+}
+
+bool IfcRenderer::plane_anchor_shown() const {
+    const ViewOptions& v = view_options;
+    return v.cutting != 0 && v.draw_cutting_offset != 0 && v.current_plane_valid() &&
+           v.cutting_planes[static_cast<std::size_t>(v.current_plane)].anchored != 0;
+}
+
+void IfcRenderer::draw_plane_anchor() {
+    const CuttingPlane& plane =
+        view_options.cutting_planes[static_cast<std::size_t>(view_options.current_plane)];
+    const OpenGL::Color& c = view_colours::plane_offset;
+    glColor4ub(c.red, c.green, c.blue, c.alpha);
+    glPointSize(8);
+    glBegin(GL_POINTS);
+    glVertex3d(plane.anchor.x, plane.anchor.y, plane.anchor.z);
+    glEnd();
+    glLineWidth(3);
+    glBegin(GL_LINES);
+    glVertex3d(plane.point.x, plane.point.y, plane.point.z);
+    glVertex3d(plane.anchor.x, plane.anchor.y, plane.anchor.z);
+    glEnd();
+    glPointSize(1);
+    glLineWidth(1);
 }
 
 void IfcRenderer::clear_cutting_planes() {

@@ -41,6 +41,16 @@ struct CuttingPlane {
     OpenGL::Vector3d normal{0, 0, 0};
     OpenGL::Vector3d point{0, 0, 0};
     double offset = 1e-4;
+    // Where a freely placed plane (on a picked face or edge) was first put: it is measured and
+    // stepped along its own normal from there. Axis planes have none and are measured from the
+    // coordinate origin. (After the offset, so that {name, normal, point, offset} still makes a
+    // plane without one.)
+    OpenGL::Vector3d anchor{0, 0, 0};
+    uint8_t anchored = 0;
+
+    // The plane's position along its normal: from the anchor, or for an axis plane from origin
+    // with the normal's components taken positive.
+    double position(const OpenGL::Vector3d& origin) const;
 };
 
 struct Section_Line_Style {

@@ -625,6 +625,114 @@ BOOST_AUTO_TEST_CASE(graphite_gray_greys_the_view_behind_the_model) {
     BOOST_TEST(count_color(after, middle, now) < middle.width() * middle.height());
 }
 
+namespace {
+
+// The pixels of a that differ from b, and of those the ones beside an edge of b (a neighbour of
+// another colour).
+struct Picture_Difference {
+    int differing = 0, on_edges = 0;
+};
+Picture_Difference difference(const QImage& a, const QImage& b) {
+    Picture_Difference d;
+    for (int y = 1; y + 1 < a.height(); ++y)
+        for (int x = 1; x + 1 < a.width(); ++x) {
+            if (a.pixel(x, y) == b.pixel(x, y)) continue;
+            ++d.differing;
+            bool edge = false;
+            for (int dy = -1; dy <= 1 && !edge; ++dy)
+                for (int dx = -1; dx <= 1 && !edge; ++dx)
+                    edge = b.pixel(x + dx, y + dy) != b.pixel(x, y);
+            d.on_edges += edge;
+        }
+    return d;
+}
+
+} // namespace
+
+// The slab with its openings drawn in a shown window, as the view takes a model.
+struct Slab_Window {
+    Slab_Window() {
+        window.resize(1100, 750);
+        window.show();
+        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+        for (int i = 0; i < 200 && window.renderer().render() == nullptr; ++i)
+            QApplication::processEvents();
+        auto tree = std::make_unique<Ifc_Tree>();
+        file.path = UnicodeString::from_utf8(std::string(TESSALINE_SAMPLES_DIR) +
+                                             "/buildingSMART-IFC4.3.x-sample-models/slab-openings.ifc");
+        BOOST_TEST_REQUIRE(load_model(*tree, file, {}) == 0);
+        tree->files.insert(new Ifc_File_Node(file.path));
+        window.set_model_tree(std::move(tree), std::make_unique<Lay_Tree>());
+        window.renderer().zoom_to_products();
+    }
+    Display_Settings settings;
+    Ifc_File file;
+    Tfrm_ifc_view window;
+};
+
+BOOST_FIXTURE_TEST_CASE(antialiasing_switches_at_once_and_only_the_edges_change, Slab_Window) {
+    IfcRenderer& r = window.renderer();
+    OpenGL::TOpenGl* control = r.control();
+    BOOST_TEST_REQUIRE(main_config->antialiasing);
+    BOOST_TEST_REQUIRE(control->samples() > 0, "the driver gives multisampled framebuffers");
+    // The frame after the fit may still show the view before it; the next one is steady.
+    whole_frame(r);
+    const QImage smooth = whole_frame(r);
+    const QColor background = smooth.pixelColor(2, 2);
+    const QRect middle(smooth.width() / 3, smooth.height() / 3, smooth.width() / 3, smooth.height() / 3);
+    const int model_pixels = middle.width() * middle.height() - count_color(smooth, middle, background);
+    BOOST_TEST_REQUIRE(model_pixels > middle.width() * middle.height() / 10);
+
+    press(window, "btn_antialiasing");
+    BOOST_TEST(!main_config->antialiasing);
+    BOOST_TEST(!window.is_check_button_on(window.item("btn_antialiasing")));
+    // The same control and context draw on, without multisampling.
+    BOOST_TEST(r.control() == control);
+    BOOST_TEST(control->samples() == 0);
+    whole_frame(r);
+    const QImage sharp = whole_frame(r);
+    QDir().mkpath(QStringLiteral("screenshots"));
+    BOOST_TEST(smooth.save(QStringLiteral("screenshots/display_antialiasing_on.png")));
+    BOOST_TEST(sharp.save(QStringLiteral("screenshots/display_antialiasing_off.png")));
+    // The model is all there; only pixels on its edges changed.
+    const Picture_Difference d = difference(smooth, sharp);
+    BOOST_TEST(d.differing > 100);
+    BOOST_TEST(d.on_edges >= d.differing * 9 / 10, d.on_edges << " of " << d.differing << " on edges");
+    BOOST_TEST(d.differing < model_pixels / 3);
+    const int sharp_model_pixels = middle.width() * middle.height() - count_color(sharp, middle, background);
+    BOOST_TEST(std::abs(sharp_model_pixels - model_pixels) < model_pixels / 50);
+
+    press(window, "btn_antialiasing");
+    BOOST_TEST(main_config->antialiasing);
+    BOOST_TEST(control->samples() > 0);
+    whole_frame(r);
+    const QImage again = whole_frame(r);
+    BOOST_TEST(difference(again, smooth).differing < d.differing / 10);
+}
+
+BOOST_FIXTURE_TEST_CASE(active_selection_off_draws_without_the_off_screen_buffers_and_on_brings_them_back,
+                        Slab_Window) {
+    IfcRenderer& r = window.renderer();
+    BOOST_TEST_REQUIRE(r.uses_offscreen_framebuffers());
+    const QImage with_buffers = whole_frame(r);
+    press(window, "btn_active_selection");
+    BOOST_TEST(!main_config->active_selection);
+    BOOST_TEST(!window.is_check_button_on(window.item("btn_active_selection")));
+    BOOST_TEST(!r.uses_offscreen_framebuffers());
+    // The model is drawn all the same.
+    const QImage without = whole_frame(r);
+    const QColor background = without.pixelColor(2, 2);
+    const QRect middle(without.width() / 3, without.height() / 3, without.width() / 3, without.height() / 3);
+    const int area = middle.width() * middle.height();
+    const int model_with = area - count_color(with_buffers, middle, with_buffers.pixelColor(2, 2));
+    const int model_without = area - count_color(without, middle, background);
+    BOOST_TEST_REQUIRE(model_with > area / 10);
+    BOOST_TEST(std::abs(model_with - model_without) < model_with / 20);
+    press(window, "btn_active_selection");
+    BOOST_TEST(main_config->active_selection);
+    BOOST_TEST(r.uses_offscreen_framebuffers());
+}
+
 BOOST_AUTO_TEST_CASE(the_transparency_and_storey_bars_drop_down_from_their_buttons) {
     Display_Settings settings;
     Tfrm_ifc_view window;

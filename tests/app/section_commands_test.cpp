@@ -24,6 +24,7 @@
 #include "render/measure_points.h"
 #include "render/opengl_control.h"
 #include "render/render_context.h"
+#include "render/view_options.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 
@@ -32,7 +33,10 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QStyleHints>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 
@@ -40,7 +44,14 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
+
+namespace OpenGL {
+inline std::ostream& operator<<(std::ostream& os, const Vector3d& v) {
+    return os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+}
+} // namespace OpenGL
 
 namespace {
 
@@ -161,13 +172,49 @@ struct Cut_Window {
                     QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(a).center());
         });
     }
-    // Types text into the plane offset edit that opens under its item, and leaves it with Enter.
+    // The plane list and the offset edit in the planes group of the ribbon.
+    QComboBox& plane_list() {
+        auto* list = w().ribbon->findChild<QComboBox*>(QStringLiteral("cmb_cut_list"));
+        BOOST_TEST_REQUIRE(list != nullptr);
+        return *list;
+    }
+    QLineEdit& offset_edit() {
+        auto* edit = w().ribbon->findChild<QLineEdit*>(QStringLiteral("edt_plane_offset_text"));
+        BOOST_TEST_REQUIRE(edit != nullptr);
+        return *edit;
+    }
+    QString offset_unit() {
+        auto* unit = w().ribbon->findChild<QLabel*>(QStringLiteral("lbl_plane_offset_unit"));
+        BOOST_TEST_REQUIRE(unit != nullptr);
+        return unit->text();
+    }
+    // Opens the plane list with a click and clicks the plane's name in it.
+    void choose_plane(const QString& name) {
+        QComboBox& list = plane_list();
+        BOOST_TEST_REQUIRE(list.isVisible());
+        BOOST_TEST_REQUIRE(list.isEnabled());
+        QTest::mouseClick(&list, Qt::LeftButton, {}, list.rect().center());
+        QAbstractItemView* shown = list.view();
+        for (int i = 0; i < 100 && !shown->isVisible(); ++i)
+            QTest::qWait(10);
+        BOOST_TEST_REQUIRE(shown->isVisible());
+        // An open list takes no click as soon as it opens (that would be the opening click).
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+        const int row = list.findText(name);
+        BOOST_TEST_REQUIRE(row >= 0);
+        const QRect entry = shown->visualRect(shown->model()->index(row, 0));
+        QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, entry.center());
+        for (int i = 0; i < 100 && shown->isVisible(); ++i)
+            QTest::qWait(10);
+        QApplication::processEvents();
+    }
+    // Clicks into the plane offset edit, types over what it shows and leaves it with Enter.
     void type_plane_offset(const QString& text) {
-        with_menu_of("edt_plane_offset", [&](QMenu& menu) {
-            auto* edit = menu.findChild<QLineEdit*>(QStringLiteral("edt_plane_offset_text"));
-            BOOST_TEST_REQUIRE(edit != nullptr);
-            type_into(edit, text, Qt::Key_Return);
-        });
+        QLineEdit& edit = offset_edit();
+        BOOST_TEST_REQUIRE(edit.isVisible());
+        BOOST_TEST_REQUIRE(edit.isEnabled());
+        QTest::mouseClick(&edit, Qt::LeftButton, {}, edit.rect().center());
+        type_into(&edit, text, Qt::Key_Return);
     }
     void click_view(const QPoint& at) {
         // Apart from the click before, so that two are never one double click.
@@ -183,7 +230,13 @@ struct Cut_Window {
         if (mode() == 0) choose("btn_add_plane", w().item(mode_item).text());
         if (!w().item(mode_item).isChecked()) click(mode_item);
         frame();
-        click_view(pixel_of(point));
+        // The mouse rests on the point first: the view proposes the plane there, as a face or
+        // edge cut needs.
+        const QPoint at = pixel_of(point);
+        QTest::mouseMove(w().view, at);
+        QApplication::processEvents();
+        frame();
+        click_view(at);
     }
 
     Recording_Ui_Services ui;
@@ -231,8 +284,10 @@ BOOST_AUTO_TEST_CASE(each_sections_command_changes_the_view_and_the_ribbon_as_it
              BOOST_TEST(c.vo().cutting_planes[0].normal.z == -1.0);
              BOOST_TEST(c.vo().cutting_planes[0].point.z > c.lo.z);
              BOOST_TEST(c.vo().cutting_planes[0].point.z < c.hi.z);
-             BOOST_TEST(c.w().item("cmb_cut").text().endsWith(QStringLiteral(": A")));
-             BOOST_TEST(c.w().item("cmb_cut").DropDownMenu()->actions().size() == 1);
+             BOOST_TEST(c.plane_list().count() == 1);
+             BOOST_TEST(c.plane_list().currentText() == QStringLiteral("A"));
+             BOOST_TEST(c.plane_list().isEnabled());
+             BOOST_TEST(c.offset_edit().isEnabled());
              for (const char* name :
                   {"btn_clear_cuts", "btn_flip_cut", "btn_remove_cut", "edt_plane_offset", "btn_cut"})
                  BOOST_TEST(c.w().item(name).isEnabled(), name);
@@ -257,10 +312,14 @@ BOOST_AUTO_TEST_CASE(each_sections_command_changes_the_view_and_the_ribbon_as_it
              BOOST_TEST(c.vo().cutting_planes[1].normal.x == -1.0);
          }},
         {"choosing A in the plane list makes it current",
-         [](Cut_Window& c) { c.choose("cmb_cut", QStringLiteral("A")); },
+         [](Cut_Window& c) {
+             BOOST_TEST(c.plane_list().currentText() == QStringLiteral("B"));
+             c.choose_plane(QStringLiteral("A"));
+         },
          [](Cut_Window& c) {
              BOOST_TEST(c.vo().current_plane == 0);
-             BOOST_TEST(c.w().item("cmb_cut").DropDownMenu()->actions().at(0)->isChecked());
+             BOOST_TEST(c.plane_list().count() == 2);
+             BOOST_TEST(c.plane_list().currentIndex() == 0);
          }},
         {"Flip turns A round", [](Cut_Window& c) { c.click("btn_flip_cut"); },
          [](Cut_Window& c) {
@@ -303,7 +362,10 @@ BOOST_AUTO_TEST_CASE(each_sections_command_changes_the_view_and_the_ribbon_as_it
              BOOST_TEST(c.vo().current_plane == -1);
              BOOST_TEST(c.r().plane_name_counter == 0u);
              BOOST_TEST(!c.w().item("btn_clear_cuts").isEnabled());
-             BOOST_TEST(!c.w().item("edt_plane_offset").text().contains(QLatin1Char('[')));
+             BOOST_TEST(c.plane_list().count() == 0);
+             BOOST_TEST(c.offset_edit().text().isEmpty());
+             BOOST_TEST(c.offset_unit().isEmpty());
+             BOOST_TEST(!c.offset_edit().isEnabled());
          }},
         {"the next plane is named from the start again",
          [](Cut_Window& c) { c.cut_at("btn_cut_y", c.on_wall(0.5, 0.5)); },
@@ -383,7 +445,8 @@ BOOST_AUTO_TEST_CASE(a_cut_at_half_the_wall_height_typed_into_the_offset_leaves_
     const double half = (c.lo.z + c.hi.z) / 2;
     c.type_plane_offset(QString::number(half, 'f', 3));
     BOOST_TEST(std::fabs(c.vo().cutting_planes[0].point.z - half) < 0.001);
-    BOOST_TEST(c.w().item("edt_plane_offset").text().startsWith(QString::number(half, 'f', 3)));
+    BOOST_TEST(c.offset_edit().text() == QString::number(half, 'f', 3));
+    BOOST_TEST(c.offset_unit() == QStringLiteral("[m]"));
     c.click("btn_add_plane"); // out of the cut mode, so that the picture has no plane preview
     if (!c.w().is_check_button_on(c.w().item("btn_fill_slice"))) c.click("btn_fill_slice");
     const QImage cut = c.frame();
@@ -404,7 +467,87 @@ BOOST_AUTO_TEST_CASE(the_typed_offset_is_read_in_the_users_number_format) {
     const Scoped_Format_Settings comma({u',', u' '});
     c.type_plane_offset(QStringLiteral("1 234,5"));
     BOOST_TEST(c.vo().cutting_planes[0].point.z == 1234.5);
-    BOOST_TEST(c.w().item("edt_plane_offset").text().startsWith(QStringLiteral("1234.500")));
+    BOOST_TEST(c.offset_edit().text() == QStringLiteral("1234.500"));
+}
+
+BOOST_AUTO_TEST_CASE(the_sections_tab_shows_the_plane_list_and_the_offset_edit_unfolded_at_1600_pixels) {
+    Cut_Window c;
+    c.w().resize(1600, 900);
+    QApplication::processEvents();
+    c.cut_at("btn_cut_z", c.on_wall(0.3, 0.7));
+    c.cut_at("btn_cut_plane", c.on_wall(0.6, 0.4));
+    BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 2u);
+    c.click("btn_add_plane");
+    QApplication::processEvents();
+    QDir().mkpath(QStringLiteral("screenshots"));
+    BOOST_TEST(c.w().ribbon->grab().save(QStringLiteral("screenshots/section_tab_plane_list.png")));
+    for (const char* bar : {"bar_cutting", "bar_cutting_planes", "bar_offsets", "bar_selected"})
+        if (Ribbon_Group* group = c.w().ribbon->find_group(QString::fromLatin1(bar));
+            group != nullptr && group->isVisible())
+            BOOST_TEST(!group->collapsed(), bar << " is unfolded");
+    Ribbon_Group* planes = c.w().ribbon->find_group(QStringLiteral("bar_cutting_planes"));
+    BOOST_TEST_REQUIRE(planes != nullptr);
+    // Both fields stand whole inside their group, each with its caption before it.
+    const QRect inside = planes->rect();
+    for (QWidget* field : {static_cast<QWidget*>(&c.plane_list()), static_cast<QWidget*>(&c.offset_edit())}) {
+        BOOST_TEST(field->isVisible());
+        const QRect at(field->mapTo(planes, QPoint(0, 0)), field->size());
+        BOOST_TEST(inside.contains(at), field->objectName().toStdString() << " inside its group");
+        BOOST_TEST(field->height() >= field->fontMetrics().height());
+    }
+    const auto captions = planes->findChildren<QLabel*>();
+    QStringList texts;
+    for (const QLabel* label : captions)
+        if (label->isVisible()) texts << label->text();
+    BOOST_TEST(texts.contains(c.w().item("cmb_cut").text()));
+    BOOST_TEST(texts.contains(c.w().item("edt_plane_offset").text()));
+    // The list names both planes; the second, made on a face, is current and shows no position
+    // yet: it lies where it was put.
+    BOOST_TEST(c.plane_list().count() == 2);
+    BOOST_TEST(c.plane_list().currentText() == QStringLiteral("B"));
+    BOOST_TEST(c.offset_edit().text() == QStringLiteral("0.000"));
+    BOOST_TEST(c.vo().cutting_planes[1].anchored == 1);
+    BOOST_TEST(c.vo().cutting_planes[0].anchored == 0);
+}
+
+BOOST_AUTO_TEST_CASE(a_plane_on_a_face_is_measured_and_moved_from_where_it_was_put) {
+    Cut_Window c;
+    c.cut_at("btn_cut_plane", c.on_wall(0.5, 0.5));
+    BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 1u);
+    const CuttingPlane& plane = c.vo().cutting_planes[0];
+    BOOST_TEST_REQUIRE(plane.anchored == 1);
+    const OpenGL::Vector3d anchor = plane.anchor;
+    // Across the wall's front face.
+    BOOST_TEST(std::fabs(std::fabs(plane.normal.y) - 1) < 1e-9);
+    c.type_plane_offset(QStringLiteral("0.1"));
+    BOOST_TEST((plane.point - anchor).dot(plane.normal) == 0.1, boost::test_tools::tolerance(1e-9));
+    BOOST_TEST(plane.anchor == anchor);
+    BOOST_TEST(c.offset_edit().text() == QStringLiteral("0.100"));
+    // Whatever the coordinate origin, the plane is measured from its anchor.
+    c.r().coordinate_origin() = {3, 7, -2};
+    c.w().update_controls();
+    BOOST_TEST(c.offset_edit().text() == QStringLiteral("0.100"));
+    // Leaving the edit without a change keeps the plane where it is.
+    const OpenGL::Vector3d before = plane.point;
+    c.offset_edit().setFocus();
+    QTest::keyClick(&c.offset_edit(), Qt::Key_Tab);
+    QApplication::processEvents();
+    BOOST_TEST(plane.point == before);
+    // Back at its anchor the plane shows no position label, and the anchor's mark stands free.
+    c.type_plane_offset(QStringLiteral("0"));
+    BOOST_TEST(c.offset_edit().text() == QStringLiteral("0.000"));
+    c.click("btn_add_plane");
+    const QImage picture = c.frame();
+    BOOST_TEST(picture.save(QStringLiteral("screenshots/section_anchored_plane.png")));
+    const QPoint at = c.pixel_of(anchor);
+    bool marked = false;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const QColor pixel = picture.pixelColor(at + QPoint(dx, dy));
+            marked = marked || (std::abs(pixel.red() - 82) < 12 && std::abs(pixel.green() - 52) < 12 &&
+                                std::abs(pixel.blue() - 203) < 12);
+        }
+    BOOST_TEST(marked);
 }
 
 BOOST_AUTO_TEST_CASE(six_planes_are_the_most_and_a_seventh_click_makes_none) {

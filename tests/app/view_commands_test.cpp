@@ -48,6 +48,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -499,6 +500,67 @@ BOOST_AUTO_TEST_CASE(select_visible_takes_the_products_that_reach_the_kept_side_
         // Flipped, the plane keeps what is below.
         r.view_options.cutting_planes[0].normal = {0, 0, -1};
     }
+}
+
+BOOST_AUTO_TEST_CASE(regenerate_moves_the_model_by_the_origin_shift_and_keeps_what_the_user_sees) {
+    Window_Fixture f;
+    Tfrm_ifc_view& w = f.open(true, true);
+    IfcRenderer& r = w.renderer();
+    const OpenGL::Vector3d offset_before = global_model_offset;
+    r.coordinate_origin() = OpenGL::Vector3d::scaled(global_model_offset, -1);
+    Ifc_Product* product = nullptr;
+    for (Ifc_Product* p : r.drawable_products())
+        if (!p->solids.empty()) product = p;
+    BOOST_TEST_REQUIRE(product != nullptr);
+    OpenGL::Vector3d lo, hi;
+    BOOST_TEST_REQUIRE(product->get_mesh_bounds(lo, hi));
+    // A corner as the coordinates show it: from the file's own origin.
+    const OpenGL::Vector3d shown = lo - r.coordinate_origin();
+    BOOST_TEST_REQUIRE(r.add_anchored_cutting_plane({0, 0, -1}, {lo.x, lo.y, hi.z}));
+    r.view_options.cutting_planes[0].point.z -= 0.5;
+    BOOST_TEST_REQUIRE(r.add_cutting_plane({1, 0, 0}, {hi.x, 0, 0}));
+    const double positions[2] = {r.view_options.cutting_planes[0].position(r.coordinate_origin()),
+                                 r.view_options.cutting_planes[1].position(r.coordinate_origin())};
+    const OpenGL::Vector3d centre = r.camera.centre;
+    r.camera.apply();
+    double screen_before[16];
+    std::copy(std::begin(r.camera.modelview), std::end(r.camera.modelview), screen_before);
+    const OpenGL::Vector3d shift{12, -7, 3};
+    r.origin_shift = shift;
+
+    click(w, "btn_regen");
+    BOOST_TEST(r.origin_shift.length() == 0.0);
+    BOOST_TEST((global_model_offset - offset_before - shift).length() < 1e-9);
+    OpenGL::Vector3d moved_lo, moved_hi;
+    BOOST_TEST_REQUIRE(product->get_mesh_bounds(moved_lo, moved_hi));
+    BOOST_TEST((moved_lo - (lo - shift)).length() < 1e-9);
+    BOOST_TEST((moved_hi - (hi - shift)).length() < 1e-9);
+    // The shown coordinates, the camera's view of the model and the planes' places stay.
+    BOOST_TEST((r.coordinate_origin() + global_model_offset).length() < 1e-9);
+    BOOST_TEST((moved_lo - r.coordinate_origin() - shown).length() < 1e-9);
+    BOOST_TEST((r.camera.centre - (centre - shift)).length() < 1e-9);
+    double screen_after[16];
+    std::copy(std::begin(r.camera.modelview), std::end(r.camera.modelview), screen_after);
+    const auto on_screen = [](const double m[16], const OpenGL::Vector3d& p) {
+        return OpenGL::Vector3d(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
+                                m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                                m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
+    };
+    BOOST_TEST((on_screen(screen_after, moved_lo) - on_screen(screen_before, lo)).length() < 1e-6);
+    for (int i = 0; i < 2; ++i)
+        BOOST_TEST(r.view_options.cutting_planes[std::size_t(i)].position(r.coordinate_origin()) ==
+                       positions[i],
+                   boost::test_tools::tolerance(1e-9));
+    BOOST_TEST(
+        (r.view_options.cutting_planes[0].anchor - OpenGL::Vector3d(lo.x, lo.y, hi.z) + shift).length() <
+        1e-9);
+    BOOST_TEST(w.item("btn_regen").isEnabled());
+
+    // Without a shift nothing moves.
+    click(w, "btn_regen");
+    BOOST_TEST((global_model_offset - offset_before - shift).length() < 1e-9);
+    BOOST_TEST_REQUIRE(product->get_mesh_bounds(moved_lo, moved_hi));
+    BOOST_TEST((moved_lo - (lo - shift)).length() < 1e-9);
 }
 
 struct Drag_Row {

@@ -1,10 +1,13 @@
 // The renderer's cutting planes (at most six, named in turn), splitting a real wall by two planes
 // and merging it back with the undo history kept sound, and whole files moved and turned as rigid
 // motions that the picture follows.
+#include "render/cutting_plane_steps.h"
 #include "render/file_moves.h"
 #include "render/ifc_renderer.h"
+#include "render/measure_labels.h"
 #include "render/opengl_control.h"
 #include "render/render_context.h"
+#include "vector_output.h"
 
 #include "geometry/solid.h"
 #include "model/product/ifc_product.h"
@@ -93,9 +96,111 @@ const Remove_Case remove_cases[] = {
     {"the only one leaves none and names from A again", 1, 0, -1, "A"},
 };
 
+// A plane made as a click makes it, then moved by the mouse along its normal by moved_by.
+struct Position_Case {
+    const char* name;
+    bool anchored;
+    OpenGL::Vector3d normal, point, origin;
+    double moved_by;
+    double position;
+};
+std::ostream& operator<<(std::ostream& out, const Position_Case& c) {
+    return out << c.name;
+}
+const Position_Case position_cases[] = {
+    {"a face plane moved 2.5 along its normal is at 2.5 wherever the origin is",
+     true,
+     {0.6, 0.8, 0},
+     {1, 2, 3},
+     {10, 10, 10},
+     2.5,
+     2.5},
+    {"a face plane moved back is behind its anchor", true, {0, 0, -1}, {1, 2, 3}, {0, 0, 0}, -0.75, -0.75},
+    {"an axis plane through the coordinate origin is at 0",
+     false,
+     {0, 0, -1},
+     {4, 5, 1.5},
+     {0, 0, 1.5},
+     0,
+     0},
+    {"an axis plane counts from the origin whichever way it faces",
+     false,
+     {0, 0, -1},
+     {4, 5, 1.5},
+     {0, 0, 0.5},
+     0,
+     1.0},
+    {"an axis plane moved along its normal moves along its axis",
+     false,
+     {-1, 0, 0},
+     {2, 0, 0},
+     {0, 0, 0},
+     0.5,
+     1.5},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(view_cutting)
+
+BOOST_DATA_TEST_CASE(planes_are_measured_from_their_anchor_or_the_coordinate_origin,
+                     bdata::make(position_cases), c) {
+    IfcRenderer renderer(nullptr, 0);
+    BOOST_TEST_REQUIRE((c.anchored ? renderer.add_anchored_cutting_plane(c.normal, c.point)
+                                   : renderer.add_cutting_plane(c.normal, c.point)));
+    CuttingPlane& plane = renderer.view_options.cutting_planes.back();
+    BOOST_TEST(plane.anchored == (c.anchored ? 1 : 0));
+    plane.point += OpenGL::Vector3d::scaled(plane.normal, c.moved_by);
+    renderer.coordinate_origin() = c.origin;
+    renderer.view_options.cutting = 1;
+    BOOST_TEST(current_plane_position(renderer.view_options, c.origin) == c.position,
+               boost::test_tools::tolerance(1e-12));
+    Measure_Label label;
+    BOOST_TEST(cutting_plane_offset_label(renderer.view_options, c.origin, 0, label) == (c.position != 0));
+    // The anchor is marked with the offsets, whatever the plane's position.
+    BOOST_TEST(renderer.plane_anchor_shown() == c.anchored);
+    renderer.view_options.draw_cutting_offset = 0;
+    BOOST_TEST(!renderer.plane_anchor_shown());
+}
+
+BOOST_AUTO_TEST_CASE(a_face_plane_steps_and_takes_offsets_along_its_own_normal) {
+    IfcRenderer renderer(nullptr, 0);
+    const OpenGL::Vector3d anchor{1.0, 2.0, 3.0}, n{0.6, 0.8, 0};
+    BOOST_TEST_REQUIRE(renderer.add_anchored_cutting_plane(n, anchor));
+    ViewOptions& vo = renderer.view_options;
+    const CuttingPlane& plane = vo.cutting_planes.back();
+    // The coordinate origin plays no part: the steps are counted from the anchor.
+    const OpenGL::Vector3d origin{0.37, -4.2, 9};
+    auto along = [&] { return (plane.point - anchor).dot(n); };
+    auto off_line = [&] { return (plane.point - anchor - OpenGL::Vector3d::scaled(n, along())).length(); };
+    BOOST_TEST(step_current_cutting_plane(vo, origin, 100, 1));
+    BOOST_TEST(along() == 0.1, boost::test_tools::tolerance(1e-12));
+    BOOST_TEST(step_current_cutting_plane(vo, origin, 100, 1));
+    BOOST_TEST(step_current_cutting_plane(vo, origin, 1000, -1));
+    // 0.2 - 1 = -0.8, a whole number of 1 m steps towards zero: -0.8 m truncates to 0.
+    BOOST_TEST(std::fabs(along()) < 1e-12);
+    BOOST_TEST(set_current_cutting_plane_offset(vo, origin, 1.25));
+    BOOST_TEST(along() == 1.25, boost::test_tools::tolerance(1e-12));
+    BOOST_TEST(off_line() < 1e-12);
+    BOOST_TEST(current_plane_position(vo, origin) == 1.25, boost::test_tools::tolerance(1e-12));
+    // Flipped, the same place lies on the other side of the anchor.
+    BOOST_TEST(renderer.flip_current_plane());
+    BOOST_TEST(current_plane_position(vo, origin) == -1.25, boost::test_tools::tolerance(1e-12));
+}
+
+BOOST_AUTO_TEST_CASE(shifted_planes_keep_their_positions) {
+    IfcRenderer renderer(nullptr, 0);
+    renderer.add_anchored_cutting_plane({0, 0, 1}, {1, 1, 1});
+    renderer.view_options.cutting_planes.back().point.z = 3;
+    renderer.add_cutting_plane({1, 0, 0}, {2, 0, 0});
+    const OpenGL::Vector3d by{-10, 5, 2};
+    shift_cutting_planes(renderer.view_options, by);
+    const auto& planes = renderer.view_options.cutting_planes;
+    BOOST_TEST(planes[0].anchor == OpenGL::Vector3d(-9, 6, 3));
+    BOOST_TEST(planes[0].position({}) == 2.0);
+    BOOST_TEST(planes[1].point == OpenGL::Vector3d(-8, 5, 2));
+    BOOST_TEST(planes[1].position(by) == 2.0);
+}
 
 BOOST_AUTO_TEST_CASE(at_most_six_planes_are_added_named_in_turn) {
     IfcRenderer renderer(nullptr, 0);
