@@ -107,6 +107,9 @@ Built build(const std::string& data, unsigned threads) {
     return out;
 }
 
+// Enough records for the threads to be used.
+constexpr int sets = 420;
+
 struct Creation_Row {
     const char* name;
     int sets;
@@ -120,14 +123,14 @@ std::ostream& operator<<(std::ostream& os, const Creation_Row& row) {
 }
 
 const Creation_Row creation_rows[] = {
-    {"properties and B-reps on four threads", 600, false, 5, 4, true},
-    {"on eight threads", 600, false, 5, 8, true},
-    {"one thread makes nothing first", 600, false, 5, 1, false},
+    {"properties and B-reps on four threads", sets, false, 5, 4, true},
+    {"on eight threads", sets, false, 5, 8, true},
+    {"one thread makes nothing first", sets, false, 5, 1, false},
     {"a small file is left to the loading thread", 40, false, 5, 4, false},
     // The loading thread refuses a record met again inside itself, and a chain past its depth
     // limit: what it makes then depends on the order, which the threads would change.
-    {"references in a cycle", 600, true, 5, 4, false},
-    {"a chain deeper than creation goes", 600, false, 1100, 4, false},
+    {"references in a cycle", sets, true, 5, 4, false},
+    {"a chain deeper than creation goes", sets, false, 1100, 4, false},
 };
 
 } // namespace
@@ -143,7 +146,7 @@ BOOST_DATA_TEST_CASE(threads_make_the_entities_the_loading_thread_makes, bdata::
     if (row.used) {
         // Five properties and a set, two quantities and theirs per set, and the cubes; the
         // property with a unit and its set are not among them.
-        BOOST_TEST(threaded.report.created >= 600u * 9u);
+        BOOST_TEST(threaded.report.created >= static_cast<uint32_t>(sets) * 9u);
         BOOST_TEST(threaded.report.rounds == 6u);
     } else {
         BOOST_TEST(threaded.report.created == 0u);
