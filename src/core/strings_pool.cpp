@@ -46,6 +46,8 @@ struct Strings_Pool::Shards {
         Table table;
     };
     std::array<Shard, count> shards;
+    // Several threads add; else the shards are only read, and new texts go into the pool's table.
+    bool shared = true;
 
     Shards() {
         for (Shard& shard : shards)
@@ -90,9 +92,14 @@ const char16_t* Strings_Pool::add_with_hash(const char16_t* text, int length, st
     if (!text || length == 0 || text[0] == 0) return shared_empty_text;
     const std::size_t n = text_length(text, length);
     if (!shards_) return find_or_add(table_, text, n, hash);
-    // While shared, the pool's own table is only read; a text it lacks is in one shard or none.
+    // A text is in the pool's own table or in the shard of its hash, never in both: while shared
+    // the table is only read, and afterwards the shards are.
     if (const char16_t* found = find(table_, text, n, hash)) return found;
     Shards::Shard& shard = shards_->of(hash);
+    if (!shards_->shared) {
+        if (const char16_t* found = find(shard.table, text, n, hash)) return found;
+        return find_or_add(table_, text, n, hash);
+    }
     std::lock_guard<std::mutex> hold(shard.lock);
     return find_or_add(shard.table, text, n, hash);
 }
@@ -151,35 +158,13 @@ void Strings_Pool::grow_index(Table& table) {
 
 void Strings_Pool::begin_shared() {
     if (!shards_) shards_ = std::make_unique<Shards>();
+    shards_->shared = true;
 }
 
+// The shards keep their texts: moving a large model's texts into the pool's table cost fresh
+// pages for a table of their size on the loading thread, more than the threads saved.
 void Strings_Pool::end_shared() {
-    if (!shards_) return;
-    std::size_t added = 0;
-    for (const Shards::Shard& shard : shards_->shards)
-        added += shard.table.stored;
-    // Sized once for all of them, so that the index grows at most once here.
-    while (2 * (table_.stored + added) > table_.index.size())
-        grow_index(table_);
-    for (Shards::Shard& shard : shards_->shards) {
-        for (const Slot& slot : shard.table.index)
-            if (slot.text != nullptr) insert(table_, slot);
-        // The shard's chunks go before the pool's own, whose last one is still being filled.
-        Arena& from = shard.table.arena;
-        if (from.head == nullptr) continue;
-        Arena& into = table_.arena;
-        if (into.tail == nullptr) {
-            into.head = from.head;
-            into.tail = from.tail;
-            into.current = from.current;
-        } else {
-            from.tail->next = into.head;
-            into.head = from.head;
-        }
-        from.head = from.tail = nullptr;
-        from.current = nullptr;
-    }
-    shards_.reset();
+    if (shards_) shards_->shared = false;
 }
 
 std::size_t Strings_Pool::size() const {

@@ -47,10 +47,10 @@ public:
     // with different hashes would get two copies, so pass the true hash.
     const char16_t* add_with_hash(const char16_t* text, int length, std::uint64_t hash);
 
-    // From begin_shared() to end_shared() several threads may call add() together: a text
-    // not yet in the pool goes into one of several locked shards chosen by its hash, so equal
-    // texts still get one copy. end_shared() moves the shards' texts into the pool (their
-    // copies stay where they are). Both are called by one thread while no add() runs; nothing
+    // From begin_shared() to end_shared() several threads may call add() together: a text not
+    // yet in the pool goes into one of several locked shards chosen by its hash, so equal texts
+    // still get one copy; afterwards the shards' texts are found where they are and new texts
+    // go into the pool's own table. Both are called by one thread while no add() runs; nothing
     // else of the pool may be used in between. begin_shared() throws std::bad_alloc.
     void begin_shared();
     void end_shared();
@@ -102,7 +102,7 @@ private:
     static void grow_index(Table& table);
 
     Table table_;
-    // Set between begin_shared() and end_shared().
+    // Made by the first begin_shared(), kept until clear().
     std::unique_ptr<Shards> shards_;
 };
 
