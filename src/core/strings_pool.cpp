@@ -104,18 +104,21 @@ const char16_t* Strings_Pool::add_with_hash(const char16_t* text, int length, st
     return find_or_add(shard.table, text, n, hash);
 }
 
-const char16_t* Strings_Pool::find(const Table& table, const char16_t* text, std::size_t n, std::uint64_t hash) {
+const char16_t* Strings_Pool::find(const Table& table, const char16_t* text, std::size_t n,
+                                   std::uint64_t hash) {
     if (table.index.empty()) return nullptr;
     const std::u16string_view wanted(text, n);
     const std::size_t mask = table.index.size() - 1;
     for (std::size_t at = slot_of(hash, mask);; at = (at + 1) & mask) {
         const Slot& slot = table.index[at];
         if (slot.text == nullptr) return nullptr;
-        if (slot.hash == hash && slot.length == n && std::u16string_view(slot.text, n) == wanted) return slot.text;
+        if (slot.hash == hash && slot.length == n && std::u16string_view(slot.text, n) == wanted)
+            return slot.text;
     }
 }
 
-const char16_t* Strings_Pool::find_or_add(Table& table, const char16_t* text, std::size_t n, std::uint64_t hash) {
+const char16_t* Strings_Pool::find_or_add(Table& table, const char16_t* text, std::size_t n,
+                                          std::uint64_t hash) {
     const std::u16string_view wanted(text, n);
     if (2 * (table.stored + 1) > table.index.size()) grow_index(table);
     // Two different texts may share a hash; handing out the first one's copy for
@@ -129,7 +132,8 @@ const char16_t* Strings_Pool::find_or_add(Table& table, const char16_t* text, st
             ++table.stored;
             return copy;
         }
-        if (slot.hash == hash && slot.length == n && std::u16string_view(slot.text, n) == wanted) return slot.text;
+        if (slot.hash == hash && slot.length == n && std::u16string_view(slot.text, n) == wanted)
+            return slot.text;
     }
 }
 
@@ -144,7 +148,8 @@ void Strings_Pool::insert(Table& table, const Slot& slot) {
 }
 
 void Strings_Pool::grow_index(Table& table) {
-    std::vector<Slot> old(std::max<std::size_t>(first_index_slots, 2 * table.index.size()), Slot{0, nullptr, 0});
+    std::vector<Slot> old(std::max<std::size_t>(first_index_slots, 2 * table.index.size()),
+                          Slot{0, nullptr, 0});
     old.swap(table.index);
     const std::size_t mask = table.index.size() - 1;
     for (const Slot& slot : old) {

@@ -30,15 +30,19 @@ std::string model_text(int sets, bool cycle, int chain) {
     };
     const double corners[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
                                   {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-    const int sides[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    const int sides[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                             {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
     for (int s = 0; s < sets; ++s) {
         const std::string tag = std::to_string(s);
         std::string properties;
         for (int k = 0; k < 4; ++k)
-            properties += "#" + std::to_string(add("IFCPROPERTYSINGLEVALUE('Name " + std::to_string(k) +
-                                                   "',$,IFCLABEL('value " + tag + "'),$)")) + ",";
-        properties += "#" + std::to_string(add("IFCPROPERTYENUMERATEDVALUE('Kind',$,(IFCLABEL('A'),IFCLABEL('B" +
-                                               tag + "')),$)"));
+            properties += "#" +
+                          std::to_string(add("IFCPROPERTYSINGLEVALUE('Name " + std::to_string(k) +
+                                             "',$,IFCLABEL('value " + tag + "'),$)")) +
+                          ",";
+        properties +=
+            "#" + std::to_string(
+                      add("IFCPROPERTYENUMERATEDVALUE('Kind',$,(IFCLABEL('A'),IFCLABEL('B" + tag + "')),$)"));
         add("IFCPROPERTYSET('set" + tag + "',$,'Pset_" + tag + "',$,(" + properties + "))");
         const int with_unit = add("IFCPROPERTYSINGLEVALUE('Width',$,IFCLENGTHMEASURE(12.5),#1)");
         add("IFCPROPERTYSET('unit" + tag + "',$,'Pset_Unit',$,(#" + std::to_string(with_unit) + "))");
@@ -58,7 +62,8 @@ std::string model_text(int sets, bool cycle, int chain) {
                 loop += (loop.empty() ? "#" : ",#") + std::to_string(points[i]);
             const int polygon = add("IFCPOLYLOOP((" + loop + "))");
             const int bound = add("IFCFACEOUTERBOUND(#" + std::to_string(polygon) + ",.T.)");
-            faces += (faces.empty() ? "#" : ",#") + std::to_string(add("IFCFACE((#" + std::to_string(bound) + "))"));
+            faces += (faces.empty() ? "#" : ",#") +
+                     std::to_string(add("IFCFACE((#" + std::to_string(bound) + "))"));
         }
         const int shell = add("IFCCLOSEDSHELL((" + faces + "))");
         add("IFCFACETEDBREP(#" + std::to_string(shell) + ")");
@@ -72,8 +77,8 @@ std::string model_text(int sets, bool cycle, int chain) {
     }
     int below = 0;
     for (int i = 0; i < chain; ++i)
-        below = add("IFCLOCALPLACEMENT(" + (below == 0 ? std::string("$") : "#" + std::to_string(below)) + ",#" +
-                    std::to_string(axes) + ")");
+        below = add("IFCLOCALPLACEMENT(" + (below == 0 ? std::string("$") : "#" + std::to_string(below)) +
+                    ",#" + std::to_string(axes) + ")");
     return text;
 }
 
@@ -89,7 +94,8 @@ Built build(const std::string& data, unsigned threads) {
     fixture.text = step_file_text(data);
     fixture.file.path = u"memory.ifc";
     Built out;
-    BOOST_TEST_REQUIRE(read_step_file(fixture.file, fixture.text.data(), fixture.text.size()) == step_read_ok);
+    BOOST_TEST_REQUIRE(read_step_file(fixture.file, fixture.text.data(), fixture.text.size()) ==
+                       step_read_ok);
     const uint32_t count = fixture.records.count();
     // As the model loader prepares it: a slot for every record.
     fixture.entities.set_at(static_cast<int32_t>(count - 1), nullptr);

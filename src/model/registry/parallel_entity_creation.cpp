@@ -33,15 +33,32 @@ namespace {
 // relationship, which adds itself to the objects it relates. The classes listed make most of
 // a large model's entities.
 constexpr int16_t independent_types[] = {
-    IfcCartesianPoint,       IfcDirection,           IfcPolyline,
-    IfcCartesianPointList2D, IfcCartesianPointList3D, IfcPolyLoop,
-    IfcFaceBound,            IfcFaceOuterBound,      IfcFace,
-    IfcClosedShell,          IfcFacetedBrep,         IfcIndexedPolygonalFace,
-    IfcIndexedPolygonalFaceWithVoids, IfcPolygonalFaceSet, IfcTriangulatedFaceSet,
-    IfcPropertySingleValue,  IfcPropertyEnumeratedValue, IfcPropertySet,
-    IfcElementQuantity,      IfcQuantityArea,        IfcQuantityCount,
-    IfcQuantityLength,       IfcQuantityTime,        IfcQuantityVolume,
-    IfcQuantityWeight,       IfcQuantityNumber,
+    IfcCartesianPoint,
+    IfcDirection,
+    IfcPolyline,
+    IfcCartesianPointList2D,
+    IfcCartesianPointList3D,
+    IfcPolyLoop,
+    IfcFaceBound,
+    IfcFaceOuterBound,
+    IfcFace,
+    IfcClosedShell,
+    IfcFacetedBrep,
+    IfcIndexedPolygonalFace,
+    IfcIndexedPolygonalFaceWithVoids,
+    IfcPolygonalFaceSet,
+    IfcTriangulatedFaceSet,
+    IfcPropertySingleValue,
+    IfcPropertyEnumeratedValue,
+    IfcPropertySet,
+    IfcElementQuantity,
+    IfcQuantityArea,
+    IfcQuantityCount,
+    IfcQuantityLength,
+    IfcQuantityTime,
+    IfcQuantityVolume,
+    IfcQuantityWeight,
+    IfcQuantityNumber,
 };
 
 const std::array<bool, ifc_type_count>& independent_type_table() {
@@ -78,10 +95,10 @@ void collect_references(const Step_Param* params, uint32_t count, std::vector<ui
 }
 
 enum Record_State : uint8_t {
-    not_planned,  // left to the loading thread
-    makes_none,   // no class: create_or_find_entity gives null without looking further
-    planned,      // made in its round
-    refused,      // its constructor asked for something the rounds did not make
+    not_planned, // left to the loading thread
+    makes_none,  // no class: create_or_find_entity gives null without looking further
+    planned,     // made in its round
+    refused,     // its constructor asked for something the rounds did not make
 };
 
 struct Plan {
@@ -149,7 +166,8 @@ bool make_plan(const Step_Record_Table& records, const Ifc_Entity_Table& table, 
             uint16_t round = 0;
             for (std::size_t i = top.first; i < refs.size(); ++i) {
                 const uint32_t child = refs[i];
-                if (child >= count || plan.state[child] == makes_none || records.at(child) == nullptr) continue;
+                if (child >= count || plan.state[child] == makes_none || records.at(child) == nullptr)
+                    continue;
                 below = std::max<uint32_t>(below, height[child]);
                 if (plan.state[child] != planned)
                     independent = false;
@@ -262,7 +280,8 @@ private:
 } // namespace
 
 bool is_independent_entity_type(int type_code) {
-    return type_code >= 0 && type_code < ifc_type_count && independent_type_table()[static_cast<std::size_t>(type_code)];
+    return type_code >= 0 && type_code < ifc_type_count &&
+           independent_type_table()[static_cast<std::size_t>(type_code)];
 }
 
 bool making_independent_entities() {
