@@ -3,8 +3,8 @@
 // products=N with_geometry=N triangles=N seconds=S cpu_seconds=C peak_rss_mb=Y.
 // With --cycles N it loads and closes the file N times in one process and prints a line per
 // cycle with the resident memory after the close: a closed model's memory is to serve the next.
-// With --entity-threads N the entities are made by N threads (by default one per processor the
-// process may use, at most eight).
+// With --entity-threads N the entities are made by N threads (by default by the loading thread
+// alone, as the viewer makes them).
 #include "bench_support.h"
 
 #include "core/ui_services.h"

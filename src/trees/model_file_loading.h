@@ -39,8 +39,9 @@ struct Model_Load_Options {
     // Off: entities and trees only, no meshes; the geometry counts as built.
     bool build_meshes = true;
     // Threads that make the entities (see Ifc_Tree::build_entities); 0: one per processor the
-    // process may use, at most max_entity_threads.
-    unsigned entity_threads = 0;
+    // process may use, at most max_entity_threads. The loading thread alone by default: measured
+    // on a shared machine, the threads cost more than they saved (bench/README.md).
+    unsigned entity_threads = 1;
 };
 
 constexpr unsigned max_entity_threads = 8;
