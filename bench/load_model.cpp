@@ -3,6 +3,8 @@
 // products=N with_geometry=N triangles=N seconds=S cpu_seconds=C peak_rss_mb=Y.
 // With --cycles N it loads and closes the file N times in one process and prints a line per
 // cycle with the resident memory after the close: a closed model's memory is to serve the next.
+// With --entity-threads N the entities are made by N threads (by default by the loading thread
+// alone, as the viewer makes them).
 #include "bench_support.h"
 
 #include "core/ui_services.h"
@@ -31,7 +33,7 @@ struct Load_Result {
 };
 
 // One load into a tree of its own, freed before the return as the viewer closes a model.
-Load_Result load_once(const char* path) {
+Load_Result load_once(const char* path, unsigned entity_threads) {
     Load_Result out;
     Ifc_Tree tree;
     Ifc_File file;
@@ -39,7 +41,9 @@ Load_Result load_once(const char* path) {
     Model_Load_Report report;
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t cpu_start = std::clock();
-    out.result = load_model(tree, file, {}, &report);
+    Model_Load_Options options;
+    options.entity_threads = entity_threads;
+    out.result = load_model(tree, file, options, &report);
     out.seconds = seconds_since(start);
     out.cpu_seconds = cpu_seconds_since(cpu_start);
     if (out.result != model_load_ok) return out;
@@ -62,16 +66,27 @@ Load_Result load_once(const char* path) {
 
 int main(int argc, char** argv) {
     int cycles = 0;
-    if (argc == 4 && std::string(argv[2]) == "--cycles") cycles = std::atoi(argv[3]);
-    if (argc != 2 && cycles <= 0) {
-        std::fprintf(stderr, "usage: load_model FILE [--cycles N]\n");
+    unsigned entity_threads = 0;
+    bool usable = argc >= 2 && argc % 2 == 0;
+    for (int i = 2; usable && i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        const int value = std::atoi(argv[i + 1]);
+        if (flag == "--cycles" && value > 0)
+            cycles = value;
+        else if (flag == "--entity-threads" && value > 0)
+            entity_threads = static_cast<unsigned>(value);
+        else
+            usable = false;
+    }
+    if (!usable) {
+        std::fprintf(stderr, "usage: load_model FILE [--cycles N] [--entity-threads N]\n");
         return 2;
     }
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope(ui);
     const int loads = cycles > 0 ? cycles : 1;
     for (int cycle = 1; cycle <= loads; ++cycle) {
-        const Load_Result r = load_once(argv[1]);
+        const Load_Result r = load_once(argv[1], entity_threads);
         if (r.result != model_load_ok) {
             std::fprintf(stderr, "load_model: result %d\n", r.result);
             return 1;

@@ -5,8 +5,10 @@
 #include "platform/unicode_string.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <string_view>
 
@@ -33,12 +35,43 @@ std::size_t slot_of(std::uint64_t hash, std::size_t mask) {
 
 } // namespace
 
+// The shards of a shared pool. Each takes the texts of its share of the hashes under its own
+// lock, so that threads adding different texts seldom wait for each other.
+struct Strings_Pool::Shards {
+    static constexpr std::size_t count = 32;
+    // Several threads fill a shard a little at a time; small chunks keep the unused tails short.
+    static constexpr std::size_t chunk_size = 0x40000;
+    struct Shard {
+        std::mutex lock;
+        Table table;
+    };
+    std::array<Shard, count> shards;
+    // Several threads add; else the shards are only read, and new texts go into the pool's table.
+    bool shared = true;
+
+    Shards() {
+        for (Shard& shard : shards)
+            init_arena(shard.table.arena, chunk_size);
+    }
+    ~Shards() {
+        for (Shard& shard : shards)
+            arena_free(shard.table.arena);
+    }
+    Shards(const Shards&) = delete;
+    Shards& operator=(const Shards&) = delete;
+
+    // The top bits of the mix: the slots are taken from the bits below them.
+    Shard& of(std::uint64_t hash) {
+        return shards[static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 59)];
+    }
+};
+
 Strings_Pool::Strings_Pool(std::size_t chunk_size) {
-    init_arena(arena_, chunk_size);
+    init_arena(table_.arena, chunk_size);
 }
 
 Strings_Pool::~Strings_Pool() {
-    arena_free(arena_);
+    arena_free(table_.arena);
 }
 
 const char16_t* Strings_Pool::empty_text() {
@@ -58,42 +91,110 @@ const char16_t* Strings_Pool::add(const UnicodeString& text) {
 const char16_t* Strings_Pool::add_with_hash(const char16_t* text, int length, std::uint64_t hash) {
     if (!text || length == 0 || text[0] == 0) return shared_empty_text;
     const std::size_t n = text_length(text, length);
+    if (!shards_) return find_or_add(table_, text, n, hash);
+    // A text is in the pool's own table or in the shard of its hash, never in both: while shared
+    // the table is only read, and afterwards the shards are.
+    if (const char16_t* found = find(table_, text, n, hash)) return found;
+    Shards::Shard& shard = shards_->of(hash);
+    if (!shards_->shared) {
+        if (const char16_t* found = find(shard.table, text, n, hash)) return found;
+        return find_or_add(table_, text, n, hash);
+    }
+    std::lock_guard<std::mutex> hold(shard.lock);
+    return find_or_add(shard.table, text, n, hash);
+}
+
+const char16_t* Strings_Pool::find(const Table& table, const char16_t* text, std::size_t n,
+                                   std::uint64_t hash) {
+    if (table.index.empty()) return nullptr;
     const std::u16string_view wanted(text, n);
-    if (2 * (stored_ + 1) > index_.size()) grow_index();
-    // Two different texts may share a hash; handing out the first one's copy for
-    // both would silently change a model's names, so compare the contents.
-    const std::size_t mask = index_.size() - 1;
+    const std::size_t mask = table.index.size() - 1;
     for (std::size_t at = slot_of(hash, mask);; at = (at + 1) & mask) {
-        Slot& slot = index_[at];
-        if (slot.text == nullptr) {
-            const char16_t* copy = arena_copy(arena_, text, static_cast<int>(n));
-            slot = Slot{hash, copy, n};
-            ++stored_;
-            return copy;
-        }
-        if (slot.hash == hash && slot.length == n && std::u16string_view(slot.text, n) == wanted) return slot.text;
+        const Slot& slot = table.index[at];
+        if (slot.text == nullptr) return nullptr;
+        if (slot.hash == hash && slot.length == n && std::u16string_view(slot.text, n) == wanted)
+            return slot.text;
     }
 }
 
-void Strings_Pool::grow_index() {
-    std::vector<Slot> old(std::max<std::size_t>(first_index_slots, 2 * index_.size()), Slot{0, nullptr, 0});
-    old.swap(index_);
-    const std::size_t mask = index_.size() - 1;
+const char16_t* Strings_Pool::find_or_add(Table& table, const char16_t* text, std::size_t n,
+                                          std::uint64_t hash) {
+    const std::u16string_view wanted(text, n);
+    if (2 * (table.stored + 1) > table.index.size()) grow_index(table);
+    // Two different texts may share a hash; handing out the first one's copy for
+    // both would silently change a model's names, so compare the contents.
+    const std::size_t mask = table.index.size() - 1;
+    for (std::size_t at = slot_of(hash, mask);; at = (at + 1) & mask) {
+        Slot& slot = table.index[at];
+        if (slot.text == nullptr) {
+            const char16_t* copy = arena_copy(table.arena, text, static_cast<int>(n));
+            slot = Slot{hash, copy, n};
+            ++table.stored;
+            return copy;
+        }
+        if (slot.hash == hash && slot.length == n && std::u16string_view(slot.text, n) == wanted)
+            return slot.text;
+    }
+}
+
+void Strings_Pool::insert(Table& table, const Slot& slot) {
+    if (2 * (table.stored + 1) > table.index.size()) grow_index(table);
+    const std::size_t mask = table.index.size() - 1;
+    std::size_t at = slot_of(slot.hash, mask);
+    while (table.index[at].text != nullptr)
+        at = (at + 1) & mask;
+    table.index[at] = slot;
+    ++table.stored;
+}
+
+void Strings_Pool::grow_index(Table& table) {
+    std::vector<Slot> old(std::max<std::size_t>(first_index_slots, 2 * table.index.size()),
+                          Slot{0, nullptr, 0});
+    old.swap(table.index);
+    const std::size_t mask = table.index.size() - 1;
     for (const Slot& slot : old) {
         if (slot.text == nullptr) continue;
         std::size_t at = slot_of(slot.hash, mask);
-        while (index_[at].text != nullptr)
+        while (table.index[at].text != nullptr)
             at = (at + 1) & mask;
-        index_[at] = slot;
+        table.index[at] = slot;
     }
 }
 
+void Strings_Pool::begin_shared() {
+    if (!shards_) shards_ = std::make_unique<Shards>();
+    shards_->shared = true;
+}
+
+// The shards keep their texts: moving a large model's texts into the pool's table cost fresh
+// pages for a table of their size on the loading thread, more than the threads saved.
+void Strings_Pool::end_shared() {
+    if (shards_) shards_->shared = false;
+}
+
+std::size_t Strings_Pool::size() const {
+    std::size_t n = table_.stored;
+    if (shards_)
+        for (const Shards::Shard& shard : shards_->shards)
+            n += shard.table.stored;
+    return n;
+}
+
+bool Strings_Pool::contains_pointer(const void* p) const {
+    if (arena_contains(table_.arena, p)) return true;
+    if (shards_)
+        for (const Shards::Shard& shard : shards_->shards)
+            if (arena_contains(shard.table.arena, p)) return true;
+    return false;
+}
+
 void Strings_Pool::clear() {
-    std::vector<Slot>().swap(index_);
-    stored_ = 0;
-    const std::size_t chunk_size = arena_.chunk_size;
-    arena_free(arena_);
-    init_arena(arena_, chunk_size);
+    shards_.reset();
+    std::vector<Slot>().swap(table_.index);
+    table_.stored = 0;
+    const std::size_t chunk_size = table_.arena.chunk_size;
+    arena_free(table_.arena);
+    init_arena(table_.arena, chunk_size);
 }
 
 void Strings_Pool::init_arena(Arena& arena, std::size_t chunk_size) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class UnicodeString;
@@ -36,7 +37,8 @@ public:
 
     // The pooled copy of the text: `length` UTF-16 units, or -1 for a zero-terminated
     // text. Null or empty gives empty_text(). The pointer stays valid until clear()
-    // or destruction; the pool owns it. Not thread-safe: one writer at a time.
+    // or destruction; the pool owns it. One thread at a time, except between
+    // begin_shared() and end_shared(), when any number of threads may add at once.
     // Without memory the program ends (fatal_out_of_memory); nothing is thrown
     // except std::bad_alloc from the index.
     const char16_t* add(const char16_t* text, int length = -1);
@@ -45,11 +47,19 @@ public:
     // with different hashes would get two copies, so pass the true hash.
     const char16_t* add_with_hash(const char16_t* text, int length, std::uint64_t hash);
 
+    // From begin_shared() to end_shared() several threads may call add() together: a text not
+    // yet in the pool goes into one of several locked shards chosen by its hash, so equal texts
+    // still get one copy; afterwards the shards' texts are found where they are and new texts
+    // go into the pool's own table. Both are called by one thread while no add() runs; nothing
+    // else of the pool may be used in between. begin_shared() throws std::bad_alloc.
+    void begin_shared();
+    void end_shared();
+
     // Frees every chunk; all pointers handed out before become invalid.
     void clear();
     // Number of distinct texts stored.
-    std::size_t size() const { return stored_; }
-    bool contains_pointer(const void* p) const { return arena_contains(arena_, p); }
+    std::size_t size() const;
+    bool contains_pointer(const void* p) const;
 
     // The one shared empty text (a single zero), never part of any arena.
     static const char16_t* empty_text();
@@ -65,21 +75,35 @@ public:
     static bool arena_contains(const Arena& arena, const void* p);
 
 private:
-    // One slot of the index; text null when free.
+    // One slot of an index; text null when free.
     struct Slot {
         std::uint64_t hash;
         const char16_t* text;
         std::size_t length;
     };
-    void grow_index();
+    // Texts, their copies and their index. Open addressing over the 64-bit text hash, probed
+    // one slot after the other; texts of equal hash are told apart by length and content. A
+    // power of two of slots, at most half of them used: a model reads hundreds of thousands of
+    // texts through here, and a node-based map spent most of that time allocating nodes and
+    // following them.
+    struct Table {
+        Arena arena;
+        std::vector<Slot> index;
+        std::size_t stored = 0;
+    };
+    struct Shards;
 
-    Arena arena_;
-    // Open addressing over the 64-bit text hash, probed one slot after the other; texts of
-    // equal hash are told apart by length and content. A power of two of slots, at most half
-    // of them used: a model reads hundreds of thousands of texts through here, and a node-based
-    // map spent most of that time allocating nodes and following them.
-    std::vector<Slot> index_;
-    std::size_t stored_ = 0;
+    // The stored copy of the text, or null.
+    static const char16_t* find(const Table& table, const char16_t* text, std::size_t n, std::uint64_t hash);
+    // The stored copy, made when missing.
+    static const char16_t* find_or_add(Table& table, const char16_t* text, std::size_t n, std::uint64_t hash);
+    // Puts a slot of a text the index does not hold.
+    static void insert(Table& table, const Slot& slot);
+    static void grow_index(Table& table);
+
+    Table table_;
+    // Made by the first begin_shared(), kept until clear().
+    std::unique_ptr<Shards> shards_;
 };
 
 } // namespace KV

@@ -34,6 +34,9 @@ UnicodeString system_error_text(int code, bool with_code);
 // system_error_text(errno, with_code).
 UnicodeString last_error_text(bool with_code);
 
+// The processors this process may run on (its affinity mask, as taskset sets it); at least 1.
+unsigned usable_processor_count();
+
 // Always false: the program is never a 32-bit one on a 64-bit system here.
 bool is_wow64();
 

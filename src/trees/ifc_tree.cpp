@@ -54,11 +54,15 @@ void Ifc_Tree::make_current() {
     current_strings_pool = text_pool;
 }
 
-void Ifc_Tree::build_entities(const Step_Record_Table& records) {
+Parallel_Creation_Report Ifc_Tree::build_entities(const Step_Record_Table& records, unsigned threads) {
     make_current();
+    // What the threads make is found made below; the rest is made here in the same order as
+    // without them.
+    const Parallel_Creation_Report report = create_independent_entities(records, threads);
     const uint32_t count = records.count();
     for (uint32_t id = 1; id < count; ++id)
         create_or_find_entity(records.at(id));
+    return report;
 }
 
 void Ifc_Tree::prepare_tables(uint32_t record_count) {

@@ -7,6 +7,7 @@
 #include "core/strings_pool.h"
 #include "geometry/math_types.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/registry/parallel_entity_creation.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/model_build_state.h"
 
@@ -52,8 +53,10 @@ public:
     void make_current();
     bool is_current() const { return current_entity_table == &entities; }
     // Builds the entity of every parsed record, in id order, into this model (made current).
-    // Records of types without a class make none. Call while the records exist.
-    void build_entities(const Step_Record_Table& records);
+    // Records of types without a class make none. Call while the records exist. With more than
+    // one thread, the entities that can be made in any order are made on that many threads
+    // first (the calling one among them); the entities are the same either way.
+    Parallel_Creation_Report build_entities(const Step_Record_Table& records, unsigned threads = 1);
     // Removes and returns the entity at id; the caller owns it then. Null when none.
     static Ifc_Node* take_entity(Ifc_Tree& model, int32_t id) { return model.take_entity(id); }
     void rebuild_node_table();

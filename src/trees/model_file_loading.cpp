@@ -17,6 +17,7 @@
 #include "core/ui_services.h"
 #include "geometry/tessellation.h"
 #include "model/product/ifc_tree_node.h"
+#include "platform/processes.h"
 #include "model/registry/ifc_entity_table.h"
 #include "step/ifc_file.h"
 #include "step/ifc_progress_bar.h"
@@ -78,7 +79,8 @@ private:
 int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& table,
                          const Model_Load_Options& options, Model_Load_Report& report) {
     tree.prepare_tables(table.count());
-    tree.build_entities(table);
+    const unsigned threads = options.entity_threads != 0 ? options.entity_threads : usable_processor_count();
+    report.entities = tree.build_entities(table, std::min(threads, max_entity_threads));
     Spatial_Tree_Options tree_options;
     tree_options.dump_folder = options.dump_folder;
     tree_options.model_name = file.path;

@@ -4,6 +4,7 @@
 // queue of files that one open or add command loads.
 #pragma once
 
+#include "model/registry/parallel_entity_creation.h"
 #include "platform/unicode_string.h"
 #include "trees/geometry_build.h"
 #include "trees/model_build_state.h"
@@ -37,13 +38,20 @@ struct Model_Load_Options {
     bool is_model = true;
     // Off: entities and trees only, no meshes; the geometry counts as built.
     bool build_meshes = true;
+    // Threads that make the entities (see Ifc_Tree::build_entities); 0: one per processor the
+    // process may use, at most max_entity_threads. The loading thread alone by default: measured
+    // on a shared machine, the threads cost more than they saved (bench/README.md).
+    unsigned entity_threads = 1;
 };
+
+constexpr unsigned max_entity_threads = 8;
 
 struct Model_Load_Report {
     int read_result = 0;
     int tree_result = 0;
     int geometry_result = 0;
     Geometry_Build_Report geometry;
+    Parallel_Creation_Report entities;
 };
 
 // Reads the file (or the caller's block) and builds it into the tree, which must be empty.

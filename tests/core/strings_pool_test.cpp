@@ -5,6 +5,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -127,6 +128,53 @@ BOOST_AUTO_TEST_CASE(arena_alloc_honours_alignment) {
     KV::Strings_Pool::arena_free(arena);
     BOOST_TEST(arena.head == nullptr);
     BOOST_TEST(arena.current == nullptr);
+}
+
+// Threads adding overlapping texts at once get one copy of each, texts pooled before are handed
+// out as they were, and once shared no more the pool finds every text again.
+BOOST_AUTO_TEST_CASE(threads_adding_at_once_share_one_copy_of_each_text) {
+    KV::Strings_Pool pool(256);
+    const char16_t* before = pool.add(u"Pset_WallCommon");
+    pool.begin_shared();
+    constexpr int thread_count = 4, texts = 3000;
+    std::vector<std::vector<const char16_t*>> seen(thread_count);
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < thread_count; ++t)
+            threads.emplace_back([&pool, &seen, t] {
+                // Each thread goes its own way through the same texts, so that they meet.
+                for (int i = 0; i < texts; ++i) {
+                    const int k = (i * (2 * t + 1)) % texts;
+                    seen[t].push_back(pool.add(UnicodeString::from_int(k)));
+                }
+                seen[t].push_back(pool.add(u"Pset_WallCommon"));
+            });
+    }
+    BOOST_TEST(pool.size() == std::size_t{texts} + 1);
+    for (int t = 0; t < thread_count; ++t) {
+        BOOST_TEST(address(seen[t].back()) == address(before));
+        for (int i = 0; i < texts; ++i) {
+            const int k = (i * (2 * t + 1)) % texts;
+            const int first = k; // thread 0 met text k at position k
+            BOOST_TEST(address(seen[t][i]) == address(seen[0][first]));
+        }
+    }
+    BOOST_TEST(pool.contains_pointer(seen[1][7]));
+    pool.end_shared();
+    BOOST_TEST(pool.size() == std::size_t{texts} + 1);
+    for (int k = 0; k < texts; ++k) {
+        const char16_t* again = pool.add(UnicodeString::from_int(k));
+        BOOST_TEST(address(again) == address(seen[0][k]));
+        BOOST_TEST(UnicodeString(again) == UnicodeString::from_int(k));
+        BOOST_TEST(pool.contains_pointer(again));
+    }
+    BOOST_TEST(pool.size() == std::size_t{texts} + 1);
+    // New texts still go in after the shards' chunks joined the pool's.
+    const char16_t* after = pool.add(u"after");
+    BOOST_TEST(UnicodeString(after) == UnicodeString(u"after"));
+    BOOST_TEST(pool.contains_pointer(after));
+    pool.clear();
+    BOOST_TEST(pool.size() == 0u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

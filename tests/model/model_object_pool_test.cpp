@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -123,6 +124,46 @@ BOOST_AUTO_TEST_CASE(a_block_with_an_object_in_use_is_kept) {
     free_model_object(kept, 64);
     release_free_model_blocks();
     BOOST_TEST(model_object_block_count() <= held + 1);
+}
+
+// Threads with caches of their own make objects side by side while the loading thread makes
+// and frees its own: no object overlaps another, and when all are freed their blocks are spare.
+BOOST_AUTO_TEST_CASE(threads_with_caches_make_objects_apart_and_free_them_with_the_model) {
+    release_free_model_blocks();
+    const std::size_t held = model_object_block_count();
+    constexpr int thread_count = 4;
+    constexpr std::size_t per_thread = 40000;
+    std::vector<std::vector<std::pair<unsigned char*, std::size_t>>> made(thread_count);
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < thread_count; ++t)
+            threads.emplace_back([&made, t] {
+                Model_Object_Thread_Cache cache;
+                for (std::size_t i = 0; i < per_thread; ++i) {
+                    const std::size_t bytes = 16 + (i * 7 + static_cast<std::size_t>(t) * 13) % 300;
+                    auto* b = static_cast<unsigned char*>(allocate_model_object(bytes));
+                    std::memset(b, t + 1, bytes);
+                    made[t].emplace_back(b, bytes);
+                }
+            });
+        // The loading thread's own objects, through the lock, at the same time.
+        std::vector<void*> own = fill_blocks(96, 2);
+        free_all(own, 96);
+    }
+    for (int t = 0; t < thread_count; ++t) {
+        BOOST_TEST(made[t].size() == per_thread);
+        std::size_t intact = 0;
+        for (const auto& [b, bytes] : made[t]) {
+            BOOST_TEST_REQUIRE(reinterpret_cast<std::uintptr_t>(b) % 16 == 0u);
+            intact += std::all_of(b, b + bytes, [t](unsigned char c) { return c == t + 1; }) ? 1 : 0;
+        }
+        BOOST_TEST(intact == per_thread);
+    }
+    for (auto& objects : made)
+        for (const auto& [b, bytes] : objects)
+            free_model_object(b, bytes);
+    release_free_model_blocks();
+    if (held != 0) BOOST_TEST(model_object_block_count() <= held + 1);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

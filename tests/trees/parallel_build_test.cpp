@@ -1,5 +1,6 @@
-// A model built by one worker thread per stage and by four gives the same tree, products,
-// meshes, edges, boxes and property rows: the workers share out the work, never its result.
+// A model built by one worker thread per stage and by four, and with its entities made by one
+// thread and by several, gives the same entities, tree, products, meshes, edges, boxes and
+// property rows: the threads share out the work, never its result.
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
 
@@ -28,7 +29,8 @@ namespace {
 // the doubles as their bits so that a last-bit difference shows.
 struct Model_Print {
     std::vector<std::string> lines;
-    std::size_t products = 0, meshes = 0, faces = 0, edge_points = 0, rows = 0;
+    std::size_t products = 0, meshes = 0, faces = 0, edge_points = 0, rows = 0, entities = 0;
+    Parallel_Creation_Report creation;
 };
 
 class Printer {
@@ -95,7 +97,7 @@ private:
     Model_Print& out_;
 };
 
-Model_Print load_and_print(const std::string& path, int workers) {
+Model_Print load_and_print(const std::string& path, int workers, unsigned entity_threads) {
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope(ui);
     Ifc_Tree tree;
@@ -103,9 +105,21 @@ Model_Print load_and_print(const std::string& path, int workers) {
     file.path = UnicodeString::from_utf8(path);
     Model_Load_Options options;
     options.geometry.workers = workers;
+    options.entity_threads = entity_threads;
     Model_Print out;
-    BOOST_TEST_REQUIRE(load_model(tree, file, options, nullptr) == model_load_ok);
+    Model_Load_Report report;
+    BOOST_TEST_REQUIRE(load_model(tree, file, options, &report) == model_load_ok);
+    out.creation = report.entities;
     Printer print(out);
+    // Every entity the load made, by id, as its class and display text show it.
+    for (uint32_t id = 1; id < tree.entities.count(); ++id)
+        if (const Ifc_Node* e = tree.entities.at(static_cast<int32_t>(id))) {
+            UnicodeString text;
+            e->get_display_text(text);
+            out.lines.push_back("entity #" + std::to_string(id) + " " + std::to_string(e->type_code) + " " +
+                                text.to_utf8());
+            ++out.entities;
+        }
     for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
         auto* node = static_cast<Ifc_Tree_Node*>(n);
         print.node(*node, "tree");
@@ -133,24 +147,38 @@ const Parallel_Row parallel_rows[] = {
 
 BOOST_AUTO_TEST_SUITE(parallel_build)
 
+void check_same(const Model_Print& one, const Model_Print& other) {
+    BOOST_TEST(other.entities == one.entities);
+    BOOST_TEST(other.products == one.products);
+    BOOST_TEST(other.meshes == one.meshes);
+    BOOST_TEST(other.faces == one.faces);
+    BOOST_TEST_REQUIRE(other.lines.size() == one.lines.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < one.lines.size(); ++i)
+        if (other.lines[i] != one.lines[i] && ++differing <= 5)
+            BOOST_TEST(other.lines[i] == one.lines[i], "line " << i);
+    BOOST_TEST(differing == 0u);
+}
+
 BOOST_DATA_TEST_CASE(four_workers_build_what_one_worker_builds, bdata::make(parallel_rows), row) {
     const std::string path = std::string(TESSALINE_SAMPLES_DIR) + "/" + row.path;
-    const Model_Print one = load_and_print(path, 1);
-    const Model_Print four = load_and_print(path, 4);
+    const Model_Print one = load_and_print(path, 1, 1);
     // The sample reaches every stage: products with meshes, edges and computed rows.
     BOOST_TEST(one.products > 100u);
     BOOST_TEST(one.faces > 10000u);
     BOOST_TEST(one.edge_points > 1000u);
     BOOST_TEST(one.rows > 1000u);
-    BOOST_TEST(four.products == one.products);
-    BOOST_TEST(four.meshes == one.meshes);
-    BOOST_TEST(four.faces == one.faces);
-    BOOST_TEST_REQUIRE(four.lines.size() == one.lines.size());
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < one.lines.size(); ++i)
-        if (four.lines[i] != one.lines[i] && ++differing <= 5)
-            BOOST_TEST(four.lines[i] == one.lines[i], "line " << i);
-    BOOST_TEST(differing == 0u);
+    BOOST_TEST(!one.creation.used);
+    BOOST_TEST_CONTEXT("four geometry workers") check_same(one, load_and_print(path, 4, 1));
+    {
+        // Its points, B-reps and properties made first on four threads, in several rounds.
+        const Model_Print threaded = load_and_print(path, 1, 4);
+        BOOST_TEST(threaded.creation.used);
+        BOOST_TEST(threaded.creation.created > 10000u);
+        BOOST_TEST(threaded.creation.rounds > 3u);
+        BOOST_TEST(threaded.creation.refused == 0u);
+        BOOST_TEST_CONTEXT("four entity threads") check_same(one, threaded);
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

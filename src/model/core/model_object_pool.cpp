@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <system_error>
@@ -37,9 +38,10 @@ struct Free_Object {
 
 // The start of every carved block: how many of its objects are in use. Blocks are aligned to
 // their size (both the system's large blocks and the spare ones are), so an object finds its
-// block's header by masking its address.
+// block's header by masking its address. A thread with a cache of its own counts its objects
+// without the lock, while others may free objects of the same block under it.
 struct Block_Header {
-    std::size_t live;
+    std::atomic<std::size_t> live;
 };
 constexpr std::size_t header_bytes = 64;
 static_assert(header_bytes % granule == 0 && sizeof(Block_Header) <= header_bytes);
@@ -48,6 +50,9 @@ Block_Header& header_of(const void* object) {
     const auto at = reinterpret_cast<std::uintptr_t>(object) & ~(std::uintptr_t{block_bytes} - 1);
     return *reinterpret_cast<Block_Header*>(at);
 }
+
+// What a thread with a cache takes of a block at a time.
+constexpr std::size_t run_bytes = 0x10000;
 
 constexpr std::size_t blocks_ahead = 2;
 constexpr std::size_t small_page = 4096;
@@ -87,6 +92,25 @@ struct Object_Pool {
         return block;
     }
 
+    // `wanted` bytes of the block being carved, at least `least` of them when the block has not
+    // that much left; a fresh block when it has less than `least`. The tail of the old block
+    // (under `least`) is left unused. Callers hold lock.
+    unsigned char* carve(std::size_t least, std::size_t& wanted) {
+        if (left < least) {
+            carved.reserve(carved.size() + 1); // so that the block is never lost
+            unsigned char* block = next_block();
+            new (block) Block_Header{0};
+            carved.push_back(block);
+            next = block + header_bytes;
+            left = block_bytes - header_bytes;
+        }
+        wanted = std::min(wanted, left);
+        unsigned char* out = next;
+        next += wanted;
+        left -= wanted;
+        return out;
+    }
+
     void prepare_ahead() {
         std::vector<void*> fresh;
         while (ahead.size() < blocks_ahead) {
@@ -122,32 +146,49 @@ std::size_t size_class(std::size_t bytes) {
     return (bytes == 0 ? 0 : (bytes - 1) / granule);
 }
 
+// The run of a thread with a cache; objects never cross a block, since the run is carved from one.
+struct Thread_Run {
+    bool active = false;
+    unsigned char* next = nullptr;
+    std::size_t left = 0;
+};
+thread_local Thread_Run thread_run;
+
+void* allocate_from_run(std::size_t rounded) {
+    Thread_Run& run = thread_run;
+    if (run.left < rounded) {
+        Object_Pool& p = pool();
+        std::size_t bytes = run_bytes;
+        {
+            std::lock_guard<std::mutex> hold(p.lock);
+            run.next = p.carve(rounded, bytes);
+        }
+        run.left = bytes;
+    }
+    void* out = run.next;
+    run.next += rounded;
+    run.left -= rounded;
+    header_of(out).live.fetch_add(1, std::memory_order_relaxed);
+    return out;
+}
+
 } // namespace
 
 void* allocate_model_object(std::size_t bytes) {
     if (use_heap || bytes > largest_pooled) return ::operator new(bytes);
     const std::size_t c = size_class(bytes);
     const std::size_t rounded = (c + 1) * granule;
+    if (thread_run.active) return allocate_from_run(rounded);
     Object_Pool& p = pool();
     std::lock_guard<std::mutex> hold(p.lock);
     if (Free_Object* f = p.free[c]) {
         p.free[c] = f->next;
-        ++header_of(f).live;
+        header_of(f).live.fetch_add(1, std::memory_order_relaxed);
         return f;
     }
-    if (p.left < rounded) {
-        // The tail of the old block (under 1 KiB) is left unused.
-        p.carved.reserve(p.carved.size() + 1); // so that the block is never lost
-        unsigned char* block = p.next_block();
-        new (block) Block_Header{0};
-        p.carved.push_back(block);
-        p.next = block + header_bytes;
-        p.left = block_bytes - header_bytes;
-    }
-    void* out = p.next;
-    p.next += rounded;
-    p.left -= rounded;
-    ++header_of(out).live;
+    std::size_t carved_bytes = rounded;
+    void* out = p.carve(rounded, carved_bytes);
+    header_of(out).live.fetch_add(1, std::memory_order_relaxed);
     return out;
 }
 
@@ -160,7 +201,7 @@ void free_model_object(void* block, std::size_t bytes) noexcept {
     const std::size_t c = size_class(bytes);
     Object_Pool& p = pool();
     std::lock_guard<std::mutex> hold(p.lock);
-    --header_of(block).live;
+    header_of(block).live.fetch_sub(1, std::memory_order_relaxed);
     auto* f = static_cast<Free_Object*>(block);
     f->next = p.free[c];
     p.free[c] = f;
@@ -180,7 +221,7 @@ void release_free_model_blocks() noexcept {
             return; // the blocks are simply kept
         }
         for (unsigned char* block : p.carved)
-            (header_of(block).live == 0 ? released : kept).push_back(block);
+            (header_of(block).live.load(std::memory_order_relaxed) == 0 ? released : kept).push_back(block);
         if (released.empty()) return;
         if (kept.empty()) {
             p.free.fill(nullptr);
@@ -189,13 +230,13 @@ void release_free_model_blocks() noexcept {
             for (Free_Object*& head : p.free) {
                 Free_Object** link = &head;
                 while (*link != nullptr)
-                    if (header_of(*link).live == 0)
+                    if (header_of(*link).live.load(std::memory_order_relaxed) == 0)
                         *link = (*link)->next;
                     else
                         link = &(*link)->next;
             }
         }
-        if (p.next != nullptr && header_of(p.next - 1).live == 0) {
+        if (p.next != nullptr && header_of(p.next - 1).live.load(std::memory_order_relaxed) == 0) {
             p.next = nullptr;
             p.left = 0;
         }
@@ -210,4 +251,12 @@ std::size_t model_object_block_count() noexcept {
     Object_Pool& p = pool();
     std::lock_guard<std::mutex> hold(p.lock);
     return p.carved.size() + p.ahead.size();
+}
+
+Model_Object_Thread_Cache::Model_Object_Thread_Cache() noexcept {
+    thread_run = Thread_Run{!use_heap, nullptr, 0};
+}
+
+Model_Object_Thread_Cache::~Model_Object_Thread_Cache() {
+    thread_run = Thread_Run{};
 }

@@ -22,6 +22,18 @@ void release_free_model_blocks() noexcept;
 // Large blocks the pool holds (carved, or touched ready to be carved); 0 when the heap serves it.
 std::size_t model_object_block_count() noexcept;
 
+// While one lives on a thread, that thread's model objects come from runs of a block that it
+// takes for itself, a run at a time under the pool's lock, instead of taking the lock for every
+// object: for threads that make objects side by side. Freed objects are still taken back by the
+// pool as always; what is left of the last run is not used again. Not nested.
+class Model_Object_Thread_Cache {
+public:
+    Model_Object_Thread_Cache() noexcept;
+    ~Model_Object_Thread_Cache();
+    Model_Object_Thread_Cache(const Model_Object_Thread_Cache&) = delete;
+    Model_Object_Thread_Cache& operator=(const Model_Object_Thread_Cache&) = delete;
+};
+
 // Base of the classes whose objects (and those of every class derived from them) come from the
 // pool. The sized delete gets the size of the object's own class through its virtual destructor.
 // Under the address sanitizer the pool hands out heap blocks, so that it still sees every

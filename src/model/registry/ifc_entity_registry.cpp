@@ -2,6 +2,7 @@
 
 #include "model/registry/ifc_creator_tables.h"
 #include "model/registry/ifc_entity_table.h"
+#include "model/registry/parallel_entity_creation.h"
 
 #include "core/kv_buff.h"
 #include "core/strings_pool.h"
@@ -15,8 +16,9 @@
 
 namespace {
 
-// Records whose constructors are running, innermost last. Entities are built on
-// the loading thread only; the list stays short (it is the nesting depth).
+// Records whose constructors are running, innermost last. Entities are built on the loading
+// thread (the threads of create_independent_entities never make one through here); the list
+// stays short (it is the nesting depth).
 std::vector<uint32_t>& records_in_construction() {
     static std::vector<uint32_t> ids;
     return ids;
@@ -39,6 +41,7 @@ bool refuses_nested_creation(uint32_t id) {
 
 Ifc_Node* create_or_find_entity(const Step_Entity* record) {
     if (record == nullptr || current_entity_table == nullptr) return nullptr;
+    if (making_independent_entities()) return made_independent_entity(*record);
     const auto id = static_cast<int32_t>(record->id);
     if (Ifc_Node* found = current_entity_table->at(id)) return found;
     const int code = record->type_code;
@@ -61,6 +64,7 @@ Ifc_Node* entity_of_attribute(const Step_Entity& record, uint32_t i) {
 
 Ifc_Node* entity_of_step_id(int32_t id) {
     if (id <= 0 || step_record_table == nullptr) return nullptr;
+    if (making_independent_entities()) return create_or_find_entity(step_record_table->at(static_cast<uint32_t>(id)));
     if (Ifc_Node* found = entity_by_id(id)) return found;
     return create_or_find_entity(step_record_table->at(static_cast<uint32_t>(id)));
 }

@@ -25,6 +25,9 @@ public:
     // Stores at id, growing the table by half its size (at least to the id); throws Exception
     // for an id outside 0..max_entity_id.
     void set_at(int32_t id, Ifc_Node* entity);
+    // Stores at an id below count() whose slot is empty, without growing the table: several
+    // threads may store at different ids at once while nothing else uses the table.
+    void put_made(int32_t id, Ifc_Node* entity) { items_[static_cast<uint32_t>(id)] = entity; }
     // Removes and returns the entity at id (null when none); the caller owns it then.
     Ifc_Node* take(int32_t id);
     // One past the highest id stored.
