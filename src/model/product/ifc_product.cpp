@@ -59,7 +59,10 @@ void collect_loop_corners(const OpenGL::Point_Loop& loop, std::vector<Vector3d>&
         const Vector3d& next = j + 1 < n ? loop[j + 1] : first;
         if (turns(loop[j] - from, next - loop[j])) corners.push_back(loop[j]);
     }
-    if (turns(first - last, last - loop[n - 2])) corners.push_back(last);
+    // The last point was already looked at against the first; a loop whose last point is a corner
+    // must not list it twice.
+    const bool last_listed = !corners.empty() && OpenGL::Vector3d::near_equal(corners.back(), last);
+    if (!last_listed && turns(first - last, last - loop[n - 2])) corners.push_back(last);
 }
 
 // The tessellator's callbacks see the signal only while the caps are built, also when building throws.
