@@ -12,6 +12,7 @@
 // --lists-only the frames without lists and without leaving anything out are not drawn (their
 // figures print as 0).
 #include "../tools/model_view/view_loading.h"
+#include "view_bench.h"
 
 #include "model/product/ifc_product.h"
 #include "render/area_drawing.h"
@@ -34,21 +35,6 @@
 #include <cstring>
 
 namespace {
-
-double ms_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Paints until the frame is complete, as the posted repaints would; each paint one slice.
-double complete_frame_ms(IfcRenderer& renderer) {
-    renderer.redraw(false);
-    renderer.control()->make_current();
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 100000 && !renderer.frame.is_complete(); ++i)
-        renderer.paint();
-    glFinish();
-    return ms_since(start);
-}
 
 QImage shown(IfcRenderer& renderer) {
     complete_frame_ms(renderer);
@@ -102,17 +88,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     IfcRenderer renderer(nullptr, 0);
-    renderer.control()->resize(1280, 1024);
-    renderer.control()->show();
-    for (int i = 0; i < 500 && renderer.render() == nullptr; ++i)
-        QApplication::processEvents();
-    if (renderer.render() == nullptr) {
-        std::fprintf(stderr, "measure_frame: no OpenGL context\n");
-        return 1;
-    }
-    renderer.set_tree(&tree);
-    renderer.apply_view_options();
-    renderer.zoom_to_products();
+    if (!show_fitted_view(renderer, tree, "measure_frame")) return 1;
     complete_frame_ms(renderer);
     const double bare_ms = complete_frame_ms(renderer);
 

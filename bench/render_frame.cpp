@@ -7,6 +7,7 @@
 // small flat triangles called over and over, filling the view about as the fitted model does:
 // raw_triangles=N raw_ms=T
 #include "../tools/model_view/view_loading.h"
+#include "view_bench.h"
 
 #include "model/product/ifc_product.h"
 #include "render/gl_display_lists.h"
@@ -25,18 +26,6 @@
 #include <cstring>
 
 namespace {
-
-double ms_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Paints until the frame is complete, as the posted repaints would; each paint one slice.
-void complete_frame(IfcRenderer& renderer) {
-    renderer.redraw(false);
-    renderer.control()->make_current();
-    for (int i = 0; i < 100000 && !renderer.frame.is_complete(); ++i)
-        renderer.paint();
-}
 
 // The triangles the opaque pass draws for all products, each mapped copy counted.
 std::size_t model_triangles(IfcRenderer& renderer) {
@@ -102,27 +91,15 @@ int main(int argc, char** argv) {
     }
     const auto loaded = std::chrono::steady_clock::now();
     IfcRenderer renderer(nullptr, 0);
-    renderer.control()->resize(1280, 1024);
-    renderer.control()->show();
-    for (int i = 0; i < 500 && renderer.render() == nullptr; ++i)
-        QApplication::processEvents();
-    if (renderer.render() == nullptr) {
-        std::fprintf(stderr, "render_frame: no OpenGL context\n");
-        return 1;
-    }
-    renderer.set_tree(&tree);
-    renderer.apply_view_options();
-    renderer.zoom_to_products();
-    complete_frame(renderer);
+    if (!show_fitted_view(renderer, tree, "render_frame")) return 1;
+    complete_frame_ms(renderer);
     const double first_ms = ms_since(loaded);
 
-    auto start = std::chrono::steady_clock::now();
-    complete_frame(renderer);
-    const double full_ms = ms_since(start);
+    const double full_ms = complete_frame_ms(renderer);
 
     renderer.frame.restart = 1;
     renderer.control()->make_current();
-    start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     constexpr int orbit_frames = 20;
     double orbit_max_ms = 0;
     for (int i = 0; i < orbit_frames; ++i) {
