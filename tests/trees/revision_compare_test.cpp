@@ -1,6 +1,7 @@
 // Comparing a revision with its base: a revision like its base leaves nothing of itself, values
 // compare within the rounding setting, and the material signature ignores what the names'
 // case and blanks do not change.
+#include "comparing_services.h"
 #include "trees_test_support.h"
 
 #include "trees/ifc_file_tree.h"
@@ -24,19 +25,6 @@
 using namespace trees_test;
 
 namespace {
-
-class Comparing_Services : public Model_Load_Services {
-public:
-    Comparing_Services() : previous_(install_model_load_services(this)) {}
-    ~Comparing_Services() override { install_model_load_services(previous_); }
-    Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& revision,
-                                    int number) override {
-        return ::compare_revision(model, base, revision, number);
-    }
-
-private:
-    Model_Load_Services* previous_;
-};
 
 struct Settings {
     Settings() : config(UnicodeString::from_utf8(folder.file("main.cfg"))) {

@@ -1,6 +1,7 @@
 // The revision list window over a loaded file and its revisions, used with the mouse and the
 // keyboard: it lists them, renames the file's project, switches files out and in, and deletes
 // any revision or a second file, after which the model holds what is left.
+#include "comparing_services.h"
 #include "trees_test_support.h"
 
 #include "trees/ui/Ifc_revsion_list.h"
@@ -126,20 +127,6 @@ std::string row_text(Ifc_Tree_Node* node, const char16_t* set, const char16_t* n
                ? UnicodeString(value->NominalValue.text).to_utf8()
                : std::string();
 }
-
-// Revisions are compared with their base as the program compares them.
-class Comparing_Services : public Model_Load_Services {
-public:
-    Comparing_Services() : previous_(install_model_load_services(this)) {}
-    ~Comparing_Services() override { install_model_load_services(previous_); }
-    Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& revision,
-                                    int number) override {
-        return ::compare_revision(model, base, revision, number);
-    }
-
-private:
-    Model_Load_Services* previous_;
-};
 
 std::string fixture(const char* name) {
     return repository_file("tests/trees/fixtures/revisions/") + name;
