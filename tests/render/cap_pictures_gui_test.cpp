@@ -280,4 +280,52 @@ BOOST_AUTO_TEST_CASE(the_railway_cut_across_a_sleeper_shows_its_cap_whole) {
     BOOST_TEST(shot.pixel(x, y) != cap);
 }
 
+// Cut level with the sleepers of a turnout 800 m from the model's middle and seen from above at
+// some 35 degrees, each sleeper's cap lies in the plane of the ballast's, far larger, and is drawn
+// whole over it.
+BOOST_AUTO_TEST_CASE(the_railway_cut_level_with_its_sleepers_shows_their_caps_whole) {
+    View_Fixture view(
+        sample_path("buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc"), 1000,
+        700);
+    BOOST_REQUIRE(view.loaded);
+    IfcRenderer& r = *view.renderer;
+    Ifc_Product* sleeper = nullptr;
+    for (Ifc_Product* p : r.drawable_products()) {
+        const char16_t* name = p->get_name();
+        if (name != nullptr && std::u16string_view(name) == u"Sleeper TR7800 #_2552") sleeper = p;
+    }
+    BOOST_REQUIRE(sleeper != nullptr);
+    OpenGL::Vector3d lo, hi;
+    BOOST_REQUIRE(sleeper->get_mesh_bounds(lo, hi));
+    const OpenGL::Vector3d centre{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, lo.z + 0.3 * (hi.z - lo.z)};
+    // The plane's label at its point, away from the sleeper; the orbit centre's mark is hidden
+    // below the cut.
+    cut_upright(r, {0, 0, -1}, {lo.x - 3, lo.y - 3, centre.z});
+    const double away = 1.4 * OpenGL::distance(lo, hi) / std::sqrt(2.64);
+    const OpenGL::Vector3d middle{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    look_at(r, middle + OpenGL::Vector3d(away, -away, 0.8 * away), middle);
+    view.draw_frame();
+    const QImage shot = r.control()->grabFramebuffer();
+    shot.save("railway_sleepers_cut_level.png");
+    BOOST_REQUIRE(!sleeper->section_caps.empty());
+    const std::vector<OpenGL::Vector3d>& t = sleeper->section_caps[0].triangles;
+    // The middle of every triangle of the cap but the slivers, in the cap's colour.
+    int x = 0, y = 0;
+    std::vector<QRgb> seen;
+    for (std::size_t v = 0; v + 2 < t.size(); v += 3) {
+        const double area = 0.5 * OpenGL::cross(t[v + 1] - t[v], t[v + 2] - t[v]).length();
+        if (area < 0.002) continue;
+        BOOST_REQUIRE(view.pixel_of(OpenGL::Vector3d::scaled(t[v] + t[v + 1] + t[v + 2], 1.0 / 3), x, y));
+        BOOST_REQUIRE((x >= 0 && y >= 0 && x < shot.width() && y < shot.height()));
+        seen.push_back(shot.pixel(x, y));
+    }
+    BOOST_REQUIRE(seen.size() >= 5u);
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        BOOST_TEST_INFO("triangle middle " << i);
+        BOOST_TEST(seen[i] == seen[0]);
+    }
+    BOOST_REQUIRE(view.pixel_of({centre.x, lo.y - 0.3, centre.z - 0.001}, x, y));
+    BOOST_TEST(shot.pixel(x, y) != seen[0]);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
