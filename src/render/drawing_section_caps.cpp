@@ -62,16 +62,27 @@ bool same_planes(const std::vector<OpenGL::Plane>& a, const std::vector<OpenGL::
         [](const OpenGL::Plane& p, const OpenGL::Plane& q) { return p.n == q.n && p.d == q.d; });
 }
 
-// One list of GL_LINES from point pairs; 0 without pairs or a compiler.
-unsigned compile_pairs(const std::vector<OpenGL::Vector3d>& pairs) {
+// One list of GL_LINES from point pairs, given relative to origin; 0 without pairs or a compiler.
+unsigned compile_pairs(const std::vector<OpenGL::Vector3d>& pairs,
+                       const OpenGL::Vector3d& origin = OpenGL::Vector3d(0, 0, 0)) {
     if (display_list_compiler == nullptr || pairs.size() < 2) return 0;
     return display_list_compiler->compile_list([&] {
         glBegin(GL_LINES);
-        for (std::size_t v = 0; v + 1 < pairs.size(); v += 2)
-            glVertex3d(pairs[v].x, pairs[v].y, pairs[v].z),
-                glVertex3d(pairs[v + 1].x, pairs[v + 1].y, pairs[v + 1].z);
+        for (const OpenGL::Vector3d& v : pairs)
+            glVertex3d(v.x - origin.x, v.y - origin.y, v.z - origin.z);
         glEnd();
     });
+}
+
+// Caps are drawn relative to a point of their own. GL holds vertices and matrices in single
+// precision: a cap 2.5 km from the origin, seen from a few metres, has its vertices and the camera's
+// translation rounded by some 0.1 mm, which is several depth steps and more than the depth offsets
+// that keep caps in one plane apart. Relative to its own corner a cap's vertices are exact to a
+// micrometre, and the matrix that brings that corner to the eye is made in double precision.
+OpenGL::Vector3d cap_origin(const Section_Cap& cap) {
+    if (!cap.triangles.empty()) return cap.triangles.front();
+    if (!cap.lines.empty()) return cap.lines.front();
+    return {0, 0, 0};
 }
 
 // Caps of different products often lie in one plane: sleepers set in their ballast, a column in
@@ -83,7 +94,8 @@ unsigned compile_pairs(const std::vector<OpenGL::Vector3d>& pairs) {
 double cap_depth_offset(const std::vector<OpenGL::Vector3d>& triangles) {
     double area = 0;
     for (std::size_t v = 0; v + 2 < triangles.size(); v += 3)
-        area += 0.5 * OpenGL::cross(triangles[v + 1] - triangles[v], triangles[v + 2] - triangles[v]).length();
+        area +=
+            0.5 * OpenGL::cross(triangles[v + 1] - triangles[v], triangles[v + 2] - triangles[v]).length();
     constexpr double largest_area = 1e4, steps_per_halving = 2, most_steps = 64;
     if (!(area > 0)) return most_steps;
     return std::clamp(steps_per_halving * std::log2(largest_area / area), 0.0, most_steps);
@@ -110,6 +122,7 @@ void compile_section_cap_lists(Ifc_Product& p, const std::vector<OpenGL::Plane>&
     for (std::size_t i = 0; i < p.section_caps.size(); ++i) {
         const Section_Cap& cap = p.section_caps[i];
         Render_Record& r = p.section_cap_records[i];
+        const OpenGL::Vector3d origin = cap_origin(cap);
         if (r.face_list == 0 && cap.triangles.size() >= 3)
             r.face_list = display_list_compiler->compile_list([&] {
                 glPolygonOffset(0, static_cast<float>(-cap_depth_offset(cap.triangles)));
@@ -119,11 +132,12 @@ void compile_section_cap_lists(Ifc_Product& p, const std::vector<OpenGL::Plane>&
                                            &c = cap.triangles[v + 2];
                     const OpenGL::Vector3d n = cap_normal(planes, a, b, c);
                     glNormal3d(n.x, n.y, n.z);
-                    glVertex3d(a.x, a.y, a.z), glVertex3d(b.x, b.y, b.z), glVertex3d(c.x, c.y, c.z);
+                    for (const OpenGL::Vector3d* corner : {&a, &b, &c})
+                        glVertex3d(corner->x - origin.x, corner->y - origin.y, corner->z - origin.z);
                 }
                 glEnd();
             });
-        if (r.line_list == 0) r.line_list = compile_pairs(cap.lines);
+        if (r.line_list == 0) r.line_list = compile_pairs(cap.lines, origin);
     }
 }
 
@@ -246,8 +260,16 @@ uint32_t IfcRenderer::count_cut_faces(Ifc_Product& p) {
 
 uint32_t IfcRenderer::draw_filled_caps(Ifc_Product& p) {
     uint32_t weight = 0;
-    for (const Render_Record& r : p.section_cap_records) {
-        if (r.face_colour.alpha != 255) continue;
+    for (std::size_t i = 0; i < p.section_cap_records.size(); ++i) {
+        const Render_Record& r = p.section_cap_records[i];
+        if (r.face_colour.alpha != 255 || i >= p.section_caps.size()) continue;
+        // The product's matrix and the step to the cap's own origin, in double precision.
+        OpenGL::Matrix to_eye;
+        std::copy(std::begin(camera.modelview), std::end(camera.modelview), std::begin(to_eye.m));
+        to_eye.multiply(p.offset_matrix);
+        const OpenGL::Vector3d origin = cap_origin(p.section_caps[i]);
+        to_eye.translate(origin.x, origin.y, origin.z);
+        glLoadMatrixd(to_eye.m);
         glColor4ub(r.face_colour.red, r.face_colour.green, r.face_colour.blue, 255);
         // The face list sets its own depth offset (cap_depth_offset); the passes' offset returns.
         glPushAttrib(GL_POLYGON_BIT);

@@ -7,13 +7,18 @@
 
 #include "step/generated/ifc_entity_types.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <QtGui/QColor>
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <ostream>
 #include <string_view>
+
+namespace bdata = boost::unit_test::data;
 
 namespace {
 
@@ -101,6 +106,53 @@ BOOST_FIXTURE_TEST_CASE(a_post_cut_inside_its_slab_shows_its_own_cap_whole, Cut_
     BOOST_TEST((slab.red() > 2 * slab.blue() && slab.red() > 2 * slab.green()));
 }
 
+// The same kind of post, 1 m square in its 4 m slab, 2.5 km from the middle of the model, cut at
+// half the slab's height and seen from a few metres at several angles: the post's cap stays whole.
+struct Far_View_Row {
+    const char* view;
+    double back, side, up; // the eye from the post's middle, in metres
+};
+std::ostream& operator<<(std::ostream& out, const Far_View_Row& row) {
+    return out << row.view;
+}
+const Far_View_Row far_view_rows[] = {
+    {"steep", -2.0, -1.5, 5.0}, {"oblique", -4.0, -3.0, 3.0}, {"low", -5.0, -4.0, 1.0}};
+
+BOOST_DATA_TEST_CASE(a_post_far_from_the_model_middle_shows_its_own_cap_whole, bdata::make(far_view_rows),
+                     row) {
+    View_Fixture view(std::string(TESSALINE_SOURCE_DIR) + "/tests/data/cap-post-in-slab-far-out.ifc", 400,
+                      300);
+    BOOST_REQUIRE(view.loaded);
+    IfcRenderer& r = *view.renderer;
+    Ifc_Product* slab = view.first_of_type(IfcSlab);
+    BOOST_REQUIRE(slab != nullptr);
+    OpenGL::Vector3d lo, hi;
+    BOOST_REQUIRE(slab->get_mesh_bounds(lo, hi));
+    BOOST_TEST_REQUIRE(std::fabs(lo.x) > 2000.0);
+    const OpenGL::Vector3d middle{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    // The plane's label is drawn at its point, beyond the slab's far corner; the orbit centre's
+    // mark at the target, on the slab off the post.
+    cut_upright(r, {0, 0, -1}, {hi.x + 1, hi.y + 1, middle.z});
+    look_at(r, middle + OpenGL::Vector3d(row.back, row.side, row.up), middle + OpenGL::Vector3d(1.2, 1.2, 0));
+    view.draw_frame();
+    const QImage shot = r.control()->grabFramebuffer();
+    shot.save((std::string("cap_post_far_out_") + row.view + ".png").c_str());
+    int seen = 0, post = 0;
+    for (double u = -0.4; u <= 0.4; u += 0.05)
+        for (double v = -0.4; v <= 0.4; v += 0.05) {
+            int x = 0, y = 0;
+            BOOST_TEST_REQUIRE(view.pixel_of(middle + OpenGL::Vector3d(u, v, -0.001), x, y));
+            BOOST_TEST_REQUIRE((x >= 0 && y >= 0 && x < shot.width() && y < shot.height()));
+            ++seen;
+            post += bluish(shot.pixelColor(x, y)) ? 1 : 0;
+        }
+    BOOST_TEST(post == seen);
+    int x = 0, y = 0;
+    BOOST_TEST_REQUIRE(view.pixel_of(middle + OpenGL::Vector3d(-0.2, 1.2, -0.001), x, y));
+    const QColor beside = shot.pixelColor(x, y);
+    BOOST_TEST((beside.red() > 2 * beside.blue() && beside.red() > 2 * beside.green()));
+}
+
 BOOST_AUTO_TEST_CASE(the_house_in_a_storey_slice_shows_the_minimap) {
     View_Fixture view(sample_path("xBimTeam-XbimEssentials/SampleHouse4.ifc"), 800, 600);
     BOOST_REQUIRE(view.loaded);
@@ -163,8 +215,8 @@ BOOST_AUTO_TEST_CASE(sleepers_cut_upright_show_whole_caps_with_their_fastenings)
         double dx, z; // from the sleeper's axis, and height above its foot
     };
     // Inside each section (inset from its sloping sides), and where the block meets the plate.
-    const Probe probes[] = {{"foot left", -0.12, 0.02}, {"foot right", 0.12, 0.02}, {"middle", 0, 0.1},
-                            {"top left", -0.08, 0.18},  {"top right", 0.08, 0.18},  {"plate", -0.06, 0.21},
+    const Probe probes[] = {{"foot left", -0.12, 0.02},  {"foot right", 0.12, 0.02}, {"middle", 0, 0.1},
+                            {"top left", -0.08, 0.18},   {"top right", 0.08, 0.18},  {"plate", -0.06, 0.21},
                             {"block in plate", 0, 0.21}, {"block above", 0, 0.24}};
     for (int sleeper = 0; sleeper < 3; ++sleeper) {
         const double axis = lo.x + 0.15 + 0.6 * sleeper;
@@ -183,11 +235,13 @@ BOOST_AUTO_TEST_SUITE_END()
 // The railway sample (some 37 million triangles) cut across one of its long sleepers, a picture
 // for a look: too slow for the sanitizer builds, it runs only when asked for by its label
 // (ctest -L pictures in the optimised build).
-BOOST_AUTO_TEST_SUITE(cap_pictures_railway, *boost::unit_test::label("pictures") * boost::unit_test::disabled())
+BOOST_AUTO_TEST_SUITE(cap_pictures_railway,
+                      *boost::unit_test::label("pictures") * boost::unit_test::disabled())
 
 BOOST_AUTO_TEST_CASE(the_railway_cut_across_a_sleeper_shows_its_cap_whole) {
     View_Fixture view(
-        sample_path("buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc"), 1200, 800);
+        sample_path("buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc"), 1200,
+        800);
     BOOST_REQUIRE(view.loaded);
     IfcRenderer& r = *view.renderer;
     Ifc_Product* sleeper = nullptr;
@@ -224,6 +278,54 @@ BOOST_AUTO_TEST_CASE(the_railway_cut_across_a_sleeper_shows_its_cap_whole) {
     }
     BOOST_REQUIRE(view.pixel_of({centre.x, centre.y + 0.001, lo.z - 0.1}, x, y));
     BOOST_TEST(shot.pixel(x, y) != cap);
+}
+
+// Cut level with the sleepers of a turnout 800 m from the model's middle and seen from above at
+// some 35 degrees, each sleeper's cap lies in the plane of the ballast's, far larger, and is drawn
+// whole over it.
+BOOST_AUTO_TEST_CASE(the_railway_cut_level_with_its_sleepers_shows_their_caps_whole) {
+    View_Fixture view(
+        sample_path("buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc"), 1000,
+        700);
+    BOOST_REQUIRE(view.loaded);
+    IfcRenderer& r = *view.renderer;
+    Ifc_Product* sleeper = nullptr;
+    for (Ifc_Product* p : r.drawable_products()) {
+        const char16_t* name = p->get_name();
+        if (name != nullptr && std::u16string_view(name) == u"Sleeper TR7800 #_2552") sleeper = p;
+    }
+    BOOST_REQUIRE(sleeper != nullptr);
+    OpenGL::Vector3d lo, hi;
+    BOOST_REQUIRE(sleeper->get_mesh_bounds(lo, hi));
+    const OpenGL::Vector3d centre{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, lo.z + 0.3 * (hi.z - lo.z)};
+    // The plane's label at its point, away from the sleeper; the orbit centre's mark is hidden
+    // below the cut.
+    cut_upright(r, {0, 0, -1}, {lo.x - 3, lo.y - 3, centre.z});
+    const double away = 1.4 * OpenGL::distance(lo, hi) / std::sqrt(2.64);
+    const OpenGL::Vector3d middle{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    look_at(r, middle + OpenGL::Vector3d(away, -away, 0.8 * away), middle);
+    view.draw_frame();
+    const QImage shot = r.control()->grabFramebuffer();
+    shot.save("railway_sleepers_cut_level.png");
+    BOOST_REQUIRE(!sleeper->section_caps.empty());
+    const std::vector<OpenGL::Vector3d>& t = sleeper->section_caps[0].triangles;
+    // The middle of every triangle of the cap but the slivers, in the cap's colour.
+    int x = 0, y = 0;
+    std::vector<QRgb> seen;
+    for (std::size_t v = 0; v + 2 < t.size(); v += 3) {
+        const double area = 0.5 * OpenGL::cross(t[v + 1] - t[v], t[v + 2] - t[v]).length();
+        if (area < 0.002) continue;
+        BOOST_REQUIRE(view.pixel_of(OpenGL::Vector3d::scaled(t[v] + t[v + 1] + t[v + 2], 1.0 / 3), x, y));
+        BOOST_REQUIRE((x >= 0 && y >= 0 && x < shot.width() && y < shot.height()));
+        seen.push_back(shot.pixel(x, y));
+    }
+    BOOST_REQUIRE(seen.size() >= 5u);
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        BOOST_TEST_INFO("triangle middle " << i);
+        BOOST_TEST(seen[i] == seen[0]);
+    }
+    BOOST_REQUIRE(view.pixel_of({centre.x, lo.y - 0.3, centre.z - 0.001}, x, y));
+    BOOST_TEST(shot.pixel(x, y) != seen[0]);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
