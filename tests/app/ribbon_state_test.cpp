@@ -24,6 +24,7 @@
 #include "platform/forms/ribbon/ribbon_widgets.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
+#include "render/render_context.h"
 #include "step/ifc_file.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
@@ -655,7 +656,62 @@ struct Drawn_Window {
 
 } // namespace
 
+namespace {
+
+struct Active_Selection_Row {
+    const char* name;
+    int argument_count;
+    bool active_at_start;
+};
+std::ostream& operator<<(std::ostream& os, const Active_Selection_Row& r) {
+    return os << r.name;
+}
+const Active_Selection_Row active_selection_rows[] = {
+    {"plain start", 1, true},
+    {"started with -turn_off_active_selection", 2, false},
+};
+
+} // namespace
+
 BOOST_AUTO_TEST_SUITE(view_modes_gl, *boost::unit_test::precondition(On_X_Server()))
+
+BOOST_DATA_TEST_CASE(the_active_selection_switch_of_the_command_line_holds_from_the_first_frame,
+                     bdata::make(active_selection_rows), row) {
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    const char* argv[] = {"Tessaline", "-turn_off_active_selection"};
+    set_program_arguments(row.argument_count, argv);
+    Ifc_Config settings{UnicodeString()};
+    main_config = &settings;
+    {
+        Tfrm_ifc_view window;
+        window.resize(1100, 750);
+        window.show();
+        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+        IfcRenderer& r = window.renderer();
+        for (int i = 0; i < 200 && r.render() == nullptr; ++i)
+            QApplication::processEvents();
+        BOOST_TEST_REQUIRE(r.render() != nullptr);
+        BOOST_TEST_REQUIRE(r.render()->framebuffers_available());
+        r.repaint_now();
+        QApplication::processEvents();
+        Bar_Item& button = window.item("btn_active_selection");
+        BOOST_TEST(button.isVisible());
+        BOOST_TEST(settings.active_selection == row.active_at_start);
+        BOOST_TEST(button.Down() == row.active_at_start);
+        BOOST_TEST(r.uses_offscreen_framebuffers() == row.active_at_start);
+        // The button switches it the other way at once, and back.
+        click(window, "btn_active_selection");
+        r.repaint_now();
+        BOOST_TEST(settings.active_selection == !row.active_at_start);
+        BOOST_TEST(button.Down() == !row.active_at_start);
+        BOOST_TEST(r.uses_offscreen_framebuffers() == !row.active_at_start);
+        click(window, "btn_active_selection");
+        BOOST_TEST(r.uses_offscreen_framebuffers() == row.active_at_start);
+    }
+    main_config = nullptr;
+    set_program_arguments(1, argv);
+}
 
 BOOST_AUTO_TEST_CASE(the_plans_add_their_views_beside_the_model_and_the_2d_mode_draws_the_plan) {
     Drawn_Window w;
