@@ -191,8 +191,8 @@ bool Tfrm_ifc_view::layer_row_sorts_before(const Lay_Tree_Node& a, const Lay_Tre
     if (column_id == 4) {
         const UnicodeString name_a = a.get_name(), name_b = b.get_name();
         if (name_a.is_empty() && name_b.is_empty())
-            return QString::compare(to_qstring(ifc_type_caption(a.kind)), to_qstring(ifc_type_caption(b.kind)),
-                                    Qt::CaseSensitive) < 0;
+            return QString::compare(to_qstring(ifc_type_caption(a.kind)),
+                                    to_qstring(ifc_type_caption(b.kind)), Qt::CaseSensitive) < 0;
         c = natural_compare(name_a, name_b);
     } else {
         c = natural_compare(to_unicode(layer_node_text(a)), to_unicode(layer_node_text(b)));

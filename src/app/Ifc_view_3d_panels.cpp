@@ -404,8 +404,7 @@ void Tfrm_ifc_view::grid_set_data_layer(KV_standard_grid* /*sender*/, GridCellDa
         break;
     case col_description:
         if (kind == IfcDocumentInformation || kind == IfcDocumentReference) cell.set_flags(gcsBold);
-        if (kind != IfcClassification)
-            cell.text = layer_node_text(*node);
+        if (kind != IfcClassification) cell.text = layer_node_text(*node);
         break;
     default:
         break;

@@ -320,7 +320,8 @@ const Command_Row command_rows[] = {
      {{"btn_select_all", E, 1}, {"btn_clear_all_selections", E, 1}, {"btn_show_selected", E, 1}},
      [](Tfrm_ifc_view& w, const Before&) {
          return static_cast<int>(R(w).selected_nodes.size()) == product_nodes(w, false) &&
-                R(w).selection.last_selected() == w.model()->first() && w.current_node() == w.model()->first();
+                R(w).selection.last_selected() == w.model()->first() &&
+                w.current_node() == w.model()->first();
      }},
     {"select all after a wall was picked",
      true,
@@ -680,15 +681,36 @@ std::ostream& operator<<(std::ostream& os, const Layer_Sort_Row& r) {
 const Layer_Sort_Row layer_sort_rows[] = {
     {"names in logical order", {u"Wall 2", IfcWall, u""}, {u"Wall 10", IfcWall, u""}, 4, false, true},
     {"names reversed when descending", {u"Wall 2", IfcWall, u""}, {u"Wall 10", IfcWall, u""}, 4, true, false},
-    {"two without names by their kinds' captions", {nullptr, IfcBeam, u""}, {nullptr, IfcWall, u""}, 4, false,
+    {"two without names by their kinds' captions",
+     {nullptr, IfcBeam, u""},
+     {nullptr, IfcWall, u""},
+     4,
+     false,
      true},
-    {"the kinds' captions ascend when descending too", {nullptr, IfcBeam, u""}, {nullptr, IfcWall, u""}, 4,
-     true, true},
+    {"the kinds' captions ascend when descending too",
+     {nullptr, IfcBeam, u""},
+     {nullptr, IfcWall, u""},
+     4,
+     true,
+     true},
     {"the later caption comes after", {nullptr, IfcWall, u""}, {nullptr, IfcBeam, u""}, 4, true, false},
-    {"a row without a name before a named one", {nullptr, IfcWall, u""}, {u"Beam", IfcBeam, u""}, 4, false,
+    {"a row without a name before a named one",
+     {nullptr, IfcWall, u""},
+     {u"Beam", IfcBeam, u""},
+     4,
+     false,
      true},
-    {"descriptions in logical order", {u"b", IfcWall, u"Room 9"}, {u"a", IfcWall, u"Room 10"}, 5, false, true},
-    {"descriptions reversed when descending", {u"b", IfcWall, u"Room 9"}, {u"a", IfcWall, u"Room 10"}, 5, true,
+    {"descriptions in logical order",
+     {u"b", IfcWall, u"Room 9"},
+     {u"a", IfcWall, u"Room 10"},
+     5,
+     false,
+     true},
+    {"descriptions reversed when descending",
+     {u"b", IfcWall, u"Room 9"},
+     {u"a", IfcWall, u"Room 10"},
+     5,
+     true,
      false},
 };
 
@@ -711,7 +733,8 @@ BOOST_DATA_TEST_CASE(layer_rows_sort_by_name_or_description_with_kind_captions_f
     const auto a = make(row.a), b = make(row.b);
     BOOST_TEST(Tfrm_ifc_view::layer_row_sorts_before(*a, *b, row.column_id, row.descending) == row.a_first);
     // A strict order: never both ways round.
-    BOOST_TEST(!(row.a_first && Tfrm_ifc_view::layer_row_sorts_before(*b, *a, row.column_id, row.descending)));
+    BOOST_TEST(
+        !(row.a_first && Tfrm_ifc_view::layer_row_sorts_before(*b, *a, row.column_id, row.descending)));
 }
 
 BOOST_AUTO_TEST_CASE(a_storey_chosen_in_the_location_bar_becomes_the_selection_with_what_is_on_it) {
