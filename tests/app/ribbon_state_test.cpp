@@ -536,6 +536,58 @@ BOOST_AUTO_TEST_CASE(the_restart_button_of_the_options_stores_and_restarts) {
     BOOST_TEST(!window.isVisible());
 }
 
+BOOST_AUTO_TEST_CASE(the_options_button_of_the_measure_tab_opens_the_options_and_cancel_keeps_the_settings) {
+    Settings_Fixture settings;
+    Tfrm_ifc_view window;
+    window.resize(1600, 900);
+    window.show();
+    // The centre group holds the button while the position is measured; with the position's
+    // other groups beside it the group folds into one button whose menu holds the item.
+    click(window, "btn_position");
+    window.ribbon->set_active_tab(QStringLiteral("tab_measure"));
+    QApplication::processEvents();
+    Ribbon_Group* centre = window.ribbon->find_group(QStringLiteral("bar_center"));
+    BOOST_TEST_REQUIRE(centre != nullptr);
+    Bar_Item& options = window.item("btn_advanced_options");
+    Ribbon_Button* button = centre->collapsed() ? centre->collapsed_button() : centre->button_of(&options);
+    BOOST_TEST_REQUIRE(button != nullptr);
+    BOOST_TEST_REQUIRE(button->isVisible());
+    const bool remesh = main_config->use_remesh;
+    bool seen = false;
+    // Polled: first the group's menu (when folded), then the dialog it opens.
+    QTimer poll;
+    int polls = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = dynamic_cast<Tfrm_options*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            seen = true;
+            dialog->page_control->setCurrentIndex(1);
+            QApplication::processEvents();
+            QTest::mouseClick(dialog->use_remesh, Qt::LeftButton, {}, QPoint(8, dialog->use_remesh->height() / 2));
+            QTest::mouseClick(dialog->btn_cancel, Qt::LeftButton, {}, dialog->btn_cancel->rect().center());
+            return;
+        }
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            menu != nullptr && menu->actions().contains(&options)) {
+            // Clicked after this poll returns: the dialog it opens runs a loop of its own, in
+            // which this timer must fire again.
+            const QPoint at = menu->actionGeometry(&options).center();
+            QTimer::singleShot(0, menu, [menu, at] { QTest::mouseClick(menu, Qt::LeftButton, {}, at); });
+            return;
+        }
+        if (++polls > 100) {
+            poll.stop();
+            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        }
+    });
+    poll.start(50);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 2, button->height() / 2));
+    QTRY_VERIFY_WITH_TIMEOUT(seen || !poll.isActive(), 6000);
+    BOOST_TEST(seen);
+    BOOST_TEST(main_config->use_remesh == remesh);
+    BOOST_TEST(QApplication::activeModalWidget() == nullptr);
+}
+
 BOOST_AUTO_TEST_CASE(web_pages_open_only_for_web_addresses) {
     Settings_Fixture settings;
     Tfrm_ifc_view window;
