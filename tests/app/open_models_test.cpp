@@ -411,15 +411,15 @@ BOOST_AUTO_TEST_CASE(a_revision_deleted_in_the_file_list_leaves_the_model_and_th
         BOOST_TEST_REQUIRE(file_row != nullptr);
         rows_before = file_row->childCount();
         BOOST_TEST_REQUIRE(rows_before == 1);
-        const QRect cell =
-            list->grid->visualRect(list->grid->indexFromItem(file_row->child(0), Tfrm_revision_list::COL_FILENAME));
+        const QRect cell = list->grid->visualRect(
+            list->grid->indexFromItem(file_row->child(0), Tfrm_revision_list::COL_FILENAME));
         QTest::mouseClick(list->grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
         BOOST_TEST_REQUIRE(list->btn_delete_revision->isEnabled());
         // The row's box marks it for deletion.
         QStyleOptionViewItem option;
         option.initFrom(list->grid->viewport());
-        option.rect =
-            list->grid->visualRect(list->grid->indexFromItem(file_row->child(0), Tfrm_revision_list::COL_NONE));
+        option.rect = list->grid->visualRect(
+            list->grid->indexFromItem(file_row->child(0), Tfrm_revision_list::COL_NONE));
         option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
         option.text = file_row->child(0)->text(Tfrm_revision_list::COL_NONE);
         const QRect box =

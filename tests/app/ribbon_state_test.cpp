@@ -563,7 +563,8 @@ BOOST_AUTO_TEST_CASE(the_options_button_of_the_measure_tab_opens_the_options_and
             seen = true;
             dialog->page_control->setCurrentIndex(1);
             QApplication::processEvents();
-            QTest::mouseClick(dialog->use_remesh, Qt::LeftButton, {}, QPoint(8, dialog->use_remesh->height() / 2));
+            QTest::mouseClick(dialog->use_remesh, Qt::LeftButton, {},
+                              QPoint(8, dialog->use_remesh->height() / 2));
             QTest::mouseClick(dialog->btn_cancel, Qt::LeftButton, {}, dialog->btn_cancel->rect().center());
             return;
         }
