@@ -175,7 +175,10 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     cut_step_mm = 100;
     automatic_update_check_disabled = marker_file_exists("disable_automatic_check_for_updates");
     internet_disabled = marker_file_exists("disable_internet");
-    if (has_command_line_switch(u"-turn_off_active_selection")) main_config->active_selection = false;
+    if (has_command_line_switch(u"-turn_off_active_selection")) {
+        stored_active_selection_ = main_config->active_selection ? 1 : 0;
+        main_config->active_selection = false;
+    }
     // Help requests (F1) and the Escape key of every widget pass the window first.
     qApp->installEventFilter(this);
     view_clock_.start();
@@ -227,6 +230,8 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
 Tfrm_ifc_view::~Tfrm_ifc_view() {
     plugins_->unload_all();
     qApp->removeEventFilter(this);
+    if (stored_active_selection_ >= 0 && main_config != nullptr)
+        main_config->active_selection = stored_active_selection_ == 1;
     try {
         store_quick_access_toolbar();
         Form_Placement placement(*this);

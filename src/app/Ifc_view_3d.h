@@ -604,6 +604,9 @@ private:
     int shown_unit_system_ = -1;
     // A measurement kind brings back its unit system by clicking the system's item.
     bool restoring_measure_unit_ = false;
+    // "-turn_off_active_selection" holds for the run: the stored setting goes back into the
+    // settings at the end unless the user switched the active selection himself. -1: no switch.
+    int stored_active_selection_ = -1;
     // The sort direction of the auxiliary trees (0 ascending, 1 descending), the last press in
     // the structure grid and whether it may still start a drag.
     int grid_sort_direction_ = 1;

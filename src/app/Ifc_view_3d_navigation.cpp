@@ -339,6 +339,8 @@ void Tfrm_ifc_view::btn_regenClick() {
 
 void Tfrm_ifc_view::btn_active_selectionClick() {
     main_config->active_selection = !main_config->active_selection;
+    // The user's own choice is kept past the run.
+    stored_active_selection_ = -1;
     IfcRenderer& r = renderer();
     if (OpenGL::Render* render = r.render()) {
         r.control()->make_current();

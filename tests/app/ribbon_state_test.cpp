@@ -536,6 +536,48 @@ BOOST_AUTO_TEST_CASE(the_restart_button_of_the_options_stores_and_restarts) {
     BOOST_TEST(!window.isVisible());
 }
 
+namespace {
+
+struct Run_Switch_Row {
+    const char* name;
+    int clicks; // of btn_active_selection during the run
+    bool stored_after;
+};
+std::ostream& operator<<(std::ostream& os, const Run_Switch_Row& r) {
+    return os << r.name;
+}
+const Run_Switch_Row run_switch_rows[] = {
+    {"the switch alone", 0, true},
+    {"switched on by the user", 1, true},
+    {"switched on and off again by the user", 2, false},
+};
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(the_active_selection_switch_holds_for_its_run_and_the_users_own_choice_is_kept,
+                     bdata::make(run_switch_rows), row) {
+    QTemporaryDir folder;
+    const UnicodeString file = to_unicode(folder.filePath(QStringLiteral("main.cfg")));
+    const char* argv[] = {"Tessaline", "-turn_off_active_selection"};
+    {
+        Settings_Fixture settings(file);
+        BOOST_TEST_REQUIRE(main_config->active_selection);
+        set_program_arguments(2, argv);
+        {
+            Tfrm_ifc_view window;
+            BOOST_TEST(!main_config->active_selection);
+            BOOST_TEST(!window.item("btn_active_selection").Down());
+            for (int i = 0; i < row.clicks; ++i)
+                window.item("btn_active_selection").trigger();
+            BOOST_TEST(main_config->active_selection == (row.clicks % 2 == 1));
+        }
+        set_program_arguments(1, argv);
+    }
+    // The settings were written as the run ended.
+    Ifc_Config next_start(file);
+    BOOST_TEST(next_start.active_selection == row.stored_after);
+}
+
 BOOST_AUTO_TEST_CASE(the_options_button_of_the_measure_tab_opens_the_options_and_cancel_keeps_the_settings) {
     Settings_Fixture settings;
     Tfrm_ifc_view window;
