@@ -30,6 +30,7 @@
 #include "platform/version_info.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
+#include "render/render_context.h"
 #include "trees/ifc_tree.h"
 #include "trees/lay_tree.h"
 
@@ -174,7 +175,10 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     cut_step_mm = 100;
     automatic_update_check_disabled = marker_file_exists("disable_automatic_check_for_updates");
     internet_disabled = marker_file_exists("disable_internet");
-    if (has_command_line_switch(u"-turn_off_active_selection")) main_config->active_selection = false;
+    if (has_command_line_switch(u"-turn_off_active_selection")) {
+        stored_active_selection_ = main_config->active_selection ? 1 : 0;
+        main_config->active_selection = false;
+    }
     // Help requests (F1) and the Escape key of every widget pass the window first.
     qApp->installEventFilter(this);
     view_clock_.start();
@@ -226,6 +230,8 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
 Tfrm_ifc_view::~Tfrm_ifc_view() {
     plugins_->unload_all();
     qApp->removeEventFilter(this);
+    if (stored_active_selection_ >= 0 && main_config != nullptr)
+        main_config->active_selection = stored_active_selection_ == 1;
     try {
         store_quick_access_toolbar();
         Form_Placement placement(*this);
@@ -286,8 +292,9 @@ void Tfrm_ifc_view::build_parts() {
     view->hide(); // until the window's show has sized the panels
     if (with_gl) {
         OpenGL::TOpenGl& control = *renderer_->control();
-        control.OnRenderReady = [ready = std::move(control.OnRenderReady)] {
+        control.OnRenderReady = [this, ready = std::move(control.OnRenderReady)] {
             if (ready) ready();
+            view_gl_ready();
             // Mesa frees nothing of its driver when the display closes and unloads it; kept to
             // the end, what it holds stays its own instead of memory lost in no library.
             keep_libraries_loaded({"/dri/", "libgallium"});
@@ -321,6 +328,16 @@ void Tfrm_ifc_view::build_parts() {
     timer_schedule->setInterval(250);
     timer_file_mod = new QTimer(this);
     resize(1280, 800);
+}
+
+void Tfrm_ifc_view::view_gl_ready() {
+    OpenGL::Render* render = renderer_ ? renderer_->render() : nullptr;
+    if (render == nullptr) return;
+    if (Bar_Item* b = find_item(QStringLiteral("btn_active_selection")))
+        b->setVisible(render->framebuffers_available());
+    // "-turn_off_active_selection" and a stored setting alike: the first frame draws into the
+    // window buffer and no framebuffer is made until the user switches the selection on.
+    if (!main_config->active_selection) render->invalidate_framebuffers();
 }
 
 void Tfrm_ifc_view::apply_renderer_settings() {

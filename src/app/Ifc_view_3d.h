@@ -413,6 +413,9 @@ private:
     void build_tree_panel();
     // The renderer's options and status texts from the settings.
     void apply_renderer_settings();
+    // The view's GL context is ready: the active-selection button shows only where off-screen
+    // framebuffers can be made, and with the active selection off they are left stale.
+    void view_gl_ready();
     void build_notice_panels(QWidget& view_area);
     void set_up_items();
     void set_up_check_buttons();
@@ -580,6 +583,12 @@ public:
     // A header click of the structure grid at x (the grid's coordinates): the auxiliary trees
     // sort by name or description.
     void structure_grid_head_click(int col, int x);
+    // The order of that sort: by the name (column 4; two rows without a name by the captions of
+    // their kinds, ascending either way) or by the description text (column 5), logical order.
+    static bool layer_row_sorts_before(const Lay_Tree_Node& a, const Lay_Tree_Node& b, int column_id,
+                                       bool descending);
+    // The description a layer row shows: a space's LongName and a line break before it.
+    static QString layer_node_text(const Lay_Tree_Node& node);
     // Whether a move by (dx, dy) pixels from the press starts dragging out of the structure grid.
     static bool grid_drag_starts(int dx, int dy);
     // The field-of-view slider of tb_fov's menu.
@@ -593,6 +602,11 @@ private:
     // The unit system the ribbon showed last: a metric system chosen while weighing picks the
     // weight unit with it.
     int shown_unit_system_ = -1;
+    // A measurement kind brings back its unit system by clicking the system's item.
+    bool restoring_measure_unit_ = false;
+    // "-turn_off_active_selection" holds for the run: the stored setting goes back into the
+    // settings at the end unless the user switched the active selection himself. -1: no switch.
+    int stored_active_selection_ = -1;
     // The sort direction of the auxiliary trees (0 ascending, 1 descending), the last press in
     // the structure grid and whether it may still start a drag.
     int grid_sort_direction_ = 1;

@@ -187,7 +187,10 @@ void Tfrm_ifc_view::restore_current_measure_unit(int kind) {
             for (const char* name : unit_buttons)
                 if (Bar_Item* b = find_item(QString::fromLatin1(name))) b->set_down(false);
             button->setCheckable(true);
+            // The read-out is not refreshed from here: the measurement kind is still the old one.
+            restoring_measure_unit_ = true;
             button->trigger();
+            restoring_measure_unit_ = false;
         } else {
             main_config->inter_unit = static_cast<CFG_SI_UK_US_UNIT_type>(unit);
         }

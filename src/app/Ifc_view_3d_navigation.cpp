@@ -24,10 +24,10 @@
 #include "render/render_context.h"
 #include "render/renderer_navigation.h"
 #include "step/generated/ifc_entity_types.h"
+#include "step/ifc_type_captions.h"
 #include "trees/ifc_tree.h"
 #include "trees/lay_tree.h"
 
-#include <QtCore/QCollator>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QSlider>
@@ -173,21 +173,31 @@ void Tfrm_ifc_view::structure_grid_head_click(int col, int x) {
     grid_sort_direction_ = 1 - grid_sort_direction_;
     Smp_Node* root = structure_root(tree);
     if (root == nullptr) return;
-    QCollator logical;
-    logical.setNumericMode(true);
     const bool descending = grid_sort_direction_ == 1;
-    const auto text = [id](const Smp_Node& n) {
-        const auto& lay = static_cast<const Lay_Tree_Node&>(n);
-        return to_qstring(id == 4 ? lay.get_name() : lay.get_description());
-    };
     root->stable_sort_children(
         [&](const Smp_Node& a, const Smp_Node& b) {
-            const int c = logical.compare(text(a), text(b));
-            return descending ? c > 0 : c < 0;
+            return layer_row_sorts_before(static_cast<const Lay_Tree_Node&>(a),
+                                          static_cast<const Lay_Tree_Node&>(b), id, descending);
         },
         true);
     grid->ForceRedraw(true);
     if (Ifc_Tree_Node* last = renderer().selection.last_selected()) select_node_in_tree(last, false, false);
+}
+
+bool Tfrm_ifc_view::layer_row_sorts_before(const Lay_Tree_Node& a, const Lay_Tree_Node& b, int column_id,
+                                           bool descending) {
+    // The logical order of file browsers ("Room 2" before "Room 10", case aside).
+    int c = 0;
+    if (column_id == 4) {
+        const UnicodeString name_a = a.get_name(), name_b = b.get_name();
+        if (name_a.is_empty() && name_b.is_empty())
+            return QString::compare(to_qstring(ifc_type_caption(a.kind)),
+                                    to_qstring(ifc_type_caption(b.kind)), Qt::CaseSensitive) < 0;
+        c = natural_compare(name_a, name_b);
+    } else {
+        c = natural_compare(to_unicode(layer_node_text(a)), to_unicode(layer_node_text(b)));
+    }
+    return descending ? c > 0 : c < 0;
 }
 
 void Tfrm_ifc_view::btn_minimap_zoom_click(int metres) {
@@ -251,7 +261,13 @@ void Tfrm_ifc_view::btn_metric_system_click(Bar_Item& sender) {
         if (sender.objectName() == QLatin1String(systems[i])) chosen = i;
     main_config->inter_unit = static_cast<CFG_SI_UK_US_UNIT_type>(chosen);
     apply_view_settings();
+    // The unit items, and the weight unit a metric system brings while weighing.
     update_controls();
+    save_current_measure_unit(view_link().interaction_mode(), chosen);
+    if (restoring_measure_unit_) return;
+    // What is measured reads in the new units at once: the read-out and the view's labels.
+    renderer_after_mouse();
+    view_link().redraw();
 }
 
 void Tfrm_ifc_view::btn_grid_Click(Bar_Item&) {
@@ -323,6 +339,8 @@ void Tfrm_ifc_view::btn_regenClick() {
 
 void Tfrm_ifc_view::btn_active_selectionClick() {
     main_config->active_selection = !main_config->active_selection;
+    // The user's own choice is kept past the run.
+    stored_active_selection_ = -1;
     IfcRenderer& r = renderer();
     if (OpenGL::Render* render = r.render()) {
         r.control()->make_current();

@@ -335,6 +335,11 @@ void Tfrm_ifc_view::grid_set_data_struct(KV_standard_grid* /*sender*/, GridCellD
     }
 }
 
+QString Tfrm_ifc_view::layer_node_text(const Lay_Tree_Node& node) {
+    return described(node.tree_node != nullptr ? node.tree_node->entity : node.object,
+                     to_qstring(node.get_description()));
+}
+
 void Tfrm_ifc_view::grid_set_data_layer(KV_standard_grid* /*sender*/, GridCellData& cell) {
     if (cell.row < grid->FixedRows()) {
         // Header texts are keys; a caption already translated stays as it is.
@@ -399,9 +404,7 @@ void Tfrm_ifc_view::grid_set_data_layer(KV_standard_grid* /*sender*/, GridCellDa
         break;
     case col_description:
         if (kind == IfcDocumentInformation || kind == IfcDocumentReference) cell.set_flags(gcsBold);
-        if (kind != IfcClassification)
-            cell.text = described(object != nullptr ? object->entity : node->object,
-                                  to_qstring(node->get_description()));
+        if (kind != IfcClassification) cell.text = layer_node_text(*node);
         break;
     default:
         break;

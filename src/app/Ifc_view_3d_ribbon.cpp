@@ -395,8 +395,10 @@ void Tfrm_ifc_view::bind_commands() {
     choices(lighting_items, [](int v) { main_config->lighting_type = v; });
     choices(background_items, [](int v) { main_config->back_color = v; });
     choices(detail_items, [](int v) { main_config->max_detail = v; });
-    choices(std::span(unit_items, 4),
-            [](int v) { main_config->inter_unit = static_cast<CFG_SI_UK_US_UNIT_type>(v); });
+    for (const Choice_Row& row : std::span(unit_items, 4)) {
+        Bar_Item* unit = &item(row.item);
+        connect(unit, &QAction::triggered, this, [this, unit] { btn_metric_system_click(*unit); });
+    }
     choices(grid_items, [](int v) { main_config->grid = v; });
     for (const Choice_Row& row : skin_items)
         connect(&item(row.item), &QAction::triggered, this,

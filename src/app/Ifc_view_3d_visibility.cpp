@@ -415,6 +415,7 @@ void Tfrm_ifc_view::btn_select_allClick() {
     if (model_ != nullptr && model_->first() != nullptr) {
         auto* first = static_cast<Ifc_Tree_Node*>(model_->first());
         if (location_bar) location_bar->set_node(first);
+        r.selection.set_last_selected(first);
         current_node_ = first;
     }
     update_controls();

@@ -56,6 +56,8 @@ public:
     bool select_shallowest_parent();
     void widen_selection_to_parent();
     Ifc_Tree_Node* last_selected() const { return last_selected_; }
+    // Selecting everything names the model's first node the last selected one, product or not.
+    void set_last_selected(Ifc_Tree_Node* node) { last_selected_ = node; }
 
     // Camera.
     void go_to_selected();

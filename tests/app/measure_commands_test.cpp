@@ -513,6 +513,57 @@ BOOST_AUTO_TEST_CASE(the_value_shows_in_the_value_group_and_the_components_in_th
     r.measurement().segments.segments.clear();
 }
 
+namespace {
+
+struct Unit_System_Row {
+    const char* button;
+    const char* shown;
+};
+std::ostream& operator<<(std::ostream& os, const Unit_System_Row& r) {
+    return os << r.button;
+}
+// The number an edit shows, without its thousands separators.
+QString digits_of(const QString& text) {
+    QString out;
+    for (QChar c : text)
+        if (c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-')) out += c;
+    return out;
+}
+// A measured length of 5 m in each system the unit items choose.
+const Unit_System_Row unit_system_rows[] = {
+    {"btn_metric_system_milli", "5000.000"},
+    {"btn_imperial_units", "16.404"},
+    {"btn_us_customary_units", "16.404"},
+    {"btn_inches", "196.850"},
+};
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(a_unit_system_chosen_while_measuring_shows_the_measured_value_in_it_at_once,
+                     bdata::make(unit_system_rows), row) {
+    Measure_Window w;
+    w.click("btn_edge");
+    IfcRenderer& r = w.window->renderer();
+    Segment s;
+    s.start.position = {0, 0, 0};
+    s.end.position = {3, 4, 0};
+    r.measurement().segments.segments.push_back(s);
+    r.after_mouse(r);
+    Measure_Results_Panel& panel = w.window->measure_panel();
+    BOOST_TEST(panel.edit_measure->text() == QStringLiteral("5.000"));
+    choose_from_menu(w.window->item("btn_unit_system"), w.window->item(row.button));
+    BOOST_TEST(digits_of(panel.edit_measure->text()) == QString::fromLatin1(row.shown));
+    // The labels of the view get the value in the same units.
+    BOOST_TEST(r.measure_values.value == QString::fromLatin1(row.shown).toDouble(),
+               boost::test_tools::tolerance(1e-3));
+    // The length kind comes back in the system chosen for it.
+    w.click("btn_volume");
+    w.window->item("btn_metric_system").trigger();
+    w.click("btn_edge");
+    BOOST_TEST(w.window->item(row.button).Down());
+    r.measurement().segments.segments.clear();
+}
+
 // The take-off menus of the weight and counting buttons, and the multiple-measurement options.
 BOOST_AUTO_TEST_SUITE(takeoff_menus)
 

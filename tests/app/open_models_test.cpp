@@ -20,7 +20,9 @@
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
 #include "step/generated/ifc_entity_types.h"
+#include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
+#include "trees/ui/Ifc_revsion_list.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -34,6 +36,9 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionViewItem>
 #include <QtWidgets/QTreeWidget>
 
 #include <boost/test/data/test_case.hpp>
@@ -376,6 +381,68 @@ BOOST_AUTO_TEST_CASE(an_added_file_merges_under_the_model_and_a_revision_is_list
     BOOST_TEST(w.layer_trees() == nullptr);
     BOOST_TEST(w.renderer().tree() == nullptr);
     BOOST_TEST(w.renderer().drawable_products().empty());
+}
+
+BOOST_AUTO_TEST_CASE(a_revision_deleted_in_the_file_list_leaves_the_model_and_the_view) {
+    Window_Run run;
+    Tfrm_ifc_view& w = *run.window;
+    BOOST_TEST_REQUIRE(w.open_file(std::wstring(rev_1.begin(), rev_1.end())));
+    auto product_nodes = [&w] {
+        int n = 0;
+        for (Smp_Node* s = w.model()->first(); s != nullptr; s = s->next())
+            n += static_cast<Ifc_Tree_Node*>(s)->has_product();
+        return n;
+    };
+    const int base_only = product_nodes();
+    answer_file_dialog(rev_2);
+    w.item("btn_open_revision").trigger();
+    const auto* base = static_cast<const Ifc_File_Node*>(w.model()->files.first());
+    BOOST_TEST_REQUIRE(base != nullptr);
+    BOOST_TEST_REQUIRE(base->first_child() != nullptr);
+    const int with_revision = product_nodes();
+    BOOST_TEST_REQUIRE(with_revision > base_only);
+
+    // The user picks the revision's row, deletes it and closes the list.
+    int rows_before = -1, rows_after = -1;
+    QTimer::singleShot(0, [&] {
+        auto* list = dynamic_cast<Tfrm_revision_list*>(QApplication::activeModalWidget());
+        BOOST_TEST_REQUIRE(list != nullptr);
+        QTreeWidgetItem* file_row = list->grid->topLevelItem(0);
+        BOOST_TEST_REQUIRE(file_row != nullptr);
+        rows_before = file_row->childCount();
+        BOOST_TEST_REQUIRE(rows_before == 1);
+        const QRect cell = list->grid->visualRect(
+            list->grid->indexFromItem(file_row->child(0), Tfrm_revision_list::COL_FILENAME));
+        QTest::mouseClick(list->grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        BOOST_TEST_REQUIRE(list->btn_delete_revision->isEnabled());
+        // The row's box marks it for deletion.
+        QStyleOptionViewItem option;
+        option.initFrom(list->grid->viewport());
+        option.rect = list->grid->visualRect(
+            list->grid->indexFromItem(file_row->child(0), Tfrm_revision_list::COL_NONE));
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = file_row->child(0)->text(Tfrm_revision_list::COL_NONE);
+        const QRect box =
+            list->grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list->grid);
+        QTest::mouseClick(list->grid->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+        QTest::mouseClick(list->btn_delete_revision, Qt::LeftButton);
+        rows_after = list->grid->topLevelItem(0)->childCount();
+        QTest::mouseClick(list->btn_close, Qt::LeftButton);
+    });
+    w.item("btn_file_list").trigger();
+    BOOST_TEST(rows_before == 1);
+    BOOST_TEST(rows_after == 0);
+    BOOST_TEST(base->first_child() == nullptr);
+    BOOST_TEST(product_nodes() == base_only);
+    // The view draws what is left: every drawn product belongs to a node of the model.
+    std::set<const Ifc_Product*> in_model;
+    for (Smp_Node* s = w.model()->first(); s != nullptr; s = s->next())
+        if (const Ifc_Product* p = static_cast<Ifc_Tree_Node*>(s)->get_product()) in_model.insert(p);
+    BOOST_TEST(!w.renderer().drawable_products().empty());
+    for (const Ifc_Product* p : w.renderer().drawable_products())
+        BOOST_TEST(in_model.count(p) == 1u);
+    draw_whole_frame(w.renderer());
+    BOOST_TEST(!picked_products(w).empty());
 }
 
 struct Broken_Row {

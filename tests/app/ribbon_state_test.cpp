@@ -24,6 +24,7 @@
 #include "platform/forms/ribbon/ribbon_widgets.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
+#include "render/render_context.h"
 #include "step/ifc_file.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
@@ -535,6 +536,101 @@ BOOST_AUTO_TEST_CASE(the_restart_button_of_the_options_stores_and_restarts) {
     BOOST_TEST(!window.isVisible());
 }
 
+namespace {
+
+struct Run_Switch_Row {
+    const char* name;
+    int clicks; // of btn_active_selection during the run
+    bool stored_after;
+};
+std::ostream& operator<<(std::ostream& os, const Run_Switch_Row& r) {
+    return os << r.name;
+}
+const Run_Switch_Row run_switch_rows[] = {
+    {"the switch alone", 0, true},
+    {"switched on by the user", 1, true},
+    {"switched on and off again by the user", 2, false},
+};
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(the_active_selection_switch_holds_for_its_run_and_the_users_own_choice_is_kept,
+                     bdata::make(run_switch_rows), row) {
+    QTemporaryDir folder;
+    const UnicodeString file = to_unicode(folder.filePath(QStringLiteral("main.cfg")));
+    const char* argv[] = {"Tessaline", "-turn_off_active_selection"};
+    {
+        Settings_Fixture settings(file);
+        BOOST_TEST_REQUIRE(main_config->active_selection);
+        set_program_arguments(2, argv);
+        {
+            Tfrm_ifc_view window;
+            BOOST_TEST(!main_config->active_selection);
+            BOOST_TEST(!window.item("btn_active_selection").Down());
+            for (int i = 0; i < row.clicks; ++i)
+                window.item("btn_active_selection").trigger();
+            BOOST_TEST(main_config->active_selection == (row.clicks % 2 == 1));
+        }
+        set_program_arguments(1, argv);
+    }
+    // The settings were written as the run ended.
+    Ifc_Config next_start(file);
+    BOOST_TEST(next_start.active_selection == row.stored_after);
+}
+
+BOOST_AUTO_TEST_CASE(the_options_button_of_the_measure_tab_opens_the_options_and_cancel_keeps_the_settings) {
+    Settings_Fixture settings;
+    Tfrm_ifc_view window;
+    window.resize(1600, 900);
+    window.show();
+    // The centre group holds the button while the position is measured; with the position's
+    // other groups beside it the group folds into one button whose menu holds the item.
+    click(window, "btn_position");
+    window.ribbon->set_active_tab(QStringLiteral("tab_measure"));
+    QApplication::processEvents();
+    Ribbon_Group* centre = window.ribbon->find_group(QStringLiteral("bar_center"));
+    BOOST_TEST_REQUIRE(centre != nullptr);
+    Bar_Item& options = window.item("btn_advanced_options");
+    Ribbon_Button* button = centre->collapsed() ? centre->collapsed_button() : centre->button_of(&options);
+    BOOST_TEST_REQUIRE(button != nullptr);
+    BOOST_TEST_REQUIRE(button->isVisible());
+    const bool remesh = main_config->use_remesh;
+    bool seen = false;
+    // Polled: first the group's menu (when folded), then the dialog it opens.
+    QTimer poll;
+    int polls = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = dynamic_cast<Tfrm_options*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            seen = true;
+            dialog->page_control->setCurrentIndex(1);
+            QApplication::processEvents();
+            QTest::mouseClick(dialog->use_remesh, Qt::LeftButton, {},
+                              QPoint(8, dialog->use_remesh->height() / 2));
+            QTest::mouseClick(dialog->btn_cancel, Qt::LeftButton, {}, dialog->btn_cancel->rect().center());
+            return;
+        }
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            menu != nullptr && menu->actions().contains(&options)) {
+            // Clicked after this poll returns: the dialog it opens runs a loop of its own, in
+            // which this timer must fire again.
+            const QPoint at = menu->actionGeometry(&options).center();
+            QTimer::singleShot(0, menu, [menu, at] { QTest::mouseClick(menu, Qt::LeftButton, {}, at); });
+            return;
+        }
+        if (++polls > 100) {
+            poll.stop();
+            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        }
+    });
+    poll.start(50);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 2, button->height() / 2));
+    QTRY_VERIFY_WITH_TIMEOUT(seen || !poll.isActive(), 6000);
+    BOOST_TEST(seen);
+    BOOST_TEST(main_config->use_remesh == remesh);
+    BOOST_TEST(QApplication::activeModalWidget() == nullptr);
+}
+
 BOOST_AUTO_TEST_CASE(web_pages_open_only_for_web_addresses) {
     Settings_Fixture settings;
     Tfrm_ifc_view window;
@@ -655,7 +751,62 @@ struct Drawn_Window {
 
 } // namespace
 
+namespace {
+
+struct Active_Selection_Row {
+    const char* name;
+    int argument_count;
+    bool active_at_start;
+};
+std::ostream& operator<<(std::ostream& os, const Active_Selection_Row& r) {
+    return os << r.name;
+}
+const Active_Selection_Row active_selection_rows[] = {
+    {"plain start", 1, true},
+    {"started with -turn_off_active_selection", 2, false},
+};
+
+} // namespace
+
 BOOST_AUTO_TEST_SUITE(view_modes_gl, *boost::unit_test::precondition(On_X_Server()))
+
+BOOST_DATA_TEST_CASE(the_active_selection_switch_of_the_command_line_holds_from_the_first_frame,
+                     bdata::make(active_selection_rows), row) {
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    const char* argv[] = {"Tessaline", "-turn_off_active_selection"};
+    set_program_arguments(row.argument_count, argv);
+    Ifc_Config settings{UnicodeString()};
+    main_config = &settings;
+    {
+        Tfrm_ifc_view window;
+        window.resize(1100, 750);
+        window.show();
+        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+        IfcRenderer& r = window.renderer();
+        for (int i = 0; i < 200 && r.render() == nullptr; ++i)
+            QApplication::processEvents();
+        BOOST_TEST_REQUIRE(r.render() != nullptr);
+        BOOST_TEST_REQUIRE(r.render()->framebuffers_available());
+        r.repaint_now();
+        QApplication::processEvents();
+        Bar_Item& button = window.item("btn_active_selection");
+        BOOST_TEST(button.isVisible());
+        BOOST_TEST(settings.active_selection == row.active_at_start);
+        BOOST_TEST(button.Down() == row.active_at_start);
+        BOOST_TEST(r.uses_offscreen_framebuffers() == row.active_at_start);
+        // The button switches it the other way at once, and back.
+        click(window, "btn_active_selection");
+        r.repaint_now();
+        BOOST_TEST(settings.active_selection == !row.active_at_start);
+        BOOST_TEST(button.Down() == !row.active_at_start);
+        BOOST_TEST(r.uses_offscreen_framebuffers() == !row.active_at_start);
+        click(window, "btn_active_selection");
+        BOOST_TEST(r.uses_offscreen_framebuffers() == row.active_at_start);
+    }
+    main_config = nullptr;
+    set_program_arguments(1, argv);
+}
 
 BOOST_AUTO_TEST_CASE(the_plans_add_their_views_beside_the_model_and_the_2d_mode_draws_the_plan) {
     Drawn_Window w;

@@ -147,6 +147,11 @@ int product_nodes(const Tfrm_ifc_view& w, bool openings) {
         if (auto* t = static_cast<Ifc_Tree_Node*>(s); t->has_product() && (openings || !t->is_opening())) ++n;
     return n;
 }
+Ifc_Tree_Node* first_node_of_type(const Tfrm_ifc_view& w, int type) {
+    for (Smp_Node* s = w.model()->first(); s != nullptr; s = s->next())
+        if (auto* t = static_cast<Ifc_Tree_Node*>(s); t->type_code == type) return t;
+    return nullptr;
+}
 double turned(double now, double before) {
     return std::remainder(now - before, 360.0);
 }
@@ -314,7 +319,22 @@ const Command_Row command_rows[] = {
      {"btn_select_all"},
      {{"btn_select_all", E, 1}, {"btn_clear_all_selections", E, 1}, {"btn_show_selected", E, 1}},
      [](Tfrm_ifc_view& w, const Before&) {
-         return static_cast<int>(R(w).selected_nodes.size()) == product_nodes(w, false);
+         return static_cast<int>(R(w).selected_nodes.size()) == product_nodes(w, false) &&
+                R(w).selection.last_selected() == w.model()->first() &&
+                w.current_node() == w.model()->first();
+     }},
+    {"select all after a wall was picked",
+     true,
+     {},
+     {{"btn_clear_all_selections", E, 1}},
+     [](Tfrm_ifc_view& w, const Before&) {
+         Ifc_Tree_Node* wall = first_node_of_type(w, IfcWallStandardCase);
+         if (wall == nullptr) return false;
+         w.select_object(wall, false);
+         const bool wall_was_last = R(w).selection.last_selected() == wall;
+         click(w, "btn_select_all");
+         return wall_was_last && R(w).selection.last_selected() == w.model()->first() &&
+                w.location_bar->current_node() == w.model()->first();
      }},
     {"select all, then clear the selection",
      true,
@@ -608,6 +628,113 @@ BOOST_AUTO_TEST_CASE(header_clicks_sort_the_types_by_name_and_each_click_reverse
     const std::vector<QString> before = names();
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(head.left() + 2, head.center().y()));
     BOOST_TEST(names() == before, boost::test_tools::per_element());
+}
+
+BOOST_AUTO_TEST_CASE(description_clicks_sort_the_spaces_by_their_long_names_and_each_click_reverses) {
+    Window_Fixture f;
+    Tfrm_ifc_view& w = f.open(true);
+    click(w, "btn_types");
+    KV_tree_grid& grid = *w.grid;
+    const int description_col = grid.get_col_nr(5);
+    BOOST_TEST_REQUIRE(description_col >= 0);
+    Smp_Node* spaces = nullptr;
+    for (Smp_Node* n = w.layer_trees()->types_root->first_child(); n != nullptr; n = n->next_sibling())
+        if (static_cast<Lay_Tree_Node*>(n)->kind == IfcSpace) spaces = n;
+    BOOST_TEST_REQUIRE(spaces != nullptr);
+    // The house's spaces have no description: only their long names can order them.
+    auto long_names = [&] {
+        std::vector<QString> out;
+        for (Smp_Node* n = spaces->first_child(); n != nullptr; n = n->next_sibling())
+            out.push_back(Tfrm_ifc_view::layer_node_text(*static_cast<Lay_Tree_Node*>(n)).trimmed());
+        return out;
+    };
+    const std::vector<QString> ascending = {QStringLiteral("Bedroom"), QStringLiteral("Entrance hall"),
+                                            QStringLiteral("Living room"), QStringLiteral("Roof")};
+    BOOST_TEST_REQUIRE(long_names().size() == ascending.size());
+    const QRect head = grid.CellRect(description_col, 0);
+    BOOST_TEST_REQUIRE(!head.isEmpty());
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, head.center());
+    BOOST_TEST(long_names() == ascending, boost::test_tools::per_element());
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, head.center());
+    const std::vector<QString> descending(ascending.rbegin(), ascending.rend());
+    BOOST_TEST(long_names() == descending, boost::test_tools::per_element());
+}
+
+namespace {
+
+// A layer row: with a name of its own, or (null) one whose model node's entity has none.
+struct Sort_Side {
+    const char16_t* name;
+    int16_t kind;
+    const char16_t* description;
+};
+struct Layer_Sort_Row {
+    const char* case_name;
+    Sort_Side a, b;
+    int column_id;
+    bool descending;
+    bool a_first;
+};
+std::ostream& operator<<(std::ostream& os, const Layer_Sort_Row& r) {
+    return os << r.case_name;
+}
+const Layer_Sort_Row layer_sort_rows[] = {
+    {"names in logical order", {u"Wall 2", IfcWall, u""}, {u"Wall 10", IfcWall, u""}, 4, false, true},
+    {"names reversed when descending", {u"Wall 2", IfcWall, u""}, {u"Wall 10", IfcWall, u""}, 4, true, false},
+    {"two without names by their kinds' captions",
+     {nullptr, IfcBeam, u""},
+     {nullptr, IfcWall, u""},
+     4,
+     false,
+     true},
+    {"the kinds' captions ascend when descending too",
+     {nullptr, IfcBeam, u""},
+     {nullptr, IfcWall, u""},
+     4,
+     true,
+     true},
+    {"the later caption comes after", {nullptr, IfcWall, u""}, {nullptr, IfcBeam, u""}, 4, true, false},
+    {"a row without a name before a named one",
+     {nullptr, IfcWall, u""},
+     {u"Beam", IfcBeam, u""},
+     4,
+     false,
+     true},
+    {"descriptions in logical order",
+     {u"b", IfcWall, u"Room 9"},
+     {u"a", IfcWall, u"Room 10"},
+     5,
+     false,
+     true},
+    {"descriptions reversed when descending",
+     {u"b", IfcWall, u"Room 9"},
+     {u"a", IfcWall, u"Room 10"},
+     5,
+     true,
+     false},
+};
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(layer_rows_sort_by_name_or_description_with_kind_captions_for_rows_without_names,
+                     bdata::make(layer_sort_rows), row) {
+    std::vector<std::unique_ptr<Ifc_Tree_Node>> model_nodes;
+    auto make = [&](const Sort_Side& side) {
+        auto lay = std::make_unique<Lay_Tree_Node>(side.kind);
+        if (side.name != nullptr) {
+            lay->text = UnicodeString(side.name);
+        } else {
+            model_nodes.push_back(std::make_unique<Ifc_Tree_Node>(0, side.kind));
+            lay->tree_node = model_nodes.back().get();
+        }
+        lay->description = UnicodeString(side.description);
+        return lay;
+    };
+    const auto a = make(row.a), b = make(row.b);
+    BOOST_TEST(Tfrm_ifc_view::layer_row_sorts_before(*a, *b, row.column_id, row.descending) == row.a_first);
+    // A strict order: never both ways round.
+    BOOST_TEST(
+        !(row.a_first && Tfrm_ifc_view::layer_row_sorts_before(*b, *a, row.column_id, row.descending)));
 }
 
 BOOST_AUTO_TEST_CASE(a_storey_chosen_in_the_location_bar_becomes_the_selection_with_what_is_on_it) {
