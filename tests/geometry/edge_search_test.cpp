@@ -137,6 +137,29 @@ void add_mixed(Solid& s) {
             Vector3d(9 * cell + 5e-7, 8 * cell, 2 * cell), 3);
 }
 
+// A finely drawn profile (a serrated plate, teeth a millimetre apart) extruded 57 mm: hundreds
+// of long edges side by side, with short ones among them, as in the rail fastenings of a track
+// model.
+void add_extruded_profile(Solid& s) {
+    std::vector<Vector3d> profile;
+    for (int k = 0; k <= 80; ++k)
+        profile.emplace_back(0, 0.001 * k, (k % 2 == 0 ? 0.0 : 0.0008) + 1e-5 * k);
+    profile.emplace_back(0, 0.080, -0.01);
+    profile.emplace_back(0, 0.0, -0.01);
+    const Vector3d length(0.057, 0, 0);
+    const std::size_t n = profile.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const Vector3d& p = profile[k];
+        const Vector3d& q = profile[(k + 1) % n];
+        add_tri(s, p, q, q + length);
+        add_tri(s, q + length, p + length, p);
+    }
+    for (std::size_t k = 1; k + 1 < n; ++k) {
+        add_tri(s, profile[0], profile[k + 1], profile[k]);
+        add_tri(s, profile[0] + length, profile[k] + length, profile[k + 1] + length);
+    }
+}
+
 struct Mesh_Row {
     const char* name;
     std::function<void(Solid&)> build;
@@ -156,6 +179,7 @@ const Mesh_Row mesh_rows[] = {
          add_box(s, Vector3d(1, 0.25, 0), Vector3d(2, 0.75, 0.5), 3);
      }},
     {"mixed lengths", add_mixed},
+    {"extruded fine profile", add_extruded_profile},
 };
 
 } // namespace
