@@ -137,27 +137,28 @@ void add_mixed(Solid& s) {
             Vector3d(9 * cell + 5e-7, 8 * cell, 2 * cell), 3);
 }
 
-// A finely drawn profile (a serrated plate, teeth a millimetre apart) extruded 57 mm: hundreds
-// of long edges side by side, with short ones among them, as in the rail fastenings of a track
+// A finely drawn profile (a serrated plate, teeth a millimetre apart) extruded 57 mm: dozens of
+// long edges side by side, with short ones among them, as in the rail fastenings of a track
 // model.
 void add_extruded_profile(Solid& s) {
-    std::vector<Vector3d> profile;
-    for (int k = 0; k <= 80; ++k)
-        profile.emplace_back(0, 0.001 * k, (k % 2 == 0 ? 0.0 : 0.0008) + 1e-5 * k);
-    profile.emplace_back(0, 0.080, -0.01);
-    profile.emplace_back(0, 0.0, -0.01);
+    const int teeth = 80;
+    const auto top = [](int k) { return Vector3d(0, 0.001 * k, (k % 2 == 0 ? 0.0 : 0.0008) + 1e-5 * k); };
+    const auto bottom = [](int k) { return Vector3d(0, 0.001 * k, -0.01); };
     const Vector3d length(0.057, 0, 0);
-    const std::size_t n = profile.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        const Vector3d& p = profile[k];
-        const Vector3d& q = profile[(k + 1) % n];
+    const auto side = [&](const Vector3d& p, const Vector3d& q) {
         add_tri(s, p, q, q + length);
         add_tri(s, q + length, p + length, p);
+    };
+    for (int k = 0; k < teeth; ++k) {
+        side(top(k), top(k + 1));
+        side(bottom(k + 1), bottom(k));
+        add_tri(s, top(k), bottom(k), bottom(k + 1));
+        add_tri(s, bottom(k + 1), top(k + 1), top(k));
+        add_tri(s, top(k) + length, top(k + 1) + length, bottom(k + 1) + length);
+        add_tri(s, bottom(k + 1) + length, bottom(k) + length, top(k) + length);
     }
-    for (std::size_t k = 1; k + 1 < n; ++k) {
-        add_tri(s, profile[0], profile[k + 1], profile[k]);
-        add_tri(s, profile[0] + length, profile[k] + length, profile[k + 1] + length);
-    }
+    side(bottom(0), top(0));
+    side(top(teeth), bottom(teeth));
 }
 
 struct Mesh_Row {
