@@ -175,6 +175,8 @@ public:
     }
     // The worker threads of every stage of this build.
     int workers() const { return std::clamp(options_.workers, 1, builder_threads); }
+    // The same workers for a stage that shows nothing and cannot be stopped (one fed beside another).
+    Build_Progress quiet() const { return Build_Progress(options_, false); }
     void show_done(int message) {
         if (load_progress_bar == nullptr) return;
         load_progress_bar->set_position(100, true);
@@ -662,7 +664,8 @@ void count_placements(const Ifc_Representation& representation, int depth,
 }
 
 // The box corners of every mesh the products reach through mapped items, each gathered once on
-// the workers: a mesh placed often keeps its hull's corners, the others all their corners.
+// the workers: a mesh placed often keeps its hull's corners, the others all their corners. Reads
+// the item meshes' faces and changes nothing but corners.
 bool gather_shared_corners(const std::vector<Ifc_Product*>& products, Build_Progress& progress,
                            OpenGL::Mesh_Corners& corners) {
     std::unordered_map<const OpenGL::Solid*, uint32_t> counts;
@@ -842,8 +845,24 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, Build_Progr
     for (std::size_t i = 0; i < products.size(); ++i)
         if (failed[i] == 0) built.push_back(products[i]);
     report.failed += static_cast<uint32_t>(products.size() - built.size());
-    if (!progress.begin(0, 45, 55) || !edge_stage(item_meshes(built), progress)) return false;
-    if (!progress.begin(0, 55, 60) || !gather_shared_corners(built, progress, corners)) return false;
+    if (!progress.begin(0, 45, 60)) return false;
+    // The box corners of the shared meshes are gathered beside the item edges: both only read the
+    // item meshes' faces, and the gathering of a few large meshes kept all but one worker idle.
+    bool edges_done = false;
+    std::exception_ptr gather_failed;
+    {
+        Build_Progress quiet = progress.quiet();
+        std::jthread gather([&] {
+            try {
+                gather_shared_corners(built, quiet, corners);
+            } catch (...) {
+                gather_failed = std::current_exception();
+            }
+        });
+        edges_done = edge_stage(item_meshes(built), progress);
+    }
+    if (gather_failed) std::rethrow_exception(gather_failed);
+    if (!edges_done) return false;
     std::vector<uint8_t> reached(built.size(), 0), copy_failed(built.size(), 0);
     std::array<Box, builder_threads + 1> boxes;
     if (!progress.begin(0, 60, 100)) return false;
