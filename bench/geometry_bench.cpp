@@ -1,5 +1,5 @@
 // Times the two heavy mesh operations of the model build: a boolean difference of two dense meshes
-// (as an opening cut out of a curved element) and the feature-edge extraction of a large mesh.
+// (as an opening cut out of a curved element) and the feature-edge extraction of large meshes.
 // Prints triangles per second; run a release build.
 #include "bench_support.h"
 
@@ -88,11 +88,62 @@ void time_feature_edges_of_a_dense_small_mesh() {
     }
 }
 
+// A serrated plate, 4,000 teeth half a millimetre apart on a 2 m profile, extruded 57 mm (32,000
+// triangles), as the rail fastenings of a track model: its long edges lie side by side, dozens
+// to the width of one of them. The crease search alone, then in eight parts on eight threads.
+void time_feature_edges_of_a_fine_profile() {
+    for (int parts : {0, 8}) {
+        Solid s;
+        const int teeth = 4000;
+        const auto top = [](int k) { return Vector3d(0, 0.0005 * k, k % 2 == 0 ? 0.0 : 0.0008); };
+        const auto bottom = [](int k) { return Vector3d(0, 0.0005 * k, -0.01); };
+        const Vector3d length(0.057, 0, 0);
+        const auto side = [&](const Vector3d& p, const Vector3d& q) {
+            s.add_triangle(p, q, q + length);
+            s.add_triangle(q + length, p + length, p);
+        };
+        for (int k = 0; k < teeth; ++k) {
+            side(top(k), top(k + 1));
+            side(bottom(k + 1), bottom(k));
+            for (const Vector3d& end : {Vector3d(0, 0, 0), length}) {
+                const bool front = end.x == 0;
+                const Vector3d a = top(k) + end, b = top(k + 1) + end, c = bottom(k + 1) + end,
+                               d = bottom(k) + end;
+                if (front) {
+                    s.add_triangle(a, d, c);
+                    s.add_triangle(c, b, a);
+                } else {
+                    s.add_triangle(a, b, c);
+                    s.add_triangle(c, d, a);
+                }
+            }
+        }
+        side(bottom(0), top(0));
+        side(top(teeth), bottom(teeth));
+        const auto start = std::chrono::steady_clock::now();
+        if (parts > 0) {
+            OpenGL::Edge_Search_Parts search(s, parts);
+            {
+                std::vector<std::jthread> threads;
+                for (int p = 0; p < parts; ++p)
+                    threads.emplace_back([&search, p] { search.run_part(p); });
+            }
+            search.finish();
+        } else {
+            s.compute_edges(0);
+        }
+        const double t = seconds_since(start);
+        std::printf("feature edges, fine profile, %d parts: %u triangles in %.3f s, %zu segments\n", parts,
+                    s.face_count, t, s.edges.size() / 2);
+    }
+}
+
 } // namespace
 
 int main() {
     time_difference();
     time_feature_edges();
     time_feature_edges_of_a_dense_small_mesh();
+    time_feature_edges_of_a_fine_profile();
     return 0;
 }

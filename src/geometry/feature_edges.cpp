@@ -18,8 +18,9 @@ constexpr std::uint32_t octree_min_faces = 2000;
 constexpr std::uint32_t prepared_records = 15000;
 constexpr std::uint32_t growth_records = 1000;
 // Meshes of this many faces or more searched by the pairwise method are worth
-// searching in parts on several threads.
-constexpr std::uint32_t split_min_faces = 8000;
+// searching in parts on several threads: a detailed part of a few thousand faces (a rail
+// fastening drawn to the millimetre) took longer than all the other meshes of its model.
+constexpr std::uint32_t split_min_faces = octree_min_faces;
 
 std::array<Edge_Vct, worker_count>& edge_buffers() {
     static std::array<Edge_Vct, worker_count> buffers;

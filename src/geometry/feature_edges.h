@@ -53,8 +53,8 @@ struct Edge_Vct {
     void release();
 };
 
-// The scratch buffer of a worker index (0 the GUI thread, 1 to 4 the builder threads). Throws
-// Exception for an index outside 0 to 4.
+// The scratch buffer of a worker index (0 the GUI thread, 1 to 8 the builder threads). Throws
+// Exception for an index outside 0 to 8.
 Edge_Vct& edge_buffer(int worker_index);
 
 // The worker index of the calling thread, for code that picks its scratch buffers several

@@ -33,9 +33,9 @@ struct Plane_Filter {
     }
 };
 
-// Worker index of the calling thread: 0 on the GUI thread, 1 to 4 on the builder threads; it picks
+// Worker index of the calling thread: 0 on the GUI thread, 1 to 8 on the builder threads; it picks
 // the per-thread scratch buffers.
-inline constexpr int worker_count = 5;
+inline constexpr int worker_count = 9;
 
 // One thread builds or changes a given solid at a time; a solid has no lock of its own. Faces come
 // from and go back to the global face pool, which may be used from any thread.
@@ -80,7 +80,7 @@ public:
     void draw_triangles_textured(Texture_Binder bind) const;
     void draw_lines() const;
 
-    // Feature edges (feature_edges.cpp). worker_index 0 to 4 picks the caller's scratch buffer.
+    // Feature edges (feature_edges.cpp). worker_index 0 to 8 picks the caller's scratch buffer.
     void compute_edges(int worker_index);
     void compute_edges_by_set();
     // Rewrites the edge list once into corner-to-corner segments (edge_simplification.cpp).

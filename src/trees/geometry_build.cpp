@@ -14,12 +14,14 @@
 #include "model/core/ifc_csg.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_representation_item.h"
+#include "model/geometry/ifc_composite_curves.h"
 #include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_tree_node.h"
+#include "platform/processes.h"
 #include "step/ifc_progress_bar.h"
 
 #include <algorithm>
@@ -40,7 +42,8 @@
 namespace {
 
 constexpr std::size_t work_stack_capacity = 1000;
-constexpr int builder_threads = 4;
+constexpr int builder_threads = max_geometry_workers;
+static_assert(builder_threads < OpenGL::worker_count, "a scratch buffer for every worker index");
 constexpr int message_geometry_failed = 48;
 // Texts of the wait window while the geometry is built.
 constexpr int message_create_geometry = 6; // "message.CREATE_GEOMETRY"
@@ -50,6 +53,9 @@ constexpr int message_calc_edges = 9;      // "message.CALC_EDGES"
 // A shared mesh placed this often keeps only the corners of its hull for its boxes: finding them
 // costs about as much as a few dozen boxes over all its corners.
 constexpr uint32_t hull_placements = 8;
+// Runs of items handed to each worker of a stage of many small items: enough for the runs to
+// even out, few enough for the stack's lock not to matter.
+constexpr std::size_t runs_per_worker = 32;
 
 // The last-in-first-out work of one stage under its one lock. The feeder waits while it is
 // full; the workers wait while it is empty until it is finished. A wait lasts at most its idle
@@ -169,6 +175,8 @@ public:
     }
     // The worker threads of every stage of this build.
     int workers() const { return std::clamp(options_.workers, 1, builder_threads); }
+    // The same workers for a stage that shows nothing and cannot be stopped (one fed beside another).
+    Build_Progress quiet() const { return Build_Progress(options_, false); }
     void show_done(int message) {
         if (load_progress_bar == nullptr) return;
         load_progress_bar->set_position(100, true);
@@ -183,42 +191,54 @@ private:
     bool stopped_ = false;
 };
 
-// Feeds the items to the four workers of one stage, asking for a stop between items; false when
-// stopped (the workers finish what was pushed, after on_stop). work(item, worker index) runs on
-// the workers and must not throw. The stack holds at most capacity items.
-template <typename T, typename Work, typename On_Stop = void (*)()>
+// Feeds the items [0, count) to the workers of one stage in runs of chunk items (0: about
+// runs_per_worker runs for each worker), asking for a stop between items; false when stopped
+// (the workers finish what was pushed, after on_stop). work(item, worker index) runs on the
+// workers and must not throw. The stack holds at most capacity runs. A stage of some ten
+// thousand small items pushed one by one spent more time passing them through the stack's lock
+// than the workers spent on them.
+template <typename Work, typename On_Stop = void (*)()>
 bool run_on_workers(
-    const std::vector<T>& items, Build_Progress& progress, Work work, std::chrono::milliseconds worker_idle,
-    std::chrono::milliseconds feeder_idle, std::size_t capacity = work_stack_capacity,
+    std::size_t count, Build_Progress& progress, Work work, std::chrono::milliseconds worker_idle,
+    std::chrono::milliseconds feeder_idle, std::size_t chunk = 0, std::size_t capacity = work_stack_capacity,
     On_Stop on_stop = [] {}) {
+    const int workers = progress.workers();
+    if (chunk == 0)
+        chunk = std::max<std::size_t>(1, count / (static_cast<std::size_t>(workers) * runs_per_worker));
+    using Run = std::pair<std::size_t, std::size_t>;
     bool stopped = false;
     {
-        Stage<T> stage;
+        Stage<Run> stage;
         stage.stack.set_capacity(capacity);
-        stage.start(progress.workers(), [&work, worker_idle](Work_Stack<T>& stack, int index) {
-            T item{};
-            while (stack.pop(item, worker_idle))
-                work(item, index);
+        stage.start(workers, [&work, worker_idle](Work_Stack<Run>& stack, int index) {
+            Run run{};
+            while (stack.pop(run, worker_idle))
+                for (std::size_t i = run.first; i < run.second; ++i)
+                    work(i, index);
         });
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (progress.stopped(i, items.size())) {
-                stopped = true;
-                on_stop();
-                break;
-            }
-            stage.stack.push_waiting(items[i], feeder_idle);
+        for (std::size_t first = 0; first < count && !stopped;) {
+            const std::size_t last = std::min(count, first + chunk);
+            for (std::size_t i = first; i < last; ++i)
+                if (progress.stopped(i, count)) {
+                    stopped = true;
+                    on_stop();
+                    break;
+                }
+            if (!stopped) stage.stack.push_waiting(Run{first, last}, feeder_idle);
+            first = last;
         }
         stage.join();
     }
     return !stopped;
 }
 
-std::vector<std::size_t> indexes(std::size_t count) {
-    std::vector<std::size_t> out(count);
-    for (std::size_t i = 0; i < count; ++i)
-        out[i] = i;
-    return out;
+} // namespace
+
+int default_geometry_workers() {
+    return static_cast<int>(std::clamp<unsigned>(usable_processor_count(), 1, max_geometry_workers));
 }
+
+namespace {
 
 Ifc_Project* project_of(Ifc_Tree& tree) {
     auto* root = static_cast<Ifc_Tree_Node*>(tree.first());
@@ -491,11 +511,11 @@ bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Prog
 // thread's buffer is filled on a thread of its own: the buffers are fresh memory, and its page
 // faults took some 30 ms of the loading thread on a railway model.
 struct Edge_Buffers_Scope {
-    Edge_Buffers_Scope() {
+    explicit Edge_Buffers_Scope(int workers) {
         std::vector<std::exception_ptr> failed(OpenGL::worker_count);
         {
             std::vector<std::jthread> threads;
-            for (int index = 1; index < OpenGL::worker_count; ++index)
+            for (int index = 1; index <= workers && index < OpenGL::worker_count; ++index)
                 threads.emplace_back([index, &failed] {
                     try {
                         OpenGL::edge_buffer(index).prepare();
@@ -533,12 +553,13 @@ struct Edge_Job {
 // mesh goes out as one job per worker, so that it does not keep one worker busy long
 // after the others have run out of work; its edges are put together after the join.
 bool edge_stage(const std::vector<OpenGL::Solid*>& meshes, Build_Progress& progress) {
+    const int workers = progress.workers();
     bool cancelled = false;
     std::vector<std::unique_ptr<OpenGL::Edge_Search_Parts>> split;
     std::unordered_set<OpenGL::Solid*> split_meshes;
     {
         Stage<Edge_Job> stage;
-        stage.start(progress.workers(), [](Work_Stack<Edge_Job>& stack, int index) {
+        stage.start(workers, [](Work_Stack<Edge_Job>& stack, int index) {
             Edge_Job job;
             while (stack.pop(job, std::chrono::milliseconds(10))) {
                 try {
@@ -557,10 +578,11 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& meshes, Build_Progress& progr
                 break;
             }
             OpenGL::Solid* mesh = meshes[i];
-            if (split_meshes.count(mesh) == 0 && OpenGL::Edge_Search_Parts::worth_splitting(*mesh)) {
+            if (workers > 1 && split_meshes.count(mesh) == 0 &&
+                OpenGL::Edge_Search_Parts::worth_splitting(*mesh)) {
                 split_meshes.insert(mesh);
-                split.push_back(std::make_unique<OpenGL::Edge_Search_Parts>(*mesh, builder_threads));
-                for (int part = 0; part < builder_threads; ++part)
+                split.push_back(std::make_unique<OpenGL::Edge_Search_Parts>(*mesh, workers));
+                for (int part = 0; part < workers; ++part)
                     stage.stack.push_waiting(Edge_Job{nullptr, split.back().get(), part},
                                              std::chrono::milliseconds(10));
             } else if (split_meshes.count(mesh) == 0) {
@@ -642,7 +664,8 @@ void count_placements(const Ifc_Representation& representation, int depth,
 }
 
 // The box corners of every mesh the products reach through mapped items, each gathered once on
-// the workers: a mesh placed often keeps its hull's corners, the others all their corners.
+// the workers: a mesh placed often keeps its hull's corners, the others all their corners. Reads
+// the item meshes' faces and changes nothing but corners.
 bool gather_shared_corners(const std::vector<Ifc_Product*>& products, Build_Progress& progress,
                            OpenGL::Mesh_Corners& corners) {
     std::unordered_map<const OpenGL::Solid*, uint32_t> counts;
@@ -653,7 +676,7 @@ bool gather_shared_corners(const std::vector<Ifc_Product*>& products, Build_Prog
     std::vector<std::pair<const OpenGL::Solid*, uint32_t>> meshes(counts.begin(), counts.end());
     std::vector<std::vector<OpenGL::Vector3d>> gathered(meshes.size());
     const bool done = run_on_workers(
-        indexes(meshes.size()), progress,
+        meshes.size(), progress,
         [&](std::size_t i, int) {
             gathered[i] =
                 OpenGL::Mesh_Corners::candidates(*meshes[i].first, meshes[i].second >= hull_placements);
@@ -771,6 +794,14 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products) {
         if (added) out.jobs.emplace_back();
         out.jobs[at->second].push_back(i);
     }
+    // The composite curves of alignments are sampled along their whole length, kilometres of
+    // clothoids, each one item that takes longer than hundreds of others together; begun last,
+    // as the products' order puts them, one of them kept the stage going alone at its end.
+    std::stable_partition(out.jobs.begin(), out.jobs.end(), [&](const std::vector<uint32_t>& job) {
+        return std::any_of(job.begin(), job.end(), [&](uint32_t top) {
+            return dynamic_cast<const Ifc_Composite_Curve*>(out.tops[top]) != nullptr;
+        });
+    });
     return out;
 }
 
@@ -782,7 +813,7 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, Build_Progress& 
     std::vector<uint8_t> top_failed(plan.tops.size(), 0);
     std::atomic<bool> stopping{false};
     const bool done = run_on_workers(
-        indexes(plan.jobs.size()), progress,
+        plan.jobs.size(), progress,
         [&](std::size_t job, int index) {
             if (stopping) return;
             const OpenGL::Worker_Index_Scope worker(index);
@@ -794,8 +825,8 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, Build_Progress& 
                 }
             }
         },
-        std::chrono::milliseconds(20), std::chrono::milliseconds(50), builder_threads * 2,
-        [&stopping] { stopping = true; });
+        std::chrono::milliseconds(20), std::chrono::milliseconds(50), 1,
+        static_cast<std::size_t>(progress.workers()) * 2, [&stopping] { stopping = true; });
     for (std::size_t i = 0; i < products.size(); ++i)
         for (uint32_t top : plan.tops_of_product[i])
             if (top_failed[top] != 0) failed[i] = 1;
@@ -814,13 +845,29 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, Build_Progr
     for (std::size_t i = 0; i < products.size(); ++i)
         if (failed[i] == 0) built.push_back(products[i]);
     report.failed += static_cast<uint32_t>(products.size() - built.size());
-    if (!progress.begin(0, 45, 55) || !edge_stage(item_meshes(built), progress)) return false;
-    if (!progress.begin(0, 55, 60) || !gather_shared_corners(built, progress, corners)) return false;
+    if (!progress.begin(0, 45, 60)) return false;
+    // The box corners of the shared meshes are gathered beside the item edges: both only read the
+    // item meshes' faces, and the gathering of a few large meshes kept all but one worker idle.
+    bool edges_done = false;
+    std::exception_ptr gather_failed;
+    {
+        Build_Progress quiet = progress.quiet();
+        std::jthread gather([&] {
+            try {
+                gather_shared_corners(built, quiet, corners);
+            } catch (...) {
+                gather_failed = std::current_exception();
+            }
+        });
+        edges_done = edge_stage(item_meshes(built), progress);
+    }
+    if (gather_failed) std::rethrow_exception(gather_failed);
+    if (!edges_done) return false;
     std::vector<uint8_t> reached(built.size(), 0), copy_failed(built.size(), 0);
     std::array<Box, builder_threads + 1> boxes;
     if (!progress.begin(0, 60, 100)) return false;
     const bool done = run_on_workers(
-        indexes(built.size()), progress,
+        built.size(), progress,
         [&](std::size_t i, int index) {
             Box own;
             try {
@@ -849,7 +896,7 @@ void compute_mesh_boxes(const std::vector<Ifc_Product*>& products, const OpenGL:
                         const Geometry_Build_Options& options) {
     Build_Progress quiet(options, false);
     run_on_workers(
-        indexes(products.size()), quiet,
+        products.size(), quiet,
         [&](std::size_t i, int) {
             try {
                 products[i]->compute_mesh_bounds(&corners);
@@ -876,7 +923,7 @@ void move_into_model_space(const std::vector<Ifc_Product*>& products, const Box&
     matrix.scale(scale, scale, scale);
     Build_Progress quiet(options, false);
     run_on_workers(
-        indexes(products.size()), quiet,
+        products.size(), quiet,
         [&](std::size_t i, int) {
             for (auto& solid : products[i]->solids) {
                 solid->transform(matrix);
@@ -898,7 +945,7 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     const std::vector<Ifc_Product*> products = tree_products(tree);
     out.products = static_cast<uint32_t>(products.size());
     Globals_Guard guard;
-    Edge_Buffers_Scope edge_buffers;
+    Edge_Buffers_Scope edge_buffers(std::clamp(options.workers, 1, builder_threads));
     Build_Progress progress(options, true);
     // Items build their meshes in file units, and their booleans meet at a tenth of a millimetre
     // in those units too.

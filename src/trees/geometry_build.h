@@ -1,7 +1,7 @@
-// The geometry build of one loaded file: item meshes built by four worker threads (items whose
+// The geometry build of one loaded file: item meshes built by the worker threads (items whose
 // booleans share operands in one job), copies of them placed into model coordinates for every
-// product, openings cut out of their elements by four worker threads and the feature edges of
-// every mesh computed by four more.
+// product, openings cut out of their elements and the feature edges of every mesh, each stage on
+// up to eight worker threads.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,12 @@ class Ifc_Tree;
 constexpr int geometry_build_ok = 0;
 constexpr int geometry_build_cancelled = 3;
 
+// The most worker threads a stage of the build runs.
+constexpr int max_geometry_workers = 8;
+
+// One worker per processor the process may run on (its affinity), 1 to max_geometry_workers.
+int default_geometry_workers();
+
 struct Geometry_Build_Options {
     // Asked between items, about a hundred times a stage; true stops the build (result 3) with
     // the globals put back.
@@ -20,9 +26,10 @@ struct Geometry_Build_Options {
     bool cut_openings_with_children = true;
     // Meshes with more faces are left uncut (0: no limit).
     uint32_t cut_face_limit = 32000;
-    // Worker threads of each stage, 1 to 4 (other values are taken as the nearer end). The
-    // meshes, boxes and edges do not depend on it.
-    int workers = 4;
+    // Worker threads of each stage, 1 to 8 (other values are taken as the nearer end); by default
+    // one per processor the process may run on, at most 8. The meshes, boxes and edges do not
+    // depend on it.
+    int workers = default_geometry_workers();
 };
 
 struct Geometry_Build_Report {
@@ -34,7 +41,7 @@ struct Geometry_Build_Report {
 };
 
 // Builds the tree's geometry once (a tree whose geometry_built is set returns 0 at once): item
-// meshes, placed copies, opening cuts and feature edges, each stage on four worker threads fed
+// meshes, placed copies, opening cuts and feature edges, each stage on the worker threads fed
 // by the calling thread, then every product's mesh box (Ifc_Product::get_mesh_bounds). For the
 // open model itself (is_model) the model offset becomes the centre of its box, else the offset in
 // force is kept. The load's wait window (load_progress_bar), when there is one, shows the stages'

@@ -137,6 +137,30 @@ void add_mixed(Solid& s) {
             Vector3d(9 * cell + 5e-7, 8 * cell, 2 * cell), 3);
 }
 
+// A finely drawn profile (a serrated plate, teeth a millimetre apart) extruded 57 mm: dozens of
+// long edges side by side, with short ones among them, as in the rail fastenings of a track
+// model.
+void add_extruded_profile(Solid& s) {
+    const int teeth = 80;
+    const auto top = [](int k) { return Vector3d(0, 0.001 * k, (k % 2 == 0 ? 0.0 : 0.0008) + 1e-5 * k); };
+    const auto bottom = [](int k) { return Vector3d(0, 0.001 * k, -0.01); };
+    const Vector3d length(0.057, 0, 0);
+    const auto side = [&](const Vector3d& p, const Vector3d& q) {
+        add_tri(s, p, q, q + length);
+        add_tri(s, q + length, p + length, p);
+    };
+    for (int k = 0; k < teeth; ++k) {
+        side(top(k), top(k + 1));
+        side(bottom(k + 1), bottom(k));
+        add_tri(s, top(k), bottom(k), bottom(k + 1));
+        add_tri(s, bottom(k + 1), top(k + 1), top(k));
+        add_tri(s, top(k) + length, top(k + 1) + length, bottom(k + 1) + length);
+        add_tri(s, bottom(k + 1) + length, bottom(k) + length, top(k) + length);
+    }
+    side(bottom(0), top(0));
+    side(top(teeth), bottom(teeth));
+}
+
 struct Mesh_Row {
     const char* name;
     std::function<void(Solid&)> build;
@@ -156,6 +180,7 @@ const Mesh_Row mesh_rows[] = {
          add_box(s, Vector3d(1, 0.25, 0), Vector3d(2, 0.75, 0.5), 3);
      }},
     {"mixed lengths", add_mixed},
+    {"extruded fine profile", add_extruded_profile},
 };
 
 } // namespace

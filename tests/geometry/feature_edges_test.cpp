@@ -169,7 +169,9 @@ BOOST_AUTO_TEST_CASE(octree_boxes_and_worker_buffers) {
     BOOST_TEST(buffer.capacity == 15000u);
     buffer.release();
     BOOST_TEST(buffer.records.capacity() == 0u);
-    BOOST_CHECK_THROW(OpenGL::edge_buffer(5), Exception);
+    // One buffer for the GUI thread and each of the eight builder threads.
+    BOOST_CHECK_NO_THROW(OpenGL::edge_buffer(8));
+    BOOST_CHECK_THROW(OpenGL::edge_buffer(9), Exception);
     BOOST_CHECK_THROW(OpenGL::edge_buffer(-1), Exception);
 
     BOOST_TEST(OpenGL::point_on_segment(Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(0.3, 0, 0)));

@@ -1,6 +1,6 @@
 // The threaded geometry build: the mesh boxes of products that place shared meshes in files of
 // every length unit, the booleans' test offset of the item pass, and the build's texts and stop
-// in the load's wait window.
+// in the load's wait window, and its number of workers.
 #include "trees/geometry_build.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
@@ -19,6 +19,8 @@
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -381,6 +383,26 @@ BOOST_AUTO_TEST_CASE(products_whose_booleans_share_operands_get_the_meshes_of_a_
         }
         BOOST_TEST(checked == products_per_kind * 3);
     }
+}
+
+// A build runs one worker per processor the process may use, as `taskset` leaves them, and no
+// more than eight.
+BOOST_AUTO_TEST_CASE(the_build_runs_a_worker_per_usable_processor) {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    BOOST_TEST_REQUIRE(sched_getaffinity(0, sizeof all, &all) == 0);
+    const int usable = CPU_COUNT(&all);
+    BOOST_TEST(Geometry_Build_Options().workers == std::min(usable, max_geometry_workers));
+    int first = 0;
+    while (!CPU_ISSET(first, &all))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    BOOST_TEST_REQUIRE(sched_setaffinity(0, sizeof one, &one) == 0);
+    const int pinned = Geometry_Build_Options().workers;
+    BOOST_TEST_REQUIRE(sched_setaffinity(0, sizeof all, &all) == 0);
+    BOOST_TEST(pinned == 1);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -170,6 +170,7 @@ BOOST_DATA_TEST_CASE(four_workers_build_what_one_worker_builds, bdata::make(para
     BOOST_TEST(one.rows > 1000u);
     BOOST_TEST(!one.creation.used);
     BOOST_TEST_CONTEXT("four geometry workers") check_same(one, load_and_print(path, 4, 1));
+    BOOST_TEST_CONTEXT("eight geometry workers") check_same(one, load_and_print(path, 8, 1));
     {
         // Its points, B-reps and properties made first on four threads, in several rounds.
         const Model_Print threaded = load_and_print(path, 1, 4);

@@ -44,8 +44,7 @@ bool parallel_normals(const Face& f, const Face& g) {
 // end of one edge on the other edge, so the boxes widened by that much overlap.
 Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
     : records_(records), used_(used), boxes_(used), levels_(used, -1) {
-    std::vector<double> extents;
-    extents.reserve(used);
+    double smallest = 0;
     bool first = true;
     for (std::uint32_t i = 0; i < used; ++i) {
         const Edge_x& r = records[i];
@@ -58,20 +57,20 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
             Vector3d(std::min(r.a.x, r.b.x) - w, std::min(r.a.y, r.b.y) - w, std::min(r.a.z, r.b.z) - w);
         box.max =
             Vector3d(std::max(r.a.x, r.b.x) + w, std::max(r.a.y, r.b.y) + w, std::max(r.a.z, r.b.z) + w);
+        const double extent = std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
         if (first) {
             origin_ = box.min;
+            smallest = extent;
             first = false;
         }
         origin_ = Vector3d(std::min(origin_.x, box.min.x), std::min(origin_.y, box.min.y),
                            std::min(origin_.z, box.min.z));
-        extents.push_back(std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z}));
+        smallest = std::min(smallest, extent);
     }
-    if (!extents.empty()) {
-        // The typical edge fills about one cell of the finest level.
-        std::nth_element(extents.begin(), extents.begin() + static_cast<std::ptrdiff_t>(extents.size() / 2),
-                         extents.end());
-        base_size_ = extents[extents.size() / 2];
-    }
+    // The smallest edge fills about one cell of the finest level. With the finest cells as large as
+    // the typical edge instead, the small edges of a detailed part of a mesh (the bolts on a rail)
+    // crowded into a few cells, and every one of them was tried against every other there.
+    if (!first) base_size_ = smallest;
     level_sizes_.push_back(base_size_);
     for (int level = 1; level <= max_level; ++level)
         level_sizes_.push_back(level_sizes_.back() * level_ratio);
@@ -100,7 +99,7 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
         keys.clear();
         cells_of(box, level, keys);
         for (std::uint64_t key : keys)
-            entries_.push_back(Cell_Entry{key, i});
+            entries_.push_back(Cell_Entry{key, i, level, box});
     }
     for (int level = 0; level <= max_level; ++level)
         if (level_used[static_cast<std::size_t>(level)]) used_levels_.push_back(level);
@@ -177,8 +176,11 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                         for (; it != entries_.end() && it->key == key; ++it) {
                             const std::uint32_t k = it->record;
                             // Another level's record here shares the key by chance only.
-                            if (k == i || levels_[k] != level || (level == levels_[i] && k < i)) continue;
-                            const Box& b = boxes_[k];
+                            if (k == i || it->level != level || (level == levels_[i] && k < i)) continue;
+                            const Box& b = it->box;
+                            if (!(a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y &&
+                                  b.min.y <= a.max.y && a.min.z <= b.max.z && b.min.z <= a.max.z))
+                                continue;
                             if (cell(std::max(a.min.x, b.min.x), origin_.x) != x ||
                                 cell(std::max(a.min.y, b.min.y), origin_.y) != y ||
                                 cell(std::max(a.min.z, b.min.z), origin_.z) != z)

@@ -18,10 +18,11 @@ namespace OpenGL::detail {
 using Edge_Pair = std::pair<std::uint32_t, std::uint32_t>;
 
 // A grid of cells on several levels, each level four times as coarse as the one
-// below; a record sits on the finest level whose cells are at least as large as its
-// box, in the (at most eight) cells its box touches. Two records whose boxes overlap
-// then share a cell on the level of the larger one, so looking up the cells of a
-// record's box on its own level and every coarser one finds every such partner.
+// below, the finest as large as the smallest box; a record sits on the finest level
+// whose cells are at least as large as its box, in the (at most eight) cells its box
+// touches. Two records whose boxes overlap then share a cell on the level of the
+// larger one, so looking up the cells of a record's box on its own level and every
+// coarser one finds every such partner.
 class Crease_Index {
 public:
     // Indexes records [0, used). The records must stay unchanged while the index is used.
@@ -36,12 +37,16 @@ public:
     void find_pairs(std::uint32_t first, std::uint32_t last, std::vector<Edge_Pair>& out) const;
 
 private:
+    struct Box {
+        Vector3d min, max;
+    };
+    // A record's box and level are kept beside its key: a lookup walks every entry of a
+    // cell, and reading them from the record tables took most of the search's time.
     struct Cell_Entry {
         std::uint64_t key;
         std::uint32_t record;
-    };
-    struct Box {
-        Vector3d min, max;
+        std::int32_t level;
+        Box box;
     };
 
     std::uint64_t cell_key(int level, std::int64_t x, std::int64_t y, std::int64_t z) const;
