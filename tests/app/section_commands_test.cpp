@@ -231,21 +231,12 @@ struct Cut_Window {
         if (!w().item(mode_item).isChecked()) click(mode_item);
         frame();
         // The mouse rests on the point first: the view proposes the plane there, as a face or
-        // edge cut needs. The view ignores a hover that comes while a frame is still being drawn
-        // (a person's mouse moves on and hovers again), so on a busy machine the hover and the
-        // click are repeated until the click made its plane.
-        const std::size_t planes = vo().cutting_planes.size();
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const QPoint at = pixel_of(point);
-            QTest::mouseMove(w().view, at + QPoint(attempt, 0));
-            QApplication::processEvents();
-            frame();
-            QTest::mouseMove(w().view, at);
-            QApplication::processEvents();
-            frame();
-            click_view(at);
-            if (vo().cutting_planes.size() != planes || planes >= 6) break;
-        }
+        // edge cut needs.
+        const QPoint at = pixel_of(point);
+        QTest::mouseMove(w().view, at);
+        QApplication::processEvents();
+        frame();
+        click_view(at);
     }
 
     Recording_Ui_Services ui;
