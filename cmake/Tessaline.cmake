@@ -90,21 +90,14 @@ function(tessaline_fuzzer name)
 endfunction()
 
 # tessaline_gui_test(<name> COMMAND <command> [args...] [LABELS ...])
-# A test that needs a display: it runs on the xcb platform under an Xvfb that a
-# CTest fixture starts once before the first such test and ends by its pid after
-# the last, with software GL and a private 0700 runtime folder. Labelled gui.
+# A test that needs a display: it runs on the xcb platform under an Xvfb of its own,
+# started before it and ended after it, with software GL and a private 0700 runtime
+# folder. Labelled gui.
 function(tessaline_gui_test name)
     cmake_parse_arguments(ARG "" "" "COMMAND;LABELS" ${ARGN})
+    # Every test starts an X server of its own (see with_xvfb.sh).
     set(xvfb_dir "${CMAKE_BINARY_DIR}/xvfb")
-    get_property(have_fixture GLOBAL PROPERTY TESSALINE_XVFB_FIXTURE)
-    if(NOT have_fixture)
-        set_property(GLOBAL PROPERTY TESSALINE_XVFB_FIXTURE ON)
-        add_test(NAME xvfb_start COMMAND sh "${TESSALINE_ROOT}/cmake/xvfb_fixture.sh" start "${xvfb_dir}")
-        add_test(NAME xvfb_stop COMMAND sh "${TESSALINE_ROOT}/cmake/xvfb_fixture.sh" stop "${xvfb_dir}")
-        set_tests_properties(xvfb_start PROPERTIES FIXTURES_SETUP xvfb LABELS gui TIMEOUT 30)
-        set_tests_properties(xvfb_stop PROPERTIES FIXTURES_CLEANUP xvfb LABELS gui TIMEOUT 30)
-    endif()
     add_test(NAME ${name} COMMAND sh "${TESSALINE_ROOT}/cmake/with_xvfb.sh" "${xvfb_dir}" ${ARG_COMMAND})
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED xvfb LABELS "gui;${ARG_LABELS}" TIMEOUT 300
+    set_tests_properties(${name} PROPERTIES LABELS "gui;${ARG_LABELS}" TIMEOUT 300
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;LSAN_OPTIONS=suppressions=${TESSALINE_ROOT}/cmake/lsan_gui.supp")
 endfunction()

@@ -1,14 +1,40 @@
 #!/bin/sh
-# Runs a command on the display the Xvfb fixture started: with_xvfb.sh DIR command...
+# Runs a command on an X server of its own: with_xvfb.sh DIR command...
+# Each test gets its own Xvfb (display picked by the server, -displayfd), so tests that run side by
+# side never share a pointer, a keyboard focus or a stacking order. DIR holds the servers' folders.
 # The command's own exit code is the result.
 set -eu
 dir=$1
 shift
-if [ ! -s "$dir/display" ]; then
-    echo "with_xvfb.sh: no X server in $dir (the xvfb fixture did not run)" >&2
-    exit 1
-fi
-DISPLAY=":$(tr -d '\n' <"$dir/display")"
-XDG_RUNTIME_DIR="$dir/runtime"
+mkdir -p "$dir"
+own=$(mktemp -d "$dir/server.XXXXXX")
+mkdir -p "$own/runtime"
+chmod 700 "$own/runtime"
+# No output of Xvfb may stay attached to this script's pipes, or CTest would wait for the server.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$own/display" </dev/null >"$own/xvfb.log" 2>&1 &
+pid=$!
+stop_server() {
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    rm -rf "$own"
+}
+trap stop_server EXIT
+trap 'exit 143' TERM INT
+tries=0
+while [ ! -s "$own/display" ]; do
+    tries=$((tries + 1))
+    if [ $tries -gt 200 ] || ! kill -0 "$pid" 2>/dev/null; then
+        echo "with_xvfb.sh: Xvfb did not start:" >&2
+        cat "$own/xvfb.log" >&2
+        exit 1
+    fi
+    sleep 0.05
+done
+DISPLAY=":$(tr -d '\n' <"$own/display")"
+XDG_RUNTIME_DIR="$own/runtime"
 export DISPLAY XDG_RUNTIME_DIR
-exec "$@"
+set +e
+"$@"
+rc=$?
+set -e
+exit $rc

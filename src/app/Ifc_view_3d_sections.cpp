@@ -301,8 +301,12 @@ bool Tfrm_ifc_view::cut_click_in_view(QObject*, QEvent* e) {
     const bool click = sections_->pressed && (at - sections_->press).manhattanLength() <= click_slack_px;
     sections_->pressed = false;
     if (!click || !view_link().is_cut_mode()) return false;
+    // The plane the view proposed under the mouse, as drawn before this release: the view's own
+    // handling of the release and any frame drawn before the step below recompute the proposal from
+    // what is hovered then.
+    const Cut_Preview preview = renderer().cut_preview;
     // After the view's own handling of the release.
-    QTimer::singleShot(0, this, [this, at] {
+    QTimer::singleShot(0, this, [this, at, preview] {
         IfcRenderer& r = renderer();
         const int mode = view_link().interaction_mode();
         if (mode < 1 || mode > 5) return;
@@ -311,15 +315,15 @@ bool Tfrm_ifc_view::cut_click_in_view(QObject*, QEvent* e) {
         if (mode <= 3) {
             // An axis cut keeps what lies below (behind) the plane: a storey cut shows the floor.
             (mode == 1 ? normal.x : mode == 2 ? normal.y : normal.z) = -1;
-        } else if (r.cut_preview.normal.length() != 0) {
+        } else if (preview.normal.length() != 0) {
             // A face cut keeps the product behind the face.
-            normal = OpenGL::Vector3d::scaled(r.cut_preview.normal, -1);
+            normal = OpenGL::Vector3d::scaled(preview.normal, -1);
         } else {
             return;
         }
         normal.normalize();
         OpenGL::Vector3d point = r.picked_point();
-        if (mode == 5) point = r.cut_preview.point;
+        if (mode == 5) point = preview.point;
         // A plane on a face or across an edge is measured from where it was put, an axis plane
         // from the coordinate origin.
         const bool added =
