@@ -11,6 +11,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "model/registry/ifc_attribute_rows.h"
 #include "model/registry/ifc_entity_table.h"
+#include "platform/processes.h"
 #include "platform/unicode_string.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_id_map.h"
@@ -336,20 +337,14 @@ void tidy_property_holder(Ifc_Tree_Node* holder, bool merge) {
 // Holders tidied per job on the threads.
 constexpr std::size_t holders_per_tidy_job = 64;
 
-// The holders in entity order, when each is the root of a tree of its own (no parent, in no
-// tree) and no two entities share one: then tidying one changes nothing another reads, and
-// the trees can be tidied in any order on any thread. Empty otherwise.
-std::vector<Ifc_Tree_Node*> separate_holders(const Ifc_Entity_Table& entities, uint32_t count) {
-    std::vector<Ifc_Tree_Node*> holders;
-    std::unordered_set<const Ifc_Tree_Node*> seen;
-    for (uint32_t id = 0; id < count; ++id) {
-        const Ifc_Node* entity = entities.at(static_cast<int32_t>(id));
-        Ifc_Tree_Node* holder = entity == nullptr ? nullptr : entity->get_tree_node();
-        if (holder == nullptr) continue;
-        if (holder->parent() != nullptr || holder->tree() != nullptr || !seen.insert(holder).second) return {};
-        holders.push_back(holder);
-    }
-    return holders;
+// Whether each holder is the root of a tree of its own (no parent, in no tree) and no two
+// entities share one: then tidying one changes nothing another reads, and the trees can be
+// tidied in any order on any thread. Sorts the list.
+bool holders_apart(std::vector<Ifc_Tree_Node*>& holders) {
+    for (const Ifc_Tree_Node* holder : holders)
+        if (holder->parent() != nullptr || holder->tree() != nullptr) return false;
+    std::sort(holders.begin(), holders.end());
+    return std::adjacent_find(holders.begin(), holders.end()) == holders.end();
 }
 
 void tidy_holders_on_threads(const std::vector<Ifc_Tree_Node*>& holders, bool merge, int workers) {
@@ -386,20 +381,30 @@ void remove_duplicate_property_sets(Ifc_Entity_Table& entities, int workers) {
     // With the holders apart, and the type properties building only under their own types'
     // nodes (made fresh, apart too), building them all first, in entity order so that their rows
     // take the same ids, and then tidying the trees in any order gives what the loop below gives.
-    if (workers > 1 && !separate_holders(entities, count).empty()) {
+    // One processor gains nothing from the threads and pays for the extra walk.
+    if (workers > 1 && usable_processor_count() > 1) {
+        std::vector<Ifc_Tree_Node*> holders;
         for (uint32_t id = 0; id < count; ++id)
-            if (Ifc_Node* entity = entities.at(static_cast<int32_t>(id))) entity->build_type_properties();
-        const std::vector<Ifc_Tree_Node*> holders = separate_holders(entities, count);
-        if (!holders.empty()) {
-            tidy_holders_on_threads(holders, merge, workers);
+            if (const Ifc_Node* entity = entities.at(static_cast<int32_t>(id)))
+                if (Ifc_Tree_Node* holder = entity->get_tree_node()) holders.push_back(holder);
+        if (!holders.empty() && holders_apart(holders)) {
+            holders.clear();
+            for (uint32_t id = 0; id < count; ++id)
+                if (Ifc_Node* entity = entities.at(static_cast<int32_t>(id))) {
+                    entity->build_type_properties();
+                    if (Ifc_Tree_Node* holder = entity->get_tree_node()) holders.push_back(holder);
+                }
+            std::vector<Ifc_Tree_Node*> sorted = holders;
+            if (holders_apart(sorted)) {
+                tidy_holders_on_threads(holders, merge, workers);
+                return;
+            }
+            // Never reached while the type properties stay under their own nodes: tidied in
+            // entity order, without building them twice.
+            for (Ifc_Tree_Node* holder : holders)
+                tidy_property_holder(holder, merge);
             return;
         }
-        // Never reached while the type properties stay under their own nodes: tidied in entity
-        // order, without building them twice.
-        for (uint32_t id = 0; id < count; ++id)
-            if (Ifc_Node* entity = entities.at(static_cast<int32_t>(id)))
-                if (Ifc_Tree_Node* holder = entity->get_tree_node()) tidy_property_holder(holder, merge);
-        return;
     }
     for (uint32_t id = 0; id < count; ++id) {
         Ifc_Node* entity = entities.at(static_cast<int32_t>(id));
