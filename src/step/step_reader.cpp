@@ -4,7 +4,6 @@
 #include "core/ifc_config.h"
 #include "core/progress_bar.h"
 #include "core/ui_services.h"
-#include "platform/processes.h"
 #include "step/detail/reader_texts.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_buffered_file.h"
@@ -20,7 +19,6 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -320,25 +318,12 @@ void step_parse_thread(int index) {
     }
 }
 
-// Below this size a file gets the two parsing threads; a larger one one more for every
-// processor the process may use beyond three (the reading thread, the threads that touch memory
-// ahead), at most max_step_parse_threads. With two parsers the reading thread parsed about a
-// third of a large file's blocks itself, the ring being full, and set the pace of the read.
-constexpr std::uint64_t smallest_file_for_more_parsers = std::uint64_t{4} << 20;
-
-int parse_thread_count(std::uint64_t file_size) {
-    if (file_size < smallest_file_for_more_parsers) return 2;
-    const unsigned usable = usable_processor_count();
-    const int more = usable > 3 ? static_cast<int>(usable) - 3 : 0;
-    return std::clamp(2 + more, 2, max_step_parse_threads);
-}
-
-// The parsing threads; joined on every way out of the read.
+// The two parsing threads; joined on every way out of the read.
 class Parse_Threads {
 public:
-    explicit Parse_Threads(int count) {
+    Parse_Threads() {
         try {
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < 2; ++i)
                 threads_.emplace_back(step_parse_thread, i);
         } catch (...) {
             join(); // a thread that did start must not wait for records forever
@@ -563,7 +548,7 @@ int read_data_section(Ifc_Buffered_File& input) {
         // megabyte is not worth a thread; a large one keeps two busy.
         const auto blocks = static_cast<std::size_t>(input.total_size() >> 20);
         Spare_Block_Toucher toucher(std::min(blocks, touched_blocks_ahead), blocks, blocks >= 16 ? 2 : 1);
-        Parse_Threads threads(parse_thread_count(input.total_size()));
+        Parse_Threads threads;
         produce_records(input);
         threads.join();
     }
