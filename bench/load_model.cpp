@@ -3,8 +3,9 @@
 // products=N with_geometry=N triangles=N seconds=S cpu_seconds=C peak_rss_mb=Y.
 // With --cycles N it loads and closes the file N times in one process and prints a line per
 // cycle with the resident memory after the close: a closed model's memory is to serve the next.
-// With --entity-threads N the entities are made by N threads (by default by the loading thread
-// alone, as the viewer makes them).
+// With --entity-threads N the entities are made by N threads (0: one per processor; by default
+// as the viewer makes them). With --stages 1 a second line gives each stage of the loading
+// thread: wall seconds and that thread's own CPU seconds (stage=wall/cpu).
 #include "bench_support.h"
 
 #include "core/ui_services.h"
@@ -30,10 +31,12 @@ struct Load_Result {
     unsigned products = 0, with_geometry = 0;
     unsigned long long triangles = 0;
     double seconds = 0, cpu_seconds = 0;
+    Model_Load_Stage_Times stages;
+    Parallel_Creation_Report entities;
 };
 
 // One load into a tree of its own, freed before the return as the viewer closes a model.
-Load_Result load_once(const char* path, unsigned entity_threads) {
+Load_Result load_once(const char* path, int entity_threads) {
     Load_Result out;
     Ifc_Tree tree;
     Ifc_File file;
@@ -42,10 +45,12 @@ Load_Result load_once(const char* path, unsigned entity_threads) {
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t cpu_start = std::clock();
     Model_Load_Options options;
-    options.entity_threads = entity_threads;
+    if (entity_threads >= 0) options.entity_threads = static_cast<unsigned>(entity_threads);
     out.result = load_model(tree, file, options, &report);
     out.seconds = seconds_since(start);
     out.cpu_seconds = cpu_seconds_since(cpu_start);
+    out.stages = report.stages;
+    out.entities = report.entities;
     if (out.result != model_load_ok) return out;
     out.products = report.geometry.products;
     out.with_geometry = report.geometry.with_geometry;
@@ -62,24 +67,47 @@ Load_Result load_once(const char* path, unsigned entity_threads) {
     return out;
 }
 
+void print_stage(const char* name, const Model_Load_Stage& stage) {
+    std::printf(" %s=%.3f/%.3f", name, stage.seconds, stage.thread_cpu_seconds);
+}
+
+void print_stages(const Load_Result& r) {
+    const Model_Load_Stage_Times& s = r.stages;
+    std::printf("stages");
+    print_stage("read", s.read);
+    print_stage("entities", s.entities);
+    print_stage("spatial_tree", s.spatial_tree);
+    print_stage("parents", s.parents);
+    print_stage("geometry", s.geometry);
+    print_stage("duplicate_sets", s.duplicate_sets);
+    print_stage("properties", s.properties);
+    print_stage("location_rows", s.location_rows);
+    std::printf(" entity_threads_used=%d entities_on_threads=%u rounds=%u\n", r.entities.used ? 1 : 0,
+                r.entities.created, r.entities.rounds);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int cycles = 0;
-    unsigned entity_threads = 0;
+    // Below 0: the load's own default.
+    int entity_threads = -1;
+    bool stages = false;
     bool usable = argc >= 2 && argc % 2 == 0;
     for (int i = 2; usable && i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         const int value = std::atoi(argv[i + 1]);
         if (flag == "--cycles" && value > 0)
             cycles = value;
-        else if (flag == "--entity-threads" && value > 0)
-            entity_threads = static_cast<unsigned>(value);
+        else if (flag == "--entity-threads" && value >= 0 && std::string(argv[i + 1]) == std::to_string(value))
+            entity_threads = value;
+        else if (flag == "--stages" && (value == 0 || value == 1))
+            stages = value == 1;
         else
             usable = false;
     }
     if (!usable) {
-        std::fprintf(stderr, "usage: load_model FILE [--cycles N] [--entity-threads N]\n");
+        std::fprintf(stderr, "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1]\n");
         return 2;
     }
     Recording_Ui_Services ui;
@@ -98,6 +126,7 @@ int main(int argc, char** argv) {
             std::printf("products=%u with_geometry=%u triangles=%llu seconds=%.3f cpu_seconds=%.3f "
                         "peak_rss_mb=%.0f\n",
                         r.products, r.with_geometry, r.triangles, r.seconds, r.cpu_seconds, peak_rss_mb());
+        if (stages) print_stages(r);
     }
     return 0;
 }

@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <time.h>
 
 namespace {
 
@@ -76,17 +77,60 @@ private:
     std::thread thread_;
 };
 
+double thread_cpu_now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Times one stage of the loading thread into its record: from the construction to the next
+// mark or the destruction.
+class Stage_Clock {
+public:
+    explicit Stage_Clock(Model_Load_Stage& stage) { start(stage); }
+    ~Stage_Clock() { stop(); }
+    Stage_Clock(const Stage_Clock&) = delete;
+    Stage_Clock& operator=(const Stage_Clock&) = delete;
+
+    // Ends the stage timed so far and starts the next.
+    void mark(Model_Load_Stage& next) {
+        stop();
+        start(next);
+    }
+
+private:
+    void start(Model_Load_Stage& stage) {
+        stage_ = &stage;
+        wall_ = std::chrono::steady_clock::now();
+        cpu_ = thread_cpu_now();
+    }
+    void stop() {
+        if (stage_ == nullptr) return;
+        stage_->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count();
+        stage_->thread_cpu_seconds += thread_cpu_now() - cpu_;
+        stage_ = nullptr;
+    }
+
+    Model_Load_Stage* stage_ = nullptr;
+    std::chrono::steady_clock::time_point wall_;
+    double cpu_ = 0;
+};
+
 int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& table,
                          const Model_Load_Options& options, Model_Load_Report& report) {
+    Model_Load_Stage_Times& stages = report.stages;
+    Stage_Clock clock(stages.entities);
     tree.prepare_tables(table.count());
     const unsigned threads = options.entity_threads != 0 ? options.entity_threads : usable_processor_count();
     report.entities = tree.build_entities(table, std::min(threads, max_entity_threads));
+    clock.mark(stages.spatial_tree);
     Spatial_Tree_Options tree_options;
     tree_options.dump_folder = options.dump_folder;
     tree_options.model_name = file.path;
     tree_options.cancelled = options.cancelled;
     report.tree_result = build_spatial_tree(tree, tree_options);
     if (report.tree_result != tree_build_ok) return report.tree_result;
+    clock.mark(stages.parents);
     check_multiple_parents(tree);
     if (!options.build_meshes) {
         tree.geometry_built = 1;
@@ -103,13 +147,17 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
         };
     }
     OpenGL::Tess_Stop_Scope stop(geometry.cancelled);
+    clock.mark(stages.geometry);
     std::optional<Node_Table_Room> room;
     if (!property_settings().dont_read_properties) room.emplace(tree, geometry.workers > 1);
     report.geometry_result = build_geometry(tree, options.is_model, geometry, &report.geometry);
     if (room) room->wait();
     if (report.geometry_result != geometry_build_ok) return report.geometry_result;
-    remove_duplicate_property_sets(tree.entities);
+    clock.mark(stages.duplicate_sets);
+    remove_duplicate_property_sets(tree.entities, geometry.workers);
+    clock.mark(stages.properties);
     tree.fill_properties(geometry.workers);
+    clock.mark(stages.location_rows);
     tree.add_location_properties();
     return geometry_build_ok;
 }
@@ -128,13 +176,16 @@ int build_file(Ifc_Tree& tree, Ifc_File& file, const Model_Load_Options& options
     Model_Load_Report& out = report != nullptr ? *report : local;
     Step_Record_Store table;
     int built = model_load_failed;
+    std::optional<Stage_Clock> reading(std::in_place, out.stages.read);
     out.read_result = load_model_file(
         file, table,
         [&] {
+            reading.reset();
             built = build_loaded_records(tree, file, table, options, out);
             if (built == model_load_ok && after_build) built = after_build(tree);
         },
         block, size);
+    reading.reset();
     int result = model_load_ok;
     if (out.read_result == step_read_cancelled)
         result = model_load_cancelled;

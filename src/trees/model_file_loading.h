@@ -46,12 +46,32 @@ struct Model_Load_Options {
 
 constexpr unsigned max_entity_threads = 8;
 
+// Where a load's time went: wall seconds of each stage on the loading thread and the CPU seconds
+// of that thread alone (the workers' time is not in them). A stage that did not run stays 0.
+struct Model_Load_Stage {
+    double seconds = 0;
+    double thread_cpu_seconds = 0;
+};
+struct Model_Load_Stage_Times {
+    // Coordinate pre-pass and STEP read, up to the parsed records.
+    Model_Load_Stage read;
+    Model_Load_Stage entities;
+    Model_Load_Stage spatial_tree;
+    // Products with several parents.
+    Model_Load_Stage parents;
+    Model_Load_Stage geometry;
+    Model_Load_Stage duplicate_sets;
+    Model_Load_Stage properties;
+    Model_Load_Stage location_rows;
+};
+
 struct Model_Load_Report {
     int read_result = 0;
     int tree_result = 0;
     int geometry_result = 0;
     Geometry_Build_Report geometry;
     Parallel_Creation_Report entities;
+    Model_Load_Stage_Times stages;
 };
 
 // Reads the file (or the caller's block) and builds it into the tree, which must be empty.

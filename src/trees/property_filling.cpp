@@ -11,6 +11,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "model/registry/ifc_attribute_rows.h"
 #include "model/registry/ifc_entity_table.h"
+#include "platform/processes.h"
 #include "platform/unicode_string.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_id_map.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -322,22 +324,94 @@ void add_membership_sets(const Lay_Tree_Node& root, const char16_t* row_name) {
     }
 }
 
-void remove_duplicate_property_sets(Ifc_Entity_Table& entities) {
+namespace {
+
+// The sets of one name merged, the tree sorted and the repeated rows removed, under one holder.
+void tidy_property_holder(Ifc_Tree_Node* holder, bool merge) {
+    if (merge) merge_sets_of_one_name(holder);
+    sort_property_children(holder, true);
+    for (Smp_Node* set = holder->first_child(); set != nullptr; set = set->next_sibling())
+        remove_repeated_rows(as_node(set));
+}
+
+// Holders tidied per job on the threads.
+constexpr std::size_t holders_per_tidy_job = 64;
+
+// Whether each holder is the root of a tree of its own (no parent, in no tree) and no two
+// entities share one: then tidying one changes nothing another reads, and the trees can be
+// tidied in any order on any thread. Sorts the list.
+bool holders_apart(std::vector<Ifc_Tree_Node*>& holders) {
+    for (const Ifc_Tree_Node* holder : holders)
+        if (holder->parent() != nullptr || holder->tree() != nullptr) return false;
+    std::sort(holders.begin(), holders.end());
+    return std::adjacent_find(holders.begin(), holders.end()) == holders.end();
+}
+
+void tidy_holders_on_threads(const std::vector<Ifc_Tree_Node*>& holders, bool merge, int workers) {
+    const std::size_t jobs = (holders.size() + holders_per_tidy_job - 1) / holders_per_tidy_job;
+    const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(workers), jobs);
+    std::atomic<std::size_t> next{0};
+    auto tidy_jobs = [&] {
+        for (std::size_t job = next++; job < jobs; job = next++) {
+            const std::size_t end = std::min(holders.size(), (job + 1) * holders_per_tidy_job);
+            for (std::size_t i = job * holders_per_tidy_job; i < end; ++i)
+                tidy_property_holder(holders[i], merge);
+        }
+    };
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(tidy_jobs);
+        } catch (const std::system_error&) {
+            break; // fewer threads take the jobs
+        }
+    }
+    tidy_jobs();
+}
+
+} // namespace
+
+void remove_duplicate_property_sets(Ifc_Entity_Table& entities, int workers) {
     const uint32_t count = entities.count();
     // Second placements of elements hold nodes under fresh ids without an entity: new rows must
     // not take those ids again.
     const uint32_t node_ids = current_node_table != nullptr ? current_node_table->count() : 0;
     set_next_step_id(std::max(count, node_ids));
     const bool merge = property_settings().merge_prop_sets;
+    // With the holders apart, and the type properties building only under their own types'
+    // nodes (made fresh, apart too), building them all first, in entity order so that their rows
+    // take the same ids, and then tidying the trees in any order gives what the loop below gives.
+    // One processor gains nothing from the threads and pays for the extra walk.
+    if (workers > 1 && usable_processor_count() > 1) {
+        std::vector<Ifc_Tree_Node*> holders;
+        for (uint32_t id = 0; id < count; ++id)
+            if (const Ifc_Node* entity = entities.at(static_cast<int32_t>(id)))
+                if (Ifc_Tree_Node* holder = entity->get_tree_node()) holders.push_back(holder);
+        if (!holders.empty() && holders_apart(holders)) {
+            holders.clear();
+            for (uint32_t id = 0; id < count; ++id)
+                if (Ifc_Node* entity = entities.at(static_cast<int32_t>(id))) {
+                    entity->build_type_properties();
+                    if (Ifc_Tree_Node* holder = entity->get_tree_node()) holders.push_back(holder);
+                }
+            std::vector<Ifc_Tree_Node*> sorted = holders;
+            if (holders_apart(sorted)) {
+                tidy_holders_on_threads(holders, merge, workers);
+                return;
+            }
+            // Never reached while the type properties stay under their own nodes: tidied in
+            // entity order, without building them twice.
+            for (Ifc_Tree_Node* holder : holders)
+                tidy_property_holder(holder, merge);
+            return;
+        }
+    }
     for (uint32_t id = 0; id < count; ++id) {
         Ifc_Node* entity = entities.at(static_cast<int32_t>(id));
         if (entity == nullptr) continue;
         entity->build_type_properties();
         Ifc_Tree_Node* holder = entity->get_tree_node();
         if (holder == nullptr) continue;
-        if (merge) merge_sets_of_one_name(holder);
-        sort_property_children(holder, true);
-        for (Smp_Node* set = holder->first_child(); set != nullptr; set = set->next_sibling())
-            remove_repeated_rows(as_node(set));
+        tidy_property_holder(holder, merge);
     }
 }

@@ -78,5 +78,7 @@ void add_membership_row(Ifc_Tree_Node* member, const char16_t* row_name, const U
 
 // After the geometry build: type properties built, sets of one name merged (merge_prop_sets),
 // property nodes sorted and repeated rows (same pooled Name, equal values) removed. Runs
-// whatever dont_read_properties says. Uses the current entity table; GUI thread.
-void remove_duplicate_property_sets(Ifc_Entity_Table& entities);
+// whatever dont_read_properties says. Uses the current entity table; GUI thread. With workers
+// above 1 the property trees of their own are tidied on that many threads, with the result of
+// one.
+void remove_duplicate_property_sets(Ifc_Entity_Table& entities, int workers = 1);

@@ -129,8 +129,10 @@ std::ostream& operator<<(std::ostream& os, const Block_Row& r) {
 }
 
 // 1024 records or 128 KiB of text end a block: short records end blocks by their count, long
-// ones by their text, and the pads move the ends across every kind of record.
-const Block_Row block_rows[] = {{1, 0}, {1023, 0}, {1024, 0}, {1025, 0}, {3000, 1}, {3000, 40}, {2600, 200}};
+// ones by their text, and the pads move the ends across every kind of record. The last is over
+// 4 MiB, with the ring full and the reading thread parsing blocks of its own on the way.
+const Block_Row block_rows[] = {{1, 0},    {1023, 0},  {1024, 0},   {1025, 0},
+                                {3000, 1}, {3000, 40}, {2600, 200}, {24000, 180}};
 
 } // namespace
 

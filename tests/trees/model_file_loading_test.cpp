@@ -23,6 +23,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -233,6 +234,32 @@ BOOST_AUTO_TEST_CASE(small_building_loads_with_its_tree_properties_and_meshes) {
     BOOST_TEST(model.report.geometry.products == 5u);
     BOOST_TEST(model.report.geometry.with_geometry == 2u);
     BOOST_TEST(!model_is_being_built());
+}
+
+// The report times every stage the load ran, one after the other within the load's own time.
+BOOST_AUTO_TEST_CASE(the_report_times_each_stage_of_the_load) {
+    Loaded_Model model;
+    const auto start = std::chrono::steady_clock::now();
+    BOOST_TEST_REQUIRE(model.load(repository_file("samples/small_building.ifc")) == model_load_ok);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Model_Load_Stage_Times& s = model.report.stages;
+    const Model_Load_Stage* stages[] = {&s.read,     &s.entities,       &s.spatial_tree, &s.parents,
+                                        &s.geometry, &s.duplicate_sets, &s.properties,   &s.location_rows};
+    double sum = 0;
+    for (const Model_Load_Stage* stage : stages) {
+        BOOST_TEST(stage->seconds > 0.0);
+        BOOST_TEST(stage->thread_cpu_seconds >= 0.0);
+        sum += stage->seconds;
+    }
+    BOOST_TEST(sum <= wall);
+    // A load without meshes stops after the products' parents: the later stages are not timed.
+    Loaded_Model bare;
+    Model_Load_Options options;
+    options.build_meshes = false;
+    BOOST_TEST_REQUIRE(bare.load(repository_file("samples/small_building.ifc"), options) == model_load_ok);
+    BOOST_TEST(bare.report.stages.spatial_tree.seconds > 0.0);
+    BOOST_TEST(bare.report.stages.geometry.seconds == 0.0);
+    BOOST_TEST(bare.report.stages.location_rows.seconds == 0.0);
 }
 
 BOOST_AUTO_TEST_CASE(an_opening_is_cut_out_of_its_wall) {

@@ -8,10 +8,13 @@
 
 #include "model/product/ifc_product.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <string>
 #include <vector>
+
+namespace bdata = boost::unit_test::data;
 
 namespace {
 
@@ -49,7 +52,63 @@ const Ifc_Tree_Node* child_named(const Smp_Node* node, const std::string& name) 
     return nullptr;
 }
 
+// The box's two sets of one name, a type with a set of its own whose rows are made by the load,
+// and the type's rows under the box.
+const std::string sets_and_a_type = two_sets_of_one_name +
+                                    "#110=IFCPROPERTYSINGLEVALUE('Fire',$,IFCLABEL('EI60'),$);\n"
+                                    "#111=IFCPROPERTYSINGLEVALUE('Fire',$,IFCLABEL('EI60'),$);\n"
+                                    "#112=IFCPROPERTYSET('0000000000000000000112',$,'Pset_T',$,(#111,#110));\n"
+                                    "#113=IFCWALLTYPE('0000000000000000000113',$,'WT',$,$,(#112),$,'t',$,"
+                                    ".STANDARD.);\n"
+                                    "#114=IFCRELDEFINESBYTYPE('0000000000000000000114',$,$,$,(#70),#113);\n";
+
+// Every entity's property tree, node by node: depth, node id, name, and the row's entity and
+// text; and the number of entities.
+std::vector<std::string> property_trees(const std::string& text, int workers) {
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Ifc_Tree tree;
+    Ifc_File file;
+    file.path = u"m.ifc";
+    Model_Load_Options options;
+    options.geometry.workers = workers;
+    BOOST_TEST_REQUIRE(load_model(tree, file, options, nullptr, text.data(), text.size()) == model_load_ok);
+    std::vector<std::string> lines{"entities " + std::to_string(tree.entities.count())};
+    for (uint32_t id = 0; id < tree.entities.count(); ++id) {
+        const Ifc_Node* entity = tree.entities.at(static_cast<int32_t>(id));
+        const Ifc_Tree_Node* holder = entity == nullptr ? nullptr : entity->get_tree_node();
+        if (holder == nullptr) continue;
+        lines.push_back("holder of #" + std::to_string(id));
+        const Smp_Node* end = holder->next_skip_children();
+        for (const Smp_Node* n = holder; n != nullptr && n != end; n = n->next()) {
+            const auto* node = static_cast<const Ifc_Tree_Node*>(n);
+            UnicodeString shown;
+            if (node->entity != nullptr) node->entity->get_display_text(shown);
+            lines.push_back(std::to_string(n->depth() - holder->depth()) + " " + std::to_string(node->step_id) +
+                            " " + utf8(node->get_name()) + " #" +
+                            std::to_string(node->entity == nullptr ? -1 : node->entity->id) + " " + shown.to_utf8());
+        }
+    }
+    return lines;
+}
+
 } // namespace
+
+BOOST_AUTO_TEST_SUITE(property_filling_workers)
+
+// The trees of their own are tidied on the workers after the type properties are built in
+// entity order: the same trees, row ids and order as with one worker, merged or not.
+BOOST_DATA_TEST_CASE(four_workers_tidy_the_property_trees_as_one_does, bdata::make({false, true}), merge) {
+    Settings_Scope settings;
+    settings.config.merge_prop_sets = merge;
+    const std::string text = with_sets(sets_and_a_type);
+    const std::vector<std::string> one = property_trees(text, 1);
+    // The type's rows were made by the load, at ids above the file's.
+    BOOST_TEST(one.size() > 12u);
+    BOOST_TEST((property_trees(text, 4) == one));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
 
 BOOST_AUTO_TEST_SUITE(property_filling)
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -136,9 +137,22 @@ struct Object_Pool {
     }
 };
 
+Object_Pool* pool_instance = nullptr;
+
+// The last touching thread is joined when the program ends, as every thread is: left running or
+// unjoined, it would be a thread the program lost.
+void join_toucher_at_exit() {
+    std::lock_guard<std::mutex> hold(pool_instance->lock);
+    if (pool_instance->toucher.joinable()) pool_instance->toucher.join();
+}
+
 Object_Pool& pool() {
     // Never destroyed: objects of static lifetime may be freed after it would be.
-    static Object_Pool* instance = new Object_Pool;
+    static Object_Pool* instance = [] {
+        pool_instance = new Object_Pool;
+        std::atexit(join_toucher_at_exit);
+        return pool_instance;
+    }();
     return *instance;
 }
 
