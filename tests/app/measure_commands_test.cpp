@@ -479,11 +479,10 @@ BOOST_AUTO_TEST_CASE(the_selected_wall_is_measured_from_the_selection_and_counte
     BOOST_TEST(r.measurement().areas.empty());
 }
 
-BOOST_AUTO_TEST_CASE(the_value_shows_in_the_value_group_and_the_components_in_the_offset_group) {
-    Measure_Window w;
-    w.window->resize(1280, 800);
-    w.window->show();
-    QApplication::processEvents();
+namespace {
+
+// An edge measurement of one segment from (0, 0, 0) to (3, 4, 0), 5 m long, read out as a click would.
+IfcRenderer& measure_edge_of_5_metres(Measure_Window& w) {
     w.click("btn_edge");
     IfcRenderer& r = w.window->renderer();
     Segment s;
@@ -491,6 +490,17 @@ BOOST_AUTO_TEST_CASE(the_value_shows_in_the_value_group_and_the_components_in_th
     s.end.position = {3, 4, 0};
     r.measurement().segments.segments.push_back(s);
     r.after_mouse(r);
+    return r;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(the_value_shows_in_the_value_group_and_the_components_in_the_offset_group) {
+    Measure_Window w;
+    w.window->resize(1280, 800);
+    w.window->show();
+    QApplication::processEvents();
+    IfcRenderer& r = measure_edge_of_5_metres(w);
     QApplication::processEvents();
     Measure_Results_Panel& panel = w.window->measure_panel();
     Ribbon_Group* value = w.window->ribbon->find_group(QStringLiteral("bar_value"));
@@ -542,13 +552,7 @@ const Unit_System_Row unit_system_rows[] = {
 BOOST_DATA_TEST_CASE(a_unit_system_chosen_while_measuring_shows_the_measured_value_in_it_at_once,
                      bdata::make(unit_system_rows), row) {
     Measure_Window w;
-    w.click("btn_edge");
-    IfcRenderer& r = w.window->renderer();
-    Segment s;
-    s.start.position = {0, 0, 0};
-    s.end.position = {3, 4, 0};
-    r.measurement().segments.segments.push_back(s);
-    r.after_mouse(r);
+    IfcRenderer& r = measure_edge_of_5_metres(w);
     Measure_Results_Panel& panel = w.window->measure_panel();
     BOOST_TEST(panel.edit_measure->text() == QStringLiteral("5.000"));
     choose_from_menu(w.window->item("btn_unit_system"), w.window->item(row.button));
