@@ -17,6 +17,10 @@
 #include <fstream>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool is_leading_blank(uint8_t c) {
@@ -59,6 +63,52 @@ std::size_t plain_run_length(const uint8_t* p, const uint8_t* end, const bool* p
     while (end - p >= 8 && (std::memcpy(&word, p, 8), !special_word(word)))
         p += 8;
     while (p < end && plain[*p])
+        ++p;
+    return static_cast<std::size_t>(p - start);
+}
+
+// Length of the run of bytes from p that a record copies as they are (plain_bytes.plain):
+// sixteen at a time where the processor compares sixteen bytes at once.
+std::size_t record_run_length(const uint8_t* p, const uint8_t* end) {
+    const uint8_t* start = p;
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(0x20);
+    const __m128i quote = _mm_set1_epi8('\'');
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i semicolon = _mm_set1_epi8(';');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // From "!" to 0x7F (signed, so bytes from 0x80 on are below the blank) ...
+        __m128i plain = _mm_cmpgt_epi8(v, blank);
+        // ... but the quote, the slash and the semicolon.
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)),
+                                          _mm_cmpeq_epi8(v, semicolon));
+        plain = _mm_andnot_si128(stop, plain);
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & 0xFFFFu;
+        if (other != 0) return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(__builtin_ctz(other));
+        p += 16;
+    }
+#endif
+    while (p < end && plain_bytes.plain[*p])
+        ++p;
+    return static_cast<std::size_t>(p - start);
+}
+
+// Index from p of the first quote or backslash before end; end - p when there is none.
+std::size_t string_stop(const uint8_t* p, const uint8_t* end) {
+    const uint8_t* start = p;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('\'');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned hit = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash))));
+        if (hit != 0) return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(__builtin_ctz(hit));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\'' && *p != '\\')
         ++p;
     return static_cast<std::size_t>(p - start);
 }
@@ -262,11 +312,40 @@ bool Ifc_Buffered_File::append_string(std::string& out) {
     out += step_raw_string_marker;
     out.append(sizeof(uint32_t), '\0');
     const std::size_t start = out.size();
+    if (append_plain_string(out)) {
+        const auto length = static_cast<uint32_t>(out.size() - start);
+        std::memcpy(out.data() + marker + 1, &length, sizeof length);
+        return true;
+    }
     Step_String_Scan scan = scan_step_string(*this, out, string_limit_);
     if (scan == Step_String_Scan::broken) out[marker] = step_broken_string_marker;
     const auto length = static_cast<uint32_t>(out.size() - start);
     std::memcpy(out.data() + marker + 1, &length, sizeof length);
     return scan != Step_String_Scan::too_long;
+}
+
+// A string without a backslash ends at its first quote that is not doubled: such a string,
+// with its closing quote and the byte after it in the buffer, is appended as it is and its
+// closing quote consumed. Anything else (an escape, the buffer's end, a push-back, a string
+// past its bound) is left untouched for the decoder, which then reads the string from its
+// start.
+bool Ifc_Buffered_File::append_plain_string(std::string& out) {
+    if (!pushed_.empty() || !buffer_) return false;
+    const uint8_t* const begin = buffer_ + position_;
+    const uint8_t* const end = buffer_ + in_buffer_;
+    const uint8_t* p = begin;
+    for (;;) {
+        p += string_stop(p, end);
+        // A backslash, or no byte after the quote to tell a doubled quote from the closing one.
+        if (end - p < 2 || *p != '\'') return false;
+        if (p[1] != '\'') break;
+        p += 2;
+    }
+    const auto length = static_cast<std::size_t>(p - begin);
+    if (length > string_limit_) return false;
+    out.append(reinterpret_cast<const char*>(begin), length);
+    position_ += length + 1;
+    return true;
 }
 
 // Copies the run of plain bytes at the read position, dropping the blanks, controls and bytes
@@ -276,26 +355,17 @@ void Ifc_Buffered_File::copy_plain_run(std::string& out, std::size_t start) {
     if (!pushed_.empty() || !buffer_) return;
     // No more than one byte past the record's bound, so that the bound is all a record costs.
     std::size_t room = record_limit_ + 1 - std::min(record_limit_ + 1, out.size() - start);
-    constexpr std::size_t chunk = 64;
     while (room > 0 && position_ < in_buffer_) {
-        const std::size_t n = std::min({chunk, room, in_buffer_ - position_});
-        const std::size_t size = out.size();
-        out.resize(size + n);
-        char* o = out.data() + size;
         const uint8_t* p = buffer_ + position_;
-        const uint8_t* end = p + n;
-        for (; p < end; ++p) {
-            const uint8_t c = *p;
-            if (plain_bytes.plain[c])
-                *o++ = static_cast<char>(c);
-            else if (!plain_bytes.dropped[c])
-                break;
-        }
-        const auto copied = static_cast<std::size_t>(o - (out.data() + size));
-        out.resize(size + copied);
-        room -= std::min(room, copied);
-        position_ = static_cast<std::size_t>(p - buffer_);
-        if (p < end) return;
+        const std::size_t n =
+            std::min(room, record_run_length(p, buffer_ + std::min(in_buffer_, position_ + room)));
+        out.append(reinterpret_cast<const char*>(p), n);
+        room -= n;
+        position_ += n;
+        // Blanks and line ends inside a record are dropped; any other byte is the record loop's.
+        while (position_ < in_buffer_ && plain_bytes.dropped[buffer_[position_]])
+            ++position_;
+        if (position_ < in_buffer_ && !plain_bytes.plain[buffer_[position_]]) return;
     }
 }
 

@@ -81,6 +81,7 @@ private:
     bool open_container(const Ifc_File& file);
     bool refill();
     bool append_string(std::string& out);
+    bool append_plain_string(std::string& out);
     void copy_plain_run(std::string& out, std::size_t start);
     std::string_view take_run(std::size_t length);
     bool report_progress();
