@@ -67,33 +67,6 @@ std::size_t plain_run_length(const uint8_t* p, const uint8_t* end, const bool* p
     return static_cast<std::size_t>(p - start);
 }
 
-// Length of the run of bytes from p that a record copies as they are (plain_bytes.plain):
-// sixteen at a time where the processor compares sixteen bytes at once.
-std::size_t record_run_length(const uint8_t* p, const uint8_t* end) {
-    const uint8_t* start = p;
-#if defined(__SSE2__)
-    const __m128i blank = _mm_set1_epi8(0x20);
-    const __m128i quote = _mm_set1_epi8('\'');
-    const __m128i slash = _mm_set1_epi8('/');
-    const __m128i semicolon = _mm_set1_epi8(';');
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // From "!" to 0x7F (signed, so bytes from 0x80 on are below the blank) ...
-        __m128i plain = _mm_cmpgt_epi8(v, blank);
-        // ... but the quote, the slash and the semicolon.
-        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)),
-                                          _mm_cmpeq_epi8(v, semicolon));
-        plain = _mm_andnot_si128(stop, plain);
-        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & 0xFFFFu;
-        if (other != 0) return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(__builtin_ctz(other));
-        p += 16;
-    }
-#endif
-    while (p < end && plain_bytes.plain[*p])
-        ++p;
-    return static_cast<std::size_t>(p - start);
-}
-
 // Index from p of the first quote or backslash before end; end - p when there is none.
 std::size_t string_stop(const uint8_t* p, const uint8_t* end) {
     const uint8_t* start = p;
@@ -355,17 +328,68 @@ void Ifc_Buffered_File::copy_plain_run(std::string& out, std::size_t start) {
     if (!pushed_.empty() || !buffer_) return;
     // No more than one byte past the record's bound, so that the bound is all a record costs.
     std::size_t room = record_limit_ + 1 - std::min(record_limit_ + 1, out.size() - start);
+    // Bytes looked at per step, gathered here and then appended at once.
+    constexpr std::size_t window = 512;
+    char kept[window];
     while (room > 0 && position_ < in_buffer_) {
+        const std::size_t n = std::min({window, room, in_buffer_ - position_});
+        char* o = kept;
         const uint8_t* p = buffer_ + position_;
-        const std::size_t n =
-            std::min(room, record_run_length(p, buffer_ + std::min(in_buffer_, position_ + room)));
-        out.append(reinterpret_cast<const char*>(p), n);
-        room -= n;
-        position_ += n;
-        // Blanks and line ends inside a record are dropped; any other byte is the record loop's.
-        while (position_ < in_buffer_ && plain_bytes.dropped[buffer_[position_]])
-            ++position_;
-        if (position_ < in_buffer_ && !plain_bytes.plain[buffer_[position_]]) return;
+        const uint8_t* const end = p + n;
+        bool stopped = false; // at a byte the record loop must look at
+#if defined(__SSE2__)
+        // Sixteen bytes at a time, stored whole; each dropped byte among them is then closed up
+        // by storing the sixteen input bytes after it one place further back (the bytes stored
+        // past what is kept are overwritten by the next step). Those stores read up to 31 bytes
+        // ahead, hence the bound of the loop.
+        const __m128i above_blank = _mm_set1_epi8('!');
+        const __m128i quote = _mm_set1_epi8('\'');
+        const __m128i slash = _mm_set1_epi8('/');
+        const __m128i semicolon = _mm_set1_epi8(';');
+        while (end - p >= 32) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // Signed: bytes from 0x80 on are below "!" and dropped with the blanks and controls.
+            auto dropped = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, above_blank)));
+            const auto special = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)), _mm_cmpeq_epi8(v, semicolon))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+            if ((dropped | special) == 0) {
+                o += 16;
+                p += 16;
+                continue;
+            }
+            unsigned length = 16;
+            if (special) {
+                length = static_cast<unsigned>(__builtin_ctz(special));
+                dropped &= (1u << length) - 1u;
+            }
+            unsigned removed = 0;
+            for (; dropped != 0; dropped &= dropped - 1u, ++removed) {
+                const auto k = static_cast<unsigned>(__builtin_ctz(dropped));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k - removed),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 1)));
+            }
+            o += length - removed;
+            p += length;
+            if (special) {
+                stopped = true;
+                break;
+            }
+        }
+#endif
+        for (; !stopped && p < end; ++p) {
+            const uint8_t c = *p;
+            if (plain_bytes.plain[c])
+                *o++ = static_cast<char>(c);
+            else if (!plain_bytes.dropped[c])
+                stopped = true;
+            if (stopped) break;
+        }
+        const auto copied = static_cast<std::size_t>(o - kept);
+        out.append(kept, copied);
+        room -= std::min(room, copied);
+        position_ = static_cast<std::size_t>(p - buffer_);
+        if (stopped) return;
     }
 }
 
