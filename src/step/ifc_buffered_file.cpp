@@ -281,15 +281,14 @@ bool Ifc_Buffered_File::report_progress() {
 // Appends the next string, kept raw behind its marker and length; the opening quote
 // has been read. False when the string is longer than one string may be.
 bool Ifc_Buffered_File::append_string(std::string& out) {
+    if (const std::size_t plain = plain_string_length(); plain != not_plain) {
+        append_plain_string(out, plain);
+        return true;
+    }
     const std::size_t marker = out.size();
     out += step_raw_string_marker;
     out.append(sizeof(uint32_t), '\0');
     const std::size_t start = out.size();
-    if (append_plain_string(out)) {
-        const auto length = static_cast<uint32_t>(out.size() - start);
-        std::memcpy(out.data() + marker + 1, &length, sizeof length);
-        return true;
-    }
     Step_String_Scan scan = scan_step_string(*this, out, string_limit_);
     if (scan == Step_String_Scan::broken) out[marker] = step_broken_string_marker;
     const auto length = static_cast<uint32_t>(out.size() - start);
@@ -297,28 +296,34 @@ bool Ifc_Buffered_File::append_string(std::string& out) {
     return scan != Step_String_Scan::too_long;
 }
 
-// A string without a backslash ends at its first quote that is not doubled: such a string,
-// with its closing quote and the byte after it in the buffer, is appended as it is and its
-// closing quote consumed. Anything else (an escape, the buffer's end, a push-back, a string
-// past its bound) is left untouched for the decoder, which then reads the string from its
-// start.
-bool Ifc_Buffered_File::append_plain_string(std::string& out) {
-    if (!pushed_.empty() || !buffer_) return false;
+// A string without a backslash ends at its first quote that is not doubled. With the read
+// position after the opening quote: the length of such a string when it, its closing quote
+// and the byte after that are in the buffer; otherwise (an escape, the buffer's end, a
+// push-back, a string past its bound) not_plain, and the decoder reads the string.
+std::size_t Ifc_Buffered_File::plain_string_length() const {
+    if (!pushed_.empty() || !buffer_) return not_plain;
     const uint8_t* const begin = buffer_ + position_;
     const uint8_t* const end = buffer_ + in_buffer_;
     const uint8_t* p = begin;
     for (;;) {
         p += string_stop(p, end);
         // A backslash, or no byte after the quote to tell a doubled quote from the closing one.
-        if (end - p < 2 || *p != '\'') return false;
+        if (end - p < 2 || *p != '\'') return not_plain;
         if (p[1] != '\'') break;
         p += 2;
     }
     const auto length = static_cast<std::size_t>(p - begin);
-    if (length > string_limit_) return false;
-    out.append(reinterpret_cast<const char*>(begin), length);
+    return length > string_limit_ ? not_plain : length;
+}
+
+// Appends the plain string of that length at the read position, as the decoder would keep it,
+// and consumes it with its closing quote.
+void Ifc_Buffered_File::append_plain_string(std::string& out, std::size_t length) {
+    out += step_raw_string_marker;
+    const auto count = static_cast<uint32_t>(length);
+    out.append(reinterpret_cast<const char*>(&count), sizeof count);
+    out.append(reinterpret_cast<const char*>(buffer_ + position_), length);
     position_ += length + 1;
-    return true;
 }
 
 // Copies the run of plain bytes at the read position, dropping the blanks, controls and bytes
@@ -326,12 +331,13 @@ bool Ifc_Buffered_File::append_plain_string(std::string& out) {
 // such a run.
 void Ifc_Buffered_File::copy_plain_run(std::string& out, std::size_t start) {
     if (!pushed_.empty() || !buffer_) return;
-    // No more than one byte past the record's bound, so that the bound is all a record costs.
-    std::size_t room = record_limit_ + 1 - std::min(record_limit_ + 1, out.size() - start);
     // Bytes looked at per step, gathered here and then appended at once.
     constexpr std::size_t window = 512;
     char kept[window];
-    while (room > 0 && position_ < in_buffer_) {
+    for (;;) {
+        // No more than one byte past the record's bound, so that the bound is all a record costs.
+        const std::size_t room = record_limit_ + 1 - std::min(record_limit_ + 1, out.size() - start);
+        if (room == 0 || position_ >= in_buffer_) return;
         const std::size_t n = std::min({window, room, in_buffer_ - position_});
         char* o = kept;
         const uint8_t* p = buffer_ + position_;
@@ -385,11 +391,18 @@ void Ifc_Buffered_File::copy_plain_run(std::string& out, std::size_t start) {
                 stopped = true;
             if (stopped) break;
         }
-        const auto copied = static_cast<std::size_t>(o - kept);
-        out.append(kept, copied);
-        room -= std::min(room, copied);
+        out.append(kept, static_cast<std::size_t>(o - kept));
         position_ = static_cast<std::size_t>(p - buffer_);
-        if (stopped) return;
+        if (!stopped) continue;
+        // A plain string is taken here too; anything else is the record loop's.
+        if (*p != '\'') return;
+        ++position_;
+        const std::size_t plain = plain_string_length();
+        if (plain == not_plain || plain + 1 + sizeof(uint32_t) > room - (o - kept)) {
+            --position_;
+            return;
+        }
+        append_plain_string(out, plain);
     }
 }
 
