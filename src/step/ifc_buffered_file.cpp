@@ -394,11 +394,12 @@ void Ifc_Buffered_File::copy_plain_run(std::string& out, std::size_t start) {
         out.append(kept, static_cast<std::size_t>(o - kept));
         position_ = static_cast<std::size_t>(p - buffer_);
         if (!stopped) continue;
-        // A plain string is taken here too; anything else is the record loop's.
+        // A plain string is taken here too (past the record's bound, as the record loop would:
+        // the next step then stops); anything else is the record loop's.
         if (*p != '\'') return;
         ++position_;
         const std::size_t plain = plain_string_length();
-        if (plain == not_plain || plain + 1 + sizeof(uint32_t) > room - (o - kept)) {
+        if (plain == not_plain) {
             --position_;
             return;
         }
