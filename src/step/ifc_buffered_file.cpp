@@ -327,8 +327,8 @@ void Ifc_Buffered_File::append_plain_string(std::string& out, std::size_t length
 }
 
 // Copies the run of plain bytes at the read position, dropping the blanks, controls and bytes
-// from 0x80 on between them, as the record loop would one byte at a time; most of a record is
-// such a run.
+// from 0x80 on between them, and the plain strings in it, as the record loop would one byte at
+// a time; most of a record is such a run.
 void Ifc_Buffered_File::copy_plain_run(std::string& out, std::size_t start) {
     if (!pushed_.empty() || !buffer_) return;
     // Bytes looked at per step, gathered here and then appended at once.
