@@ -17,6 +17,10 @@
 #include <fstream>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool is_leading_blank(uint8_t c) {
@@ -59,6 +63,25 @@ std::size_t plain_run_length(const uint8_t* p, const uint8_t* end, const bool* p
     while (end - p >= 8 && (std::memcpy(&word, p, 8), !special_word(word)))
         p += 8;
     while (p < end && plain[*p])
+        ++p;
+    return static_cast<std::size_t>(p - start);
+}
+
+// Index from p of the first quote or backslash before end; end - p when there is none.
+std::size_t string_stop(const uint8_t* p, const uint8_t* end) {
+    const uint8_t* start = p;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('\'');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned hit = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash))));
+        if (hit != 0) return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(__builtin_ctz(hit));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\'' && *p != '\\')
         ++p;
     return static_cast<std::size_t>(p - start);
 }
@@ -258,6 +281,10 @@ bool Ifc_Buffered_File::report_progress() {
 // Appends the next string, kept raw behind its marker and length; the opening quote
 // has been read. False when the string is longer than one string may be.
 bool Ifc_Buffered_File::append_string(std::string& out) {
+    if (const std::size_t plain = plain_string_length(); plain != not_plain) {
+        append_plain_string(out, plain);
+        return true;
+    }
     const std::size_t marker = out.size();
     out += step_raw_string_marker;
     out.append(sizeof(uint32_t), '\0');
@@ -269,33 +296,114 @@ bool Ifc_Buffered_File::append_string(std::string& out) {
     return scan != Step_String_Scan::too_long;
 }
 
+// A string without a backslash ends at its first quote that is not doubled. With the read
+// position after the opening quote: the length of such a string when it, its closing quote
+// and the byte after that are in the buffer; otherwise (an escape, the buffer's end, a
+// push-back, a string past its bound) not_plain, and the decoder reads the string.
+std::size_t Ifc_Buffered_File::plain_string_length() const {
+    if (!pushed_.empty() || !buffer_) return not_plain;
+    const uint8_t* const begin = buffer_ + position_;
+    const uint8_t* const end = buffer_ + in_buffer_;
+    const uint8_t* p = begin;
+    for (;;) {
+        p += string_stop(p, end);
+        // A backslash, or no byte after the quote to tell a doubled quote from the closing one.
+        if (end - p < 2 || *p != '\'') return not_plain;
+        if (p[1] != '\'') break;
+        p += 2;
+    }
+    const auto length = static_cast<std::size_t>(p - begin);
+    return length > string_limit_ ? not_plain : length;
+}
+
+// Appends the plain string of that length at the read position, as the decoder would keep it,
+// and consumes it with its closing quote.
+void Ifc_Buffered_File::append_plain_string(std::string& out, std::size_t length) {
+    out += step_raw_string_marker;
+    const auto count = static_cast<uint32_t>(length);
+    out.append(reinterpret_cast<const char*>(&count), sizeof count);
+    out.append(reinterpret_cast<const char*>(buffer_ + position_), length);
+    position_ += length + 1;
+}
+
 // Copies the run of plain bytes at the read position, dropping the blanks, controls and bytes
-// from 0x80 on between them, as the record loop would one byte at a time; most of a record is
-// such a run.
+// from 0x80 on between them, and the plain strings in it, as the record loop would one byte at
+// a time; most of a record is such a run.
 void Ifc_Buffered_File::copy_plain_run(std::string& out, std::size_t start) {
     if (!pushed_.empty() || !buffer_) return;
-    // No more than one byte past the record's bound, so that the bound is all a record costs.
-    std::size_t room = record_limit_ + 1 - std::min(record_limit_ + 1, out.size() - start);
-    constexpr std::size_t chunk = 64;
-    while (room > 0 && position_ < in_buffer_) {
-        const std::size_t n = std::min({chunk, room, in_buffer_ - position_});
-        const std::size_t size = out.size();
-        out.resize(size + n);
-        char* o = out.data() + size;
+    // Bytes looked at per step, gathered here and then appended at once.
+    constexpr std::size_t window = 512;
+    char kept[window];
+    for (;;) {
+        // No more than one byte past the record's bound, so that the bound is all a record costs.
+        const std::size_t room = record_limit_ + 1 - std::min(record_limit_ + 1, out.size() - start);
+        if (room == 0 || position_ >= in_buffer_) return;
+        const std::size_t n = std::min({window, room, in_buffer_ - position_});
+        char* o = kept;
         const uint8_t* p = buffer_ + position_;
-        const uint8_t* end = p + n;
-        for (; p < end; ++p) {
+        const uint8_t* const end = p + n;
+        bool stopped = false; // at a byte the record loop must look at
+#if defined(__SSE2__)
+        // Sixteen bytes at a time, stored whole; each dropped byte among them is then closed up
+        // by storing the sixteen input bytes after it one place further back (the bytes stored
+        // past what is kept are overwritten by the next step). Those stores read up to 31 bytes
+        // ahead, hence the bound of the loop.
+        const __m128i above_blank = _mm_set1_epi8('!');
+        const __m128i quote = _mm_set1_epi8('\'');
+        const __m128i slash = _mm_set1_epi8('/');
+        const __m128i semicolon = _mm_set1_epi8(';');
+        while (end - p >= 32) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // Signed: bytes from 0x80 on are below "!" and dropped with the blanks and controls.
+            auto dropped = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, above_blank)));
+            const auto special = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)), _mm_cmpeq_epi8(v, semicolon))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+            if ((dropped | special) == 0) {
+                o += 16;
+                p += 16;
+                continue;
+            }
+            unsigned length = 16;
+            if (special) {
+                length = static_cast<unsigned>(__builtin_ctz(special));
+                dropped &= (1u << length) - 1u;
+            }
+            unsigned removed = 0;
+            for (; dropped != 0; dropped &= dropped - 1u, ++removed) {
+                const auto k = static_cast<unsigned>(__builtin_ctz(dropped));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k - removed),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 1)));
+            }
+            o += length - removed;
+            p += length;
+            if (special) {
+                stopped = true;
+                break;
+            }
+        }
+#endif
+        for (; !stopped && p < end; ++p) {
             const uint8_t c = *p;
             if (plain_bytes.plain[c])
                 *o++ = static_cast<char>(c);
             else if (!plain_bytes.dropped[c])
-                break;
+                stopped = true;
+            if (stopped) break;
         }
-        const auto copied = static_cast<std::size_t>(o - (out.data() + size));
-        out.resize(size + copied);
-        room -= std::min(room, copied);
+        out.append(kept, static_cast<std::size_t>(o - kept));
         position_ = static_cast<std::size_t>(p - buffer_);
-        if (p < end) return;
+        if (!stopped) continue;
+        // A plain string is taken here too (past the record's bound, as the record loop would:
+        // the next step then stops); anything else is the record loop's.
+        if (*p != '\'') return;
+        ++position_;
+        const std::size_t plain = plain_string_length();
+        if (plain == not_plain) {
+            --position_;
+            return;
+        }
+        append_plain_string(out, plain);
     }
 }
 

@@ -81,6 +81,9 @@ private:
     bool open_container(const Ifc_File& file);
     bool refill();
     bool append_string(std::string& out);
+    static constexpr std::size_t not_plain = ~std::size_t{0};
+    std::size_t plain_string_length() const;
+    void append_plain_string(std::string& out, std::size_t length);
     void copy_plain_run(std::string& out, std::size_t start);
     std::string_view take_run(std::size_t length);
     bool report_progress();

@@ -6,7 +6,8 @@
 // find where a string ends (a ";" or a quote inside an escape does not end it), and
 // keeps the string's raw bytes in the record; a parsing thread later runs the same
 // decoder over those bytes with output. Running the one state machine both times is
-// what guarantees that both agree on every byte.
+// what guarantees that both agree on every byte. (A string without a backslash, which
+// ends at its first quote that is not doubled, the reading thread finds by itself.)
 #include "core/strings_pool.h"
 #include "step/detail/code_page_tables.h"
 #include "step/detail/string_plain_chars.h"
