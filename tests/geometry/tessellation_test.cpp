@@ -278,24 +278,22 @@ BOOST_AUTO_TEST_CASE(a_thread_tessellates_while_another_holds_a_polygon_open) {
     for (const Vector3d& p : square(0, 0, 10))
         OpenGL::tess_add_vertex(p);
     OpenGL::tess_next_contour();
-    std::promise<void> started;
-    std::future<void> running = started.get_future();
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
     Solid beside;
     std::jthread other([&] {
-        started.set_value();
         for (int i = 0; i < 50; ++i)
             tessellate(beside, {square(100.0 + 2 * i, 0, 1), square(100.25 + 2 * i, 0.25, 0.5, false)});
+        finished.set_value();
     });
-    running.wait();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (beside.face_count < 400u && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const unsigned beside_while_open = beside.face_count;
+    // Under a tessellator shared with a lock the other thread waits here until the end below.
+    const bool finished_while_open = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     for (const Vector3d& p : square(2, 2, 1, false))
         OpenGL::tess_add_vertex(p);
     OpenGL::tess_end_polygon();
     other.join();
-    BOOST_TEST(beside_while_open == 400u);
+    BOOST_TEST(finished_while_open);
+    BOOST_TEST(beside.face_count == 400u);
     BOOST_TEST(held.face_count == 8u);
     BOOST_TEST(std::fabs(area_of(held) - 99.0) < 1e-9);
     BOOST_TEST(std::fabs(area_of(beside) - 50 * 0.75) < 1e-9);
