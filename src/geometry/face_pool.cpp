@@ -95,12 +95,67 @@ Face_Pool& face_pool() {
     return *pool;
 }
 
+namespace {
+
+// Faces taken from the pool at once, and the most a thread's list keeps before half of it goes
+// back: enough that the lock is taken once for hundreds of faces, few enough that a scope holds
+// little memory the other threads cannot use.
+constexpr std::size_t cache_refill_faces = 256;
+constexpr std::size_t cache_most_faces = 2 * cache_refill_faces;
+
+struct Face_Cache {
+    bool active = false;
+    Face* head = nullptr;
+    std::size_t count = 0;
+
+    // The first n faces of the list back to the pool.
+    void give_back(std::size_t n) {
+        if (n == 0) return;
+        Face* first = head;
+        Face* last = head;
+        for (std::size_t i = 1; i < n; ++i)
+            last = last->next;
+        head = last->next;
+        count -= n;
+        face_pool().give_back_chain(first, last, n);
+    }
+};
+
+thread_local Face_Cache face_cache;
+
+} // namespace
+
+Face_Cache_Scope::Face_Cache_Scope() {
+    face_cache.active = true;
+}
+
+Face_Cache_Scope::~Face_Cache_Scope() {
+    face_cache.give_back(face_cache.count);
+    face_cache.active = false;
+}
+
 Face* new_face() {
-    return face_pool().take();
+    Face_Cache& cache = face_cache;
+    if (!cache.active) return face_pool().take();
+    if (cache.head == nullptr) {
+        cache.head = face_pool().take_chain(cache_refill_faces);
+        cache.count = cache_refill_faces;
+    }
+    Face* f = cache.head;
+    cache.head = f->next;
+    --cache.count;
+    return f;
 }
 
 void free_face(Face* face) {
-    face_pool().give_back(face);
+    Face_Cache& cache = face_cache;
+    if (!cache.active) {
+        face_pool().give_back(face);
+        return;
+    }
+    face->next = cache.head;
+    cache.head = face;
+    if (++cache.count > cache_most_faces) cache.give_back(cache_refill_faces);
 }
 
 void free_face_list(Face* first) {

@@ -46,6 +46,20 @@ private:
 // (statics, thread locals) can still give their faces back.
 Face_Pool& face_pool();
 
+// While one lives on a thread, new_face and free_face there take and give faces from a short list
+// of the thread's own, which goes to and from the pool a run of faces at a time; the list goes
+// back to the pool when the scope ends. The builder threads of a model's geometry make and free
+// their faces one by one (tessellating, cutting), and a lock per face made them queue for the
+// pool. Scopes on one thread do not nest; the faces in the list count as neither allocated nor
+// free until they are back.
+class Face_Cache_Scope {
+public:
+    Face_Cache_Scope();
+    ~Face_Cache_Scope();
+    Face_Cache_Scope(const Face_Cache_Scope&) = delete;
+    Face_Cache_Scope& operator=(const Face_Cache_Scope&) = delete;
+};
+
 // May be called from any thread. new_face never returns null: it throws std::bad_alloc.
 Face* new_face();
 void free_face(Face* face);

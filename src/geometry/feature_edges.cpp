@@ -306,7 +306,7 @@ void Solid::compute_edges_by_set() {
     edge_set_method = 0;
     edges_simplified = 0;
     if (!edges.empty()) return;
-    detail::Open_Edge_Set open_edges;
+    detail::Open_Edge_Set open_edges(std::size_t{face_count} * 3 / 2);
     for (const Face* f = first_face; f; f = f->next) {
         if (!f->is_valid()) continue;
         const Vector3d* corners[3] = {&f->p0, &f->p1, &f->p2};

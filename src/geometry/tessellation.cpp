@@ -21,8 +21,11 @@ namespace OpenGL {
 
 namespace {
 
-// Module state of the tessellator: one polygon at a time, from tess_begin_polygon to
-// tess_end_polygon, under polygon_lock.
+// The tessellator of one thread and its polygon in progress, from tess_begin_polygon to
+// tess_end_polygon. Every thread that tessellates has its own, so the builder threads tessellate
+// side by side: GLU keeps all of a polygon's state in its tessellator object, and the polygons of
+// one thread never meet another's. Under one shared tessellator and its lock the item meshes of
+// a small model were built one polygon at a time, whatever the number of workers.
 struct Tess_State {
     GLUtesselator* tessellator = nullptr;
     Solid* target = nullptr;
@@ -37,14 +40,23 @@ struct Tess_State {
     // The polygon is kept until its end, so that it is cleaned and measured before GLU sees it.
     std::vector<const Vector3d*> points;
     std::vector<std::size_t> contour_starts;
-    bool section_cap_mode = false;
-    Tess_Done_Signal* done_signal = nullptr;
+
+    Tess_State() = default;
+    Tess_State(const Tess_State&) = delete;
+    Tess_State& operator=(const Tess_State&) = delete;
+    ~Tess_State() {
+        if (tessellator) gluDeleteTess(tessellator);
+    }
 };
 
 Tess_State& state() {
-    static Tess_State s;
+    thread_local Tess_State s;
     return s;
 }
+
+// The section-cap hand-over is the program's, whichever thread tessellates.
+std::atomic<bool> cap_mode{false};
+std::atomic<Tess_Done_Signal*> done_signal{nullptr};
 
 // The stop of the living Tess_Stop_Scope. Only the owner thread asks the check; any thread reads
 // the answer.
@@ -161,11 +173,6 @@ void feed_glu(Tess_State& s, const std::vector<std::vector<const Vector3d*>>& co
     gluTessEndPolygon(s.tessellator);
 }
 
-// Held by the thread feeding a polygon; a builder thread that begins one waits for the
-// polygon in progress to end.
-std::mutex polygon_lock;
-thread_local bool feeding_polygon = false;
-
 void GLAPIENTRY on_begin(GLenum type) {
     Tess_State& s = state();
     s.primitive = type;
@@ -226,8 +233,8 @@ void GLAPIENTRY on_vertex(void* data) {
 }
 
 void signal_done() {
-    Tess_State& s = state();
-    if (s.section_cap_mode && s.done_signal) s.done_signal->release();
+    if (!cap_mode) return;
+    if (Tess_Done_Signal* signal = done_signal.load()) signal->release();
 }
 
 void GLAPIENTRY on_end() {
@@ -278,10 +285,6 @@ void tess_delete() {
 }
 
 void tess_begin_polygon(Solid& solid, Tess_Winding winding) {
-    if (!feeding_polygon) {
-        polygon_lock.lock();
-        feeding_polygon = true;
-    }
     tess_create();
     Tess_State& s = state();
     s.target = &solid;
@@ -314,7 +317,7 @@ void tess_next_contour() {
 
 namespace {
 
-// Frees the polygon and hands the tessellator on, however tess_end_polygon ends.
+// Frees the polygon, however tess_end_polygon ends.
 struct Polygon_End {
     Polygon_End() = default;
     Polygon_End(const Polygon_End&) = delete;
@@ -326,10 +329,6 @@ struct Polygon_End {
         s.stored_vertices.clear();
         s.points.clear();
         s.contour_starts.clear();
-        if (feeding_polygon) {
-            feeding_polygon = false;
-            polygon_lock.unlock();
-        }
     }
 };
 
@@ -384,13 +383,13 @@ bool Tess_Done_Signal::try_acquire() {
 }
 
 void set_section_cap_mode(bool on) {
-    state().section_cap_mode = on;
+    cap_mode = on;
 }
 bool section_cap_mode() {
-    return state().section_cap_mode;
+    return cap_mode;
 }
 void set_tessellation_done_signal(Tess_Done_Signal* signal) {
-    state().done_signal = signal;
+    done_signal = signal;
 }
 
 } // namespace OpenGL

@@ -1,4 +1,4 @@
-// The one polygon tessellator of the program: planar polygons with holes, given contour by contour,
+// The polygon tessellator of the program: planar polygons with holes, given contour by contour,
 // become faces of a solid (GLU tessellator, odd winding rule, so holes stay holes whatever the
 // direction of their contours; or, for contours whose direction is known, the non-zero rule, under
 // which contours running the same way overlap as one area and a contour running the other way is
@@ -6,8 +6,8 @@
 //
 // A polygon is fed as tess_begin_polygon, the vertices of the first contour, then for each further
 // contour tess_next_contour and its vertices, then tess_end_polygon. Contours need not be closed.
-// The tessellator holds one polygon at a time: a thread that begins a polygon while another
-// thread feeds one waits until that one has ended. Feed a polygon from one thread, begin to end.
+// Each thread has a tessellator of its own, which holds one polygon at a time: threads tessellate
+// side by side, and a polygon is fed from one thread, begin to end.
 #pragma once
 
 #include "geometry/math_types.h"
@@ -22,8 +22,9 @@ namespace OpenGL {
 
 class Solid;
 
-// Creates the tessellator; tess_begin_polygon also creates it when it does not exist yet, so that
-// meshes can be built before (or without) a GL context.
+// Creates the calling thread's tessellator; tess_begin_polygon also creates it when it does not
+// exist yet, so that meshes can be built before (or without) a GL context and on any thread. A
+// thread's tessellator is deleted by tess_delete on that thread or when the thread ends.
 void tess_create();
 void tess_delete();
 

@@ -6,6 +6,7 @@
 #include "core/progress_bar.h"
 #include "core/ui_services.h"
 #include "geometry/face.h"
+#include "geometry/face_pool.h"
 #include "geometry/feature_edges.h"
 #include "geometry/mesh_corners.h"
 #include "geometry/solid.h"
@@ -106,12 +107,16 @@ private:
     bool finished_ = false;
 };
 
-// The workers of one stage: finishing the stack and joining happen on every way out.
+// The workers of one stage: finishing the stack and joining happen on every way out. Each worker
+// takes and frees its faces through a list of its own.
 template <typename T> class Stage {
 public:
     template <typename F> void start(int workers, F work) {
         for (int index = 1; index <= workers; ++index)
-            threads_.emplace_back([this, work, index] { work(stack, index); });
+            threads_.emplace_back([this, work, index] {
+                const OpenGL::Face_Cache_Scope faces;
+                work(stack, index);
+            });
     }
     ~Stage() { join(); }
     void join() {

@@ -232,4 +232,59 @@ BOOST_AUTO_TEST_CASE(copying_and_clearing_meshes_on_five_threads_keeps_the_pool_
     BOOST_TEST(OpenGL::face_pool().free_count() == free_before + made);
 }
 
+// Builder threads take and free faces through lists of their own: faces made under a scope are
+// distinct, may be freed on another thread, and once every scope has ended each face is either
+// held or free in the pool again (nothing lost in a list, nothing given back twice).
+BOOST_AUTO_TEST_CASE(faces_of_threads_with_their_own_lists_all_return_to_the_pool) {
+    constexpr int rounds = 3000;
+    const std::size_t allocated_before = OpenGL::face_pool().allocated();
+    const std::size_t free_before = OpenGL::face_pool().free_count();
+    std::vector<Solid> solids(OpenGL::worker_count);
+    {
+        std::vector<std::jthread> threads;
+        for (int w = 0; w < OpenGL::worker_count; ++w)
+            threads.emplace_back([w, &solids] {
+                const OpenGL::Face_Cache_Scope own_list;
+                Solid& s = solids[static_cast<std::size_t>(w)];
+                std::vector<Face*> singles;
+                for (int i = 0; i < rounds; ++i) {
+                    Face* f = OpenGL::new_face();
+                    f->p0 = Vector3d(w, i, 0);
+                    if (i % 7 == 0) {
+                        singles.push_back(f);
+                        continue;
+                    }
+                    s.add_face(f);
+                    // Freed one by one beyond what the list keeps, so that runs go back to the pool.
+                    if (i % 1100 == 0)
+                        while (s.first_face != nullptr) {
+                            Face* g = s.first_face;
+                            s.first_face = g->next;
+                            --s.face_count;
+                            OpenGL::free_face(g);
+                        }
+                }
+                for (Face* f : singles)
+                    OpenGL::free_face(f);
+            });
+    }
+    std::set<const Face*> distinct;
+    std::size_t total = 0;
+    for (std::size_t w = 0; w < solids.size(); ++w)
+        for (const Face* f = solids[w].first_face; f; f = f->next, ++total) {
+            distinct.insert(f);
+            if (f->p0.x != static_cast<double>(w)) BOOST_TEST(false, "a face of thread " << w);
+        }
+    BOOST_TEST(total > 0u);
+    BOOST_TEST(distinct.size() == total);
+    const std::size_t made = OpenGL::face_pool().allocated() - allocated_before;
+    BOOST_TEST(OpenGL::face_pool().free_count() + total == free_before + made);
+    // Faces made under a scope go back from a thread without one.
+    std::jthread([&solids] {
+        for (Solid& s : solids)
+            s.clear_faces();
+    }).join();
+    BOOST_TEST(OpenGL::face_pool().free_count() == free_before + made);
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <ostream>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -265,6 +267,36 @@ BOOST_AUTO_TEST_CASE(a_stopped_build_drops_the_polygons_after_the_stop) {
     Solid after;
     tessellate(after, {square(0, 0, 1)});
     BOOST_TEST(after.face_count == 2u);
+}
+
+// The builder threads tessellate side by side: a thread whose polygon is still open (its
+// vertices given, its end not yet) does not hold up another thread's polygons, and neither
+// polygon takes the other's vertices or faces.
+BOOST_AUTO_TEST_CASE(a_thread_tessellates_while_another_holds_a_polygon_open) {
+    Solid held;
+    OpenGL::tess_begin_polygon(held);
+    for (const Vector3d& p : square(0, 0, 10))
+        OpenGL::tess_add_vertex(p);
+    OpenGL::tess_next_contour();
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    Solid beside;
+    std::jthread other([&] {
+        for (int i = 0; i < 50; ++i)
+            tessellate(beside, {square(100.0 + 2 * i, 0, 1), square(100.25 + 2 * i, 0.25, 0.5, false)});
+        finished.set_value();
+    });
+    // Under a tessellator shared with a lock the other thread waits here until the end below.
+    const bool finished_while_open = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    for (const Vector3d& p : square(2, 2, 1, false))
+        OpenGL::tess_add_vertex(p);
+    OpenGL::tess_end_polygon();
+    other.join();
+    BOOST_TEST(finished_while_open);
+    BOOST_TEST(beside.face_count == 400u);
+    BOOST_TEST(held.face_count == 8u);
+    BOOST_TEST(std::fabs(area_of(held) - 99.0) < 1e-9);
+    BOOST_TEST(std::fabs(area_of(beside) - 50 * 0.75) < 1e-9);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -281,10 +281,8 @@ std::int64_t Open_Edge_Set::find(const edge_to_diff& e) const {
         std::array<double, 6> cells{};
         for (std::size_t i = 0; i < 6; ++i)
             cells[i] = options[i][static_cast<std::size_t>(pick[i])];
-        const auto bucket = buckets_.find(bucket_key(cells));
-        if (bucket != buckets_.end())
-            for (std::uint32_t index : bucket->second) {
-                if (!alive_[index]) continue;
+        if (const Slot* slot = slot_of(bucket_key(cells)))
+            for (std::uint32_t index = slot->head; index != none; index = next_[index]) {
                 const Components s = components_of(edges_[index]);
                 bool same = true;
                 for (std::size_t i = 0; i < s.size() && same; ++i)
@@ -314,6 +312,50 @@ std::uint64_t home_bucket(const edge_to_diff& e) {
 
 } // namespace
 
+Open_Edge_Set::Open_Edge_Set(std::size_t expected) {
+    std::size_t n = 16;
+    while (n < 2 * expected)
+        n *= 2;
+    slots_.resize(n);
+}
+
+const Open_Edge_Set::Slot* Open_Edge_Set::slot_of(std::uint64_t key) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(key) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (!slot.used) return nullptr;
+        if (slot.key == key) return &slot;
+    }
+}
+
+Open_Edge_Set::Slot& Open_Edge_Set::slot_for(std::uint64_t key) {
+    if (2 * (used_slots_ + 1) > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(key) & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots_[i];
+        if (slot.used && slot.key == key) return slot;
+        if (!slot.used) {
+            slot.used = true;
+            slot.key = key;
+            ++used_slots_;
+            return slot;
+        }
+    }
+}
+
+void Open_Edge_Set::grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+        if (!slot.used) continue;
+        std::size_t i = static_cast<std::size_t>(slot.key) & mask;
+        while (slots_[i].used)
+            i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+}
+
 // A removed edge leaves its bucket, so that an edge opened and closed many times over
 // (the corners of a fan) does not leave a trail for every later lookup to step over.
 bool Open_Edge_Set::erase(const edge_to_diff& e) {
@@ -321,20 +363,24 @@ bool Open_Edge_Set::erase(const edge_to_diff& e) {
     if (found < 0) return false;
     const auto index = static_cast<std::uint32_t>(found);
     alive_[index] = 0;
-    std::vector<std::uint32_t>& bucket = buckets_[home_bucket(edges_[index])];
-    const auto at = std::find(bucket.begin(), bucket.end(), index);
-    if (at != bucket.end()) {
-        *at = bucket.back();
-        bucket.pop_back();
-    }
+    // The edge's own bucket holds it, so the slot exists.
+    auto* slot = const_cast<Slot*>(slot_of(home_bucket(edges_[index])));
+    for (std::uint32_t* link = &slot->head; *link != none; link = &next_[*link])
+        if (*link == index) {
+            *link = next_[index];
+            break;
+        }
     return true;
 }
 
 void Open_Edge_Set::insert(const edge_to_diff& e) {
     if (find(e) >= 0) return;
-    buckets_[home_bucket(e)].push_back(static_cast<std::uint32_t>(edges_.size()));
+    const auto index = static_cast<std::uint32_t>(edges_.size());
+    Slot& slot = slot_for(home_bucket(e));
     edges_.push_back(e);
     alive_.push_back(1);
+    next_.push_back(slot.head);
+    slot.head = index;
 }
 
 std::vector<edge_to_diff> Open_Edge_Set::sorted() const {

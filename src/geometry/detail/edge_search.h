@@ -5,8 +5,8 @@
 
 #include "geometry/feature_edges.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -77,6 +77,9 @@ std::vector<Edge_Pair> crease_pairs(const Edge_Records& records, std::uint32_t u
 // a cell border.
 class Open_Edge_Set {
 public:
+    // Room for about expected edges before the table grows (a mesh of n faces opens at most
+    // 3 n edges, most of them closed again soon after).
+    explicit Open_Edge_Set(std::size_t expected = 0);
     // Removes the stored edge equal to e and returns true; false when there is none.
     bool erase(const edge_to_diff& e);
     // Stores e (the caller has made sure no equal edge is stored).
@@ -85,12 +88,27 @@ public:
     std::vector<edge_to_diff> sorted() const;
 
 private:
+    static constexpr std::uint32_t none = 0xFFFFFFFFu;
+    // A bucket: the cell key of both corners and the first stored edge there (none once all
+    // have gone; the key keeps its slot).
+    struct Slot {
+        std::uint64_t key = 0;
+        std::uint32_t head = none;
+        bool used = false;
+    };
+
     std::int64_t find(const edge_to_diff& e) const;
+    const Slot* slot_of(std::uint64_t key) const;
+    Slot& slot_for(std::uint64_t key);
+    void grow();
 
     std::vector<edge_to_diff> edges_;
     std::vector<char> alive_;
-    // Cell of both corners -> the stored edges there, alive or not.
-    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> buckets_;
+    std::vector<std::uint32_t> next_; // the next stored edge of the same bucket
+    // Open addressing, a power of two long, at most half used: a map of small vectors made
+    // two heap blocks for every bucket, the most of a small mesh's edge time.
+    std::vector<Slot> slots_;
+    std::size_t used_slots_ = 0;
 };
 
 } // namespace OpenGL::detail
