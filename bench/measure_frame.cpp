@@ -11,6 +11,7 @@
 // view fitted to the first tenth of the selected products (most of the rest outside it). With
 // --lists-only the frames without lists and without leaving anything out are not drawn (their
 // figures print as 0).
+#include "../tests/render/pixel_compare.h"
 #include "../tools/model_view/view_loading.h"
 #include "view_bench.h"
 
@@ -39,15 +40,6 @@ namespace {
 QImage shown(IfcRenderer& renderer) {
     complete_frame_ms(renderer);
     return renderer.control()->grabFramebuffer();
-}
-
-int pixels_differing(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return a.width() * a.height();
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            n += a.pixel(x, y) != b.pixel(x, y);
-    return n;
 }
 
 struct Figures {

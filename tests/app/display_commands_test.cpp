@@ -594,18 +594,7 @@ BOOST_AUTO_TEST_CASE(graphite_gray_greys_the_view_behind_the_model) {
     Display_Settings settings;
     Ifc_File file;
     Tfrm_ifc_view window;
-    window.resize(1100, 750);
-    window.show();
-    BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
-    for (int i = 0; i < 200 && window.renderer().render() == nullptr; ++i)
-        QApplication::processEvents();
-    auto tree = std::make_unique<Ifc_Tree>();
-    file.path = UnicodeString::from_utf8(std::string(TESSALINE_SAMPLES_DIR) +
-                                         "/buildingSMART-IFC4.3.x-sample-models/slab-openings.ifc");
-    BOOST_TEST_REQUIRE(load_model(*tree, file, {}) == 0);
-    tree->files.insert(new Ifc_File_Node(file.path));
-    window.set_model_tree(std::move(tree), std::make_unique<Lay_Tree>());
-    window.renderer().zoom_to_products();
+    show_drawn_sample(window, file, "buildingSMART-IFC4.3.x-sample-models/slab-openings.ifc");
     const QImage before = whole_frame(window.renderer());
     press(window, "btn_graphite");
     const QImage after = whole_frame(window.renderer());
@@ -652,18 +641,7 @@ Picture_Difference difference(const QImage& a, const QImage& b) {
 // The slab with its openings drawn in a shown window, as the view takes a model.
 struct Slab_Window {
     Slab_Window() {
-        window.resize(1100, 750);
-        window.show();
-        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
-        for (int i = 0; i < 200 && window.renderer().render() == nullptr; ++i)
-            QApplication::processEvents();
-        auto tree = std::make_unique<Ifc_Tree>();
-        file.path = UnicodeString::from_utf8(std::string(TESSALINE_SAMPLES_DIR) +
-                                             "/buildingSMART-IFC4.3.x-sample-models/slab-openings.ifc");
-        BOOST_TEST_REQUIRE(load_model(*tree, file, {}) == 0);
-        tree->files.insert(new Ifc_File_Node(file.path));
-        window.set_model_tree(std::move(tree), std::make_unique<Lay_Tree>());
-        window.renderer().zoom_to_products();
+        show_drawn_sample(window, file, "buildingSMART-IFC4.3.x-sample-models/slab-openings.ifc");
     }
     Display_Settings settings;
     Ifc_File file;

@@ -720,18 +720,7 @@ int drawn_pixels(const QImage& image) {
 // The main window over a small model drawn in its 3D view (meshes built).
 struct Drawn_Window {
     Drawn_Window() : scope(ui) {
-        window.resize(1100, 750);
-        window.show();
-        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
-        for (int i = 0; i < 200 && window.renderer().render() == nullptr; ++i)
-            QApplication::processEvents();
-        auto tree = std::make_unique<Ifc_Tree>();
-        file.path = UnicodeString::from_utf8(std::string(TESSALINE_SAMPLES_DIR) +
-                                             "/buildingSMART-IFC4.3.x-sample-models/slab-openings.ifc");
-        BOOST_TEST_REQUIRE(load_model(*tree, file, {}) == 0);
-        tree->files.insert(new Ifc_File_Node(file.path));
-        window.set_model_tree(std::move(tree), std::make_unique<Lay_Tree>());
-        window.renderer().zoom_to_products();
+        show_drawn_sample(window, file, "buildingSMART-IFC4.3.x-sample-models/slab-openings.ifc");
     }
     QImage frame() {
         window.renderer().redraw(false);

@@ -232,6 +232,20 @@ BOOST_AUTO_TEST_CASE(sleepers_cut_upright_show_whole_caps_with_their_fastenings)
 
 BOOST_AUTO_TEST_SUITE_END()
 
+namespace {
+
+// The last drawn product of that name, or null.
+Ifc_Product* drawn_product_named(IfcRenderer& r, std::u16string_view wanted) {
+    Ifc_Product* found = nullptr;
+    for (Ifc_Product* p : r.drawable_products()) {
+        const char16_t* name = p->get_name();
+        if (name != nullptr && std::u16string_view(name) == wanted) found = p;
+    }
+    return found;
+}
+
+} // namespace
+
 // The railway sample (some 37 million triangles) cut across one of its long sleepers, a picture
 // for a look: too slow for the sanitizer builds, it runs only when asked for by its label
 // (ctest -L pictures in the optimised build).
@@ -244,11 +258,7 @@ BOOST_AUTO_TEST_CASE(the_railway_cut_across_a_sleeper_shows_its_cap_whole) {
         800);
     BOOST_REQUIRE(view.loaded);
     IfcRenderer& r = *view.renderer;
-    Ifc_Product* sleeper = nullptr;
-    for (Ifc_Product* p : r.drawable_products()) {
-        const char16_t* name = p->get_name();
-        if (name != nullptr && std::u16string_view(name) == u"Sleeper LO5800 #_0127") sleeper = p;
-    }
+    Ifc_Product* sleeper = drawn_product_named(r, u"Sleeper LO5800 #_0127");
     BOOST_REQUIRE(sleeper != nullptr);
     OpenGL::Vector3d lo, hi;
     BOOST_REQUIRE(sleeper->get_mesh_bounds(lo, hi));
@@ -289,11 +299,7 @@ BOOST_AUTO_TEST_CASE(the_railway_cut_level_with_its_sleepers_shows_their_caps_wh
         700);
     BOOST_REQUIRE(view.loaded);
     IfcRenderer& r = *view.renderer;
-    Ifc_Product* sleeper = nullptr;
-    for (Ifc_Product* p : r.drawable_products()) {
-        const char16_t* name = p->get_name();
-        if (name != nullptr && std::u16string_view(name) == u"Sleeper TR7800 #_2552") sleeper = p;
-    }
+    Ifc_Product* sleeper = drawn_product_named(r, u"Sleeper TR7800 #_2552");
     BOOST_REQUIRE(sleeper != nullptr);
     OpenGL::Vector3d lo, hi;
     BOOST_REQUIRE(sleeper->get_mesh_bounds(lo, hi));

@@ -1,6 +1,7 @@
 // A measured distance drawn into the flattened plan beside the model under Xvfb: the squashed copy
 // of its line shows in the measurement colour where the plan's camera puts the segment (picture
 // written for a look).
+#include "pixel_compare.h"
 #include "view_fixture.h"
 
 #include "render/area_drawing.h"
@@ -49,14 +50,6 @@ QImage picture(View_Fixture& view, bool lists) {
     QImage shown = view.renderer->control()->grabFramebuffer();
     draw_areas_from_lists = true;
     return shown;
-}
-
-int pixels_differing(const QImage& a, const QImage& b, const QRect& within) {
-    int n = 0;
-    for (int y = within.top(); y <= within.bottom(); ++y)
-        for (int x = within.left(); x <= within.right(); ++x)
-            n += a.pixel(x, y) != b.pixel(x, y);
-    return n;
 }
 
 } // namespace

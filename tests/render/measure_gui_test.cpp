@@ -2,6 +2,7 @@
 // and on a face of the wall snap to that corner, that edge and that face; the offset mode previews
 // the length from its first corner while hovering; the measured distance, area and angle of the
 // house are drawn with their labels (pictures written for a look).
+#include "pixel_compare.h"
 #include "view_fixture.h"
 
 #include "geometry/face.h"
@@ -152,15 +153,6 @@ Vector3d mean_of_centroids(const AreaSelection& areas) {
         ++n;
     });
     return n == 0 ? sum : Vector3d::scaled(sum, 1 / n);
-}
-
-int pixels_differing(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return a.width() * a.height();
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            n += a.pixel(x, y) != b.pixel(x, y);
-    return n;
 }
 
 // The pictures of both ways agree to the pixel, with and without leaving out what cannot be seen
