@@ -1,0 +1,175 @@
+// The tree a real sample builds, pinned: every node's id, kind, depth, order and caption, the
+// property rows under it, the names and categories its type gave the objects, the item colours
+// and the project's group, document, approval and classification trees, folded into one digest
+// per sample. A change of the build's speed must leave the digest as it is.
+#include "trees/ifc_tree.h"
+#include "trees/model_file_loading.h"
+#include "trees_test_support.h"
+
+#include "core/ui_services.h"
+#include "model/core/ifc_representation_item.h"
+#include "model/core/ifc_roots.h"
+#include "model/product/ifc_classifications.h"
+#include "model/geometry/ifc_representations.h"
+#include "model/product/grp_tree_node.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_product_representation.h"
+#include "model/product/ifc_project.h"
+#include "model/product/ifc_tree_node.h"
+#include "platform/unicode_string.h"
+#include "step/ifc_file.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+class Digest {
+public:
+    void add(const std::string& line) {
+        for (unsigned char c : line)
+            hash_ = (hash_ ^ c) * 0x100000001b3ull;
+        hash_ = (hash_ ^ '\n') * 0x100000001b3ull;
+        ++lines_;
+    }
+    std::uint64_t hash() const { return hash_; }
+    std::size_t lines() const { return lines_; }
+
+private:
+    std::uint64_t hash_ = 0xcbf29ce484222325ull;
+    std::size_t lines_ = 0;
+};
+
+std::string utf8(const char16_t* text) {
+    return text == nullptr ? std::string("-") : UnicodeString(text).to_utf8();
+}
+
+std::string colour_text(const Item_Colour& colour) {
+    if (!colour.set) return "_";
+    return std::to_string(colour.colour.red) + "," + std::to_string(colour.colour.green) + "," +
+           std::to_string(colour.colour.blue) + "," + std::to_string(colour.colour.alpha);
+}
+
+std::string node_line(const Ifc_Tree_Node& node) {
+    std::string line = std::to_string(node.depth()) + " #" + std::to_string(node.step_id) + " " +
+                       std::to_string(node.type_code) + " f" + std::to_string(node.flags()) + " v" +
+                       std::to_string(node.view_flags) + " " + node.get_caption().to_utf8();
+    if (const Ifc_Node* entity = node.entity) {
+        line += " e#" + std::to_string(entity->id) + " " + std::to_string(entity->type_code);
+        if (const auto* root = dynamic_cast<const Ifc_Root*>(entity))
+            line += " c" + std::to_string(root->category) + " " + utf8(root->name) + " / " +
+                    utf8(root->description);
+    }
+    return line;
+}
+
+void add_item_colours(Digest& digest, const Ifc_Product& product) {
+    if (product.Representation == nullptr) return;
+    for (const Ifc_Representation* representation : product.Representation->shapes) {
+        if (representation == nullptr) continue;
+        for (Ifc_Representation_Item* item : representation->Items) {
+            if (item == nullptr) continue;
+            const Item_Colour* colours = nullptr;
+            const Item_Colour* own = nullptr;
+            if (auto* geometric = item->as_geometric_item()) {
+                own = &geometric->explicit_colour;
+                colours = geometric->optional_colours;
+            } else if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item)) {
+                own = &mapped->explicit_colour;
+                colours = mapped->optional_colours;
+            }
+            if (own == nullptr) continue;
+            digest.add("item #" + std::to_string(item->id) + " " + colour_text(*own) + " " +
+                       colour_text(colours[0]) + " " + colour_text(colours[1]) + " " + colour_text(colours[2]));
+        }
+    }
+}
+
+void add_group_tree(Digest& digest, const char* name, const Grp_Tree_Node* root) {
+    if (root == nullptr) return;
+    digest.add(name);
+    const Smp_Node* end = root->next_skip_children();
+    for (const Smp_Node* n = root; n != nullptr && n != end; n = n->next()) {
+        const Ifc_Node* entity = static_cast<const Grp_Tree_Node*>(n)->entity;
+        digest.add(std::to_string(n->depth() - root->depth()) + " " +
+                   (entity == nullptr ? std::string("-")
+                                      : "#" + std::to_string(entity->id) + " " + std::to_string(entity->type_code)));
+    }
+}
+
+Digest tree_digest(const std::string& path) {
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Ifc_Tree tree;
+    Ifc_File file;
+    file.path = UnicodeString::from_utf8(path);
+    Model_Load_Options options;
+    options.build_meshes = false;
+    Digest digest;
+    BOOST_TEST_REQUIRE(load_model(tree, file, options) == model_load_ok);
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
+        const auto* node = static_cast<const Ifc_Tree_Node*>(n);
+        digest.add(node_line(*node));
+        const Ifc_Product* product = node->get_product();
+        if (product != nullptr && product->tree_node == node) add_item_colours(digest, *product);
+        if (const Ifc_Tree_Node* rows = node->property_node(); rows != nullptr && rows != node) {
+            const Smp_Node* end = rows->next_skip_children();
+            for (const Smp_Node* r = rows; r != nullptr && r != end; r = r->next())
+                digest.add("row " + node_line(*static_cast<const Ifc_Tree_Node*>(r)));
+        }
+    }
+    const auto* root = static_cast<const Ifc_Tree_Node*>(tree.first());
+    BOOST_TEST_REQUIRE(root != nullptr);
+    const auto* project = dynamic_cast<const Ifc_Project*>(root->entity);
+    BOOST_TEST_REQUIRE(project != nullptr);
+    add_group_tree(digest, "layers", project->layers_root.get());
+    add_group_tree(digest, "groups", project->groups_root.get());
+    add_group_tree(digest, "systems", project->systems_root.get());
+    add_group_tree(digest, "zones", project->zones_root.get());
+    add_group_tree(digest, "documents", project->documents_root.get());
+    add_group_tree(digest, "approvals", project->approvals_root.get());
+    std::string classifications = "classifications";
+    for (const Ifc_Classification* c : project->classifications)
+        classifications += " #" + std::to_string(c->id);
+    digest.add(classifications);
+    digest.add("flags " + std::to_string(tree.has_classifications) + " " +
+               std::to_string(tree.colour_conflicts.material) + std::to_string(tree.colour_conflicts.layer) +
+               std::to_string(tree.colour_conflicts.styled));
+    return digest;
+}
+
+struct Pinned_Tree {
+    const char* path;
+    std::size_t lines;
+    std::uint64_t digest;
+};
+std::ostream& operator<<(std::ostream& os, const Pinned_Tree& row) {
+    return os << row.path;
+}
+
+// A house of windows and doors with property sets shared by many objects and element types; an
+// office with materials, layers and storeys; a railway track with alignments, nested segments
+// and one property set per element.
+const Pinned_Tree pinned_trees[] = {
+    {"buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc", 83956, 0xffddf5733cadb8ffull},
+    {"opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc", 9859, 0xbb82c18b3898bac1ull},
+    {"buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc", 107870, 0x2a9c0590eee23d34ull},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(spatial_tree_pin)
+
+BOOST_DATA_TEST_CASE(sample_builds_its_pinned_tree, bdata::make(pinned_trees), row) {
+    const Digest digest = tree_digest(trees_test::sample(row.path));
+    BOOST_TEST(digest.lines() == row.lines);
+    BOOST_TEST(digest.hash() == row.digest, "digest 0x" << std::hex << digest.hash());
+}
+
+BOOST_AUTO_TEST_SUITE_END()
