@@ -19,6 +19,11 @@
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <iterator>
+
 namespace {
 
 bool never_classified(int16_t code) {
@@ -101,6 +106,20 @@ constexpr Connection_Sides connection_sides[] = {
     {IfcRelConnectsPathElements, 5, 6}, {IfcRelSpaceBoundary, 4, 5},
 };
 
+// The sides of a connection's type code, or null: every record of a model asks, so the codes
+// are looked up in a table by code rather than searched.
+const Connection_Sides* connection_sides_of(int16_t code) {
+    static const auto by_code = [] {
+        std::array<int8_t, ifc_type_count> index{};
+        index.fill(-1);
+        for (std::size_t i = 0; i < std::size(connection_sides); ++i)
+            index[static_cast<std::size_t>(connection_sides[i].code)] = static_cast<int8_t>(i);
+        return index;
+    }();
+    if (code < 0 || code >= ifc_type_count || by_code[static_cast<std::size_t>(code)] < 0) return nullptr;
+    return &connection_sides[by_code[static_cast<std::size_t>(code)]];
+}
+
 void place_port_under_element(const Step_Entity& record) {
     Ifc_Tree_Node* element = tree_node_by_id(record.get_reference_id(5));
     Ifc_Tree_Node* port = tree_node_by_id(record.get_reference_id(4));
@@ -120,16 +139,15 @@ bool apply_connection(Ifc_Project& project, const Step_Entity& record) {
                 relationship, space, create_or_find_entity(record.get_list_referenced_record(5, j)));
         return true;
     }
-    for (const Connection_Sides& sides : connection_sides) {
-        if (sides.code != record.type_code) continue;
-        project.relation_index.register_relation(create_or_find_entity(&record),
-                                                 entity_of_attribute(record, sides.relating),
-                                                 entity_of_attribute(record, sides.related));
-        if (sides.code == IfcRelConnectsPortToElement && tree_node_settings.show_ports)
-            place_port_under_element(record);
-        return true;
-    }
-    return false;
+    const Connection_Sides* found = connection_sides_of(record.type_code);
+    if (found == nullptr) return false;
+    const Connection_Sides& sides = *found;
+    project.relation_index.register_relation(create_or_find_entity(&record),
+                                             entity_of_attribute(record, sides.relating),
+                                             entity_of_attribute(record, sides.related));
+    if (sides.code == IfcRelConnectsPortToElement && tree_node_settings.show_ports)
+        place_port_under_element(record);
+    return true;
 }
 
 namespace {
@@ -297,12 +315,16 @@ void group_building_children(Ifc_Tree_Node* node) {
     regroup_at(node, 0);
 }
 
-void finish_group_trees(Ifc_Tree& tree, Ifc_Tree_Node* root) {
+void finish_group_trees(Ifc_Tree& tree, Ifc_Tree_Node* root, std::vector<uint32_t> group_entity_ids,
+                        uint32_t records_end) {
     group_building_children(root);
     auto* project = root == nullptr ? nullptr : dynamic_cast<Ifc_Project*>(root->entity);
     if (project == nullptr) return;
     project->assign_layer_products(tree);
     project->attach_group_nodes();
-    project->build_document_approval_nodes(tree.entities);
-    project->collect_classifications(tree.entities, 0, 0);
+    // The entities made by the build under fresh ids, past the records.
+    for (uint32_t id = std::max<uint32_t>(records_end, 1); id < tree.entities.count(); ++id)
+        group_entity_ids.push_back(id);
+    project->build_document_approval_nodes(tree.entities, group_entity_ids);
+    project->collect_classifications(tree.entities, group_entity_ids);
 }

@@ -4,6 +4,9 @@
 // and the finishing steps that run after every relationship is applied.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 class Ifc_Mapped_Item;
 class Ifc_Node;
 class Ifc_Project;
@@ -45,5 +48,9 @@ void apply_layer_colours(Ifc_Project& project, Colour_Conflicts& conflicts);
 void group_building_children(Ifc_Tree_Node* node);
 
 // After every relationship: regrouping, layer products, group nodes under their roots, the
-// document and approval trees, and the project's classifications list.
-void finish_group_trees(Ifc_Tree& tree, Ifc_Tree_Node* root);
+// document and approval trees, and the project's classifications list. group_entity_ids: the
+// ids (ascending) below records_end whose entity can be a document, an approval or a
+// classification; of the table's ids below records_end no other is looked at, and every id from
+// records_end on is.
+void finish_group_trees(Ifc_Tree& tree, Ifc_Tree_Node* root, std::vector<uint32_t> group_entity_ids,
+                        uint32_t records_end);

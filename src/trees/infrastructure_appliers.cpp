@@ -151,9 +151,13 @@ bool apply_infrastructure_pass_1(const Step_Entity& record) {
     }
 }
 
+bool applies_in_infrastructure_pass_2(int type_code) {
+    return type_code == IfcRelNests;
+}
+
 bool apply_infrastructure_pass_2(const Step_Entity& record, Ifc_Project* project,
                                  const Relation_Trace& trace) {
-    if (record.type_code != IfcRelNests) return false;
+    if (!applies_in_infrastructure_pass_2(record.type_code)) return false;
     apply_rel_nests(record, project, trace);
     return true;
 }

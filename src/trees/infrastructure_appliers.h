@@ -27,6 +27,8 @@ bool apply_infrastructure_pass_1(const Step_Entity& record);
 // Second pass: IfcRelNests (506). True when the record was one.
 bool apply_infrastructure_pass_2(const Step_Entity& record, Ifc_Project* project,
                                  const Relation_Trace& trace);
+// Whether apply_infrastructure_pass_2 takes records of the type code.
+bool applies_in_infrastructure_pass_2(int type_code);
 
 // IFC2X3 IfcExtendedMaterialProperties: a property-set node named by argument 3
 // under the node of the material of argument 0, holding the nodes of the

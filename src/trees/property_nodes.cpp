@@ -10,7 +10,7 @@
 #include "step/step_entity.h"
 
 #include <algorithm>
-#include <vector>
+#include <cstddef>
 
 namespace {
 
@@ -23,7 +23,13 @@ public:
     Ifc_Tree_Node* member_node(const Step_Entity& record);
 
 private:
-    std::vector<const Ifc_Tree_Node*> open_;
+    bool is_open(const Ifc_Tree_Node* node) const {
+        return std::find(open_, open_ + open_count_, node) != open_ + open_count_;
+    }
+
+    // On the stack: a walk is made for every property set of the model.
+    const Ifc_Tree_Node* open_[max_property_nesting];
+    std::size_t open_count_ = 0;
     bool remove_empty_;
 };
 
@@ -36,20 +42,20 @@ bool no_value(const Step_Entity& record, uint32_t i) {
 Ifc_Tree_Node* Member_Walk::node_with_members(const Step_Entity& record, uint32_t list) {
     Ifc_Tree_Node* node = tree_node_for_record(&record);
     if (node == nullptr || node->first_child() != nullptr) return node;
-    if (std::find(open_.begin(), open_.end(), node) != open_.end()) return node;
-    if (open_.size() >= max_property_nesting) return node;
-    open_.push_back(node);
+    if (is_open(node)) return node;
+    if (open_count_ >= max_property_nesting) return node;
+    open_[open_count_++] = node;
     const uint32_t count = record.list_count(list);
     for (uint32_t j = 0; j < count; ++j) {
         const Step_Entity* member = record.get_list_referenced_record(list, j);
         if (member == nullptr || (remove_empty_ && property_record_is_empty(*member))) continue;
         Ifc_Tree_Node* child = member_node(*member);
-        if (child == nullptr || std::find(open_.begin(), open_.end(), child) != open_.end()) continue;
+        if (child == nullptr || is_open(child)) continue;
         if (child->parent() != nullptr) continue;
         child->set_expanded(false);
         node->append_child(child);
     }
-    open_.pop_back();
+    --open_count_;
     return node;
 }
 

@@ -23,10 +23,12 @@
 #include "step/step_entity.h"
 #include "step/step_record_table.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -208,9 +210,40 @@ void apply_rel_associates_material(const Step_Entity& record) {
             associate_material(node, *m);
 }
 
-void apply_rel_defines_by_type(const Step_Entity& record) {
+// The Ifc_Root part of an entity, found once per class: typing thousands of objects cast each
+// down the class tree before. The class's offset of its root part is the same for every object.
+class Root_Casts {
+public:
+    Ifc_Root* root_of(Ifc_Node* entity) {
+        if (entity == nullptr) return nullptr;
+        const std::type_info* type = &typeid(*entity);
+        for (const Known& known : known_)
+            if (known.type == type) return known.root ? at_offset(entity, known.offset) : nullptr;
+        auto* root = dynamic_cast<Ifc_Root*>(entity);
+        known_.push_back({type, root != nullptr,
+                          root == nullptr ? 0 : reinterpret_cast<char*>(root) - reinterpret_cast<char*>(entity)});
+        return root;
+    }
+
+private:
+    struct Known {
+        const std::type_info* type;
+        bool root;
+        std::ptrdiff_t offset;
+    };
+    static Ifc_Root* at_offset(Ifc_Node* entity, std::ptrdiff_t offset) {
+        return reinterpret_cast<Ifc_Root*>(reinterpret_cast<char*>(entity) + offset);
+    }
+    std::vector<Known> known_;
+};
+
+void apply_rel_defines_by_type(const Step_Entity& record, Root_Casts& casts) {
     const Step_Entity* type = record.get_referenced_record(5);
     if (type == nullptr) return;
+    // The display category the type gives, found when first needed: every node of the type
+    // holds the type's own entity, which the loop does not change.
+    const Ifc_Node* category_entity = nullptr;
+    uint8_t type_category = 0;
     const uint32_t count = record.list_count(4);
     for (uint32_t j = 0; j < count; ++j) {
         const int32_t id = record.get_list_reference_id(4, j);
@@ -221,16 +254,19 @@ void apply_rel_defines_by_type(const Step_Entity& record) {
         if (object == nullptr) return;
         if (!may_place_under(object, type_node)) continue;
         object->Ifc_Tree_Node::add_child(type_node);
-        auto* root = dynamic_cast<Ifc_Root*>(object->entity);
+        Ifc_Root* root = casts.root_of(object->entity);
         if (root == nullptr || type_node->entity == nullptr) continue;
         if (root->name == nullptr || *root->name == 0) root->name = type_node->entity->get_name();
         if (root->description == nullptr || *root->description == 0)
             root->description = type_node->entity->get_description();
         // The type may say more precisely what the object is (a flow terminal typed as a
         // sanitary terminal): its category becomes the object's display category.
-        if (const uint8_t category = display_category_of_group(entity_category(type_node->entity));
-            category != 0 && object->entity->is_product())
-            root->category = category;
+        if (!object->entity->is_product()) continue;
+        if (type_node->entity != category_entity) {
+            category_entity = type_node->entity;
+            type_category = display_category_of_group(entity_category(category_entity));
+        }
+        if (type_category != 0) root->category = type_category;
     }
 }
 
@@ -372,10 +408,73 @@ void apply_material_to_subtree(Ifc_Tree_Node* node, const Ifc_Material& material
             colour_product_items(*product, material.colour, conflicts);
 }
 
-// The material nodes (with their subtrees) under each product give their colours.
-void apply_material_colours_to_products(Ifc_Tree& tree, Colour_Conflicts& conflicts) {
+// The records that the passes after the first take, gathered in id order by the first pass's
+// walk of the whole table, so that each later pass reads only its own.
+struct Later_Records {
+    std::vector<const Step_Entity*> second_pass;
+    std::vector<const Step_Entity*> typings;
+    std::vector<const Step_Entity*> material_representations;
+    std::vector<const Step_Entity*> styled_items;
+    // The ids whose entity can be a document, an approval or a classification: the records of
+    // those types, and the ids without a record, which an entity made by the build may take.
+    std::vector<uint32_t> group_entity_ids;
+};
+
+bool in_second_pass(int16_t code) {
+    return code == IfcRelFillsElement || applies_in_infrastructure_pass_2(code) || code == IfcTextureMap ||
+           code == IfcIndexedColourMap || code == IfcIndexedTriangleTextureMap;
+}
+
+void note_later_record(Later_Records& later, uint32_t id, const Step_Entity* r) {
+    if (r == nullptr) {
+        later.group_entity_ids.push_back(id);
+        return;
+    }
+    switch (r->type_code) {
+    case IfcRelDefinesByType:
+        later.typings.push_back(r);
+        break;
+    case IfcMaterialDefinitionRepresentation:
+        later.material_representations.push_back(r);
+        break;
+    case IfcStyledItem:
+        later.styled_items.push_back(r);
+        break;
+    case IfcApproval:
+    case IfcDocumentInformation:
+    case IfcDocumentReference:
+    case IfcClassification:
+        later.group_entity_ids.push_back(id);
+        break;
+    default:
+        if (in_second_pass(r->type_code)) later.second_pass.push_back(r);
+        break;
+    }
+}
+
+// Products, element types and the project show the documents and approvals associated with
+// them as child nodes: the holders among them. Products, element types and the project are
+// object definitions; the virtual tests and the type code find them without a cast down the
+// class tree for every node.
+bool holds_documents(const Ifc_Tree_Node& node) {
+    const Ifc_Node* entity = node.entity;
+    if (entity == nullptr ||
+        !(entity->is_product() || entity->is_element_type() || entity->type_code == IfcProject))
+        return false;
+    return static_cast<const Ifc_Object_Definition*>(entity)->related_objects != nullptr;
+}
+
+// The material nodes (with their subtrees) under each product give their colours. The same walk
+// gathers the document holders of the project's subtree (colours leave them as they are).
+void apply_material_colours_to_products(Ifc_Tree& tree, Colour_Conflicts& conflicts, const Ifc_Tree_Node* root,
+                                        std::vector<Ifc_Tree_Node*>& holders) {
+    const Smp_Node* root_end = root->next_skip_children();
+    bool in_root = false;
     for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
+        if (n == root) in_root = true;
+        if (n == root_end) in_root = false;
         auto* node = static_cast<Ifc_Tree_Node*>(n);
+        if (in_root && holds_documents(*node)) holders.push_back(node);
         if (node->get_product() == nullptr) continue;
         for (Smp_Node* c = node->first_child(); c != nullptr; c = c->next_sibling()) {
             auto* child = static_cast<Ifc_Tree_Node*>(c);
@@ -391,18 +490,15 @@ void apply_material_colours_to_products(Ifc_Tree& tree, Colour_Conflicts& confli
 }
 
 // Styled items colour their item last, so that their colour wins over the material's.
-void apply_colours(Ifc_Tree& tree, const Step_Record_Table& records) {
-    for (uint32_t id = 1; id < records.count(); ++id)
-        if (const Step_Entity* r = records.at(id);
-            r != nullptr && r->type_code == IfcMaterialDefinitionRepresentation)
-            apply_material_colour(*r);
-    apply_material_colours_to_products(tree, tree.colour_conflicts);
-    if (auto* root = static_cast<Ifc_Tree_Node*>(tree.first()))
-        if (auto* project = dynamic_cast<Ifc_Project*>(root->entity))
+void apply_colours(Ifc_Tree& tree, const Later_Records& later, const Ifc_Tree_Node* root,
+                   std::vector<Ifc_Tree_Node*>& holders) {
+    for (const Step_Entity* r : later.material_representations)
+        apply_material_colour(*r);
+    apply_material_colours_to_products(tree, tree.colour_conflicts, root, holders);
+    if (auto* first = static_cast<Ifc_Tree_Node*>(tree.first()))
+        if (auto* project = dynamic_cast<Ifc_Project*>(first->entity))
             apply_layer_colours(*project, tree.colour_conflicts);
-    for (uint32_t id = 1; id < records.count(); ++id) {
-        const Step_Entity* r = records.at(id);
-        if (r == nullptr || r->type_code != IfcStyledItem) continue;
+    for (const Step_Entity* r : later.styled_items) {
         const auto* styled = dynamic_cast<const Ifc_Styled_Item*>(create_or_find_entity(r));
         auto* item = styled == nullptr ? nullptr : dynamic_cast<Ifc_Representation_Item*>(styled->Item);
         OpenGL::Color colour;
@@ -411,22 +507,9 @@ void apply_colours(Ifc_Tree& tree, const Step_Record_Table& records) {
     }
 }
 
-// Products, element types and the project show the documents and approvals associated with
-// them as child nodes. The holders are collected first so the walk never meets its own additions.
-void add_document_approval_nodes(Ifc_Tree_Node* root) {
-    std::vector<Ifc_Tree_Node*> holders;
-    const Smp_Node* end = root->next_skip_children();
-    // Products, element types and the project are object definitions; the virtual tests and the
-    // type code find them without a cast down the class tree for every node.
-    for (Smp_Node* n = root; n != nullptr && n != end; n = n->next()) {
-        auto* node = static_cast<Ifc_Tree_Node*>(n);
-        const Ifc_Node* entity = node->entity;
-        if (entity == nullptr ||
-            !(entity->is_product() || entity->is_element_type() || entity->type_code == IfcProject))
-            continue;
-        if (static_cast<const Ifc_Object_Definition*>(entity)->related_objects != nullptr)
-            holders.push_back(node);
-    }
+// The documents and approvals of each holder as its child nodes. The holders were collected
+// first so that the walk never met its own additions.
+void add_document_approval_nodes(const std::vector<Ifc_Tree_Node*>& holders) {
     for (Ifc_Tree_Node* node : holders)
         for (Ifc_Node* related : *static_cast<Ifc_Object_Definition*>(node->entity)->related_objects)
             if (Ifc_Tree_Node* child = new_node_for_entity(related)) node->add_child(child);
@@ -454,30 +537,32 @@ int run_passes(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
     const uint32_t step = std::max<uint32_t>(2, count / 50);
     Dump_Guard dump(relations_dump_path(options.dump_folder, options.model_name));
     auto* project = dynamic_cast<Ifc_Project*>(root->entity);
+    Later_Records later;
     for (uint32_t id = 1; id < count; ++id) {
         if (id % step == 0 && options.cancelled && options.cancelled()) return tree_build_cancelled;
-        if (const Step_Entity* r = records.at(id)) {
+        const Step_Entity* r = records.at(id);
+        note_later_record(later, id, r);
+        if (r != nullptr) {
             apply_pass_1(*r);
             apply_project_pass_1(tree, project, *r);
         }
     }
     const Relation_Trace trace{trace_relation, trace_related, trace_line_end};
-    for (uint32_t id = 1; id < count; ++id) {
-        const Step_Entity* r = records.at(id);
-        if (r == nullptr) continue;
+    for (const Step_Entity* r : later.second_pass) {
         if (r->type_code == IfcRelFillsElement) apply_rel_fills_element(*r, trace);
         if (apply_infrastructure_pass_2(*r, project, trace)) continue;
         if (r->type_code == IfcTextureMap || r->type_code == IfcIndexedColourMap ||
             r->type_code == IfcIndexedTriangleTextureMap)
             create_or_find_entity(r);
     }
-    for (uint32_t id = 1; id < count; ++id)
-        if (const Step_Entity* r = records.at(id); r != nullptr && r->type_code == IfcRelDefinesByType)
-            apply_rel_defines_by_type(*r);
+    Root_Casts casts;
+    for (const Step_Entity* r : later.typings)
+        apply_rel_defines_by_type(*r, casts);
     dump.close();
-    apply_colours(tree, records);
-    add_document_approval_nodes(root);
-    finish_group_trees(tree, root);
+    std::vector<Ifc_Tree_Node*> holders;
+    apply_colours(tree, later, root, holders);
+    add_document_approval_nodes(holders);
+    finish_group_trees(tree, root, std::move(later.group_entity_ids), count);
     root->update_has_geometry();
     return tree_build_ok;
 }

@@ -83,6 +83,10 @@ public:
     void build_document_approval_nodes(const Ifc_Entity_Table& entities);
     // The classifications of the table with ids in first .. last (last 0: to the end).
     void collect_classifications(const Ifc_Entity_Table& entities, int32_t first, int32_t last);
+    // The two above for a table whose entities that can be documents, approvals or
+    // classifications are all at ids (ascending, each once): only those entities are looked at.
+    void build_document_approval_nodes(const Ifc_Entity_Table& entities, const std::vector<uint32_t>& ids);
+    void collect_classifications(const Ifc_Entity_Table& entities, const std::vector<uint32_t>& ids);
     // Adds one classification of an object in both maps (no duplicate check).
     void add_classification(uint32_t reference_id, uint32_t object_id, bool both_maps);
 

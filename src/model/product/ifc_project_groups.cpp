@@ -136,33 +136,49 @@ template <typename T> void add_object_nodes(Grp_Tree_Node& node, const Dptr_vct<
 
 } // namespace
 
+namespace {
+
+// The document or approval node of one entity with its objects; nothing for other entities. The
+// type code tells the class (one class per code), which a cast down the class tree would find
+// only at many times the cost.
+void add_document_approval_node(Grp_Tree_Node& documents, Grp_Tree_Node& approvals, Ifc_Node* entity) {
+    if (entity == nullptr) return;
+    if (entity->type_code == IfcApproval) {
+        auto* approval = static_cast<Ifc_Approval*>(entity);
+        auto* node = static_cast<Grp_Tree_Node*>(approvals.add_child(new Grp_Tree_Node(approval)));
+        add_object_nodes(*node, approval->associated_objects);
+    } else if (entity->type_code == IfcDocumentInformation) {
+        auto* information = static_cast<Ifc_Document_Information*>(entity);
+        auto* node = static_cast<Grp_Tree_Node*>(documents.add_child(new Grp_Tree_Node(information)));
+        add_object_nodes(*node, information->related_documents);
+        add_object_nodes(*node, information->associated_objects);
+    } else if (entity->type_code == IfcDocumentReference) {
+        auto* reference = static_cast<Ifc_Document_Reference*>(entity);
+        auto* node = static_cast<Grp_Tree_Node*>(documents.add_child(new Grp_Tree_Node(reference)));
+        if (reference->ReferencedDocument != nullptr)
+            node->add_child(new Grp_Tree_Node(reference->ReferencedDocument));
+        add_object_nodes(*node, reference->associated_objects);
+    }
+}
+
+} // namespace
+
 void Ifc_Project::build_document_approval_nodes(const Ifc_Entity_Table& entities) {
     if (documents_root == nullptr || approvals_root == nullptr) return;
     documents_root->delete_children();
     approvals_root->delete_children();
-    // Every entity of the model is looked at: its type code tells the class (one class per code),
-    // which a cast down the class tree would find only at many times the cost.
-    for (uint32_t id = 1; id < entities.count(); ++id) {
-        Ifc_Node* entity = entities.at(static_cast<int32_t>(id));
-        if (entity == nullptr) continue;
-        if (entity->type_code == IfcApproval) {
-            auto* approval = static_cast<Ifc_Approval*>(entity);
-            auto* node = static_cast<Grp_Tree_Node*>(approvals_root->add_child(new Grp_Tree_Node(approval)));
-            add_object_nodes(*node, approval->associated_objects);
-        } else if (entity->type_code == IfcDocumentInformation) {
-            auto* information = static_cast<Ifc_Document_Information*>(entity);
-            auto* node =
-                static_cast<Grp_Tree_Node*>(documents_root->add_child(new Grp_Tree_Node(information)));
-            add_object_nodes(*node, information->related_documents);
-            add_object_nodes(*node, information->associated_objects);
-        } else if (entity->type_code == IfcDocumentReference) {
-            auto* reference = static_cast<Ifc_Document_Reference*>(entity);
-            auto* node = static_cast<Grp_Tree_Node*>(documents_root->add_child(new Grp_Tree_Node(reference)));
-            if (reference->ReferencedDocument != nullptr)
-                node->add_child(new Grp_Tree_Node(reference->ReferencedDocument));
-            add_object_nodes(*node, reference->associated_objects);
-        }
-    }
+    for (uint32_t id = 1; id < entities.count(); ++id)
+        add_document_approval_node(*documents_root, *approvals_root, entities.at(static_cast<int32_t>(id)));
+}
+
+void Ifc_Project::build_document_approval_nodes(const Ifc_Entity_Table& entities,
+                                                const std::vector<uint32_t>& ids) {
+    if (documents_root == nullptr || approvals_root == nullptr) return;
+    documents_root->delete_children();
+    approvals_root->delete_children();
+    for (uint32_t id : ids)
+        if (id > 0 && id < entities.count())
+            add_document_approval_node(*documents_root, *approvals_root, entities.at(static_cast<int32_t>(id)));
 }
 
 void Ifc_Project::collect_classifications(const Ifc_Entity_Table& entities, int32_t first, int32_t last) {
@@ -172,6 +188,15 @@ void Ifc_Project::collect_classifications(const Ifc_Entity_Table& entities, int3
     for (int32_t id = std::max<int32_t>(first, 1); id < end; ++id)
         if (Ifc_Node* entity = entities.at(id); entity != nullptr && entity->type_code == IfcClassification)
             classifications.push_back(static_cast<Ifc_Classification*>(entity));
+}
+
+void Ifc_Project::collect_classifications(const Ifc_Entity_Table& entities, const std::vector<uint32_t>& ids) {
+    classifications.clear();
+    for (uint32_t id : ids)
+        if (id > 0 && id < entities.count())
+            if (Ifc_Node* entity = entities.at(static_cast<int32_t>(id));
+                entity != nullptr && entity->type_code == IfcClassification)
+                classifications.push_back(static_cast<Ifc_Classification*>(entity));
 }
 
 void Ifc_Project::add_classification(uint32_t reference_id, uint32_t object_id, bool both_maps) {
