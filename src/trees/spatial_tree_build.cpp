@@ -9,6 +9,7 @@
 #include "core/hashes.h"
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
+#include "model/core/model_object_pool.h"
 #include "model/registry/ifc_entity_registry.h"
 #include "model/product/ifc_materials.h"
 #include "model/product/ifc_product.h"
@@ -23,6 +24,7 @@
 #include "step/step_entity.h"
 #include "step/step_record_table.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <exception>
@@ -270,8 +272,9 @@ void apply_rel_defines_by_type(const Step_Entity& record, Root_Casts& casts) {
     }
 }
 
-void apply_pass_1(const Step_Entity& record) {
-    if (apply_infrastructure_pass_1(record)) return;
+// Whether the record's type is one of the first pass's: that depends on the type code alone.
+bool apply_pass_1(const Step_Entity& record) {
+    if (apply_infrastructure_pass_1(record)) return true;
     switch (record.type_code) {
     case IfcRelAggregates:
         apply_rel_aggregates(record, "IfcRelAggregates");
@@ -298,13 +301,15 @@ void apply_pass_1(const Step_Entity& record) {
         place_related(nullptr, tree_node_by_id(record.get_reference_id(4)), record, 5);
         break;
     default:
-        break;
+        return false;
     }
+    return true;
 }
 
-// The appliers that fill the project's group trees, classification maps and relation index.
-void apply_project_pass_1(Ifc_Tree& tree, Ifc_Project* project, const Step_Entity& record) {
-    if (project == nullptr) return;
+// The appliers that fill the project's group trees, classification maps and relation index;
+// whether the record's type is one of theirs (by the type code alone, for one project).
+bool apply_project_pass_1(Ifc_Tree& tree, Ifc_Project* project, const Step_Entity& record) {
+    if (project == nullptr) return false;
     const Relation_Trace trace{trace_relation, trace_related, trace_line_end};
     switch (record.type_code) {
     case IfcPresentationLayerAssignment:
@@ -323,9 +328,9 @@ void apply_project_pass_1(Ifc_Tree& tree, Ifc_Project* project, const Step_Entit
         tree.has_classifications = 1;
         break;
     default:
-        apply_connection(*project, record);
-        break;
+        return apply_connection(*project, record);
     }
+    return true;
 }
 
 constexpr OpenGL::Color default_item_colour{192, 192, 192, 255};
@@ -418,6 +423,19 @@ struct Later_Records {
     // The ids whose entity can be a document, an approval or a classification: the records of
     // those types, and the ids without a record, which an entity made by the build may take.
     std::vector<uint32_t> group_entity_ids;
+};
+
+// The type codes whose records the first pass found none of its appliers took (the geometry,
+// most of a model): their later records go by without a call.
+class Skipped_Codes {
+public:
+    bool skips(int16_t code) const { return code >= 0 && code < ifc_type_count && skipped_[code]; }
+    void skip(int16_t code) {
+        if (code >= 0 && code < ifc_type_count) skipped_[code] = true;
+    }
+
+private:
+    std::array<bool, ifc_type_count> skipped_{};
 };
 
 bool in_second_pass(int16_t code) {
@@ -538,14 +556,20 @@ int run_passes(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
     Dump_Guard dump(relations_dump_path(options.dump_folder, options.model_name));
     auto* project = dynamic_cast<Ifc_Project*>(root->entity);
     Later_Records later;
+    Skipped_Codes first_pass_skips;
+    // The cancel question every step records, counted down (a division for every record cost
+    // more than the walk).
+    uint32_t next_question = step;
     for (uint32_t id = 1; id < count; ++id) {
-        if (id % step == 0 && options.cancelled && options.cancelled()) return tree_build_cancelled;
+        if (id == next_question) {
+            next_question += step;
+            if (options.cancelled && options.cancelled()) return tree_build_cancelled;
+        }
         const Step_Entity* r = records.at(id);
         note_later_record(later, id, r);
-        if (r != nullptr) {
-            apply_pass_1(*r);
-            apply_project_pass_1(tree, project, *r);
-        }
+        if (r == nullptr || first_pass_skips.skips(r->type_code)) continue;
+        const bool applied = apply_pass_1(*r);
+        if (!apply_project_pass_1(tree, project, *r) && !applied) first_pass_skips.skip(r->type_code);
     }
     const Relation_Trace trace{trace_relation, trace_related, trace_line_end};
     for (const Step_Entity* r : later.second_pass) {
@@ -592,6 +616,9 @@ int build_spatial_tree(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
     if (step_record_table == nullptr) return tree_build_failed;
     tree.make_current();
     Smp_Tree_Update update(tree);
+    // The nodes and entities the build makes (tens of thousands) come from runs of this
+    // thread's own instead of taking the pool's lock for each.
+    Model_Object_Thread_Cache object_cache;
     try {
         const int result = run_passes(tree, options);
         if (result == tree_build_ok) tree.geometry_built = 0;
