@@ -443,29 +443,61 @@ bool in_second_pass(int16_t code) {
            code == IfcIndexedColourMap || code == IfcIndexedTriangleTextureMap;
 }
 
-void note_later_record(Later_Records& later, uint32_t id, const Step_Entity* r) {
-    if (r == nullptr) {
-        later.group_entity_ids.push_back(id);
-        return;
-    }
-    switch (r->type_code) {
+enum class Later_Kind : uint8_t { none, second_pass, typing, material_representation, styled_item, group_entity };
+
+Later_Kind later_kind(int16_t code) {
+    switch (code) {
     case IfcRelDefinesByType:
-        later.typings.push_back(r);
-        break;
+        return Later_Kind::typing;
     case IfcMaterialDefinitionRepresentation:
-        later.material_representations.push_back(r);
-        break;
+        return Later_Kind::material_representation;
     case IfcStyledItem:
-        later.styled_items.push_back(r);
-        break;
+        return Later_Kind::styled_item;
     case IfcApproval:
     case IfcDocumentInformation:
     case IfcDocumentReference:
     case IfcClassification:
-        later.group_entity_ids.push_back(id);
-        break;
+        return Later_Kind::group_entity;
     default:
-        if (in_second_pass(r->type_code)) later.second_pass.push_back(r);
+        return in_second_pass(code) ? Later_Kind::second_pass : Later_Kind::none;
+    }
+}
+
+// The kinds of every type code, looked up for each record of the walk.
+const std::array<Later_Kind, ifc_type_count>& later_kinds() {
+    static const auto kinds = [] {
+        std::array<Later_Kind, ifc_type_count> by_code{};
+        for (int code = 0; code < ifc_type_count; ++code)
+            by_code[static_cast<std::size_t>(code)] = later_kind(static_cast<int16_t>(code));
+        return by_code;
+    }();
+    return kinds;
+}
+
+void note_later_record(Later_Records& later, uint32_t id, const Step_Entity* r,
+                       const std::array<Later_Kind, ifc_type_count>& kinds) {
+    if (r == nullptr) {
+        later.group_entity_ids.push_back(id);
+        return;
+    }
+    const int16_t code = r->type_code;
+    switch (code >= 0 && code < ifc_type_count ? kinds[static_cast<std::size_t>(code)] : later_kind(code)) {
+    case Later_Kind::none:
+        break;
+    case Later_Kind::second_pass:
+        later.second_pass.push_back(r);
+        break;
+    case Later_Kind::typing:
+        later.typings.push_back(r);
+        break;
+    case Later_Kind::material_representation:
+        later.material_representations.push_back(r);
+        break;
+    case Later_Kind::styled_item:
+        later.styled_items.push_back(r);
+        break;
+    case Later_Kind::group_entity:
+        later.group_entity_ids.push_back(id);
         break;
     }
 }
@@ -474,10 +506,9 @@ void note_later_record(Later_Records& later, uint32_t id, const Step_Entity* r) 
 // them as child nodes: the holders among them. Products, element types and the project are
 // object definitions; the virtual tests and the type code find them without a cast down the
 // class tree for every node.
-bool holds_documents(const Ifc_Tree_Node& node) {
+bool holds_documents(const Ifc_Tree_Node& node, const Ifc_Product* product) {
     const Ifc_Node* entity = node.entity;
-    if (entity == nullptr ||
-        !(entity->is_product() || entity->is_element_type() || entity->type_code == IfcProject))
+    if (entity == nullptr || !(product != nullptr || entity->is_element_type() || entity->type_code == IfcProject))
         return false;
     return static_cast<const Ifc_Object_Definition*>(entity)->related_objects != nullptr;
 }
@@ -492,8 +523,9 @@ void apply_material_colours_to_products(Ifc_Tree& tree, Colour_Conflicts& confli
         if (n == root) in_root = true;
         if (n == root_end) in_root = false;
         auto* node = static_cast<Ifc_Tree_Node*>(n);
-        if (in_root && holds_documents(*node)) holders.push_back(node);
-        if (node->get_product() == nullptr) continue;
+        const Ifc_Product* product = node->get_product();
+        if (in_root && holds_documents(*node, product)) holders.push_back(node);
+        if (product == nullptr) continue;
         for (Smp_Node* c = node->first_child(); c != nullptr; c = c->next_sibling()) {
             auto* child = static_cast<Ifc_Tree_Node*>(c);
             if (child->type_code != layer_node_type) continue;
@@ -557,6 +589,7 @@ int run_passes(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
     auto* project = dynamic_cast<Ifc_Project*>(root->entity);
     Later_Records later;
     Skipped_Codes first_pass_skips;
+    const std::array<Later_Kind, ifc_type_count>& kinds = later_kinds();
     // The cancel question every step records, counted down (a division for every record cost
     // more than the walk).
     uint32_t next_question = step;
@@ -566,7 +599,7 @@ int run_passes(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
             if (options.cancelled && options.cancelled()) return tree_build_cancelled;
         }
         const Step_Entity* r = records.at(id);
-        note_later_record(later, id, r);
+        note_later_record(later, id, r, kinds);
         if (r == nullptr || first_pass_skips.skips(r->type_code)) continue;
         const bool applied = apply_pass_1(*r);
         if (!apply_project_pass_1(tree, project, *r) && !applied) first_pass_skips.skip(r->type_code);
