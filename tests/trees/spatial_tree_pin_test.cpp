@@ -4,6 +4,9 @@
 // per sample. A change of the build's speed must leave the digest as it is.
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
+#include "trees/model_loading.h"
+#include "trees/spatial_tree_build.h"
+#include "trees/step_record_store.h"
 #include "trees_test_support.h"
 
 #include "core/ui_services.h"
@@ -22,6 +25,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -170,6 +174,45 @@ BOOST_DATA_TEST_CASE(sample_builds_its_pinned_tree, bdata::make(pinned_trees), r
     const Digest digest = tree_digest(trees_test::sample(row.path));
     BOOST_TEST(digest.lines() == row.lines);
     BOOST_TEST(digest.hash() == row.digest, "digest 0x" << std::hex << digest.hash());
+}
+
+// About fifty questions whether to stop, spread over the records, and a stop at the first yes.
+BOOST_AUTO_TEST_CASE(the_build_asks_about_fifty_times_whether_to_stop_and_stops_at_a_yes) {
+    for (const int stop_at : {0, 3}) {
+        BOOST_TEST_CONTEXT("stop at question " << stop_at) {
+            Recording_Ui_Services ui;
+            Scoped_Ui_Services scope(ui);
+            Ifc_Tree tree;
+            Ifc_File file;
+            file.path = UnicodeString::from_utf8(
+                trees_test::sample("buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc"));
+            Step_Record_Store table;
+            int built = -1;
+            int asked = 0;
+            const int read = load_model_file(file, table, [&] {
+                tree.prepare_tables(table.count());
+                tree.build_entities(table);
+                Spatial_Tree_Options options;
+                options.cancelled = [&] { return ++asked == stop_at; };
+                built = build_spatial_tree(tree, options);
+            });
+            BOOST_TEST_REQUIRE(read == 0);
+            // The nodes of records that no relationship placed (all of them, when stopped) belong
+            // to nobody.
+            for (uint32_t id = 0; id < tree.nodes.count(); ++id)
+                if (Ifc_Tree_Node* node = tree.nodes[id];
+                    node != nullptr && node->parent() == nullptr && node->tree() == nullptr)
+                    delete node;
+            if (stop_at == 0) {
+                BOOST_TEST(built == tree_build_ok);
+                BOOST_TEST(asked >= 49);
+                BOOST_TEST(asked <= 50);
+            } else {
+                BOOST_TEST(built == tree_build_cancelled);
+                BOOST_TEST(asked == stop_at);
+            }
+        }
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()
