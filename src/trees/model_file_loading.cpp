@@ -232,7 +232,8 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     OpenGL::Tess_Stop_Scope stop(geometry.cancelled);
     clock.mark(stages.geometry);
     if (properties_beside_geometry(options, geometry)) {
-        Properties_Beside_Geometry properties(tree, geometry.workers, stages);
+        // One thread for the property stages: the build's workers have every processor.
+        Properties_Beside_Geometry properties(tree, 1, stages);
         report.properties_beside_geometry = true;
         geometry.items_built = [&properties, chained = geometry.items_built] {
             properties.items_built();
