@@ -6,6 +6,7 @@
 // With --entity-threads N the entities are made by N threads (0: one per processor; by default
 // as the viewer makes them). With --stages 1 a second line gives each stage of the loading
 // thread: wall seconds and that thread's own CPU seconds (stage=wall/cpu).
+// With --beside 0 the property stages run after the geometry build, not beside it.
 #include "bench_support.h"
 
 #include "core/ui_services.h"
@@ -36,7 +37,7 @@ struct Load_Result {
 };
 
 // One load into a tree of its own, freed before the return as the viewer closes a model.
-Load_Result load_once(const char* path, int entity_threads) {
+Load_Result load_once(const char* path, int entity_threads, bool beside) {
     Load_Result out;
     Ifc_Tree tree;
     Ifc_File file;
@@ -46,6 +47,7 @@ Load_Result load_once(const char* path, int entity_threads) {
     const std::clock_t cpu_start = std::clock();
     Model_Load_Options options;
     if (entity_threads >= 0) options.entity_threads = static_cast<unsigned>(entity_threads);
+    options.properties_beside_geometry = beside;
     out.result = load_model(tree, file, options, &report);
     out.seconds = seconds_since(start);
     out.cpu_seconds = cpu_seconds_since(cpu_start);
@@ -81,6 +83,7 @@ void print_stages(const Load_Result& r) {
     print_stage("geometry", s.geometry);
     print_stage("duplicate_sets", s.duplicate_sets);
     print_stage("properties", s.properties);
+    print_stage("properties_wait", s.properties_wait);
     print_stage("location_rows", s.location_rows);
     std::printf(" entity_threads_used=%d entities_on_threads=%u rounds=%u\n", r.entities.used ? 1 : 0,
                 r.entities.created, r.entities.rounds);
@@ -93,6 +96,7 @@ int main(int argc, char** argv) {
     // Below 0: the load's own default.
     int entity_threads = -1;
     bool stages = false;
+    bool beside = true;
     bool usable = argc >= 2 && argc % 2 == 0;
     for (int i = 2; usable && i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
@@ -103,18 +107,21 @@ int main(int argc, char** argv) {
             entity_threads = value;
         else if (flag == "--stages" && (value == 0 || value == 1))
             stages = value == 1;
+        else if (flag == "--beside" && (value == 0 || value == 1))
+            beside = value == 1;
         else
             usable = false;
     }
     if (!usable) {
-        std::fprintf(stderr, "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1]\n");
+        std::fprintf(stderr,
+                     "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0]\n");
         return 2;
     }
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope(ui);
     const int loads = cycles > 0 ? cycles : 1;
     for (int cycle = 1; cycle <= loads; ++cycle) {
-        const Load_Result r = load_once(argv[1], entity_threads);
+        const Load_Result r = load_once(argv[1], entity_threads, beside);
         if (r.result != model_load_ok) {
             std::fprintf(stderr, "load_model: result %d\n", r.result);
             return 1;

@@ -178,6 +178,7 @@ public:
         if (options_.cancelled && options_.cancelled()) stopped_ = true;
         return stopped_;
     }
+    const Geometry_Build_Options& options() const { return options_; }
     // The worker threads of every stage of this build.
     int workers() const { return std::clamp(options_.workers, 1, builder_threads); }
     // The same workers for a stage that shows nothing and cannot be stopped (one fed beside another).
@@ -850,6 +851,7 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, Build_Progr
     for (std::size_t i = 0; i < products.size(); ++i)
         if (failed[i] == 0) built.push_back(products[i]);
     report.failed += static_cast<uint32_t>(products.size() - built.size());
+    if (progress.options().items_built) progress.options().items_built();
     if (!progress.begin(0, 45, 60)) return false;
     // The box corners of the shared meshes are gathered beside the item edges: both only read the
     // item meshes' faces, and the gathering of a few large meshes kept all but one worker idle.

@@ -30,6 +30,10 @@ struct Geometry_Build_Options {
     // one per processor the process may run on, at most 8. The meshes, boxes and edges do not
     // depend on it.
     int workers = default_geometry_workers();
+    // Called on the calling thread once every item mesh is built, before their edges; not after
+    // a stop. From then on the build changes no item's attributes or operands (only the meshes'
+    // edges, the products' own copies and boxes), so what reads them alone may run beside it.
+    std::function<void()> items_built;
 };
 
 struct Geometry_Build_Report {

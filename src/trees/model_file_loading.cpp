@@ -17,17 +17,20 @@
 #include "core/ui_services.h"
 #include "geometry/tessellation.h"
 #include "model/product/ifc_tree_node.h"
-#include "platform/processes.h"
 #include "model/registry/ifc_entity_table.h"
+#include "platform/processes.h"
 #include "step/ifc_file.h"
 #include "step/ifc_progress_bar.h"
 #include "step/step_reader.h"
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cwctype>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <time.h>
@@ -116,6 +119,86 @@ private:
     double cpu_ = 0;
 };
 
+// The duplicate property sets and the entities' property rows, made on a thread of their own
+// beside the geometry build. They read the entities' own attributes and the swept profiles of the
+// products' items, and write only property holders (trees of their own, outside the model tree),
+// new entities and nodes at the next free ids, the node table and the string pool; the build reads
+// the model tree, the items and the products and writes meshes, copies and boxes, never a table,
+// an id or a pooled text. The one thing both touch is the items: a boolean result flattens its
+// chain of differences while it is built, and the rows follow the same chain to the swept
+// profile, so the rows wait until every item mesh is built. The room of the node table is made
+// first on that thread, and the duplicate sets need nothing of the items, so they start at once.
+// Ids are given in the same order as one after the other on the loading thread: only this thread
+// takes them until it is joined.
+class Properties_Beside_Geometry {
+public:
+    Properties_Beside_Geometry(Ifc_Tree& tree, int workers, Model_Load_Stage_Times& stages)
+        : tree_(tree), workers_(workers), stages_(stages) {
+        thread_ = std::jthread([this] { run(); });
+    }
+    ~Properties_Beside_Geometry() { join(); }
+    Properties_Beside_Geometry(const Properties_Beside_Geometry&) = delete;
+    Properties_Beside_Geometry& operator=(const Properties_Beside_Geometry&) = delete;
+
+    // Loading thread, from inside the build: the rows may start.
+    void items_built() { set_state(state_items_built); }
+    // Waits for the thread. Without a built geometry the rows are not made (the tree is cleared
+    // after) and what the thread threw is dropped; else it is thrown here. A build that had
+    // nothing to do (the geometry was built before) never called items_built.
+    void join(bool geometry_built = false) {
+        if (!thread_.joinable()) return;
+        set_state(geometry_built ? state_items_built : state_ended);
+        thread_.join();
+        if (failed_ && geometry_built) std::rethrow_exception(failed_);
+    }
+
+private:
+    static constexpr int state_waiting = 0;
+    static constexpr int state_items_built = 1;
+    static constexpr int state_ended = 2;
+
+    void set_state(int state) {
+        {
+            std::lock_guard lock(mutex_);
+            if (state_ != state_waiting) return;
+            state_ = state;
+        }
+        changed_.notify_one();
+    }
+    void run() {
+        try {
+            Node_Table_Room(tree_, false);
+            {
+                Stage_Clock clock(stages_.duplicate_sets);
+                remove_duplicate_property_sets(tree_.entities, workers_);
+            }
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return state_ != state_waiting; });
+                if (state_ != state_items_built) return;
+            }
+            Stage_Clock clock(stages_.properties);
+            tree_.fill_properties(workers_);
+        } catch (...) {
+            failed_ = std::current_exception();
+        }
+    }
+
+    Ifc_Tree& tree_;
+    const int workers_;
+    Model_Load_Stage_Times& stages_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int state_ = state_waiting;
+    std::exception_ptr failed_;
+    std::jthread thread_;
+};
+
+bool properties_beside_geometry(const Model_Load_Options& options, const Geometry_Build_Options& geometry) {
+    return options.properties_beside_geometry && geometry.workers > 1 && usable_processor_count() > 1 &&
+           !property_settings().dont_read_properties;
+}
+
 int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& table,
                          const Model_Load_Options& options, Model_Load_Report& report) {
     Model_Load_Stage_Times& stages = report.stages;
@@ -148,15 +231,29 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     }
     OpenGL::Tess_Stop_Scope stop(geometry.cancelled);
     clock.mark(stages.geometry);
-    std::optional<Node_Table_Room> room;
-    if (!property_settings().dont_read_properties) room.emplace(tree, geometry.workers > 1);
-    report.geometry_result = build_geometry(tree, options.is_model, geometry, &report.geometry);
-    if (room) room->wait();
-    if (report.geometry_result != geometry_build_ok) return report.geometry_result;
-    clock.mark(stages.duplicate_sets);
-    remove_duplicate_property_sets(tree.entities, geometry.workers);
-    clock.mark(stages.properties);
-    tree.fill_properties(geometry.workers);
+    if (properties_beside_geometry(options, geometry)) {
+        // One thread for the property stages: the build's workers have every processor.
+        Properties_Beside_Geometry properties(tree, 1, stages);
+        report.properties_beside_geometry = true;
+        geometry.items_built = [&properties, chained = geometry.items_built] {
+            properties.items_built();
+            if (chained) chained();
+        };
+        report.geometry_result = build_geometry(tree, options.is_model, geometry, &report.geometry);
+        clock.mark(stages.properties_wait);
+        properties.join(report.geometry_result == geometry_build_ok);
+        if (report.geometry_result != geometry_build_ok) return report.geometry_result;
+    } else {
+        std::optional<Node_Table_Room> room;
+        if (!property_settings().dont_read_properties) room.emplace(tree, geometry.workers > 1);
+        report.geometry_result = build_geometry(tree, options.is_model, geometry, &report.geometry);
+        if (room) room->wait();
+        if (report.geometry_result != geometry_build_ok) return report.geometry_result;
+        clock.mark(stages.duplicate_sets);
+        remove_duplicate_property_sets(tree.entities, geometry.workers);
+        clock.mark(stages.properties);
+        tree.fill_properties(geometry.workers);
+    }
     clock.mark(stages.location_rows);
     tree.add_location_properties();
     return geometry_build_ok;

@@ -42,6 +42,10 @@ struct Model_Load_Options {
     // process may use, at most max_entity_threads. The loading thread alone by default: measured
     // on a shared machine, the threads cost more than they saved (bench/README.md).
     unsigned entity_threads = 1;
+    // The duplicate property sets and the property rows made on a thread of their own beside the
+    // geometry build, when it has more than one worker and the process more than one processor.
+    // The ids, nodes and rows are those made after the build; off makes them after it.
+    bool properties_beside_geometry = true;
 };
 
 constexpr unsigned max_entity_threads = 8;
@@ -60,8 +64,11 @@ struct Model_Load_Stage_Times {
     // Products with several parents.
     Model_Load_Stage parents;
     Model_Load_Stage geometry;
+    // With the property stages beside the geometry build, these two are timed on their thread
+    // (its CPU), and the loading thread's wait for it after the build is properties_wait.
     Model_Load_Stage duplicate_sets;
     Model_Load_Stage properties;
+    Model_Load_Stage properties_wait;
     Model_Load_Stage location_rows;
 };
 
@@ -72,6 +79,8 @@ struct Model_Load_Report {
     Geometry_Build_Report geometry;
     Parallel_Creation_Report entities;
     Model_Load_Stage_Times stages;
+    // The property stages ran beside the geometry build (Model_Load_Options).
+    bool properties_beside_geometry = false;
 };
 
 // Reads the file (or the caller's block) and builds it into the tree, which must be empty.

@@ -5,11 +5,14 @@
 #include "trees/computed_properties.h"
 
 #include "model/product/ifc_spatial.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_project.h"
 #include "step/generated/ifc_entity_types.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cfloat>
 #include <ostream>
 #include <vector>
 
@@ -208,6 +211,79 @@ BOOST_DATA_TEST_CASE(thickness_follows_the_faces_parallel_to_the_largest, bdata:
     const bool found = product_thickness(row.planes, thickness);
     BOOST_TEST(found == row.found);
     if (row.found) BOOST_TEST(thickness == row.thickness, boost::test_tools::tolerance(1e-9));
+}
+
+struct Box_Sample_Row {
+    const char* path;
+};
+std::ostream& operator<<(std::ostream& os, const Box_Sample_Row& row) {
+    return os << row.path;
+}
+
+// Walls with openings cut into them and products nested in assemblies; window frames of a
+// faceted model nested three and four deep.
+const Box_Sample_Row box_sample_rows[] = {
+    {"opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc"},
+    {"buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc"},
+};
+
+// Each product's box rows are those of the box of its subtree as the node gives it (openings and
+// what lies below them left out), to the last bit, and its geometry rows say what its own product
+// and the products below it have: the rows of every product come from one walk of the tree.
+BOOST_DATA_TEST_CASE(every_products_rows_follow_the_box_and_geometry_of_its_subtree, bdata::make(box_sample_rows),
+                     row) {
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Ifc_Tree tree;
+    Ifc_File file;
+    file.path = UnicodeString::from_utf8(sample(row.path));
+    BOOST_TEST_REQUIRE(load_model(tree, file, {}) == model_load_ok);
+    const auto* root = static_cast<const Ifc_Tree_Node*>(tree.first());
+    const auto* project = root == nullptr ? nullptr : dynamic_cast<const Ifc_Project*>(root->entity);
+    BOOST_TEST_REQUIRE(project != nullptr);
+    const double length = project->length_scale > 0 ? project->length_scale : 1.0;
+    std::size_t products = 0, with_box = 0, nested_boxes = 0, with_children_geometry = 0, differing = 0;
+    for (const Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
+        const auto* node = static_cast<const Ifc_Tree_Node*>(n);
+        Ifc_Product* product = node->get_product();
+        if (product == nullptr) continue;
+        ++products;
+        const Ifc_Property_Single_Value* own = row_of(node, u" Geometry", u"Has Own Geometry");
+        const Ifc_Property_Single_Value* below = row_of(node, u" Geometry", u"Children Have Geometry");
+        BOOST_TEST_REQUIRE((own != nullptr && below != nullptr));
+        const bool children = node->subtree_has_product_geometry(false);
+        with_children_geometry += children ? 1 : 0;
+        if (own->NominalValue.integer != (product->has_geometry() ? 1 : 0) ||
+            below->NominalValue.integer != (children ? 1 : 0))
+            ++differing;
+        OpenGL::Vector3d lo, hi;
+        node->get_bounds(lo, hi);
+        const Ifc_Property_Single_Value* x = row_of(node, u" Geometry", u"Global X");
+        if (lo.x == DBL_MAX) {
+            differing += x != nullptr ? 1 : 0;
+            continue;
+        }
+        ++with_box;
+        OpenGL::Vector3d own_lo, own_hi;
+        product->get_bounding_box(own_lo, own_hi);
+        if (own_lo.x > own_hi.x || own_lo.x != lo.x || own_hi.z != hi.z) ++nested_boxes;
+        lo = lo + global_model_offset;
+        hi = hi + global_model_offset;
+        lo *= 1 / length;
+        hi *= 1 / length;
+        const Ifc_Property_Single_Value* top = row_of(node, u" Location", u"Global Top Elevation");
+        const Ifc_Property_Single_Value* height = row_of(node, u" Geometry", u"Bounding Box Height");
+        BOOST_TEST_REQUIRE((x != nullptr && top != nullptr && height != nullptr));
+        if (x->NominalValue.number != lo.x || top->NominalValue.number != hi.z ||
+            height->NominalValue.number != hi.z - lo.z)
+            if (++differing <= 5) BOOST_TEST(x->NominalValue.number == lo.x, utf8(node->get_name()));
+    }
+    BOOST_TEST(differing == 0u);
+    // The walk met boxes of products and of the products below them, and both geometry flags.
+    BOOST_TEST(products > 100u);
+    BOOST_TEST(with_box > 100u);
+    BOOST_TEST(nested_boxes > 0u);
+    BOOST_TEST(with_children_geometry > 0u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -251,6 +251,13 @@ BOOST_AUTO_TEST_CASE(the_report_times_each_stage_of_the_load) {
         BOOST_TEST(stage->thread_cpu_seconds >= 0.0);
         sum += stage->seconds;
     }
+    if (model.report.properties_beside_geometry) {
+        // The property stages ran on their own thread from the start of the geometry build to the
+        // loading thread's wait for them: the loading thread's stages follow one another.
+        const double beside = s.duplicate_sets.seconds + s.properties.seconds;
+        BOOST_TEST(beside <= s.geometry.seconds + s.properties_wait.seconds);
+        sum += s.properties_wait.seconds - beside;
+    }
     BOOST_TEST(sum <= wall);
     // A load without meshes stops after the products' parents: the later stages are not timed.
     Loaded_Model bare;

@@ -1,12 +1,12 @@
 #include "model/registry/ifc_attribute_rows.h"
 
-#include "model/registry/ifc_entity_registry.h"
-#include "model/registry/ifc_entity_table.h"
+#include "model/core/ifc_roots.h"
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_property_sets.h"
-#include "model/core/ifc_roots.h"
 #include "model/product/ifc_tree_node.h"
 #include "model/product/ifc_value.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "model/registry/ifc_entity_table.h"
 
 #include "core/strings_pool.h"
 #include "platform/exception.h"
@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -36,19 +37,34 @@ bool is_empty_text(const char16_t* text) {
     return text == nullptr || text[0] == u'\0';
 }
 
-Ifc_Tree_Node* text_row(Ifc_Tree_Node* parent, const char16_t* caption, const char16_t* text) {
+template <typename Caption>
+Ifc_Tree_Node* pooled_text_row(Ifc_Tree_Node* parent, Caption caption, const char16_t* pooled_text) {
     Ifc_Tree_Node* node = nullptr;
     Ifc_Property_Single_Value* row = new_attribute_row(parent, caption, &node);
-    row->NominalValue = Ifc_Value::from_text(intern(text), 0);
+    row->NominalValue = Ifc_Value::from_text(pooled_text, 0);
     row->NominalValue.kind = kind_text;
     return node;
 }
 
-Ifc_Tree_Node* number_row(Ifc_Tree_Node* parent, const char16_t* caption, double value, uint8_t kind) {
+Ifc_Tree_Node* text_row(Ifc_Tree_Node* parent, const char16_t* caption, const char16_t* text) {
+    return pooled_text_row(parent, caption, intern(text));
+}
+
+template <typename Caption>
+Ifc_Tree_Node* number_row(Ifc_Tree_Node* parent, Caption caption, double value, uint8_t kind) {
     Ifc_Tree_Node* node = nullptr;
     Ifc_Property_Single_Value* row = new_attribute_row(parent, caption, &node);
     row->NominalValue = Ifc_Value::from_number(value, 0);
     row->NominalValue.kind = kind;
+    return node;
+}
+
+template <typename Caption> Ifc_Tree_Node* bool_row(Ifc_Tree_Node* parent, Caption caption, uint8_t value) {
+    Ifc_Tree_Node* node = nullptr;
+    Ifc_Property_Single_Value* row = new_attribute_row(parent, caption, &node);
+    row->NominalValue = Ifc_Value{};
+    row->NominalValue.kind = kind_boolean;
+    row->NominalValue.integer = value;
     return node;
 }
 
@@ -63,7 +79,11 @@ std::u16string enum_literal(int16_t index) {
 template <typename Entity>
 Entity* new_registered_entity(int16_t type, const char* what, const char* class_name) {
     std::unique_ptr<Ifc_Node> entity(new_empty_entity(type));
-    auto* typed = dynamic_cast<Entity*>(entity.get());
+    // The creator of a type nearly always makes the class asked for: its exact class is checked
+    // first, as a look along the class tree cost as much as the rest of a computed row.
+    Entity* typed = entity != nullptr && typeid(*entity) == typeid(Entity)
+                        ? static_cast<Entity*>(entity.get())
+                        : dynamic_cast<Entity*>(entity.get());
     if (typed == nullptr) throw Exception(std::string(what) + "s need the " + class_name + " class");
     typed->id = static_cast<int32_t>(new_step_id());
     if (!register_entity(typed)) throw Exception(std::string("the entity table refused an ") + what);
@@ -80,9 +100,14 @@ bool is_element_specific_group(const Smp_Node* node) {
 
 Ifc_Property_Single_Value* new_attribute_row(Ifc_Tree_Node* parent, const char16_t* caption,
                                              Ifc_Tree_Node** node_out) {
+    return new_attribute_row(parent, Pooled_Caption{intern(caption)}, node_out);
+}
+
+Ifc_Property_Single_Value* new_attribute_row(Ifc_Tree_Node* parent, Pooled_Caption caption,
+                                             Ifc_Tree_Node** node_out) {
     auto* row = new_registered_entity<Ifc_Property_Single_Value>(attribute_row_type, "attribute row",
                                                                  "property value");
-    row->Name = intern(caption);
+    row->Name = caption.text;
     auto* node = new Ifc_Tree_Node(static_cast<uint32_t>(row->id), attribute_row_type);
     node->entity = row;
     register_tree_node(node);
@@ -93,6 +118,10 @@ Ifc_Property_Single_Value* new_attribute_row(Ifc_Tree_Node* parent, const char16
 
 Ifc_Tree_Node* add_text_row(Ifc_Tree_Node* parent, const char16_t* caption, const char16_t* text) {
     return text_row(parent, caption, text);
+}
+
+Ifc_Tree_Node* add_text_row(Ifc_Tree_Node* parent, Pooled_Caption caption, Pooled_Caption text) {
+    return pooled_text_row(parent, caption, text.text);
 }
 
 Ifc_Tree_Node* add_nonempty_text_row(Ifc_Tree_Node* parent, const char16_t* caption, const char16_t* text) {
@@ -126,12 +155,11 @@ void add_optional_int_row(Ifc_Tree_Node* parent, const char16_t* caption,
 }
 
 Ifc_Tree_Node* add_bool_row(Ifc_Tree_Node* parent, const char16_t* caption, uint8_t value) {
-    Ifc_Tree_Node* node = nullptr;
-    Ifc_Property_Single_Value* row = new_attribute_row(parent, caption, &node);
-    row->NominalValue = Ifc_Value{};
-    row->NominalValue.kind = kind_boolean;
-    row->NominalValue.integer = value;
-    return node;
+    return bool_row(parent, caption, value);
+}
+
+Ifc_Tree_Node* add_bool_row(Ifc_Tree_Node* parent, Pooled_Caption caption, uint8_t value) {
+    return bool_row(parent, caption, value);
 }
 
 void add_optional_bool_row(Ifc_Tree_Node* parent, const char16_t* caption, const std::optional<bool>& value) {
@@ -139,6 +167,10 @@ void add_optional_bool_row(Ifc_Tree_Node* parent, const char16_t* caption, const
 }
 
 Ifc_Tree_Node* add_measure_row(Ifc_Tree_Node* parent, const char16_t* caption, double value, uint8_t kind) {
+    return number_row(parent, caption, value, kind);
+}
+
+Ifc_Tree_Node* add_measure_row(Ifc_Tree_Node* parent, Pooled_Caption caption, double value, uint8_t kind) {
     return number_row(parent, caption, value, kind);
 }
 

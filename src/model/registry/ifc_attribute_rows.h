@@ -23,14 +23,24 @@ constexpr int16_t property_branch_type = 17;
 // The caption of the group, with its leading blank.
 inline constexpr const char16_t* element_specific_caption = u" Element Specific";
 
+// A caption already in the current string pool, as the pool gave it: rows made by the thousand
+// with a few fixed captions take it as it is instead of looking it up in the pool every time.
+struct Pooled_Caption {
+    const char16_t* text;
+};
+
 // The row entity, registered, with its node appended to the parent; the value is
 // left for the caller. The node is stored through node_out when it is not null.
 // Throws Exception when the current entity table refuses the row.
 Ifc_Property_Single_Value* new_attribute_row(Ifc_Tree_Node* parent, const char16_t* caption,
                                              Ifc_Tree_Node** node_out = nullptr);
+Ifc_Property_Single_Value* new_attribute_row(Ifc_Tree_Node* parent, Pooled_Caption caption,
+                                             Ifc_Tree_Node** node_out = nullptr);
 
 // A text row (kind 3); a null text gives the pool's shared empty text. Returns the node.
 Ifc_Tree_Node* add_text_row(Ifc_Tree_Node* parent, const char16_t* caption, const char16_t* text);
+// As add_text_row, with the caption and the text both already pooled.
+Ifc_Tree_Node* add_text_row(Ifc_Tree_Node* parent, Pooled_Caption caption, Pooled_Caption text);
 // Nothing, and null, for a null or empty text.
 Ifc_Tree_Node* add_nonempty_text_row(Ifc_Tree_Node* parent, const char16_t* caption, const char16_t* text);
 // The text the pointer points to; a null pointer counts as empty.
@@ -41,9 +51,11 @@ Ifc_Tree_Node* add_int_row(Ifc_Tree_Node* parent, const char16_t* caption, int32
 void add_optional_int_row(Ifc_Tree_Node* parent, const char16_t* caption,
                           const std::optional<int32_t>& value);
 Ifc_Tree_Node* add_bool_row(Ifc_Tree_Node* parent, const char16_t* caption, uint8_t value);
+Ifc_Tree_Node* add_bool_row(Ifc_Tree_Node* parent, Pooled_Caption caption, uint8_t value);
 void add_optional_bool_row(Ifc_Tree_Node* parent, const char16_t* caption, const std::optional<bool>& value);
 // A number of the given value kind (2 real, 9 length, 10 area ...).
 Ifc_Tree_Node* add_measure_row(Ifc_Tree_Node* parent, const char16_t* caption, double value, uint8_t kind);
+Ifc_Tree_Node* add_measure_row(Ifc_Tree_Node* parent, Pooled_Caption caption, double value, uint8_t kind);
 void add_optional_measure_row(Ifc_Tree_Node* parent, const char16_t* caption,
                               const std::optional<double>& value, uint8_t kind);
 Ifc_Tree_Node* add_length_row(Ifc_Tree_Node* parent, const char16_t* caption, double value);

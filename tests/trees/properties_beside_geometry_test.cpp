@@ -1,0 +1,209 @@
+// The property stages made beside the geometry build give the model they give after it: every
+// node at the same id with the same kind, parent, caption and rows, every entity at the same id;
+// and a build stopped while they run leaves no model.
+#include "property_test_support.h"
+#include "trees_test_support.h"
+
+#include "model/product/ifc_product.h"
+#include "platform/processes.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <bit>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+// A box whose body is a chain of two clippings of a swept rectangle (the build flattens the chain
+// while the rows follow it to the profile), a second box bodied by the inner clipping alone, a
+// type with properties and two property sets of one name on the first box.
+std::string clipped_boxes() {
+    return metre_model(
+        box_lines("2.", "1.", "3.") +
+        "#100=IFCCARTESIANPOINT((0.,0.,2.5));\n"
+        "#101=IFCAXIS2PLACEMENT3D(#100,#21,#22);\n"
+        "#102=IFCPLANE(#101);\n"
+        "#103=IFCHALFSPACESOLID(#102,.F.);\n"
+        "#104=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#64,#103);\n"
+        "#105=IFCCARTESIANPOINT((0.,0.,0.5));\n"
+        "#106=IFCDIRECTION((0.,0.,-1.));\n"
+        "#107=IFCAXIS2PLACEMENT3D(#105,#106,#22);\n"
+        "#108=IFCPLANE(#107);\n"
+        "#109=IFCHALFSPACESOLID(#108,.F.);\n"
+        "#110=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#104,#109);\n"
+        "#111=IFCSHAPEREPRESENTATION(#25,'Body','Clipping',(#110));\n"
+        "#112=IFCPRODUCTDEFINITIONSHAPE($,$,(#111));\n"
+        "#113=IFCBUILDINGELEMENTPROXY('0000000000000000000113',$,'Clipped',$,$,#69,#112,$,$);\n"
+        "#114=IFCSHAPEREPRESENTATION(#25,'Body','Clipping',(#104));\n"
+        "#115=IFCPRODUCTDEFINITIONSHAPE($,$,(#114));\n"
+        "#116=IFCBUILDINGELEMENTPROXY('0000000000000000000116',$,'Half',$,$,#69,#115,$,$);\n"
+        "#117=IFCRELCONTAINEDINSPATIALSTRUCTURE('0000000000000000000117',$,$,$,(#113,#116),#45);\n"
+        "#120=IFCPROPERTYSINGLEVALUE('Width',$,IFCLENGTHMEASURE(2.),$);\n"
+        "#121=IFCPROPERTYSINGLEVALUE('Colour',$,IFCLABEL('red'),$);\n"
+        "#122=IFCPROPERTYSET('0000000000000000000122',$,'Pset_Test',$,(#120));\n"
+        "#123=IFCPROPERTYSET('0000000000000000000123',$,'Pset_Test',$,(#121,#120));\n"
+        "#124=IFCRELDEFINESBYPROPERTIES('0000000000000000000124',$,$,$,(#113),#122);\n"
+        "#125=IFCRELDEFINESBYPROPERTIES('0000000000000000000125',$,$,$,(#113),#123);\n"
+        "#126=IFCPROPERTYSINGLEVALUE('Maker',$,IFCLABEL('M'),$);\n"
+        "#127=IFCPROPERTYSET('0000000000000000000127',$,'Pset_Type',$,(#126));\n"
+        "#128=IFCBUILDINGELEMENTPROXYTYPE('0000000000000000000128',$,'T',$,$,(#127),$,$,$,"
+        ".NOTDEFINED.);\n"
+        "#129=IFCRELDEFINESBYTYPE('0000000000000000000129',$,$,$,(#113,#116),#128);\n");
+}
+
+std::string value_text(const Ifc_Node& entity) {
+    const auto* row = dynamic_cast<const Ifc_Property_Single_Value*>(&entity);
+    if (row == nullptr) return {};
+    const Ifc_Value& v = row->NominalValue;
+    return " value " + std::to_string(v.kind) + " " + std::to_string(v.integer) + " " +
+           std::to_string(std::bit_cast<std::uint64_t>(v.number)) + " " + utf8(v.text);
+}
+
+std::string node_line(const Ifc_Tree_Node& node) {
+    const auto* parent = static_cast<const Ifc_Tree_Node*>(node.parent());
+    std::string line =
+        "#" + std::to_string(node.step_id) + " kind " + std::to_string(node.type_code) + " parent " +
+        (parent == nullptr
+             ? std::string("-")
+             : "#" + std::to_string(parent->step_id) + " " + std::to_string(parent->type_code)) +
+        " " + node.get_caption().to_utf8();
+    if (node.entity != nullptr) {
+        UnicodeString text;
+        node.entity->get_display_text(text);
+        line += " = " + text.to_utf8() + value_text(*node.entity);
+    }
+    return line;
+}
+
+struct Model_Lines {
+    std::vector<std::string> lines;
+    std::size_t rows = 0;
+    bool beside = false;
+};
+
+// Every entity by id, every node of the node table by id, and the model tree in order with the
+// property tree of each node below it.
+Model_Lines load_lines(const std::string& path, const std::string& text, bool beside) {
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Ifc_Tree tree;
+    Ifc_File file;
+    file.path = UnicodeString::from_utf8(path.empty() ? std::string("m.ifc") : path);
+    Model_Load_Options options;
+    options.geometry.workers = 4;
+    options.properties_beside_geometry = beside;
+    Model_Load_Report report;
+    const int result = text.empty() ? load_model(tree, file, options, &report)
+                                    : load_model(tree, file, options, &report, text.data(), text.size());
+    BOOST_TEST_REQUIRE(result == model_load_ok);
+    Model_Lines out;
+    out.beside = report.properties_beside_geometry;
+    for (uint32_t id = 1; id < tree.entities.count(); ++id)
+        if (const Ifc_Node* e = tree.entities.at(static_cast<int32_t>(id))) {
+            UnicodeString shown;
+            e->get_display_text(shown);
+            out.lines.push_back("entity #" + std::to_string(id) + " " + std::to_string(e->type_code) + " " +
+                                shown.to_utf8() + value_text(*e));
+        }
+    for (uint32_t id = 0; id < tree.nodes.count(); ++id)
+        if (const Ifc_Tree_Node* node = tree.nodes[id]) out.lines.push_back("table " + node_line(*node));
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
+        auto* node = static_cast<Ifc_Tree_Node*>(n);
+        out.lines.push_back("tree " + std::to_string(node->depth()) + " " + node_line(*node));
+        const Ifc_Tree_Node* holder = node->property_node();
+        if (holder == nullptr || holder == node) continue;
+        for (const Smp_Node* r = holder; r != nullptr; r = r->next()) {
+            if (r != holder && r->depth() <= holder->depth()) break;
+            out.lines.push_back("row " + std::to_string(r->depth()) + " " +
+                                node_line(*static_cast<const Ifc_Tree_Node*>(r)));
+            ++out.rows;
+        }
+    }
+    return out;
+}
+
+void check_same(const Model_Lines& after, const Model_Lines& beside) {
+    BOOST_TEST_REQUIRE(beside.lines.size() == after.lines.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < after.lines.size(); ++i)
+        if (beside.lines[i] != after.lines[i] && ++differing <= 5)
+            BOOST_TEST(beside.lines[i] == after.lines[i], "line " << i);
+    BOOST_TEST(differing == 0u);
+}
+
+struct Sample_Row {
+    const char* path;
+    std::size_t least_rows;
+};
+std::ostream& operator<<(std::ostream& os, const Sample_Row& row) {
+    return os << row.path;
+}
+
+// Faceted window frames with many property sets; walls clipped by half spaces.
+const Sample_Row sample_rows[] = {
+    {"buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc", 5000},
+    {"IfcOpenShell-files/ifcopenshell_halfspaces.ifc", 20},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(properties_beside_geometry)
+
+BOOST_AUTO_TEST_CASE(rows_made_beside_the_build_are_the_rows_made_after_it) {
+    const std::string text = clipped_boxes();
+    const Model_Lines after = load_lines("", text, false);
+    const Model_Lines beside = load_lines("", text, true);
+    BOOST_TEST(!after.beside);
+    if (usable_processor_count() > 1) BOOST_TEST(beside.beside);
+    // The profile rows of both clipped boxes, the merged set and the type's rows are there.
+    BOOST_TEST(after.rows > 40u);
+    check_same(after, beside);
+}
+
+BOOST_DATA_TEST_CASE(a_sample_loads_alike_with_the_rows_beside_the_build, bdata::make(sample_rows), row) {
+    const std::string path = trees_test::sample(row.path);
+    const Model_Lines after = load_lines(path, "", false);
+    const Model_Lines beside = load_lines(path, "", true);
+    BOOST_TEST(after.rows >= row.least_rows);
+    check_same(after, beside);
+}
+
+// Stopped at the first question (the rows never start), halfway, and at the last question (the
+// rows started once the item meshes were built): the thread is joined and no model is left.
+BOOST_AUTO_TEST_CASE(a_build_stopped_beside_the_rows_leaves_no_model) {
+    const std::string text = clipped_boxes();
+    int total = 0;
+    {
+        Text_Model model;
+        Model_Load_Options options;
+        options.geometry.workers = 4;
+        options.geometry.cancelled = [&] { return ++total < 0; };
+        BOOST_TEST_REQUIRE(load_model(model.tree, model.file, options, nullptr, text.data(), text.size()) ==
+                           model_load_ok);
+    }
+    BOOST_TEST_REQUIRE(total > 3);
+    for (const int stop_at : {2, total / 2, total}) {
+        BOOST_TEST_CONTEXT("stopped at question " << stop_at) {
+            Text_Model model;
+            Model_Load_Options options;
+            options.geometry.workers = 4;
+            int asked = 0;
+            // The first question is the tree build's.
+            options.geometry.cancelled = [&] { return ++asked >= stop_at; };
+            Model_Load_Report report;
+            BOOST_TEST(load_model(model.tree, model.file, options, &report, text.data(), text.size()) ==
+                       model_load_cancelled);
+            if (usable_processor_count() > 1) BOOST_TEST(report.properties_beside_geometry);
+            BOOST_TEST((model.tree.first() == nullptr));
+            BOOST_TEST(model.tree.entities.count() == 0u);
+        }
+    }
+}
+
+BOOST_AUTO_TEST_SUITE_END()
