@@ -15,7 +15,11 @@
 #include "model/core/ifc_csg.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_representation_item.h"
+#include "model/geometry/ifc_alignment_layouts.h"
+#include "model/geometry/ifc_alignments.h"
 #include "model/geometry/ifc_composite_curves.h"
+#include "model/geometry/ifc_gradient_curve.h"
+#include "model/geometry/ifc_linear_placement.h"
 #include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_product_representation.h"
@@ -24,6 +28,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "platform/processes.h"
 #include "step/ifc_progress_bar.h"
+#include "step/step_reader_state.h"
 
 #include <algorithm>
 #include <array>
@@ -35,6 +40,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -54,6 +60,9 @@ constexpr int message_calc_edges = 9;      // "message.CALC_EDGES"
 // A shared mesh placed this often keeps only the corners of its hull for its boxes: finding them
 // costs about as much as a few dozen boxes over all its corners.
 constexpr uint32_t hull_placements = 8;
+// A level of placement chains with fewer placements is computed on the loading thread: starting
+// the workers would cost more.
+constexpr std::size_t few_placements = 256;
 // Runs of items handed to each worker of a stage of many small items: enough for the runs to
 // even out, few enough for the stack's lock not to matter.
 constexpr std::size_t runs_per_worker = 32;
@@ -250,14 +259,29 @@ Ifc_Project* project_of(Ifc_Tree& tree) {
     return root == nullptr ? nullptr : dynamic_cast<Ifc_Project*>(root->entity);
 }
 
-// The products of the tree, each once, in tree order.
+// The products of the tree, each once, in tree order. A product under several nodes is found
+// among the products sorted by address, its first place kept: a set of ten thousand products
+// cost more than the walk of the tree.
 std::vector<Ifc_Product*> tree_products(Ifc_Tree& tree) {
     std::vector<Ifc_Product*> products;
-    std::unordered_set<Ifc_Product*> seen;
     for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
-        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
-            p != nullptr && seen.insert(p).second)
-            products.push_back(p);
+        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product(); p != nullptr) products.push_back(p);
+    std::vector<std::pair<Ifc_Product*, uint32_t>> sorted(products.size());
+    for (std::size_t i = 0; i < products.size(); ++i)
+        sorted[i] = {products[i], static_cast<uint32_t>(i)};
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<uint8_t> repeated(products.size(), 0);
+    bool any = false;
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i].first == sorted[i - 1].first) {
+            repeated[sorted[i].second] = 1;
+            any = true;
+        }
+    if (!any) return products;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < products.size(); ++i)
+        if (repeated[i] == 0) products[kept++] = products[i];
+    products.resize(kept);
     return products;
 }
 
@@ -643,14 +667,164 @@ std::vector<OpenGL::Solid*> product_meshes(const std::vector<Ifc_Product*>& prod
     return out;
 }
 
-// The placement chains of the products, computed once here: computing one caches it in its
-// placement and its parents', which the workers then only read.
-void compute_placements(const std::vector<Ifc_Product*>& products) {
+// True when the placement's own part only reads what its computation never changes, so that
+// placements of one level of their chains may be computed on several workers at once: a local
+// or IFC4X3 linear placement by axes at a Cartesian point, or at a length along a gradient
+// curve made of curve segments. Other placements (curves that cache what they measure, the
+// IFC4X1 alignment curves that build their samples when asked) are computed on the loading thread.
+bool placed_read_only(const Ifc_Object_Placement& placement) {
+    const Ifc_Placement* relative = nullptr;
+    if (typeid(placement) == typeid(Ifc_Local_Placement))
+        relative = static_cast<const Ifc_Local_Placement&>(placement).RelativePlacement;
+    else if (typeid(placement) == typeid(Ifc_Linear_Placement_4x3))
+        relative = static_cast<const Ifc_Linear_Placement_4x3&>(placement).relative_placement;
+    else
+        return false;
+    if (relative == nullptr) return true;
+    const std::type_info& kind = typeid(*relative);
+    if (kind == typeid(Ifc_Axis2_Placement3D) || kind == typeid(Ifc_Axis2_Placement2D) ||
+        kind == typeid(Ifc_Axis1_Placement))
+        return relative->Location == nullptr || typeid(*relative->Location) == typeid(Ifc_Cartesian_Point);
+    if (kind != typeid(Ifc_Axis2_Placement_Linear)) return false;
+    const Ifc_Point* location = static_cast<const Ifc_Axis2_Placement_Linear*>(relative)->location;
+    if (location == nullptr || typeid(*location) == typeid(Ifc_Cartesian_Point)) return true;
+    if (typeid(*location) != typeid(Ifc_Point_By_Distance_Expression)) return false;
+    const auto* along = static_cast<const Ifc_Point_By_Distance_Expression*>(location);
+    if (along->basis_curve == nullptr) return true;
+    if (along->distance_along.value_type == parameter_value_type ||
+        typeid(*along->basis_curve) != typeid(Ifc_Gradient_Curve))
+        return false;
+    const auto* gradient = static_cast<const Ifc_Gradient_Curve*>(along->basis_curve);
+    return gradient->BaseCurve == nullptr || (typeid(*gradient->BaseCurve) == typeid(Ifc_Composite_Curve) &&
+                                              !static_cast<const Ifc_Composite_Curve*>(gradient->BaseCurve)
+                                                   ->segment_lookup()
+                                                   .segments.empty());
+}
+
+// The placement chains of the products, computed once here, before any item is built, as the
+// items read them: computing one caches it in its placement, which the workers then only read.
+// The placements are computed a level of their chains at a time (the tops first), each by one
+// thread, those of a level side by side on the workers: a railway places thousands of elements
+// along its alignment, each at a length on a curve. A placement computes exactly as the chain
+// walk of get_matrix computes it, from its parent's kept matrix; what is left out (placements in
+// a cycle and below one) is computed by that walk at the end, product by product.
+void compute_placements(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options) {
+    constexpr int in_chain = -1, left_out = -2;
+    std::unordered_map<Ifc_Object_Placement*, int> level_of;
+    std::vector<std::vector<Ifc_Object_Placement*>> levels;
+    std::vector<Ifc_Object_Placement*> chain;
+    for (Ifc_Product* product : products) {
+        chain.clear();
+        int level = 0;
+        for (Ifc_Object_Placement* p = product->ObjectPlacement; p != nullptr && !p->matrix_computed();
+             p = p->PlacementRelTo) {
+            const auto [at, added] = level_of.try_emplace(p, in_chain);
+            if (!added) {
+                level = at->second == in_chain || at->second == left_out ? left_out : at->second + 1;
+                break;
+            }
+            chain.push_back(p);
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            level_of[*it] = level;
+            if (level == left_out) continue;
+            if (levels.size() <= static_cast<std::size_t>(level)) levels.resize(static_cast<std::size_t>(level) + 1);
+            levels[static_cast<std::size_t>(level)].push_back(*it);
+            ++level;
+        }
+    }
+    Build_Progress quiet(options, false);
+    std::vector<Ifc_Object_Placement*> shared;
+    for (const std::vector<Ifc_Object_Placement*>& level : levels) {
+        shared.clear();
+        for (Ifc_Object_Placement* p : level) {
+            if (placed_read_only(*p)) {
+                shared.push_back(p);
+            } else {
+                OpenGL::Matrix m;
+                p->get_matrix(m);
+            }
+        }
+        if (shared.size() < few_placements) {
+            for (Ifc_Object_Placement* p : shared) {
+                OpenGL::Matrix m;
+                p->get_matrix(m);
+            }
+            continue;
+        }
+        run_on_workers(
+            shared.size(), quiet,
+            [&shared](std::size_t i, int) {
+                try {
+                    OpenGL::Matrix m;
+                    shared[i]->get_matrix(m);
+                } catch (const std::exception&) {
+                    // Left uncomputed: the walk below computes it again and reports.
+                }
+            },
+            std::chrono::milliseconds(10), std::chrono::milliseconds(10));
+    }
     for (Ifc_Product* product : products)
         if (product->ObjectPlacement != nullptr) {
             OpenGL::Matrix m;
             product->ObjectPlacement->get_matrix(m);
         }
+}
+
+// An alignment's lines from its IFC4X3 layouts are made on the workers beside the item meshes:
+// the layouts' walk reads their segments' parameters and the alignment's placement, and writes
+// the alignment's pending lines alone. They are handed to the layouts on the loading thread
+// where the lines of the other alignments are made (attach_alignment_lines).
+struct Alignment_Lines {
+    std::vector<Ifc_Alignment*> alignments;   // every alignment among the products, in their order
+    std::vector<Ifc_Alignment*> made_early;   // those whose lines the workers make
+    std::vector<uint8_t> made;                // by made_early: its lines are pending
+};
+
+bool has_alignment_lines(const Ifc_Alignment& alignment) {
+    return !alignment.solids.empty() ||
+           (alignment.horizontal != nullptr && !alignment.horizontal->solids.empty());
+}
+
+Alignment_Lines plan_alignment_lines(const std::vector<Ifc_Product*>& products) {
+    Alignment_Lines out;
+    for (Ifc_Product* product : products)
+        if (auto* alignment = dynamic_cast<Ifc_Alignment*>(product)) {
+            out.alignments.push_back(alignment);
+            if (current_schema > 4 && !has_alignment_lines(*alignment)) out.made_early.push_back(alignment);
+        }
+    out.made.assign(out.made_early.size(), 0);
+    return out;
+}
+
+void make_alignment_lines(Alignment_Lines& lines, std::size_t i) {
+    Ifc_Alignment& alignment = *lines.made_early[i];
+    try {
+        OpenGL::Matrix matrix;
+        if (alignment.ObjectPlacement != nullptr) alignment.ObjectPlacement->get_matrix(matrix);
+        alignment.build_layout_lines(matrix);
+        lines.made[i] = 1;
+    } catch (const std::exception&) {
+        // Made again on the loading thread, which reports.
+    }
+}
+
+// As build_alignment_lines, alignment by alignment in the products' order: one that has lines
+// by then keeps them, one made on the workers gets its pending lines, the others are made here.
+void attach_alignment_lines(Alignment_Lines& lines) {
+    std::size_t early = 0;
+    for (Ifc_Alignment* alignment : lines.alignments) {
+        const bool made = early < lines.made_early.size() && lines.made_early[early] == alignment &&
+                          lines.made[early++] != 0;
+        if (has_alignment_lines(*alignment)) {
+            if (made) alignment->pending_layout_lines = Alignment_Layout_Lines{};
+            continue;
+        }
+        if (made)
+            alignment->attach_layout_lines();
+        else
+            build_alignment_lines({alignment});
+    }
 }
 
 void count_placements(const Ifc_Representation& representation, int depth,
@@ -812,15 +986,22 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products) {
 
 // The item meshes of every product on the workers, each item once. The loading thread feeds
 // a short stack, so that it still asks for a stop between jobs as it did between products.
+// The alignments' lines go first: each is one long walk.
 bool build_all_items(const std::vector<Ifc_Product*>& products, Build_Progress& progress,
-                     std::vector<uint8_t>& failed) {
+                     std::vector<uint8_t>& failed, Alignment_Lines& lines) {
     const Item_Jobs plan = item_jobs(products);
     std::vector<uint8_t> top_failed(plan.tops.size(), 0);
     std::atomic<bool> stopping{false};
+    const std::size_t line_jobs = lines.made_early.size();
     const bool done = run_on_workers(
-        plan.jobs.size(), progress,
+        line_jobs + plan.jobs.size(), progress,
         [&](std::size_t job, int index) {
             if (stopping) return;
+            if (job < line_jobs) {
+                make_alignment_lines(lines, job);
+                return;
+            }
+            job -= line_jobs;
             const OpenGL::Worker_Index_Scope worker(index);
             for (uint32_t top : plan.jobs[job]) {
                 try {
@@ -840,11 +1021,12 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, Build_Progress& 
 
 // Item meshes in file units with their edges, then the placed copies, on the workers; products
 // that fail are reported and left without meshes.
-bool build_product_meshes(const std::vector<Ifc_Product*>& products, Build_Progress& progress,
-                          Geometry_Build_Report& report, Box& box, OpenGL::Mesh_Corners& corners) {
-    compute_placements(products);
+bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options,
+                          Build_Progress& progress, Geometry_Build_Report& report, Box& box,
+                          OpenGL::Mesh_Corners& corners, Alignment_Lines& lines) {
+    compute_placements(products, options);
     std::vector<uint8_t> failed(products.size(), 0);
-    if (!progress.begin(message_create_geometry, 0, 45) || !build_all_items(products, progress, failed))
+    if (!progress.begin(message_create_geometry, 0, 45) || !build_all_items(products, progress, failed, lines))
         return false;
     std::vector<Ifc_Product*> built;
     for (std::size_t i = 0; i < products.size(); ++i)
@@ -958,9 +1140,14 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     OpenGL::test_offset = OpenGL::default_test_offset / scale;
     Box box;
     OpenGL::Mesh_Corners corners;
-    if (!build_product_meshes(products, progress, out, box, corners)) return geometry_build_cancelled;
+    Alignment_Lines lines = plan_alignment_lines(products);
+    if (!build_product_meshes(products, options, progress, out, box, corners, lines)) {
+        for (Ifc_Alignment* alignment : lines.made_early)
+            alignment->pending_layout_lines = Alignment_Layout_Lines{};
+        return geometry_build_cancelled;
+    }
     OpenGL::test_offset = guard.test_offset;
-    build_alignment_lines(products);
+    attach_alignment_lines(lines);
     move_into_model_space(products, box, scale, is_model, options);
     current_length_scale = scale;
     if (!progress.begin(message_cut_openings) || !cut_stage(tree, options, progress, out.skipped_cut) ||
