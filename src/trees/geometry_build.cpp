@@ -667,6 +667,13 @@ std::vector<OpenGL::Solid*> product_meshes(const std::vector<Ifc_Product*>& prod
     return out;
 }
 
+// Whether an object has exactly the class T. The type records are compared by address, which is
+// exact where every class has one record (a program linked as one); where a class had two, an
+// answer of false only leaves the work to the loading thread.
+template <typename T, typename U> bool is_exactly(const U& object) {
+    return &typeid(object) == &typeid(T);
+}
+
 // True when the placement's own part only reads what its computation never changes, so that
 // placements of one level of their chains may be computed on several workers at once: a local
 // or IFC4X3 linear placement by axes at a Cartesian point, or at a length along a gradient
@@ -674,64 +681,62 @@ std::vector<OpenGL::Solid*> product_meshes(const std::vector<Ifc_Product*>& prod
 // IFC4X1 alignment curves that build their samples when asked) are computed on the loading thread.
 bool placed_read_only(const Ifc_Object_Placement& placement) {
     const Ifc_Placement* relative = nullptr;
-    if (typeid(placement) == typeid(Ifc_Local_Placement))
+    if (is_exactly<Ifc_Local_Placement>(placement))
         relative = static_cast<const Ifc_Local_Placement&>(placement).RelativePlacement;
-    else if (typeid(placement) == typeid(Ifc_Linear_Placement_4x3))
+    else if (is_exactly<Ifc_Linear_Placement_4x3>(placement))
         relative = static_cast<const Ifc_Linear_Placement_4x3&>(placement).relative_placement;
     else
         return false;
     if (relative == nullptr) return true;
-    const std::type_info& kind = typeid(*relative);
-    if (kind == typeid(Ifc_Axis2_Placement3D) || kind == typeid(Ifc_Axis2_Placement2D) ||
-        kind == typeid(Ifc_Axis1_Placement))
-        return relative->Location == nullptr || typeid(*relative->Location) == typeid(Ifc_Cartesian_Point);
-    if (kind != typeid(Ifc_Axis2_Placement_Linear)) return false;
+    if (is_exactly<Ifc_Axis2_Placement3D>(*relative) || is_exactly<Ifc_Axis2_Placement2D>(*relative) ||
+        is_exactly<Ifc_Axis1_Placement>(*relative))
+        return relative->Location == nullptr || is_exactly<Ifc_Cartesian_Point>(*relative->Location);
+    if (!is_exactly<Ifc_Axis2_Placement_Linear>(*relative)) return false;
     const Ifc_Point* location = static_cast<const Ifc_Axis2_Placement_Linear*>(relative)->location;
-    if (location == nullptr || typeid(*location) == typeid(Ifc_Cartesian_Point)) return true;
-    if (typeid(*location) != typeid(Ifc_Point_By_Distance_Expression)) return false;
+    if (location == nullptr || is_exactly<Ifc_Cartesian_Point>(*location)) return true;
+    if (!is_exactly<Ifc_Point_By_Distance_Expression>(*location)) return false;
     const auto* along = static_cast<const Ifc_Point_By_Distance_Expression*>(location);
     if (along->basis_curve == nullptr) return true;
     if (along->distance_along.value_type == parameter_value_type ||
-        typeid(*along->basis_curve) != typeid(Ifc_Gradient_Curve))
+        !is_exactly<Ifc_Gradient_Curve>(*along->basis_curve))
         return false;
     const auto* gradient = static_cast<const Ifc_Gradient_Curve*>(along->basis_curve);
-    return gradient->BaseCurve == nullptr || (typeid(*gradient->BaseCurve) == typeid(Ifc_Composite_Curve) &&
-                                              !static_cast<const Ifc_Composite_Curve*>(gradient->BaseCurve)
-                                                   ->segment_lookup()
-                                                   .segments.empty());
+    return gradient->BaseCurve == nullptr ||
+           (is_exactly<Ifc_Composite_Curve>(*gradient->BaseCurve) &&
+            !static_cast<const Ifc_Composite_Curve*>(gradient->BaseCurve)->segment_lookup().segments.empty());
 }
+
+// Chains of placements are computed level by level up to this depth; deeper ones (and cycles)
+// are left to get_matrix's own walk.
+constexpr std::size_t placement_levels = 64;
 
 // The placement chains of the products, computed once here, before any item is built, as the
 // items read them: computing one caches it in its placement, which the workers then only read.
 // The placements are computed a level of their chains at a time (the tops first), each by one
 // thread, those of a level side by side on the workers: a railway places thousands of elements
 // along its alignment, each at a length on a curve. A placement computes exactly as the chain
-// walk of get_matrix computes it, from its parent's kept matrix; what is left out (placements in
-// a cycle and below one) is computed by that walk at the end, product by product.
+// walk of get_matrix computes it, from its parent's kept matrix; what is left out is computed by
+// that walk at the end, product by product.
 void compute_placements(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options) {
-    constexpr int in_chain = -1, left_out = -2;
-    std::unordered_map<Ifc_Object_Placement*, int> level_of;
     std::vector<std::vector<Ifc_Object_Placement*>> levels;
-    std::vector<Ifc_Object_Placement*> chain;
+    std::array<Ifc_Object_Placement*, placement_levels> chain{};
     for (Ifc_Product* product : products) {
-        chain.clear();
-        int level = 0;
-        for (Ifc_Object_Placement* p = product->ObjectPlacement; p != nullptr && !p->matrix_computed();
-             p = p->PlacementRelTo) {
-            const auto [at, added] = level_of.try_emplace(p, in_chain);
-            if (!added) {
-                level = at->second == in_chain || at->second == left_out ? left_out : at->second + 1;
-                break;
-            }
-            chain.push_back(p);
+        std::size_t length = 0;
+        Ifc_Object_Placement* p = product->ObjectPlacement;
+        for (; p != nullptr && !p->matrix_computed() && length < placement_levels; p = p->PlacementRelTo)
+            chain[length++] = p;
+        if (p != nullptr && !p->matrix_computed()) continue; // too deep, or a cycle
+        if (levels.size() < length) levels.resize(length);
+        for (std::size_t level = 0; level < length; ++level) {
+            std::vector<Ifc_Object_Placement*>& at = levels[level];
+            // Neighbouring products mostly share their upper levels: most repeats stop here.
+            Ifc_Object_Placement* placement = chain[length - 1 - level];
+            if (at.empty() || at.back() != placement) at.push_back(placement);
         }
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            level_of[*it] = level;
-            if (level == left_out) continue;
-            if (levels.size() <= static_cast<std::size_t>(level)) levels.resize(static_cast<std::size_t>(level) + 1);
-            levels[static_cast<std::size_t>(level)].push_back(*it);
-            ++level;
-        }
+    }
+    for (std::vector<Ifc_Object_Placement*>& level : levels) {
+        std::sort(level.begin(), level.end());
+        level.erase(std::unique(level.begin(), level.end()), level.end());
     }
     Build_Progress quiet(options, false);
     std::vector<Ifc_Object_Placement*> shared;
@@ -765,7 +770,7 @@ void compute_placements(const std::vector<Ifc_Product*>& products, const Geometr
             std::chrono::milliseconds(10), std::chrono::milliseconds(10));
     }
     for (Ifc_Product* product : products)
-        if (product->ObjectPlacement != nullptr) {
+        if (product->ObjectPlacement != nullptr && !product->ObjectPlacement->matrix_computed()) {
             OpenGL::Matrix m;
             product->ObjectPlacement->get_matrix(m);
         }
