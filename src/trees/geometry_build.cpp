@@ -63,6 +63,7 @@ constexpr uint32_t hull_placements = 8;
 // A level of placement chains with fewer placements is computed on the loading thread: starting
 // the workers would cost more.
 constexpr std::size_t few_placements = 256;
+constexpr std::size_t placement_runs_per_worker = 4;
 // Runs of items handed to each worker of a stage of many small items: enough for the runs to
 // even out, few enough for the stack's lock not to matter.
 constexpr std::size_t runs_per_worker = 32;
@@ -767,7 +768,9 @@ void compute_placements(const std::vector<Ifc_Product*>& products, const Geometr
                     // Left uncomputed: the walk below computes it again and reports.
                 }
             },
-            std::chrono::milliseconds(10), std::chrono::milliseconds(10));
+            std::chrono::milliseconds(10), std::chrono::milliseconds(10),
+            // Placements cost about the same each: a few runs per worker, each a wake-up fewer.
+            shared.size() / (static_cast<std::size_t>(quiet.workers()) * placement_runs_per_worker) + 1);
     }
     for (Ifc_Product* product : products)
         if (product->ObjectPlacement != nullptr && !product->ObjectPlacement->matrix_computed()) {
