@@ -60,8 +60,8 @@ constexpr int message_calc_edges = 9;      // "message.CALC_EDGES"
 // A shared mesh placed this often keeps only the corners of its hull for its boxes: finding them
 // costs about as much as a few dozen boxes over all its corners.
 constexpr uint32_t hull_placements = 8;
-// A level of placement chains with fewer placements is computed on the loading thread: starting
-// the workers would cost more.
+// A level of placement chains with fewer placements (or any level, with one worker) is computed on
+// the loading thread: starting the workers would cost more.
 constexpr std::size_t few_placements = 256;
 constexpr std::size_t placement_runs_per_worker = 4;
 // Runs of items handed to each worker of a stage of many small items: enough for the runs to
@@ -751,7 +751,7 @@ void compute_placements(const std::vector<Ifc_Product*>& products, const Geometr
                 p->get_matrix(m);
             }
         }
-        if (shared.size() < few_placements) {
+        if (shared.size() < few_placements || quiet.workers() == 1) {
             for (Ifc_Object_Placement* p : shared) {
                 OpenGL::Matrix m;
                 p->get_matrix(m);
