@@ -286,6 +286,15 @@ std::vector<Ifc_Product*> tree_products(Ifc_Tree& tree) {
     return products;
 }
 
+// The item as a mapped item, else null. A geometric item never is one, and a mapped item is
+// mostly of that class exactly: both are told without a cast down the class tree, which the
+// build's planning asked of every item of ten thousand elements, several times over.
+Ifc_Mapped_Item* mapped_item(Ifc_Representation_Item* item) {
+    if (item->as_geometric_item() != nullptr) return nullptr;
+    if (&typeid(*item) == &typeid(Ifc_Mapped_Item)) return static_cast<Ifc_Mapped_Item*>(item);
+    return dynamic_cast<Ifc_Mapped_Item*>(item);
+}
+
 double determinant3(const OpenGL::Matrix& m) {
     const double* a = m.m;
     return a[0] * (a[5] * a[10] - a[9] * a[6]) - a[4] * (a[1] * a[10] - a[9] * a[2]) +
@@ -309,7 +318,7 @@ bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representat
     bool reached = false;
     for (Ifc_Representation_Item* item : representation.Items) {
         if (item == nullptr) continue;
-        if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item)) {
+        if (auto* mapped = mapped_item(item)) {
             const Ifc_Representation* source = mapped->mapped_representation();
             if (source == nullptr || source == &representation) continue;
             OpenGL::Matrix inner = matrix;
@@ -636,7 +645,7 @@ void collect_item_meshes(const Ifc_Representation& representation, std::unordere
     if (depth > max_mapping_depth) return;
     for (Ifc_Representation_Item* item : representation.Items) {
         if (item == nullptr) continue;
-        if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item)) {
+        if (auto* mapped = mapped_item(item)) {
             const Ifc_Representation* source = mapped->mapped_representation();
             if (source != nullptr && source != &representation)
                 collect_item_meshes(*source, seen, out, depth + 1);
@@ -840,7 +849,7 @@ void count_placements(const Ifc_Representation& representation, int depth,
     if (depth > max_mapping_depth) return;
     for (Ifc_Representation_Item* item : representation.Items) {
         if (item == nullptr) continue;
-        if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item)) {
+        if (auto* mapped = mapped_item(item)) {
             const Ifc_Representation* source = mapped->mapped_representation();
             if (source != nullptr && source != &representation) count_placements(*source, depth + 1, counts);
             continue;
@@ -894,7 +903,7 @@ void add_built_items(Ifc_Representation& representation, int depth,
                      std::vector<Ifc_Geometric_Representation_Item*>& out) {
     for (Ifc_Representation_Item* item : representation.Items) {
         if (item == nullptr) continue;
-        if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item)) {
+        if (auto* mapped = mapped_item(item)) {
             if (depth < max_mapping_depth)
                 if (Ifc_Representation* inner = mapped->mapped_representation())
                     add_built_items(*inner, depth + 1, out);
