@@ -60,8 +60,9 @@ constexpr int message_calc_edges = 9;      // "message.CALC_EDGES"
 // A shared mesh placed this often keeps only the corners of its hull for its boxes: finding them
 // costs about as much as a few dozen boxes over all its corners.
 constexpr uint32_t hull_placements = 8;
-// A level of placement chains with fewer placements (or any level, with one worker) is computed on
-// the loading thread: starting the workers would cost more.
+// A model with fewer placements along curves, or a level of placement chains with fewer of them,
+// is computed on the loading thread (as is any, with one worker): starting the workers would cost
+// more.
 constexpr std::size_t few_placements = 256;
 constexpr std::size_t placement_runs_per_worker = 4;
 // Runs of items handed to each worker of a stage of many small items: enough for the runs to
@@ -684,30 +685,19 @@ template <typename T, typename U> bool is_exactly(const U& object) {
     return &typeid(object) == &typeid(T);
 }
 
-// True when the placement's own part only reads what its computation never changes, so that
-// placements of one level of their chains may be computed on several workers at once: a local
-// or IFC4X3 linear placement by axes at a Cartesian point, or at a length along a gradient
-// curve made of curve segments. Other placements (curves that cache what they measure, the
-// IFC4X1 alignment curves that build their samples when asked) are computed on the loading thread.
-bool placed_read_only(const Ifc_Object_Placement& placement) {
-    const Ifc_Placement* relative = nullptr;
-    if (is_exactly<Ifc_Local_Placement>(placement))
-        relative = static_cast<const Ifc_Local_Placement&>(placement).RelativePlacement;
-    else if (is_exactly<Ifc_Linear_Placement_4x3>(placement))
-        relative = static_cast<const Ifc_Linear_Placement_4x3&>(placement).relative_placement;
-    else
-        return false;
-    if (relative == nullptr) return true;
-    if (is_exactly<Ifc_Axis2_Placement3D>(*relative) || is_exactly<Ifc_Axis2_Placement2D>(*relative) ||
-        is_exactly<Ifc_Axis1_Placement>(*relative))
-        return relative->Location == nullptr || is_exactly<Ifc_Cartesian_Point>(*relative->Location);
-    if (!is_exactly<Ifc_Axis2_Placement_Linear>(*relative)) return false;
+// True for a placement worth computing on a worker, whose computation reads nothing it changes:
+// an IFC4X3 linear placement at a length along a gradient curve made of curve segments, each
+// costing a few searches and evaluations of the curve. Placements by axes at a point cost less
+// than handing them out; other curves cache what they measure, and IFC4X1 alignment curves
+// build their samples when asked. Those are computed on the loading thread.
+bool placed_on_workers(const Ifc_Object_Placement& placement) {
+    if (!is_exactly<Ifc_Linear_Placement_4x3>(placement)) return false;
+    const Ifc_Placement* relative = static_cast<const Ifc_Linear_Placement_4x3&>(placement).relative_placement;
+    if (relative == nullptr || !is_exactly<Ifc_Axis2_Placement_Linear>(*relative)) return false;
     const Ifc_Point* location = static_cast<const Ifc_Axis2_Placement_Linear*>(relative)->location;
-    if (location == nullptr || is_exactly<Ifc_Cartesian_Point>(*location)) return true;
-    if (!is_exactly<Ifc_Point_By_Distance_Expression>(*location)) return false;
+    if (location == nullptr || !is_exactly<Ifc_Point_By_Distance_Expression>(*location)) return false;
     const auto* along = static_cast<const Ifc_Point_By_Distance_Expression*>(location);
-    if (along->basis_curve == nullptr) return true;
-    if (along->distance_along.value_type == parameter_value_type ||
+    if (along->basis_curve == nullptr || along->distance_along.value_type == parameter_value_type ||
         !is_exactly<Ifc_Gradient_Curve>(*along->basis_curve))
         return false;
     const auto* gradient = static_cast<const Ifc_Gradient_Curve*>(along->basis_curve);
@@ -728,6 +718,21 @@ constexpr std::size_t placement_levels = 64;
 // walk of get_matrix computes it, from its parent's kept matrix; what is left out is computed by
 // that walk at the end, product by product.
 void compute_placements(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options) {
+    const auto compute_here = [&products] {
+        for (Ifc_Product* product : products)
+            if (product->ObjectPlacement != nullptr && !product->ObjectPlacement->matrix_computed()) {
+                OpenGL::Matrix m;
+                product->ObjectPlacement->get_matrix(m);
+            }
+    };
+    const std::size_t along_curves =
+        static_cast<std::size_t>(std::count_if(products.begin(), products.end(), [](const Ifc_Product* product) {
+            return product->ObjectPlacement != nullptr && is_exactly<Ifc_Linear_Placement_4x3>(*product->ObjectPlacement);
+        }));
+    if (along_curves < few_placements || Build_Progress(options, false).workers() == 1) {
+        compute_here();
+        return;
+    }
     std::vector<std::vector<Ifc_Object_Placement*>> levels;
     std::array<Ifc_Object_Placement*, placement_levels> chain{};
     for (Ifc_Product* product : products) {
@@ -753,14 +758,14 @@ void compute_placements(const std::vector<Ifc_Product*>& products, const Geometr
     for (const std::vector<Ifc_Object_Placement*>& level : levels) {
         shared.clear();
         for (Ifc_Object_Placement* p : level) {
-            if (placed_read_only(*p)) {
+            if (placed_on_workers(*p)) {
                 shared.push_back(p);
             } else {
                 OpenGL::Matrix m;
                 p->get_matrix(m);
             }
         }
-        if (shared.size() < few_placements || quiet.workers() == 1) {
+        if (shared.size() < few_placements) {
             for (Ifc_Object_Placement* p : shared) {
                 OpenGL::Matrix m;
                 p->get_matrix(m);
@@ -781,11 +786,7 @@ void compute_placements(const std::vector<Ifc_Product*>& products, const Geometr
             // Placements cost about the same each: a few runs per worker, each a wake-up fewer.
             shared.size() / (static_cast<std::size_t>(quiet.workers()) * placement_runs_per_worker) + 1);
     }
-    for (Ifc_Product* product : products)
-        if (product->ObjectPlacement != nullptr && !product->ObjectPlacement->matrix_computed()) {
-            OpenGL::Matrix m;
-            product->ObjectPlacement->get_matrix(m);
-        }
+    compute_here();
 }
 
 // An alignment's lines from its IFC4X3 layouts are made on the workers beside the item meshes:
