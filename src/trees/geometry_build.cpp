@@ -267,7 +267,8 @@ Ifc_Project* project_of(Ifc_Tree& tree) {
 std::vector<Ifc_Product*> tree_products(Ifc_Tree& tree) {
     std::vector<Ifc_Product*> products;
     for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
-        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product(); p != nullptr) products.push_back(p);
+        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product(); p != nullptr)
+            products.push_back(p);
     std::vector<std::pair<Ifc_Product*, uint32_t>> sorted(products.size());
     for (std::size_t i = 0; i < products.size(); ++i)
         sorted[i] = {products[i], static_cast<uint32_t>(i)};
@@ -692,7 +693,8 @@ template <typename T, typename U> bool is_exactly(const U& object) {
 // build their samples when asked. Those are computed on the loading thread.
 bool placed_on_workers(const Ifc_Object_Placement& placement) {
     if (!is_exactly<Ifc_Linear_Placement_4x3>(placement)) return false;
-    const Ifc_Placement* relative = static_cast<const Ifc_Linear_Placement_4x3&>(placement).relative_placement;
+    const Ifc_Placement* relative =
+        static_cast<const Ifc_Linear_Placement_4x3&>(placement).relative_placement;
     if (relative == nullptr || !is_exactly<Ifc_Axis2_Placement_Linear>(*relative)) return false;
     const Ifc_Point* location = static_cast<const Ifc_Axis2_Placement_Linear*>(relative)->location;
     if (location == nullptr || !is_exactly<Ifc_Point_By_Distance_Expression>(*location)) return false;
@@ -725,9 +727,10 @@ void compute_placements(const std::vector<Ifc_Product*>& products, const Geometr
                 product->ObjectPlacement->get_matrix(m);
             }
     };
-    const std::size_t along_curves =
-        static_cast<std::size_t>(std::count_if(products.begin(), products.end(), [](const Ifc_Product* product) {
-            return product->ObjectPlacement != nullptr && is_exactly<Ifc_Linear_Placement_4x3>(*product->ObjectPlacement);
+    const std::size_t along_curves = static_cast<std::size_t>(
+        std::count_if(products.begin(), products.end(), [](const Ifc_Product* product) {
+            return product->ObjectPlacement != nullptr &&
+                   is_exactly<Ifc_Linear_Placement_4x3>(*product->ObjectPlacement);
         }));
     if (along_curves < few_placements || Build_Progress(options, false).workers() == 1) {
         compute_here();
@@ -794,9 +797,9 @@ void compute_placements(const std::vector<Ifc_Product*>& products, const Geometr
 // the alignment's pending lines alone. They are handed to the layouts on the loading thread
 // where the lines of the other alignments are made (attach_alignment_lines).
 struct Alignment_Lines {
-    std::vector<Ifc_Alignment*> alignments;   // every alignment among the products, in their order
-    std::vector<Ifc_Alignment*> made_early;   // those whose lines the workers make
-    std::vector<uint8_t> made;                // by made_early: its lines are pending
+    std::vector<Ifc_Alignment*> alignments; // every alignment among the products, in their order
+    std::vector<Ifc_Alignment*> made_early; // those whose lines the workers make
+    std::vector<uint8_t> made;              // by made_early: its lines are pending
 };
 
 bool has_alignment_lines(const Ifc_Alignment& alignment) {
@@ -1044,7 +1047,8 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
                           OpenGL::Mesh_Corners& corners, Alignment_Lines& lines) {
     compute_placements(products, options);
     std::vector<uint8_t> failed(products.size(), 0);
-    if (!progress.begin(message_create_geometry, 0, 45) || !build_all_items(products, progress, failed, lines))
+    if (!progress.begin(message_create_geometry, 0, 45) ||
+        !build_all_items(products, progress, failed, lines))
         return false;
     std::vector<Ifc_Product*> built;
     for (std::size_t i = 0; i < products.size(); ++i)

@@ -50,28 +50,29 @@ std::ostream& operator<<(std::ostream& os, const Distance_Row& row) {
 }
 const Distance_Row distance_rows[] = {
     {0, 0, 0},
-    {-5, 0, -5},                 // before the start: the first segment, backwards
+    {-5, 0, -5}, // before the start: the first segment, backwards
     {50, 0, 50},
-    {100.0009, 0, 100.0009},     // within a millimetre past an end: still that segment
-    {100.0011, 1, 0.0011},       // beyond it: the next one
+    {100.0009, 0, 100.0009}, // within a millimetre past an end: still that segment
+    {100.0011, 1, 0.0011},   // beyond it: the next one
     {132, 1, 32},
     {132.0011, 2, 0.0011},
     {181.9, 2, 49.9},
-    {500, 2, 368},               // past the end: the last segment goes on
+    {500, 2, 368}, // past the end: the last segment goes on
 };
 
 // Vertical segments by their stretches along the horizontal: 0 to 100 rising 2 %, 100 to 150
 // falling 1 %, 150 to 200 level; the gradient curve lists them in order (#44) and out of it (#45).
-const std::string profile = "#30=IFCCARTESIANPOINT((0.,10.));\n#31=IFCDIRECTION((1.,0.02));\n"
-                            "#32=IFCAXIS2PLACEMENT2D(#30,#31);\n"
-                            "#33=IFCCURVESEGMENT(.CONTINUOUS.,#32,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(100.),#5);\n"
-                            "#34=IFCCARTESIANPOINT((100.,12.));\n#35=IFCDIRECTION((1.,-0.01));\n"
-                            "#36=IFCAXIS2PLACEMENT2D(#34,#35);\n"
-                            "#37=IFCCURVESEGMENT(.CONTINUOUS.,#36,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(50.),#5);\n"
-                            "#38=IFCCARTESIANPOINT((150.,11.5));\n#39=IFCAXIS2PLACEMENT2D(#38,#2);\n"
-                            "#40=IFCCURVESEGMENT(.CONTINUOUS.,#39,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(50.),#5);\n"
-                            "#44=IFCGRADIENTCURVE((#33,#37,#40),.F.,#20,$);\n"
-                            "#45=IFCGRADIENTCURVE((#37,#33),.F.,#20,$);\n";
+const std::string profile =
+    "#30=IFCCARTESIANPOINT((0.,10.));\n#31=IFCDIRECTION((1.,0.02));\n"
+    "#32=IFCAXIS2PLACEMENT2D(#30,#31);\n"
+    "#33=IFCCURVESEGMENT(.CONTINUOUS.,#32,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(100.),#5);\n"
+    "#34=IFCCARTESIANPOINT((100.,12.));\n#35=IFCDIRECTION((1.,-0.01));\n"
+    "#36=IFCAXIS2PLACEMENT2D(#34,#35);\n"
+    "#37=IFCCURVESEGMENT(.CONTINUOUS.,#36,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(50.),#5);\n"
+    "#38=IFCCARTESIANPOINT((150.,11.5));\n#39=IFCAXIS2PLACEMENT2D(#38,#2);\n"
+    "#40=IFCCURVESEGMENT(.CONTINUOUS.,#39,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(50.),#5);\n"
+    "#44=IFCGRADIENTCURVE((#33,#37,#40),.F.,#20,$);\n"
+    "#45=IFCGRADIENTCURVE((#37,#33),.F.,#20,$);\n";
 
 struct Height_Row {
     uint32_t curve;
@@ -83,11 +84,11 @@ std::ostream& operator<<(std::ostream& os, const Height_Row& row) {
 }
 const Height_Row height_rows[] = {
     {44, 50, 11},
-    {44, -10, 9.8},                        // before the first stretch: the first segment
-    {44, 100.0005, 10 + 100.0005 * 0.02},  // within a millimetre past a stretch: still its segment
+    {44, -10, 9.8},                       // before the first stretch: the first segment
+    {44, 100.0005, 10 + 100.0005 * 0.02}, // within a millimetre past a stretch: still its segment
     {44, 100.002, 12 - 0.002 * 0.01},
     {44, 175, 11.5},
-    {44, 300, 11.5},                       // past the last stretch: the last segment
+    {44, 300, 11.5}, // past the last stretch: the last segment
     // Out of order, the first segment whose stretch reaches the distance answers, though a
     // later one holds it; past both stretches, the last listed.
     {45, 120, 12 - 20 * 0.01},
@@ -99,7 +100,8 @@ const Height_Row height_rows[] = {
 
 BOOST_AUTO_TEST_SUITE(composite_curves)
 
-BOOST_DATA_TEST_CASE(a_distance_is_answered_by_the_segment_its_length_reaches, bdata::make(distance_rows), row) {
+BOOST_DATA_TEST_CASE(a_distance_is_answered_by_the_segment_its_length_reaches, bdata::make(distance_rows),
+                     row) {
     Model_Fixture model;
     BOOST_REQUIRE(model.load(alignment) == 0);
     auto* curve = model.get<Ifc_Composite_Curve>(20);

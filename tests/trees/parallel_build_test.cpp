@@ -187,8 +187,10 @@ std::string signals_along_the_alignment() {
         std::snprintf(guid, sizeof guid, "3Placed%015d", k);
         records += "#" + n + "=IFCSIGNAL('" + guid + "',#1,'Placed " + std::to_string(k) + "',$,$,#" +
                    std::to_string(id + 1) + ",$,$,$);\n";
-        records += "#" + std::to_string(id + 1) + "=IFCLINEARPLACEMENT(#2279,#" + std::to_string(id + 2) + ",$);\n";
-        records += "#" + std::to_string(id + 2) + "=IFCAXIS2PLACEMENTLINEAR(#" + std::to_string(id + 3) + ",$,$);\n";
+        records +=
+            "#" + std::to_string(id + 1) + "=IFCLINEARPLACEMENT(#2279,#" + std::to_string(id + 2) + ",$);\n";
+        records +=
+            "#" + std::to_string(id + 2) + "=IFCAXIS2PLACEMENTLINEAR(#" + std::to_string(id + 3) + ",$,$);\n";
         records += "#" + std::to_string(id + 3) + "=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(" +
                    std::to_string(2.5 * k) + ")," + std::to_string((k % 5) - 2) + ".," +
                    std::to_string(k % 3) + ".,0.,#2543);\n";

@@ -218,8 +218,8 @@ double Ifc_Curve_Segment::vertical_height(double distance, const Shape& shape) c
         return l.y + r * (std::sin(a) - std::sin(a0));
     }
     if (shape.parent == Parent_Kind::polynomial)
-        return Ifc_Polynomial_Curve::polynomial(static_cast<const Ifc_Polynomial_Curve*>(ParentCurve)->CoefficientsY,
-                                                u);
+        return Ifc_Polynomial_Curve::polynomial(
+            static_cast<const Ifc_Polynomial_Curve*>(ParentCurve)->CoefficientsY, u);
     return 0;
 }
 
@@ -424,7 +424,8 @@ bool Ifc_Composite_Curve::evaluate(double x, Curve_Frame& out) {
     if (lookup.segments.empty()) return walk_segments(x, out);
     const std::vector<double>& ends = lookup.length_ends;
     // Written as the walk's test negated, so that a NaN distance also falls to the last segment.
-    const auto at = std::partition_point(ends.begin(), ends.end(), [x](double g) { return !(x <= g + 0.001); });
+    const auto at =
+        std::partition_point(ends.begin(), ends.end(), [x](double g) { return !(x <= g + 0.001); });
     const std::size_t i = at == ends.end() ? ends.size() - 1 : static_cast<std::size_t>(at - ends.begin());
     const double c = i == 0 ? 0.0 : ends[i - 1];
     return lookup.segments[i]->point_at_local_distance(x - c, out.origin, lookup.shapes[i]);

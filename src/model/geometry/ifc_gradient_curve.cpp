@@ -43,7 +43,8 @@ bool Ifc_Gradient_Curve::height_at_distance(double x, OpenGL::Vector3d& point) {
         const std::vector<double>& ends = lookup.horizontal_ends;
         const auto at =
             std::partition_point(ends.begin(), ends.end(), [x](double e) { return !(e >= x - 0.001); });
-        const std::size_t i = at == ends.end() ? ends.size() - 1 : static_cast<std::size_t>(at - ends.begin());
+        const std::size_t i =
+            at == ends.end() ? ends.size() - 1 : static_cast<std::size_t>(at - ends.begin());
         point.z = lookup.segments[i]->vertical_height(x, lookup.shapes[i]);
         return true;
     }
