@@ -15,7 +15,11 @@
 #include "model/core/ifc_csg.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_representation_item.h"
+#include "model/geometry/ifc_alignment_layouts.h"
+#include "model/geometry/ifc_alignments.h"
 #include "model/geometry/ifc_composite_curves.h"
+#include "model/geometry/ifc_gradient_curve.h"
+#include "model/geometry/ifc_linear_placement.h"
 #include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_product_representation.h"
@@ -24,6 +28,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "platform/processes.h"
 #include "step/ifc_progress_bar.h"
+#include "step/step_reader_state.h"
 
 #include <algorithm>
 #include <array>
@@ -35,6 +40,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -54,6 +60,11 @@ constexpr int message_calc_edges = 9;      // "message.CALC_EDGES"
 // A shared mesh placed this often keeps only the corners of its hull for its boxes: finding them
 // costs about as much as a few dozen boxes over all its corners.
 constexpr uint32_t hull_placements = 8;
+// A model with fewer placements along curves, or a level of placement chains with fewer of them,
+// is computed on the loading thread (as is any, with one worker): starting the workers would cost
+// more.
+constexpr std::size_t few_placements = 256;
+constexpr std::size_t placement_runs_per_worker = 4;
 // Runs of items handed to each worker of a stage of many small items: enough for the runs to
 // even out, few enough for the stack's lock not to matter.
 constexpr std::size_t runs_per_worker = 32;
@@ -251,15 +262,40 @@ Ifc_Project* project_of(Ifc_Tree& tree) {
     return root == nullptr ? nullptr : dynamic_cast<Ifc_Project*>(root->entity);
 }
 
-// The products of the tree, each once, in tree order.
+// The products of the tree, each once, in tree order. A product under several nodes is found
+// among the products sorted by address, its first place kept: a set of ten thousand products
+// cost more than the walk of the tree.
 std::vector<Ifc_Product*> tree_products(Ifc_Tree& tree) {
     std::vector<Ifc_Product*> products;
-    std::unordered_set<Ifc_Product*> seen;
     for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
-        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
-            p != nullptr && seen.insert(p).second)
+        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product(); p != nullptr)
             products.push_back(p);
+    std::vector<std::pair<Ifc_Product*, uint32_t>> sorted(products.size());
+    for (std::size_t i = 0; i < products.size(); ++i)
+        sorted[i] = {products[i], static_cast<uint32_t>(i)};
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<uint8_t> repeated(products.size(), 0);
+    bool any = false;
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i].first == sorted[i - 1].first) {
+            repeated[sorted[i].second] = 1;
+            any = true;
+        }
+    if (!any) return products;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < products.size(); ++i)
+        if (repeated[i] == 0) products[kept++] = products[i];
+    products.resize(kept);
     return products;
+}
+
+// The item as a mapped item, else null. A geometric item never is one, and a mapped item is
+// mostly of that class exactly: both are told without a cast down the class tree, which the
+// build's planning asked of every item of ten thousand elements, several times over.
+Ifc_Mapped_Item* mapped_item(Ifc_Representation_Item* item) {
+    if (item->as_geometric_item() != nullptr) return nullptr;
+    if (&typeid(*item) == &typeid(Ifc_Mapped_Item)) return static_cast<Ifc_Mapped_Item*>(item);
+    return dynamic_cast<Ifc_Mapped_Item*>(item);
 }
 
 double determinant3(const OpenGL::Matrix& m) {
@@ -285,7 +321,7 @@ bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representat
     bool reached = false;
     for (Ifc_Representation_Item* item : representation.Items) {
         if (item == nullptr) continue;
-        if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item)) {
+        if (auto* mapped = mapped_item(item)) {
             const Ifc_Representation* source = mapped->mapped_representation();
             if (source == nullptr || source == &representation) continue;
             OpenGL::Matrix inner = matrix;
@@ -612,7 +648,7 @@ void collect_item_meshes(const Ifc_Representation& representation, std::unordere
     if (depth > max_mapping_depth) return;
     for (Ifc_Representation_Item* item : representation.Items) {
         if (item == nullptr) continue;
-        if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item)) {
+        if (auto* mapped = mapped_item(item)) {
             const Ifc_Representation* source = mapped->mapped_representation();
             if (source != nullptr && source != &representation)
                 collect_item_meshes(*source, seen, out, depth + 1);
@@ -644,14 +680,173 @@ std::vector<OpenGL::Solid*> product_meshes(const std::vector<Ifc_Product*>& prod
     return out;
 }
 
-// The placement chains of the products, computed once here: computing one caches it in its
-// placement and its parents', which the workers then only read.
-void compute_placements(const std::vector<Ifc_Product*>& products) {
-    for (Ifc_Product* product : products)
-        if (product->ObjectPlacement != nullptr) {
-            OpenGL::Matrix m;
-            product->ObjectPlacement->get_matrix(m);
+// Whether an object has exactly the class T. The type records are compared by address, which is
+// exact where every class has one record (a program linked as one); where a class had two, an
+// answer of false only leaves the work to the loading thread.
+template <typename T, typename U> bool is_exactly(const U& object) {
+    return &typeid(object) == &typeid(T);
+}
+
+// True for a placement worth computing on a worker, whose computation reads nothing it changes:
+// an IFC4X3 linear placement at a length along a gradient curve made of curve segments, each
+// costing a few searches and evaluations of the curve. Placements by axes at a point cost less
+// than handing them out; other curves cache what they measure, and IFC4X1 alignment curves
+// build their samples when asked. Those are computed on the loading thread.
+bool placed_on_workers(const Ifc_Object_Placement& placement) {
+    if (!is_exactly<Ifc_Linear_Placement_4x3>(placement)) return false;
+    const Ifc_Placement* relative =
+        static_cast<const Ifc_Linear_Placement_4x3&>(placement).relative_placement;
+    if (relative == nullptr || !is_exactly<Ifc_Axis2_Placement_Linear>(*relative)) return false;
+    const Ifc_Point* location = static_cast<const Ifc_Axis2_Placement_Linear*>(relative)->location;
+    if (location == nullptr || !is_exactly<Ifc_Point_By_Distance_Expression>(*location)) return false;
+    const auto* along = static_cast<const Ifc_Point_By_Distance_Expression*>(location);
+    if (along->basis_curve == nullptr || along->distance_along.value_type == parameter_value_type ||
+        !is_exactly<Ifc_Gradient_Curve>(*along->basis_curve))
+        return false;
+    const auto* gradient = static_cast<const Ifc_Gradient_Curve*>(along->basis_curve);
+    return gradient->BaseCurve == nullptr ||
+           (is_exactly<Ifc_Composite_Curve>(*gradient->BaseCurve) &&
+            !static_cast<const Ifc_Composite_Curve*>(gradient->BaseCurve)->segment_lookup().segments.empty());
+}
+
+// Chains of placements are computed level by level up to this depth; deeper ones (and cycles)
+// are left to get_matrix's own walk.
+constexpr std::size_t placement_levels = 64;
+
+// The placement chains of the products, computed once here, before any item is built, as the
+// items read them: computing one caches it in its placement, which the workers then only read.
+// The placements are computed a level of their chains at a time (the tops first), each by one
+// thread, those of a level side by side on the workers: a railway places thousands of elements
+// along its alignment, each at a length on a curve. A placement computes exactly as the chain
+// walk of get_matrix computes it, from its parent's kept matrix; what is left out is computed by
+// that walk at the end, product by product.
+void compute_placements(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options) {
+    const auto compute_here = [&products] {
+        for (Ifc_Product* product : products)
+            if (product->ObjectPlacement != nullptr && !product->ObjectPlacement->matrix_computed()) {
+                OpenGL::Matrix m;
+                product->ObjectPlacement->get_matrix(m);
+            }
+    };
+    const std::size_t along_curves = static_cast<std::size_t>(
+        std::count_if(products.begin(), products.end(), [](const Ifc_Product* product) {
+            return product->ObjectPlacement != nullptr &&
+                   is_exactly<Ifc_Linear_Placement_4x3>(*product->ObjectPlacement);
+        }));
+    if (along_curves < few_placements || Build_Progress(options, false).workers() == 1) {
+        compute_here();
+        return;
+    }
+    std::vector<std::vector<Ifc_Object_Placement*>> levels;
+    std::array<Ifc_Object_Placement*, placement_levels> chain{};
+    for (Ifc_Product* product : products) {
+        std::size_t length = 0;
+        Ifc_Object_Placement* p = product->ObjectPlacement;
+        for (; p != nullptr && !p->matrix_computed() && length < placement_levels; p = p->PlacementRelTo)
+            chain[length++] = p;
+        if (p != nullptr && !p->matrix_computed()) continue; // too deep, or a cycle
+        if (levels.size() < length) levels.resize(length);
+        for (std::size_t level = 0; level < length; ++level) {
+            std::vector<Ifc_Object_Placement*>& at = levels[level];
+            // Neighbouring products mostly share their upper levels: most repeats stop here.
+            Ifc_Object_Placement* placement = chain[length - 1 - level];
+            if (at.empty() || at.back() != placement) at.push_back(placement);
         }
+    }
+    for (std::vector<Ifc_Object_Placement*>& level : levels) {
+        std::sort(level.begin(), level.end());
+        level.erase(std::unique(level.begin(), level.end()), level.end());
+    }
+    Build_Progress quiet(options, false);
+    std::vector<Ifc_Object_Placement*> shared;
+    for (const std::vector<Ifc_Object_Placement*>& level : levels) {
+        shared.clear();
+        for (Ifc_Object_Placement* p : level) {
+            if (placed_on_workers(*p)) {
+                shared.push_back(p);
+            } else {
+                OpenGL::Matrix m;
+                p->get_matrix(m);
+            }
+        }
+        if (shared.size() < few_placements) {
+            for (Ifc_Object_Placement* p : shared) {
+                OpenGL::Matrix m;
+                p->get_matrix(m);
+            }
+            continue;
+        }
+        run_on_workers(
+            shared.size(), quiet,
+            [&shared](std::size_t i, int) {
+                try {
+                    OpenGL::Matrix m;
+                    shared[i]->get_matrix(m);
+                } catch (const std::exception&) {
+                    // Left uncomputed: the walk below computes it again and reports.
+                }
+            },
+            std::chrono::milliseconds(10), std::chrono::milliseconds(10),
+            // Placements cost about the same each: a few runs per worker, each a wake-up fewer.
+            shared.size() / (static_cast<std::size_t>(quiet.workers()) * placement_runs_per_worker) + 1);
+    }
+    compute_here();
+}
+
+// An alignment's lines from its IFC4X3 layouts are made on the workers beside the item meshes:
+// the layouts' walk reads their segments' parameters and the alignment's placement, and writes
+// the alignment's pending lines alone. They are handed to the layouts on the loading thread
+// where the lines of the other alignments are made (attach_alignment_lines).
+struct Alignment_Lines {
+    std::vector<Ifc_Alignment*> alignments; // every alignment among the products, in their order
+    std::vector<Ifc_Alignment*> made_early; // those whose lines the workers make
+    std::vector<uint8_t> made;              // by made_early: its lines are pending
+};
+
+bool has_alignment_lines(const Ifc_Alignment& alignment) {
+    return !alignment.solids.empty() ||
+           (alignment.horizontal != nullptr && !alignment.horizontal->solids.empty());
+}
+
+Alignment_Lines plan_alignment_lines(const std::vector<Ifc_Product*>& products) {
+    Alignment_Lines out;
+    for (Ifc_Product* product : products)
+        if (auto* alignment = dynamic_cast<Ifc_Alignment*>(product)) {
+            out.alignments.push_back(alignment);
+            if (current_schema > 4 && !has_alignment_lines(*alignment)) out.made_early.push_back(alignment);
+        }
+    out.made.assign(out.made_early.size(), 0);
+    return out;
+}
+
+void make_alignment_lines(Alignment_Lines& lines, std::size_t i) {
+    Ifc_Alignment& alignment = *lines.made_early[i];
+    try {
+        OpenGL::Matrix matrix;
+        if (alignment.ObjectPlacement != nullptr) alignment.ObjectPlacement->get_matrix(matrix);
+        alignment.build_layout_lines(matrix);
+        lines.made[i] = 1;
+    } catch (const std::exception&) {
+        // Made again on the loading thread, which reports.
+    }
+}
+
+// As build_alignment_lines, alignment by alignment in the products' order: one that has lines
+// by then keeps them, one made on the workers gets its pending lines, the others are made here.
+void attach_alignment_lines(Alignment_Lines& lines) {
+    std::size_t early = 0;
+    for (Ifc_Alignment* alignment : lines.alignments) {
+        const bool made = early < lines.made_early.size() && lines.made_early[early] == alignment &&
+                          lines.made[early++] != 0;
+        if (has_alignment_lines(*alignment)) {
+            if (made) alignment->pending_layout_lines = Alignment_Layout_Lines{};
+            continue;
+        }
+        if (made)
+            alignment->attach_layout_lines();
+        else
+            build_alignment_lines({alignment});
+    }
 }
 
 void count_placements(const Ifc_Representation& representation, int depth,
@@ -659,7 +854,7 @@ void count_placements(const Ifc_Representation& representation, int depth,
     if (depth > max_mapping_depth) return;
     for (Ifc_Representation_Item* item : representation.Items) {
         if (item == nullptr) continue;
-        if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item)) {
+        if (auto* mapped = mapped_item(item)) {
             const Ifc_Representation* source = mapped->mapped_representation();
             if (source != nullptr && source != &representation) count_placements(*source, depth + 1, counts);
             continue;
@@ -713,7 +908,7 @@ void add_built_items(Ifc_Representation& representation, int depth,
                      std::vector<Ifc_Geometric_Representation_Item*>& out) {
     for (Ifc_Representation_Item* item : representation.Items) {
         if (item == nullptr) continue;
-        if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item)) {
+        if (auto* mapped = mapped_item(item)) {
             if (depth < max_mapping_depth)
                 if (Ifc_Representation* inner = mapped->mapped_representation())
                     add_built_items(*inner, depth + 1, out);
@@ -813,15 +1008,22 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products) {
 
 // The item meshes of every product on the workers, each item once. The loading thread feeds
 // a short stack, so that it still asks for a stop between jobs as it did between products.
+// The alignments' lines go first: each is one long walk.
 bool build_all_items(const std::vector<Ifc_Product*>& products, Build_Progress& progress,
-                     std::vector<uint8_t>& failed) {
+                     std::vector<uint8_t>& failed, Alignment_Lines& lines) {
     const Item_Jobs plan = item_jobs(products);
     std::vector<uint8_t> top_failed(plan.tops.size(), 0);
     std::atomic<bool> stopping{false};
+    const std::size_t line_jobs = lines.made_early.size();
     const bool done = run_on_workers(
-        plan.jobs.size(), progress,
+        line_jobs + plan.jobs.size(), progress,
         [&](std::size_t job, int index) {
             if (stopping) return;
+            if (job < line_jobs) {
+                make_alignment_lines(lines, job);
+                return;
+            }
+            job -= line_jobs;
             const OpenGL::Worker_Index_Scope worker(index);
             for (uint32_t top : plan.jobs[job]) {
                 try {
@@ -841,11 +1043,13 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, Build_Progress& 
 
 // Item meshes in file units with their edges, then the placed copies, on the workers; products
 // that fail are reported and left without meshes.
-bool build_product_meshes(const std::vector<Ifc_Product*>& products, Build_Progress& progress,
-                          Geometry_Build_Report& report, Box& box, OpenGL::Mesh_Corners& corners) {
-    compute_placements(products);
+bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options,
+                          Build_Progress& progress, Geometry_Build_Report& report, Box& box,
+                          OpenGL::Mesh_Corners& corners, Alignment_Lines& lines) {
+    compute_placements(products, options);
     std::vector<uint8_t> failed(products.size(), 0);
-    if (!progress.begin(message_create_geometry, 0, 45) || !build_all_items(products, progress, failed))
+    if (!progress.begin(message_create_geometry, 0, 45) ||
+        !build_all_items(products, progress, failed, lines))
         return false;
     std::vector<Ifc_Product*> built;
     for (std::size_t i = 0; i < products.size(); ++i)
@@ -960,9 +1164,14 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     OpenGL::test_offset = OpenGL::default_test_offset / scale;
     Box box;
     OpenGL::Mesh_Corners corners;
-    if (!build_product_meshes(products, progress, out, box, corners)) return geometry_build_cancelled;
+    Alignment_Lines lines = plan_alignment_lines(products);
+    if (!build_product_meshes(products, options, progress, out, box, corners, lines)) {
+        for (Ifc_Alignment* alignment : lines.made_early)
+            alignment->pending_layout_lines = Alignment_Layout_Lines{};
+        return geometry_build_cancelled;
+    }
     OpenGL::test_offset = guard.test_offset;
-    build_alignment_lines(products);
+    attach_alignment_lines(lines);
     move_into_model_space(products, box, scale, is_model, options);
     current_length_scale = scale;
     if (!progress.begin(message_cut_openings) || !cut_stage(tree, options, progress, out.skipped_cut) ||

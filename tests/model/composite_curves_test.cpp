@@ -5,11 +5,15 @@
 #include "model/core/ifc_polyline.h"
 #include "model/geometry/ifc_spirals.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <cfloat>
 #include <cmath>
+#include <ostream>
 #include <utility>
+
+namespace bdata = boost::unit_test::data;
 
 namespace {
 
@@ -34,9 +38,94 @@ const std::string alignment =
     "#16=IFCCURVESEGMENT(.CONTINUOUS.,#15,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(50.),#7);\n"
     "#20=IFCCOMPOSITECURVE((#10,#13,#16),.F.);\n";
 
+// A distance along the curve segments of `alignment` (ends at 100, 132 and 182) and the segment
+// that answers it, at which distance from its own start.
+struct Distance_Row {
+    double distance;
+    int segment;
+    double local;
+};
+std::ostream& operator<<(std::ostream& os, const Distance_Row& row) {
+    return os << row.distance;
+}
+const Distance_Row distance_rows[] = {
+    {0, 0, 0},
+    {-5, 0, -5}, // before the start: the first segment, backwards
+    {50, 0, 50},
+    {100.0009, 0, 100.0009}, // within a millimetre past an end: still that segment
+    {100.0011, 1, 0.0011},   // beyond it: the next one
+    {132, 1, 32},
+    {132.0011, 2, 0.0011},
+    {181.9, 2, 49.9},
+    {500, 2, 368}, // past the end: the last segment goes on
+};
+
+// Vertical segments by their stretches along the horizontal: 0 to 100 rising 2 %, 100 to 150
+// falling 1 %, 150 to 200 level; the gradient curve lists them in order (#44) and out of it (#45).
+const std::string profile =
+    "#30=IFCCARTESIANPOINT((0.,10.));\n#31=IFCDIRECTION((1.,0.02));\n"
+    "#32=IFCAXIS2PLACEMENT2D(#30,#31);\n"
+    "#33=IFCCURVESEGMENT(.CONTINUOUS.,#32,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(100.),#5);\n"
+    "#34=IFCCARTESIANPOINT((100.,12.));\n#35=IFCDIRECTION((1.,-0.01));\n"
+    "#36=IFCAXIS2PLACEMENT2D(#34,#35);\n"
+    "#37=IFCCURVESEGMENT(.CONTINUOUS.,#36,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(50.),#5);\n"
+    "#38=IFCCARTESIANPOINT((150.,11.5));\n#39=IFCAXIS2PLACEMENT2D(#38,#2);\n"
+    "#40=IFCCURVESEGMENT(.CONTINUOUS.,#39,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(50.),#5);\n"
+    "#44=IFCGRADIENTCURVE((#33,#37,#40),.F.,#20,$);\n"
+    "#45=IFCGRADIENTCURVE((#37,#33),.F.,#20,$);\n";
+
+struct Height_Row {
+    uint32_t curve;
+    double distance;
+    double height;
+};
+std::ostream& operator<<(std::ostream& os, const Height_Row& row) {
+    return os << "#" << row.curve << " at " << row.distance;
+}
+const Height_Row height_rows[] = {
+    {44, 50, 11},
+    {44, -10, 9.8},                       // before the first stretch: the first segment
+    {44, 100.0005, 10 + 100.0005 * 0.02}, // within a millimetre past a stretch: still its segment
+    {44, 100.002, 12 - 0.002 * 0.01},
+    {44, 175, 11.5},
+    {44, 300, 11.5}, // past the last stretch: the last segment
+    // Out of order, the first segment whose stretch reaches the distance answers, though a
+    // later one holds it; past both stretches, the last listed.
+    {45, 120, 12 - 20 * 0.01},
+    {45, 50, 12 + 50 * 0.01},
+    {45, 160, 10 + 160 * 0.02},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(composite_curves)
+
+BOOST_DATA_TEST_CASE(a_distance_is_answered_by_the_segment_its_length_reaches, bdata::make(distance_rows),
+                     row) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(alignment) == 0);
+    auto* curve = model.get<Ifc_Composite_Curve>(20);
+    BOOST_REQUIRE(curve != nullptr);
+    const uint32_t segment_ids[] = {10, 13, 16};
+    auto* segment = model.get<Ifc_Curve_Segment>(segment_ids[row.segment]);
+    BOOST_REQUIRE(segment != nullptr);
+    OpenGL::Vector3d expected(0, 0, 0);
+    BOOST_REQUIRE(segment->point_at_local_distance(row.local, expected));
+    Curve_Frame frame;
+    BOOST_TEST(curve->evaluate(row.distance, frame));
+    BOOST_TEST(same(frame.origin, expected, 1e-9), frame.origin.x << " " << frame.origin.y);
+}
+
+BOOST_DATA_TEST_CASE(a_height_is_answered_by_the_vertical_segment_whose_stretch_reaches_it,
+                     bdata::make(height_rows), row) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(alignment + profile) == 0);
+    auto* gradient = model.get<Ifc_Gradient_Curve>(row.curve);
+    BOOST_REQUIRE(gradient != nullptr);
+    OpenGL::Vector3d p(0, 0, 0);
+    BOOST_TEST(gradient->height_at_distance(row.distance, p));
+    BOOST_TEST(std::fabs(p.z - row.height) < 1e-9, "height " << p.z);
+}
 
 BOOST_AUTO_TEST_CASE(shared_points_are_kept_once_and_a_loop_closes_exactly) {
     Model_Fixture model;

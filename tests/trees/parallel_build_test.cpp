@@ -1,12 +1,16 @@
 // A model built by one worker thread per stage and by four, and with its entities made by one
-// thread and by several, gives the same entities, tree, products, meshes, edges, boxes and
-// property rows: the threads share out the work, never its result.
+// thread and by several, gives the same entities, tree, products, placements, meshes, edges,
+// boxes, alignment lines and property rows: the threads share out the work, never its result.
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
+#include "trees_test_support.h"
 
 #include "core/ui_services.h"
 #include "geometry/face.h"
 #include "geometry/solid.h"
+#include "model/core/ifc_placements.h"
+#include "model/geometry/ifc_alignment_layouts.h"
+#include "model/geometry/ifc_alignments.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/unicode_string.h"
@@ -17,6 +21,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,6 +35,7 @@ namespace {
 struct Model_Print {
     std::vector<std::string> lines;
     std::size_t products = 0, meshes = 0, faces = 0, edge_points = 0, rows = 0, entities = 0;
+    std::size_t placements = 0, line_points = 0;
     Parallel_Creation_Report creation;
 };
 
@@ -57,8 +63,25 @@ public:
         for (double v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z})
             add_bits(line, v);
         out_.lines.push_back(line);
+        if (product.ObjectPlacement != nullptr && product.ObjectPlacement->matrix_computed()) {
+            ++out_.placements;
+            std::string placed = "placement";
+            for (double v : product.ObjectPlacement->matrix.m)
+                add_bits(placed, v);
+            out_.lines.push_back(placed);
+        }
         for (const auto& solid : product.solids)
             mesh(*solid);
+        if (auto* alignment = dynamic_cast<Ifc_Alignment*>(&product)) {
+            // Its lines, wherever they went: its own, or its layouts'.
+            for (const auto& solid : alignment->solids)
+                lines(*solid);
+            for (Ifc_Product* layout : {static_cast<Ifc_Product*>(alignment->horizontal),
+                                        static_cast<Ifc_Product*>(alignment->vertical)})
+                if (layout != nullptr)
+                    for (const auto& solid : layout->solids)
+                        lines(*solid);
+        }
     }
 
     void rows(const Ifc_Tree_Node* root) {
@@ -92,6 +115,12 @@ private:
         out_.edge_points += solid.edges.size();
         out_.lines.push_back("mesh " + std::to_string(solid.face_count) + " " + std::to_string(sum) +
                              " edges " + std::to_string(solid.edges.size()) + " " + std::to_string(edge_sum));
+    }
+
+    void lines(const OpenGL::Solid& solid) {
+        out_.line_points += solid.edges.size();
+        out_.lines.push_back("lines");
+        mesh(solid);
     }
 
     Model_Print& out_;
@@ -143,6 +172,38 @@ const Parallel_Row parallel_rows[] = {
     {"opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc"},
 };
 
+// The signal sample with elements placed along its alignment's gradient curve every 2.5 m of
+// its kilometre, left and right of it and above it: more placements to a level of their chains
+// than the loading thread computes alone.
+constexpr int placed_signals = 440;
+std::string signals_along_the_alignment() {
+    std::string text = trees_test::read_text(
+        trees_test::sample("buildingSMART-IFC4.3.x-sample-models/linear-placement-of-signal.ifc"));
+    std::string records, contained;
+    for (int k = 0; k < placed_signals; ++k) {
+        const int id = 90000 + 4 * k;
+        const std::string n = std::to_string(id);
+        char guid[23];
+        std::snprintf(guid, sizeof guid, "3Placed%015d", k);
+        records += "#" + n + "=IFCSIGNAL('" + guid + "',#1,'Placed " + std::to_string(k) + "',$,$,#" +
+                   std::to_string(id + 1) + ",$,$,$);\n";
+        records +=
+            "#" + std::to_string(id + 1) + "=IFCLINEARPLACEMENT(#2279,#" + std::to_string(id + 2) + ",$);\n";
+        records +=
+            "#" + std::to_string(id + 2) + "=IFCAXIS2PLACEMENTLINEAR(#" + std::to_string(id + 3) + ",$,$);\n";
+        records += "#" + std::to_string(id + 3) + "=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(" +
+                   std::to_string(2.5 * k) + ")," + std::to_string((k % 5) - 2) + ".," +
+                   std::to_string(k % 3) + ".,0.,#2543);\n";
+        contained += (k == 0 ? "#" : ",#") + n;
+    }
+    records += "#99999=IFCRELCONTAINEDINSPATIALSTRUCTURE('3PlacedContainment0001',#1,$,$,(" + contained +
+               "),#2273);\n";
+    const std::size_t end = text.rfind("ENDSEC;");
+    if (end == std::string::npos) return {};
+    text.insert(end, records);
+    return text;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(parallel_build)
@@ -180,6 +241,20 @@ BOOST_DATA_TEST_CASE(four_workers_build_what_one_worker_builds, bdata::make(para
         BOOST_TEST(threaded.creation.refused == 0u);
         BOOST_TEST_CONTEXT("four entity threads") check_same(one, threaded);
     }
+}
+
+// Placements along a gradient curve, computed side by side on the workers, and the alignment's
+// layout lines, made on a worker beside the item meshes.
+BOOST_AUTO_TEST_CASE(placements_along_an_alignment_and_its_lines_do_not_depend_on_the_workers) {
+    const trees_test::Scratch_Folder folder("parallel_placements");
+    const std::string text = signals_along_the_alignment();
+    BOOST_TEST_REQUIRE(!text.empty());
+    const std::string path = folder.write("signals.ifc", text);
+    const Model_Print one = load_and_print(path, 1, 1);
+    BOOST_TEST(one.placements > static_cast<std::size_t>(placed_signals));
+    BOOST_TEST(one.line_points > 100u);
+    BOOST_TEST_CONTEXT("four geometry workers") check_same(one, load_and_print(path, 4, 1));
+    BOOST_TEST_CONTEXT("eight geometry workers") check_same(one, load_and_print(path, 8, 1));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -12,6 +12,7 @@
 #include "step/step_entity.h"
 #include "step/step_param.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -123,8 +124,22 @@ OpenGL::Vector3d Ifc_Curve_Segment::location() const {
     return Placement->Location->coordinates();
 }
 
-OpenGL::Vector3d Ifc_Curve_Segment::ref_direction() const {
-    const auto* placement = dynamic_cast<const Ifc_Axis2_Placement2D*>(Placement);
+Ifc_Curve_Segment::Shape Ifc_Curve_Segment::shape() const {
+    Shape shape;
+    shape.placement_2d = dynamic_cast<const Ifc_Axis2_Placement2D*>(Placement);
+    if (dynamic_cast<const Ifc_Line*>(ParentCurve) != nullptr)
+        shape.parent = Parent_Kind::line;
+    else if (dynamic_cast<const Ifc_Circle*>(ParentCurve) != nullptr)
+        shape.parent = Parent_Kind::circle;
+    else if (dynamic_cast<const Ifc_Clothoid*>(ParentCurve) != nullptr)
+        shape.parent = Parent_Kind::clothoid;
+    else if (dynamic_cast<const Ifc_Polynomial_Curve*>(ParentCurve) != nullptr)
+        shape.parent = Parent_Kind::polynomial;
+    return shape;
+}
+
+OpenGL::Vector3d Ifc_Curve_Segment::ref_direction(const Shape& shape) {
+    const Ifc_Axis2_Placement2D* placement = shape.placement_2d;
     if (placement == nullptr || placement->RefDirection == nullptr) return OpenGL::Vector3d(1, 0, 0);
     return placement->RefDirection->ratios;
 }
@@ -147,14 +162,16 @@ OpenGL::Vector3d Ifc_Curve_Segment::segment_frame(const OpenGL::Vector3d& p) {
 }
 
 // Angles of arcs and headings use atan2: atan of a ratio loses the quadrant.
-bool Ifc_Curve_Segment::point_at_local_distance(double s, OpenGL::Vector3d& out) {
+bool Ifc_Curve_Segment::point_at_local_distance(double s, OpenGL::Vector3d& out, const Shape& shape) const {
     const OpenGL::Vector3d l = location();
-    const OpenGL::Vector3d d = ref_direction();
-    if (auto* line = dynamic_cast<Ifc_Line*>(ParentCurve)) {
+    const OpenGL::Vector3d d = ref_direction(shape);
+    if (shape.parent == Parent_Kind::line) {
+        const auto* line = static_cast<const Ifc_Line*>(ParentCurve);
         out = line->start + l + OpenGL::Vector3d::scaled(d, s);
         return true;
     }
-    if (auto* circle = dynamic_cast<Ifc_Circle*>(ParentCurve)) {
+    if (shape.parent == Parent_Kind::circle) {
+        const auto* circle = static_cast<const Ifc_Circle*>(ParentCurve);
         const double r = circle->Radius;
         const bool left = SegmentLength.value > 0;
         const double mx = left ? l.x - r * d.y : l.x + r * d.y;
@@ -164,8 +181,8 @@ bool Ifc_Curve_Segment::point_at_local_distance(double s, OpenGL::Vector3d& out)
         out = OpenGL::Vector3d(mx + r * std::cos(a), my + r * std::sin(a), 0);
         return true;
     }
-    auto* clothoid = dynamic_cast<Ifc_Clothoid*>(ParentCurve);
-    if (clothoid == nullptr) return false;
+    if (shape.parent != Parent_Kind::clothoid) return false;
+    const auto* clothoid = static_cast<const Ifc_Clothoid*>(ParentCurve);
     // The stretch of the clothoid from SegmentStart, walked forwards (backwards for a
     // negative SegmentLength), its start moved onto the location and its direction of
     // travel turned onto the placement's. An entry spiral starts at a negative arc
@@ -185,12 +202,13 @@ bool Ifc_Curve_Segment::point_at_local_distance(double s, OpenGL::Vector3d& out)
     return true;
 }
 
-double Ifc_Curve_Segment::vertical_height(double distance) {
+double Ifc_Curve_Segment::vertical_height(double distance, const Shape& shape) const {
     const OpenGL::Vector3d l = location();
-    const OpenGL::Vector3d d = ref_direction();
+    const OpenGL::Vector3d d = ref_direction(shape);
     const double u = distance - l.x;
-    if (dynamic_cast<Ifc_Line*>(ParentCurve) != nullptr) return l.y + u * d.y;
-    if (auto* circle = dynamic_cast<Ifc_Circle*>(ParentCurve)) {
+    if (shape.parent == Parent_Kind::line) return l.y + u * d.y;
+    if (shape.parent == Parent_Kind::circle) {
+        const auto* circle = static_cast<const Ifc_Circle*>(ParentCurve);
         const double r = circle->Radius;
         const double sign = SegmentLength.value > 0 ? 1 : -1;
         const double kx = l.x - sign * r * d.y;
@@ -199,8 +217,9 @@ double Ifc_Curve_Segment::vertical_height(double distance) {
         const double a = r == 0 ? a0 : a0 + sign * u / r;
         return l.y + r * (std::sin(a) - std::sin(a0));
     }
-    if (auto* polynomial = dynamic_cast<Ifc_Polynomial_Curve*>(ParentCurve))
-        return Ifc_Polynomial_Curve::polynomial(polynomial->CoefficientsY, u);
+    if (shape.parent == Parent_Kind::polynomial)
+        return Ifc_Polynomial_Curve::polynomial(
+            static_cast<const Ifc_Polynomial_Curve*>(ParentCurve)->CoefficientsY, u);
     return 0;
 }
 
@@ -371,7 +390,48 @@ Curve_Samples Ifc_Composite_Curve::sample_range(double a, double b) {
     return out;
 }
 
+const Ifc_Composite_Curve::Segment_Lookup& Ifc_Composite_Curve::segment_lookup() const {
+    std::call_once(lookup_made_, [this] {
+        Segment_Lookup lookup;
+        double c = 0;
+        bool growing = true;
+        for (Ifc_Segment* s : Segments) {
+            Ifc_Curve_Segment* segment = s != nullptr ? s->as_curve_segment() : nullptr;
+            if (segment == nullptr) return;
+            // The sums the walk forms, in its order, so that a search meets the same bounds.
+            const double g = c + std::fabs(segment->SegmentLength.value);
+            if (!std::isfinite(g)) return;
+            const double h = segment->location().x + std::fabs(segment->SegmentLength.value);
+            if (!std::isfinite(h) || (!lookup.horizontal_ends.empty() && h < lookup.horizontal_ends.back()))
+                growing = false;
+            lookup.segments.push_back(segment);
+            lookup.shapes.push_back(segment->shape());
+            lookup.length_ends.push_back(g);
+            lookup.horizontal_ends.push_back(h);
+            c = g;
+        }
+        if (!growing) lookup.horizontal_ends.clear();
+        lookup_ = std::move(lookup);
+    });
+    return lookup_;
+}
+
+// The first segment whose length ends within a millimetre after x, else the last: the walk's
+// answer, found by halving the segments' ends (a railway places thousands of elements along
+// curves of hundreds of segments).
 bool Ifc_Composite_Curve::evaluate(double x, Curve_Frame& out) {
+    const Segment_Lookup& lookup = segment_lookup();
+    if (lookup.segments.empty()) return walk_segments(x, out);
+    const std::vector<double>& ends = lookup.length_ends;
+    // Written as the walk's test negated, so that a NaN distance also falls to the last segment.
+    const auto at =
+        std::partition_point(ends.begin(), ends.end(), [x](double g) { return !(x <= g + 0.001); });
+    const std::size_t i = at == ends.end() ? ends.size() - 1 : static_cast<std::size_t>(at - ends.begin());
+    const double c = i == 0 ? 0.0 : ends[i - 1];
+    return lookup.segments[i]->point_at_local_distance(x - c, out.origin, lookup.shapes[i]);
+}
+
+bool Ifc_Composite_Curve::walk_segments(double x, Curve_Frame& out) {
     double c = 0;
     for (uint32_t i = 0; i < Segments.count(); ++i) {
         const bool last = i + 1 == Segments.count();

@@ -11,6 +11,7 @@
 #include <vector>
 
 class Ifc_Placement;
+class Ifc_Axis2_Placement2D;
 class Ifc_Composite_Curve_Segment;
 class Ifc_Curve_Segment;
 
@@ -60,6 +61,16 @@ class Ifc_Curve_Segment : public Ifc_Segment {
 public:
     explicit Ifc_Curve_Segment(const Step_Entity& record);
 
+    // The parent curve's class and the placement's, as the point and height formulas ask for
+    // them. Their classes never change, so a curve that evaluates a segment thousands of times
+    // finds them once (shape()) and hands them in.
+    enum class Parent_Kind : uint8_t { other, line, circle, clothoid, polynomial };
+    struct Shape {
+        Parent_Kind parent = Parent_Kind::other;
+        const Ifc_Axis2_Placement2D* placement_2d = nullptr;
+    };
+    Shape shape() const;
+
     Ifc_Curve_Segment* as_curve_segment() override { return this; }
 
     // SegmentStart and SegmentLength as parent parameters (a parameter value as
@@ -71,14 +82,19 @@ public:
     OpenGL::Vector3d segment_frame(const OpenGL::Vector3d& p) override;
     // The height a vertical segment (distance along x, height along y) gives at a
     // distance along the horizontal.
-    double vertical_height(double distance);
+    double vertical_height(double distance) { return vertical_height(distance, shape()); }
+    double vertical_height(double distance, const Shape& shape) const;
     // The point at a distance s from the segment's start, for line, circle and
     // clothoid parents; false for other parents.
-    bool point_at_local_distance(double s, OpenGL::Vector3d& out);
+    bool point_at_local_distance(double s, OpenGL::Vector3d& out) {
+        return point_at_local_distance(s, out, shape());
+    }
+    bool point_at_local_distance(double s, OpenGL::Vector3d& out, const Shape& shape) const;
 
     OpenGL::Vector3d location() const;
     // RefDirection's ratios as stored; (1, 0, 0) without one.
-    OpenGL::Vector3d ref_direction() const;
+    OpenGL::Vector3d ref_direction() const { return ref_direction(shape()); }
+    static OpenGL::Vector3d ref_direction(const Shape& shape);
 
     Ifc_Placement* Placement = nullptr;
     Curve_Segment_Measure SegmentStart;
@@ -122,6 +138,19 @@ public:
     // last end when beyond it), with the range; -1 when none.
     int segment_at_parameter(double t, double& start, double& end) const;
 
+    // The segments of a curve made of curve segments alone, for lookups by distance: each one's
+    // shape, the end of its length along the curve (its start is the end before it) and, for
+    // the vertical segments of a gradient curve, where its stretch ends along the horizontal.
+    // Made once, on first use, also with several threads. Empty for a curve with any other
+    // segment or with lengths that do not grow along the curve: its lookups walk the segments.
+    struct Segment_Lookup {
+        std::vector<Ifc_Curve_Segment*> segments;
+        std::vector<Ifc_Curve_Segment::Shape> shapes;
+        std::vector<double> length_ends;
+        std::vector<double> horizontal_ends; // empty unless they grow
+    };
+    const Segment_Lookup& segment_lookup() const;
+
     Dptr_vct<Ifc_Segment*> Segments;
     bool SelfIntersect = false;
     Dptr_vct<OpenGL::Vector3d> own_points;
@@ -140,6 +169,10 @@ protected:
 
 private:
     OpenGL::Vector3d local_point(int segment, double t, double start);
+    bool walk_segments(double distance, Curve_Frame& out);
+
+    mutable std::once_flag lookup_made_;
+    mutable Segment_Lookup lookup_;
 };
 
 class Ifc_2D_Composite_Curve : public Ifc_Composite_Curve {

@@ -5,6 +5,7 @@
 
 #include "step/step_entity.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -33,7 +34,20 @@ void Ifc_Gradient_Curve::build_mesh() {
     sample(nullptr, true);
 }
 
+// The first vertical segment whose stretch ends within a millimetre before x or after it, else
+// the last: the walk's answer, found by halving the stretches' ends where they grow along the
+// curve, as they do in a profile.
 bool Ifc_Gradient_Curve::height_at_distance(double x, OpenGL::Vector3d& point) {
+    const Segment_Lookup& lookup = segment_lookup();
+    if (!lookup.horizontal_ends.empty()) {
+        const std::vector<double>& ends = lookup.horizontal_ends;
+        const auto at =
+            std::partition_point(ends.begin(), ends.end(), [x](double e) { return !(e >= x - 0.001); });
+        const std::size_t i =
+            at == ends.end() ? ends.size() - 1 : static_cast<std::size_t>(at - ends.begin());
+        point.z = lookup.segments[i]->vertical_height(x, lookup.shapes[i]);
+        return true;
+    }
     for (uint32_t i = 0; i < Segments.count(); ++i) {
         if (Segments[i]->as_composite_segment() != nullptr) return false;
         auto* segment = Segments[i]->as_curve_segment();

@@ -24,12 +24,11 @@ bool is_zero(const OpenGL::Vector3d& v) {
     return v.x == 0 && v.y == 0 && v.z == 0;
 }
 
-// The unit tangent of a curve at a distance, from its points 0.1 before and after.
-OpenGL::Vector3d tangent_at(Ifc_Curve& curve, double s) {
+// The unit tangent of a curve at a distance, from its points 0.1 before and after; at is the
+// point at the distance itself, has_at whether the curve gave it (asked from (0, 0, 0)).
+OpenGL::Vector3d tangent_at(Ifc_Curve& curve, double s, const OpenGL::Vector3d& at, bool has_at) {
     OpenGL::Vector3d before(0, 0, 0);
     OpenGL::Vector3d after(0, 0, 0);
-    OpenGL::Vector3d at(0, 0, 0);
-    const bool has_at = curve.point_at_distance(s, at);
     if (!curve.point_at_distance(s - 0.1, before)) before = at;
     if (!curve.point_at_distance(s + 0.1, after)) after = at;
     OpenGL::Vector3d t = after - before;
@@ -206,8 +205,8 @@ void Ifc_Point_By_Distance_Expression::apply_as_origin(OpenGL::Matrix& matrix,
     if (basis_curve == nullptr) return;
     const double s = distance_on_curve();
     OpenGL::Vector3d p(0, 0, 0);
-    basis_curve->point_at_distance(s, p);
-    const OpenGL::Vector3d t = tangent_at(*basis_curve, s);
+    const bool has_p = basis_curve->point_at_distance(s, p);
+    const OpenGL::Vector3d t = tangent_at(*basis_curve, s, p, has_p);
     const OpenGL::Vector3d n(-t.y, t.x, 0);
     const OpenGL::Vector3d o = p + scaled(t, value_or_zero(offset_longitudinal)) +
                                scaled(n, value_or_zero(offset_lateral)) +
