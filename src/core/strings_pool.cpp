@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <new>
 #include <string_view>
+#include <type_traits>
 
 KV::Strings_Pool* current_strings_pool = nullptr;
 
@@ -80,6 +82,14 @@ const char16_t* Strings_Pool::empty_text() {
 
 const char16_t* Strings_Pool::add(const char16_t* text, int length) {
     if (!text || length == 0 || text[0] == 0) return shared_empty_text;
+    if (length < 0) {
+        // Most texts come zero-terminated from the reader: their length and hash in one pass.
+        std::uint64_t hash = fnv_offset_basis_32;
+        std::size_t n = 0;
+        for (; text[n] != 0; ++n)
+            hash = (hash * fnv_prime_32) ^ static_cast<std::uint64_t>(text[n]);
+        return add_with_hash(text, static_cast<int>(n), hash);
+    }
     const std::size_t n = text_length(text, length);
     return add_with_hash(text, static_cast<int>(n), hash64_wstr_from(fnv_offset_basis_32, text, n));
 }
@@ -147,12 +157,22 @@ void Strings_Pool::insert(Table& table, const Slot& slot) {
     ++table.stored;
 }
 
+void Strings_Pool::Slot_Index::Free::operator()(Slot* slots) const noexcept {
+    std::free(slots);
+}
+
 void Strings_Pool::grow_index(Table& table) {
-    std::vector<Slot> old(std::max<std::size_t>(first_index_slots, 2 * table.index.size()),
-                          Slot{0, nullptr, 0});
-    old.swap(table.index);
+    Slot_Index old;
+    const std::size_t size = std::max<std::size_t>(first_index_slots, 2 * table.index.size());
+    // All-zero bytes are a free slot (no text).
+    static_assert(std::is_trivially_copyable_v<Slot>);
+    old.slots.reset(static_cast<Slot*>(std::calloc(size, sizeof(Slot))));
+    if (!old.slots) throw std::bad_alloc();
+    old.count = size;
+    std::swap(old, table.index);
     const std::size_t mask = table.index.size() - 1;
-    for (const Slot& slot : old) {
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        const Slot& slot = old[i];
         if (slot.text == nullptr) continue;
         std::size_t at = slot_of(slot.hash, mask);
         while (table.index[at].text != nullptr)
@@ -190,7 +210,7 @@ bool Strings_Pool::contains_pointer(const void* p) const {
 
 void Strings_Pool::clear() {
     shards_.reset();
-    std::vector<Slot>().swap(table_.index);
+    table_.index = Slot_Index();
     table_.stored = 0;
     const std::size_t chunk_size = table_.arena.chunk_size;
     arena_free(table_.arena);

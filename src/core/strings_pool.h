@@ -86,9 +86,23 @@ private:
     // power of two of slots, at most half of them used: a model reads hundreds of thousands of
     // texts through here, and a node-based map spent most of that time allocating nodes and
     // following them.
+    // The slots come zeroed from calloc, which for a large index maps fresh pages without
+    // writing them: the pages are then touched once, by the slots' first use.
+    struct Slot_Index {
+        struct Free {
+            void operator()(Slot* slots) const noexcept;
+        };
+        std::unique_ptr<Slot[], Free> slots;
+        std::size_t count = 0;
+
+        std::size_t size() const { return count; }
+        bool empty() const { return count == 0; }
+        Slot& operator[](std::size_t i) { return slots[i]; }
+        const Slot& operator[](std::size_t i) const { return slots[i]; }
+    };
     struct Table {
         Arena arena;
-        std::vector<Slot> index;
+        Slot_Index index;
         std::size_t stored = 0;
     };
     struct Shards;
