@@ -2,15 +2,20 @@
 
 #include "core/fatal_error.h"
 #include "core/hashes.h"
+#include "platform/large_blocks.h"
 #include "platform/unicode_string.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 KV::Strings_Pool* current_strings_pool = nullptr;
 
@@ -26,11 +31,13 @@ std::size_t text_length(const char16_t* text, int length) {
 }
 
 constexpr std::size_t first_index_slots = 1024;
+// From this size on (65,536 slots) an index takes large pages.
+constexpr std::size_t large_index_bytes = std::size_t{1} << 20;
 
 // The text hashes step by a small prime, which leaves their low bits poorly mixed; the slot is
 // taken from the high bits of a multiplicative mix.
-std::size_t slot_of(std::uint64_t hash, std::size_t mask) {
-    return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+std::uint32_t mix_of(std::uint64_t hash) {
+    return static_cast<std::uint32_t>((hash * 0x9E3779B97F4A7C15ull) >> 32);
 }
 
 } // namespace
@@ -80,6 +87,14 @@ const char16_t* Strings_Pool::empty_text() {
 
 const char16_t* Strings_Pool::add(const char16_t* text, int length) {
     if (!text || length == 0 || text[0] == 0) return shared_empty_text;
+    if (length < 0) {
+        // Most texts come zero-terminated from the reader: their length and hash in one pass.
+        std::uint64_t hash = fnv_offset_basis_32;
+        std::size_t n = 0;
+        for (; text[n] != 0; ++n)
+            hash = (hash * fnv_prime_32) ^ static_cast<std::uint64_t>(text[n]);
+        return add_with_hash(text, static_cast<int>(n), hash);
+    }
     const std::size_t n = text_length(text, length);
     return add_with_hash(text, static_cast<int>(n), hash64_wstr_from(fnv_offset_basis_32, text, n));
 }
@@ -108,11 +123,12 @@ const char16_t* Strings_Pool::find(const Table& table, const char16_t* text, std
                                    std::uint64_t hash) {
     if (table.index.empty()) return nullptr;
     const std::u16string_view wanted(text, n);
+    const std::uint32_t mix = mix_of(hash);
     const std::size_t mask = table.index.size() - 1;
-    for (std::size_t at = slot_of(hash, mask);; at = (at + 1) & mask) {
+    for (std::size_t at = mix & mask;; at = (at + 1) & mask) {
         const Slot& slot = table.index[at];
         if (slot.text == nullptr) return nullptr;
-        if (slot.hash == hash && slot.length == n && std::u16string_view(slot.text, n) == wanted)
+        if (slot.mix == mix && slot.length == n && std::u16string_view(slot.text, n) == wanted)
             return slot.text;
     }
 }
@@ -123,16 +139,17 @@ const char16_t* Strings_Pool::find_or_add(Table& table, const char16_t* text, st
     if (2 * (table.stored + 1) > table.index.size()) grow_index(table);
     // Two different texts may share a hash; handing out the first one's copy for
     // both would silently change a model's names, so compare the contents.
+    const std::uint32_t mix = mix_of(hash);
     const std::size_t mask = table.index.size() - 1;
-    for (std::size_t at = slot_of(hash, mask);; at = (at + 1) & mask) {
+    for (std::size_t at = mix & mask;; at = (at + 1) & mask) {
         Slot& slot = table.index[at];
         if (slot.text == nullptr) {
             const char16_t* copy = arena_copy(table.arena, text, static_cast<int>(n));
-            slot = Slot{hash, copy, n};
+            slot = Slot{copy, static_cast<std::uint32_t>(n), mix};
             ++table.stored;
             return copy;
         }
-        if (slot.hash == hash && slot.length == n && std::u16string_view(slot.text, n) == wanted)
+        if (slot.mix == mix && slot.length == n && std::u16string_view(slot.text, n) == wanted)
             return slot.text;
     }
 }
@@ -140,21 +157,58 @@ const char16_t* Strings_Pool::find_or_add(Table& table, const char16_t* text, st
 void Strings_Pool::insert(Table& table, const Slot& slot) {
     if (2 * (table.stored + 1) > table.index.size()) grow_index(table);
     const std::size_t mask = table.index.size() - 1;
-    std::size_t at = slot_of(slot.hash, mask);
+    std::size_t at = slot.mix & mask;
     while (table.index[at].text != nullptr)
         at = (at + 1) & mask;
     table.index[at] = slot;
     ++table.stored;
 }
 
+Strings_Pool::Slot_Index::Slot_Index(std::size_t count) : count_(count) {
+    static_assert(std::is_trivially_copyable_v<Slot>);
+    if (count > std::numeric_limits<std::size_t>::max() / sizeof(Slot)) throw std::bad_alloc();
+    const std::size_t bytes = count * sizeof(Slot);
+    large_ = bytes >= large_index_bytes;
+    slots_ = static_cast<Slot*>(large_ ? allocate_large_block(bytes) : std::calloc(count, sizeof(Slot)));
+    if (slots_ == nullptr) throw std::bad_alloc();
+}
+
+Strings_Pool::Slot_Index::~Slot_Index() {
+    release();
+}
+
+Strings_Pool::Slot_Index::Slot_Index(Slot_Index&& other) noexcept
+    : slots_(std::exchange(other.slots_, nullptr)), count_(std::exchange(other.count_, 0)),
+      large_(std::exchange(other.large_, false)) {}
+
+Strings_Pool::Slot_Index& Strings_Pool::Slot_Index::operator=(Slot_Index&& other) noexcept {
+    if (this != &other) {
+        release();
+        slots_ = std::exchange(other.slots_, nullptr);
+        count_ = std::exchange(other.count_, 0);
+        large_ = std::exchange(other.large_, false);
+    }
+    return *this;
+}
+
+void Strings_Pool::Slot_Index::release() noexcept {
+    if (large_)
+        free_large_block(slots_, count_ * sizeof(Slot));
+    else
+        std::free(slots_);
+    slots_ = nullptr;
+    count_ = 0;
+    large_ = false;
+}
+
 void Strings_Pool::grow_index(Table& table) {
-    std::vector<Slot> old(std::max<std::size_t>(first_index_slots, 2 * table.index.size()),
-                          Slot{0, nullptr, 0});
-    old.swap(table.index);
+    Slot_Index old(std::max<std::size_t>(first_index_slots, 2 * table.index.size()));
+    std::swap(old, table.index);
     const std::size_t mask = table.index.size() - 1;
-    for (const Slot& slot : old) {
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        const Slot& slot = old[i];
         if (slot.text == nullptr) continue;
-        std::size_t at = slot_of(slot.hash, mask);
+        std::size_t at = slot.mix & mask;
         while (table.index[at].text != nullptr)
             at = (at + 1) & mask;
         table.index[at] = slot;
@@ -190,7 +244,7 @@ bool Strings_Pool::contains_pointer(const void* p) const {
 
 void Strings_Pool::clear() {
     shards_.reset();
-    std::vector<Slot>().swap(table_.index);
+    table_.index = Slot_Index();
     table_.stored = 0;
     const std::size_t chunk_size = table_.arena.chunk_size;
     arena_free(table_.arena);

@@ -76,19 +76,50 @@ public:
 
 private:
     // One slot of an index; text null when free.
+    // 16 bytes: the new pages of a growing index cost more than the rare text compared in vain
+    // for want of the hash's other half.
     struct Slot {
-        std::uint64_t hash;
         const char16_t* text;
-        std::size_t length;
+        std::uint32_t length;
+        // The high half of the text hash times the golden ratio: the slot is taken from its
+        // low bits.
+        std::uint32_t mix;
     };
-    // Texts, their copies and their index. Open addressing over the 64-bit text hash, probed
-    // one slot after the other; texts of equal hash are told apart by length and content. A
+    // Texts, their copies and their index. Open addressing over the mix of the text hash, probed
+    // one slot after the other; texts of equal mix are told apart by length and content. A
     // power of two of slots, at most half of them used: a model reads hundreds of thousands of
     // texts through here, and a node-based map spent most of that time allocating nodes and
     // following them.
+    // Zeroed slots (all-zero is a free slot): from calloc, and for a large index from large
+    // pages. A growing index touches every page of each new table at random; on virtual
+    // machines the first touch of a 4 KiB page costs tens of microseconds, and the faults of a
+    // large model's index were a tenth of the time its entities took.
+    class Slot_Index {
+    public:
+        Slot_Index() = default;
+        // Throws std::bad_alloc.
+        explicit Slot_Index(std::size_t count);
+        ~Slot_Index();
+        Slot_Index(const Slot_Index&) = delete;
+        Slot_Index& operator=(const Slot_Index&) = delete;
+        Slot_Index(Slot_Index&& other) noexcept;
+        Slot_Index& operator=(Slot_Index&& other) noexcept;
+
+        std::size_t size() const { return count_; }
+        bool empty() const { return count_ == 0; }
+        Slot& operator[](std::size_t i) { return slots_[i]; }
+        const Slot& operator[](std::size_t i) const { return slots_[i]; }
+
+    private:
+        void release() noexcept;
+
+        Slot* slots_ = nullptr;
+        std::size_t count_ = 0;
+        bool large_ = false;
+    };
     struct Table {
         Arena arena;
-        std::vector<Slot> index;
+        Slot_Index index;
         std::size_t stored = 0;
     };
     struct Shards;

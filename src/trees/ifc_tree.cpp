@@ -56,6 +56,8 @@ void Ifc_Tree::make_current() {
 
 Parallel_Creation_Report Ifc_Tree::build_entities(const Step_Record_Table& records, unsigned threads) {
     make_current();
+    // The records and their texts stay put until the entities are made.
+    const Reader_Text_Memo texts;
     // What the threads make is found made below; the rest is made here in the same order as
     // without them.
     const Parallel_Creation_Report report = create_independent_entities(records, threads);

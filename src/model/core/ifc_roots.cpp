@@ -9,11 +9,8 @@
 #include "step/step_entity.h"
 
 Ifc_Root::Ifc_Root(const Step_Entity& record) : Ifc_Node(record) {
-    const char16_t* text = record.get_string_ptr(2);
-    name = text != nullptr && current_strings_pool != nullptr
-               ? pooled_or_null(current_strings_pool->add(text))
-               : nullptr;
-    description = pooled_or_null(record.get_string(3));
+    name = pooled_string_of(record, 2);
+    description = pooled_string_of(record, 3);
 }
 
 void Ifc_Root::write_cache(KvBuff& record, KvBuff& scratch, int file) {
@@ -40,7 +37,7 @@ void Ifc_Object_Definition::add_related(Ifc_Node* entity) {
 
 Ifc_Object::Ifc_Object(const Step_Entity& record) : Ifc_Object_Definition(record) {
     GlobalId = pooled_or_null(record.get_string(0));
-    ObjectType = pooled_or_null(record.get_string(4));
+    ObjectType = pooled_string_of(record, 4);
     file_number = record.number;
 }
 

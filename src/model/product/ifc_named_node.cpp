@@ -6,8 +6,8 @@
 #include "step/step_entity.h"
 
 Ifc_Named_Node::Ifc_Named_Node(const Step_Entity& record) : Ifc_Node(record) {
-    Name = pooled_or_null(record.get_string(0));
-    Description = pooled_or_null(record.get_string(1));
+    Name = pooled_string_of(record, 0);
+    Description = pooled_string_of(record, 1);
 }
 
 void Ifc_Named_Node::write_name_and_description(KvBuff& block) const {

@@ -112,7 +112,7 @@ void Ifc_Element_Quantity::read_cache(KvBuff& record, KvBuff& scratch) {
 }
 
 Ifc_Physical_Quantity::Ifc_Physical_Quantity(const Step_Entity& record) : Ifc_Node(record) {
-    Name = pooled_or_null(record.get_string(0));
+    Name = pooled_string_of(record, 0);
 }
 
 void Ifc_Physical_Quantity::write_cache(KvBuff& record, KvBuff& scratch, int file) {

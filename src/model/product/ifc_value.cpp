@@ -57,7 +57,7 @@ void Ifc_Value::assign_param(const Step_Param* param) {
     if (has_no_payload(kind)) return;
     if (is_text_kind(kind)) {
         is_text = true;
-        text = current_strings_pool->add(param->payload.string);
+        text = pooled_reader_text(param->payload.string);
     } else if (kind == step_tag::boolean) {
         integer = param->payload.byte != 0 ? 1 : 0;
     } else if (kind == step_tag::logical) {

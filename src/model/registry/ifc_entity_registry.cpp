@@ -11,6 +11,7 @@
 #include "step/step_record_table.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -18,23 +19,24 @@ namespace {
 
 // Records whose constructors are running, innermost last. Entities are built on the loading
 // thread (the threads of create_independent_entities never make one through here); the list
-// stays short (it is the nesting depth).
-std::vector<uint32_t>& records_in_construction() {
-    static std::vector<uint32_t> ids;
-    return ids;
-}
+// stays short (it is the nesting depth). A fixed array: every entity made passes through here.
+struct Records_In_Construction {
+    uint32_t ids[max_reference_depth];
+    int depth;
+};
+constinit Records_In_Construction in_construction{};
 
 struct Construction_Guard {
-    explicit Construction_Guard(uint32_t id) { records_in_construction().push_back(id); }
-    ~Construction_Guard() { records_in_construction().pop_back(); }
+    explicit Construction_Guard(uint32_t id) { in_construction.ids[in_construction.depth++] = id; }
+    ~Construction_Guard() { --in_construction.depth; }
     Construction_Guard(const Construction_Guard&) = delete;
     Construction_Guard& operator=(const Construction_Guard&) = delete;
 };
 
 bool refuses_nested_creation(uint32_t id) {
-    const auto& ids = records_in_construction();
-    if (ids.size() >= static_cast<std::size_t>(max_reference_depth)) return true;
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
+    const int depth = in_construction.depth;
+    if (depth >= max_reference_depth) return true;
+    return std::find(in_construction.ids, in_construction.ids + depth, id) != in_construction.ids + depth;
 }
 
 } // namespace
@@ -187,4 +189,60 @@ int16_t read_short_block(KvBuff& record, KvBuff& scratch) {
 int16_t read_short_block_or(KvBuff& record, KvBuff& scratch, int16_t fallback) {
     record.read_buffer(scratch);
     return scratch.read_short_or(fallback);
+}
+
+namespace {
+
+constexpr unsigned reader_text_memo_bits = 13;
+
+} // namespace
+
+// Direct-mapped by the pointer: a slot holds the last text met there.
+struct Reader_Text_Memo::Table {
+    struct Entry {
+        const char16_t* reader = nullptr;
+        Pooled_Text pooled = nullptr;
+    };
+    KV::Strings_Pool* pool = nullptr;
+    std::unique_ptr<Entry[]> entries = std::make_unique<Entry[]>(std::size_t{1} << reader_text_memo_bits);
+};
+
+namespace {
+
+thread_local Reader_Text_Memo::Table* active_reader_text_memo = nullptr;
+
+} // namespace
+
+Reader_Text_Memo::Reader_Text_Memo() {
+    if (active_reader_text_memo != nullptr) return;
+    owned_ = new Table;
+    owned_->pool = current_strings_pool;
+    active_reader_text_memo = owned_;
+}
+
+Reader_Text_Memo::~Reader_Text_Memo() {
+    if (owned_ == nullptr) return;
+    active_reader_text_memo = nullptr;
+    delete owned_;
+}
+
+Pooled_Text pooled_reader_text(const char16_t* reader_text) {
+    Reader_Text_Memo::Table* memo = active_reader_text_memo;
+    if (memo == nullptr || memo->pool != current_strings_pool || reader_text == nullptr ||
+        reader_text[0] == 0)
+        return current_strings_pool->add(reader_text);
+    const auto bits = reinterpret_cast<std::uintptr_t>(reader_text);
+    auto& entry = memo->entries[static_cast<std::size_t>((std::uint64_t{bits} * 0x9E3779B97F4A7C15ull) >>
+                                                         (64 - reader_text_memo_bits))];
+    if (entry.reader == reader_text) return entry.pooled;
+    const Pooled_Text pooled = current_strings_pool->add(reader_text);
+    entry.reader = reader_text;
+    entry.pooled = pooled;
+    return pooled;
+}
+
+Pooled_Text pooled_string_of(const Step_Entity& record, uint32_t i) {
+    const char16_t* text = record.get_string_ptr(i);
+    if (text == nullptr || text[0] == 0 || current_strings_pool == nullptr) return nullptr;
+    return pooled_reader_text(text);
 }

@@ -4,6 +4,7 @@
 
 #include "core/dptr_vct.h"
 #include "model/registry/ifc_entity_table.h"
+#include "model/core/ifc_entity_cast.h"
 #include "model/core/ifc_node.h"
 
 #include <cstdint>
@@ -24,10 +25,10 @@ Ifc_Node* entity_of_step_id(int32_t id);
 // The referenced entity when it is of class T, else null (a reference to an entity
 // of the wrong type leaves the attribute unset).
 template <typename T> T* referenced_as(const Step_Entity& record, uint32_t i) {
-    return dynamic_cast<T*>(entity_of_attribute(record, i));
+    return entity_cast<T>(entity_of_attribute(record, i));
 }
 template <typename T> T* entity_of_step_id_as(int32_t id) {
-    return dynamic_cast<T*>(entity_of_step_id(id));
+    return entity_cast<T>(entity_of_step_id(id));
 }
 // The number of items of list argument i, and entity_of_step_id of item j.
 uint32_t reference_list_count(const Step_Entity& record, uint32_t i);
@@ -37,8 +38,11 @@ Ifc_Node* entity_of_list_item(const Step_Entity& record, uint32_t i, uint32_t j)
 template <typename T>
 void read_reference_list(const Step_Entity& record, uint32_t i, Dptr_vct<T*>& list, bool keep_null = false) {
     const uint32_t count = reference_list_count(record, i);
+    // One block of the list's length instead of a realloc at every tripling; the count is that
+    // of items the reader holds, so it is bounded by the file.
+    if (count > list.capacity() - list.count()) list.grow(count - (list.capacity() - list.count()));
     for (uint32_t j = 0; j < count; ++j) {
-        T* item = dynamic_cast<T*>(entity_of_list_item(record, i, j));
+        T* item = entity_cast<T>(entity_of_list_item(record, i, j));
         if (item != nullptr || keep_null) list.add(item);
     }
 }
@@ -57,7 +61,7 @@ void write_referenced_entity(Ifc_Node* entity, KvBuff& scratch, int file);
 // ids outside the table and, through cached_entity_as, for an entity of another class.
 Ifc_Node* entity_by_cached_id(uint32_t id);
 template <typename T> T* cached_entity_as(uint32_t id) {
-    return dynamic_cast<T*>(entity_by_cached_id(id));
+    return entity_cast<T>(entity_by_cached_id(id));
 }
 // The STEP id to store for a reference; 0 for none.
 inline uint32_t cache_id_of(const Ifc_Node* entity) {
@@ -83,7 +87,7 @@ template <typename T> void read_item_ids(Dptr_vct<T*>& list, KvBuff& record) {
     Dptr_vct<Ifc_Node*> found;
     read_item_id_list(record, found);
     for (Ifc_Node* node : found)
-        if (T* item = dynamic_cast<T*>(node)) list.add(item);
+        if (T* item = entity_cast<T>(node)) list.add(item);
 }
 template <typename T>
 void renumber_items(const Dptr_vct<T*>& list, Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
@@ -111,3 +115,29 @@ Pooled_Text read_interned_wstr(KvBuff& record);
 Pooled_Text join_step_text_list(const Step_Entity& record, uint32_t i);
 // A text read through Step_Entity::get_string: null for the shared empty text.
 Pooled_Text pooled_or_null(Pooled_Text text);
+
+// While one lives on a thread, the texts that thread pools through pooled_reader_text are
+// remembered by the reader's pointer, for the string pool current when it was made. The reader
+// hands out one copy of a text that repeats nearby (a property's name in every set), so most
+// names come back under a pointer met before, and finding that is one compare instead of
+// hashing the text, probing the pool and comparing the text again. Only for the span in which
+// the reader's texts stay where they are, unchanged: one read's records made into entities
+// (Ifc_Tree::build_entities). Nested ones leave the outer one in charge.
+class Reader_Text_Memo {
+public:
+    Reader_Text_Memo();
+    ~Reader_Text_Memo();
+    Reader_Text_Memo(const Reader_Text_Memo&) = delete;
+    Reader_Text_Memo& operator=(const Reader_Text_Memo&) = delete;
+
+    struct Table;
+
+private:
+    Table* owned_ = nullptr;
+};
+// current_strings_pool->add(reader_text) (the shared empty text for null or empty), through this
+// thread's Reader_Text_Memo when one is live. current_strings_pool must be set.
+Pooled_Text pooled_reader_text(const char16_t* reader_text);
+// pooled_or_null(record.get_string(i)) through pooled_reader_text: for texts that repeat
+// (names, descriptions), not for the unique GlobalIds, which would only crowd the memo.
+Pooled_Text pooled_string_of(const Step_Entity& record, uint32_t i);

@@ -1,0 +1,131 @@
+// The casts and the text memo the entity constructors go through: entity_cast answers what
+// dynamic_cast answers for every class of the type table, however the classes come one after
+// the other, and the reader's texts pooled through the memo are the pool's own copies.
+#include "model/core/ifc_curves.h"
+#include "model/core/ifc_entity_cast.h"
+#include "model/core/ifc_placements.h"
+#include "model/core/ifc_representation_item.h"
+#include "model/core/ifc_roots.h"
+#include "model/product/ifc_product.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "model_test_support.h"
+
+#include "core/strings_pool.h"
+#include "step/generated/ifc_entity_types.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::unique_ptr<Ifc_Node>> one_entity_of_every_class() {
+    std::vector<std::unique_ptr<Ifc_Node>> entities;
+    for (int code = 0; code < ifc_type_count; ++code)
+        if (Ifc_Node* entity = new_empty_entity(code)) entities.emplace_back(entity);
+    return entities;
+}
+
+// Counts the entities entity_cast<T> and dynamic_cast<T*> disagree on.
+template <typename T> int disagreements(const std::vector<Ifc_Node*>& order) {
+    int wrong = 0;
+    for (Ifc_Node* entity : order)
+        if (static_cast<void*>(entity_cast<T>(entity)) != static_cast<void*>(dynamic_cast<T*>(entity)))
+            ++wrong;
+    return wrong;
+}
+
+template <typename T> int disagreements_in_every_order(const std::vector<Ifc_Node*>& entities) {
+    std::vector<Ifc_Node*> order = entities;
+    // In table order twice (the second time from what the first remembered), back to front,
+    // and every class between two entities of one class, so that remembered classes give way.
+    int wrong = disagreements<T>(order) + disagreements<T>(order);
+    std::vector<Ifc_Node*> reversed(order.rbegin(), order.rend());
+    wrong += disagreements<T>(reversed);
+    std::vector<Ifc_Node*> interleaved;
+    for (Ifc_Node* entity : order) {
+        interleaved.push_back(order.front());
+        interleaved.push_back(entity);
+    }
+    return wrong + disagreements<T>(interleaved);
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(entity_casts)
+
+BOOST_AUTO_TEST_CASE(entity_cast_answers_as_dynamic_cast_for_every_class) {
+    Model_Fixture model;
+    const auto owned = one_entity_of_every_class();
+    BOOST_TEST_REQUIRE(owned.size() > 500u);
+    std::vector<Ifc_Node*> entities;
+    for (const auto& entity : owned)
+        entities.push_back(entity.get());
+    // Base classes accept each subclass; leaves accept their own class only.
+    BOOST_TEST(disagreements_in_every_order<Ifc_Product>(entities) == 0);
+    BOOST_TEST(disagreements_in_every_order<Ifc_Object>(entities) == 0);
+    BOOST_TEST(disagreements_in_every_order<Ifc_Object_Placement>(entities) == 0);
+    BOOST_TEST(disagreements_in_every_order<Ifc_Placement>(entities) == 0);
+    BOOST_TEST(disagreements_in_every_order<Ifc_Cartesian_Point>(entities) == 0);
+    BOOST_TEST(disagreements_in_every_order<Ifc_Representation_Item>(entities) == 0);
+    BOOST_TEST(disagreements_in_every_order<Ifc_Curve>(entities) == 0);
+    BOOST_TEST(disagreements_in_every_order<Ifc_Node>(entities) == 0);
+    BOOST_TEST(entity_cast<Ifc_Product>(nullptr) == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(references_of_the_wrong_class_stay_unset) {
+    Model_Fixture model;
+    // The product's placement refers to a point, its shape to a placement: both unset, twice.
+    BOOST_TEST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((1.,2.,3.));\n"
+                                  "#2=IFCLOCALPLACEMENT($,#3);\n#3=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+                                  "#4=IFCWALL('0a',$,$,$,$,#1,#3,$,$);\n"
+                                  "#5=IFCWALL('0b',$,$,$,$,#2,#3,$,$);\n") == step_read_ok);
+    auto* wrong = model.get<Ifc_Product>(4);
+    auto* right = model.get<Ifc_Product>(5);
+    BOOST_TEST_REQUIRE((wrong != nullptr && right != nullptr));
+    BOOST_TEST(wrong->ObjectPlacement == nullptr);
+    BOOST_TEST(wrong->Representation == nullptr);
+    BOOST_TEST(right->ObjectPlacement == model.get<Ifc_Object_Placement>(2));
+    BOOST_TEST(right->Representation == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(texts_pooled_through_the_memo_are_the_pools_copies) {
+    KV::Strings_Pool pool;
+    KV::Strings_Pool other;
+    KV::Strings_Pool* const saved = current_strings_pool;
+    current_strings_pool = &pool;
+    // More texts than the memo has slots, so that many share one; each text twice under its own
+    // pointer, and once more in a second buffer of the same content.
+    std::vector<std::u16string> texts, copies;
+    for (int i = 0; i < 30000; ++i)
+        texts.push_back(u"Name " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                        std::u16string(static_cast<std::size_t>(i % 7), u'x') + u"#" +
+                        std::u16string(1, static_cast<char16_t>(0x4E00 + i)));
+    copies = texts;
+    int wrong = 0;
+    {
+        const Reader_Text_Memo memo;
+        for (int pass = 0; pass < 2; ++pass)
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                const char16_t* pooled = pooled_reader_text(texts[i].c_str());
+                if (pooled != pool.add(texts[i].c_str()) || pooled != pooled_reader_text(copies[i].c_str()) ||
+                    std::u16string(pooled) != texts[i])
+                    ++wrong;
+            }
+        BOOST_TEST((pooled_reader_text(nullptr) == KV::Strings_Pool::empty_text()));
+        BOOST_TEST((pooled_reader_text(u"") == KV::Strings_Pool::empty_text()));
+        // Another current pool is not served from this pool's memo.
+        current_strings_pool = &other;
+        const char16_t* in_other = pooled_reader_text(texts[0].c_str());
+        BOOST_TEST(other.contains_pointer(in_other));
+        BOOST_TEST((std::u16string(in_other) == texts[0]));
+        current_strings_pool = &pool;
+    }
+    BOOST_TEST(wrong == 0);
+    BOOST_TEST(pool.size() == texts.size());
+    current_strings_pool = saved;
+}
+
+BOOST_AUTO_TEST_SUITE_END()
