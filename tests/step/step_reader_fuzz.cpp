@@ -58,13 +58,9 @@ std::vector<uint64_t> read_summary(const uint8_t* data, size_t size) {
     static volatile double sink;
     const int result = read_step_file(file, copy.data(), copy.size());
     std::vector<uint64_t> summary{static_cast<uint64_t>(result)};
-    // The message up to its first control character: a header record's message shows the bytes
-    // of its kept strings, pointers that differ from read to read.
     const UnicodeString message = step_error_text();
-    for (char16_t c : message.str()) {
-        if (c < 0x20 && c != u'\n') break;
+    for (char16_t c : message.str())
         summary.push_back(c);
-    }
     if (result == step_read_ok) {
         for (uint32_t id = 0; id < table.count(); ++id)
             if (const Step_Entity* r = table.at(id)) {
