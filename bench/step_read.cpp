@@ -1,5 +1,7 @@
 // Reads one IFC file with the STEP reader and prints one line:
 //   records=N bytes=N seconds=S mb_per_s=X peak_rss_mb=Y reading_cpu_s=R cpu_s=C
+// --threads N reads a file in memory in chunks with up to N threads (1: in order as it comes; the
+// default, one for each processor the process may use).
 // With --digest it adds digest=H: a hash over every record's id, number, type and parameters
 // (texts by their characters), equal for two readers that read the file alike.
 // bytes is the size of the file on disk; seconds covers read_step_file alone;
@@ -85,9 +87,21 @@ double cpu_seconds(clockid_t clock) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool digest = argc == 3 && std::string(argv[2]) == "--digest";
-    if (argc != 2 && !digest) {
-        std::fprintf(stderr, "usage: %s <file.ifc|file.ifczip> [--digest]\n", argv[0]);
+    bool digest = false;
+    bool usage = argc < 2;
+    for (int i = 2; i < argc && !usage; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--digest") {
+            digest = true;
+        } else if (arg == "--threads" && i + 1 < argc) {
+            // 1: the calling thread splits the input as it comes, two threads parse it.
+            set_step_read_split(0, static_cast<unsigned>(std::stoul(argv[++i])));
+        } else {
+            usage = true;
+        }
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: %s <file.ifc|file.ifczip> [--digest] [--threads N]\n", argv[0]);
         return 2;
     }
     Ifc_File file;

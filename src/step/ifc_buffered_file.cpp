@@ -147,6 +147,11 @@ Ifc_Buffered_File::~Ifc_Buffered_File() {
     close();
 }
 
+bool Ifc_Buffered_File::is_plain_file_path(const UnicodeString& path) {
+    const UnicodeString ext = upper_extension(path);
+    return ext != u".IFCZIP" && ext != u".TSF" && ext != u".TBP";
+}
+
 bool Ifc_Buffered_File::open(const Ifc_File& file, const void* block, std::size_t size) {
     close();
     file_name_ = file.path;
@@ -468,7 +473,8 @@ int Ifc_Buffered_File::append_record(std::string& out) {
                 if (!at_end()) push_back(n);
             }
         } else if (c == ';') {
-            if (record_count_++ % progress_interval == 0 && !report_progress()) return step_record_cancelled;
+            if (record_count_++ % progress_interval == 0 && progress_reports_ && !report_progress())
+                return step_record_cancelled;
             out += ';';
             return result;
         } else {

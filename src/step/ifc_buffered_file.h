@@ -30,6 +30,9 @@ public:
     Ifc_Buffered_File(const Ifc_Buffered_File&) = delete;
     Ifc_Buffered_File& operator=(const Ifc_Buffered_File&) = delete;
 
+    // True when the path's extension makes open read it as a plain file (not a zip archive nor a
+    // project container).
+    static bool is_plain_file_path(const UnicodeString& path);
     // Opens the input chosen by the path's extension, or the block when one is
     // given (not owned; it must outlive the file). False when it cannot be read.
     bool open(const Ifc_File& file, const void* block = nullptr, std::size_t size = 0);
@@ -66,6 +69,16 @@ public:
     // The same, the record appended to what out holds (the bounds count its own bytes): the
     // reading thread puts many records into one text.
     int append_record(std::string& out);
+
+    // Off: a ";" neither reports progress nor looks for a stop (a thread that splits one chunk of a
+    // file in memory, while the calling thread reports for the whole read).
+    void set_progress_reports(bool on) { progress_reports_ = on; }
+    // The bytes from the read position to the end when the input is a memory block and nothing
+    // is pushed back; empty otherwise (a file or a zip entry read a buffer at a time).
+    std::string_view rest_in_memory() const {
+        if (!caller_block_ || !pushed_.empty() || !buffer_) return {};
+        return {reinterpret_cast<const char*>(buffer_ + position_), in_buffer_ - position_};
+    }
 
     uint32_t record_count() const { return record_count_; }
     const UnicodeString& file_name() const { return file_name_; }
@@ -104,6 +117,7 @@ private:
     std::size_t string_limit_;
     uint64_t before_buffer_ = 0;
     bool end_ = false;
+    bool progress_reports_ = true;
 };
 
 // Reads a string after its opening "'" up to the closing quote, decoding every

@@ -149,7 +149,7 @@ int read_step_header(Ifc_Buffered_File& input, Ifc_File& file) {
         default: // ISO or END inside the header, or no keyword matched yet
             set_step_error_text_if_empty(
                 detail::format_text(detail::reader_text(detail::Reader_Text::bad_header_record),
-                                    {step_record_excerpt(prepared)}));
+                                    {step_record_excerpt(text)}));
             return 0;
         }
     }

@@ -4,6 +4,7 @@
 #include "core/ifc_config.h"
 #include "core/progress_bar.h"
 #include "core/ui_services.h"
+#include "platform/processes.h"
 #include "step/detail/reader_texts.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_buffered_file.h"
@@ -18,13 +19,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <span>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using detail::Reader_Text;
 
@@ -61,6 +68,7 @@ struct Record_Block {
     std::string text;
     std::vector<Span> spans;
     std::size_t entities = 0;
+    std::size_t source_end = 0; // where its last record ends in the input (progress of a read in chunks)
 
     Record_Block() {
         text.reserve(text_limit + 4096);
@@ -72,6 +80,7 @@ struct Record_Block {
         text.clear();
         spans.clear();
         entities = 0;
+        source_end = 0;
         if (text.capacity() > kept_capacity) {
             text.shrink_to_fit();
             text.reserve(text_limit + 4096);
@@ -494,7 +503,7 @@ void renumber_records(const Step_Record_Table& table, std::span<const uint32_t> 
 // run to run; everything built by walking the records by id (the order of tree children, of
 // the cuts of an element, which colour wins) would change with it. After the read the ids are
 // given again by rising file number, the same set of ids, so that one file always reads alike.
-void number_ids_by_file_number(Step_Record_Table& table) {
+void number_ids_by_file_number(Step_Record_Table& table, uint32_t threads) {
     Step_Id_Map& map = current_step_id_map();
     const uint32_t last = map.last_id();
     // A block kept touched holds the ranks of a large model: fresh memory costs this thread a
@@ -511,13 +520,13 @@ void number_ids_by_file_number(Step_Record_Table& table) {
     } give_back{kept};
     if (map.ranks_by_file_number(new_ids) != last) return; // ids given without a row
     const uint32_t count = std::min(table.count(), last + 1);
-    // The records' parameters are a walk over most of what the read stored: three threads share it.
-    const uint32_t parts = count > 4096 ? 3 : 1;
-    const uint32_t part = (count + parts - 1) / parts;
+    // The records' parameters are a walk over most of what the read stored: the read's threads share it.
+    const uint32_t chunks = count > 4096 ? std::max(threads, 1u) : 1;
+    const uint32_t chunk = (count + chunks - 1) / chunks;
     {
         std::vector<std::jthread> helpers;
-        for (uint32_t k = 1; k < parts; ++k) {
-            const uint32_t begin = k * part, end = std::min(count, (k + 1) * part);
+        for (uint32_t k = 1; k < chunks; ++k) {
+            const uint32_t begin = k * chunk, end = std::min(count, (k + 1) * chunk);
             try {
                 helpers.emplace_back(renumber_records, std::cref(table), std::span<const uint32_t>(new_ids),
                                      begin, end);
@@ -525,22 +534,245 @@ void number_ids_by_file_number(Step_Record_Table& table) {
                 renumber_records(table, new_ids, begin, end);
             }
         }
-        renumber_records(table, new_ids, 1, std::min(count, part));
+        renumber_records(table, new_ids, 1, std::min(count, chunk));
     }
-    // Each record to the slot of its new id, in place: every move puts one record where it belongs.
-    for (uint32_t slot = 1; slot < table.count(); ++slot)
-        for (Step_Entity* record = table.at(slot); record != nullptr && record->id != slot;
-             record = table.at(slot)) {
-            Step_Entity* displaced = table.at(record->id);
-            table.store(record->id, record);
-            table.store(slot, displaced);
-        }
+    // Each record to the slot of its new id. The slots are read in order and written once each,
+    // from new_ids: following the records' own ids instead is a cache miss for nearly every record
+    // once the read's threads have given their ids in turns.
+    std::vector<Step_Entity*> records(table.count());
+    for (uint32_t slot = 1; slot < records.size(); ++slot)
+        if ((records[slot] = table.at(slot)) != nullptr && new_ids[slot] != slot) table.store(slot, nullptr);
+    for (uint32_t slot = 1; slot < records.size(); ++slot)
+        if (records[slot] != nullptr && new_ids[slot] != slot) table.store(new_ids[slot], records[slot]);
 }
+
+// How the data section of an input in memory is shared out (set_step_read_split); 0: the defaults.
+std::atomic<std::size_t> split_chunk_bytes{0};
+std::atomic<unsigned> split_threads{0};
+// Chunks of the last read's data section; 0 when it was read in order.
+std::atomic<std::size_t> chunks_of_last_read{0};
+
+// A chunk of an input under this is not worth its thread's start.
+constexpr std::size_t least_chunk_bytes = std::size_t{1} << 18;
+// Chunks for each thread: a thread that the system runs less than the others (on a busy machine)
+// then leaves some of its share to them.
+constexpr std::size_t chunks_per_thread = 4;
+// Chunks and threads of a read in chunks at most.
+constexpr std::size_t most_chunks = 4096;
+constexpr unsigned most_split_threads = reader_parsing_pool_count;
+
+unsigned split_thread_count() {
+    const unsigned set = split_threads.load(std::memory_order_relaxed);
+    return std::min(set != 0 ? set : usable_processor_count(), most_split_threads);
+}
+
+// Runs body(t) for t = 0 .. count - 1, body(0) on the calling thread. The bodies take their work by
+// index, so a thread that cannot be started leaves its share to the others.
+void run_on_threads(unsigned count, const std::function<void(unsigned)>& body) {
+    std::vector<std::jthread> helpers;
+    for (unsigned t = 1; t < count; ++t) {
+        try {
+            helpers.emplace_back(body, t);
+        } catch (...) {
+            break;
+        }
+    }
+    body(0);
+}
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The first offset from `from` on that seems to start a record: just after a ";" that blanks,
+// "#", digits, blanks and "=" follow. It may lie inside a string or a comment; the split of the chunk
+// before it tells (read_in_chunks). data.size() when there is none.
+std::size_t guess_record_start(std::string_view data, std::size_t from) {
+    for (std::size_t p = data.find(';', from); p != std::string_view::npos; p = data.find(';', p + 1)) {
+        std::size_t q = p + 1;
+        while (q < data.size() && is_space(data[q]))
+            ++q;
+        if (q >= data.size() || data[q] != '#') continue;
+        const std::size_t digits = ++q;
+        while (q < data.size() && data[q] >= '0' && data[q] <= '9')
+            ++q;
+        if (q == digits) continue;
+        while (q < data.size() && is_space(data[q]))
+            ++q;
+        if (q < data.size() && data[q] == '=') return p + 1;
+    }
+    return data.size();
+}
+
+// One chunk of the data section, from a guessed record start to the next chunk's, and what its
+// split met.
+struct Data_Chunk {
+    std::size_t begin = 0; // offsets in the data section
+    std::size_t end = 0;
+    std::size_t ended = 0; // just after its last record ended by ";" (begin when none)
+    uint32_t records = 0;  // records split and parsed
+    bool endsec = false;   // it met "ENDSEC;"
+};
+
+// What a thread keeps from chunk to chunk: its block, and its parser with a string pool of its own.
+struct Chunk_Reader {
+    explicit Chunk_Reader(unsigned thread) : parser(1 + static_cast<int>(thread % reader_parsing_pool_count)) {}
+    ~Chunk_Reader() { release_block(block); }
+    Chunk_Reader(const Chunk_Reader&) = delete;
+    Chunk_Reader& operator=(const Chunk_Reader&) = delete;
+
+    Block_Parser parser;
+    Record_Block* block = acquire_block();
+};
+
+// Splits data[chunk.begin, chunk.end) into records as the reading thread's split does and parses them
+// a block at a time. The same bytes give the same records: every look ahead of the split stays
+// inside a record up to its ";". It stops after the last record that ends with ";" (a record cut by
+// the chunk's end is left), at "ENDSEC;", at a record past its bounds (which fails the read) or once
+// the read has failed or stopped. done_bytes counts the bytes of the data section split so far.
+void read_chunk(std::string_view data, Data_Chunk& chunk, Chunk_Reader& reader, std::atomic<std::size_t>& done_bytes,
+               const std::function<void()>& after_block) {
+    Ifc_Buffered_File input;
+    input.open(Ifc_File(), data.data() + chunk.begin, chunk.end - chunk.begin);
+    input.set_progress_reports(false);
+    chunk.ended = chunk.begin;
+    Record_Block& block = *reader.block;
+    std::size_t counted = chunk.begin;
+    const auto parse_block = [&] {
+        if (block.spans.empty()) return step_error_code == 0;
+        const bool ok = reader.parser.parse(block);
+        block.clear();
+        done_bytes.fetch_add(chunk.ended - counted, std::memory_order_relaxed);
+        counted = chunk.ended;
+        after_block();
+        return ok;
+    };
+    for (;;) {
+        if (block.full() && !parse_block()) return;
+        const std::size_t start = block.text.size();
+        const uint32_t before = input.record_count();
+        const int r = input.append_record(block.text);
+        if (r != step_record_entity && r != step_record_other) {
+            block.text.resize(start);
+            if (r != step_record_end) fail_read(); // the read in order names the record
+            break;
+        }
+        if (input.record_count() == before) { // cut by the chunk's end
+            block.text.resize(start);
+            break;
+        }
+        const std::string_view text(block.text.data() + start, block.text.size() - start);
+        chunk.ended = chunk.begin + static_cast<std::size_t>(input.consumed());
+        if (r == step_record_other && text == "ENDSEC;") {
+            block.text.resize(start);
+            chunk.endsec = true;
+            break;
+        }
+        // The record's number is for messages only, and a failed read in chunks is read again in
+        // order, which numbers its records from the file's start.
+        block.spans.push_back({start, text.size(), input.record_count(), r == step_record_entity});
+        block.entities += r == step_record_entity;
+        ++chunk.records;
+    }
+    parse_block();
+}
+
+// Empties what a read in chunks stored, so that the read in order starts again from the start of
+// the data section: its records and messages are the ones the file gives read in order.
+void undo_read_in_chunks(const UnicodeString& error_before) {
+    step_record_table->release();
+    reset_step_id_map();
+    clear_step_error_text();
+    if (!error_before.is_empty()) set_step_error_text_if_empty(error_before);
+    first_project_pending = true;
+    step_error_code = 0;
+    ring().reset(); // a failed record has marked it done
+}
+
+// Reads the data section of an input in memory in chunks: the chunks' starts are guessed where records
+// seem to start, and each chunk is split and parsed by one of the threads, the calling thread among
+// them. A guess is right when the split of the chunk before it ends just before it; a wrong one (a
+// start inside a string or a comment, which real files hardly ever give) has parsed records that the
+// file does not hold, so the read is undone and read in order. True when the read is done (also when
+// stopped by the user); false when it must be read in order as it comes, from the start of the data
+// section, where the input still stands: after a wrong guess, a failed record (the read in order
+// gives its message, and the same one whichever thread met it first), or no ENDSEC;.
+bool read_in_chunks(Ifc_Buffered_File& input, unsigned& threads_used) {
+    const std::string_view data = input.rest_in_memory();
+    const unsigned threads = split_thread_count();
+    if (data.empty() || threads < 2) return false;
+    const std::size_t set_chunk = split_chunk_bytes.load(std::memory_order_relaxed);
+    const std::size_t chunk_size =
+        set_chunk != 0 ? set_chunk : std::max(least_chunk_bytes, data.size() / (threads * chunks_per_thread));
+    const std::size_t wanted = std::min(most_chunks, set_chunk != 0 ? (data.size() + chunk_size - 1) / chunk_size
+                                                                   : data.size() / chunk_size);
+    if (wanted < 2) return false;
+    std::vector<Data_Chunk> chunks(1);
+    for (std::size_t k = 1; k < wanted; ++k) {
+        const std::size_t g = guess_record_start(data, std::max(k * chunk_size, chunks.back().begin + 1));
+        if (g >= data.size()) break;
+        chunks.back().end = g;
+        chunks.emplace_back().begin = g;
+    }
+    chunks.back().end = data.size();
+    if (chunks.size() < 2) return false;
+    const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(threads, chunks.size()));
+    const UnicodeString error_before = step_error_text();
+    const auto data_offset = static_cast<std::size_t>(input.consumed());
+    const uint64_t total = input.total_size();
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> done_bytes{0};
+    int shown = -1;
+    // The progress bar is the calling thread's: it reports after each of its blocks.
+    const std::function<void()> report = [&] {
+        const int percent =
+            static_cast<int>((data_offset + done_bytes.load(std::memory_order_relaxed)) * 100 / (total + 1));
+        if (percent == shown) return;
+        shown = percent;
+        if (!report_load_progress(percent)) {
+            int expected = 0;
+            step_error_code.compare_exchange_strong(expected, step_read_cancelled);
+        }
+    };
+    const std::function<void()> quiet = [] {};
+    run_on_threads(workers, [&](unsigned t) {
+        try {
+            Chunk_Reader reader(t);
+            for (std::size_t k; step_error_code == 0 && (k = next.fetch_add(1)) < chunks.size();)
+                read_chunk(data, chunks[k], reader, done_bytes, t == 0 ? report : quiet);
+        } catch (...) { // no memory for the thread's own storage
+            fail_read();
+        }
+    });
+    threads_used = workers;
+    if (step_error_code == step_read_cancelled) {
+        chunks_of_last_read = chunks.size();
+        return true;
+    }
+    bool right = step_error_code == 0;
+    // Every guessed start must be where the split before it ended, up to the chunk with ENDSEC;
+    // nothing may have been read after that chunk.
+    std::size_t k = 0;
+    while (right && !chunks[k].endsec) {
+        right = chunks[k].ended == chunks[k].end && k + 1 < chunks.size();
+        ++k;
+    }
+    for (++k; right && k < chunks.size(); ++k)
+        right = chunks[k].records == 0;
+    if (right) {
+        chunks_of_last_read = chunks.size();
+        return true;
+    }
+    undo_read_in_chunks(error_before);
+    return false;
+}
+
 
 int read_data_section(Ifc_Buffered_File& input) {
     reset_step_id_map();
     ring().reset();
     Data_Section_Cleanup cleanup;
+    unsigned threads_used = 3;
     {
         // The records, their parameters and texts take about a block of memory for every
         // megabyte of the file; touched ahead, so that the parsers do not wait for their page
@@ -548,11 +780,14 @@ int read_data_section(Ifc_Buffered_File& input) {
         // megabyte is not worth a thread; a large one keeps two busy.
         const auto blocks = static_cast<std::size_t>(input.total_size() >> 20);
         Spare_Block_Toucher toucher(std::min(blocks, touched_blocks_ahead), blocks, blocks >= 16 ? 2 : 1);
-        Parse_Threads threads;
-        produce_records(input);
-        threads.join();
+        if (!read_in_chunks(input, threads_used)) {
+            threads_used = 3;
+            Parse_Threads threads;
+            produce_records(input);
+            threads.join();
+        }
     }
-    if (step_error_code == 0) number_ids_by_file_number(*step_record_table);
+    if (step_error_code == 0) number_ids_by_file_number(*step_record_table, threads_used);
     report_load_progress(100, true);
     return step_error_code;
 }
@@ -560,6 +795,55 @@ int read_data_section(Ifc_Buffered_File& input) {
 void set_code_page() {
     auto type = main_config ? main_config->default_codepage : kv::Codepage::iso_8859_1;
     step_code_page = kv::Codepage::code_page_number(type);
+}
+
+// A plain file this large or larger is read whole, so that its data section can be read in chunks;
+// one over the upper bound is read a buffer at a time, as a file that would not be split is.
+constexpr std::size_t whole_read_least = std::size_t{1} << 21;
+constexpr std::size_t whole_read_most = std::size_t{1} << 31;
+
+// The bytes of a plain file read whole, by several threads at once (the first touch of fresh memory
+// costs a page fault for every 4 KiB). False, and nothing kept, when the file is not a regular file
+// of a size worth splitting or cannot be read whole: it is then opened as every other file, with the
+// same messages.
+bool read_whole_file(const UnicodeString& path, std::unique_ptr<uint8_t[]>& bytes, std::size_t& size) {
+    const unsigned threads = split_thread_count();
+    if (threads < 2 || !Ifc_Buffered_File::is_plain_file_path(path)) return false;
+    const int fd = ::open(path.to_utf8().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } close_fd{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const auto length = static_cast<std::size_t>(st.st_size);
+    const std::size_t least = split_chunk_bytes.load(std::memory_order_relaxed) != 0 ? 1 : whole_read_least;
+    if (st.st_size <= 0 || length < least || length > whole_read_most) return false;
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[length]);
+    if (!buffer) return false;
+    const std::size_t slice = std::max(least_chunk_bytes, (length + threads - 1) / threads);
+    const std::size_t slices = (length + slice - 1) / slice;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> short_read{false};
+    run_on_threads(static_cast<unsigned>(std::min<std::size_t>(threads, slices)), [&](unsigned) {
+        for (std::size_t k; (k = next.fetch_add(1)) < slices;) {
+            std::size_t at = k * slice;
+            const std::size_t end = std::min(length, at + slice);
+            while (at < end) {
+                const ssize_t got = ::pread(fd, buffer.get() + at, end - at, static_cast<off_t>(at));
+                if (got <= 0) {
+                    short_read = true; // changed meanwhile, or unreadable: read as it comes
+                    return;
+                }
+                at += static_cast<std::size_t>(got);
+            }
+        }
+    });
+    if (short_read) return false;
+    bytes = std::move(buffer);
+    size = length;
+    return true;
 }
 
 int read_opened_file(Ifc_Buffered_File& input, Ifc_File& file) {
@@ -590,6 +874,7 @@ bool store_step_record(Step_Record_Table& table, uint32_t id, Step_Entity* recor
 
 int read_step_file(Ifc_File& file, const void* block, std::size_t size) {
     step_error_code = 0;
+    chunks_of_last_read = 0;
     reading_file_path = file.path;
     clear_step_error_text();
     first_project_pending = true;
@@ -601,6 +886,8 @@ int read_step_file(Ifc_File& file, const void* block, std::size_t size) {
         return step_error_code = step_read_failed;
     }
     try {
+        std::unique_ptr<uint8_t[]> whole;
+        if (!block && read_whole_file(file.path, whole, size)) block = whole.get();
         Ifc_Buffered_File input;
         input.set_piece_size(read_piece_size);
         result = input.open(file, block, size) ? read_opened_file(input, file) : step_read_failed;
@@ -617,4 +904,13 @@ int read_step_file(Ifc_File& file, const void* block, std::size_t size) {
         reading_file_path.clear();
     }
     return result;
+}
+
+void set_step_read_split(std::size_t chunk_bytes, unsigned threads) {
+    split_chunk_bytes.store(chunk_bytes, std::memory_order_relaxed);
+    split_threads.store(threads, std::memory_order_relaxed);
+}
+
+std::size_t step_read_chunks() {
+    return chunks_of_last_read.load(std::memory_order_relaxed);
 }

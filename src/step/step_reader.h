@@ -35,6 +35,17 @@ int read_step_header(Ifc_Buffered_File& input, Ifc_File& file);
 // 0 when the text is no IFC2X* or IFC4* schema.
 int step_schema_number(const char16_t* text);
 
+// How the data section of an input wholly in memory (the caller's block, or a plain file of at
+// least 2 MiB, which is then read whole) is shared out: in chunks of about chunk_bytes (0: four chunks
+// for each thread, each at least 256 KiB), split into records and parsed by up to `threads` threads
+// (0: one for each processor the process may use, at most 16). With one thread, or fewer than two
+// chunks, the calling thread splits the input as it comes and two parsing threads parse it. Either
+// way the records, their ids and the messages are the same. Not while a read runs.
+void set_step_read_split(std::size_t chunk_bytes, unsigned threads);
+// The chunks the last read's data section was read in; 0 when it was read in order (also after a
+// read in chunks that had to be read again in order).
+std::size_t step_read_chunks();
+
 // Stores the record at id under the record table's lock; true when the slot was
 // already taken.
 bool store_step_record(Step_Record_Table& table, uint32_t id, Step_Entity* record);

@@ -17,9 +17,11 @@ using Step_Record_Pool = KV::ObjectPool<Step_Entity, step_records_per_chunk>;
 // Allocate from it through new_step_record or new_step_records only (they take its lock).
 Step_Record_Pool& step_record_pool();
 // Decoded strings of the current read, in reader_string_pool_count pools: 0 for the
-// calling thread's header, 1 and 2 for the parsing threads, 3 for the records the calling
-// thread parses itself. Freed only through release_step_storage.
-constexpr int reader_string_pool_count = 4;
+// calling thread's header, 1 to reader_parsing_pool_count for the parsing threads (a thread
+// beyond them shares one), the last for the records the calling thread parses itself while it
+// splits the input. Freed only through release_step_storage.
+constexpr int reader_parsing_pool_count = 16;
+constexpr int reader_string_pool_count = reader_parsing_pool_count + 2;
 // A copy of a decoded string in the given pool, up to its first zero (empty_text for an
 // empty one). Pool 0 hands out one copy for equal texts; the others may give two. Any
 // thread; takes the pool's lock. Reader_String_Cache (step_record_text.h) saves most of the

@@ -1,9 +1,11 @@
 // Fuzz target: whole STEP files from memory through the reader, the parsing
-// threads and the header reader; then every record is read through the accessors.
+// threads and the header reader, read in order and in chunks; then every record is read
+// through the accessors.
 #include "core/ui_services.h"
 #include "step/ifc_file.h"
 #include "step/step_entity.h"
 #include "step/step_reader.h"
+#include "step/step_reader_state.h"
 #include "step/step_record_table.h"
 #include "step/step_records.h"
 
@@ -44,9 +46,8 @@ double walk(const Step_Entity& r) {
     return sum;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// What a read left: its result, its message and each record's slot, number and type.
+std::vector<uint64_t> read_summary(const uint8_t* data, size_t size) {
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope(ui);
     Fuzz_Record_Table table;
@@ -55,12 +56,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.path = u"fuzz.ifc";
     std::vector<uint8_t> copy(data, data + size);
     static volatile double sink;
-    if (read_step_file(file, copy.data(), copy.size()) == step_read_ok) {
+    const int result = read_step_file(file, copy.data(), copy.size());
+    std::vector<uint64_t> summary{static_cast<uint64_t>(result)};
+    const UnicodeString message = step_error_text();
+    for (char16_t c : message.str())
+        summary.push_back(c);
+    if (result == step_read_ok) {
         for (uint32_t id = 0; id < table.count(); ++id)
-            if (const Step_Entity* r = table.at(id)) sink = sink + walk(*r);
+            if (const Step_Entity* r = table.at(id)) {
+                sink = sink + walk(*r);
+                summary.push_back((uint64_t{id} << 32) | r->number);
+                summary.push_back(static_cast<uint64_t>(r->type_code));
+            }
     }
     step_record_table = nullptr;
     table.release();
     release_step_storage();
+    return summary;
+}
+
+} // namespace
+
+// Each input is read in order and then in small chunks by three threads: both reads must leave the
+// same records and the same message.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    set_step_read_split(0, 1);
+    const std::vector<uint64_t> in_order = read_summary(data, size);
+    set_step_read_split(48, 3);
+    const std::vector<uint64_t> in_chunks = read_summary(data, size);
+    set_step_read_split(0, 0);
+    if (in_order != in_chunks) __builtin_trap();
     return 0;
 }

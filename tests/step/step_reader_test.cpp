@@ -125,6 +125,16 @@ BOOST_AUTO_TEST_CASE(header_without_schema_or_data_fails_quietly) {
     }
 }
 
+// The message names the record as written: its strings as text, not as the bytes that stand for them
+// once they are kept.
+BOOST_AUTO_TEST_CASE(a_bad_header_record_shows_its_strings_as_written) {
+    Step_Read_Fixture f;
+    BOOST_TEST(f.read_memory("ISO-10303-21;\nNOT_A_KEYWORD(('view one'),'2;1');\nDATA;\n") == 2);
+    const std::string message = error_text();
+    BOOST_TEST(message.find("NOT_A_KEYWORD(('view one'),'2;1');") != std::string::npos, message);
+    BOOST_TEST(std::none_of(message.begin(), message.end(), [](char c) { return c > 0 && c < ' ' && c != '\n'; }));
+}
+
 BOOST_AUTO_TEST_CASE(records_are_stored_by_sequential_id) {
     BOOST_TEST_REQUIRE(read_memory(step_file("#100=IFCWALL(#5);\n#5=IFCSLAB($);\n#4196=IFCBEAM($);\n")) == 0);
     BOOST_TEST(table.record_count() == 3u);

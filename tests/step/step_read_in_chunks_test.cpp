@@ -1,0 +1,227 @@
+// The read of a data section in memory in chunks: chunks cut at guessed record starts, each split and
+// parsed by a thread, the ids given again by file number afterwards. Whatever the chunks and the
+// threads, a read must leave what the read in order leaves: the same result, the same message, the
+// same records with the same ids, numbers, types and parameters. A guessed start inside a string
+// or a comment must be found out and read in order.
+#include "step_test_support.h"
+
+#include "step/step_reader_state.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+void list_params(std::string& out, const Step_Param_List& list) {
+    out += '(';
+    for (uint32_t i = 0; i < list.count; ++i) {
+        const Step_Param& p = list.items[i];
+        out += std::to_string(p.tag) + ":" + std::to_string(p.value_type) + "=";
+        switch (payload_form(p.tag)) {
+        case Payload_Form::list:
+            list_params(out, p.payload.list);
+            break;
+        case Payload_Form::string:
+            out += p.payload.string ? "'" + UnicodeString(p.payload.string).to_utf8() + "'" : "null";
+            break;
+        case Payload_Form::binary:
+            out += "bin" + std::to_string(p.payload.binary.length);
+            break;
+        case Payload_Form::real: {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.17g", p.payload.real);
+            out += text;
+            break;
+        }
+        default:
+            out += std::to_string(p.payload.integer);
+            break;
+        }
+        out += ',';
+    }
+    out += ')';
+}
+
+struct Chunks_Fixture : Step_Read_Fixture {
+    ~Chunks_Fixture() { set_step_read_split(0, 0); }
+
+    // What a read of the bytes leaves, one line a record.
+    std::string read_listing(const std::string& bytes) {
+        table.release();
+        release_step_storage();
+        const int result = read_memory(bytes);
+        std::string out = "result " + std::to_string(result) + "\nmessage " + step_error_text().to_utf8() + "\nwarnings";
+        for (int n : warnings())
+            out += " " + std::to_string(n);
+        out += "\nslots " + std::to_string(table.count()) + "\n";
+        for (uint32_t id = 1; id < table.count(); ++id)
+            if (const Step_Entity* r = table.at(id)) {
+                out += std::to_string(id) + " id " + std::to_string(r->id) + " #" + std::to_string(r->number) +
+                       " type " + std::to_string(r->type_code) + " ";
+                list_params(out, r->params);
+                out += '\n';
+            }
+        return out;
+    }
+    std::string in_order(const std::string& bytes) {
+        set_step_read_split(0, 1);
+        return read_listing(bytes);
+    }
+    std::string in_chunks(const std::string& bytes, std::size_t chunk, unsigned threads) {
+        set_step_read_split(chunk, threads);
+        return read_listing(bytes);
+    }
+};
+
+std::string repeated(const std::string& chunk, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += chunk;
+    return text;
+}
+
+// Records numbered from `first` on, each naming the one before it, so that ids and references
+// cross the chunks.
+std::string walls(int first, int count) {
+    std::string text;
+    for (int n = first; n < first + count; ++n)
+        text += "#" + std::to_string(n) + "=IFCWALL('w" + std::to_string(n) + "',#" + std::to_string(n > 1 ? n - 1 : 1) +
+                ",(1.5,2.," + std::to_string(n) + "));\n";
+    return text;
+}
+
+struct Chunk_Row {
+    const char* name;
+    std::string file;
+    bool in_chunks; // read in chunks (no start was guessed wrong, nothing failed) at every chunk size
+};
+std::ostream& operator<<(std::ostream& os, const Chunk_Row& r) {
+    return os << r.name;
+}
+
+const Chunk_Row chunk_rows[] = {
+    {"plain records referring across the chunks", step_file(walls(1, 60)), true},
+    {"records written backwards and sparse numbers",
+     step_file("#1000000007=IFCSLAB(#2);\n" + walls(900, 20) + walls(5, 20) + "#70000=IFCWALL(#1000000007);\n"), true},
+    {"strings holding what looks like a record start",
+     step_file(walls(1, 10) + repeated("#20=IFCWALL('a;#12=IFCWALL($);b');\n", 1) +
+               "#21=IFCWALL('x;\n#13=IFCWALL($);\n#14=y', ';#15=', '''; #16=');\n" + walls(30, 10)),
+     false},
+    {"a string with lines that start with #",
+     step_file(walls(1, 10) + "#20=IFCWALL('line one;\n#7=\nline;\n#8 = IFCWALL(#1);\nend');\n" + walls(30, 10)),
+     false},
+    {"comments between records and inside them", step_file(walls(1, 10) + "/* a comment; #99=IFCWALL($); */\n" +
+                                                           "#20=IFCWALL(/* ;#98=IFCWALL($); */ #1);\n" +
+                                                           walls(30, 5) + "/*;\n#97=IFCSLAB($);*/" + walls(40, 5)),
+     false},
+    {"a comment that ends a record's line", step_file(walls(1, 10) + "#20=IFCWALL(#1); /* ;#99=IFCWALL(#1);\n*/\n" + walls(30, 10)),
+     false},
+    // No record start after the first to guess: one chunk, read in order.
+    {"one record", step_file("#1=IFCWALL($);\n"), false},
+    {"an empty data section", step_file(""), false},
+    {"a comment that holds whole records",
+     step_file(walls(1, 10) + "/*;#99=IFCWALL(#1);\n#98=IFCWALL(#99);/**/\n" + walls(30, 10)), false},
+    {"one huge record among small ones",
+     step_file(walls(1, 5) + "#10=IFCCARTESIANPOINTLIST3D((" + repeated("(1.,2.,3.),", 3000) + "(4.,5.,6.)));\n" +
+               walls(20, 5)),
+     true},
+    {"escaped strings and blanks, tabs and CR LF", step_file(repeated("#1 = IFCWALL ( 'it''s' ,\t'\\X2\\00E9\\X0\\' ) ;\r\n", 1) +
+                                                              walls(2, 30)),
+     true},
+    {"records after ENDSEC are not read",
+     "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+     "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n" +
+         walls(1, 20) + "ENDSEC;\n" + walls(100, 20) + "END-ISO-10303-21;\n",
+     false},
+    // Bad input: the read in order gives the message, whichever chunk met the fault first.
+    {"an unknown entity in the middle", step_file(walls(1, 30) + "#31=IFCNOSUCHTHING($);\n" + walls(32, 30)), false},
+    {"one number used twice far apart", step_file(walls(1, 30) + "#5=IFCSLAB($);\n" + walls(40, 10)), false},
+    {"two projects in different chunks",
+     step_file("#1=IFCPROJECT('a',$,$,$,$,$,$,$,$);\n" + walls(2, 40) + "#50=IFCPROJECT('b',$,$,$,$,$,$,$,$);\n"), false},
+    {"a record without #", step_file(walls(1, 30) + "IFCWALL($);\n" + walls(40, 10)), false},
+    {"a broken escape in a string", step_file(walls(1, 30) + "#31=IFCWALL('\\X2\\00G9\\X0\\');\n" + walls(40, 10)), false},
+    {"a file cut inside a record",
+     "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+     "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n" +
+         walls(1, 40) + "#41=IFCWALL('cut",
+     false},
+    {"a data section without ENDSEC",
+     "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+     "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n" +
+         walls(1, 40),
+     false},
+};
+
+// Chunk sizes from a byte (a guess after every record) to more than the whole data section.
+const std::size_t chunk_sizes[] = {1, 7, 16, 33, 100, 257, 1000, 100000};
+
+} // namespace
+
+BOOST_FIXTURE_TEST_SUITE(step_read_in_chunks, Chunks_Fixture)
+
+BOOST_DATA_TEST_CASE(chunks_read_as_the_read_in_order, bdata::make(chunk_rows), row) {
+    const std::string expected = in_order(row.file);
+    BOOST_TEST(step_read_chunks() == 0u);
+    for (unsigned threads : {2u, 5u})
+        for (std::size_t chunk : chunk_sizes) {
+            BOOST_TEST(in_chunks(row.file, chunk, threads) == expected, "chunk " << chunk << ", threads " << threads);
+            // Where the first guess after DATA; is a record's start, a valid file stays in chunks.
+            if (row.in_chunks && chunk < 1000 && row.file.size() > 2 * chunk + 200)
+                BOOST_TEST(step_read_chunks() > 1u, "chunk " << chunk << ", threads " << threads);
+        }
+}
+
+// A start guessed inside a comment parses as records that the file does not hold, without a fault:
+// the chunk before it does not end there, so the read is read again in order. Starts guessed right
+// stay in chunks.
+BOOST_AUTO_TEST_CASE(a_start_guessed_inside_a_comment_is_read_in_order) {
+    const std::string file =
+        step_file(walls(1, 40) + "/*" + repeated(";#999=IFCWALL(#1);", 40) + "/**/\n" + walls(60, 40));
+    const std::string expected = in_order(file);
+    BOOST_TEST(expected.find("#999 ") == std::string::npos);
+    BOOST_TEST(in_chunks(file, 64, 4) == expected);
+    BOOST_TEST(step_read_chunks() == 0u);
+    const std::string plain = step_file(walls(1, 200));
+    BOOST_TEST(in_chunks(plain, 512, 4) == in_order(plain));
+    set_step_read_split(512, 4);
+    read_listing(plain);
+    BOOST_TEST(step_read_chunks() > 4u);
+}
+
+// A plain file on disk is read whole and in chunks; the same file from its path in order reads alike.
+BOOST_AUTO_TEST_CASE(sample_files_read_in_chunks_as_in_order) {
+    for (const char* relative :
+         {"opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc", "xBimTeam-XbimEssentials/SampleHouse4.ifc"}) {
+        const std::string path = samples_path(relative);
+        const auto listing = [&] {
+            table.release();
+            release_step_storage();
+            std::string out = std::to_string(read_path(path)) + " " + step_error_text().to_utf8() + "\n";
+            for (uint32_t id = 1; id < table.count(); ++id)
+                if (const Step_Entity* r = table.at(id)) {
+                    out += std::to_string(r->id) + " #" + std::to_string(r->number) + " " + std::to_string(r->type_code);
+                    list_params(out, r->params);
+                    out += '\n';
+                }
+            return out;
+        };
+        set_step_read_split(0, 1);
+        const std::string expected = listing();
+        BOOST_TEST(step_read_chunks() == 0u);
+        set_step_read_split(0, 4);
+        BOOST_TEST(listing() == expected, relative);
+        BOOST_TEST(step_read_chunks() > 1u, relative);
+        set_step_read_split(300000, 3);
+        BOOST_TEST(listing() == expected, relative);
+        BOOST_TEST(step_read_chunks() > 4u, relative);
+    }
+}
+
+BOOST_AUTO_TEST_SUITE_END()
