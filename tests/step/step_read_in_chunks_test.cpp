@@ -19,36 +19,6 @@ namespace bdata = boost::unit_test::data;
 
 namespace {
 
-void list_params(std::string& out, const Step_Param_List& list) {
-    out += '(';
-    for (uint32_t i = 0; i < list.count; ++i) {
-        const Step_Param& p = list.items[i];
-        out += std::to_string(p.tag) + ":" + std::to_string(p.value_type) + "=";
-        switch (payload_form(p.tag)) {
-        case Payload_Form::list:
-            list_params(out, p.payload.list);
-            break;
-        case Payload_Form::string:
-            out += p.payload.string ? "'" + UnicodeString(p.payload.string).to_utf8() + "'" : "null";
-            break;
-        case Payload_Form::binary:
-            out += "bin" + std::to_string(p.payload.binary.length);
-            break;
-        case Payload_Form::real: {
-            char text[40];
-            std::snprintf(text, sizeof text, "%.17g", p.payload.real);
-            out += text;
-            break;
-        }
-        default:
-            out += std::to_string(p.payload.integer);
-            break;
-        }
-        out += ',';
-    }
-    out += ')';
-}
-
 struct Chunks_Fixture : Step_Read_Fixture {
     ~Chunks_Fixture() { set_step_read_split(0, 0); }
 
@@ -65,7 +35,7 @@ struct Chunks_Fixture : Step_Read_Fixture {
             if (const Step_Entity* r = table.at(id)) {
                 out += std::to_string(id) + " id " + std::to_string(r->id) + " #" + std::to_string(r->number) +
                        " type " + std::to_string(r->type_code) + " ";
-                list_params(out, r->params);
+                describe_params(r->params, out);
                 out += '\n';
             }
         return out;
@@ -207,7 +177,7 @@ BOOST_AUTO_TEST_CASE(sample_files_read_in_chunks_as_in_order) {
             for (uint32_t id = 1; id < table.count(); ++id)
                 if (const Step_Entity* r = table.at(id)) {
                     out += std::to_string(r->id) + " #" + std::to_string(r->number) + " " + std::to_string(r->type_code);
-                    list_params(out, r->params);
+                    describe_params(r->params, out);
                     out += '\n';
                 }
             return out;

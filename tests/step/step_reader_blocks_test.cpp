@@ -51,39 +51,6 @@ std::string data_section(int count, int pad) {
     return text;
 }
 
-// One record as text that does not depend on ids: references by the number they point at.
-void describe(const Step_Param_List& list, const std::map<uint32_t, uint32_t>& numbers, std::string& out) {
-    out += '(';
-    for (uint32_t i = 0; i < list.count; ++i) {
-        const Step_Param& p = list.items[i];
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%d/%d:", p.tag, p.value_type);
-        out += buffer;
-        switch (payload_form(p.tag)) {
-        case Payload_Form::list:
-            describe(p.payload.list, numbers, out);
-            break;
-        case Payload_Form::string:
-            out += "'" + UnicodeString(p.payload.string).to_utf8() + "'";
-            break;
-        case Payload_Form::reference: {
-            auto it = numbers.find(static_cast<uint32_t>(p.payload.integer));
-            out += "#" + (it == numbers.end() ? std::string("?") : std::to_string(it->second));
-            break;
-        }
-        case Payload_Form::real:
-            std::snprintf(buffer, sizeof buffer, "%.17g", p.payload.real);
-            out += buffer;
-            break;
-        default:
-            out += std::to_string(p.payload.integer);
-            break;
-        }
-        out += ',';
-    }
-    out += ')';
-}
-
 std::map<uint32_t, std::string> describe_all(const std::vector<const Step_Entity*>& records) {
     // The records are packed: their fields are copied before a reference is bound to them.
     std::map<uint32_t, uint32_t> numbers; // id -> "#n"
@@ -96,7 +63,7 @@ std::map<uint32_t, std::string> describe_all(const std::vector<const Step_Entity
         const uint32_t number = r->number;
         std::string& out = text[number];
         out = std::to_string(r->type_code);
-        describe(r->params, numbers, out);
+        describe_params(r->params, out, &numbers);
     }
     return text;
 }

@@ -10,6 +10,8 @@
 #include "step/step_record_table.h"
 #include "step/step_records.h"
 
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -96,4 +98,46 @@ inline std::string step_file(const std::string& data_section, const std::string&
 
 inline std::string samples_path(const std::string& relative) {
     return std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
+}
+
+// A record's parameters as text, for comparing two reads. With numbers given, a reference is
+// written as the file number of the record it points at (so that the text does not depend on
+// the ids the read gave); without, as the id itself.
+inline void describe_params(const Step_Param_List& list, std::string& out,
+                            const std::map<uint32_t, uint32_t>* numbers = nullptr) {
+    out += '(';
+    for (uint32_t i = 0; i < list.count; ++i) {
+        const Step_Param& p = list.items[i];
+        out += std::to_string(p.tag) + "/" + std::to_string(p.value_type) + ":";
+        switch (payload_form(p.tag)) {
+        case Payload_Form::list:
+            describe_params(p.payload.list, out, numbers);
+            break;
+        case Payload_Form::string:
+            out += p.payload.string ? "'" + UnicodeString(p.payload.string).to_utf8() + "'" : "null";
+            break;
+        case Payload_Form::binary:
+            out += "bin" + std::to_string(p.payload.binary.length);
+            break;
+        case Payload_Form::reference:
+            if (numbers != nullptr) {
+                auto it = numbers->find(static_cast<uint32_t>(p.payload.integer));
+                out += "#" + (it == numbers->end() ? std::string("?") : std::to_string(it->second));
+                break;
+            }
+            out += std::to_string(p.payload.integer);
+            break;
+        case Payload_Form::real: {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.17g", p.payload.real);
+            out += text;
+            break;
+        }
+        default:
+            out += std::to_string(p.payload.integer);
+            break;
+        }
+        out += ',';
+    }
+    out += ')';
 }

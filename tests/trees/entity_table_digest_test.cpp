@@ -2,6 +2,8 @@
 // it refers to, against digests taken from a known-good build: a change that speeds the entity
 // stage up must make the same table. After a deliberate change of what the entities hold, run
 // the case and copy the printed digests into entity_digest_rows.
+#include "trees_test_support.h"
+
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
 
@@ -73,14 +75,11 @@ std::string line_of(const Ifc_Node& e) {
 }
 
 Entity_Digest digest_of(const std::string& path) {
-    Recording_Ui_Services ui;
-    Scoped_Ui_Services scope(ui);
-    Ifc_Tree tree;
-    Ifc_File file;
-    file.path = UnicodeString::from_utf8(path);
     Model_Load_Options options;
     options.build_meshes = false;
-    BOOST_TEST_REQUIRE(load_model(tree, file, options) == model_load_ok);
+    trees_test::Loaded_File loaded(path, options);
+    BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
+    Ifc_Tree& tree = loaded.tree;
     Entity_Digest digest;
     std::map<std::u16string, const char16_t*> pointer_of_text;
     for (uint32_t id = 1; id < tree.entities.count(); ++id) {

@@ -127,18 +127,14 @@ private:
 };
 
 Model_Print load_and_print(const std::string& path, int workers, unsigned entity_threads) {
-    Recording_Ui_Services ui;
-    Scoped_Ui_Services scope(ui);
-    Ifc_Tree tree;
-    Ifc_File file;
-    file.path = UnicodeString::from_utf8(path);
     Model_Load_Options options;
     options.geometry.workers = workers;
     options.entity_threads = entity_threads;
     Model_Print out;
-    Model_Load_Report report;
-    BOOST_TEST_REQUIRE(load_model(tree, file, options, &report) == model_load_ok);
-    out.creation = report.entities;
+    trees_test::Loaded_File loaded(path, options);
+    BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
+    Ifc_Tree& tree = loaded.tree;
+    out.creation = loaded.report.entities;
     Printer print(out);
     // Every entity the load made, by id, as its class and display text show it.
     for (uint32_t id = 1; id < tree.entities.count(); ++id)

@@ -108,15 +108,12 @@ void add_group_tree(Digest& digest, const char* name, const Grp_Tree_Node* root)
 }
 
 Digest tree_digest(const std::string& path) {
-    Recording_Ui_Services ui;
-    Scoped_Ui_Services scope(ui);
-    Ifc_Tree tree;
-    Ifc_File file;
-    file.path = UnicodeString::from_utf8(path);
     Model_Load_Options options;
     options.build_meshes = false;
+    trees_test::Loaded_File loaded(path, options);
     Digest digest;
-    BOOST_TEST_REQUIRE(load_model(tree, file, options) == model_load_ok);
+    BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
+    Ifc_Tree& tree = loaded.tree;
     for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
         const auto* node = static_cast<const Ifc_Tree_Node*>(n);
         digest.add(node_line(*node));

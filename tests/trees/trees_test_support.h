@@ -10,6 +10,8 @@
 #include "platform/unicode_string.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
+#include "trees/model_file_loading.h"
+#include "step/ifc_file.h"
 
 #include <filesystem>
 #include <fstream>
@@ -157,5 +159,26 @@ inline Ifc_File_Node* queue_file(Ifc_File_Tree& queue, const std::string& path, 
         queue.add(file);
     return file;
 }
+
+// A model file loaded as the viewer loads it into a tree of its own, under recording UI
+// services that stay in place while the test reads the tree.
+struct Loaded_File {
+    Loaded_File(const std::string& path, const Model_Load_Options& options) : result(load(path, options)) {}
+    Loaded_File(const Loaded_File&) = delete;
+    Loaded_File& operator=(const Loaded_File&) = delete;
+
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope{ui};
+    Ifc_Tree tree;
+    Ifc_File file;
+    Model_Load_Report report;
+    int result;
+
+private:
+    int load(const std::string& path, const Model_Load_Options& options) {
+        file.path = UnicodeString::from_utf8(path);
+        return load_model(tree, file, options, &report);
+    }
+};
 
 } // namespace trees_test
