@@ -207,12 +207,29 @@ Smp_Node* Smp_Node::move(Smp_Node* node, int mode) {
     return insert(node, mode);
 }
 
+// A subtree is relinked at every level it is placed under while a tree is built, so this walk
+// runs often: in pre-order without recursion, the count added once at the end.
 void Smp_Node::set_depth_and_tree(std::uint16_t depth, Smp_Tree* tree) {
-    depth_ = depth;
-    tree_ = tree;
-    if (tree != nullptr) ++tree->count_;
-    for (Smp_Node* c = first_child_; c != nullptr; c = c->next_)
-        c->set_depth_and_tree(static_cast<std::uint16_t>(depth + 1), tree);
+    std::uint32_t visited = 0;
+    Smp_Node* n = this;
+    std::uint16_t d = depth;
+    for (;;) {
+        n->depth_ = d;
+        n->tree_ = tree;
+        ++visited;
+        if (n->first_child_ != nullptr) {
+            n = n->first_child_;
+            d = static_cast<std::uint16_t>(d + 1);
+            continue;
+        }
+        while (n != this && n->next_ == nullptr) {
+            n = n->parent_;
+            d = static_cast<std::uint16_t>(d - 1);
+        }
+        if (n == this) break;
+        n = n->next_;
+    }
+    if (tree != nullptr) tree->count_ += visited;
 }
 
 void Smp_Node::unlink() {

@@ -174,6 +174,40 @@ BOOST_FIXTURE_TEST_CASE(insert_modes_and_invalid_mode_changes_nothing, Small_Tre
     delete loose;
 }
 
+// Subtrees put together loose, bottom-up, then placed: every node of them takes its depth and the
+// tree, and the tree counts each once, wherever the branches end.
+BOOST_FIXTURE_TEST_CASE(placed_subtrees_take_depths_tree_and_count, Small_Tree) {
+    Smp_Node* x111 = node("x111");
+    Smp_Node* x11 = node("x11");
+    x11->add_child(x111);
+    Smp_Node* x1 = node("x1");
+    x1->add_child(x11);
+    x1->add_child(node("x12"));
+    Smp_Node* x = node("x");
+    x->add_child(x1);
+    Smp_Node* x2 = x->add_child(node("x2"));
+    x2->add_child(node("x21"));
+    x->add_child(node("x3"));
+    BOOST_TEST(x111->depth() == 3);
+    BOOST_TEST(x111->tree() == nullptr);
+    x->insert_after(node("y")); // a loose sibling comes along with x
+    b->add_child(x);
+    BOOST_TEST(walk(tree) == "r10 a1 a12 a22 b1 x2 x13 x114 x1115 x124 x23 x214 x33 y2 r20 ");
+    BOOST_TEST(tree.count() == 15u);
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
+        BOOST_TEST(n->tree() == &tree);
+    BOOST_TEST(x->next_sibling() != nullptr);
+    BOOST_TEST(name_of(b->last_child()) == "y");
+
+    x1->unlink();
+    BOOST_TEST(tree.count() == 11u);
+    BOOST_TEST(x111->tree() == nullptr);
+    BOOST_TEST(x111->depth() == 2);
+    r2->insert_first_child(x1);
+    BOOST_TEST(walk(tree) == "r10 a1 a12 a22 b1 x2 x23 x214 x33 y2 r20 x11 x112 x1113 x122 ");
+    BOOST_TEST(tree.count() == 15u);
+}
+
 BOOST_FIXTURE_TEST_CASE(sorting_children, Small_Tree) {
     Smp_Node* z = r2->add_child(node("z"));
     z->add_child(node("q"));
