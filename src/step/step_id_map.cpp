@@ -47,7 +47,8 @@ std::uint32_t Step_Id_Map::take_id() {
 }
 
 std::uint32_t Step_Id_Map::last_id() const noexcept {
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(counter_.load(std::memory_order_relaxed), reserved_id - 1));
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(counter_.load(std::memory_order_relaxed), reserved_id - 1));
 }
 
 std::uint32_t Step_Id_Map::renumber_in_page(std::atomic<std::uint32_t>& slot) {
