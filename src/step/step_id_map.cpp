@@ -36,11 +36,19 @@ Step_Id_Map::Page* Step_Id_Map::find_page(std::uint32_t file_number) const noexc
 }
 
 std::uint32_t Step_Id_Map::take_id() {
-    std::uint32_t last = counter_.load(std::memory_order_relaxed);
-    do {
-        if (last >= reserved_id - 1) throw Exception("STEP ids exhausted");
-    } while (!counter_.compare_exchange_weak(last, last + 1, std::memory_order_relaxed));
-    return last + 1;
+    // One read-modify-write: a load and a compare-and-swap that the other threads make fail cost
+    // the parsing threads two or more trips of the counter's cache line for every new number.
+    const std::uint64_t last = counter_.fetch_add(1, std::memory_order_relaxed);
+    if (last >= reserved_id - 1) {
+        counter_.store(reserved_id - 1, std::memory_order_relaxed);
+        throw Exception("STEP ids exhausted");
+    }
+    return static_cast<std::uint32_t>(last + 1);
+}
+
+std::uint32_t Step_Id_Map::last_id() const noexcept {
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(counter_.load(std::memory_order_relaxed), reserved_id - 1));
 }
 
 std::uint32_t Step_Id_Map::renumber_in_page(std::atomic<std::uint32_t>& slot) {
@@ -55,7 +63,6 @@ std::uint32_t Step_Id_Map::renumber_in_page(std::atomic<std::uint32_t>& slot) {
                 throw;
             }
             slot.store(id, std::memory_order_release);
-            rows_.fetch_add(1, std::memory_order_relaxed);
             return id;
         }
         // Another thread is taking the id of this number: it has only a counter step to go.
@@ -69,7 +76,7 @@ std::uint32_t Step_Id_Map::renumber_in_page(std::atomic<std::uint32_t>& slot) {
 
 Step_Id_Map::Page* Step_Id_Map::add_page_locked(std::uint32_t file_number) {
     // Keeps the pages to about four bytes of page per row once the free pages are used.
-    if (page_count_ >= free_pages_ + rows_.load(std::memory_order_relaxed) / 1024) return nullptr;
+    if (page_count_ >= free_pages_ + size() / 1024) return nullptr;
     std::atomic<Mid*>& mid_slot = top_[file_number >> (page_bits + mid_bits)];
     Mid* mid = mid_slot.load(std::memory_order_relaxed);
     if (mid == nullptr) {
@@ -101,9 +108,13 @@ std::uint32_t Step_Id_Map::renumber_locked(std::uint32_t file_number) {
         page = add_page_locked(file_number);
         if (page == nullptr) {
             const std::uint32_t id = take_id();
-            bucket.insert(bucket.begin() + static_cast<std::ptrdiff_t>(hit.position),
-                          RENUMBER{file_number, id});
-            rows_.fetch_add(1, std::memory_order_relaxed);
+            try {
+                bucket.insert(bucket.begin() + static_cast<std::ptrdiff_t>(hit.position),
+                              RENUMBER{file_number, id});
+            } catch (...) {
+                loose_.fetch_add(1, std::memory_order_relaxed); // the id stays taken, without a row
+                throw;
+            }
             return id;
         }
     }
@@ -131,17 +142,22 @@ std::uint32_t Step_Id_Map::find(std::uint32_t file_number) const {
 }
 
 void Step_Id_Map::set_next_id(std::uint32_t id) noexcept {
-    counter_.store(id == 0 ? 0 : id - 1, std::memory_order_relaxed);
+    const auto rows = static_cast<std::int64_t>(size());
+    const std::uint32_t last = id == 0 ? 0 : id - 1;
+    counter_.store(last, std::memory_order_relaxed);
+    loose_.store(static_cast<std::int64_t>(last) - rows, std::memory_order_relaxed);
 }
 
 std::uint32_t Step_Id_Map::new_id() {
-    return take_id();
+    const std::uint32_t id = take_id();
+    loose_.fetch_add(1, std::memory_order_relaxed);
+    return id;
 }
 
 std::vector<RENUMBER> Step_Id_Map::rows_by_file_number() const {
     std::lock_guard<std::mutex> guard(renumber_lock_);
     std::vector<RENUMBER> rows;
-    rows.reserve(rows_.load(std::memory_order_relaxed));
+    rows.reserve(size());
     for (std::uint32_t t = 0; t < top_size; ++t) {
         const Mid* mid = top_[t].load(std::memory_order_acquire);
         if (mid == nullptr) continue;
@@ -198,7 +214,8 @@ std::uint32_t Step_Id_Map::ranks_by_file_number(std::span<std::uint32_t> ranks) 
 }
 
 std::size_t Step_Id_Map::size() const {
-    return rows_.load(std::memory_order_relaxed);
+    const auto rows = static_cast<std::int64_t>(last_id()) - loose_.load(std::memory_order_relaxed);
+    return rows > 0 ? static_cast<std::size_t>(rows) : 0;
 }
 
 std::size_t Step_Id_Map::page_count() const {
@@ -222,8 +239,8 @@ void Step_Id_Map::reset() {
     free_pages_locked();
     for (std::uint32_t k = 0; k < bucket_count; ++k)
         buckets_[k].clear();
-    rows_.store(0, std::memory_order_relaxed);
     counter_.store(0, std::memory_order_relaxed);
+    loose_.store(0, std::memory_order_relaxed);
 }
 
 void Step_Id_Map::free_storage() {
@@ -231,7 +248,7 @@ void Step_Id_Map::free_storage() {
     free_pages_locked();
     for (std::uint32_t k = 0; k < bucket_count; ++k)
         std::vector<RENUMBER>().swap(buckets_[k]);
-    rows_.store(0, std::memory_order_relaxed);
+    loose_.store(static_cast<std::int64_t>(last_id()), std::memory_order_relaxed);
 }
 
 Step_Id_Map& current_step_id_map() {

@@ -47,7 +47,7 @@ public:
     void set_next_id(std::uint32_t id) noexcept;
     // A fresh id with no table row.
     std::uint32_t new_id();
-    std::uint32_t last_id() const noexcept { return counter_.load(std::memory_order_relaxed); }
+    std::uint32_t last_id() const noexcept;
     // Every row, by rising file number. Not while another thread renumbers.
     std::vector<RENUMBER> rows_by_file_number() const;
     // For every id up to last_id() its place (from 1) among the rows by rising file number
@@ -93,8 +93,13 @@ private:
     std::unique_ptr<std::vector<RENUMBER>[]> buckets_;
     std::size_t free_pages_;
     std::size_t page_count_ = 0;
-    std::atomic<std::size_t> rows_{0};
-    std::atomic<std::uint32_t> counter_{0};
+    // Ids are taken by one fetch-and-add on a counter wider than the ids, so that it cannot wrap
+    // however often the exhausted counter is asked again; the ids it gives stay under reserved_id.
+    // The rows are not counted on their own (a second shared counter that every new number would
+    // touch): they are the ids taken less those given without a row (new_id, failures) and the
+    // shift of set_next_id, which loose_ keeps (below zero when the counter was set back).
+    std::atomic<std::uint64_t> counter_{0};
+    std::atomic<std::int64_t> loose_{0};
 };
 
 // The map of the file being read. renumber_step_id may be called from both

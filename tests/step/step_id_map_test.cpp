@@ -1,3 +1,4 @@
+#include "platform/exception.h"
 #include "step/sorted_find.h"
 #include "step/step_id_map.h"
 
@@ -136,6 +137,78 @@ BOOST_AUTO_TEST_CASE(reset_restarts_and_free_keeps_the_counter) {
     BOOST_TEST(map.last_id() == 0u);
     BOOST_TEST(map.renumber(30) == 1u);
     BOOST_TEST(map.find(10) == 0u);
+}
+
+BOOST_AUTO_TEST_CASE(ids_run_out_at_the_top_and_stay_out) {
+    constexpr std::uint32_t top = 0xFFFFFFFEu; // the highest id: one more is the reserved mark
+    // Free pages 0: the numbers go to the sparse buckets; the default: to pages.
+    for (const std::size_t free_pages : {std::size_t{0}, Step_Id_Map::default_free_pages}) {
+        BOOST_TEST_CONTEXT("free pages " << free_pages) {
+            Step_Id_Map map(free_pages);
+            map.set_next_id(top);
+            BOOST_TEST(map.renumber(5) == top);
+            // Asked again and again, the counter neither wraps to low ids nor counts rows.
+            for (int i = 0; i < 3; ++i) {
+                BOOST_CHECK_THROW(map.renumber(6 + static_cast<std::uint32_t>(i)), Exception);
+                BOOST_CHECK_THROW(map.new_id(), Exception);
+            }
+            BOOST_TEST(map.last_id() == top);
+            BOOST_TEST(map.size() == 1u);
+            BOOST_TEST(map.find(6) == 0u);
+            BOOST_TEST(map.renumber(5) == top);
+            map.reset();
+            BOOST_TEST(map.renumber(6) == 1u);
+        }
+    }
+}
+
+BOOST_AUTO_TEST_CASE(rows_stay_counted_when_the_counter_is_placed) {
+    Step_Id_Map map;
+    renumber_all(map, {10, 20, 30});
+    map.set_next_id(2); // back below the rows: they stay
+    BOOST_TEST(map.size() == 3u);
+    BOOST_TEST(map.new_id() == 2u);
+    map.set_next_id(100);
+    BOOST_TEST(map.renumber(40) == 100u);
+    BOOST_TEST(map.size() == 4u);
+    BOOST_TEST(map.rows_by_file_number().size() == 4u);
+}
+
+BOOST_AUTO_TEST_CASE(eight_threads_give_dense_ids_and_count_the_rows) {
+    Step_Id_Map map(8);
+    constexpr std::uint32_t per_thread = 20000;
+    constexpr unsigned threads = 8;
+    std::vector<std::vector<std::uint32_t>> ids(threads);
+    std::vector<std::uint32_t> fresh(threads);
+    {
+        std::vector<std::jthread> pool;
+        for (unsigned t = 0; t < threads; ++t)
+            pool.emplace_back([&, t] {
+                // Each thread meets half its numbers in another's range, dense and sparse alike,
+                // and takes a fresh id without a row now and then.
+                for (std::uint32_t i = 0; i < per_thread; ++i) {
+                    const std::uint32_t n = (t * per_thread + i * 3) % (threads * per_thread) + 1;
+                    ids[t].push_back(map.renumber(i % 5 == 0 ? n * 65537u : n));
+                    if (i % 1000 == 0) {
+                        map.new_id();
+                        ++fresh[t];
+                    }
+                }
+            });
+    }
+    std::vector<std::uint32_t> all;
+    for (const auto& v : ids)
+        all.insert(all.end(), v.begin(), v.end());
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    std::uint32_t fresh_ids = 0;
+    for (std::uint32_t f : fresh)
+        fresh_ids += f;
+    BOOST_TEST(map.size() == all.size());
+    BOOST_TEST(map.last_id() == all.size() + fresh_ids);
+    BOOST_TEST(map.rows_by_file_number().size() == all.size());
+    std::vector<std::uint32_t> ranks(map.last_id() + 1);
+    BOOST_TEST(map.ranks_by_file_number(ranks) == all.size());
 }
 
 BOOST_AUTO_TEST_CASE(process_map_functions_share_one_counter) {
