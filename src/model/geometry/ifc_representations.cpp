@@ -27,6 +27,20 @@ bool listed_in_cache(int16_t kind) {
     return stored_under_kind(kind) || stored_as_is(kind) || kind == IfcTessellatedFaceSet;
 }
 
+// The representation's type as 8-bit text, as Step_Entity::get_ansi_string gives it. The types
+// are short ASCII words ("Body", "SweptSolid"), whose UTF-8 is their characters as they are:
+// copied straight, without the 16-bit copy and code point walk the general conversion makes.
+std::string representation_type_of(const Step_Entity& record) {
+    const char16_t* text = record.get_string_ptr(2);
+    if (text == nullptr) return {};
+    std::string out;
+    for (const char16_t* c = text; *c != 0; ++c) {
+        if (*c >= 0x80) return record.get_ansi_string(2);
+        out.push_back(static_cast<char>(*c));
+    }
+    return out;
+}
+
 // A 16-bit count (terminator included), then the 8-bit text and its zero.
 std::string read_counted_ansi(KvBuff& block) {
     if (block.remaining() < 2) return {};
@@ -67,7 +81,7 @@ double scale_or(double value, double otherwise) {
 
 Ifc_Representation::Ifc_Representation(const Step_Entity& record) : Ifc_Node(record) {
     RepresentationIdentifier = pooled_or_null(record.get_string(1));
-    RepresentationType = record.get_ansi_string(2);
+    RepresentationType = representation_type_of(record);
     read_reference_list<Ifc_Representation_Item>(record, 3, Items);
 }
 
