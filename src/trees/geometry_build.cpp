@@ -13,6 +13,7 @@
 #include "geometry/solid_building.h"
 #include "model/core/ifc_booleans.h"
 #include "model/core/ifc_csg.h"
+#include "model/core/ifc_entity_cast.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_representation_item.h"
 #include "model/geometry/ifc_alignment_layouts.h"
@@ -295,7 +296,7 @@ std::vector<Ifc_Product*> tree_products(Ifc_Tree& tree) {
 Ifc_Mapped_Item* mapped_item(Ifc_Representation_Item* item) {
     if (item->as_geometric_item() != nullptr) return nullptr;
     if (&typeid(*item) == &typeid(Ifc_Mapped_Item)) return static_cast<Ifc_Mapped_Item*>(item);
-    return dynamic_cast<Ifc_Mapped_Item*>(item);
+    return entity_cast<Ifc_Mapped_Item>(item);
 }
 
 double determinant3(const OpenGL::Matrix& m) {
@@ -811,7 +812,7 @@ bool has_alignment_lines(const Ifc_Alignment& alignment) {
 Alignment_Lines plan_alignment_lines(const std::vector<Ifc_Product*>& products) {
     Alignment_Lines out;
     for (Ifc_Product* product : products)
-        if (auto* alignment = dynamic_cast<Ifc_Alignment*>(product)) {
+        if (auto* alignment = entity_cast<Ifc_Alignment>(product)) {
             out.alignments.push_back(alignment);
             if (current_schema > 4 && !has_alignment_lines(*alignment)) out.made_early.push_back(alignment);
         }
@@ -893,11 +894,11 @@ bool gather_shared_corners(const std::vector<Ifc_Product*>& products, Build_Prog
 // operands it then holds are among those reached here.
 void add_operands(Ifc_Geometric_Representation_Item& item,
                   std::vector<Ifc_Geometric_Representation_Item*>& out) {
-    if (auto* boolean = dynamic_cast<Ifc_Boolean_Result*>(&item)) {
+    if (auto* boolean = entity_cast<Ifc_Boolean_Result>(&item)) {
         out.push_back(boolean->FirstOperand);
         for (Ifc_Geometric_Representation_Item* operand : boolean->second_operands)
             out.push_back(operand);
-    } else if (auto* csg = dynamic_cast<Ifc_Csg_Solid*>(&item)) {
+    } else if (auto* csg = entity_cast<Ifc_Csg_Solid>(&item)) {
         out.push_back(csg->TreeRootExpression);
     }
 }
@@ -1000,7 +1001,7 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products) {
     // as the products' order puts them, one of them kept the stage going alone at its end.
     std::stable_partition(out.jobs.begin(), out.jobs.end(), [&](const std::vector<uint32_t>& job) {
         return std::any_of(job.begin(), job.end(), [&](uint32_t top) {
-            return dynamic_cast<const Ifc_Composite_Curve*>(out.tops[top]) != nullptr;
+            return entity_cast<Ifc_Composite_Curve>(out.tops[top]) != nullptr;
         });
     });
     return out;

@@ -166,6 +166,35 @@ BOOST_AUTO_TEST_CASE(representation_reads_its_attributes_and_skips_unresolved_it
     BOOST_TEST(outer->Items[0] == model.get<Ifc_Mapped_Item>(7));
 }
 
+struct Type_Row {
+    const char* name;
+    const char* written; // the type attribute as the file writes it
+    const char* expected; // its UTF-8 text
+};
+
+std::ostream& operator<<(std::ostream& os, const Type_Row& row) {
+    return os << row.name;
+}
+
+const Type_Row type_rows[] = {
+    {"plain word", "'SweptSolid'", "SweptSolid"},
+    {"longer than a short string", "'MappedRepresentation'", "MappedRepresentation"},
+    {"empty", "''", ""},
+    {"unset", "$", ""},
+    {"accented letter after ASCII", "'Fl\\X2\\00E4\\X0\\che'", "Fl\xC3\xA4" "che"},
+    {"letter outside the basic plane", "'\\X4\\0001F600\\X0\\'", "\xF0\x9F\x98\x80"},
+    {"ASCII control and punctuation kept", "'a\\X2\\0009\\X0\\-b_2'", "a\t-b_2"},
+};
+
+BOOST_DATA_TEST_CASE(representation_type_is_its_utf8_text, bdata::make(type_rows), row) {
+    Model_Fixture model;
+    const std::string record = std::string("#5=IFCSHAPEREPRESENTATION($,'Body',") + row.written + ",());\n";
+    BOOST_TEST_REQUIRE(model.load(record) == step_read_ok);
+    auto* rep = model.get<Ifc_Representation>(5);
+    BOOST_TEST_REQUIRE(rep != nullptr);
+    BOOST_TEST(rep->RepresentationType == std::string(row.expected));
+}
+
 BOOST_AUTO_TEST_CASE(representation_without_items_reports_nothing) {
     Ifc_Representation rep;
     BOOST_TEST(rep.get_swept_profile() == nullptr);

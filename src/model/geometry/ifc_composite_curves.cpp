@@ -126,14 +126,14 @@ OpenGL::Vector3d Ifc_Curve_Segment::location() const {
 
 Ifc_Curve_Segment::Shape Ifc_Curve_Segment::shape() const {
     Shape shape;
-    shape.placement_2d = dynamic_cast<const Ifc_Axis2_Placement2D*>(Placement);
-    if (dynamic_cast<const Ifc_Line*>(ParentCurve) != nullptr)
+    shape.placement_2d = entity_cast<Ifc_Axis2_Placement2D>(Placement);
+    if (entity_cast<Ifc_Line>(ParentCurve) != nullptr)
         shape.parent = Parent_Kind::line;
-    else if (dynamic_cast<const Ifc_Circle*>(ParentCurve) != nullptr)
+    else if (entity_cast<Ifc_Circle>(ParentCurve) != nullptr)
         shape.parent = Parent_Kind::circle;
-    else if (dynamic_cast<const Ifc_Clothoid*>(ParentCurve) != nullptr)
+    else if (entity_cast<Ifc_Clothoid>(ParentCurve) != nullptr)
         shape.parent = Parent_Kind::clothoid;
-    else if (dynamic_cast<const Ifc_Polynomial_Curve*>(ParentCurve) != nullptr)
+    else if (entity_cast<Ifc_Polynomial_Curve>(ParentCurve) != nullptr)
         shape.parent = Parent_Kind::polynomial;
     return shape;
 }
@@ -455,12 +455,12 @@ double Ifc_Composite_Curve::next_step_length(double x) {
     double c = 0;
     for (Ifc_Segment* s : Segments) {
         if (x + 0.001 < c) return DBL_MAX;
-        if (auto* classic = dynamic_cast<Ifc_Composite_Curve_Segment*>(s)) {
+        if (auto* classic = entity_cast<Ifc_Composite_Curve_Segment>(s)) {
             const double f = classic->parent_length();
             if (f == 0) return DBL_MAX;
             if (x + 0.001 <= c + f) return classic->next_step_length(x - c);
             c += f;
-        } else if (auto* segment = dynamic_cast<Ifc_Curve_Segment*>(s)) {
+        } else if (auto* segment = entity_cast<Ifc_Curve_Segment>(s)) {
             const double f = std::fabs(segment->SegmentLength.value);
             if (f == 0) return DBL_MAX;
             if (x + 0.001 > c + f) {
@@ -468,12 +468,11 @@ double Ifc_Composite_Curve::next_step_length(double x) {
                 continue;
             }
             double step = DBL_MAX;
-            if (dynamic_cast<Ifc_Circle*>(s->ParentCurve) ||
-                dynamic_cast<Ifc_Polynomial_Curve*>(s->ParentCurve))
+            if (entity_cast<Ifc_Circle>(s->ParentCurve) || entity_cast<Ifc_Polynomial_Curve>(s->ParentCurve))
                 step = f / 16;
-            else if (dynamic_cast<Ifc_Line*>(s->ParentCurve))
+            else if (entity_cast<Ifc_Line>(s->ParentCurve))
                 step = f;
-            else if (dynamic_cast<Ifc_Clothoid*>(s->ParentCurve))
+            else if (entity_cast<Ifc_Clothoid>(s->ParentCurve))
                 step = f / 10;
             else
                 return DBL_MAX;

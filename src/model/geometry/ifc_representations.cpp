@@ -27,6 +27,20 @@ bool listed_in_cache(int16_t kind) {
     return stored_under_kind(kind) || stored_as_is(kind) || kind == IfcTessellatedFaceSet;
 }
 
+// The representation's type as 8-bit text, as Step_Entity::get_ansi_string gives it. The types
+// are short ASCII words ("Body", "SweptSolid"), whose UTF-8 is their characters as they are:
+// copied straight, without the 16-bit copy and code point walk the general conversion makes.
+std::string representation_type_of(const Step_Entity& record) {
+    const char16_t* text = record.get_string_ptr(2);
+    if (text == nullptr) return {};
+    std::string out;
+    for (const char16_t* c = text; *c != 0; ++c) {
+        if (*c >= 0x80) return record.get_ansi_string(2);
+        out.push_back(static_cast<char>(*c));
+    }
+    return out;
+}
+
 // A 16-bit count (terminator included), then the 8-bit text and its zero.
 std::string read_counted_ansi(KvBuff& block) {
     if (block.remaining() < 2) return {};
@@ -67,7 +81,7 @@ double scale_or(double value, double otherwise) {
 
 Ifc_Representation::Ifc_Representation(const Step_Entity& record) : Ifc_Node(record) {
     RepresentationIdentifier = pooled_or_null(record.get_string(1));
-    RepresentationType = record.get_ansi_string(2);
+    RepresentationType = representation_type_of(record);
     read_reference_list<Ifc_Representation_Item>(record, 3, Items);
 }
 
@@ -131,7 +145,7 @@ bool Ifc_Representation::update_item_map_at(int value, Ifc_Item_Map& map, int de
     if (map_item_to_product(map, this, value)) return true;
     if (depth >= max_mapping_depth) return false;
     for (Ifc_Representation_Item* item : Items) {
-        if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item)) {
+        if (auto* mapped = entity_cast<Ifc_Mapped_Item>(item)) {
             if (map_item_to_product(map, mapped, value)) return true;
             Ifc_Representation* inner = mapped->mapped_representation();
             if (inner != nullptr && inner->update_item_map_at(value, map, depth + 1)) return true;
@@ -152,7 +166,7 @@ void Ifc_Representation::build_geometry() {
 
 void Ifc_Representation::build_geometry_at(int depth) {
     for (Ifc_Representation_Item* item : Items) {
-        auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item);
+        auto* mapped = entity_cast<Ifc_Mapped_Item>(item);
         if (mapped == nullptr) {
             item->build_geometry();
         } else if (depth < max_mapping_depth) {
@@ -168,7 +182,7 @@ void Ifc_Representation::compute_mesh_edges(int worker_index) {
 
 void Ifc_Representation::compute_mesh_edges_at(int worker_index, int depth) {
     for (Ifc_Representation_Item* item : Items) {
-        if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item))
+        if (auto* mapped = entity_cast<Ifc_Mapped_Item>(item))
             mapped->compute_mesh_edges_at(worker_index, depth);
         else
             item->compute_mesh_edges(worker_index);
@@ -182,7 +196,7 @@ bool Ifc_Representation::has_geometry() const {
 bool Ifc_Representation::has_geometry_at(int depth) const {
     for (Ifc_Representation_Item* item : Items) {
         if (item->item_kind == mapped_item_kind) {
-            const auto* mapped = dynamic_cast<const Ifc_Mapped_Item*>(item);
+            const auto* mapped = entity_cast<Ifc_Mapped_Item>(item);
             const Ifc_Representation* inner = mapped == nullptr ? nullptr : mapped->mapped_representation();
             if (inner != nullptr && depth < max_mapping_depth && inner->has_geometry_at(depth + 1))
                 return true;
@@ -295,7 +309,7 @@ void Ifc_Mapped_Item::compute_mesh_edges_at(int worker_index, int depth) {
     for (Ifc_Representation_Item* item : inner->Items) {
         if (Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item())
             geometric->mesh.compute_edges(worker_index);
-        else if (auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item))
+        else if (auto* mapped = entity_cast<Ifc_Mapped_Item>(item))
             mapped->compute_mesh_edges_at(worker_index, depth + 1);
         else
             item->compute_mesh_edges(worker_index);

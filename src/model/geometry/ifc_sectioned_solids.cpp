@@ -15,6 +15,11 @@
 
 namespace {
 
+// entity_cast of a cross-section position, which the solid only reads.
+template <typename T> const T* position_cast(const Ifc_Node* position) {
+    return entity_cast<T>(const_cast<Ifc_Node*>(position));
+}
+
 constexpr int schema_ifc4x2 = 4;
 
 OpenGL::Vector3d tangent_at(Ifc_Curve& curve, double s) {
@@ -101,7 +106,7 @@ Section_Offsets mix(const Section_Offsets& a, const Section_Offsets& b, double g
 // one straight block between the sections however far the alignment bent.
 void walk_stations(Ifc_Curve& directrix, const std::vector<double>& d, std::vector<double>& s,
                    std::vector<OpenGL::Vector3d>& b) {
-    auto* gradient = dynamic_cast<Ifc_Gradient_Curve*>(&directrix);
+    auto* gradient = entity_cast<Ifc_Gradient_Curve>(&directrix);
     const double end = d.back();
     std::size_t next = 1;
     double at = d.front();
@@ -136,7 +141,7 @@ void Ifc_Sectioned_Solid_Horizontal::renumber(Ifc_Entity_Table& target, Ifc_Enti
 
 void Ifc_Sectioned_Solid_Horizontal::section_frame(OpenGL::Matrix& out, const OpenGL::Vector3d& station,
                                                    const Section_Offsets& offsets, double distance) {
-    Ifc_Curve* directrix = dynamic_cast<Ifc_Curve*>(Directrix);
+    Ifc_Curve* directrix = entity_cast<Ifc_Curve>(Directrix);
     const OpenGL::Vector3d t =
         directrix != nullptr ? tangent_at(*directrix, distance) : OpenGL::Vector3d(1, 0, 0);
     const OpenGL::Vector3d l(-t.y, t.x, 0);
@@ -151,16 +156,15 @@ void Ifc_Sectioned_Solid_Horizontal::section_frame(OpenGL::Matrix& out, const Op
 bool Ifc_Sectioned_Solid_Horizontal::position_offsets(Section_Offsets& out, const Ifc_Node* position) const {
     const auto value = [](const Optional_Number& n) { return n.set != 0 ? n.value : 0.0; };
     if (current_schema > schema_ifc4x2) {
-        const auto* linear = dynamic_cast<const Ifc_Axis2_Placement_Linear*>(position);
-        const auto* point = linear != nullptr
-                                ? dynamic_cast<const Ifc_Point_By_Distance_Expression*>(linear->location)
-                                : nullptr;
+        const auto* linear = position_cast<Ifc_Axis2_Placement_Linear>(position);
+        const auto* point =
+            linear != nullptr ? entity_cast<Ifc_Point_By_Distance_Expression>(linear->location) : nullptr;
         if (point == nullptr) return false;
         out = Section_Offsets{value(point->offset_longitudinal), value(point->offset_lateral),
                               value(point->offset_vertical)};
         return true;
     }
-    const auto* expression = dynamic_cast<const Ifc_Distance_Expression*>(position);
+    const auto* expression = position_cast<Ifc_Distance_Expression>(position);
     if (expression == nullptr) return false;
     out = Section_Offsets{value(expression->offset_longitudinal), value(expression->offset_lateral),
                           value(expression->offset_vertical)};
@@ -173,13 +177,13 @@ std::vector<double> Ifc_Sectioned_Solid_Horizontal::position_distances(Ifc_Curve
     for (uint32_t i = 0; i < n; ++i) {
         const Ifc_Node* position = CrossSectionPositions[i];
         if (current_schema > schema_ifc4x2) {
-            const auto* linear = dynamic_cast<const Ifc_Axis2_Placement_Linear*>(position);
+            const auto* linear = position_cast<Ifc_Axis2_Placement_Linear>(position);
             if (linear == nullptr) continue;
-            if (const auto* point = dynamic_cast<const Ifc_Point_By_Distance_Expression*>(linear->location))
+            if (const auto* point = entity_cast<Ifc_Point_By_Distance_Expression>(linear->location))
                 distances.push_back(point->distance_on_curve());
             else
                 distances.push_back((directrix.end_parameter() - directrix.start_parameter()) / n * i);
-        } else if (const auto* expression = dynamic_cast<const Ifc_Distance_Expression*>(position)) {
+        } else if (const auto* expression = position_cast<Ifc_Distance_Expression>(position)) {
             distances.push_back(expression->distance_along);
         }
     }
@@ -187,7 +191,7 @@ std::vector<double> Ifc_Sectioned_Solid_Horizontal::position_distances(Ifc_Curve
 }
 
 void Ifc_Sectioned_Solid_Horizontal::build_mesh() {
-    Ifc_Curve* directrix = dynamic_cast<Ifc_Curve*>(Directrix);
+    Ifc_Curve* directrix = entity_cast<Ifc_Curve>(Directrix);
     if (mesh.face_count != 0 || directrix == nullptr) return;
     std::vector<double> d = position_distances(*directrix);
     std::vector<Ifc_Profile_Def*> sections(CrossSections.begin(), CrossSections.end());
