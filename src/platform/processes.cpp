@@ -9,7 +9,9 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 extern char** environ;
@@ -165,4 +167,16 @@ unsigned usable_processor_count() {
         if (n > 0) return static_cast<unsigned>(n);
     }
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void run_on_threads(unsigned count, const std::function<void(unsigned)>& body) {
+    std::vector<std::jthread> helpers;
+    for (unsigned t = 1; t < count; ++t) {
+        try {
+            helpers.emplace_back(body, t);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    body(0);
 }

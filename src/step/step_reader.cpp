@@ -566,20 +566,6 @@ unsigned split_thread_count() {
     return std::min(set != 0 ? set : usable_processor_count(), most_split_threads);
 }
 
-// Runs body(t) for t = 0 .. count - 1, body(0) on the calling thread. The bodies take their work by
-// index, so a thread that cannot be started leaves its share to the others.
-void run_on_threads(unsigned count, const std::function<void(unsigned)>& body) {
-    std::vector<std::jthread> helpers;
-    for (unsigned t = 1; t < count; ++t) {
-        try {
-            helpers.emplace_back(body, t);
-        } catch (...) {
-            break;
-        }
-    }
-    body(0);
-}
-
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }

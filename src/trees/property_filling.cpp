@@ -28,6 +28,23 @@ namespace {
 
 constexpr uint8_t kind_text = 3;
 
+// Calls each(i) for every i below count, on up to workers threads (this one among them) that take
+// runs of per_run indices in turn.
+template <typename Each>
+void for_each_in_runs(std::size_t count, std::size_t per_run, int workers, const Each& each) {
+    const std::size_t runs = (count + per_run - 1) / per_run;
+    const std::size_t threads = std::min<std::size_t>(workers > 1 ? std::size_t(workers) : 1, runs);
+    std::atomic<std::size_t> next{0};
+    auto take_runs = [&] {
+        for (std::size_t run = next++; run < runs; run = next++) {
+            const std::size_t end = std::min(count, (run + 1) * per_run);
+            for (std::size_t i = run * per_run; i < end; ++i)
+                each(i);
+        }
+    };
+    run_on_threads(static_cast<unsigned>(threads), [&](unsigned) { take_runs(); });
+}
+
 bool is_empty_text(const char16_t* text) {
     return text == nullptr || text[0] == u'\0';
 }
@@ -240,22 +257,8 @@ constexpr std::size_t trees_per_sort_job = 64;
 // entities' names, so trees sorted on different threads share nothing they change, and each
 // comes out as on one thread.
 void sort_property_trees(const std::vector<Ifc_Tree_Node*>& roots, int workers) {
-    const std::size_t jobs = (roots.size() + trees_per_sort_job - 1) / trees_per_sort_job;
-    const std::size_t threads = std::min<std::size_t>(workers > 1 ? std::size_t(workers) : 1, jobs);
-    std::atomic<std::size_t> next{0};
-    auto sort_jobs = [&] {
-        for (std::size_t job = next++; job < jobs; job = next++) {
-            const std::size_t end = std::min(roots.size(), (job + 1) * trees_per_sort_job);
-            for (std::size_t i = job * trees_per_sort_job; i < end; ++i)
-                sort_property_children(roots[i], true);
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(sort_jobs);
-    sort_jobs();
-    for (std::thread& helper : helpers)
-        helper.join();
+    for_each_in_runs(roots.size(), trees_per_sort_job, workers,
+                     [&](std::size_t i) { sort_property_children(roots[i], true); });
 }
 
 } // namespace
@@ -348,25 +351,8 @@ bool holders_apart(std::vector<Ifc_Tree_Node*>& holders) {
 }
 
 void tidy_holders_on_threads(const std::vector<Ifc_Tree_Node*>& holders, bool merge, int workers) {
-    const std::size_t jobs = (holders.size() + holders_per_tidy_job - 1) / holders_per_tidy_job;
-    const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(workers), jobs);
-    std::atomic<std::size_t> next{0};
-    auto tidy_jobs = [&] {
-        for (std::size_t job = next++; job < jobs; job = next++) {
-            const std::size_t end = std::min(holders.size(), (job + 1) * holders_per_tidy_job);
-            for (std::size_t i = job * holders_per_tidy_job; i < end; ++i)
-                tidy_property_holder(holders[i], merge);
-        }
-    };
-    std::vector<std::jthread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(tidy_jobs);
-        } catch (const std::system_error&) {
-            break; // fewer threads take the jobs
-        }
-    }
-    tidy_jobs();
+    for_each_in_runs(holders.size(), holders_per_tidy_job, workers,
+                     [&](std::size_t i) { tidy_property_holder(holders[i], merge); });
 }
 
 } // namespace
