@@ -22,6 +22,7 @@
 #include "model/geometry/ifc_gradient_curve.h"
 #include "model/geometry/ifc_linear_placement.h"
 #include "model/geometry/ifc_representations.h"
+#include "model/geometry/ifc_spirals.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_project.h"
@@ -954,7 +955,28 @@ struct Item_Jobs {
     std::vector<Ifc_Geometric_Representation_Item*> tops;
     std::vector<std::vector<uint32_t>> jobs;            // indexes into tops
     std::vector<std::vector<uint32_t>> tops_of_product; // indexes into tops
+    std::size_t long_jobs = 0;                          // the first jobs, of alignment curves
+    // The spirals the curves of those jobs are made of, each sampled point by point by an
+    // integral: a job of its own each, begun before the curves that join them.
+    std::vector<Ifc_Clothoid*> spirals;
+    std::vector<uint32_t> spiral_tops; // by spiral: the top that reached it first
 };
+
+// The clothoids among the segments of a composite curve, and of the base curve of a gradient
+// curve, each once.
+void add_segment_spirals(Ifc_Curve* curve, std::unordered_set<const Ifc_Curve*>& seen,
+                         std::vector<Ifc_Clothoid*>& out, int depth = 0) {
+    if (curve == nullptr || depth > 4 || !seen.insert(curve).second) return;
+    if (auto* clothoid = entity_cast<Ifc_Clothoid>(curve)) {
+        out.push_back(clothoid);
+        return;
+    }
+    auto* composite = entity_cast<Ifc_Composite_Curve>(curve);
+    if (composite == nullptr) return;
+    for (Ifc_Segment* segment : composite->Segments)
+        if (segment != nullptr) add_segment_spirals(segment->ParentCurve, seen, out, depth + 1);
+    if (auto* gradient = entity_cast<Ifc_Gradient_Curve>(curve)) add_segment_spirals(gradient->BaseCurve, seen, out, depth + 1);
+}
 
 Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products) {
     Item_Jobs out;
@@ -999,40 +1021,76 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products) {
     // The composite curves of alignments are sampled along their whole length, kilometres of
     // clothoids, each one item that takes longer than hundreds of others together; begun last,
     // as the products' order puts them, one of them kept the stage going alone at its end.
-    std::stable_partition(out.jobs.begin(), out.jobs.end(), [&](const std::vector<uint32_t>& job) {
-        return std::any_of(job.begin(), job.end(), [&](uint32_t top) {
-            return entity_cast<Ifc_Composite_Curve>(out.tops[top]) != nullptr;
+    const auto short_jobs =
+        std::stable_partition(out.jobs.begin(), out.jobs.end(), [&](const std::vector<uint32_t>& job) {
+            return std::any_of(job.begin(), job.end(), [&](uint32_t top) {
+                return entity_cast<Ifc_Composite_Curve>(out.tops[top]) != nullptr;
+            });
         });
-    });
+    out.long_jobs = static_cast<std::size_t>(short_jobs - out.jobs.begin());
+    std::unordered_set<const Ifc_Curve*> curves_seen;
+    for (std::size_t j = 0; j < out.long_jobs; ++j)
+        for (uint32_t top : out.jobs[j])
+            if (auto* curve = entity_cast<Ifc_Curve>(out.tops[top])) {
+                add_segment_spirals(curve, curves_seen, out.spirals);
+                out.spiral_tops.resize(out.spirals.size(), top);
+            }
     return out;
 }
 
 // The item meshes of every product on the workers, each item once. The loading thread feeds
 // a short stack, so that it still asks for a stop between jobs as it did between products.
-// The alignments' lines go first: each is one long walk.
+// The long jobs go first: the alignments' lines (each one long walk), then the items of alignment
+// curves. The stack gives its last job first, and the feeder fills it before the workers have
+// started, so jobs pushed first are taken last: the long ones are claimed in their order instead,
+// one by each job taken from the stack before its own work, as long as any is left.
 bool build_all_items(const std::vector<Ifc_Product*>& products, Build_Progress& progress,
                      std::vector<uint8_t>& failed, Alignment_Lines& lines) {
     const Item_Jobs plan = item_jobs(products);
     std::vector<uint8_t> top_failed(plan.tops.size(), 0);
     std::atomic<bool> stopping{false};
     const std::size_t line_jobs = lines.made_early.size();
+    const std::size_t spiral_jobs = plan.spirals.size();
+    const std::size_t long_jobs = line_jobs + spiral_jobs + plan.long_jobs;
+    std::atomic<std::size_t> next_long{0};
+    const auto build_job = [&](std::size_t job, int index) {
+        if (job < line_jobs) {
+            make_alignment_lines(lines, job);
+            return;
+        }
+        job -= line_jobs;
+        if (job < spiral_jobs) {
+            try {
+                plan.spirals[job]->build_mesh();
+            } catch (const std::exception&) {
+                // Its points may be partly made: the curve reaching it fails, as it would have
+                // failed building it.
+                top_failed[plan.spiral_tops[job]] = 1;
+            }
+            return;
+        }
+        job -= spiral_jobs;
+        const OpenGL::Worker_Index_Scope worker(index);
+        for (uint32_t top : plan.jobs[job]) {
+            try {
+                plan.tops[top]->build_geometry();
+            } catch (const std::exception&) {
+                top_failed[top] = 1;
+            }
+        }
+    };
     const bool done = run_on_workers(
-        line_jobs + plan.jobs.size(), progress,
+        line_jobs + spiral_jobs + plan.jobs.size(), progress,
         [&](std::size_t job, int index) {
             if (stopping) return;
-            if (job < line_jobs) {
-                make_alignment_lines(lines, job);
-                return;
+            if (next_long.load(std::memory_order_relaxed) < long_jobs) {
+                const std::size_t claimed = next_long.fetch_add(1, std::memory_order_relaxed);
+                if (claimed < long_jobs) build_job(claimed, index);
+                if (stopping) return;
             }
-            job -= line_jobs;
-            const OpenGL::Worker_Index_Scope worker(index);
-            for (uint32_t top : plan.jobs[job]) {
-                try {
-                    plan.tops[top]->build_geometry();
-                } catch (const std::exception&) {
-                    top_failed[top] = 1;
-                }
-            }
+            // Every call claims one long job while any is left, and there are as many calls as
+            // jobs: the long ones are all claimed, the calls of their own indexes do the rest.
+            if (job >= long_jobs) build_job(job, index);
         },
         std::chrono::milliseconds(20), std::chrono::milliseconds(50), 1,
         static_cast<std::size_t>(progress.workers()) * 2, [&stopping] { stopping = true; });
