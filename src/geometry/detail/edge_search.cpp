@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace OpenGL::detail {
 
@@ -19,6 +20,7 @@ constexpr double level_ratio = 4;
 constexpr int max_level = 60;
 // Cell indexes beyond this are not exact in a double; such records are compared with all.
 constexpr double max_cell_index = 1e15;
+constexpr std::uint32_t none_entry = 0xFFFFFFFFu;
 
 std::uint64_t mix(std::uint64_t x) {
     x += 0x9e3779b97f4a7c15ull;
@@ -103,9 +105,36 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
     }
     for (int level = 0; level <= max_level; ++level)
         if (level_used[static_cast<std::size_t>(level)]) used_levels_.push_back(level);
-    std::sort(entries_.begin(), entries_.end(), [](const Cell_Entry& l, const Cell_Entry& r) {
-        return l.key != r.key ? l.key < r.key : l.record < r.record;
-    });
+    // Sorted by key, then record: the entries were made in record order, so their places break
+    // ties as the records would. Keys and places are sorted, and the entries moved once.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> order(entries_.size());
+    for (std::size_t e = 0; e < entries_.size(); ++e)
+        order[e] = {entries_[e].key, static_cast<std::uint32_t>(e)};
+    std::sort(order.begin(), order.end());
+    std::vector<Cell_Entry> sorted(entries_.size());
+    for (std::size_t e = 0; e < order.size(); ++e)
+        sorted[e] = entries_[order[e].second];
+    entries_ = std::move(sorted);
+    std::size_t slots = 16;
+    while (slots < 2 * entries_.size())
+        slots *= 2;
+    slot_mask_ = slots - 1;
+    first_entry_.assign(slots, none_entry);
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+        if (e > 0 && entries_[e].key == entries_[e - 1].key) continue;
+        std::uint64_t slot = entries_[e].key & slot_mask_;
+        while (first_entry_[slot] != none_entry)
+            slot = (slot + 1) & slot_mask_;
+        first_entry_[slot] = static_cast<std::uint32_t>(e);
+    }
+}
+
+std::vector<Crease_Index::Cell_Entry>::const_iterator Crease_Index::first_of(std::uint64_t key) const {
+    for (std::uint64_t slot = key & slot_mask_;; slot = (slot + 1) & slot_mask_) {
+        const std::uint32_t e = first_entry_[slot];
+        if (e == none_entry) return entries_.end();
+        if (entries_[e].key == key) return entries_.begin() + e;
+    }
 }
 
 // Different cells may share a key; that only adds candidates, never loses one.
@@ -170,9 +199,7 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                 for (std::int64_t y = y0; y <= y1; ++y)
                     for (std::int64_t z = z0; z <= z1; ++z) {
                         const std::uint64_t key = cell_key(level, x, y, z);
-                        auto it =
-                            std::lower_bound(entries_.begin(), entries_.end(), key,
-                                             [](const Cell_Entry& e, std::uint64_t k) { return e.key < k; });
+                        auto it = first_of(key);
                         for (; it != entries_.end() && it->key == key; ++it) {
                             const std::uint32_t k = it->record;
                             // Another level's record here shares the key by chance only.

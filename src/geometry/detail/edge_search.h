@@ -59,7 +59,16 @@ private:
     std::vector<std::int8_t> levels_; // -1: a record with coordinates that are not finite
     std::vector<std::uint32_t> wild_; // those records, compared with every other record
     std::vector<int> used_levels_;    // levels holding at least one record, ascending
+    // The first entry of the cell with key, or entries_.end().
+    std::vector<Cell_Entry>::const_iterator first_of(std::uint64_t key) const;
+
     std::vector<Cell_Entry> entries_; // sorted by key
+    // The first entry of every key, by open addressing on the key (which is well mixed already):
+    // a lookup searched all entries by halving for each of the up to eight cells on each of the
+    // levels above a record's, and the search of a railway's detailed mesh of four thousand faces
+    // took longer than all its other meshes together.
+    std::vector<std::uint32_t> first_entry_;
+    std::uint64_t slot_mask_ = 0;
     std::vector<double> level_sizes_; // cell size of every level
     Vector3d origin_{0, 0, 0};
     double base_size_ = 1;
