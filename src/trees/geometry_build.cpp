@@ -645,35 +645,6 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& meshes, Build_Progress& progr
     return !cancelled;
 }
 
-void collect_item_meshes(const Ifc_Representation& representation, std::unordered_set<OpenGL::Solid*>& seen,
-                         std::vector<OpenGL::Solid*>& out, int depth) {
-    if (depth > max_mapping_depth) return;
-    for (Ifc_Representation_Item* item : representation.Items) {
-        if (item == nullptr) continue;
-        if (auto* mapped = mapped_item(item)) {
-            const Ifc_Representation* source = mapped->mapped_representation();
-            if (source != nullptr && source != &representation)
-                collect_item_meshes(*source, seen, out, depth + 1);
-            continue;
-        }
-        Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item();
-        if (geometric != nullptr && geometric->mesh.face_count > 0 && seen.insert(&geometric->mesh).second)
-            out.push_back(&geometric->mesh);
-    }
-}
-
-// Every item mesh once, however many products place it: its edges are computed once and
-// copied with its faces.
-std::vector<OpenGL::Solid*> item_meshes(const std::vector<Ifc_Product*>& products) {
-    std::unordered_set<OpenGL::Solid*> seen;
-    std::vector<OpenGL::Solid*> out;
-    for (Ifc_Product* product : products)
-        if (product->Representation != nullptr)
-            for (Ifc_Representation* representation : product->Representation->shapes)
-                if (representation != nullptr) collect_item_meshes(*representation, seen, out, 0);
-    return out;
-}
-
 std::vector<OpenGL::Solid*> product_meshes(const std::vector<Ifc_Product*>& products) {
     std::vector<OpenGL::Solid*> out;
     for (Ifc_Product* product : products)
@@ -851,45 +822,6 @@ void attach_alignment_lines(Alignment_Lines& lines) {
     }
 }
 
-void count_placements(const Ifc_Representation& representation, int depth,
-                      std::unordered_map<const OpenGL::Solid*, uint32_t>& counts) {
-    if (depth > max_mapping_depth) return;
-    for (Ifc_Representation_Item* item : representation.Items) {
-        if (item == nullptr) continue;
-        if (auto* mapped = mapped_item(item)) {
-            const Ifc_Representation* source = mapped->mapped_representation();
-            if (source != nullptr && source != &representation) count_placements(*source, depth + 1, counts);
-            continue;
-        }
-        Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item();
-        if (depth > 0 && geometric != nullptr && geometric->mesh.face_count > 0) ++counts[&geometric->mesh];
-    }
-}
-
-// The box corners of every mesh the products reach through mapped items, each gathered once on
-// the workers: a mesh placed often keeps its hull's corners, the others all their corners. Reads
-// the item meshes' faces and changes nothing but corners.
-bool gather_shared_corners(const std::vector<Ifc_Product*>& products, Build_Progress& progress,
-                           OpenGL::Mesh_Corners& corners) {
-    std::unordered_map<const OpenGL::Solid*, uint32_t> counts;
-    for (Ifc_Product* product : products)
-        if (product->Representation != nullptr)
-            for (Ifc_Representation* representation : product->Representation->shapes)
-                if (representation != nullptr) count_placements(*representation, 0, counts);
-    std::vector<std::pair<const OpenGL::Solid*, uint32_t>> meshes(counts.begin(), counts.end());
-    std::vector<std::vector<OpenGL::Vector3d>> gathered(meshes.size());
-    const bool done = run_on_workers(
-        meshes.size(), progress,
-        [&](std::size_t i, int) {
-            gathered[i] =
-                OpenGL::Mesh_Corners::candidates(*meshes[i].first, meshes[i].second >= hull_placements);
-        },
-        std::chrono::milliseconds(10), std::chrono::milliseconds(10));
-    for (std::size_t i = 0; i < meshes.size(); ++i)
-        corners.add(*meshes[i].first, std::move(gathered[i]));
-    return done;
-}
-
 // The items a boolean result or a CSG solid builds below itself. Taken before any item is
 // built: the first build of a difference flattens its chain of nested differences, and the
 // operands it then holds are among those reached here.
@@ -905,17 +837,18 @@ void add_operands(Ifc_Geometric_Representation_Item& item,
 }
 
 // The items a representation builds, in the order Ifc_Representation::build_geometry builds
-// them (mapped representations in place of their mapped items).
+// them (mapped representations in place of their mapped items), each with whether it was reached
+// through a mapped item. A representation mapping itself adds nothing it has not added.
 void add_built_items(Ifc_Representation& representation, int depth,
-                     std::vector<Ifc_Geometric_Representation_Item*>& out) {
+                     std::vector<std::pair<Ifc_Geometric_Representation_Item*, bool>>& out) {
     for (Ifc_Representation_Item* item : representation.Items) {
         if (item == nullptr) continue;
         if (auto* mapped = mapped_item(item)) {
             if (depth < max_mapping_depth)
-                if (Ifc_Representation* inner = mapped->mapped_representation())
+                if (Ifc_Representation* inner = mapped->mapped_representation(); inner != nullptr && inner != &representation)
                     add_built_items(*inner, depth + 1, out);
         } else if (Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item()) {
-            out.push_back(geometric);
+            out.emplace_back(geometric, depth > 0);
         }
     }
 }
@@ -954,7 +887,11 @@ private:
 struct Item_Jobs {
     std::vector<Ifc_Geometric_Representation_Item*> tops;
     std::vector<std::vector<uint32_t>> jobs;            // indexes into tops
-    std::vector<std::vector<uint32_t>> tops_of_product; // indexes into tops
+    // By product: its reaches of tops, reaches[reach_start[i]] to reaches[reach_start[i + 1]], each
+    // a top's index times two, plus one where a mapped item reached it (the product places a
+    // shared mesh there).
+    std::vector<uint32_t> reaches;
+    std::vector<uint32_t> reach_start;
     std::size_t long_jobs = 0;                          // the first jobs, of alignment curves
     // The spirals the curves of those jobs are made of, each sampled point by point by an
     // integral: a job of its own each, begun before the curves that join them.
@@ -982,19 +919,21 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products) {
     Item_Jobs out;
     Item_Sets sets;
     std::unordered_map<const Ifc_Geometric_Representation_Item*, uint32_t> top_index;
-    std::vector<Ifc_Geometric_Representation_Item*> items;
+    std::vector<std::pair<Ifc_Geometric_Representation_Item*, bool>> items;
+    out.reach_start.reserve(products.size() + 1);
     for (Ifc_Product* product : products) {
-        std::vector<uint32_t>& mine = out.tops_of_product.emplace_back();
+        out.reach_start.push_back(static_cast<uint32_t>(out.reaches.size()));
         if (product->Representation == nullptr) continue;
         items.clear();
         for (Ifc_Representation* representation : product->Representation->shapes)
             if (representation != nullptr) add_built_items(*representation, 0, items);
-        for (Ifc_Geometric_Representation_Item* item : items) {
+        for (const auto& [item, mapped] : items) {
             const auto [at, added] = top_index.try_emplace(item, static_cast<uint32_t>(out.tops.size()));
             if (added) out.tops.push_back(item);
-            mine.push_back(at->second);
+            out.reaches.push_back(at->second * 2 + (mapped ? 1 : 0));
         }
     }
+    out.reach_start.push_back(static_cast<uint32_t>(out.reaches.size()));
     std::vector<Ifc_Geometric_Representation_Item*> pending;
     std::unordered_set<const Ifc_Geometric_Representation_Item*> seen;
     for (Ifc_Geometric_Representation_Item* top : out.tops) {
@@ -1044,9 +983,8 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products) {
 // curves. The stack gives its last job first, and the feeder fills it before the workers have
 // started, so jobs pushed first are taken last: the long ones are claimed in their order instead,
 // one by each job taken from the stack before its own work, as long as any is left.
-bool build_all_items(const std::vector<Ifc_Product*>& products, Build_Progress& progress,
+bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs& plan, Build_Progress& progress,
                      std::vector<uint8_t>& failed, Alignment_Lines& lines) {
-    const Item_Jobs plan = item_jobs(products);
     std::vector<uint8_t> top_failed(plan.tops.size(), 0);
     std::atomic<bool> stopping{false};
     const std::size_t line_jobs = lines.made_early.size();
@@ -1095,8 +1033,51 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, Build_Progress& 
         std::chrono::milliseconds(20), std::chrono::milliseconds(50), 1,
         static_cast<std::size_t>(progress.workers()) * 2, [&stopping] { stopping = true; });
     for (std::size_t i = 0; i < products.size(); ++i)
-        for (uint32_t top : plan.tops_of_product[i])
-            if (top_failed[top] != 0) failed[i] = 1;
+        for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r)
+            if (top_failed[plan.reaches[r] / 2] != 0) failed[i] = 1;
+    return done;
+}
+
+// Every item mesh the built products reach, once, in the order they reach them: its edges are
+// computed once and copied with its faces. Taken from the plan, which walked the products'
+// representations already.
+std::vector<OpenGL::Solid*> item_meshes(const Item_Jobs& plan, const std::vector<uint32_t>& built) {
+    std::vector<uint8_t> seen(plan.tops.size(), 0);
+    std::vector<OpenGL::Solid*> out;
+    for (uint32_t i : built)
+        for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r) {
+            const uint32_t top = plan.reaches[r] / 2;
+            OpenGL::Solid& mesh = plan.tops[top]->mesh;
+            if (seen[top] == 0 && mesh.face_count > 0) {
+                seen[top] = 1;
+                out.push_back(&mesh);
+            }
+        }
+    return out;
+}
+
+// The box corners of every mesh the built products reach through mapped items, each gathered once
+// on the workers: a mesh placed often keeps its hull's corners, the others all their corners.
+// Reads the item meshes' faces and changes nothing but corners.
+bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& built, Build_Progress& progress,
+                           OpenGL::Mesh_Corners& corners) {
+    std::vector<uint32_t> counts(plan.tops.size(), 0);
+    for (uint32_t i : built)
+        for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r)
+            if (plan.reaches[r] % 2 != 0) ++counts[plan.reaches[r] / 2];
+    std::vector<std::pair<const OpenGL::Solid*, uint32_t>> meshes;
+    for (std::size_t top = 0; top < counts.size(); ++top)
+        if (counts[top] > 0 && plan.tops[top]->mesh.face_count > 0) meshes.emplace_back(&plan.tops[top]->mesh, counts[top]);
+    std::vector<std::vector<OpenGL::Vector3d>> gathered(meshes.size());
+    const bool done = run_on_workers(
+        meshes.size(), progress,
+        [&](std::size_t i, int) {
+            gathered[i] =
+                OpenGL::Mesh_Corners::candidates(*meshes[i].first, meshes[i].second >= hull_placements);
+        },
+        std::chrono::milliseconds(10), std::chrono::milliseconds(10));
+    for (std::size_t i = 0; i < meshes.size(); ++i)
+        corners.add(*meshes[i].first, std::move(gathered[i]));
     return done;
 }
 
@@ -1107,12 +1088,17 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
                           OpenGL::Mesh_Corners& corners, Alignment_Lines& lines) {
     compute_placements(products, options);
     std::vector<uint8_t> failed(products.size(), 0);
+    const Item_Jobs plan = item_jobs(products);
     if (!progress.begin(message_create_geometry, 0, 45) ||
-        !build_all_items(products, progress, failed, lines))
+        !build_all_items(products, plan, progress, failed, lines))
         return false;
     std::vector<Ifc_Product*> built;
+    std::vector<uint32_t> built_index;
     for (std::size_t i = 0; i < products.size(); ++i)
-        if (failed[i] == 0) built.push_back(products[i]);
+        if (failed[i] == 0) {
+            built.push_back(products[i]);
+            built_index.push_back(static_cast<uint32_t>(i));
+        }
     report.failed += static_cast<uint32_t>(products.size() - built.size());
     if (progress.options().items_built) progress.options().items_built();
     if (!progress.begin(0, 45, 60)) return false;
@@ -1124,12 +1110,12 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
         Build_Progress quiet = progress.quiet();
         std::jthread gather([&] {
             try {
-                gather_shared_corners(built, quiet, corners);
+                gather_shared_corners(plan, built_index, quiet, corners);
             } catch (...) {
                 gather_failed = std::current_exception();
             }
         });
-        edges_done = edge_stage(item_meshes(built), progress);
+        edges_done = edge_stage(item_meshes(plan, built_index), progress);
     }
     if (gather_failed) std::rethrow_exception(gather_failed);
     if (!edges_done) return false;
@@ -1233,8 +1219,9 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     attach_alignment_lines(lines);
     move_into_model_space(products, box, scale, is_model, options);
     current_length_scale = scale;
-    if (!progress.begin(message_cut_openings) || !cut_stage(tree, options, progress, out.skipped_cut) ||
-        !progress.begin(message_calc_edges) || !edge_stage(product_meshes(products), progress))
+    if (!progress.begin(message_cut_openings) || !cut_stage(tree, options, progress, out.skipped_cut))
+        return geometry_build_cancelled;
+    if (!progress.begin(message_calc_edges) || !edge_stage(product_meshes(products), progress))
         return geometry_build_cancelled;
     compute_mesh_boxes(products, corners, options);
     progress.show_done(message_create_gfx);
