@@ -67,6 +67,10 @@ constexpr uint32_t hull_placements = 8;
 // more.
 constexpr std::size_t few_placements = 256;
 constexpr std::size_t placement_runs_per_worker = 4;
+// Products per run of the walks of their placement chains and representations on the workers: a
+// walk reads scattered records of thousands of products, and on the loading thread alone each
+// was a step of its own.
+constexpr std::size_t walk_run_products = 512;
 // Runs of items handed to each worker of a stage of many small items: enough for the runs to
 // even out, few enough for the stack's lock not to matter.
 constexpr std::size_t runs_per_worker = 32;
@@ -710,32 +714,63 @@ void compute_placements(const std::vector<Ifc_Product*>& products, const Geometr
         compute_here();
         return;
     }
-    std::vector<std::vector<Ifc_Object_Placement*>> levels;
-    std::array<Ifc_Object_Placement*, placement_levels> chain{};
-    for (Ifc_Product* product : products) {
-        std::size_t length = 0;
-        Ifc_Object_Placement* p = product->ObjectPlacement;
-        for (; p != nullptr && !p->matrix_computed() && length < placement_levels; p = p->PlacementRelTo)
-            chain[length++] = p;
-        if (p != nullptr && !p->matrix_computed()) continue; // too deep, or a cycle
-        if (levels.size() < length) levels.resize(length);
-        for (std::size_t level = 0; level < length; ++level) {
-            std::vector<Ifc_Object_Placement*>& at = levels[level];
-            // Neighbouring products mostly share their upper levels: most repeats stop here.
-            Ifc_Object_Placement* placement = chain[length - 1 - level];
-            if (at.empty() || at.back() != placement) at.push_back(placement);
+    // The levels of the products' chains, walked in runs of products on the workers (the walk
+    // reads the scattered placements of thousands of products), each placement with whether a
+    // worker may compute it. A level's placements are sorted and each kept once, so the runs'
+    // order does not matter.
+    using Level = std::vector<std::pair<Ifc_Object_Placement*, bool>>;
+    Build_Progress quiet(options, false);
+    const std::size_t run_count = (products.size() + walk_run_products - 1) / walk_run_products;
+    std::vector<std::vector<Level>> run_levels(run_count);
+    std::vector<uint8_t> walked(run_count, 0);
+    const auto walk_run = [&](std::size_t r) {
+        std::vector<Level>& levels = run_levels[r];
+        std::array<Ifc_Object_Placement*, placement_levels> chain{};
+        const std::size_t last = std::min(products.size(), (r + 1) * walk_run_products);
+        for (std::size_t i = r * walk_run_products; i < last; ++i) {
+            std::size_t length = 0;
+            Ifc_Object_Placement* p = products[i]->ObjectPlacement;
+            for (; p != nullptr && !p->matrix_computed() && length < placement_levels; p = p->PlacementRelTo)
+                chain[length++] = p;
+            if (p != nullptr && !p->matrix_computed()) continue; // too deep, or a cycle
+            if (levels.size() < length) levels.resize(length);
+            for (std::size_t level = 0; level < length; ++level) {
+                Level& at = levels[level];
+                // Neighbouring products mostly share their upper levels: most repeats stop here.
+                Ifc_Object_Placement* placement = chain[length - 1 - level];
+                if (at.empty() || at.back().first != placement)
+                    at.emplace_back(placement, placed_on_workers(*placement));
+            }
         }
+        walked[r] = 1;
+    };
+    run_on_workers(
+        run_count, quiet,
+        [&](std::size_t r, int) {
+            try {
+                walk_run(r);
+            } catch (const std::exception&) {
+                run_levels[r].clear(); // walked again below, throwing to the caller
+            }
+        },
+        std::chrono::milliseconds(10), std::chrono::milliseconds(10), 1);
+    std::vector<Level> levels;
+    for (std::size_t r = 0; r < run_count; ++r) {
+        if (walked[r] == 0) walk_run(r);
+        if (levels.size() < run_levels[r].size()) levels.resize(run_levels[r].size());
+        for (std::size_t level = 0; level < run_levels[r].size(); ++level)
+            levels[level].insert(levels[level].end(), run_levels[r][level].begin(), run_levels[r][level].end());
+        std::vector<Level>().swap(run_levels[r]);
     }
-    for (std::vector<Ifc_Object_Placement*>& level : levels) {
+    for (Level& level : levels) {
         std::sort(level.begin(), level.end());
         level.erase(std::unique(level.begin(), level.end()), level.end());
     }
-    Build_Progress quiet(options, false);
     std::vector<Ifc_Object_Placement*> shared;
-    for (const std::vector<Ifc_Object_Placement*>& level : levels) {
+    for (const Level& level : levels) {
         shared.clear();
-        for (Ifc_Object_Placement* p : level) {
-            if (placed_on_workers(*p)) {
+        for (const auto& [p, on_workers] : level) {
+            if (on_workers) {
                 shared.push_back(p);
             } else {
                 OpenGL::Matrix m;
@@ -915,22 +950,82 @@ void add_segment_spirals(Ifc_Curve* curve, std::unordered_set<const Ifc_Curve*>&
     if (auto* gradient = entity_cast<Ifc_Gradient_Curve>(curve)) add_segment_spirals(gradient->BaseCurve, seen, out, depth + 1);
 }
 
-Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products) {
+// The reaches of a run of products, as Item_Jobs keeps them but with indexes into the run's own
+// items, which are distinct and in the order the run first reaches them.
+struct Item_Reaches {
+    std::vector<Ifc_Geometric_Representation_Item*> items;
+    std::vector<uint32_t> reaches;
+    std::vector<uint32_t> counts; // by product of the run
+};
+
+void walk_item_reaches(const std::vector<Ifc_Product*>& products, std::size_t first, std::size_t last,
+                       Item_Reaches& out) {
+    std::unordered_map<const Ifc_Geometric_Representation_Item*, uint32_t> index;
+    std::vector<std::pair<Ifc_Geometric_Representation_Item*, bool>> items;
+    out.counts.reserve(last - first);
+    for (std::size_t i = first; i < last; ++i) {
+        Ifc_Product* product = products[i];
+        items.clear();
+        if (product->Representation != nullptr)
+            for (Ifc_Representation* representation : product->Representation->shapes)
+                if (representation != nullptr) add_built_items(*representation, 0, items);
+        for (const auto& [item, mapped] : items) {
+            const auto [at, added] = index.try_emplace(item, static_cast<uint32_t>(out.items.size()));
+            if (added) out.items.push_back(item);
+            out.reaches.push_back(at->second * 2 + (mapped ? 1 : 0));
+        }
+        out.counts.push_back(static_cast<uint32_t>(items.size()));
+    }
+}
+
+
+Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress progress) {
     Item_Jobs out;
     Item_Sets sets;
+    // The runs in the products' order, each walked by one thread; taking the runs' items in their
+    // order, each where first met, gives them in the order a walk of all products meets them.
+    const std::size_t run_count =
+        progress.workers() > 1 ? (products.size() + walk_run_products - 1) / walk_run_products : 1;
+    std::vector<Item_Reaches> runs(std::max<std::size_t>(run_count, 1));
+    const auto walk_run = [&](std::size_t r, int) {
+        walk_item_reaches(products, products.size() * r / runs.size(), products.size() * (r + 1) / runs.size(),
+                          runs[r]);
+    };
+    if (runs.size() == 1) {
+        walk_run(0, 0);
+    } else {
+        // A run that fails on a worker (out of memory) is walked again here, where it throws to
+        // the caller as the walk did on this thread alone.
+        std::vector<uint8_t> walked(runs.size(), 0);
+        run_on_workers(
+            runs.size(), progress,
+            [&](std::size_t r, int index) {
+                try {
+                    walk_run(r, index);
+                    walked[r] = 1;
+                } catch (const std::exception&) {
+                    runs[r] = Item_Reaches{};
+                }
+            },
+            std::chrono::milliseconds(10), std::chrono::milliseconds(10), 1);
+        for (std::size_t r = 0; r < runs.size(); ++r)
+            if (walked[r] == 0) walk_run(r, 0);
+    }
     std::unordered_map<const Ifc_Geometric_Representation_Item*, uint32_t> top_index;
-    std::vector<std::pair<Ifc_Geometric_Representation_Item*, bool>> items;
+    std::vector<uint32_t> top_of;
     out.reach_start.reserve(products.size() + 1);
-    for (Ifc_Product* product : products) {
-        out.reach_start.push_back(static_cast<uint32_t>(out.reaches.size()));
-        if (product->Representation == nullptr) continue;
-        items.clear();
-        for (Ifc_Representation* representation : product->Representation->shapes)
-            if (representation != nullptr) add_built_items(*representation, 0, items);
-        for (const auto& [item, mapped] : items) {
+    for (const Item_Reaches& run : runs) {
+        top_of.clear();
+        for (Ifc_Geometric_Representation_Item* item : run.items) {
             const auto [at, added] = top_index.try_emplace(item, static_cast<uint32_t>(out.tops.size()));
             if (added) out.tops.push_back(item);
-            out.reaches.push_back(at->second * 2 + (mapped ? 1 : 0));
+            top_of.push_back(at->second);
+        }
+        std::size_t r = 0;
+        for (uint32_t count : run.counts) {
+            out.reach_start.push_back(static_cast<uint32_t>(out.reaches.size()));
+            for (uint32_t k = 0; k < count; ++k, ++r)
+                out.reaches.push_back(top_of[run.reaches[r] / 2] * 2 + run.reaches[r] % 2);
         }
     }
     out.reach_start.push_back(static_cast<uint32_t>(out.reaches.size()));
@@ -1088,7 +1183,7 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
                           OpenGL::Mesh_Corners& corners, Alignment_Lines& lines) {
     compute_placements(products, options);
     std::vector<uint8_t> failed(products.size(), 0);
-    const Item_Jobs plan = item_jobs(products);
+    const Item_Jobs plan = item_jobs(products, progress.quiet());
     if (!progress.begin(message_create_geometry, 0, 45) ||
         !build_all_items(products, plan, progress, failed, lines))
         return false;
