@@ -19,6 +19,7 @@
 #include "model/geometry/ifc_alignment_layouts.h"
 #include "model/geometry/ifc_alignments.h"
 #include "model/geometry/ifc_composite_curves.h"
+#include "model/geometry/ifc_face_sets.h"
 #include "model/geometry/ifc_gradient_curve.h"
 #include "model/geometry/ifc_linear_placement.h"
 #include "model/geometry/ifc_representations.h"
@@ -250,6 +251,42 @@ bool run_on_workers(
             if (!stopped) stage.stack.push_waiting(Run{first, last}, feeder_idle);
             first = last;
         }
+        stage.join();
+    }
+    return !stopped;
+}
+
+// Runs work(item, worker index) for the items [0, count) on the workers of one stage, each item
+// claimed by the next free worker in the items' order; false when stopped. The calling thread
+// only watches: it asks for a stop after every item done, as a feeder would between items, and
+// once stopped the workers claim nothing more. A stage of few long items fed through a short
+// stack lost its workers whenever the feeder, on a core of its own no more, waited for a turn to
+// refill it. work must not throw.
+template <typename Work> bool claim_on_workers(std::size_t count, Build_Progress& progress, Work work) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> finished{0};
+    std::atomic<bool> stopping{false};
+    bool stopped = false;
+    {
+        Stage<int> stage;
+        stage.start(progress.workers(), [&](Work_Stack<int>&, int index) {
+            while (!stopping.load(std::memory_order_relaxed)) {
+                const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+                if (i >= count) break;
+                work(i, index);
+                finished.fetch_add(1, std::memory_order_release);
+                finished.notify_one();
+            }
+        });
+        std::size_t asked = 0;
+        while (asked < count && !stopped) {
+            const std::size_t done = finished.load(std::memory_order_acquire);
+            for (; asked < done && !stopped; ++asked)
+                if (progress.stopped(asked, count)) stopped = true;
+            if (stopped || asked == count) break;
+            finished.wait(done, std::memory_order_acquire);
+        }
+        if (stopped) stopping = true;
         stage.join();
     }
     return !stopped;
@@ -979,6 +1016,16 @@ void walk_item_reaches(const std::vector<Ifc_Product*>& products, std::size_t fi
 }
 
 
+// The faces a tessellated item lists, before it is built; 0 for other items.
+std::size_t face_set_faces(Ifc_Geometric_Representation_Item* item) {
+    if (auto* polygonal = entity_cast<Ifc_Polygonal_Face_Set>(item)) return polygonal->Faces.count();
+    if (auto* triangulated = entity_cast<Ifc_Triangulated_Face_Set>(item)) return triangulated->CoordIndex.size();
+    return 0;
+}
+
+// A job of this many listed faces or more is begun before the other short jobs.
+constexpr std::size_t large_face_set = 1000;
+
 Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress progress) {
     Item_Jobs out;
     Item_Sets sets;
@@ -1062,6 +1109,32 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
             });
         });
     out.long_jobs = static_cast<std::size_t>(short_jobs - out.jobs.begin());
+    // The other jobs holding large face sets go first among them, the largest first: one of a few
+    // thousand faces takes as long as dozens of other items, and claimed last in the products'
+    // order it kept the stage going on one worker.
+    std::vector<std::pair<std::size_t, std::size_t>> by_faces; // faces, job
+    for (std::size_t j = out.long_jobs; j < out.jobs.size(); ++j) {
+        std::size_t faces = 0;
+        for (uint32_t top : out.jobs[j])
+            faces += face_set_faces(out.tops[top]);
+        if (faces >= large_face_set) by_faces.emplace_back(faces, j);
+    }
+    if (!by_faces.empty()) {
+        std::stable_sort(by_faces.begin(), by_faces.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<uint8_t> lifted(out.jobs.size(), 0);
+        std::vector<std::vector<uint32_t>> jobs;
+        jobs.reserve(out.jobs.size());
+        for (std::size_t j = 0; j < out.long_jobs; ++j)
+            jobs.push_back(std::move(out.jobs[j]));
+        for (const auto& [faces, j] : by_faces) {
+            jobs.push_back(std::move(out.jobs[j]));
+            lifted[j] = 1;
+        }
+        for (std::size_t j = out.long_jobs; j < out.jobs.size(); ++j)
+            if (lifted[j] == 0) jobs.push_back(std::move(out.jobs[j]));
+        out.jobs = std::move(jobs);
+    }
     std::unordered_set<const Ifc_Curve*> curves_seen;
     for (std::size_t j = 0; j < out.long_jobs; ++j)
         for (uint32_t top : out.jobs[j])
@@ -1072,20 +1145,15 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
     return out;
 }
 
-// The item meshes of every product on the workers, each item once. The loading thread feeds
-// a short stack, so that it still asks for a stop between jobs as it did between products.
-// The long jobs go first: the alignments' lines (each one long walk), then the items of alignment
-// curves. The stack gives its last job first, and the feeder fills it before the workers have
-// started, so jobs pushed first are taken last: the long ones are claimed in their order instead,
-// one by each job taken from the stack before its own work, as long as any is left.
+// The item meshes of every product on the workers, each item once, the jobs claimed in their
+// order while the loading thread asks for a stop between jobs as it did between products. The
+// long jobs go first: the alignments' lines (each one long walk), the spirals of alignment curves,
+// then the items of those curves.
 bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs& plan, Build_Progress& progress,
                      std::vector<uint8_t>& failed, Alignment_Lines& lines) {
     std::vector<uint8_t> top_failed(plan.tops.size(), 0);
-    std::atomic<bool> stopping{false};
     const std::size_t line_jobs = lines.made_early.size();
     const std::size_t spiral_jobs = plan.spirals.size();
-    const std::size_t long_jobs = line_jobs + spiral_jobs + plan.long_jobs;
-    std::atomic<std::size_t> next_long{0};
     const auto build_job = [&](std::size_t job, int index) {
         if (job < line_jobs) {
             make_alignment_lines(lines, job);
@@ -1112,21 +1180,7 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
             }
         }
     };
-    const bool done = run_on_workers(
-        line_jobs + spiral_jobs + plan.jobs.size(), progress,
-        [&](std::size_t job, int index) {
-            if (stopping) return;
-            if (next_long.load(std::memory_order_relaxed) < long_jobs) {
-                const std::size_t claimed = next_long.fetch_add(1, std::memory_order_relaxed);
-                if (claimed < long_jobs) build_job(claimed, index);
-                if (stopping) return;
-            }
-            // Every call claims one long job while any is left, and there are as many calls as
-            // jobs: the long ones are all claimed, the calls of their own indexes do the rest.
-            if (job >= long_jobs) build_job(job, index);
-        },
-        std::chrono::milliseconds(20), std::chrono::milliseconds(50), 1,
-        static_cast<std::size_t>(progress.workers()) * 2, [&stopping] { stopping = true; });
+    const bool done = claim_on_workers(line_jobs + spiral_jobs + plan.jobs.size(), progress, build_job);
     for (std::size_t i = 0; i < products.size(); ++i)
         for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r)
             if (top_failed[plan.reaches[r] / 2] != 0) failed[i] = 1;
