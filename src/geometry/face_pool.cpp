@@ -2,28 +2,93 @@
 
 #include "geometry/face.h"
 
+#include "platform/large_blocks.h"
+
 #include <algorithm>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace OpenGL {
 
+namespace {
+
+// The chunks of one block fill a large page: a first touch then faults a whole block in at once
+// where the system gives large pages, instead of 37 small pages a chunk.
+constexpr std::size_t chunk_bytes = Face_Pool::chunk_faces * sizeof(Face);
+constexpr std::size_t block_bytes = std::size_t{1} << 21;
+static_assert(chunk_bytes <= block_bytes);
+static_assert(std::is_trivially_default_constructible_v<Face> && std::is_trivially_destructible_v<Face>,
+              "faces live in raw blocks");
+
+// Links count faces from first on through next, the last one to after.
+void link_run(Face* first, std::size_t count, Face* after) {
+    for (std::size_t i = 0; i + 1 < count; ++i)
+        first[i].next = &first[i + 1];
+    first[count - 1].next = after;
+}
+
+} // namespace
+
 Face_Pool::Face_Pool() = default;
-Face_Pool::~Face_Pool() = default;
+
+Face_Pool::~Face_Pool() {
+    for (const Block& block : blocks_)
+        free_large_block(block.memory, block.bytes);
+}
+
+void Face_Pool::make_ready(std::unique_lock<std::mutex>& lock, std::size_t chunks) {
+    lock.unlock();
+    const std::size_t wanted = (chunks * chunk_bytes + block_bytes - 1) / block_bytes * block_bytes;
+    const std::size_t made = wanted / chunk_bytes;
+    void* memory = nullptr;
+    try {
+        memory = allocate_large_block(wanted);
+    } catch (...) {
+        lock.lock();
+        throw;
+    }
+    Face* faces = std::launder(static_cast<Face*>(memory));
+    std::uninitialized_default_construct_n(faces, made * chunk_faces);
+    lock.lock();
+    try {
+        const auto grow = [](auto& v, std::size_t size) {
+            if (size > v.capacity()) v.reserve(std::max<std::size_t>({size, 2 * v.capacity(), 64}));
+        };
+        grow(blocks_, blocks_.size() + 1);
+        grow(ready_, ready_.size() + made);
+        grow(chunks_, chunks_.size() + ready_.size() + made);
+    } catch (...) {
+        free_large_block(memory, wanted);
+        throw;
+    }
+    blocks_.push_back(Block{memory, wanted});
+    // The first chunk of the block is begun first.
+    for (std::size_t i = made; i-- > 0;)
+        ready_.push_back(faces + i * chunk_faces);
+}
 
 Face* Face_Pool::take() {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (free_head_) {
-        Face* f = free_head_;
-        free_head_ = f->next;
-        --free_count_;
-        return f;
+    std::unique_lock<std::mutex> lock(lock_);
+    for (;;) {
+        if (free_head_) {
+            Face* f = free_head_;
+            free_head_ = f->next;
+            --free_count_;
+            return f;
+        }
+        if (used_in_last_chunk_ < chunk_faces) return &chunks_.back()[used_in_last_chunk_++];
+        if (!ready_.empty()) {
+            // make_ready leaves room in chunks_ for every ready chunk.
+            chunks_.push_back(ready_.back());
+            ready_.pop_back();
+            used_in_last_chunk_ = 0;
+            continue;
+        }
+        make_ready(lock, 1);
     }
-    if (used_in_last_chunk_ == chunk_faces) {
-        // Reserve the slot first so that a failing chunk allocation leaves the pool as it was.
-        if (chunks_.size() == chunks_.capacity()) chunks_.reserve(chunks_.empty() ? 64 : 2 * chunks_.size());
-        chunks_.push_back(std::make_unique_for_overwrite<Face[]>(chunk_faces));
-        used_in_last_chunk_ = 0;
-    }
-    return &chunks_.back()[used_in_last_chunk_++];
 }
 
 void Face_Pool::give_back(Face* face) {
@@ -35,41 +100,55 @@ void Face_Pool::give_back(Face* face) {
 
 Face* Face_Pool::take_chain(std::size_t count) {
     if (count == 0) return nullptr;
-    std::lock_guard<std::mutex> guard(lock_);
-    // The chunks needed beyond the free list are made first, so that a failing allocation
-    // leaves the pool as it was.
-    const std::size_t from_free = std::min(count, free_count_);
-    const std::size_t in_last = chunk_faces - used_in_last_chunk_;
-    const std::size_t beyond = count - from_free > in_last ? count - from_free - in_last : 0;
-    const std::size_t new_chunks = (beyond + chunk_faces - 1) / chunk_faces;
-    std::vector<std::unique_ptr<Face[]>> made;
-    made.reserve(new_chunks);
-    for (std::size_t i = 0; i < new_chunks; ++i)
-        made.push_back(std::make_unique_for_overwrite<Face[]>(chunk_faces));
-    if (chunks_.size() + new_chunks > chunks_.capacity())
-        chunks_.reserve(std::max<std::size_t>({64, 2 * chunks_.size(), chunks_.size() + new_chunks}));
-    Face* head = nullptr;
-    Face** tail = &head;
-    for (std::size_t i = 0; i < from_free; ++i) {
-        *tail = free_head_;
-        tail = &free_head_->next;
-        free_head_ = free_head_->next;
-    }
-    free_count_ -= from_free;
-    std::size_t left = count - from_free;
-    std::size_t next_made = 0;
-    while (left > 0) {
-        if (used_in_last_chunk_ == chunk_faces) {
-            chunks_.push_back(std::move(made[next_made++]));
-            used_in_last_chunk_ = 0;
+    // The runs of fresh faces, each linked after the lock is released: at most the rest of the
+    // last chunk and the new chunks.
+    std::vector<std::pair<Face*, std::size_t>> runs;
+    runs.reserve(count / chunk_faces + 2);
+    Face* from_list = nullptr;
+    Face* list_tail = nullptr;
+    {
+        std::unique_lock<std::mutex> lock(lock_);
+        std::size_t from_free = 0;
+        std::size_t new_chunks = 0;
+        // Chunks made while the lock was released may since be begun by others: look again.
+        for (;;) {
+            from_free = std::min(count, free_count_);
+            const std::size_t in_last = chunk_faces - used_in_last_chunk_;
+            const std::size_t beyond = count - from_free > in_last ? count - from_free - in_last : 0;
+            new_chunks = (beyond + chunk_faces - 1) / chunk_faces;
+            if (ready_.size() >= new_chunks) break;
+            make_ready(lock, new_chunks - ready_.size());
         }
-        Face* f = &chunks_.back()[used_in_last_chunk_++];
-        *tail = f;
-        tail = &f->next;
-        --left;
+        if (from_free > 0) {
+            from_list = free_head_;
+            list_tail = free_head_;
+            for (std::size_t i = 1; i < from_free; ++i)
+                list_tail = list_tail->next;
+            free_head_ = list_tail->next;
+            free_count_ -= from_free;
+        }
+        std::size_t left = count - from_free;
+        while (left > 0) {
+            if (used_in_last_chunk_ == chunk_faces) {
+                chunks_.push_back(ready_.back());
+                ready_.pop_back();
+                used_in_last_chunk_ = 0;
+            }
+            const std::size_t n = std::min(left, chunk_faces - used_in_last_chunk_);
+            runs.emplace_back(&chunks_.back()[used_in_last_chunk_], n);
+            used_in_last_chunk_ += n;
+            left -= n;
+        }
     }
-    *tail = nullptr;
-    return head;
+    // The faces from the free list first, then the fresh ones in the order they were cut.
+    Face* after = nullptr;
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        link_run(run->first, run->second, after);
+        after = run->first;
+    }
+    if (from_list == nullptr) return after;
+    list_tail->next = after;
+    return from_list;
 }
 
 void Face_Pool::give_back_chain(Face* first, Face* last, std::size_t count) {

@@ -1,5 +1,8 @@
 // The process-wide pool of mesh faces: chunks of 1000 faces and a free list behind one lock, so that
-// building a mesh costs one locked pop or bump per triangle and no heap call.
+// building a mesh costs one locked pop or bump per triangle and no heap call. The chunks are cut
+// from large blocks made outside the lock, and faces handed out in runs are linked after it is
+// released: the first touch of fresh memory is slow, and builder threads that waited for the lock
+// while another paged in a chunk under it spent a tenth of the copies stage asleep.
 #pragma once
 
 #include <cstddef>
@@ -35,9 +38,19 @@ public:
     std::size_t free_count() const;
 
 private:
+    struct Block {
+        void* memory;
+        std::size_t bytes;
+    };
+    // At least chunks more chunks ready to begin, made while lock (held on entry and on return)
+    // is released; the caller looks at the pool again afterwards.
+    void make_ready(std::unique_lock<std::mutex>& lock, std::size_t chunks);
+
     mutable std::mutex lock_;
-    std::vector<std::unique_ptr<Face[]>> chunks_;
+    std::vector<Face*> chunks_; // begun, the last one being filled
     std::size_t used_in_last_chunk_ = chunk_faces;
+    std::vector<Face*> ready_;  // made and not begun
+    std::vector<Block> blocks_; // the memory of all chunks
     Face* free_head_ = nullptr;
     std::size_t free_count_ = 0;
 };

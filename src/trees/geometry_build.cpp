@@ -19,6 +19,7 @@
 #include "model/geometry/ifc_alignment_layouts.h"
 #include "model/geometry/ifc_alignments.h"
 #include "model/geometry/ifc_composite_curves.h"
+#include "model/geometry/ifc_face_sets.h"
 #include "model/geometry/ifc_gradient_curve.h"
 #include "model/geometry/ifc_linear_placement.h"
 #include "model/geometry/ifc_representations.h"
@@ -67,6 +68,10 @@ constexpr uint32_t hull_placements = 8;
 // more.
 constexpr std::size_t few_placements = 256;
 constexpr std::size_t placement_runs_per_worker = 4;
+// Products per run of the walks of their placement chains and representations on the workers: a
+// walk reads scattered records of thousands of products, and on the loading thread alone each
+// was a step of its own.
+constexpr std::size_t walk_run_products = 512;
 // Runs of items handed to each worker of a stage of many small items: enough for the runs to
 // even out, few enough for the stack's lock not to matter.
 constexpr std::size_t runs_per_worker = 32;
@@ -246,6 +251,42 @@ bool run_on_workers(
             if (!stopped) stage.stack.push_waiting(Run{first, last}, feeder_idle);
             first = last;
         }
+        stage.join();
+    }
+    return !stopped;
+}
+
+// Runs work(item, worker index) for the items [0, count) on the workers of one stage, each item
+// claimed by the next free worker in the items' order; false when stopped. The calling thread
+// only watches: it asks for a stop after every item done, as a feeder would between items, and
+// once stopped the workers claim nothing more. A stage of few long items fed through a short
+// stack lost its workers whenever the feeder, on a core of its own no more, waited for a turn to
+// refill it. work must not throw.
+template <typename Work> bool claim_on_workers(std::size_t count, Build_Progress& progress, Work work) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> finished{0};
+    std::atomic<bool> stopping{false};
+    bool stopped = false;
+    {
+        Stage<int> stage;
+        stage.start(progress.workers(), [&](Work_Stack<int>&, int index) {
+            while (!stopping.load(std::memory_order_relaxed)) {
+                const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+                if (i >= count) break;
+                work(i, index);
+                finished.fetch_add(1, std::memory_order_release);
+                finished.notify_one();
+            }
+        });
+        std::size_t asked = 0;
+        while (asked < count && !stopped) {
+            const std::size_t done = finished.load(std::memory_order_acquire);
+            for (; asked < done && !stopped; ++asked)
+                if (progress.stopped(asked, count)) stopped = true;
+            if (stopped || asked == count) break;
+            finished.wait(done, std::memory_order_acquire);
+        }
+        if (stopped) stopping = true;
         stage.join();
     }
     return !stopped;
@@ -645,35 +686,6 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& meshes, Build_Progress& progr
     return !cancelled;
 }
 
-void collect_item_meshes(const Ifc_Representation& representation, std::unordered_set<OpenGL::Solid*>& seen,
-                         std::vector<OpenGL::Solid*>& out, int depth) {
-    if (depth > max_mapping_depth) return;
-    for (Ifc_Representation_Item* item : representation.Items) {
-        if (item == nullptr) continue;
-        if (auto* mapped = mapped_item(item)) {
-            const Ifc_Representation* source = mapped->mapped_representation();
-            if (source != nullptr && source != &representation)
-                collect_item_meshes(*source, seen, out, depth + 1);
-            continue;
-        }
-        Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item();
-        if (geometric != nullptr && geometric->mesh.face_count > 0 && seen.insert(&geometric->mesh).second)
-            out.push_back(&geometric->mesh);
-    }
-}
-
-// Every item mesh once, however many products place it: its edges are computed once and
-// copied with its faces.
-std::vector<OpenGL::Solid*> item_meshes(const std::vector<Ifc_Product*>& products) {
-    std::unordered_set<OpenGL::Solid*> seen;
-    std::vector<OpenGL::Solid*> out;
-    for (Ifc_Product* product : products)
-        if (product->Representation != nullptr)
-            for (Ifc_Representation* representation : product->Representation->shapes)
-                if (representation != nullptr) collect_item_meshes(*representation, seen, out, 0);
-    return out;
-}
-
 std::vector<OpenGL::Solid*> product_meshes(const std::vector<Ifc_Product*>& products) {
     std::vector<OpenGL::Solid*> out;
     for (Ifc_Product* product : products)
@@ -739,32 +751,63 @@ void compute_placements(const std::vector<Ifc_Product*>& products, const Geometr
         compute_here();
         return;
     }
-    std::vector<std::vector<Ifc_Object_Placement*>> levels;
-    std::array<Ifc_Object_Placement*, placement_levels> chain{};
-    for (Ifc_Product* product : products) {
-        std::size_t length = 0;
-        Ifc_Object_Placement* p = product->ObjectPlacement;
-        for (; p != nullptr && !p->matrix_computed() && length < placement_levels; p = p->PlacementRelTo)
-            chain[length++] = p;
-        if (p != nullptr && !p->matrix_computed()) continue; // too deep, or a cycle
-        if (levels.size() < length) levels.resize(length);
-        for (std::size_t level = 0; level < length; ++level) {
-            std::vector<Ifc_Object_Placement*>& at = levels[level];
-            // Neighbouring products mostly share their upper levels: most repeats stop here.
-            Ifc_Object_Placement* placement = chain[length - 1 - level];
-            if (at.empty() || at.back() != placement) at.push_back(placement);
+    // The levels of the products' chains, walked in runs of products on the workers (the walk
+    // reads the scattered placements of thousands of products), each placement with whether a
+    // worker may compute it. A level's placements are sorted and each kept once, so the runs'
+    // order does not matter.
+    using Level = std::vector<std::pair<Ifc_Object_Placement*, bool>>;
+    Build_Progress quiet(options, false);
+    const std::size_t run_count = (products.size() + walk_run_products - 1) / walk_run_products;
+    std::vector<std::vector<Level>> run_levels(run_count);
+    std::vector<uint8_t> walked(run_count, 0);
+    const auto walk_run = [&](std::size_t r) {
+        std::vector<Level>& levels = run_levels[r];
+        std::array<Ifc_Object_Placement*, placement_levels> chain{};
+        const std::size_t last = std::min(products.size(), (r + 1) * walk_run_products);
+        for (std::size_t i = r * walk_run_products; i < last; ++i) {
+            std::size_t length = 0;
+            Ifc_Object_Placement* p = products[i]->ObjectPlacement;
+            for (; p != nullptr && !p->matrix_computed() && length < placement_levels; p = p->PlacementRelTo)
+                chain[length++] = p;
+            if (p != nullptr && !p->matrix_computed()) continue; // too deep, or a cycle
+            if (levels.size() < length) levels.resize(length);
+            for (std::size_t level = 0; level < length; ++level) {
+                Level& at = levels[level];
+                // Neighbouring products mostly share their upper levels: most repeats stop here.
+                Ifc_Object_Placement* placement = chain[length - 1 - level];
+                if (at.empty() || at.back().first != placement)
+                    at.emplace_back(placement, placed_on_workers(*placement));
+            }
         }
+        walked[r] = 1;
+    };
+    run_on_workers(
+        run_count, quiet,
+        [&](std::size_t r, int) {
+            try {
+                walk_run(r);
+            } catch (const std::exception&) {
+                run_levels[r].clear(); // walked again below, throwing to the caller
+            }
+        },
+        std::chrono::milliseconds(10), std::chrono::milliseconds(10), 1);
+    std::vector<Level> levels;
+    for (std::size_t r = 0; r < run_count; ++r) {
+        if (walked[r] == 0) walk_run(r);
+        if (levels.size() < run_levels[r].size()) levels.resize(run_levels[r].size());
+        for (std::size_t level = 0; level < run_levels[r].size(); ++level)
+            levels[level].insert(levels[level].end(), run_levels[r][level].begin(), run_levels[r][level].end());
+        std::vector<Level>().swap(run_levels[r]);
     }
-    for (std::vector<Ifc_Object_Placement*>& level : levels) {
+    for (Level& level : levels) {
         std::sort(level.begin(), level.end());
         level.erase(std::unique(level.begin(), level.end()), level.end());
     }
-    Build_Progress quiet(options, false);
     std::vector<Ifc_Object_Placement*> shared;
-    for (const std::vector<Ifc_Object_Placement*>& level : levels) {
+    for (const Level& level : levels) {
         shared.clear();
-        for (Ifc_Object_Placement* p : level) {
-            if (placed_on_workers(*p)) {
+        for (const auto& [p, on_workers] : level) {
+            if (on_workers) {
                 shared.push_back(p);
             } else {
                 OpenGL::Matrix m;
@@ -851,45 +894,6 @@ void attach_alignment_lines(Alignment_Lines& lines) {
     }
 }
 
-void count_placements(const Ifc_Representation& representation, int depth,
-                      std::unordered_map<const OpenGL::Solid*, uint32_t>& counts) {
-    if (depth > max_mapping_depth) return;
-    for (Ifc_Representation_Item* item : representation.Items) {
-        if (item == nullptr) continue;
-        if (auto* mapped = mapped_item(item)) {
-            const Ifc_Representation* source = mapped->mapped_representation();
-            if (source != nullptr && source != &representation) count_placements(*source, depth + 1, counts);
-            continue;
-        }
-        Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item();
-        if (depth > 0 && geometric != nullptr && geometric->mesh.face_count > 0) ++counts[&geometric->mesh];
-    }
-}
-
-// The box corners of every mesh the products reach through mapped items, each gathered once on
-// the workers: a mesh placed often keeps its hull's corners, the others all their corners. Reads
-// the item meshes' faces and changes nothing but corners.
-bool gather_shared_corners(const std::vector<Ifc_Product*>& products, Build_Progress& progress,
-                           OpenGL::Mesh_Corners& corners) {
-    std::unordered_map<const OpenGL::Solid*, uint32_t> counts;
-    for (Ifc_Product* product : products)
-        if (product->Representation != nullptr)
-            for (Ifc_Representation* representation : product->Representation->shapes)
-                if (representation != nullptr) count_placements(*representation, 0, counts);
-    std::vector<std::pair<const OpenGL::Solid*, uint32_t>> meshes(counts.begin(), counts.end());
-    std::vector<std::vector<OpenGL::Vector3d>> gathered(meshes.size());
-    const bool done = run_on_workers(
-        meshes.size(), progress,
-        [&](std::size_t i, int) {
-            gathered[i] =
-                OpenGL::Mesh_Corners::candidates(*meshes[i].first, meshes[i].second >= hull_placements);
-        },
-        std::chrono::milliseconds(10), std::chrono::milliseconds(10));
-    for (std::size_t i = 0; i < meshes.size(); ++i)
-        corners.add(*meshes[i].first, std::move(gathered[i]));
-    return done;
-}
-
 // The items a boolean result or a CSG solid builds below itself. Taken before any item is
 // built: the first build of a difference flattens its chain of nested differences, and the
 // operands it then holds are among those reached here.
@@ -905,17 +909,18 @@ void add_operands(Ifc_Geometric_Representation_Item& item,
 }
 
 // The items a representation builds, in the order Ifc_Representation::build_geometry builds
-// them (mapped representations in place of their mapped items).
+// them (mapped representations in place of their mapped items), each with whether it was reached
+// through a mapped item. A representation mapping itself adds nothing it has not added.
 void add_built_items(Ifc_Representation& representation, int depth,
-                     std::vector<Ifc_Geometric_Representation_Item*>& out) {
+                     std::vector<std::pair<Ifc_Geometric_Representation_Item*, bool>>& out) {
     for (Ifc_Representation_Item* item : representation.Items) {
         if (item == nullptr) continue;
         if (auto* mapped = mapped_item(item)) {
             if (depth < max_mapping_depth)
-                if (Ifc_Representation* inner = mapped->mapped_representation())
+                if (Ifc_Representation* inner = mapped->mapped_representation(); inner != nullptr && inner != &representation)
                     add_built_items(*inner, depth + 1, out);
         } else if (Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item()) {
-            out.push_back(geometric);
+            out.emplace_back(geometric, depth > 0);
         }
     }
 }
@@ -954,7 +959,11 @@ private:
 struct Item_Jobs {
     std::vector<Ifc_Geometric_Representation_Item*> tops;
     std::vector<std::vector<uint32_t>> jobs;            // indexes into tops
-    std::vector<std::vector<uint32_t>> tops_of_product; // indexes into tops
+    // By product: its reaches of tops, reaches[reach_start[i]] to reaches[reach_start[i + 1]], each
+    // a top's index times two, plus one where a mapped item reached it (the product places a
+    // shared mesh there).
+    std::vector<uint32_t> reaches;
+    std::vector<uint32_t> reach_start;
     std::size_t long_jobs = 0;                          // the first jobs, of alignment curves
     // The spirals the curves of those jobs are made of, each sampled point by point by an
     // integral: a job of its own each, begun before the curves that join them.
@@ -978,23 +987,95 @@ void add_segment_spirals(Ifc_Curve* curve, std::unordered_set<const Ifc_Curve*>&
     if (auto* gradient = entity_cast<Ifc_Gradient_Curve>(curve)) add_segment_spirals(gradient->BaseCurve, seen, out, depth + 1);
 }
 
-Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products) {
+// The reaches of a run of products, as Item_Jobs keeps them but with indexes into the run's own
+// items, which are distinct and in the order the run first reaches them.
+struct Item_Reaches {
+    std::vector<Ifc_Geometric_Representation_Item*> items;
+    std::vector<uint32_t> reaches;
+    std::vector<uint32_t> counts; // by product of the run
+};
+
+void walk_item_reaches(const std::vector<Ifc_Product*>& products, std::size_t first, std::size_t last,
+                       Item_Reaches& out) {
+    std::unordered_map<const Ifc_Geometric_Representation_Item*, uint32_t> index;
+    std::vector<std::pair<Ifc_Geometric_Representation_Item*, bool>> items;
+    out.counts.reserve(last - first);
+    for (std::size_t i = first; i < last; ++i) {
+        Ifc_Product* product = products[i];
+        items.clear();
+        if (product->Representation != nullptr)
+            for (Ifc_Representation* representation : product->Representation->shapes)
+                if (representation != nullptr) add_built_items(*representation, 0, items);
+        for (const auto& [item, mapped] : items) {
+            const auto [at, added] = index.try_emplace(item, static_cast<uint32_t>(out.items.size()));
+            if (added) out.items.push_back(item);
+            out.reaches.push_back(at->second * 2 + (mapped ? 1 : 0));
+        }
+        out.counts.push_back(static_cast<uint32_t>(items.size()));
+    }
+}
+
+
+// The faces a tessellated item lists, before it is built; 0 for other items.
+std::size_t face_set_faces(Ifc_Geometric_Representation_Item* item) {
+    if (auto* polygonal = entity_cast<Ifc_Polygonal_Face_Set>(item)) return polygonal->Faces.count();
+    if (auto* triangulated = entity_cast<Ifc_Triangulated_Face_Set>(item)) return triangulated->CoordIndex.size();
+    return 0;
+}
+
+// A job of this many listed faces or more is begun before the other short jobs.
+constexpr std::size_t large_face_set = 1000;
+
+Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress progress) {
     Item_Jobs out;
     Item_Sets sets;
+    // The runs in the products' order, each walked by one thread; taking the runs' items in their
+    // order, each where first met, gives them in the order a walk of all products meets them.
+    const std::size_t run_count =
+        progress.workers() > 1 ? (products.size() + walk_run_products - 1) / walk_run_products : 1;
+    std::vector<Item_Reaches> runs(std::max<std::size_t>(run_count, 1));
+    const auto walk_run = [&](std::size_t r, int) {
+        walk_item_reaches(products, products.size() * r / runs.size(), products.size() * (r + 1) / runs.size(),
+                          runs[r]);
+    };
+    if (runs.size() == 1) {
+        walk_run(0, 0);
+    } else {
+        // A run that fails on a worker (out of memory) is walked again here, where it throws to
+        // the caller as the walk did on this thread alone.
+        std::vector<uint8_t> walked(runs.size(), 0);
+        run_on_workers(
+            runs.size(), progress,
+            [&](std::size_t r, int index) {
+                try {
+                    walk_run(r, index);
+                    walked[r] = 1;
+                } catch (const std::exception&) {
+                    runs[r] = Item_Reaches{};
+                }
+            },
+            std::chrono::milliseconds(10), std::chrono::milliseconds(10), 1);
+        for (std::size_t r = 0; r < runs.size(); ++r)
+            if (walked[r] == 0) walk_run(r, 0);
+    }
     std::unordered_map<const Ifc_Geometric_Representation_Item*, uint32_t> top_index;
-    std::vector<Ifc_Geometric_Representation_Item*> items;
-    for (Ifc_Product* product : products) {
-        std::vector<uint32_t>& mine = out.tops_of_product.emplace_back();
-        if (product->Representation == nullptr) continue;
-        items.clear();
-        for (Ifc_Representation* representation : product->Representation->shapes)
-            if (representation != nullptr) add_built_items(*representation, 0, items);
-        for (Ifc_Geometric_Representation_Item* item : items) {
+    std::vector<uint32_t> top_of;
+    out.reach_start.reserve(products.size() + 1);
+    for (const Item_Reaches& run : runs) {
+        top_of.clear();
+        for (Ifc_Geometric_Representation_Item* item : run.items) {
             const auto [at, added] = top_index.try_emplace(item, static_cast<uint32_t>(out.tops.size()));
             if (added) out.tops.push_back(item);
-            mine.push_back(at->second);
+            top_of.push_back(at->second);
+        }
+        std::size_t r = 0;
+        for (uint32_t count : run.counts) {
+            out.reach_start.push_back(static_cast<uint32_t>(out.reaches.size()));
+            for (uint32_t k = 0; k < count; ++k, ++r)
+                out.reaches.push_back(top_of[run.reaches[r] / 2] * 2 + run.reaches[r] % 2);
         }
     }
+    out.reach_start.push_back(static_cast<uint32_t>(out.reaches.size()));
     std::vector<Ifc_Geometric_Representation_Item*> pending;
     std::unordered_set<const Ifc_Geometric_Representation_Item*> seen;
     for (Ifc_Geometric_Representation_Item* top : out.tops) {
@@ -1028,6 +1109,32 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products) {
             });
         });
     out.long_jobs = static_cast<std::size_t>(short_jobs - out.jobs.begin());
+    // The other jobs holding large face sets go first among them, the largest first: one of a few
+    // thousand faces takes as long as dozens of other items, and claimed last in the products'
+    // order it kept the stage going on one worker.
+    std::vector<std::pair<std::size_t, std::size_t>> by_faces; // faces, job
+    for (std::size_t j = out.long_jobs; j < out.jobs.size(); ++j) {
+        std::size_t faces = 0;
+        for (uint32_t top : out.jobs[j])
+            faces += face_set_faces(out.tops[top]);
+        if (faces >= large_face_set) by_faces.emplace_back(faces, j);
+    }
+    if (!by_faces.empty()) {
+        std::stable_sort(by_faces.begin(), by_faces.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<uint8_t> lifted(out.jobs.size(), 0);
+        std::vector<std::vector<uint32_t>> jobs;
+        jobs.reserve(out.jobs.size());
+        for (std::size_t j = 0; j < out.long_jobs; ++j)
+            jobs.push_back(std::move(out.jobs[j]));
+        for (const auto& [faces, j] : by_faces) {
+            jobs.push_back(std::move(out.jobs[j]));
+            lifted[j] = 1;
+        }
+        for (std::size_t j = out.long_jobs; j < out.jobs.size(); ++j)
+            if (lifted[j] == 0) jobs.push_back(std::move(out.jobs[j]));
+        out.jobs = std::move(jobs);
+    }
     std::unordered_set<const Ifc_Curve*> curves_seen;
     for (std::size_t j = 0; j < out.long_jobs; ++j)
         for (uint32_t top : out.jobs[j])
@@ -1038,21 +1145,15 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products) {
     return out;
 }
 
-// The item meshes of every product on the workers, each item once. The loading thread feeds
-// a short stack, so that it still asks for a stop between jobs as it did between products.
-// The long jobs go first: the alignments' lines (each one long walk), then the items of alignment
-// curves. The stack gives its last job first, and the feeder fills it before the workers have
-// started, so jobs pushed first are taken last: the long ones are claimed in their order instead,
-// one by each job taken from the stack before its own work, as long as any is left.
-bool build_all_items(const std::vector<Ifc_Product*>& products, Build_Progress& progress,
+// The item meshes of every product on the workers, each item once, the jobs claimed in their
+// order while the loading thread asks for a stop between jobs as it did between products. The
+// long jobs go first: the alignments' lines (each one long walk), the spirals of alignment curves,
+// then the items of those curves.
+bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs& plan, Build_Progress& progress,
                      std::vector<uint8_t>& failed, Alignment_Lines& lines) {
-    const Item_Jobs plan = item_jobs(products);
     std::vector<uint8_t> top_failed(plan.tops.size(), 0);
-    std::atomic<bool> stopping{false};
     const std::size_t line_jobs = lines.made_early.size();
     const std::size_t spiral_jobs = plan.spirals.size();
-    const std::size_t long_jobs = line_jobs + spiral_jobs + plan.long_jobs;
-    std::atomic<std::size_t> next_long{0};
     const auto build_job = [&](std::size_t job, int index) {
         if (job < line_jobs) {
             make_alignment_lines(lines, job);
@@ -1079,24 +1180,53 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, Build_Progress& 
             }
         }
     };
-    const bool done = run_on_workers(
-        line_jobs + spiral_jobs + plan.jobs.size(), progress,
-        [&](std::size_t job, int index) {
-            if (stopping) return;
-            if (next_long.load(std::memory_order_relaxed) < long_jobs) {
-                const std::size_t claimed = next_long.fetch_add(1, std::memory_order_relaxed);
-                if (claimed < long_jobs) build_job(claimed, index);
-                if (stopping) return;
-            }
-            // Every call claims one long job while any is left, and there are as many calls as
-            // jobs: the long ones are all claimed, the calls of their own indexes do the rest.
-            if (job >= long_jobs) build_job(job, index);
-        },
-        std::chrono::milliseconds(20), std::chrono::milliseconds(50), 1,
-        static_cast<std::size_t>(progress.workers()) * 2, [&stopping] { stopping = true; });
+    const bool done = claim_on_workers(line_jobs + spiral_jobs + plan.jobs.size(), progress, build_job);
     for (std::size_t i = 0; i < products.size(); ++i)
-        for (uint32_t top : plan.tops_of_product[i])
-            if (top_failed[top] != 0) failed[i] = 1;
+        for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r)
+            if (top_failed[plan.reaches[r] / 2] != 0) failed[i] = 1;
+    return done;
+}
+
+// Every item mesh the built products reach, once, in the order they reach them: its edges are
+// computed once and copied with its faces. Taken from the plan, which walked the products'
+// representations already.
+std::vector<OpenGL::Solid*> item_meshes(const Item_Jobs& plan, const std::vector<uint32_t>& built) {
+    std::vector<uint8_t> seen(plan.tops.size(), 0);
+    std::vector<OpenGL::Solid*> out;
+    for (uint32_t i : built)
+        for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r) {
+            const uint32_t top = plan.reaches[r] / 2;
+            OpenGL::Solid& mesh = plan.tops[top]->mesh;
+            if (seen[top] == 0 && mesh.face_count > 0) {
+                seen[top] = 1;
+                out.push_back(&mesh);
+            }
+        }
+    return out;
+}
+
+// The box corners of every mesh the built products reach through mapped items, each gathered once
+// on the workers: a mesh placed often keeps its hull's corners, the others all their corners.
+// Reads the item meshes' faces and changes nothing but corners.
+bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& built, Build_Progress& progress,
+                           OpenGL::Mesh_Corners& corners) {
+    std::vector<uint32_t> counts(plan.tops.size(), 0);
+    for (uint32_t i : built)
+        for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r)
+            if (plan.reaches[r] % 2 != 0) ++counts[plan.reaches[r] / 2];
+    std::vector<std::pair<const OpenGL::Solid*, uint32_t>> meshes;
+    for (std::size_t top = 0; top < counts.size(); ++top)
+        if (counts[top] > 0 && plan.tops[top]->mesh.face_count > 0) meshes.emplace_back(&plan.tops[top]->mesh, counts[top]);
+    std::vector<std::vector<OpenGL::Vector3d>> gathered(meshes.size());
+    const bool done = run_on_workers(
+        meshes.size(), progress,
+        [&](std::size_t i, int) {
+            gathered[i] =
+                OpenGL::Mesh_Corners::candidates(*meshes[i].first, meshes[i].second >= hull_placements);
+        },
+        std::chrono::milliseconds(10), std::chrono::milliseconds(10));
+    for (std::size_t i = 0; i < meshes.size(); ++i)
+        corners.add(*meshes[i].first, std::move(gathered[i]));
     return done;
 }
 
@@ -1107,12 +1237,17 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
                           OpenGL::Mesh_Corners& corners, Alignment_Lines& lines) {
     compute_placements(products, options);
     std::vector<uint8_t> failed(products.size(), 0);
+    const Item_Jobs plan = item_jobs(products, progress.quiet());
     if (!progress.begin(message_create_geometry, 0, 45) ||
-        !build_all_items(products, progress, failed, lines))
+        !build_all_items(products, plan, progress, failed, lines))
         return false;
     std::vector<Ifc_Product*> built;
+    std::vector<uint32_t> built_index;
     for (std::size_t i = 0; i < products.size(); ++i)
-        if (failed[i] == 0) built.push_back(products[i]);
+        if (failed[i] == 0) {
+            built.push_back(products[i]);
+            built_index.push_back(static_cast<uint32_t>(i));
+        }
     report.failed += static_cast<uint32_t>(products.size() - built.size());
     if (progress.options().items_built) progress.options().items_built();
     if (!progress.begin(0, 45, 60)) return false;
@@ -1124,12 +1259,12 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
         Build_Progress quiet = progress.quiet();
         std::jthread gather([&] {
             try {
-                gather_shared_corners(built, quiet, corners);
+                gather_shared_corners(plan, built_index, quiet, corners);
             } catch (...) {
                 gather_failed = std::current_exception();
             }
         });
-        edges_done = edge_stage(item_meshes(built), progress);
+        edges_done = edge_stage(item_meshes(plan, built_index), progress);
     }
     if (gather_failed) std::rethrow_exception(gather_failed);
     if (!edges_done) return false;
@@ -1233,8 +1368,9 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     attach_alignment_lines(lines);
     move_into_model_space(products, box, scale, is_model, options);
     current_length_scale = scale;
-    if (!progress.begin(message_cut_openings) || !cut_stage(tree, options, progress, out.skipped_cut) ||
-        !progress.begin(message_calc_edges) || !edge_stage(product_meshes(products), progress))
+    if (!progress.begin(message_cut_openings) || !cut_stage(tree, options, progress, out.skipped_cut))
+        return geometry_build_cancelled;
+    if (!progress.begin(message_calc_edges) || !edge_stage(product_meshes(products), progress))
         return geometry_build_cancelled;
     compute_mesh_boxes(products, corners, options);
     progress.show_done(message_create_gfx);

@@ -161,6 +161,23 @@ void add_extruded_profile(Solid& s) {
     side(top(teeth), bottom(teeth));
 }
 
+// The serrated profile drawn across the y-z plane and extruded along the given direction, with
+// one large face across its whole length among the thin ones: the cells of the long edges hold
+// dozens of boxes each, long along the extrusion and thin across it, one of them wide in every
+// axis.
+void add_extrusion_along(Solid& s, const Vector3d& length) {
+    const int teeth = 60;
+    const auto top = [](int k) { return Vector3d(0, 0.001 * k, (k % 2 == 0 ? 0.0 : 0.0008) + 1e-5 * k); };
+    const auto bottom = [](int k) { return Vector3d(0, 0.001 * k, -0.01); };
+    for (int k = 0; k < teeth; ++k) {
+        add_tri(s, top(k), top(k + 1), top(k + 1) + length);
+        add_tri(s, top(k + 1) + length, top(k) + length, top(k));
+        add_tri(s, bottom(k + 1), bottom(k), bottom(k) + length);
+        add_tri(s, bottom(k) + length, bottom(k + 1) + length, bottom(k + 1));
+    }
+    add_tri(s, bottom(0), top(teeth) + length, bottom(teeth));
+}
+
 struct Mesh_Row {
     const char* name;
     std::function<void(Solid&)> build;
@@ -181,6 +198,8 @@ const Mesh_Row mesh_rows[] = {
      }},
     {"mixed lengths", add_mixed},
     {"extruded fine profile", add_extruded_profile},
+    {"fine profile extruded across the axes", [](Solid& s) { add_extrusion_along(s, Vector3d(0.04, 0.03, 0.05)); }},
+    {"fine profile extruded far along x", [](Solid& s) { add_extrusion_along(s, Vector3d(0.3, 0, 0.01)); }},
 };
 
 } // namespace

@@ -227,6 +227,41 @@ private:
     int shown_ = 0;
 };
 
+// A wait window that answers "stopped" at the given showing of a position after the build has
+// shown the given text, and counts the showings until then.
+class Stop_At_Position_Ui : public Recording_Ui_Services {
+public:
+    Stop_At_Position_Ui(int text, int position) : text_(text), position_(position) {}
+    UnicodeString message_text(int number, const Message_Args& args) override {
+        shown_ = number;
+        return Recording_Ui_Services::message_text(number, args);
+    }
+    std::unique_ptr<Wait_Bar> create_wait_bar() override { return std::make_unique<Bar>(*this); }
+    // Showings of a position while the text was shown, the one that stopped included.
+    int positions() const { return positions_; }
+
+private:
+    class Bar : public Wait_Bar {
+    public:
+        explicit Bar(Stop_At_Position_Ui& owner) : owner_(owner) {}
+        void start(int, bool, int, const Message_Args&) override {}
+        bool set_position(int, bool) override {
+            if (owner_.shown_ != owner_.text_ || owner_.positions_ >= owner_.position_) return true;
+            return ++owner_.positions_ < owner_.position_;
+        }
+        bool set_position2(int, bool) override { return true; }
+        void set_line_text(int, const UnicodeString&) override {}
+        void finish() override {}
+
+    private:
+        Stop_At_Position_Ui& owner_;
+    };
+    int text_;
+    int position_;
+    int shown_ = 0;
+    int positions_ = 0;
+};
+
 struct Stop_Row {
     const char* stage;
     int text;
@@ -354,6 +389,32 @@ BOOST_DATA_TEST_CASE(stop_in_the_wait_window_cancels_the_build_and_puts_the_glob
     BOOST_TEST(OpenGL::test_offset == OpenGL::default_test_offset);
     current_length_scale = 1.0;
     global_model_offset = {0, 0, 0};
+}
+
+// A stop asked between the item jobs, as the workers finish them, ends the build there: the load
+// is cancelled and nothing of it stays.
+BOOST_AUTO_TEST_CASE(stop_while_the_workers_build_the_items_cancels_the_build) {
+    for (const int workers : {1, 4}) {
+        BOOST_TEST_CONTEXT("workers " << workers) {
+            // The first showing is the stage's start; the third comes from the jobs done.
+            Stop_At_Position_Ui ui(6, 3);
+            Scoped_Ui_Services scope(ui);
+            Model_Load_Options options;
+            options.geometry.workers = workers;
+            int result = 0;
+            {
+                Ifc_Progress_Bar progress;
+                Ifc_Tree tree;
+                Ifc_File file;
+                file.path = UnicodeString::from_utf8(repository_file("samples/small_building.ifc"));
+                result = load_model(tree, file, options);
+                BOOST_TEST((tree.first() == nullptr));
+            }
+            BOOST_TEST(ui.positions() == 3);
+            BOOST_TEST(result == model_load_cancelled);
+            BOOST_TEST(OpenGL::test_offset == OpenGL::default_test_offset);
+        }
+    }
 }
 
 // Several loads, as the workers take the jobs in another order each time.

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
+#include <utility>
 
 namespace OpenGL::detail {
 
@@ -19,6 +21,13 @@ constexpr double level_ratio = 4;
 constexpr int max_level = 60;
 // Cell indexes beyond this are not exact in a double; such records are compared with all.
 constexpr double max_cell_index = 1e15;
+constexpr std::uint32_t none_entry = 0xFFFFFFFFu;
+// Cells holding this many entries or more are sorted along an axis.
+constexpr std::size_t crowded_cell = 16;
+
+double coordinate(const Vector3d& p, int axis) {
+    return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+}
 
 std::uint64_t mix(std::uint64_t x) {
     x += 0x9e3779b97f4a7c15ull;
@@ -103,9 +112,77 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
     }
     for (int level = 0; level <= max_level; ++level)
         if (level_used[static_cast<std::size_t>(level)]) used_levels_.push_back(level);
-    std::sort(entries_.begin(), entries_.end(), [](const Cell_Entry& l, const Cell_Entry& r) {
-        return l.key != r.key ? l.key < r.key : l.record < r.record;
-    });
+    // Sorted by key, then record: the entries were made in record order, so their places break
+    // ties as the records would. Keys and places are sorted, and the entries moved once.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> order(entries_.size());
+    for (std::size_t e = 0; e < entries_.size(); ++e)
+        order[e] = {entries_[e].key, static_cast<std::uint32_t>(e)};
+    std::sort(order.begin(), order.end());
+    std::vector<Cell_Entry> sorted(entries_.size());
+    for (std::size_t e = 0; e < order.size(); ++e)
+        sorted[e] = entries_[order[e].second];
+    entries_ = std::move(sorted);
+    cell_axis_.assign(entries_.size(), -1);
+    cell_width_.assign(entries_.size(), 0);
+    cell_end_.assign(entries_.size(), 0);
+    for (std::size_t b = 0, e = 0; b < entries_.size(); b = e) {
+        e = b + 1;
+        while (e < entries_.size() && entries_[e].key == entries_[b].key)
+            ++e;
+        if (e - b >= crowded_cell) sort_crowded_cell(b, e);
+        cell_end_[b] = static_cast<std::uint32_t>(e);
+    }
+    std::size_t slots = 16;
+    while (slots < 2 * entries_.size())
+        slots *= 2;
+    slot_mask_ = slots - 1;
+    first_entry_.assign(slots, none_entry);
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+        if (e > 0 && entries_[e].key == entries_[e - 1].key) continue;
+        std::uint64_t slot = entries_[e].key & slot_mask_;
+        while (first_entry_[slot] != none_entry)
+            slot = (slot + 1) & slot_mask_;
+        first_entry_[slot] = static_cast<std::uint32_t>(e);
+    }
+}
+
+// The axis along which the cell's boxes lie farthest apart for the widest of them, and the
+// entries sorted along it by the low ends of their boxes (then by record, for one order on every
+// run).
+void Crease_Index::sort_crowded_cell(std::size_t first, std::size_t last) {
+    int best = 0;
+    double best_ratio = -1;
+    double best_width = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        double low = DBL_MAX, high = -DBL_MAX, width = 0;
+        for (std::size_t e = first; e < last; ++e) {
+            const double lo = coordinate(entries_[e].box.min, axis);
+            low = std::min(low, lo);
+            high = std::max(high, lo);
+            width = std::max(width, coordinate(entries_[e].box.max, axis) - lo);
+        }
+        const double ratio = (high - low) / (width + DBL_MIN);
+        if (ratio > best_ratio) {
+            best_ratio = ratio;
+            best = axis;
+            best_width = width;
+        }
+    }
+    cell_width_[first] = best_width;
+    std::sort(entries_.begin() + static_cast<std::ptrdiff_t>(first),
+              entries_.begin() + static_cast<std::ptrdiff_t>(last), [best](const Cell_Entry& l, const Cell_Entry& r) {
+                  const double a = coordinate(l.box.min, best), b = coordinate(r.box.min, best);
+                  return a != b ? a < b : l.record < r.record;
+              });
+    cell_axis_[first] = static_cast<std::int8_t>(best);
+}
+
+std::vector<Crease_Index::Cell_Entry>::const_iterator Crease_Index::first_of(std::uint64_t key) const {
+    for (std::uint64_t slot = key & slot_mask_;; slot = (slot + 1) & slot_mask_) {
+        const std::uint32_t e = first_entry_[slot];
+        if (e == none_entry) return entries_.end();
+        if (entries_[e].key == key) return entries_.begin() + e;
+    }
 }
 
 // Different cells may share a key; that only adds candidates, never loses one.
@@ -170,10 +247,20 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                 for (std::int64_t y = y0; y <= y1; ++y)
                     for (std::int64_t z = z0; z <= z1; ++z) {
                         const std::uint64_t key = cell_key(level, x, y, z);
-                        auto it =
-                            std::lower_bound(entries_.begin(), entries_.end(), key,
-                                             [](const Cell_Entry& e, std::uint64_t k) { return e.key < k; });
+                        auto it = first_of(key);
+                        const std::size_t at = static_cast<std::size_t>(it - entries_.begin());
+                        const int axis = it == entries_.end() ? -1 : cell_axis_[at];
+                        const double reach = axis < 0 ? 0.0 : coordinate(a.max, axis);
+                        if (axis >= 0) {
+                            // No box starting before this one's low end less the widest reaches it.
+                            const double from = coordinate(a.min, axis) - cell_width_[at];
+                            const auto end = entries_.begin() + cell_end_[at];
+                            it = std::partition_point(it, end, [&](const Cell_Entry& e) {
+                                return coordinate(e.box.min, axis) < from;
+                            });
+                        }
                         for (; it != entries_.end() && it->key == key; ++it) {
+                            if (axis >= 0 && coordinate(it->box.min, axis) > reach) break;
                             const std::uint32_t k = it->record;
                             // Another level's record here shares the key by chance only.
                             if (k == i || it->level != level || (level == levels_[i] && k < i)) continue;

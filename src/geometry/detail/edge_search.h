@@ -59,7 +59,25 @@ private:
     std::vector<std::int8_t> levels_; // -1: a record with coordinates that are not finite
     std::vector<std::uint32_t> wild_; // those records, compared with every other record
     std::vector<int> used_levels_;    // levels holding at least one record, ascending
+    void sort_crowded_cell(std::size_t first, std::size_t last);
+    // The first entry of the cell with key, or entries_.end().
+    std::vector<Cell_Entry>::const_iterator first_of(std::uint64_t key) const;
+
     std::vector<Cell_Entry> entries_; // sorted by key
+    // The first entry of every key, by open addressing on the key (which is well mixed already):
+    // a lookup searched all entries by halving for each of the up to eight cells on each of the
+    // levels above a record's, and the search of a railway's detailed mesh of four thousand faces
+    // took longer than all its other meshes together.
+    std::vector<std::uint32_t> first_entry_;
+    std::uint64_t slot_mask_ = 0;
+    // By the first entry of a crowded cell: the axis along which its entries are sorted by the
+    // low end of their boxes, so that a lookup stops at the first that starts beyond its own box
+    // and starts at the first that may reach its box (-1 elsewhere: the entries stay in record
+    // order). The long thin faces of a rail crowd by the thousand into a few cells, where every
+    // lookup walked them all.
+    std::vector<std::int8_t> cell_axis_;
+    std::vector<double> cell_width_; // by the same entry: the largest extent of its boxes on the axis
+    std::vector<std::uint32_t> cell_end_; // by the same entry: the end of the cell's entries
     std::vector<double> level_sizes_; // cell size of every level
     Vector3d origin_{0, 0, 0};
     double base_size_ = 1;

@@ -163,11 +163,17 @@ namespace {
 // Builder threads may reach one item at the same time (an item of a representation map that
 // several mapped items place): one builds it while the others wait, then find it built.
 // Striped, so that items carry no lock of their own; build_mesh never builds another item
-// through build_geometry, so a thread holds one stripe at a time.
+// through build_geometry, so a thread holds one stripe at a time. The address is mixed before it
+// picks a stripe: items of one class lie at a fixed distance from each other in the entity
+// store, and its low bits alone put a third of a railway's sectioned solids behind two stripes,
+// each worker waiting for others' unrelated items. A stripe is taken for a whole build, so there
+// are many.
 std::mutex& item_build_lock(const void* item) {
-    constexpr std::size_t stripes = 64;
-    static std::mutex locks[stripes];
-    return locks[(reinterpret_cast<std::uintptr_t>(item) >> 4) % stripes];
+    constexpr unsigned stripe_bits = 9;
+    static std::mutex locks[std::size_t{1} << stripe_bits];
+    const std::uint64_t mixed = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item) >> 3) *
+                                UINT64_C(0x9E3779B97F4A7C15);
+    return locks[mixed >> (64 - stripe_bits)];
 }
 
 } // namespace
