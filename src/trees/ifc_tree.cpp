@@ -6,6 +6,8 @@
 
 #include "core/kv_buff.h"
 #include "core/progress_bar.h"
+#include "core/strings_pool.h"
+#include "platform/processes.h"
 
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
@@ -22,6 +24,24 @@ namespace {
 
 // Slots at least beyond the records in the entity table's first room.
 constexpr uint32_t entities_room_beyond_records = 4096;
+
+// The entities pool most of a model's texts, its GlobalIds all new ones; the pool's index
+// grows meanwhile, its next size readied on another processor where there is one.
+class Index_Ahead_Scope {
+public:
+    explicit Index_Ahead_Scope(KV::Strings_Pool* pool)
+        : pool_(usable_processor_count() > 1 ? pool : nullptr) {
+        if (pool_ != nullptr) pool_->set_index_ahead(true);
+    }
+    ~Index_Ahead_Scope() {
+        if (pool_ != nullptr) pool_->set_index_ahead(false);
+    }
+    Index_Ahead_Scope(const Index_Ahead_Scope&) = delete;
+    Index_Ahead_Scope& operator=(const Index_Ahead_Scope&) = delete;
+
+private:
+    KV::Strings_Pool* pool_;
+};
 
 } // namespace
 
@@ -65,6 +85,7 @@ Parallel_Creation_Report Ifc_Tree::build_entities(const Step_Record_Table& recor
     make_current();
     // The records and their texts stay put until the entities are made.
     const Reader_Text_Memo texts;
+    const Index_Ahead_Scope index_ahead(current_strings_pool);
     // What the threads make is found made below; the rest is made here in the same order as
     // without them.
     const Parallel_Creation_Report report = create_independent_entities(records, threads);
