@@ -14,6 +14,8 @@
 #include <mutex>
 #include <new>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -70,6 +72,44 @@ struct Strings_Pool::Shards {
     // The top bits of the mix: the slots are taken from the bits below them.
     Shard& of(std::uint64_t hash) {
         return shards[static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 59)];
+    }
+};
+
+// The index the pool's own table grows into next, allocated ahead and its pages backed on a
+// thread of its own. Fresh pages of a large model's growing index, faulted in one after another
+// on the loading thread, were a tenth of the time its entities took there.
+struct Strings_Pool::Index_Ahead {
+    Slot_Index next;
+    std::jthread filler;
+
+    ~Index_Ahead() {
+        // The filler backs the pages of `next`, which is freed after it.
+        if (filler.joinable()) filler.join();
+    }
+
+    // Makes `slots` ready, giving back what was made before; quietly nothing without memory or
+    // a thread.
+    void prepare(std::size_t slots) noexcept {
+        if (filler.joinable()) filler.join();
+        if (next.size() == slots) return;
+        next = Slot_Index();
+        try {
+            next = Slot_Index(slots);
+            Slot* first = &next[0];
+            const std::size_t bytes = slots * sizeof(Slot);
+            filler = std::jthread([first, bytes] { populate_large_block(first, bytes); });
+        } catch (const std::bad_alloc&) {
+            next = Slot_Index();
+        } catch (const std::system_error&) {
+            // The index works without its pages backed ahead.
+        }
+    }
+
+    // The index made ready when it has `slots` slots, else an empty one.
+    Slot_Index take(std::size_t slots) noexcept {
+        if (filler.joinable()) filler.join();
+        if (next.size() != slots) return Slot_Index();
+        return std::move(next);
     }
 };
 
@@ -202,8 +242,13 @@ void Strings_Pool::Slot_Index::release() noexcept {
 }
 
 void Strings_Pool::grow_index(Table& table) {
-    Slot_Index old(std::max<std::size_t>(first_index_slots, 2 * table.index.size()));
+    const std::size_t slots = std::max<std::size_t>(first_index_slots, 2 * table.index.size());
+    Slot_Index old = table.ahead != nullptr ? table.ahead->take(slots) : Slot_Index();
+    if (old.empty()) old = Slot_Index(slots);
     std::swap(old, table.index);
+    // Only indexes of large pages are made ahead: the next one is large from this size on.
+    if (table.ahead != nullptr && 2 * slots * sizeof(Slot) >= large_index_bytes)
+        table.ahead->prepare(2 * slots);
     const std::size_t mask = table.index.size() - 1;
     for (std::size_t i = 0; i < old.size(); ++i) {
         const Slot& slot = old[i];
@@ -242,7 +287,21 @@ bool Strings_Pool::contains_pointer(const void* p) const {
     return false;
 }
 
+void Strings_Pool::set_index_ahead(bool on) noexcept {
+    if (on && !ahead_) {
+        try {
+            ahead_ = std::make_unique<Index_Ahead>();
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+    } else if (!on) {
+        ahead_.reset();
+    }
+    table_.ahead = ahead_.get();
+}
+
 void Strings_Pool::clear() {
+    set_index_ahead(false);
     shards_.reset();
     table_.index = Slot_Index();
     table_.stored = 0;

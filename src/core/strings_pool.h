@@ -55,6 +55,13 @@ public:
     void begin_shared();
     void end_shared();
 
+    // While on, each large index the pool's own table grows into comes with the next one made
+    // ready on a thread of its own (its pages backed there), so that the growth after it does
+    // not fault fresh pages in on the calling thread. For a phase that pools many new texts on
+    // a process with processors to spare; turning it off gives the unused index back. Same
+    // thread rules as add(); throws nothing.
+    void set_index_ahead(bool on) noexcept;
+
     // Frees every chunk; all pointers handed out before become invalid.
     void clear();
     // Number of distinct texts stored.
@@ -117,10 +124,13 @@ private:
         std::size_t count_ = 0;
         bool large_ = false;
     };
+    struct Index_Ahead;
     struct Table {
         Arena arena;
         Slot_Index index;
         std::size_t stored = 0;
+        // The next index made ready while set_index_ahead is on; the pool's own table only.
+        Index_Ahead* ahead = nullptr;
     };
     struct Shards;
 
@@ -135,6 +145,7 @@ private:
     Table table_;
     // Made by the first begin_shared(), kept until clear().
     std::unique_ptr<Shards> shards_;
+    std::unique_ptr<Index_Ahead> ahead_;
 };
 
 } // namespace KV

@@ -32,6 +32,15 @@ void* allocate_large_block(std::size_t bytes) {
     return reinterpret_cast<void*>(aligned);
 }
 
+void populate_large_block(void* block, std::size_t bytes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    if (block) madvise(block, rounded(bytes == 0 ? 1 : bytes), MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
 void free_large_block(void* block, std::size_t bytes) noexcept {
     if (block) munmap(block, rounded(bytes == 0 ? 1 : bytes));
 }

@@ -9,5 +9,10 @@
 // page costs tens of microseconds, and a large model's reader touches hundreds of
 // megabytes. Zero-filled. Throws std::bad_alloc. Any thread.
 void* allocate_large_block(std::size_t bytes);
+// Asks the system to back a block of allocate_large_block with memory now, so that its first
+// writes do not fault; its contents stay as they are. Only a hint (nothing happens where the
+// system cannot). May run on another thread than the one that uses the block, while it is
+// used, but not after it is freed.
+void populate_large_block(void* block, std::size_t bytes) noexcept;
 // Gives back a block of allocate_large_block with the same size; null does nothing.
 void free_large_block(void* block, std::size_t bytes) noexcept;

@@ -1,11 +1,13 @@
 #include "trees/ifc_tree.h"
 
+#include "model/core/ifc_roots.h"
 #include "model/core/model_object_pool.h"
 #include "model/product/ifc_product.h"
-#include "model/core/ifc_roots.h"
 
 #include "core/kv_buff.h"
 #include "core/progress_bar.h"
+#include "core/strings_pool.h"
+#include "platform/processes.h"
 
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
@@ -17,6 +19,31 @@
 #include <algorithm>
 
 Dptr_vct<TNODE_pair> second_parent_pairs;
+
+namespace {
+
+// Slots at least beyond the records in the entity table's first room.
+constexpr uint32_t entities_room_beyond_records = 4096;
+
+// The entities pool most of a model's texts, its GlobalIds all new ones; the pool's index
+// grows meanwhile, its next size readied on another processor where there is one.
+class Index_Ahead_Scope {
+public:
+    explicit Index_Ahead_Scope(KV::Strings_Pool* pool)
+        : pool_(usable_processor_count() > 1 ? pool : nullptr) {
+        if (pool_ != nullptr) pool_->set_index_ahead(true);
+    }
+    ~Index_Ahead_Scope() {
+        if (pool_ != nullptr) pool_->set_index_ahead(false);
+    }
+    Index_Ahead_Scope(const Index_Ahead_Scope&) = delete;
+    Index_Ahead_Scope& operator=(const Index_Ahead_Scope&) = delete;
+
+private:
+    KV::Strings_Pool* pool_;
+};
+
+} // namespace
 
 Ifc_Tree::Ifc_Tree() {
     nodes.grow(model_table_capacity);
@@ -58,9 +85,14 @@ Parallel_Creation_Report Ifc_Tree::build_entities(const Step_Record_Table& recor
     make_current();
     // The records and their texts stay put until the entities are made.
     const Reader_Text_Memo texts;
+    const Index_Ahead_Scope index_ahead(current_strings_pool);
     // What the threads make is found made below; the rest is made here in the same order as
     // without them.
     const Parallel_Creation_Report report = create_independent_entities(records, threads);
+    // Runs of the pool's blocks of this thread's own: the loop makes an object or two per
+    // record, and the pool's lock for each was a twentieth of its time. After the threads,
+    // whose runs the calling thread shares while they work.
+    const Model_Object_Thread_Cache runs;
     const uint32_t count = records.count();
     for (uint32_t id = 1; id < count; ++id)
         create_or_find_entity(records.at(id));
@@ -70,6 +102,10 @@ Parallel_Creation_Report Ifc_Tree::build_entities(const Step_Record_Table& recor
 void Ifc_Tree::prepare_tables(uint32_t record_count) {
     if (record_count > uint32_t{max_entity_id}) record_count = max_entity_id;
     if (record_count > 0) {
+        // Room beyond the records for the entities made at fresh ids while the entities are
+        // made (the project's group roots and the like): the table grew by half there, copying
+        // every slot on the loading thread.
+        entities.reserve(record_count + std::max(record_count / 16, entities_room_beyond_records));
         if (entities.count() < record_count) entities.set_at(static_cast<int32_t>(record_count - 1), nullptr);
         if (nodes.count() < record_count) nodes.set_at(record_count - 1, nullptr);
     }

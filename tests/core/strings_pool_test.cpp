@@ -71,7 +71,8 @@ BOOST_AUTO_TEST_CASE(every_text_is_found_again_after_the_index_grows_and_none_af
     std::vector<const char16_t*> own, shared_hash;
     for (int i = 0; i < 2000; ++i) {
         own.push_back(pool.add(UnicodeString::from_int(i)));
-        shared_hash.push_back(pool.add_with_hash(UnicodeString(u"x" + UnicodeString::from_int(i).str()).c_str(), -1, 7));
+        shared_hash.push_back(
+            pool.add_with_hash(UnicodeString(u"x" + UnicodeString::from_int(i).str()).c_str(), -1, 7));
     }
     BOOST_TEST(pool.size() == 4000u);
     for (int i = 0; i < 2000; ++i) {
@@ -87,6 +88,38 @@ BOOST_AUTO_TEST_CASE(every_text_is_found_again_after_the_index_grows_and_none_af
     BOOST_TEST(UnicodeString(again) == UnicodeString(u"0"));
     BOOST_TEST(address(pool.add(u"0")) == address(again));
     BOOST_TEST(pool.size() == 1u);
+}
+
+BOOST_AUTO_TEST_CASE(indexes_made_ahead_find_every_text_as_growing_ones_do) {
+    // 70,000 texts take the index through three sizes of large pages; ahead is turned off and
+    // on again in between, and a pool cleared while on starts empty and works on.
+    constexpr int texts = 70000;
+    KV::Strings_Pool plain, ahead;
+    ahead.set_index_ahead(true);
+    std::vector<const char16_t*> made(texts);
+    for (int i = 0; i < texts; ++i) {
+        const UnicodeString text(u"GlobalId " + UnicodeString::from_int(i).str());
+        plain.add(text);
+        made[static_cast<std::size_t>(i)] = ahead.add(text);
+        if (i == 30000) ahead.set_index_ahead(false);
+        if (i == 40000) ahead.set_index_ahead(true);
+    }
+    BOOST_TEST(ahead.size() == plain.size());
+    BOOST_TEST(ahead.size() == std::size_t{texts});
+    int wrong = 0;
+    for (int i = 0; i < texts; ++i) {
+        const UnicodeString text(u"GlobalId " + UnicodeString::from_int(i).str());
+        const char16_t* again = ahead.add(text);
+        if (again != made[static_cast<std::size_t>(i)] || UnicodeString(again) != text) ++wrong;
+    }
+    BOOST_TEST(wrong == 0);
+    BOOST_TEST(ahead.size() == std::size_t{texts});
+    ahead.clear();
+    BOOST_TEST(ahead.size() == 0u);
+    const char16_t* first = ahead.add(u"Wall");
+    BOOST_TEST(address(ahead.add(u"Wall")) == address(first));
+    ahead.set_index_ahead(false);
+    BOOST_TEST(address(ahead.add(u"Wall")) == address(first));
 }
 
 BOOST_AUTO_TEST_CASE(a_text_longer_than_a_chunk_gets_a_chunk_of_its_own) {

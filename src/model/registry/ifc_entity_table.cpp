@@ -31,6 +31,11 @@ void Ifc_Entity_Table::set_at(int32_t id, Ifc_Node* entity) {
     items_.set_at(index, entity);
 }
 
+void Ifc_Entity_Table::reserve(uint32_t slots) {
+    slots = std::min(slots, static_cast<uint32_t>(max_entity_id) + 1);
+    if (slots > items_.capacity()) items_.grow(slots - items_.capacity());
+}
+
 Ifc_Node* Ifc_Entity_Table::take(int32_t id) {
     Ifc_Node* entity = at(id);
     if (entity != nullptr) items_[static_cast<uint32_t>(id)] = nullptr;

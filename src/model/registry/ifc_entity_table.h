@@ -28,6 +28,8 @@ public:
     // Stores at an id below count() whose slot is empty, without growing the table: several
     // threads may store at different ids at once while nothing else uses the table.
     void put_made(int32_t id, Ifc_Node* entity) { items_[static_cast<uint32_t>(id)] = entity; }
+    // Makes room for at least `slots` slots (at most max_entity_id + 1) without changing count().
+    void reserve(uint32_t slots);
     // Removes and returns the entity at id (null when none); the caller owns it then.
     Ifc_Node* take(int32_t id);
     // One past the highest id stored.
