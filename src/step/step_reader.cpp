@@ -669,7 +669,7 @@ struct Data_Chunk {
     std::vector<Step_Entity*> parsed; // its entity records in the file's order, not yet in the table
     std::vector<uint32_t> ids;        // their ids by file number, once given
     uint32_t first_most = 0;          // the highest id the parse gave one of them
-    uint32_t last_most = 0;           // and the highest of their ids by file number
+    uint32_t most_number = 0;         // and the highest file number among them
 };
 
 // What a thread keeps from chunk to chunk: its block, and its parser with a string pool of its own.
@@ -751,6 +751,12 @@ void read_chunk(const Data_Source& data, Data_Chunk& chunk, Chunk_Reader& reader
         ++chunk.records;
     }
     parse_block();
+    // The records are still in this thread's cache.
+    for (const Step_Entity* r : chunk.parsed) {
+        const uint32_t id = r->id, number = r->number; // packed members, by value
+        chunk.first_most = std::max(chunk.first_most, id);
+        chunk.most_number = std::max(chunk.most_number, number);
+    }
 }
 
 // Empties what a read in chunks stored, so that the read in order starts again from the start of
@@ -768,52 +774,77 @@ void undo_read_in_chunks(const UnicodeString& error_before) {
 // Gives the records of a read in chunks their ids by rising file number (as number_ids_by_file_number
 // does after a read in order) and stores each one in the slot of its new id. The threads take the
 // chunks in turn and give their records and references the new ids, noting each record's id beside
-// it; then the calling thread stores the records in the file's order from those notes alone (reading
-// the records themselves, which other threads wrote last, costs a cache miss each). The table's count
-// stays what storing the records at the ids the parse gave them and then moving them made it. False
-// when two records have one number or the table cannot grow: the read in order then gives the message.
+// it; the calling thread stores the records in the file's order from those notes alone (reading the
+// records themselves, which other threads wrote last, costs a cache miss each), a chunk as soon as it
+// is noted, and takes chunks itself while it waits. The table's count stays what storing the records
+// at the ids the parse gave them and then moving them made it. False when two records have one number
+// or memory runs out: the read in order then gives the message.
 bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers) {
     New_Ids ranks;
-    const bool renumber = ranks.rank(current_step_id_map());
+    Step_Id_Map& map = current_step_id_map();
+    const bool renumber = ranks.rank(map);
     const std::span<const uint32_t> new_ids = ranks.ids();
+    uint32_t most = 0, most_number = 0;
+    std::size_t records = 0;
+    for (const Data_Chunk& c : chunks) {
+        most = std::max(most, c.first_most);
+        most_number = std::max(most_number, c.most_number);
+        records += c.parsed.size();
+    }
+    // The new ids rise with the file numbers: the highest number has the highest of them.
+    if (const uint32_t id = map.find(most_number); renumber && id < new_ids.size())
+        most = std::max(most, new_ids[id]);
+    const std::unique_ptr<std::atomic<bool>[]> noted(new std::atomic<bool>[chunks.size()]);
+    for (std::size_t k = 0; k < chunks.size(); ++k)
+        noted[k].store(false, std::memory_order_relaxed);
     std::atomic<std::size_t> next{0};
-    std::atomic<bool> noted{true};
-    run_on_threads(workers, [&](unsigned) {
+    std::atomic<bool> failed{false};
+    // Gives the next chunk nobody took its ids; false when none is left.
+    const auto note_next = [&] {
+        const std::size_t k = next.fetch_add(1);
+        if (k >= chunks.size()) return false;
+        Data_Chunk& c = chunks[k];
         try {
-            for (std::size_t k; (k = next.fetch_add(1)) < chunks.size();) {
-                Data_Chunk& c = chunks[k];
-                c.ids.resize(c.parsed.size());
-                for (std::size_t i = 0; i < c.parsed.size(); ++i) {
-                    Step_Entity& r = *c.parsed[i];
-                    uint32_t id = r.id; // a packed member: read and written by value
-                    c.first_most = std::max(c.first_most, id);
-                    if (renumber) {
-                        if (id < new_ids.size()) r.id = id = new_ids[id];
-                        renumber_references(r.params, new_ids);
-                    }
-                    c.ids[i] = id;
-                    c.last_most = std::max(c.last_most, id);
+            c.ids.resize(c.parsed.size());
+            for (std::size_t i = 0; i < c.parsed.size(); ++i) {
+                Step_Entity& r = *c.parsed[i];
+                uint32_t id = r.id; // a packed member: read and written by value
+                if (renumber) {
+                    if (id < new_ids.size()) r.id = id = new_ids[id];
+                    renumber_references(r.params, new_ids);
                 }
+                c.ids[i] = id;
             }
         } catch (const std::bad_alloc&) {
-            noted = false;
+            failed = true;
+        }
+        noted[k].store(true, std::memory_order_release);
+        return true;
+    };
+    Step_Record_Table& table = *step_record_table;
+    bool stored = true;
+    run_on_threads(workers, [&](unsigned t) {
+        if (t != 0) {
+            while (note_next()) {
+            }
+            return;
+        }
+        try {
+            // The table grows once, to its whole count, before the records come.
+            if (records != 0 && most >= table.count()) table.store(most, nullptr);
+            for (std::size_t k = 0; k < chunks.size() && stored; ++k) {
+                while (!noted[k].load(std::memory_order_acquire))
+                    if (!note_next()) std::this_thread::yield();
+                if (failed) break;
+                const Data_Chunk& c = chunks[k];
+                for (std::size_t i = 0; i < c.parsed.size() && stored; ++i)
+                    stored = !table.store(c.ids[i], c.parsed[i]);
+            }
+        } catch (const std::bad_alloc&) {
+            stored = false;
         }
     });
-    if (!noted) return false;
-    Step_Record_Table& table = *step_record_table;
-    uint32_t most = 0;
-    for (const Data_Chunk& c : chunks)
-        most = std::max({most, c.first_most, c.last_most});
-    try {
-        // The table grows once, to its whole count, before the records come.
-        if (most >= table.count()) table.store(most, nullptr);
-        for (const Data_Chunk& c : chunks)
-            for (std::size_t i = 0; i < c.parsed.size(); ++i)
-                if (table.store(c.ids[i], c.parsed[i])) return false;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    return stored && !failed;
 }
 
 // Reads the data section of an input in memory in chunks: the chunks' starts are guessed where records
