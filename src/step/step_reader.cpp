@@ -525,8 +525,9 @@ public:
     New_Ids& operator=(const New_Ids&) = delete;
     ~New_Ids() { keep_spare_blocks(kept_, spare_block_bytes); }
 
-    // False when an id was given without a row (the ids then stay as they were given).
-    bool rank(const Step_Id_Map& map) {
+    // False when an id was given without a row (the ids then stay as they were given). Threads: as
+    // Step_Id_Map::ranks_by_file_number.
+    bool rank(const Step_Id_Map& map, unsigned threads = 1) {
         last_ = map.last_id();
         // A block kept touched holds the ranks of a large model: fresh memory costs this thread a
         // page fault for every thousand ids.
@@ -534,7 +535,7 @@ public:
         if (n * sizeof(uint32_t) <= spare_block_bytes) kept_ = take_spare_block();
         if (!kept_) own_.resize(n);
         ids_ = {kept_ ? static_cast<uint32_t*>(kept_) : own_.data(), n};
-        return map.ranks_by_file_number(ids_) == last_;
+        return map.ranks_by_file_number(ids_, threads) == last_;
     }
     std::span<const uint32_t> ids() const { return ids_; }
     uint32_t last() const { return last_; }
@@ -782,7 +783,7 @@ void undo_read_in_chunks(const UnicodeString& error_before) {
 bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers) {
     New_Ids ranks;
     Step_Id_Map& map = current_step_id_map();
-    const bool renumber = ranks.rank(map);
+    const bool renumber = ranks.rank(map, workers);
     const std::span<const uint32_t> new_ids = ranks.ids();
     uint32_t most = 0, most_number = 0;
     std::size_t records = 0;
