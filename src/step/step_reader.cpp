@@ -533,8 +533,10 @@ public:
         // page fault for every thousand ids.
         const std::size_t n = std::size_t{last_} + 1;
         if (n * sizeof(uint32_t) <= spare_block_bytes) kept_ = take_spare_block();
-        if (!kept_) own_.resize(n);
-        ids_ = {kept_ ? static_cast<uint32_t*>(kept_) : own_.data(), n};
+        // Not cleared here: the ranks are written whole, by the threads that walk the map, which
+        // then take the page faults of fresh memory between them.
+        if (!kept_) own_.reset(new uint32_t[n]);
+        ids_ = {kept_ ? static_cast<uint32_t*>(kept_) : own_.get(), n};
         return map.ranks_by_file_number(ids_, threads) == last_;
     }
     std::span<const uint32_t> ids() const { return ids_; }
@@ -542,7 +544,7 @@ public:
 
 private:
     void* kept_ = nullptr;
-    std::vector<uint32_t> own_;
+    std::unique_ptr<uint32_t[]> own_;
     std::span<uint32_t> ids_;
     uint32_t last_ = 0;
 };
