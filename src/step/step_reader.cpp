@@ -44,6 +44,9 @@ constexpr int message_read_ifc_file = 10;
 // fresh 16 MiB buffer costs the reading thread a page fault for every 4 KiB of it, and
 // a piece that fits the cache is still there when its records are split.
 constexpr std::size_t read_piece_size = std::size_t{1} << 20;
+// A file whose data section its chunks read for themselves needs its own pieces for the header
+// only (and for a read in order after a wrong guess): a smaller piece costs less to read first.
+constexpr std::size_t header_piece_size = std::size_t{1} << 16;
 // Blocks of memory kept touched ahead of the record pool and the parameter arena.
 constexpr std::size_t touched_blocks_ahead = 4;
 
@@ -1053,7 +1056,7 @@ int read_step_file(Ifc_File& file, const void* block, std::size_t size) {
         Close_Descriptor chunked;
         if (!block) chunked.fd = open_for_chunks(file.path, size);
         Ifc_Buffered_File input;
-        input.set_piece_size(read_piece_size);
+        input.set_piece_size(chunked.fd >= 0 ? header_piece_size : read_piece_size);
         const bool opened =
             chunked.fd >= 0 ? input.open_range(file.path, chunked.fd, 0, size) : input.open(file, block, size);
         result = opened ? read_opened_file(input, file) : step_read_failed;
