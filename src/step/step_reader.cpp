@@ -853,14 +853,16 @@ bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers) {
     return stored && !failed;
 }
 
-// Reads the data section of an input in memory in chunks: the chunks' starts are guessed where records
-// seem to start, and each chunk is split and parsed by one of the threads, the calling thread among
-// them. A guess is right when the split of the chunk before it ends just before it; a wrong one (a
-// start inside a string or a comment, which real files hardly ever give) has parsed records that the
-// file does not hold, so the read is undone and read in order. True when the read is done (also when
-// stopped by the user); false when it must be read in order as it comes, from the start of the data
-// section, where the input still stands: after a wrong guess, a failed record (the read in order
-// gives its message, and the same one whichever thread met it first), or no ENDSEC;.
+// Reads the data section of an input in memory, or of a range of a file (open_range), in chunks: the
+// chunks' starts are guessed where records seem to start, and each chunk is split and parsed by one of
+// the threads, the calling thread among them; then the records are stored with their ids by file
+// number (store_chunk_records). A guess is right when the split of the chunk before it ends just
+// before it; a wrong one (a start inside a string or a comment, which real files hardly ever give) has
+// parsed records that the file does not hold, so the read is undone and read in order. True when the
+// read is done (also when stopped by the user, with nothing stored); false when it must be read in
+// order as it comes, from the start of the data section, where the input still stands: after a wrong
+// guess, a failed record or a number used twice (the read in order gives its message, and the same
+// one whichever thread met it first), or no ENDSEC;.
 bool read_in_chunks(Ifc_Buffered_File& input) {
     Data_Source data;
     data.memory = input.rest_in_memory();
