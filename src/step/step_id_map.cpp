@@ -189,6 +189,8 @@ std::uint32_t Step_Id_Map::ranks_by_file_number(std::span<std::uint32_t> ranks, 
     bool sparse = false;
     // The pages hold their numbers in order: without sparse rows they are all the rows, page after page.
     std::vector<const Page*> pages;
+    // A run of pages walked by one thread has this many at least.
+    constexpr std::size_t least_pages_per_run = 8;
     {
         std::lock_guard<std::mutex> guard(renumber_lock_);
         for (std::uint32_t k = 0; k < bucket_count && !sparse; ++k)
@@ -208,13 +210,19 @@ std::uint32_t Step_Id_Map::ranks_by_file_number(std::span<std::uint32_t> ranks, 
         return next;
     }
     const auto placed = [&](std::uint32_t id) { return id != 0 && id != reserved_id && id < ranks.size(); };
+    if (threads <= 1 || pages.size() < 2 * least_pages_per_run) { // one walk
+        std::fill(ranks.begin(), ranks.end(), 0);
+        for (const Page* page : pages)
+            for (std::uint32_t i = 0; i < page_size; ++i)
+                if (const std::uint32_t id = page->ids[i].load(std::memory_order_relaxed); placed(id))
+                    ranks[id] = ++next;
+        return next;
+    }
     // Runs of pages, each walked twice: once to count its rows (and to clear its share of ranks, for
     // the ids without a row), and once all are counted to place its rows after those of the runs
     // before it. A thread takes runs until none is left, so that every run is walked even when a
     // thread could not be started.
-    constexpr std::size_t least_pages_per_run = 8;
-    const std::size_t runs =
-        std::max<std::size_t>(1, std::min<std::size_t>(std::max(threads, 1u), pages.size() / least_pages_per_run));
+    const std::size_t runs = std::min<std::size_t>(threads, pages.size() / least_pages_per_run);
     const std::size_t per_run = (pages.size() + runs - 1) / runs;
     std::vector<std::uint32_t> counts(runs, 0);
     std::atomic<std::size_t> next_count{0}, next_place{0};
@@ -246,10 +254,7 @@ std::uint32_t Step_Id_Map::ranks_by_file_number(std::span<std::uint32_t> ranks, 
                         ranks[id] = ++rank;
         }
     };
-    if (runs > 1)
-        run_on_threads(static_cast<unsigned>(runs), walk);
-    else
-        walk(0);
+    run_on_threads(static_cast<unsigned>(runs), walk);
     for (std::uint32_t n : counts)
         next += n;
     return next;
