@@ -12,10 +12,13 @@
 #include "step/step_tokenizer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -152,14 +155,42 @@ bool Ifc_Buffered_File::is_plain_file_path(const UnicodeString& path) {
     return ext != u".IFCZIP" && ext != u".TSF" && ext != u".TBP";
 }
 
-bool Ifc_Buffered_File::open(const Ifc_File& file, const void* block, std::size_t size) {
+void Ifc_Buffered_File::start(const UnicodeString& name) {
     close();
-    file_name_ = file.path;
+    file_name_ = name;
     record_count_ = 0;
     position_ = in_buffer_ = 0;
     before_buffer_ = 0;
     end_ = false;
     pushed_.clear();
+}
+
+bool Ifc_Buffered_File::open_range(const UnicodeString& name, int descriptor, uint64_t offset, uint64_t length,
+                                   uint8_t* buffer, std::size_t buffer_bytes) {
+    start(name);
+    if (descriptor < 0) {
+        close();
+        return false;
+    }
+    range_descriptor_ = descriptor;
+    range_offset_ = offset;
+    total_size_ = length;
+    if (buffer != nullptr && buffer_bytes != 0) {
+        piece_buffer_ = buffer;
+        piece_size_ = std::min(buffer_bytes, buffer_size);
+    } else {
+        own_buffer_.reset(new uint8_t[piece_size_]);
+        piece_buffer_ = own_buffer_.get();
+    }
+    buffer_ = piece_buffer_;
+    end_ = length == 0;
+    uint8_t first = get_char();
+    if (!at_end()) push_back(first);
+    return true;
+}
+
+bool Ifc_Buffered_File::open(const Ifc_File& file, const void* block, std::size_t size) {
+    start(file.path);
     UnicodeString ext = upper_extension(file.path);
     bool ok;
     if (block) {
@@ -197,7 +228,7 @@ bool Ifc_Buffered_File::open_plain(const UnicodeString& path) {
     auto size = std::filesystem::file_size(std::filesystem::u8path(path.to_utf8()), ec);
     total_size_ = ec ? 0 : size;
     own_buffer_.reset(new uint8_t[piece_size_]);
-    buffer_ = own_buffer_.get();
+    buffer_ = piece_buffer_ = own_buffer_.get();
     return true;
 }
 
@@ -210,7 +241,7 @@ bool Ifc_Buffered_File::open_zipped(const UnicodeString& path, const UnicodeStri
     if (!open_zip_entry(z, path, chosen)) return false;
     total_size_ = z.entry_size();
     own_buffer_.reset(new uint8_t[piece_size_]);
-    buffer_ = own_buffer_.get();
+    buffer_ = piece_buffer_ = own_buffer_.get();
     return true;
 }
 
@@ -233,7 +264,7 @@ bool Ifc_Buffered_File::open_container(const Ifc_File& file) {
     if (!open_zip_entry(z, UnicodeString(), z.is_open() && z.first_entry())) return false;
     total_size_ = z.entry_size();
     own_buffer_.reset(new uint8_t[piece_size_]);
-    buffer_ = own_buffer_.get();
+    buffer_ = piece_buffer_ = own_buffer_.get();
     return true;
 }
 
@@ -242,23 +273,36 @@ void Ifc_Buffered_File::close() {
     if (descriptor_ >= 0) kvfl_close(descriptor_);
     descriptor_ = -1;
     own_buffer_.reset();
-    buffer_ = nullptr;
+    buffer_ = piece_buffer_ = nullptr;
+    range_descriptor_ = -1;
+    range_offset_ = 0;
     caller_block_ = false;
     in_buffer_ = position_ = 0;
     end_ = true;
 }
 
 bool Ifc_Buffered_File::refill() {
-    if (caller_block_ || !own_buffer_) return false;
+    if (caller_block_ || !piece_buffer_) return false;
     before_buffer_ += in_buffer_;
     position_ = in_buffer_ = 0;
     std::size_t n = 0;
     if (zip_ && zip_->zip) {
-        n = zip_->zip->read(own_buffer_.get(), piece_size_);
+        n = zip_->zip->read(piece_buffer_, piece_size_);
         if (zip_->zip->read_failed()) n = 0;
     } else if (descriptor_ >= 0) {
-        int got = kvfl_read(descriptor_, own_buffer_.get(), static_cast<int>(piece_size_));
+        int got = kvfl_read(descriptor_, piece_buffer_, static_cast<int>(piece_size_));
         n = got > 0 ? static_cast<std::size_t>(got) : 0;
+    } else if (range_descriptor_ >= 0 && before_buffer_ < total_size_) {
+        // A short read (a file cut meanwhile) ends the input where the file ended.
+        const auto want = static_cast<std::size_t>(std::min<uint64_t>(piece_size_, total_size_ - before_buffer_));
+        for (;;) {
+            const ssize_t got = ::pread(range_descriptor_, piece_buffer_ + n, want - n,
+                                        static_cast<off_t>(range_offset_ + before_buffer_ + n));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            n += static_cast<std::size_t>(got);
+            if (n == want) break;
+        }
     }
     in_buffer_ = n;
     return n > 0;

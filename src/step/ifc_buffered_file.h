@@ -36,6 +36,14 @@ public:
     // Opens the input chosen by the path's extension, or the block when one is
     // given (not owned; it must outlive the file). False when it cannot be read.
     bool open(const Ifc_File& file, const void* block = nullptr, std::size_t size = 0);
+    // Opens bytes [offset, offset + length) of a plain file as the input: `descriptor` is a system
+    // descriptor that the caller keeps open until the input is closed and then closes itself; it is
+    // read with pread, so several inputs may read one descriptor at once. The bytes come a piece at
+    // a time into `buffer` (the caller's, of buffer_bytes, used again from one input to the next)
+    // or, when it is null, into a buffer of the piece size of the input's own. name is the path of
+    // the messages. False when the descriptor is negative.
+    bool open_range(const UnicodeString& name, int descriptor, uint64_t offset, uint64_t length,
+                    uint8_t* buffer = nullptr, std::size_t buffer_bytes = 0);
     // Releases the zip or the file.
     void close();
     // Reads (and inflates) the input in pieces of that many bytes, at most buffer_size, from the
@@ -80,6 +88,13 @@ public:
         return {reinterpret_cast<const char*>(buffer_ + position_), in_buffer_ - position_};
     }
 
+    // The descriptor of an input opened with open_range, and where its read position stands in the
+    // file, when nothing is pushed back; -1 otherwise.
+    int range_descriptor() const { return range_descriptor_ >= 0 && pushed_.empty() ? range_descriptor_ : -1; }
+    uint64_t range_position() const { return range_offset_ + consumed(); }
+    // One past the input's last byte in the file (open_range).
+    uint64_t range_end() const { return range_offset_ + total_size_; }
+
     uint32_t record_count() const { return record_count_; }
     const UnicodeString& file_name() const { return file_name_; }
     uint64_t total_size() const { return total_size_; }
@@ -92,6 +107,7 @@ private:
     bool open_plain(const UnicodeString& path);
     bool open_zipped(const UnicodeString& path, const UnicodeString& entry, bool first_entry);
     bool open_container(const Ifc_File& file);
+    void start(const UnicodeString& name);
     bool refill();
     bool append_string(std::string& out);
     static constexpr std::size_t not_plain = ~std::size_t{0};
@@ -108,6 +124,9 @@ private:
     bool caller_block_ = false;
     const uint8_t* buffer_ = nullptr;
     std::unique_ptr<uint8_t[]> own_buffer_;
+    uint8_t* piece_buffer_ = nullptr; // where refill reads to: own_buffer_ or the caller's of open_range
+    int range_descriptor_ = -1;       // open_range's, not owned
+    uint64_t range_offset_ = 0;
     std::size_t position_ = 0;
     std::size_t in_buffer_ = 0;
     std::string pushed_;

@@ -1,10 +1,14 @@
 #include "step/step_id_map.h"
 
 #include "platform/exception.h"
+#include "platform/processes.h"
 #include "step/sorted_find.h"
 
 #include <algorithm>
+#include <atomic>
+#include <latch>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -181,35 +185,78 @@ std::vector<RENUMBER> Step_Id_Map::rows_by_file_number() const {
     return rows;
 }
 
-std::uint32_t Step_Id_Map::ranks_by_file_number(std::span<std::uint32_t> ranks) const {
-    std::fill(ranks.begin(), ranks.end(), 0);
-    std::uint32_t next = 0;
-    const auto rank = [&](std::uint32_t id) {
-        if (id < ranks.size()) ranks[id] = ++next;
-    };
+std::uint32_t Step_Id_Map::ranks_by_file_number(std::span<std::uint32_t> ranks, unsigned threads) const {
     bool sparse = false;
+    // The pages hold their numbers in order: without sparse rows they are all the rows, page after page.
+    std::vector<const Page*> pages;
+    // A run of pages walked by one thread has this many at least.
+    constexpr std::size_t least_pages_per_run = 8;
     {
         std::lock_guard<std::mutex> guard(renumber_lock_);
         for (std::uint32_t k = 0; k < bucket_count && !sparse; ++k)
             sparse = !buckets_[k].empty();
-        // The pages hold their numbers in order: without sparse rows they are all the rows.
         for (std::uint32_t t = 0; t < top_size && !sparse; ++t) {
             const Mid* mid = top_[t].load(std::memory_order_acquire);
             if (mid == nullptr) continue;
             for (std::uint32_t m = 0; m < mid_size; ++m)
-                if (const Page* page = mid->pages[m].load(std::memory_order_acquire))
-                    for (std::uint32_t i = 0; i < page_size; ++i)
-                        if (const std::uint32_t id = page->ids[i].load(std::memory_order_relaxed);
-                            id != 0 && id != reserved_id)
-                            rank(id);
+                if (const Page* page = mid->pages[m].load(std::memory_order_acquire)) pages.push_back(page);
         }
     }
+    std::uint32_t next = 0;
     if (sparse) {
-        next = 0;
         std::fill(ranks.begin(), ranks.end(), 0);
         for (const RENUMBER& row : rows_by_file_number())
-            rank(row.id);
+            if (row.id < ranks.size()) ranks[row.id] = ++next;
+        return next;
     }
+    const auto placed = [&](std::uint32_t id) { return id != 0 && id != reserved_id && id < ranks.size(); };
+    if (threads <= 1 || pages.size() < 2 * least_pages_per_run) { // one walk
+        std::fill(ranks.begin(), ranks.end(), 0);
+        for (const Page* page : pages)
+            for (std::uint32_t i = 0; i < page_size; ++i)
+                if (const std::uint32_t id = page->ids[i].load(std::memory_order_relaxed); placed(id))
+                    ranks[id] = ++next;
+        return next;
+    }
+    // Runs of pages, each walked twice: once to count its rows (and to clear its share of ranks, for
+    // the ids without a row), and once all are counted to place its rows after those of the runs
+    // before it. A thread takes runs until none is left, so that every run is walked even when a
+    // thread could not be started.
+    const std::size_t runs = std::min<std::size_t>(threads, pages.size() / least_pages_per_run);
+    const std::size_t per_run = (pages.size() + runs - 1) / runs;
+    std::vector<std::uint32_t> counts(runs, 0);
+    std::atomic<std::size_t> next_count{0}, next_place{0};
+    std::latch counted(static_cast<std::ptrdiff_t>(runs));
+    const auto run_pages = [&](std::size_t r) {
+        return std::pair{std::min(pages.size(), r * per_run), std::min(pages.size(), (r + 1) * per_run)};
+    };
+    const auto walk = [&](unsigned) {
+        for (std::size_t r; (r = next_count.fetch_add(1)) < runs;) {
+            const auto [first, end] = run_pages(r);
+            std::uint32_t n = 0;
+            for (std::size_t p = first; p < end; ++p)
+                for (std::uint32_t i = 0; i < page_size; ++i)
+                    n += placed(pages[p]->ids[i].load(std::memory_order_relaxed)) ? 1 : 0;
+            counts[r] = n;
+            std::fill(ranks.begin() + static_cast<std::ptrdiff_t>(ranks.size() * r / runs),
+                      ranks.begin() + static_cast<std::ptrdiff_t>(ranks.size() * (r + 1) / runs), 0);
+            counted.count_down();
+        }
+        counted.wait();
+        for (std::size_t r; (r = next_place.fetch_add(1)) < runs;) {
+            std::uint32_t rank = 0;
+            for (std::size_t k = 0; k < r; ++k)
+                rank += counts[k];
+            const auto [first, end] = run_pages(r);
+            for (std::size_t p = first; p < end; ++p)
+                for (std::uint32_t i = 0; i < page_size; ++i)
+                    if (const std::uint32_t id = pages[p]->ids[i].load(std::memory_order_relaxed); placed(id))
+                        ranks[id] = ++rank;
+        }
+    };
+    run_on_threads(static_cast<unsigned>(runs), walk);
+    for (std::uint32_t n : counts)
+        next += n;
     return next;
 }
 

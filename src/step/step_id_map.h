@@ -52,9 +52,10 @@ public:
     std::vector<RENUMBER> rows_by_file_number() const;
     // For every id up to last_id() its place (from 1) among the rows by rising file number
     // into ranks (last_id() + 1 of them), 0 for an id without a row: what rows_by_file_number
-    // gives, without the rows. Returns the number of ids placed. Not while another thread
-    // renumbers.
-    std::uint32_t ranks_by_file_number(std::span<std::uint32_t> ranks) const;
+    // gives, without the rows; every one of ranks is written. Returns the number of ids placed. Not while another thread
+    // renumbers. With threads above 1 a large map is walked by that many threads (fewer when not
+    // all of them can be started), with the same ranks.
+    std::uint32_t ranks_by_file_number(std::span<std::uint32_t> ranks, unsigned threads = 1) const;
     // Rows in the table, and pages taken by the dense part.
     std::size_t size() const;
     std::size_t page_count() const;

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include <fcntl.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,9 @@ constexpr int message_read_ifc_file = 10;
 // fresh 16 MiB buffer costs the reading thread a page fault for every 4 KiB of it, and
 // a piece that fits the cache is still there when its records are split.
 constexpr std::size_t read_piece_size = std::size_t{1} << 20;
+// A file whose data section its chunks read for themselves needs its own pieces for the header
+// only (and for a read in order after a wrong guess): a smaller piece costs less to read first.
+constexpr std::size_t header_piece_size = std::size_t{1} << 16;
 // Blocks of memory kept touched ahead of the record pool and the parameter arena.
 constexpr std::size_t touched_blocks_ahead = 4;
 
@@ -275,7 +279,11 @@ public:
         storage_.reserve(Record_Block::record_limit);
     }
 
-    // Parses and stores the block's records; false once the read has failed.
+    // From now on the records parsed go to the end of *kept instead of the record table (a read
+    // in chunks stores them once their ids are final); null: to the table again.
+    void keep_records_in(std::vector<Step_Entity*>* kept) { kept_ = kept; }
+
+    // Parses and stores (or keeps) the block's records; false once the read has failed.
     bool parse(const Record_Block& block) {
         if (step_error_code != 0 || block.spans.empty()) return step_error_code == 0;
         storage_.resize(block.entities);
@@ -299,11 +307,20 @@ public:
             }
             parsed_.push_back({record, ref});
         }
-        if (!parsed_.empty() && !store_records(parsed_)) ok = false;
+        if (parsed_.empty()) return ok;
+        if (kept_ == nullptr) return store_records(parsed_) && ok;
+        try {
+            for (const Parsed_Record& p : parsed_)
+                kept_->push_back(p.record);
+        } catch (const std::bad_alloc&) {
+            report_record_failure(Reader_Text::out_of_memory_in_record, parsed_.front().ref);
+            return false;
+        }
         return ok;
     }
 
 private:
+    std::vector<Step_Entity*>* kept_ = nullptr;
     Step_Parser parser_;
     std::vector<Parsed_Record> parsed_;
     std::vector<Step_Entity*> storage_;
@@ -503,22 +520,43 @@ void renumber_records(const Step_Record_Table& table, std::span<const uint32_t> 
 // run to run; everything built by walking the records by id (the order of tree children, of
 // the cuts of an element, which colour wins) would change with it. After the read the ids are
 // given again by rising file number, the same set of ids, so that one file always reads alike.
+// The new id of every id the read gave: its place among the rows by rising file number.
+class New_Ids {
+public:
+    New_Ids() = default;
+    New_Ids(const New_Ids&) = delete;
+    New_Ids& operator=(const New_Ids&) = delete;
+    ~New_Ids() { keep_spare_blocks(kept_, spare_block_bytes); }
+
+    // False when an id was given without a row (the ids then stay as they were given). Threads: as
+    // Step_Id_Map::ranks_by_file_number.
+    bool rank(const Step_Id_Map& map, unsigned threads = 1) {
+        last_ = map.last_id();
+        // A block kept touched holds the ranks of a large model: fresh memory costs this thread a
+        // page fault for every thousand ids.
+        const std::size_t n = std::size_t{last_} + 1;
+        if (n * sizeof(uint32_t) <= spare_block_bytes) kept_ = take_spare_block();
+        // Not cleared here: the ranks are written whole, by the threads that walk the map, which
+        // then take the page faults of fresh memory between them.
+        if (!kept_) own_.reset(new uint32_t[n]);
+        ids_ = {kept_ ? static_cast<uint32_t*>(kept_) : own_.get(), n};
+        return map.ranks_by_file_number(ids_, threads) == last_;
+    }
+    std::span<const uint32_t> ids() const { return ids_; }
+    uint32_t last() const { return last_; }
+
+private:
+    void* kept_ = nullptr;
+    std::unique_ptr<uint32_t[]> own_;
+    std::span<uint32_t> ids_;
+    uint32_t last_ = 0;
+};
+
 void number_ids_by_file_number(Step_Record_Table& table, uint32_t threads) {
-    Step_Id_Map& map = current_step_id_map();
-    const uint32_t last = map.last_id();
-    // A block kept touched holds the ranks of a large model: fresh memory costs this thread a
-    // page fault for every thousand ids.
-    const std::size_t bytes = (std::size_t{last} + 1) * sizeof(uint32_t);
-    void* kept = bytes <= spare_block_bytes ? take_spare_block() : nullptr;
-    std::vector<uint32_t> own;
-    if (!kept) own.resize(std::size_t{last} + 1);
-    const std::span<uint32_t> new_ids(kept ? static_cast<uint32_t*>(kept) : own.data(),
-                                      std::size_t{last} + 1);
-    struct Give_Back {
-        void* block;
-        ~Give_Back() { keep_spare_blocks(block, spare_block_bytes); }
-    } give_back{kept};
-    if (map.ranks_by_file_number(new_ids) != last) return; // ids given without a row
+    New_Ids ranks;
+    if (!ranks.rank(current_step_id_map())) return; // ids given without a row
+    const std::span<const uint32_t> new_ids = ranks.ids();
+    const uint32_t last = ranks.last();
     const uint32_t count = std::min(table.count(), last + 1);
     // The records' parameters are a walk over most of what the read stored: the read's threads share it.
     const uint32_t chunks = count > 4096 ? std::max(threads, 1u) : 1;
@@ -554,6 +592,8 @@ std::atomic<std::size_t> chunks_of_last_read{0};
 
 // A chunk of an input under this is not worth its thread's start.
 constexpr std::size_t least_chunk_bytes = std::size_t{1} << 18;
+// The chunks at the end of a read are this small at least: a chunk's start and end cost little.
+constexpr std::size_t least_tail_chunk_bytes = std::size_t{1} << 16;
 // Chunks for each thread: a thread that the system runs less than the others (on a busy machine)
 // then leaves some of its share to them.
 constexpr std::size_t chunks_per_thread = 4;
@@ -590,6 +630,40 @@ std::size_t guess_record_start(std::string_view data, std::size_t from) {
     return data.size();
 }
 
+// The data section of an input read in chunks: in memory (the caller's block), or a range of a plain
+// file that each chunk reads for itself, a piece at a time into its thread's buffer, so that the
+// file's bytes never take fresh memory of their own.
+struct Data_Source {
+    std::string_view memory; // the data section, when it is in memory
+    int descriptor = -1;     // else the file that holds it, from offset on
+    uint64_t offset = 0;
+    std::size_t size = 0;
+
+    // guess_record_start over the data section. From a file it reads a window from `from` on, twice
+    // as large while the window holds no guess: a guess found in a window is the one the whole data
+    // section gives (the look behind a ";" stops at the next ";"). size when there is none.
+    std::size_t guess(std::size_t from) const {
+        if (descriptor < 0) return guess_record_start(memory, from);
+        std::string window;
+        for (std::size_t want = 4096; from < size; want *= 2) {
+            want = std::min(want, size - from);
+            window.resize(want);
+            std::size_t got = 0;
+            while (got < want) {
+                const ssize_t n = ::pread(descriptor, window.data() + got, want - got,
+                                          static_cast<off_t>(offset + from + got));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return size; // cut meanwhile: no guess, one chunk less
+                got += static_cast<std::size_t>(n);
+            }
+            const std::size_t g = guess_record_start(window, 0);
+            if (g < window.size()) return from + g;
+            if (want == size - from) break;
+        }
+        return size;
+    }
+};
+
 // One chunk of the data section, from a guessed record start to the next chunk's, and what its
 // split met.
 struct Data_Chunk {
@@ -598,6 +672,10 @@ struct Data_Chunk {
     std::size_t ended = 0; // just after its last record ended by ";" (begin when none)
     uint32_t records = 0;  // records split and parsed
     bool endsec = false;   // it met "ENDSEC;"
+    std::vector<Step_Entity*> parsed; // its entity records in the file's order, not yet in the table
+    std::vector<uint32_t> ids;        // their ids by file number, once given
+    uint32_t first_most = 0;          // the highest id the parse gave one of them
+    uint32_t most_number = 0;         // and the highest file number among them
 };
 
 // What a thread keeps from chunk to chunk: its block, and its parser with a string pool of its own.
@@ -607,8 +685,19 @@ struct Chunk_Reader {
     Chunk_Reader(const Chunk_Reader&) = delete;
     Chunk_Reader& operator=(const Chunk_Reader&) = delete;
 
+    // Where a chunk of a file is read to, a piece at a time: small enough to stay in the cache
+    // between its read and its split.
+    static constexpr std::size_t piece_bytes = std::size_t{1} << 18;
+    uint8_t* piece() {
+        if (!piece_) piece_ = std::make_unique<uint8_t[]>(piece_bytes);
+        return piece_.get();
+    }
+
     Block_Parser parser;
     Record_Block* block = acquire_block();
+
+private:
+    std::unique_ptr<uint8_t[]> piece_;
 };
 
 // Splits data[chunk.begin, chunk.end) into records as the reading thread's split does and parses them
@@ -616,12 +705,19 @@ struct Chunk_Reader {
 // inside a record up to its ";". It stops after the last record that ends with ";" (a record cut by
 // the chunk's end is left), at "ENDSEC;", at a record past its bounds (which fails the read) or once
 // the read has failed or stopped. done_bytes counts the bytes of the data section split so far.
-void read_chunk(std::string_view data, Data_Chunk& chunk, Chunk_Reader& reader, std::atomic<std::size_t>& done_bytes,
-               const std::function<void()>& after_block) {
+void read_chunk(const Data_Source& data, Data_Chunk& chunk, Chunk_Reader& reader,
+                std::atomic<std::size_t>& done_bytes, const std::function<void()>& after_block) {
     Ifc_Buffered_File input;
-    input.open(Ifc_File(), data.data() + chunk.begin, chunk.end - chunk.begin);
+    if (data.descriptor < 0)
+        input.open(Ifc_File(), data.memory.data() + chunk.begin, chunk.end - chunk.begin);
+    else
+        input.open_range(UnicodeString(), data.descriptor, data.offset + chunk.begin, chunk.end - chunk.begin,
+                         reader.piece(), Chunk_Reader::piece_bytes);
     input.set_progress_reports(false);
     chunk.ended = chunk.begin;
+    // About one record for every 64 bytes of a model's data section.
+    chunk.parsed.reserve((chunk.end - chunk.begin) / 64 + 16);
+    reader.parser.keep_records_in(&chunk.parsed);
     Record_Block& block = *reader.block;
     std::size_t counted = chunk.begin;
     const auto parse_block = [&] {
@@ -661,6 +757,12 @@ void read_chunk(std::string_view data, Data_Chunk& chunk, Chunk_Reader& reader, 
         ++chunk.records;
     }
     parse_block();
+    // The records are still in this thread's cache.
+    for (const Step_Entity* r : chunk.parsed) {
+        const uint32_t id = r->id, number = r->number; // packed members, by value
+        chunk.first_most = std::max(chunk.first_most, id);
+        chunk.most_number = std::max(chunk.most_number, number);
+    }
 }
 
 // Empties what a read in chunks stored, so that the read in order starts again from the start of
@@ -675,34 +777,129 @@ void undo_read_in_chunks(const UnicodeString& error_before) {
     ring().reset(); // a failed record has marked it done
 }
 
-// Reads the data section of an input in memory in chunks: the chunks' starts are guessed where records
-// seem to start, and each chunk is split and parsed by one of the threads, the calling thread among
-// them. A guess is right when the split of the chunk before it ends just before it; a wrong one (a
-// start inside a string or a comment, which real files hardly ever give) has parsed records that the
-// file does not hold, so the read is undone and read in order. True when the read is done (also when
-// stopped by the user); false when it must be read in order as it comes, from the start of the data
-// section, where the input still stands: after a wrong guess, a failed record (the read in order
-// gives its message, and the same one whichever thread met it first), or no ENDSEC;.
-bool read_in_chunks(Ifc_Buffered_File& input, unsigned& threads_used) {
-    const std::string_view data = input.rest_in_memory();
+// Gives the records of a read in chunks their ids by rising file number (as number_ids_by_file_number
+// does after a read in order) and stores each one in the slot of its new id. The threads take the
+// chunks in turn and give their records and references the new ids, noting each record's id beside
+// it; the calling thread stores the records in the file's order from those notes alone (reading the
+// records themselves, which other threads wrote last, costs a cache miss each), a chunk as soon as it
+// is noted, and takes chunks itself while it waits. The table's count stays what storing the records
+// at the ids the parse gave them and then moving them made it. False when two records have one number
+// or memory runs out: the read in order then gives the message.
+bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers) {
+    New_Ids ranks;
+    Step_Id_Map& map = current_step_id_map();
+    const bool renumber = ranks.rank(map, workers);
+    const std::span<const uint32_t> new_ids = ranks.ids();
+    uint32_t most = 0, most_number = 0;
+    std::size_t records = 0;
+    for (const Data_Chunk& c : chunks) {
+        most = std::max(most, c.first_most);
+        most_number = std::max(most_number, c.most_number);
+        records += c.parsed.size();
+    }
+    // The new ids rise with the file numbers: the highest number has the highest of them.
+    if (const uint32_t id = map.find(most_number); renumber && id < new_ids.size())
+        most = std::max(most, new_ids[id]);
+    const std::unique_ptr<std::atomic<bool>[]> noted(new std::atomic<bool>[chunks.size()]);
+    for (std::size_t k = 0; k < chunks.size(); ++k)
+        noted[k].store(false, std::memory_order_relaxed);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    // Gives the next chunk nobody took its ids; false when none is left.
+    const auto note_next = [&] {
+        const std::size_t k = next.fetch_add(1);
+        if (k >= chunks.size()) return false;
+        Data_Chunk& c = chunks[k];
+        try {
+            c.ids.resize(c.parsed.size());
+            for (std::size_t i = 0; i < c.parsed.size(); ++i) {
+                Step_Entity& r = *c.parsed[i];
+                uint32_t id = r.id; // a packed member: read and written by value
+                if (renumber) {
+                    if (id < new_ids.size()) r.id = id = new_ids[id];
+                    renumber_references(r.params, new_ids);
+                }
+                c.ids[i] = id;
+            }
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        noted[k].store(true, std::memory_order_release);
+        return true;
+    };
+    Step_Record_Table& table = *step_record_table;
+    bool stored = true;
+    run_on_threads(workers, [&](unsigned t) {
+        if (t != 0) {
+            while (note_next()) {
+            }
+            return;
+        }
+        try {
+            // The table grows once, to its whole count, before the records come.
+            if (records != 0 && most >= table.count()) table.store(most, nullptr);
+            for (std::size_t k = 0; k < chunks.size() && stored; ++k) {
+                while (!noted[k].load(std::memory_order_acquire))
+                    if (!note_next()) std::this_thread::yield();
+                if (failed) break;
+                const Data_Chunk& c = chunks[k];
+                for (std::size_t i = 0; i < c.parsed.size() && stored; ++i)
+                    stored = !table.store(c.ids[i], c.parsed[i]);
+            }
+        } catch (const std::bad_alloc&) {
+            stored = false;
+        }
+    });
+    return stored && !failed;
+}
+
+// Reads the data section of an input in memory, or of a range of a file (open_range), in chunks: the
+// chunks' starts are guessed where records seem to start, and each chunk is split and parsed by one of
+// the threads, the calling thread among them; then the records are stored with their ids by file
+// number (store_chunk_records). A guess is right when the split of the chunk before it ends just
+// before it; a wrong one (a start inside a string or a comment, which real files hardly ever give) has
+// parsed records that the file does not hold, so the read is undone and read in order. True when the
+// read is done (also when stopped by the user, with nothing stored); false when it must be read in
+// order as it comes, from the start of the data section, where the input still stands: after a wrong
+// guess, a failed record or a number used twice (the read in order gives its message, and the same
+// one whichever thread met it first), or no ENDSEC;.
+bool read_in_chunks(Ifc_Buffered_File& input) {
+    Data_Source data;
+    data.memory = input.rest_in_memory();
+    data.size = data.memory.size();
+    if (data.memory.empty() && (data.descriptor = input.range_descriptor()) >= 0) {
+        data.offset = input.range_position();
+        data.size = static_cast<std::size_t>(input.range_end() - data.offset);
+    }
     const unsigned threads = split_thread_count();
-    if (data.empty() || threads < 2) return false;
+    if (data.size == 0 || threads < 2) return false;
     const std::size_t set_chunk = split_chunk_bytes.load(std::memory_order_relaxed);
-    const std::size_t chunk_size =
-        set_chunk != 0 ? set_chunk : std::max(least_chunk_bytes, data.size() / (threads * chunks_per_thread));
-    const std::size_t wanted = std::min(most_chunks, set_chunk != 0 ? (data.size() + chunk_size - 1) / chunk_size
-                                                                   : data.size() / chunk_size);
+    // As many threads as chunks of least_chunk_bytes (a smaller share is not worth a thread's start).
+    const std::size_t thread_chunk =
+        set_chunk != 0 ? set_chunk : std::max(least_chunk_bytes, data.size / (threads * chunks_per_thread));
+    const std::size_t wanted = std::min(most_chunks, set_chunk != 0 ? (data.size + thread_chunk - 1) / thread_chunk
+                                                                   : data.size / thread_chunk);
     if (wanted < 2) return false;
+    const auto spread = static_cast<unsigned>(std::min<std::size_t>(threads, wanted));
+    // Set chunks are all of one size. Otherwise each chunk is a share of what is left, so that they
+    // grow smaller towards the end: the threads then end within a small chunk's time of each other
+    // (with chunks of one size the last one taken set the read's end, a chunk's time after the others).
+    const auto next_cut = [&](std::size_t k, std::size_t begin) {
+        if (set_chunk != 0) return k * set_chunk;
+        return begin + std::max(least_tail_chunk_bytes, (data.size - begin) / (2 * std::size_t{spread}));
+    };
     std::vector<Data_Chunk> chunks(1);
-    for (std::size_t k = 1; k < wanted; ++k) {
-        const std::size_t g = guess_record_start(data, std::max(k * chunk_size, chunks.back().begin + 1));
-        if (g >= data.size()) break;
+    for (std::size_t k = 1; chunks.size() < most_chunks; ++k) {
+        const std::size_t cut = next_cut(k, chunks.back().begin);
+        if (cut >= data.size) break;
+        const std::size_t g = data.guess(std::max(cut, chunks.back().begin + 1));
+        if (g >= data.size) break;
         chunks.back().end = g;
         chunks.emplace_back().begin = g;
     }
-    chunks.back().end = data.size();
+    chunks.back().end = data.size;
     if (chunks.size() < 2) return false;
-    const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(threads, chunks.size()));
+    const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(spread, chunks.size()));
     const UnicodeString error_before = step_error_text();
     const auto data_offset = static_cast<std::size_t>(input.consumed());
     const uint64_t total = input.total_size();
@@ -730,7 +927,6 @@ bool read_in_chunks(Ifc_Buffered_File& input, unsigned& threads_used) {
             fail_read();
         }
     });
-    threads_used = workers;
     if (step_error_code == step_read_cancelled) {
         chunks_of_last_read = chunks.size();
         return true;
@@ -745,7 +941,7 @@ bool read_in_chunks(Ifc_Buffered_File& input, unsigned& threads_used) {
     }
     for (++k; right && k < chunks.size(); ++k)
         right = chunks[k].records == 0;
-    if (right) {
+    if (right && store_chunk_records(chunks, workers)) {
         chunks_of_last_read = chunks.size();
         return true;
     }
@@ -758,7 +954,7 @@ int read_data_section(Ifc_Buffered_File& input) {
     reset_step_id_map();
     ring().reset();
     Data_Section_Cleanup cleanup;
-    unsigned threads_used = 3;
+    bool in_order = false;
     {
         // The records, their parameters and texts take about a block of memory for every
         // megabyte of the file; touched ahead, so that the parsers do not wait for their page
@@ -766,14 +962,15 @@ int read_data_section(Ifc_Buffered_File& input) {
         // megabyte is not worth a thread; a large one keeps two busy.
         const auto blocks = static_cast<std::size_t>(input.total_size() >> 20);
         Spare_Block_Toucher toucher(std::min(blocks, touched_blocks_ahead), blocks, blocks >= 16 ? 2 : 1);
-        if (!read_in_chunks(input, threads_used)) {
-            threads_used = 3;
+        if (!read_in_chunks(input)) {
+            in_order = true;
             Parse_Threads threads;
             produce_records(input);
             threads.join();
         }
     }
-    if (step_error_code == 0) number_ids_by_file_number(*step_record_table, threads_used);
+    // The reading thread and the two parsing threads.
+    if (in_order && step_error_code == 0) number_ids_by_file_number(*step_record_table, 3);
     report_load_progress(100, true);
     return step_error_code;
 }
@@ -783,54 +980,39 @@ void set_code_page() {
     step_code_page = kv::Codepage::code_page_number(type);
 }
 
-// A plain file this large or larger is read whole, so that its data section can be read in chunks;
-// one over the upper bound is read a buffer at a time, as a file that would not be split is.
-constexpr std::size_t whole_read_least = std::size_t{1} << 21;
-constexpr std::size_t whole_read_most = std::size_t{1} << 31;
+// A plain file this large or larger has its data section read in chunks, each thread reading its
+// chunks' bytes from the file itself; a larger one goes the old way, as a file that would not be split.
+constexpr std::size_t chunked_file_least = std::size_t{1} << 21;
+constexpr std::size_t chunked_file_most = std::size_t{1} << 31;
 
-// The bytes of a plain file read whole, by several threads at once (the first touch of fresh memory
-// costs a page fault for every 4 KiB). False, and nothing kept, when the file is not a regular file
-// of a size worth splitting or cannot be read whole: it is then opened as every other file, with the
-// same messages.
-bool read_whole_file(const UnicodeString& path, std::unique_ptr<uint8_t[]>& bytes, std::size_t& size) {
-    const unsigned threads = split_thread_count();
-    if (threads < 2 || !Ifc_Buffered_File::is_plain_file_path(path)) return false;
+// A system descriptor of a plain file worth reading in chunks, and its size; -1 when the file is not
+// a regular file of such a size (or there are not the threads for it): it is then opened as every
+// other file, with the same messages.
+int open_for_chunks(const UnicodeString& path, std::size_t& size) {
+    if (split_thread_count() < 2 || !Ifc_Buffered_File::is_plain_file_path(path)) return -1;
     const int fd = ::open(path.to_utf8().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct Close {
-        int fd;
-        ~Close() { ::close(fd); }
-    } close_fd{fd};
+    if (fd < 0) return -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const auto length = static_cast<std::size_t>(st.st_size);
-    const std::size_t least = split_chunk_bytes.load(std::memory_order_relaxed) != 0 ? 1 : whole_read_least;
-    if (st.st_size <= 0 || length < least || length > whole_read_most) return false;
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[length]);
-    if (!buffer) return false;
-    const std::size_t slice = std::max(least_chunk_bytes, (length + threads - 1) / threads);
-    const std::size_t slices = (length + slice - 1) / slice;
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> short_read{false};
-    run_on_threads(static_cast<unsigned>(std::min<std::size_t>(threads, slices)), [&](unsigned) {
-        for (std::size_t k; (k = next.fetch_add(1)) < slices;) {
-            std::size_t at = k * slice;
-            const std::size_t end = std::min(length, at + slice);
-            while (at < end) {
-                const ssize_t got = ::pread(fd, buffer.get() + at, end - at, static_cast<off_t>(at));
-                if (got <= 0) {
-                    short_read = true; // changed meanwhile, or unreadable: read as it comes
-                    return;
-                }
-                at += static_cast<std::size_t>(got);
-            }
-        }
-    });
-    if (short_read) return false;
-    bytes = std::move(buffer);
-    size = length;
-    return true;
+    const std::size_t least = split_chunk_bytes.load(std::memory_order_relaxed) != 0 ? 1 : chunked_file_least;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        static_cast<std::size_t>(st.st_size) < least || static_cast<std::size_t>(st.st_size) > chunked_file_most) {
+        ::close(fd);
+        return -1;
+    }
+    size = static_cast<std::size_t>(st.st_size);
+    return fd;
 }
+
+// Closes a descriptor of open_for_chunks on every way out.
+struct Close_Descriptor {
+    int fd = -1;
+    Close_Descriptor() = default;
+    Close_Descriptor(const Close_Descriptor&) = delete;
+    Close_Descriptor& operator=(const Close_Descriptor&) = delete;
+    ~Close_Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 int read_opened_file(Ifc_Buffered_File& input, Ifc_File& file) {
     set_code_page();
@@ -872,11 +1054,14 @@ int read_step_file(Ifc_File& file, const void* block, std::size_t size) {
         return step_error_code = step_read_failed;
     }
     try {
-        std::unique_ptr<uint8_t[]> whole;
-        if (!block && read_whole_file(file.path, whole, size)) block = whole.get();
+        // Declared before the input, which reads from it until its end.
+        Close_Descriptor chunked;
+        if (!block) chunked.fd = open_for_chunks(file.path, size);
         Ifc_Buffered_File input;
-        input.set_piece_size(read_piece_size);
-        result = input.open(file, block, size) ? read_opened_file(input, file) : step_read_failed;
+        input.set_piece_size(chunked.fd >= 0 ? header_piece_size : read_piece_size);
+        const bool opened =
+            chunked.fd >= 0 ? input.open_range(file.path, chunked.fd, 0, size) : input.open(file, block, size);
+        result = opened ? read_opened_file(input, file) : step_read_failed;
     } catch (const std::bad_alloc&) {
         // Not enough memory for this file: it fails alone, as any other bad file does.
         set_step_error_text_if_empty(detail::format_text(

@@ -35,9 +35,10 @@ int read_step_header(Ifc_Buffered_File& input, Ifc_File& file);
 // 0 when the text is no IFC2X* or IFC4* schema.
 int step_schema_number(const char16_t* text);
 
-// How the data section of an input wholly in memory (the caller's block, or a plain file of at
-// least 2 MiB, which is then read whole) is shared out: in chunks of about chunk_bytes (0: four chunks
-// for each thread, each at least 256 KiB), split into records and parsed by up to `threads` threads
+// How the data section of the caller's block, or of a plain file of at least 2 MiB (each chunk then
+// read from the file by the thread that parses it), is shared out: in chunks of chunk_bytes (0: chunks
+// that grow smaller towards the end, each a share of what is left, at least 64 KiB, and a thread for
+// every 256 KiB of the data section at most), split into records and parsed by up to `threads` threads
 // (0: one for each processor the process may use, at most 16). With one thread, or fewer than two
 // chunks, the calling thread splits the input as it comes and two parsing threads parse it. Either
 // way the records, their ids and the messages are the same. Not while a read runs.

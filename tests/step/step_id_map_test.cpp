@@ -211,6 +211,32 @@ BOOST_AUTO_TEST_CASE(eight_threads_give_dense_ids_and_count_the_rows) {
     BOOST_TEST(map.ranks_by_file_number(ranks) == all.size());
 }
 
+// The ranks walked by several threads are those of one thread, and those the rows give: a map of
+// many pages, its numbers met out of order, with ids without a row among them, and a rank span too
+// short for the last ids (those are not placed).
+BOOST_AUTO_TEST_CASE(ranks_by_several_threads_are_the_ranks_of_one) {
+    constexpr std::uint32_t unset = 0xFFFFFFFFu; // what no rank is
+    Step_Id_Map map;
+    for (std::uint32_t i = 0; i < 300000; ++i) {
+        map.renumber((i * 7919u) % 300000u + 1u); // every number once, in a scattered order
+        if (i % 4099 == 0) map.new_id();
+    }
+    BOOST_TEST(map.page_count() > 64u);
+    std::vector<std::uint32_t> expected(map.last_id() + 1, 0);
+    std::uint32_t rank = 0;
+    for (const RENUMBER& row : map.rows_by_file_number())
+        expected[row.id] = ++rank;
+    for (unsigned threads : {1u, 2u, 3u, 8u, 16u}) {
+        std::vector<std::uint32_t> ranks(map.last_id() + 1, unset);
+        BOOST_TEST(map.ranks_by_file_number(ranks, threads) == rank, "threads " << threads);
+        BOOST_TEST(ranks == expected, "threads " << threads);
+    }
+    std::vector<std::uint32_t> shorter(1000, unset), one(1000, unset);
+    BOOST_TEST(map.ranks_by_file_number(shorter, 8) == map.ranks_by_file_number(one, 1));
+    BOOST_TEST(shorter == one);
+    BOOST_TEST(std::count(one.begin(), one.end(), unset) == 0);
+}
+
 BOOST_AUTO_TEST_CASE(process_map_functions_share_one_counter) {
     reset_step_id_map();
     BOOST_TEST(renumber_step_id(100) == 1u);

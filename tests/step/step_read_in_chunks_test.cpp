@@ -11,8 +11,12 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bdata = boost::unit_test::data;
@@ -20,13 +24,23 @@ namespace bdata = boost::unit_test::data;
 namespace {
 
 struct Chunks_Fixture : Step_Read_Fixture {
-    ~Chunks_Fixture() { set_step_read_split(0, 0); }
+    Chunks_Fixture() {
+        std::random_device rd;
+        disk_file = std::filesystem::temp_directory_path() / ("tessaline-chunks-" + std::to_string(rd()) + ".ifc");
+    }
+    ~Chunks_Fixture() {
+        set_step_read_split(0, 0);
+        std::error_code ec;
+        std::filesystem::remove(disk_file, ec);
+    }
 
     // What a read of the bytes leaves, one line a record.
     std::string read_listing(const std::string& bytes) {
         table.release();
         release_step_storage();
-        const int result = read_memory(bytes);
+        return listing_of(read_memory(bytes));
+    }
+    std::string listing_of(int result) {
         std::string out = "result " + std::to_string(result) + "\nmessage " + step_error_text().to_utf8() + "\nwarnings";
         for (int n : warnings())
             out += " " + std::to_string(n);
@@ -48,6 +62,20 @@ struct Chunks_Fixture : Step_Read_Fixture {
         set_step_read_split(chunk, threads);
         return read_listing(bytes);
     }
+    // The same bytes read from a file on disk, whose chunks each thread reads from the file itself.
+    std::string from_disk(const std::string& bytes, std::size_t chunk, unsigned threads) {
+        {
+            std::ofstream out(disk_file, std::ios::binary | std::ios::trunc);
+            out << bytes;
+        }
+        set_step_read_split(chunk, threads);
+        table.release();
+        release_step_storage();
+        const int result = read_path(disk_file.string());
+        return listing_of(result);
+    }
+
+    std::filesystem::path disk_file;
 };
 
 std::string repeated(const std::string& chunk, int count) {
@@ -146,6 +174,12 @@ BOOST_DATA_TEST_CASE(chunks_read_as_the_read_in_order, bdata::make(chunk_rows), 
             if (row.in_chunks && chunk < 1000 && row.file.size() > 2 * chunk + 200)
                 BOOST_TEST(step_read_chunks() > 1u, "chunk " << chunk << ", threads " << threads);
         }
+    // From disk each chunk is read from the file by its thread.
+    for (const auto& [chunk, threads] : {std::pair<std::size_t, unsigned>{7, 2}, {100, 3}, {1000, 5}}) {
+        BOOST_TEST(from_disk(row.file, chunk, threads) == expected, "from disk: chunk " << chunk << ", threads " << threads);
+        if (row.in_chunks && row.file.size() > 2 * chunk + 200)
+            BOOST_TEST(step_read_chunks() > 1u, "from disk: chunk " << chunk << ", threads " << threads);
+    }
 }
 
 // A start guessed inside a comment parses as records that the file does not hold, without a fault:
@@ -165,7 +199,7 @@ BOOST_AUTO_TEST_CASE(a_start_guessed_inside_a_comment_is_read_in_order) {
     BOOST_TEST(step_read_chunks() > 4u);
 }
 
-// A plain file on disk is read whole and in chunks; the same file from its path in order reads alike.
+// A plain file on disk is read in chunks; the same file from its path in order reads alike.
 BOOST_AUTO_TEST_CASE(sample_files_read_in_chunks_as_in_order) {
     for (const char* relative :
          {"opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc", "xBimTeam-XbimEssentials/SampleHouse4.ifc"}) {

@@ -22,6 +22,9 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace bdata = boost::unit_test::data;
 
 namespace {
@@ -140,6 +143,27 @@ struct Split_Fixture {
         return listing(out);
     }
 
+    // The records of the input read as a range of a file that holds other bytes before and after
+    // it, in pieces of that size into a buffer of the caller's.
+    std::string range_records(const std::string& input, std::size_t piece) const {
+        const std::string before = "#1=IFCBEFORE('x');\n", after = ";#99=IFCAFTER($);\n";
+        const int fd = ::open(write(before + input + after).to_utf8().c_str(), O_RDONLY | O_CLOEXEC);
+        BOOST_TEST_REQUIRE(fd >= 0);
+        std::vector<uint8_t> buffer(piece);
+        Ifc_Buffered_File reader;
+        BOOST_TEST_REQUIRE(reader.open_range(u"range.ifc", fd, before.size(), input.size(), buffer.data(), piece));
+        BOOST_TEST(reader.range_end() == before.size() + input.size());
+        std::vector<std::pair<int, std::string>> out;
+        std::string text;
+        for (int r; (r = reader.read_record(text)) != step_record_end;) {
+            out.push_back({r, text});
+            if (r != entity && r != other) break;
+        }
+        reader.close();
+        ::close(fd);
+        return listing(out);
+    }
+
     std::filesystem::path folder;
 };
 
@@ -153,6 +177,13 @@ BOOST_FIXTURE_TEST_SUITE(step_record_split, Split_Fixture)
 BOOST_DATA_TEST_CASE(records_come_out_alike_in_pieces_of_any_size, bdata::make(split_rows), row) {
     for (std::size_t piece : piece_sizes)
         BOOST_TEST(records(row.input, piece) == listing(row.records), "piece size " << piece);
+}
+
+// A range of a file (a chunk of a data section that its thread reads itself) ends where the range
+// ends, not where the file does, whatever the pieces it is read in.
+BOOST_DATA_TEST_CASE(a_range_of_a_file_reads_as_the_same_bytes_alone, bdata::make(split_rows), row) {
+    for (std::size_t piece : piece_sizes)
+        if (piece != 0) BOOST_TEST(range_records(row.input, piece) == listing(row.records), "piece size " << piece);
 }
 
 // Every cut of one input with each kind of byte the split looks at, the bytes of one record
