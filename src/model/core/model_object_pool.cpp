@@ -55,19 +55,8 @@ Block_Header& header_of(const void* object) {
 // What a thread with a cache takes of a block at a time.
 constexpr std::size_t run_bytes = 0x10000;
 
-constexpr std::size_t blocks_ahead = 2;
+constexpr std::size_t blocks_ahead = 4;
 constexpr std::size_t small_page = 4096;
-
-// Gives every small page of the blocks its first touch. On this kind of machine a first touch
-// costs about as much as using the memory a good while: done here, on another core, the loading
-// thread finds its next blocks resident.
-void touch_blocks(std::vector<void*> blocks) {
-    for (void* b : blocks) {
-        auto* bytes = static_cast<volatile unsigned char*>(b);
-        for (std::size_t offset = 0; offset < block_bytes; offset += small_page)
-            bytes[offset] = 0;
-    }
-}
 
 // One lock for all sizes: entities and nodes are made almost only by the loading thread, so it
 // is rarely contended, and an allocation under it is a few instructions.
@@ -76,21 +65,25 @@ struct Object_Pool {
     std::array<Free_Object*, class_count> free{};
     unsigned char* next = nullptr;
     std::size_t left = 0;
-    // The blocks to carve next, and the thread touching them (joined before they are used; it
-    // runs a few milliseconds, and the pool, never destroyed, outlives every model).
-    std::vector<void*> ahead;
+    // The thread giving fresh blocks their first touch, and whether it still runs (the pool,
+    // never destroyed, outlives it).
     std::jthread toucher;
+    std::atomic<bool> touching{false};
     // The blocks carved so far, the one being carved among them.
     std::vector<unsigned char*> carved;
 
-    // The next block to carve from; starts touching the ones after it. Callers hold lock.
+    // The next block to carve from: a spare one, touched already (by the reader that finished
+    // with it, or by the toucher), else a fresh one, touched as it is carved. Callers hold lock.
     unsigned char* next_block() {
-        if (toucher.joinable()) toucher.join();
-        if (ahead.empty()) ahead.push_back(allocate_large_block(block_bytes));
-        auto* block = static_cast<unsigned char*>(ahead.back());
-        ahead.pop_back();
-        if (ahead.empty()) prepare_ahead();
-        return block;
+        void* block = take_spare_block();
+        if (block != nullptr && reinterpret_cast<std::uintptr_t>(block) % block_bytes != 0) {
+            // Not aligned to its size, its objects could not find its header.
+            free_large_block(block, block_bytes);
+            block = nullptr;
+        }
+        if (block == nullptr) block = allocate_large_block(block_bytes);
+        touch_ahead();
+        return static_cast<unsigned char*>(block);
     }
 
     // `wanted` bytes of the block being carved, at least `least` of them when the block has not
@@ -112,27 +105,39 @@ struct Object_Pool {
         return out;
     }
 
-    void prepare_ahead() {
-        std::vector<void*> fresh;
-        while (ahead.size() < blocks_ahead) {
-            // A block the reader has finished with is touched already.
-            void* block = take_spare_block();
-            if (block != nullptr && reinterpret_cast<std::uintptr_t>(block) % block_bytes != 0) {
-                // Not aligned to its size, its objects could not find its header.
-                free_large_block(block, block_bytes);
-                block = nullptr;
-            }
-            if (block == nullptr) {
-                block = allocate_large_block(block_bytes);
-                fresh.push_back(block);
-            }
-            ahead.insert(ahead.begin(), block);
-        }
-        if (fresh.empty()) return;
+    // Has the toucher make spare blocks resident unless enough are, or it is still at it. On
+    // this kind of machine the first touch of a block's pages costs about as much as filling it
+    // with objects; done on another core, the loading thread finds its next blocks resident. It
+    // never waits for the toucher: a thread that makes objects faster than the toucher touches
+    // blocks takes fresh ones and touches them itself. Callers hold lock.
+    void touch_ahead() {
+        if (touching.load(std::memory_order_acquire)) return;
+        if (toucher.joinable()) toucher.join(); // finished, or about to
+        const std::size_t spare = spare_block_count();
+        if (spare >= blocks_ahead) return;
+        touching.store(true, std::memory_order_relaxed);
         try {
-            toucher = std::jthread(touch_blocks, std::move(fresh));
+            toucher = std::jthread([this, count = blocks_ahead - spare] {
+                touch_fresh_blocks(count);
+                touching.store(false, std::memory_order_release);
+            });
         } catch (const std::system_error&) {
-            // Without a thread the blocks are touched as they are used.
+            touching.store(false, std::memory_order_relaxed); // blocks are touched as they are used
+        }
+    }
+
+    static void touch_fresh_blocks(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            void* block = nullptr;
+            try {
+                block = allocate_large_block(block_bytes);
+            } catch (const std::bad_alloc&) {
+                return;
+            }
+            auto* bytes = static_cast<volatile unsigned char*>(block);
+            for (std::size_t offset = 0; offset < block_bytes; offset += small_page)
+                bytes[offset] = 0;
+            keep_spare_blocks(block, block_bytes);
         }
     }
 };
@@ -264,7 +269,7 @@ std::size_t model_object_block_count() noexcept {
     if (use_heap) return 0;
     Object_Pool& p = pool();
     std::lock_guard<std::mutex> hold(p.lock);
-    return p.carved.size() + p.ahead.size();
+    return p.carved.size();
 }
 
 Model_Object_Thread_Cache::Model_Object_Thread_Cache() noexcept {

@@ -19,7 +19,7 @@ void free_model_object(void* block, std::size_t bytes) noexcept;
 // cannot hold goes back to the system. Without it a closed model's blocks served only objects
 // of the sizes they held. Walks every freed object once. Any thread.
 void release_free_model_blocks() noexcept;
-// Large blocks the pool holds (carved, or touched ready to be carved); 0 when the heap serves it.
+// Large blocks the pool has carved; 0 when the heap serves it.
 std::size_t model_object_block_count() noexcept;
 
 // While one lives on a thread, that thread's model objects come from runs of a block that it
