@@ -7,6 +7,11 @@
 
 #include "trees/property_filling.h"
 
+#include "core/strings_pool.h"
+#include "model/registry/ifc_attribute_rows.h"
+#include "platform/exception.h"
+#include "step/step_id_map.h"
+
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_property_sets.h"
 #include "model/product/ifc_spatial.h"
@@ -16,6 +21,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -134,6 +140,49 @@ BOOST_DATA_TEST_CASE(one_worker_and_eight_make_the_pinned_rows, bdata::make(pinn
         if (eight.lines[i] != one.lines[i] && ++differing <= 5)
             BOOST_TEST(eight.lines[i] == one.lines[i], "line " << i);
     BOOST_TEST(differing == 0u);
+}
+
+// The rows of many products are made on several threads at ids taken at once: those must be the
+// ids the rows would take one by one, and a table holding something past the next id (where rows
+// one by one would skip or be refused) must make the ids be taken one by one again.
+BOOST_AUTO_TEST_CASE(ids_taken_at_once_are_those_that_rows_one_by_one_would_take) {
+    Ifc_Tree model;
+    model.make_current();
+    set_next_step_id(50);
+    Taken_Ids ids;
+    BOOST_TEST_REQUIRE(take_row_ids(3, ids));
+    BOOST_TEST(ids.next == 50u);
+    BOOST_TEST(ids.end == 53u);
+    BOOST_TEST(model.entities.count() == 53u);
+    BOOST_TEST(model.nodes.count() == 53u);
+    BOOST_TEST(new_step_id() == 53u);
+    const auto holder = std::make_unique<Ifc_Tree_Node>(0, property_branch_type);
+    const Pooled_Caption name{current_strings_pool->add(u" Location")};
+    const Pooled_Caption caption{current_strings_pool->add(u"Top Elevation")};
+    Ifc_Tree_Node* set = add_property_set_node(ids, holder.get(), name, computed_set_kind);
+    Ifc_Tree_Node* measure = add_measure_row(ids, set, caption, 2.5, 9);
+    Ifc_Tree_Node* flag = add_bool_row(ids, set, caption, 1);
+    BOOST_TEST(set->step_id == 50u);
+    BOOST_TEST((model.entities.at(50) == set->entity));
+    BOOST_TEST((set->parent() == holder.get()));
+    BOOST_TEST(!holder->children_hidden());
+    BOOST_TEST((model.nodes[50] == nullptr)); // sets are not in the node table, as one by one
+    BOOST_TEST(measure->step_id == 51u);
+    BOOST_TEST((model.nodes[51] == measure));
+    BOOST_TEST((model.entities.at(51) == measure->entity));
+    BOOST_TEST((model.nodes[52] == flag));
+    BOOST_TEST(child_names(set) == (std::vector<std::string>{"Top Elevation", "Top Elevation"}));
+    BOOST_CHECK_THROW(add_bool_row(ids, set, caption, 0), Exception);
+
+    auto* stray = new Ifc_Node();
+    stray->id = 60;
+    model.put_entity(stray);
+    set_next_step_id(55);
+    BOOST_TEST(!take_row_ids(2, ids));
+    BOOST_TEST(new_step_id() == 55u);
+    set_next_step_id(61);
+    BOOST_TEST(take_row_ids(2, ids));
+    BOOST_TEST(ids.next == 61u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

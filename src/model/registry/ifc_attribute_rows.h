@@ -60,8 +60,8 @@ Ifc_Tree_Node* add_measure_row(Taken_Ids& ids, Ifc_Tree_Node* parent, Pooled_Cap
                                uint8_t kind);
 Ifc_Tree_Node* add_bool_row(Taken_Ids& ids, Ifc_Tree_Node* parent, Pooled_Caption caption, uint8_t value);
 // The set new_property_set_node makes, named by a pooled name, at the run's next id, appended
-// under the holder (an entity's property node), whose children are then hidden as
-// add_property_set_to_node hides them. Same threads and throws as the rows.
+// under the holder (an entity's property node) as add_property_set_to_node appends it. Same
+// threads and throws as the rows.
 Ifc_Tree_Node* add_property_set_node(Taken_Ids& ids, Ifc_Tree_Node* holder, Pooled_Caption name,
                                      uint8_t kind);
 
