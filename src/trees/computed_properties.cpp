@@ -138,15 +138,17 @@ void fold_box(Subtree_Facts& into, const OpenGL::Vector3d& lo, const OpenGL::Vec
 }
 
 // Calls each(i) for every i below count on up to threads threads (this one among them), each
-// taking runs of per_run indices in turn; each thread first makes its model-object cache when
-// asked. The first exception thrown stops the other threads taking runs and is thrown again here
-// once all have ended.
+// taking runs of per_run indices in turn, and no more threads than give each at least
+// least_per_thread indices: starting a thread costs about a tenth of a millisecond here, as much
+// as a few hundred products' rows, and a small model's rows took four times as long on eight; each thread
+// first makes its model-object cache when asked. The first exception thrown stops the other threads taking
+// runs and is thrown again here once all have ended.
 template <typename Each>
-void for_each_in_runs(std::size_t count, std::size_t per_run, unsigned threads, bool object_cache,
-                      const Each& each) {
+void for_each_in_runs(std::size_t count, std::size_t per_run, std::size_t least_per_thread, unsigned threads,
+                      bool object_cache, const Each& each) {
     const std::size_t runs = (count + per_run - 1) / per_run;
     threads =
-        static_cast<unsigned>(std::min<std::size_t>(std::max(threads, 1u), std::max<std::size_t>(runs, 1)));
+        static_cast<unsigned>(std::clamp<std::size_t>(count / least_per_thread, 1, std::max(threads, 1u)));
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     std::exception_ptr error;
@@ -268,13 +270,14 @@ void fold_subtrees(Walked_Tree& out) {
 
 // Nodes per run of the threads that read the products' own facts.
 constexpr std::size_t nodes_per_run = 256;
+constexpr std::size_t least_nodes_per_thread = 4096;
 
 // The nodes' own facts read on threads; the folds in the walk's order.
 void walk_with_facts(Smp_Node* first, std::size_t count, unsigned threads, Walked_Tree& out) {
     list_nodes(first, count, out);
     out.facts = std::make_unique_for_overwrite<Subtree_Facts[]>(out.nodes.size());
     out.entities = std::make_unique_for_overwrite<Node_Entity[]>(out.nodes.size());
-    for_each_in_runs(out.nodes.size(), nodes_per_run, threads, false,
+    for_each_in_runs(out.nodes.size(), nodes_per_run, least_nodes_per_thread, threads, false,
                      [&](std::size_t i) { read_own_facts(out.nodes[i], out.facts[i], out.entities[i]); });
     for (std::size_t i = 0; i < out.nodes.size(); ++i)
         if (out.entities[i].box_pending) {
@@ -697,6 +700,7 @@ void collect_jobs(Smp_Node* first, std::size_t count, unsigned threads, Walk_Job
 
 // Products per run that a thread takes; a product makes about fifteen rows.
 constexpr std::size_t products_per_run = 32;
+constexpr std::size_t least_products_per_thread = 512;
 
 // Counts the ids of every product (measuring its dimensions first when they are asked for) and
 // notes the storeys' elevations; a product with rows gets its property node here.
@@ -704,22 +708,24 @@ void count_product_rows(std::vector<Product_Job>& jobs, std::vector<Dimension_Va
                         unsigned threads) {
     const bool with_dimensions = property_settings().calc_loc_properties;
     if (with_dimensions) dimensions.resize(jobs.size());
-    for_each_in_runs(jobs.size(), products_per_run, threads, false, [&](std::size_t i) {
-        Product_Job& job = jobs[i];
-        note_storey_elevation(job.node, job.product, *job.known, *job.facts);
-        if (with_dimensions) dimensions[i] = measure_dimensions(job.product, scales_of(job.known->project));
-        Row_Count count;
-        add_product_rows(count, *job.product, *job.known, *job.facts,
-                         with_dimensions ? &dimensions[i] : nullptr);
-        if (count.ids() == 0) return;
-        // As the sets would: a class that keeps no property node gets no sets, and no ids.
-        job.holder = get_or_create_property_node(job.node->entity);
-        if (job.holder == nullptr) return;
-        job.ids = count.ids();
-        job.captions = count.captions;
-        for (std::size_t s = 0; s < set_count; ++s)
-            if (count.rows[s] != 0) job.captions |= 1u << (caption_count + s);
-    });
+    for_each_in_runs(jobs.size(), products_per_run, least_products_per_thread, threads, false,
+                     [&](std::size_t i) {
+                         Product_Job& job = jobs[i];
+                         note_storey_elevation(job.node, job.product, *job.known, *job.facts);
+                         if (with_dimensions)
+                             dimensions[i] = measure_dimensions(job.product, scales_of(job.known->project));
+                         Row_Count count;
+                         add_product_rows(count, *job.product, *job.known, *job.facts,
+                                          with_dimensions ? &dimensions[i] : nullptr);
+                         if (count.ids() == 0) return;
+                         // As the sets would: a class that keeps no property node gets no sets, and no ids.
+                         job.holder = get_or_create_property_node(job.node->entity);
+                         if (job.holder == nullptr) return;
+                         job.ids = count.ids();
+                         job.captions = count.captions;
+                         for (std::size_t s = 0; s < set_count; ++s)
+                             if (count.rows[s] != 0) job.captions |= 1u << (caption_count + s);
+                     });
 }
 
 // The sets' names and the dimension captions that some product uses, pooled now.
@@ -781,16 +787,17 @@ void Ifc_Tree::add_location_properties(Double_Progress_Bar* bar, int workers) {
     Taken_Ids taken;
     if (!jobs.empty() && total <= UINT32_MAX && take_row_ids(static_cast<uint32_t>(total), taken)) {
         const Pooled_Texts texts = pool_texts(*walk.captions, names, used);
-        for_each_in_runs(jobs.size(), products_per_run, threads, true, [&](std::size_t i) {
-            const Product_Job& job = jobs[i];
-            if (job.ids == 0) return;
-            Taken_Ids ids{taken.next + job.first_id, taken.next + job.first_id + job.ids};
-            Run_Sets rows(job.holder, ids, texts);
-            add_product_rows(rows, *job.product, *job.known, *job.facts,
-                             dimensions.empty() ? nullptr : &dimensions[i]);
-            if (ids.next != ids.end)
-                throw Exception("the computed rows of a product took other ids than counted");
-        });
+        for_each_in_runs(
+            jobs.size(), products_per_run, least_products_per_thread, threads, true, [&](std::size_t i) {
+                const Product_Job& job = jobs[i];
+                if (job.ids == 0) return;
+                Taken_Ids ids{taken.next + job.first_id, taken.next + job.first_id + job.ids};
+                Run_Sets rows(job.holder, ids, texts);
+                add_product_rows(rows, *job.product, *job.known, *job.facts,
+                                 dimensions.empty() ? nullptr : &dimensions[i]);
+                if (ids.next != ids.end)
+                    throw Exception("the computed rows of a product took other ids than counted");
+            });
     } else if (!jobs.empty()) {
         // Ids taken in between, or beyond the tables: one by one, as each table takes them.
         const Model_Object_Thread_Cache objects;
