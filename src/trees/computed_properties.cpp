@@ -702,30 +702,29 @@ void collect_jobs(Smp_Node* first, std::size_t count, unsigned threads, Walk_Job
 constexpr std::size_t products_per_run = 32;
 constexpr std::size_t least_products_per_thread = 512;
 
-// Counts the ids of every product (measuring its dimensions first when they are asked for) and
-// notes the storeys' elevations; a product with rows gets its property node here.
+// Counts the ids of a product (its dimensions measured first when they are asked for) and notes
+// a storey's elevation; a product with rows gets its property node here.
+void count_product_rows(Product_Job& job, Dimension_Values* dimensions) {
+    note_storey_elevation(job.node, job.product, *job.known, *job.facts);
+    if (dimensions != nullptr) *dimensions = measure_dimensions(job.product, scales_of(job.known->project));
+    Row_Count count;
+    add_product_rows(count, *job.product, *job.known, *job.facts, dimensions);
+    if (count.ids() == 0) return;
+    // As the sets would: a class that keeps no property node gets no sets, and no ids.
+    job.holder = get_or_create_property_node(job.node->entity);
+    if (job.holder == nullptr) return;
+    job.ids = count.ids();
+    job.captions = count.captions;
+    for (std::size_t s = 0; s < set_count; ++s)
+        if (count.rows[s] != 0) job.captions |= 1u << (caption_count + s);
+}
+
 void count_product_rows(std::vector<Product_Job>& jobs, std::vector<Dimension_Values>& dimensions,
                         unsigned threads) {
-    const bool with_dimensions = property_settings().calc_loc_properties;
-    if (with_dimensions) dimensions.resize(jobs.size());
-    for_each_in_runs(jobs.size(), products_per_run, least_products_per_thread, threads, false,
-                     [&](std::size_t i) {
-                         Product_Job& job = jobs[i];
-                         note_storey_elevation(job.node, job.product, *job.known, *job.facts);
-                         if (with_dimensions)
-                             dimensions[i] = measure_dimensions(job.product, scales_of(job.known->project));
-                         Row_Count count;
-                         add_product_rows(count, *job.product, *job.known, *job.facts,
-                                          with_dimensions ? &dimensions[i] : nullptr);
-                         if (count.ids() == 0) return;
-                         // As the sets would: a class that keeps no property node gets no sets, and no ids.
-                         job.holder = get_or_create_property_node(job.node->entity);
-                         if (job.holder == nullptr) return;
-                         job.ids = count.ids();
-                         job.captions = count.captions;
-                         for (std::size_t s = 0; s < set_count; ++s)
-                             if (count.rows[s] != 0) job.captions |= 1u << (caption_count + s);
-                     });
+    if (property_settings().calc_loc_properties) dimensions.resize(jobs.size());
+    for_each_in_runs(
+        jobs.size(), products_per_run, least_products_per_thread, threads, false,
+        [&](std::size_t i) { count_product_rows(jobs[i], dimensions.empty() ? nullptr : &dimensions[i]); });
 }
 
 // The sets' names and the dimension captions that some product uses, pooled now.
@@ -740,6 +739,16 @@ Pooled_Texts pool_texts(const Row_Captions& captions, const Set_Names& names, ui
         if ((used & (1u << (caption_count + s))) != 0)
             texts.sets[s] = Pooled_Caption{current_strings_pool->add(names[static_cast<Set_Index>(s)])};
     return texts;
+}
+
+// The rows of a product at its run of the ids taken from first on.
+void make_product_rows(const Product_Job& job, uint32_t first, const Pooled_Texts& texts,
+                       const Dimension_Values* dimensions) {
+    if (job.ids == 0) return;
+    Taken_Ids ids{first + job.first_id, first + job.first_id + job.ids};
+    Run_Sets rows(job.holder, ids, texts);
+    add_product_rows(rows, *job.product, *job.known, *job.facts, dimensions);
+    if (ids.next != ids.end) throw Exception("the computed rows of a product took other ids than counted");
 }
 
 // The geometry build's workers, at most one a processor; one processor gains nothing from the
@@ -789,14 +798,7 @@ void Ifc_Tree::add_location_properties(Double_Progress_Bar* bar, int workers) {
         const Pooled_Texts texts = pool_texts(*walk.captions, names, used);
         for_each_in_runs(
             jobs.size(), products_per_run, least_products_per_thread, threads, true, [&](std::size_t i) {
-                const Product_Job& job = jobs[i];
-                if (job.ids == 0) return;
-                Taken_Ids ids{taken.next + job.first_id, taken.next + job.first_id + job.ids};
-                Run_Sets rows(job.holder, ids, texts);
-                add_product_rows(rows, *job.product, *job.known, *job.facts,
-                                 dimensions.empty() ? nullptr : &dimensions[i]);
-                if (ids.next != ids.end)
-                    throw Exception("the computed rows of a product took other ids than counted");
+                make_product_rows(jobs[i], taken.next, texts, dimensions.empty() ? nullptr : &dimensions[i]);
             });
     } else if (!jobs.empty()) {
         // Ids taken in between, or beyond the tables: one by one, as each table takes them.
