@@ -15,11 +15,19 @@
 #include "model/product/ifc_spatial.h"
 #include "model/product/ifc_tree_node.h"
 #include "model/registry/ifc_attribute_rows.h"
+#include "platform/exception.h"
+#include "platform/processes.h"
 #include "step/generated/ifc_entity_types.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -109,11 +117,14 @@ bool layered_thickness(const std::vector<Area_Plane>& planes, double& thickness)
 // own product and every product below it, openings and what lies below them left out) and
 // whether a product below it has geometry (openings included, as in
 // Ifc_Tree_Node::subtree_has_product_geometry).
+// No member initializers: the walk of a large tree makes them by the ten thousand, and the threads
+// that fill them give their memory its first touch.
 struct Subtree_Facts {
-    OpenGL::Vector3d lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
-    bool own_geometry = false;
-    bool children_geometry = false;
+    OpenGL::Vector3d lo, hi;
+    bool own_geometry;
+    bool children_geometry;
 };
+constexpr Subtree_Facts no_facts{{DBL_MAX, DBL_MAX, DBL_MAX}, {-DBL_MAX, -DBL_MAX, -DBL_MAX}, false, false};
 
 // The box folded in as merge_bounds folds it. A box folded from the boxes of a subtree in the
 // order of the walk is the box folded product by product: a minimum keeps the first of equal
@@ -126,48 +137,159 @@ void fold_box(Subtree_Facts& into, const OpenGL::Vector3d& lo, const OpenGL::Vec
         OpenGL::Vector3d(std::max(into.hi.x, hi.x), std::max(into.hi.y, hi.y), std::max(into.hi.z, hi.z));
 }
 
+// Calls each(i) for every i below count on up to threads threads (this one among them), each
+// taking runs of per_run indices in turn, and no more threads than give each at least
+// least_per_thread indices: starting a thread costs about a tenth of a millisecond here, as much
+// as a few hundred products' rows, and a small model's rows took four times as long on eight; each thread
+// first makes its model-object cache when asked. The first exception thrown stops the other threads taking
+// runs and is thrown again here once all have ended.
+template <typename Each>
+void for_each_in_runs(std::size_t count, std::size_t per_run, std::size_t least_per_thread, unsigned threads,
+                      bool object_cache, const Each& each) {
+    const std::size_t runs = (count + per_run - 1) / per_run;
+    threads =
+        static_cast<unsigned>(std::clamp<std::size_t>(count / least_per_thread, 1, std::max(threads, 1u)));
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
+    std::mutex error_lock;
+    auto take_runs = [&] {
+        try {
+            std::optional<Model_Object_Thread_Cache> objects;
+            if (object_cache) objects.emplace();
+            for (std::size_t run = next++; run < runs && !failed.load(std::memory_order_relaxed);
+                 run = next++) {
+                const std::size_t end = std::min(count, (run + 1) * per_run);
+                for (std::size_t i = run * per_run; i < end; ++i)
+                    each(i);
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> hold(error_lock);
+            if (!error) error = std::current_exception();
+            failed = true;
+        }
+    };
+    if (threads == 1)
+        take_runs();
+    else
+        run_on_threads(threads, [&](unsigned) { take_runs(); });
+    if (error) std::rethrow_exception(error);
+}
+
+enum Place_Role : uint8_t { role_none, role_project, role_building, role_storey };
+
+// What the walk reads of a node's own entity; nothing is changed, so that nodes sharing an entity
+// (category groups share their building) may be read on any thread. Zero is none; no member
+// initializers, as in Subtree_Facts.
+struct Node_Entity {
+    Ifc_Product* product;
+    bool has_entity;
+    bool opening;
+    // The product may share its entity or property node with another node (it is not the node
+    // the product points back to), or its property node hangs in a tree.
+    bool shared;
+    // A product without a box computes it again on every call, and keeps it: such boxes are
+    // asked for on the loading thread alone, in walk order.
+    bool box_pending;
+    Place_Role role;
+};
+
 // The nodes of the tree in walk order with the facts of each. A node's subtree was walked anew
 // for every product above it (the box and the geometry flag), which made the rows of a deep tree
 // cost its size times its depth; here each node is met once, its facts folded into its parent's
 // when the walk leaves it, children in their order.
 struct Walked_Tree {
+    static constexpr uint32_t no_parent = UINT32_MAX;
     std::vector<Ifc_Tree_Node*> nodes;
-    std::vector<Subtree_Facts> facts;
+    std::vector<uint32_t> parents;
+    std::unique_ptr<Subtree_Facts[]> facts;
+    std::unique_ptr<Node_Entity[]> entities;
 };
 
-Walked_Tree walk_with_facts(Smp_Node* first) {
-    Walked_Tree out;
-    std::vector<std::size_t> open; // the walk's path from the top, as indexes
+void list_nodes(Smp_Node* first, std::size_t count, Walked_Tree& out) {
+    out.nodes.reserve(count);
+    out.parents.reserve(count);
+    std::vector<uint32_t> open; // the walk's path from the top, as indexes
+    for (Smp_Node* n = first; n != nullptr; n = n->next()) {
+        while (!open.empty() && out.nodes[open.back()] != n->parent())
+            open.pop_back();
+        auto* node = static_cast<Ifc_Tree_Node*>(n);
+        out.parents.push_back(open.empty() ? Walked_Tree::no_parent : open.back());
+        open.push_back(static_cast<uint32_t>(out.nodes.size()));
+        out.nodes.push_back(node);
+    }
+}
+
+void read_own_facts(Ifc_Tree_Node* node, Subtree_Facts& facts, Node_Entity& own) {
+    facts = no_facts;
+    own = Node_Entity{};
+    Ifc_Node* entity = node->entity;
+    if (entity == nullptr) return;
+    own.has_entity = true;
+    own.opening = node->is_opening();
+    if (entity->type_code == IfcProject)
+        own.role = role_project;
+    else if (entity->type_code == IfcBuilding)
+        own.role = role_building;
+    else if (entity->type_code == IfcBuildingStorey)
+        own.role = role_storey;
+    Ifc_Product* p = node->get_product();
+    if (p == nullptr) return;
+    own.product = p;
+    // As get_bounding_box gives it when it is there.
+    if (p->world_min.x != DBL_MAX)
+        fold_box(facts, p->world_min, p->world_max);
+    else
+        own.box_pending = true;
+    facts.own_geometry = p->has_geometry();
+    // An object owns its property node, so objects apart have property nodes apart.
+    const Ifc_Tree_Node* holder = entity->get_tree_node();
+    own.shared = p->tree_node != node || (holder != nullptr && holder->tree() != nullptr);
+}
+
+// Each node's subtree folded into its parent's facts as the walk leaves it.
+void fold_subtrees(Walked_Tree& out) {
+    std::vector<uint32_t> open;
     auto leave = [&] {
-        const std::size_t done = open.back();
+        const uint32_t done = open.back();
         open.pop_back();
         if (open.empty()) return;
         const Subtree_Facts& child = out.facts[done];
         Subtree_Facts& parent = out.facts[open.back()];
-        if (!out.nodes[done]->is_opening()) fold_box(parent, child.lo, child.hi);
+        if (!out.entities[done].opening) fold_box(parent, child.lo, child.hi);
         parent.children_geometry = parent.children_geometry || child.own_geometry || child.children_geometry;
     };
-    for (Smp_Node* n = first; n != nullptr; n = n->next()) {
-        while (!open.empty() && out.nodes[open.back()] != n->parent())
+    for (uint32_t i = 0; i < out.nodes.size(); ++i) {
+        while (!open.empty() && open.back() != out.parents[i])
             leave();
-        auto* node = static_cast<Ifc_Tree_Node*>(n);
-        Subtree_Facts& facts = out.facts.emplace_back();
-        if (Ifc_Product* p = node->get_product()) {
-            OpenGL::Vector3d lo, hi;
-            p->get_bounding_box(lo, hi);
-            fold_box(facts, lo, hi);
-            facts.own_geometry = p->has_geometry();
-        }
-        out.nodes.push_back(node);
-        open.push_back(out.nodes.size() - 1);
+        open.push_back(i);
     }
     while (!open.empty())
         leave();
-    return out;
 }
 
-// The fixed captions of the location and geometry rows, pooled once for a walk of the tree: a
-// model of ten thousand products makes some 150,000 of these rows.
+// Nodes per run of the threads that read the products' own facts.
+constexpr std::size_t nodes_per_run = 256;
+constexpr std::size_t least_nodes_per_thread = 4096;
+
+// The nodes' own facts read on threads; the folds in the walk's order.
+void walk_with_facts(Smp_Node* first, std::size_t count, unsigned threads, Walked_Tree& out) {
+    list_nodes(first, count, out);
+    out.facts = std::make_unique_for_overwrite<Subtree_Facts[]>(out.nodes.size());
+    out.entities = std::make_unique_for_overwrite<Node_Entity[]>(out.nodes.size());
+    for_each_in_runs(out.nodes.size(), nodes_per_run, least_nodes_per_thread, threads, false,
+                     [&](std::size_t i) { read_own_facts(out.nodes[i], out.facts[i], out.entities[i]); });
+    for (std::size_t i = 0; i < out.nodes.size(); ++i)
+        if (out.entities[i].box_pending) {
+            OpenGL::Vector3d lo, hi;
+            out.entities[i].product->get_bounding_box(lo, hi);
+            fold_box(out.facts[i], lo, hi);
+        }
+    fold_subtrees(out);
+}
+
+// The captions of the rows. The fixed ones of the location and geometry rows are pooled once for
+// a walk of the tree: a model of ten thousand products makes some 150,000 of these rows.
 enum Caption : std::size_t {
     caption_project,
     caption_building,
@@ -187,6 +309,13 @@ enum Caption : std::size_t {
     caption_length,
     caption_width,
     caption_height,
+    fixed_caption_count,
+    // Those of the dimension rows, pooled only when some product has the row.
+    caption_area_max = fixed_caption_count,
+    caption_area_max_1,
+    caption_thickness,
+    caption_area_total,
+    caption_volume,
     caption_count
 };
 constexpr const char16_t* caption_texts[caption_count] = {u"Project",
@@ -206,57 +335,35 @@ constexpr const char16_t* caption_texts[caption_count] = {u"Project",
                                                           u"File Global Z",
                                                           u"Bounding Box Length",
                                                           u"Bounding Box Width",
-                                                          u"Bounding Box Height"};
+                                                          u"Bounding Box Height",
+                                                          u"Area max",
+                                                          u"Area max-1",
+                                                          u"Thickness",
+                                                          u"Area total",
+                                                          u"Volume"};
+static_assert(caption_count <= 32, "the captions a product uses are kept as bits");
 
 struct Row_Captions {
-    Pooled_Caption pooled[caption_count];
+    Pooled_Caption pooled[fixed_caption_count];
     Row_Captions() {
-        for (std::size_t i = 0; i < caption_count; ++i)
+        for (std::size_t i = 0; i < fixed_caption_count; ++i)
             pooled[i] = Pooled_Caption{current_strings_pool->add(caption_texts[i])};
     }
     const Pooled_Caption& operator[](Caption c) const { return pooled[c]; }
 };
 
+enum Set_Index : std::size_t { set_location, set_geometry, set_dimensions, set_count };
+
 // The names of the three computed sets, made once for a walk.
 struct Set_Names {
-    UnicodeString location{u" Location"};
-    UnicodeString geometry{u" Geometry"};
-    UnicodeString dimensions{u" Dimensions"};
+    UnicodeString names[set_count] = {UnicodeString(u" Location"), UnicodeString(u" Geometry"),
+                                      UnicodeString(u" Dimensions")};
+    const UnicodeString& operator[](Set_Index s) const { return names[s]; }
 };
 
-// One computed set of a product: made under its property node with its first row, so that a set
-// without rows is never made.
-class Computed_Set {
-public:
-    Computed_Set(Ifc_Tree_Node* owner, const UnicodeString& name) : owner_(owner), name_(name) {}
-    Computed_Set(const Computed_Set&) = delete;
-    Computed_Set& operator=(const Computed_Set&) = delete;
-
-    // Nothing for an empty text.
-    void add_text_row(const Pooled_Caption& caption, const Pooled_Caption& text) {
-        if (text.text == nullptr || text.text[0] == u'\0') return;
-        if (Ifc_Tree_Node* set = ensure_set()) ::add_text_row(set, caption, text);
-    }
-    void add_measure_row(const Pooled_Caption& caption, double value, uint8_t kind) {
-        if (Ifc_Tree_Node* set = ensure_set()) ::add_measure_row(set, caption, value, kind);
-    }
-    void add_measure_row(const char16_t* caption, double value, uint8_t kind) {
-        if (Ifc_Tree_Node* set = ensure_set()) ::add_measure_row(set, caption, value, kind);
-    }
-    void add_bool_row(const Pooled_Caption& caption, bool value) {
-        if (Ifc_Tree_Node* set = ensure_set()) ::add_bool_row(set, caption, value ? 1 : 0);
-    }
-
-private:
-    Ifc_Tree_Node* ensure_set() {
-        if (set_ == nullptr) set_ = add_property_set_to_node(owner_, name_, computed_set_kind);
-        return set_;
-    }
-
-    Ifc_Tree_Node* owner_;
-    const UnicodeString& name_;
-    Ifc_Tree_Node* set_ = nullptr;
-};
+bool is_empty_text(const Pooled_Caption& text) {
+    return text.text == nullptr || text.text[0] == u'\0';
+}
 
 // The project, building and storey the walk met last, with their names pooled once each.
 struct Known_Places {
@@ -282,13 +389,45 @@ private:
     }
 };
 
-void add_place_names(Computed_Set& location, const Ifc_Product* product, const Known_Places& known,
-                     const Row_Captions& captions) {
-    if (known.project != nullptr) location.add_text_row(captions[caption_project], known.project_name);
+// What the dimension rows show of a product, measured before its rows are made.
+struct Dimension_Values {
+    std::size_t planes = 0;
+    double area_max = 0, area_max_1 = 0;
+    bool has_thickness = false;
+    double thickness = 0;
+    double total_area = 0;
+    double volume = 0; // in the project's volume unit
+};
+
+Dimension_Values measure_dimensions(Ifc_Product* product, const Scales& scales) {
+    Dimension_Values out;
+    Ifc_Solid_Iterator meshes;
+    const ProductArea<> area(product, meshes);
+    std::vector<Area_Plane> planes;
+    planes.reserve(area.planes.size());
+    for (const Plane_Len& p : area.planes)
+        planes.push_back({*p.plane, p.len});
+    out.planes = planes.size();
+    if (!planes.empty()) out.area_max = planes[0].area;
+    if (planes.size() > 1) out.area_max_1 = planes[1].area;
+    out.has_thickness = product_thickness(planes, out.thickness);
+    out.total_area = area.total_area;
+    Geometry_Quantities quantities;
+    quantities.want_volume = true;
+    product->add_quantities(quantities);
+    out.volume = quantities.volume / scales.volume;
+    return out;
+}
+
+// The rows of a product go to a sink in the order they are made: their ids follow that order.
+// A sink counts them, makes them one by one at fresh ids, or makes them at ids taken before.
+template <class Rows>
+void add_place_names(Rows& rows, const Ifc_Product* product, const Known_Places& known) {
+    if (known.project != nullptr) rows.text(set_location, caption_project, known.project_name);
     if (known.building != nullptr && known.building != product)
-        location.add_text_row(captions[caption_building], known.building_name);
+        rows.text(set_location, caption_building, known.building_name);
     if (known.storey != nullptr && known.storey != product)
-        location.add_text_row(captions[caption_storey], known.storey_name);
+        rows.text(set_location, caption_storey, known.storey_name);
 }
 
 double storey_elevation_of(const Ifc_Node* storey) {
@@ -306,63 +445,173 @@ OpenGL::Vector3d file_position(const Ifc_Product& product, double length) {
     return {p.x * scale, p.y * scale, p.z * scale};
 }
 
-void add_box_rows(Ifc_Tree_Node* node, Ifc_Product* product, const Known_Places& known,
-                  const Subtree_Facts& facts, const Row_Captions& captions, Computed_Set& location,
-                  Computed_Set& geometry) {
-    const double length = scales_of(known.project).length;
-    const double elevation = storey_elevation_of(known.storey);
-    OpenGL::Vector3d lo = facts.lo, hi = facts.hi;
-    const bool has_box = lo.x != DBL_MAX;
-    if (has_box) {
-        // Back to the file's own coordinates in its length unit.
-        lo = lo + global_model_offset;
-        hi = hi + global_model_offset;
-        lo *= 1 / length;
-        hi *= 1 / length;
-        location.add_measure_row(captions[caption_top], hi.z - elevation, kind_length);
-        location.add_measure_row(captions[caption_bottom], lo.z - elevation, kind_length);
-        location.add_measure_row(captions[caption_global_top], hi.z, kind_length);
-        location.add_measure_row(captions[caption_global_bottom], lo.z, kind_length);
-        if (node->type_code == IfcBuildingStorey)
-            if (auto* storey = dynamic_cast<Ifc_Building_Storey*>(product))
-                set_optional_number(storey->carried_number, lo.z * length);
-    }
-    geometry.add_bool_row(captions[caption_own_geometry], facts.own_geometry);
-    geometry.add_bool_row(captions[caption_children_geometry], facts.children_geometry);
-    if (!has_box) return;
-    geometry.add_measure_row(captions[caption_global_x], lo.x, kind_length);
-    geometry.add_measure_row(captions[caption_global_y], lo.y, kind_length);
-    geometry.add_measure_row(captions[caption_global_z], lo.z, kind_length);
-    if (const OpenGL::Vector3d shift = file_position(*product, length);
-        shift.x != 0 || shift.y != 0 || shift.z != 0) {
-        geometry.add_measure_row(captions[caption_file_x], shift.x + lo.x, kind_length);
-        geometry.add_measure_row(captions[caption_file_y], shift.y + lo.y, kind_length);
-        geometry.add_measure_row(captions[caption_file_z], shift.z + lo.z, kind_length);
-    }
-    geometry.add_measure_row(captions[caption_length], hi.x - lo.x, kind_length);
-    geometry.add_measure_row(captions[caption_width], hi.y - lo.y, kind_length);
-    geometry.add_measure_row(captions[caption_height], hi.z - lo.z, kind_length);
+// The box of the facts back in the file's own coordinates in its length unit; false for none.
+bool file_box(const Subtree_Facts& facts, double length, OpenGL::Vector3d& lo, OpenGL::Vector3d& hi) {
+    lo = facts.lo;
+    hi = facts.hi;
+    if (lo.x == DBL_MAX) return false;
+    lo = lo + global_model_offset;
+    hi = hi + global_model_offset;
+    lo *= 1 / length;
+    hi *= 1 / length;
+    return true;
 }
 
-void add_dimension_rows(Ifc_Product* product, const Scales& scales, Computed_Set& dimensions) {
-    Ifc_Solid_Iterator meshes;
-    const ProductArea<> area(product, meshes);
-    std::vector<Area_Plane> planes;
-    planes.reserve(area.planes.size());
-    for (const Plane_Len& p : area.planes)
-        planes.push_back({*p.plane, p.len});
-    if (!planes.empty()) dimensions.add_measure_row(u"Area max", planes[0].area / scales.area, kind_area);
-    if (planes.size() > 1) dimensions.add_measure_row(u"Area max-1", planes[1].area / scales.area, kind_area);
-    double thickness = 0;
-    if (product_thickness(planes, thickness))
-        dimensions.add_measure_row(u"Thickness", thickness / scales.length, kind_length);
-    dimensions.add_measure_row(u"Area total", area.total_area / scales.area, kind_area);
-    Geometry_Quantities quantities;
-    quantities.want_volume = true;
-    product->add_quantities(quantities);
-    const double volume = quantities.volume / scales.volume;
-    if (volume != 0) dimensions.add_measure_row(u"Volume", volume, kind_volume);
+// A storey's computed elevation is the bottom of its box.
+void note_storey_elevation(const Ifc_Tree_Node* node, Ifc_Product* product, const Known_Places& known,
+                           const Subtree_Facts& facts) {
+    if (known.project == nullptr || node->type_code != IfcBuildingStorey) return;
+    const double length = scales_of(known.project).length;
+    OpenGL::Vector3d lo, hi;
+    if (!file_box(facts, length, lo, hi)) return;
+    if (auto* storey = dynamic_cast<Ifc_Building_Storey*>(product))
+        set_optional_number(storey->carried_number, lo.z * length);
 }
+
+template <class Rows>
+void add_box_rows(Rows& rows, const Ifc_Product& product, const Known_Places& known,
+                  const Subtree_Facts& facts) {
+    const double length = scales_of(known.project).length;
+    const double elevation = storey_elevation_of(known.storey);
+    OpenGL::Vector3d lo, hi;
+    const bool has_box = file_box(facts, length, lo, hi);
+    if (has_box) {
+        rows.measure(set_location, caption_top, hi.z - elevation, kind_length);
+        rows.measure(set_location, caption_bottom, lo.z - elevation, kind_length);
+        rows.measure(set_location, caption_global_top, hi.z, kind_length);
+        rows.measure(set_location, caption_global_bottom, lo.z, kind_length);
+    }
+    rows.boolean(set_geometry, caption_own_geometry, facts.own_geometry);
+    rows.boolean(set_geometry, caption_children_geometry, facts.children_geometry);
+    if (!has_box) return;
+    rows.measure(set_geometry, caption_global_x, lo.x, kind_length);
+    rows.measure(set_geometry, caption_global_y, lo.y, kind_length);
+    rows.measure(set_geometry, caption_global_z, lo.z, kind_length);
+    if (const OpenGL::Vector3d shift = file_position(product, length);
+        shift.x != 0 || shift.y != 0 || shift.z != 0) {
+        rows.measure(set_geometry, caption_file_x, shift.x + lo.x, kind_length);
+        rows.measure(set_geometry, caption_file_y, shift.y + lo.y, kind_length);
+        rows.measure(set_geometry, caption_file_z, shift.z + lo.z, kind_length);
+    }
+    rows.measure(set_geometry, caption_length, hi.x - lo.x, kind_length);
+    rows.measure(set_geometry, caption_width, hi.y - lo.y, kind_length);
+    rows.measure(set_geometry, caption_height, hi.z - lo.z, kind_length);
+}
+
+template <class Rows> void add_dimension_rows(Rows& rows, const Dimension_Values& d, const Scales& scales) {
+    if (d.planes > 0) rows.measure(set_dimensions, caption_area_max, d.area_max / scales.area, kind_area);
+    if (d.planes > 1) rows.measure(set_dimensions, caption_area_max_1, d.area_max_1 / scales.area, kind_area);
+    if (d.has_thickness)
+        rows.measure(set_dimensions, caption_thickness, d.thickness / scales.length, kind_length);
+    rows.measure(set_dimensions, caption_area_total, d.total_area / scales.area, kind_area);
+    if (d.volume != 0) rows.measure(set_dimensions, caption_volume, d.volume, kind_volume);
+}
+
+// Every row of a product; the dimension rows when their values are given.
+template <class Rows>
+void add_product_rows(Rows& rows, const Ifc_Product& product, const Known_Places& known,
+                      const Subtree_Facts& facts, const Dimension_Values* dimensions) {
+    add_place_names(rows, &product, known);
+    if (known.project != nullptr) add_box_rows(rows, product, known, facts);
+    if (dimensions != nullptr) add_dimension_rows(rows, *dimensions, scales_of(known.project));
+}
+
+// The rows a product gets, and the captions they use.
+struct Row_Count {
+    uint32_t rows[set_count] = {};
+    uint32_t captions = 0; // a bit per Caption
+
+    void text(Set_Index s, Caption c, const Pooled_Caption& text) {
+        if (!is_empty_text(text)) count(s, c);
+    }
+    void measure(Set_Index s, Caption c, double, uint8_t) { count(s, c); }
+    void boolean(Set_Index s, Caption c, bool) { count(s, c); }
+    // A set takes an id before its first row.
+    uint32_t ids() const {
+        uint32_t n = 0;
+        for (uint32_t r : rows)
+            n += r == 0 ? 0 : r + 1;
+        return n;
+    }
+
+private:
+    void count(Set_Index s, Caption c) {
+        ++rows[s];
+        captions |= 1u << c;
+    }
+};
+
+// One computed set after another of a product, each made under the product's property node with
+// its first row, so that a set without rows is never made; rows and sets at fresh ids one by one.
+class One_By_One_Sets {
+public:
+    One_By_One_Sets(Ifc_Tree_Node* owner, const Set_Names& names, const Row_Captions& captions)
+        : owner_(owner), names_(names), captions_(captions) {}
+
+    // Nothing for an empty text.
+    void text(Set_Index s, Caption c, const Pooled_Caption& text) {
+        if (is_empty_text(text)) return;
+        if (Ifc_Tree_Node* set = ensure_set(s)) ::add_text_row(set, captions_[c], text);
+    }
+    void measure(Set_Index s, Caption c, double value, uint8_t kind) {
+        Ifc_Tree_Node* set = ensure_set(s);
+        if (set == nullptr) return;
+        if (c < fixed_caption_count)
+            ::add_measure_row(set, captions_[c], value, kind);
+        else
+            ::add_measure_row(set, caption_texts[c], value, kind);
+    }
+    void boolean(Set_Index s, Caption c, bool value) {
+        if (Ifc_Tree_Node* set = ensure_set(s)) ::add_bool_row(set, captions_[c], value ? 1 : 0);
+    }
+
+private:
+    Ifc_Tree_Node* ensure_set(Set_Index s) {
+        if (sets_[s] == nullptr) sets_[s] = add_property_set_to_node(owner_, names_[s], computed_set_kind);
+        return sets_[s];
+    }
+
+    Ifc_Tree_Node* owner_;
+    const Set_Names& names_;
+    const Row_Captions& captions_;
+    Ifc_Tree_Node* sets_[set_count] = {};
+};
+
+// Every caption and set name pooled, for sinks that may not use the pool.
+struct Pooled_Texts {
+    Pooled_Caption captions[caption_count] = {};
+    Pooled_Caption sets[set_count] = {};
+};
+
+// The sets of a product made from its run of ids taken before, in the order One_By_One_Sets
+// makes them; the property node exists already.
+class Run_Sets {
+public:
+    Run_Sets(Ifc_Tree_Node* holder, Taken_Ids& ids, const Pooled_Texts& texts)
+        : holder_(holder), ids_(ids), texts_(texts) {}
+
+    void text(Set_Index s, Caption c, const Pooled_Caption& text) {
+        if (!is_empty_text(text)) ::add_text_row(ids_, ensure_set(s), texts_.captions[c], text);
+    }
+    void measure(Set_Index s, Caption c, double value, uint8_t kind) {
+        ::add_measure_row(ids_, ensure_set(s), texts_.captions[c], value, kind);
+    }
+    void boolean(Set_Index s, Caption c, bool value) {
+        ::add_bool_row(ids_, ensure_set(s), texts_.captions[c], value ? 1 : 0);
+    }
+
+private:
+    Ifc_Tree_Node* ensure_set(Set_Index s) {
+        if (sets_[s] == nullptr)
+            sets_[s] = add_property_set_node(ids_, holder_, texts_.sets[s], computed_set_kind);
+        return sets_[s];
+    }
+
+    Ifc_Tree_Node* holder_;
+    Taken_Ids& ids_;
+    const Pooled_Texts& texts_;
+    Ifc_Tree_Node* sets_[set_count] = {};
+};
 
 } // namespace
 
@@ -376,15 +625,137 @@ namespace {
 
 void fill_location_sets(Ifc_Tree_Node* node, const Known_Places& known, const Subtree_Facts& facts,
                         const Row_Captions& captions, const Set_Names& names) {
-    Computed_Set location(node, names.location);
-    Computed_Set geometry(node, names.geometry);
-    Computed_Set dimensions(node, names.dimensions);
     Ifc_Product* product = node->get_product();
     if (product == nullptr) return;
-    add_place_names(location, product, known, captions);
-    if (known.project != nullptr) add_box_rows(node, product, known, facts, captions, location, geometry);
+    note_storey_elevation(node, product, known, facts);
+    std::optional<Dimension_Values> dimensions;
     if (property_settings().calc_loc_properties)
-        add_dimension_rows(product, scales_of(known.project), dimensions);
+        dimensions = measure_dimensions(product, scales_of(known.project));
+    One_By_One_Sets rows(node, names, captions);
+    add_product_rows(rows, *product, known, facts, dimensions ? &*dimensions : nullptr);
+}
+
+// One product of the walk, in walk order, with the run of ids its rows take.
+struct Product_Job {
+    Ifc_Tree_Node* node;
+    Ifc_Product* product;
+    const Known_Places* known;
+    const Subtree_Facts* facts;
+    Ifc_Tree_Node* holder = nullptr;
+    uint32_t first_id = 0;
+    uint32_t ids = 0;
+    uint32_t captions = 0;
+};
+
+struct Walk_Jobs {
+    Walked_Tree walked;
+    std::deque<Known_Places> places;
+    std::optional<Row_Captions> captions;
+    std::vector<Product_Job> jobs;
+    // No two products share an entity or a property node, and no property node hangs in a tree:
+    // then the rows of one product change nothing another's read, on any thread.
+    bool products_apart = true;
+};
+
+// The products of the tree in walk order with the places the walk met last.
+void collect_jobs(Smp_Node* first, std::size_t count, unsigned threads, Walk_Jobs& out,
+                  Double_Progress_Bar* bar) {
+    Ifc_Node* project = nullptr;
+    Ifc_Node* building = nullptr;
+    Ifc_Node* storey = nullptr;
+    int counter = 0;
+    const Ifc_Node* met[3] = {nullptr, nullptr, nullptr};
+    // The rows go under the products' property nodes, outside this tree, and change no box: the
+    // facts of the walk before them are those each product would find.
+    walk_with_facts(first, count, threads, out.walked);
+    out.jobs.reserve(out.walked.nodes.size());
+    for (std::size_t i = 0; i < out.walked.nodes.size(); ++i) {
+        const Node_Entity& own = out.walked.entities[i];
+        if (!own.has_entity) continue;
+        Ifc_Tree_Node* node = out.walked.nodes[i];
+        if (own.role == role_project) {
+            project = node->entity;
+            building = storey = nullptr;
+        } else if (own.role == role_building) {
+            building = node->entity;
+            storey = nullptr;
+        } else if (own.role == role_storey) {
+            storey = node->entity;
+        }
+        if (own.product != nullptr) {
+            if (!out.captions) out.captions.emplace();
+            if (out.places.empty() || met[0] != project || met[1] != building || met[2] != storey) {
+                out.places.emplace_back(project, building, storey);
+                met[0] = project;
+                met[1] = building;
+                met[2] = storey;
+            }
+            out.jobs.push_back({node, own.product, &out.places.back(), &out.walked.facts[i]});
+            if (own.shared) out.products_apart = false;
+        }
+        if (bar != nullptr) bar->set_position(counter / 10);
+        counter = (counter + 1) % 1000;
+    }
+}
+
+// Products per run that a thread takes; a product makes about fifteen rows.
+constexpr std::size_t products_per_run = 32;
+constexpr std::size_t least_products_per_thread = 512;
+
+// Counts the ids of a product (its dimensions measured first when they are asked for) and notes
+// a storey's elevation; a product with rows gets its property node here.
+void count_product_rows(Product_Job& job, Dimension_Values* dimensions) {
+    note_storey_elevation(job.node, job.product, *job.known, *job.facts);
+    if (dimensions != nullptr) *dimensions = measure_dimensions(job.product, scales_of(job.known->project));
+    Row_Count count;
+    add_product_rows(count, *job.product, *job.known, *job.facts, dimensions);
+    if (count.ids() == 0) return;
+    // As the sets would: a class that keeps no property node gets no sets, and no ids.
+    job.holder = get_or_create_property_node(job.node->entity);
+    if (job.holder == nullptr) return;
+    job.ids = count.ids();
+    job.captions = count.captions;
+    for (std::size_t s = 0; s < set_count; ++s)
+        if (count.rows[s] != 0) job.captions |= 1u << (caption_count + s);
+}
+
+void count_product_rows(std::vector<Product_Job>& jobs, std::vector<Dimension_Values>& dimensions,
+                        unsigned threads) {
+    if (property_settings().calc_loc_properties) dimensions.resize(jobs.size());
+    for_each_in_runs(
+        jobs.size(), products_per_run, least_products_per_thread, threads, false,
+        [&](std::size_t i) { count_product_rows(jobs[i], dimensions.empty() ? nullptr : &dimensions[i]); });
+}
+
+// The sets' names and the dimension captions that some product uses, pooled now.
+Pooled_Texts pool_texts(const Row_Captions& captions, const Set_Names& names, uint32_t used) {
+    Pooled_Texts texts;
+    for (std::size_t c = 0; c < fixed_caption_count; ++c)
+        texts.captions[c] = captions.pooled[c];
+    for (std::size_t c = fixed_caption_count; c < caption_count; ++c)
+        if ((used & (1u << c)) != 0)
+            texts.captions[c] = Pooled_Caption{current_strings_pool->add(caption_texts[c])};
+    for (std::size_t s = 0; s < set_count; ++s)
+        if ((used & (1u << (caption_count + s))) != 0)
+            texts.sets[s] = Pooled_Caption{current_strings_pool->add(names[static_cast<Set_Index>(s)])};
+    return texts;
+}
+
+// The rows of a product at its run of the ids taken from first on.
+void make_product_rows(const Product_Job& job, uint32_t first, const Pooled_Texts& texts,
+                       const Dimension_Values* dimensions) {
+    if (job.ids == 0) return;
+    Taken_Ids ids{first + job.first_id, first + job.first_id + job.ids};
+    Run_Sets rows(job.holder, ids, texts);
+    add_product_rows(rows, *job.product, *job.known, *job.facts, dimensions);
+    if (ids.next != ids.end) throw Exception("the computed rows of a product took other ids than counted");
+}
+
+// The geometry build's workers, at most one a processor; one processor gains nothing from the
+// threads.
+unsigned row_threads(int workers) {
+    if (workers <= 1) return 1;
+    return std::min(static_cast<unsigned>(workers), usable_processor_count());
 }
 
 } // namespace
@@ -392,58 +763,52 @@ void fill_location_sets(Ifc_Tree_Node* node, const Known_Places& known, const Su
 void compute_location_properties(Ifc_Tree_Node* node, Ifc_Node* project, Ifc_Node* building,
                                  Ifc_Node* storey) {
     if (node == nullptr) return;
-    Subtree_Facts facts;
+    Subtree_Facts facts = no_facts;
     node->get_bounds(facts.lo, facts.hi);
     if (const Ifc_Product* product = node->get_product()) facts.own_geometry = product->has_geometry();
     facts.children_geometry = node->subtree_has_product_geometry(false);
     fill_location_sets(node, Known_Places(project, building, storey), facts, Row_Captions(), Set_Names());
 }
 
-void Ifc_Tree::add_location_properties(Double_Progress_Bar* bar) {
+void Ifc_Tree::add_location_properties(Double_Progress_Bar* bar, int workers) {
     if (property_settings().dont_read_properties) return;
     if (bar != nullptr) {
         bar->set_text(message_location_properties);
         bar->set_position(0, true);
     }
-    Ifc_Node* project = nullptr;
-    Ifc_Node* building = nullptr;
-    Ifc_Node* storey = nullptr;
-    int counter = 0;
+    Walk_Jobs walk;
+    collect_jobs(first(), count(), row_threads(workers), walk, bar);
+    std::vector<Product_Job>& jobs = walk.jobs;
+    const unsigned threads = walk.products_apart ? row_threads(workers) : 1;
+    // What each product gets depends only on its facts and the settings: counted first, each
+    // product's rows take the run of ids that follows its predecessor's, as rows made product
+    // after product would.
+    std::vector<Dimension_Values> dimensions;
+    count_product_rows(jobs, dimensions, threads);
+    uint64_t total = 0;
+    uint32_t used = 0;
+    for (Product_Job& job : jobs) {
+        job.first_id = static_cast<uint32_t>(total);
+        total += job.ids;
+        used |= job.captions;
+    }
     const Set_Names names;
-    // Its runs of model objects: the rows are the objects of one thread, made by the hundred
-    // thousand, and the pool's lock for each was a third of their time.
-    const Model_Object_Thread_Cache objects;
-    std::optional<Row_Captions> captions;
-    std::optional<Known_Places> known;
-    const Ifc_Node* met[3] = {nullptr, nullptr, nullptr};
-    // The rows go under the products' property nodes, outside this tree, and change no box: the
-    // facts of the walk before them are those each product would find.
-    const Walked_Tree walked = walk_with_facts(first());
-    for (std::size_t i = 0; i < walked.nodes.size(); ++i) {
-        Ifc_Tree_Node* node = walked.nodes[i];
-        Ifc_Node* entity = node->entity;
-        if (entity == nullptr) continue;
-        if (entity->type_code == IfcProject) {
-            project = entity;
-            building = storey = nullptr;
-        } else if (entity->type_code == IfcBuilding) {
-            building = entity;
-            storey = nullptr;
-        } else if (entity->type_code == IfcBuildingStorey) {
-            storey = entity;
+    Taken_Ids taken;
+    if (!jobs.empty() && total <= UINT32_MAX && take_row_ids(static_cast<uint32_t>(total), taken)) {
+        const Pooled_Texts texts = pool_texts(*walk.captions, names, used);
+        for_each_in_runs(
+            jobs.size(), products_per_run, least_products_per_thread, threads, true, [&](std::size_t i) {
+                make_product_rows(jobs[i], taken.next, texts, dimensions.empty() ? nullptr : &dimensions[i]);
+            });
+    } else if (!jobs.empty()) {
+        // Ids taken in between, or beyond the tables: one by one, as each table takes them.
+        const Model_Object_Thread_Cache objects;
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            const Product_Job& job = jobs[i];
+            One_By_One_Sets rows(job.node, names, *walk.captions);
+            add_product_rows(rows, *job.product, *job.known, *job.facts,
+                             dimensions.empty() ? nullptr : &dimensions[i]);
         }
-        if (entity->is_product()) {
-            if (!captions) captions.emplace();
-            if (!known || met[0] != project || met[1] != building || met[2] != storey) {
-                known.emplace(project, building, storey);
-                met[0] = project;
-                met[1] = building;
-                met[2] = storey;
-            }
-            fill_location_sets(node, *known, walked.facts[i], *captions, names);
-        }
-        if (bar != nullptr) bar->set_position(counter / 10);
-        counter = (counter + 1) % 1000;
     }
     if (bar != nullptr) bar->set_position(100, true);
 }

@@ -70,8 +70,9 @@ public:
     // alike on any thread). Nothing with dont_read_properties. GUI thread.
     void fill_properties(int workers = 1);
     // The computed " Location", " Geometry" and (with calc_loc_properties) " Dimensions" sets
-    // of every product, after the geometry build; bar, when given, shows progress text 13.
-    void add_location_properties(Double_Progress_Bar* bar = nullptr);
+    // of every product, after the geometry build; bar, when given, shows progress text 13. With
+    // workers above 1 the rows are made on that many threads, with the ids, nodes and order of one.
+    void add_location_properties(Double_Progress_Bar* bar = nullptr, int workers = 1);
 
     OpenGL::Vector3d bounds_min{DBL_MAX, DBL_MAX, DBL_MAX};
     OpenGL::Vector3d bounds_max{-DBL_MAX, -DBL_MAX, -DBL_MAX};

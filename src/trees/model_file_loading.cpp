@@ -255,7 +255,7 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
         tree.fill_properties(geometry.workers);
     }
     clock.mark(stages.location_rows);
-    tree.add_location_properties();
+    tree.add_location_properties(nullptr, geometry.workers);
     return geometry_build_ok;
 }
 

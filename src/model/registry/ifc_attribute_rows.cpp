@@ -37,12 +37,26 @@ bool is_empty_text(const char16_t* text) {
     return text == nullptr || text[0] == u'\0';
 }
 
+void set_text_value(Ifc_Property_Single_Value& row, const char16_t* pooled_text) {
+    row.NominalValue = Ifc_Value::from_text(pooled_text, 0);
+    row.NominalValue.kind = kind_text;
+}
+
+void set_number_value(Ifc_Property_Single_Value& row, double value, uint8_t kind) {
+    row.NominalValue = Ifc_Value::from_number(value, 0);
+    row.NominalValue.kind = kind;
+}
+
+void set_bool_value(Ifc_Property_Single_Value& row, uint8_t value) {
+    row.NominalValue = Ifc_Value{};
+    row.NominalValue.kind = kind_boolean;
+    row.NominalValue.integer = value;
+}
+
 template <typename Caption>
 Ifc_Tree_Node* pooled_text_row(Ifc_Tree_Node* parent, Caption caption, const char16_t* pooled_text) {
     Ifc_Tree_Node* node = nullptr;
-    Ifc_Property_Single_Value* row = new_attribute_row(parent, caption, &node);
-    row->NominalValue = Ifc_Value::from_text(pooled_text, 0);
-    row->NominalValue.kind = kind_text;
+    set_text_value(*new_attribute_row(parent, caption, &node), pooled_text);
     return node;
 }
 
@@ -53,18 +67,13 @@ Ifc_Tree_Node* text_row(Ifc_Tree_Node* parent, const char16_t* caption, const ch
 template <typename Caption>
 Ifc_Tree_Node* number_row(Ifc_Tree_Node* parent, Caption caption, double value, uint8_t kind) {
     Ifc_Tree_Node* node = nullptr;
-    Ifc_Property_Single_Value* row = new_attribute_row(parent, caption, &node);
-    row->NominalValue = Ifc_Value::from_number(value, 0);
-    row->NominalValue.kind = kind;
+    set_number_value(*new_attribute_row(parent, caption, &node), value, kind);
     return node;
 }
 
 template <typename Caption> Ifc_Tree_Node* bool_row(Ifc_Tree_Node* parent, Caption caption, uint8_t value) {
     Ifc_Tree_Node* node = nullptr;
-    Ifc_Property_Single_Value* row = new_attribute_row(parent, caption, &node);
-    row->NominalValue = Ifc_Value{};
-    row->NominalValue.kind = kind_boolean;
-    row->NominalValue.integer = value;
+    set_bool_value(*new_attribute_row(parent, caption, &node), value);
     return node;
 }
 
@@ -91,6 +100,15 @@ Entity* new_registered_entity(int16_t type, const char* what, const char* class_
     return typed;
 }
 
+// The run's next id; its slot in the current entity table must be empty.
+int32_t take_from(Taken_Ids& ids, const char* what) {
+    if (ids.next >= ids.end) throw Exception(std::string("no id left in the run for an ") + what);
+    const auto id = static_cast<int32_t>(ids.next++);
+    if (current_entity_table == nullptr || current_entity_table->at(id) != nullptr)
+        throw Exception(std::string("the entity table refused an ") + what);
+    return id;
+}
+
 bool is_element_specific_group(const Smp_Node* node) {
     const auto* group = dynamic_cast<const Ifc_Tree_Node*>(node);
     return group != nullptr && group->type_code == element_specific_group_type;
@@ -114,6 +132,83 @@ Ifc_Property_Single_Value* new_attribute_row(Ifc_Tree_Node* parent, Pooled_Capti
     if (node_out != nullptr) *node_out = node;
     if (parent != nullptr) parent->add_child(node);
     return row;
+}
+
+bool take_row_ids(uint32_t count, Taken_Ids& ids) {
+    if (current_entity_table == nullptr) return false;
+    const uint64_t first = uint64_t{current_step_id_map().last_id()} + 1;
+    if (count == 0) {
+        ids = Taken_Ids{static_cast<uint32_t>(first), static_cast<uint32_t>(first)};
+        return true;
+    }
+    const uint64_t last = first + count - 1;
+    if (last > uint64_t{max_entity_id}) return false;
+    if (current_entity_table->count() > first) return false;
+    if (current_node_table != nullptr && current_node_table->count() > first) return false;
+    // Each table grows once, to the last id, instead of by half again and again as the rows come.
+    current_entity_table->set_at(static_cast<int32_t>(last), nullptr);
+    if (current_node_table != nullptr) current_node_table->set_at(static_cast<uint32_t>(last), nullptr);
+    set_next_step_id(static_cast<uint32_t>(last + 1));
+    ids = Taken_Ids{static_cast<uint32_t>(first), static_cast<uint32_t>(last + 1)};
+    return true;
+}
+
+Ifc_Property_Single_Value* new_attribute_row(Taken_Ids& ids, Ifc_Tree_Node* parent, Pooled_Caption caption,
+                                             Ifc_Tree_Node** node_out) {
+    const int32_t id = take_from(ids, "attribute row");
+    std::unique_ptr<Ifc_Node> entity(new_empty_entity(attribute_row_type));
+    Ifc_Property_Single_Value* row = entity != nullptr && typeid(*entity) == typeid(Ifc_Property_Single_Value)
+                                         ? static_cast<Ifc_Property_Single_Value*>(entity.get())
+                                         : dynamic_cast<Ifc_Property_Single_Value*>(entity.get());
+    if (row == nullptr) throw Exception("attribute rows need the property value class");
+    row->id = id;
+    current_entity_table->put_made(id, row);
+    entity.release();
+    row->Name = caption.text;
+    auto* node = new Ifc_Tree_Node(static_cast<uint32_t>(id), attribute_row_type);
+    node->entity = row;
+    if (current_node_table != nullptr) (*current_node_table)[static_cast<uint32_t>(id)] = node;
+    if (node_out != nullptr) *node_out = node;
+    if (parent != nullptr) parent->add_child(node);
+    return row;
+}
+
+Ifc_Tree_Node* add_text_row(Taken_Ids& ids, Ifc_Tree_Node* parent, Pooled_Caption caption,
+                            Pooled_Caption text) {
+    Ifc_Tree_Node* node = nullptr;
+    set_text_value(*new_attribute_row(ids, parent, caption, &node), text.text);
+    return node;
+}
+
+Ifc_Tree_Node* add_measure_row(Taken_Ids& ids, Ifc_Tree_Node* parent, Pooled_Caption caption, double value,
+                               uint8_t kind) {
+    Ifc_Tree_Node* node = nullptr;
+    set_number_value(*new_attribute_row(ids, parent, caption, &node), value, kind);
+    return node;
+}
+
+Ifc_Tree_Node* add_bool_row(Taken_Ids& ids, Ifc_Tree_Node* parent, Pooled_Caption caption, uint8_t value) {
+    Ifc_Tree_Node* node = nullptr;
+    set_bool_value(*new_attribute_row(ids, parent, caption, &node), value);
+    return node;
+}
+
+Ifc_Tree_Node* add_property_set_node(Taken_Ids& ids, Ifc_Tree_Node* holder, Pooled_Caption name,
+                                     uint8_t kind) {
+    const int32_t id = take_from(ids, "property set");
+    auto set = std::make_unique<Ifc_Property_Set>();
+    set->id = id;
+    set->type_code = property_set_type;
+    set->kind = kind;
+    set->name = name.text;
+    current_entity_table->put_made(id, set.get());
+    Ifc_Property_Set* made = set.release();
+    auto* node = new Ifc_Tree_Node(static_cast<uint32_t>(id), property_set_type);
+    node->entity = made;
+    node->set_expanded(true);
+    holder->set_children_hidden(true);
+    holder->add_child(node);
+    return node;
 }
 
 Ifc_Tree_Node* add_text_row(Ifc_Tree_Node* parent, const char16_t* caption, const char16_t* text) {

@@ -37,6 +37,34 @@ Ifc_Property_Single_Value* new_attribute_row(Ifc_Tree_Node* parent, const char16
 Ifc_Property_Single_Value* new_attribute_row(Ifc_Tree_Node* parent, Pooled_Caption caption,
                                              Ifc_Tree_Node** node_out = nullptr);
 
+// A run of fresh STEP ids taken at once for rows made later: next is the id the next row takes.
+struct Taken_Ids {
+    uint32_t next = 0;
+    uint32_t end = 0;
+};
+
+// Takes count fresh STEP ids at once, the ids that count rows made one by one would take now, and
+// makes their slots in the current entity table and tree-node table, so that rows may then be made
+// at the ids of separate runs on several threads at once while nothing else uses the tables or
+// takes ids. False, taking nothing, when there is no current entity table, a table already holds
+// something at or past the next id, or the ids would pass max_entity_id: rows made one by one
+// would then not get those ids. Loading thread.
+bool take_row_ids(uint32_t count, Taken_Ids& ids);
+// As new_attribute_row, at the run's next id, into the slots take_row_ids made. Any thread, each
+// with runs of its own. Throws Exception when the run is used up or the slot is taken.
+Ifc_Property_Single_Value* new_attribute_row(Taken_Ids& ids, Ifc_Tree_Node* parent, Pooled_Caption caption,
+                                             Ifc_Tree_Node** node_out = nullptr);
+Ifc_Tree_Node* add_text_row(Taken_Ids& ids, Ifc_Tree_Node* parent, Pooled_Caption caption,
+                            Pooled_Caption text);
+Ifc_Tree_Node* add_measure_row(Taken_Ids& ids, Ifc_Tree_Node* parent, Pooled_Caption caption, double value,
+                               uint8_t kind);
+Ifc_Tree_Node* add_bool_row(Taken_Ids& ids, Ifc_Tree_Node* parent, Pooled_Caption caption, uint8_t value);
+// The set new_property_set_node makes, named by a pooled name, at the run's next id, appended
+// under the holder (an entity's property node) as add_property_set_to_node appends it. Same
+// threads and throws as the rows.
+Ifc_Tree_Node* add_property_set_node(Taken_Ids& ids, Ifc_Tree_Node* holder, Pooled_Caption name,
+                                     uint8_t kind);
+
 // A text row (kind 3); a null text gives the pool's shared empty text. Returns the node.
 Ifc_Tree_Node* add_text_row(Ifc_Tree_Node* parent, const char16_t* caption, const char16_t* text);
 // As add_text_row, with the caption and the text both already pooled.

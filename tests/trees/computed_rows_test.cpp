@@ -1,0 +1,188 @@
+// The computed " Location", " Geometry" and " Dimensions" rows of real samples, pinned: every
+// row's id, node, node-table slot, order, caption and value bits, as one worker and as eight
+// make them, against digests taken from a known-good build. After a deliberate change of what
+// the rows hold, run the case and copy the printed digests into pinned_rows.
+#include "property_test_support.h"
+#include "trees_test_support.h"
+
+#include "trees/property_filling.h"
+
+#include "core/strings_pool.h"
+#include "model/registry/ifc_attribute_rows.h"
+#include "platform/exception.h"
+#include "step/step_id_map.h"
+
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_property_sets.h"
+#include "model/product/ifc_spatial.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+struct Rows_Print {
+    std::vector<std::string> lines;
+    std::size_t sets = 0, rows = 0;
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+
+    void add(std::string line) {
+        for (unsigned char c : line)
+            hash = (hash ^ c) * 0x100000001b3ull;
+        hash = (hash ^ '\n') * 0x100000001b3ull;
+        lines.push_back(std::move(line));
+    }
+};
+
+std::string bits(double v) {
+    return std::to_string(std::bit_cast<std::uint64_t>(v));
+}
+
+bool is_computed_set(const Ifc_Tree_Node& node) {
+    const auto* set = dynamic_cast<const Ifc_Property_Set*>(node.entity);
+    return set != nullptr && set->kind == computed_set_kind;
+}
+
+// A computed set and its rows, each with what the node table holds at its id.
+void print_set(Rows_Print& out, const Ifc_Tree& tree, const Ifc_Tree_Node& set, int position) {
+    ++out.sets;
+    out.add("set " + std::to_string(position) + " #" + std::to_string(set.step_id) + " e#" +
+            std::to_string(set.entity->id) + " " + std::to_string(set.type_code) + " f" +
+            std::to_string(set.flags()) + " " + set.get_caption().to_utf8());
+    for (const Smp_Node* c = set.first_child(); c != nullptr; c = c->next_sibling()) {
+        const auto& row = *static_cast<const Ifc_Tree_Node*>(c);
+        ++out.rows;
+        std::string line = " row #" + std::to_string(row.step_id) + " " + std::to_string(row.type_code) +
+                           " f" + std::to_string(row.flags()) + " c" +
+                           std::to_string(row.first_child() != nullptr);
+        line += row.step_id < tree.nodes.count() && tree.nodes[row.step_id] == &row ? " table" : " untabled";
+        if (const auto* value = dynamic_cast<const Ifc_Property_Single_Value*>(row.entity)) {
+            const Ifc_Value& v = value->NominalValue;
+            line += " e#" + std::to_string(value->id) + " " + utf8(value->Name) + " = " +
+                    std::to_string(v.kind) + " " + std::to_string(v.integer) + " " + bits(v.number) + " " +
+                    utf8(v.text);
+            if (tree.entities.at(value->id) != value) line += " unregistered";
+        }
+        out.add(std::move(line));
+    }
+}
+
+Rows_Print load_rows(const std::string& path, bool dimensions, int workers) {
+    Settings_Scope settings;
+    settings.config.calc_loc_properties = dimensions;
+    Model_Load_Options options;
+    options.geometry.workers = workers;
+    trees_test::Loaded_File loaded(path, options);
+    BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
+    const Ifc_Tree& tree = loaded.tree;
+    Rows_Print out;
+    out.add("tables " + std::to_string(tree.entities.count()) + " " + std::to_string(tree.nodes.count()));
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
+        const auto* node = static_cast<const Ifc_Tree_Node*>(n);
+        const Ifc_Tree_Node* holder = node->property_node();
+        if (holder == nullptr || holder == node) continue;
+        std::string line = "node #" + std::to_string(node->step_id) + " holder #" +
+                           std::to_string(holder->step_id) + " f" + std::to_string(holder->flags());
+        if (const auto* storey = dynamic_cast<const Ifc_Building_Storey*>(node->entity))
+            line += " elevation " + std::to_string(storey->carried_number.set) + " " +
+                    bits(storey->carried_number.value);
+        out.add(std::move(line));
+        int position = 0;
+        for (const Smp_Node* c = holder->first_child(); c != nullptr; c = c->next_sibling(), ++position)
+            if (is_computed_set(*static_cast<const Ifc_Tree_Node*>(c)))
+                print_set(out, tree, *static_cast<const Ifc_Tree_Node*>(c), position);
+    }
+    return out;
+}
+
+struct Pinned_Rows {
+    const char* path;
+    bool dimensions;
+    std::size_t rows;
+    std::uint64_t digest;
+};
+std::ostream& operator<<(std::ostream& os, const Pinned_Rows& row) {
+    return os << row.path << (row.dimensions ? " with dimensions" : "");
+}
+
+// A railway track of ten thousand products; a house of windows whose faceted frames also give the
+// plane areas, thickness and volume rows; an office of storeys, walls, slabs and openings.
+const Pinned_Rows pinned_rows[] = {
+    {"buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc", false, 126533,
+     0x67d829d0d142a2c7ull},
+    {"buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc", true, 3851, 0x27c06c2804858bcdull},
+    {"opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc", true, 23226, 0x07ebb522c49ae525ull},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(computed_rows)
+
+BOOST_DATA_TEST_CASE(one_worker_and_eight_make_the_pinned_rows, bdata::make(pinned_rows), row) {
+    const std::string path = trees_test::sample(row.path);
+    const Rows_Print one = load_rows(path, row.dimensions, 1);
+    BOOST_TEST(one.rows == row.rows);
+    BOOST_TEST(one.hash == row.digest, "digest 0x" << std::hex << one.hash);
+    BOOST_TEST(one.sets > 500u);
+    const Rows_Print eight = load_rows(path, row.dimensions, 8);
+    BOOST_TEST_REQUIRE(eight.lines.size() == one.lines.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < one.lines.size(); ++i)
+        if (eight.lines[i] != one.lines[i] && ++differing <= 5)
+            BOOST_TEST(eight.lines[i] == one.lines[i], "line " << i);
+    BOOST_TEST(differing == 0u);
+}
+
+// The rows of many products are made on several threads at ids taken at once: those must be the
+// ids the rows would take one by one, and a table holding something past the next id (where rows
+// one by one would skip or be refused) must make the ids be taken one by one again.
+BOOST_AUTO_TEST_CASE(ids_taken_at_once_are_those_that_rows_one_by_one_would_take) {
+    Ifc_Tree model;
+    model.make_current();
+    set_next_step_id(50);
+    Taken_Ids ids;
+    BOOST_TEST_REQUIRE(take_row_ids(3, ids));
+    BOOST_TEST(ids.next == 50u);
+    BOOST_TEST(ids.end == 53u);
+    BOOST_TEST(model.entities.count() == 53u);
+    BOOST_TEST(model.nodes.count() == 53u);
+    BOOST_TEST(new_step_id() == 53u);
+    const auto holder = std::make_unique<Ifc_Tree_Node>(0, property_branch_type);
+    const Pooled_Caption name{current_strings_pool->add(u" Location")};
+    const Pooled_Caption caption{current_strings_pool->add(u"Top Elevation")};
+    Ifc_Tree_Node* set = add_property_set_node(ids, holder.get(), name, computed_set_kind);
+    Ifc_Tree_Node* measure = add_measure_row(ids, set, caption, 2.5, 9);
+    Ifc_Tree_Node* flag = add_bool_row(ids, set, caption, 1);
+    BOOST_TEST(set->step_id == 50u);
+    BOOST_TEST((model.entities.at(50) == set->entity));
+    BOOST_TEST((set->parent() == holder.get()));
+    BOOST_TEST(!holder->children_hidden());
+    BOOST_TEST((model.nodes[50] == nullptr)); // sets are not in the node table, as one by one
+    BOOST_TEST(measure->step_id == 51u);
+    BOOST_TEST((model.nodes[51] == measure));
+    BOOST_TEST((model.entities.at(51) == measure->entity));
+    BOOST_TEST((model.nodes[52] == flag));
+    BOOST_TEST(child_names(set) == (std::vector<std::string>{"Top Elevation", "Top Elevation"}));
+    BOOST_CHECK_THROW(add_bool_row(ids, set, caption, 0), Exception);
+
+    auto* stray = new Ifc_Node();
+    stray->id = 60;
+    model.put_entity(stray);
+    set_next_step_id(55);
+    BOOST_TEST(!take_row_ids(2, ids));
+    BOOST_TEST(new_step_id() == 55u);
+    set_next_step_id(61);
+    BOOST_TEST(take_row_ids(2, ids));
+    BOOST_TEST(ids.next == 61u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
