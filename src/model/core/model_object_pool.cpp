@@ -166,28 +166,50 @@ std::size_t size_class(std::size_t bytes) {
 }
 
 // The run of a thread with a cache; objects never cross a block, since the run is carved from one.
+// The block's count of objects in use is charged once per run, with the most objects the run
+// can hold, and what the run did not use is given back when it is left: the threads making
+// objects side by side carve their runs from one block, and an atomic add to its header for
+// every object kept them waiting on each other's cache line.
 struct Thread_Run {
     bool active = false;
     unsigned char* next = nullptr;
     std::size_t left = 0;
+    Block_Header* header = nullptr;
+    std::size_t unused = 0; // charges of the run not yet taken by an object
 };
 thread_local Thread_Run thread_run;
+
+// Leaves the run: its unused charges go back, and its tail is never used again.
+void leave_run(Thread_Run& run) {
+    if (run.header != nullptr && run.unused > 0) run.header->live.fetch_sub(run.unused, std::memory_order_relaxed);
+    run.header = nullptr;
+    run.unused = 0;
+    run.next = nullptr;
+    run.left = 0;
+}
 
 void* allocate_from_run(std::size_t rounded) {
     Thread_Run& run = thread_run;
     if (run.left < rounded) {
+        leave_run(run);
         Object_Pool& p = pool();
         std::size_t bytes = run_bytes;
+        unsigned char* start = nullptr;
         {
             std::lock_guard<std::mutex> hold(p.lock);
-            run.next = p.carve(rounded, bytes);
+            start = p.carve(rounded, bytes);
         }
+        // Every object takes at least a granule, so the run holds at most this many.
+        run.header = &header_of(start);
+        run.unused = bytes / granule;
+        run.header->live.fetch_add(run.unused, std::memory_order_relaxed);
+        run.next = start;
         run.left = bytes;
     }
     void* out = run.next;
     run.next += rounded;
     run.left -= rounded;
-    header_of(out).live.fetch_add(1, std::memory_order_relaxed);
+    --run.unused;
     return out;
 }
 
@@ -273,9 +295,11 @@ std::size_t model_object_block_count() noexcept {
 }
 
 Model_Object_Thread_Cache::Model_Object_Thread_Cache() noexcept {
-    thread_run = Thread_Run{!use_heap, nullptr, 0};
+    thread_run = Thread_Run{};
+    thread_run.active = !use_heap;
 }
 
 Model_Object_Thread_Cache::~Model_Object_Thread_Cache() {
+    leave_run(thread_run);
     thread_run = Thread_Run{};
 }
