@@ -1,6 +1,7 @@
 #include "trees/property_filling.h"
 
 #include "trees/ifc_tree.h"
+#include "trees/index_runs.h"
 #include "trees/lay_tree.h"
 
 #include "core/ifc_config.h"
@@ -27,23 +28,6 @@
 namespace {
 
 constexpr uint8_t kind_text = 3;
-
-// Calls each(i) for every i below count, on up to workers threads (this one among them) that take
-// runs of per_run indices in turn.
-template <typename Each>
-void for_each_in_runs(std::size_t count, std::size_t per_run, int workers, const Each& each) {
-    const std::size_t runs = (count + per_run - 1) / per_run;
-    const std::size_t threads = std::min<std::size_t>(workers > 1 ? std::size_t(workers) : 1, runs);
-    std::atomic<std::size_t> next{0};
-    auto take_runs = [&] {
-        for (std::size_t run = next++; run < runs; run = next++) {
-            const std::size_t end = std::min(count, (run + 1) * per_run);
-            for (std::size_t i = run * per_run; i < end; ++i)
-                each(i);
-        }
-    };
-    run_on_threads(static_cast<unsigned>(threads), [&](unsigned) { take_runs(); });
-}
 
 bool is_empty_text(const char16_t* text) {
     return text == nullptr || text[0] == u'\0';
@@ -257,7 +241,8 @@ constexpr std::size_t trees_per_sort_job = 64;
 // entities' names, so trees sorted on different threads share nothing they change, and each
 // comes out as on one thread.
 void sort_property_trees(const std::vector<Ifc_Tree_Node*>& roots, int workers) {
-    for_each_in_runs(roots.size(), trees_per_sort_job, workers,
+    for_each_in_runs(roots.size(), trees_per_sort_job, trees_per_sort_job,
+                     static_cast<unsigned>(std::max(workers, 1)), false,
                      [&](std::size_t i) { sort_property_children(roots[i], true); });
 }
 
@@ -351,7 +336,8 @@ bool holders_apart(std::vector<Ifc_Tree_Node*>& holders) {
 }
 
 void tidy_holders_on_threads(const std::vector<Ifc_Tree_Node*>& holders, bool merge, int workers) {
-    for_each_in_runs(holders.size(), holders_per_tidy_job, workers,
+    for_each_in_runs(holders.size(), holders_per_tidy_job, holders_per_tidy_job,
+                     static_cast<unsigned>(std::max(workers, 1)), false,
                      [&](std::size_t i) { tidy_property_holder(holders[i], merge); });
 }
 
