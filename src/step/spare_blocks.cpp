@@ -66,6 +66,21 @@ std::size_t spare_block_count() noexcept {
     return s.blocks.size();
 }
 
+bool add_touched_spare_block() noexcept {
+    constexpr std::size_t page = 4096;
+    void* block = nullptr;
+    try {
+        block = allocate_large_block(spare_block_bytes);
+    } catch (...) {
+        return false;
+    }
+    auto* bytes = static_cast<volatile unsigned char*>(block);
+    for (std::size_t k = 0; k < spare_block_bytes; k += page)
+        bytes[k] = 0;
+    keep_spare_blocks(block, spare_block_bytes);
+    return true;
+}
+
 struct Spare_Block_Toucher::State {
     State(std::size_t a, std::size_t l) : ahead(a), limit(l) {}
     std::size_t ahead;
@@ -77,7 +92,6 @@ struct Spare_Block_Toucher::State {
     std::vector<std::thread> threads;
 
     void run() {
-        constexpr std::size_t page = 4096;
         Spare_Blocks& s = spare();
         for (;;) {
             {
@@ -90,21 +104,13 @@ struct Spare_Block_Toucher::State {
                 ++claimed;
                 ++in_progress;
             }
-            void* block = nullptr;
-            try {
-                block = allocate_large_block(spare_block_bytes);
-                auto* bytes = static_cast<volatile unsigned char*>(block);
-                for (std::size_t k = 0; k < spare_block_bytes; k += page)
-                    bytes[k] = 0;
-            } catch (...) {
-                // The stores ask the system themselves.
-            }
+            const bool made = add_touched_spare_block();
             {
                 std::lock_guard<std::mutex> hold(s.lock);
                 --in_progress;
             }
-            if (block == nullptr) return;
-            keep_spare_blocks(block, spare_block_bytes);
+            // Without memory the stores ask the system themselves.
+            if (!made) return;
         }
     }
 };

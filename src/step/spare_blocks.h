@@ -18,6 +18,10 @@ void keep_spare_blocks(void* block, std::size_t bytes) noexcept;
 void* take_spare_block() noexcept;
 // Blocks kept now.
 std::size_t spare_block_count() noexcept;
+// Makes a block of spare_block_bytes, gives every small page of it its first touch and keeps
+// it; false when the system gives no memory. Any thread: the touchers of the reader and of the
+// model objects make their blocks so.
+bool add_touched_spare_block() noexcept;
 
 // While it lives, threads of its own keep `ahead` blocks touched and kept (fewer when
 // blocks kept already fill the bound): a store that takes kept blocks first (the reader's

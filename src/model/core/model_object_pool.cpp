@@ -56,7 +56,6 @@ Block_Header& header_of(const void* object) {
 constexpr std::size_t run_bytes = 0x10000;
 
 constexpr std::size_t blocks_ahead = 4;
-constexpr std::size_t small_page = 4096;
 
 // One lock for all sizes: entities and nodes are made almost only by the loading thread, so it
 // is rarely contended, and an allocation under it is a few instructions.
@@ -118,26 +117,12 @@ struct Object_Pool {
         touching.store(true, std::memory_order_relaxed);
         try {
             toucher = std::jthread([this, count = blocks_ahead - spare] {
-                touch_fresh_blocks(count);
+                for (std::size_t i = 0; i < count && add_touched_spare_block(); ++i) {
+                }
                 touching.store(false, std::memory_order_release);
             });
         } catch (const std::system_error&) {
             touching.store(false, std::memory_order_relaxed); // blocks are touched as they are used
-        }
-    }
-
-    static void touch_fresh_blocks(std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) {
-            void* block = nullptr;
-            try {
-                block = allocate_large_block(block_bytes);
-            } catch (const std::bad_alloc&) {
-                return;
-            }
-            auto* bytes = static_cast<volatile unsigned char*>(block);
-            for (std::size_t offset = 0; offset < block_bytes; offset += small_page)
-                bytes[offset] = 0;
-            keep_spare_blocks(block, block_bytes);
         }
     }
 };
