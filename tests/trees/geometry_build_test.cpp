@@ -122,6 +122,129 @@ const Unit_Row unit_rows[] = {
     {"metre", [] { return read_text(sample(metre_sample)); }, 1.0},
 };
 
+// One shared mesh placed by `count` products, each through a mapped item of its own: a star
+// extruded along a slanted direction (its inner corners lie inside its hull), under a mapping
+// origin away from the origin and turned, each placement turned about a slanted axis, turned
+// again, mirrored or scaled by its mapping target and moved. The numbers are those of a
+// millimetre file; `unit` replaces its length unit.
+std::string shared_mesh_model(int count, const char* unit) {
+    std::string extra;
+    char line[600];
+    std::string star;
+    for (int k = 0; k < 20; ++k) {
+        const double angle = 2 * M_PI * k / 20, radius = k % 2 == 0 ? 700.0 : 260.0;
+        std::snprintf(line, sizeof line, "#%d=IFCCARTESIANPOINT((%.3f,%.3f));\n", 5100 + k,
+                      radius * std::cos(angle) + 90, radius * std::sin(angle) - 40);
+        extra += line;
+        star += (k == 0 ? "#" : ",#") + std::to_string(5100 + k);
+    }
+    extra += "#5120=IFCPOLYLINE((" + star + ",#5100));\n"
+             "#5121=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,'Star',#5120);\n"
+             "#5122=IFCCARTESIANPOINT((50.,20.,10.));\n#5123=IFCDIRECTION((0.,0.28,0.96));\n"
+             "#5124=IFCAXIS2PLACEMENT3D(#5122,#5123,#22);\n#5125=IFCDIRECTION((0.3,-0.2,1.));\n"
+             "#5126=IFCEXTRUDEDAREASOLID(#5121,#5124,#5125,900.);\n"
+             "#5127=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#5126));\n"
+             "#5128=IFCCARTESIANPOINT((1200.,-3400.,750.));\n#5129=IFCDIRECTION((0.,0.6,0.8));\n"
+             "#5130=IFCDIRECTION((0.8,0.,0.6));\n#5131=IFCAXIS2PLACEMENT3D(#5128,#5129,#5130);\n"
+             "#5132=IFCREPRESENTATIONMAP(#5131,#5127);\n";
+    // A bumpy ball of some 2,400 triangles beside the star, in the same map: its edges are
+    // searched in parts while the corners are gathered.
+    constexpr int around = 48, up = 26;
+    std::string points, triangles;
+    for (int j = 0; j <= up; ++j)
+        for (int i = 0; i < around; ++i) {
+            const double a = 2 * M_PI * i / around, b = M_PI * j / up;
+            const double r = 400 + 60 * std::sin(5 * a) * std::sin(3 * b);
+            std::snprintf(line, sizeof line, "%s(%.4f,%.4f,%.4f)", points.empty() ? "" : ",",
+                          1500 + r * std::cos(a) * std::sin(b), 300 + 0.7 * r * std::sin(a) * std::sin(b),
+                          450 + r * std::cos(b));
+            points += line;
+        }
+    for (int j = 0; j < up; ++j)
+        for (int i = 0; i < around; ++i) {
+            const int p = 1 + j * around + i, q = 1 + j * around + (i + 1) % around;
+            std::snprintf(line, sizeof line, "%s(%d,%d,%d),(%d,%d,%d)", triangles.empty() ? "" : ",", p, q,
+                          p + around, q, q + around, p + around);
+            triangles += line;
+        }
+    extra += "#5140=IFCCARTESIANPOINTLIST3D((" + points + "));\n#5141=IFCTRIANGULATEDFACESET(#5140,$,.T.,(" +
+             triangles + "),$);\n";
+    extra.replace(extra.find("(#5126));"), 9, "(#5126,#5141));");
+    // A map that places the first twice, once mirrored, as a nested family does.
+    extra += "#5150=IFCDIRECTION((0.,-1.,0.));\n#5151=IFCDIRECTION((1.,0.,0.));\n#5152=IFCDIRECTION((0.,0.,1.));\n"
+             "#5153=IFCCARTESIANPOINT((-800.,0.,0.));\n#5154=IFCCARTESIANPOINT((900.,150.,0.));\n"
+             "#5155=IFCCARTESIANTRANSFORMATIONOPERATOR3D(#5150,#5151,#5153,1.,#5152);\n"
+             "#5156=IFCCARTESIANTRANSFORMATIONOPERATOR3D(#5151,#5150,#5154,1.,#5152);\n"
+             "#5157=IFCMAPPEDITEM(#5132,#5155);\n#5158=IFCMAPPEDITEM(#5132,#5156);\n"
+             "#5159=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#5157,#5158));\n"
+             "#5160=IFCCARTESIANPOINT((-250.,75.,40.));\n#5161=IFCAXIS2PLACEMENT3D(#5160,$,#5130);\n"
+             "#5162=IFCREPRESENTATIONMAP(#5161,#5159);\n";
+    std::string contained;
+    for (int k = 0; k < count; ++k) {
+        const int n = 10000 + 20 * k;
+        const double turn = 0.37 * k, tilt = 0.11 * (k % 13);
+        const double c = std::cos(turn), s = std::sin(turn);
+        // The mapping target: turned about z, and every third one mirrored across its x, its z
+        // or (scaled by 1.5) left as it is.
+        const double x1 = k % 3 == 1 ? -c : c, y1 = k % 3 == 1 ? -s : s;
+        const double z3 = k % 3 == 2 ? -1.0 : 1.0;
+        const double scale = k % 3 == 0 ? 1.5 : 1.0;
+        std::snprintf(line, sizeof line,
+                      "#%d=IFCDIRECTION((%.6f,%.6f,0.));\n#%d=IFCDIRECTION((%.6f,%.6f,0.));\n"
+                      "#%d=IFCDIRECTION((0.,0.,%.1f));\n#%d=IFCCARTESIANPOINT((%d.,%d.,%d.));\n"
+                      "#%d=IFCCARTESIANTRANSFORMATIONOPERATOR3D(#%d,#%d,#%d,%.2f,#%d);\n"
+                      "#%d=IFCMAPPEDITEM(#%d,#%d);\n"
+                      "#%d=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#%d));\n"
+                      "#%d=IFCPRODUCTDEFINITIONSHAPE($,$,(#%d));\n",
+                      n, x1, y1, n + 1, -s, c, n + 2, z3, n + 3, 40 * (k % 11) - 200, 30 * (k % 7) - 90,
+                      15 * (k % 5), n + 4, n, n + 1, n + 3, scale, n + 2, n + 5, k % 4 == 3 ? 5162 : 5132, n + 4, n + 6, n + 5, n + 7,
+                      n + 6);
+        extra += line;
+        std::snprintf(line, sizeof line,
+                      "#%d=IFCCARTESIANPOINT((%d.,%d.,%d.));\n#%d=IFCDIRECTION((%.6f,%.6f,%.6f));\n"
+                      "#%d=IFCDIRECTION((%.6f,%.6f,0.));\n#%d=IFCAXIS2PLACEMENT3D(#%d,#%d,#%d);\n"
+                      "#%d=IFCLOCALPLACEMENT(#44,#%d);\n"
+                      "#%d=IFCFURNITURE('2Xj8ZrZ0nB8fKq2b8f%04d',#5,'Piece %d',$,$,#%d,#%d,$,$);\n",
+                      n + 8, 3000 * (k % 25), 2500 * (k / 25), 400 * (k % 4), n + 9, std::sin(tilt), 0.0,
+                      std::cos(tilt), n + 10, std::cos(0.7 * turn), std::sin(0.7 * turn), n + 11, n + 8, n + 9,
+                      n + 10, n + 12, n + 11, n + 13, k, k, n + 12, n + 7);
+        extra += line;
+        contained += (k == 0 ? "#" : ",#") + std::to_string(n + 13);
+    }
+    extra += "#9999=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8f9999',#5,$,$,(" + contained +
+             "),#45);\n";
+    std::string text = small_building_with(extra);
+    const std::string millimetre = "#10=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);";
+    const std::size_t at = text.find(millimetre);
+    if (at != std::string::npos) text.replace(at, millimetre.size(), unit);
+    return text;
+}
+
+const char* const millimetre_unit_record = "#10=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);";
+const char* const metre_unit_record = "#10=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);";
+const char* const foot_unit_record =
+    "#10=IFCCONVERSIONBASEDUNIT(#9001,.LENGTHUNIT.,'FOOT',#9002);\n#9001=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
+    "#9002=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#9003);\n#9003=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);";
+
+struct Placement_Row {
+    int count;
+    const char* unit_name;
+    const char* unit;
+    double scale;
+};
+
+std::ostream& operator<<(std::ostream& out, const Placement_Row& row) {
+    return out << row.count << " placements, " << row.unit_name;
+}
+
+const Placement_Row placement_rows[] = {
+    {8, "millimetre", millimetre_unit_record, 0.001},  {8, "metre", metre_unit_record, 1.0},
+    {8, "foot", foot_unit_record, 0.3048},             {48, "millimetre", millimetre_unit_record, 0.001},
+    {48, "metre", metre_unit_record, 1.0},             {48, "foot", foot_unit_record, 0.3048},
+    {1000, "millimetre", millimetre_unit_record, 0.001}, {1000, "metre", metre_unit_record, 1.0},
+    {1000, "foot", foot_unit_record, 0.3048},
+};
+
 // Products whose booleans share their operands: one block (a 1 m cube in millimetres), one half
 // space that keeps what lies below z = 500 and one bounded half space that takes the column over
 // a 500 mm square above it, and a shared nested difference of the block and a smaller block that
@@ -285,6 +408,30 @@ BOOST_DATA_TEST_CASE(mesh_boxes_of_shared_meshes_are_those_of_the_placed_triangl
     BOOST_TEST_REQUIRE(load.result == model_load_ok);
     BOOST_TEST(length_scale_of(load.tree) == row.scale, boost::test_tools::tolerance(1e-12));
     BOOST_TEST(check_boxes_against_triangles(load.tree) > 0);
+}
+
+// A shared mesh placed 8 times or more is boxed from its hull's corners: under turns, mirrors,
+// scales and moves of its placements and mapping targets, every product's box is still that of
+// the triangles it draws.
+BOOST_DATA_TEST_CASE(mesh_boxes_of_a_shared_mesh_placed_many_times_are_those_of_the_placed_triangles,
+                     bdata::make(placement_rows), row) {
+    Plain_Load load(shared_mesh_model(row.count, row.unit));
+    BOOST_TEST_REQUIRE(load.result == model_load_ok);
+    BOOST_TEST(length_scale_of(load.tree) == row.scale, boost::test_tools::tolerance(1e-12));
+    BOOST_TEST(check_boxes_against_triangles(load.tree) == row.count);
+    // Every fourth product places the nested map: two of each mesh; the others one of each.
+    std::size_t placed = 0, ball_faces = 0;
+    for (Smp_Node* n = load.tree.first(); n != nullptr; n = n->next()) {
+        Ifc_Product* product = static_cast<Ifc_Tree_Node*>(n)->get_product();
+        if (product == nullptr || product->tree_node != n) continue;
+        std::vector<Mapped_Mesh> meshes;
+        product->collect_mapped_meshes(meshes);
+        placed += meshes.size();
+        for (const Mapped_Mesh& m : meshes)
+            ball_faces = std::max<std::size_t>(ball_faces, m.mesh->face_count);
+    }
+    BOOST_TEST(placed == static_cast<std::size_t>(2 * row.count + 2 * (row.count / 4)));
+    BOOST_TEST(ball_faces >= 2400u);
 }
 
 // The products of a file record get its project once the file is built; their boxes are
