@@ -78,8 +78,9 @@ struct Loaded_Pair {
         QTreeWidgetItem* item = window->grid->topLevelItem(top);
         return child < 0 || item == nullptr ? item : item->child(child);
     }
-    // Clicks the check box of a cell as the user would.
-    void click_check(QTreeWidgetItem* item, int column) {
+    // Clicks the check box of a cell as the user would; with settle, lets the window finish
+    // what the click queued.
+    void click_check(QTreeWidgetItem* item, int column, bool settle = true) {
         QTreeWidget* grid = window->grid;
         const QModelIndex index = grid->indexFromItem(item, column);
         QStyleOptionViewItem option;
@@ -89,7 +90,7 @@ struct Loaded_Pair {
         option.text = item->text(column);
         const QRect box = grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
-        QApplication::processEvents();
+        if (settle) QApplication::processEvents();
     }
     void click_cell(QTreeWidgetItem* item, int column) {
         const QRect r = window->grid->visualRect(window->grid->indexFromItem(item, column));
@@ -407,6 +408,28 @@ BOOST_FIXTURE_TEST_CASE(with_every_file_unloaded_the_window_does_not_close, Load
     QTest::mouseClick(window->btn_close, Qt::LeftButton);
     BOOST_TEST(!window->isVisible());
     BOOST_TEST(window->result() == 6);
+}
+
+// The view still reads the row it clicked once the window's handler returns (the optimised build
+// crashed there): the rows are made again only after the click is done with, both for the loaded
+// box and for the deleting box beside it.
+BOOST_FIXTURE_TEST_CASE(a_click_on_a_check_box_leaves_the_clicked_row_alive_until_the_click_is_done,
+                        Loaded_Pair) {
+    BOOST_TEST_REQUIRE(load(true));
+    for (int pass = 0; pass < 2; ++pass) {
+        BOOST_TEST_CONTEXT("pass " << pass) {
+            QTreeWidgetItem* clicked = row(0);
+            clicked->setData(Tfrm_revision_list::COL_DATE, Qt::UserRole, QStringLiteral("clicked"));
+            click_check(clicked, Tfrm_revision_list::COL_CHECKBOX, false);
+            BOOST_TEST(model.files.first_file()->visible == (pass == 0 ? 0 : 1));
+            BOOST_TEST_REQUIRE((row(0) == clicked));
+            BOOST_TEST((row(0)->data(Tfrm_revision_list::COL_DATE, Qt::UserRole).toString() == "clicked"));
+            QApplication::processEvents();
+            BOOST_TEST(row(0)->data(Tfrm_revision_list::COL_DATE, Qt::UserRole).isNull());
+            BOOST_TEST((row(0)->checkState(Tfrm_revision_list::COL_CHECKBOX) ==
+                        (pass == 0 ? Qt::Unchecked : Qt::Checked)));
+        }
+    }
 }
 
 BOOST_FIXTURE_TEST_CASE(two_revisions_compared_mark_every_version_of_the_columns, Column_Revisions) {

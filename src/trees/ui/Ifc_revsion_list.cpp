@@ -8,7 +8,6 @@
 #include "trees/ui/revision_list_edits.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
@@ -173,6 +172,7 @@ void Tfrm_revision_list::fill_row(QTreeWidgetItem& item, Ifc_File_Node& file) {
 }
 
 void Tfrm_revision_list::fill_grid() {
+    fill_queued_ = false;
     filling_ = true;
     const Ifc_File_Node* current = current_file();
     grid->clear();
@@ -274,7 +274,20 @@ void Tfrm_revision_list::grid_checkbox_click(Ifc_File_Node& record) {
         close_action_ = 0;
     }
     btn_close->setEnabled(result_ == 6);
-    fill_grid();
+    queue_fill_grid();
+}
+
+void Tfrm_revision_list::queue_fill_grid() {
+    // Called from the grid's own click or change: the view still reads the clicked row when the
+    // handler returns, so the rows are made again once it is done with them.
+    if (fill_queued_) return;
+    fill_queued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (fill_queued_) fill_grid();
+        },
+        Qt::QueuedConnection);
 }
 
 void Tfrm_revision_list::edit_name_exit(Ifc_File_Node& file, const QString& text) {
@@ -284,7 +297,7 @@ void Tfrm_revision_list::edit_name_exit(Ifc_File_Node& file, const QString& text
         result_ = 6;
     }
     // The cell's editor is still closing: the rows are made again once it is gone.
-    QTimer::singleShot(0, this, [this] { fill_grid(); });
+    queue_fill_grid();
 }
 
 void Tfrm_revision_list::edit_info_exit(Ifc_File_Node& file, const QString& text) {

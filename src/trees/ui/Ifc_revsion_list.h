@@ -60,6 +60,9 @@ public:
 
     // The grid's rows again from the model's files.
     void fill_grid();
+    // fill_grid once the events being handled are done: what the grid's own clicks and changes
+    // call, since the view still reads the row it handled after they return.
+    void queue_fill_grid();
     void update_buttons();
     void btn_add_file_click();
     void btn_add_revision_click();
@@ -96,6 +99,7 @@ private:
     int result_ = 2;
     int close_action_ = 1;
     bool filling_ = false;
+    bool fill_queued_ = false;
 };
 
 // Runs the window modally over the model's files: the main window's entry. The result (2 or 6).
