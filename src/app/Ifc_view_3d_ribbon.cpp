@@ -195,10 +195,9 @@ const char* const picture_switch_items[] = {
 
 // The state pictures of those buttons: the theme keeps them with its widget pictures.
 QIcon state_picture(const char* name, int size) {
+    // One pass over the pattern: a folder holding "%2" stays as it is.
     return QIcon(QStringLiteral("%1/%2x%2/ui/%3-symbolic.symbolic.png")
-                     .arg(ribbon_items::icon_theme_folder())
-                     .arg(size)
-                     .arg(QLatin1String(name)));
+                     .arg(ribbon_items::icon_theme_folder(), QString::number(size), QLatin1String(name)));
 }
 
 // Commands that need an open model.

@@ -346,7 +346,7 @@ void Tfrm_ifc_view::update_selection_buttons() {
         clear->setShortcut(clear->isEnabled() && !measuring ? QKeySequence(Qt::Key_Escape) : QKeySequence());
     }
     if (Ribbon_Group* bar = ribbon->find_group(QStringLiteral("bar_selected")))
-        bar->set_caption(selected ? QStringLiteral("%1 (%2)").arg(bar_selected_caption).arg(n)
+        bar->set_caption(selected ? QStringLiteral("%1 (%2)").arg(bar_selected_caption, QString::number(n))
                                   : bar_selected_caption);
 }
 

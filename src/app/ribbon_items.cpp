@@ -380,7 +380,7 @@ QIcon theme_icon(const char* icon, int size) {
     static std::map<std::pair<std::string, int>, QIcon> cache;
     auto key = std::make_pair(std::string(icon), size);
     if (auto it = cache.find(key); it != cache.end()) return it->second;
-    QString folder = QStringLiteral("%1/%2x%2/").arg(icon_theme_folder()).arg(size);
+    QString folder = QStringLiteral("%1/%2x%2/").arg(icon_theme_folder(), QString::number(size));
     QIcon found;
     for (const char* category : icon_categories) {
         for (const QString& file : {QStringLiteral("%1-symbolic.symbolic.png"), QStringLiteral("%1.png")}) {

@@ -6,6 +6,7 @@
 // GUI thread only (the dialog is modal).
 #pragma once
 
+#include "core/message_format.h"
 #include "core/ui_services.h"
 
 #include <cstdint>
@@ -33,14 +34,9 @@ UnicodeString message_default_text(int number);
 UnicodeString button_set_captions(int set);
 UnicodeString button_set_check_text(int set);
 
-// Fills the printf-style placeholders of format (%s, %d, %i, %u, %x, %c, %f, %e,
-// %g with flags, width and precision; %% a percent sign) with args in order,
-// without ever handing format to printf. A missing argument leaves its
-// placeholder empty; numbers use '.' as decimal point.
-UnicodeString format_message(const UnicodeString& format, const Message_Args& args);
-// True when both texts have the same placeholders in the same order (texts,
-// whole numbers and doubles told apart).
-bool same_placeholders(const UnicodeString& a, const UnicodeString& b);
+// The placeholders of the numbered messages are filled as every outside text's are.
+using ::format_message;
+using ::same_placeholders;
 
 // The text of message number: its translation when that has the built-in text's
 // placeholders, else the built-in text, with args filled in.

@@ -34,6 +34,11 @@ UnicodeString kv_text(int index) {
     return UnicodeString(e.default_text);
 }
 
+UnicodeString kv_builtin_text(int index) {
+    if (index < 0 || index >= detail::kv_builtin_text_count) return {};
+    return UnicodeString(detail::kv_builtin_texts[index].default_text);
+}
+
 UnicodeString kv_translate(const char* key, const UnicodeString& default_text) {
     if (const Kv_Text_Callback cb = g_callback.load()) return cb(key);
     return default_text;

@@ -19,5 +19,7 @@ const char* kv_text_key(int index);
 // The entry's text through the callback when one is installed, else its built-in
 // Polish default; the empty text for an index outside the table.
 UnicodeString kv_text(int index);
+// The entry's built-in Polish default, whatever the callback says.
+UnicodeString kv_builtin_text(int index);
 // The callback's text for the key when one is installed, else default_text.
 UnicodeString kv_translate(const char* key, const UnicodeString& default_text);

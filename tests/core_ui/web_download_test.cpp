@@ -1,5 +1,7 @@
 #include "core/ui/web_download.h"
 
+#include "core/Kv_localization.h"
+
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -121,6 +123,31 @@ const Time_Row time_rows[] = {
     {100, 100, 7, 0, 0, 5},
 };
 
+// A language file's text for the downloaded bytes, whatever placeholders it holds.
+const char* bytes_translation = nullptr;
+UnicodeString translated_bytes(const char* key) {
+    return std::strcmp(key, "download.kbytes_downloaded") == 0 ? UnicodeString::from_utf8(bytes_translation)
+                                                               : UnicodeString::from_utf8(key);
+}
+
+struct Translation_Row {
+    const char* translation;
+    // How the window's line begins and ends (the bytes received in between depend on when it
+    // was last shown).
+    const char* begins;
+    const char* ends;
+};
+std::ostream& operator<<(std::ostream& out, const Translation_Row& row) {
+    return out << row.translation;
+}
+const Translation_Row translation_rows[] = {
+    {"Got %d of %d KB", "Got ", " of 300 KB"},
+    // Other placeholders than the built-in text's: the built-in text is shown instead.
+    {"%s of %s KB%n", "Ściągnięto ", " z 300 KB"},
+    {"Got %d KB", "Ściągnięto ", " z 300 KB"},
+    {"100%% of %d, %d KB", "100% of ", ", 300 KB"},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(web_download)
@@ -196,6 +223,31 @@ BOOST_AUTO_TEST_CASE(the_window_shows_the_bytes_received) {
         shown = shown || label->text().endsWith(QStringLiteral(" 300 KB"));
     BOOST_TEST(shown);
     BOOST_TEST(dir.content().size() == 300u * 1024u);
+}
+
+// A translation is never handed to printf as its format: placeholders it has that the built-in
+// text lacks read no arguments that were never passed.
+BOOST_DATA_TEST_CASE(the_window_fills_a_translated_line_as_the_message_boxes_do, bdata::make(translation_rows),
+                     row) {
+    bytes_translation = row.translation;
+    const Kv_Text_Callback previous = kv_text_callback();
+    set_kv_text_callback(translated_bytes);
+    Download_Folder dir;
+    KV_WebDownload download;
+    One_Answer_Server server(http_response("200 OK", QByteArray(300 * 1024, 'x')));
+    const bool done = download.DownloadFile(server.url(), dir.file(), false, 0);
+    set_kv_text_callback(previous);
+    BOOST_TEST(done);
+    QWidget* window = download.progress_window();
+    BOOST_TEST_REQUIRE(window != nullptr);
+    QStringList lines;
+    bool shown = false;
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        lines << label->text();
+        shown = shown || (label->text().startsWith(QString::fromUtf8(row.begins)) &&
+                          label->text().endsWith(QString::fromUtf8(row.ends)));
+    }
+    BOOST_TEST(shown, lines.join(QStringLiteral(" | ")).toStdString());
 }
 
 BOOST_DATA_TEST_CASE(time_left_of_a_download, bdata::make(time_rows), row) {

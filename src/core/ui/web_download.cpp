@@ -1,6 +1,7 @@
 #include "core/ui/web_download.h"
 
 #include "core/Kv_localization.h"
+#include "core/message_format.h"
 #include "core/ui/TSizeForm.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/version_info.h"
@@ -202,13 +203,11 @@ void KV_WebDownload::show_progress(Transfer& t) {
         int minutes = 0;
         int seconds = 0;
         download_time_shown(left, minutes, seconds);
-        form_->label_left->setText(
-            QString::asprintf(to_qstring(kv_text(text_minutes_left)).toUtf8().constData(), minutes, seconds));
+        form_->label_left->setText(to_qstring(kv_text_format(text_minutes_left, {minutes, seconds})));
         t.last_shown_left = left;
     }
-    form_->label->setText(QString::asprintf(to_qstring(kv_text(text_kbytes_downloaded)).toUtf8().constData(),
-                                            static_cast<int>(t.received >> 10),
-                                            static_cast<int>(t.total >> 10)));
+    form_->label->setText(
+        to_qstring(kv_text_format(text_kbytes_downloaded, {t.received >> 10, t.total >> 10})));
     form_->pb->setValue(static_cast<int>(t.total > 0 ? t.received * 1000 / t.total : 0));
     QCoreApplication::processEvents();
 }
