@@ -221,6 +221,13 @@ void Ifc_Location_Bar::release_buttons() {
         b->set_down(false);
 }
 
+void Ifc_Location_Bar::forget_nodes() {
+    current_ = nullptr;
+    tree_kind_ = 0;
+    path_.clear();
+    show_path();
+}
+
 void Ifc_Location_Bar::refresh_texts() {
     for (Bar_Item* b : buttons())
         b->Data = nullptr;

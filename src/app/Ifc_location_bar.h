@@ -36,6 +36,8 @@ public:
     // Moves the bar to node; null does nothing.
     void set_node(Smp_Node* node);
     void release_buttons();
+    // Lets go of the current node and its path: the bar shows nothing until set_node.
+    void forget_nodes();
     // Forgets every button's node so that captions, tips and pictures are read again.
     void refresh_texts();
 

@@ -97,6 +97,14 @@ public:
     const std::vector<std::wstring>& opened_paths() const { return opened_paths_; }
     // Empties the window of the current model.
     void close_model();
+    // Makes every holder of the current model's nodes and products let go of them before they
+    // are freed: the location bar, the measurement and its labels, the selection and hover, the
+    // undo histories, the grids and panels (their checks too), the file moves, turns and splits,
+    // the comparison window and the plug-ins' view of the selection and measurement; with
+    // whole_model (the model itself goes: open, close) also the cutting planes and the view's
+    // product list. Open, close and the deletion of files and revisions call it; whatever comes
+    // to hold nodes is released here as well.
+    void release_model_holders(bool whole_model);
     // True when the current model must stay: a plug-in refuses to let it go, or the user keeps
     // it at the plug-ins' questions about their unsaved data (numbered messages 59 and 57).
     bool close_blocked_by_plugins();
@@ -699,6 +707,8 @@ public:
 private:
     struct Section_State;
     void bind_section_commands();
+    // The file moves, turns and splits that can be undone name files and nodes: they go.
+    void forget_section_history();
     void update_section_controls();
     bool cut_click_in_view(QObject* watched, QEvent* e);
     std::shared_ptr<Section_State> sections_;

@@ -284,12 +284,13 @@ bool Tfrm_ifc_view::show_file_list_window() {
     Revision_List_Hooks hooks;
     hooks.add_file = [this] { btn_add_ifc_on_click(); };
     hooks.add_revision = [this](Ifc_File_Node& base) { btn_open_revision_on_click(&base); };
-    // Files or revisions that went take their products with them: the tables, the trees and the
-    // view are built again from what is left (apply_file_visibility does it once the list closes).
-    hooks.clear_selection = [this] { renderer().selection.clear_selection(); };
+    // Files or revisions that went take their nodes and products with them: everything that holds
+    // them lets go first; the auxiliary trees, the view, the grids and the read-out are made again
+    // from what is left while the list is still open, as they are once it closes.
+    hooks.clear_selection = [this] { release_model_holders(false); };
     hooks.refresh_views = [this](bool) {
-        renderer().selection.clear_selection();
-        renderer().rebuild_product_list();
+        apply_file_visibility();
+        update_measure_results();
     };
     hooks.repaint_grids = [this] {
         for (KV_tree_grid* g : {grid, grid_prop, grid_location})
@@ -298,7 +299,7 @@ bool Tfrm_ifc_view::show_file_list_window() {
     hooks.mark_project_changed = [this] {
         if (model_) model_->project_changed = true;
     };
-    hooks.history = renderer().selection.history;
+    hooks.history = &undo_history();
     // Both lists show the loaded column.
     show_revision_list(this, *model_, std::move(hooks), true);
     return true;

@@ -341,7 +341,6 @@ bool Tfrm_ifc_view::close_blocked_by_plugins() {
 void Tfrm_ifc_view::close_model() {
     plugin_container().on_model_clear();
     set_model_tree(nullptr, nullptr);
-    clear_location_bar();
 }
 
 void Tfrm_ifc_view::show_all_change_states() {

@@ -129,13 +129,8 @@ int compare_storeys(const Smp_Node* a, const Smp_Node* b, int sign) {
 } // namespace
 
 void Tfrm_ifc_view::set_model_tree(std::unique_ptr<Ifc_Tree> model, std::unique_ptr<Lay_Tree> layer_trees) {
-    clear_grids();
-    clear_location_bar();
-    if (relation_panels_) relation_panels_->clear();
-    property_entity_ = nullptr;
-    current_project_ = nullptr;
-    current_node_ = nullptr;
-    renderer().set_tree(nullptr);
+    // Whatever holds the nodes of the model that goes lets go of them first.
+    release_model_holders(true);
     renderer().layer_tree = nullptr;
     // The layer trees point into the model: they go first.
     layer_trees_ = std::move(layer_trees);

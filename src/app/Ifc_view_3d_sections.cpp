@@ -687,24 +687,28 @@ void Tfrm_ifc_view::btn_merge_selectedClick() {
     after_split_change(*this);
 }
 
+void Tfrm_ifc_view::forget_section_history() {
+    if (!sections_) return;
+    Section_State& st = *sections_;
+    st.moves.clear();
+    st.move_count = st.turn_count = 0;
+    rotation_product = nullptr;
+    for (int i = 0; i < undo_history().count(); ++i)
+        if (dynamic_cast<const Split_Undo_Entry*>(undo_history().step(i)) != nullptr) {
+            undo_history().clear();
+            break;
+        }
+    st.model = model();
+}
+
 void Tfrm_ifc_view::update_section_controls() {
     // A refresh during construction comes before the commands are bound.
     if (!sections_) return;
     IfcRenderer& r = renderer();
     const ViewOptions& vo = r.view_options;
     Section_State& st = *sections_;
-    if (st.model != model()) {
-        // The moves, turns and splits named the files and nodes of the model that went.
-        st.moves.clear();
-        st.move_count = st.turn_count = 0;
-        rotation_product = nullptr;
-        for (int i = 0; i < undo_history().count(); ++i)
-            if (dynamic_cast<const Split_Undo_Entry*>(undo_history().step(i)) != nullptr) {
-                undo_history().clear();
-                break;
-            }
-        st.model = model();
-    }
+    // The moves, turns and splits named the files and nodes of a model that went.
+    if (st.model != model()) forget_section_history();
     // The plane list shows every plane; the current one is chosen.
     if (QComboBox* list = st.plane_list) {
         QStringList names;

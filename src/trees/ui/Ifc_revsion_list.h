@@ -10,7 +10,7 @@
 
 class Ifc_File_Node;
 class Ifc_Tree;
-class Ifc_Undo_Redo;
+class KV_Undo_Redo;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -29,7 +29,8 @@ struct Revision_List_Hooks {
     std::function<void()> repaint_grids;
     // The open project has changes to save.
     std::function<void()> mark_project_changed;
-    Ifc_Undo_Redo* history = nullptr;
+    // The undo history cleared before anything is deleted (its entries name nodes).
+    KV_Undo_Redo* history = nullptr;
 };
 
 class Tfrm_revision_list : public TIniForm {

@@ -460,7 +460,7 @@ bool delete_revision(Ifc_Tree& model, Ifc_File_Node& revision) {
 }
 
 int delete_checked_records(Ifc_Tree& model, const std::vector<Ifc_File_Node*>& checked,
-                           Ifc_Undo_Redo* history) {
+                           KV_Undo_Redo* history) {
     if (checked.empty()) return 0;
     if (history != nullptr) history->clear();
     int deleted = 0;

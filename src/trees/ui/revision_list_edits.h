@@ -9,7 +9,7 @@
 
 class Ifc_File_Node;
 class Ifc_Tree;
-class Ifc_Undo_Redo;
+class KV_Undo_Redo;
 
 // Stores the name as the file's user name and shows it as the "Name" of the project node's
 // " Element Specific" set and as the "Project" of the " Location" set of every node below the
@@ -36,4 +36,4 @@ bool delete_revision(Ifc_Tree& model, Ifc_File_Node& revision);
 // Deletes the checked records (from the first down): the undo history is cleared first; files
 // with revisions are left. The number deleted.
 int delete_checked_records(Ifc_Tree& model, const std::vector<Ifc_File_Node*>& checked,
-                           Ifc_Undo_Redo* history);
+                           KV_Undo_Redo* history);

@@ -1,0 +1,48 @@
+// The one place where the window lets go of a model's nodes and products before they are freed.
+#include "app/Ifc_view_3d.h"
+
+#include "app/Ifc_location_bar.h"
+#include "app/plugin_link.h"
+#include "app/relation_panels.h"
+#include "controls/Kv_tree_grid.h"
+#include "core/kv_undo_redo.h"
+#include "render/ifc_renderer.h"
+#include "render/measure_modes.h"
+#include "trees/ifc_undo_redo.h"
+
+void Tfrm_ifc_view::release_model_holders(bool whole_model) {
+    IfcRenderer& r = renderer();
+    // The location bar, the panels and what the window remembers of them.
+    if (location_bar) location_bar->forget_nodes();
+    for (KV_tree_grid* g : {grid, grid_prop, grid_location, grid_classification, grid_relations})
+        if (g != nullptr) {
+            g->ClearChecks();
+            g->setRoot(nullptr);
+        }
+    if (relation_panels_) relation_panels_->clear();
+    property_entity_ = nullptr;
+    current_project_ = nullptr;
+    current_node_ = nullptr;
+    view_selection_at_press_.clear();
+    // The selection, the hover and the transparencies given to products.
+    r.selection.clear_selection();
+    r.selected_nodes.clear();
+    r.hover_list.clear();
+    r.hovered = nullptr;
+    r.alpha_map.clear();
+    // The measurement, its labels and the read-out.
+    r.clear_measurement();
+    r.measure_values = Measure_Label_Values{};
+    rotation_product = nullptr;
+    // The undo histories: their entries name nodes (splits, showing and hiding) and files.
+    undo_history().clear();
+    wheel_entry_ = nullptr;
+    if (r.selection.history != nullptr) r.selection.history->clear();
+    forget_section_history();
+    if (whole_model) r.clear_cutting_planes();
+    // The comparison window and the plug-ins hold what they were last told.
+    hide_comparison();
+    plugin_container().notify_selection_change(nullptr);
+    plugin_container().notify_measure_change();
+    if (whole_model) r.set_tree(nullptr);
+}
