@@ -4,6 +4,7 @@
 
 #include "app/Form_skin.h"
 #include "app/Ifc_location_bar.h"
+#include "platform/dynamic_library.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
 #include "app/relation_panels.h"
@@ -50,9 +51,6 @@
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QVBoxLayout>
 
-#include <dlfcn.h>
-#include <link.h>
-
 Tfrm_ifc_view* frm_ifc_view = nullptr;
 
 namespace {
@@ -68,30 +66,6 @@ bool marker_file_exists(const char* name) {
     return QFileInfo::exists(program_folder() + QLatin1Char('/') + QLatin1String(name));
 }
 
-// Keeps every library of this process whose path holds one of parts loaded until the process
-// ends: later unloads of them do nothing.
-void keep_libraries_loaded(const std::vector<std::string>& parts) {
-    struct Search {
-        const std::vector<std::string>* parts;
-        std::vector<std::string> paths;
-    } search{&parts, {}};
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* data) {
-            auto& s = *static_cast<Search*>(data);
-            const std::string path = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            for (const std::string& part : *s.parts)
-                if (path.find(part) != std::string::npos) {
-                    s.paths.push_back(path);
-                    break;
-                }
-            return 0;
-        },
-        &search);
-    // Asking again for a loaded library with RTLD_NODELETE marks it to stay.
-    for (const std::string& path : search.paths)
-        if (void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
-}
-
 // Whether this process can make an OpenGL context at all (asked once).
 // The context Qt shares among the views answers it when it was made; only without one is a
 // context made to ask.
@@ -100,7 +74,9 @@ bool opengl_available() {
         if (QOpenGLContext* shared = QOpenGLContext::globalShareContext(); shared && shared->isValid())
             return true;
         QOpenGLContext context;
-        return context.create();
+        const bool made = context.create();
+        keep_gl_driver_loaded();
+        return made;
     }();
     return available;
 }
@@ -295,9 +271,7 @@ void Tfrm_ifc_view::build_parts() {
         control.OnRenderReady = [this, ready = std::move(control.OnRenderReady)] {
             if (ready) ready();
             view_gl_ready();
-            // Mesa frees nothing of its driver when the display closes and unloads it; kept to
-            // the end, what it holds stays its own instead of memory lost in no library.
-            keep_libraries_loaded({"/dri/", "libgallium"});
+            keep_gl_driver_loaded();
         };
     } else {
         view->setAutoFillBackground(true);

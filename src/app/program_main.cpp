@@ -1,5 +1,7 @@
 #include "app/program_main.h"
 
+#include "platform/dynamic_library.h"
+
 #include "app/Ifc_view_3d.h"
 #include "app/main_drop_target.h"
 #include "app/plugin_link.h"
@@ -15,6 +17,7 @@
 #include "core/kv_registry.h"
 #include "core/progress_bar.h"
 #include "core/ui/form_placement.h"
+#include "platform/dynamic_library.h"
 #include "platform/folders.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/local_channel.h"
@@ -232,15 +235,17 @@ Program_Run::~Program_Run() {
     if (started_) shut_down();
 }
 
+bool hand_file_to_running_program() {
+    const UnicodeString file = first_file_argument();
+    if (file.is_empty()) return false;
+    const UnicodeString socket = dde_socket_path(program_name, channel_topic, user_runtime_folder());
+    return send_to_running_program(socket, hand_over_text(file), hand_over_timeout_ms) == Hand_Over::delivered;
+}
+
 bool Program_Run::start_up() {
     requested_exit_code = exit_code_ok;
     // A second start with a file gives it to the copy that runs and ends.
-    if (const UnicodeString file = first_file_argument(); !file.is_empty()) {
-        const UnicodeString socket = dde_socket_path(program_name, channel_topic, user_runtime_folder());
-        if (send_to_running_program(socket, hand_over_text(file), hand_over_timeout_ms) ==
-            Hand_Over::delivered)
-            return false;
-    }
+    if (!hand_over_tried_ && hand_file_to_running_program()) return false;
     create_dde_window(program_name, channel_topic);
     create_instance_mutex(); // not tested: a second copy may run beside this one
     QCoreApplication::setApplicationName(QString::fromUtf16(program_name));
@@ -312,8 +317,16 @@ int Program_Run::shut_down() {
 
 int program_main(int argc, char** argv) {
     set_program_arguments(argc, argv);
+    // A second start hands its file over before the window system is opened: making the
+    // application object makes the GL context the views share, which loads the GL driver.
+    {
+        QCoreApplication hand_over(argc, argv);
+        if (hand_file_to_running_program()) return exit_code_ok;
+    }
     QApplication application(argc, argv);
+    keep_gl_driver_loaded();
     Program_Run run(language_folder());
+    run.hand_over_tried();
     if (!run.start_up()) return exit_code_ok;
     run.run();
     return run.shut_down();

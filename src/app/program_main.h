@@ -91,9 +91,17 @@ public:
     int shut_down();
     // The program a restart starts: this program file unless set (tests record the restart).
     void set_restart_program(UnicodeString program) { restart_program_ = std::move(program); }
+    // The file argument was offered to a running copy already (program_main does it before the
+    // window system is opened): start_up does not offer it again.
+    void hand_over_tried() { hand_over_tried_ = true; }
 
 private:
     UnicodeString lang_folder_;
     UnicodeString restart_program_;
     bool started_ = false;
+    bool hand_over_tried_ = false;
 };
+
+// Offers the first file argument to a copy of the program that runs; true when it took it. Needs
+// no window system and loads no GL driver.
+bool hand_file_to_running_program();

@@ -1,6 +1,10 @@
 #include "platform/dynamic_library.h"
 
 #include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <vector>
 
 void* load_library(const UnicodeString& path, UnicodeString* error) {
     // RTLD_LOCAL: two plug-ins may export the same entry-point names, and each
@@ -20,4 +24,23 @@ void* library_symbol(void* module, const char* name) {
 
 void free_library(void* module) {
     if (module != nullptr) ::dlclose(module);
+}
+
+void keep_gl_driver_loaded() {
+    static const char* const parts[] = {"libGLX_mesa", "libEGL_mesa", "/dri/", "libgallium", "libglapi"};
+    std::vector<std::string> paths;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            const std::string path = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            for (const char* part : parts)
+                if (path.find(part) != std::string::npos) {
+                    static_cast<std::vector<std::string>*>(data)->push_back(path);
+                    break;
+                }
+            return 0;
+        },
+        &paths);
+    // Asking again for a loaded library with RTLD_NODELETE marks it to stay.
+    for (const std::string& path : paths)
+        if (void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) ::dlclose(handle);
 }

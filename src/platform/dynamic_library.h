@@ -12,3 +12,9 @@ void* load_library(const UnicodeString& path, UnicodeString* error = nullptr);
 void* library_symbol(void* module, const char* name);
 // Unloads a module load_library gave; null is ignored.
 void free_library(void* module);
+
+// Keeps the OpenGL driver this process has loaded so far (the vendor GLX and EGL libraries, Mesa's
+// DRI drivers and Gallium) loaded until the process ends: Mesa unloads its driver when the display
+// closes without freeing what it holds, and the leak report then finds memory of no library,
+// which no suppression by name matches. Called wherever GL may first have been loaded.
+void keep_gl_driver_loaded();

@@ -258,7 +258,8 @@ BOOST_AUTO_TEST_CASE(a_second_model_opened_after_selecting_measuring_cutting_and
     BOOST_TEST_REQUIRE(QDir::cleanPath(QString::fromStdWString(w.current_file_name)) ==
                        QDir::cleanPath(QString::fromStdString(slab)));
     run.frame();
-    w.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/second_model_opened.png"));
+    QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+    BOOST_TEST(w.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/second_model_opened.png")));
     // Nothing of the first model stays: no path in the location bar, no measurement, selection,
     // plane, undo step or grid row of it.
     BOOST_TEST(w.location_bar->current_node() == nullptr);

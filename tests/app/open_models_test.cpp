@@ -290,16 +290,9 @@ void open_from(Entry entry, const std::string& path) {
         BOOST_TEST(program.ui.showed(37));
     } else {
         Program_Started program;
-        QProcess second;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        second.setProcessEnvironment(environment);
-        second.start(QStringLiteral(TESSALINE_PROGRAM), {QString::fromStdString(path)});
-        BOOST_TEST_REQUIRE(second.waitForStarted(10000));
-        while (second.state() != QProcess::NotRunning)
-            if (!second.waitForFinished(10)) QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        BOOST_TEST(second.exitCode() == 0);
+        const Second_Start second({QString::fromStdString(path)});
+        BOOST_TEST_REQUIRE(second.started);
+        BOOST_TEST(second.ended_well(), second.report());
         check_model_shown(*frm_ifc_view, path);
     }
 }
