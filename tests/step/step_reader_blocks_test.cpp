@@ -156,17 +156,27 @@ const Faults_Row faults_rows[] = {
      "IFCNOSUCHTHING"},
 };
 
-// The splits a read may take: in order (the reading thread and two parsers) and in chunks.
-struct Split {
-    std::size_t chunk_bytes;
-    unsigned threads;
-};
-constexpr Split read_splits[] = {{0, 1}, {4096, 3}};
-constexpr int reads_per_split = 6;
-// Puts the split back to its default when a test ends, however it ends.
-struct Default_Split {
-    ~Default_Split() { set_step_read_split(0, 0); }
-};
+// Reads the text several times in order (the reading thread and two parsers) and several times in
+// chunks by three threads, each time into a fresh table, and hands each read to check.
+template <class Check> void read_in_every_split(const std::string& text, Check check) {
+    struct Split {
+        std::size_t chunk_bytes;
+        unsigned threads;
+    };
+    // Puts the split back to its default however the test ends.
+    struct Default_Split {
+        ~Default_Split() { set_step_read_split(0, 0); }
+    } restore;
+    int reads = 0;
+    for (const Split split : {Split{0, 1}, Split{4096, 3}})
+        for (int i = 0; i < 6; ++i, ++reads) {
+            set_step_read_split(split.chunk_bytes, split.threads);
+            Step_Read_Fixture f;
+            BOOST_TEST_CONTEXT("read " << reads) {
+                check(f, f.read_memory(text));
+            }
+        }
+}
 
 } // namespace
 
@@ -176,19 +186,13 @@ BOOST_DATA_TEST_CASE(the_first_fault_in_the_file_names_the_failure_whatever_the_
                      bdata::make(faults_rows), row) {
     std::string text = step_file(section_with(row.changes));
     if (row.cut) text.resize(text.rfind("ENDSEC;") - 10);
-    Default_Split restore;
-    int reads = 0;
-    for (const Split split : read_splits)
-        for (int i = 0; i < reads_per_split; ++i, ++reads) {
-            set_step_read_split(split.chunk_bytes, split.threads);
-            Step_Read_Fixture f;
-            BOOST_TEST(f.read_memory(text) == 2);
-            const std::string message = step_error_text().to_utf8();
-            BOOST_TEST(message.find(row.message) != std::string::npos, "read " << reads << ": " << message);
-            BOOST_TEST(message.find(row.not_message) == std::string::npos,
-                       "read " << reads << ": " << message);
-            BOOST_TEST(f.table.count() == 0u);
-        }
+    read_in_every_split(text, [&](const Step_Read_Fixture& f, int result) {
+        BOOST_TEST(result == 2);
+        const std::string message = step_error_text().to_utf8();
+        BOOST_TEST(message.find(row.message) != std::string::npos, message);
+        BOOST_TEST(message.find(row.not_message) == std::string::npos, message);
+        BOOST_TEST(f.table.count() == 0u);
+    });
 }
 
 // A reference to a missing record numbered above every record is given its id when the thread that
@@ -196,19 +200,14 @@ BOOST_DATA_TEST_CASE(the_first_fault_in_the_file_names_the_failure_whatever_the_
 BOOST_AUTO_TEST_CASE(the_table_has_a_slot_for_every_id_whatever_the_threads) {
     const std::string text =
         step_file(section_with({{1100, "#N=IFCWALL(#999999);"}, {2500, "#N=IFCWALL(#999998,#1);"}}));
-    Default_Split restore;
-    int reads = 0;
-    for (const Split split : read_splits)
-        for (int i = 0; i < reads_per_split; ++i, ++reads) {
-            set_step_read_split(split.chunk_bytes, split.threads);
-            Step_Read_Fixture f;
-            BOOST_TEST_REQUIRE(f.read_memory(text) == 0);
-            // 2500 records and two missing ones: ids 1 to 2502.
-            BOOST_TEST(f.table.count() == 2503u, "read " << reads);
-            BOOST_TEST(f.table.record_count() == 2500u);
-            BOOST_TEST(f.table.at(2502) == nullptr);
-            BOOST_TEST(uint32_t{f.table.at(2500)->number} == 2500u);
-        }
+    read_in_every_split(text, [](const Step_Read_Fixture& f, int result) {
+        BOOST_TEST_REQUIRE(result == 0);
+        // 2500 records and two missing ones: ids 1 to 2502.
+        BOOST_TEST(f.table.count() == 2503u);
+        BOOST_TEST(f.table.record_count() == 2500u);
+        BOOST_TEST(f.table.at(2502) == nullptr);
+        BOOST_TEST(uint32_t{f.table.at(2500)->number} == 2500u);
+    });
 }
 
 BOOST_DATA_TEST_CASE(records_read_alike_on_either_side_of_a_block_end, bdata::make(block_rows), row) {
