@@ -348,7 +348,7 @@ public:
         }
         {
             std::unique_lock<std::mutex> guard(lock_);
-            waiting_.push_back(block); // within the capacity reserved: a thread adds one at most
+            waiting_.push_back(block);
             if (storing_ || block->sequence != next_) {
                 // Timed: a read that ends early need not bring the block in turn.
                 stored_.wait_for(guard, std::chrono::milliseconds(100),
