@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -50,6 +51,18 @@ constexpr std::size_t header_piece_size = std::size_t{1} << 16;
 // Blocks of memory kept touched ahead of the record pool and the parameter arena.
 constexpr std::size_t touched_blocks_ahead = 4;
 
+// Where a record is, for the messages that name it.
+struct Record_Ref {
+    std::string_view text;
+    uint32_t record_number;
+    bool entity;
+};
+
+struct Parsed_Record {
+    Step_Entity* record;
+    Record_Ref ref;
+};
+
 // A run of records on its way from the reading thread to a parsing thread: their texts as
 // Ifc_Buffered_File::read_record prepares them, back to back in one text, and where each one
 // lies. The reading thread only splits the input; a block's parser makes its records, decodes
@@ -73,6 +86,11 @@ struct Record_Block {
     std::vector<Span> spans;
     std::size_t entities = 0;
     std::size_t source_end = 0; // where its last record ends in the input (progress of a read in chunks)
+    // A read in order: the block's place among its blocks, its records once parsed (up to a bad one)
+    // and the failure it ends with, all kept until the blocks before it are stored (Block_Turns).
+    uint64_t sequence = 0;
+    std::vector<Parsed_Record> parsed;
+    Held_Step_Failure failure;
 
     Record_Block() {
         text.reserve(text_limit + 4096);
@@ -85,6 +103,9 @@ struct Record_Block {
         spans.clear();
         entities = 0;
         source_end = 0;
+        sequence = 0;
+        parsed.clear();
+        failure.clear();
         if (text.capacity() > kept_capacity) {
             text.shrink_to_fit();
             text.reserve(text_limit + 4096);
@@ -176,17 +197,20 @@ void free_make_entities() {
 
 std::mutex step_record_table_lock;
 
+// Fails the read; a thread that holds its failure (Step_Failure_Hold) only marks that failure.
 void fail_read() {
+    if (Held_Step_Failure* held = held_step_failure()) {
+        held->failed = true;
+        return;
+    }
     int expected = 0;
     step_error_code.compare_exchange_strong(expected, step_read_failed);
 }
 
-// Where a record is, for the messages that name it.
-struct Record_Ref {
-    std::string_view text;
-    uint32_t record_number;
-    bool entity;
-};
+// After a failure: the other threads take no more blocks (not while the failure is held).
+void stop_parsing() {
+    if (held_step_failure() == nullptr) ring().set_done();
+}
 
 // A record that cannot be parsed or stored fails the read and names itself.
 void report_bad_record(const Record_Ref& ref) {
@@ -194,7 +218,7 @@ void report_bad_record(const Record_Ref& ref) {
     append_step_error_text(
         detail::format_text(detail::reader_text(Reader_Text::bad_format_line),
                             {ref.record_number, step_record_text_for_message(ref.text, ref.entity)}));
-    ring().set_done();
+    stop_parsing();
 }
 
 // A failure whose text names the record's number and start.
@@ -203,11 +227,19 @@ void report_record_failure(Reader_Text reason, const Record_Ref& ref) {
     set_step_error_text_if_empty(
         detail::format_text(detail::reader_text(reason),
                             {ref.record_number, step_record_text_for_message(ref.text, ref.entity)}));
-    ring().set_done();
+    stop_parsing();
 }
 
-// Parses one record; none when the read has failed.
-Step_Entity* handle_record(Step_Parser& parser, const Record_Ref& ref, Step_Entity* storage) {
+void fail_with_second_project() {
+    fail_read();
+    set_step_error_text_if_empty(detail::reader_text(Reader_Text::more_than_one_project));
+    stop_parsing();
+}
+
+// Parses one record; none when the read has failed. A second IfcProject fails it here when
+// check_project is set (else the caller checks, in the file's order).
+Step_Entity* handle_record(Step_Parser& parser, const Record_Ref& ref, Step_Entity* storage,
+                           bool check_project) {
     if (!ref.entity) { // a record inside DATA that does not start with "#"
         report_bad_record(ref);
         return nullptr;
@@ -215,23 +247,21 @@ Step_Entity* handle_record(Step_Parser& parser, const Record_Ref& ref, Step_Enti
     Step_Entity* record = parser.parse_record(ref.text, storage, ref.record_number);
     if (!record) {
         fail_read();
-        ring().set_done();
+        stop_parsing();
         return nullptr;
     }
-    if (record->type_code == IfcProject && !first_project_pending.exchange(false)) {
-        fail_read();
-        set_step_error_text_if_empty(detail::reader_text(Reader_Text::more_than_one_project));
-        ring().set_done();
+    if (check_project && record->type_code == IfcProject && !first_project_pending.exchange(false)) {
+        fail_with_second_project();
         return nullptr;
     }
     return record;
 }
 
 // Parses one record; none when the read has failed or stopped.
-Step_Entity* parse_one(Step_Parser& parser, const Record_Ref& ref, Step_Entity* storage) {
+Step_Entity* parse_one(Step_Parser& parser, const Record_Ref& ref, Step_Entity* storage, bool check_project) {
     if (step_error_code != 0) return nullptr;
     try {
-        return handle_record(parser, ref, storage);
+        return handle_record(parser, ref, storage, check_project);
     } catch (const std::bad_alloc&) {
         // One file too large for the memory fails its own read; the program and the
         // other models go on.
@@ -242,14 +272,9 @@ Step_Entity* parse_one(Step_Parser& parser, const Record_Ref& ref, Step_Entity* 
     return nullptr;
 }
 
-struct Parsed_Record {
-    Step_Entity* record;
-    Record_Ref ref;
-};
-
 // Stores a block's records under one taking of the table's lock; false after a
 // duplicate number, which fails the read.
-bool store_records(const std::vector<Parsed_Record>& parsed) {
+bool store_records(std::span<const Parsed_Record> parsed) {
     const Parsed_Record* duplicate = nullptr;
     try {
         std::lock_guard<std::mutex> guard(step_record_table_lock);
@@ -270,6 +295,123 @@ bool store_records(const std::vector<Parsed_Record>& parsed) {
     return false;
 }
 
+// The blocks of a read in order are parsed by three threads in any order; they are stored in the
+// file's order. A block parsed before its turn waits here until the blocks before it are stored. The
+// records are then stored, and checked for a second IfcProject and for a number used twice, as a
+// read by one thread would meet them, and the read fails at its first bad record in the file, with
+// that record's message, whichever thread met which bad record first. A failure read or parsed out
+// of turn is held with its block (Held_Step_Failure) until the block's turn.
+class Block_Turns {
+public:
+    // At the start of a read in order.
+    void reset() {
+        std::lock_guard<std::mutex> guard(lock_);
+        waiting_.clear();
+        waiting_.reserve(most_waiting + 8);
+        issued_ = 0;
+        next_ = 0;
+        storing_ = false;
+        first_failed_.store(no_failure, std::memory_order_relaxed);
+    }
+    // The blocks still waiting after a read that ended early go back to the free list.
+    void release_waiting() {
+        std::vector<Record_Block*> left;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            left.swap(waiting_);
+        }
+        for (Record_Block* b : left) // the free list's lock, after this one is released
+            release_block(b);
+    }
+    // Wakes the threads that wait for their turn (the read is over).
+    void wake() {
+        { std::lock_guard<std::mutex> guard(lock_); }
+        stored_.notify_all();
+    }
+    // The reading thread numbers each block it hands on.
+    void number(Record_Block& block) { block.sequence = issued_++; }
+    // Whether a block before this one is known to fail: its records need not be parsed, and the
+    // reading thread reads no further.
+    bool after_failure(uint64_t sequence) const {
+        return sequence > first_failed_.load(std::memory_order_acquire);
+    }
+    bool failure_known() const { return first_failed_.load(std::memory_order_acquire) != no_failure; }
+
+    // Takes the block (parsed, or left unparsed after a failure before it): stores it and the
+    // blocks waiting after it once its turn has come. A thread far ahead of the block in turn waits
+    // here, so that the blocks kept stay few.
+    void commit(Record_Block* block) {
+        if (block->failure.failed) {
+            uint64_t known = first_failed_.load(std::memory_order_relaxed);
+            while (block->sequence < known && !first_failed_.compare_exchange_weak(known, block->sequence)) {
+            }
+        }
+        {
+            std::unique_lock<std::mutex> guard(lock_);
+            waiting_.push_back(block);
+            if (storing_ || block->sequence != next_) {
+                // Timed: a read that ends early need not bring the block in turn.
+                stored_.wait_for(guard, std::chrono::milliseconds(100),
+                                 [&] { return waiting_.size() <= most_waiting || step_error_code != 0; });
+                return;
+            }
+            storing_ = true;
+        }
+        for (;;) {
+            Record_Block* in_turn = nullptr;
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                const auto found = std::find_if(waiting_.begin(), waiting_.end(),
+                                                [&](const Record_Block* b) { return b->sequence == next_; });
+                if (found == waiting_.end()) {
+                    storing_ = false;
+                    return;
+                }
+                in_turn = *found;
+                waiting_.erase(found);
+                ++next_;
+            }
+            stored_.notify_all();
+            store_in_turn(*in_turn);
+            release_block(in_turn);
+        }
+    }
+
+private:
+    static constexpr uint64_t no_failure = ~uint64_t{0};
+    static constexpr std::size_t most_waiting = 32;
+
+    static void store_in_turn(Record_Block& block) {
+        if (step_error_code != 0) return; // a failure before it, or a cancel
+        const std::vector<Parsed_Record>& parsed = block.parsed;
+        std::size_t good = 0;
+        while (good < parsed.size() &&
+               !(parsed[good].record->type_code == IfcProject && !first_project_pending.exchange(false)))
+            ++good;
+        if (good > 0 && !store_records({parsed.data(), good})) return;
+        if (good < parsed.size()) {
+            fail_with_second_project();
+        } else if (block.failure.failed) {
+            block.failure.give_texts();
+            fail_read();
+            stop_parsing();
+        }
+    }
+
+    std::mutex lock_; // taken alone, never with another
+    std::condition_variable stored_;
+    std::vector<Record_Block*> waiting_;
+    uint64_t issued_ = 0; // the reading thread's
+    uint64_t next_ = 0;
+    bool storing_ = false; // a thread stores the blocks in turn
+    std::atomic<uint64_t> first_failed_{no_failure};
+};
+
+Block_Turns& turns() {
+    static Block_Turns t;
+    return t;
+}
+
 // What one thread needs to parse blocks, kept from block to block.
 class Block_Parser {
 public:
@@ -279,36 +421,15 @@ public:
         storage_.reserve(Record_Block::record_limit);
     }
 
-    // From now on the records parsed go to the end of *kept instead of the record table (a read
-    // in chunks stores them once their ids are final); null: to the table again.
+    // From now on the records parsed go to the end of *kept (a read in chunks stores them once their
+    // ids are final); null: none kept.
     void keep_records_in(std::vector<Step_Entity*>* kept) { kept_ = kept; }
 
-    // Parses and stores (or keeps) the block's records; false once the read has failed.
+    // A read in chunks: parses the block's records to the end of the kept ones; false once the read
+    // has failed.
     bool parse(const Record_Block& block) {
-        if (step_error_code != 0 || block.spans.empty()) return step_error_code == 0;
-        storage_.resize(block.entities);
-        try {
-            new_step_records(storage_.data(), storage_.size());
-        } catch (const std::bad_alloc&) {
-            const Record_Block::Span& s = block.spans.front();
-            report_record_failure(Reader_Text::out_of_memory_in_record,
-                                  {block.record_text(s), s.record_number, s.entity});
-            return false;
-        }
-        parsed_.clear();
-        bool ok = true;
-        std::size_t next = 0;
-        for (const Record_Block::Span& s : block.spans) {
-            const Record_Ref ref{block.record_text(s), s.record_number, s.entity};
-            Step_Entity* record = parse_one(parser_, ref, s.entity ? storage_[next++] : nullptr);
-            if (!record) {
-                ok = false;
-                break;
-            }
-            parsed_.push_back({record, ref});
-        }
-        if (parsed_.empty()) return ok;
-        if (kept_ == nullptr) return store_records(parsed_) && ok;
+        const bool ok = parse_records(block, parsed_, true);
+        if (kept_ == nullptr) return ok;
         try {
             for (const Parsed_Record& p : parsed_)
                 kept_->push_back(p.record);
@@ -319,7 +440,51 @@ public:
         return ok;
     }
 
+    // A read in order: parses the block's records, holding a failure with the block, unless a block
+    // before it fails, and hands the block to its turn (Block_Turns), which owns it from then on.
+    // False once the read has failed or stopped.
+    bool parse_in_turn(Record_Block* block) {
+        if (!turns().after_failure(block->sequence)) {
+            // A failure of a record goes before the one the reading thread met after the block's records.
+            Held_Step_Failure after_records = std::move(block->failure);
+            block->failure.clear();
+            {
+                Step_Failure_Hold hold(block->failure);
+                parse_records(*block, block->parsed, false);
+            }
+            if (!block->failure.failed) block->failure = std::move(after_records);
+        }
+        turns().commit(block);
+        return step_error_code == 0;
+    }
+
 private:
+    // Parses the block's records into parsed, up to a record that fails; false when one fails or the
+    // read has failed or stopped.
+    bool parse_records(const Record_Block& block, std::vector<Parsed_Record>& parsed, bool check_project) {
+        parsed.clear();
+        if (step_error_code != 0 || block.spans.empty()) return step_error_code == 0;
+        storage_.resize(block.entities);
+        try {
+            new_step_records(storage_.data(), storage_.size());
+            parsed.reserve(block.spans.size());
+        } catch (const std::bad_alloc&) {
+            const Record_Block::Span& s = block.spans.front();
+            report_record_failure(Reader_Text::out_of_memory_in_record,
+                                  {block.record_text(s), s.record_number, s.entity});
+            return false;
+        }
+        std::size_t next = 0;
+        for (const Record_Block::Span& s : block.spans) {
+            const Record_Ref ref{block.record_text(s), s.record_number, s.entity};
+            Step_Entity* record =
+                parse_one(parser_, ref, s.entity ? storage_[next++] : nullptr, check_project);
+            if (!record) return false;
+            parsed.push_back({record, ref});
+        }
+        return true;
+    }
+
     std::vector<Step_Entity*>* kept_ = nullptr;
     Step_Parser parser_;
     std::vector<Parsed_Record> parsed_;
@@ -338,9 +503,7 @@ void step_parse_thread(int index) {
         }
         if (!block) return; // empty and done
         r.not_full.notify_one();
-        const bool ok = parser.parse(*block);
-        release_block(block);
-        if (!ok) return;
+        if (!parser.parse_in_turn(block)) return;
     }
 }
 
@@ -361,6 +524,7 @@ public:
     Parse_Threads& operator=(const Parse_Threads&) = delete;
     void join() {
         ring().set_done();
+        turns().wake();
         threads_.clear(); // std::jthread joins when destroyed
     }
 
@@ -372,8 +536,12 @@ private:
 // end of input, a cancel or a record past its bounds).
 bool read_into_block(Ifc_Buffered_File& input, Record_Block& block) {
     const std::size_t start = block.text.size();
-    const int r = input.append_record(block.text);
+    const uint32_t before = input.record_count();
+    int r = input.append_record(block.text);
     const uint32_t number = input.record_count();
+    // A record that the input's end cut before its ";" is where the file was cut: it is not read as
+    // a record (whose fault would then be the message, or none).
+    if ((r == step_record_entity || r == step_record_other) && number == before) r = step_record_end;
     if (r == step_record_entity || r == step_record_other) {
         const std::string_view text(block.text.data() + start, block.text.size() - start);
         if (r == step_record_other && text == "ENDSEC;") {
@@ -407,6 +575,7 @@ bool read_into_block(Ifc_Buffered_File& input, Record_Block& block) {
 // oldest block itself instead of waiting. False when the read is over.
 bool push_block(Record_Block* block, Block_Parser& own) {
     Circ_Str_Buffer& r = ring();
+    turns().number(*block);
     for (;;) {
         Record_Block* oldest;
         {
@@ -418,9 +587,7 @@ bool push_block(Record_Block* block, Block_Parser& own) {
             }
             oldest = r.pop();
         }
-        const bool ok = own.parse(*oldest);
-        release_block(oldest);
-        if (!ok) break;
+        if (!own.parse_in_turn(oldest)) break;
     }
     if (block) {
         release_block(block);
@@ -439,10 +606,7 @@ void parse_what_is_left(Block_Parser& own) {
             std::lock_guard<std::mutex> guard(r.lock);
             block = r.pop();
         }
-        if (!block) return;
-        const bool ok = own.parse(*block);
-        release_block(block);
-        if (!ok) return;
+        if (!block || !own.parse_in_turn(block)) return;
     }
 }
 
@@ -456,9 +620,14 @@ void produce_records(Ifc_Buffered_File& input) {
     std::unique_ptr<Record_Block, Release_Block> block(acquire_block());
     bool more = true;
     while (more) {
-        more = read_into_block(input, *block) && step_error_code == 0;
-        if (!more && step_error_code != 0) break;
-        if ((!more || block->full()) && !block->spans.empty()) {
+        {
+            // A failure met here comes after the block's records: it is held with them.
+            Step_Failure_Hold hold(block->failure);
+            more = read_into_block(input, *block);
+        }
+        if (step_error_code != 0) break; // a cancel, or a failure of a block handed on
+        more = more && !turns().failure_known();
+        if ((!more || block->full()) && (!block->spans.empty() || block->failure.failed)) {
             if (!push_block(block.release(), own)) break;
             if (more) block.reset(acquire_block());
         }
@@ -488,6 +657,7 @@ struct Data_Section_Cleanup {
     Data_Section_Cleanup& operator=(const Data_Section_Cleanup&) = delete;
     ~Data_Section_Cleanup() {
         drain_ring();
+        turns().release_waiting();
         free_make_entities();
         free_step_id_map();
     }
@@ -582,6 +752,10 @@ void number_ids_by_file_number(Step_Record_Table& table, uint32_t threads) {
         if ((records[slot] = table.at(slot)) != nullptr && new_ids[slot] != slot) table.store(slot, nullptr);
     for (uint32_t slot = 1; slot < records.size(); ++slot)
         if (records[slot] != nullptr && new_ids[slot] != slot) table.store(new_ids[slot], records[slot]);
+    // The table holds a slot for every id, so that its count is the same however the threads took
+    // their turns: a reference to a missing record, numbered above every record, may have been
+    // given an id before some of the records were.
+    if (last != 0 && last >= table.count()) table.store(last, nullptr);
 }
 
 // How the data section of an input in memory is shared out (set_step_read_split); 0: the defaults.
@@ -675,7 +849,6 @@ struct Data_Chunk {
     std::vector<Step_Entity*> parsed; // its entity records in the file's order, not yet in the table
     std::vector<uint32_t> ids;        // their ids by file number, once given
     uint32_t first_most = 0;          // the highest id the parse gave one of them
-    uint32_t most_number = 0;         // and the highest file number among them
 };
 
 // What a thread keeps from chunk to chunk: its block, and its parser with a string pool of its own.
@@ -759,9 +932,8 @@ void read_chunk(const Data_Source& data, Data_Chunk& chunk, Chunk_Reader& reader
     parse_block();
     // The records are still in this thread's cache.
     for (const Step_Entity* r : chunk.parsed) {
-        const uint32_t id = r->id, number = r->number; // packed members, by value
+        const uint32_t id = r->id; // a packed member, by value
         chunk.first_most = std::max(chunk.first_most, id);
-        chunk.most_number = std::max(chunk.most_number, number);
     }
 }
 
@@ -782,24 +954,22 @@ void undo_read_in_chunks(const UnicodeString& error_before) {
 // chunks in turn and give their records and references the new ids, noting each record's id beside
 // it; the calling thread stores the records in the file's order from those notes alone (reading the
 // records themselves, which other threads wrote last, costs a cache miss each), a chunk as soon as it
-// is noted, and takes chunks itself while it waits. The table's count stays what storing the records
-// at the ids the parse gave them and then moving them made it. False when two records have one number
-// or memory runs out: the read in order then gives the message.
+// is noted, and takes chunks itself while it waits. The table's count is the number of ids and one, as
+// after a read in order. False when two records have one number or memory runs out: the read in order
+// then gives the message.
 bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers) {
     New_Ids ranks;
     Step_Id_Map& map = current_step_id_map();
     const bool renumber = ranks.rank(map, workers);
     const std::span<const uint32_t> new_ids = ranks.ids();
-    uint32_t most = 0, most_number = 0;
+    uint32_t most = 0;
     std::size_t records = 0;
     for (const Data_Chunk& c : chunks) {
         most = std::max(most, c.first_most);
-        most_number = std::max(most_number, c.most_number);
         records += c.parsed.size();
     }
-    // The new ids rise with the file numbers: the highest number has the highest of them.
-    if (const uint32_t id = map.find(most_number); renumber && id < new_ids.size())
-        most = std::max(most, new_ids[id]);
+    // A slot for every id, as the read in order leaves the table.
+    if (renumber) most = ranks.last();
     const std::unique_ptr<std::atomic<bool>[]> noted(new std::atomic<bool>[chunks.size()]);
     for (std::size_t k = 0; k < chunks.size(); ++k)
         noted[k].store(false, std::memory_order_relaxed);
@@ -953,6 +1123,7 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
 int read_data_section(Ifc_Buffered_File& input) {
     reset_step_id_map();
     ring().reset();
+    turns().reset();
     Data_Section_Cleanup cleanup;
     bool in_order = false;
     {
@@ -1073,6 +1244,9 @@ int read_step_file(Ifc_File& file, const void* block, std::size_t size) {
     if (result != step_read_ok) {
         step_error_code = result;
         reading_file_path.clear();
+        // A failed read leaves no records: the ones it stored before it stopped, and their ids,
+        // depend on how the threads took their turns.
+        step_record_table->release();
     }
     return result;
 }

@@ -22,7 +22,10 @@ constexpr int step_read_cancelled = 3; // the user pressed stop in the load prog
 // every path. Records, parameters and strings stay until free_step_records.
 // Calling (GUI) thread; one read at a time. Throws nothing: a file that needs more
 // memory than there is, or that passes one of the bounds of step_record_text.h,
-// fails (2) with a text naming the record.
+// fails (2) with a text naming the record. A file with several faults fails with
+// the first of them in the file's order, whatever the threads; a failed or
+// cancelled read leaves the table empty. After a read the table's count is the
+// number of ids the read gave and one.
 int read_step_file(Ifc_File& file, const void* block = nullptr, std::size_t size = 0);
 
 // Reads the header records up to DATA into the file's lists and returns the

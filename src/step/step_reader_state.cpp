@@ -12,21 +12,66 @@ namespace {
 std::mutex error_text_lock;
 UnicodeString error_text;
 std::atomic<bool> error_shown{false};
+thread_local Held_Step_Failure* held_failure = nullptr;
+
+void apply_text(UnicodeString& to, const Held_Step_Failure::Text& t) {
+    if (t.append)
+        to += t.text;
+    else if (to.is_empty())
+        to = t.text;
+}
 } // namespace
 
 UnicodeString step_error_text() {
+    if (held_failure != nullptr) {
+        UnicodeString held;
+        for (const Held_Step_Failure::Text& t : held_failure->texts)
+            apply_text(held, t);
+        return held;
+    }
     std::lock_guard<std::mutex> guard(error_text_lock);
     return error_text;
 }
 
 void set_step_error_text_if_empty(const UnicodeString& text) {
+    if (held_failure != nullptr) {
+        held_failure->texts.push_back({text, false});
+        return;
+    }
     std::lock_guard<std::mutex> guard(error_text_lock);
     if (error_text.is_empty()) error_text = text;
 }
 
 void append_step_error_text(const UnicodeString& text) {
+    if (held_failure != nullptr) {
+        held_failure->texts.push_back({text, true});
+        return;
+    }
     std::lock_guard<std::mutex> guard(error_text_lock);
     error_text += text;
+}
+
+void Held_Step_Failure::give_texts() const {
+    std::lock_guard<std::mutex> guard(error_text_lock);
+    for (const Text& t : texts)
+        apply_text(error_text, t);
+}
+
+void Held_Step_Failure::clear() {
+    texts.clear();
+    failed = false;
+}
+
+Step_Failure_Hold::Step_Failure_Hold(Held_Step_Failure& into) : outer_(held_failure) {
+    held_failure = &into;
+}
+
+Step_Failure_Hold::~Step_Failure_Hold() {
+    held_failure = outer_;
+}
+
+Held_Step_Failure* held_step_failure() {
+    return held_failure;
 }
 
 void clear_step_error_text() {

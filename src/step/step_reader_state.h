@@ -5,6 +5,7 @@
 #include "platform/unicode_string.h"
 
 #include <atomic>
+#include <vector>
 
 // 0 while all is well, 2 after an error, 3 after a cancel; every stage of the
 // read stops at its next check once it is not 0.
@@ -18,6 +19,36 @@ UnicodeString step_error_text();
 void set_step_error_text_if_empty(const UnicodeString& text);
 void append_step_error_text(const UnicodeString& text);
 void clear_step_error_text();
+// A failure whose texts are held back: the error texts a thread set while it held it, in order, each
+// to be set if the read's text is still empty or appended to it, and whether the thread failed the read.
+struct Held_Step_Failure {
+    struct Text {
+        UnicodeString text;
+        bool append;
+    };
+    std::vector<Text> texts;
+    bool failed = false;
+
+    // Sets the texts as they would have been set had they not been held.
+    void give_texts() const;
+    void clear();
+};
+// While an object lives, the error texts its thread sets (and the step_error_text it sees) go to the
+// held failure instead of the read's: a parsing thread keeps the failure of a bad record until the
+// records before it are known to be good, so that the read's message names its first bad record.
+class Step_Failure_Hold {
+public:
+    explicit Step_Failure_Hold(Held_Step_Failure& into);
+    ~Step_Failure_Hold();
+    Step_Failure_Hold(const Step_Failure_Hold&) = delete;
+    Step_Failure_Hold& operator=(const Step_Failure_Hold&) = delete;
+
+private:
+    Held_Step_Failure* outer_;
+};
+// The failure this thread holds now; null when it holds none.
+Held_Step_Failure* held_step_failure();
+
 // Set when the reader has shown the failure in a box of its own (an unreadable start, an unknown
 // schema), so that the caller shows no second one; cleared with the error text.
 void mark_step_error_shown();

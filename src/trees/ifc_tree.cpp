@@ -236,6 +236,16 @@ bool may_place_under(const Smp_Node* parent, const Smp_Node* child) {
     return true;
 }
 
+bool may_place_or_drop(const Smp_Node* parent, Ifc_Tree_Node* child) {
+    if (may_place_under(parent, child)) return true;
+    // A product's second node is registered and listed in second_parent_pairs, which the check
+    // of several parents reads: only the unregistered copy of another node is ours to free.
+    if (child != nullptr && child->parent() == nullptr && child->tree() == nullptr &&
+        child->get_product() == nullptr && node_table_lookup(child->step_id) != child)
+        delete child;
+    return false;
+}
+
 Ifc_Product* Product_Walker::first_in_tree(const Ifc_Tree& tree) {
     bounded = 0;
     current = tree.first();

@@ -142,6 +142,10 @@ Ifc_Tree_Node* second_parent_node(Ifc_Tree_Node* node);
 // project at the top of the tree). A refused placement is left out, so that a cycle is broken at
 // the relationship that would close it.
 bool may_place_under(const Smp_Node* parent, const Smp_Node* child);
+// may_place_under, for a child that tree_node_for_record or second_parent_node just gave: when
+// the placement is refused (or parent is null) a copy that no table holds is deleted here, as
+// nothing else would free it; registered nodes are left to delete_unplaced_nodes.
+bool may_place_or_drop(const Smp_Node* parent, Ifc_Tree_Node* child);
 
 // Visits the products of a tree, or of one file's subtree, in tree order.
 struct Product_Walker {

@@ -55,7 +55,7 @@ void nest_in_alignment(Ifc_Alignment& alignment, Ifc_Node& nested, const Step_En
         if (placed != nullptr && placed->parent() != nullptr) return;
     }
     Ifc_Tree_Node* child = tree_node_for_record(&record);
-    if (may_place_under(parent, child)) parent->add_child(child);
+    if (may_place_or_drop(parent, child)) parent->add_child(child);
 }
 
 // Ports are never placed by containment; with show_ports on, a nested port shows (as a further
@@ -66,7 +66,7 @@ void show_nested_port(const Ifc_Node* relating, const Step_Entity& port) {
     Ifc_Tree_Node* node = tree_node_by_id(static_cast<int32_t>(port.id));
     if (parent == nullptr || node == nullptr || parent == node) return;
     Ifc_Tree_Node* shown = second_parent_node(node);
-    if (may_place_under(parent, shown)) parent->add_child(shown);
+    if (may_place_or_drop(parent, shown)) parent->add_child(shown);
 }
 
 template <typename Layout> bool nest_segment(Ifc_Node* relating, Ifc_Node& nested) {

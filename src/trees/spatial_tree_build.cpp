@@ -82,7 +82,7 @@ void place_related(const char* name, Ifc_Tree_Node* parent, const Step_Entity& r
     const uint32_t count = record.list_count(list);
     for (uint32_t j = 0; j < count; ++j) {
         Ifc_Tree_Node* child = tree_node_for_record(record.get_list_referenced_record(list, j));
-        if (!may_place_under(parent, child)) continue;
+        if (!may_place_or_drop(parent, child)) continue;
         parent->add_child(child);
         if (name != nullptr) trace_related(child->entity);
     }
@@ -107,7 +107,7 @@ void apply_rel_contained_in_spatial_structure(const Step_Entity& record) {
         const Step_Entity* element = record.get_list_referenced_record(4, j);
         if (element == nullptr || never_contained(element->type_code)) continue;
         Ifc_Tree_Node* child = tree_node_for_record(element);
-        if (!may_place_under(structure, child)) continue;
+        if (!may_place_or_drop(structure, child)) continue;
         structure->add_child(child);
         trace_related(child->entity);
     }
@@ -119,7 +119,7 @@ void apply_rel_voids_element(const Step_Entity& record) {
     if (element == nullptr) return;
     Ifc_Tree_Node* opening = tree_node_for_record(record.get_referenced_record(5));
     trace_relation("IfcRelVoidsElement", element->entity);
-    if (may_place_under(element, opening)) {
+    if (may_place_or_drop(element, opening)) {
         element->add_child(opening);
         trace_related(opening->entity);
     }
@@ -129,7 +129,7 @@ void apply_rel_voids_element(const Step_Entity& record) {
 void apply_rel_projects_element(const Step_Entity& record) {
     Ifc_Tree_Node* element = tree_node_by_id(record.get_reference_id(4));
     Ifc_Tree_Node* feature = tree_node_for_record(record.get_referenced_record(5));
-    if (may_place_under(element, feature)) element->add_child(feature);
+    if (may_place_or_drop(element, feature)) element->add_child(feature);
 }
 
 void apply_rel_defines_by_properties(const Step_Entity& record) {
@@ -253,8 +253,10 @@ void apply_rel_defines_by_type(const Step_Entity& record, Root_Casts& casts) {
         Ifc_Tree_Node* type_node = tree_node_for_record(type);
         if (type_node == nullptr) continue;
         Ifc_Tree_Node* object = tree_node_by_id(id);
-        if (object == nullptr) return;
-        if (!may_place_under(object, type_node)) continue;
+        if (!may_place_or_drop(object, type_node)) {
+            if (object == nullptr) return;
+            continue;
+        }
         object->Ifc_Tree_Node::add_child(type_node);
         Ifc_Root* root = casts.root_of(object->entity);
         if (root == nullptr || type_node->entity == nullptr) continue;

@@ -17,6 +17,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bdata = boost::unit_test::data;
@@ -101,9 +102,113 @@ std::ostream& operator<<(std::ostream& os, const Block_Row& r) {
 const Block_Row block_rows[] = {{1, 0},    {1023, 0},  {1024, 0},   {1025, 0},
                                 {3000, 1}, {3000, 40}, {2600, 200}, {24000, 180}};
 
+// The data section of 2500 records with some of them written anew ("#N" stands for the number).
+std::string section_with(const std::vector<std::pair<int, std::string>>& changes) {
+    std::string section = data_section(2500, 30);
+    for (const auto& [number, record] : changes) {
+        const std::string start = "#" + std::to_string(number) + "=";
+        const std::size_t at = section.find(start);
+        std::string text = record;
+        if (const std::size_t n = text.find("#N"); n != std::string::npos)
+            text.replace(n, 2, start.substr(0, start.size() - 1));
+        section.replace(at, section.find('\n', at) - at, text);
+    }
+    return section;
+}
+
+// Files with more than one fault, in blocks that different threads parse: the message is the first
+// fault's in the file's order.
+struct Faults_Row {
+    const char* what;
+    std::vector<std::pair<int, std::string>> changes;
+    bool cut;                // the file ends inside its last record, with no ENDSEC;
+    const char* message;     // the message holds this
+    const char* not_message; // and not this
+};
+std::ostream& operator<<(std::ostream& os, const Faults_Row& r) {
+    return os << r.what;
+}
+const Faults_Row faults_rows[] = {
+    {"a bad record in the last block of a cut file",
+     {{2400, "#N=IFCNOSUCHTHING('x');"}},
+     true,
+     "#2400=IFCNOSUCHTHING",
+     "truncated"},
+    {"two bad records in the first and the last block",
+     {{20, "#N=IFCNOSUCHTHING('first');"}, {2300, "#N=IFCNOSUCHTHING('last');"}},
+     false,
+     "#20=IFCNOSUCHTHING",
+     "#2300"},
+    {"a number used again in the last block",
+     {{2300, "#30=IFCSLAB('again');"}},
+     false,
+     "#30=IFCSLAB('again');",
+     "IFCNOSUCHTHING"},
+    {"a second project after a bad record",
+     {{10, "#N=IFCPROJECT($);"}, {1500, "#N=IFCNOSUCHTHING($);"}, {2400, "#N=IFCPROJECT($);"}},
+     false,
+     "#1500=IFCNOSUCHTHING",
+     "IfcProject"},
+    {"a bad record after a second project",
+     {{10, "#N=IFCPROJECT($);"}, {1200, "#N=IFCPROJECT($);"}, {2400, "#N=IFCNOSUCHTHING($);"}},
+     false,
+     "more than one IfcProject",
+     "IFCNOSUCHTHING"},
+};
+
+// Reads the text several times in order (the reading thread and two parsers) and several times in
+// chunks by three threads, each time into a fresh table, and hands each read to check.
+template <class Check> void read_in_every_split(const std::string& text, Check check) {
+    struct Split {
+        std::size_t chunk_bytes;
+        unsigned threads;
+    };
+    // Puts the split back to its default however the test ends.
+    struct Default_Split {
+        ~Default_Split() { set_step_read_split(0, 0); }
+    } restore;
+    int reads = 0;
+    for (const Split split : {Split{0, 1}, Split{4096, 3}})
+        for (int i = 0; i < 6; ++i, ++reads) {
+            set_step_read_split(split.chunk_bytes, split.threads);
+            Step_Read_Fixture f;
+            BOOST_TEST_CONTEXT("read " << reads) {
+                check(f, f.read_memory(text));
+            }
+        }
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(step_reader_blocks)
+
+BOOST_DATA_TEST_CASE(the_first_fault_in_the_file_names_the_failure_whatever_the_threads,
+                     bdata::make(faults_rows), row) {
+    std::string text = step_file(section_with(row.changes));
+    if (row.cut) text.resize(text.rfind("ENDSEC;") - 10);
+    read_in_every_split(text, [&](const Step_Read_Fixture& f, int result) {
+        BOOST_TEST(result == 2);
+        const std::string message = step_error_text().to_utf8();
+        BOOST_TEST(message.find(row.message) != std::string::npos, message);
+        BOOST_TEST(message.find(row.not_message) == std::string::npos, message);
+        BOOST_TEST(f.table.count() == 0u);
+    });
+}
+
+// A reference to a missing record numbered above every record is given its id when the thread that
+// parses it meets it, before or after the records of the other blocks.
+BOOST_AUTO_TEST_CASE(the_table_has_a_slot_for_every_id_whatever_the_threads) {
+    const std::string text =
+        step_file(section_with({{1100, "#N=IFCWALL(#999999);"}, {2500, "#N=IFCWALL(#999998,#1);"}}));
+    read_in_every_split(text, [](const Step_Read_Fixture& f, int result) {
+        BOOST_TEST_REQUIRE(result == 0);
+        // 2500 records and two missing ones: ids 1 to 2502.
+        BOOST_TEST(f.table.count() == 2503u);
+        BOOST_TEST(f.table.record_count() == 2500u);
+        BOOST_TEST(f.table.at(2502) == nullptr);
+        BOOST_TEST(uint32_t{f.table.at(2500)->number} == 2500u);
+    });
+}
 
 BOOST_DATA_TEST_CASE(records_read_alike_on_either_side_of_a_block_end, bdata::make(block_rows), row) {
     const std::string section = data_section(row.records, row.pad);

@@ -46,7 +46,7 @@ double walk(const Step_Entity& r) {
     return sum;
 }
 
-// What a read left: its result, its message and each record's slot, number and type.
+// What a read left: its result, its message, the table's count and each record's slot, number and type.
 std::vector<uint64_t> read_summary(const uint8_t* data, size_t size) {
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope(ui);
@@ -62,6 +62,7 @@ std::vector<uint64_t> read_summary(const uint8_t* data, size_t size) {
     for (char16_t c : message.str())
         summary.push_back(c);
     if (result == step_read_ok) {
+        summary.push_back(table.count());
         for (uint32_t id = 0; id < table.count(); ++id)
             if (const Step_Entity* r = table.at(id)) {
                 sink = sink + walk(*r);
@@ -78,7 +79,7 @@ std::vector<uint64_t> read_summary(const uint8_t* data, size_t size) {
 } // namespace
 
 // Each input is read in order and then in small chunks by three threads: both reads must leave the
-// same records and the same message.
+// same records, count and message.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     set_step_read_split(0, 1);
     const std::vector<uint64_t> in_order = read_summary(data, size);

@@ -16,9 +16,22 @@
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_file.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <ostream>
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define WITH_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WITH_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef WITH_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
 
 using namespace trees_test;
 
@@ -73,9 +86,50 @@ struct Silent_Settings {
     Ifc_Config* saved = nullptr;
 };
 
+// The wall's type, placed under the wall by the first relation of each row.
+const char* wall_type = "#300=IFCWALLTYPE('2Xj8ZrZ0nB8fKq2b8d0300',#5,'WT-300',$,$,$,$,$,$,.STANDARD.);\n";
+
+// Type relations that ask for a second node of the placed wall type for an object that has no node.
+struct Unplaced_Copy_Row {
+    const char* what;
+    const char* relations;
+};
+std::ostream& operator<<(std::ostream& out, const Unplaced_Copy_Row& row) {
+    return out << row.what;
+}
+const Unplaced_Copy_Row unplaced_copy_rows[] = {
+    {"type of the wall and a missing record",
+     "#301=IFCRELDEFINESBYTYPE('2Xj8ZrZ0nB8fKq2b8d0301',#5,$,$,(#70,#999),#300);\n"},
+    {"type of the wall and a record without a node",
+     "#301=IFCRELDEFINESBYTYPE('2Xj8ZrZ0nB8fKq2b8d0301',#5,$,$,(#70,#5,#70),#300);\n"},
+};
+
+// Whether memory that nothing points to is left now (always false without the leak checker).
+bool leaks_now() {
+#ifdef WITH_LEAK_CHECKER
+    return __lsan_do_recoverable_leak_check() != 0;
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(multiple_parents)
+
+BOOST_DATA_TEST_CASE(a_second_node_that_cannot_be_placed_is_freed,
+                     boost::unit_test::data::make(unplaced_copy_rows), row) {
+    {
+        Recording_Ui_Services ui;
+        Built built(ui);
+        BOOST_TEST_REQUIRE(built.load(small_building_with(std::string(wall_type) + row.relations)) ==
+                           model_load_ok);
+        const std::vector<Ifc_Tree_Node*> types = nodes_of_type(built.tree, IfcWallType);
+        BOOST_TEST_REQUIRE(types.size() == 1u);
+        BOOST_TEST(types[0]->parent() == nodes_of_type(built.tree, IfcWall).at(0));
+    }
+    BOOST_TEST(!leaks_now());
+}
 
 BOOST_AUTO_TEST_CASE(a_wall_in_two_storeys_stays_in_the_second_and_the_first_forgets_its_empty_group) {
     Recording_Ui_Services ui;
