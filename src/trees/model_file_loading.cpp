@@ -18,6 +18,7 @@
 #include "geometry/face_pool.h"
 #include "geometry/tessellation.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/core/model_object_pool.h"
 #include "model/registry/ifc_entity_table.h"
 #include "platform/processes.h"
 #include "step/ifc_file.h"
@@ -220,7 +221,12 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     // The entities and the tree hold all the geometry build and the property stages read: the
     // reader's records, parameters and texts (several times the file's size) become spare
     // blocks for the meshes and nodes still to come instead of staying beside them.
-    if (!keep_records) free_step_records();
+    if (!keep_records) {
+        free_step_records();
+        // Beyond what the meshes and nodes of a model of this size take, they are memory held
+        // for nothing until the load ends.
+        trim_spare_blocks(4 + model_object_block_count() / 2);
+    }
     if (!options.build_meshes) {
         tree.geometry_built = 1;
         return model_load_ok;
