@@ -7,6 +7,10 @@
 // as the viewer makes them). With --stages 1 a second line gives each stage of the loading
 // thread: wall seconds and that thread's own CPU seconds (stage=wall/cpu).
 // With --beside 0 the property stages run after the geometry build, not beside it.
+// With --then FILE2 the first model is closed and FILE2 opened in the same process, as the viewer
+// replaces one model by another, and a second line gives the resident memory with FILE2 open:
+// rss_after_replace_mb=R; beside rss_open_mb of FILE2 loaded alone it shows what the first model
+// left behind.
 #include "bench_support.h"
 
 #include "core/ui_services.h"
@@ -32,6 +36,7 @@ struct Load_Result {
     unsigned products = 0, with_geometry = 0;
     unsigned long long triangles = 0;
     double seconds = 0, cpu_seconds = 0;
+    double rss_open_mb = 0; // resident with the model open
     Model_Load_Stage_Times stages;
     Parallel_Creation_Report entities;
 };
@@ -54,6 +59,7 @@ Load_Result load_once(const char* path, int entity_threads, bool beside) {
     out.stages = report.stages;
     out.entities = report.entities;
     if (out.result != model_load_ok) return out;
+    out.rss_open_mb = rss_mb();
     out.products = report.geometry.products;
     out.with_geometry = report.geometry.with_geometry;
     for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
@@ -97,9 +103,14 @@ int main(int argc, char** argv) {
     int entity_threads = -1;
     bool stages = false;
     bool beside = true;
+    const char* then = nullptr;
     bool usable = argc >= 2 && argc % 2 == 0;
     for (int i = 2; usable && i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
+        if (flag == "--then") {
+            then = argv[i + 1];
+            continue;
+        }
         const int value = std::atoi(argv[i + 1]);
         if (flag == "--cycles" && value > 0)
             cycles = value;
@@ -114,7 +125,7 @@ int main(int argc, char** argv) {
     }
     if (!usable) {
         std::fprintf(stderr,
-                     "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0]\n");
+                     "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] [--then FILE2]\n");
         return 2;
     }
     Recording_Ui_Services ui;
@@ -131,9 +142,19 @@ int main(int argc, char** argv) {
                         cycle, r.seconds, r.cpu_seconds, rss_mb(), peak_rss_mb());
         else
             std::printf("products=%u with_geometry=%u triangles=%llu seconds=%.3f cpu_seconds=%.3f "
-                        "peak_rss_mb=%.0f\n",
-                        r.products, r.with_geometry, r.triangles, r.seconds, r.cpu_seconds, peak_rss_mb());
+                        "peak_rss_mb=%.0f rss_open_mb=%.0f\n",
+                        r.products, r.with_geometry, r.triangles, r.seconds, r.cpu_seconds, peak_rss_mb(),
+                        r.rss_open_mb);
         if (stages) print_stages(r);
+    }
+    if (then != nullptr) {
+        const Load_Result r = load_once(then, entity_threads, beside);
+        if (r.result != model_load_ok) {
+            std::fprintf(stderr, "load_model: result %d\n", r.result);
+            return 1;
+        }
+        std::printf("products=%u triangles=%llu seconds=%.3f rss_after_replace_mb=%.0f peak_rss_mb=%.0f\n",
+                    r.products, r.triangles, r.seconds, r.rss_open_mb, peak_rss_mb());
     }
     return 0;
 }

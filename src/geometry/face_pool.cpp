@@ -18,7 +18,7 @@ namespace {
 // The chunks of one block fill a large page: a first touch then faults a whole block in at once
 // where the system gives large pages, instead of 37 small pages a chunk.
 constexpr std::size_t chunk_bytes = Face_Pool::chunk_faces * sizeof(Face);
-constexpr std::size_t block_bytes = std::size_t{1} << 21;
+constexpr std::size_t block_bytes = Face_Pool::block_bytes;
 static_assert(chunk_bytes <= block_bytes);
 static_assert(std::is_trivially_default_constructible_v<Face> && std::is_trivially_destructible_v<Face>,
               "faces live in raw blocks");
@@ -39,13 +39,21 @@ Face_Pool::~Face_Pool() {
         free_large_block(block.memory, block.bytes);
 }
 
+void Face_Pool::set_block_store(Take_Block take, Keep_Block keep) {
+    std::lock_guard<std::mutex> guard(lock_);
+    take_block_ = take;
+    keep_block_ = keep;
+}
+
 void Face_Pool::make_ready(std::unique_lock<std::mutex>& lock, std::size_t chunks) {
+    const Take_Block take = take_block_;
     lock.unlock();
     const std::size_t wanted = (chunks * chunk_bytes + block_bytes - 1) / block_bytes * block_bytes;
     const std::size_t made = wanted / chunk_bytes;
     void* memory = nullptr;
     try {
-        memory = allocate_large_block(wanted);
+        if (wanted == block_bytes && take != nullptr) memory = take();
+        if (memory == nullptr) memory = allocate_large_block(wanted);
     } catch (...) {
         lock.lock();
         throw;
@@ -157,6 +165,29 @@ void Face_Pool::give_back_chain(Face* first, Face* last, std::size_t count) {
     last->next = free_head_;
     free_head_ = first;
     free_count_ += count;
+}
+
+bool Face_Pool::release_if_all_free() {
+    std::vector<Block> blocks;
+    Keep_Block keep = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        keep = keep_block_;
+        const std::size_t made = chunks_.empty() ? 0 : (chunks_.size() - 1) * chunk_faces + used_in_last_chunk_;
+        if (blocks_.empty() || free_count_ != made) return false;
+        blocks.swap(blocks_);
+        chunks_.clear();
+        ready_.clear();
+        used_in_last_chunk_ = chunk_faces;
+        free_head_ = nullptr;
+        free_count_ = 0;
+    }
+    for (const Block& block : blocks)
+        if (keep != nullptr)
+            keep(block.memory, block.bytes);
+        else
+            free_large_block(block.memory, block.bytes);
+    return true;
 }
 
 std::size_t Face_Pool::allocated() const {

@@ -33,6 +33,19 @@ public:
     // The faces from first to last through next, count of them, back under one taking of the lock.
     void give_back_chain(Face* first, Face* last, std::size_t count);
 
+    // Where blocks of one large page come from and go to besides the system: the store of blocks
+    // a finished reader left (touched already) when the program has one. take gives a block of
+    // block_bytes aligned to its size, or null; keep takes one back. Any thread, any time.
+    using Take_Block = void* (*)() noexcept;
+    using Keep_Block = void (*)(void*, std::size_t) noexcept;
+    static constexpr std::size_t block_bytes = std::size_t{1} << 21;
+    void set_block_store(Take_Block take, Keep_Block keep);
+
+    // When every face made is back on the free list (the last model closed), gives all the
+    // pool's memory back to the system and starts again from nothing; true when it did. A
+    // closed large model's faces were otherwise kept for good.
+    bool release_if_all_free();
+
     // Faces made so far (in chunks) and faces on the free list; for tests and statistics.
     std::size_t allocated() const;
     std::size_t free_count() const;
@@ -53,6 +66,8 @@ private:
     std::vector<Block> blocks_; // the memory of all chunks
     Face* free_head_ = nullptr;
     std::size_t free_count_ = 0;
+    Take_Block take_block_ = nullptr;
+    Keep_Block keep_block_ = nullptr;
 };
 
 // The one pool of the program. It is never destroyed, so that solids destroyed during exit

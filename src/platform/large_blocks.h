@@ -5,9 +5,10 @@
 #include <cstddef>
 
 // A block of at least bytes, aligned to 2 MiB, that the system is asked to back
-// with large pages where it can: on virtual machines a first touch of every 4 KiB
-// page costs tens of microseconds, and a large model's reader touches hundreds of
-// megabytes. Zero-filled. Throws std::bad_alloc. Any thread.
+// with large pages where it can once the blocks mapped together are large (hundreds
+// of megabytes): on virtual machines a first touch of every 4 KiB page costs tens of
+// microseconds, but a large page costs 2 MiB of memory however little of it is used.
+// Zero-filled. Throws std::bad_alloc. Any thread.
 void* allocate_large_block(std::size_t bytes);
 // Asks the system to back a block of allocate_large_block with memory now, so that its first
 // writes do not fault; its contents stay as they are. Only a hint (nothing happens where the

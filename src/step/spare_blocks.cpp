@@ -2,6 +2,7 @@
 
 #include "platform/large_blocks.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -64,6 +65,33 @@ std::size_t spare_block_count() noexcept {
     Spare_Blocks& s = spare();
     std::lock_guard<std::mutex> hold(s.lock);
     return s.blocks.size();
+}
+
+void trim_spare_blocks(std::size_t keep) noexcept {
+    std::vector<unsigned char*> freed;
+    {
+        Spare_Blocks& s = spare();
+        std::lock_guard<std::mutex> hold(s.lock);
+        if (s.blocks.size() <= keep) return;
+        const std::size_t count = s.blocks.size() - keep;
+        try {
+            freed.reserve(count);
+        } catch (...) {
+            return; // kept as they are
+        }
+        // The first kept are the last taken.
+        for (std::size_t i = 0; i < count; ++i)
+            freed.push_back(static_cast<unsigned char*>(s.blocks[i]));
+        s.blocks.erase(s.blocks.begin(), s.blocks.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    std::sort(freed.begin(), freed.end());
+    for (std::size_t i = 0; i < freed.size();) {
+        std::size_t j = i + 1;
+        while (j < freed.size() && freed[j] == freed[j - 1] + spare_block_bytes)
+            ++j;
+        free_large_block(freed[i], (j - i) * spare_block_bytes);
+        i = j;
+    }
 }
 
 bool add_touched_spare_block() noexcept {

@@ -18,6 +18,10 @@ void keep_spare_blocks(void* block, std::size_t bytes) noexcept;
 void* take_spare_block() noexcept;
 // Blocks kept now.
 std::size_t spare_block_count() noexcept;
+// Gives every kept block beyond the `keep` kept last back to the system, neighbouring blocks in
+// one call: once a model is loaded or closed, what no store took is memory the process holds
+// for nothing. Any thread.
+void trim_spare_blocks(std::size_t keep) noexcept;
 // Makes a block of spare_block_bytes, gives every small page of it its first touch and keeps
 // it; false when the system gives no memory. Any thread: the touchers of the reader and of the
 // model objects make their blocks so.

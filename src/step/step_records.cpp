@@ -258,9 +258,14 @@ uint8_t* alloc_step_bytes(std::size_t n) {
 }
 
 void release_step_storage() {
-    {
-        std::lock_guard<std::mutex> guard(record_pool_lock);
-        step_record_pool().reset();
+    // The texts' blocks are kept first and the records' last: kept blocks are taken again (and
+    // left when they are trimmed) last first, and the records' and parameters' blocks were
+    // written whole, where a text arena's last block is often only begun.
+    Reader_Pools& pools = reader_pools();
+    for (std::size_t k = 0; k < pools.arenas.size(); ++k) {
+        std::lock_guard<std::mutex> guard(pools.locks[k]);
+        if (k == 0) pools.pooled.clear();
+        pools.arenas[k].release();
     }
     Param_Arena& a = param_arena();
     {
@@ -268,10 +273,8 @@ void release_step_storage() {
         a.release();
     }
     storage_generation.value.fetch_add(1, std::memory_order_acq_rel);
-    Reader_Pools& pools = reader_pools();
-    for (std::size_t k = 0; k < pools.arenas.size(); ++k) {
-        std::lock_guard<std::mutex> guard(pools.locks[k]);
-        if (k == 0) pools.pooled.clear();
-        pools.arenas[k].release();
+    {
+        std::lock_guard<std::mutex> guard(record_pool_lock);
+        step_record_pool().reset();
     }
 }

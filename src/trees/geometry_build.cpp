@@ -259,7 +259,9 @@ bool run_on_workers(
 // Runs work(item, worker index) for the items [0, count) on the workers of one stage, each item
 // claimed by the next free worker in the items' order; false when stopped. The calling thread
 // only watches: it asks for a stop after every item done, as a feeder would between items, and
-// once stopped the workers claim nothing more. A stage of few long items fed through a short
+// once stopped the workers claim nothing more. It is woken once for every hundredth of the items
+// (as often as the progress shows) and for the last: a wake-up for every item done cost a
+// stage of thousands of small items more than a tenth of its time. A stage of few long items fed through a short
 // stack lost its workers whenever the feeder, on a core of its own no more, waited for a turn to
 // refill it. work must not throw.
 template <typename Work> bool claim_on_workers(std::size_t count, Build_Progress& progress, Work work) {
@@ -267,6 +269,7 @@ template <typename Work> bool claim_on_workers(std::size_t count, Build_Progress
     std::atomic<std::size_t> finished{0};
     std::atomic<bool> stopping{false};
     bool stopped = false;
+    const std::size_t wake_step = std::max<std::size_t>(1, count / 100);
     {
         Stage<int> stage;
         stage.start(progress.workers(), [&](Work_Stack<int>&, int index) {
@@ -274,8 +277,8 @@ template <typename Work> bool claim_on_workers(std::size_t count, Build_Progress
                 const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
                 if (i >= count) break;
                 work(i, index);
-                finished.fetch_add(1, std::memory_order_release);
-                finished.notify_one();
+                const std::size_t done = finished.fetch_add(1, std::memory_order_release) + 1;
+                if (done % wake_step == 0 || done == count) finished.notify_one();
             }
         });
         std::size_t asked = 0;

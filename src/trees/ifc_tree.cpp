@@ -16,9 +16,16 @@
 
 #include "model/registry/ifc_entity_registry.h"
 
+#include "geometry/face_pool.h"
+#include "step/spare_blocks.h"
+#include <malloc.h>
 #include <algorithm>
 
 Dptr_vct<TNODE_pair> second_parent_pairs;
+
+// Kept blocks left for the next model (its reader's first blocks) when a model is loaded or
+// closed; the rest goes back to the system.
+constexpr std::size_t spare_blocks_between_models = 4;
 
 namespace {
 
@@ -49,6 +56,12 @@ Ifc_Tree::Ifc_Tree() {
     nodes.grow(model_table_capacity);
 }
 
+void give_back_free_memory() noexcept {
+    OpenGL::face_pool().release_if_all_free();
+    trim_spare_blocks(spare_blocks_between_models);
+    malloc_trim(0);
+}
+
 Ifc_Tree::~Ifc_Tree() {
     clear();
     if (current_entity_table == &entities) current_entity_table = nullptr;
@@ -60,8 +73,10 @@ Ifc_Tree::~Ifc_Tree() {
     // Owners of property nodes let the nodes go of the entities they show, which the table may
     // have freed already, before deleting them (see the owners' destructors).
     entities.delete_all();
-    // A closed model's blocks serve the next model whatever the sizes of its objects.
+    // A closed model's blocks serve the next model whatever the sizes of its objects; beyond
+    // the few its first objects take, they and the heap's free memory go back to the system.
     release_free_model_blocks();
+    give_back_free_memory();
 }
 
 void Ifc_Tree::clear() {

@@ -15,12 +15,15 @@
 
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
+#include "geometry/face_pool.h"
 #include "geometry/tessellation.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/core/model_object_pool.h"
 #include "model/registry/ifc_entity_table.h"
 #include "platform/processes.h"
 #include "step/ifc_file.h"
 #include "step/ifc_progress_bar.h"
+#include "step/spare_blocks.h"
 #include "step/step_reader.h"
 
 #include <algorithm>
@@ -200,7 +203,7 @@ bool properties_beside_geometry(const Model_Load_Options& options, const Geometr
 }
 
 int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& table,
-                         const Model_Load_Options& options, Model_Load_Report& report) {
+                         const Model_Load_Options& options, Model_Load_Report& report, bool keep_records) {
     Model_Load_Stage_Times& stages = report.stages;
     Stage_Clock clock(stages.entities);
     tree.prepare_tables(table.count());
@@ -215,6 +218,15 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     if (report.tree_result != tree_build_ok) return report.tree_result;
     clock.mark(stages.parents);
     check_multiple_parents(tree);
+    // The entities and the tree hold all the geometry build and the property stages read: the
+    // reader's records, parameters and texts (several times the file's size) become spare
+    // blocks for the meshes and nodes still to come instead of staying beside them.
+    if (!keep_records) {
+        free_step_records();
+        // Beyond what the meshes and nodes of a model of this size take, they are memory held
+        // for nothing until the load ends.
+        trim_spare_blocks(4 + model_object_block_count() / 2);
+    }
     if (!options.build_meshes) {
         tree.geometry_built = 1;
         return model_load_ok;
@@ -269,6 +281,8 @@ void release_unplaced_nodes(Ifc_Tree& tree) {
 int build_file(Ifc_Tree& tree, Ifc_File& file, const Model_Load_Options& options, Model_Load_Report* report,
                const std::function<int(Ifc_Tree&)>& after_build, const void* block, std::size_t size) {
     Model_Build_Scope building(tree.build_state);
+    // The meshes' faces take the blocks the reader leaves once the entities and the tree are made.
+    OpenGL::face_pool().set_block_store(take_spare_block, keep_spare_blocks);
     Model_Load_Report local;
     Model_Load_Report& out = report != nullptr ? *report : local;
     Step_Record_Store table;
@@ -278,7 +292,8 @@ int build_file(Ifc_Tree& tree, Ifc_File& file, const Model_Load_Options& options
         file, table,
         [&] {
             reading.reset();
-            built = build_loaded_records(tree, file, table, options, out);
+            // What runs after the build (a merge) reads the records.
+            built = build_loaded_records(tree, file, table, options, out, static_cast<bool>(after_build));
             if (built == model_load_ok && after_build) built = after_build(tree);
         },
         block, size);
@@ -299,6 +314,8 @@ int build_file(Ifc_Tree& tree, Ifc_File& file, const Model_Load_Options& options
     } else if (block == nullptr) {
         report_unread_zip_entries(file);
     }
+    // The reader's blocks that the model's objects did not take, and the heap it freed.
+    give_back_free_memory();
     return result;
 }
 

@@ -1,4 +1,5 @@
 #include "geometry/face_pool.h"
+#include "platform/large_blocks.h"
 #include "geometry/solid.h"
 
 #include <boost/test/unit_test.hpp>
@@ -285,6 +286,59 @@ BOOST_AUTO_TEST_CASE(faces_of_threads_with_their_own_lists_all_return_to_the_poo
             s.clear_faces();
     }).join();
     BOOST_TEST(OpenGL::face_pool().free_count() == free_before + made);
+}
+
+// The blocks a pool takes from its store go back there only once every face it made is free.
+namespace {
+std::vector<void*> stored_blocks;
+std::vector<void*> kept_blocks;
+void* take_stored_block() noexcept {
+    if (stored_blocks.empty()) return nullptr;
+    void* block = stored_blocks.back();
+    stored_blocks.pop_back();
+    return block;
+}
+void keep_block(void* block, std::size_t bytes) noexcept {
+    BOOST_TEST(bytes == OpenGL::Face_Pool::block_bytes);
+    kept_blocks.push_back(block);
+}
+} // namespace
+
+BOOST_AUTO_TEST_CASE(a_pool_gives_its_blocks_to_its_store_once_every_face_is_free_and_not_before) {
+    stored_blocks = {allocate_large_block(OpenGL::Face_Pool::block_bytes)};
+    kept_blocks.clear();
+    void* const stored = stored_blocks.front();
+    {
+        OpenGL::Face_Pool pool;
+        pool.set_block_store(take_stored_block, keep_block);
+        BOOST_TEST(!pool.release_if_all_free()); // nothing made yet
+        OpenGL::Face* first = pool.take_chain(3000);
+        BOOST_TEST_REQUIRE(first != nullptr);
+        // The first block came from the store.
+        const auto* at = reinterpret_cast<const unsigned char*>(first);
+        BOOST_TEST((at >= static_cast<unsigned char*>(stored) &&
+                    at < static_cast<unsigned char*>(stored) + OpenGL::Face_Pool::block_bytes));
+        BOOST_TEST(stored_blocks.empty());
+        OpenGL::Face* one = pool.take();
+        OpenGL::Face* last = first;
+        while (last->next != nullptr)
+            last = last->next;
+        pool.give_back_chain(first, last, 3000);
+        BOOST_TEST(!pool.release_if_all_free()); // one face still out
+        BOOST_TEST(kept_blocks.empty());
+        pool.give_back(one);
+        BOOST_TEST(pool.release_if_all_free());
+        BOOST_TEST(kept_blocks.size() == 1u);
+        BOOST_TEST(kept_blocks.front() == stored);
+        BOOST_TEST(pool.allocated() == 0u);
+        BOOST_TEST(pool.free_count() == 0u);
+        // It starts again from nothing.
+        OpenGL::Face* again = pool.take();
+        BOOST_TEST(again != nullptr);
+        BOOST_TEST(pool.allocated() == 1u);
+    }
+    for (void* block : kept_blocks)
+        free_large_block(block, OpenGL::Face_Pool::block_bytes);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -76,6 +76,30 @@ BOOST_AUTO_TEST_CASE(a_kept_block_comes_back_as_pieces_first_piece_first) {
     BOOST_TEST(take_spare_block() == nullptr);
 }
 
+BOOST_AUTO_TEST_CASE(a_trim_keeps_the_blocks_kept_last_and_gives_back_the_rest) {
+    drain_spare_blocks();
+    // Two neighbouring runs and a single block: each run goes back in one call.
+    auto* run = static_cast<unsigned char*>(allocate_large_block(3 * spare_block_bytes));
+    keep_spare_blocks(run, 3 * spare_block_bytes);
+    void* single = allocate_large_block(spare_block_bytes);
+    keep_spare_blocks(single, spare_block_bytes);
+    auto* last = static_cast<unsigned char*>(allocate_large_block(2 * spare_block_bytes));
+    std::memset(last, 0x33, 2 * spare_block_bytes);
+    keep_spare_blocks(last, 2 * spare_block_bytes);
+    BOOST_TEST_REQUIRE(spare_block_count() == 6u);
+    trim_spare_blocks(2);
+    BOOST_TEST(spare_block_count() == 2u);
+    for (int piece = 0; piece < 2; ++piece) {
+        auto* taken = static_cast<unsigned char*>(take_spare_block());
+        BOOST_TEST(taken == last + piece * spare_block_bytes);
+        BOOST_TEST(taken[0] == 0x33);
+        free_large_block(taken, spare_block_bytes);
+    }
+    BOOST_TEST(take_spare_block() == nullptr);
+    trim_spare_blocks(0); // nothing kept: nothing to do
+    BOOST_TEST(spare_block_count() == 0u);
+}
+
 BOOST_AUTO_TEST_CASE(blocks_above_the_bound_are_given_back) {
     drain_spare_blocks();
     constexpr std::size_t pieces = 80;

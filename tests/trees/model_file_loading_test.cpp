@@ -16,6 +16,7 @@
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_file.h"
 #include "step/ifc_progress_bar.h"
+#include "step/spare_blocks.h"
 
 #include "core/hashes.h"
 
@@ -234,6 +235,18 @@ BOOST_AUTO_TEST_CASE(small_building_loads_with_its_tree_properties_and_meshes) {
     BOOST_TEST(model.report.geometry.products == 5u);
     BOOST_TEST(model.report.geometry.with_geometry == 2u);
     BOOST_TEST(!model_is_being_built());
+}
+
+// What the reader leaves and the model's objects do not take goes back to the system when the
+// load ends, and a closed model's blocks likewise beyond the few the next model's start takes.
+BOOST_AUTO_TEST_CASE(a_load_and_a_close_keep_only_a_few_spare_blocks) {
+    {
+        Loaded_Model model;
+        BOOST_TEST_REQUIRE(model.load(sample("xBimTeam-XbimEssentials/SampleHouse4.ifc")) == model_load_ok);
+        BOOST_TEST(spare_block_count() <= 4u);
+        BOOST_TEST(model.report.geometry.products == 75u);
+    }
+    BOOST_TEST(spare_block_count() <= 4u);
 }
 
 // The report times every stage the load ran, one after the other within the load's own time.

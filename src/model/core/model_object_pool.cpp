@@ -55,7 +55,12 @@ Block_Header& header_of(const void* object) {
 // What a thread with a cache takes of a block at a time.
 constexpr std::size_t run_bytes = 0x10000;
 
-constexpr std::size_t blocks_ahead = 4;
+// Blocks kept touched ahead of the carving: one for every two carved, from one up to four, so
+// that a small model does not end its load with blocks touched for objects it never makes.
+constexpr std::size_t most_blocks_ahead = 4;
+std::size_t blocks_ahead(std::size_t carved) {
+    return std::clamp<std::size_t>(carved / 2, 1, most_blocks_ahead);
+}
 
 // One lock for all sizes: entities and nodes are made almost only by the loading thread, so it
 // is rarely contended, and an allocation under it is a few instructions.
@@ -113,10 +118,11 @@ struct Object_Pool {
         if (touching.load(std::memory_order_acquire)) return;
         if (toucher.joinable()) toucher.join(); // finished, or about to
         const std::size_t spare = spare_block_count();
-        if (spare >= blocks_ahead) return;
+        const std::size_t ahead = blocks_ahead(carved.size());
+        if (spare >= ahead) return;
         touching.store(true, std::memory_order_relaxed);
         try {
-            toucher = std::jthread([this, count = blocks_ahead - spare] {
+            toucher = std::jthread([this, count = ahead - spare] {
                 for (std::size_t i = 0; i < count && add_touched_spare_block(); ++i) {
                 }
                 touching.store(false, std::memory_order_release);
