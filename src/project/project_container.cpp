@@ -179,7 +179,7 @@ void copy_zip_entry(Zip_Write_File& zip, const UnicodeString& source, const Ifc_
         copied += n;
     }
     if (copied != size || archive.read_failed())
-        throw Exception(UnicodeString(u"cannot read the whole entry \"") + file.file.container_entry +
+        throw Exception(UnicodeString(u"cannot read the whole entry \"") + UnicodeString::from_utf8(archive.entry_name()) +
                         UnicodeString(u"\" of \"") + source + UnicodeString(u"\""));
 }
 
