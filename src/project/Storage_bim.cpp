@@ -35,6 +35,7 @@ constexpr int max_object_tree_depth = 2000;
 // tables much larger than itself.
 constexpr uint32_t table_room_beyond_ids = 4096;
 constexpr uint32_t data_bytes_per_extra_slot = 64;
+constexpr uint64_t smallest_id_limit = 1u << 16;
 
 void write_vector(KvBuff& out, const OpenGL::Vector3d& v) {
     out.write_double(v.x);
@@ -278,8 +279,11 @@ void Cache_Reader::prepare_tables() {
     } catch (const KvReadException&) {
         // The read proper reports where the data ends.
     }
+    // Every id a real cache holds is far below its size in bytes (an id stands for a record of the
+    // model file, and the cache holds the meshes those records made); a larger one is a lie.
+    const uint64_t limit = std::min<uint64_t>(std::max<uint64_t>(stream_.size(), smallest_id_limit), max_entity_id);
     const uint64_t room = uint64_t{highest} + 1 + table_room_beyond_ids + stream_.size() / data_bytes_per_extra_slot;
-    const uint32_t slots = static_cast<uint32_t>(std::min<uint64_t>(room, uint64_t{max_entity_id}));
+    const uint32_t slots = static_cast<uint32_t>(std::min<uint64_t>(room, limit));
     model_.prepare_tables(slots);
 }
 
