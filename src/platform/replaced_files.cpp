@@ -21,6 +21,18 @@ UnicodeString make_temp_file_beside(const UnicodeString& target) {
     std::string pattern = target.to_utf8() + ".XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) return UnicodeString();
+    // mkstemp makes the file owner-only; the file that replaces the target keeps the target's
+    // mode, or that of a new file under the user's umask.
+    struct stat st {};
+    mode_t mode = 0;
+    if (::stat(target.to_utf8().c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
     ::close(fd);
     // mkstemp wants the X's last; the ".tmp" makes the temporary file's kind plain to a user
     // who finds it after a failure.

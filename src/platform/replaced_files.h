@@ -7,8 +7,9 @@
 
 #include <cstdint>
 
-// A new empty file (owner read and write only) in the folder of target, named after it with a
-// random suffix and ".tmp"; its path, or empty when none can be made.
+// A new empty file in the folder of target, named after it with a random suffix and ".tmp",
+// with the target's mode (a new file's mode when there is no target); its path, or empty when
+// none can be made.
 UnicodeString make_temp_file_beside(const UnicodeString& target);
 // Flushes the file's data to the disk (fsync); false when it cannot be opened or flushed.
 bool sync_file(const UnicodeString& path);

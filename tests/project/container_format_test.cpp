@@ -256,3 +256,16 @@ BOOST_AUTO_TEST_CASE(every_model_older_than_its_file_outside_is_read_from_that_f
 }
 
 BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(container_saving)
+
+BOOST_AUTO_TEST_CASE(a_saved_project_keeps_the_mode_of_the_file_it_replaces) {
+    Saved s("mode");
+    s.folder.write("p.TSF", "old");
+    std::filesystem::permissions(s.path, std::filesystem::perms(0640));
+    s.save();
+    const auto mode = std::filesystem::status(s.path).permissions() & std::filesystem::perms::all;
+    BOOST_TEST(static_cast<int>(mode) == 0640);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -3,11 +3,15 @@
 #include "project_test_support.h"
 
 #include "core/zip_file.h"
+#include "core/zip_write_file.h"
 #include "render/file_moves.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <ostream>
 
@@ -34,6 +38,7 @@ const Project_Row project_rows[] = {
     {"two files",
      {sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc"), repository_file("samples/small_building.ifc")},
      false},
+    {"foreign project", {}, false},
 };
 
 // The first product with meshes whose box a vertical plane through its middle cuts, of a GlobalId
@@ -73,10 +78,42 @@ void change_as_a_user(Ifc_Tree& model) {
     }
 }
 
+// Another program's project holding the house model in a folder, with a reference to it and one
+// to a model kind this program does not read.
+std::string write_foreign_project(const Scratch_Folder& folder) {
+    const std::string path = folder.file("house.TBP");
+    Zip_Write_File zip(u(path), true);
+    zip.begin_entry("proj\\models\\house.ifc");
+    const std::string model = read_bytes(sample("xBimTeam-XbimEssentials/SampleHouse4.ifc"));
+    zip.write(model.data(), model.size());
+    const char* references[] = {
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><ModelReference><AxisX><X>1</X><Y>0</Y><Z>0</Z></AxisX>"
+        "<Position><X>0</X><Y>0</Y><Z>0</Z></Position><Name>house.ifc</Name>"
+        "<Location>models\\house.ifc</Location></ModelReference>",
+        "<ModelReference><Name>sketch.skp</Name><Location>models\\sketch.skp</Location></ModelReference>",
+    };
+    int n = 0;
+    for (const char* text : references) {
+        const std::string name = "proj\\modelreferences\\" + std::to_string(++n) + ".xml";
+        zip.begin_entry(name.c_str());
+        zip.write(text, std::strlen(text));
+    }
+    zip.close();
+    return path;
+}
+
 struct Saved_Project {
     explicit Saved_Project(const Project_Row& row) : folder(row.name) {
         saved_offset = global_model_offset;
-        BOOST_TEST_REQUIRE(load_into(model, row.files, row.second_is_revision).failed == 0u);
+        if (row.files.empty()) {
+            Ifc_File_Tree pending;
+            Project_Open_Result opened;
+            open_model_path(u(write_foreign_project(folder)), pending, opened, Project_Open_Options{});
+            BOOST_TEST_REQUIRE(records_in_order(pending).size() == 1u);
+            BOOST_TEST_REQUIRE(load_files(model, pending, Model_Load_Options{}).failed == 0u);
+        } else {
+            BOOST_TEST_REQUIRE(load_into(model, row.files, row.second_is_revision).failed == 0u);
+        }
         change_as_a_user(model);
         path = folder.file("project.TSF");
         Project_Save_Request request;
@@ -84,6 +121,10 @@ struct Saved_Project {
         request.view_settings = Cache_View_Settings{};
         write_project_container_file(request, u(path));
         digest = digest_of(model);
+        // The fuzz targets' seeds are containers these tests write (see DEVELOPERS.md).
+        if (const char* seeds = std::getenv("TESSALINE_PROJECT_SEEDS"))
+            std::filesystem::copy_file(path, std::string(seeds) + "/" + row.name + ".tsf",
+                                       std::filesystem::copy_options::overwrite_existing);
     }
     ~Saved_Project() { global_model_offset = saved_offset; }
     Scratch_Folder folder;
