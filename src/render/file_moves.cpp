@@ -11,30 +11,6 @@
 
 namespace {
 
-// Translation to the centre, the turn about +Z, the translation back.
-OpenGL::Matrix turn_about(double x, double y, double degrees) {
-    OpenGL::Matrix m;
-    m.translate(x, y, 0);
-    m.rotate_degrees(degrees, 0, 0, 1);
-    m.translate(-x, -y, 0);
-    return m;
-}
-
-// The file's placement from its turns, each centre carried back through the turns before it, the
-// centres shifted by shift.
-void rebuild_rotations(Ifc_File_Node& file, const OpenGL::Vector3d& shift) {
-    OpenGL::Matrix placement;
-    for (std::size_t i = 0; i < file.turns.size(); ++i) {
-        OpenGL::Vector3d centre{file.turns[i].x, file.turns[i].y, 0};
-        for (std::size_t j = i; j-- > 0;) {
-            const File_Turn& earlier = file.turns[j];
-            turn_about(earlier.x, earlier.y, -earlier.degrees).transform_point(centre);
-        }
-        placement.multiply(turn_about(centre.x + shift.x, centre.y + shift.y, file.turns[i].degrees));
-    }
-    file.placement = placement;
-}
-
 // Moves the product's meshes by the matrix and lets it rebuild what it derived from them.
 void transform_product(Ifc_Product& product, const OpenGL::Matrix& m) {
     for (auto& solid : product.solids)
@@ -68,7 +44,7 @@ void move_file(Ifc_Tree& model, Ifc_File_Node& file, const OpenGL::Vector3d& v, 
     const OpenGL::Vector3d d{v.x / factor, v.y / factor, v.z / factor};
     file.position_mm = {file.position_mm.x + 1000 * d.x, file.position_mm.y + 1000 * d.y,
                         file.position_mm.z + 1000 * d.z};
-    rebuild_rotations(file, d);
+    file.rebuild_placement(d);
     for (File_Turn& turn : file.turns) {
         turn.x += d.x;
         turn.y += d.y;
@@ -86,7 +62,7 @@ void move_file(Ifc_Tree& model, Ifc_File_Node& file, const OpenGL::Vector3d& v, 
 void turn_file(Ifc_Tree& model, Ifc_File_Node& file, const OpenGL::Vector3d& centre, double degrees) {
     const OpenGL::Matrix m = turn_about(centre.x, centre.y, degrees);
     file.turns.push_back({centre.x, centre.y, degrees});
-    rebuild_rotations(file, {0, 0, 0});
+    file.rebuild_placement();
     for (Ifc_Product* p : products_of_file(model, file)) {
         transform_product(*p, m);
         for (OpenGL::Plane& plane : p->split_planes)
@@ -95,7 +71,7 @@ void turn_file(Ifc_Tree& model, Ifc_File_Node& file, const OpenGL::Vector3d& cen
 }
 
 void rebuild_file_rotations(Ifc_File_Node& file) {
-    rebuild_rotations(file, {0, 0, 0});
+    file.rebuild_placement();
 }
 
 void File_Move_History::move(Ifc_Tree& model, Ifc_File_Node& file, const OpenGL::Vector3d& v, double factor) {

@@ -1341,6 +1341,37 @@ void move_into_model_space(const std::vector<Ifc_Product*>& products, const Box&
         std::chrono::milliseconds(10), std::chrono::milliseconds(10));
 }
 
+// A file that a project placed (moved, turned or given axes) takes its own copies along, as the
+// model matrix of its shared meshes does. After the openings are cut, so that the cuts are made
+// where the file was read, as they were before the user moved it.
+void place_by_files(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options) {
+    const auto placed = [](const Ifc_File_Frame& file) {
+        const OpenGL::Matrix identity;
+        for (int k = 0; k < 16; ++k)
+            if (file.placement.m[k] != identity.m[k]) return true;
+        const OpenGL::Vector3d& p = file.position_mm;
+        const OpenGL::Vector3d* a = file.axes;
+        return p.x != 0 || p.y != 0 || p.z != 0 || a[0].x != 1 || a[0].y != 0 ||
+               a[0].z != 0 || a[1].x != 0 || a[1].y != 1 || a[1].z != 0 || a[2].x != 0 || a[2].y != 0 || a[2].z != 1;
+    };
+    Build_Progress quiet(options, false);
+    run_on_workers(
+        products.size(), quiet,
+        [&](std::size_t i, int) {
+            const Ifc_File_Frame* file = products[i]->owning_file;
+            if (file == nullptr || !placed(*file)) return;
+            OpenGL::Matrix m;
+            m.multiply(file->placement);
+            m.translate(file->position_mm.x / 1000, file->position_mm.y / 1000, file->position_mm.z / 1000);
+            m.multiply_axes(file->axes[0], file->axes[1], file->axes[2]);
+            for (auto& solid : products[i]->solids) {
+                solid->transform(m);
+                solid->reset_bounds();
+            }
+        },
+        std::chrono::milliseconds(10), std::chrono::milliseconds(10));
+}
+
 } // namespace
 
 int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& options,
@@ -1373,6 +1404,7 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     current_length_scale = scale;
     if (!progress.begin(message_cut_openings) || !cut_stage(tree, options, progress, out.skipped_cut))
         return geometry_build_cancelled;
+    place_by_files(products, options);
     if (!progress.begin(message_calc_edges) || !edge_stage(product_meshes(products), progress))
         return geometry_build_cancelled;
     compute_mesh_boxes(products, corners, options);

@@ -6,7 +6,41 @@
 #include <filesystem>
 #include <system_error>
 
-Ifc_File_Node::Ifc_File_Node(UnicodeString path, UnicodeString name) : display_name(std::move(name)) {
+namespace {
+
+// Days between 1899-12-30, where the record times count from, and 1970-01-01.
+constexpr double record_time_epoch_days = 25569.0;
+
+double now_in_days() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return record_time_epoch_days + std::chrono::duration<double>(now).count() / 86400.0;
+}
+
+} // namespace
+
+OpenGL::Matrix turn_about(double x, double y, double degrees) {
+    OpenGL::Matrix m;
+    m.translate(x, y, 0);
+    m.rotate_degrees(degrees, 0, 0, 1);
+    m.translate(-x, -y, 0);
+    return m;
+}
+
+void Ifc_File_Node::rebuild_placement(const OpenGL::Vector3d& shift) {
+    OpenGL::Matrix turned;
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+        OpenGL::Vector3d centre{turns[i].x, turns[i].y, 0};
+        for (std::size_t j = i; j-- > 0;) {
+            const File_Turn& earlier = turns[j];
+            turn_about(earlier.x, earlier.y, -earlier.degrees).transform_point(centre);
+        }
+        turned.multiply(turn_about(centre.x + shift.x, centre.y + shift.y, turns[i].degrees));
+    }
+    placement = turned;
+}
+
+Ifc_File_Node::Ifc_File_Node(UnicodeString path, UnicodeString name)
+    : display_name(std::move(name)), record_time(now_in_days()) {
     file.path = std::move(path);
 }
 

@@ -21,6 +21,10 @@ struct File_Turn {
     double degrees = 0;
 };
 
+// The turn by degrees about the vertical line through (x, y): the translation to the centre,
+// the turn about +Z, the translation back.
+OpenGL::Matrix turn_about(double x, double y, double degrees);
+
 // The record of one loaded file or revision. Its frame part (placement, index, visibility, model
 // root) is what the file's products read.
 class Ifc_File_Node : public Smp_Node, public Ifc_File_Frame {
@@ -39,6 +43,9 @@ public:
     // Makes this record the file record of its model root's project (path and display name).
     // The record must outlive the project: a model deletes its entities before its files.
     void link_project();
+    // Makes the placement the product of the turns again, each about its centre carried back
+    // through the turns before it, the centres shifted by shift.
+    void rebuild_placement(const OpenGL::Vector3d& shift = {0, 0, 0});
 
     Ifc_File file;
     UnicodeString display_name;
@@ -51,6 +58,8 @@ public:
     // values the revision list shows.
     UnicodeString user_name;
     UnicodeString notes;
+    // When the record was made: days since 1899-12-30 (the date-time of the records' lists).
+    double record_time = 0;
     double net_value = 0, gross_value = 0;
 
 private:

@@ -63,6 +63,11 @@ void give_back_free_memory() noexcept {
 }
 
 Ifc_Tree::~Ifc_Tree() {
+    // The models of hidden files hang in no tree while they are hidden: they go with the rest.
+    for (Smp_Node* n = files.first(); n != nullptr; n = n->next())
+        if (Ifc_Tree_Node* root = static_cast<Ifc_File_Node*>(n)->root;
+            root != nullptr && root->tree() == nullptr && root->parent() == nullptr)
+            add(root);
     clear();
     if (current_entity_table == &entities) current_entity_table = nullptr;
     if (current_node_table == &nodes) current_node_table = nullptr;

@@ -424,7 +424,7 @@ int add_model_file(Ifc_Tree& model, Ifc_File_Node* file, const Model_Load_Option
     {
         Ifc_Tree tree;
         Model_Load_Options file_options = options;
-        file_options.is_model = model.first() == nullptr;
+        file_options.is_model = model.first() == nullptr && !options.keep_model_offset;
         result = load_file_into_tree(model, *file, tree, file_options,
                                      [&](Ifc_Tree& built) { return merge_file(model, *file, built); });
     }

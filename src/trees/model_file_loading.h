@@ -36,6 +36,9 @@ struct Model_Load_Options {
     // The file opens the model: the model offset becomes the centre of its box. A file added
     // to an open model keeps the offset in force.
     bool is_model = true;
+    // The first file added to an empty model keeps the model offset in force too (a project
+    // reopened at the centre it was saved with).
+    bool keep_model_offset = false;
     // Off: entities and trees only, no meshes; the geometry counts as built.
     bool build_meshes = true;
     // Threads that make the entities (see Ifc_Tree::build_entities); 0: one per processor the

@@ -32,15 +32,15 @@ public:
     Ifc_Profile_Def* SweptArea = nullptr;
 };
 
+// Records itself in the model cache as a plain geometric item with its mesh, as every swept
+// solid does: a mapped item reaches the mesh of the item itself, so without it a product placed
+// through a representation map would come back from the cache without geometry.
 class Ifc_Extruded_Area_Solid : public Ifc_Swept_Area_Solid {
 public:
     Ifc_Extruded_Area_Solid() = default;
     explicit Ifc_Extruded_Area_Solid(const Step_Entity& record);
 
     void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
-    // The extrusion contributes no block at all to the model cache.
-    void write_cache(KvBuff&, KvBuff&, int) override {}
-    void read_cache(KvBuff&, KvBuff&) override {}
     void add_quantities(Geometry_Quantities& quantities) override;
     double get_thickness() const override;
     void build_mesh() override;

@@ -1,0 +1,595 @@
+#include "project/Storage_bim.h"
+
+#include "core/kv_buff.h"
+#include "core/kv_file.h"
+#include "core/progress_bar.h"
+#include "model/core/ifc_node.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_project.h"
+#include "model/product/ifc_tree_node.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "model/registry/ifc_entity_trees.h"
+#include "platform/folders.h"
+#include "platform/replaced_files.h"
+#include "project/cacheable_types.h"
+#include "project/project_files.h"
+#include "step/generated/ifc_entity_types.h"
+#include "step/step_id_map.h"
+#include "trees/ifc_file_tree.h"
+#include "trees/ifc_tree.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t node_start = 9;
+constexpr uint8_t children_start = 8;
+constexpr uint8_t children_end = 10;
+// Object trees nested deeper are refused: a crafted cache could nest them until the stack ends.
+constexpr int max_object_tree_depth = 2000;
+// Room in the tables beyond the highest id the top-level items name, for nodes of the entities'
+// own trees made at fresh ids; a share of the data's size keeps a lying cache from making
+// tables much larger than itself.
+constexpr uint32_t table_room_beyond_ids = 4096;
+constexpr uint32_t data_bytes_per_extra_slot = 64;
+constexpr uint64_t smallest_id_limit = 1u << 16;
+
+void write_vector(KvBuff& out, const OpenGL::Vector3d& v) {
+    out.write_double(v.x);
+    out.write_double(v.y);
+    out.write_double(v.z);
+}
+
+OpenGL::Vector3d read_vector(KvBuff& in) {
+    OpenGL::Vector3d v;
+    v.x = in.read_double();
+    v.y = in.read_double();
+    v.z = in.read_double();
+    return v;
+}
+
+void write_file_record(KvBuff& out, const Ifc_File_Node& file) {
+    out.write_unicodestring(file.file.path);
+    out.write_double(file.record_time);
+    out.write_unicodestring(file.notes);
+    out.write_double(file.net_value);
+    out.write_double(file.gross_value);
+    out.write_unicodestring(file.display_name);
+    for (const OpenGL::Vector3d& axis : file.axes)
+        write_vector(out, axis);
+    write_vector(out, file.position_mm);
+    out.write_unicodestring(file.user_name);
+    out.write_unicodestring(file.file.container_entry);
+    out.write_unicodestring(file.original_path);
+    out.write_int(static_cast<int32_t>(dos_time_of_seconds(file.file_time)));
+    out.write_bool(file.visible != 0);
+    out.write_int(static_cast<int32_t>(file.turns.size()));
+    for (const File_Turn& turn : file.turns) {
+        write_vector(out, {turn.x, turn.y, 0});
+        out.write_double(turn.degrees);
+    }
+}
+
+void write_file_node(KvBuff& out, const Ifc_File_Node& file) {
+    out.write_byte(node_start);
+    KvBuff record;
+    write_file_record(record, file);
+    out.write_buffer(record);
+    if (file.first_child() == nullptr) return;
+    out.write_byte(children_start);
+    for (const Smp_Node* r = file.first_child(); r != nullptr; r = r->next_sibling())
+        write_file_node(out, *static_cast<const Ifc_File_Node*>(r));
+    out.write_byte(children_end);
+}
+
+void write_object_tree(int handle, KvBuff& scratch, Ifc_Tree_Node* node) {
+    // A node of a type the cache does not keep goes with its whole subtree.
+    if (!is_cacheable_type(node->type_code)) return;
+    kvfh_write_byte(handle, node_start);
+    scratch.attach(nullptr, 0);
+    KvBuff fields;
+    write_tree_node_fields(node, fields);
+    fields.save(handle);
+    if (node->first_child() == nullptr) return;
+    kvfh_write_byte(handle, children_start);
+    for (Smp_Node* child = node->first_child(); child != nullptr; child = child->next_sibling())
+        write_object_tree(handle, scratch, static_cast<Ifc_Tree_Node*>(child));
+    kvfh_write_byte(handle, children_end);
+}
+
+// Links the hidden files' models into the tree while the cache is written, and unlinks them
+// again on every way out: a failed write must not leave them showing.
+class Hidden_Models_Linked {
+public:
+    explicit Hidden_Models_Linked(Ifc_Tree& model) {
+        for (Ifc_File_Node* file : records_in_order(model.files)) {
+            if (file->visible || file->root == nullptr || is_in_model(*file)) continue;
+            if (Ifc_Tree_Node* after = model_root_of_visible_parent(*file); after != nullptr && after->tree())
+                after->insert_after(file->root);
+            else
+                model.add_first(file->root);
+            linked_.push_back(file->root);
+        }
+    }
+    ~Hidden_Models_Linked() {
+        for (Ifc_Tree_Node* root : linked_)
+            root->unlink();
+    }
+    Hidden_Models_Linked(const Hidden_Models_Linked&) = delete;
+    Hidden_Models_Linked& operator=(const Hidden_Models_Linked&) = delete;
+
+private:
+    std::vector<Ifc_Tree_Node*> linked_;
+};
+
+// The reader of one cache held in memory.
+class Cache_Reader {
+public:
+    Cache_Reader(const uint8_t* data, std::size_t size, Ifc_Tree& model) : model_(model) {
+        stream_.attach(data, static_cast<uint32_t>(size));
+    }
+
+    Cache_Read_Result run();
+
+private:
+    void prepare_tables();
+    void scan_object_tree(KvBuff& in, uint32_t& highest, int depth);
+    void read_entity();
+    void read_file_list_block();
+    void read_file_list(KvBuff& list);
+    void read_old_file_list(KvBuff& block);
+    Ifc_File_Node* read_file_node(KvBuff& list, int depth);
+    std::unique_ptr<Ifc_Tree_Node> read_object_tree(int depth);
+    void read_object_children(Ifc_Tree_Node& parent, int depth);
+    void finish_model();
+    std::optional<Cache_View_Settings> read_view_settings();
+    [[noreturn]] void fail(const char* what) const;
+
+    Ifc_Tree& model_;
+    KvBuff stream_;
+    KvBuff block_;
+    KvBuff scratch_;
+    int sub_version_ = 0;
+    std::optional<Cache_View_Settings> view_;
+};
+
+class Cache_Error : public Exception {
+public:
+    using Exception::Exception;
+};
+
+void Cache_Reader::fail(const char* what) const {
+    const uint32_t offset = static_cast<uint32_t>(stream_.position() - stream_.data());
+    throw Cache_Error(std::string(what) + " at offset " + std::to_string(offset));
+}
+
+Cache_Read_Result Cache_Reader::run() {
+    Cache_Read_Result result;
+    if (stream_.remaining() < kv_header_size) {
+        result.error = UnicodeString(u"the cache is shorter than its header");
+        return result;
+    }
+    Kv_File_Header header;
+    stream_.read_bytes(header.bytes, kv_header_size);
+    if (header.bytes[0] != 'K' || header.bytes[1] != 'V' || header.kind() != kv_kind_model_cache) {
+        result.error = UnicodeString(u"the cache has no model-cache header");
+        return result;
+    }
+    sub_version_ = header.sub_version();
+    result.sub_version = sub_version_;
+    if (header.version() > model_cache_version || sub_version_ > model_cache_sub_version) {
+        result.error = UnicodeString(u"the cache was written by a newer program");
+        return result;
+    }
+    cache_sub_version = sub_version_;
+    model_.begin_update();
+    struct End_Update {
+        Ifc_Tree& model;
+        ~End_Update() {
+            clear_current_node_table();
+            clear_current_entity_table();
+            model.end_update();
+        }
+    } end_update{model_};
+    try {
+        prepare_tables();
+        bool finished = false;
+        while (!finished) {
+            uint8_t tag = 0;
+            if (stream_.remaining() == 0) fail("the cache ends before the model's end");
+            tag = stream_.read_byte();
+            switch (tag) {
+            case cache_tag_entity:
+                read_entity();
+                break;
+            case cache_tag_trees:
+            case 13:
+            case 15:
+            case 17:
+                break;
+            case cache_tag_model_end:
+                finish_model();
+                finished = true;
+                break;
+            case cache_tag_end:
+                finished = true;
+                break;
+            case cache_tag_tree: {
+                if (stream_.remaining() == 0 || stream_.read_byte() != node_start) fail("a tree item without its node");
+                std::unique_ptr<Ifc_Tree_Node> node = read_object_tree(0);
+                Ifc_Tree_Node* top = node.release();
+                model_.add(top);
+                top->update_has_geometry();
+                if (stream_.remaining() > 0) stream_.read_byte();
+                break;
+            }
+            case cache_tag_files:
+                read_file_list_block();
+                break;
+            default:
+                if (!stream_.read_buffer(block_)) fail("an unknown item without its block");
+                break;
+            }
+        }
+    } catch (const Cache_Error& e) {
+        result.error = e.message();
+        return result;
+    } catch (const Exception& e) {
+        const uint32_t offset = static_cast<uint32_t>(stream_.position() - stream_.data());
+        result.error = UnicodeString::from_utf8(std::string(e.what()) + " at offset " + std::to_string(offset));
+        return result;
+    } catch (const std::bad_alloc&) {
+        result.error = UnicodeString(u"the cache needs more memory than there is");
+        return result;
+    }
+    if (sub_version_ < model_cache_sub_version) model_.changed = 1;
+    result.ok = true;
+    result.view = view_;
+    return result;
+}
+
+// The tables are sized before anything is read: a node or reference id past them is refused
+// instead of growing them to whatever a record claims.
+void Cache_Reader::prepare_tables() {
+    KvBuff scan;
+    scan.attach(stream_.position(), stream_.remaining());
+    uint32_t highest = 0;
+    try {
+        while (scan.remaining() > 0) {
+            const uint8_t tag = scan.read_byte();
+            if (tag == cache_tag_entity) {
+                scan.read_int();
+                KvBuff record;
+                scan.read_buffer(record);
+                KvBuff root;
+                if (record.read_buffer(root)) highest = std::max(highest, root.read_uint_or(0));
+            } else if (tag == cache_tag_tree) {
+                if (scan.read_byte() != node_start) break;
+                scan_object_tree(scan, highest, 0);
+            } else if (tag == cache_tag_model_end || tag == cache_tag_end) {
+                break;
+            } else if (tag != cache_tag_trees && tag != cache_tag_tree_end && tag != 13 && tag != 15 && tag != 17) {
+                KvBuff skipped;
+                scan.read_buffer(skipped);
+            }
+        }
+    } catch (const KvReadException&) {
+        // The read proper reports where the data ends.
+    }
+    // Every id a real cache holds is far below its size in bytes (an id stands for a record of the
+    // model file, and the cache holds the meshes those records made); a larger one is a lie.
+    const uint64_t limit = std::min<uint64_t>(std::max<uint64_t>(stream_.size(), smallest_id_limit), max_entity_id);
+    const uint64_t room = uint64_t{highest} + 1 + table_room_beyond_ids + stream_.size() / data_bytes_per_extra_slot;
+    const uint32_t slots = static_cast<uint32_t>(std::min<uint64_t>(room, limit));
+    model_.prepare_tables(slots);
+}
+
+void Cache_Reader::scan_object_tree(KvBuff& in, uint32_t& highest, int depth) {
+    if (depth > max_object_tree_depth) return;
+    KvBuff fields;
+    in.read_buffer(fields);
+    highest = std::max(highest, fields.read_uint_or(0));
+    while (in.remaining() > 0) {
+        const uint8_t b = *in.position();
+        if (b == children_start) {
+            in.skip(1);
+            while (in.remaining() > 0 && *in.position() != children_end) {
+                if (in.read_byte() == node_start) scan_object_tree(in, highest, depth + 1);
+            }
+            if (in.remaining() > 0) in.skip(1);
+        } else if (b == cache_tag_model_end || b == node_start || b == children_end || b == cache_tag_tree_end ||
+                   b == 14 || b == 16 || b == 18) {
+            return;
+        } else {
+            in.skip(1);
+        }
+    }
+}
+
+void Cache_Reader::read_entity() {
+    const int32_t code = stream_.read_int();
+    if (!stream_.read_buffer(block_)) return;
+    std::unique_ptr<Ifc_Node> entity(new_empty_entity(code & 0xFFFF));
+    if (!entity) return;
+    entity->read_cache(block_, scratch_);
+    const int32_t id = entity->id;
+    if (id <= 0 || static_cast<uint32_t>(id) >= model_.entities.count()) fail("an entity id outside the cache's tables");
+    if (model_.entities.at(id) != nullptr) fail("two entities of one id");
+    model_.entities.set_at(id, entity.release());
+}
+
+void Cache_Reader::read_file_list_block() {
+    if (!stream_.read_buffer(block_)) fail("a file list without its block");
+    block_.read_int64_or(0);
+    if (sub_version_ > 2) {
+        KvBuff list;
+        block_.read_buffer(list);
+        read_file_list(list);
+    } else {
+        read_old_file_list(block_);
+    }
+    model_.cache_counter = block_.read_int_or(0);
+    model_.files.renumber();
+    for (Ifc_File_Node* file : records_in_order(model_.files))
+        file->rebuild_placement();
+}
+
+void Cache_Reader::read_file_list(KvBuff& list) {
+    while (list.remaining() > 0) {
+        const uint8_t b = list.read_byte_or(0);
+        if (b == 0) break;
+        if (b != cache_tag_tree) continue;
+        if (list.read_byte_or(0) != node_start) continue;
+        model_.files.insert(read_file_node(list, 0));
+    }
+}
+
+Ifc_File_Node* Cache_Reader::read_file_node(KvBuff& list, int depth) {
+    if (depth > 1) fail("revisions nested in revisions");
+    KvBuff record;
+    list.read_buffer(record);
+    UnicodeString path;
+    record.read_unicodestring(path);
+    auto file = std::make_unique<Ifc_File_Node>(path);
+    file->record_time = record.read_double();
+    file->notes = record.read_unicodestring_or(UnicodeString());
+    file->net_value = record.read_double_or(0);
+    file->gross_value = record.read_double_or(0);
+    file->display_name = record.read_unicodestring_or(UnicodeString());
+    for (OpenGL::Vector3d& axis : file->axes)
+        axis = read_vector(record);
+    file->position_mm = read_vector(record);
+    file->user_name = record.read_unicodestring_or(UnicodeString());
+    file->file.container_entry = record.read_unicodestring_or(file->display_name);
+    file->original_path = record.read_unicodestring_or(UnicodeString());
+    file->file_time = seconds_of_dos_time(static_cast<uint32_t>(record.read_int_or(0)));
+    file->visible = record.read_bool_or(true) ? 1 : 0;
+    const int32_t turns = record.read_int_or(0);
+    // A turn is a vector and an angle: 32 bytes; a count the record cannot hold is refused.
+    if (turns < 0 || static_cast<uint64_t>(turns) * 24 > record.remaining()) fail("a rotation count past its record");
+    for (int32_t i = 0; i < turns; ++i) {
+        const OpenGL::Vector3d centre = read_vector(record);
+        file->turns.push_back({centre.x, centre.y, record.read_double_or(0)});
+    }
+    if (list.remaining() > 0 && *list.position() == children_start) {
+        list.skip(1);
+        while (list.remaining() > 0) {
+            const uint8_t b = list.read_byte();
+            if (b == children_end) break;
+            if (b == node_start) file->add_child(read_file_node(list, depth + 1));
+        }
+    }
+    return file.release();
+}
+
+void Cache_Reader::read_old_file_list(KvBuff& block) {
+    const int32_t count = block.read_int();
+    // Each record is a block of at least its count.
+    if (count < 0 || static_cast<uint64_t>(count) * 4 > block.remaining()) fail("a file count past its block");
+    Ifc_File_Node* first = nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        KvBuff record;
+        block.read_buffer(record);
+        UnicodeString path;
+        record.read_unicodestring(path);
+        auto file = std::make_unique<Ifc_File_Node>(path, path);
+        file->record_time = record.read_double();
+        file->notes = record.read_unicodestring_or(UnicodeString());
+        file->net_value = record.read_double_or(0);
+        file->gross_value = record.read_double_or(0);
+        Ifc_File_Node* added = file.release();
+        model_.files.insert(added, first);
+        if (first == nullptr) first = added;
+    }
+}
+
+std::unique_ptr<Ifc_Tree_Node> Cache_Reader::read_object_tree(int depth) {
+    if (depth > max_object_tree_depth) fail("object trees nested too deep");
+    if (!stream_.read_buffer(block_)) fail("a tree node without its record");
+    std::unique_ptr<Ifc_Tree_Node> node(read_tree_node_fields(block_));
+    while (stream_.remaining() > 0) {
+        const uint8_t b = *stream_.position();
+        if (b == children_start) {
+            stream_.skip(1);
+            read_object_children(*node, depth);
+        } else if (b == cache_tag_model_end || b == node_start || b == children_end || b == cache_tag_tree_end ||
+                   b == 14 || b == 16 || b == 18) {
+            break; // the byte belongs to the caller
+        } else {
+            stream_.skip(1);
+        }
+    }
+    return node;
+}
+
+void Cache_Reader::read_object_children(Ifc_Tree_Node& parent, int depth) {
+    while (stream_.remaining() > 0) {
+        const uint8_t b = stream_.read_byte();
+        if (b == children_end) return;
+        if (b != node_start) continue;
+        std::unique_ptr<Ifc_Tree_Node> child = read_object_tree(depth + 1);
+        if (child->type_code == KV_PropertyBranch) {
+            // A property branch is the entity's own tree, not a child of the node.
+            if (parent.entity != nullptr) parent.entity->set_tree_node(child.release());
+        } else {
+            parent.Smp_Node::add_child(child.release());
+            parent.set_children_hidden(false);
+        }
+    }
+}
+
+void resolve_revision_links(Ifc_Tree& model) {
+    std::unordered_map<uint64_t, Ifc_Product*> by_identity;
+    for (Smp_Node* n = model.first(); n != nullptr; n = n->next())
+        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product(); p != nullptr && p->cache_identity != 0)
+            by_identity.emplace(p->cache_identity, p);
+    const auto find = [&by_identity](uint64_t identity) -> Ifc_Product* {
+        if (identity == 0) return nullptr;
+        const auto it = by_identity.find(identity);
+        return it == by_identity.end() ? nullptr : it->second;
+    };
+    for (auto& [identity, product] : by_identity) {
+        product->previous_revision = find(product->previous_identity);
+        product->next_revision = find(product->next_identity);
+    }
+}
+
+void Cache_Reader::finish_model() {
+    resolve_revision_links(model_);
+    relink_files_after_cache_read(model_, sub_version_);
+    view_ = read_view_settings();
+    set_next_step_id(model_.highest_id() + 1);
+}
+
+std::optional<Cache_View_Settings> Cache_Reader::read_view_settings() {
+    if (stream_.remaining() == 0 || *stream_.position() != cache_tag_view) return std::nullopt;
+    stream_.skip(1);
+    KvBuff first;
+    if (!stream_.read_buffer(first)) return std::nullopt;
+    Cache_View_Settings v;
+    v.coordinate_centre = read_vector(first);
+    KvBuff second;
+    if (stream_.remaining() >= 4 && stream_.read_buffer(second)) {
+        for (int32_t& spread : v.storey_spread)
+            spread = second.read_int();
+        v.transparency_unselected = second.read_byte_or(255);
+        v.transparency_selected = second.read_byte_or(26);
+        v.classification_mode = second.read_byte_or(0) != 0 ? 1 : 0;
+        v.view_mode = second.read_byte_or(0);
+        v.oblique = second.read_bool_or(false);
+        v.field_of_view = static_cast<uint16_t>(second.read_short_or(45));
+        v.tree = second.read_byte_or(1);
+        v.storey_merge = second.read_byte_or(5);
+        for (bool* flag : {&v.material_colours, &v.layer_colours, &v.styled_colours, &v.force_styled,
+                           &v.force_material, &v.force_layer, &v.prevent_mapped})
+            *flag = second.read_bool_or(false);
+    }
+    return v;
+}
+
+} // namespace
+
+int create_model_cache_file(const UnicodeString& path) {
+    if (path.is_empty()) return -1;
+    Kv_File_Header header;
+    kv_header_init(header);
+    header.set_sub_version(model_cache_sub_version);
+    return kv_file_create(path, kvfh_mode_direct, header, kv_kind_model_cache, model_cache_version);
+}
+
+int create_cache_entry_file() {
+    UnicodeString path;
+    if (!make_temp_file(UnicodeString(u"tscache"), path)) return -1;
+    Kv_File_Header header;
+    kv_header_init(header);
+    header.set_sub_version(model_cache_sub_version);
+    const int handle = kv_file_create(path, kvfh_mode_image, header, kv_kind_model_cache, model_cache_version);
+    if (handle < 0) remove_file(path);
+    return handle;
+}
+
+bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar) {
+    if (handle < 0) return false;
+    const Hidden_Models_Linked hidden(model);
+    model.files.renumber();
+    for (Ifc_File_Node* file : records_in_order(model.files))
+        if (Ifc_Project* project = file->find_project()) project->file_sequence = file->index;
+    kvfh_write_byte(handle, cache_tag_files);
+    KvBuff block;
+    block.write_int64(0);
+    KvBuff list;
+    for (const Smp_Node* f = model.files.first(); f != nullptr; f = f->next_sibling()) {
+        list.write_byte(cache_tag_tree);
+        write_file_node(list, *static_cast<const Ifc_File_Node*>(f));
+        list.write_byte(cache_tag_tree_end);
+    }
+    block.write_buffer(list);
+    block.write_int(model.cache_counter);
+    block.save(handle);
+    if (bar != nullptr) bar->set_text(32);
+    KvBuff scratch;
+    write_cache_entities(model, handle, scratch, is_cacheable_type, nullptr, {});
+    kvfh_write_byte(handle, cache_tag_trees);
+    for (Smp_Node* top = model.first(); top != nullptr; top = top->next_sibling()) {
+        kvfh_write_byte(handle, cache_tag_tree);
+        write_object_tree(handle, scratch, static_cast<Ifc_Tree_Node*>(top));
+        kvfh_write_byte(handle, cache_tag_tree_end);
+    }
+    kvfh_write_byte(handle, cache_tag_model_end);
+    model.changed = 0;
+    return true;
+}
+
+void write_view_settings(int handle, const Cache_View_Settings& v) {
+    kvfh_write_byte(handle, cache_tag_view);
+    KvBuff first;
+    write_vector(first, v.coordinate_centre);
+    first.save(handle);
+    KvBuff second;
+    for (int32_t spread : v.storey_spread)
+        second.write_int(spread);
+    second.write_byte(v.transparency_unselected);
+    second.write_byte(v.transparency_selected);
+    second.write_byte(v.classification_mode);
+    second.write_byte(v.view_mode);
+    second.write_bool(v.oblique);
+    second.write_short(static_cast<int16_t>(v.field_of_view));
+    second.write_byte(v.tree);
+    second.write_byte(v.storey_merge);
+    for (bool flag : {v.material_colours, v.layer_colours, v.styled_colours, v.force_styled, v.force_material,
+                      v.force_layer, v.prevent_mapped})
+        second.write_bool(flag);
+    second.save(handle);
+}
+
+Cache_Read_Result read_model_cache_bytes(const uint8_t* data, std::size_t size, Ifc_Tree& model) {
+    if (size > UINT32_MAX) {
+        Cache_Read_Result result;
+        result.error = UnicodeString(u"the cache is 4 GiB or more");
+        return result;
+    }
+    Cache_Reader reader(data, size, model);
+    return reader.run();
+}
+
+Cache_Read_Result read_model_cache(int handle, Ifc_Tree& model) {
+    const uint32_t size = kvfh_size(handle);
+    if (const uint8_t* image = kvfh_data_at(handle, 0); image != nullptr)
+        return read_model_cache_bytes(image, size, model);
+    std::vector<uint8_t> bytes(size);
+    const int read = size == 0 ? 0 : kvfh_read_at(handle, 0, bytes.data(), static_cast<int>(size));
+    if (read != static_cast<int>(size)) {
+        Cache_Read_Result result;
+        result.error = UnicodeString(u"the cache file cannot be read");
+        return result;
+    }
+    return read_model_cache_bytes(bytes.data(), bytes.size(), model);
+}
+
+void unlink_hidden_models(Ifc_Tree& model) {
+    for (Ifc_File_Node* file : records_in_order(model.files))
+        if (!file->visible && is_in_model(*file)) file->root->unlink();
+}

@@ -1,0 +1,80 @@
+// The binary model cache: a built model (its entities with their meshes, its tree, its loaded
+// files and revisions, and a few view settings) written into one stream and read back into a
+// new model without parsing or building anything. The same stream is the "ts_cache.bin" entry
+// of a project container and the stand-alone ".tss" file.
+//
+// Everything here runs on the GUI thread: the reader changes the current string pool, the
+// current entity and node tables, the next STEP id and cache_sub_version.
+#pragma once
+
+#include "geometry/math_types.h"
+#include "platform/unicode_string.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+class Ifc_Tree;
+class Progress_Bar;
+
+// Header of the caches this program writes; newer ones are refused.
+inline constexpr int16_t model_cache_version = 1;
+inline constexpr int16_t model_cache_sub_version = 5;
+
+// Top-level item tags.
+inline constexpr uint8_t cache_tag_files = 21;
+inline constexpr uint8_t cache_tag_entity = 5;
+inline constexpr uint8_t cache_tag_trees = 6;
+inline constexpr uint8_t cache_tag_model_end = 7;
+inline constexpr uint8_t cache_tag_end = 9;
+inline constexpr uint8_t cache_tag_tree = 11;
+inline constexpr uint8_t cache_tag_tree_end = 12;
+inline constexpr uint8_t cache_tag_view = 24;
+
+// What the view-settings item keeps of the main window, with the read defaults.
+struct Cache_View_Settings {
+    OpenGL::Vector3d coordinate_centre{0, 0, 0};
+    int32_t storey_spread[3] = {0, 0, 0};
+    uint8_t transparency_unselected = 255;
+    uint8_t transparency_selected = 26;
+    uint8_t classification_mode = 0; // 1 user-defined trees
+    uint8_t view_mode = 0;
+    bool oblique = false;
+    uint16_t field_of_view = 45; // whole degrees
+    uint8_t tree = 1;
+    uint8_t storey_merge = 5;
+    bool material_colours = false, layer_colours = false, styled_colours = false;
+    bool force_styled = false, force_material = false, force_layer = false, prevent_mapped = false;
+    bool operator==(const Cache_View_Settings&) const = default;
+};
+
+// A new cache file at path written directly (the ".tss" file); -1 when it cannot be made.
+int create_model_cache_file(const UnicodeString& path);
+// A new cache held in memory (for the container entry), backed by a temporary file made with
+// mkstemp that goes when the handle is closed; -1 on failure.
+int create_cache_entry_file();
+// Writes the file list, the cacheable entities, the object trees and the model's end; clears
+// the model's changed flag. False, writing nothing, for a negative handle. Throws what the
+// entity writers throw.
+bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar = nullptr);
+void write_view_settings(int handle, const Cache_View_Settings& settings);
+
+// How a read ended.
+struct Cache_Read_Result {
+    bool ok = false;
+    int sub_version = 0;
+    std::optional<Cache_View_Settings> view;
+    // What went wrong, for the one message the caller shows; empty on success.
+    UnicodeString error;
+};
+
+// Reads a cache held in memory (the bytes from the header on) into a new, empty model. Every
+// id, count and size is checked against the data and the tables; on failure the model holds
+// what was read and is to be discarded. Never throws for the content of the data.
+Cache_Read_Result read_model_cache_bytes(const uint8_t* data, std::size_t size, Ifc_Tree& model);
+// The same for a memory-image handle (open_cache_entry); a direct handle is read whole first.
+Cache_Read_Result read_model_cache(int handle, Ifc_Tree& model);
+
+// Makes the hidden files' models leave the model tree again (a cache keeps them linked; a load
+// of the model files links every file).
+void unlink_hidden_models(Ifc_Tree& model);

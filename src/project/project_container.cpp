@@ -1,0 +1,352 @@
+#include "project/project_container.h"
+
+#include "core/kv_file.h"
+#include "core/progress_bar.h"
+#include "core/zip_file.h"
+#include "core/zip_write_file.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
+#include "platform/exception.h"
+#include "platform/replaced_files.h"
+#include "platform/version_info.h"
+#include "project/plugin_entries.h"
+#include "project/project_files.h"
+#include "trees/ifc_file_tree.h"
+#include "trees/ifc_tree.h"
+#include "trees/spatial_tree_build.h"
+
+#include <charconv>
+#include <cwctype>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+class Silent_Plugin_Entries final : public Project_Plugin_Entries {};
+
+// "%.18g", written without the C library so that no locale puts a comma into the number.
+std::u16string number_text(double value) {
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 18).ptr;
+    return std::u16string(buffer, end);
+}
+
+std::u16string integer_text(long long value) {
+    return UnicodeString::from_int(value).str();
+}
+
+void escape_into(std::u16string& out, std::u16string_view text) {
+    for (char16_t c : text) {
+        switch (c) {
+        case u'&': out += u"&amp;"; break;
+        case u'<': out += u"&lt;"; break;
+        case u'>': out += u"&gt;"; break;
+        case u'"': out += u"&quot;"; break;
+        case u'\'': out += u"&apos;"; break;
+        case u'\r': out += u"&#13;"; break;
+        case u'\n': out += u"&#10;"; break;
+        default: out += c;
+        }
+    }
+}
+
+// The writer of one description: elements with attributes, indented one space a level.
+class Xml_Text {
+public:
+    void open(const char16_t* name, std::initializer_list<std::pair<const char16_t*, std::u16string>> attributes = {},
+              bool empty = false) {
+        indent();
+        text_ += u'<';
+        text_ += name;
+        for (const auto& [key, value] : attributes) {
+            text_ += u' ';
+            text_ += key;
+            text_ += u"=\"";
+            escape_into(text_, value);
+            text_ += u'"';
+        }
+        text_ += empty ? u"/>\n" : u">\n";
+        if (!empty) {
+            names_.emplace_back(name);
+            ++depth_;
+        }
+    }
+    void close() {
+        --depth_;
+        indent();
+        text_ += u"</" + names_.back() + u">\n";
+        names_.pop_back();
+    }
+    void element_text(const char16_t* name, std::u16string_view value) {
+        indent();
+        text_ += u'<';
+        text_ += name;
+        text_ += u'>';
+        escape_into(text_, value);
+        text_ += u"</";
+        text_ += name;
+        text_ += u">\n";
+    }
+    void vector(const char16_t* name, const OpenGL::Vector3d& v) {
+        open(name, {{u"x", number_text(v.x)}, {u"y", number_text(v.y)}, {u"z", number_text(v.z)}}, true);
+    }
+    std::u16string& text() { return text_; }
+
+private:
+    void indent() { text_.append(static_cast<std::size_t>(depth_), u' '); }
+    std::u16string text_;
+    std::vector<std::u16string> names_;
+    int depth_ = 0;
+};
+
+void write_file_element(Xml_Text& xml, const Ifc_File_Node& file) {
+    xml.open(u"file", {{u"filename", file.display_name.str()},
+                       {u"revision", integer_text(file.revision_number)},
+                       {u"org_filename", file.original_path.str()},
+                       {u"file_time", integer_text(static_cast<int32_t>(dos_time_of_seconds(file.file_time)))},
+                       {u"visible", integer_text(file.visible ? 1 : 0)}});
+    xml.open(u"placement");
+    xml.open(u"axes");
+    xml.vector(u"axis.x", file.axes[0]);
+    xml.vector(u"axis.y", file.axes[1]);
+    xml.vector(u"axis.z", file.axes[2]);
+    xml.close();
+    xml.vector(u"position", file.position_mm);
+    xml.close();
+    if (!file.user_name.is_empty()) xml.element_text(u"name", file.user_name.str());
+    xml.open(u"files");
+    for (const Smp_Node* r = file.first_child(); r != nullptr; r = r->next_sibling())
+        write_file_element(xml, *static_cast<const Ifc_File_Node*>(r));
+    xml.close();
+    xml.open(u"rotations");
+    for (const File_Turn& turn : file.turns) {
+        xml.open(u"rotation");
+        xml.vector(u"center", {turn.x, turn.y, 0});
+        xml.element_text(u"angle", number_text(turn.degrees));
+        xml.close();
+    }
+    xml.close();
+    xml.close();
+}
+
+void write_split_product(Xml_Text& xml, const Ifc_Tree_Node& node, int depth) {
+    const Ifc_Product* product = node.get_product();
+    const std::u16string id = product->GlobalId != nullptr ? std::u16string(product->GlobalId) : std::u16string();
+    xml.open(u"product", {{u"id", id}});
+    if (product->split) {
+        xml.open(u"cuttingPlanes");
+        for (const OpenGL::Plane& plane : product->split_planes) {
+            xml.open(u"plane");
+            xml.vector(u"normal", {plane.n.x, plane.n.y, plane.n.z});
+            // Kept free of the project centre; a reader adds its own back.
+            const double d = plane.d - (plane.n.x * global_model_offset.x + plane.n.y * global_model_offset.y +
+                                        plane.n.z * global_model_offset.z);
+            xml.element_text(u"d", number_text(d));
+            xml.close();
+        }
+        xml.close();
+    }
+    // Real splits are a few cuts deep; a deeper chain is cut short rather than recursed into.
+    if (depth < 64)
+        for (const Smp_Node* c = node.first_child(); c != nullptr; c = c->next_sibling()) {
+            const auto* child = static_cast<const Ifc_Tree_Node*>(c);
+            if (const Ifc_Product* part = child->get_product(); part != nullptr && part->split_part != 0)
+                write_split_product(xml, *child, depth + 1);
+        }
+    xml.close();
+}
+
+// Every entry is copied whole or the save fails: a short read must not give a truncated model.
+void copy_zip_entry(Zip_Write_File& zip, const UnicodeString& source, const Ifc_File_Node& file) {
+    Zip_File archive(source);
+    const std::string entry = file.file.container_entry.to_utf8();
+    if (!entry.empty()) {
+        if (!archive.is_open() || !archive.find_entry(entry.c_str()))
+            throw Exception(UnicodeString(u"cannot read tsf \"") + source + UnicodeString(u"\""));
+    } else if (!archive.is_open() || !archive.first_entry()) {
+        throw Exception(UnicodeString(u"Cannot read ifc_zip \"") + source + UnicodeString(u"\""));
+    }
+    const uint64_t size = archive.entry_size();
+    zip.begin_entry(file.display_name.to_utf8().c_str());
+    std::vector<char> buffer(std::min<std::size_t>(Zip_File::piece_size, std::max<uint64_t>(size, 1)));
+    uint64_t copied = 0;
+    while (copied < size) {
+        const std::size_t n = archive.read(buffer.data(), buffer.size());
+        if (n == 0) break;
+        zip.write(buffer.data(), n);
+        copied += n;
+    }
+    if (copied != size || archive.read_failed())
+        throw Exception(UnicodeString(u"cannot read the whole entry \"") + UnicodeString::from_utf8(archive.entry_name()) +
+                        UnicodeString(u"\" of \"") + source + UnicodeString(u"\""));
+}
+
+void add_model_entries(const Project_Save_Request& request, Zip_Write_File& zip) {
+    for (Ifc_File_Node* file : records_in_order(request.model->files)) {
+        const UnicodeString ext = upper_extension(file->file.path);
+        if (ext == UnicodeString(u".IFC")) {
+            zip.begin_entry(file->display_name.to_utf8().c_str());
+            zip.write_file(file->file.path, request.bar, 1);
+        } else if (ext == UnicodeString(u".IFCZIP") || ext == UnicodeString(u".TSF") ||
+                   ext == UnicodeString(u".TBP")) {
+            copy_zip_entry(zip, file->file.path, *file);
+        }
+    }
+}
+
+// Only the dumps of this model's files: the folder may hold those of other models.
+void add_relations_dumps(const Project_Save_Request& request, Zip_Write_File& zip) {
+    if (request.relations_folder.is_empty()) return;
+    std::set<std::u16string> done;
+    for (Ifc_File_Node* file : records_in_order(request.model->files))
+        for (const UnicodeString* name : {&file->file.path, &file->display_name}) {
+            const UnicodeString dump = relations_dump_path(request.relations_folder, *name);
+            if (dump.is_empty() || !done.insert(dump.str()).second) continue;
+            int64_t seconds = 0;
+            if (!file_modification_time(dump, seconds)) continue;
+            zip.begin_entry(display_name_of_path(dump).to_utf8().c_str());
+            zip.write_file(dump);
+        }
+}
+
+void write_cache_entry(const Project_Save_Request& request, Zip_Write_File& zip) {
+    if (!request.use_geometry_cache) return;
+    const int handle = create_cache_entry_file();
+    if (handle < 0) throw Exception("cannot make the temporary file of the model cache");
+    struct Close {
+        int handle;
+        ~Close() { kvfh_close(handle); }
+    } close{handle};
+    write_model_cache(handle, *request.model, request.bar);
+    if (request.view_settings) write_view_settings(handle, *request.view_settings);
+    if (request.bar != nullptr) {
+        request.bar->set_text(message_tsf_write_file);
+        request.bar->set_percent(100, true);
+    }
+    zip.begin_entry("ts_cache.bin");
+    zip.write(kvfh_data_at(handle, 0), kvfh_size(handle));
+}
+
+} // namespace
+
+Project_Plugin_Entries& silent_plugin_entries() {
+    static Silent_Plugin_Entries entries;
+    return entries;
+}
+
+UnicodeString project_version_text() {
+    VersionInfo& v = program_version();
+    try {
+        std::u16string text = integer_text(v.major()) + u"." + integer_text(v.minor()) + u"." +
+                              integer_text(v.release()) + u"." + integer_text(v.build());
+        if (v.is_prerelease()) text += u" beta";
+        return UnicodeString(text);
+    } catch (const Exception&) {
+        return UnicodeString(u"0.0.0.0");
+    }
+}
+
+UnicodeString project_tree_xml(const Project_Save_Request& request) {
+    Xml_Text xml;
+    xml.text() = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n";
+    xml.open(u"root");
+    xml.open(u"config");
+    xml.vector(u"projectCenter", global_model_offset);
+    xml.open(u"coordinateSystem");
+    xml.vector(u"position", request.coordinate_system);
+    xml.close();
+    xml.close();
+    xml.open(u"files");
+    for (const Smp_Node* f = request.model->files.first(); f != nullptr; f = f->next_sibling())
+        write_file_element(xml, *static_cast<const Ifc_File_Node*>(f));
+    xml.close();
+    std::vector<const Ifc_Tree_Node*> split;
+    for (const Smp_Node* n = request.model->first(); n != nullptr; n = n->next()) {
+        const auto* node = static_cast<const Ifc_Tree_Node*>(n);
+        if (const Ifc_Product* p = node->get_product(); p != nullptr && p->split && p->split_part == 0)
+            split.push_back(node);
+    }
+    if (!split.empty()) {
+        xml.open(u"splittedProducts");
+        for (const Ifc_Tree_Node* node : split)
+            write_split_product(xml, *node, 0);
+        xml.close();
+    }
+    xml.close();
+    return UnicodeString(std::move(xml.text()));
+}
+
+void save_project_container(const Project_Save_Request& request, Zip_Write_File& zip) {
+    Ifc_File_Tree& files = request.model->files;
+    zip.write_text_entry("ts_version.txt",
+                         request.version_text.is_empty() ? project_version_text() : request.version_text, false);
+    zip.write_text_entry("ts_tree.xml", project_tree_xml(request), true);
+    const Smp_Node* first = files.first();
+    if (first != nullptr && first->next_sibling() != nullptr) {
+        std::u16string list;
+        for (const Smp_Node* f = first; f != nullptr; f = f->next_sibling()) {
+            if (f != first) list += u'\n';
+            list += static_cast<const Ifc_File_Node*>(f)->display_name.str();
+        }
+        zip.write_text_entry("ts_files.txt", UnicodeString(list), false);
+    } else if (first != nullptr) {
+        std::u16string list = static_cast<const Ifc_File_Node*>(first)->display_name.str();
+        if (first->first_child() != nullptr)
+            list += u"\n" + static_cast<const Ifc_File_Node*>(first->first_child())->display_name.str();
+        zip.write_text_entry("ts_revisions.txt", UnicodeString(list), false);
+    }
+    if (request.bar != nullptr) request.bar->set_text(message_tsf_add_files);
+    add_model_entries(request, zip);
+    add_relations_dumps(request, zip);
+    if (request.bar != nullptr) request.bar->set_text(message_tsf_write_cache);
+    write_cache_entry(request, zip);
+    Project_Plugin_Entries& plugins = request.plugins != nullptr ? *request.plugins : silent_plugin_entries();
+    plugins.save_plugin_entries(zip, request.open_container);
+}
+
+void write_project_container_file(const Project_Save_Request& request, const UnicodeString& target) {
+    if (request.model == nullptr) throw Exception("no model to save");
+    make_unique_entry_names(request.model->files);
+    const UnicodeString temp = make_temp_file_beside(target);
+    if (temp.is_empty())
+        throw Exception(UnicodeString(u"Cannot create a file beside \"") + target + UnicodeString(u"\""));
+    try {
+        Zip_Write_File zip(temp, true);
+        save_project_container(request, zip);
+        zip.close();
+    } catch (const std::exception& e) {
+        remove_file(temp);
+        if (const auto* own = dynamic_cast<const Exception*>(&e)) throw Exception(own->message());
+        throw Exception(e.what());
+    }
+    if (!sync_file(temp)) {
+        remove_file(temp);
+        throw Exception(UnicodeString(u"Cannot write file \"") + target + UnicodeString(u"\""));
+    }
+    if (!rename_over(temp, target))
+        throw Exception(UnicodeString(u"Cannot rename file\nfrom \"") + temp + UnicodeString(u"\"\nto \"") +
+                        target + UnicodeString(u"\"\nThe saved project is kept in the first file."));
+    for (Ifc_File_Node* file : records_in_order(request.model->files))
+        file->file.container_entry = file->display_name;
+}
+
+UnicodeString with_extension(const UnicodeString& path, const char16_t* ext) {
+    std::u16string text = path.str();
+    const auto slash = text.find_last_of(u"/\\");
+    const auto dot = text.find_last_of(u'.');
+    if (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)) text.resize(dot);
+    return UnicodeString(text + ext);
+}
+
+UnicodeString upper_extension(const UnicodeString& path) {
+    const std::u16string& text = path.str();
+    const auto slash = text.find_last_of(u"/\\");
+    const auto dot = text.find_last_of(u'.');
+    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return UnicodeString();
+    std::u16string ext = text.substr(dot);
+    for (char16_t& c : ext)
+        if (c < 128) c = static_cast<char16_t>(std::towupper(c));
+    return UnicodeString(ext);
+}

@@ -1,0 +1,395 @@
+#include "project/project_reader.h"
+
+#include "core/kv_file.h"
+#include "core/xml_tree.h"
+#include "core/zip_file.h"
+#include "platform/exception.h"
+#include "platform/folders.h"
+#include "project/Storage_bim.h"
+#include "project/project_container.h"
+#include "project/project_files.h"
+#include "trees/ifc_file_tree.h"
+
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Real projects nest a file's revisions one level deep and splits a few cuts deep.
+constexpr int max_split_depth = 64;
+// A description or reference entry larger than this is not a project's.
+constexpr uint32_t max_description_bytes = 64u << 20;
+
+// The texts reach the XML reader as UTF-8 under the encoding "none", so that they come back
+// unchanged instead of through the 8-bit code page of the reader's other users.
+std::string utf8_document(std::u16string_view text) {
+    if (!text.empty() && text.front() == u'\xFEFF') text.remove_prefix(1);
+    std::string utf8 = UnicodeString(std::u16string(text)).to_utf8();
+    if (utf8.rfind("<?xml", 0) == 0) {
+        const auto end = utf8.find("?>");
+        if (end != std::string::npos) utf8.erase(0, end + 2);
+    }
+    return "<?xml version=\"1.0\" encoding=\"none\"?>" + utf8;
+}
+
+std::string utf8_of_bytes(const std::string& bytes) {
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        std::u16string text((bytes.size() - 2) / 2, u'\0');
+        std::memcpy(text.data(), bytes.data() + 2, text.size() * 2);
+        return utf8_document(text);
+    }
+    std::string utf8 = bytes;
+    if (utf8.rfind("\xEF\xBB\xBF", 0) == 0) utf8.erase(0, 3);
+    if (utf8.rfind("<?xml", 0) == 0) {
+        const auto end = utf8.find("?>");
+        if (end != std::string::npos) utf8.erase(0, end + 2);
+    }
+    return "<?xml version=\"1.0\" encoding=\"none\"?>" + utf8;
+}
+
+bool named(const Xml_Tree_Node* node, const char* name) {
+    const char* own = node->name();
+    return own != nullptr && std::strcmp(own, name) == 0;
+}
+
+const Xml_Tree_Node* child_named(const Xml_Tree_Node* parent, const char* name) {
+    if (parent == nullptr) return nullptr;
+    for (const Xml_Tree_Node* c = parent->first_child_element(); c != nullptr; c = c->next_element())
+        if (named(c, name)) return c;
+    return nullptr;
+}
+
+// "%lf" without the locale: the description is written with a point whatever the user's locale.
+bool parse_double(const char* text, double& out) {
+    if (text == nullptr) return false;
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r') ++text;
+    if (*text == '+') ++text;
+    const char* end = text + std::strlen(text);
+    return std::from_chars(text, end, out).ec == std::errc();
+}
+
+double number_or_zero(const char* text) {
+    double v = 0;
+    return parse_double(text, v) ? v : 0;
+}
+
+bool parse_int(const char* text, long long& out) {
+    if (text == nullptr) return false;
+    const char* end = text + std::strlen(text);
+    return std::from_chars(text, end, out).ec == std::errc();
+}
+
+// A vector is read only when all three attributes are numbers; otherwise the target keeps its value.
+void read_vector(const Xml_Tree_Node* element, OpenGL::Vector3d& target) {
+    if (element == nullptr) return;
+    double x = 0, y = 0, z = 0;
+    if (parse_double(element->attribute("x"), x) && parse_double(element->attribute("y"), y) &&
+        parse_double(element->attribute("z"), z))
+        target = {x, y, z};
+}
+
+UnicodeString text_of(const char* utf8) {
+    return utf8 == nullptr ? UnicodeString() : UnicodeString::from_utf8(utf8);
+}
+
+Ifc_File_Node* read_file_element(const Xml_Tree_Node* element, const UnicodeString& container) {
+    const char* filename = element->attribute("filename");
+    if (filename == nullptr || *filename == '\0')
+        throw Exception("Invalid file \"ts_tree.xml\": a file without \"filename\"");
+    const UnicodeString name = text_of(filename);
+    if (name.str().find_first_of(u"/\\") != std::u16string::npos)
+        throw Exception("Invalid file \"ts_tree.xml\": a file name with a folder");
+    auto file = std::make_unique<Ifc_File_Node>(container, name);
+    file->file.container_entry = name;
+    long long value = 0;
+    if (parse_int(element->attribute("revision"), value)) file->revision_number = static_cast<int32_t>(value);
+    file->original_path = text_of(element->attribute("org_filename"));
+    if (parse_int(element->attribute("file_time"), value))
+        file->file_time = seconds_of_dos_time(static_cast<uint32_t>(static_cast<int32_t>(value)));
+    if (parse_int(element->attribute("visible"), value)) file->visible = value != 0 ? 1 : 0;
+    if (const Xml_Tree_Node* placement = child_named(element, "placement")) {
+        if (const Xml_Tree_Node* axes = child_named(placement, "axes")) {
+            read_vector(child_named(axes, "axis.x"), file->axes[0]);
+            read_vector(child_named(axes, "axis.y"), file->axes[1]);
+            read_vector(child_named(axes, "axis.z"), file->axes[2]);
+        }
+        read_vector(child_named(placement, "position"), file->position_mm);
+    }
+    if (const Xml_Tree_Node* user = child_named(element, "name")) file->user_name = text_of(user->text().c_str());
+    if (const Xml_Tree_Node* rotations = child_named(element, "rotations"))
+        for (const Xml_Tree_Node* r = rotations->first_child_element(); r != nullptr; r = r->next_element()) {
+            if (!named(r, "rotation")) continue;
+            OpenGL::Vector3d centre{0, 0, 0};
+            read_vector(child_named(r, "center"), centre);
+            const Xml_Tree_Node* angle = child_named(r, "angle");
+            file->turns.push_back({centre.x, centre.y, angle != nullptr ? number_or_zero(angle->text().c_str()) : 0});
+        }
+    file->rebuild_placement();
+    return file.release();
+}
+
+void read_files(const Xml_Tree_Node* files, const UnicodeString& container, Ifc_File_Tree& pending,
+                Ifc_File_Node* parent) {
+    for (const Xml_Tree_Node* f = files->first_child_element(); f != nullptr; f = f->next_element()) {
+        if (!named(f, "file")) continue;
+        Ifc_File_Node* file = read_file_element(f, container);
+        const int32_t position = file->revision_number;
+        pending.insert(file, parent);
+        // insert numbers the records; the stored position is what the description says.
+        file->revision_number = position;
+        if (const Xml_Tree_Node* revisions = child_named(f, "files")) {
+            // Revisions of revisions do not exist: deeper records are refused, not nested.
+            if (parent != nullptr && revisions->first_child_element() != nullptr)
+                throw Exception("Invalid file \"ts_tree.xml\": revisions nested in a revision");
+            read_files(revisions, container, pending, file);
+        }
+    }
+}
+
+void read_split_product(const Xml_Tree_Node* element, Splitted_Product& product, int depth) {
+    if (depth > max_split_depth) throw Exception("Invalid file \"ts_tree.xml\": split products nested too deep");
+    product.global_id = text_of(element->attribute("id"));
+    if (const Xml_Tree_Node* planes = child_named(element, "cuttingPlanes"))
+        for (const Xml_Tree_Node* p = planes->first_child_element(); p != nullptr; p = p->next_element()) {
+            if (!named(p, "plane")) continue;
+            OpenGL::Vector3d normal{0, 0, 0};
+            read_vector(child_named(p, "normal"), normal);
+            if (normal.x == 0 && normal.y == 0 && normal.z == 0) continue; // no plane without a normal
+            const Xml_Tree_Node* d = child_named(p, "d");
+            product.planes.push_back(OpenGL::Plane(
+                OpenGL::Vector3f(static_cast<float>(normal.x), static_cast<float>(normal.y), static_cast<float>(normal.z)),
+                d != nullptr ? number_or_zero(d->text().c_str()) : 0));
+        }
+    for (const Xml_Tree_Node* c = element->first_child_element(); c != nullptr; c = c->next_element())
+        if (named(c, "product")) {
+            product.parts.emplace_back();
+            read_split_product(c, product.parts.back(), depth + 1);
+        }
+}
+
+bool open_cache_entry(Zip_File& zip, int& state) {
+    const uint32_t size = zip.entry_size();
+    const int handle = create_cache_entry_file();
+    if (handle < 0) return false;
+    try {
+        if (size < kv_header_size || kvfh_set_size(handle, size) < 0) throw Exception("cache");
+        uint8_t* image = kvfh_data_at(handle, 0);
+        std::size_t done = 0;
+        while (image != nullptr && done < size) {
+            const std::size_t n = zip.read(image + done, size - done);
+            if (n == 0) break;
+            done += n;
+        }
+        if (image == nullptr || done != size) throw Exception("cache");
+    } catch (const std::exception&) {
+        kvfh_close(handle);
+        return false;
+    }
+    state = handle;
+    return true;
+}
+
+void extract_relations_dumps(Zip_File& zip, const UnicodeString& folder) {
+    if (folder.is_empty()) return;
+    for (bool more = zip.first_entry(); more; more = zip.next_entry()) {
+        const std::string name = zip.entry_name();
+        if (!is_relations_entry_name(name)) continue;
+        // A dump that cannot be written is left out: the model opens without it.
+        zip.extract(join_file_name(folder, UnicodeString::from_utf8(name), UnicodeString()));
+    }
+}
+
+void read_project_container(const UnicodeString& path, Ifc_File_Tree& pending, Project_Open_Result& result,
+                            const Project_Open_Options& options) {
+    Zip_File zip(path);
+    if (!zip.is_open()) throw Exception(UnicodeString(u"Cannot open the project \"") + path + UnicodeString(u"\""));
+    bool stale = false;
+    UnicodeString text;
+    if (zip.find_entry("ts_tree.xml")) {
+        if (zip.entry_size() > max_description_bytes || !zip.read_text("ts_tree.xml", text))
+            throw Exception("Invalid file \"ts_tree.xml\": the entry cannot be read");
+        read_project_tree_xml(text.str(), path, pending, result);
+        // Every model kept older than its file outside is read from that file.
+        bool newer = false;
+        UnicodeString first_newer;
+        for (Ifc_File_Node* file : records_in_order(pending)) {
+            if (file->original_path.is_empty()) continue;
+            const uint32_t outside = dos_time_of_file(file->original_path);
+            if (outside == 0 || outside <= dos_time_of_seconds(file->file_time)) continue;
+            file->file.path = file->original_path;
+            file->file.container_entry = UnicodeString();
+            if (!newer) first_newer = file->original_path;
+            newer = true;
+        }
+        if (newer)
+            stale = options.always_use_newer || (options.ask_use_newer && options.ask_use_newer(first_newer));
+    } else if (zip.find_entry("ts_files.txt") && zip.read_text("ts_files.txt", text)) {
+        read_project_file_list(text.str(), path, pending, false);
+    } else if (zip.find_entry("ts_revisions.txt") && zip.read_text("ts_revisions.txt", text)) {
+        read_project_file_list(text.str(), path, pending, true);
+    }
+    if (stale)
+        result.cache_state = project_cache_stale;
+    else if (options.use_geometry_cache && zip.find_entry("ts_cache.bin") && !open_cache_entry(zip, result.cache_state))
+        result.cache_state = project_cache_none;
+    extract_relations_dumps(zip, options.relations_folder);
+}
+
+} // namespace
+
+int project_file_kind(const UnicodeString& path) {
+    const UnicodeString ext = upper_extension(path);
+    if (ext == UnicodeString(u".IFC")) return project_kind_ifc;
+    if (ext == UnicodeString(u".IFCZIP")) return project_kind_ifczip;
+    if (ext == UnicodeString(u".TSF")) return project_kind_tsf;
+    if (ext == UnicodeString(u".TBP")) return project_kind_tbp;
+    return project_kind_unknown;
+}
+
+void read_project_tree_xml(std::u16string_view text, const UnicodeString& container, Ifc_File_Tree& pending,
+                           Project_Open_Result& result) {
+    Xml_Tree document;
+    const std::string utf8 = utf8_document(text);
+    try {
+        document.parse(utf8.data(), utf8.size());
+    } catch (const Xml_Exception& e) {
+        throw Exception("Invalid file \"ts_tree.xml\": " + e.text());
+    }
+    const Xml_Tree_Node* root = document.root();
+    if (root == nullptr || !named(root, "root")) throw Exception("Invalid file \"ts_tree.xml\"");
+    if (const Xml_Tree_Node* config = child_named(root, "config")) {
+        if (const Xml_Tree_Node* centre = child_named(config, "projectCenter")) {
+            read_vector(centre, result.project_centre);
+            result.has_project_centre = true;
+        }
+        if (const Xml_Tree_Node* system = child_named(config, "coordinateSystem")) {
+            result.has_coordinate_system = true;
+            read_vector(child_named(system, "position"), result.coordinate_system);
+        }
+    }
+    if (const Xml_Tree_Node* files = child_named(root, "files")) read_files(files, container, pending, nullptr);
+    if (const Xml_Tree_Node* split = child_named(root, "splittedProducts")) {
+        result.split_products.clear();
+        for (const Xml_Tree_Node* p = split->first_child_element(); p != nullptr; p = p->next_element())
+            if (named(p, "product")) {
+                result.split_products.emplace_back();
+                read_split_product(p, result.split_products.back(), 1);
+            }
+    }
+}
+
+void read_project_file_list(std::u16string_view text, const UnicodeString& container, Ifc_File_Tree& pending,
+                            bool revision_list) {
+    if (!text.empty() && text.front() == u'\xFEFF') text.remove_prefix(1);
+    int32_t position = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of(u"\r\n", start);
+        if (end == std::u16string_view::npos) end = text.size();
+        const std::u16string line(text.substr(start, end - start));
+        start = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
+        if (line.empty() || line.find_first_of(u"/\\") != std::u16string::npos) continue;
+        auto* file = new Ifc_File_Node(container, UnicodeString(line));
+        file->file.container_entry = UnicodeString(line);
+        pending.insert(file);
+        if (revision_list) file->revision_number = position++;
+    }
+}
+
+bool read_model_references(const UnicodeString& path, Ifc_File_Tree& pending) {
+    Zip_File zip(path);
+    if (!zip.is_open() || !zip.first_entry()) return false;
+    std::string prefix = zip.entry_name();
+    const auto backslash = prefix.find('\\');
+    prefix = backslash == std::string::npos ? std::string() : prefix.substr(0, backslash + 1);
+    bool read = false;
+    for (bool more = true; more; more = zip.next_entry()) {
+        const std::string name = zip.entry_name();
+        const uint32_t size = zip.entry_size();
+        if (name.find("modelreferences") == std::string::npos || size == 0 || size > max_description_bytes) continue;
+        std::string bytes(size, '\0');
+        std::size_t done = 0;
+        while (done < size) {
+            const std::size_t n = zip.read(bytes.data() + done, size - done);
+            if (n == 0) break;
+            done += n;
+        }
+        if (done != size) continue;
+        Xml_Tree document;
+        const std::string utf8 = utf8_of_bytes(bytes);
+        try {
+            document.parse(utf8.data(), utf8.size());
+        } catch (const Xml_Exception&) {
+            continue;
+        }
+        const Xml_Tree_Node* root = document.root();
+        if (root == nullptr) continue;
+        auto file = std::make_unique<Ifc_File_Node>(path);
+        for (const Xml_Tree_Node* e = root->first_child_element(); e != nullptr; e = e->next_element()) {
+            const auto read_axis = [e](OpenGL::Vector3d& target) {
+                if (const Xml_Tree_Node* x = child_named(e, "X")) parse_double(x->text().c_str(), target.x);
+                if (const Xml_Tree_Node* y = child_named(e, "Y")) parse_double(y->text().c_str(), target.y);
+                if (const Xml_Tree_Node* z = child_named(e, "Z")) parse_double(z->text().c_str(), target.z);
+            };
+            if (named(e, "AxisX")) read_axis(file->axes[0]);
+            else if (named(e, "AxisY")) read_axis(file->axes[1]);
+            else if (named(e, "AxisZ")) read_axis(file->axes[2]);
+            else if (named(e, "Position")) read_axis(file->position_mm);
+            else if (named(e, "Name")) file->display_name = text_of(e->text().c_str());
+            else if (named(e, "Location")) file->file.container_entry = UnicodeString::from_utf8(prefix + e->text());
+        }
+        read = true;
+        const UnicodeString ext = upper_extension(file->display_name);
+        if ((ext == UnicodeString(u".IFC") || ext == UnicodeString(u".IFCZIP")) &&
+            !file->file.container_entry.is_empty())
+            pending.insert(file.release());
+    }
+    return read;
+}
+
+bool is_relations_entry_name(std::string_view name) {
+    if (name.empty() || name.find(".rel") == std::string_view::npos) return false;
+    if (name.find_first_of("/\\:") != std::string_view::npos) return false;
+    if (name == "." || name == ".." || name.find("..") != std::string_view::npos) return false;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 32) return false;
+    return true;
+}
+
+bool extract_container_entry_to_file(const char* entry_name, const UnicodeString& container,
+                                     const UnicodeString& target) {
+    Zip_File zip(container);
+    return zip.is_open() && zip.find_entry(entry_name) && zip.extract(target);
+}
+
+int open_model_path(const UnicodeString& path, Ifc_File_Tree& pending, Project_Open_Result& result,
+                    const Project_Open_Options& options) {
+    result = Project_Open_Result();
+    const int kind = project_file_kind(path);
+    if (kind == project_kind_ifc || kind == project_kind_ifczip) {
+        pending.insert(new_file_record(path));
+    } else if (kind == project_kind_tsf) {
+        // Read into a queue of its own: a damaged container leaves the caller's queue as it was.
+        Ifc_File_Tree read;
+        try {
+            read_project_container(path, read, result, options);
+        } catch (const std::exception& e) {
+            if (result.cache_state >= 0) kvfh_close(result.cache_state);
+            result = Project_Open_Result();
+            const auto* own = dynamic_cast<const Exception*>(&e);
+            result.error = own != nullptr ? own->message() : UnicodeString::from_utf8(e.what());
+            return project_cache_none;
+        }
+        while (Ifc_File_Node* file = read.take_first())
+            pending.insert(file);
+    } else if (kind == project_kind_tbp) {
+        if (!read_model_references(path, pending))
+            result.error = UnicodeString(u"No model references in \"") + path + UnicodeString(u"\"");
+    } else {
+        result.error = UnicodeString(u"Unknown file type \"") + path + UnicodeString(u"\"");
+    }
+    return result.cache_state;
+}

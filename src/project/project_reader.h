@@ -1,0 +1,74 @@
+// Reading what the open commands are given into the queue of files to load: a model file is one
+// record; a project container gives its files with their revisions, placements, turns,
+// visibility and split products, and decides whether its model cache can be used; another
+// program's project file (".TBP") gives the IFC models its references name. Archives are
+// outside input: every name, count and size is checked.
+#pragma once
+
+#include "geometry/math_types.h"
+#include "platform/unicode_string.h"
+#include "trees/split_products.h"
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+class Ifc_File_Tree;
+class Zip_File;
+
+// Cache states: a handle of the extracted cache is 0 or more.
+inline constexpr int project_cache_none = -1;
+inline constexpr int project_cache_stale = -2;
+
+// Kinds of the files the open commands take, by extension.
+inline constexpr int project_kind_unknown = 0;
+inline constexpr int project_kind_ifc = 1;
+inline constexpr int project_kind_ifczip = 2;
+inline constexpr int project_kind_tsf = 3;
+inline constexpr int project_kind_tbp = 4;
+int project_file_kind(const UnicodeString& path);
+
+struct Project_Open_Options {
+    bool use_geometry_cache = true;
+    bool always_use_newer = false;
+    // Question 39: a model kept in the container is older than its file outside; true (Yes)
+    // loads the newer files without the cache. Not asked with always_use_newer.
+    std::function<bool(const UnicodeString& newer_path)> ask_use_newer;
+    // Where the containers' relations dumps go; empty extracts none.
+    UnicodeString relations_folder;
+};
+
+struct Project_Open_Result {
+    int cache_state = project_cache_none;
+    std::vector<Splitted_Product> split_products;
+    // From the container's description.
+    bool has_project_centre = false;
+    OpenGL::Vector3d project_centre{0, 0, 0};
+    bool has_coordinate_system = false;
+    OpenGL::Vector3d coordinate_system{0, 0, 0};
+    // Set when the path could not be opened: the one message to show. The pending files are
+    // then as they were.
+    UnicodeString error;
+};
+
+// Expands path into pending records (appended at the top level, revisions below their files).
+// Returns the cache state (see Project_Open_Result); the caller closes a cache handle.
+int open_model_path(const UnicodeString& path, Ifc_File_Tree& pending, Project_Open_Result& result,
+                    const Project_Open_Options& options);
+
+// The parts of a container read, for tests and fuzzing: the description text (UTF-16, with or
+// without the mark) into pending records of container; throws Exception naming what is wrong.
+void read_project_tree_xml(std::u16string_view text, const UnicodeString& container, Ifc_File_Tree& pending,
+                           Project_Open_Result& result);
+// The older lists: one record a line (revision_list: positions 0, 1, ... in order).
+void read_project_file_list(std::u16string_view text, const UnicodeString& container, Ifc_File_Tree& pending,
+                            bool revision_list);
+// The "modelreferences" entries of a ".TBP" archive; true when at least one was read.
+bool read_model_references(const UnicodeString& path, Ifc_File_Tree& pending);
+// Whether an entry name may become a file of the relations folder: a name holding ".rel" with
+// no folder part, no "..", no control character.
+bool is_relations_entry_name(std::string_view name);
+// Copies the named entry of the container to target; false when it is missing or cannot be
+// written whole.
+bool extract_container_entry_to_file(const char* entry_name, const UnicodeString& container,
+                                     const UnicodeString& target);

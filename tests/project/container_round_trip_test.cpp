@@ -1,0 +1,185 @@
+// A project saved with moved, turned, hidden and split models and user names comes back whole:
+// from its model cache and, with the cache off, from its model entries.
+#include "project_test_support.h"
+
+#include "core/zip_file.h"
+#include "core/zip_write_file.h"
+#include "render/file_moves.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <ostream>
+
+using namespace project_test;
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+struct Project_Row {
+    const char* name;
+    std::vector<std::string> files;
+    bool second_is_revision;
+};
+std::ostream& operator<<(std::ostream& os, const Project_Row& row) {
+    return os << row.name;
+}
+
+const Project_Row project_rows[] = {
+    {"house", {sample("xBimTeam-XbimEssentials/SampleHouse4.ifc")}, false},
+    {"revisions",
+     {sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc"),
+      sample("opensourceBIM-TestFiles/compare_by_name_rev_2.ifc")},
+     true},
+    {"two files",
+     {sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc"), repository_file("samples/small_building.ifc")},
+     false},
+    {"foreign project", {}, false},
+};
+
+// The first product with meshes whose box a vertical plane through its middle cuts, of a GlobalId
+// no other product has (a project finds its split products by GlobalId; a revision repeats them).
+Ifc_Tree_Node* product_to_split(Ifc_Tree& model) {
+    std::map<std::u16string, int> uses;
+    for (Smp_Node* n = model.first(); n != nullptr; n = n->next())
+        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product(); p != nullptr && p->GlobalId != nullptr)
+            ++uses[p->GlobalId];
+    for (Smp_Node* n = model.first(); n != nullptr; n = n->next()) {
+        auto* node = static_cast<Ifc_Tree_Node*>(n);
+        Ifc_Product* p = node->get_product();
+        if (p == nullptr || p->solids.empty() || p->GlobalId == nullptr || uses[p->GlobalId] != 1) continue;
+        OpenGL::Vector3d min, max;
+        p->get_bounding_box(min, max);
+        if (min.x < max.x - 0.1) return node;
+    }
+    return nullptr;
+}
+
+// Moves, turns, hides and splits as a user would, so that the save has all of it to keep.
+void change_as_a_user(Ifc_Tree& model) {
+    std::vector<Ifc_File_Node*> files = records_in_order(model.files);
+    Ifc_File_Node& last = *files.back();
+    move_file(model, last, {1.5, -2.0, 0.25}, 1.0);
+    turn_file(model, last, {3.0, 4.0, 0}, 30);
+    files.front()->user_name = u("Front \"quoted\" & <named>");
+    if (Ifc_Tree_Node* node = product_to_split(model)) {
+        OpenGL::Vector3d min, max;
+        node->get_product()->get_bounding_box(min, max);
+        const double middle = (min.x + max.x) / 2;
+        node->split_node_by_planes({OpenGL::Plane(OpenGL::Vector3f(1, 0, 0), -middle)});
+    }
+    if (files.size() > 1 && files.back()->parent() == nullptr) {
+        files.back()->visible = 0;
+        files.back()->root->unlink();
+    }
+}
+
+// Another program's project holding the house model in a folder, with a reference to it and one
+// to a model kind this program does not read.
+std::string write_foreign_project(const Scratch_Folder& folder) {
+    const std::string path = folder.file("house.TBP");
+    Zip_Write_File zip(u(path), true);
+    zip.begin_entry("proj\\models\\house.ifc");
+    const std::string model = read_bytes(sample("xBimTeam-XbimEssentials/SampleHouse4.ifc"));
+    zip.write(model.data(), model.size());
+    const char* references[] = {
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><ModelReference><AxisX><X>1</X><Y>0</Y><Z>0</Z></AxisX>"
+        "<Position><X>0</X><Y>0</Y><Z>0</Z></Position><Name>house.ifc</Name>"
+        "<Location>models\\house.ifc</Location></ModelReference>",
+        "<ModelReference><Name>sketch.skp</Name><Location>models\\sketch.skp</Location></ModelReference>",
+    };
+    int n = 0;
+    for (const char* text : references) {
+        const std::string name = "proj\\modelreferences\\" + std::to_string(++n) + ".xml";
+        zip.begin_entry(name.c_str());
+        zip.write(text, std::strlen(text));
+    }
+    zip.close();
+    return path;
+}
+
+struct Saved_Project {
+    explicit Saved_Project(const Project_Row& row) : folder(row.name) {
+        saved_offset = global_model_offset;
+        if (row.files.empty()) {
+            Ifc_File_Tree pending;
+            Project_Open_Result opened;
+            open_model_path(u(write_foreign_project(folder)), pending, opened, Project_Open_Options{});
+            BOOST_TEST_REQUIRE(records_in_order(pending).size() == 1u);
+            BOOST_TEST_REQUIRE(load_files(model, pending, Model_Load_Options{}).failed == 0u);
+        } else {
+            BOOST_TEST_REQUIRE(load_into(model, row.files, row.second_is_revision).failed == 0u);
+        }
+        change_as_a_user(model);
+        path = folder.file("project.TSF");
+        Project_Save_Request request;
+        request.model = &model;
+        request.view_settings = Cache_View_Settings{};
+        write_project_container_file(request, u(path));
+        digest = digest_of(model);
+        // The fuzz targets' seeds are containers these tests write (see DEVELOPERS.md).
+        if (const char* seeds = std::getenv("TESSALINE_PROJECT_SEEDS"))
+            std::filesystem::copy_file(path, std::string(seeds) + "/" + row.name + ".tsf",
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    ~Saved_Project() { global_model_offset = saved_offset; }
+    Scratch_Folder folder;
+    Ifc_Tree model;
+    std::string path;
+    Model_Digest digest;
+    OpenGL::Vector3d saved_offset;
+};
+
+void check_same(const Model_Digest& saved, const Model_Digest& read) {
+    BOOST_TEST(read.files == saved.files, boost::test_tools::per_element());
+    BOOST_TEST(read.tree.size() == saved.tree.size());
+    BOOST_TEST(read.tree == saved.tree, boost::test_tools::per_element());
+    BOOST_TEST(read.product_count == saved.product_count);
+    BOOST_TEST(read.triangle_count == saved.triangle_count);
+    for (const auto& [key, text] : saved.products) {
+        const auto found = read.products.find(key);
+        BOOST_TEST_CONTEXT(key) {
+            BOOST_TEST_REQUIRE((found != read.products.end()));
+            BOOST_TEST(found->second == text);
+        }
+    }
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(container_round_trip)
+
+BOOST_DATA_TEST_CASE(a_saved_project_reopens_equal_from_its_cache, bdata::make(project_rows), row) {
+    Saved_Project saved(row);
+    BOOST_TEST_REQUIRE(saved.digest.product_count > 0u);
+    const auto reopened = reopen(saved.path, true);
+    BOOST_TEST_REQUIRE(reopened->result.error.to_utf8() == "");
+    BOOST_TEST_REQUIRE(reopened->cache.ok, reopened->cache.error.to_utf8());
+    BOOST_TEST(reopened->cache.view.has_value());
+    check_same(saved.digest, digest_of(reopened->model));
+    BOOST_TEST(!reopened->model.changed);
+}
+
+BOOST_DATA_TEST_CASE(a_saved_project_reopens_equal_from_its_model_entries, bdata::make(project_rows), row) {
+    Saved_Project saved(row);
+    const auto reopened = reopen(saved.path, false);
+    BOOST_TEST_REQUIRE(reopened->result.error.to_utf8() == "");
+    BOOST_TEST(reopened->cache_state == project_cache_none);
+    check_same(saved.digest, digest_of(reopened->model));
+}
+
+BOOST_AUTO_TEST_CASE(a_hidden_model_is_kept_and_leaves_the_tree_again_after_the_save) {
+    Saved_Project saved(project_rows[2]);
+    const Ifc_File_Node* hidden = records_in_order(saved.model.files).back();
+    BOOST_TEST(!hidden->visible);
+    BOOST_TEST(!is_in_model(*hidden));
+    Zip_File zip(u(saved.path));
+    BOOST_TEST(zip.find_entry(hidden->display_name));
+    BOOST_TEST(zip.find_entry("ts_cache.bin"));
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,361 @@
+// The frame of the binary model cache: header versions, the file list and its defaults, object
+// trees, view settings, and caches that lie about their sizes, ids and nesting.
+#include "project_test_support.h"
+
+#include "core/kv_buff.h"
+#include "core/kv_file.h"
+#include "model/core/ifc_node.h"
+#include "step/generated/ifc_entity_types.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <ostream>
+
+using namespace project_test;
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+// A cache written by hand: the header, then items appended one by one.
+class Cache_Bytes {
+public:
+    explicit Cache_Bytes(int16_t version = 1, int16_t sub_version = 5) {
+        Kv_File_Header header;
+        kv_header_init(header);
+        header.set_kind(kv_kind_model_cache);
+        header.set_version(version);
+        header.set_sub_version(sub_version);
+        bytes_.write_bytes(header.bytes, static_cast<int>(kv_header_size));
+    }
+    Cache_Bytes& byte(uint8_t b) {
+        bytes_.write_byte(b);
+        return *this;
+    }
+    Cache_Bytes& int32(int32_t v) {
+        bytes_.write_int(v);
+        return *this;
+    }
+    Cache_Bytes& block(const KvBuff& b) {
+        bytes_.write_buffer(b);
+        return *this;
+    }
+    Cache_Bytes& block(const std::string& b) {
+        bytes_.write_uint(static_cast<uint32_t>(b.size()));
+        bytes_.write_bytes(b.data(), static_cast<int>(b.size()));
+        return *this;
+    }
+    // Tag 21 with a file list holding the given file node bytes, and the counter.
+    Cache_Bytes& files(const std::string& list, int32_t counter = 7) {
+        KvBuff b;
+        b.write_int64(0);
+        b.write_uint(static_cast<uint32_t>(list.size()));
+        b.write_bytes(list.data(), static_cast<int>(list.size()));
+        b.write_int(counter);
+        return byte(cache_tag_files).block(b);
+    }
+    Cache_Read_Result read(Ifc_Tree& model) const { return read_model_cache_bytes(bytes_.data(), bytes_.size(), model); }
+
+private:
+    KvBuff bytes_;
+};
+
+void write_vector(KvBuff& b, double x, double y, double z) {
+    b.write_double(x);
+    b.write_double(y);
+    b.write_double(z);
+}
+
+std::string bytes_of(const KvBuff& b) {
+    return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+// A file record cut after its position vector.
+std::string short_file_list() {
+    KvBuff record;
+    record.write_wstr(u"/m/a.TSF");
+    record.write_double(45000.5);
+    record.write_wstr(u"notes");
+    record.write_double(1.5);
+    record.write_double(2.5);
+    record.write_wstr(u"a.ifc");
+    write_vector(record, 1, 0, 0);
+    write_vector(record, 0, 1, 0);
+    write_vector(record, 0, 0, 1);
+    write_vector(record, 100, 200, 300);
+    KvBuff list;
+    list.write_byte(cache_tag_tree);
+    list.write_byte(9);
+    list.write_buffer(record);
+    list.write_byte(cache_tag_tree_end);
+    return bytes_of(list);
+}
+
+struct Version_Row {
+    int16_t version;
+    int16_t sub_version;
+    bool read;
+    bool changed;
+};
+std::ostream& operator<<(std::ostream& os, const Version_Row& row) {
+    return os << row.version << "." << row.sub_version;
+}
+const Version_Row version_rows[] = {
+    {1, 5, true, false}, {1, 4, true, true}, {0, 3, true, true}, {2, 5, false, false}, {1, 6, false, false},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(model_cache)
+
+BOOST_DATA_TEST_CASE(newer_caches_are_refused_untouched_and_older_ones_count_as_changed, bdata::make(version_rows),
+                     row) {
+    Cache_Bytes cache(row.version, row.sub_version);
+    cache.files(short_file_list()).byte(cache_tag_trees).byte(cache_tag_model_end);
+    Ifc_Tree model;
+    const Cache_Read_Result result = cache.read(model);
+    BOOST_TEST(result.ok == row.read);
+    BOOST_TEST(bool(model.changed) == row.changed);
+    BOOST_TEST(records_in_order(model.files).size() == (row.read ? 1u : 0u));
+    BOOST_TEST(model.cache_counter == (row.read ? 7 : 1));
+    if (!row.read) BOOST_TEST(model.entities.count() == 0u);
+}
+
+BOOST_AUTO_TEST_CASE(a_file_record_that_ends_early_gives_its_trailing_fields_their_defaults) {
+    Cache_Bytes cache;
+    cache.files(short_file_list()).byte(cache_tag_model_end);
+    Ifc_Tree model;
+    BOOST_TEST_REQUIRE(cache.read(model).ok);
+    const Ifc_File_Node* file = model.files.first_file();
+    BOOST_TEST_REQUIRE(file != nullptr);
+    BOOST_TEST(file->notes.to_utf8() == "notes");
+    BOOST_TEST(file->gross_value == 2.5);
+    BOOST_TEST(file->position_mm.z == 300);
+    BOOST_TEST(file->user_name.is_empty());
+    BOOST_TEST(file->file.container_entry.to_utf8() == "a.ifc");
+    BOOST_TEST(file->original_path.is_empty());
+    BOOST_TEST(file->file_time == 0);
+    BOOST_TEST(file->visible == 1);
+    BOOST_TEST(file->turns.empty());
+}
+
+struct View_Row {
+    uint32_t second_block_bytes;
+    bool read;
+};
+std::ostream& operator<<(std::ostream& os, const View_Row& row) {
+    return os << row.second_block_bytes << " bytes";
+}
+const View_Row view_rows[] = {{12, true}, {11, false}, {30, true}};
+
+BOOST_DATA_TEST_CASE(the_view_settings_need_the_storey_spread_and_default_the_rest, bdata::make(view_rows), row) {
+    Cache_View_Settings written;
+    written.transparency_selected = 99;
+    written.field_of_view = 61;
+    written.force_layer = true;
+    written.coordinate_centre = {1, 2, 3};
+    written.storey_spread[2] = -4;
+    const int handle = create_cache_entry_file();
+    BOOST_TEST_REQUIRE(handle >= 0);
+    write_view_settings(handle, written);
+    const uint8_t* image = kvfh_data_at(handle, 0);
+    KvBuff view;
+    view.attach(image + kv_header_size + 1, kvfh_size(handle) - kv_header_size - 1);
+    KvBuff first, second;
+    view.read_buffer(first);
+    view.read_buffer(second);
+    KvBuff cut;
+    cut.write_bytes(second.data(), static_cast<int>(std::min(row.second_block_bytes, second.size())));
+    Cache_Bytes cache;
+    cache.byte(cache_tag_model_end).byte(cache_tag_view).block(first).block(cut);
+    kvfh_close(handle);
+    Ifc_Tree model;
+    const Cache_Read_Result result = cache.read(model);
+    BOOST_TEST(result.ok == row.read);
+    if (!result.ok) return;
+    BOOST_TEST_REQUIRE(result.view.has_value());
+    BOOST_TEST(result.view->coordinate_centre.y == 2);
+    BOOST_TEST(result.view->storey_spread[2] == -4);
+    if (row.second_block_bytes >= second.size()) {
+        BOOST_TEST((*result.view == written));
+    } else {
+        Cache_View_Settings defaults;
+        defaults.coordinate_centre = written.coordinate_centre;
+        std::copy(std::begin(written.storey_spread), std::end(written.storey_spread), defaults.storey_spread);
+        BOOST_TEST((*result.view == defaults));
+    }
+}
+
+BOOST_AUTO_TEST_CASE(a_cache_without_view_settings_has_none) {
+    Cache_Bytes cache;
+    cache.byte(cache_tag_model_end);
+    Ifc_Tree model;
+    const Cache_Read_Result result = cache.read(model);
+    BOOST_TEST(result.ok);
+    BOOST_TEST(!result.view.has_value());
+}
+
+BOOST_AUTO_TEST_CASE(two_files_and_a_revision_are_listed_in_depth_first_order) {
+    Ifc_Tree model;
+    Ifc_File_Node* a = new_file_record(u("/m/a.ifc"));
+    Ifc_File_Node* b = new_file_record(u("/m/b.ifc"));
+    model.files.insert(a);
+    model.files.insert(b);
+    Ifc_File_Node* r = new_file_record(u("/m/b2.ifc"));
+    model.files.insert(r, b);
+    b->turns.push_back({1, 2, 33});
+    b->user_name = u("B");
+    a->visible = 0;
+    const int handle = create_cache_entry_file();
+    BOOST_TEST_REQUIRE(write_model_cache(handle, model));
+    // The file list block: after the reserved 64 bits, its nested list.
+    KvBuff all;
+    all.attach(kvfh_data_at(handle, 0) + kv_header_size, kvfh_size(handle) - kv_header_size);
+    BOOST_TEST(all.read_byte() == cache_tag_files);
+    KvBuff block, list;
+    all.read_buffer(block);
+    block.read_int64();
+    block.read_buffer(list);
+    std::vector<int> frame;
+    while (list.remaining() > 0) {
+        const uint8_t b8 = list.read_byte();
+        frame.push_back(b8);
+        if (b8 == 9) {
+            KvBuff record;
+            list.read_buffer(record);
+        }
+    }
+    BOOST_TEST(frame == std::vector<int>({11, 9, 12, 11, 9, 8, 9, 10, 12}), boost::test_tools::per_element());
+    std::vector<uint8_t> bytes(kvfh_data_at(handle, 0), kvfh_data_at(handle, 0) + kvfh_size(handle));
+    kvfh_close(handle);
+    Ifc_Tree read;
+    BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes.data(), bytes.size(), read).ok);
+    const std::vector<Ifc_File_Node*> files = records_in_order(read.files);
+    BOOST_TEST_REQUIRE(files.size() == 3u);
+    BOOST_TEST(files[0]->visible == 0);
+    BOOST_TEST(files[1]->user_name.to_utf8() == "B");
+    BOOST_TEST(files[1]->turns.at(0).degrees == 33);
+    BOOST_TEST(files[2]->parent() == files[1]);
+    for (int i = 0; i < 3; ++i)
+        BOOST_TEST(files[i]->index == i);
+}
+
+BOOST_AUTO_TEST_CASE(a_node_of_a_type_the_cache_does_not_keep_goes_with_its_subtree) {
+    Ifc_Tree model;
+    auto* top = new Ifc_Tree_Node(0, IfcBuilding);
+    top->view_flags |= node_selected;
+    auto* point = new Ifc_Tree_Node(0, IfcCartesianPoint);
+    auto* wall = new Ifc_Tree_Node(0, IfcWall);
+    model.add(top);
+    top->append_child(point);
+    point->append_child(wall);
+    top->append_child(new Ifc_Tree_Node(0, IfcSlab));
+    const int handle = create_cache_entry_file();
+    BOOST_TEST_REQUIRE(write_model_cache(handle, model));
+    std::vector<uint8_t> bytes(kvfh_data_at(handle, 0), kvfh_data_at(handle, 0) + kvfh_size(handle));
+    kvfh_close(handle);
+    Ifc_Tree read;
+    BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes.data(), bytes.size(), read).ok);
+    auto* read_top = static_cast<Ifc_Tree_Node*>(read.first());
+    BOOST_TEST_REQUIRE(read_top != nullptr);
+    BOOST_TEST(read_top->type_code == IfcBuilding);
+    BOOST_TEST(!read_top->is_selected());
+    BOOST_TEST(read_top->child_count() == 1);
+    BOOST_TEST(static_cast<Ifc_Tree_Node*>(read_top->first_child())->type_code == IfcSlab);
+}
+
+// Caches that lie: each must fail (or skip what it cannot use), never crash, hang or grow.
+struct Hostile_Row {
+    const char* name;
+    std::function<void(Cache_Bytes&)> fill;
+    bool read;
+};
+std::ostream& operator<<(std::ostream& os, const Hostile_Row& row) {
+    return os << row.name;
+}
+
+std::string entity_record(uint32_t id) {
+    KvBuff root;
+    root.write_uint(id);
+    KvBuff record;
+    record.write_buffer(root);
+    return bytes_of(record);
+}
+
+const Hostile_Row hostile_rows[] = {
+    {"ends before the model's end", [](Cache_Bytes& c) { c.byte(cache_tag_trees); }, false},
+    {"unknown item without its block", [](Cache_Bytes& c) { c.byte(77).byte(1); }, false},
+    {"unknown item with a block is skipped",
+     [](Cache_Bytes& c) {
+         KvBuff b;
+         b.write_int(5);
+         c.byte(77).block(b).byte(cache_tag_model_end);
+     },
+     true},
+    {"entity of a type without class is skipped",
+     [](Cache_Bytes& c) { c.byte(cache_tag_entity).int32(0x7FFF).block(entity_record(3)).byte(cache_tag_model_end); },
+     true},
+    {"entity id far past the data",
+     [](Cache_Bytes& c) {
+         c.byte(cache_tag_entity).int32(IfcPropertySet).block(entity_record(100000000)).byte(cache_tag_model_end);
+     },
+     false},
+    {"two entities of one id",
+     [](Cache_Bytes& c) {
+         for (int i = 0; i < 2; ++i)
+             c.byte(cache_tag_entity).int32(IfcPropertySet).block(entity_record(5));
+         c.byte(cache_tag_model_end);
+     },
+     false},
+    {"a block longer than the data",
+     [](Cache_Bytes& c) { c.byte(cache_tag_files).int32(1 << 30).byte(0); },
+     false},
+    {"rotation count past its record",
+     [](Cache_Bytes& c) {
+         KvBuff record;
+         record.write_wstr(u"/m/a.ifc");
+         record.write_double(1);
+         record.write_wstr(u"");
+         record.write_double(0);
+         record.write_double(0);
+         record.write_wstr(u"a.ifc");
+         for (int i = 0; i < 4; ++i)
+             write_vector(record, 0, 0, 0);
+         record.write_wstr(u"");
+         record.write_wstr(u"");
+         record.write_wstr(u"");
+         record.write_int(0);
+         record.write_bool(true);
+         record.write_int(0x7FFFFFFF);
+         KvBuff list;
+         list.write_byte(cache_tag_tree);
+         list.write_byte(9);
+         list.write_buffer(record);
+         c.files(bytes_of(list)).byte(cache_tag_model_end);
+     },
+     false},
+    {"object trees nested without end",
+     [](Cache_Bytes& c) {
+         KvBuff fields;
+         fields.write_uint(0);
+         fields.write_int(IfcBuilding);
+         fields.write_uint(0);
+         c.byte(cache_tag_tree).byte(9);
+         for (int i = 0; i < 5000; ++i)
+             c.block(fields).byte(8).byte(9);
+         c.block(fields).byte(cache_tag_model_end);
+     },
+     false},
+};
+
+BOOST_DATA_TEST_CASE(a_lying_cache_fails_with_a_reason_or_skips_what_it_cannot_use, bdata::make(hostile_rows), row) {
+    Cache_Bytes cache;
+    row.fill(cache);
+    Ifc_Tree model;
+    const Cache_Read_Result result = cache.read(model);
+    BOOST_TEST(result.ok == row.read);
+    BOOST_TEST(result.error.is_empty() == row.read);
+    BOOST_TEST(model.entities.count() < 100000u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
