@@ -434,6 +434,8 @@ void PluginContainer::notify_context_menu(void* links) {
 
 void PluginContainer::on_model_clear() {
     broadcast([](Plugin& p, std::size_t) { p.event_on_model_clear(); });
+    // The cleared model's nodes go next: no id may lead to them until the next load.
+    id_index = {};
 }
 
 void PluginContainer::on_main_form_close() {

@@ -344,6 +344,11 @@ template <typename Event> inline void PluginContainer::broadcast(Event event) {
     }
 }
 
+// The pseudo-ids for an index: all is the lowest value from 1 up that no object
+// has, selection the lowest above it.
+void lowest_free_pseudo_ids(const std::unordered_map<std::uint64_t, Ifc_Tree_Node*>& index, std::uint64_t& all,
+                            std::uint64_t& selection);
+
 // The "Plugins" section of an error report: one line per plug-in file found.
 UnicodeString plugin_list_report_text(const std::vector<PluginInfo>& infos);
 

@@ -39,6 +39,16 @@ bool has_extension_tsf(const UnicodeString& path) {
 
 } // namespace
 
+void lowest_free_pseudo_ids(const std::unordered_map<std::uint64_t, Ifc_Tree_Node*>& index, std::uint64_t& all,
+                            std::uint64_t& selection) {
+    all = 1;
+    while (index.count(all) != 0)
+        ++all;
+    selection = all + 1;
+    while (index.count(selection) != 0)
+        ++selection;
+}
+
 Ifc_Tree_Node* PluginContainer::find_object(std::uint64_t id) const {
     const auto found = id_index.find(id);
     return found == id_index.end() ? nullptr : found->second;
@@ -58,12 +68,7 @@ void PluginContainer::rebuild_index(bool notify) {
             node->set_object_id(id);
         }
     }
-    all_objects_id = 1;
-    while (id_index.count(all_objects_id) != 0)
-        ++all_objects_id;
-    selection_id = all_objects_id + 1;
-    while (id_index.count(selection_id) != 0)
-        ++selection_id;
+    lowest_free_pseudo_ids(id_index, all_objects_id, selection_id);
     if (notify) broadcast([](Plugin& p, std::size_t) { p.event_on_object_list_changed(); });
 }
 

@@ -97,8 +97,8 @@ R marshalled(std::uint8_t operation, PluginHolder* handle, Work work, A... args)
     static_assert(sizeof...(A) <= 5, "a record has five argument slots");
     try {
         if (is_plugin_main_thread()) return run_on_plugin<R>(handle, work, args...);
-        const std::uint64_t slots[5] = {to_slot(args)...};
-        const std::uint64_t result = marshal_plugin_call(handle, operation, slots);
+        const std::uint64_t packed[5] = {to_slot(args)...};
+        const std::uint64_t result = marshal_plugin_call(handle, operation, packed);
         if constexpr (std::is_void_v<R>)
             return;
         else
