@@ -6,6 +6,7 @@
 #include "platform/forms/gui_call_channel.h"
 #include "plugins/detail/api_calls.h"
 #include "plugins/plugin_timer.h"
+#include "render/view_plugins.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -229,6 +230,9 @@ void PluginContainer::unload_all() {
     // waiting for us. Timers and click hooks go before any module does, so that
     // no tick or click reaches code that is gone.
     channel_.reset();
+    // The view stops telling us first: its notices would reach plug-ins being taken down.
+    if (view_link_ != nullptr && options_.attach_view) options_.attach_view(nullptr);
+    view_link_.reset();
     timers_.clear();
     click_hooks_->clear();
     for (Plugin* p : plugins) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 class Gui_Call_Channel;
+class View_Plugins;
 class Ifc_Tree_Base;
 class Ifc_Tree_Node;
 class Zip_File;
@@ -188,6 +189,10 @@ struct Host_Options {
     // model last (empty when none).
     std::function<UnicodeString()> current_file_path;
     std::function<UnicodeString()> last_added_file_path;
+    // Gives the 3D view the container's side of its drawing, hover and model-load
+    // notices (null: the view's own silent one); called by load_plugins and by
+    // unload_all.
+    std::function<void(View_Plugins* plugins)> attach_view;
     // Runs before the click handler of the main window's item of that component
     // name, on every click; false when there is no such item.
     std::function<bool(const UnicodeString& item_name, std::function<void()> before_click)> hook_item_click;
@@ -320,6 +325,7 @@ private:
     Host_Options options_;
     bool loaded_once_ = false;
     std::unique_ptr<Gui_Call_Channel> channel_;
+    std::unique_ptr<View_Plugins> view_link_;
     std::vector<std::unique_ptr<Plugin_Timer>> timers_;
     // Per hooked host item, the plug-in callbacks in registration order.
     struct Click_Hook {
