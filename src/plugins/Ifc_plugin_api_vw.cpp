@@ -79,8 +79,10 @@ PluginContainer* api_host() {
 }
 
 bool is_plugin_main_thread() {
+    // A thread's id does not change: asked of the kernel once per thread.
+    thread_local const auto this_thread = static_cast<std::uint32_t>(signal_safe_thread_id());
     const PluginContainer* host = api_host();
-    return host != nullptr && host->gui_thread_id == static_cast<std::uint32_t>(signal_safe_thread_id());
+    return host != nullptr && host->gui_thread_id == this_thread;
 }
 
 std::uint64_t marshal_plugin_call(PluginHolder* handle, std::uint8_t operation, const std::uint64_t (&args)[5]) {

@@ -3,12 +3,17 @@
 #include <QtCore/QSocketNotifier>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
 
 #include <sys/eventfd.h>
 #include <unistd.h>
+
+namespace {
+constexpr std::chrono::microseconds spin_before_sleep{50};
+} // namespace
 
 // The wake-up is an eventfd watched by a socket notifier: writing to it allocates
 // nothing (a posted Qt event would), and every event loop of the GUI thread
@@ -70,6 +75,12 @@ bool Gui_Call_Channel::send(Call& call) {
     const std::uint64_t one = 1;
     while (::write(impl_->fd, &one, sizeof one) < 0 && errno == EINTR) {
     }
+    // A cheap call is back within a few microseconds once the GUI thread wakes:
+    // waiting that long awake saves the caller's own wake-up, which on a busy
+    // machine costs far more. Then it sleeps.
+    const auto spin_until = std::chrono::steady_clock::now() + spin_before_sleep;
+    while (std::chrono::steady_clock::now() < spin_until)
+        if (call.done.try_acquire()) return true;
     call.done.acquire();
     return true;
 }
