@@ -4,18 +4,52 @@
 // as the same call on the GUI thread.
 #include "plugins_test_support.h"
 
+#include "core/Localization.h"
+
 #include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
 
 #include <boost/test/unit_test.hpp>
 
+#include <boost/test/data/test_case.hpp>
+
 #include <QtTest/QTest>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
+namespace bdata = boost::unit_test::data;
 
 using plugin::PluginContainer;
 
 namespace {
 
+std::string utf8(const char16_t* text) {
+    return UnicodeString(text).to_utf8();
+}
+
+std::string utf16le_file(const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+Selection_Watch_State& state_of(const plugin::Plugin& p) {
+    auto* fn = reinterpret_cast<Selection_Watch_State_Fn>(library_symbol(p.module, "selection_watch_state"));
+    BOOST_TEST_REQUIRE(fn != nullptr);
+    return *fn();
+}
+
 struct Sample : One_Plugin {
-    Sample() : One_Plugin("selection_watch", "selection_watch.so") { info = &load(); }
+    // prepare runs before the load: files beside the plug-in, texts of the program.
+    template <typename Prepare> explicit Sample(Prepare prepare) : One_Plugin("selection_watch", "selection_watch.so") {
+        prepare(*this);
+        info = &load();
+    }
+    Sample() : Sample([](Sample&) {}) {}
     Selection_Watch_State& state() const {
         auto* fn = symbol<void>("selection_watch_state");
         BOOST_TEST_REQUIRE(fn != nullptr);
@@ -94,6 +128,54 @@ BOOST_AUTO_TEST_CASE(a_call_from_the_samples_own_thread_answers_as_on_the_gui_th
     BOOST_TEST(s.state().worker_global_id_hash == s.state().gui_global_id_hash);
     BOOST_TEST((s.state().gui_global_id_hash >> 32) != 0u);
     BOOST_TEST(s.state().worker_unit_factor == 1.0);
+}
+
+BOOST_AUTO_TEST_CASE(the_framework_puts_the_data_folder_beside_the_plugin_and_the_others_under_the_users_folders) {
+    Sample s;
+    const Selection_Watch_State& st = s.state();
+    BOOST_TEST(utf8(st.data_folder) == (s.folder.plugins() / "selection_watch_data").string() + "/");
+    BOOST_TEST(utf8(st.user_folder) == std::string(std::getenv("XDG_CONFIG_HOME")) + "/Tessaline/plugins/selection_watch/");
+    BOOST_TEST(utf8(st.common_folder) == std::string(std::getenv("XDG_DATA_HOME")) + "/Tessaline/plugins/selection_watch/");
+}
+
+BOOST_AUTO_TEST_CASE(the_plugins_of_the_64_bit_folder_share_the_plain_folders_data) {
+    Program_Folder folder;
+    Scoped_Settings settings;
+    std::filesystem::create_directories(folder.path / "plugins_x64");
+    install(folder.path / "plugins_x64", "selection_watch", "selection_watch.so");
+    plugin::Host_Options options = folder.options();
+    options.x64 = true;
+    PluginContainer c(nullptr, options);
+    c.load_plugins();
+    BOOST_TEST_REQUIRE(c.loaded().size() == 1u);
+    BOOST_TEST(utf8(state_of(*c.loaded().front()).data_folder) == (folder.plugins() / "selection_watch_data").string() + "/");
+    c.unload_all();
+}
+
+struct Text_Row {
+    const char* case_name;
+    const char16_t* polish; // lang.pl, null for none
+    const char16_t* english; // lang.en
+    const char* greeting;
+};
+std::ostream& operator<<(std::ostream& os, const Text_Row& r) {
+    return os << r.case_name;
+}
+const Text_Row text_rows[] = {
+    {"the language's own file", u"sample.greeting=Cze\u015B\u0107\n", u"sample.greeting=Hello\n", "Cze\xC5\x9B\xC4\x87"},
+    {"English when the language has none", nullptr, u"sample.greeting=Hello\n", "Hello"},
+    {"the key itself without any file", nullptr, nullptr, "sample.greeting"},
+};
+
+BOOST_DATA_TEST_CASE(the_plugin_texts_come_from_its_language_file_else_the_english_one, bdata::make(text_rows), row) {
+    program_texts.set(".language.id", u"pl");
+    Sample s([&row](Sample& sample) {
+        const std::filesystem::path data = sample.folder.plugins() / "selection_watch_data";
+        if (row.polish != nullptr) sample.folder.write(data / "lang.pl", utf16le_file(row.polish));
+        if (row.english != nullptr) sample.folder.write(data / "lang.en", utf16le_file(row.english));
+    });
+    BOOST_TEST(utf8(s.state().greeting) == row.greeting);
+    program_texts.clear();
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -16,6 +16,13 @@ Selection_Watch_State state;
 // A GlobalId with a hash whose upper half is not zero.
 constexpr char probe_global_id[] = "2O2Fr$t4X7Zf8NOew3FLOH";
 
+template <std::size_t N> void keep(const char16_t* text, char16_t (&into)[N]) {
+    std::size_t i = 0;
+    for (; text != nullptr && text[i] != 0 && i + 1 < N; ++i)
+        into[i] = text[i];
+    into[i] = 0;
+}
+
 class Plugin : public cpp::PluginBase {
 public:
     explicit Plugin(void* module) : PluginBase(module, u"Selection watch") {}
@@ -23,6 +30,10 @@ public:
 
     void on_plugin_load(cpp::Host_Handle handle, bool flag, void* window) override {
         PluginBase::on_plugin_load(handle, flag, window);
+        keep(data_folder.c_str(), state.data_folder);
+        keep(user_folder.c_str(), state.user_folder);
+        keep(common_folder.c_str(), state.common_folder);
+        keep(get_text("sample.greeting"), state.greeting);
         ++state.loads;
     }
     void on_plugin_unload() override { join_worker(); }

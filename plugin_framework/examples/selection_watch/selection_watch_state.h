@@ -26,6 +26,12 @@ struct Selection_Watch_State {
     std::atomic<std::uint64_t> gui_global_id_hash{0}, worker_global_id_hash{0};
     std::atomic<double> gui_unit_factor{0}, worker_unit_factor{0};
     std::atomic<bool> worker_done{false};
+    // Written once in on_plugin_load: the folders the framework worked out and
+    // the plug-in's text of "sample.greeting" (UTF-16, cut to fit).
+    char16_t data_folder[512] = {};
+    char16_t user_folder[512] = {};
+    char16_t common_folder[512] = {};
+    char16_t greeting[128] = {};
 };
 
 using Selection_Watch_State_Fn = Selection_Watch_State* (*)();
