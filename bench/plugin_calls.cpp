@@ -57,7 +57,9 @@ Run marshalled(QCoreApplication& app, PluginHolder* h, int threads, int calls_ea
                 if (get_selected_id(h) != 2) std::abort();
                 mine.push_back(std::chrono::duration<double, std::micro>(Clock::now() - before).count());
             }
-            if (--running == 0) QMetaObject::invokeMethod(&app, [&app] { app.quit(); }, Qt::QueuedConnection);
+            if (--running == 0)
+                QMetaObject::invokeMethod(
+                    &app, [&app] { app.quit(); }, Qt::QueuedConnection);
         });
     }
     app.exec();
@@ -71,7 +73,8 @@ Run marshalled(QCoreApplication& app, PluginHolder* h, int threads, int calls_ea
     Run run;
     run.median_us = all[all.size() / 2];
     run.calls_per_s = static_cast<double>(all.size()) / wall;
-    run.allocs_per_call = static_cast<double>(allocations.load() - allocations_before) / static_cast<double>(all.size());
+    run.allocs_per_call =
+        static_cast<double>(allocations.load() - allocations_before) / static_cast<double>(all.size());
     return run;
 }
 
@@ -103,8 +106,8 @@ int main(int argc, char** argv) {
     marshalled(app, h, 1, 2000); // warm-up
     for (int threads : {1, 2, 4, 8}) {
         const Run run = marshalled(app, h, threads, 20000 / threads);
-        std::printf("threads=%d direct_ns=%.1f marshalled_us=%.2f calls_per_s=%.0f allocs_per_call=%.3f\n", threads,
-                    direct, run.median_us, run.calls_per_s, run.allocs_per_call);
+        std::printf("threads=%d direct_ns=%.1f marshalled_us=%.2f calls_per_s=%.0f allocs_per_call=%.3f\n",
+                    threads, direct, run.median_us, run.calls_per_s, run.allocs_per_call);
     }
     container.unload_all();
     return 0;

@@ -76,20 +76,36 @@ Text stem_of(void* module) {
 }
 
 // The callbacks registered with the viewer, one per event.
-void on_measure_change_callback() { guarded([](PluginBase& p) { p.on_measure_change(); }); }
-void on_model_clear_callback() { guarded([](PluginBase& p) { p.on_model_clear(); }); }
-void on_main_form_close_callback() { guarded([](PluginBase& p) { p.on_main_form_close(); }); }
-void on_selection_change_callback() { guarded([](PluginBase& p) { p.on_selection_change(); }); }
-void on_hover_callback() { guarded([](PluginBase& p) { p.on_hover(); }); }
-void on_draw_callback() { guarded([](PluginBase& p) { p.on_draw(); }); }
+void on_measure_change_callback() {
+    guarded([](PluginBase& p) { p.on_measure_change(); });
+}
+void on_model_clear_callback() {
+    guarded([](PluginBase& p) { p.on_model_clear(); });
+}
+void on_main_form_close_callback() {
+    guarded([](PluginBase& p) { p.on_main_form_close(); });
+}
+void on_selection_change_callback() {
+    guarded([](PluginBase& p) { p.on_selection_change(); });
+}
+void on_hover_callback() {
+    guarded([](PluginBase& p) { p.on_hover(); });
+}
+void on_draw_callback() {
+    guarded([](PluginBase& p) { p.on_draw(); });
+}
 void on_draw_object_click_callback() {
     guarded([](PluginBase& p) { p.on_draw_object_click(get_draw_object_id(p.plugin_handle)); });
 }
-void on_context_menu_callback() { guarded([](PluginBase& p) { p.on_context_menu(); }); }
+void on_context_menu_callback() {
+    guarded([](PluginBase& p) { p.on_context_menu(); });
+}
 void on_gallery_item_context_menu_callback() {
     guarded([](PluginBase& p) { p.on_gallery_item_context_menu(clicked_button(p.plugin_handle)); });
 }
-void on_tab_change_callback() { guarded([](PluginBase& p) { p.on_tab_change(); }); }
+void on_tab_change_callback() {
+    guarded([](PluginBase& p) { p.on_tab_change(); });
+}
 void on_tab_sheet_placement_callback(const void* record) {
     guarded([record](PluginBase& p) { p.on_tab_sheet_placement(record); });
 }
@@ -98,15 +114,26 @@ void on_tab_sheet_change_callback(const void* record) {
 }
 std::uint8_t on_plugin_message_callback(const tessaline_char* sender, const tessaline_char* text) {
     guarded([sender, text](PluginBase& p) {
-        p.on_plugin_message(reinterpret_cast<const char16_t*>(sender), reinterpret_cast<const char16_t*>(text));
+        p.on_plugin_message(reinterpret_cast<const char16_t*>(sender),
+                            reinterpret_cast<const char16_t*>(text));
     });
     return 1;
 }
-void on_property_change_callback() { guarded([](PluginBase& p) { p.on_property_change(); }); }
-void on_object_list_changed_callback() { guarded([](PluginBase& p) { p.on_object_list_changed(); }); }
-void on_model_load_callback() { guarded([](PluginBase& p) { p.on_model_load(); }); }
-void on_save_tsf_callback() { guarded([](PluginBase& p) { p.on_save_tsf(); }); }
-void on_button_click_callback() { guarded([](PluginBase& p) { p.on_button_click(clicked_button(p.plugin_handle)); }); }
+void on_property_change_callback() {
+    guarded([](PluginBase& p) { p.on_property_change(); });
+}
+void on_object_list_changed_callback() {
+    guarded([](PluginBase& p) { p.on_object_list_changed(); });
+}
+void on_model_load_callback() {
+    guarded([](PluginBase& p) { p.on_model_load(); });
+}
+void on_save_tsf_callback() {
+    guarded([](PluginBase& p) { p.on_save_tsf(); });
+}
+void on_button_click_callback() {
+    guarded([](PluginBase& p) { p.on_button_click(clicked_button(p.plugin_handle)); });
+}
 
 template <unsigned Index, typename Register, typename Fn> void register_with(Host_Handle h, Fn callback) {
     call_host<Index, Register>(h, callback);
@@ -127,7 +154,8 @@ void register_first_callbacks(Host_Handle h) {
     register_with<host_fn::on_tab_change, E>(h, &on_tab_change_callback);
     register_with<host_fn::on_tab_sheet_placement, tessaline_register_pointer_event>(
         h, &on_tab_sheet_placement_callback);
-    register_with<host_fn::on_tab_sheet_change, tessaline_register_pointer_event>(h, &on_tab_sheet_change_callback);
+    register_with<host_fn::on_tab_sheet_change, tessaline_register_pointer_event>(
+        h, &on_tab_sheet_change_callback);
     register_with<host_fn::on_plugin_message, tessaline_register_message>(h, &on_plugin_message_callback);
     register_with<host_fn::on_property_change, E>(h, &on_property_change_callback);
     register_with<host_fn::on_object_list_changed, E>(h, &on_object_list_changed_callback);
@@ -142,7 +170,8 @@ void register_last_callbacks(Host_Handle h) {
 // The plug-in's own shared object: the one holding this function.
 void* own_module() {
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&own_module), &info) == 0 || info.dli_fname == nullptr) return nullptr;
+    if (::dladdr(reinterpret_cast<void*>(&own_module), &info) == 0 || info.dli_fname == nullptr)
+        return nullptr;
     void* module = ::dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
     // Only a name for the module: the extra reference goes again at once.
     if (module != nullptr) ::dlclose(module);
@@ -170,7 +199,8 @@ __attribute__((destructor)) void detach() {
 
 Text module_path(void* module) {
     link_map* map = nullptr;
-    if (module == nullptr || ::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr)
+    if (module == nullptr || ::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr ||
+        map->l_name == nullptr)
         return {};
     return from_utf8(map->l_name);
 }
@@ -252,7 +282,8 @@ Text PluginBase::get_user_file(const char16_t* file) const {
 void PluginBase::load_texts() {
     const char16_t* language = cpp::get_language(plugin_handle);
     const Text first = get_data_file((u"lang." + Text(language != nullptr ? language : u"en")).c_str());
-    if (!cpp::load_texts(plugin_handle, first.c_str())) cpp::load_texts(plugin_handle, get_data_file(u"lang.en").c_str());
+    if (!cpp::load_texts(plugin_handle, first.c_str()))
+        cpp::load_texts(plugin_handle, get_data_file(u"lang.en").c_str());
 }
 
 const char16_t* PluginBase::get_text(const char* key) const {

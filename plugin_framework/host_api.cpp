@@ -73,7 +73,7 @@ void get_plugin_status2(Host_Handle h, const char16_t* file_name, void* status) 
 
 bool send_plugin_massage(Host_Handle h, const char16_t* target, const char16_t* text) {
     return call_host<host_fn::send_plugin_massage, tessaline_send_plugin_massage>(h, as_c_text(target),
-                                                                                 as_c_text(text)) != 0;
+                                                                                  as_c_text(text)) != 0;
 }
 
 const char16_t* get_language(Host_Handle h) {

@@ -16,11 +16,11 @@
 #include "plugins/Ifc_plugin.h"
 #include "render/ifc_renderer.h"
 #include "render/view_plugins.h"
-#include "trees/ifc_tree.h"
 #include "services/Error_report.h"
 #include "services/ifc_update.h"
 #include "services/ui/Ifc_winieta.h"
 #include "services/ui/ribbon_click_log.h"
+#include "trees/ifc_tree.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -134,7 +134,9 @@ void install_program_parts(bool x64) {
         options.main_window_handle = [&window] { return reinterpret_cast<void*>(window.winId()); };
         options.clear_undo_history = [&window] { window.undo_history().clear(); };
         options.model_tree = [&window]() -> Ifc_Tree_Base* { return window.model(); };
-        options.current_file_path = [&window] { return to_unicode(QString::fromStdWString(window.current_file_name)); };
+        options.current_file_path = [&window] {
+            return to_unicode(QString::fromStdWString(window.current_file_name));
+        };
         options.attach_view = [&window](View_Plugins* plugins) {
             window.renderer().plugins = plugins != nullptr ? plugins : &no_view_plugins();
         };

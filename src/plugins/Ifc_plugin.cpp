@@ -78,7 +78,8 @@ bool is_package_folder(const UnicodeString& folder, const UnicodeString& name) {
     if (name.is_empty() || folder.length() < name.length()) return false;
     if (folder == name) return true;
     const std::u16string& f = folder.str();
-    return f.compare(0, name.length(), name.str()) == 0 && (f[name.length()] == u'/' || f[name.length()] == u'\\');
+    return f.compare(0, name.length(), name.str()) == 0 &&
+           (f[name.length()] == u'/' || f[name.length()] == u'\\');
 }
 
 UnicodeString folder_part(const UnicodeString& entry_name) {
@@ -323,13 +324,15 @@ void Plugin_Timer::on_plugin_timer() {
     }
 }
 
-Plugin_Timer* PluginContainer::set_new_plg_timer(std::uint32_t interval_ms, Timer_Fn callback, std::int32_t user) {
+Plugin_Timer* PluginContainer::set_new_plg_timer(std::uint32_t interval_ms, Timer_Fn callback,
+                                                 std::int32_t user) {
     timers_.push_back(std::make_unique<Plugin_Timer>(interval_ms, callback, user));
     return timers_.back().get();
 }
 
 void PluginContainer::reset_plg_timer(Plugin_Timer* timer, bool enable, std::uint32_t interval_ms) {
-    const auto known = std::find_if(timers_.begin(), timers_.end(), [timer](const auto& t) { return t.get() == timer; });
+    const auto known =
+        std::find_if(timers_.begin(), timers_.end(), [timer](const auto& t) { return t.get() == timer; });
     if (known == timers_.end()) return;
     timer->timer.set_enabled(false);
     if (interval_ms != 0) timer->timer.set_interval(interval_ms);

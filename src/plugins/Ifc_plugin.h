@@ -268,7 +268,8 @@ public:
 
     // Plug-in timers; the container owns them and frees them at unload_all. The
     // timer of a pointer the container did not give out is left alone.
-    Plugin_Timer* set_new_plg_timer(std::uint32_t interval_ms, void (*callback)(std::int32_t), std::int32_t user);
+    Plugin_Timer* set_new_plg_timer(std::uint32_t interval_ms, void (*callback)(std::int32_t),
+                                    std::int32_t user);
     void reset_plg_timer(Plugin_Timer* timer, bool enable, std::uint32_t interval_ms);
     // Hooks callback, for plugin, before the host item's own click; false without such an item.
     bool register_click(Plugin& plugin, const UnicodeString& item_name, Plain_Fn callback);
@@ -352,8 +353,8 @@ template <typename Event> inline void PluginContainer::broadcast(Event event) {
 
 // The pseudo-ids for an index: all is the lowest value from 1 up that no object
 // has, selection the lowest above it.
-void lowest_free_pseudo_ids(const std::unordered_map<std::uint64_t, Ifc_Tree_Node*>& index, std::uint64_t& all,
-                            std::uint64_t& selection);
+void lowest_free_pseudo_ids(const std::unordered_map<std::uint64_t, Ifc_Tree_Node*>& index,
+                            std::uint64_t& all, std::uint64_t& selection);
 
 // The "Plugins" section of an error report: one line per plug-in file found.
 UnicodeString plugin_list_report_text(const std::vector<PluginInfo>& infos);

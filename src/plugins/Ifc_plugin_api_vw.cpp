@@ -59,8 +59,10 @@ constexpr std::array<Dispatch_Row, api_op::count> make_dispatch_table() {
 constexpr std::array<Dispatch_Row, api_op::count> dispatch_table = make_dispatch_table();
 
 // The registration exports: the callback goes into the plug-in's field of that event.
-template <auto Field, typename Fn> void register_callback(std::uint8_t operation, PluginHolder* h, Fn callback) {
-    marshalled<void>(operation, h, [](Plugin& p, Fn f) { p.callbacks.*Field = f; }, callback);
+template <auto Field, typename Fn>
+void register_callback(std::uint8_t operation, PluginHolder* h, Fn callback) {
+    marshalled<void>(
+        operation, h, [](Plugin& p, Fn f) { p.callbacks.*Field = f; }, callback);
 }
 
 // A text the plug-in passes in; null stays null.
@@ -85,7 +87,8 @@ bool is_plugin_main_thread() {
     return host != nullptr && host->gui_thread_id == this_thread;
 }
 
-std::uint64_t marshal_plugin_call(PluginHolder* handle, std::uint8_t operation, const std::uint64_t (&args)[5]) {
+std::uint64_t marshal_plugin_call(PluginHolder* handle, std::uint8_t operation,
+                                  const std::uint64_t (&args)[5]) {
     PluginContainer* host = api_host();
     Gui_Call_Channel* channel = host != nullptr ? host->call_channel() : nullptr;
     if (channel == nullptr) return 0;
@@ -109,15 +112,13 @@ void PluginContainer::dispatch_api_call(ApiCallRecord* record) {
 using namespace plugin;
 
 std::uint64_t get_selected_id(PluginHolder* h) {
-    return marshalled<std::uint64_t>(api_op::get_selected_id, h, [](Plugin& p) {
-        return p.container->get_selection_id();
-    });
+    return marshalled<std::uint64_t>(api_op::get_selected_id, h,
+                                     [](Plugin& p) { return p.container->get_selection_id(); });
 }
 
 std::uint64_t get_all_objects_id(PluginHolder* h) {
-    return marshalled<std::uint64_t>(api_op::get_all_objects_id, h, [](Plugin& p) {
-        return p.container->get_all_objects_id();
-    });
+    return marshalled<std::uint64_t>(api_op::get_all_objects_id, h,
+                                     [](Plugin& p) { return p.container->get_all_objects_id(); });
 }
 
 std::uint64_t calculate_object_id(PluginHolder* h, const char* global_id) {
@@ -140,7 +141,8 @@ void get_plugin_status(PluginHolder* h, const char16_t* file_name, void* status)
         api_op::get_plugin_status, h,
         [](Plugin& p, const char16_t* name, void* out) {
             if (out == nullptr) return;
-            fill_plugin_status(name != nullptr ? p.container->find_plugin_info(UnicodeString(name)) : nullptr, out);
+            fill_plugin_status(name != nullptr ? p.container->find_plugin_info(UnicodeString(name)) : nullptr,
+                               out);
         },
         file_name, status);
 }
@@ -150,8 +152,8 @@ void get_plugin_status2(PluginHolder* h, const char16_t* file_name, void* status
         api_op::get_plugin_status2, h,
         [](Plugin& p, const char16_t* name, void* out) {
             if (out == nullptr) return;
-            fill_plugin_status2(name != nullptr ? p.container->find_plugin_info(UnicodeString(name)) : nullptr,
-                                out);
+            fill_plugin_status2(
+                name != nullptr ? p.container->find_plugin_info(UnicodeString(name)) : nullptr, out);
         },
         file_name, status);
 }
@@ -167,9 +169,8 @@ std::uint8_t send_plugin_massage(PluginHolder* h, const char16_t* target, const 
 }
 
 const char16_t* get_language(PluginHolder* h) {
-    return marshalled<const char16_t*>(api_op::get_language, h, [](Plugin&) {
-        return program_texts.get(".language.id").c_str();
-    });
+    return marshalled<const char16_t*>(api_op::get_language, h,
+                                       [](Plugin&) { return program_texts.get(".language.id").c_str(); });
 }
 
 std::uint8_t load_texts(PluginHolder* h, const char16_t* path) {
@@ -255,9 +256,9 @@ void reset_timer(void* timer, std::uint8_t enable, std::uint32_t interval_ms) {
     }
 }
 
-#define TESSALINE_REGISTRATION(name, Fn)                                                                        \
-    void name(PluginHolder* h, Fn callback) {                                                                   \
-        register_callback<&Event_Callbacks::name>(api_op::name, h, callback);                                   \
+#define TESSALINE_REGISTRATION(name, Fn)                                                                     \
+    void name(PluginHolder* h, Fn callback) {                                                                \
+        register_callback<&Event_Callbacks::name>(api_op::name, h, callback);                                \
     }
 TESSALINE_REGISTRATION(on_measure_change, Plain_Fn)
 TESSALINE_REGISTRATION(on_model_clear, Plain_Fn)

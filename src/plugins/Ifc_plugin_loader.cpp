@@ -6,10 +6,10 @@
 #include "core/command_line.h"
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
+#include "model/product/ifc_product.h"
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
 #include "platform/version_info.h"
-#include "model/product/ifc_product.h"
 #include "render/view_plugins.h"
 #include "services/Error_report.h"
 

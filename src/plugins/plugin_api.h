@@ -23,7 +23,8 @@ TESSALINE_API double get_unit_factor(PluginHolder* handle);
 // Plug-ins and their messages.
 TESSALINE_API void get_plugin_status(PluginHolder* handle, const char16_t* file_name, void* status);
 TESSALINE_API void get_plugin_status2(PluginHolder* handle, const char16_t* file_name, void* status);
-TESSALINE_API std::uint8_t send_plugin_massage(PluginHolder* handle, const char16_t* target, const char16_t* text);
+TESSALINE_API std::uint8_t send_plugin_massage(PluginHolder* handle, const char16_t* target,
+                                               const char16_t* text);
 
 // Texts.
 TESSALINE_API const char16_t* get_language(PluginHolder* handle);

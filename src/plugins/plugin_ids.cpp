@@ -39,8 +39,8 @@ bool has_extension_tsf(const UnicodeString& path) {
 
 } // namespace
 
-void lowest_free_pseudo_ids(const std::unordered_map<std::uint64_t, Ifc_Tree_Node*>& index, std::uint64_t& all,
-                            std::uint64_t& selection) {
+void lowest_free_pseudo_ids(const std::unordered_map<std::uint64_t, Ifc_Tree_Node*>& index,
+                            std::uint64_t& all, std::uint64_t& selection) {
     all = 1;
     while (index.count(all) != 0)
         ++all;

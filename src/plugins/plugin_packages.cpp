@@ -24,7 +24,8 @@ void delete_tsf_directories(std::set<UnicodeString>& folders, const UnicodeStrin
     std::erase_if(folders, [&name](const UnicodeString& folder) { return is_package_folder(folder, name); });
 }
 
-void copy_files_in_tsf_directories(const std::set<UnicodeString>& folders, Zip_File* previous, Zip_Write_File* out) {
+void copy_files_in_tsf_directories(const std::set<UnicodeString>& folders, Zip_File* previous,
+                                   Zip_Write_File* out) {
     if (previous == nullptr || out == nullptr || !previous->is_open()) return;
     for (const UnicodeString& folder : folders) {
         // Names first: copying moves the archive's current entry.

@@ -23,6 +23,7 @@ void delete_tsf_directories(std::set<UnicodeString>& folders, const UnicodeStrin
 // Copies every entry of previous whose folder part is one of folders into out
 // under its own name; nothing when either archive is missing. Throws what
 // Zip_Write_File throws.
-void copy_files_in_tsf_directories(const std::set<UnicodeString>& folders, Zip_File* previous, Zip_Write_File* out);
+void copy_files_in_tsf_directories(const std::set<UnicodeString>& folders, Zip_File* previous,
+                                   Zip_Write_File* out);
 
 } // namespace plugin

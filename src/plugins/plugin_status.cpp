@@ -17,7 +17,7 @@ std::int32_t status_of(const PluginInfo& info) {
 }
 
 // Renderer mode by plug-in code 0 to 20.
-constexpr std::uint8_t mode_by_code[] = {6,  7,  8,  10, 11, 12, 13, 16, 17, 14, 15,
+constexpr std::uint8_t mode_by_code[] = {6,  7, 8,  10, 11, 12, 13, 16, 17, 14, 15,
                                          19, 9, 18, 20, 21, 22, 23, 26, 27, 28};
 
 } // namespace

@@ -45,7 +45,8 @@ Selection_Watch_State& state_of(const plugin::Plugin& p) {
 
 struct Sample : One_Plugin {
     // prepare runs before the load: files beside the plug-in, texts of the program.
-    template <typename Prepare> explicit Sample(Prepare prepare) : One_Plugin("selection_watch", "selection_watch.so") {
+    template <typename Prepare>
+    explicit Sample(Prepare prepare) : One_Plugin("selection_watch", "selection_watch.so") {
         prepare(*this);
         info = &load();
     }
@@ -81,9 +82,9 @@ BOOST_AUTO_TEST_CASE(the_framework_registers_every_callback_but_can_clear_model)
     Sample s;
     const plugin::Event_Callbacks& cb = s.plugin().callbacks;
     for (const void* registered :
-         {(const void*)cb.on_measure_change, (const void*)cb.on_model_clear, (const void*)cb.on_main_form_close,
-          (const void*)cb.on_selection_change, (const void*)cb.on_hover, (const void*)cb.on_draw,
-          (const void*)cb.on_draw_object_click, (const void*)cb.on_context_menu,
+         {(const void*)cb.on_measure_change, (const void*)cb.on_model_clear,
+          (const void*)cb.on_main_form_close, (const void*)cb.on_selection_change, (const void*)cb.on_hover,
+          (const void*)cb.on_draw, (const void*)cb.on_draw_object_click, (const void*)cb.on_context_menu,
           (const void*)cb.on_gallery_item_context_menu, (const void*)cb.on_tab_change,
           (const void*)cb.on_tab_sheet_placement, (const void*)cb.on_tab_sheet_change,
           (const void*)cb.on_plugin_message, (const void*)cb.on_property_change,
@@ -130,12 +131,15 @@ BOOST_AUTO_TEST_CASE(a_call_from_the_samples_own_thread_answers_as_on_the_gui_th
     BOOST_TEST(s.state().worker_unit_factor == 1.0);
 }
 
-BOOST_AUTO_TEST_CASE(the_framework_puts_the_data_folder_beside_the_plugin_and_the_others_under_the_users_folders) {
+BOOST_AUTO_TEST_CASE(
+    the_framework_puts_the_data_folder_beside_the_plugin_and_the_others_under_the_users_folders) {
     Sample s;
     const Selection_Watch_State& st = s.state();
     BOOST_TEST(utf8(st.data_folder) == (s.folder.plugins() / "selection_watch_data").string() + "/");
-    BOOST_TEST(utf8(st.user_folder) == std::string(std::getenv("XDG_CONFIG_HOME")) + "/Tessaline/plugins/selection_watch/");
-    BOOST_TEST(utf8(st.common_folder) == std::string(std::getenv("XDG_DATA_HOME")) + "/Tessaline/plugins/selection_watch/");
+    BOOST_TEST(utf8(st.user_folder) ==
+               std::string(std::getenv("XDG_CONFIG_HOME")) + "/Tessaline/plugins/selection_watch/");
+    BOOST_TEST(utf8(st.common_folder) ==
+               std::string(std::getenv("XDG_DATA_HOME")) + "/Tessaline/plugins/selection_watch/");
 }
 
 BOOST_AUTO_TEST_CASE(the_plugins_of_the_64_bit_folder_share_the_plain_folders_data) {
@@ -148,13 +152,14 @@ BOOST_AUTO_TEST_CASE(the_plugins_of_the_64_bit_folder_share_the_plain_folders_da
     PluginContainer c(nullptr, options);
     c.load_plugins();
     BOOST_TEST_REQUIRE(c.loaded().size() == 1u);
-    BOOST_TEST(utf8(state_of(*c.loaded().front()).data_folder) == (folder.plugins() / "selection_watch_data").string() + "/");
+    BOOST_TEST(utf8(state_of(*c.loaded().front()).data_folder) ==
+               (folder.plugins() / "selection_watch_data").string() + "/");
     c.unload_all();
 }
 
 struct Text_Row {
     const char* case_name;
-    const char16_t* polish; // lang.pl, null for none
+    const char16_t* polish;  // lang.pl, null for none
     const char16_t* english; // lang.en
     const char* greeting;
 };
@@ -162,12 +167,14 @@ std::ostream& operator<<(std::ostream& os, const Text_Row& r) {
     return os << r.case_name;
 }
 const Text_Row text_rows[] = {
-    {"the language's own file", u"sample.greeting=Cze\u015B\u0107\n", u"sample.greeting=Hello\n", "Cze\xC5\x9B\xC4\x87"},
+    {"the language's own file", u"sample.greeting=Cze\u015B\u0107\n", u"sample.greeting=Hello\n",
+     "Cze\xC5\x9B\xC4\x87"},
     {"English when the language has none", nullptr, u"sample.greeting=Hello\n", "Hello"},
     {"the key itself without any file", nullptr, nullptr, "sample.greeting"},
 };
 
-BOOST_DATA_TEST_CASE(the_plugin_texts_come_from_its_language_file_else_the_english_one, bdata::make(text_rows), row) {
+BOOST_DATA_TEST_CASE(the_plugin_texts_come_from_its_language_file_else_the_english_one,
+                     bdata::make(text_rows), row) {
     program_texts.set(".language.id", u"pl");
     Sample s([&row](Sample& sample) {
         const std::filesystem::path data = sample.folder.plugins() / "selection_watch_data";

@@ -38,8 +38,8 @@ struct Model {
     }
     static std::uint64_t hash(const char16_t* text) { return hash64_wstr(text); }
     Ifc_Object project;
-    Test_Product products[5]{Test_Product(u"X"), Test_Product(u"X"), Test_Product(u"X"), Test_Product(nullptr),
-                             Test_Product(nullptr)};
+    Test_Product products[5]{Test_Product(u"X"), Test_Product(u"X"), Test_Product(u"X"),
+                             Test_Product(nullptr), Test_Product(nullptr)};
     Ifc_Object relationship;
     Ifc_Tree_Base tree;
 };
@@ -85,7 +85,8 @@ BOOST_AUTO_TEST_CASE(the_pseudo_ids_are_0_before_a_model_and_1_and_2_for_an_empt
 }
 
 BOOST_AUTO_TEST_CASE(the_pseudo_ids_are_the_lowest_values_no_object_has) {
-    std::unordered_map<std::uint64_t, Ifc_Tree_Node*> index{{1, nullptr}, {2, nullptr}, {3, nullptr}, {5, nullptr}};
+    std::unordered_map<std::uint64_t, Ifc_Tree_Node*> index{
+        {1, nullptr}, {2, nullptr}, {3, nullptr}, {5, nullptr}};
     std::uint64_t all = 0, selection = 0;
     plugin::lowest_free_pseudo_ids(index, all, selection);
     BOOST_TEST(all == 4u);

@@ -21,7 +21,8 @@ using plugin::PluginContainer;
 
 namespace {
 
-const char* const previous_entries[] = {"ts_tree.xml", "ab/b.dat", "ab/sub/c.dat", "abc/c.dat", "p/a.dat", "p/x/1.dat"};
+const char* const previous_entries[] = {"ts_tree.xml", "ab/b.dat", "ab/sub/c.dat",
+                                        "abc/c.dat",   "p/a.dat",  "p/x/1.dat"};
 
 void write_archive(const std::filesystem::path& path, const std::vector<std::string>& names) {
     Zip_Write_File zip(UnicodeString::from_utf8(path.string()), true);
@@ -64,9 +65,13 @@ std::ostream& operator<<(std::ostream& os, const Save_Row& r) {
     return os << r.case_name;
 }
 const Save_Row save_rows[] = {
-    {"no plug-in loaded", false, false,
+    {"no plug-in loaded",
+     false,
+     false,
      {"ts_tree.xml", "ab/b.dat", "ab/sub/c.dat", "abc/c.dat", "p/a.dat", "p/x/1.dat"}},
-    {"ab loaded, nothing to save", true, false,
+    {"ab loaded, nothing to save",
+     true,
+     false,
      {"ts_tree.xml", "ab/b.dat", "ab/sub/c.dat", "abc/c.dat", "p/a.dat", "p/x/1.dat"}},
     {"ab saves", true, true, {"ts_tree.xml", "ab/new.dat", "abc/c.dat", "p/a.dat", "p/x/1.dat"}},
 };
@@ -98,7 +103,8 @@ BOOST_AUTO_TEST_CASE(packages_survive_saving_twice_without_their_plugins) {
     write_archive(folder.path / "first.tsf", {"ts_tree.xml", "p/a.dat", "p/x/1.dat"});
     save(c, folder.path / "first.tsf", folder.path / "second.tsf");
     save(c, folder.path / "second.tsf", folder.path / "third.tsf");
-    BOOST_TEST(entries_of(folder.path / "third.tsf") == (std::set<std::string>{"ts_tree.xml", "p/a.dat", "p/x/1.dat"}),
+    BOOST_TEST(entries_of(folder.path / "third.tsf") ==
+                   (std::set<std::string>{"ts_tree.xml", "p/a.dat", "p/x/1.dat"}),
                boost::test_tools::per_element());
     // A model that came from no container carries nothing over.
     save(c, folder.path / "model.ifc", folder.path / "fourth.tsf");

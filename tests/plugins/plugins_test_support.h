@@ -4,8 +4,8 @@
 
 #include "../app/program_support.h"
 #include "core/ifc_config.h"
-#include "platform/unicode_string.h"
 #include "platform/dynamic_library.h"
+#include "platform/unicode_string.h"
 #include "plugins/Ifc_plugin.h"
 
 #include <filesystem>
@@ -40,10 +40,12 @@ struct Scoped_Settings {
 
 // Copies a built plug-in (a test variant or the sample) into the plug-ins folder under name.
 inline void install(const std::filesystem::path& plugins_folder, const char* variant, const char* name) {
-    const std::filesystem::path built = std::string(variant) == "selection_watch"
-                                            ? std::filesystem::path(SAMPLE_PLUGIN)
-                                            : std::filesystem::path(TEST_PLUGIN_DIR) / (std::string(variant) + ".so");
-    std::filesystem::copy_file(built, plugins_folder / name, std::filesystem::copy_options::overwrite_existing);
+    const std::filesystem::path built =
+        std::string(variant) == "selection_watch"
+            ? std::filesystem::path(SAMPLE_PLUGIN)
+            : std::filesystem::path(TEST_PLUGIN_DIR) / (std::string(variant) + ".so");
+    std::filesystem::copy_file(built, plugins_folder / name,
+                               std::filesystem::copy_options::overwrite_existing);
 }
 inline void install(const Program_Folder& folder, const char* variant, const char* name) {
     install(folder.plugins(), variant, name);
@@ -73,8 +75,9 @@ struct One_Plugin {
         return container->holders.empty() ? nullptr : container->holders.front();
     }
     template <typename T> T* symbol(const char* name) const {
-        return container->loaded().empty() ? nullptr
-                                           : static_cast<T*>(library_symbol(container->loaded().front()->module, name));
+        return container->loaded().empty()
+                   ? nullptr
+                   : static_cast<T*>(library_symbol(container->loaded().front()->module, name));
     }
     std::string file_name;
     Program_Folder folder;

@@ -3,18 +3,18 @@
 // holds, the crash hook is in place while the program runs, and the run ends with 0.
 #include "plugins_test_support.h"
 
+#include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
 #include "app/Ifc_view_3d.h"
 #include "app/open_link.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
 #include "app/program_parts.h"
 #include "core/Localization.h"
+#include "model/product/ifc_tree_node.h"
+#include "platform/forms/ribbon/ribbon.h"
 #include "services/Error_report.h"
 #include "services/ui/Ifc_winieta.h"
-#include "platform/forms/ribbon/ribbon.h"
-#include "model/product/ifc_tree_node.h"
 #include "trees/ifc_tree.h"
-#include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -150,8 +150,9 @@ BOOST_AUTO_TEST_CASE(the_sample_plugin_in_the_program_hears_the_user_and_answers
             BOOST_TEST(state.hovers >= 1);
         }
         // A click on another ribbon tab.
-        const QString other = w.ribbon->active_tab() == QLatin1String("tab_measure") ? QStringLiteral("tab_view")
-                                                                                     : QStringLiteral("tab_measure");
+        const QString other = w.ribbon->active_tab() == QLatin1String("tab_measure")
+                                  ? QStringLiteral("tab_view")
+                                  : QStringLiteral("tab_measure");
         QTest::mouseClick(w.ribbon, Qt::LeftButton, {}, w.ribbon->tab_rect(other).center());
         BOOST_TEST(w.ribbon->active_tab() == other);
         BOOST_TEST(state.tab_changes >= 1);

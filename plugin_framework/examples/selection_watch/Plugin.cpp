@@ -57,7 +57,8 @@ public:
         if (message == u"self") {
             state.self_message_seen = false;
             const int before = state.messages;
-            state.self_message_answer = cpp::send_plugin_massage(plugin_handle, u"selection_watch.so", u"echo");
+            state.self_message_answer =
+                cpp::send_plugin_massage(plugin_handle, u"selection_watch.so", u"echo");
             state.self_message_seen = state.messages != before;
         } else if (message == u"probe") {
             probe();

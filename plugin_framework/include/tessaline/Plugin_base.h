@@ -135,5 +135,7 @@ void need_save_tsf(Host_Handle h, bool flag);
 } // namespace cpp
 
 // Names the plug-in's class: TESSALINE_PLUGIN_CLASS(Plugin) in one source file.
-#define TESSALINE_PLUGIN_CLASS(Class)                                                                          \
-    cpp::PluginBase* cpp::create_plugin(void* module) { return new Class(module); }
+#define TESSALINE_PLUGIN_CLASS(Class)                                                                        \
+    cpp::PluginBase* cpp::create_plugin(void* module) {                                                      \
+        return new Class(module);                                                                            \
+    }

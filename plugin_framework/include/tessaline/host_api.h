@@ -62,8 +62,10 @@ typedef double (*tessaline_get_unit_factor)(tessaline_handle handle);
 /* Status of an installed plug-in by its file name: 12 bytes {status, major, minor}
    or 21 bytes {status, major, minor, release, build, pre-release byte}; status 0
    not installed, 1 installed but not running, 3 running. */
-typedef void (*tessaline_get_plugin_status)(tessaline_handle handle, const tessaline_char* file_name, void* status);
-typedef void (*tessaline_get_plugin_status2)(tessaline_handle handle, const tessaline_char* file_name, void* status);
+typedef void (*tessaline_get_plugin_status)(tessaline_handle handle, const tessaline_char* file_name,
+                                            void* status);
+typedef void (*tessaline_get_plugin_status2)(tessaline_handle handle, const tessaline_char* file_name,
+                                             void* status);
 /* Delivers text to the loaded plug-in of that file name; 1 when delivered. */
 typedef uint8_t (*tessaline_send_plugin_massage)(tessaline_handle handle, const tessaline_char* target,
                                                  const tessaline_char* text);
@@ -84,7 +86,8 @@ typedef uint32_t (*tessaline_get_draw_object_id)(tessaline_handle handle);
 typedef void (*tessaline_set_draw_object_id)(tessaline_handle handle, uint32_t id);
 /* Runs callback before the viewer's own command of the ribbon item of that name on
    every click; 1 when there is such an item. */
-typedef uint8_t (*tessaline_register_on_button_click)(tessaline_handle handle, const tessaline_char* item_name,
+typedef uint8_t (*tessaline_register_on_button_click)(tessaline_handle handle,
+                                                      const tessaline_char* item_name,
                                                       tessaline_event_fn callback);
 
 /* The plug-in has unsaved changes of its own / data for the project container. */
@@ -103,7 +106,8 @@ typedef void (*tessaline_reset_timer)(void* timer, uint8_t enable, uint32_t inte
    on_plugin_message (tessaline_message_fn) and can_clear_model
    (tessaline_can_clear_fn). */
 typedef void (*tessaline_register_event)(tessaline_handle handle, tessaline_event_fn callback);
-typedef void (*tessaline_register_pointer_event)(tessaline_handle handle, tessaline_pointer_event_fn callback);
+typedef void (*tessaline_register_pointer_event)(tessaline_handle handle,
+                                                 tessaline_pointer_event_fn callback);
 typedef void (*tessaline_register_message)(tessaline_handle handle, tessaline_message_fn callback);
 typedef void (*tessaline_register_can_clear)(tessaline_handle handle, tessaline_can_clear_fn callback);
 

@@ -64,13 +64,16 @@ template <typename T> T from_slot(std::uint64_t slot) {
 // Fills a record on the calling thread's stack, has the GUI thread run it and
 // returns its result; 0 when there is no container or it no longer serves calls.
 // Never allocates.
-std::uint64_t marshal_plugin_call(PluginHolder* handle, std::uint8_t operation, const std::uint64_t (&args)[5]);
+std::uint64_t marshal_plugin_call(PluginHolder* handle, std::uint8_t operation,
+                                  const std::uint64_t (&args)[5]);
 
 // What every API method opens: the plug-in's own events are held back and
 // current_plugin_name names it until the call ends.
 class DisableEvents {
 public:
-    explicit DisableEvents(Plugin& plugin) : plugin_(plugin), name_(plugin.file_name) { ++plugin_.in_call_count; }
+    explicit DisableEvents(Plugin& plugin) : plugin_(plugin), name_(plugin.file_name) {
+        ++plugin_.in_call_count;
+    }
     ~DisableEvents() { --plugin_.in_call_count; }
     DisableEvents(const DisableEvents&) = delete;
     DisableEvents& operator=(const DisableEvents&) = delete;
@@ -82,7 +85,8 @@ private:
 
 // The work of an export on the GUI thread: the plug-in of a handle that the
 // container gave out, under the guard; 0 (false, null) for any other handle.
-template <typename R, typename Work, typename... A> R run_on_plugin(PluginHolder* handle, Work& work, A... args) {
+template <typename R, typename Work, typename... A>
+R run_on_plugin(PluginHolder* handle, Work& work, A... args) {
     PluginContainer* host = api_host();
     Plugin* p = host != nullptr ? host->get_plugin(handle) : nullptr;
     if (p == nullptr) return R();
@@ -109,7 +113,8 @@ R marshalled(std::uint8_t operation, PluginHolder* handle, Work work, A... args)
 }
 
 // An export that serves only the GUI thread: 0 (false, null) anywhere else.
-template <typename R, typename Work, typename... A> R gui_only(PluginHolder* handle, Work work, A... args) noexcept {
+template <typename R, typename Work, typename... A>
+R gui_only(PluginHolder* handle, Work work, A... args) noexcept {
     try {
         if (!is_plugin_main_thread()) return R();
         return run_on_plugin<R>(handle, work, args...);
