@@ -101,3 +101,14 @@ function(tessaline_gui_test name)
     set_tests_properties(${name} PROPERTIES LABELS "gui;${ARG_LABELS}" TIMEOUT 300
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;LSAN_OPTIONS=suppressions=${TESSALINE_ROOT}/cmake/lsan_gui.supp")
 endfunction()
+
+# tessaline_plugin_host(<target>)
+# A program that loads plug-ins: it exports the plug-in API to them under plain
+# names, exactly the functions listed in the generated version script (no other
+# symbol of the program is exported), which the plug-in framework binds with dlsym.
+function(tessaline_plugin_host target)
+    set(map "${TESSALINE_ROOT}/src/plugins/generated/plugin_api.map")
+    set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${map}")
+    target_link_options(${target} PRIVATE "LINKER:--version-script=${map}")
+endfunction()

@@ -1,6 +1,7 @@
 // The main window's private messages, its keys and the application-wide input
 // hooks (help requests, the Escape key of every widget).
 #include "app/Ifc_view_3d.h"
+#include "app/plugin_link.h"
 
 #include <QtWidgets/QMenu> // before the controls: their QPointer<QMenu> members need the class
 
@@ -281,8 +282,7 @@ bool Tfrm_ifc_view::WndProc(Window_Message& m) {
         close();
         return true;
     case WM_PLUGIN_API_CALL:
-        // No plug-in is loaded, so no call can be waiting; the sender gets 0.
-        m.result = 0;
+        plugin_container().dispatch_api_message(m.lparam);
         return true;
     case WM_REPLAY_FIRST_PAINT:
         on_form_paint();

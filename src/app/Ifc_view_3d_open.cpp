@@ -191,6 +191,7 @@ bool Tfrm_ifc_view::open_file(const std::wstring& path, bool* openings_limit_hit
         return true;
     }
     bool opened = false;
+    bool announce = false;
     {
         Open_Scope scope(plugin_container());
         news_page_shown = false;
@@ -217,6 +218,7 @@ bool Tfrm_ifc_view::open_file(const std::wstring& path, bool* openings_limit_hit
                 const std::wstring previous = current_file_name;
                 const int result = open_first_file(path, openings_limit_hit, buffer, buffer_size);
                 if (result == model_load_ok) {
+                    announce = true;
                     opened_file_kind = kind;
                     if (!show_new_caption) {
                         const std::wstring shown = current_file_name;
@@ -234,6 +236,8 @@ bool Tfrm_ifc_view::open_file(const std::wstring& path, bool* openings_limit_hit
             }
         }
     }
+    // The plug-ins hear of the model once the load is over and its events flow again.
+    if (announce) plugin_container().notify_model_load();
     update_controls();
     run_waiting_opens();
     return opened;

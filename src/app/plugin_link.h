@@ -7,12 +7,14 @@
 
 #include "platform/unicode_string.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 class Bar_Manager;
 class Ifc_Node;
+class Zip_Write_File;
 class Tfrm_ifc_view;
 class UnicodeString;
 
@@ -56,6 +58,21 @@ public:
     virtual void notify_gui_colors_change() {}
     // The largest answer of the plug-ins' error entry points; 0 when none answers.
     virtual int on_error() { return 0; }
+    // After a model was opened or files were added to it: the object ids are made
+    // anew and every plug-in hears of the model.
+    virtual void notify_model_load() {}
+    // The last step of writing a project container, before archive is closed: the
+    // plug-ins write their packages, and the packages of previous_path (the
+    // container the model was opened from or saved to last; empty when none) that
+    // nobody wrote are copied over. previous_path must still be readable, so the
+    // new container is written to a temporary file. Returns 0; throws what
+    // Zip_Write_File throws.
+    virtual int on_model_save_v2(Zip_Write_File* archive, const UnicodeString& previous_path) {
+        (void)archive, (void)previous_path;
+        return 0;
+    }
+    // A plug-in API call record sent as WM_PLUGIN_API_CALL (lParam).
+    virtual void dispatch_api_message(std::intptr_t record) { (void)record; }
     // Set for the whole time model files are loaded: the broadcasts then do nothing.
     bool events_suspended = false;
 };

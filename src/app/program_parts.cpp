@@ -11,12 +11,16 @@
 #include "crash64/kv_error_context.h"
 #include "platform/folders.h"
 #include "platform/forms/qt_strings.h"
+#include "platform/forms/ribbon/bar_item.h"
 #include "platform/version_info.h"
 #include "plugins/Ifc_plugin.h"
+#include "render/ifc_renderer.h"
+#include "render/view_plugins.h"
 #include "services/Error_report.h"
 #include "services/ifc_update.h"
 #include "services/ui/Ifc_winieta.h"
 #include "services/ui/ribbon_click_log.h"
+#include "trees/ifc_tree.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -129,6 +133,19 @@ void install_program_parts(bool x64) {
         options.x64 = x64;
         options.main_window_handle = [&window] { return reinterpret_cast<void*>(window.winId()); };
         options.clear_undo_history = [&window] { window.undo_history().clear(); };
+        options.model_tree = [&window]() -> Ifc_Tree_Base* { return window.model(); };
+        options.current_file_path = [&window] {
+            return to_unicode(QString::fromStdWString(window.current_file_name));
+        };
+        options.attach_view = [&window](View_Plugins* plugins) {
+            window.renderer().plugins = plugins != nullptr ? plugins : &no_view_plugins();
+        };
+        options.hook_item_click = [&window](const UnicodeString& name, std::function<void()> before) {
+            Bar_Item* item = window.manager != nullptr ? window.manager->find(to_qstring(name)) : nullptr;
+            if (item == nullptr) return false;
+            item->before_click = std::move(before);
+            return true;
+        };
         return std::make_unique<plugin::PluginContainer>(&window, std::move(options));
     };
     parts.track_ribbon_clicks = track_ribbon_clicks;

@@ -1,7 +1,12 @@
 #include "plugins/Ifc_plugin.h"
 
+#include "core/zip_file.h"
 #include "platform/dynamic_library.h"
 #include "platform/fatal_signals.h"
+#include "platform/forms/gui_call_channel.h"
+#include "plugins/detail/api_calls.h"
+#include "plugins/plugin_timer.h"
+#include "render/view_plugins.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +60,65 @@ Plugin::Plugin(PluginContainer& owner) : container(&owner) {
 
 Plugin::~Plugin() {
     cleanup();
+}
+
+void Plugin::event_on_model_load(bool from_container, Zip_File* reading) {
+    in_model_load = 1;
+    if (from_container) update_tsf_file_list(reading);
+    bool handled = false;
+    if (entry.on_model_load_v2 != nullptr) handled = entry.on_model_load_v2(from_container ? 1 : 0) != 0;
+    tsf_entry_names_.clear();
+    tsf_entry_pointers_.assign(1, nullptr);
+    if (!handled && callbacks.on_model_load != nullptr) callbacks.on_model_load();
+    in_model_load = 0;
+}
+
+bool is_package_folder(const UnicodeString& folder, const UnicodeString& name) {
+    // The folder itself or one below it: "ab" never claims "abc".
+    if (name.is_empty() || folder.length() < name.length()) return false;
+    if (folder == name) return true;
+    const std::u16string& f = folder.str();
+    return f.compare(0, name.length(), name.str()) == 0 &&
+           (f[name.length()] == u'/' || f[name.length()] == u'\\');
+}
+
+UnicodeString folder_part(const UnicodeString& entry_name) {
+    const std::u16string& s = entry_name.str();
+    const std::size_t cut = s.find_last_of(u"/\\");
+    return cut == std::u16string::npos ? UnicodeString() : UnicodeString(s.substr(0, cut));
+}
+
+void Plugin::update_tsf_file_list(Zip_File* archive) {
+    tsf_entry_names_.clear();
+    tsf_entry_pointers_.clear();
+    if (archive != nullptr && archive->is_open()) {
+        for (bool more = archive->first_entry(); more; more = archive->next_entry()) {
+            const UnicodeString folder = folder_part(UnicodeString::from_utf8(archive->entry_name()));
+            if (!is_package_folder(folder, name)) continue;
+            const std::u16string& f = folder.str();
+            const std::size_t cut = f.find_last_of(u"/\\");
+            tsf_entry_names_.emplace_back(cut == std::u16string::npos ? f : f.substr(cut + 1));
+        }
+    }
+    for (const UnicodeString& n : tsf_entry_names_)
+        tsf_entry_pointers_.push_back(n.c_str());
+    tsf_entry_pointers_.push_back(nullptr);
+}
+
+void Plugin::event_on_save_tsf() {
+    if (in_call_count == 0 && callbacks.on_save_tsf != nullptr) callbacks.on_save_tsf();
+}
+
+void Plugin::event_on_button_click(std::int32_t control, Plain_Fn callback) {
+    if (callback == nullptr) return;
+    const Current_Plugin_Scope scope(file_name);
+    clicked_control = control;
+    try {
+        callback();
+    } catch (...) {
+        // A plug-in's exception stops at its own call.
+    }
+    clicked_control = 0;
 }
 
 void Plugin::clear_callbacks() {
@@ -150,29 +214,39 @@ UnicodeString plugins_folder(const Host_Options& options) {
 
 PluginContainer::PluginContainer(Tfrm_ifc_view* main_window, Host_Options options)
     : gui_thread_id(static_cast<std::uint32_t>(signal_safe_thread_id())), main_window_(main_window),
-      options_(std::move(options)) {}
+      options_(std::move(options)), channel_(std::make_unique<Gui_Call_Channel>()) {
+    set_api_host(this, nullptr);
+}
 
-PluginContainer::~PluginContainer() = default;
-
-template <typename Event> void PluginContainer::broadcast(Event event) {
-    // Index, not iterator: a callback may reach the host, which may not add
-    // plug-ins but must not leave us with a dangling iterator either.
-    for (std::size_t i = 0; i < plugins.size(); ++i) {
-        Plugin& p = *plugins[i];
-        const Current_Plugin_Scope scope(p.file_name);
-        event(p, i);
-    }
+PluginContainer::~PluginContainer() {
+    set_api_host(nullptr, this);
 }
 
 void PluginContainer::unload_all() {
     if (options_.clear_undo_history) options_.clear_undo_history();
     for (Plugin* p : plugins)
         p->in_call_count = 1;
+    // Calls of the plug-ins' threads are answered with 0 from here on, so that a
+    // plug-in that waits for its threads while it unloads is not stuck with one
+    // waiting for us. Timers and click hooks go before any module does, so that
+    // no tick or click reaches code that is gone.
+    channel_.reset();
+    // The view stops telling us first: its notices would reach plug-ins being taken down.
+    if (view_link_ != nullptr && options_.attach_view) options_.attach_view(nullptr);
+    view_link_.reset();
+    timers_.clear();
+    click_hooks_->clear();
     for (Plugin* p : plugins) {
-        if (p->entry.on_plugin_unload != nullptr) p->entry.on_plugin_unload();
-        free_library(p->module);
+        try {
+            if (p->entry.on_plugin_unload != nullptr) p->entry.on_plugin_unload();
+        } catch (...) {
+        }
+        // The plug-in object goes first: what it keeps of the plug-in's code (its
+        // icon textures among them) must not outlive the module.
+        void* module = p->module;
         p->module = nullptr;
         delete p;
+        free_library(module);
     }
     plugins.clear();
     for (PluginHolder* h : holders)
@@ -229,7 +303,64 @@ void PluginContainer::clear_tsf_save_flags() {
 }
 
 Plugin* PluginContainer::get_plugin(PluginHolder* handle) const {
-    return handle == nullptr ? nullptr : handle->get_plugin();
+    if (handle == nullptr) return nullptr;
+    // Only a handle we gave out is followed: anything else might be freed memory.
+    for (PluginHolder* h : holders)
+        if (h == handle) return h->get_plugin();
+    return nullptr;
+}
+
+Plugin_Timer::Plugin_Timer(std::uint32_t interval_ms, Timer_Fn callback_, std::int32_t user_)
+    : callback(callback_), user(user_), timer([this] { on_plugin_timer(); }) {
+    timer.set_interval(interval_ms);
+    timer.set_enabled(true);
+}
+
+void Plugin_Timer::on_plugin_timer() {
+    if (callback == nullptr) return;
+    try {
+        callback(user);
+    } catch (...) {
+    }
+}
+
+Plugin_Timer* PluginContainer::set_new_plg_timer(std::uint32_t interval_ms, Timer_Fn callback,
+                                                 std::int32_t user) {
+    timers_.push_back(std::make_unique<Plugin_Timer>(interval_ms, callback, user));
+    return timers_.back().get();
+}
+
+void PluginContainer::reset_plg_timer(Plugin_Timer* timer, bool enable, std::uint32_t interval_ms) {
+    const auto known =
+        std::find_if(timers_.begin(), timers_.end(), [timer](const auto& t) { return t.get() == timer; });
+    if (known == timers_.end()) return;
+    timer->timer.set_enabled(false);
+    if (interval_ms != 0) timer->timer.set_interval(interval_ms);
+    if (enable) timer->timer.set_enabled(true);
+}
+
+bool PluginContainer::register_click(Plugin& plugin, const UnicodeString& item_name, Plain_Fn callback) {
+    auto known = click_hooks_->find(item_name);
+    if (known == click_hooks_->end()) {
+        if (!options_.hook_item_click) return false;
+        // The item outlives nothing of ours for sure: it reaches the hooks through a
+        // weak pointer, and after unload_all finds none.
+        std::weak_ptr<Click_Hooks> hooks = click_hooks_;
+        const bool found = options_.hook_item_click(item_name, [hooks, item_name] {
+            const std::shared_ptr<Click_Hooks> live = hooks.lock();
+            if (live == nullptr) return;
+            const auto entry = live->find(item_name);
+            if (entry == live->end()) return;
+            // A copy: a callback may register more.
+            const std::vector<Click_Hook> list = entry->second;
+            for (const Click_Hook& h : list)
+                h.plugin->event_on_button_click(0, h.callback);
+        });
+        if (!found) return false;
+        known = click_hooks_->emplace(item_name, std::vector<Click_Hook>{}).first;
+    }
+    known->second.push_back({&plugin, callback});
+    return true;
 }
 
 void PluginContainer::clear_transparency_maps() {
@@ -310,6 +441,8 @@ void PluginContainer::notify_context_menu(void* links) {
 
 void PluginContainer::on_model_clear() {
     broadcast([](Plugin& p, std::size_t) { p.event_on_model_clear(); });
+    // The cleared model's nodes go next: no id may lead to them until the next load.
+    id_index = {};
 }
 
 void PluginContainer::on_main_form_close() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/plugin_link.h"
+#include "core/Localization.h"
 #include "platform/unicode_string.h"
 #include "plugins/plugin_info.h"
 #include "plugins/plugin_interface.h"
@@ -14,15 +15,25 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+class Gui_Call_Channel;
+class View_Plugins;
+class Ifc_Tree_Base;
 class Ifc_Tree_Node;
+class Zip_File;
+class Zip_Write_File;
 
 namespace plugin {
 
 class PluginContainer;
+class Plugin_Timer;
+struct ApiCallRecord;
 
 // The file name of the plug-in whose code runs on the GUI thread, or null. Set and
 // put back around every call into a plug-in; the crash hook reads it from any
@@ -57,8 +68,8 @@ struct Event_Callbacks {
     Plain_Fn on_gallery_item_context_menu = nullptr;
     Plain_Fn on_property_change = nullptr;
     Plain_Fn on_object_list_changed = nullptr;
-    void (*on_tab_sheet_change)(const void* record) = nullptr;
-    void (*on_tab_sheet_placement)(const void* record) = nullptr;
+    Pointer_Fn on_tab_sheet_change = nullptr;
+    Pointer_Fn on_tab_sheet_placement = nullptr;
     On_Plugin_Message_Fn on_plugin_message = nullptr;
     Can_Clear_Model_Fn can_clear_model = nullptr;
 };
@@ -77,7 +88,12 @@ public:
     void cleanup();
 
     // The events; each one held back while the plug-in is inside an API call of
-    // its own (in_call_count not 0), as the design marks.
+    // its own (in_call_count not 0), as the design marks. Nothing a plug-in throws
+    // gets past them.
+    // The model-load export and callback, not held back; from_container when the
+    // model came from the project container open for reading (reading).
+    void event_on_model_load(bool from_container, Zip_File* reading);
+    void event_on_save_tsf();
     void event_on_model_clear();
     void event_on_main_form_close();
     void event_on_selection_change();
@@ -94,6 +110,15 @@ public:
     bool event_on_plugin_message(const char16_t* sender, const char16_t* text);
     // The callback's answer; true without one or while held back.
     bool event_can_clear_model();
+    // A click on a control the plug-in made, or on a host item it hooked: the
+    // callback runs with clicked_button answering control.
+    void event_on_button_click(std::int32_t control, Plain_Fn callback);
+
+    // The names of the sub-folders of this plug-in's package in the archive, one
+    // per entry below a folder whose path starts with name, for
+    // get_tsf_dir_file_list_v2; ends with a null pointer.
+    void update_tsf_file_list(Zip_File* archive);
+    const char16_t* const* tsf_entry_list() const { return tsf_entry_pointers_.data(); }
 
     bool changes_to_save = false;
     bool tsf_data_to_save = false;
@@ -109,7 +134,23 @@ public:
     PluginContainer* container;
     Event_Callbacks callbacks;
     std::unordered_set<std::uint64_t> user_object_ids;
+    // The plug-in's own text table (load_texts, get_text).
+    Strings texts;
+    // Number of the control whose click callback runs; 0 otherwise.
+    std::int32_t clicked_control = 0;
+    // 1 while the plug-in's model-load handlers run.
+    std::uint32_t in_model_load = 0;
+
+private:
+    std::vector<UnicodeString> tsf_entry_names_;
+    std::vector<const char16_t*> tsf_entry_pointers_{nullptr};
 };
+
+// Whether folder is the package folder of the plug-in called name or one below
+// it; "ab" never claims "abc".
+bool is_package_folder(const UnicodeString& folder, const UnicodeString& name);
+// An archive entry's name up to its last "/" or "\"; empty at the top level.
+UnicodeString folder_part(const UnicodeString& entry_name);
 
 // The handle object whose address a plug-in gets as its handle.
 class PluginHolder {
@@ -142,6 +183,19 @@ struct Host_Options {
     std::function<void()> clear_undo_history;
     // The renderer's per-product transparency map.
     std::function<void()> clear_product_alpha_map;
+    // The current model tree; null when none is open.
+    std::function<Ifc_Tree_Base*()> model_tree;
+    // The main window's current file path, and the path of the file added to the
+    // model last (empty when none).
+    std::function<UnicodeString()> current_file_path;
+    std::function<UnicodeString()> last_added_file_path;
+    // Gives the 3D view the container's side of its drawing, hover and model-load
+    // notices (null: the view's own silent one); called by load_plugins and by
+    // unload_all.
+    std::function<void(View_Plugins* plugins)> attach_view;
+    // Runs before the click handler of the main window's item of that component
+    // name, on every click; false when there is no such item.
+    std::function<bool(const UnicodeString& item_name, std::function<void()> before_click)> hook_item_click;
 };
 
 // The folder of the plug-ins: "plugins" (or "plugins_x64") beside the program.
@@ -173,7 +227,9 @@ public:
     void clear_save_flags() override;
     void clear_tsf_save_flags() override;
 
-    // The plug-in of a handle; null for a null handle.
+    // The plug-in of a handle that this container gave out and that is still
+    // loaded; null for any other value, so a stale or foreign handle is never
+    // followed.
     Plugin* get_plugin(PluginHolder* handle) const;
     void clear_transparency_maps();
 
@@ -193,6 +249,37 @@ public:
     std::int32_t notify_drag_over(std::int32_t a, std::int32_t b, std::int32_t c);
     int on_error() override;
     bool send_plugin_message(const char16_t* sender, const char16_t* target, const char16_t* text);
+
+    // Runs one record that marshal_plugin_call carried over (GUI thread): its
+    // export runs again here and writes its result; a null record, a number
+    // above 254 and 112 leave the record untouched.
+    static void dispatch_api_call(ApiCallRecord* record);
+    void dispatch_api_message(std::intptr_t record) override {
+        dispatch_api_call(reinterpret_cast<ApiCallRecord*>(record));
+    }
+    // Calls of other threads wait here for the GUI thread; null after unload_all.
+    Gui_Call_Channel* call_channel() const { return channel_.get(); }
+
+    // Object ids and the pseudo-ids of the loaded model.
+    void notify_model_load() override;
+    void rebuild_index(bool notify);
+    // The node of an id; null for an id the index does not hold.
+    Ifc_Tree_Node* find_object(std::uint64_t id) const;
+
+    // Plug-in timers; the container owns them and frees them at unload_all. The
+    // timer of a pointer the container did not give out is left alone.
+    Plugin_Timer* set_new_plg_timer(std::uint32_t interval_ms, void (*callback)(std::int32_t),
+                                    std::int32_t user);
+    void reset_plg_timer(Plugin_Timer* timer, bool enable, std::uint32_t interval_ms);
+    // Hooks callback, for plugin, before the host item's own click; false without such an item.
+    bool register_click(Plugin& plugin, const UnicodeString& item_name, Plain_Fn callback);
+
+    // Plug-in packages of a project container being written to archive; previous
+    // is the path of the container the model was opened from or saved to last
+    // (empty when none). See plugin_packages.h.
+    int on_model_save_v2(Zip_Write_File* archive, const UnicodeString& previous) override;
+    Zip_File* reading_container = nullptr;
+    Zip_Write_File* writing_container = nullptr;
 
     // 0 until the first model-load notification rebuilds the index.
     std::uint64_t get_selection_id() const { return selection_id; }
@@ -238,7 +325,36 @@ private:
     Tfrm_ifc_view* main_window_;
     Host_Options options_;
     bool loaded_once_ = false;
+    std::unique_ptr<Gui_Call_Channel> channel_;
+    std::unique_ptr<View_Plugins> view_link_;
+    std::vector<std::unique_ptr<Plugin_Timer>> timers_;
+    // Per hooked host item, the plug-in callbacks in registration order.
+    struct Click_Hook {
+        Plugin* plugin;
+        Plain_Fn callback;
+    };
+    using Click_Hooks = std::map<UnicodeString, std::vector<Click_Hook>>;
+    std::shared_ptr<Click_Hooks> click_hooks_ = std::make_shared<Click_Hooks>();
 };
+
+template <typename Event> inline void PluginContainer::broadcast(Event event) {
+    // Index, not iterator: a callback may reach the host, which may not add
+    // plug-ins but must not leave us with a dangling iterator either.
+    for (std::size_t i = 0; i < plugins.size(); ++i) {
+        Plugin& p = *plugins[i];
+        const Current_Plugin_Scope scope(p.file_name);
+        try {
+            event(p, i);
+        } catch (...) {
+            // What a plug-in throws stops here; the next plug-in still hears of the event.
+        }
+    }
+}
+
+// The pseudo-ids for an index: all is the lowest value from 1 up that no object
+// has, selection the lowest above it.
+void lowest_free_pseudo_ids(const std::unordered_map<std::uint64_t, Ifc_Tree_Node*>& index,
+                            std::uint64_t& all, std::uint64_t& selection);
 
 // The "Plugins" section of an error report: one line per plug-in file found.
 UnicodeString plugin_list_report_text(const std::vector<PluginInfo>& infos);

@@ -6,9 +6,11 @@
 #include "core/command_line.h"
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
+#include "model/product/ifc_product.h"
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
 #include "platform/version_info.h"
+#include "render/view_plugins.h"
 #include "services/Error_report.h"
 
 #include <algorithm>
@@ -177,9 +179,41 @@ bool PluginContainer::check_list_str(const UnicodeString& list_name, const Unico
     }
 }
 
+namespace {
+
+// What the 3D view tells the plug-ins: its drawing passes, its identification
+// pass, the product under the pointer and the end of a model load.
+class View_Notices final : public View_Plugins {
+public:
+    explicit View_Notices(PluginContainer& c) : c_(c) {}
+    void notify_draw(int phase, bool flattened) override {
+        c_.draw_pass = phase;
+        c_.draw_keep_depth = flattened ? 1 : 0;
+        c_.notify_draw(0);
+        c_.draw_keep_depth = 0;
+    }
+    void draw_identification(std::uint32_t product_count) override {
+        c_.draw_pass = 3;
+        c_.notify_draw(static_cast<std::int32_t>(product_count));
+    }
+    void notify_hover(Ifc_Product* product, const OpenGL::Vector3d& point) override {
+        c_.notify_hover(product, {point.x, point.y, point.z});
+    }
+    void notify_model_load() override { c_.notify_model_load(); }
+
+private:
+    PluginContainer& c_;
+};
+
+} // namespace
+
 void PluginContainer::load_plugins() {
     if (loaded_once_) return;
     loaded_once_ = true;
+    if (options_.attach_view) {
+        view_link_ = std::make_unique<View_Notices>(*this);
+        options_.attach_view(view_link_.get());
+    }
     const UnicodeString folder = plugins_folder(options_);
     UnicodeString held_back;
     for (const UnicodeString& entry : plugin_folder_entries(folder)) {

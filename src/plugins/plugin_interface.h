@@ -45,7 +45,19 @@ using On_Undo_Redo_Fn = void (*)(std::int32_t number, std::int32_t operation);
 using On_Changing_Property_Fn = void (*)(const void* change, const void* value);
 using Can_Clear_Model_Fn = std::uint8_t (*)();
 using On_Plugin_Message_Fn = std::uint8_t (*)(const char16_t* sender, const char16_t* text);
+using Pointer_Fn = void (*)(const void* record);
+using Timer_Fn = void (*)(std::int32_t user);
 }
+
+// One API call carried from a plug-in's thread to the GUI thread. It lives on the
+// calling thread's stack until the GUI thread has written the result. Each
+// parameter after the handle fills one slot (see detail/api_calls.h).
+struct ApiCallRecord {
+    PluginHolder* handle;
+    std::uint8_t operation;
+    std::uint64_t args[5];
+    std::uint64_t result;
+};
 
 // The entry points a plug-in exports, looked up by these names; null when missing.
 struct Entry_Points {

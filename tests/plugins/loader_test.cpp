@@ -3,6 +3,7 @@
 #include "plugins_test_support.h"
 
 #include "core/Localization.h"
+#include "core/ui_services.h"
 #include "platform/dynamic_library.h"
 #include "services/Error_report.h"
 
@@ -11,40 +12,16 @@
 
 #include <cstdlib>
 #include <ostream>
+#include <string>
 
 namespace bdata = boost::unit_test::data;
 using plugin::PluginContainer;
 
 namespace {
 
-// Copies a built test plug-in into the plug-ins folder under name.
-void install(const Program_Folder& folder, const char* variant, const char* name) {
-    std::filesystem::copy_file(std::filesystem::path(TEST_PLUGIN_DIR) / (std::string(variant) + ".so"),
-                               folder.plugins() / name);
-}
-
 template <typename T> T& symbol(const plugin::Plugin& p, const char* name) {
     return *static_cast<T*>(library_symbol(p.module, name));
 }
-
-// One test plug-in installed as "p.so" and the container that loads it; the
-// container unloads it again at the end.
-struct One_Plugin {
-    explicit One_Plugin(const char* variant) {
-        install(folder, variant, "p.so");
-        container = std::make_unique<PluginContainer>(nullptr, folder.options());
-    }
-    ~One_Plugin() { container->unload_all(); }
-    const plugin::PluginInfo& load() {
-        container->load_plugins();
-        const plugin::PluginInfo* info = find_info(*container, "p.so");
-        BOOST_TEST_REQUIRE(info != nullptr);
-        return *info;
-    }
-    Program_Folder folder;
-    Scoped_Settings settings;
-    std::unique_ptr<PluginContainer> container;
-};
 
 struct Scoped_Data_Folder {
     explicit Scoped_Data_Folder(const std::string& folder) {
@@ -125,6 +102,59 @@ BOOST_DATA_TEST_CASE(a_plugin_fits_with_major_5_and_a_minor_of_at_most_52, bdata
     BOOST_TEST(one.container->loaded().size() == (row.state == plugin::state_loaded ? 1u : 0u));
     // A refused plug-in keeps what it said of itself, so the manager can name it.
     BOOST_TEST(info.display_name.to_utf8() == "Test");
+}
+
+// Every way a plug-in file can end, with the name the error report gives its state.
+struct State_Row {
+    const char* case_name;
+    const char* variant; // null: a text file under the plug-in's name
+    bool disabled;
+    bool ignore_listed;
+    std::int32_t state; // -1: no record at all
+    const char* state_name;
+};
+std::ostream& operator<<(std::ostream& os, const State_Row& r) {
+    return os << r.case_name;
+}
+const State_Row state_rows[] = {
+    {"not a shared object", nullptr, false, false, plugin::state_not_dll, "not dll"},
+    {"no on_plugin_unload", "no_unload_plugin", false, false, plugin::state_not_plugin, "not plugin"},
+    {"only get_api_verion", "api_only_plugin", false, false, plugin::state_not_plugin, "not plugin"},
+    {"API 6.0", "new_major_plugin", false, false, plugin::state_incompatible_api,
+     "incompatabile api version"},
+    {"API 5.53", "new_minor_plugin", false, false, plugin::state_incompatible_api,
+     "incompatabile api version"},
+    {"good one in C", "good_plugin", false, false, plugin::state_loaded, "loaded"},
+    {"good one on the framework", "selection_watch", false, false, plugin::state_loaded, "loaded"},
+    {"disabled in the settings", "good_plugin", true, false, plugin::state_not_loaded, "not loaded"},
+    {"ignore-listed", "good_plugin", false, true, -1, ""},
+};
+
+BOOST_DATA_TEST_CASE(each_kind_of_plugin_file_ends_in_its_load_state, bdata::make(state_rows), row) {
+    Program_Folder folder;
+    Scoped_Settings settings;
+    if (row.variant != nullptr)
+        install(folder, row.variant, "p.so");
+    else
+        folder.write("plugins/p.so", "a text, not a library");
+    if (row.disabled) settings.settings->plugins.set_active(u"p.so", false);
+    if (row.ignore_listed) folder.write("Korvanet/Common/ignore_dll.ini", "p.so\n");
+    silent_ui_services().clear_calls();
+    PluginContainer c(nullptr, folder.options());
+    c.load_plugins();
+    const plugin::PluginInfo* info = find_info(c, "p.so");
+    if (row.state < 0) {
+        BOOST_TEST(info == nullptr);
+        BOOST_TEST(silent_ui_services().calls().size() == 1u);
+    } else {
+        BOOST_TEST_REQUIRE(info != nullptr);
+        BOOST_TEST(info->state == row.state);
+        BOOST_TEST(plugin::load_state_name(info->state) == std::string(row.state_name));
+        // Only a loaded plug-in has its object, its handle and its module.
+        BOOST_TEST(c.loaded().size() == (row.state == plugin::state_loaded ? 1u : 0u));
+        BOOST_TEST(c.holders.size() == c.loaded().size());
+    }
+    c.unload_all();
 }
 
 BOOST_AUTO_TEST_CASE(a_library_with_only_the_version_entry_is_no_plugin_but_keeps_its_pair) {

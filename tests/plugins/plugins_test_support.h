@@ -4,12 +4,14 @@
 
 #include "../app/program_support.h"
 #include "core/ifc_config.h"
+#include "platform/dynamic_library.h"
 #include "platform/unicode_string.h"
 #include "plugins/Ifc_plugin.h"
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 // A program folder (owner only) with "plugins" in it, removed afterwards.
@@ -36,6 +38,49 @@ struct Scoped_Settings {
     std::unique_ptr<Ifc_Config> settings;
 };
 
+// Copies a built plug-in (a test variant or the sample) into the plug-ins folder under name.
+inline void install(const std::filesystem::path& plugins_folder, const char* variant, const char* name) {
+    const std::filesystem::path built =
+        std::string(variant) == "selection_watch"
+            ? std::filesystem::path(SAMPLE_PLUGIN)
+            : std::filesystem::path(TEST_PLUGIN_DIR) / (std::string(variant) + ".so");
+    std::filesystem::copy_file(built, plugins_folder / name,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+inline void install(const Program_Folder& folder, const char* variant, const char* name) {
+    install(folder.plugins(), variant, name);
+}
+
 inline const plugin::PluginInfo* find_info(const plugin::PluginContainer& c, const char* file_name) {
     return c.find_plugin_info(UnicodeString::from_utf8(file_name));
 }
+
+// One plug-in installed as name and the container that loads it; the container
+// unloads it again at the end.
+struct One_Plugin {
+    explicit One_Plugin(const char* variant, const char* name = "p.so") : file_name(name) {
+        install(folder, variant, name);
+        container = std::make_unique<plugin::PluginContainer>(nullptr, folder.options());
+    }
+    ~One_Plugin() { container->unload_all(); }
+    const plugin::PluginInfo& load() {
+        container->load_plugins();
+        const plugin::PluginInfo* info = find_info(*container, file_name.c_str());
+        if (info == nullptr) throw std::runtime_error("no record of " + file_name);
+        return *info;
+    }
+    // Loads whatever the folder holds.
+    void load_all() { container->load_plugins(); }
+    plugin::PluginHolder* handle() const {
+        return container->holders.empty() ? nullptr : container->holders.front();
+    }
+    template <typename T> T* symbol(const char* name) const {
+        return container->loaded().empty()
+                   ? nullptr
+                   : static_cast<T*>(library_symbol(container->loaded().front()->module, name));
+    }
+    std::string file_name;
+    Program_Folder folder;
+    Scoped_Settings settings;
+    std::unique_ptr<plugin::PluginContainer> container;
+};

@@ -3,14 +3,18 @@
 // holds, the crash hook is in place while the program runs, and the run ends with 0.
 #include "plugins_test_support.h"
 
+#include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
 #include "app/Ifc_view_3d.h"
 #include "app/open_link.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
 #include "app/program_parts.h"
 #include "core/Localization.h"
+#include "model/product/ifc_tree_node.h"
+#include "platform/forms/ribbon/ribbon.h"
 #include "services/Error_report.h"
 #include "services/ui/Ifc_winieta.h"
+#include "trees/ifc_tree.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -20,6 +24,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtOpenGLWidgets/QOpenGLWidget>
 #include <QtTest/QTest>
 
 #include <cmath>
@@ -103,6 +108,72 @@ BOOST_AUTO_TEST_CASE(the_program_shows_the_splash_lists_the_plugins_folder_and_e
     BOOST_TEST(splash_gone);
     BOOST_TEST(run.shut_down() == exit_code_ok);
     BOOST_TEST(frm_ifc_view == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(the_sample_plugin_in_the_program_hears_the_user_and_answers_its_own_thread) {
+    Program_Start start;
+    install(start.program_plugins, "selection_watch", "selection_watch.so");
+    Scoped_Arguments arguments({"-ignore_GPU"});
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(run.start_up());
+    plugin::PluginContainer& container = start.container();
+    BOOST_TEST_REQUIRE(container.loaded().size() == 1u);
+    auto* state_fn = reinterpret_cast<Selection_Watch_State_Fn>(
+        library_symbol(container.loaded().front()->module, "selection_watch_state"));
+    BOOST_TEST_REQUIRE(state_fn != nullptr);
+    Selection_Watch_State& state = *state_fn();
+    BOOST_TEST(state.loads == 1);
+    QTimer::singleShot(0, [&] {
+        Tfrm_ifc_view& w = *frm_ifc_view;
+        const std::string model = std::string(TESSALINE_SAMPLES_DIR) +
+                                  "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
+        BOOST_TEST(w.open_file(std::wstring(model.begin(), model.end())));
+        BOOST_TEST(state.model_loads == 1);
+        BOOST_TEST(state.all_objects_id == container.get_all_objects_id());
+        BOOST_TEST(state.selected_id == container.get_selection_id());
+        // A product of the model, chosen as a click in the structure tree chooses it.
+        Ifc_Tree_Node* product = nullptr;
+        for (Smp_Node* n = w.model()->first(); n != nullptr && product == nullptr; n = n->next())
+            if (auto* node = static_cast<Ifc_Tree_Node*>(n); node->has_product()) product = node;
+        BOOST_TEST(product != nullptr);
+        if (product != nullptr) w.select_node(product, false);
+        BOOST_TEST(state.selections >= 1);
+        // The pointer over the middle of the view, where the fitted model lies (only
+        // on a real screen: the off-screen run has no GL view).
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            QWidget* view = w.findChild<QOpenGLWidget*>();
+            BOOST_TEST(view != nullptr);
+            for (int step = 0; view != nullptr && step < 20 && state.hovers == 0; ++step) {
+                QTest::mouseMove(view, view->rect().center() + QPoint(step * 3, step * 2));
+                QTest::qWait(50);
+            }
+            BOOST_TEST(state.hovers >= 1);
+        }
+        // A click on another ribbon tab.
+        const QString other = w.ribbon->active_tab() == QLatin1String("tab_measure")
+                                  ? QStringLiteral("tab_view")
+                                  : QStringLiteral("tab_measure");
+        QTest::mouseClick(w.ribbon, Qt::LeftButton, {}, w.ribbon->tab_rect(other).center());
+        BOOST_TEST(w.ribbon->active_tab() == other);
+        BOOST_TEST(state.tab_changes >= 1);
+        // Its own message, sent while it is inside a call of its own, never arrives.
+        BOOST_TEST(container.send_plugin_message(u"test", u"selection_watch.so", u"self"));
+        BOOST_TEST(state.self_message_answer == 0);
+        BOOST_TEST(!state.self_message_seen);
+        // The same questions from the plug-in's own thread, served while the window runs.
+        BOOST_TEST(container.send_plugin_message(u"test", u"selection_watch.so", u"probe"));
+        BOOST_TEST(QTest::qWaitFor([&] { return state.worker_done.load(); }, 10000));
+        BOOST_TEST(state.worker_selected_id == state.gui_selected_id);
+        BOOST_TEST(state.worker_global_id_hash == state.gui_global_id_hash);
+        BOOST_TEST(state.worker_unit_factor == 1.0);
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+            w.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/sample_plugin.png"));
+        }
+        w.close();
+    });
+    run.run();
+    BOOST_TEST(run.shut_down() == exit_code_ok);
 }
 
 BOOST_AUTO_TEST_CASE(an_opened_file_is_recorded_in_the_action_log_of_the_error_report) {

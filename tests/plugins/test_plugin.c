@@ -3,20 +3,15 @@
    shared object per variant through these definitions:
    API_MAJOR, API_MINOR  the version pair it reports;
    API_ONLY              it exports get_api_verion and nothing else;
+   NO_UNLOAD             it lacks on_plugin_unload;
    NULL_INFO             its get_plugin_info leaves every text null. */
+#include "tessaline/host_api.h"
+
 #include <stdint.h>
 #include <stdlib.h>
 
-typedef struct { int32_t major; int32_t minor; } api_version;
-typedef struct {
-    const uint16_t* display_name;
-    const uint16_t* vendor;
-    const uint16_t* web_address;
-    const uint16_t* email_address;
-    const uint16_t* description;
-    const uint16_t* data_folder;
-    const uint16_t* update_address;
-} plugin_info_record;
+typedef tessaline_api_version api_version;
+typedef tessaline_plugin_info plugin_info_record;
 
 /* What the host did, read back by the tests through the module's symbols. */
 int test_load_count = 0;
@@ -34,9 +29,9 @@ void get_api_verion(const api_version* host, api_version* plugin) {
 
 #ifndef API_ONLY
 #ifndef NULL_INFO
-static const uint16_t name_text[] = {'T', 'e', 's', 't', 0};
-static const uint16_t vendor_text[] = {'K', 'o', 'r', 'v', 'a', 'n', 'e', 't', 0};
-static uint16_t folder_text[1024];
+static const tessaline_char name_text[] = {'T', 'e', 's', 't', 0};
+static const tessaline_char vendor_text[] = {'K', 'o', 'r', 'v', 'a', 'n', 'e', 't', 0};
+static tessaline_char folder_text[1024];
 #endif
 
 void get_plugin_info(plugin_info_record* info) {
@@ -64,7 +59,9 @@ void on_plugin_load(void* handle, _Bool reserved, void* main_window) {
     ++test_load_count;
 }
 
+#ifndef NO_UNLOAD
 void on_plugin_unload(void) {
     ++test_unload_count;
 }
+#endif
 #endif

@@ -11,6 +11,7 @@ Bar_Item::Bar_Item(const QString& name, QObject* parent) : QAction(parent) {
     // The recorder must see the click before the command runs, so it is connected first.
     connect(this, &QAction::triggered, this, [this] {
         if (on_any_click) on_any_click(*this);
+        if (before_click) before_click();
     });
 }
 

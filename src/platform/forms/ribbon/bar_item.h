@@ -46,6 +46,8 @@ public:
 
     // Called with the item before its click handler (the click recorder of the error report).
     static std::function<void(Bar_Item& item)> on_any_click;
+    // Called before this item's click handler, after on_any_click (the plug-ins' hooks).
+    std::function<void()> before_click;
 
 private:
     Bar_Button_Style style_ = Bar_Button_Style::bsDefault;

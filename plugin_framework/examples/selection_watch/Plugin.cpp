@@ -1,0 +1,94 @@
+// selection_watch: a sample plug-in. It keeps count of the viewer's events, keeps
+// the object ids the viewer hands out, and on the message "probe" asks the viewer
+// the same questions from the GUI thread and from a thread of its own, which it
+// joins again when it is unloaded.
+#include "selection_watch_state.h"
+
+#include "tessaline/Plugin_base.h"
+
+#include <string>
+#include <thread>
+
+namespace {
+
+Selection_Watch_State state;
+
+// A GlobalId with a hash whose upper half is not zero.
+constexpr char probe_global_id[] = "2O2Fr$t4X7Zf8NOew3FLOH";
+
+template <std::size_t N> void keep(const char16_t* text, char16_t (&into)[N]) {
+    std::size_t i = 0;
+    for (; text != nullptr && text[i] != 0 && i + 1 < N; ++i)
+        into[i] = text[i];
+    into[i] = 0;
+}
+
+class Plugin : public cpp::PluginBase {
+public:
+    explicit Plugin(void* module) : PluginBase(module, u"Selection watch") {}
+    ~Plugin() override { join_worker(); }
+
+    void on_plugin_load(cpp::Host_Handle handle, bool flag, void* window) override {
+        PluginBase::on_plugin_load(handle, flag, window);
+        keep(data_folder.c_str(), state.data_folder);
+        keep(user_folder.c_str(), state.user_folder);
+        keep(common_folder.c_str(), state.common_folder);
+        keep(get_text("sample.greeting"), state.greeting);
+        ++state.loads;
+    }
+    void on_plugin_unload() override { join_worker(); }
+    void on_selection_change() override {
+        state.selected_id = cpp::get_selected_id(plugin_handle);
+        ++state.selections;
+    }
+    void on_hover() override { ++state.hovers; }
+    void on_tab_change() override { ++state.tab_changes; }
+    void on_object_list_changed() override { ++state.object_list_changes; }
+    void on_model_load() override {
+        PluginBase::on_model_load();
+        state.all_objects_id = all_objects_id;
+        state.selected_id = selected_id;
+        ++state.model_loads;
+    }
+    void on_plugin_message(const char16_t* sender, const char16_t* text) override {
+        (void)sender;
+        ++state.messages;
+        const std::u16string message = text;
+        if (message == u"self") {
+            state.self_message_seen = false;
+            const int before = state.messages;
+            state.self_message_answer =
+                cpp::send_plugin_massage(plugin_handle, u"selection_watch.so", u"echo");
+            state.self_message_seen = state.messages != before;
+        } else if (message == u"probe") {
+            probe();
+        }
+    }
+
+private:
+    void probe() {
+        join_worker();
+        state.worker_done = false;
+        state.gui_selected_id = cpp::get_selected_id(plugin_handle);
+        state.gui_global_id_hash = cpp::calculate_object_id(plugin_handle, probe_global_id);
+        state.gui_unit_factor = cpp::get_unit_factor(plugin_handle);
+        worker_ = std::thread([handle = plugin_handle] {
+            state.worker_selected_id = cpp::get_selected_id(handle);
+            state.worker_global_id_hash = cpp::calculate_object_id(handle, probe_global_id);
+            state.worker_unit_factor = cpp::get_unit_factor(handle);
+            state.worker_done = true;
+        });
+    }
+    void join_worker() {
+        if (worker_.joinable()) worker_.join();
+    }
+    std::thread worker_;
+};
+
+} // namespace
+
+TESSALINE_PLUGIN_CLASS(Plugin)
+
+extern "C" __attribute__((visibility("default"))) Selection_Watch_State* selection_watch_state() {
+    return &state;
+}

@@ -1,0 +1,37 @@
+// What the sample plug-in "selection_watch" saw, as a record that the program's
+// tests read through the plug-in's exported function selection_watch_state.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+struct Selection_Watch_State {
+    std::atomic<int> loads{0};
+    std::atomic<int> selections{0};
+    std::atomic<int> hovers{0};
+    std::atomic<int> model_loads{0};
+    std::atomic<int> tab_changes{0};
+    std::atomic<int> messages{0};
+    std::atomic<int> object_list_changes{0};
+    // Ids as on_model_load kept them, and as the selection event asked for them.
+    std::atomic<std::uint64_t> all_objects_id{0};
+    std::atomic<std::uint64_t> selected_id{0};
+    // The message "self" makes the plug-in message itself from within its own
+    // call: the answer (0: held back) and whether the message arrived meanwhile.
+    std::atomic<int> self_message_answer{-1};
+    std::atomic<bool> self_message_seen{false};
+    // The message "probe" asks the viewer the same questions on the GUI thread and
+    // from a thread of the plug-in's own.
+    std::atomic<std::uint64_t> gui_selected_id{0}, worker_selected_id{0};
+    std::atomic<std::uint64_t> gui_global_id_hash{0}, worker_global_id_hash{0};
+    std::atomic<double> gui_unit_factor{0}, worker_unit_factor{0};
+    std::atomic<bool> worker_done{false};
+    // Written once in on_plugin_load: the folders the framework worked out and
+    // the plug-in's text of "sample.greeting" (UTF-16, cut to fit).
+    char16_t data_folder[512] = {};
+    char16_t user_folder[512] = {};
+    char16_t common_folder[512] = {};
+    char16_t greeting[128] = {};
+};
+
+using Selection_Watch_State_Fn = Selection_Watch_State* (*)();

@@ -1,0 +1,141 @@
+// The C++ framework of a Tessaline plug-in. A plug-in derives one class from
+// cpp::PluginBase, overrides the events it cares about and names the class once
+// with TESSALINE_PLUGIN_CLASS; the framework exports the entry points the viewer
+// looks for, binds the viewer's functions and turns every event into a virtual
+// call on the one object. Link the static library tessaline_plugin_framework.
+//
+// Threads: the viewer calls the entry points and events on its GUI thread. The
+// wrappers below may be called on any thread (see host_api.h for those that serve
+// the GUI thread only). Nothing thrown by an override leaves the framework: an
+// exception ends that one call.
+#pragma once
+
+#include "tessaline/host_api.h"
+
+#include <cstdint>
+#include <string>
+
+namespace cpp {
+
+using Text = std::u16string;
+using Host_Handle = tessaline_handle;
+
+class PluginBase {
+public:
+    // module is the plug-in's own shared object (dlopen handle); display_name is
+    // what the viewer lists. Works out the folders; no call reaches the viewer yet.
+    PluginBase(void* module, const char16_t* display_name);
+    virtual ~PluginBase();
+    PluginBase(const PluginBase&) = delete;
+    PluginBase& operator=(const PluginBase&) = delete;
+
+    virtual std::int32_t get_api_major() { return 5; }
+    virtual std::int32_t get_api_minor() { return 49; }
+    virtual void check_host_version(const tessaline_api_version& host) { (void)host; }
+    // Fills name, the maker's vendor, web and e-mail texts and the data folder.
+    virtual void get_plugin_info(tessaline_plugin_info& info);
+    virtual std::int32_t on_drag_enter(const char* text, std::int32_t a, std::int32_t b);
+    virtual std::int32_t on_drag_over(std::int32_t a, std::int32_t b, std::int32_t c);
+    virtual std::int32_t on_drop(const char* text, std::int32_t x, std::int32_t y, std::int32_t c);
+    // Keeps the handle and the window and loads the texts: an override calls it first.
+    virtual void on_plugin_load(Host_Handle handle, bool flag, void* main_window);
+    virtual void on_plugin_unload() {}
+    virtual void on_gui_colors_change() {}
+    virtual void on_measure_change() {}
+    virtual void on_model_clear() {}
+    virtual void on_main_form_close() {}
+    virtual void on_selection_change() {}
+    virtual void on_hover() {}
+    virtual void on_draw() {}
+    virtual void on_draw_object_click(std::uint32_t id) { (void)id; }
+    virtual void on_context_menu() {}
+    virtual void on_gallery_item_context_menu(std::int32_t number) { (void)number; }
+    virtual void on_tab_change() {}
+    virtual void on_property_change() {}
+    virtual void on_object_list_changed() {}
+    virtual void on_button_click(std::int32_t number) { (void)number; }
+    virtual void on_tab_sheet_placement(const void* record) { (void)record; }
+    virtual void on_tab_sheet_change(const void* record) { (void)record; }
+    virtual void on_plugin_message(const char16_t* sender, const char16_t* text) { (void)sender, (void)text; }
+    // True tells the viewer the new model was handled here and on_model_load is not called.
+    virtual bool on_model_load_v2(bool from_container) {
+        (void)from_container;
+        return false;
+    }
+    virtual void on_model_save_v2() {}
+    // Keeps the two pseudo-ids: an override calls it first.
+    virtual void on_model_load();
+    virtual void on_save_tsf() {}
+    // The file name of the shared object without its extension, followed by "_data".
+    virtual Text get_data_path();
+
+    // data_folder / user_folder followed by name (null: the folder alone).
+    Text get_data_file(const char16_t* name) const;
+    Text get_user_file(const char16_t* name) const;
+    // Has the viewer load "lang.<language id>" from the data folder, else "lang.en".
+    void load_texts();
+    // The plug-in's own text of key and the viewer's; empty for a null key. The
+    // pointer belongs to the viewer.
+    const char16_t* get_text(const char* key) const;
+    const char16_t* get_text_global(const char* key) const;
+
+    void* module;
+    // Pass it as the click callback of the controls the plug-in makes: each click
+    // then reaches on_button_click.
+    tessaline_event_fn button_click_callback = nullptr;
+    Host_Handle plugin_handle = nullptr;
+    // Each ends in "/": beside the shared object ("<stem>_data/"), per user and
+    // shared by all users ("Tessaline/plugins/<stem>/" under the data folders).
+    Text data_folder, user_folder, common_folder;
+    std::uint64_t all_objects_id = 0, selected_id = 0;
+    Text name;
+    void* main_window = nullptr;
+};
+
+// The one object of the plug-in; null before the shared object is attached.
+extern PluginBase* plugin_instance;
+// Defined by TESSALINE_PLUGIN_CLASS: makes the plug-in's object.
+PluginBase* create_plugin(void* module);
+
+// The shared object's path, the folder part (up to, without, the last "/") and the
+// file name part; the whole path when it holds no "/".
+Text module_path(void* module);
+Text module_folder(void* module);
+Text module_name(void* module);
+// The per-user (local) or the all-users application data folder, without "/" at the end.
+Text special_folder(bool local);
+
+// Whether the viewer that loaded the plug-in exports the function of that name
+// (binding list order, see host_api_names); for tests and diagnostics.
+bool host_has(const char* name);
+// Binds the viewer's functions; a second call changes nothing.
+void bind_host_api();
+void bind_host_api_late();
+
+// The viewer's functions; each answers 0 (false, null) and does nothing when the
+// viewer does not export it.
+std::uint64_t get_selected_id(Host_Handle h);
+std::uint64_t get_all_objects_id(Host_Handle h);
+std::uint64_t calculate_object_id(Host_Handle h, const char* global_id);
+double get_unit_factor(Host_Handle h);
+void get_plugin_status(Host_Handle h, const char16_t* file_name, void* status);
+void get_plugin_status2(Host_Handle h, const char16_t* file_name, void* status);
+bool send_plugin_massage(Host_Handle h, const char16_t* target, const char16_t* text);
+const char16_t* get_language(Host_Handle h);
+bool load_texts(Host_Handle h, const char16_t* path);
+const char16_t* get_text(Host_Handle h, const char* key);
+const char16_t* get_text_global(Host_Handle h, const char* key);
+std::int32_t clicked_button(Host_Handle h);
+std::uint32_t get_draw_object_id(Host_Handle h);
+void set_draw_object_id(Host_Handle h, std::uint32_t id);
+bool register_on_button_click(Host_Handle h, const char16_t* item_name, tessaline_event_fn callback);
+void need_save_changes(Host_Handle h, bool flag);
+void need_save_tsf(Host_Handle h, bool flag);
+
+} // namespace cpp
+
+// Names the plug-in's class: TESSALINE_PLUGIN_CLASS(Plugin) in one source file.
+#define TESSALINE_PLUGIN_CLASS(Class)                                                                        \
+    cpp::PluginBase* cpp::create_plugin(void* module) {                                                      \
+        return new Class(module);                                                                            \
+    }

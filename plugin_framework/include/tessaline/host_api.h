@@ -1,0 +1,118 @@
+/* The functions the Tessaline viewer exports to its plug-ins, as C types: a plug-in
+   built with any compiler or language can call them. The viewer exports them under
+   these plain names; a plug-in finds them at load time (the C++ framework does so
+   with dlsym on the program, see Plugin_base.h) and never links against the
+   program.
+
+   Rules every function keeps:
+   - The handle is the one the viewer passed to the plug-in's on_plugin_load; any
+     other value (a stale or foreign one included) makes a function do nothing and
+     answer 0 (false, null).
+   - Most functions may be called on any thread: off the viewer's GUI thread the call
+     is carried to it and the calling thread waits for the answer. Those marked "GUI
+     thread" answer 0 anywhere else.
+   - Texts are zero-terminated UTF-16 unless marked 8-bit. A text the viewer returns
+     belongs to the viewer; copy what you keep. Texts passed in are read during the
+     call only.
+   - Callbacks are called on the GUI thread, never while the plug-in is inside a call
+     of its own to the viewer, and must not throw. */
+#ifndef TESSALINE_HOST_API_H
+#define TESSALINE_HOST_API_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct tessaline_plugin_handle* tessaline_handle;
+typedef uint16_t tessaline_char; /* one UTF-16 code unit */
+
+typedef void (*tessaline_event_fn)(void);
+typedef void (*tessaline_pointer_event_fn)(const void* record);
+typedef uint8_t (*tessaline_message_fn)(const tessaline_char* sender, const tessaline_char* text);
+typedef uint8_t (*tessaline_can_clear_fn)(void);
+typedef void (*tessaline_timer_fn)(int32_t user);
+
+/* The version pair of get_api_verion and the record of get_plugin_info. */
+typedef struct {
+    int32_t major;
+    int32_t minor;
+} tessaline_api_version;
+
+typedef struct {
+    const tessaline_char* display_name;
+    const tessaline_char* vendor;
+    const tessaline_char* web_address;
+    const tessaline_char* email_address;
+    const tessaline_char* description;
+    const tessaline_char* data_folder;
+    const tessaline_char* update_address;
+} tessaline_plugin_info;
+
+/* Object ids: 64-bit, never 0. The two pseudo-ids stand for the selection and for
+   all objects wherever a function takes an object id. */
+typedef uint64_t (*tessaline_get_selected_id)(tessaline_handle handle);
+typedef uint64_t (*tessaline_get_all_objects_id)(tessaline_handle handle);
+/* The id the GlobalId (8-bit) hashes to; null gives the all-objects id. */
+typedef uint64_t (*tessaline_calculate_object_id)(tessaline_handle handle, const char* global_id);
+/* Model units per plug-in unit: 1.0. */
+typedef double (*tessaline_get_unit_factor)(tessaline_handle handle);
+
+/* Status of an installed plug-in by its file name: 12 bytes {status, major, minor}
+   or 21 bytes {status, major, minor, release, build, pre-release byte}; status 0
+   not installed, 1 installed but not running, 3 running. */
+typedef void (*tessaline_get_plugin_status)(tessaline_handle handle, const tessaline_char* file_name,
+                                            void* status);
+typedef void (*tessaline_get_plugin_status2)(tessaline_handle handle, const tessaline_char* file_name,
+                                             void* status);
+/* Delivers text to the loaded plug-in of that file name; 1 when delivered. */
+typedef uint8_t (*tessaline_send_plugin_massage)(tessaline_handle handle, const tessaline_char* target,
+                                                 const tessaline_char* text);
+
+/* Texts: the language in use, the plug-in's own table loaded from a language file
+   (1 when loaded; the table is emptied first), a text by 8-bit key from that table
+   or the viewer's (a missing key answers itself). */
+typedef const tessaline_char* (*tessaline_get_language)(tessaline_handle handle);
+typedef uint8_t (*tessaline_load_texts)(tessaline_handle handle, const tessaline_char* path);
+typedef const tessaline_char* (*tessaline_get_text)(tessaline_handle handle, const char* key);
+typedef const tessaline_char* (*tessaline_get_text_global)(tessaline_handle handle, const char* key);
+
+/* GUI thread: the number of the control whose click callback runs; the id of the
+   drawn item being clicked (or under the pointer in on_context_menu); the id the
+   next drawn items carry (at most 9999). */
+typedef int32_t (*tessaline_clicked_button)(tessaline_handle handle);
+typedef uint32_t (*tessaline_get_draw_object_id)(tessaline_handle handle);
+typedef void (*tessaline_set_draw_object_id)(tessaline_handle handle, uint32_t id);
+/* Runs callback before the viewer's own command of the ribbon item of that name on
+   every click; 1 when there is such an item. */
+typedef uint8_t (*tessaline_register_on_button_click)(tessaline_handle handle,
+                                                      const tessaline_char* item_name,
+                                                      tessaline_event_fn callback);
+
+/* The plug-in has unsaved changes of its own / data for the project container. */
+typedef void (*tessaline_need_save_changes)(tessaline_handle handle, uint8_t flag);
+typedef void (*tessaline_need_save_tsf)(tessaline_handle handle, uint8_t flag);
+
+/* GUI thread, no handle: a timer calling callback(user) every interval_ms (0: not
+   until reset gives it one); reset stops it, or with enable restarts it (interval 0
+   keeps the old one). The viewer frees its timers when it unloads the plug-ins. */
+typedef void* (*tessaline_set_new_timer)(uint32_t interval_ms, tessaline_timer_fn callback, int32_t user);
+typedef void (*tessaline_reset_timer)(void* timer, uint8_t enable, uint32_t interval_ms);
+
+/* Event registration: the callback replaces an earlier one; null unregisters. All
+   take (handle, callback) with callback a tessaline_event_fn, except
+   on_tab_sheet_placement and on_tab_sheet_change (tessaline_pointer_event_fn),
+   on_plugin_message (tessaline_message_fn) and can_clear_model
+   (tessaline_can_clear_fn). */
+typedef void (*tessaline_register_event)(tessaline_handle handle, tessaline_event_fn callback);
+typedef void (*tessaline_register_pointer_event)(tessaline_handle handle,
+                                                 tessaline_pointer_event_fn callback);
+typedef void (*tessaline_register_message)(tessaline_handle handle, tessaline_message_fn callback);
+typedef void (*tessaline_register_can_clear)(tessaline_handle handle, tessaline_can_clear_fn callback);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,38 @@
+// Runs a function on the GUI thread for another thread and makes that thread wait
+// for it, without allocating: the caller's record lives on its own stack, queued
+// in a list that the GUI thread empties whenever its event loop runs (nested
+// loops of dialogs and of the wait window's progress calls included).
+#pragma once
+
+#include <memory>
+#include <semaphore>
+
+class Gui_Call_Channel {
+public:
+    // One call, owned by the sending thread for the time of the send.
+    struct Call {
+        void (*run)(void* context) = nullptr;
+        void* context = nullptr;
+        Call* next = nullptr;
+        std::binary_semaphore done{0};
+    };
+
+    // Built on the GUI thread, whose event loop then serves it.
+    Gui_Call_Channel();
+    // Closes the channel: calls still queued are answered without being run.
+    ~Gui_Call_Channel();
+    Gui_Call_Channel(const Gui_Call_Channel&) = delete;
+    Gui_Call_Channel& operator=(const Gui_Call_Channel&) = delete;
+
+    // From a thread other than the GUI thread: queues the call, wakes the GUI
+    // thread and blocks until call.run(call.context) has returned there. False,
+    // without running it, when the channel is closed. call.run must not throw.
+    bool send(Call& call);
+    // Runs the queued calls one by one on the calling (GUI) thread; a call may run
+    // an event loop of its own, which goes on with the later ones.
+    void run_pending();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};

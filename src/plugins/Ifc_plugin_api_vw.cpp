@@ -1,0 +1,281 @@
+// The exported functions of the plug-in API, the table that runs them again on the
+// GUI thread for calls made on other threads, and the carrying of those calls.
+#include "plugins/plugin_api.h"
+
+#include "core/hashes.h"
+#include "platform/fatal_signals.h"
+#include "platform/forms/gui_call_channel.h"
+#include "plugins/detail/api_calls.h"
+#include "plugins/generated/api_operations.h"
+#include "plugins/plugin_status.h"
+
+#include <array>
+#include <atomic>
+#include <utility>
+
+namespace plugin {
+
+namespace {
+
+std::atomic<PluginContainer*> the_host{nullptr};
+
+// One record's call as the channel runs it.
+struct Carried_Call {
+    Gui_Call_Channel::Call call;
+    ApiCallRecord record;
+};
+
+void run_carried(void* context) {
+    PluginContainer::dispatch_api_call(&static_cast<Carried_Call*>(context)->record);
+}
+
+// The export again, with its parameters decoded from the record's slots.
+template <typename R, typename... P, std::size_t... I>
+void call_export(R (*fn)(PluginHolder*, P...), ApiCallRecord& r, std::index_sequence<I...>) {
+    if constexpr (std::is_void_v<R>)
+        fn(r.handle, from_slot<P>(r.args[I])...);
+    else
+        r.result = to_slot(fn(r.handle, from_slot<P>(r.args[I])...));
+}
+
+template <typename R, typename... P> void call_export(R (*fn)(PluginHolder*, P...), ApiCallRecord& r) {
+    call_export(fn, r, std::index_sequence_for<P...>{});
+}
+
+template <auto Export> void dispatch_row(ApiCallRecord& r) {
+    call_export(Export, r);
+}
+
+using Dispatch_Row = void (*)(ApiCallRecord&);
+
+constexpr std::array<Dispatch_Row, api_op::count> make_dispatch_table() {
+    std::array<Dispatch_Row, api_op::count> table{};
+#define TESSALINE_API_ROW(number, name) table[number] = &dispatch_row<&::name>;
+#include "plugins/generated/api_dispatch_rows.h"
+#undef TESSALINE_API_ROW
+    return table;
+}
+
+constexpr std::array<Dispatch_Row, api_op::count> dispatch_table = make_dispatch_table();
+
+// The registration exports: the callback goes into the plug-in's field of that event.
+template <auto Field, typename Fn>
+void register_callback(std::uint8_t operation, PluginHolder* h, Fn callback) {
+    marshalled<void>(
+        operation, h, [](Plugin& p, Fn f) { p.callbacks.*Field = f; }, callback);
+}
+
+// A text the plug-in passes in; null stays null.
+UnicodeString text_of(const char16_t* text) {
+    return text != nullptr ? UnicodeString(text) : UnicodeString();
+}
+
+} // namespace
+
+void set_api_host(PluginContainer* host, PluginContainer* expected) {
+    the_host.compare_exchange_strong(expected, host, std::memory_order_acq_rel);
+}
+
+PluginContainer* api_host() {
+    return the_host.load(std::memory_order_acquire);
+}
+
+bool is_plugin_main_thread() {
+    // A thread's id does not change: asked of the kernel once per thread.
+    thread_local const auto this_thread = static_cast<std::uint32_t>(signal_safe_thread_id());
+    const PluginContainer* host = api_host();
+    return host != nullptr && host->gui_thread_id == this_thread;
+}
+
+std::uint64_t marshal_plugin_call(PluginHolder* handle, std::uint8_t operation,
+                                  const std::uint64_t (&args)[5]) {
+    PluginContainer* host = api_host();
+    Gui_Call_Channel* channel = host != nullptr ? host->call_channel() : nullptr;
+    if (channel == nullptr) return 0;
+    Carried_Call carried{{run_carried, nullptr, nullptr}, {handle, operation, {}, 0}};
+    carried.call.context = &carried;
+    for (int i = 0; i < 5; ++i)
+        carried.record.args[i] = args[i];
+    channel->send(carried.call);
+    return carried.record.result;
+}
+
+void PluginContainer::dispatch_api_call(ApiCallRecord* record) {
+    if (record == nullptr || record->operation >= api_op::count) return;
+    const Dispatch_Row row = dispatch_table[record->operation];
+    // The exports catch everything themselves; an unwritten number does nothing.
+    if (row != nullptr) row(*record);
+}
+
+} // namespace plugin
+
+using namespace plugin;
+
+std::uint64_t get_selected_id(PluginHolder* h) {
+    return marshalled<std::uint64_t>(api_op::get_selected_id, h,
+                                     [](Plugin& p) { return p.container->get_selection_id(); });
+}
+
+std::uint64_t get_all_objects_id(PluginHolder* h) {
+    return marshalled<std::uint64_t>(api_op::get_all_objects_id, h,
+                                     [](Plugin& p) { return p.container->get_all_objects_id(); });
+}
+
+std::uint64_t calculate_object_id(PluginHolder* h, const char* global_id) {
+    return marshalled<std::uint64_t>(
+        api_op::calculate_object_id, h,
+        [](Plugin& p, const char* id) {
+            if (id == nullptr) return p.container->get_all_objects_id();
+            return hash64_wstr(UnicodeString::from_utf8(id).c_str());
+        },
+        global_id);
+}
+
+double get_unit_factor(PluginHolder* h) {
+    // Object coordinates reach plug-ins in the model's own units.
+    return marshalled<double>(api_op::get_unit_factor, h, [](Plugin&) { return 1.0; });
+}
+
+void get_plugin_status(PluginHolder* h, const char16_t* file_name, void* status) {
+    marshalled<void>(
+        api_op::get_plugin_status, h,
+        [](Plugin& p, const char16_t* name, void* out) {
+            if (out == nullptr) return;
+            fill_plugin_status(name != nullptr ? p.container->find_plugin_info(UnicodeString(name)) : nullptr,
+                               out);
+        },
+        file_name, status);
+}
+
+void get_plugin_status2(PluginHolder* h, const char16_t* file_name, void* status) {
+    marshalled<void>(
+        api_op::get_plugin_status2, h,
+        [](Plugin& p, const char16_t* name, void* out) {
+            if (out == nullptr) return;
+            fill_plugin_status2(
+                name != nullptr ? p.container->find_plugin_info(UnicodeString(name)) : nullptr, out);
+        },
+        file_name, status);
+}
+
+std::uint8_t send_plugin_massage(PluginHolder* h, const char16_t* target, const char16_t* text) {
+    return marshalled<std::uint8_t>(
+        api_op::send_plugin_massage, h,
+        [](Plugin& p, const char16_t* to, const char16_t* message) -> std::uint8_t {
+            const UnicodeString sender = p.file_name;
+            return p.container->send_plugin_message(sender.c_str(), to, message) ? 1 : 0;
+        },
+        target, text);
+}
+
+const char16_t* get_language(PluginHolder* h) {
+    return marshalled<const char16_t*>(api_op::get_language, h,
+                                       [](Plugin&) { return program_texts.get(".language.id").c_str(); });
+}
+
+std::uint8_t load_texts(PluginHolder* h, const char16_t* path) {
+    return marshalled<std::uint8_t>(
+        api_op::load_texts, h,
+        [](Plugin& p, const char16_t* file) -> std::uint8_t {
+            if (file == nullptr) return 0;
+            p.texts.clear();
+            if (p.texts.load_file(text_of(file))) return 1;
+            p.texts.clear();
+            return 0;
+        },
+        path);
+}
+
+const char16_t* get_text(PluginHolder* h, const char* key) {
+    return marshalled<const char16_t*>(
+        api_op::get_text, h, [](Plugin& p, const char* k) { return p.texts.get(k).c_str(); }, key);
+}
+
+const char16_t* get_text_global(PluginHolder* h, const char* key) {
+    return marshalled<const char16_t*>(
+        api_op::get_text_global, h, [](Plugin&, const char* k) { return program_texts.get(k).c_str(); }, key);
+}
+
+std::int32_t clicked_button(PluginHolder* h) {
+    return gui_only<std::int32_t>(h, [](Plugin& p) { return p.clicked_control; });
+}
+
+std::uint32_t get_draw_object_id(PluginHolder* h) {
+    return gui_only<std::uint32_t>(h, [](Plugin& p) { return p.draw_object_id; });
+}
+
+void set_draw_object_id(PluginHolder* h, std::uint32_t id) {
+    gui_only<void>(
+        h, [](Plugin& p, std::uint32_t value) { p.draw_object_id = value < 9999 ? value : 9999; }, id);
+}
+
+std::uint8_t register_on_button_click(PluginHolder* h, const char16_t* item_name, Plain_Fn callback) {
+    return marshalled<std::uint8_t>(
+        api_op::register_on_button_click, h,
+        [](Plugin& p, const char16_t* name, Plain_Fn fn) -> std::uint8_t {
+            if (name == nullptr || fn == nullptr) return 0;
+            return p.container->register_click(p, UnicodeString(name), fn) ? 1 : 0;
+        },
+        item_name, callback);
+}
+
+void need_save_changes(PluginHolder* h, std::uint8_t flag) {
+    try {
+        PluginContainer* host = api_host();
+        if (Plugin* p = host != nullptr ? host->get_plugin(h) : nullptr) p->changes_to_save = flag != 0;
+    } catch (...) {
+    }
+}
+
+void need_save_tsf(PluginHolder* h, std::uint8_t flag) {
+    try {
+        PluginContainer* host = api_host();
+        if (Plugin* p = host != nullptr ? host->get_plugin(h) : nullptr) p->tsf_data_to_save = flag != 0;
+    } catch (...) {
+    }
+}
+
+void* set_new_timer(std::uint32_t interval_ms, Timer_Fn callback, std::int32_t user) {
+    try {
+        // A timer ticks in the event loop of the thread that made it, and only the
+        // GUI thread runs one here: other threads get none.
+        PluginContainer* host = api_host();
+        if (host == nullptr || !is_plugin_main_thread()) return nullptr;
+        return host->set_new_plg_timer(interval_ms, callback, user);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void reset_timer(void* timer, std::uint8_t enable, std::uint32_t interval_ms) {
+    try {
+        PluginContainer* host = api_host();
+        if (host == nullptr || !is_plugin_main_thread()) return;
+        host->reset_plg_timer(static_cast<Plugin_Timer*>(timer), enable != 0, interval_ms);
+    } catch (...) {
+    }
+}
+
+#define TESSALINE_REGISTRATION(name, Fn)                                                                     \
+    void name(PluginHolder* h, Fn callback) {                                                                \
+        register_callback<&Event_Callbacks::name>(api_op::name, h, callback);                                \
+    }
+TESSALINE_REGISTRATION(on_measure_change, Plain_Fn)
+TESSALINE_REGISTRATION(on_model_clear, Plain_Fn)
+TESSALINE_REGISTRATION(on_main_form_close, Plain_Fn)
+TESSALINE_REGISTRATION(on_selection_change, Plain_Fn)
+TESSALINE_REGISTRATION(on_hover, Plain_Fn)
+TESSALINE_REGISTRATION(on_draw, Plain_Fn)
+TESSALINE_REGISTRATION(on_draw_object_click, Plain_Fn)
+TESSALINE_REGISTRATION(on_context_menu, Plain_Fn)
+TESSALINE_REGISTRATION(on_gallery_item_context_menu, Plain_Fn)
+TESSALINE_REGISTRATION(on_tab_change, Plain_Fn)
+TESSALINE_REGISTRATION(on_tab_sheet_placement, Pointer_Fn)
+TESSALINE_REGISTRATION(on_tab_sheet_change, Pointer_Fn)
+TESSALINE_REGISTRATION(on_plugin_message, On_Plugin_Message_Fn)
+TESSALINE_REGISTRATION(on_property_change, Plain_Fn)
+TESSALINE_REGISTRATION(on_object_list_changed, Plain_Fn)
+TESSALINE_REGISTRATION(on_model_load, Plain_Fn)
+TESSALINE_REGISTRATION(on_save_tsf, Plain_Fn)
+TESSALINE_REGISTRATION(can_clear_model, Can_Clear_Model_Fn)
+#undef TESSALINE_REGISTRATION

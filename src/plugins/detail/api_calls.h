@@ -1,0 +1,126 @@
+// How an exported function of the plug-in API reaches its plug-in: the thread
+// test, the handle checked against the container's own list, the guard that
+// holds the plug-in's events back, the packing of a call into a record carried to
+// the GUI thread, and the catch that keeps every exception on this side.
+#pragma once
+
+#include "plugins/Ifc_plugin.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace plugin {
+
+// The container the exports serve: the one built last and not yet destroyed;
+// null when there is none. Any thread.
+PluginContainer* api_host();
+// Makes host the one the exports serve when expected is the present one (the
+// container's constructor: null; its destructor: itself, for null).
+void set_api_host(PluginContainer* host, PluginContainer* expected);
+// Whether the calling thread is the GUI thread of api_host(); false without one.
+bool is_plugin_main_thread();
+
+// A parameter in its 64-bit slot: a 64-bit integer whole, signed integers
+// sign-extended, unsigned ones, pointers and 4-byte records zero-extended, a
+// boolean as 0 or 1, a double as its own 8 bytes.
+template <typename T> std::uint64_t to_slot(T value) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return value ? 1 : 0;
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return std::bit_cast<std::uint64_t>(static_cast<double>(value));
+    } else if constexpr (std::is_pointer_v<T>) {
+        return reinterpret_cast<std::uintptr_t>(value);
+    } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+    } else if constexpr (std::is_integral_v<T>) {
+        return static_cast<std::uint64_t>(value);
+    } else {
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 8, "no slot encoding for this type");
+        std::uint64_t slot = 0;
+        std::memcpy(&slot, &value, sizeof value);
+        return slot;
+    }
+}
+
+// The value back from its slot, by the declared type.
+template <typename T> T from_slot(std::uint64_t slot) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return slot != 0;
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return static_cast<T>(std::bit_cast<double>(slot));
+    } else if constexpr (std::is_pointer_v<T>) {
+        return reinterpret_cast<T>(static_cast<std::uintptr_t>(slot));
+    } else if constexpr (std::is_integral_v<T>) {
+        return static_cast<T>(slot);
+    } else {
+        T value;
+        std::memcpy(&value, &slot, sizeof value);
+        return value;
+    }
+}
+
+// Fills a record on the calling thread's stack, has the GUI thread run it and
+// returns its result; 0 when there is no container or it no longer serves calls.
+// Never allocates.
+std::uint64_t marshal_plugin_call(PluginHolder* handle, std::uint8_t operation,
+                                  const std::uint64_t (&args)[5]);
+
+// What every API method opens: the plug-in's own events are held back and
+// current_plugin_name names it until the call ends.
+class DisableEvents {
+public:
+    explicit DisableEvents(Plugin& plugin) : plugin_(plugin), name_(plugin.file_name) {
+        ++plugin_.in_call_count;
+    }
+    ~DisableEvents() { --plugin_.in_call_count; }
+    DisableEvents(const DisableEvents&) = delete;
+    DisableEvents& operator=(const DisableEvents&) = delete;
+
+private:
+    Plugin& plugin_;
+    Current_Plugin_Scope name_;
+};
+
+// The work of an export on the GUI thread: the plug-in of a handle that the
+// container gave out, under the guard; 0 (false, null) for any other handle.
+template <typename R, typename Work, typename... A>
+R run_on_plugin(PluginHolder* handle, Work& work, A... args) {
+    PluginContainer* host = api_host();
+    Plugin* p = host != nullptr ? host->get_plugin(handle) : nullptr;
+    if (p == nullptr) return R();
+    const DisableEvents guard(*p);
+    return work(*p, args...);
+}
+
+// An export that runs on any thread: at once on the GUI thread, carried there
+// under operation from any other. Nothing thrown leaves it: the answer is then 0.
+template <typename R, typename Work, typename... A>
+R marshalled(std::uint8_t operation, PluginHolder* handle, Work work, A... args) noexcept {
+    static_assert(sizeof...(A) <= 5, "a record has five argument slots");
+    try {
+        if (is_plugin_main_thread()) return run_on_plugin<R>(handle, work, args...);
+        const std::uint64_t packed[5] = {to_slot(args)...};
+        const std::uint64_t result = marshal_plugin_call(handle, operation, packed);
+        if constexpr (std::is_void_v<R>)
+            return;
+        else
+            return from_slot<R>(result);
+    } catch (...) {
+        return R();
+    }
+}
+
+// An export that serves only the GUI thread: 0 (false, null) anywhere else.
+template <typename R, typename Work, typename... A>
+R gui_only(PluginHolder* handle, Work work, A... args) noexcept {
+    try {
+        if (!is_plugin_main_thread()) return R();
+        return run_on_plugin<R>(handle, work, args...);
+    } catch (...) {
+        return R();
+    }
+}
+
+} // namespace plugin

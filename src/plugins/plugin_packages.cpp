@@ -1,0 +1,63 @@
+#include "plugins/plugin_packages.h"
+
+#include "core/zip_file.h"
+#include "core/zip_write_file.h"
+#include "plugins/Ifc_plugin.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plugin {
+
+std::set<UnicodeString> get_tsf_directories(Zip_File* archive) {
+    std::set<UnicodeString> folders;
+    if (archive == nullptr || !archive->is_open()) return folders;
+    for (bool more = archive->first_entry(); more; more = archive->next_entry()) {
+        UnicodeString folder = folder_part(UnicodeString::from_utf8(archive->entry_name()));
+        if (!folder.is_empty()) folders.insert(std::move(folder));
+    }
+    return folders;
+}
+
+void delete_tsf_directories(std::set<UnicodeString>& folders, const UnicodeString& name) {
+    std::erase_if(folders, [&name](const UnicodeString& folder) { return is_package_folder(folder, name); });
+}
+
+void copy_files_in_tsf_directories(const std::set<UnicodeString>& folders, Zip_File* previous,
+                                   Zip_Write_File* out) {
+    if (previous == nullptr || out == nullptr || !previous->is_open()) return;
+    for (const UnicodeString& folder : folders) {
+        // Names first: copying moves the archive's current entry.
+        std::vector<std::string> names;
+        for (bool more = previous->first_entry(); more; more = previous->next_entry())
+            if (folder_part(UnicodeString::from_utf8(previous->entry_name())) == folder)
+                names.emplace_back(previous->entry_name());
+        for (const std::string& n : names)
+            out->copy_entry(*previous, n.c_str());
+    }
+}
+
+int PluginContainer::on_model_save_v2(Zip_Write_File* archive, const UnicodeString& previous) {
+    writing_container = archive;
+    if (archive == nullptr) return 0;
+    std::unique_ptr<Zip_File> old;
+    if (!previous.is_empty()) old = std::make_unique<Zip_File>(previous);
+    std::set<UnicodeString> folders = get_tsf_directories(old.get());
+    broadcast([&](Plugin& p, std::size_t) {
+        if (!p.tsf_data_to_save) return;
+        delete_tsf_directories(folders, p.name);
+        if (p.entry.on_model_save_v2 != nullptr) p.entry.on_model_save_v2();
+        p.event_on_save_tsf();
+    });
+    try {
+        copy_files_in_tsf_directories(folders, old.get(), archive);
+    } catch (...) {
+        writing_container = nullptr;
+        throw;
+    }
+    writing_container = nullptr;
+    return 0;
+}
+
+} // namespace plugin

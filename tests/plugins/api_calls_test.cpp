@@ -1,0 +1,243 @@
+// The plug-in API as a plug-in reaches it: the program exports exactly the listed
+// functions, a call from another thread is carried to the GUI thread and comes
+// back with the same answer, the parameters keep their bits in the record, and
+// handles the container did not give out are never followed.
+#include "plugins_test_support.h"
+
+#include "plugins/detail/api_calls.h"
+#include "plugins/generated/api_operations.h"
+#include "plugins/plugin_api.h"
+#include "plugins/plugin_status.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <QtTest/QTest>
+
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <ostream>
+#include <sstream>
+#include <thread>
+
+#include <dlfcn.h>
+
+namespace bdata = boost::unit_test::data;
+using plugin::PluginContainer;
+
+namespace {
+
+// The names of tools/data/plugin_exports.txt.
+std::vector<std::string> listed_exports() {
+    std::ifstream list(std::string(TESSALINE_SOURCE_DIR) + "/tools/data/plugin_exports.txt");
+    std::vector<std::string> names;
+    for (std::string line; std::getline(list, line);)
+        if (!line.empty() && line[0] != '#') names.push_back(line.substr(0, line.find('\t')));
+    return names;
+}
+
+// Runs work on a thread of its own while this (GUI) thread serves its calls.
+template <typename Work> void on_worker(Work work) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 10000);
+    worker.join();
+    BOOST_TEST_REQUIRE(finished);
+}
+
+// A language file's bytes: UTF-16LE after its mark.
+std::string utf16le(const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+int selection_calls = 0;
+void count_selection() {
+    ++selection_calls;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(api_calls)
+
+BOOST_AUTO_TEST_CASE(the_program_exports_the_listed_functions_and_nothing_of_its_own) {
+    void* program = ::dlopen(nullptr, RTLD_NOW);
+    const std::vector<std::string> names = listed_exports();
+    BOOST_TEST_REQUIRE(names.size() > 30u);
+    for (const std::string& name : names)
+        BOOST_TEST(::dlsym(program, name.c_str()) != nullptr, name);
+    // Internals stay inside, and so does a name the framework binds but nobody wrote yet.
+    for (const char* hidden : {"_ZN6plugin8api_hostEv", "_Z10hash64_wstrPKDs", "set_color", "main"})
+        BOOST_TEST(::dlsym(program, hidden) == nullptr, hidden);
+}
+
+struct Slot_Row {
+    const char* case_name;
+    std::uint64_t slot;
+    std::uint64_t expected;
+};
+std::ostream& operator<<(std::ostream& os, const Slot_Row& r) {
+    return os << r.case_name;
+}
+const Slot_Row slot_rows[] = {
+    {"int32 -1 sign-extended", plugin::to_slot<std::int32_t>(-1), 0xFFFF'FFFF'FFFF'FFFFull},
+    {"uint32 max zero-extended", plugin::to_slot<std::uint32_t>(0xFFFF'FFFFu), 0x0000'0000'FFFF'FFFFull},
+    {"int8 -2 sign-extended", plugin::to_slot<std::int8_t>(-2), 0xFFFF'FFFF'FFFF'FFFEull},
+    {"true is 1", plugin::to_slot(true), 1},
+    {"64-bit id whole", plugin::to_slot<std::uint64_t>(0x8000'0001'0000'0002ull), 0x8000'0001'0000'0002ull},
+    {"double -2.75 as its bits", plugin::to_slot(-2.75), std::bit_cast<std::uint64_t>(-2.75)},
+    {"pointer whole", plugin::to_slot(reinterpret_cast<const void*>(0x7FFF'1234'5678'9AB0ull)),
+     0x7FFF'1234'5678'9AB0ull},
+};
+
+BOOST_DATA_TEST_CASE(a_parameter_fills_its_slot_by_its_type, bdata::make(slot_rows), row) {
+    BOOST_TEST(row.slot == row.expected);
+}
+
+BOOST_AUTO_TEST_CASE(values_come_back_from_their_slots_unchanged) {
+    BOOST_TEST(plugin::from_slot<std::int32_t>(plugin::to_slot<std::int32_t>(-7)) == -7);
+    BOOST_TEST(plugin::from_slot<double>(plugin::to_slot(0.125)) == 0.125);
+    BOOST_TEST(plugin::from_slot<bool>(0x1'0000'0000ull)); // any bit set counts
+    BOOST_TEST(plugin::from_slot<std::uint64_t>(~0ull) == ~0ull);
+}
+
+BOOST_AUTO_TEST_CASE(a_record_without_an_operation_is_left_untouched) {
+    One_Plugin one("good_plugin");
+    one.load();
+    for (unsigned op : {112u, 255u, 2u /* set_color: not written yet */}) {
+        plugin::ApiCallRecord record{one.handle(), static_cast<std::uint8_t>(op), {1, 2, 3, 4, 5}, 77};
+        PluginContainer::dispatch_api_call(&record);
+        BOOST_TEST(record.result == 77u, op);
+    }
+    PluginContainer::dispatch_api_call(nullptr);
+    plugin::ApiCallRecord record{one.handle(), plugin::api_op::get_all_objects_id, {}, 77};
+    one.container->rebuild_index(false);
+    PluginContainer::dispatch_api_call(&record);
+    BOOST_TEST(record.result == 1u);
+}
+
+BOOST_AUTO_TEST_CASE(a_call_from_a_worker_thread_answers_as_on_the_gui_thread) {
+    One_Plugin one("good_plugin");
+    one.load();
+    PluginHolder* h = one.handle();
+    one.container->rebuild_index(false);
+    // A GlobalId whose hash has its upper half set, so a narrowed id would show.
+    const char* global_id = "2O2Fr$t4X7Zf8NOew3FLOH";
+    const std::uint64_t gui_id = calculate_object_id(h, global_id);
+    BOOST_TEST_REQUIRE((gui_id >> 32) != 0u);
+    const std::uint64_t gui_selected = get_selected_id(h);
+    std::uint64_t worker_id = 0, worker_selected = 0;
+    double worker_factor = 0;
+    std::uint8_t worker_status[plugin::long_status_size] = {};
+    on_worker([&] {
+        worker_id = calculate_object_id(h, global_id);
+        worker_selected = get_selected_id(h);
+        worker_factor = get_unit_factor(h);
+        get_plugin_status2(h, u"p.so", worker_status);
+    });
+    BOOST_TEST(worker_id == gui_id);
+    BOOST_TEST(worker_selected == gui_selected);
+    BOOST_TEST(worker_selected == 2u);
+    BOOST_TEST(worker_factor == 1.0);
+    std::int32_t status = 0;
+    std::memcpy(&status, worker_status, sizeof status);
+    BOOST_TEST(status == plugin::status_running);
+}
+
+BOOST_AUTO_TEST_CASE(a_callback_registered_from_a_worker_thread_gets_its_event) {
+    One_Plugin one("good_plugin");
+    one.load();
+    PluginHolder* h = one.handle();
+    on_worker([&] { on_selection_change(h, &count_selection); });
+    selection_calls = 0;
+    one.container->notify_selection_change(nullptr);
+    BOOST_TEST(selection_calls == 1);
+    // GUI-only functions answer 0 elsewhere.
+    std::int32_t clicked = -1;
+    on_worker([&] { clicked = clicked_button(h); });
+    BOOST_TEST(clicked == 0);
+}
+
+BOOST_AUTO_TEST_CASE(a_handle_the_container_did_not_give_out_is_never_followed) {
+    One_Plugin one("good_plugin");
+    one.load();
+    one.container->rebuild_index(false);
+    // A pointer into freed or foreign memory would crash a virtual call through it.
+    alignas(16) unsigned char junk[64];
+    std::memset(junk, 0xA5, sizeof junk);
+    auto* foreign = reinterpret_cast<PluginHolder*>(junk);
+    BOOST_TEST(get_all_objects_id(foreign) == 0u);
+    BOOST_TEST(get_all_objects_id(nullptr) == 0u);
+    BOOST_TEST(get_all_objects_id(one.handle()) == 1u);
+    std::uint64_t worker_answer = 5;
+    on_worker([&] { worker_answer = get_all_objects_id(foreign); });
+    BOOST_TEST(worker_answer == 0u);
+    // A stale handle: the plug-in is gone.
+    PluginHolder* stale = one.handle();
+    one.container->unload_all();
+    BOOST_TEST(get_all_objects_id(stale) == 0u);
+}
+
+BOOST_AUTO_TEST_CASE(after_unloading_a_worker_call_is_answered_0_at_once) {
+    One_Plugin one("good_plugin");
+    one.load();
+    PluginHolder* h = one.handle();
+    one.container->unload_all();
+    // No event loop runs here: a call that waited for the GUI thread would hang.
+    std::uint64_t answer = 9;
+    std::thread worker([&] { answer = get_selected_id(h); });
+    worker.join();
+    BOOST_TEST(answer == 0u);
+}
+
+BOOST_AUTO_TEST_CASE(texts_come_from_the_plugins_own_table_and_the_programs) {
+    One_Plugin one("good_plugin");
+    one.load();
+    PluginHolder* h = one.handle();
+    program_texts.set(".language.id", u"pl");
+    program_texts.set("menu.open", u"Otwórz");
+    BOOST_TEST(UnicodeString(get_language(h)).to_utf8() == "pl");
+    BOOST_TEST(UnicodeString(get_text_global(h, "menu.open")).to_utf8() == "Otwórz");
+    one.folder.write("lang.pl", utf16le(u"greet=Cze\u015B\u0107\n"));
+    BOOST_TEST(load_texts(h, nullptr) == 0);
+    BOOST_TEST(load_texts(h, (one.folder.text() + u"/lang.pl").c_str()) == 1);
+    BOOST_TEST(UnicodeString(get_text(h, "greet")).to_utf8() == "Cze\xC5\x9B\xC4\x87");
+    // A missing key answers itself, trimmed.
+    BOOST_TEST(UnicodeString(get_text(h, " other ")).to_utf8() == "other");
+    // A file that does not load leaves the table empty.
+    BOOST_TEST(load_texts(h, u"/no/such/lang.pl") == 0);
+    BOOST_TEST(UnicodeString(get_text(h, "greet")).to_utf8() == "greet");
+    program_texts.clear();
+}
+
+BOOST_AUTO_TEST_CASE(status_records_tell_running_installed_and_unknown_plugins_apart) {
+    One_Plugin one("good_plugin");
+    one.folder.write("plugins/off.so", "no library");
+    one.load();
+    PluginHolder* h = one.handle();
+    std::uint8_t record[plugin::short_status_size];
+    auto status_of = [&](const char16_t* name) {
+        std::memset(record, 0xEE, sizeof record);
+        get_plugin_status(h, name, record);
+        std::int32_t status = 0;
+        std::memcpy(&status, record, sizeof status);
+        return status;
+    };
+    BOOST_TEST(status_of(u"p.so") == plugin::status_running);
+    BOOST_TEST(status_of(u"off.so") == plugin::status_not_running);
+    BOOST_TEST(status_of(u"P.SO") == plugin::status_not_installed);
+    std::uint8_t zeros[plugin::short_status_size] = {};
+    BOOST_TEST(std::memcmp(record, zeros, sizeof zeros) == 0);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,188 @@
+// A plug-in built on the framework, the sample selection_watch, in a container:
+// its entry points and callbacks reach the program, the events reach it (not
+// while it is inside a call of its own), and a call from its own thread answers
+// as the same call on the GUI thread.
+#include "plugins_test_support.h"
+
+#include "core/Localization.h"
+
+#include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <boost/test/data/test_case.hpp>
+
+#include <QtTest/QTest>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
+namespace bdata = boost::unit_test::data;
+
+using plugin::PluginContainer;
+
+namespace {
+
+std::string utf8(const char16_t* text) {
+    return UnicodeString(text).to_utf8();
+}
+
+std::string utf16le_file(const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+Selection_Watch_State& state_of(const plugin::Plugin& p) {
+    auto* fn = reinterpret_cast<Selection_Watch_State_Fn>(library_symbol(p.module, "selection_watch_state"));
+    BOOST_TEST_REQUIRE(fn != nullptr);
+    return *fn();
+}
+
+struct Sample : One_Plugin {
+    // prepare runs before the load: files beside the plug-in, texts of the program.
+    template <typename Prepare>
+    explicit Sample(Prepare prepare) : One_Plugin("selection_watch", "selection_watch.so") {
+        prepare(*this);
+        info = &load();
+    }
+    Sample() : Sample([](Sample&) {}) {}
+    Selection_Watch_State& state() const {
+        auto* fn = symbol<void>("selection_watch_state");
+        BOOST_TEST_REQUIRE(fn != nullptr);
+        return *reinterpret_cast<Selection_Watch_State_Fn>(fn)();
+    }
+    plugin::Plugin& plugin() const { return *container->loaded().front(); }
+    bool message(const char16_t* text) const {
+        return container->send_plugin_message(u"test", u"selection_watch.so", text);
+    }
+    const plugin::PluginInfo* info = nullptr;
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(framework)
+
+BOOST_AUTO_TEST_CASE(the_sample_loads_with_its_version_names_and_folders) {
+    Sample s;
+    BOOST_TEST(s.info->state == plugin::state_loaded);
+    BOOST_TEST(s.info->api_major == 5);
+    BOOST_TEST(s.info->api_minor == 49);
+    BOOST_TEST(s.info->display_name.to_utf8() == "Selection watch");
+    BOOST_TEST(s.info->vendor.to_utf8() == "Korvanet");
+    BOOST_TEST(s.info->data_folder.to_utf8() == (s.folder.plugins() / "selection_watch_data").string() + "/");
+    BOOST_TEST(s.state().loads == 1);
+}
+
+BOOST_AUTO_TEST_CASE(the_framework_registers_every_callback_but_can_clear_model) {
+    Sample s;
+    const plugin::Event_Callbacks& cb = s.plugin().callbacks;
+    for (const void* registered :
+         {(const void*)cb.on_measure_change, (const void*)cb.on_model_clear,
+          (const void*)cb.on_main_form_close, (const void*)cb.on_selection_change, (const void*)cb.on_hover,
+          (const void*)cb.on_draw, (const void*)cb.on_draw_object_click, (const void*)cb.on_context_menu,
+          (const void*)cb.on_gallery_item_context_menu, (const void*)cb.on_tab_change,
+          (const void*)cb.on_tab_sheet_placement, (const void*)cb.on_tab_sheet_change,
+          (const void*)cb.on_plugin_message, (const void*)cb.on_property_change,
+          (const void*)cb.on_object_list_changed, (const void*)cb.on_model_load, (const void*)cb.on_save_tsf})
+        BOOST_TEST(registered != nullptr);
+    BOOST_TEST(cb.can_clear_model == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(events_reach_the_sample_and_the_model_load_gives_it_the_pseudo_ids) {
+    Sample s;
+    s.container->notify_model_load();
+    BOOST_TEST(s.state().model_loads == 1);
+    BOOST_TEST(s.state().all_objects_id == 1u);
+    BOOST_TEST(s.state().selected_id == 2u);
+    s.container->notify_selection_change(nullptr);
+    s.container->notify_hover(nullptr, {1, 2, 3});
+    s.container->notify_tab_change();
+    s.container->rebuild_index(true);
+    BOOST_TEST(s.state().selections == 1);
+    BOOST_TEST(s.state().hovers == 1);
+    BOOST_TEST(s.state().tab_changes == 1);
+    BOOST_TEST(s.state().object_list_changes == 1);
+    BOOST_TEST(s.message(u"hello"));
+    BOOST_TEST(s.state().messages == 1);
+}
+
+BOOST_AUTO_TEST_CASE(the_sample_misses_its_own_message_while_inside_its_call) {
+    Sample s;
+    BOOST_TEST(s.message(u"self"));
+    BOOST_TEST(s.state().self_message_answer == 0);
+    BOOST_TEST(!s.state().self_message_seen);
+    BOOST_TEST(s.state().messages == 1);
+}
+
+BOOST_AUTO_TEST_CASE(a_call_from_the_samples_own_thread_answers_as_on_the_gui_thread) {
+    Sample s;
+    s.container->rebuild_index(false);
+    BOOST_TEST(s.message(u"probe"));
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return s.state().worker_done.load(); }, 10000));
+    BOOST_TEST(s.state().worker_selected_id == s.state().gui_selected_id);
+    BOOST_TEST(s.state().gui_selected_id == 2u);
+    BOOST_TEST(s.state().worker_global_id_hash == s.state().gui_global_id_hash);
+    BOOST_TEST((s.state().gui_global_id_hash >> 32) != 0u);
+    BOOST_TEST(s.state().worker_unit_factor == 1.0);
+}
+
+BOOST_AUTO_TEST_CASE(
+    the_framework_puts_the_data_folder_beside_the_plugin_and_the_others_under_the_users_folders) {
+    Sample s;
+    const Selection_Watch_State& st = s.state();
+    BOOST_TEST(utf8(st.data_folder) == (s.folder.plugins() / "selection_watch_data").string() + "/");
+    BOOST_TEST(utf8(st.user_folder) ==
+               std::string(std::getenv("XDG_CONFIG_HOME")) + "/Tessaline/plugins/selection_watch/");
+    BOOST_TEST(utf8(st.common_folder) ==
+               std::string(std::getenv("XDG_DATA_HOME")) + "/Tessaline/plugins/selection_watch/");
+}
+
+BOOST_AUTO_TEST_CASE(the_plugins_of_the_64_bit_folder_share_the_plain_folders_data) {
+    Program_Folder folder;
+    Scoped_Settings settings;
+    std::filesystem::create_directories(folder.path / "plugins_x64");
+    install(folder.path / "plugins_x64", "selection_watch", "selection_watch.so");
+    plugin::Host_Options options = folder.options();
+    options.x64 = true;
+    PluginContainer c(nullptr, options);
+    c.load_plugins();
+    BOOST_TEST_REQUIRE(c.loaded().size() == 1u);
+    BOOST_TEST(utf8(state_of(*c.loaded().front()).data_folder) ==
+               (folder.plugins() / "selection_watch_data").string() + "/");
+    c.unload_all();
+}
+
+struct Text_Row {
+    const char* case_name;
+    const char16_t* polish;  // lang.pl, null for none
+    const char16_t* english; // lang.en
+    const char* greeting;
+};
+std::ostream& operator<<(std::ostream& os, const Text_Row& r) {
+    return os << r.case_name;
+}
+const Text_Row text_rows[] = {
+    {"the language's own file", u"sample.greeting=Cze\u015B\u0107\n", u"sample.greeting=Hello\n",
+     "Cze\xC5\x9B\xC4\x87"},
+    {"English when the language has none", nullptr, u"sample.greeting=Hello\n", "Hello"},
+    {"the key itself without any file", nullptr, nullptr, "sample.greeting"},
+};
+
+BOOST_DATA_TEST_CASE(the_plugin_texts_come_from_its_language_file_else_the_english_one,
+                     bdata::make(text_rows), row) {
+    program_texts.set(".language.id", u"pl");
+    Sample s([&row](Sample& sample) {
+        const std::filesystem::path data = sample.folder.plugins() / "selection_watch_data";
+        if (row.polish != nullptr) sample.folder.write(data / "lang.pl", utf16le_file(row.polish));
+        if (row.english != nullptr) sample.folder.write(data / "lang.en", utf16le_file(row.english));
+    });
+    BOOST_TEST(utf8(s.state().greeting) == row.greeting);
+    program_texts.clear();
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,135 @@
+// Plug-in packages in the project container: a save carries every package over
+// that no plug-in writes anew, a plug-in that saves replaces exactly its own
+// folder (never one that only begins with its name), and a plug-in loading a
+// model sees the sub-folders of its own package.
+#include "plugins_test_support.h"
+
+#include "core/zip_file.h"
+#include "core/zip_write_file.h"
+#include "plugins/plugin_api.h"
+#include "plugins/plugin_packages.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <ostream>
+#include <set>
+#include <string>
+
+namespace bdata = boost::unit_test::data;
+using plugin::PluginContainer;
+
+namespace {
+
+const char* const previous_entries[] = {"ts_tree.xml", "ab/b.dat", "ab/sub/c.dat",
+                                        "abc/c.dat",   "p/a.dat",  "p/x/1.dat"};
+
+void write_archive(const std::filesystem::path& path, const std::vector<std::string>& names) {
+    Zip_Write_File zip(UnicodeString::from_utf8(path.string()), true);
+    for (const std::string& name : names) {
+        zip.begin_entry(name.c_str());
+        zip.write(name.data(), name.size());
+    }
+    zip.close();
+}
+
+std::set<std::string> entries_of(const std::filesystem::path& path) {
+    Zip_File zip(UnicodeString::from_utf8(path.string()));
+    std::set<std::string> names;
+    for (bool more = zip.first_entry(); more; more = zip.next_entry())
+        names.insert(zip.entry_name());
+    return names;
+}
+
+// The project's own entry and the packages: what a save writes into the new archive.
+void save(PluginContainer& c, const std::filesystem::path& previous, const std::filesystem::path& to) {
+    Zip_Write_File zip(UnicodeString::from_utf8(to.string()), true);
+    zip.begin_entry("ts_tree.xml");
+    BOOST_TEST(c.on_model_save_v2(&zip, UnicodeString::from_utf8(previous.string())) == 0);
+    BOOST_TEST(c.writing_container == nullptr);
+    zip.close();
+}
+
+PluginContainer* saving_container = nullptr;
+void write_new_package() {
+    saving_container->writing_container->begin_entry("ab/new.dat");
+}
+
+struct Save_Row {
+    const char* case_name;
+    bool plugin_loaded;
+    bool wants_to_save;
+    std::set<std::string> expected;
+};
+std::ostream& operator<<(std::ostream& os, const Save_Row& r) {
+    return os << r.case_name;
+}
+const Save_Row save_rows[] = {
+    {"no plug-in loaded",
+     false,
+     false,
+     {"ts_tree.xml", "ab/b.dat", "ab/sub/c.dat", "abc/c.dat", "p/a.dat", "p/x/1.dat"}},
+    {"ab loaded, nothing to save",
+     true,
+     false,
+     {"ts_tree.xml", "ab/b.dat", "ab/sub/c.dat", "abc/c.dat", "p/a.dat", "p/x/1.dat"}},
+    {"ab saves", true, true, {"ts_tree.xml", "ab/new.dat", "abc/c.dat", "p/a.dat", "p/x/1.dat"}},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(packages)
+
+BOOST_DATA_TEST_CASE(a_save_keeps_every_package_nobody_writes_anew, bdata::make(save_rows), row) {
+    One_Plugin one("good_plugin", row.plugin_loaded ? "ab.so" : "other.so");
+    if (!row.plugin_loaded) std::filesystem::remove(one.folder.plugins() / "other.so");
+    one.load_all();
+    const std::filesystem::path previous = one.folder.path / "previous.tsf";
+    write_archive(previous, {std::begin(previous_entries), std::end(previous_entries)});
+    if (row.plugin_loaded) {
+        saving_container = one.container.get();
+        on_save_tsf(one.handle(), &write_new_package);
+        need_save_tsf(one.handle(), row.wants_to_save ? 1 : 0);
+    }
+    const std::filesystem::path saved = one.folder.path / "saved.tsf";
+    save(*one.container, previous, saved);
+    BOOST_TEST(entries_of(saved) == row.expected, boost::test_tools::per_element());
+    saving_container = nullptr;
+}
+
+BOOST_AUTO_TEST_CASE(packages_survive_saving_twice_without_their_plugins) {
+    Program_Folder folder;
+    PluginContainer c(nullptr, folder.options());
+    write_archive(folder.path / "first.tsf", {"ts_tree.xml", "p/a.dat", "p/x/1.dat"});
+    save(c, folder.path / "first.tsf", folder.path / "second.tsf");
+    save(c, folder.path / "second.tsf", folder.path / "third.tsf");
+    BOOST_TEST(entries_of(folder.path / "third.tsf") ==
+                   (std::set<std::string>{"ts_tree.xml", "p/a.dat", "p/x/1.dat"}),
+               boost::test_tools::per_element());
+    // A model that came from no container carries nothing over.
+    save(c, folder.path / "model.ifc", folder.path / "fourth.tsf");
+    BOOST_TEST(entries_of(folder.path / "fourth.tsf") == std::set<std::string>{"ts_tree.xml"},
+               boost::test_tools::per_element());
+}
+
+BOOST_AUTO_TEST_CASE(a_plugin_claims_its_own_folder_and_those_below_it_only) {
+    std::set<UnicodeString> folders{u"ab", u"ab/sub", u"abc", u"ab.old", u"a"};
+    plugin::delete_tsf_directories(folders, u"ab");
+    BOOST_TEST((folders == std::set<UnicodeString>{u"abc", u"ab.old", u"a"}));
+}
+
+BOOST_AUTO_TEST_CASE(a_loading_plugin_lists_the_sub_folders_of_its_own_package) {
+    One_Plugin one("good_plugin", "p.so");
+    one.load();
+    const std::filesystem::path archive = one.folder.path / "model.tsf";
+    write_archive(archive, {"ts_tree.xml", "p/a.dat", "p/b.dat", "p/x/1.dat", "pq/c.dat"});
+    Zip_File zip(UnicodeString::from_utf8(archive.string()));
+    plugin::Plugin& p = *one.container->loaded().front();
+    p.update_tsf_file_list(&zip);
+    std::vector<std::string> listed;
+    for (const char16_t* const* name = p.tsf_entry_list(); *name != nullptr; ++name)
+        listed.push_back(UnicodeString(*name).to_utf8());
+    BOOST_TEST(listed == (std::vector<std::string>{"p", "p", "x"}), boost::test_tools::per_element());
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,125 @@
+// Plug-in timers and plug-in callbacks hooked onto the program's ribbon items:
+// they run on the GUI thread, stop when asked, and none of them reaches a plug-in
+// after it was unloaded.
+#include "plugins_test_support.h"
+
+#include "plugins/plugin_api.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <QtTest/QTest>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using plugin::PluginContainer;
+
+namespace {
+
+std::vector<std::int32_t> ticks;
+void tick(std::int32_t user) {
+    ticks.push_back(user);
+}
+
+std::vector<std::string> clicks;
+std::int32_t clicked_number = -1;
+PluginHolder* clicking_handle = nullptr;
+void first_click() {
+    clicks.push_back("first");
+    clicked_number = clicked_button(clicking_handle);
+}
+void second_click() {
+    clicks.push_back("second");
+}
+
+// The main window's items as the container reaches them: by name, each with its
+// own command, which runs after the hooks.
+struct Fake_Items {
+    std::map<UnicodeString, std::function<void()>> before;
+    void click(const UnicodeString& name) {
+        if (before.count(name) != 0) before[name]();
+        clicks.push_back("own command");
+    }
+    plugin::Host_Options options(const Program_Folder& folder) {
+        plugin::Host_Options o = folder.options();
+        o.hook_item_click = [this](const UnicodeString& name, std::function<void()> hook) {
+            if (name != u"btn_open") return false;
+            before[name] = std::move(hook);
+            return true;
+        };
+        return o;
+    }
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(timers_clicks)
+
+BOOST_AUTO_TEST_CASE(a_timer_ticks_with_its_value_stops_and_resumes_at_its_old_interval) {
+    Program_Folder folder;
+    PluginContainer c(nullptr, folder.options());
+    ticks.clear();
+    void* timer = set_new_timer(20, &tick, 42);
+    void* silent = set_new_timer(0, &tick, 7);
+    BOOST_TEST_REQUIRE(timer != nullptr);
+    BOOST_TEST(QTest::qWaitFor([] { return ticks.size() >= 2; }, 2000));
+    for (std::int32_t value : ticks)
+        BOOST_TEST(value == 42);
+    reset_timer(timer, 0, 0);
+    ticks.clear();
+    QTest::qWait(80);
+    BOOST_TEST(ticks.empty());
+    reset_timer(timer, 1, 0);
+    BOOST_TEST(QTest::qWaitFor([] { return !ticks.empty(); }, 2000));
+    reset_timer(timer, 0, 0);
+    // The one made with interval 0 ticks only once it gets an interval.
+    ticks.clear();
+    reset_timer(silent, 1, 10);
+    BOOST_TEST(QTest::qWaitFor([] { return !ticks.empty(); }, 2000));
+    BOOST_TEST(ticks.front() == 7);
+}
+
+BOOST_AUTO_TEST_CASE(a_timer_pointer_not_given_out_is_left_alone_and_unloading_frees_the_timers) {
+    Program_Folder folder;
+    PluginContainer c(nullptr, folder.options());
+    int junk = 0;
+    reset_timer(&junk, 1, 10); // no crash, nothing starts
+    ticks.clear();
+    void* timer = set_new_timer(10, &tick, 1);
+    c.unload_all();
+    QTest::qWait(60);
+    BOOST_TEST(ticks.empty());
+    reset_timer(timer, 1, 10); // freed: ignored
+    QTest::qWait(40);
+    BOOST_TEST(ticks.empty());
+}
+
+BOOST_AUTO_TEST_CASE(hooked_callbacks_run_in_order_before_the_items_own_command) {
+    Fake_Items items;
+    Program_Folder folder;
+    Scoped_Settings settings;
+    install(folder, "good_plugin", "a.so");
+    install(folder, "good_plugin", "b.so");
+    PluginContainer c(nullptr, items.options(folder));
+    c.load_plugins();
+    BOOST_TEST_REQUIRE(c.holders.size() == 2u);
+    clicking_handle = c.holders[0];
+    BOOST_TEST(register_on_button_click(c.holders[0], u"btn_open", &first_click) == 1);
+    BOOST_TEST(register_on_button_click(c.holders[1], u"btn_open", &second_click) == 1);
+    BOOST_TEST(register_on_button_click(c.holders[1], u"btn_open", &second_click) == 1);
+    BOOST_TEST(register_on_button_click(c.holders[0], u"btn_no_such", &first_click) == 0);
+    clicks.clear();
+    items.click(u"btn_open");
+    BOOST_TEST(clicks == (std::vector<std::string>{"first", "second", "second", "own command"}),
+               boost::test_tools::per_element());
+    BOOST_TEST(clicked_number == 0);
+    // Once the plug-ins are gone the item runs its own command only.
+    c.unload_all();
+    clicks.clear();
+    items.click(u"btn_open");
+    BOOST_TEST(clicks == std::vector<std::string>{"own command"}, boost::test_tools::per_element());
+}
+
+BOOST_AUTO_TEST_SUITE_END()
