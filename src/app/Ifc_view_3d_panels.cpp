@@ -148,6 +148,8 @@ void Tfrm_ifc_view::set_model_tree(std::unique_ptr<Ifc_Tree> model, std::unique_
     current_node_ = nullptr;
     renderer().set_tree(nullptr);
     renderer().layer_tree = nullptr;
+    // The view history's show and hide steps hold nodes of the model that goes.
+    undo_->clear();
     // The layer trees point into the model: they go first.
     layer_trees_ = std::move(layer_trees);
     model_ = std::move(model);
