@@ -120,10 +120,15 @@ void end_program_at_once(int code) {
 }
 
 UnicodeString first_file_argument() {
-    if (program_argument_count() < 2) return {};
-    const UnicodeString first(program_arguments()[1]);
-    if (first.is_empty() || first.starts_with(u"-")) return {};
-    return first;
+    for (int i = 1; i < program_argument_count(); ++i) {
+        const UnicodeString argument(program_arguments()[i]);
+        if (argument == u"-lang") {
+            ++i; // its value is a language, not a file
+            continue;
+        }
+        if (!argument.is_empty() && !argument.starts_with(u"-")) return argument;
+    }
+    return {};
 }
 
 UnicodeString hand_over_text(const UnicodeString& argument) {

@@ -25,9 +25,10 @@ void request_program_exit(int code);
 // neither.
 [[noreturn]] void end_program_at_once(int code);
 
-// The first argument when it names a model file or a "tessaline:" address (it
-// does not start with '-'); empty otherwise. Absolute paths start with '/' here,
-// so only '-' marks a switch.
+// The first argument that names a model file or a "tessaline:" address, wherever it
+// stands among the switches: it does not start with '-' and is not the language name
+// after "-lang"; empty when there is none. Absolute paths start with '/' here, so only
+// '-' marks a switch.
 UnicodeString first_file_argument();
 
 // What a second start sends to the copy that runs: a "tessaline:" address as it

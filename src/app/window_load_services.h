@@ -75,7 +75,9 @@ public:
     UnicodeString choose_save_path(const UnicodeString& default_name, const UnicodeString& extension) override;
 
 private:
-    Ui_Services* previous_;
+    Ui_Services& shown_by() const;
+
+    Ui_Services* previous_; // null: the silent handler
     bool installed_ = true;
     int held_number_ = 0;
     Message_Args held_args_;
