@@ -131,7 +131,7 @@ BOOST_AUTO_TEST_CASE(a_language_file_cannot_include_a_file_outside_its_folder) {
     BOOST_TEST(texts.files().size() == 2u);
 }
 
-BOOST_AUTO_TEST_CASE(a_file_argument_is_any_first_argument_but_a_switch) {
+BOOST_AUTO_TEST_CASE(a_file_argument_is_the_first_argument_that_is_no_switch) {
     {
         Scoped_Arguments arguments({"/models/house.ifc", "-lang", "English"});
         BOOST_TEST(first_file_argument().to_utf8() == "/models/house.ifc");
@@ -141,7 +141,12 @@ BOOST_AUTO_TEST_CASE(a_file_argument_is_any_first_argument_but_a_switch) {
         BOOST_TEST(first_file_argument().to_utf8() == "tessaline:%2Fm%2Fa.ifc");
     }
     {
-        Scoped_Arguments arguments({"-lang", "English", "house.ifc"});
+        // After the switches too; the name after "-lang" is a language, not a file.
+        Scoped_Arguments arguments({"-lang", "English", "-ignore_GPU", "house.ifc"});
+        BOOST_TEST(first_file_argument().to_utf8() == "house.ifc");
+    }
+    {
+        Scoped_Arguments arguments({"-lang", "English", "-ignore_GPU"});
         BOOST_TEST(first_file_argument().is_empty());
     }
 }
