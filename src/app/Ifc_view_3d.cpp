@@ -33,6 +33,7 @@
 #include "render/opengl_control.h"
 #include "render/render_context.h"
 #include "trees/ifc_tree.h"
+#include "trees/ifc_undo_redo.h"
 #include "trees/lay_tree.h"
 
 #include <QtCore/QCoreApplication>
@@ -142,8 +143,16 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     grid_root_ = std::make_unique<Smp_Node>();
     plugins_ = program_parts().make_plugin_container ? program_parts().make_plugin_container(*this)
                                                      : std::make_unique<Ifc_Plugin_Link>();
-    undo_ = std::make_unique<KV_Undo_Redo>(program_texts.get("undo.undo"), program_texts.get("undo.redo"),
-                                           200, 15);
+    // The view history: the window's commands and the view's own camera moves push into it, and
+    // every change refreshes the undo items, so that they (and Ctrl+Z) follow the camera.
+    struct Undo_Buttons : Undo_Menu_Host {
+        explicit Undo_Buttons(Tfrm_ifc_view& window) : window_(window) {}
+        void update_undo_buttons() override { window_.update_undo_buttons(); }
+        Tfrm_ifc_view& window_;
+    };
+    undo_buttons_ = std::make_unique<Undo_Buttons>(*this);
+    undo_ = std::make_unique<Ifc_Undo_Redo>(program_texts.get("undo.undo"), program_texts.get("undo.redo"), 200, 15,
+                                            undo_buttons_.get());
     build_parts();
     hosted_mode = has_command_line_switch(u"-host_hwnd");
     KV_column_grid::EnableColumnLocalization = true;
@@ -209,6 +218,10 @@ Tfrm_ifc_view::~Tfrm_ifc_view() {
     if (stored_active_selection_ >= 0 && main_config != nullptr)
         main_config->active_selection = stored_active_selection_ == 1;
     try {
+        // The file open at the end is listed too, not only those another open replaced.
+        remember_opened_file();
+        remember_added_files();
+        remember_revisions();
         store_quick_access_toolbar();
         Form_Placement placement(*this);
         main_config->okna.store_window(placement_name, placement, std::string());
@@ -261,6 +274,7 @@ void Tfrm_ifc_view::build_parts() {
     const bool with_gl = opengl_available();
     renderer_ = std::make_unique<IfcRenderer>(with_gl ? view_area : nullptr,
                                               no_aa || !main_config->antialiasing ? 0 : 8);
+    renderer_->selection.history = static_cast<Ifc_Undo_Redo*>(undo_.get());
     // Without OpenGL (a platform without it, such as the offscreen one) the renderer keeps its
     // model, camera and modes but its control is never shown; a plain surface takes its place.
     view = with_gl ? static_cast<QWidget*>(renderer_->control()) : new QWidget(view_area);

@@ -26,6 +26,7 @@ class Ifc_File_Tree;
 class Ifc_Tree_Node;
 class Lay_Tree;
 class KV_Undo_Redo;
+class Undo_Menu_Host;
 class LastOpenedFilesExtraPane;
 class Stack_Entry;
 class Bar_Manager;
@@ -441,6 +442,7 @@ private:
     int open_first_file(const std::wstring& path, bool* openings_limit_hit, const char* buffer, int buffer_size);
 
     std::unique_ptr<Ifc_Config> own_settings_;
+    std::unique_ptr<Undo_Menu_Host> undo_buttons_; // refreshes the undo items when the history changes
     std::unique_ptr<KV_Undo_Redo> undo_;
     std::unique_ptr<LastOpenedFilesExtraPane> recent_pane_;
     Stack_Entry* wheel_entry_ = nullptr; // the zoom entry that quick wheel steps extend (owned by undo_)
@@ -580,6 +582,8 @@ public:
     void btn_metric_system_click(Bar_Item& sender);
     void btn_grid_Click(Bar_Item& sender);
     void btn_ifc_undo_on_click(bool redo);
+    // Fits the whole model into the view, as a step of the view history.
+    void btn_zoom_all_click();
     void popup_ifc_undo_on_popup(bool redo);
     void btn_regenClick();
     void btn_move_to_selected_click();

@@ -24,6 +24,7 @@
 #include "trees/split_products.h"
 #include "trees/ui/Ifc_revsion_list.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QFileDialog>
 
@@ -70,8 +71,29 @@ bool recent_file_exists(const std::wstring& path) {
 
 } // namespace
 
-std::vector<std::wstring> choose_model_files(QWidget* owner, const char* filter_key, bool several) {
+namespace {
+
+// The folder a file dialog opens in: that of the open file, else that of the newest file of the
+// recent lists whose folder is still there, else the dialog's own choice (empty).
+QString start_folder(const std::wstring& current_file) {
+    std::vector<QString> candidates;
+    if (!current_file.empty()) candidates.push_back(QString::fromStdWString(current_file));
+    if (main_config != nullptr)
+        for (const KV_config_list* list : {&main_config->ostatnio_otwarte, &main_config->last_added_files})
+            if (list->count() > 0) candidates.push_back(to_qstring((*list)[0]));
+    for (const QString& path : candidates) {
+        const QFileInfo file(path);
+        if (file.absoluteDir().exists()) return file.absolutePath();
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<std::wstring> choose_model_files(QWidget* owner, const char* filter_key, bool several,
+                                             const std::wstring& current_file) {
     QFileDialog dialog(owner);
+    if (const QString folder = start_folder(current_file); !folder.isEmpty()) dialog.setDirectory(folder);
     dialog.setObjectName(QStringLiteral("dlg_open"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
@@ -201,7 +223,7 @@ bool Tfrm_ifc_view::add_files_now(const std::vector<std::wstring>& paths) {
 }
 
 void Tfrm_ifc_view::btn_add_ifc_on_click() {
-    add_model_files(choose_model_files(this, "txt_add_filter_ifc", true));
+    add_model_files(choose_model_files(this, "txt_add_filter_ifc", true, current_file_name));
 }
 
 bool Tfrm_ifc_view::add_revision_files(const std::vector<std::wstring>& paths, Ifc_File_Node* base) {
@@ -231,7 +253,7 @@ bool Tfrm_ifc_view::add_revisions_now(const std::vector<std::wstring>& paths, If
 }
 
 void Tfrm_ifc_view::btn_open_revision_on_click(Ifc_File_Node* base) {
-    add_revision_files(choose_model_files(this, "txt_add_filter_ifc", true), base);
+    add_revision_files(choose_model_files(this, "txt_add_filter_ifc", true, current_file_name), base);
 }
 
 bool Tfrm_ifc_view::load_revisions_into_model(Ifc_File_Tree& files, Ifc_File_Node* base, bool flag) {
@@ -364,6 +386,10 @@ void Tfrm_ifc_view::hide_comparison() {
 void Tfrm_ifc_view::bind_file_commands() {
     for (const char* name : {"btn_open", "btn_open_file"})
         connect(&item(name), &QAction::triggered, this, [this] { btn_open_click(); });
+    // Ctrl+O opens the dialog wherever the window has the focus (the item sits in the application
+    // menu, which is shown only while it is open).
+    item("btn_open").setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    addAction(&item("btn_open"));
     connect(&item("btn_add_ifc"), &QAction::triggered, this, [this] { btn_add_ifc_on_click(); });
     connect(&item("btn_open_revision"), &QAction::triggered, this, [this] { btn_open_revision_on_click(); });
     connect(&item("btn_file_list"), &QAction::triggered, this, [this] { btn_file_list_click(); });

@@ -10,6 +10,7 @@
 #include "app/view_link.h"
 #include "controls/Drag_and_drop.h"
 #include "controls/Kv_tree_grid.h"
+#include "core/Localization.h"
 #include "core/ifc_config.h"
 #include "core/kv_undo_redo.h"
 #include "model/product/ifc_product.h"
@@ -18,6 +19,7 @@
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon_widgets.h"
 #include "render/cutting_plane_steps.h"
+#include "render/ifc_undo_cam.h"
 #include "render/ifc_renderer.h"
 #include "render/measure_modes.h"
 #include "render/opengl_control.h"
@@ -109,6 +111,14 @@ void Tfrm_ifc_view::bind_navigation_commands() {
     on_click("btn_grid_old", [](Tfrm_ifc_view& w, Bar_Item& b) { w.btn_grid_Click(b); });
     on_click("btn_ifc_undo", [](Tfrm_ifc_view& w, Bar_Item&) { w.btn_ifc_undo_on_click(false); });
     on_click("btn_ifc_redo", [](Tfrm_ifc_view& w, Bar_Item&) { w.btn_ifc_undo_on_click(true); });
+    // The quick-access bar's undo and redo step the same view history.
+    on_click("btn_undo", [](Tfrm_ifc_view& w, Bar_Item&) { w.btn_ifc_undo_on_click(false); });
+    on_click("btn_redo", [](Tfrm_ifc_view& w, Bar_Item&) { w.btn_ifc_undo_on_click(true); });
+    on_click("btn_zoom_all", [](Tfrm_ifc_view& w, Bar_Item&) { w.btn_zoom_all_click(); });
+    // Ctrl+Z and Ctrl+Y work wherever the window has the focus, also while the tab that shows the
+    // items is not the one open.
+    for (const char* name : {"btn_ifc_undo", "btn_ifc_redo"})
+        if (Bar_Item* b = find_item(QString::fromLatin1(name))) addAction(b);
     on_click("btn_regen", [](Tfrm_ifc_view& w, Bar_Item&) { w.btn_regenClick(); });
     on_click("btn_active_selection", [](Tfrm_ifc_view& w, Bar_Item&) { w.btn_active_selectionClick(); });
     on_click("btn_move_to_selected", [](Tfrm_ifc_view& w, Bar_Item&) { w.btn_move_to_selected_click(); });
@@ -274,6 +284,16 @@ void Tfrm_ifc_view::btn_grid_Click(Bar_Item&) {
     // The old grid item stands for no grid.
     main_config->grid = 0;
     apply_view_settings();
+    update_controls();
+}
+
+void Tfrm_ifc_view::btn_zoom_all_click() {
+    IfcRenderer& r = renderer();
+    auto* entry = new Ifc_Undo_Cam(r.camera, program_texts.get("undo.zoom_all"), &r.camera, &r);
+    undo_->push(entry);
+    r.zoom_to_products();
+    entry->after.assign(r.camera);
+    r.redraw(false);
     update_controls();
 }
 

@@ -216,7 +216,10 @@ bool Tfrm_ifc_view::open_file(const std::wstring& path, bool* openings_limit_hit
                 opened = true;
             } else {
                 const std::wstring previous = current_file_name;
+                Held_Failure_Message held;
                 const int result = open_first_file(path, openings_limit_hit, buffer, buffer_size);
+                // The wait window has closed: the loader's reason is the failure's one box.
+                const bool reason_shown = held.release_and_show();
                 if (result == model_load_ok) {
                     announce = true;
                     opened_file_kind = kind;
@@ -230,7 +233,7 @@ bool Tfrm_ifc_view::open_file(const std::wstring& path, bool* openings_limit_hit
                 } else {
                     current_file_name = previous;
                     update_caption(false);
-                    if (result != model_load_cancelled && result != model_path_refused)
+                    if (result != model_load_cancelled && result != model_path_refused && !reason_shown)
                         show_warning(message_unable_open_file, to_unicode(QString::fromStdWString(path)));
                 }
             }
@@ -352,7 +355,7 @@ void Tfrm_ifc_view::show_all_change_states() {
 }
 
 void Tfrm_ifc_view::btn_open_click() {
-    const std::vector<std::wstring> chosen = choose_model_files(this, "txt_open_filter_tbp", false);
+    const std::vector<std::wstring> chosen = choose_model_files(this, "txt_open_filter_tbp", false, current_file_name);
     if (!chosen.empty()) open_file(chosen.front(), nullptr, true);
 }
 

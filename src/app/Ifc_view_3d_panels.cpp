@@ -39,6 +39,17 @@ constexpr int col_type = 3;
 constexpr int col_name = 4;
 constexpr int col_description = 5;
 
+// A data cell of a row whose object is selected (in the view or here) shows as selected, as the
+// rest of the grids show their selection, and one whose object is not selected does not, even
+// while its grid check lags behind a toggle; the current cell of the focused grid keeps its look.
+void show_selection_state(GridCellData& cell, bool selected) {
+    if (cell.cellType != gctNormal || cell.has_flag(gcsFocused)) return;
+    if (selected)
+        cell.set_flags(gcsSelected);
+    else
+        cell.clear_flags(gcsSelected);
+}
+
 // Kinds of the layer trees' own nodes.
 constexpr int kind_types = 23;
 constexpr int kind_new_objects = 683;
@@ -132,6 +143,8 @@ void Tfrm_ifc_view::set_model_tree(std::unique_ptr<Ifc_Tree> model, std::unique_
     // Whatever holds the nodes of the model that goes lets go of them first.
     release_model_holders(true);
     renderer().layer_tree = nullptr;
+    // The view history's show and hide steps hold nodes of the model that goes.
+    undo_->clear();
     // The layer trees point into the model: they go first.
     layer_trees_ = std::move(layer_trees);
     model_ = std::move(model);
@@ -328,6 +341,7 @@ void Tfrm_ifc_view::grid_set_data_struct(KV_standard_grid* /*sender*/, GridCellD
     default:
         break;
     }
+    show_selection_state(cell, node->is_selected());
 }
 
 QString Tfrm_ifc_view::layer_node_text(const Lay_Tree_Node& node) {
@@ -352,6 +366,7 @@ void Tfrm_ifc_view::grid_set_data_layer(KV_standard_grid* /*sender*/, GridCellDa
         cell.cellType = gctFixed;
         return;
     }
+    show_selection_state(cell, node->tree_node != nullptr && node->tree_node->is_selected());
     const int kind = node->kind;
     const bool own_text =
         kind == kind_classifications || (kind >= kind_associations && kind <= kind_approvals);

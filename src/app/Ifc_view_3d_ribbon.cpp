@@ -796,7 +796,7 @@ void Tfrm_ifc_view::update_escape_shortcuts() {
 }
 
 void Tfrm_ifc_view::update_undo_buttons() {
-    // The model's own undo and redo items; the quick-access bar's undo is the view's.
+    // The view history's undo and redo items, in the ribbon and in the quick-access bar.
     if (Bar_Item* b = find_item(QStringLiteral("btn_ifc_undo"))) {
         b->setEnabled(undo_->can_undo());
         b->setToolTip(undo_->can_undo() ? to_qstring(undo_->undo_caption())
@@ -809,6 +809,8 @@ void Tfrm_ifc_view::update_undo_buttons() {
                                         : item_text("btn_ifc_redo", b->text()));
         b->setShortcut(undo_->can_redo() ? QKeySequence(Qt::CTRL | Qt::Key_Y) : QKeySequence());
     }
+    if (Bar_Item* b = find_item(QStringLiteral("btn_undo"))) b->setEnabled(undo_->can_undo());
+    if (Bar_Item* b = find_item(QStringLiteral("btn_redo"))) b->setEnabled(undo_->can_redo());
 }
 
 void Tfrm_ifc_view::update_unit_captions() {

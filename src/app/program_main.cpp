@@ -123,10 +123,15 @@ void end_program_at_once(int code) {
 }
 
 UnicodeString first_file_argument() {
-    if (program_argument_count() < 2) return {};
-    const UnicodeString first(program_arguments()[1]);
-    if (first.is_empty() || first.starts_with(u"-")) return {};
-    return first;
+    for (int i = 1; i < program_argument_count(); ++i) {
+        const UnicodeString argument(program_arguments()[i]);
+        if (argument == u"-lang") {
+            ++i; // its value is a language, not a file
+            continue;
+        }
+        if (!argument.is_empty() && !argument.starts_with(u"-")) return argument;
+    }
+    return {};
 }
 
 UnicodeString hand_over_text(const UnicodeString& argument) {
@@ -208,14 +213,27 @@ void free_settings() {
     KV_column_grid::GridsConfig = nullptr;
 }
 
-std::vector<UnicodeString> restart_arguments(const UnicodeString& program, const UnicodeString& model_path) {
+std::vector<UnicodeString> restart_arguments(const UnicodeString& program, const UnicodeString& model_path,
+                                             bool language_picked) {
     std::vector<UnicodeString> arguments{program};
+    for (int i = 1; i < program_argument_count(); ++i) {
+        const UnicodeString argument(program_arguments()[i]);
+        if (argument == u"-lang") {
+            if (!language_picked) {
+                arguments.push_back(argument);
+                if (i + 1 < program_argument_count()) arguments.emplace_back(program_arguments()[i + 1]);
+            }
+            ++i;
+        } else if (argument.starts_with(u"-")) {
+            arguments.push_back(argument);
+        }
+    }
     if (!model_path.is_empty()) arguments.push_back(model_path);
     return arguments;
 }
 
-bool restart_program(const UnicodeString& program, const UnicodeString& model_path) {
-    return start_process(restart_arguments(program, model_path));
+bool restart_program(const UnicodeString& program, const UnicodeString& model_path, bool language_picked) {
+    return start_process(restart_arguments(program, model_path, language_picked));
 }
 
 bool create_instance_mutex() {
@@ -303,7 +321,7 @@ int Program_Run::shut_down() {
     free_dde_window();
     release_instance_mutex();
     const UnicodeString program = restart_program_.is_empty() ? program_file_path() : restart_program_;
-    if (restart && !restart_program(program, model_path)) {
+    if (restart && !restart_program(program, model_path, !picked.is_empty())) {
         std::fprintf(stderr, "%s\n", program_texts.get("program.restart_failed").to_utf8().c_str());
         exit_code = exit_code_restart_failed;
     }

@@ -25,9 +25,10 @@ void request_program_exit(int code);
 // neither.
 [[noreturn]] void end_program_at_once(int code);
 
-// The first argument when it names a model file or a "tessaline:" address (it
-// does not start with '-'); empty otherwise. Absolute paths start with '/' here,
-// so only '-' marks a switch.
+// The first argument that names a model file or a "tessaline:" address, wherever it
+// stands among the switches: it does not start with '-' and is not the language name
+// after "-lang"; empty when there is none. Absolute paths start with '/' here, so only
+// '-' marks a switch.
 UnicodeString first_file_argument();
 
 // What a second start sends to the copy that runs: a "tessaline:" address as it
@@ -62,10 +63,14 @@ void load_settings();
 // Frees both, which writes both files.
 void free_settings();
 
-// The argument vector of a restart: the program, then the model path when there is one.
-std::vector<UnicodeString> restart_arguments(const UnicodeString& program, const UnicodeString& model_path);
-// Starts program again (detached) with the model path; false when it could not be started.
-bool restart_program(const UnicodeString& program, const UnicodeString& model_path);
+// The argument vector of a restart: the program, the switches this run was started with
+// ("-lang" and its name left out when a language was picked, which the settings now hold),
+// then the model path when there is one (in place of the file this run was started with).
+std::vector<UnicodeString> restart_arguments(const UnicodeString& program, const UnicodeString& model_path,
+                                             bool language_picked = false);
+// Starts program again (detached) with those arguments; false when it could not be started.
+bool restart_program(const UnicodeString& program, const UnicodeString& model_path,
+                     bool language_picked = false);
 
 // The lock file that tells installers the program runs ("Tessaline_is_running"
 // in the user's runtime folder). create returns false when another copy holds it.

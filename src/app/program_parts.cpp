@@ -16,6 +16,7 @@
 #include "plugins/Ifc_plugin.h"
 #include "render/ifc_renderer.h"
 #include "render/view_plugins.h"
+#include "render/fit_view.h"
 #include "services/Error_report.h"
 #include "services/ifc_update.h"
 #include "services/ui/Ifc_winieta.h"
@@ -111,13 +112,16 @@ public:
 } // namespace
 
 void install_program_parts(bool x64) {
+    // The splash and the about box name the build by its real word size: the x64 variant only
+    // picks the plug-in folders, and both programs are 64-bit builds on a 64-bit system.
+    constexpr bool built_64 = sizeof(void*) == 8;
     Program_Parts& parts = program_parts();
     static Program_Open_Link open_services;
     install_open_link(&open_services);
     parts.install_crash_hook = install_crash_hook;
     parts.remove_crash_hook = kv_error_context::deinitialize;
-    parts.show_splash = [x64](bool update_plugins) {
-        the_splash = new Tdlg_ifc_winieta(false, false, x64);
+    parts.show_splash = [](bool update_plugins) {
+        the_splash = new Tdlg_ifc_winieta(false, false, built_64);
         // During a plug-in update the splash owns the download windows: it
         // stays, neither on top nor fading, until the update has run.
         if (update_plugins) the_splash->setWindowFlag(Qt::WindowStaysOnTopHint, false);
@@ -153,8 +157,10 @@ void install_program_parts(bool x64) {
     parts.make_update_checker = [](Tfrm_ifc_view& window) -> std::unique_ptr<Update_Check_Link> {
         return std::make_unique<Window_Update_Check>(window);
     };
-    parts.show_about = [x64](Tfrm_ifc_view& window) {
-        Tdlg_ifc_winieta about(true, window.automatic_update_check_disabled, x64);
+    parts.show_about = [](Tfrm_ifc_view& window) {
+        // What the view runs on, as its renderer found it when its context was made.
+        gl_renderer_summary = UnicodeString::from_utf8(driver_line);
+        Tdlg_ifc_winieta about(true, window.automatic_update_check_disabled, built_64);
         about.exec();
     };
 }

@@ -60,3 +60,68 @@ Group_Tree_Hooks Window_Load_Services::group_tree_hooks() const {
     hooks.collect_storeys = [renderer](Lay_Tree& layers) { renderer->collect_storeys(&layers); };
     return hooks;
 }
+
+namespace {
+
+// The reader's and the loader's messages of a file that cannot be read (it cannot be opened, its
+// schema is not read, it is invalid): OK only, so holding one back answers nothing early.
+bool is_failure_message(int number) {
+    return number == 1 || number == 11 || number == 17;
+}
+
+} // namespace
+
+Held_Failure_Message::Held_Failure_Message() : previous_(install_ui_services(this)) {}
+
+Ui_Services& Held_Failure_Message::shown_by() const {
+    // No handler installed before means the silent one.
+    return previous_ != nullptr ? *previous_ : silent_ui_services();
+}
+
+Held_Failure_Message::~Held_Failure_Message() {
+    if (installed_) install_ui_services(previous_);
+}
+
+bool Held_Failure_Message::release_and_show() {
+    if (installed_) install_ui_services(previous_);
+    installed_ = false;
+    if (held_number_ == 0) return false;
+    shown_by().show_warning(held_number_, held_args_);
+    held_number_ = 0;
+    return true;
+}
+
+int Held_Failure_Message::show_warning(int number, const Message_Args& args) {
+    if (!is_failure_message(number)) return shown_by().show_warning(number, args);
+    // The first reason is the one that stopped the load.
+    if (held_number_ == 0) {
+        held_number_ = number;
+        held_args_ = args;
+    }
+    return message_result_ok;
+}
+
+int Held_Failure_Message::show_warning_check(int number, bool& check, const Message_Args& args) {
+    return shown_by().show_warning_check(number, check, args);
+}
+
+UnicodeString Held_Failure_Message::message_text(int number, const Message_Args& args) {
+    return shown_by().message_text(number, args);
+}
+
+void Held_Failure_Message::show_error_box(const UnicodeString& text, const UnicodeString& caption) {
+    shown_by().show_error_box(text, caption);
+}
+
+std::unique_ptr<Wait_Bar> Held_Failure_Message::create_wait_bar() {
+    return shown_by().create_wait_bar();
+}
+
+int Held_Failure_Message::show_warning_buttons(int number, const UnicodeString& extra, const Message_Args& args) {
+    return shown_by().show_warning_buttons(number, extra, args);
+}
+
+UnicodeString Held_Failure_Message::choose_save_path(const UnicodeString& default_name,
+                                                     const UnicodeString& extension) {
+    return shown_by().choose_save_path(default_name, extension);
+}

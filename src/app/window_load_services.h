@@ -6,6 +6,7 @@
 #include "trees/lay_tree.h"
 #include "trees/model_file_loading.h"
 #include "trees/model_load_services.h"
+#include "core/ui_services.h"
 
 #include <functional>
 #include <string>
@@ -22,7 +23,9 @@ bool run_or_wait_for_open(std::function<void()> command);
 long long steady_now_ns();
 
 // The model-file dialog of the open and add commands: the chosen paths, none on cancel.
-std::vector<std::wstring> choose_model_files(QWidget* owner, const char* filter_key, bool several);
+// The dialog starts in the folder of the open file, else in that of the newest recent file.
+std::vector<std::wstring> choose_model_files(QWidget* owner, const char* filter_key, bool several,
+                                             const std::wstring& current_file = {});
 
 class Window_Load_Services final : public Model_Load_Services {
 public:
@@ -47,4 +50,35 @@ public:
 private:
     Tfrm_ifc_view& window_;
     Model_Load_Services* previous_;
+};
+
+// Holds back the reader's or the loader's message of a file that cannot be read while an open
+// runs, so that the one box of a failed open comes after the wait window has closed, and says
+// why, instead of being followed by a second, vaguer box. Every other call (questions included) goes through at once. Installs
+// itself for its scope; GUI thread.
+class Held_Failure_Message final : public Ui_Services {
+public:
+    Held_Failure_Message();
+    ~Held_Failure_Message() override;
+    Held_Failure_Message(const Held_Failure_Message&) = delete;
+    Held_Failure_Message& operator=(const Held_Failure_Message&) = delete;
+
+    // Puts the services in force before back and shows the held message; false when none was held.
+    bool release_and_show();
+
+    int show_warning(int number, const Message_Args& args) override;
+    int show_warning_check(int number, bool& check, const Message_Args& args) override;
+    UnicodeString message_text(int number, const Message_Args& args) override;
+    void show_error_box(const UnicodeString& text, const UnicodeString& caption) override;
+    std::unique_ptr<Wait_Bar> create_wait_bar() override;
+    int show_warning_buttons(int number, const UnicodeString& extra, const Message_Args& args) override;
+    UnicodeString choose_save_path(const UnicodeString& default_name, const UnicodeString& extension) override;
+
+private:
+    Ui_Services& shown_by() const;
+
+    Ui_Services* previous_; // null: the silent handler
+    bool installed_ = true;
+    int held_number_ = 0;
+    Message_Args held_args_;
 };

@@ -13,7 +13,7 @@
 
 namespace KV {
 
-constexpr int message_count = 63;
+constexpr int message_count = 64;
 constexpr int message_kind_count = 13;
 
 // One row of the kind table: the message-box style word (low nibble the button

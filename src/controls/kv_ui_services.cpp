@@ -3,6 +3,7 @@
 #include "controls/Kv_warning.h"
 #include "controls/Messagedialog.h"
 #include "controls/Mswaitba.h"
+#include "core/Kv_localization.h"
 #include "platform/forms/qt_strings.h"
 
 #include <QtCore/QCoreApplication>
@@ -12,8 +13,16 @@
 
 namespace {
 
-// Style of the top-most error box: OK with the error icon.
+// Style of the top-most error box: OK with the error icon; with the exclamation icon when its
+// caption is the warning text (the readers' notes on files they do read), so that a box's icon
+// never says more than its caption.
 constexpr std::uint32_t error_box_style = 0x10;
+constexpr std::uint32_t warning_box_style = 0x30;
+constexpr int warning_caption_text = 27; // "warning.warning"
+
+std::uint32_t box_style(const UnicodeString& caption) {
+    return !caption.is_empty() && caption == kv_text(warning_caption_text) ? warning_box_style : error_box_style;
+}
 
 } // namespace
 
@@ -31,7 +40,7 @@ UnicodeString Kv_Ui_Services::message_text(int number, const Message_Args& args)
 
 void Kv_Ui_Services::show_error_box(const UnicodeString& text, const UnicodeString& caption) {
     auto show = [text, caption] {
-        show_message_dialog(text, caption, error_box_style, {}, {}, nullptr, nullptr);
+        show_message_dialog(text, caption, box_style(caption), {}, {}, nullptr, nullptr);
     };
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) return;

@@ -177,6 +177,9 @@ void View_Navigation::drag_move(unsigned shift, int x, int y) {
             keep_all_but_position(camera_, saved);
         }
     } else if (left && has(shift, ctrl_key)) {
+        // A hand that clicks moves the pointer a pixel or two: within the click's slop a Ctrl+click
+        // stays a click that adds to the selection instead of a rectangle that replaces it.
+        if (!band_shown && std::abs(dx0) < click_slop_px && std::abs(dy0) < click_slop_px) return;
         host_.show_rubber_band(press_x, press_y, x, y, true);
         band_shown = true;
         band_crossing = x < press_x || y < press_y;

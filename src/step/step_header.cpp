@@ -130,7 +130,7 @@ int read_step_header(Ifc_Buffered_File& input, Ifc_File& file) {
             if (!file.file_schema.empty()) file.file_schema[0] = file.file_schema[0].upper_case();
             schema = file.file_schema.empty() ? 0 : step_schema_number(file.file_schema[0].c_str());
             if (schema == 0) {
-                show_warning(message_bad_schema, input.file_name());
+                show_warning(message_bad_schema, input.file_name(), UnicodeString(read_schema_names));
                 mark_step_error_shown();
                 return 0;
             }

@@ -37,6 +37,8 @@ int read_step_header(Ifc_Buffered_File& input, Ifc_File& file);
 // The schema number of a FILE_SCHEMA text ("IFC2X3" 1, "IFC4" 2, "IFC4X3_ADD2" 5);
 // 0 when the text is no IFC2X* or IFC4* schema.
 int step_schema_number(const char16_t* text);
+// The schemas the reader reads, as the unsupported-schema message names them.
+constexpr const char16_t* read_schema_names = u"IFC2X2, IFC2X3, IFC4, IFC4X1, IFC4X2, IFC4X3";
 
 // How the data section of the caller's block, or of a plain file of at least 2 MiB (each chunk then
 // read from the file by the thread that parses it), is shared out: in chunks of chunk_bytes (0: chunks

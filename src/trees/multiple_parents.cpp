@@ -200,8 +200,20 @@ std::string multiple_products_log() {
 void check_multiple_parents(Ifc_Tree& tree, bool offer) {
     tree.make_current();
     const uint32_t count = second_parent_pairs.count();
-    if (offer && count > 0 && !silent_mode())
-        offer_log(message_duplicated_products, count, "multiple products", multiple_products_log);
+    if (offer && count > 0 && !silent_mode()) {
+        // A second node below its first (a storey that aggregates its building) is a cycle of the
+        // structure, not an object placed twice: each kind is named for what it is.
+        uint32_t cycles = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            const TNODE_pair& pair = second_parent_pairs[i];
+            if (pair.first != nullptr && pair.second != nullptr &&
+                (lies_below(pair.second, pair.first) || lies_below(pair.first, pair.second)))
+                ++cycles;
+        }
+        if (count > cycles)
+            offer_log(message_duplicated_products, count - cycles, "multiple products", multiple_products_log);
+        if (cycles > 0) offer_log(message_structure_cycle, cycles, "multiple products", multiple_products_log);
+    }
     auto* root = static_cast<Ifc_Tree_Node*>(tree.first());
     auto* project = root != nullptr ? dynamic_cast<Ifc_Project*>(root->entity) : nullptr;
     for (uint32_t i = 0; i < count; ++i)

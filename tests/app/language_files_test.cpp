@@ -59,7 +59,8 @@ BOOST_DATA_TEST_CASE(every_text_of_the_controls_and_messages_is_translated, bdat
     for (const std::string& key : messages)
         BOOST_TEST(file.texts.contains(key.c_str()), key);
     BOOST_TEST(checked > 80);
-    for (const char* key : {"txt_m", "txt_kg", "txt_szt", "undo.undo", "undo.redo", "program.restart_failed"})
+    for (const char* key : {"txt_m", "txt_kg", "txt_szt", "undo.undo", "undo.redo", "program.restart_failed",
+                            "txt_save_log_as", "undo.rotate_model", "undo.move_model", "undo.zoom_all"})
         BOOST_TEST(file.texts.contains(key), key);
 }
 

@@ -469,6 +469,9 @@ const First_Paint_Row first_paint_rows[] = {
     {"model.ifc", "-lang", L"model.ifc"},
     {"tessaline:%2Fmodels%2Fa.ifc", "-lang", L"tessaline:%2Fmodels%2Fa.ifc"},
     {"-lang", "English", nullptr},
+    // The file is the first argument that is no switch, also after the switches.
+    {"-ignore_GPU", "/models/after a switch.ifc", L"/models/after a switch.ifc"},
+    {"-debug", "tessaline:%2Fmodels%2Fb.ifc", L"tessaline:%2Fmodels%2Fb.ifc"},
     // A server-side start with a file opens it and runs on.
     {"/models/a.ifc", "-server_side", L"/models/a.ifc"},
 };

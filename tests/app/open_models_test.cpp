@@ -466,7 +466,8 @@ BOOST_DATA_TEST_CASE(a_file_that_cannot_be_read_shows_its_message_and_leaves_the
                              : std::string(row.what) == "truncated" ? files.truncated
                                                                     : files.not_zip;
     BOOST_TEST(!w.open_file(QString::fromStdString(path).toStdWString()));
-    BOOST_TEST((run.ui.numbers() == std::vector<int>{row.message, 1}));
+    // One failure, one box: the loader's, which says why.
+    BOOST_TEST((run.ui.numbers() == std::vector<int>{row.message}));
     BOOST_TEST(w.model() == model);
     BOOST_TEST(w.renderer().tree() == model);
     BOOST_TEST(w.renderer().drawable_products().size() == drawn);

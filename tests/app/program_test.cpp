@@ -131,7 +131,7 @@ BOOST_AUTO_TEST_CASE(a_language_file_cannot_include_a_file_outside_its_folder) {
     BOOST_TEST(texts.files().size() == 2u);
 }
 
-BOOST_AUTO_TEST_CASE(a_file_argument_is_any_first_argument_but_a_switch) {
+BOOST_AUTO_TEST_CASE(a_file_argument_is_the_first_argument_that_is_no_switch) {
     {
         Scoped_Arguments arguments({"/models/house.ifc", "-lang", "English"});
         BOOST_TEST(first_file_argument().to_utf8() == "/models/house.ifc");
@@ -141,7 +141,12 @@ BOOST_AUTO_TEST_CASE(a_file_argument_is_any_first_argument_but_a_switch) {
         BOOST_TEST(first_file_argument().to_utf8() == "tessaline:%2Fm%2Fa.ifc");
     }
     {
-        Scoped_Arguments arguments({"-lang", "English", "house.ifc"});
+        // After the switches too; the name after "-lang" is a language, not a file.
+        Scoped_Arguments arguments({"-lang", "English", "-ignore_GPU", "house.ifc"});
+        BOOST_TEST(first_file_argument().to_utf8() == "house.ifc");
+    }
+    {
+        Scoped_Arguments arguments({"-lang", "English", "-ignore_GPU"});
         BOOST_TEST(first_file_argument().is_empty());
     }
 }
@@ -173,6 +178,38 @@ BOOST_AUTO_TEST_CASE(a_restart_passes_the_model_path_as_one_argument) {
     BOOST_TEST_REQUIRE(with_path.size() == 2u);
     BOOST_TEST(with_path[1].to_utf8() == "/m/my \"best\" house.ifc");
     BOOST_TEST(restart_arguments(program, UnicodeString()).size() == 1u);
+}
+
+struct Restart_Row {
+    std::vector<const char*> started_with;
+    bool language_picked;
+    const char* expected; // the arguments after the program, each followed by "|"
+};
+std::ostream& operator<<(std::ostream& os, const Restart_Row& r) {
+    for (const char* a : r.started_with)
+        os << a << " ";
+    return os << (r.language_picked ? "(language picked)" : "");
+}
+const Restart_Row restart_rows[] = {
+    {{"-ignore_GPU", "/m/first.ifc", "-debug"}, false, "-ignore_GPU|-debug|/m/now.ifc|"},
+    {{"-lang", "English", "-ignore_GPU"}, false, "-lang|English|-ignore_GPU|/m/now.ifc|"},
+    // The picked language is in the settings; the old switch would override it.
+    {{"-lang", "English", "-ignore_GPU"}, true, "-ignore_GPU|/m/now.ifc|"},
+    {{"-noaa", "-lang"}, true, "-noaa|/m/now.ifc|"},
+    {{}, false, "/m/now.ifc|"},
+};
+
+BOOST_DATA_TEST_CASE(a_restart_keeps_the_switches_it_was_started_with, bdata::make(restart_rows), row) {
+    Scoped_Arguments arguments(row.started_with);
+    const auto restart =
+        restart_arguments(UnicodeString::from_utf8("/opt/Tessaline"), UnicodeString::from_utf8("/m/now.ifc"),
+                          row.language_picked);
+    BOOST_REQUIRE(!restart.empty());
+    BOOST_TEST(restart[0].to_utf8() == "/opt/Tessaline");
+    std::string rest;
+    for (std::size_t i = 1; i < restart.size(); ++i)
+        rest += restart[i].to_utf8() + "|";
+    BOOST_TEST(rest == row.expected);
 }
 
 BOOST_AUTO_TEST_CASE(a_restart_starts_the_program_with_the_model_and_reports_a_failed_start) {
@@ -278,6 +315,27 @@ BOOST_AUTO_TEST_CASE(a_language_picked_from_the_menu_is_stored_and_the_program_s
     program_texts.clear();
     BOOST_TEST(wait_for_file(out) == "/models/my house.ifc|");
     BOOST_TEST(read_file(dir.file("config/Tessaline/main.cfg")).find(">Polski<") != std::string::npos);
+}
+
+BOOST_AUTO_TEST_CASE(a_language_restart_keeps_the_other_switches_of_the_run) {
+    Test_Folder dir;
+    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
+    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+    Scoped_Arguments arguments({"-no_progress", "-lang", "English", "-ignore_GPU"});
+    const std::string out = dir.file("restart.txt");
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    run.set_restart_program(UnicodeString::from_utf8(recording_program(dir, out)));
+    BOOST_TEST_REQUIRE(run.start_up());
+    QTimer::singleShot(0, [] {
+        frm_ifc_view->current_file_name = L"/models/a.ifc";
+        Bar_Item polski(QString(), frm_ifc_view);
+        polski.setText(QStringLiteral("Polski"));
+        frm_ifc_view->language_button_click(polski);
+    });
+    run.run();
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+    program_texts.clear();
+    BOOST_TEST(wait_for_file(out) == "-no_progress|-ignore_GPU|/models/a.ifc|");
 }
 
 BOOST_AUTO_TEST_CASE(a_restart_without_a_model_starts_the_program_alone_and_a_failed_one_is_reported) {

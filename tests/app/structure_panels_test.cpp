@@ -503,6 +503,81 @@ BOOST_AUTO_TEST_CASE(the_main_window_with_a_house_open_the_tree_expanded_and_a_w
     BOOST_TEST(count_color(shot, middle, corner) < middle.width() * middle.height() * 9 / 10);
 }
 
+// Whether the structure grid paints the row as selected: the back of its type cell (not the
+// current column), right of the text, differs from that of a shown row whose node is not selected.
+bool row_painted_selected(Open_Window& o, const Smp_Node* node) {
+    KV_tree_grid& g = o.grid();
+    const int row = g.getRowFromNodesMap(node);
+    BOOST_TEST_REQUIRE(row >= g.FixedRows());
+    g.setTopRow(std::max(g.FixedRows(), row - 3));
+    QApplication::processEvents();
+    int plain_row = -1;
+    for (int r = g.TopRow(); r < g.TopRow() + 8 && plain_row < 0; ++r)
+        if (const auto* n = static_cast<const Ifc_Tree_Node*>(g.getNode(r)); n != nullptr && !n->is_selected())
+            plain_row = r;
+    BOOST_TEST_REQUIRE(plain_row >= 0);
+    const QImage picture = g.viewport()->grab().toImage();
+    const QRect cell = g.CellRect(g.get_col_nr(3), row), plain = g.CellRect(g.get_col_nr(3), plain_row);
+    BOOST_TEST_REQUIRE((!cell.isEmpty() && !plain.isEmpty()));
+    return picture.pixelColor(cell.right() - 3, cell.center().y()) !=
+           picture.pixelColor(plain.right() - 3, plain.center().y());
+}
+
+// Pixels of the view that show distinct products, found as a person looks for them.
+std::vector<std::pair<QPoint, Ifc_Tree_Node*>> product_pixels(Open_Window& o, QWidget* view, std::size_t wanted) {
+    std::vector<std::pair<QPoint, Ifc_Tree_Node*>> found;
+    for (int y = 20; y < view->height() - 20 && found.size() < wanted; y += 12)
+        for (int x = 20; x < view->width() - 20 && found.size() < wanted; x += 12) {
+            Ifc_Product* p = o.w().renderer().pick_at_pixel(x, y, Mouse_Button::left, 0, true);
+            if (p == nullptr || p->tree_node == nullptr) continue;
+            bool seen = false;
+            for (const auto& f : found)
+                seen |= f.second == p->tree_node;
+            if (!seen) found.emplace_back(QPoint(x, y), p->tree_node);
+        }
+    return found;
+}
+
+BOOST_AUTO_TEST_CASE(ctrl_clicks_in_the_view_add_products_to_the_selection_and_mark_their_rows_selected) {
+    Open_Window o(sample_house, true);
+    QWidget* view = o.wait_for_view();
+    BOOST_TEST_REQUIRE(view->isVisible());
+    QTest::qWait(300);
+    o.w().renderer().repaint_now();
+    const auto walls = product_pixels(o, view, 3);
+    BOOST_TEST_REQUIRE(walls.size() == 3u);
+    const int gap = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50;
+    QTest::mouseMove(view, walls[0].first);
+    QTest::mouseClick(view, Qt::LeftButton, {}, walls[0].first);
+    // As a person does: Ctrl goes down before the click and up after it, and the hand moves the
+    // pointer by a pixel between press and release.
+    const auto ctrl_click = [&](QPoint at) {
+        QTest::qWait(gap);
+        QTest::mouseMove(view, at);
+        QTest::keyPress(view, Qt::Key_Control, Qt::ControlModifier);
+        QTest::mousePress(view, Qt::LeftButton, Qt::ControlModifier, at);
+        const QPoint jitter = at + QPoint(1, 1);
+        QMouseEvent move(QEvent::MouseMove, jitter, view->mapToGlobal(jitter), Qt::NoButton, Qt::LeftButton,
+                         Qt::ControlModifier);
+        QApplication::sendEvent(view, &move);
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::ControlModifier, jitter);
+        QTest::keyRelease(view, Qt::Key_Control);
+        QApplication::processEvents();
+    };
+    for (std::size_t i = 1; i < walls.size(); ++i)
+        ctrl_click(walls[i].first);
+    for (const auto& [at, node] : walls) {
+        BOOST_TEST(o.w().renderer().selected_nodes.count(node) == 1, at);
+        BOOST_TEST(row_painted_selected(o, node), at);
+    }
+    BOOST_TEST(o.w().renderer().selected_nodes.size() == walls.size());
+    // A Ctrl+click on a selected product takes it out again.
+    ctrl_click(walls[1].first);
+    BOOST_TEST(o.w().renderer().selected_nodes.count(walls[1].second) == 0);
+    BOOST_TEST(!row_painted_selected(o, walls[1].second));
+    BOOST_TEST(o.w().renderer().selected_nodes.size() == walls.size() - 1);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
 
 namespace {

@@ -28,10 +28,10 @@ namespace bdata = boost::unit_test::data;
 
 namespace {
 
-// The kinds of messages 0 to 62 as the message table gives them; -1 unused.
-constexpr int message_kinds[63] = {7,  1, 7, 1, 1, 1, 7, 7, 7, 7, 7, 1,  7,  7, 7, 12, 12, 12, 12, 12, 7,
+// The kinds of messages 0 to 63 as the message table gives them; -1 unused.
+constexpr int message_kinds[64] = {7,  1, 7, 1, 1, 1, 7, 7, 7, 7, 7, 1,  7,  7, 7, 12, 12, 12, 12, 12, 7,
                                    12, 9, 7, 9, 7, 7, 9, 1, 1, 7, 7, 7,  7,  1, 1, -1, 9,  1,  9,  -1, 3,
-                                   3,  9, 1, 3, 3, 3, 1, 3, 3, 5, 5, -1, -1, 5, 6, 6,  5,  5,  3,  5,  6};
+                                   3,  9, 1, 3, 3, 3, 1, 3, 3, 5, 5, -1, -1, 5, 6, 6,  5,  5,  3,  5,  6, 3};
 
 // What each kind shows: caption, icon (1 error, 2 question, 3 exclamation, 4
 // information) and the buttons with the answers they give.
@@ -77,7 +77,7 @@ std::ostream& operator<<(std::ostream& os, const Press_Row& row) {
 
 std::vector<Press_Row> press_rows() {
     std::vector<Press_Row> rows;
-    for (int n = 0; n < 63; ++n)
+    for (int n = 0; n < 64; ++n)
         for (std::size_t b = 0; b < look_of(message_kinds[n]).buttons.size(); ++b)
             rows.push_back({n, static_cast<int>(b)});
     return rows;
@@ -108,14 +108,15 @@ QString joined_lines(const Tdlg_message& dialog) {
 
 BOOST_AUTO_TEST_SUITE(message_boxes)
 
-BOOST_AUTO_TEST_CASE(the_table_has_63_rows_with_the_unused_numbers_empty) {
-    for (int n = 0; n < 63; ++n) {
+BOOST_AUTO_TEST_CASE(the_table_has_64_rows_with_the_unused_numbers_empty) {
+    for (int n = 0; n < 64; ++n) {
         BOOST_TEST(KV::message_kind_of(n) == message_kinds[n], "message " << n);
         BOOST_TEST((std::string(KV::message_key(n)).rfind("message.", 0) == 0) == (message_kinds[n] >= 0));
     }
     BOOST_TEST(std::string(KV::message_key(52)) == "message.IFC_FILE_TOO_LARGE_FOR_32_BIT");
-    BOOST_TEST(KV::message_kind_of(63) == -1);
-    BOOST_TEST(KV::message_text(63, {}).is_empty());
+    BOOST_TEST(std::string(KV::message_key(63)) == "message.IFC_FILE_STRUCTURE_CYCLE");
+    BOOST_TEST(KV::message_kind_of(64) == -1);
+    BOOST_TEST(KV::message_text(64, {}).is_empty());
 }
 
 BOOST_DATA_TEST_CASE(each_button_of_each_message_answers_as_it_should, bdata::make(press_rows()), row) {
@@ -356,6 +357,29 @@ BOOST_AUTO_TEST_CASE(an_error_box_asked_on_another_thread_shows_on_the_gui_threa
     BOOST_TEST(caption == QStringLiteral("Błąd"));
     BOOST_TEST(text == QStringLiteral("Brak pamięci."));
     BOOST_TEST(on_gui_thread);
+}
+
+struct Box_Icon_Row {
+    const char16_t* caption;
+    int icon; // 1 error, 3 exclamation
+};
+std::ostream& operator<<(std::ostream& os, const Box_Icon_Row& r) {
+    return os << UnicodeString(r.caption).to_utf8();
+}
+// The built-in texts: "Ostrzeżenie" is the warning caption, "Błąd" the error one.
+const Box_Icon_Row box_icon_rows[] = {{u"Ostrzeżenie", 3}, {u"Błąd", 1}, {u"Tessaline", 1}, {u"", 1}};
+
+BOOST_DATA_TEST_CASE(a_box_captioned_warning_shows_the_exclamation_icon_and_others_the_error_icon,
+                     bdata::make(box_icon_rows), row) {
+    int icon = -1;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<Tdlg_message*>(QApplication::activeModalWidget());
+        BOOST_TEST_REQUIRE(dialog != nullptr);
+        icon = dialog->icon_kind();
+        QTest::mouseClick(dialog->buttons().at(0), Qt::LeftButton);
+    });
+    kv_ui_services().show_error_box(u"The file holds no HEADER section.", row.caption);
+    BOOST_TEST(icon == row.icon);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

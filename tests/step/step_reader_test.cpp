@@ -50,7 +50,30 @@ BOOST_DATA_TEST_CASE(schema_comes_from_file_schema, bdata::make(schema_rows), ro
     } else {
         BOOST_TEST(result == 2);
         BOOST_TEST(has(f.warnings(), 11));
+        // The message names every schema the reader reads.
+        bool named = false;
+        for (const Ui_Call& c : f.ui.calls())
+            if (c.kind == "show_warning" && c.number == 11) {
+                BOOST_REQUIRE(c.args.size() == 2u);
+                BOOST_TEST(c.args[1] == UnicodeString(read_schema_names));
+                named = true;
+            }
+        BOOST_TEST(named);
     }
+}
+
+BOOST_AUTO_TEST_CASE(every_schema_the_unsupported_schema_message_names_is_read) {
+    const std::u16string names(read_schema_names);
+    int listed = 0;
+    for (std::size_t start = 0; start < names.size();) {
+        std::size_t end = names.find(u", ", start);
+        if (end == std::u16string::npos) end = names.size();
+        const std::u16string name = names.substr(start, end - start);
+        BOOST_TEST(step_schema_number(name.c_str()) != 0, UnicodeString(name).to_utf8());
+        ++listed;
+        start = end + 2;
+    }
+    BOOST_TEST(listed == 6);
 }
 
 BOOST_AUTO_TEST_CASE(header_lists_are_filled) {

@@ -34,6 +34,7 @@
 #endif
 
 using namespace trees_test;
+namespace bdata = boost::unit_test::data;
 
 namespace {
 
@@ -113,6 +114,31 @@ bool leaks_now() {
 #endif
 }
 
+struct Cause_Row {
+    const char* name;
+    std::string records;
+    int placed_twice; // the count message 47 names, 0 for none
+    int cycles;       // the count message 63 names, 0 for none
+};
+std::ostream& operator<<(std::ostream& os, const Cause_Row& r) {
+    return os << r.name;
+}
+const Cause_Row cause_rows[] = {
+    {"wall in two storeys", second_storey, 1, 0},
+    {"storey that aggregates its building",
+     "#300=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0300',#5,$,$,#45,(#43));\n", 0, 1},
+    {"both", std::string(second_storey) + "#300=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0300',#5,$,$,#45,(#43));\n",
+     1, 1},
+};
+
+// The count a message of the calls named, 0 when it was not shown.
+int named_count(const Recording_Ui_Services& ui, int number) {
+    for (const Ui_Call& call : ui.calls())
+        if (call.kind == "show_warning_buttons" && call.number == number)
+            return call.args.empty() ? -1 : std::stoi(call.args.at(0).to_utf8());
+    return 0;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(multiple_parents)
@@ -129,6 +155,19 @@ BOOST_DATA_TEST_CASE(a_second_node_that_cannot_be_placed_is_freed,
         BOOST_TEST(types[0]->parent() == nodes_of_type(built.tree, IfcWall).at(0));
     }
     BOOST_TEST(!leaks_now());
+}
+
+BOOST_DATA_TEST_CASE(an_object_placed_twice_and_a_cycle_of_the_structure_are_each_named_for_what_they_are,
+                     bdata::make(cause_rows), row) {
+    Recording_Ui_Services ui;
+    Built built(ui);
+    BOOST_TEST_REQUIRE(built.load(small_building_with(row.records)) == model_load_ok);
+    BOOST_TEST(named_count(ui, message_duplicated_products) == row.placed_twice);
+    BOOST_TEST(named_count(ui, message_structure_cycle) == row.cycles);
+    // The building stays under its site whatever the storey claims.
+    const std::vector<Ifc_Tree_Node*> buildings = nodes_of_type(built.tree, IfcBuilding);
+    BOOST_TEST_REQUIRE(buildings.size() == 1u);
+    BOOST_TEST(buildings[0]->find_ancestor_of_type(IfcSite) != nullptr);
 }
 
 BOOST_AUTO_TEST_CASE(a_wall_in_two_storeys_stays_in_the_second_and_the_first_forgets_its_empty_group) {

@@ -16,7 +16,7 @@ const Kv_Message_Row kv_message_rows[kv_message_count] = {
     {"message.CREATE_GFX", 7, u"Wysy\u0142anie geometrii do karty graficznej..."},
     {"message.CALC_EDGES", 7, u"Obliczanie kraw\u0119dzi..."},
     {"message.READ_IFC_FILE_MSG", 7, u"Wczytywanie pliku..."},
-    {"message.BLEDNY_FORMAT_ZBIORU_IFC", 1, u"Plik \"%s\" jest zapisany w formacie nieobs\u0142ugiwanym przez program!\n\nFormaty obs\u0142ugiwane przez program to: IFC2X2, IFC2X3, IFC4."},
+    {"message.BLEDNY_FORMAT_ZBIORU_IFC", 1, u"Plik \"%s\" jest zapisany w formacie nieobs\u0142ugiwanym przez program!\n\nFormaty obs\u0142ugiwane przez program to: %s."},
     {"message.IFC_BUILD_TREE", 7, u"Budowanie struktury IFC..."},
     {"message.IFC_BUILD_LOCATION_PROPERTY", 7, u"Generowanie w\u0142a\u015Bciwo\u015Bci lokalizacji..."},
     {"message.ERROR_MESSAGE_EMPTY", 7, u" "},
@@ -68,8 +68,9 @@ const Kv_Message_Row kv_message_rows[kv_message_count] = {
     {"message.ROTATION_NO_SELECTED_PRODUCT", 3, u"Nie wybrano obiektu (modelu) do obrotu!"},
     {"message.TSF_FILE_NOT_SAVED", 5, u"Plik TSF nie zosta\u0142 zapisany!\n\nCzy chcesz go zapisa\u0107?"},
     {"message.TSF_FILE_CHANGED", 6, u"Plik TSF zosta\u0142 zmieniony!\n\nCzy chcesz go zapisa\u0107?"},
+    {"message.IFC_FILE_STRUCTURE_CYCLE", 3, u"Struktura przestrzenna pliku zawiera cykl (%d)!\n\nObiekt jest w niej umieszczony wewn\u0105trz samego siebie; program pokazuje go raz, na zewn\u0105trz."},
 };
 
-static_assert(sizeof kv_message_rows / sizeof kv_message_rows[0] == 63);
+static_assert(sizeof kv_message_rows / sizeof kv_message_rows[0] == 64);
 
 } // namespace detail

@@ -122,6 +122,26 @@ void Ribbon_Button::mouseMoveEvent(QMouseEvent* event) {
     QToolButton::mouseMoveEvent(event);
 }
 
+// The style puts the menu part of a split button at its right edge; ours is the part the arrow is
+// drawn in (the bottom of a large button), so the press is sorted here: the arrow opens the menu,
+// the rest of the face is the button.
+void Ribbon_Button::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && has_split_arrow()) {
+        if (arrow_part().contains(event->position().toPoint())) {
+            showMenu();
+            return;
+        }
+        QAbstractButton::mousePressEvent(event);
+        return;
+    }
+    QToolButton::mousePressEvent(event);
+}
+
+bool Ribbon_Button::hitButton(const QPoint& pos) const {
+    if (has_split_arrow()) return rect().contains(pos);
+    return QToolButton::hitButton(pos);
+}
+
 void Ribbon_Button::leaveEvent(QEvent* event) {
     arrow_hot_ = false;
     QToolButton::leaveEvent(event);

@@ -28,6 +28,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
     void leaveEvent(QEvent* event) override;
 
 private:

@@ -1,0 +1,375 @@
+// Commands a new user reaches first, driven as a person drives them: the arrows of the split
+// ribbon buttons and the menus they open, "Show all", the view history's undo and redo from the
+// ribbon, the quick-access bar and Ctrl+Z, and Ctrl+O with the folder its dialog starts in.
+#include "app_test_support.h"
+#include "x_server_support.h"
+#include "sample_window_support.h"
+
+#include <QtWidgets/QMenu>
+
+#include "app/Ifc_view_3d.h"
+#include "core/Kv_localization.h"
+#include "core/Localization.h"
+#include "core/command_line.h"
+#include "core/ifc_config.h"
+#include "core/kv_config_list.h"
+#include "core/kv_undo_redo.h"
+#include "core/ui_services.h"
+#include "controls/kv_ui_services.h"
+#include "platform/forms/qt_strings.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon.h"
+#include "platform/forms/ribbon/ribbon_widgets.h"
+#include "render/central_cam.h"
+#include "render/ifc_renderer.h"
+#include "step/ifc_file.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QWheelEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
+#include <QtGui/QScreen>
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <set>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+// The window's English texts, as users read them, for the life of the fixture.
+struct English_Texts {
+    English_Texts() {
+        set_kv_text_callback(get_program_text);
+        for (const char* suffix : {".lang", ".ribbon"})
+            BOOST_TEST_REQUIRE(program_texts.load_file(
+                UnicodeString::from_utf8(std::string(TESSALINE_LANG_DIR) + "/English" + suffix)));
+    }
+    ~English_Texts() { program_texts.clear(); }
+};
+
+// A shown window with settings in memory; with a sample, its model drawn and fitted.
+struct Shown_Window {
+    explicit Shown_Window(const char* sample = nullptr) : scope(ui) {
+        const char* argv[] = {"Tessaline", "-ignore_GPU"};
+        set_program_arguments(2, argv);
+        settings = std::make_unique<Ifc_Config>(UnicodeString());
+        main_config = settings.get();
+        window = std::make_unique<Tfrm_ifc_view>();
+        if (sample != nullptr) {
+            show_drawn_sample(*window, file, sample);
+        } else {
+            window->resize(1100, 750);
+            window->show();
+            BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
+        }
+        window->activateWindow();
+        BOOST_TEST(QTest::qWaitForWindowActive(window.get()));
+        QApplication::processEvents();
+    }
+    ~Shown_Window() {
+        window->close_model();
+        window.reset();
+        main_config = nullptr;
+        const char* none[] = {"Tessaline"};
+        set_program_arguments(1, none);
+    }
+    Tfrm_ifc_view& w() { return *window; }
+    // The button that shows the item on its tab (the tab is opened first).
+    Ribbon_Button& button(const char* item) {
+        Bar_Item& it = window->item(item);
+        for (int t = 0; t < window->ribbon->tab_count(); ++t) {
+            const Ribbon::Tab& tab = window->ribbon->tab_at(t);
+            if (!tab.visible || tab.page == nullptr) continue;
+            for (Ribbon_Group* group : tab.page->groups())
+                if (Ribbon_Button* b = group->button_of(&it)) {
+                    window->ribbon->set_active_tab(tab.name);
+                    QApplication::processEvents();
+                    return *b;
+                }
+        }
+        BOOST_TEST_REQUIRE(false, item << " is on a tab");
+        throw std::logic_error("unreachable");
+    }
+    // The popup that a click at the point opens, closed again at once; null when none opens.
+    // The picture of the button with its menu is written when shot is given.
+    QWidget* popup_of_click(QWidget& target, QPoint at, const QString& shot = {}) {
+        QWidget* seen = nullptr;
+        QTimer::singleShot(200, [&] {
+            seen = QApplication::activePopupWidget();
+            if (seen == nullptr) return;
+            if (!shot.isEmpty()) {
+                QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+                // The part of the window under the menu and the menu itself, side by side as
+                // they stand on the screen.
+                const QPoint menu_at = window->mapFromGlobal(seen->mapToGlobal(QPoint(0, 0)));
+                QRect area = QRect(menu_at, seen->size()).united(
+                    QRect(target.mapTo(window.get(), QPoint(0, 0)), target.size()));
+                area.adjust(-40, -40, 40, 40);
+                QImage picture = window->grab(area).toImage();
+                QPainter p(&picture);
+                p.drawPixmap(menu_at - area.topLeft(), seen->grab());
+                p.end();
+                BOOST_TEST(picture.save(shot));
+            }
+            seen->close();
+        });
+        QTest::mouseMove(&target, at);
+        QTest::mouseClick(&target, Qt::LeftButton, {}, at);
+        QTest::qWait(300);
+        return seen;
+    }
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope;
+    std::unique_ptr<Ifc_Config> settings;
+    Ifc_File file;
+    std::unique_ptr<Tfrm_ifc_view> window;
+};
+
+// The middle of the part of a button its arrow is drawn in: below the caption of a large button,
+// at the right end of a small one.
+QPoint arrow_point(const Ribbon_Button& b) {
+    if (b.size_kind() == Ribbon_Button::Size::large) return {b.width() / 2, b.height() - 6};
+    return {b.width() - 6, b.height() / 2};
+}
+
+struct Arrow_Row {
+    const char* item;
+    bool split; // the rest of the button runs its command
+};
+std::ostream& operator<<(std::ostream& os, const Arrow_Row& r) {
+    return os << r.item;
+}
+const Arrow_Row arrow_rows[] = {
+    {"btn_length", true}, {"btn_area", true}, {"btn_add_plane", true}, {"btn_unselected", false},
+};
+
+bool same_camera(const CentralCam& a, const CentralCam& b) {
+    const auto near = [](double x, double y) { return std::abs(x - y) <= 1e-9 * std::max(1.0, std::abs(x)); };
+    return near(a.angle_y, b.angle_y) && near(a.angle_z, b.angle_z) && near(a.position.x, b.position.x) &&
+           near(a.position.y, b.position.y) && near(a.position.z, b.position.z);
+}
+
+// A left drag across the view as a hand makes it: press, some moves, release.
+void drag_in_view(QWidget& view, QPoint from, QPoint to) {
+    QTest::mouseMove(&view, from);
+    QTest::mousePress(&view, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 8; ++i) {
+        const QPoint at = from + (to - from) * i / 8;
+        QMouseEvent move(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(&view, &move);
+        QTest::qWait(5);
+    }
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, to);
+    QApplication::processEvents();
+}
+
+
+// What the user saw of the boxes while a command ran: each box's texts, and whether a wait
+// window stood on the screen beside it. The picture of the screen with the first box is written
+// when shot is given. Each box is answered with OK.
+struct Seen_Boxes {
+    std::vector<QString> texts;
+    int with_wait_window = 0;
+};
+Seen_Boxes boxes_during(const std::function<void()>& command, const QString& shot = {}) {
+    Seen_Boxes seen;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (box == nullptr || box->objectName() != QLatin1String("dlg_message") || !box->isVisible()) return;
+        QString text;
+        for (const QLabel* label : box->findChildren<QLabel*>())
+            text += label->text() + QLatin1Char('\n');
+        seen.texts.push_back(text);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("dlg_wait_bar") && top->isVisible()) ++seen.with_wait_window;
+        if (!shot.isEmpty() && seen.texts.size() == 1) {
+            QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+            BOOST_TEST(box->screen()->grabWindow(0).save(shot));
+        }
+        box->accept();
+    });
+    poll.start();
+    command();
+    QTest::qWait(200);
+    return seen;
+}
+
+struct Broken_Row {
+    const char* name;
+    const char* contents; // null: a truncated copy of a sample
+    const char* reason;   // a piece of the one box's text
+};
+std::ostream& operator<<(std::ostream& os, const Broken_Row& r) {
+    return os << r.name;
+}
+const Broken_Row broken_rows[] = {
+    {"empty.ifc", "", "cannot be opened"},
+    {"truncated.ifc", nullptr, "is invalid"},
+    {"not a zip.ifczip", "ISO-10303-21;\nHEADER;\n", "is invalid"},
+};
+
+const char* const house = "xBimTeam-XbimEssentials/SampleHouse4.ifc";
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(everyday_commands, *boost::unit_test::precondition(On_X_Server()))
+
+BOOST_DATA_TEST_CASE(a_click_on_the_arrow_of_a_ribbon_button_opens_its_menu, bdata::make(arrow_rows), row) {
+    English_Texts texts;
+    Shown_Window s;
+    Ribbon_Button& b = s.button(row.item);
+    Bar_Item& item = s.w().item(row.item);
+    BOOST_TEST_REQUIRE(item.DropDownMenu() != nullptr);
+    const QString shot = std::string_view(row.item) == "btn_length"
+                             ? QStringLiteral(TESSALINE_SCREENSHOT_DIR "/length_menu_from_its_arrow.png")
+                             : QString();
+    BOOST_TEST(s.popup_of_click(b, arrow_point(b), shot) == item.DropDownMenu());
+    if (!row.split) return;
+    // The face of the button, also at its right edge where the style would put a menu part, runs
+    // the button's command and opens nothing.
+    int runs = 0;
+    QObject::connect(&item, &QAction::triggered, [&] { ++runs; });
+    const QPoint face = b.size_kind() == Ribbon_Button::Size::large ? QPoint(b.width() - 3, 12)
+                                                                     : QPoint(b.width() / 3, b.height() / 2);
+    BOOST_TEST(s.popup_of_click(b, face) == nullptr);
+    BOOST_TEST(runs == 1);
+}
+
+BOOST_AUTO_TEST_CASE(the_entries_of_the_length_menu_each_have_their_own_caption) {
+    English_Texts texts;
+    Shown_Window s;
+    Ribbon_Button& b = s.button("btn_length");
+    QMenu* menu = s.w().item("btn_length").DropDownMenu();
+    BOOST_TEST_REQUIRE(s.popup_of_click(b, arrow_point(b)) == menu);
+    std::set<QString> captions;
+    int shown = 0;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || !a->isVisible()) continue;
+        ++shown;
+        BOOST_TEST(captions.insert(a->text()).second, a->text());
+    }
+    BOOST_TEST(shown >= 8);
+    BOOST_TEST(s.w().item("btn_length_pointplane_within_model").text() == QStringLiteral("Point to plane inside the model"));
+    BOOST_TEST(s.w().item("btn_length_planeplane_within_model").text() == QStringLiteral("Plane to plane inside the model"));
+}
+
+BOOST_AUTO_TEST_CASE(a_turn_of_the_view_is_undone_by_ctrl_z_and_redone_from_the_quick_access_bar) {
+    Shown_Window s(house);
+    IfcRenderer& r = s.w().renderer();
+    QWidget& view = *s.w().view;
+    const CentralCam before = r.camera;
+    BOOST_TEST(!s.w().item("btn_ifc_undo").isEnabled());
+    drag_in_view(view, QPoint(view.width() / 2, view.height() / 2),
+                 QPoint(view.width() / 2 + 120, view.height() / 2 + 40));
+    const CentralCam turned = r.camera;
+    BOOST_TEST_REQUIRE(!same_camera(before, turned));
+    BOOST_TEST(s.w().item("btn_ifc_undo").isEnabled());
+    BOOST_TEST(s.w().item("btn_undo").isEnabled());
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    BOOST_TEST(same_camera(r.camera, before));
+    BOOST_TEST(s.w().item("btn_redo").isEnabled());
+    Ribbon_Button* redo = s.w().ribbon->quick_access_bar().button_of(&s.w().item("btn_redo"));
+    BOOST_TEST_REQUIRE(redo != nullptr);
+    QTest::mouseClick(redo, Qt::LeftButton, {}, QPoint(redo->width() / 2, redo->height() / 2));
+    BOOST_TEST(same_camera(r.camera, turned));
+    Ribbon_Button* undo = s.w().ribbon->quick_access_bar().button_of(&s.w().item("btn_undo"));
+    BOOST_TEST_REQUIRE(undo != nullptr);
+    QTest::mouseClick(undo, Qt::LeftButton, {}, QPoint(undo->width() / 2, undo->height() / 2));
+    BOOST_TEST(same_camera(r.camera, before));
+}
+
+BOOST_AUTO_TEST_CASE(show_all_fits_the_whole_model_again_and_is_a_step_of_the_view_history) {
+    Shown_Window s(house);
+    IfcRenderer& r = s.w().renderer();
+    QWidget& view = *s.w().view;
+    const CentralCam fitted = r.camera;
+    // Far in and off to one side.
+    for (int i = 0; i < 6; ++i) {
+        QTest::mouseMove(&view, QPoint(40, 40));
+        QWheelEvent wheel(QPointF(40, 40), view.mapToGlobal(QPointF(40, 40)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&view, &wheel);
+        QTest::qWait(600);
+    }
+    const CentralCam away = r.camera;
+    BOOST_TEST_REQUIRE(!same_camera(away, fitted));
+    Ribbon_Button& show_all = s.button("btn_zoom_all");
+    QTest::mouseClick(&show_all, Qt::LeftButton, {}, QPoint(show_all.width() / 2, show_all.height() / 3));
+    QApplication::processEvents();
+    BOOST_TEST(same_camera(r.camera, fitted));
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    BOOST_TEST(same_camera(r.camera, away));
+}
+
+BOOST_AUTO_TEST_CASE(ctrl_o_opens_the_dialog_in_the_folder_of_the_last_file_opened) {
+    QTemporaryDir folder;
+    BOOST_TEST_REQUIRE(folder.isValid());
+    Shown_Window s;
+    main_config->ostatnio_otwarte.add(to_unicode(folder.filePath(QStringLiteral("earlier.ifc"))));
+    QString started_in;
+    bool seen = false;
+    QTimer::singleShot(300, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        seen = true;
+        started_in = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    QTest::keyClick(s.w().view, Qt::Key_O, Qt::ControlModifier);
+    QTest::qWait(400);
+    BOOST_TEST(seen);
+    BOOST_TEST(started_in == QDir(folder.path()).absolutePath());
+}
+
+BOOST_DATA_TEST_CASE(a_broken_file_gives_one_box_that_says_why_after_the_wait_window_has_gone,
+                     bdata::make(broken_rows), row) {
+    English_Texts texts;
+    QTemporaryDir folder;
+    BOOST_TEST_REQUIRE(folder.isValid());
+    const QString path = folder.filePath(QString::fromLatin1(row.name));
+    {
+        std::ofstream out(path.toStdString(), std::ios::binary);
+        if (row.contents != nullptr) {
+            out << row.contents;
+        } else {
+            std::ifstream in(std::string(TESSALINE_SAMPLES_DIR) + "/opensourceBIM-TestFiles/compare_by_name_rev_1.ifc",
+                             std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            BOOST_TEST_REQUIRE(text.size() > 1000u);
+            out << text.substr(0, text.size() / 3);
+        }
+    }
+    Shown_Window s;
+    Scoped_Ui_Services real_boxes(kv_ui_services());
+    const QString shot = std::string_view(row.name) == "truncated.ifc"
+                             ? QStringLiteral(TESSALINE_SCREENSHOT_DIR "/broken_file_box.png")
+                             : QString();
+    bool opened = true;
+    const Seen_Boxes seen = boxes_during([&] { opened = s.w().open_file(path.toStdWString()); }, shot);
+    BOOST_TEST(!opened);
+    for (const QString& t : seen.texts)
+        BOOST_TEST_MESSAGE("box: " << t);
+    BOOST_TEST_REQUIRE(seen.texts.size() == 1u);
+    BOOST_TEST(seen.texts[0].contains(QString::fromLatin1(row.reason)), seen.texts[0]);
+    BOOST_TEST(seen.texts[0].contains(QString::fromLatin1(row.name)), seen.texts[0]);
+    BOOST_TEST(seen.with_wait_window == 0);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
