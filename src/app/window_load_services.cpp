@@ -5,6 +5,7 @@
 #include "core/kv_undo_redo.h"
 #include "render/ifc_renderer.h"
 #include "trees/ifc_tree.h"
+#include "trees/revision_compare.h"
 
 Window_Load_Services::Window_Load_Services(Tfrm_ifc_view& window)
     : window_(window), previous_(install_model_load_services(this)) {}
@@ -46,6 +47,11 @@ void Window_Load_Services::log_user_action(const char* prefix, const UnicodeStri
 void Window_Load_Services::build_group_trees(Ifc_Tree& model) {
     if (window_.layer_trees() != nullptr)
         ::build_group_trees(&model, window_.layer_trees(), false, false, group_tree_hooks());
+}
+
+Ifc_Tree_Node* Window_Load_Services::compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& revision,
+                                                      int number) {
+    return ::compare_revision(model, base, revision, number);
 }
 
 Model_Load_Options Window_Load_Services::load_options() const {
