@@ -2,6 +2,7 @@
 // and docking it back with the mouse), the 3D view's context menu and double click, and the
 // classification modes.
 #include "app/Ifc_view_3d.h"
+#include "app/plugin_link.h"
 
 #include <QtWidgets/QMenu> // before the controls: their QPointer<QMenu> members need the class
 
@@ -169,7 +170,9 @@ void Tfrm_ifc_view::rebuild_derived_trees() {
     if (!model_) return;
     model_->make_current();
     model_->rebuild_node_table();
-    build_group_trees(model_.get(), layer_trees_.get(), false, false);
+    Group_Tree_Hooks hooks;
+    hooks.build_classification_tree = program_parts().build_classification_tree;
+    build_group_trees(model_.get(), layer_trees_.get(), false, false, hooks);
     check_unreferenced_items(*model_, false);
     clear_current_entity_table();
     fill_structure_grid();

@@ -13,6 +13,8 @@
 
 class Bar_Manager;
 class Ifc_Node;
+class Ifc_Tree;
+class Lay_Tree;
 class Tfrm_ifc_view;
 class UnicodeString;
 
@@ -79,6 +81,8 @@ struct Program_Parts {
     // the about window shown modally over it.
     std::function<std::unique_ptr<Update_Check_Link>(Tfrm_ifc_view& window)> make_update_checker;
     std::function<void(Tfrm_ifc_view& window)> show_about;
+    // The classification branch of the model's auxiliary tree (none without it).
+    std::function<void(Ifc_Tree& model, Lay_Tree& tree)> build_classification_tree;
 };
 
 // The installed parts; empty functions do nothing.

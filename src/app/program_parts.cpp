@@ -13,6 +13,8 @@
 #include "platform/forms/qt_strings.h"
 #include "platform/version_info.h"
 #include "plugins/Ifc_plugin.h"
+#include "project/Ifc_classif_tree.h"
+#include "project/classification_files.h"
 #include "services/Error_report.h"
 #include "services/ifc_update.h"
 #include "services/ui/Ifc_winieta.h"
@@ -132,6 +134,8 @@ void install_program_parts(bool x64) {
         return std::make_unique<plugin::PluginContainer>(&window, std::move(options));
     };
     parts.track_ribbon_clicks = track_ribbon_clicks;
+    parts.build_classification_tree = build_classification_tree;
+    set_classification_definitions_reader(read_classification_definitions);
     parts.delete_button_buffer = delete_button_buffer;
     parts.make_update_checker = [](Tfrm_ifc_view& window) -> std::unique_ptr<Update_Check_Link> {
         return std::make_unique<Window_Update_Check>(window);

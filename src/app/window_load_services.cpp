@@ -2,6 +2,7 @@
 
 #include "app/Ifc_view_3d.h"
 #include "app/open_link.h"
+#include "app/plugin_link.h"
 #include "core/kv_undo_redo.h"
 #include "render/ifc_renderer.h"
 #include "trees/ifc_tree.h"
@@ -64,5 +65,6 @@ Group_Tree_Hooks Window_Load_Services::group_tree_hooks() const {
     Group_Tree_Hooks hooks;
     IfcRenderer* renderer = &window_.renderer();
     hooks.collect_storeys = [renderer](Lay_Tree& layers) { renderer->collect_storeys(&layers); };
+    hooks.build_classification_tree = program_parts().build_classification_tree;
     return hooks;
 }
