@@ -15,6 +15,8 @@
 #include "plugins/Ifc_plugin.h"
 #include "project/Ifc_classif_tree.h"
 #include "project/classification_files.h"
+#include "project/ui/Ifc_compare_form.h"
+#include "render/ifc_renderer.h"
 #include "services/Error_report.h"
 #include "services/ifc_update.h"
 #include "services/ui/Ifc_winieta.h"
@@ -23,6 +25,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 
 #include <cstdio>
 
@@ -98,12 +101,53 @@ private:
     Ifc_Update checker_;
 };
 
-// What opening a model needs of the services: its steps go into the error report's action log.
+// The main window of the program, or null.
+Tfrm_ifc_view* main_window() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* view = dynamic_cast<Tfrm_ifc_view*>(w)) return view;
+    return nullptr;
+}
+
+// What opening a model needs of the services: its steps go into the error report's action log;
+// the comparison window, made on first use and kept with the main window.
 class Program_Open_Link final : public Ifc_Open_Link {
 public:
     void log_user_action(const char16_t* prefix, const UnicodeString& text) override {
         ::log_user_action(prefix, text);
     }
+    void show_comparison(Ifc_Tree_Node* node, Ifc_Tree_Node* second) override {
+        Tfrm_ifc_compare* w = comparison_window();
+        if (w == nullptr) return;
+        w->set_revision_mode(mask_);
+        if (second != nullptr)
+            w->show_object_pair(node, second);
+        else
+            w->show_object(node);
+        w->show();
+        w->raise();
+    }
+    void hide_comparison() override {
+        if (!compare_) return;
+        compare_->show_object(nullptr);
+        compare_->hide();
+    }
+    void set_comparison_mode(unsigned change_mask) override {
+        mask_ = change_mask;
+        if (compare_) compare_->set_revision_mode(change_mask);
+    }
+
+private:
+    Tfrm_ifc_compare* comparison_window() {
+        if (compare_) return compare_.data();
+        Tfrm_ifc_view* view = main_window();
+        if (view == nullptr) return nullptr;
+        compare_ = new Tfrm_ifc_compare(view);
+        compare_->restore_main_colours = [view] { view->renderer().apply_view_options(); };
+        compare_->select_in_main_tree = [view](Ifc_Tree_Node* node) { view->select_node_in_tree(node, false, true); };
+        return compare_.data();
+    }
+    QPointer<Tfrm_ifc_compare> compare_;
+    unsigned mask_ = 0;
 };
 
 } // namespace
