@@ -161,9 +161,13 @@ void Tfrm_ifc_view::btn_classif_standard_on_click() {
 }
 
 void Tfrm_ifc_view::btn_classif_user_def_on_click() {
-    // The user's classification tree is defined in a dialog of its own, not part of this program
-    // yet; the mode is kept so that the standard tree can be chosen again.
-    if (model_) model_->user_classification = 1;
+    if (!model_) return;
+    model_->user_classification = 1;
+    const auto& define = program_parts().define_classifications;
+    if (define && define(*this, *model_, layer_trees_.get())) {
+        rebuild_derived_trees();
+        arrange_tree_panel();
+    }
 }
 
 void Tfrm_ifc_view::rebuild_derived_trees() {

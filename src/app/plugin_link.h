@@ -83,6 +83,9 @@ struct Program_Parts {
     std::function<void(Tfrm_ifc_view& window)> show_about;
     // The classification branch of the model's auxiliary tree (none without it).
     std::function<void(Ifc_Tree& model, Lay_Tree& tree)> build_classification_tree;
+    // The modal dialog of the user's classification trees; true when it stored new definitions
+    // (the window then rebuilds its derived trees).
+    std::function<bool(Tfrm_ifc_view& window, Ifc_Tree& model, Lay_Tree* tree)> define_classifications;
 };
 
 // The installed parts; empty functions do nothing.

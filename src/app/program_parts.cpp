@@ -16,6 +16,7 @@
 #include "project/Ifc_classif_tree.h"
 #include "project/classification_files.h"
 #include "project/ui/Ifc_compare_form.h"
+#include "project/ui/classif_tree_def_dialog.h"
 #include "render/ifc_renderer.h"
 #include "services/Error_report.h"
 #include "services/ifc_update.h"
@@ -179,6 +180,10 @@ void install_program_parts(bool x64) {
     };
     parts.track_ribbon_clicks = track_ribbon_clicks;
     parts.build_classification_tree = build_classification_tree;
+    parts.define_classifications = [](Tfrm_ifc_view& window, Ifc_Tree& model, Lay_Tree* tree) {
+        Tfrm_Classif_Tree_Def dialog(model, tree, &window);
+        return dialog.exec() == QDialog::Accepted;
+    };
     set_classification_definitions_reader(read_classification_definitions);
     parts.delete_button_buffer = delete_button_buffer;
     parts.make_update_checker = [](Tfrm_ifc_view& window) -> std::unique_ptr<Update_Check_Link> {

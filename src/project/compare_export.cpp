@@ -2,7 +2,7 @@
 
 #include "project/compare_rows.h"
 
-#include "core/Localization.h"
+#include "project/detail/texts.h"
 #include "platform/exception.h"
 
 #include <xlsxwriter.h>
@@ -55,8 +55,7 @@ public:
 
     void header() {
         row_ = e_.picture_height > 0 ? e_.picture_height / default_row_pixels + 1 : 0;
-        const std::string object = program_texts.get("txt_object").to_utf8();
-        const std::string label = object.empty() ? "Object" : object;
+        const std::string label = detail::text_or("txt_object", u"Object").to_utf8();
         header_cell(row_, 0, "", -1, grey_fill);
         header_cell(row_, 1, label + " A", 3, header_a_fill);
         header_cell(row_, 4, label + " B", 6, header_b_fill);
@@ -184,10 +183,7 @@ private:
 } // namespace
 
 std::map<int, Column> Exporter::default_columns() {
-    const auto text = [](const char* key, const char16_t* fallback) {
-        UnicodeString t = program_texts.get(key);
-        return t.is_empty() ? UnicodeString(fallback) : t;
-    };
+    const auto text = [](const char* key, const char16_t* fallback) { return detail::text_or(key, fallback); };
     return {{0, {UnicodeString(), 30}},
             {1, {text("col.Name", u"Name"), 180}},
             {2, {text("txt_unit", u"Unit"), 40}},

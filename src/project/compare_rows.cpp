@@ -3,7 +3,7 @@
 #include "trees/property_filling.h"
 #include "trees/revision_compare.h"
 
-#include "core/Localization.h"
+#include "project/detail/texts.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_property_sets.h"
@@ -239,8 +239,7 @@ Compare_Cell comparison_cell(const Prop_Tree_Node& row, int column, bool collaps
         cell.background = colour_difference_background;
     if (kind == 0) {
         if (row.row_kind == row_components) {
-            cell.text = program_texts.get("txt_components");
-            if (cell.text.is_empty()) cell.text = UnicodeString(u"Components");
+            cell.text = detail::text_or("txt_components", u"Components");
             cell.group = true;
         } else if (n != nullptr && row.row_kind == row_property) {
             if (n->type_code == KV_PropertyBranch) {

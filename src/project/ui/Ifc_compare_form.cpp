@@ -4,6 +4,7 @@
 #include "project/compare_rows.h"
 
 #include "core/Localization.h"
+#include "project/detail/texts.h"
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
 #include "model/product/ifc_product.h"
@@ -38,8 +39,7 @@ QColor qt_colour(uint32_t windows_colour) {
 }
 
 QString text_or(const char* key, const char* fallback) {
-    const UnicodeString& t = program_texts.get(key);
-    return t.is_empty() ? QString::fromUtf8(fallback) : to_qstring(t);
+    return to_qstring(detail::text_or(key, UnicodeString::from_utf8(fallback).c_str()));
 }
 
 QToolButton* tool_button(QWidget* owner, QLayout* layout, const char* name, const QString& text) {
