@@ -2,6 +2,7 @@
 // and docking it back with the mouse), the 3D view's context menu and double click, and the
 // classification modes.
 #include "app/Ifc_view_3d.h"
+#include "app/plugin_link.h"
 
 #include <QtWidgets/QMenu> // before the controls: their QPointer<QMenu> members need the class
 
@@ -160,16 +161,22 @@ void Tfrm_ifc_view::btn_classif_standard_on_click() {
 }
 
 void Tfrm_ifc_view::btn_classif_user_def_on_click() {
-    // The user's classification tree is defined in a dialog of its own, not part of this program
-    // yet; the mode is kept so that the standard tree can be chosen again.
-    if (model_) model_->user_classification = 1;
+    if (!model_) return;
+    model_->user_classification = 1;
+    const auto& define = program_parts().define_classifications;
+    if (define && define(*this, *model_, layer_trees_.get())) {
+        rebuild_derived_trees();
+        arrange_tree_panel();
+    }
 }
 
 void Tfrm_ifc_view::rebuild_derived_trees() {
     if (!model_) return;
     model_->make_current();
     model_->rebuild_node_table();
-    build_group_trees(model_.get(), layer_trees_.get(), false, false);
+    Group_Tree_Hooks hooks;
+    hooks.build_classification_tree = program_parts().build_classification_tree;
+    build_group_trees(model_.get(), layer_trees_.get(), false, false, hooks);
     check_unreferenced_items(*model_, false);
     clear_current_entity_table();
     fill_structure_grid();

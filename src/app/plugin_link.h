@@ -15,6 +15,8 @@
 class Bar_Manager;
 class Ifc_Node;
 class Zip_Write_File;
+class Ifc_Tree;
+class Lay_Tree;
 class Tfrm_ifc_view;
 class UnicodeString;
 
@@ -96,6 +98,11 @@ struct Program_Parts {
     // the about window shown modally over it.
     std::function<std::unique_ptr<Update_Check_Link>(Tfrm_ifc_view& window)> make_update_checker;
     std::function<void(Tfrm_ifc_view& window)> show_about;
+    // The classification branch of the model's auxiliary tree (none without it).
+    std::function<void(Ifc_Tree& model, Lay_Tree& tree)> build_classification_tree;
+    // The modal dialog of the user's classification trees; true when it stored new definitions
+    // (the window then rebuilds its derived trees).
+    std::function<bool(Tfrm_ifc_view& window, Ifc_Tree& model, Lay_Tree* tree)> define_classifications;
 };
 
 // The installed parts; empty functions do nothing.

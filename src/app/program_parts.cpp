@@ -17,6 +17,10 @@
 #include "render/ifc_renderer.h"
 #include "render/view_plugins.h"
 #include "render/fit_view.h"
+#include "project/Ifc_classif_tree.h"
+#include "project/classification_files.h"
+#include "project/ui/Ifc_compare_form.h"
+#include "project/ui/classif_tree_def_dialog.h"
 #include "services/Error_report.h"
 #include "services/ifc_update.h"
 #include "services/ui/Ifc_winieta.h"
@@ -26,6 +30,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 
 #include <cstdio>
 
@@ -101,12 +106,53 @@ private:
     Ifc_Update checker_;
 };
 
-// What opening a model needs of the services: its steps go into the error report's action log.
+// The main window of the program, or null.
+Tfrm_ifc_view* main_window() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* view = dynamic_cast<Tfrm_ifc_view*>(w)) return view;
+    return nullptr;
+}
+
+// What opening a model needs of the services: its steps go into the error report's action log;
+// the comparison window, made on first use and kept with the main window.
 class Program_Open_Link final : public Ifc_Open_Link {
 public:
     void log_user_action(const char16_t* prefix, const UnicodeString& text) override {
         ::log_user_action(prefix, text);
     }
+    void show_comparison(Ifc_Tree_Node* node, Ifc_Tree_Node* second) override {
+        Tfrm_ifc_compare* w = comparison_window();
+        if (w == nullptr) return;
+        w->set_revision_mode(mask_);
+        if (second != nullptr)
+            w->show_object_pair(node, second);
+        else
+            w->show_object(node);
+        w->show();
+        w->raise();
+    }
+    void hide_comparison() override {
+        if (!compare_) return;
+        compare_->show_object(nullptr);
+        compare_->hide();
+    }
+    void set_comparison_mode(unsigned change_mask) override {
+        mask_ = change_mask;
+        if (compare_) compare_->set_revision_mode(change_mask);
+    }
+
+private:
+    Tfrm_ifc_compare* comparison_window() {
+        if (compare_) return compare_.data();
+        Tfrm_ifc_view* view = main_window();
+        if (view == nullptr) return nullptr;
+        compare_ = new Tfrm_ifc_compare(view);
+        compare_->restore_main_colours = [view] { view->renderer().apply_view_options(); };
+        compare_->select_in_main_tree = [view](Ifc_Tree_Node* node) { view->select_node_in_tree(node, false, true); };
+        return compare_.data();
+    }
+    QPointer<Tfrm_ifc_compare> compare_;
+    unsigned mask_ = 0;
 };
 
 } // namespace
@@ -153,6 +199,12 @@ void install_program_parts(bool x64) {
         return std::make_unique<plugin::PluginContainer>(&window, std::move(options));
     };
     parts.track_ribbon_clicks = track_ribbon_clicks;
+    parts.build_classification_tree = build_classification_tree;
+    parts.define_classifications = [](Tfrm_ifc_view& window, Ifc_Tree& model, Lay_Tree* tree) {
+        Tfrm_Classif_Tree_Def dialog(model, tree, &window);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    set_classification_definitions_reader(read_classification_definitions);
     parts.delete_button_buffer = delete_button_buffer;
     parts.make_update_checker = [](Tfrm_ifc_view& window) -> std::unique_ptr<Update_Check_Link> {
         return std::make_unique<Window_Update_Check>(window);

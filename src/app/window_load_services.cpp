@@ -2,9 +2,11 @@
 
 #include "app/Ifc_view_3d.h"
 #include "app/open_link.h"
+#include "app/plugin_link.h"
 #include "core/kv_undo_redo.h"
 #include "render/ifc_renderer.h"
 #include "trees/ifc_tree.h"
+#include "trees/revision_compare.h"
 
 Window_Load_Services::Window_Load_Services(Tfrm_ifc_view& window)
     : window_(window), previous_(install_model_load_services(this)) {}
@@ -48,6 +50,11 @@ void Window_Load_Services::build_group_trees(Ifc_Tree& model) {
         ::build_group_trees(&model, window_.layer_trees(), false, false, group_tree_hooks());
 }
 
+Ifc_Tree_Node* Window_Load_Services::compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& revision,
+                                                      int number) {
+    return ::compare_revision(model, base, revision, number);
+}
+
 Model_Load_Options Window_Load_Services::load_options() const {
     Model_Load_Options options;
     options.geometry.cut_face_limit = window_.openings_cut_limit;
@@ -58,6 +65,7 @@ Group_Tree_Hooks Window_Load_Services::group_tree_hooks() const {
     Group_Tree_Hooks hooks;
     IfcRenderer* renderer = &window_.renderer();
     hooks.collect_storeys = [renderer](Lay_Tree& layers) { renderer->collect_storeys(&layers); };
+    hooks.build_classification_tree = program_parts().build_classification_tree;
     return hooks;
 }
 

@@ -42,6 +42,9 @@ public:
     void refresh_view(Ifc_Tree& model, double load_seconds) override;
     void log_user_action(const char* prefix, const UnicodeString& text) override;
     void build_group_trees(Ifc_Tree& model) override;
+    // The program marks what a revision changed (the silent services merge it unmarked).
+    Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& revision,
+                                    int number) override;
 
     // The options of every load the window starts (the opening cut limit of the window).
     Model_Load_Options load_options() const;

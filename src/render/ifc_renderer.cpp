@@ -313,6 +313,15 @@ bool IfcRenderer::uses_offscreen_framebuffers() const {
 }
 
 // Products of the tree in tree order, leaving out nodes without one and split products.
+void IfcRenderer::set_drawable_products(std::vector<Ifc_Product*> products) {
+    hover_list.clear();
+    hovered = nullptr;
+    drawable_ = std::move(products);
+    draw_order = drawable_;
+    update_model_bounds();
+    section_caps_stale = true;
+}
+
 void IfcRenderer::set_tree(Ifc_Tree* tree) {
     frame.check_interval = 1000;
     tree_ = tree;

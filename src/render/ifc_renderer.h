@@ -83,6 +83,9 @@ public:
     // A PNG-ready picture of the view: 0 asks for the view's size, larger sizes are clamped to it.
     QImage save_screenshot_png(std::size_t width, std::size_t height);
     const std::vector<Ifc_Product*>& drawable_products() const { return drawable_; }
+    // Shows exactly these products of a tree the view does not own (the comparison window draws
+    // the open model's products); the draw order follows the list.
+    void set_drawable_products(std::vector<Ifc_Product*> products);
     // Background scheme 0 to 4 (white, blue to white, blue-white-green, grey, dark).
     void set_colour_scheme(int index);
     int colour_scheme = 0;

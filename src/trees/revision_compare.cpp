@@ -4,6 +4,7 @@
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_merge.h"
+#include "trees/property_filling.h"
 
 #include "core/hashes.h"
 #include "core/ifc_config.h"
@@ -18,6 +19,7 @@
 #include "step/generated/ifc_entity_types.h"
 
 #include <cmath>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -45,26 +47,44 @@ bool is_quantity(int type_code) {
     return (type_code >= IfcQuantityArea && type_code <= IfcQuantityWeight) || type_code == IfcQuantityNumber;
 }
 
-bool names_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
-    return a.get_name() == b.get_name();
+// Texts of one model share the pool, so equal texts are mostly one pointer; texts pooled apart
+// (a value made outside the reader) still compare by their contents, never by a part of the pointer.
+bool same_text(const char16_t* a, const char16_t* b) {
+    if (a == b) return true;
+    if (a == nullptr || b == nullptr) return false;
+    return std::u16string_view(a) == std::u16string_view(b);
 }
 
-// Pairwise over the rows of two property sets; rows past the end of the shorter list do not count.
+bool names_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
+    return same_text(a.get_name(), b.get_name());
+}
+
+// Sets the program computes (location, geometry, membership, the change rows of an earlier
+// comparison) follow from what is compared elsewhere or from the comparison itself: a moved wall
+// is a geometry change only, and a revision compared after another does not see the first one's
+// change rows as a property change.
+const Smp_Node* skip_computed_sets(const Smp_Node* n) {
+    while (n != nullptr && node_of(n)->property_set_kind() >= computed_set_kind)
+        n = n->next_sibling();
+    return n;
+}
+
+// Pairwise over the rows of two property sets. A row added to or removed from the end of a set
+// is a change as much as one in its middle.
 bool child_list_prefix_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
     const Smp_Node* x = a.first_child();
     const Smp_Node* y = b.first_child();
-    if (x == nullptr && y == nullptr) return true;
-    if (x == nullptr || y == nullptr) return false;
     for (; x != nullptr && y != nullptr; x = x->next_sibling(), y = y->next_sibling())
         if (!names_equal(*node_of(x), *node_of(y)) || value_differs(*node_of(x), *node_of(y))) return false;
-    return true;
+    return x == nullptr && y == nullptr;
 }
 
 // The property sets (and other children) of two property nodes, pairwise and complete.
 bool child_lists_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
-    const Smp_Node* x = a.first_child();
-    const Smp_Node* y = b.first_child();
-    for (; x != nullptr && y != nullptr; x = x->next_sibling(), y = y->next_sibling())
+    const Smp_Node* x = skip_computed_sets(a.first_child());
+    const Smp_Node* y = skip_computed_sets(b.first_child());
+    for (; x != nullptr && y != nullptr;
+         x = skip_computed_sets(x->next_sibling()), y = skip_computed_sets(y->next_sibling()))
         if (!names_equal(*node_of(x), *node_of(y)) || !child_list_prefix_equal(*node_of(x), *node_of(y)))
             return false;
     return x == nullptr && y == nullptr;
@@ -238,6 +258,9 @@ bool value_differs(const Ifc_Tree_Node& older, const Ifc_Tree_Node& newer) {
         if (a == nullptr || b == nullptr) return (a == nullptr) != (b == nullptr);
         const Ifc_Value& x = a->NominalValue;
         const Ifc_Value& y = b->NominalValue;
+        // A value that became another kind (a number turned text, a value set or cleared) is a
+        // change whatever the payloads hold.
+        if (x.kind != y.kind || x.is_text != y.is_text) return true;
         switch (x.kind) {
         case 0:
         case 5:
@@ -251,13 +274,13 @@ bool value_differs(const Ifc_Tree_Node& older, const Ifc_Tree_Node& newer) {
         case 19:
             return false;
         case 3:
-            return x.text != y.text;
+            return !same_text(x.text, y.text);
         case 1:
         case 106:
         case 4:
             return x.integer != y.integer;
         default:
-            if (x.is_text || y.is_text) return x.text != y.text;
+            if (x.is_text) return !same_text(x.text, y.text);
             return numbers_differ(x.number, y.number);
         }
     }

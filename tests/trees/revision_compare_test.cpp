@@ -125,6 +125,46 @@ BOOST_AUTO_TEST_CASE(numbers_differ_only_beyond_the_rounding_percentage) {
     }
 }
 
+// A property row holding a text value, its text in a buffer of the row's own.
+struct Text_Row {
+    explicit Text_Row(const char16_t* value, uint8_t kind = 3) : text(value), node(1, IfcPropertySingleValue) {
+        property.NominalValue = Ifc_Value::from_text(text.c_str(), 0);
+        property.NominalValue.kind = kind;
+        node.entity = &property;
+    }
+    ~Text_Row() { node.entity = nullptr; }
+    std::u16string text;
+    Ifc_Property_Single_Value property;
+    Ifc_Tree_Node node;
+};
+
+BOOST_AUTO_TEST_CASE(texts_compare_by_their_contents_and_a_changed_kind_is_a_change) {
+    Settings settings;
+    struct Case {
+        const char16_t *older, *newer;
+        uint8_t kind;
+        bool differs;
+    };
+    // 3 a plain text, 104 a label typed value.
+    const Case cases[] = {
+        {u"Concrete", u"Concrete", 3, false},
+        {u"Concrete", u"Brick", 3, true},
+        {u"EI 60", u"EI 60", 104, false},
+        {u"EI 60", u"EI 90", 104, true},
+    };
+    for (const Case& c : cases) {
+        BOOST_TEST_CONTEXT(UnicodeString(c.older).to_utf8() << " against " << UnicodeString(c.newer).to_utf8()) {
+            Text_Row a(c.older, c.kind), b(c.newer, c.kind);
+            BOOST_TEST(static_cast<const void*>(a.property.NominalValue.text) !=
+                       static_cast<const void*>(b.property.NominalValue.text));
+            BOOST_TEST(value_differs(a.node, b.node) == c.differs);
+        }
+    }
+    Text_Row text(u"12");
+    Number_Row number(12);
+    BOOST_TEST(value_differs(number.node, text.node));
+}
+
 BOOST_AUTO_TEST_CASE(the_material_signature_follows_names_types_and_materials) {
     struct Case {
         const char16_t* name;

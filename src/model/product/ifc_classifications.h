@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -15,6 +16,15 @@ struct Pooled_Text_Hash {
     std::size_t operator()(Pooled_Text text) const noexcept { return std::hash<const void*>{}(text); }
 };
 using Classification_Item_Map = std::unordered_map<Pooled_Text, Pooled_Text, Pooled_Text_Hash>;
+
+// One item of a standard classification file: its Name and the ID of its parent item (empty
+// for a top-level item).
+struct Classif_Name_Parent {
+    std::u16string name;
+    std::u16string parent;
+};
+// Items by ID, compared exactly.
+using Classification_Items = std::unordered_map<std::u16string, Classif_Name_Parent>;
 
 // How the codes of one classification split into levels: a delimiter or fixed columns.
 struct CLASSIF_ROOT_ATTR {
@@ -46,7 +56,7 @@ public:
     // Filled while the classification tree is built; kept in the cache.
     Classification_Item_Map item_texts;
     // From the classification's definition file; not kept in the cache.
-    Classification_Item_Map definition_items;
+    Classification_Items definition_items;
 
 private:
     void build_caption();

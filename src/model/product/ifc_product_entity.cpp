@@ -160,18 +160,16 @@ bool Ifc_Product::geometry_differs(Ifc_Product* other) {
     if (!mine) return theirs;
     if (!theirs) return true;
     if (OpenGL::distance(a0, b0) >= 0.01 || OpenGL::distance(a1, b1) >= 0.01) return true;
+    // One walk of each mesh gives both the area and the areas facing each way, which tell a
+    // turned or reshaped element of the same box and area apart.
     Geometry_Quantities qa, qb;
     qa.want_area = qb.want_area = true;
+    qa.want_column_volumes = qb.want_column_volumes = true;
     add_quantities(qa);
     other->add_quantities(qb);
     if (std::fabs(qa.area - qb.area) >= 0.01) return true;
-    // Same box and area: the areas facing each way tell a turned or reshaped element apart.
-    Geometry_Quantities oa, ob;
-    oa.want_column_volumes = ob.want_column_volumes = true;
-    add_quantities(oa);
-    other->add_quantities(ob);
     for (int i = 0; i < 6; ++i)
-        if (std::fabs(oa.column_volumes[i] - ob.column_volumes[i]) >= (i < 3 ? 0.001 : 0.1)) return true;
+        if (std::fabs(qa.column_volumes[i] - qb.column_volumes[i]) >= (i < 3 ? 0.001 : 0.1)) return true;
     return false;
 }
 

@@ -1,0 +1,52 @@
+// A small XML reader and writer for the classification files: elements, attributes and texts
+// kept as UTF-16, read from UTF-8 or UTF-16 (either byte order, by its byte-order mark) and
+// written as UTF-16LE with a byte-order mark. Malformed input throws Small_Xml_Error.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace detail {
+
+class Small_Xml_Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Xml_Element {
+    std::u16string name;
+    std::vector<std::pair<std::u16string, std::u16string>> attributes;
+    // The element's own character data, entities resolved, child elements left out.
+    std::u16string text;
+    std::vector<std::unique_ptr<Xml_Element>> children;
+
+    // The value of the attribute of that name, or null.
+    const std::u16string* attribute(std::u16string_view key) const;
+    // The first child element of that name, or null.
+    const Xml_Element* child(std::u16string_view key) const;
+    // The text of the first child of that name; empty when there is none.
+    std::u16string child_text(std::u16string_view key) const;
+};
+
+// Elements nested deeper are refused.
+constexpr int xml_max_depth = 256;
+
+// The document's root element. Throws Small_Xml_Error for malformed input.
+std::unique_ptr<Xml_Element> parse_xml(std::string_view bytes);
+
+// The file's root element. Throws Small_Xml_Error for malformed input and for a file that
+// cannot be read.
+std::unique_ptr<Xml_Element> load_xml_file(const std::string& path);
+
+// The document as UTF-16LE bytes with the byte-order mark and a declaration naming "UTF-16".
+std::string write_xml_utf16(const Xml_Element& root);
+
+std::string utf16_to_utf8(std::u16string_view text);
+std::u16string utf8_to_utf16(std::string_view text);
+
+} // namespace detail

@@ -1,0 +1,190 @@
+// The dialog of the user's classification trees as a person uses it: the type chosen in the row's
+// combo, the delimiter typed and cleared, levels added and deleted, a standard file loaded,
+// Rebuild storing the definitions and their file, Cancel changing nothing.
+#include "project/ui/classif_tree_def_dialog.h"
+
+#include "classified_model.h"
+#include "../trees/trees_test_support.h"
+
+#include "core/ifc_config.h"
+#include "model/product/ifc_project.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeWidget>
+
+#include <boost/test/unit_test.hpp>
+
+#include <filesystem>
+
+using namespace trees_test;
+using namespace project_test;
+
+namespace {
+
+struct Settings {
+    explicit Settings(const Scratch_Folder& folder) : config(UnicodeString::from_utf8(folder.file("main.cfg"))) {
+        config.classif_dir = UnicodeString::from_utf8(folder.file("classifications"));
+        saved = main_config;
+        main_config = &config;
+    }
+    ~Settings() { main_config = saved; }
+    Ifc_Config config;
+    Ifc_Config* saved = nullptr;
+};
+
+struct Classified {
+    Classified() : folder("classif_dialog"), settings(folder), scope(ui) {
+        Ifc_File_Tree pending;
+        queue_file(pending, folder.write("c.ifc", classified_model()));
+        loaded = load_files(model, pending, {}).loaded == 1u;
+    }
+    Ifc_Classification* classification() {
+        auto* project = dynamic_cast<Ifc_Project*>(static_cast<Ifc_Tree_Node*>(model.first())->entity);
+        return project != nullptr && !project->classifications.empty() ? project->classifications[0] : nullptr;
+    }
+    std::string cls_file(const char* extension) const {
+        return folder.file("classifications") + "/Uniclass - 2.0 - 2020-01-01" + extension;
+    }
+    Scratch_Folder folder;
+    Settings settings;
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope;
+    Ifc_Tree model;
+    bool loaded = false;
+};
+
+QTreeWidgetItem* classification_item(QTreeWidget& grid) {
+    return grid.topLevelItem(0) != nullptr ? grid.topLevelItem(0)->child(0) : nullptr;
+}
+
+template <typename W> W* editor(Tfrm_Classif_Tree_Def& d, int column) {
+    return qobject_cast<W*>(d.grid->itemWidget(classification_item(*d.grid), column));
+}
+
+void settle() {
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+const char* standard_file = R"(<BuildingInformation><Classification><System>
+  <Name>Uniclass</Name><EditionVersion>2.0</EditionVersion>
+  <EditionDate><Day>1</Day><Month>1</Month><Year>2020</Year></EditionDate>
+  <Items><Item><ID>Ss</ID><Name>Systems</Name></Item></Items>
+</System></Classification></BuildingInformation>)";
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(classif_tree_def_gui, *boost::unit_test::label("gui"))
+
+BOOST_AUTO_TEST_CASE(a_delimiter_typed_in_the_row_is_stored_by_rebuild) {
+    Classified m;
+    BOOST_TEST_REQUIRE(m.loaded);
+    Tfrm_Classif_Tree_Def d(m.model, nullptr);
+    d.show();
+    settle();
+    BOOST_TEST_REQUIRE(d.rows().size() == 1u);
+    BOOST_TEST_REQUIRE(classification_item(*d.grid) != nullptr);
+    d.grid->setCurrentItem(classification_item(*d.grid));
+    BOOST_TEST(d.btn_classif_load->isEnabled());
+    BOOST_TEST(!d.btn_add_level->isEnabled());
+    BOOST_TEST(!d.btn_del_level->isEnabled());
+
+    editor<QComboBox>(d, Tfrm_Classif_Tree_Def::COL_CLS_TYPE)->setCurrentIndex(1);
+    settle();
+    BOOST_TEST(d.rows()[0].definition.type == 1);
+    QLineEdit* delimiter = editor<QLineEdit>(d, Tfrm_Classif_Tree_Def::COL_DELIM);
+    BOOST_TEST_REQUIRE(delimiter->isEnabled());
+    delimiter->setFocus();
+    QTest::keyClicks(delimiter, ".");
+    QTest::keyClick(delimiter, Qt::Key_Return);
+    settle();
+    BOOST_TEST((d.rows()[0].definition.delimiter == u'.'));
+    d.grab().save(QStringLiteral("classif_tree_def.png"));
+
+    QTest::mouseClick(d.btn_rebuild, Qt::LeftButton);
+    BOOST_TEST(d.result() == QDialog::Accepted);
+    BOOST_TEST(m.classification()->level_definition.type == 1);
+    BOOST_TEST((m.classification()->level_definition.delimiter == u'.'));
+    BOOST_TEST(m.model.project_changed == 1);
+    BOOST_TEST(std::filesystem::exists(m.cls_file(".cls_def")));
+}
+
+BOOST_AUTO_TEST_CASE(clearing_the_delimiter_makes_the_row_standard) {
+    Classified m;
+    BOOST_TEST_REQUIRE(m.loaded);
+    m.classification()->level_definition = {1, u'-', {}};
+    Tfrm_Classif_Tree_Def d(m.model, nullptr);
+    d.show();
+    settle();
+    QLineEdit* delimiter = editor<QLineEdit>(d, Tfrm_Classif_Tree_Def::COL_DELIM);
+    BOOST_TEST_REQUIRE(delimiter != nullptr);
+    BOOST_TEST((delimiter->text() == QStringLiteral("-")));
+    delimiter->setFocus();
+    delimiter->selectAll();
+    QTest::keyClick(delimiter, Qt::Key_Backspace);
+    QTest::keyClick(delimiter, Qt::Key_Return);
+    settle();
+    BOOST_TEST(d.rows()[0].definition.type == 0);
+    BOOST_TEST(editor<QComboBox>(d, Tfrm_Classif_Tree_Def::COL_CLS_TYPE)->currentIndex() == 0);
+    // Cancel leaves the classification and its files as they were.
+    QTest::mouseClick(d.btn_cancel, Qt::LeftButton);
+    BOOST_TEST(d.result() == QDialog::Rejected);
+    BOOST_TEST(m.classification()->level_definition.type == 1);
+    BOOST_TEST(!std::filesystem::exists(m.cls_file(".cls_def")));
+}
+
+BOOST_AUTO_TEST_CASE(levels_are_added_first_on_the_classification_and_after_a_level) {
+    Classified m;
+    BOOST_TEST_REQUIRE(m.loaded);
+    m.classification()->level_definition = {2, 0, {{1, 2}, {3, 2}}};
+    Tfrm_Classif_Tree_Def d(m.model, nullptr);
+    d.show();
+    settle();
+    d.select_row(0);
+    BOOST_TEST(d.btn_add_level->isEnabled());
+    QTest::mouseClick(d.btn_add_level, Qt::LeftButton);
+    using Levels = std::vector<std::pair<uint8_t, uint8_t>>;
+    BOOST_TEST((d.rows()[0].definition.attributes == Levels{{0, 0}, {1, 2}, {3, 2}}));
+    d.select_row(0, 1);
+    BOOST_TEST(d.btn_del_level->isEnabled());
+    QTest::mouseClick(d.btn_add_level, Qt::LeftButton);
+    BOOST_TEST((d.rows()[0].definition.attributes == Levels{{0, 0}, {1, 2}, {0, 0}, {3, 2}}));
+    d.select_row(0, 0);
+    QTest::mouseClick(d.btn_del_level, Qt::LeftButton);
+    BOOST_TEST((d.rows()[0].definition.attributes == Levels{{1, 2}, {0, 0}, {3, 2}}));
+    // The level rows show under a positions definition.
+    QTreeWidgetItem* row = classification_item(*d.grid);
+    BOOST_TEST(row->childCount() == 3);
+    BOOST_TEST(!row->child(0)->isHidden());
+    d.grab().save(QStringLiteral("classif_tree_def_levels.png"));
+}
+
+BOOST_AUTO_TEST_CASE(a_standard_file_of_the_classification_is_loaded_and_copied) {
+    Classified m;
+    BOOST_TEST_REQUIRE(m.loaded);
+    Tfrm_Classif_Tree_Def d(m.model, nullptr);
+    d.show();
+    settle();
+    d.select_row(0);
+    std::string chosen = m.folder.write("other.xml", std::string(standard_file).replace(
+                                                         std::string(standard_file).find("2.0"), 3, "9.9"));
+    d.choose_standard_file = [&] { return chosen; };
+    QTest::mouseClick(d.btn_classif_load, Qt::LeftButton);
+    BOOST_TEST(count_calls(m.ui, "show_warning", 41) == 1);
+    BOOST_TEST(d.rows()[0].definition.type == 0);
+
+    chosen = m.folder.write("uniclass.xml", standard_file);
+    QTest::mouseClick(d.btn_classif_load, Qt::LeftButton);
+    BOOST_TEST(d.rows()[0].definition.type == 3);
+    BOOST_TEST(m.classification()->definition_items.count(u"Ss") == 1u);
+    BOOST_TEST(std::filesystem::exists(m.cls_file(".cls_xml")));
+    BOOST_TEST(d.btn_rebuild->isEnabled());
+    // The type reaches the classification only with Rebuild.
+    BOOST_TEST(m.classification()->level_definition.type == 0);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

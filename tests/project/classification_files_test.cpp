@@ -1,0 +1,229 @@
+// The classification definition files: safe names inside the classification folder, a ".cls_def"
+// written and read back, what a damaged one keeps, and the items of a standard ".cls_xml".
+#include "project/classification_files.h"
+#include "project/detail/small_xml.h"
+
+#include "core/ifc_config.h"
+#include "core/strings_pool.h"
+#include "platform/unicode_string.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <random>
+#include <string>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+struct Folder_Settings {
+    Folder_Settings()
+        : folder(std::filesystem::temp_directory_path() /
+                 ("tessaline_classif_" + std::to_string(std::random_device{}()))),
+          config(UnicodeString::from_utf8((folder / "main.cfg").string())) {
+        std::filesystem::create_directories(folder);
+        config.classif_dir = UnicodeString::from_utf8(folder.string());
+        saved = main_config;
+        main_config = &config;
+    }
+    ~Folder_Settings() {
+        main_config = saved;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(folder / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::path folder;
+    Ifc_Config config;
+    Ifc_Config* saved = nullptr;
+};
+
+// A classification with a caption of its own.
+struct Classification {
+    explicit Classification(const char16_t* text) { c.caption = pool.add(text); }
+    KV::Strings_Pool pool;
+    Ifc_Classification c;
+};
+
+struct Name_Row {
+    const char16_t* caption;
+    const char* file_name;
+};
+std::ostream& operator<<(std::ostream& out, const Name_Row& row) {
+    return out << detail::utf16_to_utf8(row.caption);
+}
+
+const Name_Row name_rows[] = {
+    {u"Uniclass - 2.0 - 2020-01-01", "Uniclass - 2.0 - 2020-01-01"},
+    {u"../../etc/passwd", "_._etc_passwd"},
+    {u"..", ""},
+    {u".hidden", "hidden"},
+    {u"a/b\\c:d*e?f\"g<h>i|j", "a_b_c_d_e_f_g_h_i_j"},
+    {u"tab\there", "tab_here"},
+    {u"  spaced. ", "spaced"},
+    {u"", ""},
+    {u"Klasyfikacja łączna", "Klasyfikacja łączna"},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(classification_files)
+
+BOOST_DATA_TEST_CASE(captions_become_safe_names_inside_the_folder, bdata::make(name_rows), row) {
+    const std::string name = safe_classification_file_name(row.caption);
+    BOOST_TEST(name == row.file_name);
+    BOOST_TEST(name.find('/') == std::string::npos);
+    BOOST_TEST(name.find("..") == std::string::npos);
+    BOOST_TEST((name.empty() || name[0] != '.'));
+}
+
+BOOST_AUTO_TEST_CASE(a_long_caption_is_cut_at_a_whole_character) {
+    std::u16string caption(150, u'ł');
+    const std::string name = safe_classification_file_name(caption);
+    BOOST_TEST(name.size() <= 200u);
+    BOOST_TEST(name.size() % 2 == 0u);
+    BOOST_TEST((detail::utf8_to_utf16(name) == std::u16string(name.size() / 2, u'ł')));
+}
+
+BOOST_AUTO_TEST_CASE(an_empty_folder_setting_means_the_programs_own_folder) {
+    Folder_Settings settings;
+    settings.config.classif_dir = UnicodeString();
+    Classification c(u"NL-SfB - 2005 - x");
+    const std::string base = classification_file_base(c.c);
+    BOOST_TEST(base == (std::filesystem::path(default_classification_folder().to_utf8()) / "NL-SfB - 2005 - x").string());
+    BOOST_TEST(base.rfind("/NL-SfB", 0) != 0u);
+}
+
+BOOST_AUTO_TEST_CASE(a_definition_is_written_as_utf16_and_read_back) {
+    Folder_Settings settings;
+    struct Case {
+        uint8_t type;
+        char16_t delimiter;
+        std::vector<std::pair<uint8_t, uint8_t>> levels;
+    };
+    const Case cases[] = {{1, u'.', {}}, {2, 0, {{1, 2}, {3, 2}, {5, 4}}}, {1, u'ż', {}}, {0, 0, {}}};
+    for (const Case& k : cases) {
+        BOOST_TEST_CONTEXT("type " << int(k.type)) {
+            Classification c(u"Uniclass - 2.0 - 2020-01-01");
+            c.c.level_definition = {k.type, k.delimiter, k.levels};
+            BOOST_TEST_REQUIRE(write_cls_def(c.c));
+            const std::string bytes = settings.read("Uniclass - 2.0 - 2020-01-01.cls_def");
+            BOOST_TEST_REQUIRE(bytes.size() > 4u);
+            BOOST_TEST((bytes.substr(0, 2) == std::string("\xFF\xFE", 2)));
+            const std::u16string text(reinterpret_cast<const char16_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+            BOOST_TEST(text.find(u"encoding=\"UTF-16\"") != std::u16string::npos);
+            BOOST_TEST(text.find(u"<classif_tree_type") != std::u16string::npos);
+            BOOST_TEST((text.find(u"<attr") != std::u16string::npos) == !k.levels.empty());
+
+            Classification back(u"Uniclass - 2.0 - 2020-01-01");
+            read_classification_definitions(back.c);
+            BOOST_TEST(back.c.level_definition.type == k.type);
+            BOOST_TEST(int(back.c.level_definition.delimiter) == int(k.delimiter));
+            BOOST_TEST((back.c.level_definition.attributes == k.levels));
+        }
+    }
+    BOOST_TEST(!std::filesystem::exists(settings.folder / "Uniclass - 2.0 - 2020-01-01.cls_def.tmp"));
+}
+
+BOOST_AUTO_TEST_CASE(writing_replaces_only_its_own_file) {
+    Folder_Settings settings;
+    settings.write("other.cls_def", "keep me");
+    settings.write("notes.txt", "keep me too");
+    Classification c(u"../other");
+    c.c.level_definition.type = 1;
+    c.c.level_definition.delimiter = u'-';
+    BOOST_TEST_REQUIRE(write_cls_def(c.c));
+    BOOST_TEST(settings.read("other.cls_def") == "keep me");
+    BOOST_TEST(settings.read("notes.txt") == "keep me too");
+    BOOST_TEST(std::filesystem::exists(settings.folder / "_other.cls_def"));
+    BOOST_TEST(!std::filesystem::exists(settings.folder.parent_path() / "other.cls_def"));
+}
+
+BOOST_AUTO_TEST_CASE(a_damaged_definition_keeps_what_was_read_before_it) {
+    Folder_Settings settings;
+    struct Case {
+        const char* text;
+        uint8_t type;
+        std::size_t levels;
+    };
+    const Case cases[] = {
+        {"<other type='2'/>", 0, 0},
+        {"<classif_tree_type type='2' delimiter=''><attr start='1' len='2'/><attr start='x' len='2'/>"
+         "</classif_tree_type>",
+         2, 1},
+        {"<classif_tree_type type='2'><attr start='1' len='2'>", 0, 0},
+        {"<classif_tree_type type='two'/>", 0, 0},
+        {"<classif_tree_type type='258' delimiter='/'><attr start='300' len='1'/></classif_tree_type>", 2, 1},
+    };
+    for (const Case& k : cases) {
+        BOOST_TEST_CONTEXT(k.text) {
+            settings.write("C.cls_def", k.text);
+            Classification c(u"C");
+            read_classification_definitions(c.c);
+            BOOST_TEST(c.c.level_definition.type == k.type);
+            BOOST_TEST(c.c.level_definition.attributes.size() == k.levels);
+        }
+    }
+    // Numbers beyond a byte keep their low 8 bits.
+    Classification c(u"C");
+    read_classification_definitions(c.c);
+    BOOST_TEST(c.c.level_definition.attributes.at(0).first == 44);
+    BOOST_TEST((c.c.level_definition.delimiter == u'/'));
+}
+
+const char* standard_file = R"(<?xml version="1.0" encoding="UTF-8"?>
+<BuildingInformation><Classification><System>
+  <Name>Uniclass</Name><EditionVersion>2.0</EditionVersion>
+  <EditionDate><Day>1</Day><Month>1</Month><Year>2020</Year></EditionDate>
+  <Items>
+    <Item><ID>Ss</ID><Name>Systems</Name><Children>
+      <Item><ID>Ss_20</ID><Name>Structural &amp; framing</Name><Children>
+        <Item><ID>Ss_20_10</ID><Name>Framing</Name></Item>
+      </Children></Item>
+    </Children></Item>
+    <Item><ID>Pr</ID><Name>Produkty łączone</Name></Item>
+  </Items>
+</System></Classification></BuildingInformation>
+)";
+
+BOOST_AUTO_TEST_CASE(a_standard_file_gives_its_items_with_their_parents) {
+    Folder_Settings settings;
+    settings.write("Uniclass - 2.0 - 2020-01-01.cls_xml", standard_file);
+    Classification c(u"Uniclass - 2.0 - 2020-01-01");
+    read_classification_definitions(c.c);
+    const Classification_Items& items = c.c.definition_items;
+    BOOST_TEST(items.size() == 4u);
+    BOOST_TEST_REQUIRE(items.count(u"Ss_20_10") == 1u);
+    BOOST_TEST((items.at(u"Ss_20_10").parent == u"Ss_20"));
+    BOOST_TEST((items.at(u"Ss_20").name == u"Structural & framing"));
+    BOOST_TEST((items.at(u"Ss").parent.empty()));
+    BOOST_TEST((items.at(u"Pr").name == u"Produkty łączone"));
+
+    const auto root = detail::parse_xml(standard_file);
+    BOOST_TEST_REQUIRE(cls_xml_system(*root) != nullptr);
+    BOOST_TEST((cls_xml_system_caption(*cls_xml_system(*root)) == u"Uniclass - 2.0 - 2020-01-01"));
+}
+
+BOOST_AUTO_TEST_CASE(a_standard_file_with_a_bad_date_or_bad_xml_gives_no_items) {
+    Folder_Settings settings;
+    std::string bad_date = standard_file;
+    bad_date.replace(bad_date.find("<Day>1</Day>"), 12, "<Day>x</Day>");
+    for (const std::string& text : {bad_date, std::string("<BuildingInformation><Classification>")}) {
+        settings.write("U.cls_xml", text);
+        Classification c(u"U");
+        read_classification_definitions(c.c);
+        BOOST_TEST(c.c.definition_items.empty());
+    }
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,194 @@
+// The model's classification tree: codes split by a delimiter, by positions or by a standard
+// file's items, references sharing nodes, references without a classification, and the products
+// of no classification by category.
+#include "project/Ifc_classif_tree.h"
+
+#include "classified_model.h"
+#include "../trees/trees_test_support.h"
+
+#include "trees/lay_tree.h"
+
+#include "core/ifc_config.h"
+#include "model/product/ifc_classifications.h"
+#include "model/product/ifc_project.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace trees_test;
+using namespace project_test;
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+struct Split_Row {
+    const char* label;
+    int mode;
+    CLASSIF_ROOT_ATTR definition;
+    std::u16string code;
+    std::vector<std::u16string> levels;
+};
+std::ostream& operator<<(std::ostream& out, const Split_Row& row) {
+    return out << row.label;
+}
+
+std::u16string dotted(int parts) {
+    std::u16string code;
+    for (int i = 0; i < parts; ++i)
+        code += (i ? u"." : u"") + std::u16string(1, static_cast<char16_t>(u'a' + i));
+    return code;
+}
+
+std::vector<std::u16string> dotted_levels(int parts) {
+    std::vector<std::u16string> levels;
+    for (int i = 1; i < parts && i <= max_classification_levels; ++i)
+        levels.push_back(dotted(i));
+    levels.push_back(dotted(parts));
+    return levels;
+}
+
+const CLASSIF_ROOT_ATTR by_dot{1, u'.', {}};
+const CLASSIF_ROOT_ATTR by_positions{2, 0, {{1, 2}, {3, 2}}};
+
+const Split_Row split_rows[] = {
+    {"one level", 1, by_dot, u"a", {u"a"}},
+    {"two dots", 1, by_dot, u"21.10.30", {u"21", u"21.10", u"21.10.30"}},
+    {"a trailing dot", 1, by_dot, u"21.", {u"21", u"21."}},
+    {"positions", 1, by_positions, u"Ss2010", {u"Ss", u"Ss20", u"Ss2010"}},
+    {"positions past the end", 1, by_positions, u"Ss2", {u"Ss", u"Ss2", u"Ss2"}},
+    {"mode 0 ignores the definition", 0, by_dot, u"21.10", {u"21.10"}},
+    {"a standard definition", 1, {0, u'.', {}}, u"21.10", {u"21.10"}},
+    {"a delimiter of none", 1, {1, 0, {}}, u"21.10", {u"21.10"}},
+    {"17 levels", 1, by_dot, dotted(17), dotted_levels(17)},
+    {"18 levels keep 17", 1, by_dot, dotted(19), dotted_levels(19)},
+};
+
+BOOST_DATA_TEST_CASE(codes_split_into_their_levels, bdata::make(split_rows), row) {
+    const std::vector<std::u16string> got = split_classification_code(row.mode, row.code, &row.definition);
+    BOOST_TEST(got.size() == row.levels.size());
+    BOOST_TEST((got == row.levels));
+    BOOST_TEST(got.size() <= std::size_t(max_classification_levels + 1));
+}
+
+struct Classified {
+    Classified() : folder("classification_tree"), scope(ui) {
+        Ifc_File_Tree pending;
+        queue_file(pending, folder.write("c.ifc", classified_model()));
+        loaded = load_files(model, pending, {}).loaded == 1u;
+    }
+    Ifc_Classification* classification() {
+        auto* project = dynamic_cast<Ifc_Project*>(static_cast<Ifc_Tree_Node*>(model.first())->entity);
+        return project != nullptr && !project->classifications.empty() ? project->classifications[0] : nullptr;
+    }
+    // The branch, one line per node: its depth below the root as blanks, then its name; the
+    // unclassified node and its rows are left out.
+    std::string build() {
+        Group_Tree_Hooks hooks;
+        hooks.build_classification_tree = build_classification_tree;
+        build_group_trees(&model, &lay, false, false, hooks);
+        std::string out;
+        Lay_Tree_Node* root = lay.classifications_root;
+        const Smp_Node* end = root->last_child();
+        for (Smp_Node* n = root->first_child(); n != nullptr && n != end; n = n->next()) {
+            if (n->depth() <= root->depth()) break;
+            out += std::string(std::size_t(n->depth() - root->depth() - 1), ' ') +
+                   static_cast<Lay_Tree_Node*>(n)->get_name().to_utf8() + "\n";
+        }
+        return out;
+    }
+    Scratch_Folder folder;
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope;
+    Ifc_Tree model;
+    Lay_Tree lay;
+    bool loaded = false;
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(classification_tree)
+
+BOOST_AUTO_TEST_CASE(a_delimiter_gives_shared_level_nodes_above_the_references) {
+    Classified m;
+    BOOST_TEST_REQUIRE(m.loaded);
+    BOOST_TEST_REQUIRE(m.classification() != nullptr);
+    m.classification()->level_definition = {1, u'.', {}};
+    m.model.user_classification = 1;
+    const std::string expected = "Uniclass - 2.0 - 2020-01-01\n"
+                                 " Ss\n"
+                                 "  Ss.20\n"
+                                 "   Ss.20.10\n"
+                                 "    W1\n"
+                                 "    W3\n"
+                                 "   Ss.20.30\n"
+                                 "    W2\n";
+    const std::string built = m.build();
+    // The undefined group's name comes from the text table; its reference and wall follow.
+    BOOST_TEST(built.substr(built.size() - expected.size()) == expected);
+    BOOST_TEST(built.find("\n Pr\n  W4\n") != std::string::npos);
+}
+
+BOOST_AUTO_TEST_CASE(mode_0_hangs_every_reference_under_its_classification) {
+    Classified m;
+    BOOST_TEST_REQUIRE(m.loaded);
+    m.classification()->level_definition = {1, u'.', {}};
+    m.model.user_classification = 0;
+    const std::string built = m.build();
+    BOOST_TEST(built.find("Uniclass - 2.0 - 2020-01-01\n Ss.20.10\n  W1\n  W3\n Ss.20.30\n  W2\n") !=
+               std::string::npos);
+}
+
+BOOST_AUTO_TEST_CASE(standard_items_nest_the_objects_on_the_item_nodes) {
+    Classified m;
+    BOOST_TEST_REQUIRE(m.loaded);
+    Ifc_Classification* c = m.classification();
+    c->level_definition = {3, 0, {}};
+    c->definition_items = {{u"Ss", {u"Systems", u""}},
+                           {u"Ss.20", {u"Structures", u"Ss"}},
+                           {u"Ss.20.10", {u"Framing", u"Ss.20"}},
+                           {u"Loop", {u"cycle", u"Loop"}}};
+    m.model.user_classification = 1;
+    const std::string built = m.build();
+    // Ss.20.30 is no item: its wall hangs on the classification's node.
+    BOOST_TEST(built.find("Uniclass - 2.0 - 2020-01-01\n Ss\n  Ss.20\n   Ss.20.10\n    W1\n    W3\n W2\n") !=
+               std::string::npos);
+}
+
+BOOST_AUTO_TEST_CASE(products_of_no_classification_are_listed_by_category_without_openings) {
+    Classified m;
+    BOOST_TEST_REQUIRE(m.loaded);
+    m.build();
+    const Lay_Tree_Node* unclassified = static_cast<Lay_Tree_Node*>(m.lay.classifications_root->last_child());
+    BOOST_TEST_REQUIRE(unclassified != nullptr);
+    std::vector<std::string> objects;
+    int groups = 0;
+    for (const Smp_Node* g = unclassified->first_child(); g != nullptr; g = g->next_sibling(), ++groups)
+        for (const Smp_Node* o = g->first_child(); o != nullptr; o = o->next_sibling())
+            objects.push_back(static_cast<const Lay_Tree_Node*>(o)->get_name().to_utf8());
+    std::sort(objects.begin(), objects.end());
+    // Site, building and storey are products without a classification as well.
+    for (const char* name : {"D1", "S1"})
+        BOOST_TEST((std::find(objects.begin(), objects.end(), name) != objects.end()), name);
+    for (const char* name : {"O1", "W1", "W2", "W3", "W4"})
+        BOOST_TEST((std::find(objects.begin(), objects.end(), name) == objects.end()), name);
+    BOOST_TEST(groups >= 2);
+}
+
+BOOST_AUTO_TEST_CASE(rebuilding_replaces_the_branch) {
+    Classified m;
+    BOOST_TEST_REQUIRE(m.loaded);
+    m.classification()->level_definition = {1, u'.', {}};
+    const std::string first = m.build();
+    m.classification()->level_definition = {0, 0, {}};
+    const std::string second = m.build();
+    BOOST_TEST(first.find(" Ss\n") != std::string::npos);
+    BOOST_TEST(second.find(" Ss\n") == std::string::npos);
+    BOOST_TEST(second.find(" Ss.20.10\n  W1\n  W3\n") != std::string::npos);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,216 @@
+// The comparison rows of two versions of the shared sample's wall, what their cells show, and
+// the workbook they are exported to, read back from its zip entries and by openpyxl.
+#include "project/compare_export.h"
+#include "project/compare_rows.h"
+
+#include "../trees/comparing_services.h"
+#include "../trees/trees_test_support.h"
+
+#include "core/ifc_config.h"
+#include "core/zip_file.h"
+#include "model/product/ifc_product.h"
+#include "platform/exception.h"
+#include "trees/revisions.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace trees_test;
+
+namespace {
+
+// The sample's two revisions loaded and compared; a and b the resized wall's versions.
+struct Wall_Pair {
+    Wall_Pair() : folder("compare_rows"), scope(ui) {
+        Ifc_File_Tree pending;
+        queue_file(pending, sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc"));
+        if (load_files(model, pending, {}).loaded != 1u) return;
+        Ifc_File_Tree queue;
+        queue_file(queue, sample("opensourceBIM-TestFiles/compare_by_name_rev_2.ifc"), "rev 2");
+        if (load_revisions(model, queue, model.files.first_file(), {}) != model_load_ok) return;
+        for (Smp_Node* n = model.first(); n != nullptr; n = n->next())
+            if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+                p != nullptr && (p->revision_state & revision_geometry_new) && p->previous_revision != nullptr &&
+                p->previous_revision->tree_node != nullptr && p->tree_node->property_node() != nullptr) {
+                a = p->previous_revision->tree_node;
+                b = p->tree_node;
+                break;
+            }
+    }
+    Scratch_Folder folder;
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope;
+    Comparing_Services comparing;
+    Ifc_Tree model;
+    Ifc_Tree_Node* a = nullptr;
+    Ifc_Tree_Node* b = nullptr;
+};
+
+const Prop_Tree_Node* find_row(const Prop_Tree_Node& root, const char16_t* name) {
+    for (const Smp_Node* n = &root; n != nullptr; n = n->next()) {
+        const auto* r = static_cast<const Prop_Tree_Node*>(n);
+        const Ifc_Tree_Node* side = r->node_a != nullptr ? r->node_a : r->node_b;
+        if (r->row_kind == compare::row_property && side != nullptr && side->get_name() != nullptr &&
+            std::u16string_view(side->get_name()) == name)
+            return r;
+    }
+    return nullptr;
+}
+
+std::string entry_text(const std::string& path, const char* name) {
+    Zip_File zip(UnicodeString::from_utf8(path));
+    if (!zip.is_open() || !zip.find_entry(name) || !zip.open_entry()) return {};
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = zip.read(buffer, sizeof buffer)) > 0;)
+        out.append(buffer, n);
+    return out;
+}
+
+int count_of(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+int exported_rows(const Prop_Tree_Node& r, bool only_differences) {
+    if (only_differences && !r.has_difference()) return 0;
+    int n = 1;
+    for (const Prop_Tree_Node* c = r.first_row(); c != nullptr; c = c->next_row())
+        n += exported_rows(*c, only_differences);
+    return n;
+}
+
+// A 2 x 2 red PNG.
+const unsigned char tiny_png[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xFD, 0xD4, 0x9A, 0x73, 0x00, 0x00, 0x00,
+    0x12, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x42, 0x0C, 0x0C, 0x00, 0x00, 0x1C,
+    0xE4, 0x03, 0xFD, 0x05, 0x8D, 0x51, 0x79, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60,
+    0x82};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(compare_rows)
+
+BOOST_AUTO_TEST_CASE(the_resized_walls_rows_mark_the_changed_quantities) {
+    Wall_Pair pair;
+    BOOST_TEST_REQUIRE(pair.a != nullptr);
+    const auto root = build_comparison_tree(pair.a, pair.b);
+    BOOST_TEST_REQUIRE(root != nullptr);
+    BOOST_TEST(root->row_kind == compare::row_root);
+    BOOST_TEST(root->has_difference());
+    const Prop_Tree_Node* height = find_row(*root, u"Height");
+    BOOST_TEST_REQUIRE(height != nullptr);
+    BOOST_TEST(height->difference_column == compare::difference_values);
+    const Compare_Cell value = comparison_cell(*height, 6, false);
+    BOOST_TEST(value.text_colour == compare::colour_difference_text);
+    BOOST_TEST(value.background == compare::colour_difference_background);
+    BOOST_TEST(!value.text.is_empty());
+    BOOST_TEST(!(comparison_cell(*height, 3, false).text == value.text));
+    // The wall's name did not change.
+    const Compare_Cell name_a = comparison_cell(*root, 3, false), name_b = comparison_cell(*root, 6, false);
+    BOOST_TEST(name_a.text == name_b.text);
+    // No row shows the computed change rows.
+    BOOST_TEST(find_row(*root, u" Changes") == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(an_object_against_itself_has_no_difference_and_one_side_is_hatched_blue) {
+    Wall_Pair pair;
+    BOOST_TEST_REQUIRE(pair.a != nullptr);
+    const auto same = build_comparison_tree(pair.a, pair.a);
+    BOOST_TEST(!same->has_difference());
+    const auto only_b = build_comparison_tree(nullptr, pair.b);
+    BOOST_TEST_REQUIRE(only_b->first_row() != nullptr);
+    const Prop_Tree_Node& set = *only_b->first_row();
+    BOOST_TEST(set.difference_column == compare::difference_one_side);
+    const Compare_Cell missing = comparison_cell(set, 1, false), shown = comparison_cell(set, 4, false);
+    BOOST_TEST(missing.side_missing);
+    BOOST_TEST(!shown.side_missing);
+    BOOST_TEST(shown.text_colour == compare::colour_one_side_text);
+    BOOST_TEST(shown.background == compare::colour_one_side_background);
+    BOOST_TEST(build_comparison_tree(nullptr, nullptr) == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(the_workbook_holds_the_picture_header_fills_fonts_groups_and_every_row) {
+    Wall_Pair pair;
+    BOOST_TEST_REQUIRE(pair.a != nullptr);
+    const auto root = build_comparison_tree(pair.a, pair.b);
+    for (const bool only_differences : {false, true}) {
+        BOOST_TEST_CONTEXT("only differences " << only_differences) {
+            compare::Exporter e;
+            e.show_only_differences = only_differences;
+            e.root = root.get();
+            e.columns = compare::Exporter::default_columns();
+            e.picture_png.assign(reinterpret_cast<const char*>(tiny_png), sizeof tiny_png);
+            e.picture_height = 45;
+            const std::string path = pair.folder.file(only_differences ? "d.xlsx" : "all.xlsx");
+            e.write(path);
+            const std::string sheet = entry_text(path, "xl/worksheets/sheet1.xml");
+            const std::string styles = entry_text(path, "xl/styles.xml");
+            BOOST_TEST_REQUIRE(!sheet.empty());
+            // 45 / 20 + 1: the header starts on the fourth row.
+            BOOST_TEST(sheet.find("<mergeCell ref=\"B4:D4\"/>") != std::string::npos);
+            BOOST_TEST(sheet.find("<mergeCell ref=\"E4:G4\"/>") != std::string::npos);
+            BOOST_TEST(sheet.find("summaryBelow=\"0\"") != std::string::npos);
+            BOOST_TEST(sheet.find("outlineLevel=\"1\"") != std::string::npos);
+            BOOST_TEST(sheet.find("<drawing") != std::string::npos);
+            BOOST_TEST(!entry_text(path, "xl/media/image1.png").empty());
+            BOOST_TEST(styles.find("FFFFCCCC") != std::string::npos);
+            BOOST_TEST(styles.find("FFCCCCFF") != std::string::npos);
+            BOOST_TEST(styles.find("FF9C9C9C") != std::string::npos);
+            BOOST_TEST(styles.find("FF008000") != std::string::npos);
+            BOOST_TEST(styles.find("<sz val=\"13\"/>") != std::string::npos);
+            BOOST_TEST(styles.find("FFFF0000") != std::string::npos); // red value text
+            // The two header rows and one row per comparison row (each data row has a cell in A).
+            const int rows = exported_rows(*root, only_differences);
+            BOOST_TEST(rows > 3);
+            BOOST_TEST(count_of(sheet, "<row ") == rows + 2);
+
+            const std::string script = "import openpyxl,sys\n"
+                                       "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                                       "assert 'B4:D4' in [str(r) for r in ws.merged_cells.ranges]\n"
+                                       "assert ws['B4'].value.endswith(' A') and ws['E4'].value.endswith(' B')\n"
+                                       "assert ws['B4'].fill.fgColor.rgb=='FFFFCCCC'\n"
+                                       "assert ws.sheet_properties.outlinePr.summaryBelow in (False,0)\n"
+                                       "assert ws.max_row==" +
+                                       std::to_string(rows + 5) + ", ws.max_row\n";
+            const std::string script_path = pair.folder.write("check.py", script);
+            if (std::system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") == 0) {
+                const std::string command = "/usr/bin/python3 " + script_path + " " + path;
+                BOOST_TEST(std::system(command.c_str()) == 0);
+            } else {
+                BOOST_TEST_MESSAGE("python3-openpyxl is not installed: the workbook was not opened");
+            }
+        }
+    }
+}
+
+BOOST_AUTO_TEST_CASE(a_one_sided_comparison_hatches_the_missing_side_grey) {
+    Wall_Pair pair;
+    BOOST_TEST_REQUIRE(pair.b != nullptr);
+    const auto root = build_comparison_tree(nullptr, pair.b);
+    compare::Exporter e;
+    e.root = root.get();
+    e.columns = compare::Exporter::default_columns();
+    const std::string path = pair.folder.file("one.xlsx");
+    e.write(path);
+    const std::string styles = entry_text(path, "xl/styles.xml");
+    BOOST_TEST(styles.find("patternType=\"lightDown\"") != std::string::npos);
+    BOOST_TEST(styles.find("FFD2D2D2") != std::string::npos);
+    BOOST_TEST(styles.find("FF0000FF") != std::string::npos); // blue name text
+    // Without a picture the header is the first row.
+    BOOST_TEST(entry_text(path, "xl/worksheets/sheet1.xml").find("<mergeCell ref=\"B1:D1\"/>") != std::string::npos);
+}
+
+BOOST_AUTO_TEST_CASE(a_workbook_that_cannot_be_written_throws) {
+    compare::Exporter e;
+    e.columns = compare::Exporter::default_columns();
+    BOOST_CHECK_THROW(e.write("/nonexistent-folder/x.xlsx"), Exception);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,154 @@
+// The comparison window under Xvfb on the shared sample's two revisions: the resized wall's old
+// version drawn red and the new one blue, pulled apart by the offset slider, the grid's rows with
+// the changed height marked, the view buttons, the export button, and the main view's offsets
+// untouched after the paint.
+#include "project/compare_rows.h"
+#include "project/ui/Ifc_compare_form.h"
+
+#include "../trees/comparing_services.h"
+#include "../trees/trees_test_support.h"
+
+#include "model/product/ifc_product.h"
+#include "render/ifc_renderer.h"
+#include "render/opengl_control.h"
+#include "trees/revisions.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QTreeWidget>
+
+#include <boost/test/unit_test.hpp>
+
+#include <filesystem>
+
+using namespace trees_test;
+
+namespace {
+
+struct Compared_Sample {
+    Compared_Sample() : folder("compare_window"), scope(ui) {
+        Ifc_File_Tree pending;
+        queue_file(pending, sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc"));
+        if (load_files(model, pending, {}).loaded != 1u) return;
+        Ifc_File_Tree queue;
+        queue_file(queue, sample("opensourceBIM-TestFiles/compare_by_name_rev_2.ifc"), "rev 2");
+        if (load_revisions(model, queue, model.files.first_file(), {}) != model_load_ok) return;
+        for (Smp_Node* n = model.first(); n != nullptr; n = n->next())
+            if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+                p != nullptr && (p->revision_state & revision_geometry_new) && p->previous_revision != nullptr &&
+                p->tree_node == n) {
+                wall = p;
+                break;
+            }
+    }
+    Scratch_Folder folder;
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope;
+    Comparing_Services comparing;
+    Ifc_Tree model;
+    Ifc_Product* wall = nullptr;
+};
+
+// Draws whole frames and returns the picture.
+QImage draw(Tfrm_ifc_compare& w) {
+    QImage picture;
+    w.renderer().redraw(false);
+    for (int i = 0; i < 100; ++i) {
+        picture = w.renderer().control()->grabFramebuffer();
+        if (w.renderer().frame.is_complete()) break;
+    }
+    return picture;
+}
+
+struct Counts {
+    int red = 0, blue = 0;
+};
+
+Counts colour_counts(const QImage& picture) {
+    Counts c;
+    for (int y = 0; y < picture.height(); y += 2)
+        for (int x = 0; x < picture.width(); x += 2) {
+            const QColor p = picture.pixelColor(x, y);
+            if (p.red() > p.blue() + 60 && p.red() > p.green() + 60) ++c.red;
+            if (p.blue() > p.red() + 60 && p.blue() > p.green() + 60) ++c.blue;
+        }
+    return c;
+}
+
+int visible_rows(const QTreeWidget& grid) {
+    int n = 0;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&grid)); *it; ++it)
+        if (!(*it)->isHidden()) ++n;
+    return n;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(compare_window_gui, *boost::unit_test::label("gui"))
+
+BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_difference_rows) {
+    Compared_Sample m;
+    BOOST_TEST_REQUIRE(m.wall != nullptr);
+    const OpenGL::Vector3d main_offset = m.wall->offset;
+    Tfrm_ifc_compare w(nullptr);
+    w.resize(900, 600);
+    w.show();
+    for (int i = 0; i < 200 && w.renderer().render() == nullptr; ++i)
+        QApplication::processEvents();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    w.set_revision_mode(0x1FE);
+    w.show_object(m.wall->tree_node);
+    QTest::mouseClick(w.btn_reset_zoom, Qt::LeftButton);
+    BOOST_TEST(w.object_a() == m.wall->previous_revision->tree_node);
+    BOOST_TEST(w.object_b() == m.wall->tree_node);
+
+    draw(w);
+    // Pulled apart along x both colours show.
+    w.tb_offset[0]->setValue(100);
+    const QImage apart = draw(w);
+    apart.save(QString::fromStdString(m.folder.file("compare_apart.png")));
+    apart.save(QStringLiteral("compare_window_apart.png"));
+    const Counts c = colour_counts(apart);
+    BOOST_TEST(c.red > 100);
+    BOOST_TEST(c.blue > 100);
+    // The paint gave the shared products their offsets back.
+    BOOST_TEST(m.wall->offset.x == main_offset.x);
+    BOOST_TEST(m.wall->previous_revision->offset.x == 0.0);
+
+    // The grid: only rows with differences show; the height row is marked.
+    QTreeWidget& grid = *w.grid;
+    const int only_differences = visible_rows(grid);
+    BOOST_TEST(only_differences > 2);
+    QList<QTreeWidgetItem*> height = grid.findItems(QStringLiteral("Height"), Qt::MatchExactly | Qt::MatchRecursive, 1);
+    BOOST_TEST_REQUIRE(!height.isEmpty());
+    BOOST_TEST((height.front()->foreground(6).color() == QColor(255, 0, 0)));
+    BOOST_TEST((height.front()->text(3) != height.front()->text(6)));
+    QTest::mouseClick(w.btn_show_differences, Qt::LeftButton);
+    BOOST_TEST(visible_rows(grid) > only_differences);
+
+    // The top view looks down: the camera's elevation follows.
+    QTest::mouseClick(w.view_buttons[3], Qt::LeftButton);
+    const QImage top = draw(w);
+    top.save(QStringLiteral("compare_window_top.png"));
+    BOOST_TEST(colour_counts(top).red + colour_counts(top).blue > 100);
+    QTest::mouseClick(w.btn_ortho, Qt::LeftButton);
+    BOOST_TEST(w.renderer().camera.field_of_view == 0);
+
+    // Export through the button: the workbook is written where the dialog said.
+    const std::string xlsx = m.folder.file("comparison.xlsx");
+    w.choose_export_path = [&] { return xlsx; };
+    QTest::mouseClick(w.btn_export, Qt::LeftButton);
+    BOOST_TEST(std::filesystem::exists(xlsx));
+    BOOST_TEST(std::filesystem::file_size(xlsx) > 1000u);
+
+    // Closing the comparison lets go of the objects.
+    w.show_object(nullptr);
+    BOOST_TEST(w.object_a() == nullptr);
+    BOOST_TEST(w.renderer().drawable_products().empty());
+    BOOST_TEST(grid.topLevelItemCount() == 1);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
