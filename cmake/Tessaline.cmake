@@ -101,3 +101,18 @@ function(tessaline_gui_test name)
     set_tests_properties(${name} PROPERTIES LABELS "gui;${ARG_LABELS}" TIMEOUT 300
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;LSAN_OPTIONS=suppressions=${TESSALINE_ROOT}/cmake/lsan_gui.supp")
 endfunction()
+
+# tessaline_crash_program(<target>)
+# A program whose crash reports name their functions: the crash capture's hooks
+# (every throw recorded, a signal stack for every thread) are linked in, and after
+# each link the symbol table is written beside the program ("<program>.kvmpf").
+function(tessaline_crash_program target)
+    target_sources(${target} PRIVATE "${TESSALINE_ROOT}/src/crash64/kv_program_hooks.cpp")
+    target_link_options(${target} PRIVATE "LINKER:-Map=$<TARGET_FILE:${target}>.map")
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND Python3::Interpreter "${TESSALINE_ROOT}/tools/make_symbol_table.py" "$<TARGET_FILE:${target}>"
+                "$<TARGET_FILE:${target}>.kvmpf" --map "$<TARGET_FILE:${target}>.map"
+        COMMAND ${CMAKE_COMMAND} -E remove "$<TARGET_FILE:${target}>.map"
+        VERBATIM)
+endfunction()

@@ -1,10 +1,15 @@
 #include "crash64/kv_error_context.h"
 
+#include "crash64/kv_exception_log.h"
+#include "crash64/kv_stack_walk.h"
 #include "platform/fatal_signals.h"
 #include "platform/folders.h"
 
+#include <time.h>
+
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <string>
 
 namespace kv_error_context {
@@ -30,6 +35,27 @@ std::atomic<bool> armed{false};
 // Set by the first report of the process; a second fault, on this thread or
 // another, then ends the process without a second file.
 std::atomic<bool> reporting{false};
+// The thread writing the report: a fault of that thread during its report ends
+// the process at once; other threads' faults wait for the report to end it.
+std::atomic<long> reporting_thread{0};
+std::terminate_handler previous_terminate = nullptr;
+
+// A thread that faults while another writes the report waits for that report to
+// end the process, a while at most.
+[[noreturn]] void wait_for_the_report() {
+    if (reporting_thread.load() == signal_safe_thread_id()) signal_safe_exit(1);
+    for (int i = 0; i < 200; ++i) {
+        timespec pause{0, 50 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+    signal_safe_exit(1);
+}
+
+bool begin_report() {
+    if (reporting.exchange(true)) return false;
+    reporting_thread.store(signal_safe_thread_id());
+    return true;
+}
 
 void write_line(int fd, const char* label, const char* value) {
     signal_safe_write(fd, label);
@@ -94,13 +120,27 @@ void write_report(const char* what, int signal_number, const void* address) {
         if (section.write != nullptr) section.write(fd);
     }
     signal_safe_write(fd, "\nStack trace:\n\n");
-    signal_safe_write_stack(fd);
+    Stack_Frame frames[max_stack_frames];
+    // Without a signal: the frames of this function and of handle_error are left out.
+    const int count = collect_stack(frames, max_stack_frames, signal_number != 0, 3);
+    write_stack(fd, frames, count);
+    signal_safe_write(fd, "Exceptions of the thread (last first):\n\n");
+    write_exception_log(fd);
     signal_safe_close(fd);
 }
 
 void on_fault(int signal_number, const void* address) {
-    if (!armed.load(std::memory_order_acquire) || reporting.exchange(true)) return;
+    if (!armed.load(std::memory_order_acquire)) return;
+    if (!begin_report()) wait_for_the_report();
     write_report(fatal_signal_name(signal_number), signal_number, address);
+    signal_safe_exit(1);
+}
+
+// An exception no handler caught: its throw is the newest of the thread's log.
+[[noreturn]] void on_terminate() {
+    handle_error("uncaught exception");
+    if (previous_terminate) previous_terminate();
+    std::abort();
 }
 
 } // namespace
@@ -129,6 +169,8 @@ void initialize(const RaportConfig& new_config, const char16_t* map_file_name) {
     for (const Report_Section& section : config.sections)
         if (prepared.section_count < max_sections) prepared.sections[prepared.section_count++] = section;
     prepare_report_texts();
+    note_loaded_modules();
+    previous_terminate = std::set_terminate(on_terminate);
     reporting.store(false);
     armed.store(install_fatal_signal_handler(on_fault), std::memory_order_release);
 }
@@ -148,7 +190,7 @@ void prepare_report_texts() {
 }
 
 void handle_error(const char* reason) {
-    if (!armed.load(std::memory_order_acquire) || reporting.exchange(true)) return;
+    if (!armed.load(std::memory_order_acquire) || !begin_report()) return;
     armed.store(false, std::memory_order_release);
     remove_fatal_signal_handler();
     write_report(reason != nullptr ? reason : "fatal error", 0, nullptr);

@@ -7,6 +7,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -24,6 +27,23 @@ volatile bool stop_recursion = false;
 [[noreturn]] void segfault() {
     *nowhere = 1;
     std::abort();
+}
+
+// Not inlined, so that each level is a frame of its own.
+[[gnu::noinline]] int deep(int depth) {
+    if (depth <= 0) {
+        if (!stop_recursion) segfault();
+        return 0;
+    }
+    return deep(depth - 1) + 1;
+}
+
+[[noreturn, gnu::noinline]] void throw_nested() {
+    try {
+        throw std::runtime_error("inner cause");
+    } catch (...) {
+        std::throw_with_nested(std::runtime_error("outer description"));
+    }
 }
 
 int recurse(int depth) {
@@ -50,6 +70,22 @@ int main(int argc, char** argv) {
     if (std::strcmp(kind, "ill") == 0) std::raise(SIGILL);
     if (std::strcmp(kind, "bus") == 0) std::raise(SIGBUS);
     if (std::strcmp(kind, "stack") == 0) return recurse(0);
+    if (std::strcmp(kind, "deep") == 0) return deep(100);
+    if (std::strcmp(kind, "worker_stack") == 0) {
+        std::thread worker([] { recurse(0); });
+        worker.join();
+    }
+    if (std::strcmp(kind, "throws") == 0) {
+        for (int i = 1; i <= 12; ++i) {
+            try {
+                throw std::runtime_error("caught throw " + std::to_string(i));
+            } catch (const std::exception&) {
+            }
+        }
+        segfault();
+    }
+    if (std::strcmp(kind, "uncaught") == 0) throw std::logic_error("nobody catches this");
+    if (std::strcmp(kind, "nested") == 0) throw_nested();
     if (std::strcmp(kind, "thread") == 0) {
         std::thread worker([] { segfault(); });
         worker.join();
