@@ -1,11 +1,15 @@
 // A program that installs the crash capture and then fails on purpose, as its
 // first argument says; the tests start it and read the report it leaves.
 // Arguments: errors folder, kind of failure.
+#include "crash64/kv_crash_reporter.h"
 #include "crash64/kv_error_context.h"
 #include "platform/fatal_signals.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -55,13 +59,47 @@ int recurse(int depth) {
 
 } // namespace
 
+// The reporter the child starts after its fault: it answers the question as the
+// test asked (CRASH64_ANSWER "send" or "decline") and posts to CRASH64_REPORT_URL.
+int run_reporter(int argc, char** argv) {
+    if (argc < 4) return 2;
+    kv_error_context::Reporter_Options options;
+    options.application = u"crash64_child";
+    const char* url = std::getenv("CRASH64_REPORT_URL");
+    options.report_url = UnicodeString::from_utf8(url ? url : "");
+    const std::string report = argv[2];
+    options.errors_folder = UnicodeString::from_utf8(report.substr(0, report.rfind('/') + 1));
+    const char* answer = std::getenv("CRASH64_ANSWER");
+    if (answer) {
+        const bool send = std::strcmp(answer, "send") == 0;
+        options.ask = [send](const UnicodeString&, const std::string&,
+                             kv_error_context::Contact_Data& contact, UnicodeString& comment) {
+            contact.name = u"Anna Nowak";
+            contact.mail = u"anna@example.org";
+            comment = u"it fell over";
+            return send;
+        };
+    }
+    options.screenshot = [] { return std::string("\x89PNG\r\n\x1a\n", 8); };
+    return kv_error_context::run_crash_reporter(argv[2], std::atoi(argv[3]), options);
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], kv_error_context::reporter_switch) == 0)
+        return run_reporter(argc, argv);
     if (argc < 3) return 2;
     kv_error_context::RaportConfig config;
     config.errors_folder = UnicodeString::from_utf8(argv[1]);
     config.application_name = u"crash64_child";
     config.header_callback = [](UnicodeString& text, bool) { text += u"language             : en\n"; };
     config.sections = {{"live section", write_live_section}};
+    if (std::getenv("CRASH64_ANSWER") || std::getenv("CRASH64_REPORT_URL")) {
+        char self[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n > 0)
+            config.reporter_program =
+                UnicodeString::from_utf8(std::string(self, static_cast<std::size_t>(n)));
+    }
     kv_error_context::initialize(config, u"tessaline_x64.map");
     const char* kind = argv[2];
     if (std::strcmp(kind, "segv") == 0) segfault();
