@@ -56,6 +56,7 @@ public:
     const std::vector<char>& body() const { return body_; }
     const std::vector<UnicodeString>& headers() const { return headers_; }
     const UnicodeString& url() const { return url_; }
+    const jelement& root() const { return *root_; }
 
     // Bytes handed over, total body length; null unless the holder sets it.
     std::function<void(std::uint64_t, std::uint64_t)> progress;

@@ -66,7 +66,10 @@ nlohmann::json tree_of(const json::jelement& e) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::string text(reinterpret_cast<const char*>(data), size);
+    // The reference stops reading at a zero byte, as if the text ended there; no
+    // JSON text holds one raw, so both read what comes before it.
+    text = text.substr(0, text.find('\0'));
     const UnicodeString wide = UnicodeString::from_utf8(text);
     json::jelement* raw = nullptr;
     const bool ours_ok = json::parse(wide, raw);
