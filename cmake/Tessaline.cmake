@@ -112,3 +112,18 @@ function(tessaline_plugin_host target)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${map}")
     target_link_options(${target} PRIVATE "LINKER:--version-script=${map}")
 endfunction()
+
+# tessaline_crash_program(<target>)
+# A program whose crash reports name their functions: the crash capture's hooks
+# (every throw recorded, a signal stack for every thread) are linked in, and after
+# each link the symbol table is written beside the program ("<program>.kvmpf").
+function(tessaline_crash_program target)
+    target_sources(${target} PRIVATE "${TESSALINE_ROOT}/src/crash64/kv_program_hooks.cpp")
+    target_link_options(${target} PRIVATE "LINKER:-Map=$<TARGET_FILE:${target}>.map")
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND Python3::Interpreter "${TESSALINE_ROOT}/tools/make_symbol_table.py" "$<TARGET_FILE:${target}>"
+                "$<TARGET_FILE:${target}>.kvmpf" --map "$<TARGET_FILE:${target}>.map"
+        COMMAND ${CMAKE_COMMAND} -E remove "$<TARGET_FILE:${target}>.map"
+        VERBATIM)
+endfunction()

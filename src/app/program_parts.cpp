@@ -4,10 +4,12 @@
 #include "app/open_link.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
+#include "core/Kv_localization.h"
 #include "core/Localization.h"
 #include "core/command_line.h"
 #include "core/ifc_config.h"
 #include "core/kv_undo_redo.h"
+#include "crash64/kv_crash_reporter.h"
 #include "crash64/kv_error_context.h"
 #include "platform/folders.h"
 #include "platform/forms/qt_strings.h"
@@ -23,6 +25,7 @@
 #include "project/ui/classif_tree_def_dialog.h"
 #include "services/Error_report.h"
 #include "services/ifc_update.h"
+#include "services/ui/Error_report_window.h"
 #include "services/ui/Ifc_winieta.h"
 #include "services/ui/ribbon_click_log.h"
 #include "trees/ifc_tree.h"
@@ -33,6 +36,9 @@
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +62,14 @@ void error_callback(UnicodeString& text, bool) {
     text += UnicodeString::from_utf8(line) + program_texts.get(".language.id") + u"\n";
 }
 
+bool reporter_enabled = false;
+
+UnicodeString running_program() {
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? UnicodeString::from_utf8(std::string(path, static_cast<std::size_t>(n))) : UnicodeString();
+}
+
 void install_crash_hook() {
     kv_error_context::RaportConfig config;
     config.errors_folder = app_data_folder(folder_local_app_data, {u"Tessaline", u"errors"});
@@ -65,6 +79,7 @@ void install_crash_hook() {
     config.sections = {{"", plugin::write_current_plugin_lines},
                        {"events from last to first", write_user_actions},
                        {"", plugin::write_plugin_list}};
+    if (reporter_enabled) config.reporter_program = running_program();
     kv_error_context::initialize(config, u"tessaline_x64.map");
 }
 
@@ -156,6 +171,38 @@ private:
 };
 
 } // namespace
+
+void enable_error_reporter() {
+    reporter_enabled = true;
+}
+
+int run_error_reporter(int argc, char** argv, bool x64) {
+    if (argc < 4) return 2;
+    kv_error_context::Reporter_Options options;
+    options.errors_folder = app_data_folder(folder_local_app_data, {u"Tessaline", u"errors"});
+    const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+    std::unique_ptr<QApplication> application;
+    if (display) application = std::make_unique<QApplication>(argc, argv);
+    try {
+        load_settings();
+        if (main_config) options.report_url = main_config->error_report_url;
+        if (application) {
+            choose_language(language_folder());
+            set_kv_text_callback(translate_kv_text);
+            options.screenshot = [] { return kv_error_context::screen_png(); };
+            options.ask = [x64](const UnicodeString& text, const std::string& png,
+                                kv_error_context::Contact_Data& contact, UnicodeString& comment) {
+                return kv_error_context::ask_to_send_report(x64, text, png, contact, comment);
+            };
+        }
+    } catch (...) {
+        // Without settings or texts the report is still kept on disk.
+    }
+    const int code = kv_error_context::run_crash_reporter(argv[2], std::atoi(argv[3]), options);
+    set_kv_text_callback(nullptr);
+    free_settings();
+    return code;
+}
 
 void install_program_parts(bool x64) {
     // The splash and the about box name the build by its real word size: the x64 variant only

@@ -1,10 +1,19 @@
 #include "crash64/kv_error_context.h"
 
+#include "crash64/kv_exception_log.h"
+#include "crash64/kv_stack_walk.h"
+#include "crash64/kv_system_info.h"
 #include "platform/fatal_signals.h"
 #include "platform/folders.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <string>
 
 namespace kv_error_context {
@@ -17,6 +26,8 @@ constexpr std::size_t path_bytes = 4096;
 // Everything the fault handler reads, filled before a fault can come.
 struct Prepared {
     char errors_folder[path_bytes] = {};
+    char reporter[path_bytes] = {};
+    char report_path[path_bytes + 64] = {};
     Signal_Safe_Text<256> application;
     Signal_Safe_Text<8192> header;
     Report_Section sections[max_sections] = {};
@@ -30,6 +41,27 @@ std::atomic<bool> armed{false};
 // Set by the first report of the process; a second fault, on this thread or
 // another, then ends the process without a second file.
 std::atomic<bool> reporting{false};
+// The thread writing the report: a fault of that thread during its report ends
+// the process at once; other threads' faults wait for the report to end it.
+std::atomic<long> reporting_thread{0};
+std::terminate_handler previous_terminate = nullptr;
+
+// A thread that faults while another writes the report waits for that report to
+// end the process, a while at most.
+[[noreturn]] void wait_for_the_report() {
+    if (reporting_thread.load() == signal_safe_thread_id()) signal_safe_exit(1);
+    for (int i = 0; i < 200; ++i) {
+        timespec pause{0, 50 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+    signal_safe_exit(1);
+}
+
+bool begin_report() {
+    if (reporting.exchange(true)) return false;
+    reporting_thread.store(signal_safe_thread_id());
+    return true;
+}
 
 void write_line(int fd, const char* label, const char* value) {
     signal_safe_write(fd, label);
@@ -38,12 +70,13 @@ void write_line(int fd, const char* label, const char* value) {
 }
 
 int create_report_file() {
-    char path[path_bytes + 64];
+    char* path = prepared.report_path;
+    constexpr std::size_t path_capacity = sizeof prepared.report_path;
     std::size_t n = std::strlen(prepared.errors_folder);
     std::memcpy(path, prepared.errors_folder, n);
     const auto append = [&](const char* text) {
         const std::size_t k = std::strlen(text);
-        if (n + k + 1 < sizeof path) {
+        if (n + k + 1 < path_capacity) {
             std::memcpy(path + n, text, k);
             n += k;
         }
@@ -94,13 +127,55 @@ void write_report(const char* what, int signal_number, const void* address) {
         if (section.write != nullptr) section.write(fd);
     }
     signal_safe_write(fd, "\nStack trace:\n\n");
-    signal_safe_write_stack(fd);
+    Stack_Frame frames[max_stack_frames];
+    // Without a signal: the frames of this function and of handle_error are left out.
+    const int count = collect_stack(frames, max_stack_frames, signal_number != 0, 3);
+    write_stack(fd, frames, count);
+    signal_safe_write(fd, "Exceptions of the thread (last first):\n\n");
+    write_exception_log(fd);
     signal_safe_close(fd);
 }
 
+// Starts the reporter on the written report and waits for it to end (the user may
+// be reading the report), ten minutes at most. Async-signal-safe: _Fork and
+// execve of texts prepared at set-up.
+void run_reporter() {
+    if (prepared.reporter[0] == '\0' || prepared.report_path[0] == '\0') return;
+    char pid_text[24];
+    signal_safe_format_number(pid_text, sizeof pid_text,
+                              static_cast<unsigned long long>(signal_safe_process_id()));
+    const pid_t child = ::_Fork();
+    if (child == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        char report_switch[] = "-crash_report";
+        char* const arguments[] = {prepared.reporter, report_switch, prepared.report_path, pid_text, nullptr};
+        ::execve(prepared.reporter, arguments, environ);
+        ::_exit(127);
+    }
+    if (child < 0) return;
+    for (int i = 0; i < 12000; ++i) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) != 0) return;
+        timespec pause{0, 50 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
 void on_fault(int signal_number, const void* address) {
-    if (!armed.load(std::memory_order_acquire) || reporting.exchange(true)) return;
+    if (!armed.load(std::memory_order_acquire)) return;
+    if (!begin_report()) wait_for_the_report();
     write_report(fatal_signal_name(signal_number), signal_number, address);
+    run_reporter();
+    signal_safe_exit(1);
+}
+
+// An exception no handler caught: its throw is the newest of the thread's log.
+[[noreturn]] void on_terminate() {
+    handle_error("uncaught exception");
+    if (previous_terminate) previous_terminate();
+    std::abort();
 }
 
 } // namespace
@@ -123,12 +198,19 @@ void initialize(const RaportConfig& new_config, const char16_t* map_file_name) {
         std::memcpy(prepared.errors_folder, folder.data(), n);
         prepared.errors_folder[n] = 0;
     }
+    const std::string reporter = config.reporter_program.to_utf8();
+    const std::size_t r = reporter.size() < path_bytes - 1 ? reporter.size() : path_bytes - 1;
+    std::memcpy(prepared.reporter, reporter.data(), r);
+    prepared.reporter[r] = 0;
+    initialize_system_info();
     const std::string application = config.application_name.to_utf8();
     prepared.application.set(application.data(), application.size());
     prepared.section_count = 0;
     for (const Report_Section& section : config.sections)
         if (prepared.section_count < max_sections) prepared.sections[prepared.section_count++] = section;
     prepare_report_texts();
+    note_loaded_modules();
+    previous_terminate = std::set_terminate(on_terminate);
     reporting.store(false);
     armed.store(install_fatal_signal_handler(on_fault), std::memory_order_release);
 }
@@ -148,10 +230,11 @@ void prepare_report_texts() {
 }
 
 void handle_error(const char* reason) {
-    if (!armed.load(std::memory_order_acquire) || reporting.exchange(true)) return;
+    if (!armed.load(std::memory_order_acquire) || !begin_report()) return;
     armed.store(false, std::memory_order_release);
     remove_fatal_signal_handler();
     write_report(reason != nullptr ? reason : "fatal error", 0, nullptr);
+    run_reporter();
     signal_safe_exit(1);
 }
 

@@ -38,6 +38,10 @@ struct RaportConfig {
     // Unused here: every fault writes its file; kept so the command line's switch
     // keeps its place.
     bool log_all_exceptions = false;
+    // The program started as the reporter after the report file is written
+    // ("<program> -crash_report <file> <pid>"); the failed process waits for it a
+    // while and then ends. Empty: the report file is all.
+    UnicodeString reporter_program;
 };
 
 // Installs the capture for the process; the calling thread is the main thread.

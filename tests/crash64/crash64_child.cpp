@@ -1,12 +1,19 @@
 // A program that installs the crash capture and then fails on purpose, as its
 // first argument says; the tests start it and read the report it leaves.
 // Arguments: errors folder, kind of failure.
+#include "crash64/kv_crash_reporter.h"
 #include "crash64/kv_error_context.h"
 #include "platform/fatal_signals.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -26,6 +33,23 @@ volatile bool stop_recursion = false;
     std::abort();
 }
 
+// Not inlined, so that each level is a frame of its own.
+[[gnu::noinline]] int deep(int depth) {
+    if (depth <= 0) {
+        if (!stop_recursion) segfault();
+        return 0;
+    }
+    return deep(depth - 1) + 1;
+}
+
+[[noreturn, gnu::noinline]] void throw_nested() {
+    try {
+        throw std::runtime_error("inner cause");
+    } catch (...) {
+        std::throw_with_nested(std::runtime_error("outer description"));
+    }
+}
+
 int recurse(int depth) {
     volatile char block[4096];
     block[0] = static_cast<char>(depth);
@@ -35,13 +59,47 @@ int recurse(int depth) {
 
 } // namespace
 
+// The reporter the child starts after its fault: it answers the question as the
+// test asked (CRASH64_ANSWER "send" or "decline") and posts to CRASH64_REPORT_URL.
+int run_reporter(int argc, char** argv) {
+    if (argc < 4) return 2;
+    kv_error_context::Reporter_Options options;
+    options.application = u"crash64_child";
+    const char* url = std::getenv("CRASH64_REPORT_URL");
+    options.report_url = UnicodeString::from_utf8(url ? url : "");
+    const std::string report = argv[2];
+    options.errors_folder = UnicodeString::from_utf8(report.substr(0, report.rfind('/') + 1));
+    const char* answer = std::getenv("CRASH64_ANSWER");
+    if (answer) {
+        const bool send = std::strcmp(answer, "send") == 0;
+        options.ask = [send](const UnicodeString&, const std::string&,
+                             kv_error_context::Contact_Data& contact, UnicodeString& comment) {
+            contact.name = u"Anna Nowak";
+            contact.mail = u"anna@example.org";
+            comment = u"it fell over";
+            return send;
+        };
+    }
+    options.screenshot = [] { return std::string("\x89PNG\r\n\x1a\n", 8); };
+    return kv_error_context::run_crash_reporter(argv[2], std::atoi(argv[3]), options);
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], kv_error_context::reporter_switch) == 0)
+        return run_reporter(argc, argv);
     if (argc < 3) return 2;
     kv_error_context::RaportConfig config;
     config.errors_folder = UnicodeString::from_utf8(argv[1]);
     config.application_name = u"crash64_child";
     config.header_callback = [](UnicodeString& text, bool) { text += u"language             : en\n"; };
     config.sections = {{"live section", write_live_section}};
+    if (std::getenv("CRASH64_ANSWER") || std::getenv("CRASH64_REPORT_URL")) {
+        char self[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n > 0)
+            config.reporter_program =
+                UnicodeString::from_utf8(std::string(self, static_cast<std::size_t>(n)));
+    }
     kv_error_context::initialize(config, u"tessaline_x64.map");
     const char* kind = argv[2];
     if (std::strcmp(kind, "segv") == 0) segfault();
@@ -50,6 +108,22 @@ int main(int argc, char** argv) {
     if (std::strcmp(kind, "ill") == 0) std::raise(SIGILL);
     if (std::strcmp(kind, "bus") == 0) std::raise(SIGBUS);
     if (std::strcmp(kind, "stack") == 0) return recurse(0);
+    if (std::strcmp(kind, "deep") == 0) return deep(100);
+    if (std::strcmp(kind, "worker_stack") == 0) {
+        std::thread worker([] { recurse(0); });
+        worker.join();
+    }
+    if (std::strcmp(kind, "throws") == 0) {
+        for (int i = 1; i <= 12; ++i) {
+            try {
+                throw std::runtime_error("caught throw " + std::to_string(i));
+            } catch (const std::exception&) {
+            }
+        }
+        segfault();
+    }
+    if (std::strcmp(kind, "uncaught") == 0) throw std::logic_error("nobody catches this");
+    if (std::strcmp(kind, "nested") == 0) throw_nested();
     if (std::strcmp(kind, "thread") == 0) {
         std::thread worker([] { segfault(); });
         worker.join();

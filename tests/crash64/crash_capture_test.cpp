@@ -6,6 +6,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -70,25 +71,44 @@ struct Fault_Row {
     int signal_number;
     const char* name;
     const char* thread;
+    // The function the first frame of the stack names.
+    const char* function;
 };
 std::ostream& operator<<(std::ostream& os, const Fault_Row& r) {
     return os << r.kind;
 }
 const Fault_Row fault_rows[] = {
-    {"segv", SIGSEGV, "SIGSEGV", "MAIN_THREAD"},    {"abort", SIGABRT, "SIGABRT", "MAIN_THREAD"},
-    {"fpe", SIGFPE, "SIGFPE", "MAIN_THREAD"},       {"ill", SIGILL, "SIGILL", "MAIN_THREAD"},
-    {"bus", SIGBUS, "SIGBUS", "MAIN_THREAD"},       {"stack", SIGSEGV, "SIGSEGV", "MAIN_THREAD"},
-    {"thread", SIGSEGV, "SIGSEGV", "OTHER_THREAD"},
+    {"segv", SIGSEGV, "SIGSEGV", "MAIN_THREAD", "segfault()"},
+    {"abort", SIGABRT, "SIGABRT", "MAIN_THREAD", nullptr},
+    {"fpe", SIGFPE, "SIGFPE", "MAIN_THREAD", nullptr},
+    {"ill", SIGILL, "SIGILL", "MAIN_THREAD", nullptr},
+    {"bus", SIGBUS, "SIGBUS", "MAIN_THREAD", nullptr},
+    {"stack", SIGSEGV, "SIGSEGV", "MAIN_THREAD", "recurse(int)"},
+    {"thread", SIGSEGV, "SIGSEGV", "OTHER_THREAD", "segfault()"},
+    {"worker_stack", SIGSEGV, "SIGSEGV", "OTHER_THREAD", "recurse(int)"},
 };
+
+// The named frames of a report's stack trace, in order.
+std::vector<std::string> frame_names(const std::string& report) {
+    std::vector<std::string> names;
+    const auto begin = report.find("Stack trace:\n\n");
+    const auto end = report.find("Exceptions of the thread");
+    std::istringstream in(report.substr(begin, end - begin));
+    std::string line;
+    while (std::getline(in, line))
+        if (line.size() > 4 && std::isdigit(static_cast<unsigned char>(line[0])) && line[2] == ':')
+            names.push_back(line.substr(4));
+    return names;
+}
 
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(crash_capture)
 
-BOOST_DATA_TEST_CASE(a_fault_writes_one_report_and_ends_the_process_with_its_signal, bdata::make(fault_rows),
+BOOST_DATA_TEST_CASE(a_fault_writes_one_report_and_ends_the_process_with_code_1, bdata::make(fault_rows),
                      row) {
     Errors_Folder folder;
-    BOOST_TEST(run_child(folder, row.kind) == 128 + row.signal_number);
+    BOOST_TEST(run_child(folder, row.kind) == 1);
     const std::vector<std::string> reports = folder.reports();
     BOOST_TEST_REQUIRE(reports.size() == 1u);
     const std::string& report = reports[0];
@@ -99,6 +119,54 @@ BOOST_DATA_TEST_CASE(a_fault_writes_one_report_and_ends_the_process_with_its_sig
     BOOST_TEST(has(report, "language             : en\n"));
     BOOST_TEST(has(report, "\nlive section\nlive text written at the fault\n"));
     BOOST_TEST(has(report, "Stack trace:"));
+    const std::vector<std::string> names = frame_names(report);
+    BOOST_TEST_REQUIRE(!names.empty());
+    BOOST_TEST(names.size() <= 64u);
+    if (row.function) BOOST_TEST(names[0].find(row.function) != std::string::npos, names[0]);
+}
+
+BOOST_AUTO_TEST_CASE(a_deep_stack_is_cut_at_64_frames) {
+    Errors_Folder folder;
+    BOOST_TEST(run_child(folder, "deep") == 1);
+    const auto reports = folder.reports();
+    BOOST_TEST_REQUIRE(reports.size() == 1u);
+    const std::vector<std::string> names = frame_names(reports[0]);
+    BOOST_TEST(names.size() == 64u);
+    BOOST_TEST(names[0].find("segfault()") != std::string::npos);
+    BOOST_TEST(names[1].find("deep(int)") != std::string::npos);
+    BOOST_TEST(has(reports[0], "63: "));
+    BOOST_TEST(!has(reports[0], "64: "));
+}
+
+BOOST_AUTO_TEST_CASE(the_last_eleven_throws_of_the_thread_are_in_the_report) {
+    Errors_Folder folder;
+    BOOST_TEST(run_child(folder, "throws") == 1);
+    const auto reports = folder.reports();
+    BOOST_TEST_REQUIRE(reports.size() == 1u);
+    for (int i = 2; i <= 12; ++i)
+        BOOST_TEST(has(reports[0], ("std::runtime_error: caught throw " + std::to_string(i) + "\n").c_str()),
+                   i);
+    BOOST_TEST(!has(reports[0], "caught throw 1\n"));
+    // Newest first.
+    BOOST_TEST(reports[0].find("caught throw 12") < reports[0].find("caught throw 11"));
+}
+
+BOOST_AUTO_TEST_CASE(an_uncaught_exception_is_reported_with_its_description) {
+    for (const char* kind : {"uncaught", "nested"}) {
+        Errors_Folder folder;
+        BOOST_TEST(run_child(folder, kind) == 1, kind);
+        const auto reports = folder.reports();
+        BOOST_TEST_REQUIRE(reports.size() == 1u);
+        BOOST_TEST(has(reports[0], "Message              : uncaught exception\n"));
+        if (std::string(kind) == "uncaught") {
+            BOOST_TEST(has(reports[0], "std::logic_error: nobody catches this\n"));
+        } else {
+            // The newest throw is the outer one, with its own description.
+            const auto outer = reports[0].find(": outer description\n");
+            BOOST_TEST(outer != std::string::npos);
+            BOOST_TEST(outer < reports[0].find("std::runtime_error: inner cause\n"));
+        }
+    }
 }
 
 BOOST_AUTO_TEST_CASE(a_fatal_error_writes_its_report_and_ends_with_code_1) {
@@ -119,7 +187,7 @@ BOOST_AUTO_TEST_CASE(a_run_without_a_fault_writes_no_report) {
 
 BOOST_AUTO_TEST_CASE(a_fault_late_in_the_shut_down_is_still_reported) {
     Errors_Folder folder;
-    BOOST_TEST(run_child(folder, "after_deinitialize") == 128 + SIGSEGV);
+    BOOST_TEST(run_child(folder, "after_deinitialize") == 1);
     BOOST_TEST(folder.reports().size() == 1u);
 }
 

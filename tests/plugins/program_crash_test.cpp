@@ -22,7 +22,7 @@ BOOST_AUTO_TEST_CASE(a_fault_on_a_worker_thread_reports_the_running_plugin_the_a
     int code = -1;
     BOOST_TEST_REQUIRE(
         run_process({UnicodeString::from_utf8(PROGRAM_CRASH_CHILD), program.text()}, &code, true));
-    BOOST_TEST(code == 128 + SIGSEGV);
+    BOOST_TEST(code == 1);
     std::vector<std::string> reports;
     for (const auto& entry :
          std::filesystem::directory_iterator(user.path / "config" / "Tessaline" / "errors")) {
@@ -40,6 +40,8 @@ BOOST_AUTO_TEST_CASE(a_fault_on_a_worker_thread_reports_the_running_plugin_the_a
     BOOST_TEST(has("error tag            : kv_error_tag_plugin\nplugin dll           : culprit.so\n"));
     BOOST_TEST(
         has("events from last to first\nopen file: /models/house.ifc\nplugin start loading\treadme.so\n"));
+    // The faulting frame is named from the program's symbol table.
+    BOOST_TEST(has("Stack trace:\n\n00: main::{lambda()#1}::operator()() const\n"));
     BOOST_TEST(has("\nPlugins\nreadme.so                 v 0.0.0.0 - enabled  (not dll)\n"));
 }
 

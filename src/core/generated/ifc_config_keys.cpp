@@ -128,6 +128,8 @@ void Ifc_Config::publish(Property_Visitor& v) {
     v.property("use_occlusion_culling", use_occlusion_culling, false);
     v.property("use_bilboard_text", use_bilboard_text, true);
     v.property("use_scale_text", use_scale_text, true);
+    v.property("error_report_url", error_report_url, u"");
+    v.property("update_public_key", update_public_key, u"");
 }
 
 void Ifc_Config::assign_keys_to(Ifc_Config& other) const {
@@ -236,4 +238,6 @@ void Ifc_Config::assign_keys_to(Ifc_Config& other) const {
     other.use_occlusion_culling = use_occlusion_culling;
     other.use_bilboard_text = use_bilboard_text;
     other.use_scale_text = use_scale_text;
+    other.error_report_url = error_report_url;
+    other.update_public_key = update_public_key;
 }

@@ -111,3 +111,5 @@ bool use_screen_space_culling; // screen-space culling
 bool use_occlusion_culling; // occlusion culling
 bool use_bilboard_text; // billboard labels
 bool use_scale_text; // scaled labels
+UnicodeString error_report_url; // the https address crash reports are posted to after the user agreed; empty: they are kept on disk as .error_log files
+UnicodeString update_public_key; // the minisign public key downloaded updates are checked with; empty: the key built into the program

@@ -1,0 +1,41 @@
+// The reporter: a process of its own, started by the failed program's fault
+// handler (the failed process only writes its report file and waits), that puts
+// the error report together, shows it to the user, and posts it or keeps it as an
+// ".error_log" file. Nothing of this runs in signal context.
+#pragma once
+
+#include "crash64/kv_error_report.h"
+
+#include <functional>
+#include <string>
+
+namespace kv_error_context {
+
+// The switch the program is started with as the reporter:
+//   <program> -crash_report <report file> <failed process id>
+inline constexpr const char* reporter_switch = "-crash_report";
+
+struct Reporter_Options {
+    UnicodeString application = u"Tessaline";
+    // Where the report goes; see report_address_allowed. Empty: kept on disk only.
+    UnicodeString report_url;
+    UnicodeString errors_folder;
+    // Shows the report (its text and screenshot) and asks whether to send it; the
+    // user's contact data and comment come back. False: declined, nothing is sent
+    // or kept. Null (no one to ask): kept on disk, never sent.
+    std::function<bool(const UnicodeString& report_text, const std::string& screenshot_png,
+                       Contact_Data& contact, UnicodeString& comment)>
+        ask;
+    // A PNG of what the screen shows; empty when none can be taken.
+    std::function<std::string()> screenshot;
+};
+
+// Runs the reporter on the report file of process failed_pid; the file is removed
+// once the report was posted, kept as an ".error_log" or declined. Returns 0, or 2 for a report file that
+// cannot be read.
+int run_crash_reporter(const std::string& report_file, int failed_pid, const Reporter_Options& options);
+
+// The pieces of a report file: the message line's value, and the whole text.
+UnicodeString report_message(const std::string& report_text);
+
+} // namespace kv_error_context

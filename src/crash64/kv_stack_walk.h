@@ -1,0 +1,39 @@
+// The stack trace of a crash report, written from a fault handler: libgcc's
+// unwinder walks the faulting thread's frames (at most 64) and each is named from
+// the program's symbol table or, outside the program, from the exported symbols
+// of the loaded object holding it. Everything the walk reads is in memory and
+// prepared ahead, so it is async-signal-safe.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kv_error_context {
+
+constexpr int max_stack_frames = 64;
+
+struct Stack_Frame {
+    std::uintptr_t address;        // the frame's next instruction
+    std::uintptr_t function_start; // 0 for a frame without unwind data
+};
+
+// Takes the snapshot of the loaded objects (paths, address ranges, exported
+// symbols) that frames outside the program are named from, and warms the
+// unwinder up (its first use allocates). At set-up, and again after a plug-in
+// was loaded. Not async-signal-safe.
+void note_loaded_modules();
+
+// The frames of the calling thread. from_signal: begin at the frame the signal
+// interrupted (the handler's own frames left out); otherwise skip frames.
+int collect_stack(Stack_Frame* frames, int capacity, bool from_signal, int skip);
+
+// Writes the frames in the report's form:
+//   "%02d: <function>\n\tnext rip <16 hex> (base offset <hex>)\n\t<unit>\n\n"
+// or "%02d: ?leaf\n\tnext rip <16 hex>\n\n" for a frame without unwind data.
+void write_stack(int fd, const Stack_Frame* frames, int count);
+
+// The name of the function holding address ("" when unknown) and its unit.
+const char* frame_function_name(std::uintptr_t function_start, std::uintptr_t address);
+const char* frame_unit_name(std::uintptr_t function_start, std::uintptr_t address);
+
+} // namespace kv_error_context

@@ -1,0 +1,351 @@
+#include "crash64/restlib.h"
+
+#include "platform/unicode_string.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The error codes a failed step reports, those of the desktop HTTP service that
+// plug-ins were written against, so that their checks keep working.
+constexpr std::int32_t error_timeout = 12002;
+constexpr std::int32_t error_invalid_url = 12005;
+constexpr std::int32_t error_unrecognized_scheme = 12006;
+constexpr std::int32_t error_name_not_resolved = 12007;
+constexpr std::int32_t error_cannot_connect = 12029;
+constexpr std::int32_t error_connection_error = 12030;
+constexpr std::int32_t error_secure_failure = 12175;
+
+constexpr std::uint64_t provider_buffer_bytes = 1024;
+
+struct http_session {
+    std::u16string url;
+    std::string response;
+    std::int32_t status = -1;
+    std::string error;
+    std::uint16_t port = 0;
+    bool secure = false;
+    std::string host;
+    std::string path;
+    std::string scheme;
+    std::u16string method;
+    http_body_provider provider = nullptr;
+    std::uint64_t body_length = 0;
+    void* user = nullptr;
+    std::vector<std::u16string> headers;
+
+    // During a start.
+    std::uint64_t handed_over = 0;
+    std::exception_ptr provider_exception;
+    bool provider_stalled = false;
+
+    void parse_url();
+    void execute();
+    void fail(const char* step, std::int32_t code);
+};
+
+std::mutex sessions_lock;
+std::unordered_set<const void*>& live_sessions() {
+    static std::unordered_set<const void*> sessions;
+    return sessions;
+}
+
+http_session* session_of(void* handle) {
+    if (!handle) return nullptr;
+    const std::lock_guard lock(sessions_lock);
+    return live_sessions().count(handle) ? static_cast<http_session*>(handle) : nullptr;
+}
+
+std::string utf8_of(const std::u16string& s) {
+    return UnicodeString(s).to_utf8();
+}
+
+std::string lower_ascii(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string header_name(const std::string& line) {
+    const auto colon = line.find(':');
+    std::string name = line.substr(0, colon == std::string::npos ? line.size() : colon);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+        name.pop_back();
+    return lower_ascii(name);
+}
+
+std::int32_t status_of_status_line(const std::string& line) {
+    std::istringstream in(line);
+    std::string version;
+    long long value = 0;
+    if (!(in >> version) || !(in >> value) || value < INT32_MIN || value > INT32_MAX) return -1;
+    return static_cast<std::int32_t>(value);
+}
+
+std::int32_t step_code_of(CURLcode code) {
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return error_timeout;
+    case CURLE_URL_MALFORMAT:
+        return error_invalid_url;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return error_unrecognized_scheme;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return error_name_not_resolved;
+    case CURLE_COULDNT_CONNECT:
+        return error_cannot_connect;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return error_connection_error;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+        return error_secure_failure;
+    default:
+        return static_cast<std::int32_t>(code);
+    }
+}
+
+void http_session::fail(const char* step, std::int32_t code) {
+    status = code;
+    const char* fixed = restlib::localized_error_text(code);
+    error = fixed ? std::string(fixed)
+                  : "Błąd w funkcji " + std::string(step) + " (" + std::to_string(code) + ")";
+}
+
+void http_session::parse_url() {
+    CURLU* u = curl_url();
+    if (!u) return fail("curl_url", error_invalid_url);
+    char* part = nullptr;
+    const std::string text = utf8_of(url);
+    if (curl_url_set(u, CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+        curl_url_cleanup(u);
+        status = error_invalid_url;
+        error = "curl_url_set failed";
+        return;
+    }
+    if (curl_url_get(u, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) scheme = lower_ascii(part), curl_free(part);
+    if (curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK) host = part, curl_free(part);
+    if (curl_url_get(u, CURLUPART_PORT, &part, CURLU_DEFAULT_PORT) == CURLUE_OK)
+        port = static_cast<std::uint16_t>(std::strtoul(part, nullptr, 10)), curl_free(part);
+    if (curl_url_get(u, CURLUPART_PATH, &part, 0) == CURLUE_OK) path = part, curl_free(part);
+    secure = scheme == "https";
+    curl_url_cleanup(u);
+}
+
+std::size_t read_body(char* buffer, std::size_t size, std::size_t count, void* user) {
+    auto& s = *static_cast<http_session*>(user);
+    if (s.handed_over >= s.body_length) return 0;
+    const std::uint64_t room = std::min<std::uint64_t>(provider_buffer_bytes, size * count);
+    try {
+        for (int empty = 0; empty < restlib::max_empty_provider_reads; ++empty) {
+            std::uint64_t n = s.provider(buffer, room, s.user);
+            n = std::min({n, room, s.body_length - s.handed_over});
+            if (n > 0) {
+                s.handed_over += n;
+                return static_cast<std::size_t>(n);
+            }
+        }
+        s.provider_stalled = true;
+    } catch (...) {
+        s.provider_exception = std::current_exception();
+    }
+    return CURL_READFUNC_ABORT;
+}
+
+std::size_t write_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& s = *static_cast<http_session*>(user);
+    const std::size_t n = size * count;
+    if (s.response.size() + n > static_cast<std::size_t>(INT32_MAX)) return 0;
+    s.response.append(data, n);
+    return n;
+}
+
+std::size_t read_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& s = *static_cast<http_session*>(user);
+    const std::size_t n = size * count;
+    std::string line(data, n);
+    if (line.rfind("HTTP/", 0) == 0) s.status = status_of_status_line(line);
+    return n;
+}
+
+void http_session::execute() {
+    handed_over = 0;
+    provider_stalled = false;
+    provider_exception = nullptr;
+    const std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) return fail("curl_easy_init", CURLE_FAILED_INIT);
+
+    // The caller's lines replace fixed headers of the same name; "Expect:" keeps a
+    // large body from waiting for a continue answer.
+    std::vector<std::string> lines{"Accept: application/json", "Content-Type: application/json", "Expect:"};
+    for (const auto& h : headers) {
+        const std::string line = utf8_of(h);
+        const std::string name = header_name(line);
+        const auto same = std::find_if(lines.begin(), lines.end(),
+                                       [&](const std::string& l) { return header_name(l) == name; });
+        if (same != lines.end())
+            *same = line;
+        else
+            lines.push_back(line);
+    }
+    curl_slist* list = nullptr;
+    for (const auto& l : lines)
+        list = curl_slist_append(list, l.c_str());
+    const std::unique_ptr<curl_slist, void (*)(curl_slist*)> header_list(list, curl_slist_free_all);
+
+    CURL* c = curl.get();
+    const std::string address = utf8_of(url);
+    const std::string verb = utf8_of(method);
+    curl_easy_setopt(c, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "Tessaline");
+    // The service's defaults: a minute to connect, half a minute without data.
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 60L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
+    if ((verb == "GET" || verb == "HEAD") && body_length == 0) {
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+        if (verb == "HEAD") curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_length));
+        curl_easy_setopt(c, CURLOPT_READFUNCTION, read_body);
+        curl_easy_setopt(c, CURLOPT_READDATA, this);
+        if (verb != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, verb.c_str());
+    }
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, write_body);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, read_header);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, this);
+    const CURLcode result = curl_easy_perform(c);
+    if (result == CURLE_OK) return;
+    if (result == CURLE_ABORTED_BY_CALLBACK && provider_stalled)
+        return fail("http_body_provider", error_connection_error);
+    fail("curl_easy_perform", step_code_of(result));
+}
+
+} // namespace
+
+namespace restlib {
+
+const char* localized_error_text(std::int32_t code) {
+    switch (code) {
+    case error_timeout:
+        return "Upłynął limit czasu żądania";
+    case error_cannot_connect:
+        return "Nie udało się połączyć z serwerem";
+    case error_connection_error:
+        return "Połączenie zostało przerwane";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace restlib
+
+extern "C" {
+
+void* http_create_request(const char16_t* url, const char16_t* method, http_body_provider provider,
+                          std::uint64_t body_length, void* user) {
+    try {
+        static const bool curl_ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        (void)curl_ready;
+        auto s = std::make_unique<http_session>();
+        s->url = url ? url : u"";
+        s->method = method && *method ? method : u"POST";
+        s->provider = provider;
+        s->body_length = provider ? body_length : 0;
+        s->user = user;
+        s->parse_url();
+        const std::lock_guard lock(sessions_lock);
+        live_sessions().insert(s.get());
+        return s.release();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void http_start_request(void* handle) {
+    if (http_session* s = session_of(handle)) {
+        try {
+            s->execute();
+        } catch (...) {
+            s->fail("curl_easy_perform", CURLE_OUT_OF_MEMORY);
+        }
+    }
+}
+
+std::int32_t http_get_status_code(void* handle) {
+    const http_session* s = session_of(handle);
+    return s ? s->status : -1;
+}
+
+bool http_ok(void* handle) {
+    const http_session* s = session_of(handle);
+    return s && s->status >= 200 && s->status <= 299;
+}
+
+std::int32_t http_get_error_size(void* handle) {
+    const http_session* s = session_of(handle);
+    return s ? static_cast<std::int32_t>(s->error.size()) : 0;
+}
+
+void http_get_error(void* handle, char* buffer, std::int32_t length) {
+    const http_session* s = session_of(handle);
+    if (s && buffer && length == static_cast<std::int32_t>(s->error.size()))
+        std::memcpy(buffer, s->error.data(), s->error.size());
+}
+
+void http_set_header(void* handle, const char16_t* line) {
+    if (http_session* s = session_of(handle); s && line) {
+        try {
+            s->headers.emplace_back(line);
+        } catch (...) {
+        }
+    }
+}
+
+std::int32_t http_get_response_size(void* handle) {
+    const http_session* s = session_of(handle);
+    return s ? static_cast<std::int32_t>(s->response.size()) : 0;
+}
+
+void http_get_response(void* handle, char* buffer, std::int32_t length) {
+    const http_session* s = session_of(handle);
+    if (s && buffer && length == static_cast<std::int32_t>(s->response.size()))
+        std::memcpy(buffer, s->response.data(), s->response.size());
+}
+
+void http_end_request(void* handle) {
+    if (!handle) return;
+    {
+        const std::lock_guard lock(sessions_lock);
+        if (live_sessions().erase(handle) == 0) return;
+    }
+    delete static_cast<http_session*>(handle);
+}
+}
+
+std::exception_ptr http_take_provider_exception(void* handle) {
+    http_session* s = session_of(handle);
+    if (!s) return nullptr;
+    return std::exchange(s->provider_exception, nullptr);
+}

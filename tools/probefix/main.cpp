@@ -1,0 +1,5 @@
+#include "tools/probefix/probefix.h"
+
+int main() {
+    return probefix::run();
+}

@@ -1,0 +1,20 @@
+// The work of probefix (see probefix.cpp), as functions the tests call too. base is
+// the folder of the plug-in folders and the configuration files; empty: probefix's own.
+#pragma once
+
+#include <string>
+
+namespace probefix {
+
+// "plugins\a;plugins\b": the marker files' names without ".plg", in the order the
+// file system lists them; empty when the folder is missing or holds none.
+std::string list_plugin_assemblies(const std::string& folder, const std::string& base = {});
+// The configuration document of a probing list.
+std::string exe_config_text(const std::string& probing_list);
+// Writes the file from the folder's markers; throws on failure, leaving the old file.
+void write_exe_config(const std::string& folder, const std::string& config_name,
+                      const std::string& base = {});
+// Both files; 0 when both were written, 1 otherwise.
+int run(const std::string& base = {});
+
+} // namespace probefix
