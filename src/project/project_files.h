@@ -4,6 +4,8 @@
 // times a project stores, and the colours of revision change states.
 #pragma once
 
+#include "trees/revision_compare.h"
+
 #include "platform/unicode_string.h"
 
 #include <cstdint>
@@ -51,6 +53,4 @@ void relink_files_after_cache_read(Ifc_Tree& model, int sub_version);
 
 // Light and strong colours (Windows order, red in the low byte) of a revision change state;
 // no_change_state_colour when the state has none of the marked bits.
-inline constexpr uint32_t no_change_state_colour = 0x1FFFFFFF;
-uint32_t change_state_colour(uint16_t state);
-uint32_t change_state_colour_dark(uint16_t state);
+inline constexpr uint32_t no_change_state_colour = no_state_colour;
