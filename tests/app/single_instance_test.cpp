@@ -165,7 +165,8 @@ BOOST_AUTO_TEST_CASE(a_second_start_hands_its_file_to_the_running_program_and_en
     BOOST_TEST_REQUIRE(run.start_up());
     BOOST_TEST_REQUIRE(dde_window() != nullptr);
     BOOST_TEST_REQUIRE(dde_window()->listening());
-    // The named file does not exist: its open fails with message 1, answered here.
+    // The named file does not exist: its open fails with one box, the loader's message 17 that
+    // names the file and why it cannot be read, answered here.
     auto quiet = std::make_unique<Recording_Ui_Services>();
     auto quiet_scope = std::make_unique<Scoped_Ui_Services>(*quiet);
     // The running copy serves the channel while the second one waits for its answer.
@@ -178,7 +179,7 @@ BOOST_AUTO_TEST_CASE(a_second_start_hands_its_file_to_the_running_program_and_en
     BOOST_TEST_REQUIRE(frm_ifc_view->opened_paths().size() == 1u);
     BOOST_TEST(QString::fromStdWString(frm_ifc_view->opened_paths()[0]).toStdString() ==
                "/models/second start.ifc");
-    BOOST_TEST(quiet->calls().back().number == 1);
+    BOOST_TEST(quiet->calls().back().number == 17);
     quiet_scope.reset();
     // The second copy never wrote settings of its own.
     BOOST_TEST(!std::filesystem::exists(dir.file("config/Tessaline/main.cfg")));
