@@ -4,6 +4,8 @@
 // the file list after one of its products was split and measured leaves no undo step, measurement or
 // grid row that names its nodes.
 #include "app_test_support.h"
+#include "file_dialog_support.h"
+#include "model_test_support.h"
 #include "program_support.h"
 #include "ribbon_click_support.h"
 #include "x_server_support.h"
@@ -49,26 +51,10 @@
 
 namespace {
 
-std::string sample(const char* relative) {
-    return std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
-}
-
-const std::string wall = sample("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc");
-const std::string slab = sample("buildingSMART-IFC4.3.x-sample-models/slab-openings.ifc");
-const std::string rev_1 = sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc");
-const std::string rev_2 = sample("opensourceBIM-TestFiles/compare_by_name_rev_2.ifc");
-
-// Answers the file dialog the next command opens with path, as a user types it in.
-void answer_file_dialog(const std::string& path) {
-    QTimer::singleShot(0, [path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        BOOST_TEST_REQUIRE(dialog != nullptr);
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        BOOST_TEST_REQUIRE(name != nullptr);
-        name->setText(QString::fromStdString(path));
-        QTest::keyClick(name, Qt::Key_Return);
-    });
-}
+const std::string wall = sample_path("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc");
+const std::string slab = sample_path("buildingSMART-IFC4.3.x-sample-models/slab-openings.ifc");
+const std::string rev_1 = sample_path("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc");
+const std::string rev_2 = sample_path("opensourceBIM-TestFiles/compare_by_name_rev_2.ifc");
 
 // Every node of the model, for telling its nodes from freed ones by address.
 std::set<const Smp_Node*> nodes_of(const Ifc_Tree& model) {
