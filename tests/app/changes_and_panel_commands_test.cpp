@@ -2,8 +2,8 @@
 // lately), the structure panel's own commands (expansion level, header sorting, floating the
 // panel out and back with the mouse) and the 3D view's context menu and double click, used as a
 // person uses them. The parts that load models with their meshes run on an X server.
-#include "file_dialog_support.h"
 #include "app_test_support.h"
+#include "file_dialog_support.h"
 #include "x_server_support.h"
 
 #include <QtWidgets/QMenu>

@@ -163,7 +163,8 @@ struct Release_Window {
         const std::set<const Smp_Node*> nodes = nodes_of(*w().model());
         std::set<const Ifc_Product*> products;
         for (const Smp_Node* n : nodes)
-            if (const Ifc_Product* p = static_cast<const Ifc_Tree_Node*>(n)->get_product()) products.insert(p);
+            if (const Ifc_Product* p = static_cast<const Ifc_Tree_Node*>(n)->get_product())
+                products.insert(p);
         for (const Smp_Node* n : w().location_bar->path())
             BOOST_TEST(of_model(n, nodes), "location bar node " << n);
         if (Smp_Node* n = w().location_bar->current_node()) BOOST_TEST(of_model(n, nodes));
@@ -227,7 +228,8 @@ bool is_left_out(const QString& name) {
 
 BOOST_AUTO_TEST_SUITE(model_release_gl, *boost::unit_test::precondition(On_X_Server()))
 
-BOOST_AUTO_TEST_CASE(a_second_model_opened_after_selecting_measuring_cutting_and_splitting_holds_nothing_of_the_first) {
+BOOST_AUTO_TEST_CASE(
+    a_second_model_opened_after_selecting_measuring_cutting_and_splitting_holds_nothing_of_the_first) {
     Release_Window run;
     Tfrm_ifc_view& w = run.w();
     run.open(wall);
@@ -281,7 +283,8 @@ BOOST_AUTO_TEST_CASE(a_second_model_opened_after_selecting_measuring_cutting_and
         BOOST_TEST((old_nodes.count(n) == 0u || of_model(n, nodes_of(*w.model()))));
 }
 
-BOOST_AUTO_TEST_CASE(a_revision_deleted_after_one_of_its_products_was_split_and_measured_leaves_nothing_to_undo) {
+BOOST_AUTO_TEST_CASE(
+    a_revision_deleted_after_one_of_its_products_was_split_and_measured_leaves_nothing_to_undo) {
     Release_Window run;
     Tfrm_ifc_view& w = run.w();
     run.open(rev_1);
