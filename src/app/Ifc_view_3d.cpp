@@ -4,7 +4,6 @@
 
 #include "app/Form_skin.h"
 #include "app/Ifc_location_bar.h"
-#include "platform/dynamic_library.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
 #include "app/relation_panels.h"
@@ -23,6 +22,7 @@
 #include "core/smp_tree.h"
 #include "core/ui/form_placement.h"
 #include "core/ui/last_opened_files.h"
+#include "platform/dynamic_library.h"
 #include "platform/exception.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"

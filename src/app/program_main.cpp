@@ -257,7 +257,8 @@ bool hand_file_to_running_program() {
     const UnicodeString file = first_file_argument();
     if (file.is_empty()) return false;
     const UnicodeString socket = dde_socket_path(program_name, channel_topic, user_runtime_folder());
-    return send_to_running_program(socket, hand_over_text(file), hand_over_timeout_ms) == Hand_Over::delivered;
+    return send_to_running_program(socket, hand_over_text(file), hand_over_timeout_ms) ==
+           Hand_Over::delivered;
 }
 
 bool Program_Run::start_up() {

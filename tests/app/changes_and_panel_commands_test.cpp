@@ -3,6 +3,7 @@
 // panel out and back with the mouse) and the 3D view's context menu and double click, used as a
 // person uses them. The parts that load models with their meshes run on an X server.
 #include "app_test_support.h"
+#include "file_dialog_support.h"
 #include "x_server_support.h"
 
 #include <QtWidgets/QMenu>
@@ -177,18 +178,6 @@ struct Window {
     std::unique_ptr<Tfrm_ifc_view> window;
     Ifc_File file;
 };
-
-// Answers the file dialog the next command opens with path, as a user types it in.
-void answer_file_dialog(const std::string& path) {
-    QTimer::singleShot(0, [path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        BOOST_TEST_REQUIRE(dialog != nullptr);
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        BOOST_TEST_REQUIRE(name != nullptr);
-        name->setText(QString::fromStdString(path));
-        QTest::keyClick(name, Qt::Key_Return);
-    });
-}
 
 // Whether the camera looks from elsewhere or at another scale.
 bool camera_moved(const CentralCam& a, const CentralCam& b) {

@@ -4,6 +4,8 @@
 // the file list after one of its products was split and measured leaves no undo step, measurement or
 // grid row that names its nodes.
 #include "app_test_support.h"
+#include "file_dialog_support.h"
+#include "model_test_support.h"
 #include "program_support.h"
 #include "ribbon_click_support.h"
 #include "x_server_support.h"
@@ -49,26 +51,10 @@
 
 namespace {
 
-std::string sample(const char* relative) {
-    return std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
-}
-
-const std::string wall = sample("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc");
-const std::string slab = sample("buildingSMART-IFC4.3.x-sample-models/slab-openings.ifc");
-const std::string rev_1 = sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc");
-const std::string rev_2 = sample("opensourceBIM-TestFiles/compare_by_name_rev_2.ifc");
-
-// Answers the file dialog the next command opens with path, as a user types it in.
-void answer_file_dialog(const std::string& path) {
-    QTimer::singleShot(0, [path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        BOOST_TEST_REQUIRE(dialog != nullptr);
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        BOOST_TEST_REQUIRE(name != nullptr);
-        name->setText(QString::fromStdString(path));
-        QTest::keyClick(name, Qt::Key_Return);
-    });
-}
+const std::string wall = sample_path("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc");
+const std::string slab = sample_path("buildingSMART-IFC4.3.x-sample-models/slab-openings.ifc");
+const std::string rev_1 = sample_path("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc");
+const std::string rev_2 = sample_path("opensourceBIM-TestFiles/compare_by_name_rev_2.ifc");
 
 // Every node of the model, for telling its nodes from freed ones by address.
 std::set<const Smp_Node*> nodes_of(const Ifc_Tree& model) {
@@ -177,7 +163,8 @@ struct Release_Window {
         const std::set<const Smp_Node*> nodes = nodes_of(*w().model());
         std::set<const Ifc_Product*> products;
         for (const Smp_Node* n : nodes)
-            if (const Ifc_Product* p = static_cast<const Ifc_Tree_Node*>(n)->get_product()) products.insert(p);
+            if (const Ifc_Product* p = static_cast<const Ifc_Tree_Node*>(n)->get_product())
+                products.insert(p);
         for (const Smp_Node* n : w().location_bar->path())
             BOOST_TEST(of_model(n, nodes), "location bar node " << n);
         if (Smp_Node* n = w().location_bar->current_node()) BOOST_TEST(of_model(n, nodes));
@@ -241,7 +228,8 @@ bool is_left_out(const QString& name) {
 
 BOOST_AUTO_TEST_SUITE(model_release_gl, *boost::unit_test::precondition(On_X_Server()))
 
-BOOST_AUTO_TEST_CASE(a_second_model_opened_after_selecting_measuring_cutting_and_splitting_holds_nothing_of_the_first) {
+BOOST_AUTO_TEST_CASE(
+    a_second_model_opened_after_selecting_measuring_cutting_and_splitting_holds_nothing_of_the_first) {
     Release_Window run;
     Tfrm_ifc_view& w = run.w();
     run.open(wall);
@@ -295,7 +283,8 @@ BOOST_AUTO_TEST_CASE(a_second_model_opened_after_selecting_measuring_cutting_and
         BOOST_TEST((old_nodes.count(n) == 0u || of_model(n, nodes_of(*w.model()))));
 }
 
-BOOST_AUTO_TEST_CASE(a_revision_deleted_after_one_of_its_products_was_split_and_measured_leaves_nothing_to_undo) {
+BOOST_AUTO_TEST_CASE(
+    a_revision_deleted_after_one_of_its_products_was_split_and_measured_leaves_nothing_to_undo) {
     Release_Window run;
     Tfrm_ifc_view& w = run.w();
     run.open(rev_1);

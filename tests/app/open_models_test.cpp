@@ -1,6 +1,7 @@
 // Opening models as a user does: through the open dialog, the command line, a drop, a link
 // forwarded by another program and a second start, each checked on what the window then shows;
 // adding files and revisions, closing, and files that cannot be opened.
+#include "file_dialog_support.h"
 #include "app/Ifc_view_3d.h"
 #include "x_server_support.h"
 #include "app/main_drop_target.h"
@@ -17,6 +18,7 @@
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "program_support.h"
+#include "second_start_support.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
 #include "step/generated/ifc_entity_types.h"
@@ -163,18 +165,6 @@ void check_model_shown(Tfrm_ifc_view& window, const std::string& path) {
     BOOST_TEST_REQUIRE(building != nullptr);
     BOOST_TEST(child_of_type(building, IfcBuildingStorey) != nullptr);
     BOOST_TEST(window.model()->files.count() == 1u);
-}
-
-// Answers the file dialog the next command opens with path, as a user types it in.
-void answer_file_dialog(const std::string& path) {
-    QTimer::singleShot(0, [path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        BOOST_TEST_REQUIRE(dialog != nullptr);
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        BOOST_TEST_REQUIRE(name != nullptr);
-        name->setText(QString::fromStdString(path));
-        QTest::keyClick(name, Qt::Key_Return);
-    });
 }
 
 void drop_file(QWidget& window, const std::string& path) {

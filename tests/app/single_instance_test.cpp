@@ -5,6 +5,7 @@
 #include "core/ui_services.h"
 #include "platform/local_channel.h"
 #include "program_support.h"
+#include "second_start_support.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>

@@ -227,8 +227,8 @@ BOOST_AUTO_TEST_CASE(the_window_shows_the_bytes_received) {
 
 // A translation is never handed to printf as its format: placeholders it has that the built-in
 // text lacks read no arguments that were never passed.
-BOOST_DATA_TEST_CASE(the_window_fills_a_translated_line_as_the_message_boxes_do, bdata::make(translation_rows),
-                     row) {
+BOOST_DATA_TEST_CASE(the_window_fills_a_translated_line_as_the_message_boxes_do,
+                     bdata::make(translation_rows), row) {
     bytes_translation = row.translation;
     const Kv_Text_Callback previous = kv_text_callback();
     set_kv_text_callback(translated_bytes);

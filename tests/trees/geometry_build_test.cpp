@@ -125,8 +125,8 @@ const Unit_Row unit_rows[] = {
 // One shared mesh placed by `count` products, each through a mapped item of its own: a star
 // extruded along a slanted direction (its inner corners lie inside its hull), under a mapping
 // origin away from the origin and turned, each placement turned about a slanted axis, turned
-// again, mirrored or scaled by its mapping target and moved. The numbers are those of a
-// millimetre file; `unit` replaces its length unit.
+// again, mirrored or scaled (evenly or not) by its mapping target and moved. The numbers are those
+// of a millimetre file; `unit` replaces its length unit.
 std::string shared_mesh_model(int count, const char* unit) {
     std::string extra;
     char line[600];
@@ -138,7 +138,8 @@ std::string shared_mesh_model(int count, const char* unit) {
         extra += line;
         star += (k == 0 ? "#" : ",#") + std::to_string(5100 + k);
     }
-    extra += "#5120=IFCPOLYLINE((" + star + ",#5100));\n"
+    extra += "#5120=IFCPOLYLINE((" + star +
+             ",#5100));\n"
              "#5121=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,'Star',#5120);\n"
              "#5122=IFCCARTESIANPOINT((50.,20.,10.));\n#5123=IFCDIRECTION((0.,0.28,0.96));\n"
              "#5124=IFCAXIS2PLACEMENT3D(#5122,#5123,#22);\n#5125=IFCDIRECTION((0.3,-0.2,1.));\n"
@@ -171,33 +172,36 @@ std::string shared_mesh_model(int count, const char* unit) {
              triangles + "),$);\n";
     extra.replace(extra.find("(#5126));"), 9, "(#5126,#5141));");
     // A map that places the first twice, once mirrored, as a nested family does.
-    extra += "#5150=IFCDIRECTION((0.,-1.,0.));\n#5151=IFCDIRECTION((1.,0.,0.));\n#5152=IFCDIRECTION((0.,0.,1.));\n"
-             "#5153=IFCCARTESIANPOINT((-800.,0.,0.));\n#5154=IFCCARTESIANPOINT((900.,150.,0.));\n"
-             "#5155=IFCCARTESIANTRANSFORMATIONOPERATOR3D(#5150,#5151,#5153,1.,#5152);\n"
-             "#5156=IFCCARTESIANTRANSFORMATIONOPERATOR3D(#5151,#5150,#5154,1.,#5152);\n"
-             "#5157=IFCMAPPEDITEM(#5132,#5155);\n#5158=IFCMAPPEDITEM(#5132,#5156);\n"
-             "#5159=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#5157,#5158));\n"
-             "#5160=IFCCARTESIANPOINT((-250.,75.,40.));\n#5161=IFCAXIS2PLACEMENT3D(#5160,$,#5130);\n"
-             "#5162=IFCREPRESENTATIONMAP(#5161,#5159);\n";
+    extra +=
+        "#5150=IFCDIRECTION((0.,-1.,0.));\n#5151=IFCDIRECTION((1.,0.,0.));\n#5152=IFCDIRECTION((0.,0.,1.));\n"
+        "#5153=IFCCARTESIANPOINT((-800.,0.,0.));\n#5154=IFCCARTESIANPOINT((900.,150.,0.));\n"
+        "#5155=IFCCARTESIANTRANSFORMATIONOPERATOR3D(#5150,#5151,#5153,1.,#5152);\n"
+        "#5156=IFCCARTESIANTRANSFORMATIONOPERATOR3D(#5151,#5150,#5154,1.,#5152);\n"
+        "#5157=IFCMAPPEDITEM(#5132,#5155);\n#5158=IFCMAPPEDITEM(#5132,#5156);\n"
+        "#5159=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#5157,#5158));\n"
+        "#5160=IFCCARTESIANPOINT((-250.,75.,40.));\n#5161=IFCAXIS2PLACEMENT3D(#5160,$,#5130);\n"
+        "#5162=IFCREPRESENTATIONMAP(#5161,#5159);\n";
     std::string contained;
     for (int k = 0; k < count; ++k) {
         const int n = 10000 + 20 * k;
         const double turn = 0.37 * k, tilt = 0.11 * (k % 13);
         const double c = std::cos(turn), s = std::sin(turn);
         // The mapping target: turned about z, and every third one mirrored across its x, its z
-        // or (scaled by 1.5) left as it is.
+        // or (scaled by 1.5) left as it is; every fifth one scaled unevenly besides.
         const double x1 = k % 3 == 1 ? -c : c, y1 = k % 3 == 1 ? -s : s;
         const double z3 = k % 3 == 2 ? -1.0 : 1.0;
         const double scale = k % 3 == 0 ? 1.5 : 1.0;
+        const bool uneven = k % 5 == 4;
         std::snprintf(line, sizeof line,
                       "#%d=IFCDIRECTION((%.6f,%.6f,0.));\n#%d=IFCDIRECTION((%.6f,%.6f,0.));\n"
                       "#%d=IFCDIRECTION((0.,0.,%.1f));\n#%d=IFCCARTESIANPOINT((%d.,%d.,%d.));\n"
-                      "#%d=IFCCARTESIANTRANSFORMATIONOPERATOR3D(#%d,#%d,#%d,%.2f,#%d);\n"
+                      "#%d=IFCCARTESIANTRANSFORMATIONOPERATOR3D%s(#%d,#%d,#%d,%.2f,#%d%s);\n"
                       "#%d=IFCMAPPEDITEM(#%d,#%d);\n"
                       "#%d=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#%d));\n"
                       "#%d=IFCPRODUCTDEFINITIONSHAPE($,$,(#%d));\n",
                       n, x1, y1, n + 1, -s, c, n + 2, z3, n + 3, 40 * (k % 11) - 200, 30 * (k % 7) - 90,
-                      15 * (k % 5), n + 4, n, n + 1, n + 3, scale, n + 2, n + 5, k % 4 == 3 ? 5162 : 5132, n + 4, n + 6, n + 5, n + 7,
+                      15 * (k % 5), n + 4, uneven ? "NONUNIFORM" : "", n, n + 1, n + 3, scale, n + 2,
+                      uneven ? ",0.7,1.9" : "", n + 5, k % 4 == 3 ? 5162 : 5132, n + 4, n + 6, n + 5, n + 7,
                       n + 6);
         extra += line;
         std::snprintf(line, sizeof line,
@@ -206,13 +210,13 @@ std::string shared_mesh_model(int count, const char* unit) {
                       "#%d=IFCLOCALPLACEMENT(#44,#%d);\n"
                       "#%d=IFCFURNITURE('2Xj8ZrZ0nB8fKq2b8f%04d',#5,'Piece %d',$,$,#%d,#%d,$,$);\n",
                       n + 8, 3000 * (k % 25), 2500 * (k / 25), 400 * (k % 4), n + 9, std::sin(tilt), 0.0,
-                      std::cos(tilt), n + 10, std::cos(0.7 * turn), std::sin(0.7 * turn), n + 11, n + 8, n + 9,
-                      n + 10, n + 12, n + 11, n + 13, k, k, n + 12, n + 7);
+                      std::cos(tilt), n + 10, std::cos(0.7 * turn), std::sin(0.7 * turn), n + 11, n + 8,
+                      n + 9, n + 10, n + 12, n + 11, n + 13, k, k, n + 12, n + 7);
         extra += line;
         contained += (k == 0 ? "#" : ",#") + std::to_string(n + 13);
     }
-    extra += "#9999=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8f9999',#5,$,$,(" + contained +
-             "),#45);\n";
+    extra +=
+        "#9999=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8f9999',#5,$,$,(" + contained + "),#45);\n";
     std::string text = small_building_with(extra);
     const std::string millimetre = "#10=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);";
     const std::size_t at = text.find(millimetre);
@@ -223,7 +227,8 @@ std::string shared_mesh_model(int count, const char* unit) {
 const char* const millimetre_unit_record = "#10=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);";
 const char* const metre_unit_record = "#10=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);";
 const char* const foot_unit_record =
-    "#10=IFCCONVERSIONBASEDUNIT(#9001,.LENGTHUNIT.,'FOOT',#9002);\n#9001=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
+    "#10=IFCCONVERSIONBASEDUNIT(#9001,.LENGTHUNIT.,'FOOT',#9002);\n#9001=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,"
+    "0);\n"
     "#9002=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#9003);\n#9003=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);";
 
 struct Placement_Row {
@@ -238,10 +243,14 @@ std::ostream& operator<<(std::ostream& out, const Placement_Row& row) {
 }
 
 const Placement_Row placement_rows[] = {
-    {8, "millimetre", millimetre_unit_record, 0.001},  {8, "metre", metre_unit_record, 1.0},
-    {8, "foot", foot_unit_record, 0.3048},             {48, "millimetre", millimetre_unit_record, 0.001},
-    {48, "metre", metre_unit_record, 1.0},             {48, "foot", foot_unit_record, 0.3048},
-    {1000, "millimetre", millimetre_unit_record, 0.001}, {1000, "metre", metre_unit_record, 1.0},
+    {8, "millimetre", millimetre_unit_record, 0.001},
+    {8, "metre", metre_unit_record, 1.0},
+    {8, "foot", foot_unit_record, 0.3048},
+    {48, "millimetre", millimetre_unit_record, 0.001},
+    {48, "metre", metre_unit_record, 1.0},
+    {48, "foot", foot_unit_record, 0.3048},
+    {1000, "millimetre", millimetre_unit_record, 0.001},
+    {1000, "metre", metre_unit_record, 1.0},
     {1000, "foot", foot_unit_record, 0.3048},
 };
 
@@ -292,7 +301,8 @@ std::string shared_operands_model() {
         extra += line;
         contained += (k == 0 ? "#" : ",#") + std::to_string(n + 6);
     }
-    extra += "#3000=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8e9999',#5,$,$,(" + contained + "),#45);\n";
+    extra +=
+        "#3000=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8e9999',#5,$,$,(" + contained + "),#45);\n";
     return small_building_with(extra);
 }
 
