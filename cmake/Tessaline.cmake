@@ -110,8 +110,11 @@ function(tessaline_test subsystem)
     endif()
     add_test(NAME ${subsystem} COMMAND sh "${TESSALINE_ROOT}/cmake/run_test_part.sh" 1 ${parts}
         $<TARGET_FILE:${target}> --log_level=test_suite --report_level=short)
-    set_tests_properties(${subsystem} PROPERTIES LABELS "${subsystem};${ARG_LABELS}" TIMEOUT 600
-        ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg/config;XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg/data")
+    # A fresh build folder has no record of how long each test took: the parts of the programs with
+    # the most parts start first, then the window tests, then the rest.
+    math(EXPR cost "10 * ${parts}")
+    set_tests_properties(${subsystem} PROPERTIES LABELS "${subsystem};${ARG_LABELS}" TIMEOUT 600 COST ${cost}
+        ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg/${subsystem}/config;XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg/${subsystem}/data")
     if(parts GREATER 1)
         # The other parts are made once the folder's CMakeLists.txt has set all it sets on the
         # first one.
@@ -133,8 +136,8 @@ function(_tessaline_test_parts subsystem target parts)
             get_test_property(${subsystem} ${property} value)
             if(NOT value STREQUAL "NOTFOUND")
                 if(property STREQUAL "ENVIRONMENT")
-                    string(REPLACE "${CMAKE_CURRENT_BINARY_DIR}/xdg/" "${CMAKE_CURRENT_BINARY_DIR}/xdg/part${part}/"
-                        value "${value}")
+                    string(REPLACE "${CMAKE_CURRENT_BINARY_DIR}/xdg/${subsystem}/"
+                        "${CMAKE_CURRENT_BINARY_DIR}/xdg/${name}/" value "${value}")
                 endif()
                 set_property(TEST ${name} PROPERTY ${property} "${value}")
             endif()
@@ -170,6 +173,6 @@ function(tessaline_gui_test name)
     # Every test starts an X server of its own (see with_xvfb.sh).
     set(xvfb_dir "${CMAKE_BINARY_DIR}/xvfb")
     add_test(NAME ${name} COMMAND sh "${TESSALINE_ROOT}/cmake/with_xvfb.sh" "${xvfb_dir}" ${ARG_COMMAND})
-    set_tests_properties(${name} PROPERTIES LABELS "gui;${ARG_LABELS}" TIMEOUT 300
+    set_tests_properties(${name} PROPERTIES LABELS "gui;${ARG_LABELS}" TIMEOUT 300 COST 15
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;LSAN_OPTIONS=suppressions=${TESSALINE_ROOT}/cmake/lsan_gui.supp")
 endfunction()
