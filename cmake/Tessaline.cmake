@@ -3,9 +3,9 @@
 
 get_filename_component(TESSALINE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
-# The unity build compiles the sources of every target in batches of eight, which spares the
-# compiler most of the headers and inline code the files share. Batches whose files clash
-# (the same file-local name in two files) fall back to smaller ones, see unity_compile.sh.
+# The unity build (the ci preset) compiles the sources of every target in batches of eight, which
+# spares the compiler most of the headers and inline code the files share. The launcher splits a
+# batch whose files clash (the same file-local name in two files) into parts, see unity_compile.sh.
 if(TESSALINE_UNITY)
     set(CMAKE_UNITY_BUILD ON)
     set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
@@ -16,11 +16,17 @@ endif()
 
 # The sanitizer builds link with lld where it is installed: their programs are large (a test
 # program near 300 MB) and lld links them in a third of the time GNU ld takes.
+# Their static libraries are thin (they name the objects instead of holding copies): the objects
+# of one sanitizer build fill several GB already.
 if(TESSALINE_SANITIZE)
     find_program(TESSALINE_LLD NAMES ld.lld)
     if(TESSALINE_LLD)
         add_link_options(-fuse-ld=lld)
     endif()
+    foreach(lang C CXX)
+        set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+        set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    endforeach()
 endif()
 
 function(tessaline_target_options target)
@@ -75,12 +81,10 @@ set(TESSALINE_TEST_PARTS_model 3)
 # tessaline_test(<subsystem> SOURCES ... LIBS ... [LABELS ...] [PARTS n])
 # One Boost.Test executable per subsystem, labelled with the subsystem's name.
 find_package(Boost 1.74 REQUIRED COMPONENTS unit_test_framework)
-function(tessaline_test subsystem)
-    cmake_parse_arguments(ARG "" "PARTS" "SOURCES;LIBS;LABELS" ${ARGN})
-    set(target test_${subsystem})
-    add_executable(${target} ${ARG_SOURCES})
+# The compiler settings of the test programs.
+function(_tessaline_test_options target)
     tessaline_target_options(${target})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} Boost::unit_test_framework)
+    target_link_libraries(${target} PRIVATE Boost::unit_test_framework)
     # g++ 12 at -O2 reports false -Warray-bounds and -Wstringop-overflow/-overread inside libstdc++'s string
     # concatenation (the tests build paths with it); the library code stays checked.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
@@ -89,7 +93,26 @@ function(tessaline_test subsystem)
     target_compile_definitions(${target} PRIVATE BOOST_TEST_DYN_LINK
         TESSALINE_SOURCE_DIR="${TESSALINE_ROOT}"
         TESSALINE_SAMPLES_DIR="${TESSALINE_ROOT}/../shared/ifc-samples")
-    target_precompile_headers(${target} PRIVATE <boost/test/unit_test.hpp> <boost/test/data/test_case.hpp>)
+    # The shared precompiled header must be made and used with one code model; the Qt programs
+    # get -fPIC from Qt, so all get it.
+    target_compile_options(${target} PRIVATE -fPIC)
+endfunction()
+
+function(tessaline_test subsystem)
+    cmake_parse_arguments(ARG "" "PARTS" "SOURCES;LIBS;LABELS" ${ARGN})
+    set(target test_${subsystem})
+    add_executable(${target} ${ARG_SOURCES})
+    _tessaline_test_options(${target})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+    # One precompiled Boost.Test header for all test programs (each of its copies would take
+    # seconds to make and 140 MB of disk), made with the first of them.
+    if(NOT TARGET tessaline_test_pch)
+        add_library(tessaline_test_pch OBJECT "${TESSALINE_ROOT}/tests/test_pch.cpp")
+        _tessaline_test_options(tessaline_test_pch)
+        target_precompile_headers(tessaline_test_pch PRIVATE <boost/test/unit_test.hpp>
+            <boost/test/data/test_case.hpp>)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM tessaline_test_pch)
     # The file that defines BOOST_TEST_MODULE must see it before the Boost header.
     foreach(src IN LISTS ARG_SOURCES)
         if(src MATCHES "main_test\\.cpp$")

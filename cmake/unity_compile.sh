@@ -95,7 +95,8 @@ compile_files() {
         sizes+=(1)
         return
     fi
-    local part="$work/part$((parts + 1)).${src##*.}"
+    # Beside the batch, under a name that is the same in every build: ccache finds the part again.
+    local part="${src%.*}_part$((parts + 1)).${src##*.}"
     printf '#include "%s"\n' "$@" >"$part"
     if compile_part "$part" "$work/part.log"; then
         cat "$work/part.log" >&2
@@ -130,12 +131,12 @@ if ((groups == 1)); then
     echo "unity_compile.sh: ${src##*/} compiled in parts of ${sizes[*]} files" >&2
 fi
 if [[ -n "$dep" ]]; then
-    # Every part's dependencies without its rule's target and its own passing source.
+    # Every part's dependencies without its rule's target and its own source.
     {
         printf '%s: %s \\\n' "$obj" "$src"
         for d in "$work"/*.d; do
             [[ -f "$d" ]] || continue
-            sed -e '1s/^[^:]*: *//' -e "s#$work/[^ ]*##g" -e '/^[[:space:]\\]*$/d' -e 's/[^\\]$/& \\/' "$d"
+            sed -e '1s/^[^:]*: *//' -e "s#${src%.*}_part[0-9]*\.[a-z]*##g" -e '/^[[:space:]\\]*$/d' -e 's/[^\\]$/& \\/' "$d"
         done
         echo
     } >"$dep"
