@@ -3,8 +3,39 @@
 
 get_filename_component(TESSALINE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
+# The unity build (the ci preset) compiles the sources of every target in batches of eight, which
+# spares the compiler most of the headers and inline code the files share. The launcher splits a
+# batch whose files clash (the same file-local name in two files) into parts, see unity_compile.sh.
+if(TESSALINE_UNITY)
+    set(CMAKE_UNITY_BUILD ON)
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+    foreach(lang C CXX)
+        set(CMAKE_${lang}_COMPILER_LAUNCHER bash "${TESSALINE_ROOT}/cmake/unity_compile.sh" ${CMAKE_${lang}_COMPILER_LAUNCHER})
+    endforeach()
+endif()
+
+# The sanitizer builds link with lld where it is installed: their programs are large (a test
+# program near 300 MB) and lld links them in a third of the time GNU ld takes.
+# Their static libraries are thin (they name the objects instead of holding copies): the objects
+# of one sanitizer build fill several GB already.
+if(TESSALINE_SANITIZE)
+    find_program(TESSALINE_LLD NAMES ld.lld)
+    if(TESSALINE_LLD)
+        add_link_options(-fuse-ld=lld)
+    endif()
+    foreach(lang C CXX)
+        set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+        set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    endforeach()
+endif()
+
 function(tessaline_target_options target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -ffp-contract=off)
+    if(TESSALINE_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # In a batch every source but the first looks like a header to g++, which then warns of
+        # classes that hold a type of the file's anonymous namespace; the other builds keep it.
+        target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    endif()
     if(TESSALINE_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
@@ -37,15 +68,23 @@ function(tessaline_library name)
     endif()
 endfunction()
 
-# tessaline_test(<subsystem> SOURCES ... LIBS ...)
+# The test programs run as several CTest entries side by side, each with a share of the program's
+# top-level suites (cmake/run_test_part.sh deals them out): the first keeps the subsystem's name,
+# the others are <subsystem>_part2 and on, with the same labels and properties. The long programs
+# get more parts; a program not named here has TESSALINE_TEST_PARTS_DEFAULT.
+set(TESSALINE_TEST_PARTS_DEFAULT 2)
+set(TESSALINE_TEST_PARTS_trees 6)
+set(TESSALINE_TEST_PARTS_app 4)
+set(TESSALINE_TEST_PARTS_render 3)
+set(TESSALINE_TEST_PARTS_model 3)
+
+# tessaline_test(<subsystem> SOURCES ... LIBS ... [LABELS ...] [PARTS n])
 # One Boost.Test executable per subsystem, labelled with the subsystem's name.
 find_package(Boost 1.74 REQUIRED COMPONENTS unit_test_framework)
-function(tessaline_test subsystem)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-    set(target test_${subsystem})
-    add_executable(${target} ${ARG_SOURCES})
+# The compiler settings of the test programs.
+function(_tessaline_test_options target)
     tessaline_target_options(${target})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} Boost::unit_test_framework)
+    target_link_libraries(${target} PRIVATE Boost::unit_test_framework)
     # g++ 12 at -O2 reports false -Warray-bounds and -Wstringop-overflow/-overread inside libstdc++'s string
     # concatenation (the tests build paths with it); the library code stays checked.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
@@ -54,20 +93,79 @@ function(tessaline_test subsystem)
     target_compile_definitions(${target} PRIVATE BOOST_TEST_DYN_LINK
         TESSALINE_SOURCE_DIR="${TESSALINE_ROOT}"
         TESSALINE_SAMPLES_DIR="${TESSALINE_ROOT}/../shared/ifc-samples")
-    target_precompile_headers(${target} PRIVATE <boost/test/unit_test.hpp> <boost/test/data/test_case.hpp>)
+    # The shared precompiled header must be made and used with one code model; the Qt programs
+    # get -fPIC from Qt, so all get it.
+    target_compile_options(${target} PRIVATE -fPIC)
+endfunction()
+
+function(tessaline_test subsystem)
+    cmake_parse_arguments(ARG "" "PARTS" "SOURCES;LIBS;LABELS" ${ARGN})
+    set(target test_${subsystem})
+    add_executable(${target} ${ARG_SOURCES})
+    _tessaline_test_options(${target})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+    # One precompiled Boost.Test header for all test programs (each of its copies would take
+    # seconds to make and 140 MB of disk), made with the first of them.
+    if(NOT TARGET tessaline_test_pch)
+        add_library(tessaline_test_pch OBJECT "${TESSALINE_ROOT}/tests/test_pch.cpp")
+        _tessaline_test_options(tessaline_test_pch)
+        target_precompile_headers(tessaline_test_pch PRIVATE <boost/test/unit_test.hpp>
+            <boost/test/data/test_case.hpp>)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM tessaline_test_pch)
     # The file that defines BOOST_TEST_MODULE must see it before the Boost header.
     foreach(src IN LISTS ARG_SOURCES)
         if(src MATCHES "main_test\\.cpp$")
-            set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+            set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
+                SKIP_UNITY_BUILD_INCLUSION ON)
         elseif(src MATCHES "qt_test_main\\.cpp$")
             # The Qt test programs share one main; each names its own module.
             set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
-                COMPILE_DEFINITIONS TESSALINE_TEST_MODULE=${subsystem})
+                SKIP_UNITY_BUILD_INCLUSION ON COMPILE_DEFINITIONS TESSALINE_TEST_MODULE=${subsystem})
         endif()
     endforeach()
-    add_test(NAME ${subsystem} COMMAND ${target} --log_level=test_suite --report_level=short)
-    set_tests_properties(${subsystem} PROPERTIES LABELS "${subsystem};${ARG_LABELS}" TIMEOUT 600
-        ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg/config;XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg/data")
+    set(parts ${ARG_PARTS})
+    if(NOT parts)
+        set(parts ${TESSALINE_TEST_PARTS_DEFAULT})
+        if(DEFINED TESSALINE_TEST_PARTS_${subsystem})
+            set(parts ${TESSALINE_TEST_PARTS_${subsystem}})
+        endif()
+    endif()
+    add_test(NAME ${subsystem} COMMAND sh "${TESSALINE_ROOT}/cmake/run_test_part.sh" 1 ${parts}
+        $<TARGET_FILE:${target}> --log_level=test_suite --report_level=short)
+    # A fresh build folder has no record of how long each test took: the parts of the programs with
+    # the most parts start first, then the window tests, then the rest.
+    math(EXPR cost "10 * ${parts}")
+    set_tests_properties(${subsystem} PROPERTIES LABELS "${subsystem};${ARG_LABELS}" TIMEOUT 600 COST ${cost}
+        ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg/${subsystem}/config;XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg/${subsystem}/data")
+    if(parts GREATER 1)
+        # The other parts are made once the folder's CMakeLists.txt has set all it sets on the
+        # first one.
+        cmake_language(EVAL CODE "cmake_language(DEFER CALL _tessaline_test_parts ${subsystem} ${target} ${parts})")
+    endif()
+endfunction()
+
+# The parts 2 to <parts> of a test program, each with the first part's properties and folders of
+# its own for settings.
+function(_tessaline_test_parts subsystem target parts)
+    set(copied LABELS ENVIRONMENT ENVIRONMENT_MODIFICATION TIMEOUT RUN_SERIAL RESOURCE_LOCK RESOURCE_GROUPS
+        PROCESSORS COST DEPENDS FIXTURES_REQUIRED WORKING_DIRECTORY SKIP_RETURN_CODE WILL_FAIL DISABLED
+        REQUIRED_FILES PASS_REGULAR_EXPRESSION FAIL_REGULAR_EXPRESSION)
+    foreach(part RANGE 2 ${parts})
+        set(name ${subsystem}_part${part})
+        add_test(NAME ${name} COMMAND sh "${TESSALINE_ROOT}/cmake/run_test_part.sh" ${part} ${parts}
+            $<TARGET_FILE:${target}> --log_level=test_suite --report_level=short)
+        foreach(property IN LISTS copied)
+            get_test_property(${subsystem} ${property} value)
+            if(NOT value STREQUAL "NOTFOUND")
+                if(property STREQUAL "ENVIRONMENT")
+                    string(REPLACE "${CMAKE_CURRENT_BINARY_DIR}/xdg/${subsystem}/"
+                        "${CMAKE_CURRENT_BINARY_DIR}/xdg/${name}/" value "${value}")
+                endif()
+                set_property(TEST ${name} PROPERTY ${property} "${value}")
+            endif()
+        endforeach()
+    endforeach()
 endfunction()
 
 # tessaline_fuzzer(<name> SOURCE <file> CORPUS <dir or file>... LIBS ...)
@@ -98,7 +196,7 @@ function(tessaline_gui_test name)
     # Every test starts an X server of its own (see with_xvfb.sh).
     set(xvfb_dir "${CMAKE_BINARY_DIR}/xvfb")
     add_test(NAME ${name} COMMAND sh "${TESSALINE_ROOT}/cmake/with_xvfb.sh" "${xvfb_dir}" ${ARG_COMMAND})
-    set_tests_properties(${name} PROPERTIES LABELS "gui;${ARG_LABELS}" TIMEOUT 300
+    set_tests_properties(${name} PROPERTIES LABELS "gui;${ARG_LABELS}" TIMEOUT 300 COST 15
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;LSAN_OPTIONS=suppressions=${TESSALINE_ROOT}/cmake/lsan_gui.supp")
 endfunction()
 

@@ -192,6 +192,8 @@ BOOST_AUTO_TEST_CASE(buildingsmart_sample_gives_placed_products_with_tree_nodes)
 }
 
 BOOST_AUTO_TEST_CASE(moving_the_origin_moves_meshes_and_boxes) {
+    // A model loaded before may have left its own origin behind.
+    global_model_offset = OpenGL::Vector3d(0, 0, 0);
     Ifc_Tree model;
     model.make_current();
     auto* p = new Ifc_Product();

@@ -1,0 +1,56 @@
+#!/bin/sh
+# Runs one part of a Boost.Test program: run_test_part.sh PART PARTS program [args...]
+# The program's top-level suites and cases that run by default are dealt out in the order the
+# program lists them, the first to part 1, the second to part 2 and so on round the PARTS parts;
+# the parts together run every one of them once. Part PART runs its own with the other arguments.
+# Filters given in BOOST_TEST_RUN_FILTERS (':' between them) apply after the part's choice, as
+# they applied to the whole program: a part they leave without a case passes.
+set -eu
+part=$1
+parts=$2
+program=$3
+shift 3
+
+if [ "$parts" -le 1 ]; then
+    exec "$program" "$@"
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/test_part.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# The listing goes to the error stream; top-level units start at the line's start and end in '*'
+# when they run by default.
+if ! "$program" --list_content >/dev/null 2>"$work/list"; then
+    echo "run_test_part.sh: $program --list_content failed:" >&2
+    cat "$work/list" >&2
+    exit 1
+fi
+chosen=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\)\*$/\1/p' "$work/list" |
+    awk -v part="$part" -v parts="$parts" '(NR - 1) % parts == part - 1' | paste -sd, -)
+if [ -z "$chosen" ]; then
+    echo "run_test_part.sh: part $part of $parts has no test suite of $program"
+    exit 0
+fi
+
+filters=${BOOST_TEST_RUN_FILTERS:-}
+unset BOOST_TEST_RUN_FILTERS
+if [ -z "$filters" ]; then
+    exec "$program" "--run_test=$chosen" "$@"
+fi
+set -- "--run_test=$chosen" "$@"
+old_ifs=$IFS
+IFS=:
+for filter in $filters; do
+    set -- "$@" "--run_test=$filter"
+done
+IFS=$old_ifs
+{
+    set +e
+    "$program" "$@" 2>&1
+    echo $? >"$work/rc"
+} | tee "$work/out"
+rc=$(cat "$work/rc")
+if [ "$rc" -eq 200 ] && grep -q "no test cases matching filter or all test cases were disabled" "$work/out"; then
+    echo "run_test_part.sh: the filters leave part $part of $parts without a test case"
+    exit 0
+fi
+exit "$rc"
