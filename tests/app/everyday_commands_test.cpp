@@ -33,6 +33,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
@@ -41,6 +42,7 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QToolTip>
 #include <QtGui/QScreen>
 
 #include <boost/test/data/test_case.hpp>
@@ -418,6 +420,65 @@ BOOST_AUTO_TEST_CASE(the_types_tree_fills_the_grid_alone_with_the_panel_named_fo
         BOOST_TEST(count_color(picture, row, unpainted) == 0, "row " << r);
     }
     BOOST_TEST(rows >= 10);
+}
+
+struct Hint_Row {
+    const char* item;
+    const char* hint; // English text
+};
+std::ostream& operator<<(std::ostream& os, const Hint_Row& r) {
+    return os << r.item;
+}
+const Hint_Row hint_rows[] = {
+    {"btn_grid", "The ground grid under the model"},
+    {"btn_plugins", "Plug-ins that extend Tessaline"},
+};
+
+// The tip that comes while the pointer rests at the point of the widget; empty when none does.
+QString tip_under_pointer(QWidget& widget, QPoint at) {
+    QTest::mouseMove(&widget, at - QPoint(2, 0));
+    QTest::mouseMove(&widget, at);
+    if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000)) return {};
+    const QString text = QToolTip::text();
+    QToolTip::hideText();
+    return text;
+}
+
+// On its button, or on its entry in the menu of its group where the group is folded for want of room.
+BOOST_DATA_TEST_CASE(a_ribbon_item_with_a_hint_shows_it_under_the_pointer, bdata::make(hint_rows), row) {
+    English_Texts texts;
+    Shown_Window s;
+    Ribbon_Button& b = s.button(row.item);
+    QString tip;
+    if (b.isVisible()) {
+        tip = tip_under_pointer(b, QPoint(b.width() / 2, b.height() / 3));
+    } else {
+        Ribbon_Group* group = nullptr;
+        for (QWidget* p = b.parentWidget(); p != nullptr && group == nullptr; p = p->parentWidget())
+            group = dynamic_cast<Ribbon_Group*>(p);
+        BOOST_TEST_REQUIRE(group != nullptr);
+        BOOST_TEST_REQUIRE(group->collapsed());
+        Ribbon_Button& folded = *group->collapsed_button();
+        const QString caption = s.w().item(row.item).text();
+        QTimer::singleShot(200, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            // The entry opens its own menu under the pointer, so the rest is given as the help
+            // event that a resting pointer brings.
+            for (QAction* entry : menu->actions())
+                if (entry->text() == caption) {
+                    const QPoint at = menu->actionGeometry(entry).center();
+                    QHelpEvent help(QEvent::ToolTip, at, menu->mapToGlobal(at));
+                    QApplication::sendEvent(menu, &help);
+                    if (QToolTip::isVisible()) tip = QToolTip::text();
+                    QToolTip::hideText();
+                }
+            menu->close();
+        });
+        QTest::mouseClick(&folded, Qt::LeftButton, {}, QPoint(folded.width() / 2, folded.height() / 3));
+        QTest::qWait(100);
+    }
+    BOOST_TEST(tip.toStdString() == row.hint);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
