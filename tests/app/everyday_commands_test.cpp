@@ -481,4 +481,15 @@ BOOST_DATA_TEST_CASE(a_ribbon_item_with_a_hint_shows_it_under_the_pointer, bdata
     BOOST_TEST(tip.toStdString() == row.hint);
 }
 
+BOOST_AUTO_TEST_CASE(the_file_open_when_the_window_closes_heads_the_recent_files) {
+    const std::string path = std::string(TESSALINE_SAMPLES_DIR) + "/" + house;
+    Shown_Window s;
+    BOOST_TEST_REQUIRE(s.w().open_file(QString::fromStdString(path).toStdWString()));
+    BOOST_TEST(main_config->ostatnio_otwarte.count() == 0);
+    s.window.reset();
+    BOOST_TEST_REQUIRE(s.settings->ostatnio_otwarte.count() == 1);
+    BOOST_TEST(QDir::cleanPath(to_qstring(s.settings->ostatnio_otwarte[0])) == QDir::cleanPath(QString::fromStdString(path)));
+    s.window = std::make_unique<Tfrm_ifc_view>(); // for the fixture to close
+}
+
 BOOST_AUTO_TEST_SUITE_END()
