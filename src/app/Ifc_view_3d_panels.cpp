@@ -372,9 +372,11 @@ void Tfrm_ifc_view::grid_set_data_layer(KV_standard_grid* /*sender*/, GridCellDa
         kind == kind_classifications || (kind >= kind_associations && kind <= kind_approvals);
     const int depth = grid_depth(*grid, *node);
     if (cell.dataCol >= col_type && (depth == 0 || (depth == 1 && main_config->tree != CTT_DOCUMENTS))) {
-        // A group row: one caption over the type, name and description columns.
-        const int first = grid->GetFirstVisibleCol(col_type);
-        const int last = grid->GetLastVisibleCol(col_description);
+        // A group row: one caption from the first shown column after the revisions to the last
+        // column (each cell of the row draws the whole caption, so its left edge must be the
+        // first of them, or the cells left of it are never painted).
+        const int first = grid->GetFirstVisibleCol(col_revision);
+        const int last = grid->GetLastVisibleCol(-1);
         if (first >= 0 && last >= first) {
             const QRect left = grid->CellRect(first, cell.row);
             const QRect right = grid->CellRect(last, cell.row);

@@ -270,8 +270,11 @@ Measure_Results compute_measure_results(Measurement& m, std::uint8_t kind,
 }
 
 QString measure_component_text(double value, const Measure_Results_Settings& s) {
-    // The narrow text groups with a Latin-1 no-break space.
-    return QString::fromLatin1(format_fixed(value, std::clamp(s.precision, 0, 6), true, true));
+    // The narrow text groups with a Latin-1 no-break space. The value is rounded first as the view's
+    // labels round it (halves away from zero), not by printf's reading of the binary value, so that
+    // 16.8675 reads 16.868 in both places.
+    const int decimals = std::clamp(s.precision, 0, 6);
+    return QString::fromLatin1(format_fixed(round_to_decimals(value, decimals), decimals, true, true));
 }
 
 QString measure_value_text(const Measure_Results& r, std::uint8_t kind, const Measure_Results_Settings& s) {

@@ -28,6 +28,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QSocketNotifier>
+#include <QtCore/QUrl>
 #include <QtGui/QSessionManager>
 #include <QtWidgets/QApplication>
 
@@ -129,7 +130,13 @@ UnicodeString first_file_argument() {
             ++i; // its value is a language, not a file
             continue;
         }
-        if (!argument.is_empty() && !argument.starts_with(u"-")) return argument;
+        if (argument.is_empty() || argument.starts_with(u"-")) continue;
+        // A desktop hands a local file to the entry's %u as a "file:" address.
+        if (argument.starts_with(u"file:")) {
+            const QUrl address(to_qstring(argument));
+            return address.isLocalFile() ? to_unicode(address.toLocalFile()) : UnicodeString();
+        }
+        return argument;
     }
     return {};
 }

@@ -27,7 +27,7 @@ void request_program_exit(int code);
 
 // The first argument that names a model file or a "tessaline:" address, wherever it
 // stands among the switches: it does not start with '-' and is not the language name
-// after "-lang"; empty when there is none. Absolute paths start with '/' here, so only
+// after "-lang"; empty when there is none. A "file:" address gives its local path. Absolute paths start with '/' here, so only
 // '-' marks a switch.
 UnicodeString first_file_argument();
 

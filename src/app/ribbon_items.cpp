@@ -417,6 +417,8 @@ void build_ribbon(Ribbon& ribbon, Bar_Manager& manager, QWidget& menu_owner) {
         if (row.flags & (drop_down | sub_menu)) {
             auto* menu = new QMenu(&menu_owner);
             menu->setObjectName(QString::fromLatin1(row.name) + QStringLiteral("_menu"));
+            // Entries with a hint show it, as the buttons do.
+            menu->setToolTipsVisible(true);
             item->set_drop_down_menu(menu);
             item->set_button_style((row.flags & drop_down) ? Bar_Button_Style::bsDropDown
                                                            : Bar_Button_Style::bsDefault);

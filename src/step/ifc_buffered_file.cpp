@@ -12,10 +12,13 @@
 #include "step/step_tokenizer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -25,6 +28,22 @@
 #endif
 
 namespace {
+
+// Makes the archive's first entry whose name ends in ".ifc" (in any case) the current one, else its
+// first entry; false for an archive without entries.
+bool first_model_entry(Zip_File& z) {
+    if (!z.first_entry()) return false;
+    do {
+        const std::string_view name(z.entry_name());
+        if (name.size() >= 4) {
+            std::string ext(name.substr(name.size() - 4));
+            for (char& c : ext)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (ext == ".ifc") return true;
+        }
+    } while (z.next_entry());
+    return z.first_entry();
+}
 
 bool is_leading_blank(uint8_t c) {
     return (c >= 9 && c <= 13) || c == 32 || c == 0xA0 || c == 0xB7;
@@ -232,12 +251,13 @@ bool Ifc_Buffered_File::open_plain(const UnicodeString& path) {
     return true;
 }
 
-// entry empty: the archive's first entry.
+// first_entry: the archive's first ".ifc" entry (in any case), else its first entry; the archive
+// may hold a read-me or a picture before the model.
 bool Ifc_Buffered_File::open_zipped(const UnicodeString& path, const UnicodeString& entry, bool first_entry) {
     zip_ = std::make_unique<Zip_Input>();
     zip_->zip = std::make_unique<Zip_File>(path);
     Zip_File& z = *zip_->zip;
-    const bool chosen = z.is_open() && (first_entry ? z.first_entry() : z.find_entry(entry));
+    const bool chosen = z.is_open() && (first_entry ? first_model_entry(z) : z.find_entry(entry));
     if (!open_zip_entry(z, path, chosen)) return false;
     total_size_ = z.entry_size();
     own_buffer_.reset(new uint8_t[piece_size_]);

@@ -1190,6 +1190,12 @@ int read_opened_file(Ifc_Buffered_File& input, Ifc_File& file) {
     std::string first;
     if (input.read_record(first) == step_record_cancelled) return step_read_cancelled;
     if (first != "ISO-10303-21;") {
+        // An archive without an ".ifc" entry had its first entry read, which is no model: the
+        // loader's message then says the archive holds none instead of only that it cannot open.
+        if (file.path.upper_case().str().ends_with(u".IFCZIP")) {
+            set_step_error_text_if_empty(detail::reader_text(detail::Reader_Text::no_ifc_entry));
+            return step_read_failed;
+        }
         show_warning(message_unable_open, file.path);
         mark_step_error_shown();
         return step_read_failed;

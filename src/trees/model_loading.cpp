@@ -80,15 +80,17 @@ void report_unread_zip_entries(const Ifc_File& file) {
     if (!is_zipped_model(file.path)) return;
     Zip_File zip(file.path);
     if (!zip.is_open() || !zip.first_entry()) return;
-    const std::string first = zip.entry_name();
+    // The reader reads the first IFC entry (Ifc_Buffered_File::open_zipped).
+    std::string first;
     int models = 0;
     do {
-        if (ends_with_ifc(zip.entry_name())) ++models;
+        if (!ends_with_ifc(zip.entry_name())) continue;
+        if (models++ == 0) first = zip.entry_name();
     } while (zip.next_entry());
     if (models < 2) return;
     const UnicodeString format =
         loader_text("txt_zip_several_ifc_entries",
-                    "The archive \"%s\" holds %d IFC files; only its first entry, \"%s\", was read.");
+                    "The archive \"%s\" holds %d IFC files; only the first of them, \"%s\", was read.");
     UnicodeString text;
     const std::u16string& f = format.str();
     const UnicodeString values[3] = {file.path, UnicodeString::from_int(models),

@@ -8,6 +8,8 @@
 #include <QtWidgets/QMenu>
 
 #include "app/Ifc_view_3d.h"
+#include "controls/Kv_captionpanel.h"
+#include "controls/Kv_tree_grid.h"
 #include "core/Kv_localization.h"
 #include "core/Localization.h"
 #include "core/command_line.h"
@@ -23,10 +25,15 @@
 #include "render/central_cam.h"
 #include "render/ifc_renderer.h"
 #include "step/ifc_file.h"
+#include "trees/ifc_file_tree.h"
+#include "trees/ifc_tree.h"
+#include "trees/lay_tree.h"
+#include "trees/model_file_loading.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
@@ -35,6 +42,7 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QToolTip>
 #include <QtGui/QScreen>
 
 #include <boost/test/data/test_case.hpp>
@@ -70,7 +78,20 @@ struct Shown_Window {
         main_config = settings.get();
         window = std::make_unique<Tfrm_ifc_view>();
         if (sample != nullptr) {
-            show_drawn_sample(*window, file, sample);
+            window->resize(1100, 750);
+            window->show();
+            BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
+            for (int i = 0; i < 200 && window->renderer().render() == nullptr; ++i)
+                QApplication::processEvents();
+            // With the group trees the ribbon's tree kinds show, as an open of the file builds them.
+            auto tree = std::make_unique<Ifc_Tree>();
+            file.path = UnicodeString::from_utf8(std::string(TESSALINE_SAMPLES_DIR) + "/" + sample);
+            BOOST_TEST_REQUIRE(load_model(*tree, file, {}) == 0);
+            tree->files.insert(new Ifc_File_Node(file.path));
+            auto layers = std::make_unique<Lay_Tree>();
+            build_group_trees(tree.get(), layers.get(), false, true);
+            window->set_model_tree(std::move(tree), std::move(layers));
+            window->renderer().zoom_to_products();
         } else {
             window->resize(1100, 750);
             window->show();
@@ -370,6 +391,105 @@ BOOST_DATA_TEST_CASE(a_broken_file_gives_one_box_that_says_why_after_the_wait_wi
     BOOST_TEST(seen.texts[0].contains(QString::fromLatin1(row.reason)), seen.texts[0]);
     BOOST_TEST(seen.texts[0].contains(QString::fromLatin1(row.name)), seen.texts[0]);
     BOOST_TEST(seen.with_wait_window == 0);
+}
+
+BOOST_AUTO_TEST_CASE(the_types_tree_fills_the_grid_alone_with_the_panel_named_for_it) {
+    English_Texts texts;
+    Shown_Window s(house);
+    Ribbon_Button& types = s.button("btn_types");
+    QTest::mouseClick(&types, Qt::LeftButton, {}, QPoint(types.width() / 2, types.height() / 3));
+    QTest::qWait(300);
+    QApplication::processEvents();
+    QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+    BOOST_TEST(s.w().grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/main_window_after_types.png")));
+    BOOST_TEST(s.w().pnl_name->Caption == QStringLiteral("Types"));
+    // Every pixel of the rows is painted: drawn over a colour no cell uses, the grid leaves none of
+    // it (a group row's caption drawn right of its first cell left the cells before it unpainted,
+    // showing whatever the screen held there, such as the structure tree before).
+    KV_tree_grid& g = *s.w().grid;
+    QWidget& area = *g.viewport();
+    QImage picture(area.size(), QImage::Format_RGB32);
+    const QColor unpainted(255, 0, 255);
+    picture.fill(unpainted);
+    area.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    int rows = 0;
+    for (int r = g.FixedRows(); r < g.RowCount(); ++r) {
+        const QRect row(QPoint(0, g.CellRect(0, r).top()), QPoint(area.width() - 1, g.CellRect(0, r).bottom()));
+        if (row.height() <= 0 || row.bottom() >= area.height()) break;
+        ++rows;
+        BOOST_TEST(count_color(picture, row, unpainted) == 0, "row " << r);
+    }
+    BOOST_TEST(rows >= 10);
+}
+
+struct Hint_Row {
+    const char* item;
+    const char* hint; // English text
+};
+std::ostream& operator<<(std::ostream& os, const Hint_Row& r) {
+    return os << r.item;
+}
+const Hint_Row hint_rows[] = {
+    {"btn_grid", "The ground grid under the model"},
+    {"btn_plugins", "Plug-ins that extend Tessaline"},
+};
+
+// The tip that comes while the pointer rests at the point of the widget; empty when none does.
+QString tip_under_pointer(QWidget& widget, QPoint at) {
+    QTest::mouseMove(&widget, at - QPoint(2, 0));
+    QTest::mouseMove(&widget, at);
+    if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000)) return {};
+    const QString text = QToolTip::text();
+    QToolTip::hideText();
+    return text;
+}
+
+// On its button, or on its entry in the menu of its group where the group is folded for want of room.
+BOOST_DATA_TEST_CASE(a_ribbon_item_with_a_hint_shows_it_under_the_pointer, bdata::make(hint_rows), row) {
+    English_Texts texts;
+    Shown_Window s;
+    Ribbon_Button& b = s.button(row.item);
+    QString tip;
+    if (b.isVisible()) {
+        tip = tip_under_pointer(b, QPoint(b.width() / 2, b.height() / 3));
+    } else {
+        Ribbon_Group* group = nullptr;
+        for (QWidget* p = b.parentWidget(); p != nullptr && group == nullptr; p = p->parentWidget())
+            group = dynamic_cast<Ribbon_Group*>(p);
+        BOOST_TEST_REQUIRE(group != nullptr);
+        BOOST_TEST_REQUIRE(group->collapsed());
+        Ribbon_Button& folded = *group->collapsed_button();
+        const QString caption = s.w().item(row.item).text();
+        QTimer::singleShot(200, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            // The entry opens its own menu under the pointer, so the rest is given as the help
+            // event that a resting pointer brings.
+            for (QAction* entry : menu->actions())
+                if (entry->text() == caption) {
+                    const QPoint at = menu->actionGeometry(entry).center();
+                    QHelpEvent help(QEvent::ToolTip, at, menu->mapToGlobal(at));
+                    QApplication::sendEvent(menu, &help);
+                    if (QToolTip::isVisible()) tip = QToolTip::text();
+                    QToolTip::hideText();
+                }
+            menu->close();
+        });
+        QTest::mouseClick(&folded, Qt::LeftButton, {}, QPoint(folded.width() / 2, folded.height() / 3));
+        QTest::qWait(100);
+    }
+    BOOST_TEST(tip.toStdString() == row.hint);
+}
+
+BOOST_AUTO_TEST_CASE(the_file_open_when_the_window_closes_heads_the_recent_files) {
+    const std::string path = std::string(TESSALINE_SAMPLES_DIR) + "/" + house;
+    Shown_Window s;
+    BOOST_TEST_REQUIRE(s.w().open_file(QString::fromStdString(path).toStdWString()));
+    BOOST_TEST(main_config->ostatnio_otwarte.count() == 0);
+    s.window.reset();
+    BOOST_TEST_REQUIRE(s.settings->ostatnio_otwarte.count() == 1);
+    BOOST_TEST(QDir::cleanPath(to_qstring(s.settings->ostatnio_otwarte[0])) == QDir::cleanPath(QString::fromStdString(path)));
+    s.window = std::make_unique<Tfrm_ifc_view>(); // for the fixture to close
 }
 
 BOOST_AUTO_TEST_SUITE_END()

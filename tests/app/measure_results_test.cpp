@@ -263,6 +263,27 @@ BOOST_AUTO_TEST_CASE(weights_of_two_products_one_without_volume_carry_a_star) {
     clear_measured_products(m.measured_products);
 }
 
+struct Rounding_Row {
+    double value;
+    int precision;
+    const char* shown;
+};
+std::ostream& operator<<(std::ostream& os, const Rounding_Row& r) {
+    return os << r.value << " to " << r.precision;
+}
+// Values whose binary form lies just below the half the decimal text shows.
+const Rounding_Row rounding_rows[] = {
+    {16.8675, 3, "16.868"}, {2.0005, 3, "2.001"}, {0.125, 2, "0.13"}, {-3.4445, 3, "-3.445"}, {7.25, 1, "7.3"},
+};
+
+BOOST_DATA_TEST_CASE(the_read_out_and_the_view_label_round_a_value_alike, bdata::make(rounding_rows), row) {
+    Measure_Results_Settings s;
+    s.precision = row.precision;
+    BOOST_TEST(measure_component_text(row.value, s).toStdString() == row.shown);
+    const std::u32string label = general_label_text(row.value, row.precision, UnicodeString(u"m"));
+    BOOST_TEST(UnicodeString::from_utf32(label).to_utf8() == std::string(row.shown) + " [m]");
+}
+
 BOOST_AUTO_TEST_CASE(a_horizontal_face_has_no_direction_about_the_vertical_axis) {
     Box_Product cube({0, 0, 0}, {1, 1, 1});
     Measurement m;

@@ -149,6 +149,11 @@ BOOST_AUTO_TEST_CASE(a_file_argument_is_the_first_argument_that_is_no_switch) {
         Scoped_Arguments arguments({"-lang", "English", "-ignore_GPU"});
         BOOST_TEST(first_file_argument().is_empty());
     }
+    {
+        // As a desktop entry's %u receives a local file.
+        Scoped_Arguments arguments({"file:///models/my%20house.ifc"});
+        BOOST_TEST(first_file_argument().to_utf8() == "/models/my house.ifc");
+    }
 }
 
 BOOST_AUTO_TEST_CASE(a_second_start_sends_absolute_paths) {

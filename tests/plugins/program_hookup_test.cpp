@@ -12,6 +12,8 @@
 #include "core/Localization.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/ribbon/ribbon.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "render/ifc_renderer.h"
 #include "services/Error_report.h"
 #include "services/ui/Ifc_winieta.h"
 #include "trees/ifc_tree.h"
@@ -26,6 +28,8 @@
 #include <QtGui/QScreen>
 #include <QtOpenGLWidgets/QOpenGLWidget>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 
 #include <cmath>
 #include <cstdlib>
@@ -174,6 +178,38 @@ BOOST_AUTO_TEST_CASE(the_sample_plugin_in_the_program_hears_the_user_and_answers
     });
     run.run();
     BOOST_TEST(run.shut_down() == exit_code_ok);
+}
+
+BOOST_AUTO_TEST_CASE(the_about_box_names_the_build_and_what_the_view_runs_on) {
+    Program_Start start;
+    Scoped_Arguments arguments({"-ignore_GPU", "-lang", "English"});
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(run.start_up());
+    QString version, runs_on;
+    QTimer::singleShot(0, [&] {
+        // The view makes its context once the window is on the screen.
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            BOOST_TEST(QTest::qWaitFor([] { return frm_ifc_view->renderer().render() != nullptr; }, 10000));
+        QTimer::singleShot(300, [&] {
+            auto* about = dynamic_cast<Tdlg_ifc_winieta*>(QApplication::activeModalWidget());
+            BOOST_TEST_REQUIRE(about != nullptr);
+            BOOST_TEST(about->about_mode());
+            version = about->lbl_vebro_ver->text();
+            runs_on = about->lbl_opengl->text();
+            QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+            BOOST_TEST(about->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/about_box.png")));
+            about->reject();
+        });
+        frm_ifc_view->item("btn_about").trigger();
+        frm_ifc_view->close();
+    });
+    run.run();
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+    BOOST_TEST(version.endsWith(sizeof(void*) == 8 ? QStringLiteral(" (64 bit)") : QStringLiteral(" (32 bit)")),
+               version.toStdString());
+    BOOST_TEST(runs_on.startsWith(QStringLiteral("Runs on:\n")), runs_on.toStdString());
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        BOOST_TEST(runs_on.contains(QStringLiteral("\nOpenGL ")), runs_on.toStdString());
 }
 
 BOOST_AUTO_TEST_CASE(an_opened_file_is_recorded_in_the_action_log_of_the_error_report) {

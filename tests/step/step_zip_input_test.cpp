@@ -3,6 +3,7 @@
 #include "step_test_support.h"
 
 #include "core/zip_write_file.h"
+#include "step/step_reader_state.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -74,6 +75,20 @@ BOOST_AUTO_TEST_CASE(missing_entry_or_archive_fails_quietly) {
     std::ofstream(folder / "broken.ifczip") << "not a zip";
     BOOST_TEST(read_entry(path("broken.ifczip"), u"") == 2);
     BOOST_TEST(warnings().empty());
+}
+
+// A read-me or a picture before the model is passed over; an archive without a model entry still
+// has its first entry read, which then says why it fails.
+BOOST_AUTO_TEST_CASE(ifczip_reads_its_first_ifc_entry_after_other_files) {
+    const UnicodeString after_text = path("after_text.ifczip");
+    write_zip(after_text, {{"readme.txt", "Read me first."}, {"Model.IFC", model}, {"other.ifc", "x"}});
+    BOOST_TEST_REQUIRE(read_entry(after_text, u"") == 0);
+    BOOST_TEST(table.record_count() == 2u);
+    const UnicodeString no_model = path("no_model.ifczip");
+    write_zip(no_model, {{"readme.txt", "Read me first."}});
+    BOOST_TEST(read_entry(no_model, u"") == 2);
+    BOOST_TEST(step_error_text().to_utf8() == "no IFC entry");
+    BOOST_TEST(warnings().empty()); // the loader's one message gives that reason
 }
 
 BOOST_AUTO_TEST_CASE(extension_is_compared_without_case) {

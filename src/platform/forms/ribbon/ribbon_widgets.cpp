@@ -316,6 +316,8 @@ void Ribbon_Group::set_collapsed(bool on) {
     collapsed_ = on;
     if (on && !collapsed_button_) {
         collapsed_menu_ = new QMenu(this);
+        // The entries keep the hints their buttons show.
+        collapsed_menu_->setToolTipsVisible(true);
         connect(collapsed_menu_, &QMenu::aboutToShow, this, [this] { fill_collapsed_menu(); });
         collapsed_item_ = new Bar_Item(QString(), this);
         collapsed_item_->large = true;
@@ -338,8 +340,11 @@ void Ribbon_Group::fill_collapsed_menu() {
         auto* item = dynamic_cast<Bar_Item*>(link);
         if (link->isSeparator())
             collapsed_menu_->addSeparator();
-        else if (item && item->DropDownMenu() && item->ButtonStyle() == Bar_Button_Style::bsDefault)
-            collapsed_menu_->addMenu(item->DropDownMenu())->setText(item->text());
+        else if (item && item->DropDownMenu() && item->ButtonStyle() == Bar_Button_Style::bsDefault) {
+            QAction* entry = collapsed_menu_->addMenu(item->DropDownMenu());
+            entry->setText(item->text());
+            if (item->toolTip() != item->text()) entry->setToolTip(item->toolTip());
+        }
         else
             collapsed_menu_->addAction(link);
     }
