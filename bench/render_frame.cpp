@@ -6,7 +6,11 @@
 // With --raw a second line gives the yardstick: the model's triangle count drawn as one list of
 // small flat triangles called over and over, filling the view about as the fitted model does:
 // raw_triangles=N raw_ms=T
+// With --furniture in place of FILE it draws a generated model instead (furniture_model.h): 3,000
+// furniture products placing 150 meshes, 4 million triangles in all, written to a temporary file
+// that is removed once loaded.
 #include "../tools/model_view/view_loading.h"
+#include "furniture_model.h"
 #include "view_bench.h"
 
 #include "model/product/ifc_product.h"
@@ -24,6 +28,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -79,12 +86,23 @@ double raw_triangle_ms(IfcRenderer& renderer, std::size_t triangles) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: render_frame FILE [--raw]\n");
+        std::fprintf(stderr, "usage: render_frame FILE|--furniture [--raw]\n");
         return 2;
+    }
+    std::string path = argv[1];
+    const bool generated = path == "--furniture";
+    if (generated) {
+        path = (std::filesystem::temp_directory_path() / ("render_frame_" + std::to_string(getpid()) + ".ifc")).string();
+        if (!furniture_model::write(path, 3000, 4113000)) {
+            std::fprintf(stderr, "render_frame: cannot write %s\n", path.c_str());
+            std::filesystem::remove(path);
+            return 1;
+        }
     }
     Ifc_Tree tree;
     Ifc_File file;
-    const std::string error = load_view_model(argv[1], tree, file);
+    const std::string error = load_view_model(path.c_str(), tree, file);
+    if (generated) std::filesystem::remove(path);
     if (!error.empty()) {
         std::fprintf(stderr, "render_frame: %s\n", error.c_str());
         return 1;
@@ -116,6 +134,7 @@ int main(int argc, char** argv) {
                 "orbit_max_ms=%.1f\n",
                 renderer.drawable_products().size(), OpenGL::gl_display_lists().compiled_lists(), first_ms,
                 full_ms, orbit_ms, orbit_max_ms);
+    if (generated) std::printf("triangles=%zu\n", model_triangles(renderer));
     if (argc > 2 && std::strcmp(argv[2], "--raw") == 0) {
         const std::size_t triangles = model_triangles(renderer);
         std::printf("raw_triangles=%zu raw_ms=%.1f\n", triangles, raw_triangle_ms(renderer, triangles));

@@ -42,26 +42,39 @@ double ms_since_process_start() {
     return now_ms - static_cast<double>(start_ticks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Notes when the main window is about to show (built, before its 3D view is set up) and
-// its first paint, and ends the run.
+// Notes when the main window is about to show (built, before its 3D view is set up), its first
+// paint and when that paint is done, and the first paint of its 3D view (which shows once the
+// window has painted, and fills in when its OpenGL context is ready); then ends the run.
 class First_Paint final : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != frm_ifc_view || frm_ifc_view == nullptr) return false;
-        if (event->type() == QEvent::Show && built_ms < 0) built_ms = ms_since_process_start();
-        if (event->type() == QEvent::Paint && shown_ms < 0) {
-            shown_ms = ms_since_process_start();
-            // Runs once the whole window, its 3D view's first frame included, is painted.
+        if (frm_ifc_view == nullptr) return false;
+        if (watched == frm_ifc_view) {
+            if (event->type() == QEvent::Show && built_ms < 0) built_ms = ms_since_process_start();
+            if (event->type() == QEvent::Paint && shown_ms < 0) {
+                shown_ms = ms_since_process_start();
+                QTimer::singleShot(0, [this] {
+                    painted_ms = ms_since_process_start();
+                    end_when_done();
+                });
+            }
+        } else if (event->type() == QEvent::Paint && view_ms < 0 && watched->objectName() == QStringLiteral("view_3d") &&
+                   watched->parent() != nullptr && shown_ms >= 0) {
+            // Runs once the view's first frame is painted.
             QTimer::singleShot(0, [this] {
-                painted_ms = ms_since_process_start();
-                request_program_exit(0);
+                view_ms = ms_since_process_start();
+                end_when_done();
             });
         }
         return false;
     }
+    void end_when_done() {
+        if (painted_ms >= 0 && view_ms >= 0) request_program_exit(0);
+    }
     double built_ms = -1;
     double shown_ms = -1;
     double painted_ms = -1;
+    double view_ms = -1;
 };
 
 } // namespace
@@ -96,10 +109,10 @@ int main(int argc, char** argv) {
     }
     // The steps on the way: to main (loading), the application object, the main window
     // built, the start-up up to the shown window (with the 3D view set up), and the first paint;
-    // painted_ms: the first paint done, the view's first frame in it.
+    // painted_ms: the first paint done; view_painted_ms: the 3D view's first frame painted.
     std::printf("window_shown_ms=%.0f main_ms=%.0f application_ms=%.0f built_ms=%.0f start_up_ms=%.0f "
-                "painted_ms=%.0f\n",
+                "painted_ms=%.0f view_painted_ms=%.0f\n",
                 first_paint.shown_ms, at_main, at_application, first_paint.built_ms, at_window,
-                first_paint.painted_ms);
+                first_paint.painted_ms, first_paint.view_ms);
     return 0;
 }

@@ -59,6 +59,14 @@ namespace {
 // The first paint acts once per process, not once per window.
 bool first_paint_pending = true;
 
+// The view shows in the place the layout gives it, sized once: every new size of it makes its
+// framebuffers anew.
+void show_view_in_place(QWidget& view) {
+    if (!view.isHidden()) return;
+    view.setGeometry(view.parentWidget()->contentsRect());
+    view.show();
+}
+
 QString program_folder() {
     return QCoreApplication::applicationDirPath();
 }
@@ -590,12 +598,9 @@ void Tfrm_ifc_view::form_show() {
     Form_Placement placement(*this);
     main_config->okna.restore_window(placement_name, placement);
     restore_panel_sizes();
-    if (view->isHidden()) {
-        // The view shows only now, in the place the layout gives it: every new size of it makes
-        // its framebuffers anew, so it is sized once.
-        view->setGeometry(view->parentWidget()->contentsRect());
-        view->show();
-    }
+    // The first time, the view shows once the window has painted: its OpenGL context, driver and
+    // framebuffers then fill it in on a window the user already sees.
+    if (first_paint_done_) show_view_in_place(*view);
     item("btn_notifications").setEnabled(false);
     item("btn_stay_on_top").setVisible(false);
     // The tree panel where the settings put it, and the update check.
@@ -620,6 +625,7 @@ void Tfrm_ifc_view::paintEvent(QPaintEvent* e) {
 }
 
 void Tfrm_ifc_view::on_form_paint() {
+    show_view_in_place(*view);
     if (!first_paint_pending) return;
     first_paint_pending = false;
     // Absolute paths start with '/' here: only '-' marks a switch.

@@ -78,9 +78,10 @@ Param_Arena& param_arena() {
     return a;
 }
 
-// One parsing thread's copies of its texts. Its first chunk is small, so that a small file
-// touches little; the rest are large blocks, kept ones first (the reader has them touched ahead
-// of the parsers: fresh memory costs a page fault for every 4 KiB of text).
+// One parsing thread's copies of its texts. Its first chunks are small and grow four times at a
+// time (64 KiB to 1 MiB, from the heap), so that a file read by many threads does not give each
+// of them a large block it barely begins; the rest are large blocks, kept ones first (the reader
+// has them touched ahead of the parsers: fresh memory costs a page fault for every 4 KiB of text).
 class Text_Arena {
 public:
     Text_Arena() = default;
@@ -109,6 +110,7 @@ public:
 
 private:
     static constexpr std::size_t first_chunk_bytes = std::size_t{1} << 16;
+    static constexpr std::size_t small_chunks = 3; // 64 KiB, 256 KiB and 1 MiB
     struct Chunk {
         void* bytes;
         std::size_t size;
@@ -118,8 +120,9 @@ private:
         const std::size_t need = units * sizeof(char16_t);
         chunks_.reserve(chunks_.size() + 1); // so that the chunk is never lost
         Chunk c{nullptr, 0, true};
-        if (chunks_.empty() && need <= first_chunk_bytes) {
-            c = {::operator new(first_chunk_bytes), first_chunk_bytes, false};
+        const std::size_t small = first_chunk_bytes << (2 * chunks_.size());
+        if (chunks_.size() < small_chunks && need <= small) {
+            c = {::operator new(small), small, false};
         } else if (need <= spare_block_bytes) {
             c.size = spare_block_bytes;
             c.bytes = take_spare_block();
