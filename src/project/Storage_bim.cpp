@@ -125,6 +125,28 @@ private:
     std::vector<Ifc_Tree_Node*> linked_;
 };
 
+// A node read and then dropped (a branch without an entity to take it, a record that failed)
+// must not stay the tree node of the products it named: they outlive it in the entity table.
+void release_product_links(Ifc_Tree_Node* root) {
+    if (root == nullptr) return;
+    const Smp_Node* end = root->last_descendant();
+    for (Smp_Node* n = root;; n = n->next()) {
+        auto* node = static_cast<Ifc_Tree_Node*>(n);
+        for (Ifc_Node* e : {node->entity, entity_by_id(static_cast<int32_t>(node->step_id))})
+            if (e != nullptr && e->is_product() && static_cast<Ifc_Product*>(e)->tree_node == node)
+                static_cast<Ifc_Product*>(e)->tree_node = nullptr;
+        if (n == end) break;
+    }
+}
+
+struct Node_Deleter {
+    void operator()(Ifc_Tree_Node* node) const {
+        release_product_links(node);
+        delete node;
+    }
+};
+using Read_Node = std::unique_ptr<Ifc_Tree_Node, Node_Deleter>;
+
 // The reader of one cache held in memory.
 class Cache_Reader {
 public:
@@ -142,7 +164,7 @@ private:
     void read_file_list(KvBuff& list);
     void read_old_file_list(KvBuff& block);
     Ifc_File_Node* read_file_node(KvBuff& list, int depth);
-    std::unique_ptr<Ifc_Tree_Node> read_object_tree(int depth);
+    Read_Node read_object_tree(int depth);
     void read_object_children(Ifc_Tree_Node& parent, int depth);
     void finish_model();
     std::optional<Cache_View_Settings> read_view_settings();
@@ -160,6 +182,7 @@ class Cache_Error : public Exception {
 public:
     using Exception::Exception;
 };
+
 
 void Cache_Reader::fail(const char* what) const {
     const uint32_t offset = static_cast<uint32_t>(stream_.position() - stream_.data());
@@ -219,7 +242,7 @@ Cache_Read_Result Cache_Reader::run() {
                 break;
             case cache_tag_tree: {
                 if (stream_.remaining() == 0 || stream_.read_byte() != node_start) fail("a tree item without its node");
-                std::unique_ptr<Ifc_Tree_Node> node = read_object_tree(0);
+                Read_Node node = read_object_tree(0);
                 Ifc_Tree_Node* top = node.release();
                 model_.add(top);
                 top->update_has_geometry();
@@ -406,10 +429,16 @@ void Cache_Reader::read_old_file_list(KvBuff& block) {
     }
 }
 
-std::unique_ptr<Ifc_Tree_Node> Cache_Reader::read_object_tree(int depth) {
+Read_Node Cache_Reader::read_object_tree(int depth) {
     if (depth > max_object_tree_depth) fail("object trees nested too deep");
     if (!stream_.read_buffer(block_)) fail("a tree node without its record");
-    std::unique_ptr<Ifc_Tree_Node> node(read_tree_node_fields(block_));
+    Read_Node node(read_tree_node_fields(block_));
+    // The node became the tree node of the product at its id; when it names another entity it
+    // does not show that product, whose link would outlive it.
+    if (Ifc_Node* at_id = entity_by_id(static_cast<int32_t>(node->step_id));
+        at_id != nullptr && at_id != node->entity && at_id->is_product() &&
+        static_cast<Ifc_Product*>(at_id)->tree_node == node.get())
+        static_cast<Ifc_Product*>(at_id)->tree_node = nullptr;
     while (stream_.remaining() > 0) {
         const uint8_t b = *stream_.position();
         if (b == children_start) {
@@ -430,7 +459,7 @@ void Cache_Reader::read_object_children(Ifc_Tree_Node& parent, int depth) {
         const uint8_t b = stream_.read_byte();
         if (b == children_end) return;
         if (b != node_start) continue;
-        std::unique_ptr<Ifc_Tree_Node> child = read_object_tree(depth + 1);
+        Read_Node child = read_object_tree(depth + 1);
         if (child->type_code == KV_PropertyBranch) {
             // A property branch is the entity's own tree, not a child of the node.
             if (parent.entity != nullptr) parent.entity->set_tree_node(child.release());

@@ -175,21 +175,3 @@ void relink_files_after_cache_read(Ifc_Tree& model, int sub_version) {
         product->owning_file = record_at(product->owning_file_index);
     }
 }
-
-uint32_t change_state_colour(uint16_t state) {
-    if (state & 2) return 0xC1C1FF;
-    if (state & 4) return 0xFFCAB5;
-    if (state & (8 | 16)) return 0xFFAEDB;
-    if (state & (128 | 256)) return 0xA6DAFF;
-    if (state & (32 | 64)) return 0xFCFFB5;
-    return no_change_state_colour;
-}
-
-uint32_t change_state_colour_dark(uint16_t state) {
-    if (state & 2) return 0x9797FE;
-    if (state & 4) return 0xFEA689;
-    if (state & (8 | 16)) return 0xDA6EAB;
-    if (state & (128 | 256)) return 0x6BC1FE;
-    if (state & (32 | 64)) return 0xF7FE72;
-    return no_change_state_colour;
-}

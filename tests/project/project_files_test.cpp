@@ -1,5 +1,5 @@
-// The records of a project's files: display and unique entry names, hidden files, numbering,
-// DOS times, change-state colours.
+// The records of a project's files: display and unique entry names, hidden files, numbering and
+// DOS times.
 #include "project_test_support.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -85,15 +85,6 @@ BOOST_AUTO_TEST_CASE(a_dos_time_keeps_the_local_time_in_two_second_steps_and_com
     BOOST_TEST(dos_time_of_seconds(seconds + 3600) > dos);
     BOOST_TEST(dos_time_of_seconds(0) == 0u);
     BOOST_TEST(seconds_of_dos_time(0) == 0);
-}
-
-BOOST_AUTO_TEST_CASE(change_states_take_the_colour_of_their_first_marked_bit) {
-    BOOST_TEST(change_state_colour(2 | 4) == 0xC1C1FFu);
-    BOOST_TEST(change_state_colour_dark(4) == 0xFEA689u);
-    BOOST_TEST(change_state_colour(16 | 128) == 0xFFAEDBu);
-    BOOST_TEST(change_state_colour(256 | 64) == 0xA6DAFFu);
-    BOOST_TEST(change_state_colour_dark(32) == 0xF7FE72u);
-    BOOST_TEST(change_state_colour(1) == no_change_state_colour);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
