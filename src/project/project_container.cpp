@@ -225,7 +225,8 @@ void write_cache_entry(const Project_Save_Request& request, Zip_Write_File& zip)
         request.bar->set_text(message_tsf_write_file);
         request.bar->set_percent(100, true);
     }
-    zip.begin_entry("ts_cache.bin");
+    // Kept uncompressed: inflating the cache took longer than reading the model from it.
+    zip.begin_stored_entry("ts_cache.bin");
     zip.write(kvfh_data_at(handle, 0), kvfh_size(handle));
 }
 

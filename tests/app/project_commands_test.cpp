@@ -128,7 +128,7 @@ BOOST_AUTO_TEST_CASE(save_as_writes_a_container_that_reopens_from_the_recent_fil
     BOOST_TEST_REQUIRE(drawn > 0u);
     // The user types a name in lower case: the container is written as ".TSF".
     w.ui.save_path = w.folder.file("site.tsf");
-    w.click("btn_save_as_tsf");
+    w.click("btn_save_project_as");
     const std::string saved = w.folder.file("site.TSF");
     BOOST_TEST_REQUIRE(std::filesystem::exists(saved));
     BOOST_TEST(QDir::cleanPath(QString::fromStdWString(w.window->current_file_name)).toStdString() == saved);
@@ -140,7 +140,7 @@ BOOST_AUTO_TEST_CASE(save_as_writes_a_container_that_reopens_from_the_recent_fil
         BOOST_TEST(f->file.path.to_utf8() == saved);
     // Nothing changed since: Save writes nothing.
     const auto written = std::filesystem::last_write_time(saved);
-    w.click("btn_save_tsf");
+    w.click("btn_save_project");
     BOOST_TEST((std::filesystem::last_write_time(saved) == written));
 
     BOOST_TEST_REQUIRE(w.window->open_file(wide(rev_1)));
@@ -159,7 +159,7 @@ BOOST_AUTO_TEST_CASE(closing_asks_the_plug_ins_first_then_about_the_changed_proj
     Project_Window w;
     BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
     w.ui.save_path = w.folder.file("p.TSF");
-    w.click("btn_save_as_tsf");
+    w.click("btn_save_project_as");
     BOOST_TEST_REQUIRE(w.window->opened_file_kind == model_kind_tsf);
     w.window->model()->project_changed = 1;
     w.plugins->unsaved = true;
