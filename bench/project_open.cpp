@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     start = std::chrono::steady_clock::now();
     write_project_container_file(request, container);
     const double save = seconds_since(start);
-    const double megabytes = static_cast<double>(std::filesystem::file_size(container.to_utf8())) / (1024.0 * 1024.0);
+    const double megabytes =
+        static_cast<double>(std::filesystem::file_size(container.to_utf8())) / (1024.0 * 1024.0);
 
     // The parts: the cache alone written into memory, and the reading split at the cache.
     start = std::chrono::steady_clock::now();

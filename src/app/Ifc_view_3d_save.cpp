@@ -27,9 +27,9 @@
 #include "trees/lay_tree.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
-#include <QtCore/QTimer>
 
 #include <memory>
 
@@ -117,10 +117,12 @@ bool Tfrm_ifc_view::save_current() {
 bool Tfrm_ifc_view::save_tsf_as() {
     if (!model_) return false;
     const UnicodeString current = unicode(current_file_name);
-    const UnicodeString proposed = current.is_empty() ? UnicodeString(u"project.TSF") : with_extension(current, u".TSF");
+    const UnicodeString proposed =
+        current.is_empty() ? UnicodeString(u"project.TSF") : with_extension(current, u".TSF");
     const UnicodeString chosen = ui_services().choose_save_path(proposed, UnicodeString(u"TSF"));
     if (chosen.is_empty()) return false;
-    Progress_Bar bar(static_cast<int>(model_->count() + model_->entities.count()), true, message_first_wait_text);
+    Progress_Bar bar(static_cast<int>(model_->count() + model_->entities.count()), true,
+                     message_first_wait_text);
     return save_tsf(wide(chosen), &bar, true);
 }
 
@@ -128,9 +130,9 @@ bool Tfrm_ifc_view::save_tsf(const std::wstring& path, Progress_Bar* bar, bool a
     if (!model_) return false;
     const Wait_Cursor cursor;
     const UnicodeString target = with_extension(unicode(path), u".TSF");
-    const bool replaces_open = QString::fromStdWString(current_file_name)
-                                   .compare(to_qstring(target), Qt::CaseInsensitive) == 0 &&
-                               opened_file_kind == model_kind_tsf;
+    const bool replaces_open =
+        QString::fromStdWString(current_file_name).compare(to_qstring(target), Qt::CaseInsensitive) == 0 &&
+        opened_file_kind == model_kind_tsf;
     try {
         write_container(wide(target), bar);
     } catch (const Exception& e) {
@@ -224,8 +226,8 @@ void Tfrm_ifc_view::ask_save_model() {
         if (model_) model_->project_changed = 0;
         return;
     }
-    if (model_->changed && show_warning(message_tsf_not_saved, program_texts.get("txt_save_dont_save")) ==
-                               message_result_ok)
+    if (model_->changed &&
+        show_warning(message_tsf_not_saved, program_texts.get("txt_save_dont_save")) == message_result_ok)
         save_tsf_as();
 }
 
@@ -292,7 +294,8 @@ bool Tfrm_ifc_view::read_cached_model(int handle, const UnicodeString& path, Ifc
     kvfh_close(handle);
     if (!read.ok) {
         // One message, then the models are read from their entries.
-        ui_services().show_error_box(filled("txt_cache_not_used", {path, read.error}), program_texts.get("txt_ifc"));
+        ui_services().show_error_box(filled("txt_cache_not_used", {path, read.error}),
+                                     program_texts.get("txt_ifc"));
         return false;
     }
     unlink_hidden_models(model);
@@ -316,9 +319,8 @@ void Tfrm_ifc_view::timer_file_modTimer() {
     Refresh_file_date watch(modification_time);
     watch.copy_files(files);
     timer_file_mod->stop();
-    const bool reload = watch.check(watch_state(), [](const UnicodeString& name) {
-        return show_warning(message_update_file, name);
-    });
+    const bool reload = watch.check(
+        watch_state(), [](const UnicodeString& name) { return show_warning(message_update_file, name); });
     if (reload) reload_files(watch);
     if (again) timer_file_mod->start();
 }

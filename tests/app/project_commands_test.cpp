@@ -11,12 +11,12 @@
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/replaced_files.h"
 #include "program_support.h"
-#include "x_server_support.h"
 #include "project/project_files.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
+#include "x_server_support.h"
 
 #include <QtCore/QDir>
 #include <QtTest/QTest>
@@ -24,9 +24,9 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <map>
 
 namespace {
@@ -118,7 +118,7 @@ void save_screenshot(QWidget& window, const char* name) {
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(project_commands, *boost::unit_test::precondition(On_X_Server()) *
-                                           boost::unit_test::fixture<Gpu_Warning_Taken>())
+                                            boost::unit_test::fixture<Gpu_Warning_Taken>())
 
 BOOST_AUTO_TEST_CASE(save_as_writes_a_container_that_reopens_from_the_recent_files) {
     Project_Window w;
@@ -186,7 +186,8 @@ BOOST_AUTO_TEST_CASE(closing_an_unsaved_model_offers_save_as_and_a_failed_save_k
     QCoreApplication::processEvents();
     BOOST_TEST(w.ui.shown == std::vector<int>({61, 35}), boost::test_tools::per_element());
     BOOST_TEST(w.window->opened_file_kind == model_kind_ifc);
-    BOOST_TEST(QDir::cleanPath(QString::fromStdWString(w.window->current_file_name)).toStdString() == small_building);
+    BOOST_TEST(QDir::cleanPath(QString::fromStdWString(w.window->current_file_name)).toStdString() ==
+               small_building);
     BOOST_TEST(w.window->model()->changed);
 }
 

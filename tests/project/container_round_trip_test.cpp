@@ -36,7 +36,8 @@ const Project_Row project_rows[] = {
       sample("opensourceBIM-TestFiles/compare_by_name_rev_2.ifc")},
      true},
     {"two files",
-     {sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc"), repository_file("samples/small_building.ifc")},
+     {sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc"),
+      repository_file("samples/small_building.ifc")},
      false},
     {"foreign project", {}, false},
 };
@@ -46,7 +47,8 @@ const Project_Row project_rows[] = {
 Ifc_Tree_Node* product_to_split(Ifc_Tree& model) {
     std::map<std::u16string, int> uses;
     for (Smp_Node* n = model.first(); n != nullptr; n = n->next())
-        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product(); p != nullptr && p->GlobalId != nullptr)
+        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+            p != nullptr && p->GlobalId != nullptr)
             ++uses[p->GlobalId];
     for (Smp_Node* n = model.first(); n != nullptr; n = n->next()) {
         auto* node = static_cast<Ifc_Tree_Node*>(n);

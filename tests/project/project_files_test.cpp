@@ -33,7 +33,8 @@ const Name_Row name_rows[] = {
 
 BOOST_AUTO_TEST_SUITE(project_files)
 
-BOOST_DATA_TEST_CASE(every_record_gets_an_entry_name_unique_without_regard_to_case, bdata::make(name_rows), row) {
+BOOST_DATA_TEST_CASE(every_record_gets_an_entry_name_unique_without_regard_to_case, bdata::make(name_rows),
+                     row) {
     Ifc_File_Tree files;
     for (const char* path : row.paths)
         files.insert(new_file_record(u(path)));
@@ -41,7 +42,8 @@ BOOST_DATA_TEST_CASE(every_record_gets_an_entry_name_unique_without_regard_to_ca
     std::vector<std::string> names;
     for (const Ifc_File_Node* f : records_in_order(files))
         names.push_back(f->display_name.to_utf8());
-    BOOST_TEST(names == std::vector<std::string>(row.names.begin(), row.names.end()), boost::test_tools::per_element());
+    BOOST_TEST(names == std::vector<std::string>(row.names.begin(), row.names.end()),
+               boost::test_tools::per_element());
 }
 
 BOOST_AUTO_TEST_CASE(revisions_count_in_the_largest_version_count_and_hidden_files_go_with_theirs) {
