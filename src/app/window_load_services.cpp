@@ -3,6 +3,7 @@
 #include "app/Ifc_view_3d.h"
 #include "app/open_link.h"
 #include "core/kv_undo_redo.h"
+#include "project/ui/Ifc_choose_project.h"
 #include "render/ifc_renderer.h"
 #include "trees/ifc_tree.h"
 
@@ -59,4 +60,8 @@ Group_Tree_Hooks Window_Load_Services::group_tree_hooks() const {
     IfcRenderer* renderer = &window_.renderer();
     hooks.collect_storeys = [renderer](Lay_Tree& layers) { renderer->collect_storeys(&layers); };
     return hooks;
+}
+
+Ifc_File_Node* Window_Load_Services::choose_base_file(Ifc_Tree& model) {
+    return choose_base_file_dialog(&window_, model);
 }

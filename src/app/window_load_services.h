@@ -39,6 +39,8 @@ public:
     void refresh_view(Ifc_Tree& model, double load_seconds) override;
     void log_user_action(const char* prefix, const UnicodeString& text) override;
     void build_group_trees(Ifc_Tree& model) override;
+    // The user picks the file a revision belongs to (Tfrm_choose_project).
+    Ifc_File_Node* choose_base_file(Ifc_Tree& model) override;
 
     // The options of every load the window starts (the opening cut limit of the window).
     Model_Load_Options load_options() const;
