@@ -163,6 +163,7 @@ void Tfrm_ifc_view::write_container(const std::wstring& path, Progress_Bar* bar)
     request.use_geometry_cache = main_config->use_geometry_cache;
     request.coordinate_system = renderer().coordinate_origin();
     request.view_settings = cache_view_settings();
+    request.plugins = plugin_container().project_entries();
     request.bar = bar;
     write_project_container_file(request, unicode(path));
     model_->changed = 0;

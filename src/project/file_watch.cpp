@@ -49,9 +49,12 @@ bool Refresh_file_date::check_single_path(File_Watch_State& state, const Reload_
     }
     for (const UnicodeString& path : paths) {
         if (!state.last_path.is_empty() && state.last_path != path) {
-            // Another file: only its next change can ask.
-            state.armed = false;
+            // Another file: its time now is where its changes count from. (Keeping the other
+            // file's time instead would swallow the first change of a file that happened to have
+            // the same time.)
             state.last_path = path;
+            state.last_time = time_of_(path);
+            state.armed = true;
             continue;
         }
         state.last_path = path;

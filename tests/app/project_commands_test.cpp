@@ -217,4 +217,23 @@ BOOST_AUTO_TEST_CASE(a_model_file_touched_on_disk_asks_at_the_next_tick_and_yes_
     BOOST_TEST(std::count(w.ui.shown.begin(), w.ui.shown.end(), 27) == 1);
 }
 
+BOOST_AUTO_TEST_CASE(the_stand_alone_cache_is_written_beside_the_file_and_is_no_project_save) {
+    Project_Window w;
+    const std::string copy = w.folder.file("house.ifc");
+    std::filesystem::copy_file(small_building, copy);
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(copy)));
+    BOOST_TEST_REQUIRE(w.window->add_model_files({wide(rev_1)}));
+    BOOST_TEST_REQUIRE(w.window->model()->changed);
+    w.window->btn_save_tss_click();
+    const std::string cache = w.folder.file("house.tss");
+    BOOST_TEST_REQUIRE(std::filesystem::exists(cache));
+    std::ifstream in(cache, std::ios::binary);
+    char head[3] = {};
+    in.read(head, 3);
+    BOOST_TEST((head[0] == 'K' && head[1] == 'V' && head[2] == 49));
+    // Only a container save clears the unsaved changes: the project is still to be saved.
+    BOOST_TEST(w.window->model()->changed);
+    BOOST_TEST(w.window->opened_file_kind == model_kind_ifc);
+}
+
 BOOST_AUTO_TEST_SUITE_END()

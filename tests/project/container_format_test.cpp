@@ -210,6 +210,15 @@ BOOST_DATA_TEST_CASE(relations_entries_are_extracted_by_their_base_name_only, bd
     BOOST_TEST(is_relations_entry_name(row.name) == row.taken);
 }
 
+BOOST_AUTO_TEST_CASE(one_entry_of_a_container_is_extracted_to_a_file) {
+    Saved s("extract");
+    s.save();
+    const std::string target = s.folder.file("copy.ifc");
+    BOOST_TEST(extract_container_entry_to_file("small_building.ifc", u(s.path), u(target)));
+    BOOST_TEST(read_bytes(target) == read_bytes(small_building));
+    BOOST_TEST(!extract_container_entry_to_file("missing.ifc", u(s.path), u(target)));
+}
+
 BOOST_AUTO_TEST_CASE(a_damaged_description_fails_with_one_message_and_queues_nothing) {
     Scratch_Folder folder("damaged");
     const std::string path = folder.file("bad.TSF");
