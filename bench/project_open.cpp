@@ -4,6 +4,7 @@
 // container's description and cache read into a new model, without parsing or building).
 // With --parts after FILE a second line splits them: unpack_ms (the archive read up to the
 // cache in memory), cache_read_ms, cache_write_ms (the cache alone, in memory) and cache_mb.
+// --open CONTAINER [TIMES] only opens a saved container from its cache (the best of TIMES).
 #include "bench_support.h"
 
 #include "core/kv_file.h"
@@ -18,17 +19,45 @@
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+namespace {
+
+// Opens a saved container from its cache, times over: the best open in milliseconds.
+int open_only(const char* container, int times) {
+    double best = 1e30;
+    for (int i = 0; i < times; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        Ifc_File_Tree pending;
+        Project_Open_Result opened;
+        const int handle =
+            open_model_path(UnicodeString::from_utf8(container), pending, opened, Project_Open_Options{});
+        if (handle < 0) return 1;
+        Ifc_Tree model;
+        global_model_offset = opened.project_centre;
+        const bool ok = read_model_cache(handle, model).ok;
+        kvfh_close(handle);
+        if (!ok) return 1;
+        best = std::min(best, seconds_since(start));
+    }
+    std::printf("cache_open_ms=%.0f\n", best * 1000);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE [--parts] | %s --open CONTAINER [TIMES]\n", argv[0], argv[0]);
         return 2;
     }
+    if (std::string(argv[1]) == "--open" && argc > 2)
+        return open_only(argv[2], argc > 3 ? std::atoi(argv[3]) : 3);
     const UnicodeString path = UnicodeString::from_utf8(argv[1]);
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("tessaline_project_open_" + std::to_string(current_process_id()));
