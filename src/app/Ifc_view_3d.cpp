@@ -643,7 +643,13 @@ void Tfrm_ifc_view::on_form_paint() {
 }
 
 void Tfrm_ifc_view::closeEvent(QCloseEvent* e) {
-    // The plug-ins are told before the window goes (none load yet).
+    const bool vetoed = close_blocked_by_plugins();
+    // The model's own question comes after the plug-ins', also when they keep the window open.
+    ask_save_model();
+    if (vetoed) {
+        e->ignore();
+        return;
+    }
     QMainWindow::closeEvent(e);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/forms/window_messages.h"
+#include "project/Storage_bim.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtWidgets/QMainWindow>
@@ -12,10 +13,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class Bar_Item;
+class Progress_Bar;
+class Refresh_file_date;
+struct Project_Open_Result;
 struct Gesture_Event_Info;
 class Touch_Gestures;
 class QTouchEvent;
@@ -782,6 +787,43 @@ public:
     QSpinBox* edit_max_day = nullptr;
     bool schedule_playing = false;
     bool schedule_repeat = false;
+
+public:
+    // ---- project saving, opening from a model cache, the watch on the loaded files
+    // (Ifc_view_3d_save.cpp). The save path is asked through ui_services().choose_save_path.
+    void btn_save_tsf_click();
+    void btn_save_as_tsf_click();
+    // Writes the model cache (".tss") beside the current file; says nothing when it cannot.
+    void btn_save_tss_click();
+    // Save: the open container again, or Save as; true when written.
+    bool save_current();
+    bool save_tsf_as();
+    // Writes the container at path (extension ".TSF"); reports a failure (messages 35, 34) and
+    // returns false, leaving the window and the file at path as they were.
+    bool save_tsf(const std::wstring& path, Progress_Bar* bar, bool adopt);
+    // One container write; throws Exception naming what failed.
+    void write_container(const std::wstring& path, Progress_Bar* bar);
+    void adopt_container_path(const std::wstring& path, bool delete_hidden);
+    void note_container_time();
+    // The question whether unsaved work is saved before the model goes (messages 62, 61).
+    void ask_save_model();
+    void timer_file_modTimer();
+    void reload_files(const Refresh_file_date& watch);
+    Cache_View_Settings cache_view_settings();
+    void apply_cache_view_settings(const Cache_View_Settings& settings);
+    // Where this process's loader writes the relations dumps (a folder of its own).
+    UnicodeString model_relations_folder() const;
+
+private:
+    void bind_save_commands();
+    // The pending files of an open request and the cache state; model_path_refused after a
+    // message when the path cannot be opened.
+    int expand_open_request(const UnicodeString& path, Ifc_File_Tree& pending, Project_Open_Result& opened);
+    // Reads a container's model cache into model and closes the handle; false (after one
+    // message) when it cannot be used, the model to be discarded.
+    bool read_cached_model(int handle, const UnicodeString& path, Ifc_Tree& model, const Project_Open_Result& opened);
+    UnicodeString relations_folder_;
+    std::optional<Cache_View_Settings> cached_view_;
 
 private:
     void bind_display_commands();

@@ -21,6 +21,8 @@
 #include "trees/model_file_loading.h"
 #include "trees/property_filling.h"
 #include "trees/revisions.h"
+#include "project/project_files.h"
+#include "project/project_reader.h"
 #include "trees/split_products.h"
 #include "trees/ui/Ifc_revsion_list.h"
 
@@ -107,14 +109,15 @@ std::vector<std::wstring> choose_model_files(QWidget* owner, const char* filter_
 
 int Ifc_Open_Link::open_model_path(const UnicodeString& path, Ifc_File_Tree& pending,
                                    std::vector<Splitted_Product>& split_products) {
-    (void)split_products;
-    const int kind = file_kind_from_extension(to_qstring(path).toStdWString());
-    if (kind == model_kind_tsf || kind == model_kind_tbp) {
-        ui_services().show_error_box(program_texts.get("txt_project_not_supported"),
-                                     program_texts.get("txt_ifc"));
+    Project_Open_Result opened;
+    Project_Open_Options options;
+    options.use_geometry_cache = false;
+    ::open_model_path(path, pending, opened, options);
+    if (!opened.error.is_empty()) {
+        ui_services().show_error_box(opened.error, program_texts.get("txt_ifc"));
         return model_path_refused;
     }
-    pending.insert(new Ifc_File_Node(path));
+    split_products = std::move(opened.split_products);
     return model_cache_none;
 }
 
@@ -213,6 +216,11 @@ bool Tfrm_ifc_view::add_files_now(const std::vector<std::wstring>& paths) {
     Ifc_Progress_Bar progress(static_cast<int>(paths.size()));
     for (const std::wstring& path : paths)
         open_link().open_model_path(to_unicode(QString::fromStdWString(path)), pending, split_products);
+    if (has_hidden_file(pending)) {
+        // Hidden files of an added project are shown once they are in.
+        for (Ifc_File_Node* file : records_in_order(pending))
+            file->visible = 1;
+    }
     if (pending.count() == 0) return false;
     Window_Load_Services services(*this);
     const Load_Files_Result result =
@@ -400,4 +408,5 @@ void Tfrm_ifc_view::bind_file_commands() {
         return open_recent_file(to_qstring(path).toStdWString());
     });
     bind_change_commands();
+    bind_save_commands();
 }

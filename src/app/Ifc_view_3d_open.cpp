@@ -16,6 +16,9 @@
 #include "platform/folders.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/processes.h"
+#include "platform/replaced_files.h"
+#include "project/project_files.h"
+#include "project/project_reader.h"
 #include "render/ifc_renderer.h"
 #include "step/ifc_progress_bar.h"
 #include "trees/ifc_tree.h"
@@ -86,11 +89,12 @@ bool has_ifc_extension(const std::wstring& path) {
     return upper_extension(path) == L".IFC";
 }
 
-// The folder of the relations dumps the loader writes; the dumps of an earlier model go.
+// The folder of the relations dumps the loader writes, one per process so that two running
+// programs never take each other's dumps; the dumps of an earlier model go.
 UnicodeString relations_dump_folder() {
-    const UnicodeString folder =
-        app_data_folder(folder_roaming_app_data, {UnicodeString(u"Tessaline"), UnicodeString(u"Plugins"),
-                                                  UnicodeString(u"relations")});
+    const UnicodeString folder = app_data_folder(
+        folder_roaming_app_data, {UnicodeString(u"Tessaline"), UnicodeString(u"Plugins"), UnicodeString(u"relations"),
+                                  UnicodeString(u"process-") + UnicodeString::from_int(current_process_id())});
     if (folder.is_empty()) return folder;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder.to_utf8(), ec))
@@ -208,7 +212,7 @@ bool Tfrm_ifc_view::open_file(const std::wstring& path, bool* openings_limit_hit
             opened = true;
         } else {
             model_from_buffer = buffer != nullptr;
-            open_link().offer_to_save_project(opened_file_kind);
+            ask_save_model();
             remember_opened_file();
             remember_added_files();
             remember_revisions();
@@ -250,14 +254,13 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
                                    int buffer_size) {
     const UnicodeString name = to_unicode(QString::fromStdWString(path));
     Ifc_File_Tree pending;
-    std::vector<Splitted_Product> split_products;
-    const int cache = open_link().open_model_path(name, pending, split_products);
+    relations_folder_ = relations_dump_folder();
+    Project_Open_Result opened;
+    const int cache = expand_open_request(name, pending, opened);
     if (cache == model_path_refused) return model_path_refused;
-    Ifc_File_Node* first = pending.take_first();
-    if (first == nullptr) return model_load_failed;
+    std::vector<Splitted_Product>& split_products = opened.split_products;
     Ifc_Progress_Bar progress;
     progress.set_steps(static_cast<int>(pending.count()) + 1, 6);
-    progress.show_reading_file(0, first->file.path);
     current_file_name.clear();
     update_caption(true);
     open_link().log_user_action(u"open file: ", name);
@@ -266,13 +269,29 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
 
     Window_Load_Services services(*this);
     Model_Load_Options options = services.load_options();
-    options.dump_folder = relations_dump_folder();
+    options.dump_folder = relations_folder_;
     auto model = std::make_unique<Ifc_Tree>();
     auto layers = std::make_unique<Lay_Tree>();
     const OpenGL::Vector3d saved_offset = global_model_offset;
+    // A project comes back at the centre it was saved with, from its cache or from its files.
+    if (opened.has_project_centre) global_model_offset = opened.project_centre;
+    options.is_model = !opened.has_project_centre;
+    options.keep_model_offset = opened.has_project_centre;
+    cached_view_.reset();
+    const bool from_cache = cache >= 0 && read_cached_model(cache, name, *model, opened);
+    if (cache >= 0 && !from_cache) {
+        model = std::make_unique<Ifc_Tree>();
+        if (model_) model_->make_current();
+    }
+    Ifc_File_Node* first = from_cache ? nullptr : pending.take_first();
+    if (!from_cache && first == nullptr) {
+        global_model_offset = saved_offset;
+        return model_load_failed;
+    }
+    if (first != nullptr) progress.show_reading_file(0, first->file.path);
     Model_Load_Report report;
-    int result = model_load_failed;
-    {
+    int result = from_cache ? model_load_ok : model_load_failed;
+    if (!from_cache) {
         Ifc_File_Frame* saved_file = current_loading_file;
         current_loading_file = first;
         result =
@@ -280,7 +299,9 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
         current_loading_file = saved_file;
     }
     if (openings_limit_hit != nullptr) *openings_limit_hit = report.geometry.skipped_cut;
-    if (result == model_load_ok) {
+    if (from_cache) {
+        pending.clear();
+    } else if (result == model_load_ok) {
         result = finish_first_file(*model, first, options);
         // What no spatial structure holds is offered as a log, as for every added file.
         if (result == model_load_ok) check_unreferenced_items(*model, true);
@@ -302,7 +323,8 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     build_group_trees(model.get(), layers.get(), false, true, services.group_tree_hooks());
     clear_current_entity_table();
     model->update_bounds();
-    reapply_split_products(&split_products, *model);
+    // A cached model holds its split products split already.
+    if (!from_cache) reapply_split_products(&split_products, *model);
     // The new model is whole: only now does the one that was open go.
     close_model();
     show_all_change_states();
@@ -322,6 +344,11 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
         const Load_Files_Result rest = load_files(*model_, pending, options, false, &split_products);
         if (rest.result != model_load_ok) result = rest.result;
     }
+    if (model_ && has_hidden_file(model_->files)) apply_file_visibility();
+    if (opened.has_coordinate_system) renderer().coordinate_origin() = opened.coordinate_system;
+    if (cached_view_) apply_cache_view_settings(*cached_view_);
+    if (model_ && cache == model_cache_stale) model_->project_changed = 1;
+    if (cached_view_ || opened.has_coordinate_system) renderer().redraw();
     load_seconds_total += static_cast<double>(steady_now_ns() - load_start_ns) / 1e9;
     watch_loaded_files(*timer_file_mod);
     return result;
@@ -339,7 +366,7 @@ bool Tfrm_ifc_view::close_blocked_by_plugins() {
         const int answer = show_warning(message_plugins_need_project_save, plugins.names_needing_tsf_save());
         if (answer == message_result_cancel) return true;
         // A save that does not happen keeps the model and the plug-ins' requests.
-        if (answer == message_result_ok && !open_link().save_current()) return true;
+        if (answer == message_result_ok && !save_current()) return true;
         plugins.clear_tsf_save_flags();
     }
     return false;

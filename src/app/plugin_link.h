@@ -17,6 +17,7 @@ class Ifc_Node;
 class Zip_Write_File;
 class Ifc_Tree;
 class Lay_Tree;
+class Project_Plugin_Entries;
 class Tfrm_ifc_view;
 class UnicodeString;
 
@@ -52,6 +53,9 @@ public:
     virtual UnicodeString names_needing_tsf_save() const { return {}; }
     virtual void clear_save_flags() {}
     virtual void clear_tsf_save_flags() {}
+    // The writer of the plug-ins' entries in a project container being saved (see
+    // project/plugin_entries.h); null writes none.
+    virtual Project_Plugin_Entries* project_entries() { return nullptr; }
     virtual void on_model_clear() {}
     virtual void on_main_form_close() {}
     virtual void notify_selection_change(Ifc_Node* object) { (void)object; }

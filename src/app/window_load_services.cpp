@@ -4,6 +4,7 @@
 #include "app/open_link.h"
 #include "app/plugin_link.h"
 #include "core/kv_undo_redo.h"
+#include "project/ui/Ifc_choose_project.h"
 #include "render/ifc_renderer.h"
 #include "trees/ifc_tree.h"
 #include "trees/revision_compare.h"
@@ -132,4 +133,8 @@ int Held_Failure_Message::show_warning_buttons(int number, const UnicodeString& 
 UnicodeString Held_Failure_Message::choose_save_path(const UnicodeString& default_name,
                                                      const UnicodeString& extension) {
     return shown_by().choose_save_path(default_name, extension);
+}
+
+Ifc_File_Node* Window_Load_Services::choose_base_file(Ifc_Tree& model) {
+    return choose_base_file_dialog(&window_, model);
 }

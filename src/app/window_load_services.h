@@ -45,6 +45,8 @@ public:
     // The program marks what a revision changed (the silent services merge it unmarked).
     Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& revision,
                                     int number) override;
+    // The user picks the file a revision belongs to (Tfrm_choose_project).
+    Ifc_File_Node* choose_base_file(Ifc_Tree& model) override;
 
     // The options of every load the window starts (the opening cut limit of the window).
     Model_Load_Options load_options() const;

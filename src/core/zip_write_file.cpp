@@ -76,6 +76,15 @@ void Zip_Write_File::begin_entry_with_password(const char* name, const char* pas
     entry_bytes_ = 0;
 }
 
+void Zip_Write_File::begin_stored_entry(const char* name) {
+    if (!impl_->handle) throw std::runtime_error("begin_write_file");
+    const int result = zipOpenNewFileInZip4_64(impl_->handle, name ? name : "", nullptr, nullptr, 0, nullptr, 0,
+                                               nullptr, 0, 0, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                               nullptr, 0, version_made_by, utf8_name_flag, 0);
+    if (result != ZIP_OK) throw std::runtime_error("begin_write_file");
+    entry_bytes_ = 0;
+}
+
 void Zip_Write_File::write(const void* data, std::size_t n) {
     if (n == 0) return;
     if (!impl_->handle || !data || n > largest_entry_size - entry_bytes_)

@@ -52,6 +52,9 @@ public:
     void begin_entry(const char* name, const Zip_Entry_Info* info = nullptr);
     void begin_entry_with_password(const char* name, const char* password,
                                    const Zip_Entry_Info* info = nullptr);
+    // Starts a new entry kept as it is (stored, not compressed): for large entries that are read
+    // back far more often than written, where inflating them would cost more than their room.
+    void begin_stored_entry(const char* name);
     // Writes into the current entry in pieces of at most piece_size. Throws
     // "write_file", also when the entry would reach 4 GiB, which the reader refuses.
     void write(const void* data, std::size_t n);

@@ -125,6 +125,28 @@ private:
     std::vector<Ifc_Tree_Node*> linked_;
 };
 
+// A node read and then dropped (a branch without an entity to take it, a record that failed)
+// must not stay the tree node of the products it named: they outlive it in the entity table.
+void release_product_links(Ifc_Tree_Node* root) {
+    if (root == nullptr) return;
+    const Smp_Node* end = root->last_descendant();
+    for (Smp_Node* n = root;; n = n->next()) {
+        auto* node = static_cast<Ifc_Tree_Node*>(n);
+        for (Ifc_Node* e : {node->entity, entity_by_id(static_cast<int32_t>(node->step_id))})
+            if (e != nullptr && e->is_product() && static_cast<Ifc_Product*>(e)->tree_node == node)
+                static_cast<Ifc_Product*>(e)->tree_node = nullptr;
+        if (n == end) break;
+    }
+}
+
+struct Node_Deleter {
+    void operator()(Ifc_Tree_Node* node) const {
+        release_product_links(node);
+        delete node;
+    }
+};
+using Read_Node = std::unique_ptr<Ifc_Tree_Node, Node_Deleter>;
+
 // The reader of one cache held in memory.
 class Cache_Reader {
 public:
@@ -142,7 +164,7 @@ private:
     void read_file_list(KvBuff& list);
     void read_old_file_list(KvBuff& block);
     Ifc_File_Node* read_file_node(KvBuff& list, int depth);
-    std::unique_ptr<Ifc_Tree_Node> read_object_tree(int depth);
+    Read_Node read_object_tree(int depth);
     void read_object_children(Ifc_Tree_Node& parent, int depth);
     void finish_model();
     std::optional<Cache_View_Settings> read_view_settings();
@@ -218,8 +240,9 @@ Cache_Read_Result Cache_Reader::run() {
                 finished = true;
                 break;
             case cache_tag_tree: {
-                if (stream_.remaining() == 0 || stream_.read_byte() != node_start) fail("a tree item without its node");
-                std::unique_ptr<Ifc_Tree_Node> node = read_object_tree(0);
+                if (stream_.remaining() == 0 || stream_.read_byte() != node_start)
+                    fail("a tree item without its node");
+                Read_Node node = read_object_tree(0);
                 Ifc_Tree_Node* top = node.release();
                 model_.add(top);
                 top->update_has_geometry();
@@ -239,7 +262,8 @@ Cache_Read_Result Cache_Reader::run() {
         return result;
     } catch (const Exception& e) {
         const uint32_t offset = static_cast<uint32_t>(stream_.position() - stream_.data());
-        result.error = UnicodeString::from_utf8(std::string(e.what()) + " at offset " + std::to_string(offset));
+        result.error =
+            UnicodeString::from_utf8(std::string(e.what()) + " at offset " + std::to_string(offset));
         return result;
     } catch (const std::bad_alloc&) {
         result.error = UnicodeString(u"the cache needs more memory than there is");
@@ -271,7 +295,8 @@ void Cache_Reader::prepare_tables() {
                 scan_object_tree(scan, highest, 0);
             } else if (tag == cache_tag_model_end || tag == cache_tag_end) {
                 break;
-            } else if (tag != cache_tag_trees && tag != cache_tag_tree_end && tag != 13 && tag != 15 && tag != 17) {
+            } else if (tag != cache_tag_trees && tag != cache_tag_tree_end && tag != 13 && tag != 15 &&
+                       tag != 17) {
                 KvBuff skipped;
                 scan.read_buffer(skipped);
             }
@@ -281,8 +306,10 @@ void Cache_Reader::prepare_tables() {
     }
     // Every id a real cache holds is far below its size in bytes (an id stands for a record of the
     // model file, and the cache holds the meshes those records made); a larger one is a lie.
-    const uint64_t limit = std::min<uint64_t>(std::max<uint64_t>(stream_.size(), smallest_id_limit), max_entity_id);
-    const uint64_t room = uint64_t{highest} + 1 + table_room_beyond_ids + stream_.size() / data_bytes_per_extra_slot;
+    const uint64_t limit =
+        std::min<uint64_t>(std::max<uint64_t>(stream_.size(), smallest_id_limit), max_entity_id);
+    const uint64_t room =
+        uint64_t{highest} + 1 + table_room_beyond_ids + stream_.size() / data_bytes_per_extra_slot;
     const uint32_t slots = static_cast<uint32_t>(std::min<uint64_t>(room, limit));
     model_.prepare_tables(slots);
 }
@@ -300,8 +327,8 @@ void Cache_Reader::scan_object_tree(KvBuff& in, uint32_t& highest, int depth) {
                 if (in.read_byte() == node_start) scan_object_tree(in, highest, depth + 1);
             }
             if (in.remaining() > 0) in.skip(1);
-        } else if (b == cache_tag_model_end || b == node_start || b == children_end || b == cache_tag_tree_end ||
-                   b == 14 || b == 16 || b == 18) {
+        } else if (b == cache_tag_model_end || b == node_start || b == children_end ||
+                   b == cache_tag_tree_end || b == 14 || b == 16 || b == 18) {
             return;
         } else {
             in.skip(1);
@@ -316,7 +343,8 @@ void Cache_Reader::read_entity() {
     if (!entity) return;
     entity->read_cache(block_, scratch_);
     const int32_t id = entity->id;
-    if (id <= 0 || static_cast<uint32_t>(id) >= model_.entities.count()) fail("an entity id outside the cache's tables");
+    if (id <= 0 || static_cast<uint32_t>(id) >= model_.entities.count())
+        fail("an entity id outside the cache's tables");
     if (model_.entities.at(id) != nullptr) fail("two entities of one id");
     model_.entities.set_at(id, entity.release());
 }
@@ -369,7 +397,8 @@ Ifc_File_Node* Cache_Reader::read_file_node(KvBuff& list, int depth) {
     file->visible = record.read_bool_or(true) ? 1 : 0;
     const int32_t turns = record.read_int_or(0);
     // A turn is a vector and an angle: 32 bytes; a count the record cannot hold is refused.
-    if (turns < 0 || static_cast<uint64_t>(turns) * 24 > record.remaining()) fail("a rotation count past its record");
+    if (turns < 0 || static_cast<uint64_t>(turns) * 24 > record.remaining())
+        fail("a rotation count past its record");
     for (int32_t i = 0; i < turns; ++i) {
         const OpenGL::Vector3d centre = read_vector(record);
         file->turns.push_back({centre.x, centre.y, record.read_double_or(0)});
@@ -388,7 +417,8 @@ Ifc_File_Node* Cache_Reader::read_file_node(KvBuff& list, int depth) {
 void Cache_Reader::read_old_file_list(KvBuff& block) {
     const int32_t count = block.read_int();
     // Each record is a block of at least its count.
-    if (count < 0 || static_cast<uint64_t>(count) * 4 > block.remaining()) fail("a file count past its block");
+    if (count < 0 || static_cast<uint64_t>(count) * 4 > block.remaining())
+        fail("a file count past its block");
     Ifc_File_Node* first = nullptr;
     for (int32_t i = 0; i < count; ++i) {
         KvBuff record;
@@ -406,17 +436,23 @@ void Cache_Reader::read_old_file_list(KvBuff& block) {
     }
 }
 
-std::unique_ptr<Ifc_Tree_Node> Cache_Reader::read_object_tree(int depth) {
+Read_Node Cache_Reader::read_object_tree(int depth) {
     if (depth > max_object_tree_depth) fail("object trees nested too deep");
     if (!stream_.read_buffer(block_)) fail("a tree node without its record");
-    std::unique_ptr<Ifc_Tree_Node> node(read_tree_node_fields(block_));
+    Read_Node node(read_tree_node_fields(block_));
+    // The node became the tree node of the product at its id; when it names another entity it
+    // does not show that product, whose link would outlive it.
+    if (Ifc_Node* at_id = entity_by_id(static_cast<int32_t>(node->step_id));
+        at_id != nullptr && at_id != node->entity && at_id->is_product() &&
+        static_cast<Ifc_Product*>(at_id)->tree_node == node.get())
+        static_cast<Ifc_Product*>(at_id)->tree_node = nullptr;
     while (stream_.remaining() > 0) {
         const uint8_t b = *stream_.position();
         if (b == children_start) {
             stream_.skip(1);
             read_object_children(*node, depth);
-        } else if (b == cache_tag_model_end || b == node_start || b == children_end || b == cache_tag_tree_end ||
-                   b == 14 || b == 16 || b == 18) {
+        } else if (b == cache_tag_model_end || b == node_start || b == children_end ||
+                   b == cache_tag_tree_end || b == 14 || b == 16 || b == 18) {
             break; // the byte belongs to the caller
         } else {
             stream_.skip(1);
@@ -430,7 +466,7 @@ void Cache_Reader::read_object_children(Ifc_Tree_Node& parent, int depth) {
         const uint8_t b = stream_.read_byte();
         if (b == children_end) return;
         if (b != node_start) continue;
-        std::unique_ptr<Ifc_Tree_Node> child = read_object_tree(depth + 1);
+        Read_Node child = read_object_tree(depth + 1);
         if (child->type_code == KV_PropertyBranch) {
             // A property branch is the entity's own tree, not a child of the node.
             if (parent.entity != nullptr) parent.entity->set_tree_node(child.release());
@@ -444,7 +480,8 @@ void Cache_Reader::read_object_children(Ifc_Tree_Node& parent, int depth) {
 void resolve_revision_links(Ifc_Tree& model) {
     std::unordered_map<uint64_t, Ifc_Product*> by_identity;
     for (Smp_Node* n = model.first(); n != nullptr; n = n->next())
-        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product(); p != nullptr && p->cache_identity != 0)
+        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+            p != nullptr && p->cache_identity != 0)
             by_identity.emplace(p->cache_identity, p);
     const auto find = [&by_identity](uint64_t identity) -> Ifc_Product* {
         if (identity == 0) return nullptr;
@@ -506,7 +543,8 @@ int create_cache_entry_file() {
     Kv_File_Header header;
     kv_header_init(header);
     header.set_sub_version(model_cache_sub_version);
-    const int handle = kv_file_create(path, kvfh_mode_image, header, kv_kind_model_cache, model_cache_version);
+    const int handle =
+        kv_file_create(path, kvfh_mode_image, header, kv_kind_model_cache, model_cache_version);
     if (handle < 0) remove_file(path);
     return handle;
 }

@@ -27,7 +27,8 @@ std::size_t Refresh_file_date::node_count() const {
 }
 
 bool Refresh_file_date::watches_list() const {
-    return node_count() > 1 && !files_.empty() && upper_extension(files_.front().path) != UnicodeString(u".TSF");
+    return node_count() > 1 && !files_.empty() &&
+           upper_extension(files_.front().path) != UnicodeString(u".TSF");
 }
 
 std::vector<int64_t> Refresh_file_date::times() {
@@ -48,9 +49,12 @@ bool Refresh_file_date::check_single_path(File_Watch_State& state, const Reload_
     }
     for (const UnicodeString& path : paths) {
         if (!state.last_path.is_empty() && state.last_path != path) {
-            // Another file: only its next change can ask.
-            state.armed = false;
+            // Another file: its time now is where its changes count from. (Keeping the other
+            // file's time instead would swallow the first change of a file that happened to have
+            // the same time.)
             state.last_path = path;
+            state.last_time = time_of_(path);
+            state.armed = true;
             continue;
         }
         state.last_path = path;
@@ -81,7 +85,8 @@ bool Refresh_file_date::check_file_list(File_Watch_State& state, const Reload_Qu
             nodes.emplace_back(&r, nullptr);
         for (const auto& [path, name] : nodes) {
             const int64_t time = time_of_(*path);
-            if (std::find(state.known_times.begin(), state.known_times.end(), time) != state.known_times.end())
+            if (std::find(state.known_times.begin(), state.known_times.end(), time) !=
+                state.known_times.end())
                 continue;
             const int answer = ask ? ask(name != nullptr ? *name : display_name_of_path(*path)) : 0;
             if (answer == answer_yes) {

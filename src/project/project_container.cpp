@@ -40,14 +40,29 @@ std::u16string integer_text(long long value) {
 void escape_into(std::u16string& out, std::u16string_view text) {
     for (char16_t c : text) {
         switch (c) {
-        case u'&': out += u"&amp;"; break;
-        case u'<': out += u"&lt;"; break;
-        case u'>': out += u"&gt;"; break;
-        case u'"': out += u"&quot;"; break;
-        case u'\'': out += u"&apos;"; break;
-        case u'\r': out += u"&#13;"; break;
-        case u'\n': out += u"&#10;"; break;
-        default: out += c;
+        case u'&':
+            out += u"&amp;";
+            break;
+        case u'<':
+            out += u"&lt;";
+            break;
+        case u'>':
+            out += u"&gt;";
+            break;
+        case u'"':
+            out += u"&quot;";
+            break;
+        case u'\'':
+            out += u"&apos;";
+            break;
+        case u'\r':
+            out += u"&#13;";
+            break;
+        case u'\n':
+            out += u"&#10;";
+            break;
+        default:
+            out += c;
         }
     }
 }
@@ -55,7 +70,8 @@ void escape_into(std::u16string& out, std::u16string_view text) {
 // The writer of one description: elements with attributes, indented one space a level.
 class Xml_Text {
 public:
-    void open(const char16_t* name, std::initializer_list<std::pair<const char16_t*, std::u16string>> attributes = {},
+    void open(const char16_t* name,
+              std::initializer_list<std::pair<const char16_t*, std::u16string>> attributes = {},
               bool empty = false) {
         indent();
         text_ += u'<';
@@ -102,11 +118,12 @@ private:
 };
 
 void write_file_element(Xml_Text& xml, const Ifc_File_Node& file) {
-    xml.open(u"file", {{u"filename", file.display_name.str()},
-                       {u"revision", integer_text(file.revision_number)},
-                       {u"org_filename", file.original_path.str()},
-                       {u"file_time", integer_text(static_cast<int32_t>(dos_time_of_seconds(file.file_time)))},
-                       {u"visible", integer_text(file.visible ? 1 : 0)}});
+    xml.open(u"file",
+             {{u"filename", file.display_name.str()},
+              {u"revision", integer_text(file.revision_number)},
+              {u"org_filename", file.original_path.str()},
+              {u"file_time", integer_text(static_cast<int32_t>(dos_time_of_seconds(file.file_time)))},
+              {u"visible", integer_text(file.visible ? 1 : 0)}});
     xml.open(u"placement");
     xml.open(u"axes");
     xml.vector(u"axis.x", file.axes[0]);
@@ -133,7 +150,8 @@ void write_file_element(Xml_Text& xml, const Ifc_File_Node& file) {
 
 void write_split_product(Xml_Text& xml, const Ifc_Tree_Node& node, int depth) {
     const Ifc_Product* product = node.get_product();
-    const std::u16string id = product->GlobalId != nullptr ? std::u16string(product->GlobalId) : std::u16string();
+    const std::u16string id =
+        product->GlobalId != nullptr ? std::u16string(product->GlobalId) : std::u16string();
     xml.open(u"product", {{u"id", id}});
     if (product->split) {
         xml.open(u"cuttingPlanes");
@@ -141,8 +159,9 @@ void write_split_product(Xml_Text& xml, const Ifc_Tree_Node& node, int depth) {
             xml.open(u"plane");
             xml.vector(u"normal", {plane.n.x, plane.n.y, plane.n.z});
             // Kept free of the project centre; a reader adds its own back.
-            const double d = plane.d - (plane.n.x * global_model_offset.x + plane.n.y * global_model_offset.y +
-                                        plane.n.z * global_model_offset.z);
+            const double d =
+                plane.d - (plane.n.x * global_model_offset.x + plane.n.y * global_model_offset.y +
+                           plane.n.z * global_model_offset.z);
             xml.element_text(u"d", number_text(d));
             xml.close();
         }
@@ -179,8 +198,9 @@ void copy_zip_entry(Zip_Write_File& zip, const UnicodeString& source, const Ifc_
         copied += n;
     }
     if (copied != size || archive.read_failed())
-        throw Exception(UnicodeString(u"cannot read the whole entry \"") + UnicodeString::from_utf8(archive.entry_name()) +
-                        UnicodeString(u"\" of \"") + source + UnicodeString(u"\""));
+        throw Exception(UnicodeString(u"cannot read the whole entry \"") +
+                        UnicodeString::from_utf8(archive.entry_name()) + UnicodeString(u"\" of \"") + source +
+                        UnicodeString(u"\""));
 }
 
 void add_model_entries(const Project_Save_Request& request, Zip_Write_File& zip) {
@@ -225,7 +245,8 @@ void write_cache_entry(const Project_Save_Request& request, Zip_Write_File& zip)
         request.bar->set_text(message_tsf_write_file);
         request.bar->set_percent(100, true);
     }
-    zip.begin_entry("ts_cache.bin");
+    // Kept uncompressed: inflating the cache took longer than reading the model from it.
+    zip.begin_stored_entry("ts_cache.bin");
     zip.write(kvfh_data_at(handle, 0), kvfh_size(handle));
 }
 
@@ -281,7 +302,8 @@ UnicodeString project_tree_xml(const Project_Save_Request& request) {
 void save_project_container(const Project_Save_Request& request, Zip_Write_File& zip) {
     Ifc_File_Tree& files = request.model->files;
     zip.write_text_entry("ts_version.txt",
-                         request.version_text.is_empty() ? project_version_text() : request.version_text, false);
+                         request.version_text.is_empty() ? project_version_text() : request.version_text,
+                         false);
     zip.write_text_entry("ts_tree.xml", project_tree_xml(request), true);
     const Smp_Node* first = files.first();
     if (first != nullptr && first->next_sibling() != nullptr) {

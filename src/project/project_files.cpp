@@ -117,8 +117,10 @@ uint32_t dos_time_of_seconds(int64_t seconds) {
     if (localtime_r(&t, &local) == nullptr) return 0;
     const int year = local.tm_year + 1900;
     if (year < 1980 || year > 2107) return 0;
-    const uint32_t date = static_cast<uint32_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-    const uint32_t time = static_cast<uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+    const uint32_t date =
+        static_cast<uint32_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    const uint32_t time =
+        static_cast<uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
     return (date << 16) | time;
 }
 
@@ -145,7 +147,8 @@ uint32_t dos_time_of_file(const UnicodeString& path) {
 void relink_files_after_cache_read(Ifc_Tree& model, int sub_version) {
     const std::vector<Ifc_File_Node*> records = records_in_order(model.files);
     const auto record_at = [&records](int64_t i) -> Ifc_File_Node* {
-        return i >= 0 && i < static_cast<int64_t>(records.size()) ? records[static_cast<std::size_t>(i)] : nullptr;
+        return i >= 0 && i < static_cast<int64_t>(records.size()) ? records[static_cast<std::size_t>(i)]
+                                                                  : nullptr;
     };
     int32_t next = -1;
     for (Smp_Node* n = model.first(); n != nullptr;) {
@@ -156,7 +159,8 @@ void relink_files_after_cache_read(Ifc_Tree& model, int sub_version) {
             n = after;
             continue;
         }
-        if (node->type_code == IfcProject && node->entity != nullptr && node->entity->type_code == IfcProject) {
+        if (node->type_code == IfcProject && node->entity != nullptr &&
+            node->entity->type_code == IfcProject) {
             auto* project = static_cast<Ifc_Project*>(node->entity);
             const int32_t index = sub_version < 3 ? ++next : project->file_sequence;
             if (Ifc_File_Node* record = record_at(index)) {
@@ -175,4 +179,3 @@ void relink_files_after_cache_read(Ifc_Tree& model, int sub_version) {
         product->owning_file = record_at(product->owning_file_index);
     }
 }
-

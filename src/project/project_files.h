@@ -50,7 +50,3 @@ uint32_t dos_time_of_file(const UnicodeString& path);
 // index; for caches below sub-version 3 the next record in order), the record its model root,
 // and every product the record of its stored index (none for an index outside the records).
 void relink_files_after_cache_read(Ifc_Tree& model, int sub_version);
-
-// Light and strong colours (Windows order, red in the low byte) of a revision change state;
-// no_change_state_colour when the state has none of the marked bits.
-inline constexpr uint32_t no_change_state_colour = no_state_colour;

@@ -65,7 +65,8 @@ const Xml_Tree_Node* child_named(const Xml_Tree_Node* parent, const char* name) 
 // "%lf" without the locale: the description is written with a point whatever the user's locale.
 bool parse_double(const char* text, double& out) {
     if (text == nullptr) return false;
-    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r') ++text;
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r')
+        ++text;
     if (*text == '+') ++text;
     const char* end = text + std::strlen(text);
     return std::from_chars(text, end, out).ec == std::errc();
@@ -118,14 +119,16 @@ Ifc_File_Node* read_file_element(const Xml_Tree_Node* element, const UnicodeStri
         }
         read_vector(child_named(placement, "position"), file->position_mm);
     }
-    if (const Xml_Tree_Node* user = child_named(element, "name")) file->user_name = text_of(user->text().c_str());
+    if (const Xml_Tree_Node* user = child_named(element, "name"))
+        file->user_name = text_of(user->text().c_str());
     if (const Xml_Tree_Node* rotations = child_named(element, "rotations"))
         for (const Xml_Tree_Node* r = rotations->first_child_element(); r != nullptr; r = r->next_element()) {
             if (!named(r, "rotation")) continue;
             OpenGL::Vector3d centre{0, 0, 0};
             read_vector(child_named(r, "center"), centre);
             const Xml_Tree_Node* angle = child_named(r, "angle");
-            file->turns.push_back({centre.x, centre.y, angle != nullptr ? number_or_zero(angle->text().c_str()) : 0});
+            file->turns.push_back(
+                {centre.x, centre.y, angle != nullptr ? number_or_zero(angle->text().c_str()) : 0});
         }
     file->rebuild_placement();
     return file.release();
@@ -150,7 +153,8 @@ void read_files(const Xml_Tree_Node* files, const UnicodeString& container, Ifc_
 }
 
 void read_split_product(const Xml_Tree_Node* element, Splitted_Product& product, int depth) {
-    if (depth > max_split_depth) throw Exception("Invalid file \"ts_tree.xml\": split products nested too deep");
+    if (depth > max_split_depth)
+        throw Exception("Invalid file \"ts_tree.xml\": split products nested too deep");
     product.global_id = text_of(element->attribute("id"));
     if (const Xml_Tree_Node* planes = child_named(element, "cuttingPlanes"))
         for (const Xml_Tree_Node* p = planes->first_child_element(); p != nullptr; p = p->next_element()) {
@@ -159,9 +163,10 @@ void read_split_product(const Xml_Tree_Node* element, Splitted_Product& product,
             read_vector(child_named(p, "normal"), normal);
             if (normal.x == 0 && normal.y == 0 && normal.z == 0) continue; // no plane without a normal
             const Xml_Tree_Node* d = child_named(p, "d");
-            product.planes.push_back(OpenGL::Plane(
-                OpenGL::Vector3f(static_cast<float>(normal.x), static_cast<float>(normal.y), static_cast<float>(normal.z)),
-                d != nullptr ? number_or_zero(d->text().c_str()) : 0));
+            product.planes.push_back(
+                OpenGL::Plane(OpenGL::Vector3f(static_cast<float>(normal.x), static_cast<float>(normal.y),
+                                               static_cast<float>(normal.z)),
+                              d != nullptr ? number_or_zero(d->text().c_str()) : 0));
         }
     for (const Xml_Tree_Node* c = element->first_child_element(); c != nullptr; c = c->next_element())
         if (named(c, "product")) {
@@ -205,7 +210,8 @@ void extract_relations_dumps(Zip_File& zip, const UnicodeString& folder) {
 void read_project_container(const UnicodeString& path, Ifc_File_Tree& pending, Project_Open_Result& result,
                             const Project_Open_Options& options) {
     Zip_File zip(path);
-    if (!zip.is_open()) throw Exception(UnicodeString(u"Cannot open the project \"") + path + UnicodeString(u"\""));
+    if (!zip.is_open())
+        throw Exception(UnicodeString(u"Cannot open the project \"") + path + UnicodeString(u"\""));
     bool stale = false;
     UnicodeString text;
     if (zip.find_entry("ts_tree.xml")) {
@@ -233,7 +239,8 @@ void read_project_container(const UnicodeString& path, Ifc_File_Tree& pending, P
     }
     if (stale)
         result.cache_state = project_cache_stale;
-    else if (options.use_geometry_cache && zip.find_entry("ts_cache.bin") && !open_cache_entry(zip, result.cache_state))
+    else if (options.use_geometry_cache && zip.find_entry("ts_cache.bin") &&
+             !open_cache_entry(zip, result.cache_state))
         result.cache_state = project_cache_none;
     extract_relations_dumps(zip, options.relations_folder);
 }
@@ -270,7 +277,8 @@ void read_project_tree_xml(std::u16string_view text, const UnicodeString& contai
             read_vector(child_named(system, "position"), result.coordinate_system);
         }
     }
-    if (const Xml_Tree_Node* files = child_named(root, "files")) read_files(files, container, pending, nullptr);
+    if (const Xml_Tree_Node* files = child_named(root, "files"))
+        read_files(files, container, pending, nullptr);
     if (const Xml_Tree_Node* split = child_named(root, "splittedProducts")) {
         result.split_products.clear();
         for (const Xml_Tree_Node* p = split->first_child_element(); p != nullptr; p = p->next_element())
@@ -309,7 +317,8 @@ bool read_model_references(const UnicodeString& path, Ifc_File_Tree& pending) {
     for (bool more = true; more; more = zip.next_entry()) {
         const std::string name = zip.entry_name();
         const uint32_t size = zip.entry_size();
-        if (name.find("modelreferences") == std::string::npos || size == 0 || size > max_description_bytes) continue;
+        if (name.find("modelreferences") == std::string::npos || size == 0 || size > max_description_bytes)
+            continue;
         std::string bytes(size, '\0');
         std::size_t done = 0;
         while (done < size) {
@@ -334,12 +343,18 @@ bool read_model_references(const UnicodeString& path, Ifc_File_Tree& pending) {
                 if (const Xml_Tree_Node* y = child_named(e, "Y")) parse_double(y->text().c_str(), target.y);
                 if (const Xml_Tree_Node* z = child_named(e, "Z")) parse_double(z->text().c_str(), target.z);
             };
-            if (named(e, "AxisX")) read_axis(file->axes[0]);
-            else if (named(e, "AxisY")) read_axis(file->axes[1]);
-            else if (named(e, "AxisZ")) read_axis(file->axes[2]);
-            else if (named(e, "Position")) read_axis(file->position_mm);
-            else if (named(e, "Name")) file->display_name = text_of(e->text().c_str());
-            else if (named(e, "Location")) file->file.container_entry = UnicodeString::from_utf8(prefix + e->text());
+            if (named(e, "AxisX"))
+                read_axis(file->axes[0]);
+            else if (named(e, "AxisY"))
+                read_axis(file->axes[1]);
+            else if (named(e, "AxisZ"))
+                read_axis(file->axes[2]);
+            else if (named(e, "Position"))
+                read_axis(file->position_mm);
+            else if (named(e, "Name"))
+                file->display_name = text_of(e->text().c_str());
+            else if (named(e, "Location"))
+                file->file.container_entry = UnicodeString::from_utf8(prefix + e->text());
         }
         read = true;
         const UnicodeString ext = upper_extension(file->display_name);

@@ -44,7 +44,8 @@ std::string utf8_of_utf16(const std::string& bytes, std::size_t skip) {
 }
 
 struct Saved {
-    explicit Saved(const char* name, const std::vector<std::string>& files = {small_building}) : folder(name) {
+    explicit Saved(const char* name, const std::vector<std::string>& files = {small_building})
+        : folder(name) {
         saved_offset = global_model_offset;
         BOOST_TEST_REQUIRE(load_into(model, files).failed == 0u);
         request.model = &model;
@@ -125,7 +126,8 @@ BOOST_AUTO_TEST_CASE(two_files_give_the_older_file_list_and_no_cache_entry_with_
     Saved s("two", {small_building, sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc")});
     s.request.use_geometry_cache = false;
     s.save();
-    BOOST_TEST(utf8_of_utf16(entry_bytes(s.path, "ts_files.txt"), 0) == "small_building.ifc\ncompare_by_name_rev_1.ifc");
+    BOOST_TEST(utf8_of_utf16(entry_bytes(s.path, "ts_files.txt"), 0) ==
+               "small_building.ifc\ncompare_by_name_rev_1.ifc");
     BOOST_TEST(entry_bytes(s.path, "ts_cache.bin") == "<missing>");
     Ifc_File_Tree pending;
     Project_Open_Result result;
@@ -198,13 +200,23 @@ std::ostream& operator<<(std::ostream& os, const Relations_Row& row) {
     return os << row.name;
 }
 const Relations_Row relations_rows[] = {
-    {"house.rel", true},     {"a.release.ifc", true}, {"../house.rel", false}, {"sub/house.rel", false},
-    {"sub\\house.rel", false}, {"..rel", false},       {"house.ifc", false},    {"", false},
-    {"/etc/x.rel", false},   {"c:x.rel", false},
+    {"house.rel", true},       {"a.release.ifc", true}, {"../house.rel", false}, {"sub/house.rel", false},
+    {"sub\\house.rel", false}, {"..rel", false},        {"house.ifc", false},    {"", false},
+    {"/etc/x.rel", false},     {"c:x.rel", false},
 };
 
-BOOST_DATA_TEST_CASE(relations_entries_are_extracted_by_their_base_name_only, bdata::make(relations_rows), row) {
+BOOST_DATA_TEST_CASE(relations_entries_are_extracted_by_their_base_name_only, bdata::make(relations_rows),
+                     row) {
     BOOST_TEST(is_relations_entry_name(row.name) == row.taken);
+}
+
+BOOST_AUTO_TEST_CASE(one_entry_of_a_container_is_extracted_to_a_file) {
+    Saved s("extract");
+    s.save();
+    const std::string target = s.folder.file("copy.ifc");
+    BOOST_TEST(extract_container_entry_to_file("small_building.ifc", u(s.path), u(target)));
+    BOOST_TEST(read_bytes(target) == read_bytes(small_building));
+    BOOST_TEST(!extract_container_entry_to_file("missing.ifc", u(s.path), u(target)));
 }
 
 BOOST_AUTO_TEST_CASE(a_damaged_description_fails_with_one_message_and_queues_nothing) {

@@ -9,6 +9,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -36,9 +37,22 @@ const Project_Row project_rows[] = {
       sample("opensourceBIM-TestFiles/compare_by_name_rev_2.ifc")},
      true},
     {"two files",
-     {sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc"), repository_file("samples/small_building.ifc")},
+     {sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc"),
+      repository_file("samples/small_building.ifc")},
      false},
     {"foreign project", {}, false},
+};
+
+// The large samples take minutes under the sanitizers: their suite is run by name in the
+// optimised build (build/tests/project/test_project --run_test=container_round_trip_large).
+const Project_Row large_rows[] = {
+    {"institute with frames",
+     {sample("opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc"),
+      sample("buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc")},
+     false},
+    {"railway",
+     {sample("buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc")},
+     false},
 };
 
 // The first product with meshes whose box a vertical plane through its middle cuts, of a GlobalId
@@ -46,7 +60,8 @@ const Project_Row project_rows[] = {
 Ifc_Tree_Node* product_to_split(Ifc_Tree& model) {
     std::map<std::u16string, int> uses;
     for (Smp_Node* n = model.first(); n != nullptr; n = n->next())
-        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product(); p != nullptr && p->GlobalId != nullptr)
+        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+            p != nullptr && p->GlobalId != nullptr)
             ++uses[p->GlobalId];
     for (Smp_Node* n = model.first(); n != nullptr; n = n->next()) {
         auto* node = static_cast<Ifc_Tree_Node*>(n);
@@ -180,6 +195,53 @@ BOOST_AUTO_TEST_CASE(a_hidden_model_is_kept_and_leaves_the_tree_again_after_the_
     Zip_File zip(u(saved.path));
     BOOST_TEST(zip.find_entry(hidden->display_name));
     BOOST_TEST(zip.find_entry("ts_cache.bin"));
+}
+
+BOOST_AUTO_TEST_CASE(an_annotation_drawn_by_a_curve_set_keeps_its_box_through_the_cache) {
+    Scratch_Folder folder("annotation");
+    std::string text = read_bytes(repository_file("samples/small_building.ifc"));
+    const std::string annotation =
+        "#900=IFCCARTESIANPOINT((0.,0.));\n#901=IFCCARTESIANPOINT((4.,3.));\n"
+        "#902=IFCPOLYLINE((#900,#901));\n#903=IFCGEOMETRICCURVESET((#902));\n"
+        "#904=IFCSHAPEREPRESENTATION(#24,'Annotation','Annotation2D',(#903));\n"
+        "#905=IFCPRODUCTDEFINITIONSHAPE($,$,(#904));\n"
+        "#906=IFCANNOTATION('2Xj8ZrZ0nB8fKq2b8d0900',#5,'Line',$,$,#44,#905);\n"
+        "#907=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0901',#5,$,$,(#906),#45);\n";
+    text.insert(text.rfind("ENDSEC;"), annotation);
+    const std::string model_path = folder.write("annotated.ifc", text);
+    Ifc_Tree model;
+    const OpenGL::Vector3d saved_offset = global_model_offset;
+    BOOST_TEST_REQUIRE(load_into(model, {model_path}).failed == 0u);
+    const std::string path = folder.file("annotated.TSF");
+    Project_Save_Request request;
+    request.model = &model;
+    write_project_container_file(request, u(path));
+    const Model_Digest saved = digest_of(model);
+    const auto found = std::find_if(saved.products.begin(), saved.products.end(), [](const auto& p) {
+        return p.first.rfind("2Xj8ZrZ0nB8fKq2b8d0900", 0) == 0;
+    });
+    BOOST_TEST_REQUIRE((found != saved.products.end()));
+    BOOST_TEST(found->second.find("box empty") == std::string::npos);
+    const auto reopened = reopen(path, true);
+    BOOST_TEST_REQUIRE(reopened->cache.ok);
+    check_same(saved, digest_of(reopened->model));
+    global_model_offset = saved_offset;
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(container_round_trip_large, *boost::unit_test::disabled())
+
+BOOST_DATA_TEST_CASE(a_large_project_reopens_equal_both_ways, bdata::make(large_rows), row) {
+    Saved_Project saved(row);
+    for (bool use_cache : {true, false}) {
+        BOOST_TEST_CONTEXT("cache " << use_cache) {
+            const auto reopened = reopen(saved.path, use_cache);
+            BOOST_TEST_REQUIRE(reopened->result.error.to_utf8() == "");
+            if (use_cache) BOOST_TEST_REQUIRE(reopened->cache.ok, reopened->cache.error.to_utf8());
+            check_same(saved.digest, digest_of(reopened->model));
+        }
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -58,6 +58,24 @@ BOOST_AUTO_TEST_CASE(one_file_asks_once_per_change_and_yes_reloads) {
     BOOST_TEST(watch.check(state, asker.question()));
 }
 
+BOOST_AUTO_TEST_CASE(another_file_of_the_same_time_as_the_last_one_asks_at_its_first_change) {
+    Clock clock;
+    clock.times["/m/a.ifc"] = 100;
+    clock.times["/m/b.ifc"] = 100;
+    File_Watch_State state;
+    Asker asker;
+    Refresh_file_date first(clock.reader());
+    first.copy_files({file("/m/a.ifc")});
+    first.check(state, asker.question());
+    Refresh_file_date second(clock.reader());
+    second.copy_files({file("/m/b.ifc")});
+    BOOST_TEST(!second.check(state, asker.question()));
+    clock.times["/m/b.ifc"] = 160;
+    asker.answer = 13;
+    BOOST_TEST(second.check(state, asker.question()));
+    BOOST_TEST(asker.asked == std::vector<std::string>{"b.ifc"});
+}
+
 BOOST_AUTO_TEST_CASE(a_container_just_saved_asks_nothing) {
     Clock clock;
     clock.times["/p/a.TSF"] = 100;

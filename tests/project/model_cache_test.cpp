@@ -54,7 +54,9 @@ public:
         b.write_int(counter);
         return byte(cache_tag_files).block(b);
     }
-    Cache_Read_Result read(Ifc_Tree& model) const { return read_model_cache_bytes(bytes_.data(), bytes_.size(), model); }
+    Cache_Read_Result read(Ifc_Tree& model) const {
+        return read_model_cache_bytes(bytes_.data(), bytes_.size(), model);
+    }
 
 private:
     KvBuff bytes_;
@@ -108,8 +110,8 @@ const Version_Row version_rows[] = {
 
 BOOST_AUTO_TEST_SUITE(model_cache)
 
-BOOST_DATA_TEST_CASE(newer_caches_are_refused_untouched_and_older_ones_count_as_changed, bdata::make(version_rows),
-                     row) {
+BOOST_DATA_TEST_CASE(newer_caches_are_refused_untouched_and_older_ones_count_as_changed,
+                     bdata::make(version_rows), row) {
     Cache_Bytes cache(row.version, row.sub_version);
     cache.files(short_file_list()).byte(cache_tag_trees).byte(cache_tag_model_end);
     Ifc_Tree model;
@@ -148,7 +150,8 @@ std::ostream& operator<<(std::ostream& os, const View_Row& row) {
 }
 const View_Row view_rows[] = {{12, true}, {11, false}, {30, true}};
 
-BOOST_DATA_TEST_CASE(the_view_settings_need_the_storey_spread_and_default_the_rest, bdata::make(view_rows), row) {
+BOOST_DATA_TEST_CASE(the_view_settings_need_the_storey_spread_and_default_the_rest, bdata::make(view_rows),
+                     row) {
     Cache_View_Settings written;
     written.transparency_selected = 99;
     written.field_of_view = 61;
@@ -293,11 +296,16 @@ const Hostile_Row hostile_rows[] = {
      },
      true},
     {"entity of a type without class is skipped",
-     [](Cache_Bytes& c) { c.byte(cache_tag_entity).int32(0x7FFF).block(entity_record(3)).byte(cache_tag_model_end); },
+     [](Cache_Bytes& c) {
+         c.byte(cache_tag_entity).int32(0x7FFF).block(entity_record(3)).byte(cache_tag_model_end);
+     },
      true},
     {"entity id far past the data",
      [](Cache_Bytes& c) {
-         c.byte(cache_tag_entity).int32(IfcPropertySet).block(entity_record(100000000)).byte(cache_tag_model_end);
+         c.byte(cache_tag_entity)
+             .int32(IfcPropertySet)
+             .block(entity_record(100000000))
+             .byte(cache_tag_model_end);
      },
      false},
     {"two entities of one id",
@@ -307,8 +315,7 @@ const Hostile_Row hostile_rows[] = {
          c.byte(cache_tag_model_end);
      },
      false},
-    {"a block longer than the data",
-     [](Cache_Bytes& c) { c.byte(cache_tag_files).int32(1 << 30).byte(0); },
+    {"a block longer than the data", [](Cache_Bytes& c) { c.byte(cache_tag_files).int32(1 << 30).byte(0); },
      false},
     {"rotation count past its record",
      [](Cache_Bytes& c) {
@@ -348,7 +355,8 @@ const Hostile_Row hostile_rows[] = {
      false},
 };
 
-BOOST_DATA_TEST_CASE(a_lying_cache_fails_with_a_reason_or_skips_what_it_cannot_use, bdata::make(hostile_rows), row) {
+BOOST_DATA_TEST_CASE(a_lying_cache_fails_with_a_reason_or_skips_what_it_cannot_use, bdata::make(hostile_rows),
+                     row) {
     Cache_Bytes cache;
     row.fill(cache);
     Ifc_Tree model;

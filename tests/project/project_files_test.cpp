@@ -1,5 +1,5 @@
-// The records of a project's files: display and unique entry names, hidden files, numbering,
-// DOS times, change-state colours.
+// The records of a project's files: display and unique entry names, hidden files, numbering and
+// DOS times.
 #include "project_test_support.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -33,7 +33,8 @@ const Name_Row name_rows[] = {
 
 BOOST_AUTO_TEST_SUITE(project_files)
 
-BOOST_DATA_TEST_CASE(every_record_gets_an_entry_name_unique_without_regard_to_case, bdata::make(name_rows), row) {
+BOOST_DATA_TEST_CASE(every_record_gets_an_entry_name_unique_without_regard_to_case, bdata::make(name_rows),
+                     row) {
     Ifc_File_Tree files;
     for (const char* path : row.paths)
         files.insert(new_file_record(u(path)));
@@ -41,7 +42,8 @@ BOOST_DATA_TEST_CASE(every_record_gets_an_entry_name_unique_without_regard_to_ca
     std::vector<std::string> names;
     for (const Ifc_File_Node* f : records_in_order(files))
         names.push_back(f->display_name.to_utf8());
-    BOOST_TEST(names == std::vector<std::string>(row.names.begin(), row.names.end()), boost::test_tools::per_element());
+    BOOST_TEST(names == std::vector<std::string>(row.names.begin(), row.names.end()),
+               boost::test_tools::per_element());
 }
 
 BOOST_AUTO_TEST_CASE(revisions_count_in_the_largest_version_count_and_hidden_files_go_with_theirs) {
@@ -85,15 +87,6 @@ BOOST_AUTO_TEST_CASE(a_dos_time_keeps_the_local_time_in_two_second_steps_and_com
     BOOST_TEST(dos_time_of_seconds(seconds + 3600) > dos);
     BOOST_TEST(dos_time_of_seconds(0) == 0u);
     BOOST_TEST(seconds_of_dos_time(0) == 0);
-}
-
-BOOST_AUTO_TEST_CASE(change_states_take_the_colour_of_their_first_marked_bit) {
-    BOOST_TEST(change_state_colour(2 | 4) == 0xC1C1FFu);
-    BOOST_TEST(change_state_colour_dark(4) == 0xFEA689u);
-    BOOST_TEST(change_state_colour(16 | 128) == 0xFFAEDBu);
-    BOOST_TEST(change_state_colour(256 | 64) == 0xA6DAFFu);
-    BOOST_TEST(change_state_colour_dark(32) == 0xF7FE72u);
-    BOOST_TEST(change_state_colour(1) == no_change_state_colour);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

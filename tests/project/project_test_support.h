@@ -91,7 +91,8 @@ inline Load_Files_Result load_into(Ifc_Tree& model, const std::vector<std::strin
 inline std::string box_text(const OpenGL::Vector3d& min, const OpenGL::Vector3d& max) {
     if (min.x > max.x) return "empty";
     char text[256];
-    std::snprintf(text, sizeof text, "%.6f %.6f %.6f / %.6f %.6f %.6f", min.x, min.y, min.z, max.x, max.y, max.z);
+    std::snprintf(text, sizeof text, "%.6f %.6f %.6f / %.6f %.6f %.6f", min.x, min.y, min.z, max.x, max.y,
+                  max.z);
     return text;
 }
 
@@ -164,11 +165,12 @@ inline Model_Digest digest_of(Ifc_Tree& model) {
             triangles += s->face_count;
         OpenGL::Vector3d min, max;
         p->get_bounding_box(min, max);
-        std::string text = std::to_string(p->type_code) + " triangles " + std::to_string(triangles) + " box " +
-                           box_text(min, max) + " split " + std::to_string(p->split) + "/" +
+        std::string text = std::to_string(p->type_code) + " triangles " + std::to_string(triangles) +
+                           " box " + box_text(min, max) + " split " + std::to_string(p->split) + "/" +
                            std::to_string(p->split_part);
         if (p->tree_node != nullptr) digest_properties(p->tree_node->property_node(), 0, text);
-        const std::string key = p->GlobalId != nullptr ? UnicodeString(p->GlobalId).to_utf8() : "#" + std::to_string(id);
+        const std::string key =
+            p->GlobalId != nullptr ? UnicodeString(p->GlobalId).to_utf8() : "#" + std::to_string(id);
         d.products[key + " " + std::to_string(d.products.count(key + " 0"))] = text;
         ++d.product_count;
         d.triangle_count += triangles;

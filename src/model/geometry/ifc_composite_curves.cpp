@@ -544,6 +544,12 @@ void Ifc_Geometric_Set::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& sou
 }
 
 void Ifc_Geometric_Set::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    // The elements are kept as a representation keeps its items: a curve as a plain curve with
+    // its points (a polyline read back as a polyline would have lost its point list), so that
+    // an annotation read from the cache still has its lines and its box.
+    for (Ifc_Geometric_Representation_Item* item : Elements)
+        if (item != nullptr && (item->item_kind == curve_item_kind || item->item_kind == geometric_item_kind))
+            item->type_code = item->item_kind;
     write_item_records(Elements, scratch, file);
     Ifc_Geometric_Representation_Item::write_cache(record, scratch, file);
     KvBuff block;

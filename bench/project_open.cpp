@@ -1,0 +1,126 @@
+// Saves one model file as a project container and opens it again from its model cache:
+// parse_build_ms=T cache_open_ms=T save_ms=T container_mb=M
+// (parse_build: loading the file itself; save: the container with its cache; cache_open: the
+// container's description and cache read into a new model, without parsing or building).
+// With --parts after FILE a second line splits them: unpack_ms (the archive read up to the
+// cache in memory), cache_read_ms, cache_write_ms (the cache alone, in memory) and cache_mb.
+// --open CONTAINER [TIMES] only opens a saved container from its cache (the best of TIMES).
+#include "bench_support.h"
+
+#include "core/kv_file.h"
+#include "model/product/ifc_product.h"
+#include "platform/replaced_files.h"
+#include "platform/unicode_string.h"
+#include "project/Storage_bim.h"
+#include "project/project_container.h"
+#include "project/project_files.h"
+#include "project/project_reader.h"
+#include "trees/ifc_file_tree.h"
+#include "trees/ifc_tree.h"
+#include "trees/model_file_loading.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// Opens a saved container from its cache, times over: the best open in milliseconds.
+int open_only(const char* container, int times) {
+    double best = 1e30;
+    for (int i = 0; i < times; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        Ifc_File_Tree pending;
+        Project_Open_Result opened;
+        const int handle =
+            open_model_path(UnicodeString::from_utf8(container), pending, opened, Project_Open_Options{});
+        if (handle < 0) return 1;
+        Ifc_Tree model;
+        global_model_offset = opened.project_centre;
+        const bool ok = read_model_cache(handle, model).ok;
+        kvfh_close(handle);
+        if (!ok) return 1;
+        best = std::min(best, seconds_since(start));
+    }
+    std::printf("cache_open_ms=%.0f\n", best * 1000);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FILE [--parts] | %s --open CONTAINER [TIMES]\n", argv[0], argv[0]);
+        return 2;
+    }
+    if (std::string(argv[1]) == "--open" && argc > 2)
+        return open_only(argv[2], argc > 3 ? std::atoi(argv[3]) : 3);
+    const UnicodeString path = UnicodeString::from_utf8(argv[1]);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("tessaline_project_open_" + std::to_string(current_process_id()));
+    std::filesystem::create_directories(folder);
+    const UnicodeString container = UnicodeString::from_utf8((folder / "bench.TSF").string());
+
+    Ifc_Tree model;
+    Ifc_File_Tree pending;
+    pending.insert(new_file_record(path));
+    auto start = std::chrono::steady_clock::now();
+    const Load_Files_Result loaded = load_files(model, pending, Model_Load_Options{});
+    const double parse_build = seconds_since(start);
+    if (loaded.failed != 0 || loaded.result != model_load_ok) {
+        std::fprintf(stderr, "cannot load %s\n", argv[1]);
+        return 1;
+    }
+    Project_Save_Request request;
+    request.model = &model;
+    request.view_settings = Cache_View_Settings{};
+    start = std::chrono::steady_clock::now();
+    write_project_container_file(request, container);
+    const double save = seconds_since(start);
+    const double megabytes =
+        static_cast<double>(std::filesystem::file_size(container.to_utf8())) / (1024.0 * 1024.0);
+
+    // The parts: the cache alone written into memory, and the reading split at the cache.
+    start = std::chrono::steady_clock::now();
+    const int scratch = create_cache_entry_file();
+    write_model_cache(scratch, model);
+    const double cache_write = seconds_since(start);
+    const double cache_mb = kvfh_size(scratch) / (1024.0 * 1024.0);
+    kvfh_close(scratch);
+
+    const OpenGL::Vector3d offset = global_model_offset;
+    start = std::chrono::steady_clock::now();
+    Ifc_File_Tree again;
+    Project_Open_Result opened;
+    const int handle = open_model_path(container, again, opened, Project_Open_Options{});
+    const double unpacked = seconds_since(start);
+    bool ok = false;
+    double cache_read = 0;
+    {
+        Ifc_Tree reopened;
+        if (handle >= 0) {
+            global_model_offset = opened.project_centre;
+            const auto read_start = std::chrono::steady_clock::now();
+            ok = read_model_cache(handle, reopened).ok;
+            cache_read = seconds_since(read_start);
+            kvfh_close(handle);
+        }
+    }
+    const double cache_open = seconds_since(start);
+    global_model_offset = offset;
+    std::error_code ignored;
+    if (std::getenv("PROJECT_OPEN_KEEP") == nullptr) std::filesystem::remove_all(folder, ignored);
+    if (!ok) {
+        std::fprintf(stderr, "the cache could not be read back\n");
+        return 1;
+    }
+    std::printf("parse_build_ms=%.0f cache_open_ms=%.0f save_ms=%.0f container_mb=%.1f\n", parse_build * 1000,
+                cache_open * 1000, save * 1000, megabytes);
+    if (argc > 2 && std::string(argv[2]) == "--parts")
+        std::printf("unpack_ms=%.0f cache_read_ms=%.0f cache_write_ms=%.0f cache_mb=%.1f\n", unpacked * 1000,
+                    cache_read * 1000, cache_write * 1000, cache_mb);
+    return 0;
+}

@@ -1,0 +1,345 @@
+// Saving what is open: Save and Save as write a project container, a further command the model
+// cache beside the current file, and the questions before a model goes. Opening a container's
+// model from its cache, and the watch on the loaded files' times with the reload.
+#include "app/Ifc_view_3d.h"
+
+#include "app/open_link.h"
+#include "app/plugin_link.h"
+#include "app/window_load_services.h"
+#include "core/Localization.h"
+#include "core/ifc_config.h"
+#include "core/kv_file.h"
+#include "core/progress_bar.h"
+#include "core/ui_services.h"
+#include "platform/exception.h"
+#include "platform/folders.h"
+#include "platform/forms/qt_strings.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "platform/replaced_files.h"
+#include "project/Storage_bim.h"
+#include "project/file_watch.h"
+#include "project/project_container.h"
+#include "project/project_files.h"
+#include "project/project_reader.h"
+#include "render/ifc_renderer.h"
+#include "trees/ifc_file_tree.h"
+#include "trees/ifc_tree.h"
+#include "trees/lay_tree.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QGuiApplication>
+
+#include <memory>
+
+namespace {
+
+constexpr int message_update_file = 27;
+constexpr int message_save_error = 34;
+constexpr int message_save_error_text = 35;
+constexpr int message_newer_in_container = 39;
+constexpr int message_tsf_not_saved = 61;
+constexpr int message_tsf_changed = 62;
+constexpr int message_first_wait_text = 14;
+
+UnicodeString unicode(const std::wstring& s) {
+    return to_unicode(QString::fromStdWString(s));
+}
+std::wstring wide(const UnicodeString& s) {
+    return to_qstring(s).toStdWString();
+}
+
+// The text of key with its "%s" places filled in order.
+UnicodeString filled(const char* key, std::initializer_list<UnicodeString> values) {
+    std::u16string text = program_texts.get(key).str();
+    for (const UnicodeString& value : values) {
+        const auto at = text.find(u"%s");
+        if (at == std::u16string::npos) break;
+        text.replace(at, 2, value.str());
+    }
+    return UnicodeString(text);
+}
+
+// The hourglass while a save runs; the cursor comes back on every way out.
+class Wait_Cursor {
+public:
+    Wait_Cursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Wait_Cursor() { QGuiApplication::restoreOverrideCursor(); }
+    Wait_Cursor(const Wait_Cursor&) = delete;
+    Wait_Cursor& operator=(const Wait_Cursor&) = delete;
+};
+
+// The program's file watch: kept for the whole run, as the design keeps it.
+File_Watch_State& watch_state() {
+    static File_Watch_State state;
+    return state;
+}
+
+int64_t modification_time(const UnicodeString& path) {
+    int64_t seconds = 0;
+    return file_modification_time(path, seconds) ? seconds : 0;
+}
+
+} // namespace
+
+void Tfrm_ifc_view::bind_save_commands() {
+    for (const char* name : {"btn_save_tsf", "btn_save_project"})
+        if (Bar_Item* b = find_item(QString::fromLatin1(name)))
+            connect(b, &QAction::triggered, this, [this] { btn_save_tsf_click(); });
+    for (const char* name : {"btn_save_as_tsf", "btn_save_project_as"})
+        if (Bar_Item* b = find_item(QString::fromLatin1(name)))
+            connect(b, &QAction::triggered, this, [this] { btn_save_as_tsf_click(); });
+    connect(timer_file_mod, &QTimer::timeout, this, [this] { timer_file_modTimer(); });
+}
+
+void Tfrm_ifc_view::btn_save_tsf_click() {
+    if (save_current()) plugin_container().clear_tsf_save_flags();
+}
+
+void Tfrm_ifc_view::btn_save_as_tsf_click() {
+    if (save_tsf_as()) plugin_container().clear_tsf_save_flags();
+}
+
+bool Tfrm_ifc_view::save_current() {
+    const UnicodeString path = unicode(current_file_name);
+    if (opened_file_kind == model_kind_tsf) {
+        // Container changes count as well: a hidden file or a rename must be saved too.
+        const bool changes = model_ && (model_->changed || model_->project_changed);
+        if (!changes && !plugin_container().any_needs_tsf_save()) return false;
+    } else if (upper_extension(path) != UnicodeString(u".TSF")) {
+        return save_tsf_as();
+    }
+    Progress_Bar bar(0, true, message_first_wait_text);
+    return save_tsf(current_file_name, &bar, true);
+}
+
+bool Tfrm_ifc_view::save_tsf_as() {
+    if (!model_) return false;
+    const UnicodeString current = unicode(current_file_name);
+    const UnicodeString proposed =
+        current.is_empty() ? UnicodeString(u"project.TSF") : with_extension(current, u".TSF");
+    const UnicodeString chosen = ui_services().choose_save_path(proposed, UnicodeString(u"TSF"));
+    if (chosen.is_empty()) return false;
+    Progress_Bar bar(static_cast<int>(model_->count() + model_->entities.count()), true,
+                     message_first_wait_text);
+    return save_tsf(wide(chosen), &bar, true);
+}
+
+bool Tfrm_ifc_view::save_tsf(const std::wstring& path, Progress_Bar* bar, bool adopt) {
+    if (!model_) return false;
+    const Wait_Cursor cursor;
+    const UnicodeString target = with_extension(unicode(path), u".TSF");
+    const bool replaces_open =
+        QString::fromStdWString(current_file_name).compare(to_qstring(target), Qt::CaseInsensitive) == 0 &&
+        opened_file_kind == model_kind_tsf;
+    try {
+        write_container(wide(target), bar);
+    } catch (const Exception& e) {
+        show_warning(message_save_error_text, e.message());
+        return false;
+    } catch (const std::exception& e) {
+        show_warning(message_save_error_text, UnicodeString::from_utf8(e.what()));
+        return false;
+    } catch (...) {
+        show_warning(message_save_error);
+        return false;
+    }
+    // Only a container written whole becomes the current file.
+    if (adopt || replaces_open) {
+        adopt_container_path(wide(target), replaces_open);
+        opened_file_kind = model_kind_tsf;
+    }
+    note_container_time();
+    return true;
+}
+
+void Tfrm_ifc_view::write_container(const std::wstring& path, Progress_Bar* bar) {
+    if (bar != nullptr) bar->set_text(message_tsf_add_files);
+    Project_Save_Request request;
+    request.model = model_.get();
+    request.open_container = unicode(current_file_name);
+    request.relations_folder = model_relations_folder();
+    request.use_geometry_cache = main_config->use_geometry_cache;
+    request.coordinate_system = renderer().coordinate_origin();
+    request.view_settings = cache_view_settings();
+    request.plugins = plugin_container().project_entries();
+    request.bar = bar;
+    write_project_container_file(request, unicode(path));
+    model_->changed = 0;
+    model_->project_changed = 0;
+}
+
+void Tfrm_ifc_view::adopt_container_path(const std::wstring& path, bool delete_hidden) {
+    remember_opened_file();
+    current_file_name = path;
+    loaded_model_path = path;
+    set_path_of_visible_files(model_->files, unicode(path));
+    // The hidden files stay listed after a save over the open container: their models are in the
+    // model still, and their products read their records (the new container holds them too).
+    (void)delete_hidden;
+    update_caption(false);
+}
+
+void Tfrm_ifc_view::note_container_time() {
+    if (!model_ || model_->files.first_file() == nullptr) return;
+    Ifc_File_Node& first = *model_->files.first_file();
+    const int64_t time = modification_time(first.file.path);
+    note_seen_time(watch_state(), first.file.path, time);
+    watch_state().armed = true;
+}
+
+void Tfrm_ifc_view::btn_save_tss_click() {
+    if (!model_ || current_file_name.empty()) return;
+    const UnicodeString target = with_extension(unicode(current_file_name), u".tss");
+    const UnicodeString temp = make_temp_file_beside(target);
+    const int handle = create_model_cache_file(temp);
+    if (handle < 0) {
+        if (!temp.is_empty()) remove_file(temp);
+        return;
+    }
+    // The stand-alone cache is no project save: the model keeps its unsaved changes.
+    const uint8_t changed = model_->changed;
+    bool written = false;
+    try {
+        written = write_model_cache(handle, *model_);
+    } catch (const std::exception&) {
+        written = false;
+    }
+    model_->changed = changed;
+    kvfh_close(handle);
+    if (!written || !sync_file(temp) || !rename_over(temp, target)) remove_file(temp);
+}
+
+void Tfrm_ifc_view::ask_save_model() {
+    if (!model_) return;
+    if (opened_file_kind == model_kind_tsf) {
+        if (model_->project_changed) {
+            const int answer =
+                show_warning_buttons(message_tsf_changed, program_texts.get("txt_save_save_as_dont_save"));
+            if (answer == message_result_ok) {
+                Progress_Bar bar(0, true, message_first_wait_text);
+                save_tsf(current_file_name, &bar, true);
+            } else if (answer == message_result_no) {
+                save_tsf_as();
+            }
+        }
+        if (model_) model_->project_changed = 0;
+        return;
+    }
+    if (model_->changed &&
+        show_warning(message_tsf_not_saved, program_texts.get("txt_save_dont_save")) == message_result_ok)
+        save_tsf_as();
+}
+
+UnicodeString Tfrm_ifc_view::model_relations_folder() const {
+    return relations_folder_;
+}
+
+Cache_View_Settings Tfrm_ifc_view::cache_view_settings() {
+    Cache_View_Settings v;
+    IfcRenderer& r = renderer();
+    v.coordinate_centre = r.coordinate_origin();
+    v.transparency_unselected = r.view_options.colours.opaque_alpha;
+    v.transparency_selected = r.view_options.colours.transparent_alpha;
+    v.field_of_view = static_cast<uint16_t>(static_cast<int>(r.camera.field_of_view));
+    v.oblique = r.camera.oblique != 0;
+    v.tree = static_cast<uint8_t>(main_config->tree);
+    if (model_) {
+        for (int i = 0; i < 3; ++i)
+            v.storey_spread[i] = model_->storey_offsets[i];
+        v.storey_merge = static_cast<uint8_t>(model_->storey_merge);
+        v.classification_mode = model_->user_classification;
+        v.material_colours = model_->colour_conflicts.material;
+        v.layer_colours = model_->colour_conflicts.layer;
+        v.styled_colours = model_->colour_conflicts.styled;
+    }
+    return v;
+}
+
+void Tfrm_ifc_view::apply_cache_view_settings(const Cache_View_Settings& v) {
+    IfcRenderer& r = renderer();
+    r.coordinate_origin() = v.coordinate_centre;
+    r.view_options.colours.opaque_alpha = v.transparency_unselected;
+    r.view_options.colours.transparent_alpha = v.transparency_selected;
+    r.camera.oblique = v.oblique ? 1 : 0;
+    if (model_) {
+        for (int i = 0; i < 3; ++i)
+            model_->storey_offsets[i] = v.storey_spread[i];
+        model_->storey_merge = v.storey_merge;
+        model_->colour_conflicts = {v.material_colours, v.layer_colours, v.styled_colours};
+    }
+}
+
+int Tfrm_ifc_view::expand_open_request(const UnicodeString& path, Ifc_File_Tree& pending,
+                                       Project_Open_Result& opened) {
+    Project_Open_Options options;
+    options.use_geometry_cache = main_config->use_geometry_cache;
+    options.always_use_newer = main_config->always_use_newer_in_tsf;
+    options.ask_use_newer = [](const UnicodeString&) {
+        return show_warning(message_newer_in_container) == message_result_ok;
+    };
+    options.relations_folder = relations_folder_;
+    const int state = open_model_path(path, pending, opened, options);
+    if (!opened.error.is_empty()) {
+        ui_services().show_error_box(filled("txt_project_cannot_open", {path, opened.error}),
+                                     program_texts.get("txt_ifc"));
+        return model_path_refused;
+    }
+    return state;
+}
+
+bool Tfrm_ifc_view::read_cached_model(int handle, const UnicodeString& path, Ifc_Tree& model,
+                                      const Project_Open_Result& opened) {
+    const Cache_Read_Result read = read_model_cache(handle, model);
+    kvfh_close(handle);
+    if (!read.ok) {
+        // One message, then the models are read from their entries.
+        ui_services().show_error_box(filled("txt_cache_not_used", {path, read.error}),
+                                     program_texts.get("txt_ifc"));
+        return false;
+    }
+    unlink_hidden_models(model);
+    cached_view_ = read.view;
+    (void)opened;
+    return true;
+}
+
+void Tfrm_ifc_view::timer_file_modTimer() {
+    const bool again = main_config->file_refresh_time != 0;
+    if (again) timer_file_mod->setInterval(main_config->file_refresh_time * 1000);
+    if (current_file_name.empty() || !model_) return;
+    std::vector<Watched_File> files;
+    for (Smp_Node* f = model_->files.first(); f != nullptr; f = f->next_sibling()) {
+        auto* record = static_cast<Ifc_File_Node*>(f);
+        Watched_File watched{record->file.path, record->display_name, {}};
+        for (Smp_Node* r = f->first_child(); r != nullptr; r = r->next_sibling())
+            watched.revisions.push_back(static_cast<Ifc_File_Node*>(r)->file.path);
+        files.push_back(std::move(watched));
+    }
+    Refresh_file_date watch(modification_time);
+    watch.copy_files(files);
+    timer_file_mod->stop();
+    const bool reload = watch.check(
+        watch_state(), [](const UnicodeString& name) { return show_warning(message_update_file, name); });
+    if (reload) reload_files(watch);
+    if (again) timer_file_mod->start();
+}
+
+void Tfrm_ifc_view::reload_files(const Refresh_file_date& watch) {
+    const std::vector<Watched_File>& files = watch.files();
+    if (files.empty()) return;
+    if (!watch.watches_list()) {
+        open_file(wide(files.front().path), nullptr, true);
+        return;
+    }
+    if (!open_file(wide(files.front().path), nullptr, true) || !model_) return;
+    std::vector<std::wstring> revisions;
+    for (const UnicodeString& r : files.front().revisions)
+        revisions.push_back(wide(r));
+    if (!revisions.empty()) add_revision_files(revisions, nullptr);
+    std::vector<std::wstring> rest;
+    for (std::size_t i = 1; i < files.size(); ++i)
+        rest.push_back(wide(files[i].path));
+    if (!rest.empty()) add_model_files(rest);
+}

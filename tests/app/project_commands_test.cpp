@@ -1,0 +1,239 @@
+// Saving and reopening a project as a user does: Save as through the save dialog, the questions
+// when the window closes with unsaved work, reopening from the recent files, and a model file
+// changed on disk, which the watch offers to read again.
+#include "app/Ifc_view_3d.h"
+#include "app/plugin_link.h"
+#include "app/program_main.h"
+#include "core/ifc_config.h"
+#include "core/ui_services.h"
+#include "model/product/ifc_product.h"
+#include "platform/forms/qt_strings.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "platform/replaced_files.h"
+#include "program_support.h"
+#include "project/project_files.h"
+#include "render/ifc_renderer.h"
+#include "render/opengl_control.h"
+#include "trees/ifc_file_tree.h"
+#include "trees/ifc_tree.h"
+#include "x_server_support.h"
+
+#include <QtCore/QDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <boost/test/unit_test.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace {
+
+std::string sample(const char* relative) {
+    return std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
+}
+const std::string small_building = std::string(TESSALINE_SOURCE_DIR) + "/samples/small_building.ifc";
+const std::string rev_1 = sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc");
+
+std::wstring wide(const std::string& s) {
+    return QString::fromStdString(s).toStdWString();
+}
+
+// The silent services answering by message number (OK for the others) and the save dialog with
+// a chosen path.
+struct Answering_Ui : Recording_Ui_Services {
+    std::map<int, int> answers;
+    std::vector<int> shown;
+    std::string save_path;
+    int show_warning(int number, const Message_Args& args) override {
+        Recording_Ui_Services::show_warning(number, args);
+        shown.push_back(number);
+        const auto it = answers.find(number);
+        return it == answers.end() ? message_result_ok : it->second;
+    }
+    int show_warning_buttons(int number, const UnicodeString&, const Message_Args& args) override {
+        return show_warning(number, args);
+    }
+    UnicodeString choose_save_path(const UnicodeString& name, const UnicodeString& extension) override {
+        Recording_Ui_Services::choose_save_path(name, extension);
+        return UnicodeString::from_utf8(save_path);
+    }
+};
+
+// Plug-ins that hold unsaved data and want the project saved.
+struct Plugins_With_Data : Ifc_Plugin_Link {
+    bool unsaved = false, wants_project_save = false;
+    bool any_needs_save() const override { return unsaved; }
+    bool any_needs_tsf_save() const override { return wants_project_save; }
+    UnicodeString names_needing_save() const override { return u"Notes"; }
+    UnicodeString names_needing_tsf_save() const override { return u"Costs"; }
+    void clear_save_flags() override { unsaved = false; }
+    void clear_tsf_save_flags() override { wants_project_save = false; }
+};
+
+// A shown window with settings in memory, plug-ins of the test's and answers chosen by it.
+struct Project_Window {
+    Project_Window() : earlier(program_parts().make_plugin_container), arguments({"-ignore_GPU"}) {
+        program_parts().make_plugin_container = [this](Tfrm_ifc_view&) {
+            auto made = std::make_unique<Plugins_With_Data>();
+            plugins = made.get();
+            return std::unique_ptr<Ifc_Plugin_Link>(std::move(made));
+        };
+        main_config = &settings;
+        window = std::make_unique<Tfrm_ifc_view>();
+        window->show();
+        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
+        for (int i = 0; i < 200 && window->renderer().render() == nullptr; ++i)
+            QTest::qWait(10);
+    }
+    ~Project_Window() {
+        window.reset();
+        main_config = nullptr;
+        program_parts().make_plugin_container = earlier;
+    }
+    void click(const char* item) {
+        Bar_Item* b = window->find_item(QString::fromLatin1(item));
+        BOOST_TEST_REQUIRE(b != nullptr);
+        b->trigger();
+        QCoreApplication::processEvents();
+    }
+    std::size_t drawn() { return window->renderer().drawable_products().size(); }
+    std::function<std::unique_ptr<Ifc_Plugin_Link>(Tfrm_ifc_view&)> earlier;
+    Plugins_With_Data* plugins = nullptr;
+    Answering_Ui ui;
+    Scoped_Ui_Services scope{ui};
+    Scoped_Arguments arguments;
+    Ifc_Config settings{UnicodeString()};
+    std::unique_ptr<Tfrm_ifc_view> window;
+    Test_Folder folder;
+};
+
+void save_screenshot(QWidget& window, const char* name) {
+    QDir().mkpath(QStringLiteral("screenshots"));
+    window.grab().save(QStringLiteral("screenshots/%1.png").arg(QString::fromLatin1(name)));
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(project_commands, *boost::unit_test::precondition(On_X_Server()) *
+                                            boost::unit_test::fixture<Gpu_Warning_Taken>())
+
+BOOST_AUTO_TEST_CASE(save_as_writes_a_container_that_reopens_from_the_recent_files) {
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    BOOST_TEST_REQUIRE(w.window->add_model_files({wide(rev_1)}));
+    const std::size_t drawn = w.drawn();
+    BOOST_TEST_REQUIRE(drawn > 0u);
+    // The user types a name in lower case: the container is written as ".TSF".
+    w.ui.save_path = w.folder.file("site.tsf");
+    w.click("btn_save_project_as");
+    const std::string saved = w.folder.file("site.TSF");
+    BOOST_TEST_REQUIRE(std::filesystem::exists(saved));
+    BOOST_TEST(QDir::cleanPath(QString::fromStdWString(w.window->current_file_name)).toStdString() == saved);
+    BOOST_TEST(w.window->windowTitle().contains(QStringLiteral("site.TSF")));
+    BOOST_TEST(!w.window->model()->changed);
+    BOOST_TEST(!w.window->model()->project_changed);
+    BOOST_TEST(main_config->ostatnio_otwarte.items().at(0).to_utf8() == small_building);
+    for (const Ifc_File_Node* f : records_in_order(w.window->model()->files))
+        BOOST_TEST(f->file.path.to_utf8() == saved);
+    // Nothing changed since: Save writes nothing.
+    const auto written = std::filesystem::last_write_time(saved);
+    w.click("btn_save_project");
+    BOOST_TEST((std::filesystem::last_write_time(saved) == written));
+
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(rev_1)));
+    BOOST_TEST(w.window->model()->files.count() == 1u);
+    BOOST_TEST_REQUIRE(w.window->open_recent_file(wide(saved)));
+    BOOST_TEST_REQUIRE(w.window->model() != nullptr);
+    BOOST_TEST(records_in_order(w.window->model()->files).size() == 2u);
+    BOOST_TEST(w.drawn() == drawn);
+    w.window->renderer().redraw(false);
+    for (int i = 0; i < 200 && !w.window->renderer().frame.is_complete(); ++i)
+        w.window->renderer().control()->grabFramebuffer();
+    save_screenshot(*w.window, "project_reopened");
+}
+
+BOOST_AUTO_TEST_CASE(closing_asks_the_plug_ins_first_then_about_the_changed_project) {
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    w.ui.save_path = w.folder.file("p.TSF");
+    w.click("btn_save_project_as");
+    BOOST_TEST_REQUIRE(w.window->opened_file_kind == model_kind_tsf);
+    w.window->model()->project_changed = 1;
+    w.plugins->unsaved = true;
+    w.plugins->wants_project_save = true;
+    w.ui.shown.clear();
+    // Unsaved plug-in data given up, the project save declined, the third answer at the project.
+    w.ui.answers = {{59, message_result_ok}, {57, message_result_no}, {62, message_result_cancel}};
+    w.window->close();
+    QCoreApplication::processEvents();
+    BOOST_TEST(w.ui.shown == std::vector<int>({59, 57, 62}), boost::test_tools::per_element());
+    BOOST_TEST(!w.window->isVisible());
+    BOOST_TEST(!w.window->model()->project_changed);
+}
+
+BOOST_AUTO_TEST_CASE(closing_an_unsaved_model_offers_save_as_and_a_failed_save_keeps_the_window_as_it_was) {
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    BOOST_TEST_REQUIRE(w.window->add_model_files({wide(rev_1)}));
+    BOOST_TEST_REQUIRE(w.window->model()->changed);
+    // A folder that does not exist: the save fails with message 35 and nothing changes.
+    w.ui.save_path = w.folder.file("missing/p.TSF");
+    w.ui.shown.clear();
+    w.window->close();
+    QCoreApplication::processEvents();
+    BOOST_TEST(w.ui.shown == std::vector<int>({61, 35}), boost::test_tools::per_element());
+    BOOST_TEST(w.window->opened_file_kind == model_kind_ifc);
+    BOOST_TEST(QDir::cleanPath(QString::fromStdWString(w.window->current_file_name)).toStdString() ==
+               small_building);
+    BOOST_TEST(w.window->model()->changed);
+}
+
+BOOST_AUTO_TEST_CASE(a_model_file_touched_on_disk_asks_at_the_next_tick_and_yes_reads_it_again) {
+    Project_Window w;
+    const std::string copy = w.folder.file("touched.ifc");
+    std::filesystem::copy_file(small_building, copy);
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(copy)));
+    const Ifc_Tree* before = w.window->model();
+    // The first ticks learn the file's time.
+    w.window->timer_file_modTimer();
+    w.window->timer_file_modTimer();
+    w.window->timer_file_modTimer();
+    BOOST_TEST(std::count(w.ui.shown.begin(), w.ui.shown.end(), 27) == 0);
+    int64_t seconds = 0;
+    BOOST_TEST_REQUIRE(file_modification_time(UnicodeString::from_utf8(copy), seconds));
+    BOOST_TEST_REQUIRE(set_file_modification_time(UnicodeString::from_utf8(copy), seconds + 60));
+    w.ui.answers = {{27, message_result_ok}};
+    w.window->timer_file_modTimer();
+    BOOST_TEST(std::count(w.ui.shown.begin(), w.ui.shown.end(), 27) == 1);
+    BOOST_TEST_REQUIRE(w.window->model() != nullptr);
+    BOOST_TEST(w.window->model() != before);
+    BOOST_TEST(QDir::cleanPath(QString::fromStdWString(w.window->current_file_name)).toStdString() == copy);
+    BOOST_TEST(w.drawn() > 0u);
+    // The same time again asks nothing.
+    w.window->timer_file_modTimer();
+    BOOST_TEST(std::count(w.ui.shown.begin(), w.ui.shown.end(), 27) == 1);
+}
+
+BOOST_AUTO_TEST_CASE(the_stand_alone_cache_is_written_beside_the_file_and_is_no_project_save) {
+    Project_Window w;
+    const std::string copy = w.folder.file("house.ifc");
+    std::filesystem::copy_file(small_building, copy);
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(copy)));
+    BOOST_TEST_REQUIRE(w.window->add_model_files({wide(rev_1)}));
+    BOOST_TEST_REQUIRE(w.window->model()->changed);
+    w.window->btn_save_tss_click();
+    const std::string cache = w.folder.file("house.tss");
+    BOOST_TEST_REQUIRE(std::filesystem::exists(cache));
+    std::ifstream in(cache, std::ios::binary);
+    char head[3] = {};
+    in.read(head, 3);
+    BOOST_TEST((head[0] == 'K' && head[1] == 'V' && head[2] == 49));
+    // Only a container save clears the unsaved changes: the project is still to be saved.
+    BOOST_TEST(w.window->model()->changed);
+    BOOST_TEST(w.window->opened_file_kind == model_kind_ifc);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
