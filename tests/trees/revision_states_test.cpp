@@ -293,6 +293,9 @@ BOOST_AUTO_TEST_CASE(the_changes_rows_and_colours_follow_the_states) {
     Compared_Model m("revision_rows");
     BOOST_TEST_REQUIRE(m.open(model_text(base_elements)));
     BOOST_TEST_REQUIRE(m.add_revision(model_text(revised_elements())) == model_load_ok);
+    // As the main window shows them after a revision is loaded.
+    m.model.make_current();
+    add_change_property_sets(m.model);
     const auto older = Compared_Model::products(m.base());
     const auto newer = Compared_Model::products(*m.revision(1));
     struct Rows {
@@ -338,6 +341,9 @@ BOOST_AUTO_TEST_CASE(a_wall_changed_in_two_revisions_forms_a_chain_of_three) {
     std::vector<Element> first = base_elements;
     first[0].x = 500;
     BOOST_TEST_REQUIRE(m.add_revision(model_text(first)) == model_load_ok);
+    // The change rows of the first comparison are there while the second one runs.
+    m.model.make_current();
+    add_change_property_sets(m.model);
     std::vector<Element> second = first;
     second[0].x = 900;
     BOOST_TEST_REQUIRE(m.add_revision(model_text(second)) == model_load_ok);
