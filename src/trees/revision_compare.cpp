@@ -59,12 +59,11 @@ bool names_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
     return same_text(a.get_name(), b.get_name());
 }
 
-// Sets the program computes (location, geometry, membership, the change rows of an earlier
-// comparison) follow from what is compared elsewhere or from the comparison itself: a moved wall
-// is a geometry change only, and a revision compared after another does not see the first one's
-// change rows as a property change.
+// The change rows of an earlier comparison come from the comparison itself: a revision compared
+// while they are still there does not see them as a property change. (The computed location and
+// geometry rows do count: a moved or resized object changes them.)
 const Smp_Node* skip_computed_sets(const Smp_Node* n) {
-    while (n != nullptr && node_of(n)->property_set_kind() >= computed_set_kind)
+    while (n != nullptr && node_of(n)->property_set_kind() == changes_set_kind)
         n = n->next_sibling();
     return n;
 }

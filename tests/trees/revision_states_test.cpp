@@ -1,5 +1,5 @@
 // Change states after a revision is compared with its base, on small models the test writes: a wall
-// moved, a wall's material changed, a property value or text changed, a property added, a door
+// moved (its computed location rows with it), a wall's material changed, a property value or text changed, a property added, a door
 // added, a slab deleted, the rest unchanged; the chains of versions, what the pruning keeps, the
 // " Changes" rows and the state colours; and the two revisions of the shared sample.
 #include "comparing_services.h"
@@ -204,7 +204,8 @@ std::ostream& operator<<(std::ostream& out, const State_Row& row) {
 }
 
 const State_Row state_rows[] = {
-    {"WallMoved", revision_geometry_old, revision_geometry_new},
+    // The computed location rows of a moved wall change with it.
+    {"WallMoved", revision_geometry_old | revision_properties_old, revision_geometry_new | revision_properties_new},
     {"WallMaterial", revision_material_old, revision_material_new},
     {"WallLoad", revision_properties_old, revision_properties_new},
     {"WallLabel", revision_properties_old, revision_properties_new},
@@ -305,7 +306,7 @@ BOOST_AUTO_TEST_CASE(the_changes_rows_and_colours_follow_the_states) {
     const Rows expected[] = {
         {older.at("SlabGone"), {"Revision=old", "Type=deleted"}},
         {newer.at("DoorNew"), {"Revision=new", "Type=added"}},
-        {older.at("WallMoved"), {"Revision=old", "Type=geometry"}},
+        {older.at("WallMoved"), {"Revision=old", "Type=geometry", "Type=property"}},
         {newer.at("WallLoad"), {"Revision=new", "Type=property"}},
         {newer.at("WallMaterial"), {"Revision=new", "Type=material"}},
         {older.at("WallSame"), {}},
@@ -358,8 +359,10 @@ BOOST_AUTO_TEST_CASE(a_wall_changed_in_two_revisions_forms_a_chain_of_three) {
     BOOST_TEST(b->next_revision == c);
     BOOST_TEST(c->previous_revision == b);
     BOOST_TEST(a->newest_revision() == c);
-    BOOST_TEST(b->revision_state == (revision_geometry_new | revision_geometry_old));
-    BOOST_TEST(c->revision_state == revision_geometry_new);
+    constexpr uint16_t moved_old = revision_geometry_old | revision_properties_old;
+    constexpr uint16_t moved_new = revision_geometry_new | revision_properties_new;
+    BOOST_TEST(b->revision_state == (moved_old | moved_new));
+    BOOST_TEST(c->revision_state == moved_new);
     BOOST_TEST(c->added_in_revision == 2);
     // The unchanged walls were compared with the base again and stay unmarked; the second
     // revision did not see the first one's " Changes" rows as a property change.
