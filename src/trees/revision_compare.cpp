@@ -8,6 +8,7 @@
 
 #include "core/hashes.h"
 #include "core/ifc_config.h"
+#include "model/core/ifc_entity_cast.h"
 #include "model/product/ifc_connection_relationships.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
@@ -252,8 +253,9 @@ uint32_t node_signature(const Ifc_Tree_Node& node, bool child_names) {
 
 bool value_differs(const Ifc_Tree_Node& older, const Ifc_Tree_Node& newer) {
     if (older.type_code == IfcPropertySingleValue) {
-        const auto* a = dynamic_cast<const Ifc_Property_Single_Value*>(older.entity);
-        const auto* b = dynamic_cast<const Ifc_Property_Single_Value*>(newer.entity);
+        // Rows are compared by the hundred thousand: the remembered cast, not dynamic_cast.
+        const auto* a = entity_cast<Ifc_Property_Single_Value>(older.entity);
+        const auto* b = entity_cast<Ifc_Property_Single_Value>(newer.entity);
         if (a == nullptr || b == nullptr) return (a == nullptr) != (b == nullptr);
         const Ifc_Value& x = a->NominalValue;
         const Ifc_Value& y = b->NominalValue;
@@ -284,8 +286,8 @@ bool value_differs(const Ifc_Tree_Node& older, const Ifc_Tree_Node& newer) {
         }
     }
     if (is_quantity(older.type_code)) {
-        const auto* a = dynamic_cast<const Ifc_Physical_Simple_Quantity*>(older.entity);
-        const auto* b = dynamic_cast<const Ifc_Physical_Simple_Quantity*>(newer.entity);
+        const auto* a = entity_cast<Ifc_Physical_Simple_Quantity>(older.entity);
+        const auto* b = entity_cast<Ifc_Physical_Simple_Quantity>(newer.entity);
         if (a == nullptr || b == nullptr) return (a == nullptr) != (b == nullptr);
         return numbers_differ(a->value, b->value);
     }
