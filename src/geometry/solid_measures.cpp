@@ -113,8 +113,12 @@ void add_oriented_share(const Vector3d& min, const Vector3d& max, const Vector3d
                         const Vector3d& p2, const Vector3f& normal, double area, double out[6]) {
     const double s = std::sqrt(2.0) / 2;
     const double nx = normal.x, ny = normal.y, nz = normal.z;
-    const double weight[6] = {std::fabs(nx), std::fabs(ny), std::fabs(nz), std::fabs(-s * nx + s * ny),
-                              std::fabs(-s * ny + s * nz), std::fabs(s * nx - s * nz)};
+    const double weight[6] = {std::fabs(nx),
+                              std::fabs(ny),
+                              std::fabs(nz),
+                              std::fabs(-s * nx + s * ny),
+                              std::fabs(-s * ny + s * nz),
+                              std::fabs(s * nx - s * nz)};
     const Vector3d* corners[3] = {&p0, &p1, &p2};
     double height[6] = {};
     for (const Vector3d* c : corners) {

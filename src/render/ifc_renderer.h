@@ -307,7 +307,8 @@ public:
     // ---- cutting planes, split and merge ----
     // Adds a plane (named "A" to "Z" in turn by the counter) and makes it current; false, and
     // nothing added, while every GL clip plane is taken (view_options.clip_plane_count, six).
-    bool add_cutting_plane(const OpenGL::Vector3d& normal, const OpenGL::Vector3d& point, double offset = 1e-4);
+    bool add_cutting_plane(const OpenGL::Vector3d& normal, const OpenGL::Vector3d& point,
+                           double offset = 1e-4);
     // The same for a freely placed plane (on a picked face or edge): anchored at the point, it is
     // measured and stepped along its own normal from there.
     bool add_anchored_cutting_plane(const OpenGL::Vector3d& normal, const OpenGL::Vector3d& point);

@@ -100,7 +100,9 @@ BOOST_AUTO_TEST_CASE(an_empty_folder_setting_means_the_programs_own_folder) {
     settings.config.classif_dir = UnicodeString();
     Classification c(u"NL-SfB - 2005 - x");
     const std::string base = classification_file_base(c.c);
-    BOOST_TEST(base == (std::filesystem::path(default_classification_folder().to_utf8()) / "NL-SfB - 2005 - x").string());
+    BOOST_TEST(
+        base ==
+        (std::filesystem::path(default_classification_folder().to_utf8()) / "NL-SfB - 2005 - x").string());
     BOOST_TEST(base.rfind("/NL-SfB", 0) != 0u);
 }
 
@@ -120,7 +122,8 @@ BOOST_AUTO_TEST_CASE(a_definition_is_written_as_utf16_and_read_back) {
             const std::string bytes = settings.read("Uniclass - 2.0 - 2020-01-01.cls_def");
             BOOST_TEST_REQUIRE(bytes.size() > 4u);
             BOOST_TEST((bytes.substr(0, 2) == std::string("\xFF\xFE", 2)));
-            const std::u16string text(reinterpret_cast<const char16_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+            const std::u16string text(reinterpret_cast<const char16_t*>(bytes.data() + 2),
+                                      (bytes.size() - 2) / 2);
             BOOST_TEST(text.find(u"encoding=\"UTF-16\"") != std::u16string::npos);
             BOOST_TEST(text.find(u"<classif_tree_type") != std::u16string::npos);
             BOOST_TEST((text.find(u"<attr") != std::u16string::npos) == !k.levels.empty());

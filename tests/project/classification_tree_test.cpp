@@ -3,8 +3,8 @@
 // of no classification by category.
 #include "project/Ifc_classif_tree.h"
 
-#include "classified_model.h"
 #include "../trees/trees_test_support.h"
+#include "classified_model.h"
 
 #include "trees/lay_tree.h"
 
@@ -83,7 +83,8 @@ struct Classified {
     }
     Ifc_Classification* classification() {
         auto* project = dynamic_cast<Ifc_Project*>(static_cast<Ifc_Tree_Node*>(model.first())->entity);
-        return project != nullptr && !project->classifications.empty() ? project->classifications[0] : nullptr;
+        return project != nullptr && !project->classifications.empty() ? project->classifications[0]
+                                                                       : nullptr;
     }
     // The branch, one line per node: its depth below the root as blanks, then its name; the
     // unclassified node and its rows are left out.

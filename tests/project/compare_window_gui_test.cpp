@@ -37,8 +37,8 @@ struct Compared_Sample {
         if (load_revisions(model, queue, model.files.first_file(), {}) != model_load_ok) return;
         for (Smp_Node* n = model.first(); n != nullptr; n = n->next())
             if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
-                p != nullptr && (p->revision_state & revision_geometry_new) && p->previous_revision != nullptr &&
-                p->tree_node == n) {
+                p != nullptr && (p->revision_state & revision_geometry_new) &&
+                p->previous_revision != nullptr && p->tree_node == n) {
                 wall = p;
                 break;
             }
@@ -122,7 +122,8 @@ BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_differen
     QTreeWidget& grid = *w.grid;
     const int only_differences = visible_rows(grid);
     BOOST_TEST(only_differences > 2);
-    QList<QTreeWidgetItem*> height = grid.findItems(QStringLiteral("Height"), Qt::MatchExactly | Qt::MatchRecursive, 1);
+    QList<QTreeWidgetItem*> height =
+        grid.findItems(QStringLiteral("Height"), Qt::MatchExactly | Qt::MatchRecursive, 1);
     BOOST_TEST_REQUIRE(!height.isEmpty());
     BOOST_TEST((height.front()->foreground(6).color() == QColor(255, 0, 0)));
     BOOST_TEST((height.front()->text(3) != height.front()->text(6)));

@@ -16,7 +16,8 @@ std::u16string decode(std::string_view bytes) {
         std::u16string out;
         out.reserve(bytes.size() / 2);
         for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-            out.push_back(static_cast<char16_t>(little ? byte(i) | (byte(i + 1) << 8) : (byte(i) << 8) | byte(i + 1)));
+            out.push_back(
+                static_cast<char16_t>(little ? byte(i) | (byte(i + 1) << 8) : (byte(i) << 8) | byte(i + 1)));
         return out;
     }
     if (bytes.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) bytes.remove_prefix(3);
@@ -98,11 +99,16 @@ private:
         const std::size_t end = s_.find(u';', i_);
         if (end == std::u16string::npos || end - i_ > 12) fail("unterminated entity");
         const std::u16string_view e(s_.data() + i_ + 1, end - i_ - 1);
-        if (e == u"lt") out += u'<';
-        else if (e == u"gt") out += u'>';
-        else if (e == u"amp") out += u'&';
-        else if (e == u"quot") out += u'"';
-        else if (e == u"apos") out += u'\'';
+        if (e == u"lt")
+            out += u'<';
+        else if (e == u"gt")
+            out += u'>';
+        else if (e == u"amp")
+            out += u'&';
+        else if (e == u"quot")
+            out += u'"';
+        else if (e == u"apos")
+            out += u'\'';
         else if (e.size() > 1 && e[0] == u'#') {
             const bool hex = e[1] == u'x' || e[1] == u'X';
             char32_t c = 0;
@@ -110,9 +116,10 @@ private:
             if (first >= e.size()) fail("bad character reference");
             for (std::size_t k = first; k < e.size(); ++k) {
                 const char16_t d = e[k];
-                int v = d >= u'0' && d <= u'9' ? d - u'0' : hex && d >= u'a' && d <= u'f' ? d - u'a' + 10
-                                                    : hex && d >= u'A' && d <= u'F'   ? d - u'A' + 10
-                                                                                      : -1;
+                int v = d >= u'0' && d <= u'9'          ? d - u'0'
+                        : hex && d >= u'a' && d <= u'f' ? d - u'a' + 10
+                        : hex && d >= u'A' && d <= u'F' ? d - u'A' + 10
+                                                        : -1;
                 if (v < 0) fail("bad character reference");
                 c = c * (hex ? 16 : 10) + static_cast<char32_t>(v);
                 if (c > 0x10FFFF) fail("bad character reference");
@@ -194,11 +201,21 @@ private:
 void escape_into(std::u16string& out, std::u16string_view text) {
     for (char16_t c : text) {
         switch (c) {
-        case u'<': out += u"&lt;"; break;
-        case u'>': out += u"&gt;"; break;
-        case u'&': out += u"&amp;"; break;
-        case u'"': out += u"&quot;"; break;
-        case u'\'': out += u"&apos;"; break;
+        case u'<':
+            out += u"&lt;";
+            break;
+        case u'>':
+            out += u"&gt;";
+            break;
+        case u'&':
+            out += u"&amp;";
+            break;
+        case u'"':
+            out += u"&quot;";
+            break;
+        case u'\'':
+            out += u"&apos;";
+            break;
         default:
             // Characters XML cannot carry literally in an attribute go as references.
             if (c < 0x20) {

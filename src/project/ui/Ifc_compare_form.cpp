@@ -4,13 +4,13 @@
 #include "project/compare_rows.h"
 
 #include "core/Localization.h"
-#include "project/detail/texts.h"
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/exception.h"
 #include "platform/forms/qt_strings.h"
+#include "project/detail/texts.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
 #include "step/generated/ifc_entity_types.h"
@@ -35,7 +35,8 @@
 namespace {
 
 QColor qt_colour(uint32_t windows_colour) {
-    return QColor(int(windows_colour & 0xFF), int((windows_colour >> 8) & 0xFF), int((windows_colour >> 16) & 0xFF));
+    return QColor(int(windows_colour & 0xFF), int((windows_colour >> 8) & 0xFF),
+                  int((windows_colour >> 16) & 0xFF));
 }
 
 QString text_or(const char* key, const char* fallback) {
@@ -79,14 +80,17 @@ Tfrm_ifc_compare::Tfrm_ifc_compare(QWidget* owner) : QWidget(owner, Qt::Window) 
     layout->setContentsMargins(2, 2, 2, 2);
     auto* bar = new QHBoxLayout();
     layout->addLayout(bar);
-    btn_prev_object = tool_button(this, bar, "btn_prev_object", text_or("btn_prev_object", "Previous object"));
+    btn_prev_object =
+        tool_button(this, bar, "btn_prev_object", text_or("btn_prev_object", "Previous object"));
     btn_next_object = tool_button(this, bar, "btn_next_object", text_or("btn_next_object", "Next object"));
-    btn_swap_objects = tool_button(this, bar, "btn_swap_objects", text_or("btn_swap_objects", "Swap objects"));
+    btn_swap_objects =
+        tool_button(this, bar, "btn_swap_objects", text_or("btn_swap_objects", "Swap objects"));
     btn_perspective = tool_button(this, bar, "btn_perspective", text_or("btn_perspective", "Perspective"));
     btn_ortho = tool_button(this, bar, "btn_ortho", text_or("btn_ortho", "Orthographic"));
     btn_reset_zoom = tool_button(this, bar, "btn_reset_zoom", text_or("btn_reset_zoom", "Reset zoom"));
     for (int i = 0; i < 6; ++i)
-        view_buttons[std::size_t(i)] = tool_button(this, bar, view_names[i], QString::fromUtf8(view_texts[i]));
+        view_buttons[std::size_t(i)] =
+            tool_button(this, bar, view_names[i], QString::fromUtf8(view_texts[i]));
     bar->addWidget(new QLabel(QStringLiteral("X"), this));
     tb_offset[0] = slider(this, bar, "tb_offset_x", 0, 100, 10);
     bar->addWidget(new QLabel(QStringLiteral("Y"), this));
@@ -96,7 +100,8 @@ Tfrm_ifc_compare::Tfrm_ifc_compare(QWidget* owner) : QWidget(owner, Qt::Window) 
     btn_reset = tool_button(this, bar, "btn_reset", text_or("btn_reset", "Reset"));
     tb_rotate = slider(this, bar, "tb_rotate", -90, 90, 20);
     tb_rotate->setSingleStep(5);
-    btn_show_differences = tool_button(this, bar, "btn_show_differences", text_or("btn_show_differences", "Only differences"));
+    btn_show_differences =
+        tool_button(this, bar, "btn_show_differences", text_or("btn_show_differences", "Only differences"));
     btn_show_differences->setCheckable(true);
     btn_export = tool_button(this, bar, "btn_export", text_or("btn_export", "Export"));
     bar->addStretch(1);
@@ -207,8 +212,9 @@ void Tfrm_ifc_compare::pick_objects() {
                 if (slots_[std::size_t(i)] != nullptr) first_index_ = i;
         }
         auto node_at = [this](int i) -> Ifc_Tree_Node* {
-            return i >= 0 && i < int(slots_.size()) && slots_[std::size_t(i)] != nullptr ? slots_[std::size_t(i)]->tree_node
-                                                                                         : nullptr;
+            return i >= 0 && i < int(slots_.size()) && slots_[std::size_t(i)] != nullptr
+                       ? slots_[std::size_t(i)]->tree_node
+                       : nullptr;
         };
         object_a_ = node_at(first_index_);
         object_b_ = node_at(second_index_);
@@ -225,7 +231,8 @@ std::vector<Ifc_Product*> Tfrm_ifc_compare::products_of(Ifc_Tree_Node* node) con
     const Smp_Node* end = node->last_descendant();
     for (Smp_Node* n = node;; n = n->next()) {
         auto* t = static_cast<Ifc_Tree_Node*>(n);
-        if (Ifc_Product* p = t->get_product(); p != nullptr && !t->is_opening() && p->tree_node == t) out.push_back(p);
+        if (Ifc_Product* p = t->get_product(); p != nullptr && !t->is_opening() && p->tree_node == t)
+            out.push_back(p);
         if (n == end) break;
     }
     return out;
@@ -387,7 +394,8 @@ void Tfrm_ifc_compare::step_object(bool forwards) {
             break;
         }
     if (start == nullptr) return;
-    for (Smp_Node* n = forwards ? start->next() : start->prev(); n != nullptr; n = forwards ? n->next() : n->prev()) {
+    for (Smp_Node* n = forwards ? start->next() : start->prev(); n != nullptr;
+         n = forwards ? n->next() : n->prev()) {
         auto* node = static_cast<Ifc_Tree_Node*>(n);
         const Ifc_Product* p = node->get_product();
         if (p == nullptr || p->tree_node != node || (p->revision_state & change_mask_) == 0) continue;
@@ -454,11 +462,11 @@ void Tfrm_ifc_compare::export_comparison(const std::string& path) {
 
 void Tfrm_ifc_compare::btn_export_click() {
     if (!tree_) return;
-    const std::string path = choose_export_path
-                                 ? choose_export_path()
-                                 : QFileDialog::getSaveFileName(this, QString(), QStringLiteral("filename.xlsx"),
-                                                                QStringLiteral("*.xlsx"))
-                                       .toStdString();
+    const std::string path =
+        choose_export_path ? choose_export_path()
+                           : QFileDialog::getSaveFileName(this, QString(), QStringLiteral("filename.xlsx"),
+                                                          QStringLiteral("*.xlsx"))
+                                 .toStdString();
     if (path.empty()) return;
     try {
         export_comparison(path);
