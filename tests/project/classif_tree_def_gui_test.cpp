@@ -43,11 +43,7 @@ struct Classified {
         queue_file(pending, folder.write("c.ifc", classified_model()));
         loaded = load_files(model, pending, {}).loaded == 1u;
     }
-    Ifc_Classification* classification() {
-        auto* project = dynamic_cast<Ifc_Project*>(static_cast<Ifc_Tree_Node*>(model.first())->entity);
-        return project != nullptr && !project->classifications.empty() ? project->classifications[0]
-                                                                       : nullptr;
-    }
+    Ifc_Classification* classification() { return first_classification(model); }
     std::string cls_file(const char* extension) const {
         return folder.file("classifications") + "/Uniclass - 2.0 - 2020-01-01" + extension;
     }

@@ -81,11 +81,7 @@ struct Classified {
         queue_file(pending, folder.write("c.ifc", classified_model()));
         loaded = load_files(model, pending, {}).loaded == 1u;
     }
-    Ifc_Classification* classification() {
-        auto* project = dynamic_cast<Ifc_Project*>(static_cast<Ifc_Tree_Node*>(model.first())->entity);
-        return project != nullptr && !project->classifications.empty() ? project->classifications[0]
-                                                                       : nullptr;
-    }
+    Ifc_Classification* classification() { return first_classification(model); }
     // The branch, one line per node: its depth below the root as blanks, then its name; the
     // unclassified node and its rows are left out.
     std::string build() {

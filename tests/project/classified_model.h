@@ -2,6 +2,11 @@
 // without a classification), a slab and a door without, and an opening in the first wall.
 #pragma once
 
+#include "model/product/ifc_classifications.h"
+#include "model/product/ifc_project.h"
+#include "model/product/ifc_tree_node.h"
+#include "trees/ifc_tree.h"
+
 #include <string>
 
 namespace project_test {
@@ -56,6 +61,14 @@ inline std::string classified_model() {
          "206),#16);\n"
          "ENDSEC;\nEND-ISO-10303-21;\n";
     return t;
+}
+
+// The first classification of the model's first project, or null.
+inline Ifc_Classification* first_classification(Ifc_Tree& model) {
+    auto* project = model.first() != nullptr
+                        ? dynamic_cast<Ifc_Project*>(static_cast<Ifc_Tree_Node*>(model.first())->entity)
+                        : nullptr;
+    return project != nullptr && !project->classifications.empty() ? project->classifications[0] : nullptr;
 }
 
 } // namespace project_test

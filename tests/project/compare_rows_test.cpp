@@ -3,14 +3,12 @@
 #include "project/compare_export.h"
 #include "project/compare_rows.h"
 
-#include "../trees/comparing_services.h"
-#include "../trees/trees_test_support.h"
+#include "revision_pair.h"
 
 #include "core/ifc_config.h"
 #include "core/zip_file.h"
 #include "model/product/ifc_product.h"
 #include "platform/exception.h"
-#include "trees/revisions.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -22,30 +20,13 @@ using namespace trees_test;
 
 namespace {
 
-// The sample's two revisions loaded and compared; a and b the resized wall's versions.
-struct Wall_Pair {
-    Wall_Pair() : folder("compare_rows"), scope(ui) {
-        Ifc_File_Tree pending;
-        queue_file(pending, sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc"));
-        if (load_files(model, pending, {}).loaded != 1u) return;
-        Ifc_File_Tree queue;
-        queue_file(queue, sample("opensourceBIM-TestFiles/compare_by_name_rev_2.ifc"), "rev 2");
-        if (load_revisions(model, queue, model.files.first_file(), {}) != model_load_ok) return;
-        for (Smp_Node* n = model.first(); n != nullptr; n = n->next())
-            if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
-                p != nullptr && (p->revision_state & revision_geometry_new) &&
-                p->previous_revision != nullptr && p->previous_revision->tree_node != nullptr &&
-                p->tree_node->property_node() != nullptr) {
-                a = p->previous_revision->tree_node;
-                b = p->tree_node;
-                break;
-            }
+// The resized wall's two versions.
+struct Wall_Pair : project_test::Revision_Pair {
+    Wall_Pair() : Revision_Pair("compare_rows") {
+        if (wall == nullptr) return;
+        a = wall->previous_revision->tree_node;
+        b = wall->tree_node;
     }
-    Scratch_Folder folder;
-    Recording_Ui_Services ui;
-    Scoped_Ui_Services scope;
-    Comparing_Services comparing;
-    Ifc_Tree model;
     Ifc_Tree_Node* a = nullptr;
     Ifc_Tree_Node* b = nullptr;
 };

@@ -5,13 +5,11 @@
 #include "project/compare_rows.h"
 #include "project/ui/Ifc_compare_form.h"
 
-#include "../trees/comparing_services.h"
-#include "../trees/trees_test_support.h"
+#include "revision_pair.h"
 
 #include "model/product/ifc_product.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
-#include "trees/revisions.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -26,30 +24,6 @@
 using namespace trees_test;
 
 namespace {
-
-struct Compared_Sample {
-    Compared_Sample() : folder("compare_window"), scope(ui) {
-        Ifc_File_Tree pending;
-        queue_file(pending, sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc"));
-        if (load_files(model, pending, {}).loaded != 1u) return;
-        Ifc_File_Tree queue;
-        queue_file(queue, sample("opensourceBIM-TestFiles/compare_by_name_rev_2.ifc"), "rev 2");
-        if (load_revisions(model, queue, model.files.first_file(), {}) != model_load_ok) return;
-        for (Smp_Node* n = model.first(); n != nullptr; n = n->next())
-            if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
-                p != nullptr && (p->revision_state & revision_geometry_new) &&
-                p->previous_revision != nullptr && p->tree_node == n) {
-                wall = p;
-                break;
-            }
-    }
-    Scratch_Folder folder;
-    Recording_Ui_Services ui;
-    Scoped_Ui_Services scope;
-    Comparing_Services comparing;
-    Ifc_Tree model;
-    Ifc_Product* wall = nullptr;
-};
 
 // Draws whole frames and returns the picture.
 QImage draw(Tfrm_ifc_compare& w) {
@@ -89,7 +63,7 @@ int visible_rows(const QTreeWidget& grid) {
 BOOST_AUTO_TEST_SUITE(compare_window_gui, *boost::unit_test::label("gui"))
 
 BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_difference_rows) {
-    Compared_Sample m;
+    project_test::Revision_Pair m("compare_window");
     BOOST_TEST_REQUIRE(m.wall != nullptr);
     const OpenGL::Vector3d main_offset = m.wall->offset;
     Tfrm_ifc_compare w(nullptr);
