@@ -229,4 +229,49 @@ BOOST_AUTO_TEST_CASE(a_standard_file_with_a_bad_date_or_bad_xml_gives_no_items) 
     }
 }
 
+struct Xml_Row {
+    const char* label;
+    std::string bytes;
+    bool good;
+};
+std::ostream& operator<<(std::ostream& out, const Xml_Row& row) {
+    return out << row.label;
+}
+
+const Xml_Row xml_rows[] = {
+    {"plain", "<a x='1'><b>t</b></a>", true},
+    {"declaration, comment and CDATA", "<?xml version='1.0'?><!-- c --><a><![CDATA[<x>]]></a>", true},
+    {"UTF-16 big-endian", std::string("\xFE\xFF\0<\0a\0/\0>", 10), true},
+    {"mismatched end tag", "<a><b></a></b>", false},
+    {"missing end tag", "<a><b></b>", false},
+    {"unknown entity", "<a>&nbsp;</a>", false},
+    {"character reference past Unicode", "<a>&#x110000;</a>", false},
+    {"unquoted value", "<a x=1/>", false},
+    {"content after the root", "<a/><b/>", false},
+    {"nested too deep", std::string(300 * 3, ' ').replace(0, 900, [] {
+         std::string t;
+         for (int i = 0; i < 300; ++i)
+             t += "<a>";
+         return t;
+     }()),
+     false},
+    {"empty", "", false},
+};
+
+BOOST_DATA_TEST_CASE(malformed_xml_is_refused_with_an_error, bdata::make(xml_rows), row) {
+    bool parsed = false;
+    try {
+        parsed = detail::parse_xml(row.bytes) != nullptr;
+    } catch (const detail::Small_Xml_Error&) {
+        parsed = false;
+    }
+    BOOST_TEST(parsed == row.good);
+}
+
+BOOST_AUTO_TEST_CASE(texts_and_entities_read_back_as_written) {
+    const auto root = detail::parse_xml("<a k='&lt;&amp;&#x142;&#322;'>x &gt; y</a>");
+    BOOST_TEST((*root->attribute(u"k") == u"<&łł"));
+    BOOST_TEST((root->text == u"x > y"));
+}
+
 BOOST_AUTO_TEST_SUITE_END()
