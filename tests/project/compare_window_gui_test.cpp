@@ -101,6 +101,7 @@ BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_differen
     BOOST_TEST_REQUIRE(!height.isEmpty());
     BOOST_TEST((height.front()->foreground(6).color() == QColor(255, 0, 0)));
     BOOST_TEST((height.front()->text(3) != height.front()->text(6)));
+    w.grab().save(QStringLiteral("compare_window.png"));
     QTest::mouseClick(w.btn_show_differences, Qt::LeftButton);
     BOOST_TEST(visible_rows(grid) > only_differences);
 

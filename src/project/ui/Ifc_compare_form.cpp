@@ -56,7 +56,8 @@ QSlider* slider(QWidget* owner, QLayout* layout, const char* name, int low, int 
     s->setObjectName(QString::fromUtf8(name));
     s->setRange(low, high);
     s->setPageStep(page);
-    s->setMaximumWidth(90);
+    s->setMinimumWidth(90);
+    s->setMaximumWidth(140);
     layout->addWidget(s);
     return s;
 }
@@ -78,33 +79,38 @@ Tfrm_ifc_compare::Tfrm_ifc_compare(QWidget* owner) : QWidget(owner, Qt::Window) 
     setMinimumSize(500, 300);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
+    // Two rows: the objects, the projection and the views; then the offsets, the turn and the grid's
+    // commands.
     auto* bar = new QHBoxLayout();
     layout->addLayout(bar);
-    btn_prev_object =
-        tool_button(this, bar, "btn_prev_object", text_or("btn_prev_object", "Previous object"));
+    btn_prev_object = tool_button(this, bar, "btn_prev_object", text_or("btn_prev_object", "Previous object"));
     btn_next_object = tool_button(this, bar, "btn_next_object", text_or("btn_next_object", "Next object"));
-    btn_swap_objects =
-        tool_button(this, bar, "btn_swap_objects", text_or("btn_swap_objects", "Swap objects"));
+    btn_swap_objects = tool_button(this, bar, "btn_swap_objects", text_or("btn_swap_objects", "Swap objects"));
     btn_perspective = tool_button(this, bar, "btn_perspective", text_or("btn_perspective", "Perspective"));
     btn_ortho = tool_button(this, bar, "btn_ortho", text_or("btn_ortho", "Orthographic"));
     btn_reset_zoom = tool_button(this, bar, "btn_reset_zoom", text_or("btn_reset_zoom", "Reset zoom"));
     for (int i = 0; i < 6; ++i)
-        view_buttons[std::size_t(i)] =
-            tool_button(this, bar, view_names[i], QString::fromUtf8(view_texts[i]));
-    bar->addWidget(new QLabel(QStringLiteral("X"), this));
-    tb_offset[0] = slider(this, bar, "tb_offset_x", 0, 100, 10);
-    bar->addWidget(new QLabel(QStringLiteral("Y"), this));
-    tb_offset[1] = slider(this, bar, "tb_offset_y", 0, 100, 10);
-    bar->addWidget(new QLabel(QStringLiteral("Z"), this));
-    tb_offset[2] = slider(this, bar, "tb_offset_z", 0, 100, 10);
-    btn_reset = tool_button(this, bar, "btn_reset", text_or("btn_reset", "Reset"));
-    tb_rotate = slider(this, bar, "tb_rotate", -90, 90, 20);
-    tb_rotate->setSingleStep(5);
-    btn_show_differences =
-        tool_button(this, bar, "btn_show_differences", text_or("btn_show_differences", "Only differences"));
-    btn_show_differences->setCheckable(true);
-    btn_export = tool_button(this, bar, "btn_export", text_or("btn_export", "Export"));
+        view_buttons[std::size_t(i)] = tool_button(this, bar, view_names[i], QString::fromUtf8(view_texts[i]));
     bar->addStretch(1);
+    auto* second = new QHBoxLayout();
+    layout->addLayout(second);
+    const char* const offset_names[3] = {"tb_offset_x", "tb_offset_y", "tb_offset_z"};
+    const char* const axis_names[3] = {"X", "Y", "Z"};
+    for (int i = 0; i < 3; ++i) {
+        second->addWidget(new QLabel(QString::fromUtf8(axis_names[i]), this));
+        tb_offset[std::size_t(i)] = slider(this, second, offset_names[i], 0, 100, 10);
+    }
+    btn_reset = tool_button(this, second, "btn_reset", text_or("btn_reset", "Reset"));
+    second->addSpacing(12);
+    second->addWidget(new QLabel(text_or("txt_rotation", "Rotation"), this));
+    tb_rotate = slider(this, second, "tb_rotate", -90, 90, 20);
+    tb_rotate->setSingleStep(5);
+    second->addSpacing(12);
+    btn_show_differences =
+        tool_button(this, second, "btn_show_differences", text_or("btn_show_differences", "Only differences"));
+    btn_show_differences->setCheckable(true);
+    btn_export = tool_button(this, second, "btn_export", text_or("btn_export", "Export"));
+    second->addStretch(1);
 
     auto* split = new QSplitter(Qt::Vertical, this);
     layout->addWidget(split, 1);
@@ -116,10 +122,11 @@ Tfrm_ifc_compare::Tfrm_ifc_compare(QWidget* owner) : QWidget(owner, Qt::Window) 
     const QString name = text_or("col.Name", "Name"), unit = text_or("txt_unit", "Unit"),
                   value = text_or("bar_value", "Value");
     grid->setHeaderLabels({QString(), name, unit, value, name, unit, value});
-    grid->header()->resizeSection(0, 30);
+    const int widths[7] = {30, 190, 50, 170, 190, 50, 170};
+    for (int i = 0; i < 7; ++i)
+        grid->setColumnWidth(i, widths[i]);
     split->addWidget(grid);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->setSizes({320, 250});
 
     renderer_->before_paint_hook = [this](IfcRenderer&) { before_paint(); };
     renderer_->after_paint_hook = [this](IfcRenderer&) { after_paint(); };
