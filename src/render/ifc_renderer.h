@@ -86,6 +86,10 @@ public:
     // Shows exactly these products of a tree the view does not own (the comparison window draws
     // the open model's products); the draw order follows the list.
     void set_drawable_products(std::vector<Ifc_Product*> products);
+    // Makes the product's lists again when they were released, coloured by the view options; the
+    // GL context must be current (the comparison window calls it from its before-paint hook, so that
+    // its own colours are not replaced when the frame makes the lists).
+    void prepare_product(Ifc_Product& product);
     // Background scheme 0 to 4 (white, blue to white, blue-white-green, grey, dark).
     void set_colour_scheme(int index);
     int colour_scheme = 0;
@@ -359,7 +363,6 @@ private:
     void finish_frame();
     void load_projection();
     void load_camera_matrix();
-    void prepare_product(Ifc_Product& product);
     void load_product_matrix(const Ifc_Product& product);
     // The view's frustum and pixel size test under the view camera.
     OpenGL::Screen_Extent_Test extent_test() const;

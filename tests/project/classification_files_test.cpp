@@ -248,12 +248,15 @@ const Xml_Row xml_rows[] = {
     {"character reference past Unicode", "<a>&#x110000;</a>", false},
     {"unquoted value", "<a x=1/>", false},
     {"content after the root", "<a/><b/>", false},
-    {"nested too deep", std::string(300 * 3, ' ').replace(0, 900, [] {
-         std::string t;
-         for (int i = 0; i < 300; ++i)
-             t += "<a>";
-         return t;
-     }()),
+    {"nested too deep",
+     std::string(300 * 3, ' ')
+         .replace(0, 900,
+                  [] {
+                      std::string t;
+                      for (int i = 0; i < 300; ++i)
+                          t += "<a>";
+                      return t;
+                  }()),
      false},
     {"empty", "", false},
 };

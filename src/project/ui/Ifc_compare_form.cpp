@@ -71,6 +71,9 @@ const char* const view_names[6] = {"btn_view_default", "btn_view_front", "btn_vi
                                    "btn_view_top",     "btn_view_left",  "btn_view_right"};
 const char* const view_texts[6] = {"Default", "Front", "Back", "Top", "Left", "Right"};
 
+// The angles of the rotate buttons, in degrees.
+constexpr int rotate_tags[5] = {-90, -45, 0, 45, 90};
+
 } // namespace
 
 Tfrm_ifc_compare::Tfrm_ifc_compare(QWidget* owner) : QWidget(owner, Qt::Window) {
@@ -83,14 +86,17 @@ Tfrm_ifc_compare::Tfrm_ifc_compare(QWidget* owner) : QWidget(owner, Qt::Window) 
     // commands.
     auto* bar = new QHBoxLayout();
     layout->addLayout(bar);
-    btn_prev_object = tool_button(this, bar, "btn_prev_object", text_or("btn_prev_object", "Previous object"));
+    btn_prev_object =
+        tool_button(this, bar, "btn_prev_object", text_or("btn_prev_object", "Previous object"));
     btn_next_object = tool_button(this, bar, "btn_next_object", text_or("btn_next_object", "Next object"));
-    btn_swap_objects = tool_button(this, bar, "btn_swap_objects", text_or("btn_swap_objects", "Swap objects"));
+    btn_swap_objects =
+        tool_button(this, bar, "btn_swap_objects", text_or("btn_swap_objects", "Swap objects"));
     btn_perspective = tool_button(this, bar, "btn_perspective", text_or("btn_perspective", "Perspective"));
     btn_ortho = tool_button(this, bar, "btn_ortho", text_or("btn_ortho", "Orthographic"));
     btn_reset_zoom = tool_button(this, bar, "btn_reset_zoom", text_or("btn_reset_zoom", "Reset zoom"));
     for (int i = 0; i < 6; ++i)
-        view_buttons[std::size_t(i)] = tool_button(this, bar, view_names[i], QString::fromUtf8(view_texts[i]));
+        view_buttons[std::size_t(i)] =
+            tool_button(this, bar, view_names[i], QString::fromUtf8(view_texts[i]));
     bar->addStretch(1);
     auto* second = new QHBoxLayout();
     layout->addLayout(second);
@@ -105,9 +111,17 @@ Tfrm_ifc_compare::Tfrm_ifc_compare(QWidget* owner) : QWidget(owner, Qt::Window) 
     second->addWidget(new QLabel(text_or("txt_rotation", "Rotation"), this));
     tb_rotate = slider(this, second, "tb_rotate", -90, 90, 20);
     tb_rotate->setSingleStep(5);
+    const char* const rotate_names[5] = {"btn_rotate_neg_90", "btn_rotate_neg_45", "btn_rotate_0",
+                                         "btn_rotate_45", "btn_rotate_90"};
+    const char* const rotate_texts[5] = {" -90\u00B0", " -45\u00B0", " 0\u00B0 ", " 45\u00B0", " 90\u00B0"};
+    for (int i = 0; i < 5; ++i) {
+        QToolButton* b = tool_button(this, second, rotate_names[i], QString::fromUtf8(rotate_texts[i]));
+        b->setCheckable(true);
+        rotate_buttons[std::size_t(i)] = b;
+    }
     second->addSpacing(12);
-    btn_show_differences =
-        tool_button(this, second, "btn_show_differences", text_or("btn_show_differences", "Only differences"));
+    btn_show_differences = tool_button(this, second, "btn_show_differences",
+                                       text_or("btn_show_differences", "Only differences"));
     btn_show_differences->setCheckable(true);
     btn_export = tool_button(this, second, "btn_export", text_or("btn_export", "Export"));
     second->addStretch(1);
@@ -148,7 +162,13 @@ Tfrm_ifc_compare::Tfrm_ifc_compare(QWidget* owner) : QWidget(owner, Qt::Window) 
         connect(view_buttons[std::size_t(i)], &QToolButton::clicked, this, [this, i] { btn_view_click(i); });
     for (QSlider* s : tb_offset)
         connect(s, &QSlider::valueChanged, this, [this] { renderer_->redraw(false); });
-    connect(tb_rotate, &QSlider::valueChanged, this, [this] { renderer_->redraw(false); });
+    connect(tb_rotate, &QSlider::valueChanged, this, [this] {
+        update_rotate_buttons();
+        renderer_->redraw(false);
+    });
+    for (std::size_t i = 0; i < rotate_buttons.size(); ++i)
+        connect(rotate_buttons[i], &QToolButton::clicked, this,
+                [this, i] { tb_rotate->setValue(rotate_tags[i]); });
     connect(btn_reset, &QToolButton::clicked, this, [this] {
         for (QSlider* s : tb_offset)
             s->setValue(0);
@@ -156,7 +176,13 @@ Tfrm_ifc_compare::Tfrm_ifc_compare(QWidget* owner) : QWidget(owner, Qt::Window) 
     connect(btn_show_differences, &QToolButton::clicked, this, [this] { btn_show_differences_click(); });
     connect(btn_export, &QToolButton::clicked, this, [this] { btn_export_click(); });
     btn_show_differences->setChecked(show_only_differences_);
+    update_rotate_buttons();
     update_buttons();
+}
+
+void Tfrm_ifc_compare::update_rotate_buttons() {
+    for (std::size_t i = 0; i < rotate_buttons.size(); ++i)
+        rotate_buttons[i]->setChecked(tb_rotate->value() == rotate_tags[i]);
 }
 
 Tfrm_ifc_compare::~Tfrm_ifc_compare() {
@@ -363,10 +389,16 @@ void Tfrm_ifc_compare::before_paint() {
         return;
     }
     place_objects();
-    for (Ifc_Product* p : products_of(object_a_))
-        p->set_color(OpenGL::Color{255, 0, 0, 64}, OpenGL::Color{128, 0, 0, 128});
-    for (Ifc_Product* p : products_of(object_b_))
-        p->set_color(OpenGL::Color{0, 0, 255, 64}, OpenGL::Color{0, 0, 128, 128});
+    // Lists the frame would make (a first drawing, released lists) are made first: making them colours
+    // the product by the view options, after which the red and blue would be lost for this frame.
+    auto colour = [this](Ifc_Tree_Node* node, const OpenGL::Color& face, const OpenGL::Color& edge) {
+        for (Ifc_Product* p : products_of(node)) {
+            renderer_->prepare_product(*p);
+            p->set_color(face, edge);
+        }
+    };
+    colour(object_a_, OpenGL::Color{255, 0, 0, 64}, OpenGL::Color{128, 0, 0, 128});
+    colour(object_b_, OpenGL::Color{0, 0, 255, 64}, OpenGL::Color{0, 0, 128, 128});
 }
 
 void Tfrm_ifc_compare::after_paint() {
