@@ -34,13 +34,16 @@ std::string id_of(int i) {
 // Products i in [first, last) of the revision r (0 the base).
 void write_model(const std::string& path, int products, int r) {
     std::ofstream out(path, std::ios::binary);
-    out << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('b.ifc','',(''),(''),'','','');\n"
+    out << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('b.ifc','',(''),(''),'','','');"
+           "\n"
            "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
            "#1=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#3,$);\n"
-           "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n#4=IFCDIRECTION((0.,0.,1.));\n"
+           "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n#4=IFCDIRECTION((0.,0.,1.));"
+           "\n"
            "#5=IFCGEOMETRICREPRESENTATIONSUBCONTEXT('Body','Model',*,*,*,*,#1,$,.MODEL_VIEW.,$);\n"
            "#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#7=IFCUNITASSIGNMENT((#6));\n"
-           "#10=IFCPROJECT('0BenchProject000000000',$,'Bench',$,$,$,$,(#1),#7);\n#11=IFCLOCALPLACEMENT($,#3);\n"
+           "#10=IFCPROJECT('0BenchProject000000000',$,'Bench',$,$,$,$,(#1),#7);\n#11=IFCLOCALPLACEMENT($,#3);"
+           "\n"
            "#12=IFCSITE('0BenchSite000000000000',$,'Site',$,$,#11,$,$,.ELEMENT.,$,$,$,$,$);\n"
            "#13=IFCLOCALPLACEMENT(#11,#3);\n"
            "#14=IFCBUILDING('0BenchBuilding00000000',$,'B',$,$,#13,$,$,.ELEMENT.,$,$,$);\n"
@@ -70,12 +73,13 @@ void write_model(const std::string& path, int products, int r) {
                       "#%lld=IFCPROPERTYSET('%s',$,'Pset_Bench',$,(#%lld));\n"
                       "#%lld=IFCRELDEFINESBYPROPERTIES('%s',$,$,$,(#%lld),#%lld);\n",
                       id, x, y, id + 1, id, id + 2, id + 1, id + 3, id + 4, id + 3, id + 5, id + 4, id + 6,
-                      id_of(i).c_str(), i, id + 2, id + 5, id + 7, value, id + 8, id_of(i + 10000000).c_str(), id + 7,
-                      id + 9, id_of(i + 20000000).c_str(), id + 6, id + 8);
+                      id_of(i).c_str(), i, id + 2, id + 5, id + 7, value, id + 8, id_of(i + 10000000).c_str(),
+                      id + 7, id + 9, id_of(i + 20000000).c_str(), id + 6, id + 8);
         out << text;
         contained += (contained.empty() ? "#" : ",#") + std::to_string(id + 6);
     }
-    out << "#90=IFCRELCONTAINEDINSPATIALSTRUCTURE('0BenchContained0000000',$,$,$,(" << contained << "),#16);\n"
+    out << "#90=IFCRELCONTAINEDINSPATIALSTRUCTURE('0BenchContained0000000',$,$,$,(" << contained
+        << "),#16);\n"
         << "#91=IFCRELASSOCIATESMATERIAL('0BenchMaterial00000000',$,$,$,(" << contained << "),#23);\n"
         << "ENDSEC;\nEND-ISO-10303-21;\n";
 }
@@ -86,7 +90,8 @@ public:
     ~Timed_Services() override { install_model_load_services(previous_); }
     Timed_Services(const Timed_Services&) = delete;
     Timed_Services& operator=(const Timed_Services&) = delete;
-    Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& revision, int number) override {
+    Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& revision,
+                                    int number) override {
         const auto start = std::chrono::steady_clock::now();
         Ifc_Tree_Node* root = ::compare_revision(model, base, revision, number);
         seconds = seconds_since(start);

@@ -51,8 +51,8 @@ void Window_Load_Services::build_group_trees(Ifc_Tree& model) {
         ::build_group_trees(&model, window_.layer_trees(), false, false, group_tree_hooks());
 }
 
-Ifc_Tree_Node* Window_Load_Services::compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& revision,
-                                                      int number) {
+Ifc_Tree_Node* Window_Load_Services::compare_revision(Ifc_Tree& model, Ifc_File_Node& base,
+                                                      Ifc_Tree& revision, int number) {
     return ::compare_revision(model, base, revision, number);
 }
 

@@ -121,6 +121,9 @@ public:
     void centre_point(Vector3d& out);
     void surface_centroid(Vector3d& point, double& weight) const;
     void oriented_areas(double out[6]);
+    // The area and the six oriented sums of the mesh as matrix (null: none) would move it, from the
+    // faces as they are: no copy is made.
+    void measure_shape(const Matrix* matrix, double& area, double oriented[6]) const;
 
     // Snapping, ray hits and corner points.
     void build_corner_points();

@@ -3,6 +3,7 @@
 #include "geometry/solid.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace OpenGL {
@@ -104,36 +105,66 @@ void Solid::surface_centroid(Vector3d& point, double& weight) const {
     }
 }
 
+namespace {
+
+// One face's share of the six projected-area-times-height sums, the heights measured from the
+// box min .. max; the six directions are the axes and three diagonals.
+void add_oriented_share(const Vector3d& min, const Vector3d& max, const Vector3d& p0, const Vector3d& p1,
+                        const Vector3d& p2, const Vector3f& normal, double area, double out[6]) {
+    const double s = std::sqrt(2.0) / 2;
+    const double nx = normal.x, ny = normal.y, nz = normal.z;
+    const double weight[6] = {std::fabs(nx),
+                              std::fabs(ny),
+                              std::fabs(nz),
+                              std::fabs(-s * nx + s * ny),
+                              std::fabs(-s * ny + s * nz),
+                              std::fabs(s * nx - s * nz)};
+    const Vector3d* corners[3] = {&p0, &p1, &p2};
+    double height[6] = {};
+    for (const Vector3d* c : corners) {
+        const Vector3d& p = *c;
+        height[0] += p.x - min.x;
+        height[1] += p.y - min.y;
+        height[2] += p.z - min.z;
+        height[3] += std::fabs(-s * (p.x - max.x) + s * (p.y - min.y));
+        height[4] += std::fabs(-s * (p.y - max.y) + s * (p.z - min.z));
+        height[5] += std::fabs(s * (p.x - min.x) - s * (p.z - max.z));
+    }
+    for (int k = 0; k < 6; ++k)
+        out[k] += weight[k] * area * (height[k] / 3);
+}
+
+} // namespace
+
 // Six projected-area-times-height sums: a shape signature that changes with shape and size but not
 // with position, since the heights are measured from the mesh's own box.
 void Solid::oriented_areas(double out[6]) {
     std::fill(out, out + 6, 0.0);
     Vector3d min, max;
     if (!get_bounds(min, max)) return;
-    const double s = std::sqrt(2.0) / 2;
-    const Vector3d dirs[6] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-s, s, 0}, {0, -s, s}, {s, 0, -s}};
-    auto height = [&](int k, const Vector3d& p) {
-        switch (k) {
-        case 0:
-            return p.x - min.x;
-        case 1:
-            return p.y - min.y;
-        case 2:
-            return p.z - min.z;
-        case 3:
-            return std::fabs(-s * (p.x - max.x) + s * (p.y - min.y));
-        case 4:
-            return std::fabs(-s * (p.y - max.y) + s * (p.z - min.z));
-        default:
-            return std::fabs(s * (p.x - min.x) - s * (p.z - max.z));
+    for (const Face* f = first_face; f; f = f->next)
+        add_oriented_share(min, max, f->p0, f->p1, f->p2, f->normal, face_area(*f), out);
+}
+
+void Solid::measure_shape(const Matrix* matrix, double& area_out, double oriented[6]) const {
+    area_out = 0;
+    std::fill(oriented, oriented + 6, 0.0);
+    if (first_face == nullptr) return;
+    Vector3d min{DBL_MAX, DBL_MAX, DBL_MAX}, max{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    auto moved = [matrix](const Vector3d& p) { return matrix != nullptr ? matrix->transformed_point(p) : p; };
+    for (const Face* f = first_face; f; f = f->next)
+        for (const Vector3d* p : {&f->p0, &f->p1, &f->p2}) {
+            const Vector3d q = moved(*p);
+            min = {std::min(min.x, q.x), std::min(min.y, q.y), std::min(min.z, q.z)};
+            max = {std::max(max.x, q.x), std::max(max.y, q.y), std::max(max.z, q.z)};
         }
-    };
     for (const Face* f = first_face; f; f = f->next) {
-        const double a = face_area(*f);
-        for (int k = 0; k < 6; ++k) {
-            const double mean = (height(k, f->p0) + height(k, f->p1) + height(k, f->p2)) / 3;
-            out[k] += std::fabs(dot_float_double(f->normal, dirs[k])) * a * mean;
-        }
+        const Vector3d a = moved(f->p0), b = moved(f->p1), c = moved(f->p2);
+        Vector3f normal = f->normal;
+        if (matrix != nullptr) matrix->transform_normal(normal);
+        const double face = 0.5 * cross(b - a, c - a).length();
+        area_out += face;
+        add_oriented_share(min, max, a, b, c, normal, face, oriented);
     }
 }
 

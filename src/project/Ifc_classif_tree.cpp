@@ -165,7 +165,7 @@ int compare_names(const Smp_Node& a, const Smp_Node& b) {
 } // namespace
 
 std::vector<std::u16string> split_classification_code(int mode, std::u16string_view code,
-                                                       const CLASSIF_ROOT_ATTR* definition) {
+                                                      const CLASSIF_ROOT_ATTR* definition) {
     std::vector<std::u16string> levels;
     if (mode == 1 && definition != nullptr) {
         if (definition->type == 1 && definition->delimiter != 0) {
@@ -205,7 +205,8 @@ void build_classification_tree(Ifc_Tree& model, Lay_Tree& tree) {
         for (const auto& [id, related] : project->classified_objects)
             references.insert(id);
         for (uint32_t id : references) {
-            auto* reference = dynamic_cast<Ifc_Classification_Reference*>(model.entities.at(static_cast<int32_t>(id)));
+            auto* reference =
+                dynamic_cast<Ifc_Classification_Reference*>(model.entities.at(static_cast<int32_t>(id)));
             if (reference == nullptr || reference->type_code != reference_kind) continue;
             Lay_Tree_Node* node = builder.place_reference(*reference);
             const auto& related = project->classified_objects.at(id);

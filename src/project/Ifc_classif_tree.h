@@ -20,7 +20,7 @@ constexpr int max_classification_levels = 17;
 // the first start + length - 1 characters per pair; mode 0, a standard definition or none give
 // no levels.
 std::vector<std::u16string> split_classification_code(int mode, std::u16string_view code,
-                                                       const CLASSIF_ROOT_ATTR* definition);
+                                                      const CLASSIF_ROOT_ATTR* definition);
 
 // Rebuilds the classification branch of tree from model (whose tables must be current).
 void build_classification_tree(Ifc_Tree& model, Lay_Tree& tree);

@@ -113,7 +113,8 @@ bool write_cls_def(const Ifc_Classification& classification) {
     root.name = u"classif_tree_type";
     root.attributes.emplace_back(u"type", detail::utf8_to_utf16(std::to_string(d.type)));
     // No delimiter is written as an empty attribute, which reads back as none.
-    root.attributes.emplace_back(u"delimiter", d.delimiter != 0 ? std::u16string(1, d.delimiter) : std::u16string());
+    root.attributes.emplace_back(u"delimiter",
+                                 d.delimiter != 0 ? std::u16string(1, d.delimiter) : std::u16string());
     for (const auto& [start, length] : d.attributes) {
         auto level = std::make_unique<Xml_Element>();
         level->name = u"attr";
@@ -174,10 +175,12 @@ void read_classification_definitions(Ifc_Classification& classification) {
             return;
         }
         // A document of another root leaves the definition as it was and the items are still read.
-        if (root->name == u"classif_tree_type" && !read_cls_def(base + ".cls_def", classification.level_definition))
+        if (root->name == u"classif_tree_type" &&
+            !read_cls_def(base + ".cls_def", classification.level_definition))
             return;
     }
-    if (std::filesystem::exists(base + ".cls_xml", error)) read_cls_xml(base + ".cls_xml", classification.definition_items);
+    if (std::filesystem::exists(base + ".cls_xml", error))
+        read_cls_xml(base + ".cls_xml", classification.definition_items);
 }
 
 std::u16string cls_xml_system_caption(const Xml_Element& system) {
@@ -192,7 +195,8 @@ std::u16string cls_xml_system_caption(const Xml_Element& system) {
 
 const Xml_Element* cls_xml_system(const Xml_Element& root) {
     // The document's root is "BuildingInformation" itself, or holds it.
-    const Xml_Element* info = root.name == u"BuildingInformation" ? &root : root.child(u"BuildingInformation");
+    const Xml_Element* info =
+        root.name == u"BuildingInformation" ? &root : root.child(u"BuildingInformation");
     const Xml_Element* classification = info != nullptr ? info->child(u"Classification") : nullptr;
     return classification != nullptr ? classification->child(u"System") : nullptr;
 }

@@ -2,8 +2,8 @@
 
 #include "project/compare_rows.h"
 
-#include "project/detail/texts.h"
 #include "platform/exception.h"
+#include "project/detail/texts.h"
 
 #include <xlsxwriter.h>
 
@@ -62,7 +62,10 @@ public:
         ++row_;
         for (int i = 0; i <= 6; ++i) {
             const Column& c = columns_[i];
-            if (c.width > 0) check(worksheet_set_column_pixels(sheet_, lxw_col_t(i), lxw_col_t(i), uint32_t(c.width), nullptr), "column");
+            if (c.width > 0)
+                check(worksheet_set_column_pixels(sheet_, lxw_col_t(i), lxw_col_t(i), uint32_t(c.width),
+                                                  nullptr),
+                      "column");
             header_cell(row_, i, c.caption.to_utf8(), -1, grey_fill);
         }
         ++row_;
@@ -88,8 +91,8 @@ public:
     std::map<int, Column> columns_;
 
 private:
-    lxw_format* format(uint32_t fill, uint8_t pattern, uint32_t pattern_colour, bool header, uint32_t font_colour,
-                       bool bold, bool group) {
+    lxw_format* format(uint32_t fill, uint8_t pattern, uint32_t pattern_colour, bool header,
+                       uint32_t font_colour, bool bold, bool group) {
         const auto key = std::make_tuple(fill, pattern, pattern_colour, header, font_colour, bold, group);
         if (auto found = formats_.find(key); found != formats_.end()) return found->second;
         lxw_format* f = workbook_add_format(book_);
@@ -126,8 +129,8 @@ private:
     void header_cell(int row, int col, const std::string& text, int last_col, uint32_t fill) {
         lxw_format* f = format(fill, LXW_PATTERN_SOLID, 0, true, LXW_COLOR_UNSET, false, false);
         if (last_col > col) {
-            check(worksheet_merge_range(sheet_, lxw_row_t(row), lxw_col_t(col), lxw_row_t(row), lxw_col_t(last_col),
-                                        text.c_str(), f),
+            check(worksheet_merge_range(sheet_, lxw_row_t(row), lxw_col_t(col), lxw_row_t(row),
+                                        lxw_col_t(last_col), text.c_str(), f),
                   "merge");
         } else {
             check(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(col), text.c_str(), f), "cell");
@@ -183,7 +186,9 @@ private:
 } // namespace
 
 std::map<int, Column> Exporter::default_columns() {
-    const auto text = [](const char* key, const char16_t* fallback) { return detail::text_or(key, fallback); };
+    const auto text = [](const char* key, const char16_t* fallback) {
+        return detail::text_or(key, fallback);
+    };
     return {{0, {UnicodeString(), 30}},
             {1, {text("col.Name", u"Name"), 180}},
             {2, {text("txt_unit", u"Unit"), 40}},

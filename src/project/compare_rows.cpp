@@ -3,11 +3,11 @@
 #include "trees/property_filling.h"
 #include "trees/revision_compare.h"
 
-#include "project/detail/texts.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_property_sets.h"
 #include "model/product/ifc_tree_node.h"
+#include "project/detail/texts.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_type_captions.h"
 
@@ -54,10 +54,12 @@ Prop_Tree_Node* add_row(Prop_Tree_Node& parent, uint8_t kind, uint8_t difference
 
 // A row of one side, and one such row for each of its children.
 void one_sided_row(Prop_Tree_Node& parent, Ifc_Tree_Node* n, bool side_a, bool with_children) {
-    Prop_Tree_Node* row = add_row(parent, row_property, difference_one_side, side_a ? n : nullptr, side_a ? nullptr : n);
+    Prop_Tree_Node* row =
+        add_row(parent, row_property, difference_one_side, side_a ? n : nullptr, side_a ? nullptr : n);
     if (!with_children) return;
     for (Smp_Node* c = n->first_child(); c != nullptr; c = c->next_sibling())
-        add_row(*row, row_property, difference_one_side, side_a ? as_node(c) : nullptr, side_a ? nullptr : as_node(c));
+        add_row(*row, row_property, difference_one_side, side_a ? as_node(c) : nullptr,
+                side_a ? nullptr : as_node(c));
 }
 
 void one_sided_rows(Prop_Tree_Node& parent, Ifc_Tree_Node* n, bool side_a) {
@@ -97,7 +99,8 @@ void paired_rows(Prop_Tree_Node& parent, Ifc_Tree_Node* a, Ifc_Tree_Node* b) {
         if (is_set_definition(x[i]) && is_set_definition(y[j]))
             paired_rows(*row, x[i], y[j]);
         else
-            add_row(*row, row_property, value_differs(*x[i], *y[j]) ? difference_values : difference_none, x[i], y[j]);
+            add_row(*row, row_property, value_differs(*x[i], *y[j]) ? difference_values : difference_none,
+                    x[i], y[j]);
         ++i, ++j;
     }
     for (; i < x.size(); ++i)
@@ -137,7 +140,8 @@ bool same_component(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) {
 void component_rows(Prop_Tree_Node& parent, Ifc_Tree_Node* a, Ifc_Tree_Node* b, int depth);
 
 void one_sided_component(Prop_Tree_Node& group, Ifc_Tree_Node* n, bool side_a) {
-    Prop_Tree_Node* row = add_row(group, row_component, difference_one_side, side_a ? n : nullptr, side_a ? nullptr : n);
+    Prop_Tree_Node* row =
+        add_row(group, row_component, difference_one_side, side_a ? n : nullptr, side_a ? nullptr : n);
     if (Ifc_Tree_Node* props = n->property_node()) one_sided_rows(*row, props, side_a);
 }
 
@@ -202,7 +206,8 @@ uint32_t colour_below(const Prop_Tree_Node& row) {
     const Smp_Node* end = row.next_skip_children();
     for (const Smp_Node* n = row.next(); n != nullptr && n != end; n = n->next()) {
         const auto* r = static_cast<const Prop_Tree_Node*>(n);
-        if (r->difference_column == difference_values || (r->difference_column == difference_one_side && !r->one_side_missing()))
+        if (r->difference_column == difference_values ||
+            (r->difference_column == difference_one_side && !r->one_side_missing()))
             return colour_difference_text;
         if (r->difference_column == difference_one_side) colour = colour_one_side_text;
     }

@@ -86,6 +86,10 @@ public:
     // Shows exactly these products of a tree the view does not own (the comparison window draws
     // the open model's products); the draw order follows the list.
     void set_drawable_products(std::vector<Ifc_Product*> products);
+    // Makes the product's lists again when they were released, coloured by the view options; the
+    // GL context must be current (the comparison window calls it from its before-paint hook, so that
+    // its own colours are not replaced when the frame makes the lists).
+    void prepare_product(Ifc_Product& product);
     // Background scheme 0 to 4 (white, blue to white, blue-white-green, grey, dark).
     void set_colour_scheme(int index);
     int colour_scheme = 0;
@@ -307,7 +311,8 @@ public:
     // ---- cutting planes, split and merge ----
     // Adds a plane (named "A" to "Z" in turn by the counter) and makes it current; false, and
     // nothing added, while every GL clip plane is taken (view_options.clip_plane_count, six).
-    bool add_cutting_plane(const OpenGL::Vector3d& normal, const OpenGL::Vector3d& point, double offset = 1e-4);
+    bool add_cutting_plane(const OpenGL::Vector3d& normal, const OpenGL::Vector3d& point,
+                           double offset = 1e-4);
     // The same for a freely placed plane (on a picked face or edge): anchored at the point, it is
     // measured and stepped along its own normal from there.
     bool add_anchored_cutting_plane(const OpenGL::Vector3d& normal, const OpenGL::Vector3d& point);
@@ -358,7 +363,6 @@ private:
     void finish_frame();
     void load_projection();
     void load_camera_matrix();
-    void prepare_product(Ifc_Product& product);
     void load_product_matrix(const Ifc_Product& product);
     // The view's frustum and pixel size test under the view camera.
     OpenGL::Screen_Extent_Test extent_test() const;

@@ -6,8 +6,11 @@
 #include "trees/model_merge.h"
 #include "trees/property_filling.h"
 
+#include "core/Localization.h"
 #include "core/hashes.h"
+#include "core/progress_bar.h"
 #include "core/ifc_config.h"
+#include "model/core/ifc_entity_cast.h"
 #include "model/product/ifc_connection_relationships.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
@@ -17,12 +20,17 @@
 #include "model/registry/ifc_entity_trees.h"
 #include "platform/unicode_string.h"
 #include "step/generated/ifc_entity_types.h"
+#include "step/ifc_progress_bar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
 
 namespace {
+
+// The wait window's text while models are read.
+constexpr int message_reading_models = 14;
 
 Ifc_Tree_Node* node_of(const Smp_Node* n) {
     return static_cast<Ifc_Tree_Node*>(const_cast<Smp_Node*>(n));
@@ -59,12 +67,11 @@ bool names_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
     return same_text(a.get_name(), b.get_name());
 }
 
-// Sets the program computes (location, geometry, membership, the change rows of an earlier
-// comparison) follow from what is compared elsewhere or from the comparison itself: a moved wall
-// is a geometry change only, and a revision compared after another does not see the first one's
-// change rows as a property change.
+// The change rows of an earlier comparison come from the comparison itself: a revision compared
+// while they are still there does not see them as a property change. (The computed location and
+// geometry rows do count: a moved or resized object changes them.)
 const Smp_Node* skip_computed_sets(const Smp_Node* n) {
-    while (n != nullptr && node_of(n)->property_set_kind() >= computed_set_kind)
+    while (n != nullptr && node_of(n)->property_set_kind() == changes_set_kind)
         n = n->next_sibling();
     return n;
 }
@@ -253,8 +260,9 @@ uint32_t node_signature(const Ifc_Tree_Node& node, bool child_names) {
 
 bool value_differs(const Ifc_Tree_Node& older, const Ifc_Tree_Node& newer) {
     if (older.type_code == IfcPropertySingleValue) {
-        const auto* a = dynamic_cast<const Ifc_Property_Single_Value*>(older.entity);
-        const auto* b = dynamic_cast<const Ifc_Property_Single_Value*>(newer.entity);
+        // Rows are compared by the hundred thousand: the remembered cast, not dynamic_cast.
+        const auto* a = entity_cast<Ifc_Property_Single_Value>(older.entity);
+        const auto* b = entity_cast<Ifc_Property_Single_Value>(newer.entity);
         if (a == nullptr || b == nullptr) return (a == nullptr) != (b == nullptr);
         const Ifc_Value& x = a->NominalValue;
         const Ifc_Value& y = b->NominalValue;
@@ -285,8 +293,8 @@ bool value_differs(const Ifc_Tree_Node& older, const Ifc_Tree_Node& newer) {
         }
     }
     if (is_quantity(older.type_code)) {
-        const auto* a = dynamic_cast<const Ifc_Physical_Simple_Quantity*>(older.entity);
-        const auto* b = dynamic_cast<const Ifc_Physical_Simple_Quantity*>(newer.entity);
+        const auto* a = entity_cast<Ifc_Physical_Simple_Quantity>(older.entity);
+        const auto* b = entity_cast<Ifc_Physical_Simple_Quantity>(newer.entity);
         if (a == nullptr || b == nullptr) return (a == nullptr) != (b == nullptr);
         return numbers_differ(a->value, b->value);
     }
@@ -371,6 +379,9 @@ bool prune_unchanged_nodes(Ifc_Tree_Node* node) {
 Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& revision, int n) {
     auto* root = static_cast<Ifc_Tree_Node*>(revision.first());
     if (root == nullptr) return nullptr;
+    if (load_progress_bar != nullptr) load_progress_bar->set_text1(program_texts.get("txt_comparing_projects"));
+    report_load_progress(0, true);
+    const uint32_t total = std::max<uint32_t>(1, revision.count());
     Smp_Tree_Update model_update(model);
     Smp_Tree_Update revision_update(revision);
     std::unordered_map<const char16_t*, Ifc_Product*> newest;
@@ -406,7 +417,10 @@ Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& 
     for (Smp_Node* r = base.first_child(); r != nullptr; r = r->next_sibling())
         register_file(*static_cast<Ifc_File_Node*>(r));
 
+    uint32_t walked = 0;
     for (Smp_Node* s = root; s != nullptr; s = s->next()) {
+        // The comparison cannot be stopped: the answer of the progress call is not asked.
+        if (++walked % 100 == 0) report_load_progress(static_cast<int>(uint64_t{walked} * 100 / total));
         Ifc_Product* p = node_of(s)->get_product();
         if (!is_comparable_product(p)) continue;
         p->added_in_revision = n;
@@ -432,5 +446,6 @@ Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& 
     merge_model_tree(model, revision, true);
     clear_inverse_reference_map();
     group_building_children(root);
+    if (load_progress_bar != nullptr) load_progress_bar->set_text(message_reading_models);
     return root;
 }

@@ -4,7 +4,6 @@
 #include "trees/ifc_tree.h"
 #include "trees/model_load_services.h"
 #include "trees/multiple_parents.h"
-#include "trees/property_filling.h"
 
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
@@ -58,10 +57,6 @@ int attach_revision(Ifc_Tree& model, Ifc_File_Node& revision, Ifc_File_Node* bas
     model.colour_conflicts |= tree.colour_conflicts;
     model.files.insert(&revision, base);
     revision.link_project();
-    // The marks of this comparison (and the older ones it changed) show as " Changes" rows.
-    model.make_current();
-    remove_change_property_sets(model);
-    add_change_property_sets(model);
     model.rebuild_node_table();
     services.set_current_file_path(revision.file.path);
     return model_load_ok;

@@ -96,6 +96,33 @@ BOOST_AUTO_TEST_CASE(column_volumes_depend_on_shape_and_size_not_position) {
         BOOST_TEST(v[i] == 8 * expected[i], tt::tolerance(1e-9));
 }
 
+// Measuring a mesh as a matrix would move it gives what its moved copy gives, and leaves it as it is.
+BOOST_AUTO_TEST_CASE(a_shape_measured_under_a_matrix_matches_its_moved_copy) {
+    Solid s;
+    add_box(s, {0, 0, 0}, {1, 2, 3});
+    OpenGL::Matrix turn;
+    turn.translate(4, -2, 7);
+    turn.rotate_degrees(30, 0, 0, 1);
+    turn.scale(2, 2, 2);
+    const OpenGL::Matrix* matrices[] = {nullptr, &turn};
+    for (const OpenGL::Matrix* m : matrices) {
+        BOOST_TEST_CONTEXT((m == nullptr ? "as it is" : "moved, turned and scaled")) {
+            double area = 0, sums[6];
+            s.measure_shape(m, area, sums);
+            Solid copy;
+            copy.append_copy(s);
+            if (m != nullptr) copy.transform(*m);
+            double expected[6];
+            copy.oriented_areas(expected);
+            BOOST_TEST(area == copy.area(), tt::tolerance(1e-9));
+            // Face normals are single precision: the turned normals agree to about 1e-7.
+            for (int i = 0; i < 6; ++i)
+                BOOST_TEST(sums[i] == expected[i], tt::tolerance(1e-6));
+        }
+    }
+    BOOST_TEST(s.area() == 22.0, tt::tolerance(1e-12));
+}
+
 BOOST_AUTO_TEST_CASE(surface_centroid_folds_several_solids) {
     Solid a, b;
     add_unit_cube(a);

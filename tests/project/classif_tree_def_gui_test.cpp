@@ -3,8 +3,8 @@
 // Rebuild storing the definitions and their file, Cancel changing nothing.
 #include "project/ui/classif_tree_def_dialog.h"
 
-#include "classified_model.h"
 #include "../trees/trees_test_support.h"
+#include "classified_model.h"
 
 #include "core/ifc_config.h"
 #include "model/product/ifc_project.h"
@@ -26,7 +26,8 @@ using namespace project_test;
 namespace {
 
 struct Settings {
-    explicit Settings(const Scratch_Folder& folder) : config(UnicodeString::from_utf8(folder.file("main.cfg"))) {
+    explicit Settings(const Scratch_Folder& folder)
+        : config(UnicodeString::from_utf8(folder.file("main.cfg"))) {
         config.classif_dir = UnicodeString::from_utf8(folder.file("classifications"));
         saved = main_config;
         main_config = &config;
@@ -42,10 +43,7 @@ struct Classified {
         queue_file(pending, folder.write("c.ifc", classified_model()));
         loaded = load_files(model, pending, {}).loaded == 1u;
     }
-    Ifc_Classification* classification() {
-        auto* project = dynamic_cast<Ifc_Project*>(static_cast<Ifc_Tree_Node*>(model.first())->entity);
-        return project != nullptr && !project->classifications.empty() ? project->classifications[0] : nullptr;
-    }
+    Ifc_Classification* classification() { return first_classification(model); }
     std::string cls_file(const char* extension) const {
         return folder.file("classifications") + "/Uniclass - 2.0 - 2020-01-01" + extension;
     }
@@ -170,8 +168,8 @@ BOOST_AUTO_TEST_CASE(a_standard_file_of_the_classification_is_loaded_and_copied)
     d.show();
     settle();
     d.select_row(0);
-    std::string chosen = m.folder.write("other.xml", std::string(standard_file).replace(
-                                                         std::string(standard_file).find("2.0"), 3, "9.9"));
+    std::string chosen = m.folder.write(
+        "other.xml", std::string(standard_file).replace(std::string(standard_file).find("2.0"), 3, "9.9"));
     d.choose_standard_file = [&] { return chosen; };
     QTest::mouseClick(d.btn_classif_load, Qt::LeftButton);
     BOOST_TEST(count_calls(m.ui, "show_warning", 41) == 1);

@@ -100,7 +100,9 @@ BOOST_AUTO_TEST_CASE(an_empty_folder_setting_means_the_programs_own_folder) {
     settings.config.classif_dir = UnicodeString();
     Classification c(u"NL-SfB - 2005 - x");
     const std::string base = classification_file_base(c.c);
-    BOOST_TEST(base == (std::filesystem::path(default_classification_folder().to_utf8()) / "NL-SfB - 2005 - x").string());
+    BOOST_TEST(
+        base ==
+        (std::filesystem::path(default_classification_folder().to_utf8()) / "NL-SfB - 2005 - x").string());
     BOOST_TEST(base.rfind("/NL-SfB", 0) != 0u);
 }
 
@@ -120,7 +122,8 @@ BOOST_AUTO_TEST_CASE(a_definition_is_written_as_utf16_and_read_back) {
             const std::string bytes = settings.read("Uniclass - 2.0 - 2020-01-01.cls_def");
             BOOST_TEST_REQUIRE(bytes.size() > 4u);
             BOOST_TEST((bytes.substr(0, 2) == std::string("\xFF\xFE", 2)));
-            const std::u16string text(reinterpret_cast<const char16_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+            const std::u16string text(reinterpret_cast<const char16_t*>(bytes.data() + 2),
+                                      (bytes.size() - 2) / 2);
             BOOST_TEST(text.find(u"encoding=\"UTF-16\"") != std::u16string::npos);
             BOOST_TEST(text.find(u"<classif_tree_type") != std::u16string::npos);
             BOOST_TEST((text.find(u"<attr") != std::u16string::npos) == !k.levels.empty());
@@ -224,6 +227,54 @@ BOOST_AUTO_TEST_CASE(a_standard_file_with_a_bad_date_or_bad_xml_gives_no_items) 
         read_classification_definitions(c.c);
         BOOST_TEST(c.c.definition_items.empty());
     }
+}
+
+struct Xml_Row {
+    const char* label;
+    std::string bytes;
+    bool good;
+};
+std::ostream& operator<<(std::ostream& out, const Xml_Row& row) {
+    return out << row.label;
+}
+
+const Xml_Row xml_rows[] = {
+    {"plain", "<a x='1'><b>t</b></a>", true},
+    {"declaration, comment and CDATA", "<?xml version='1.0'?><!-- c --><a><![CDATA[<x>]]></a>", true},
+    {"UTF-16 big-endian", std::string("\xFE\xFF\0<\0a\0/\0>", 10), true},
+    {"mismatched end tag", "<a><b></a></b>", false},
+    {"missing end tag", "<a><b></b>", false},
+    {"unknown entity", "<a>&nbsp;</a>", false},
+    {"character reference past Unicode", "<a>&#x110000;</a>", false},
+    {"unquoted value", "<a x=1/>", false},
+    {"content after the root", "<a/><b/>", false},
+    {"nested too deep",
+     std::string(300 * 3, ' ')
+         .replace(0, 900,
+                  [] {
+                      std::string t;
+                      for (int i = 0; i < 300; ++i)
+                          t += "<a>";
+                      return t;
+                  }()),
+     false},
+    {"empty", "", false},
+};
+
+BOOST_DATA_TEST_CASE(malformed_xml_is_refused_with_an_error, bdata::make(xml_rows), row) {
+    bool parsed = false;
+    try {
+        parsed = detail::parse_xml(row.bytes) != nullptr;
+    } catch (const detail::Small_Xml_Error&) {
+        parsed = false;
+    }
+    BOOST_TEST(parsed == row.good);
+}
+
+BOOST_AUTO_TEST_CASE(texts_and_entities_read_back_as_written) {
+    const auto root = detail::parse_xml("<a k='&lt;&amp;&#x142;&#322;'>x &gt; y</a>");
+    BOOST_TEST((*root->attribute(u"k") == u"<&łł"));
+    BOOST_TEST((root->text == u"x > y"));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -3,8 +3,8 @@
 // of no classification by category.
 #include "project/Ifc_classif_tree.h"
 
-#include "classified_model.h"
 #include "../trees/trees_test_support.h"
+#include "classified_model.h"
 
 #include "trees/lay_tree.h"
 
@@ -81,10 +81,7 @@ struct Classified {
         queue_file(pending, folder.write("c.ifc", classified_model()));
         loaded = load_files(model, pending, {}).loaded == 1u;
     }
-    Ifc_Classification* classification() {
-        auto* project = dynamic_cast<Ifc_Project*>(static_cast<Ifc_Tree_Node*>(model.first())->entity);
-        return project != nullptr && !project->classifications.empty() ? project->classifications[0] : nullptr;
-    }
+    Ifc_Classification* classification() { return first_classification(model); }
     // The branch, one line per node: its depth below the root as blanks, then its name; the
     // unclassified node and its rows are left out.
     std::string build() {

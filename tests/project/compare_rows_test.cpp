@@ -3,14 +3,12 @@
 #include "project/compare_export.h"
 #include "project/compare_rows.h"
 
-#include "../trees/comparing_services.h"
-#include "../trees/trees_test_support.h"
+#include "revision_pair.h"
 
 #include "core/ifc_config.h"
 #include "core/zip_file.h"
 #include "model/product/ifc_product.h"
 #include "platform/exception.h"
-#include "trees/revisions.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -22,29 +20,13 @@ using namespace trees_test;
 
 namespace {
 
-// The sample's two revisions loaded and compared; a and b the resized wall's versions.
-struct Wall_Pair {
-    Wall_Pair() : folder("compare_rows"), scope(ui) {
-        Ifc_File_Tree pending;
-        queue_file(pending, sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc"));
-        if (load_files(model, pending, {}).loaded != 1u) return;
-        Ifc_File_Tree queue;
-        queue_file(queue, sample("opensourceBIM-TestFiles/compare_by_name_rev_2.ifc"), "rev 2");
-        if (load_revisions(model, queue, model.files.first_file(), {}) != model_load_ok) return;
-        for (Smp_Node* n = model.first(); n != nullptr; n = n->next())
-            if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
-                p != nullptr && (p->revision_state & revision_geometry_new) && p->previous_revision != nullptr &&
-                p->previous_revision->tree_node != nullptr && p->tree_node->property_node() != nullptr) {
-                a = p->previous_revision->tree_node;
-                b = p->tree_node;
-                break;
-            }
+// The resized wall's two versions.
+struct Wall_Pair : project_test::Revision_Pair {
+    Wall_Pair() : Revision_Pair("compare_rows") {
+        if (wall == nullptr) return;
+        a = wall->previous_revision->tree_node;
+        b = wall->tree_node;
     }
-    Scratch_Folder folder;
-    Recording_Ui_Services ui;
-    Scoped_Ui_Services scope;
-    Comparing_Services comparing;
-    Ifc_Tree model;
     Ifc_Tree_Node* a = nullptr;
     Ifc_Tree_Node* b = nullptr;
 };
@@ -87,11 +69,11 @@ int exported_rows(const Prop_Tree_Node& r, bool only_differences) {
 
 // A 2 x 2 red PNG.
 const unsigned char tiny_png[] = {
-    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
-    0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xFD, 0xD4, 0x9A, 0x73, 0x00, 0x00, 0x00,
-    0x12, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x42, 0x0C, 0x0C, 0x00, 0x00, 0x1C,
-    0xE4, 0x03, 0xFD, 0x05, 0x8D, 0x51, 0x79, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60,
-    0x82};
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
+    0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xFD,
+    0xD4, 0x9A, 0x73, 0x00, 0x00, 0x00, 0x12, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8,
+    0xCF, 0xC0, 0x00, 0x42, 0x0C, 0x0C, 0x00, 0x00, 0x1C, 0xE4, 0x03, 0xFD, 0x05, 0x8D, 0x51,
+    0x79, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
 
 } // namespace
 
@@ -171,14 +153,15 @@ BOOST_AUTO_TEST_CASE(the_workbook_holds_the_picture_header_fills_fonts_groups_an
             BOOST_TEST(rows > 3);
             BOOST_TEST(count_of(sheet, "<row ") == rows + 2);
 
-            const std::string script = "import openpyxl,sys\n"
-                                       "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
-                                       "assert 'B4:D4' in [str(r) for r in ws.merged_cells.ranges]\n"
-                                       "assert ws['B4'].value.endswith(' A') and ws['E4'].value.endswith(' B')\n"
-                                       "assert ws['B4'].fill.fgColor.rgb=='FFFFCCCC'\n"
-                                       "assert ws.sheet_properties.outlinePr.summaryBelow in (False,0)\n"
-                                       "assert ws.max_row==" +
-                                       std::to_string(rows + 5) + ", ws.max_row\n";
+            const std::string script =
+                "import openpyxl,sys\n"
+                "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                "assert 'B4:D4' in [str(r) for r in ws.merged_cells.ranges]\n"
+                "assert ws['B4'].value.endswith(' A') and ws['E4'].value.endswith(' B')\n"
+                "assert ws['B4'].fill.fgColor.rgb=='FFFFCCCC'\n"
+                "assert ws.sheet_properties.outlinePr.summaryBelow in (False,0)\n"
+                "assert ws.max_row==" +
+                std::to_string(rows + 5) + ", ws.max_row\n";
             const std::string script_path = pair.folder.write("check.py", script);
             if (std::system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") == 0) {
                 const std::string command = "/usr/bin/python3 " + script_path + " " + path;
@@ -204,7 +187,8 @@ BOOST_AUTO_TEST_CASE(a_one_sided_comparison_hatches_the_missing_side_grey) {
     BOOST_TEST(styles.find("FFD2D2D2") != std::string::npos);
     BOOST_TEST(styles.find("FF0000FF") != std::string::npos); // blue name text
     // Without a picture the header is the first row.
-    BOOST_TEST(entry_text(path, "xl/worksheets/sheet1.xml").find("<mergeCell ref=\"B1:D1\"/>") != std::string::npos);
+    BOOST_TEST(entry_text(path, "xl/worksheets/sheet1.xml").find("<mergeCell ref=\"B1:D1\"/>") !=
+               std::string::npos);
 }
 
 BOOST_AUTO_TEST_CASE(a_workbook_that_cannot_be_written_throws) {

@@ -5,13 +5,11 @@
 #include "project/compare_rows.h"
 #include "project/ui/Ifc_compare_form.h"
 
-#include "../trees/comparing_services.h"
-#include "../trees/trees_test_support.h"
+#include "revision_pair.h"
 
 #include "model/product/ifc_product.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
-#include "trees/revisions.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -21,49 +19,28 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 
 using namespace trees_test;
 
 namespace {
 
-struct Compared_Sample {
-    Compared_Sample() : folder("compare_window"), scope(ui) {
-        Ifc_File_Tree pending;
-        queue_file(pending, sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc"));
-        if (load_files(model, pending, {}).loaded != 1u) return;
-        Ifc_File_Tree queue;
-        queue_file(queue, sample("opensourceBIM-TestFiles/compare_by_name_rev_2.ifc"), "rev 2");
-        if (load_revisions(model, queue, model.files.first_file(), {}) != model_load_ok) return;
-        for (Smp_Node* n = model.first(); n != nullptr; n = n->next())
-            if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
-                p != nullptr && (p->revision_state & revision_geometry_new) && p->previous_revision != nullptr &&
-                p->tree_node == n) {
-                wall = p;
-                break;
-            }
-    }
-    Scratch_Folder folder;
-    Recording_Ui_Services ui;
-    Scoped_Ui_Services scope;
-    Comparing_Services comparing;
-    Ifc_Tree model;
-    Ifc_Product* wall = nullptr;
-};
-
-// Draws whole frames and returns the picture.
+// Draws whole frames, as the window's updates would, and returns the last picture.
 QImage draw(Tfrm_ifc_compare& w) {
     QImage picture;
     w.renderer().redraw(false);
     for (int i = 0; i < 100; ++i) {
         picture = w.renderer().control()->grabFramebuffer();
-        if (w.renderer().frame.is_complete()) break;
+        QApplication::processEvents();
+        if (w.renderer().frame.is_complete() && i > 0) break;
     }
     return picture;
 }
 
+// Red, blue, and the purple where translucent red and blue overlap.
 struct Counts {
-    int red = 0, blue = 0;
+    int red = 0, blue = 0, both = 0;
 };
 
 Counts colour_counts(const QImage& picture) {
@@ -73,6 +50,8 @@ Counts colour_counts(const QImage& picture) {
             const QColor p = picture.pixelColor(x, y);
             if (p.red() > p.blue() + 60 && p.red() > p.green() + 60) ++c.red;
             if (p.blue() > p.red() + 60 && p.blue() > p.green() + 60) ++c.blue;
+            if (p.red() > p.green() + 60 && p.blue() > p.green() + 60 && std::abs(p.red() - p.blue()) <= 60)
+                ++c.both;
         }
     return c;
 }
@@ -89,7 +68,7 @@ int visible_rows(const QTreeWidget& grid) {
 BOOST_AUTO_TEST_SUITE(compare_window_gui, *boost::unit_test::label("gui"))
 
 BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_difference_rows) {
-    Compared_Sample m;
+    project_test::Revision_Pair m("compare_window");
     BOOST_TEST_REQUIRE(m.wall != nullptr);
     const OpenGL::Vector3d main_offset = m.wall->offset;
     Tfrm_ifc_compare w(nullptr);
@@ -105,7 +84,11 @@ BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_differen
     BOOST_TEST(w.object_a() == m.wall->previous_revision->tree_node);
     BOOST_TEST(w.object_b() == m.wall->tree_node);
 
-    draw(w);
+    // Both versions lie on one another at first.
+    const QImage first = draw(w);
+    first.save(QStringLiteral("compare_window_together.png"));
+    const Counts together = colour_counts(first);
+    BOOST_TEST(together.red + together.blue + together.both > 100);
     // Pulled apart along x both colours show.
     w.tb_offset[0]->setValue(100);
     const QImage apart = draw(w);
@@ -122,10 +105,12 @@ BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_differen
     QTreeWidget& grid = *w.grid;
     const int only_differences = visible_rows(grid);
     BOOST_TEST(only_differences > 2);
-    QList<QTreeWidgetItem*> height = grid.findItems(QStringLiteral("Height"), Qt::MatchExactly | Qt::MatchRecursive, 1);
+    QList<QTreeWidgetItem*> height =
+        grid.findItems(QStringLiteral("Height"), Qt::MatchExactly | Qt::MatchRecursive, 1);
     BOOST_TEST_REQUIRE(!height.isEmpty());
     BOOST_TEST((height.front()->foreground(6).color() == QColor(255, 0, 0)));
     BOOST_TEST((height.front()->text(3) != height.front()->text(6)));
+    w.grab().save(QStringLiteral("compare_window.png"));
     QTest::mouseClick(w.btn_show_differences, Qt::LeftButton);
     BOOST_TEST(visible_rows(grid) > only_differences);
 
@@ -149,6 +134,38 @@ BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_differen
     BOOST_TEST(w.object_a() == nullptr);
     BOOST_TEST(w.renderer().drawable_products().empty());
     BOOST_TEST(grid.topLevelItemCount() == 1);
+}
+
+BOOST_AUTO_TEST_CASE(the_rotate_buttons_follow_the_trackbar_and_a_pair_swaps) {
+    project_test::Revision_Pair m("compare_window_pair");
+    BOOST_TEST_REQUIRE(m.wall != nullptr);
+    Tfrm_ifc_compare w(nullptr);
+    w.resize(900, 600);
+    w.show();
+    for (int i = 0; i < 200 && w.renderer().render() == nullptr; ++i)
+        QApplication::processEvents();
+    Ifc_Tree_Node* older = m.wall->previous_revision->tree_node;
+    w.show_object_pair(older, m.wall->tree_node);
+    BOOST_TEST(w.btn_swap_objects->isVisible());
+    BOOST_TEST(!w.btn_next_object->isVisible());
+    w.tb_rotate->setValue(45);
+    BOOST_TEST(w.rotate_buttons[3]->isChecked());
+    for (std::size_t i : {0u, 1u, 2u, 4u})
+        BOOST_TEST(!w.rotate_buttons[i]->isChecked());
+    QTest::mouseClick(w.rotate_buttons[0], Qt::LeftButton);
+    BOOST_TEST(w.tb_rotate->value() == -90);
+    BOOST_TEST(w.rotate_buttons[0]->isChecked());
+    BOOST_TEST(!w.rotate_buttons[3]->isChecked());
+    // Both centres meet at the middle of the view with the offsets at 0: the pair is drawn there.
+    const QImage pair = draw(w);
+    pair.save(QStringLiteral("compare_window_pair.png"));
+    const Counts c = colour_counts(pair);
+    BOOST_TEST(c.both > 100);
+    QTest::mouseClick(w.btn_swap_objects, Qt::LeftButton);
+    BOOST_TEST(w.object_a() == m.wall->tree_node);
+    BOOST_TEST(w.object_b() == older);
+    BOOST_TEST(m.wall->offset_angle == 0.0);
+    BOOST_TEST(m.wall->previous_revision->offset_angle == 0.0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -127,7 +127,8 @@ BOOST_AUTO_TEST_CASE(numbers_differ_only_beyond_the_rounding_percentage) {
 
 // A property row holding a text value, its text in a buffer of the row's own.
 struct Text_Row {
-    explicit Text_Row(const char16_t* value, uint8_t kind = 3) : text(value), node(1, IfcPropertySingleValue) {
+    explicit Text_Row(const char16_t* value, uint8_t kind = 3)
+        : text(value), node(1, IfcPropertySingleValue) {
         property.NominalValue = Ifc_Value::from_text(text.c_str(), 0);
         property.NominalValue.kind = kind;
         node.entity = &property;
@@ -153,7 +154,8 @@ BOOST_AUTO_TEST_CASE(texts_compare_by_their_contents_and_a_changed_kind_is_a_cha
         {u"EI 60", u"EI 90", 104, true},
     };
     for (const Case& c : cases) {
-        BOOST_TEST_CONTEXT(UnicodeString(c.older).to_utf8() << " against " << UnicodeString(c.newer).to_utf8()) {
+        BOOST_TEST_CONTEXT(UnicodeString(c.older).to_utf8()
+                           << " against " << UnicodeString(c.newer).to_utf8()) {
             Text_Row a(c.older, c.kind), b(c.newer, c.kind);
             BOOST_TEST(static_cast<const void*>(a.property.NominalValue.text) !=
                        static_cast<const void*>(b.property.NominalValue.text));

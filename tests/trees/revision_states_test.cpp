@@ -1,7 +1,7 @@
 // Change states after a revision is compared with its base, on small models the test writes: a wall
-// moved, a wall's material changed, a property value or text changed, a property added, a door
-// added, a slab deleted, the rest unchanged; the chains of versions, what the pruning keeps, the
-// " Changes" rows and the state colours; and the two revisions of the shared sample.
+// moved (its computed location rows with it), a wall's material changed, a property value or text changed, a
+// property added, a door added, a slab deleted, the rest unchanged; the chains of versions, what the pruning
+// keeps, the " Changes" rows and the state colours; and the two revisions of the shared sample.
 #include "comparing_services.h"
 #include "trees_test_support.h"
 
@@ -96,8 +96,8 @@ std::string model_text(const std::vector<Element>& elements) {
         t += id(3) + "=IFCEXTRUDEDAREASOLID(#22,$,#4," + number(e.height) + ");\n";
         t += id(4) + "=IFCSHAPEREPRESENTATION(#5,'Body','SweptSolid',(" + id(3) + "));\n";
         t += id(5) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + id(4) + "));\n";
-        const std::string head = std::string(e.kind) + "('" + global_id(e.id) + "',$,'" + e.id + "',$,$," + id(2) +
-                                 "," + id(5) + ",$";
+        const std::string head = std::string(e.kind) + "('" + global_id(e.id) + "',$,'" + e.id + "',$,$," +
+                                 id(2) + "," + id(5) + ",$";
         t += id(6) + "=" + head + (std::string(e.kind) == "IFCDOOR" ? ",$,$,$,$,$);\n" : ",$);\n");
         t += id(7) + "=IFCPROPERTYSINGLEVALUE('Load',$,IFCREAL(" + number(e.load) + "),$);\n";
         t += id(8) + "=IFCPROPERTYSINGLEVALUE('Label',$,IFCLABEL('" + e.label + "'),$);\n";
@@ -118,12 +118,8 @@ std::string model_text(const std::vector<Element>& elements) {
 }
 
 const std::vector<Element> base_elements = {
-    {"WallMoved", "IFCWALL", 0},
-    {"WallMaterial", "IFCWALL", 1000},
-    {"WallLoad", "IFCWALL", 2000},
-    {"WallLabel", "IFCWALL", 3000},
-    {"WallExtra", "IFCWALL", 4000},
-    {"WallSame", "IFCWALL", 5000},
+    {"WallMoved", "IFCWALL", 0},    {"WallMaterial", "IFCWALL", 1000}, {"WallLoad", "IFCWALL", 2000},
+    {"WallLabel", "IFCWALL", 3000}, {"WallExtra", "IFCWALL", 4000},    {"WallSame", "IFCWALL", 5000},
     {"SlabGone", "IFCSLAB", 6000},
 };
 
@@ -140,7 +136,8 @@ std::vector<Element> revised_elements() {
 }
 
 struct Settings {
-    explicit Settings(const Scratch_Folder& folder) : config(UnicodeString::from_utf8(folder.file("main.cfg"))) {
+    explicit Settings(const Scratch_Folder& folder)
+        : config(UnicodeString::from_utf8(folder.file("main.cfg"))) {
         saved = main_config;
         main_config = &config;
         config.create_stuct_groups = false;
@@ -204,7 +201,9 @@ std::ostream& operator<<(std::ostream& out, const State_Row& row) {
 }
 
 const State_Row state_rows[] = {
-    {"WallMoved", revision_geometry_old, revision_geometry_new},
+    // The computed location rows of a moved wall change with it.
+    {"WallMoved", revision_geometry_old | revision_properties_old,
+     revision_geometry_new | revision_properties_new},
     {"WallMaterial", revision_material_old, revision_material_new},
     {"WallLoad", revision_properties_old, revision_properties_new},
     {"WallLabel", revision_properties_old, revision_properties_new},
@@ -293,6 +292,9 @@ BOOST_AUTO_TEST_CASE(the_changes_rows_and_colours_follow_the_states) {
     Compared_Model m("revision_rows");
     BOOST_TEST_REQUIRE(m.open(model_text(base_elements)));
     BOOST_TEST_REQUIRE(m.add_revision(model_text(revised_elements())) == model_load_ok);
+    // As the main window shows them after a revision is loaded.
+    m.model.make_current();
+    add_change_property_sets(m.model);
     const auto older = Compared_Model::products(m.base());
     const auto newer = Compared_Model::products(*m.revision(1));
     struct Rows {
@@ -302,7 +304,7 @@ BOOST_AUTO_TEST_CASE(the_changes_rows_and_colours_follow_the_states) {
     const Rows expected[] = {
         {older.at("SlabGone"), {"Revision=old", "Type=deleted"}},
         {newer.at("DoorNew"), {"Revision=new", "Type=added"}},
-        {older.at("WallMoved"), {"Revision=old", "Type=geometry"}},
+        {older.at("WallMoved"), {"Revision=old", "Type=geometry", "Type=property"}},
         {newer.at("WallLoad"), {"Revision=new", "Type=property"}},
         {newer.at("WallMaterial"), {"Revision=new", "Type=material"}},
         {older.at("WallSame"), {}},
@@ -338,6 +340,9 @@ BOOST_AUTO_TEST_CASE(a_wall_changed_in_two_revisions_forms_a_chain_of_three) {
     std::vector<Element> first = base_elements;
     first[0].x = 500;
     BOOST_TEST_REQUIRE(m.add_revision(model_text(first)) == model_load_ok);
+    // The change rows of the first comparison are there while the second one runs.
+    m.model.make_current();
+    add_change_property_sets(m.model);
     std::vector<Element> second = first;
     second[0].x = 900;
     BOOST_TEST_REQUIRE(m.add_revision(model_text(second)) == model_load_ok);
@@ -352,8 +357,10 @@ BOOST_AUTO_TEST_CASE(a_wall_changed_in_two_revisions_forms_a_chain_of_three) {
     BOOST_TEST(b->next_revision == c);
     BOOST_TEST(c->previous_revision == b);
     BOOST_TEST(a->newest_revision() == c);
-    BOOST_TEST(b->revision_state == (revision_geometry_new | revision_geometry_old));
-    BOOST_TEST(c->revision_state == revision_geometry_new);
+    constexpr uint16_t moved_old = revision_geometry_old | revision_properties_old;
+    constexpr uint16_t moved_new = revision_geometry_new | revision_properties_new;
+    BOOST_TEST(b->revision_state == (moved_old | moved_new));
+    BOOST_TEST(c->revision_state == moved_new);
     BOOST_TEST(c->added_in_revision == 2);
     // The unchanged walls were compared with the base again and stay unmarked; the second
     // revision did not see the first one's " Changes" rows as a property change.
@@ -372,8 +379,8 @@ BOOST_AUTO_TEST_CASE(the_shared_revision_pair_marks_the_resized_wall) {
     int changed_walls = 0, others_marked = 0;
     for (const auto& [name, p] : Compared_Model::products(*m.revision(1))) {
         const bool wall = p->type_code == IfcWall || p->type_code == IfcWallStandardCase;
-        if (wall && (p->revision_state & revision_geometry_new) && (p->revision_state & revision_properties_new) &&
-            p->previous_revision != nullptr) {
+        if (wall && (p->revision_state & revision_geometry_new) &&
+            (p->revision_state & revision_properties_new) && p->previous_revision != nullptr) {
             ++changed_walls;
             BOOST_TEST(p->previous_revision->revision_state ==
                        (revision_geometry_old | revision_properties_old));

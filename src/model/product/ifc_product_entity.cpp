@@ -14,6 +14,7 @@
 #include "core/strings_pool.h"
 #include "model/core/ifc_representation_item.h"
 
+#include <algorithm>
 #include <cmath>
 
 OpenGL::Vector3d global_model_offset{0, 0, 0};
@@ -152,6 +153,39 @@ void Ifc_Product::add_quantities(Geometry_Quantities& q) {
     q.want_column_volumes = columns;
 }
 
+namespace {
+
+// The area and the six oriented sums of the product's meshes (its own, else its items' meshes as
+// placed), measured where they lie: no placed copies are made, so comparing two revisions walks
+// each mesh once.
+void shape_measures(Ifc_Product& product, double& area, double sums[6]) {
+    area = 0;
+    std::fill(sums, sums + 6, 0.0);
+    if (product.split) return;
+    double a = 0, s[6];
+    auto add = [&] {
+        area += a;
+        for (int i = 0; i < 6; ++i)
+            sums[i] += s[i];
+    };
+    if (!product.solids.empty()) {
+        for (const auto& solid : product.solids) {
+            solid->measure_shape(nullptr, a, s);
+            add();
+        }
+        return;
+    }
+    std::vector<Mapped_Mesh> reached;
+    product.collect_mapped_meshes(reached);
+    for (const Mapped_Mesh& m : reached) {
+        if (m.mesh == nullptr || m.mesh->first_face == nullptr) continue;
+        m.mesh->measure_shape(&m.matrix, a, s);
+        add();
+    }
+}
+
+} // namespace
+
 bool Ifc_Product::geometry_differs(Ifc_Product* other) {
     if (other == nullptr) return true;
     OpenGL::Vector3d a0, a1, b0, b1;
@@ -160,16 +194,13 @@ bool Ifc_Product::geometry_differs(Ifc_Product* other) {
     if (!mine) return theirs;
     if (!theirs) return true;
     if (OpenGL::distance(a0, b0) >= 0.01 || OpenGL::distance(a1, b1) >= 0.01) return true;
-    // One walk of each mesh gives both the area and the areas facing each way, which tell a
-    // turned or reshaped element of the same box and area apart.
-    Geometry_Quantities qa, qb;
-    qa.want_area = qb.want_area = true;
-    qa.want_column_volumes = qb.want_column_volumes = true;
-    add_quantities(qa);
-    other->add_quantities(qb);
-    if (std::fabs(qa.area - qb.area) >= 0.01) return true;
+    // Same box: the area, then the areas facing each way, tell a turned or reshaped element apart.
+    double area_a = 0, area_b = 0, sums_a[6], sums_b[6];
+    shape_measures(*this, area_a, sums_a);
+    shape_measures(*other, area_b, sums_b);
+    if (std::fabs(area_a - area_b) >= 0.01) return true;
     for (int i = 0; i < 6; ++i)
-        if (std::fabs(qa.column_volumes[i] - qb.column_volumes[i]) >= (i < 3 ? 0.001 : 0.1)) return true;
+        if (std::fabs(sums_a[i] - sums_b[i]) >= (i < 3 ? 0.001 : 0.1)) return true;
     return false;
 }
 

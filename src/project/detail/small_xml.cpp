@@ -1,5 +1,7 @@
 #include "project/detail/small_xml.h"
 
+#include "platform/unicode_string.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -7,8 +9,7 @@ namespace detail {
 
 namespace {
 
-// Input as UTF-16 units: a byte-order mark picks UTF-16 and its order, anything else is UTF-8
-// (bytes that are no UTF-8 stand for themselves, as Latin-1).
+// Input as UTF-16 units: a byte-order mark picks UTF-16 and its order, anything else is UTF-8.
 std::u16string decode(std::string_view bytes) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     if (bytes.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
@@ -16,7 +17,8 @@ std::u16string decode(std::string_view bytes) {
         std::u16string out;
         out.reserve(bytes.size() / 2);
         for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-            out.push_back(static_cast<char16_t>(little ? byte(i) | (byte(i + 1) << 8) : (byte(i) << 8) | byte(i + 1)));
+            out.push_back(
+                static_cast<char16_t>(little ? byte(i) | (byte(i + 1) << 8) : (byte(i) << 8) | byte(i + 1)));
         return out;
     }
     if (bytes.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) bytes.remove_prefix(3);
@@ -98,11 +100,16 @@ private:
         const std::size_t end = s_.find(u';', i_);
         if (end == std::u16string::npos || end - i_ > 12) fail("unterminated entity");
         const std::u16string_view e(s_.data() + i_ + 1, end - i_ - 1);
-        if (e == u"lt") out += u'<';
-        else if (e == u"gt") out += u'>';
-        else if (e == u"amp") out += u'&';
-        else if (e == u"quot") out += u'"';
-        else if (e == u"apos") out += u'\'';
+        if (e == u"lt")
+            out += u'<';
+        else if (e == u"gt")
+            out += u'>';
+        else if (e == u"amp")
+            out += u'&';
+        else if (e == u"quot")
+            out += u'"';
+        else if (e == u"apos")
+            out += u'\'';
         else if (e.size() > 1 && e[0] == u'#') {
             const bool hex = e[1] == u'x' || e[1] == u'X';
             char32_t c = 0;
@@ -110,9 +117,10 @@ private:
             if (first >= e.size()) fail("bad character reference");
             for (std::size_t k = first; k < e.size(); ++k) {
                 const char16_t d = e[k];
-                int v = d >= u'0' && d <= u'9' ? d - u'0' : hex && d >= u'a' && d <= u'f' ? d - u'a' + 10
-                                                    : hex && d >= u'A' && d <= u'F'   ? d - u'A' + 10
-                                                                                      : -1;
+                int v = d >= u'0' && d <= u'9'          ? d - u'0'
+                        : hex && d >= u'a' && d <= u'f' ? d - u'a' + 10
+                        : hex && d >= u'A' && d <= u'F' ? d - u'A' + 10
+                                                        : -1;
                 if (v < 0) fail("bad character reference");
                 c = c * (hex ? 16 : 10) + static_cast<char32_t>(v);
                 if (c > 0x10FFFF) fail("bad character reference");
@@ -194,11 +202,21 @@ private:
 void escape_into(std::u16string& out, std::u16string_view text) {
     for (char16_t c : text) {
         switch (c) {
-        case u'<': out += u"&lt;"; break;
-        case u'>': out += u"&gt;"; break;
-        case u'&': out += u"&amp;"; break;
-        case u'"': out += u"&quot;"; break;
-        case u'\'': out += u"&apos;"; break;
+        case u'<':
+            out += u"&lt;";
+            break;
+        case u'>':
+            out += u"&gt;";
+            break;
+        case u'&':
+            out += u"&amp;";
+            break;
+        case u'"':
+            out += u"&quot;";
+            break;
+        case u'\'':
+            out += u"&apos;";
+            break;
         default:
             // Characters XML cannot carry literally in an attribute go as references.
             if (c < 0x20) {
@@ -276,55 +294,11 @@ std::string write_xml_utf16(const Xml_Element& root) {
 }
 
 std::string utf16_to_utf8(std::u16string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return UnicodeString(text).to_utf8();
 }
 
 std::u16string utf8_to_utf16(std::string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char b = byte(i);
-        int extra = b >= 0xF0 && b < 0xF8 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-        if (b >= 0x80 && extra == 0) extra = -1;
-        bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < text.size() + (extra == 0 ? 1 : 0);
-        char32_t c = extra <= 0 ? b : b & (0x3F >> extra);
-        for (int k = 1; ok && k <= extra; ++k) {
-            if (i + static_cast<std::size_t>(k) >= text.size() || (byte(i + k) & 0xC0) != 0x80)
-                ok = false;
-            else
-                c = (c << 6) | (byte(i + k) & 0x3F);
-        }
-        if (!ok) {
-            out.push_back(static_cast<char16_t>(b));
-            ++i;
-            continue;
-        }
-        append_code_point(out, c);
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return out;
+    return UnicodeString::from_utf8(text).str();
 }
 
 } // namespace detail

@@ -4,13 +4,13 @@
 #include "project/compare_rows.h"
 
 #include "core/Localization.h"
-#include "project/detail/texts.h"
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/exception.h"
 #include "platform/forms/qt_strings.h"
+#include "project/detail/texts.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
 #include "step/generated/ifc_entity_types.h"
@@ -35,7 +35,8 @@
 namespace {
 
 QColor qt_colour(uint32_t windows_colour) {
-    return QColor(int(windows_colour & 0xFF), int((windows_colour >> 8) & 0xFF), int((windows_colour >> 16) & 0xFF));
+    return QColor(int(windows_colour & 0xFF), int((windows_colour >> 8) & 0xFF),
+                  int((windows_colour >> 16) & 0xFF));
 }
 
 QString text_or(const char* key, const char* fallback) {
@@ -55,7 +56,8 @@ QSlider* slider(QWidget* owner, QLayout* layout, const char* name, int low, int 
     s->setObjectName(QString::fromUtf8(name));
     s->setRange(low, high);
     s->setPageStep(page);
-    s->setMaximumWidth(90);
+    s->setMinimumWidth(90);
+    s->setMaximumWidth(140);
     layout->addWidget(s);
     return s;
 }
@@ -69,6 +71,9 @@ const char* const view_names[6] = {"btn_view_default", "btn_view_front", "btn_vi
                                    "btn_view_top",     "btn_view_left",  "btn_view_right"};
 const char* const view_texts[6] = {"Default", "Front", "Back", "Top", "Left", "Right"};
 
+// The angles of the rotate buttons, in degrees.
+constexpr int rotate_tags[5] = {-90, -45, 0, 45, 90};
+
 } // namespace
 
 Tfrm_ifc_compare::Tfrm_ifc_compare(QWidget* owner) : QWidget(owner, Qt::Window) {
@@ -77,29 +82,49 @@ Tfrm_ifc_compare::Tfrm_ifc_compare(QWidget* owner) : QWidget(owner, Qt::Window) 
     setMinimumSize(500, 300);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
+    // Two rows: the objects, the projection and the views; then the offsets, the turn and the grid's
+    // commands.
     auto* bar = new QHBoxLayout();
     layout->addLayout(bar);
-    btn_prev_object = tool_button(this, bar, "btn_prev_object", text_or("btn_prev_object", "Previous object"));
+    btn_prev_object =
+        tool_button(this, bar, "btn_prev_object", text_or("btn_prev_object", "Previous object"));
     btn_next_object = tool_button(this, bar, "btn_next_object", text_or("btn_next_object", "Next object"));
-    btn_swap_objects = tool_button(this, bar, "btn_swap_objects", text_or("btn_swap_objects", "Swap objects"));
+    btn_swap_objects =
+        tool_button(this, bar, "btn_swap_objects", text_or("btn_swap_objects", "Swap objects"));
     btn_perspective = tool_button(this, bar, "btn_perspective", text_or("btn_perspective", "Perspective"));
     btn_ortho = tool_button(this, bar, "btn_ortho", text_or("btn_ortho", "Orthographic"));
     btn_reset_zoom = tool_button(this, bar, "btn_reset_zoom", text_or("btn_reset_zoom", "Reset zoom"));
     for (int i = 0; i < 6; ++i)
-        view_buttons[std::size_t(i)] = tool_button(this, bar, view_names[i], QString::fromUtf8(view_texts[i]));
-    bar->addWidget(new QLabel(QStringLiteral("X"), this));
-    tb_offset[0] = slider(this, bar, "tb_offset_x", 0, 100, 10);
-    bar->addWidget(new QLabel(QStringLiteral("Y"), this));
-    tb_offset[1] = slider(this, bar, "tb_offset_y", 0, 100, 10);
-    bar->addWidget(new QLabel(QStringLiteral("Z"), this));
-    tb_offset[2] = slider(this, bar, "tb_offset_z", 0, 100, 10);
-    btn_reset = tool_button(this, bar, "btn_reset", text_or("btn_reset", "Reset"));
-    tb_rotate = slider(this, bar, "tb_rotate", -90, 90, 20);
-    tb_rotate->setSingleStep(5);
-    btn_show_differences = tool_button(this, bar, "btn_show_differences", text_or("btn_show_differences", "Only differences"));
-    btn_show_differences->setCheckable(true);
-    btn_export = tool_button(this, bar, "btn_export", text_or("btn_export", "Export"));
+        view_buttons[std::size_t(i)] =
+            tool_button(this, bar, view_names[i], QString::fromUtf8(view_texts[i]));
     bar->addStretch(1);
+    auto* second = new QHBoxLayout();
+    layout->addLayout(second);
+    const char* const offset_names[3] = {"tb_offset_x", "tb_offset_y", "tb_offset_z"};
+    const char* const axis_names[3] = {"X", "Y", "Z"};
+    for (int i = 0; i < 3; ++i) {
+        second->addWidget(new QLabel(QString::fromUtf8(axis_names[i]), this));
+        tb_offset[std::size_t(i)] = slider(this, second, offset_names[i], 0, 100, 10);
+    }
+    btn_reset = tool_button(this, second, "btn_reset", text_or("btn_reset", "Reset"));
+    second->addSpacing(12);
+    second->addWidget(new QLabel(text_or("txt_rotation", "Rotation"), this));
+    tb_rotate = slider(this, second, "tb_rotate", -90, 90, 20);
+    tb_rotate->setSingleStep(5);
+    const char* const rotate_names[5] = {"btn_rotate_neg_90", "btn_rotate_neg_45", "btn_rotate_0",
+                                         "btn_rotate_45", "btn_rotate_90"};
+    const char* const rotate_texts[5] = {" -90\u00B0", " -45\u00B0", " 0\u00B0 ", " 45\u00B0", " 90\u00B0"};
+    for (int i = 0; i < 5; ++i) {
+        QToolButton* b = tool_button(this, second, rotate_names[i], QString::fromUtf8(rotate_texts[i]));
+        b->setCheckable(true);
+        rotate_buttons[std::size_t(i)] = b;
+    }
+    second->addSpacing(12);
+    btn_show_differences = tool_button(this, second, "btn_show_differences",
+                                       text_or("btn_show_differences", "Only differences"));
+    btn_show_differences->setCheckable(true);
+    btn_export = tool_button(this, second, "btn_export", text_or("btn_export", "Export"));
+    second->addStretch(1);
 
     auto* split = new QSplitter(Qt::Vertical, this);
     layout->addWidget(split, 1);
@@ -111,10 +136,11 @@ Tfrm_ifc_compare::Tfrm_ifc_compare(QWidget* owner) : QWidget(owner, Qt::Window) 
     const QString name = text_or("col.Name", "Name"), unit = text_or("txt_unit", "Unit"),
                   value = text_or("bar_value", "Value");
     grid->setHeaderLabels({QString(), name, unit, value, name, unit, value});
-    grid->header()->resizeSection(0, 30);
+    const int widths[7] = {30, 190, 50, 170, 190, 50, 170};
+    for (int i = 0; i < 7; ++i)
+        grid->setColumnWidth(i, widths[i]);
     split->addWidget(grid);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->setSizes({320, 250});
 
     renderer_->before_paint_hook = [this](IfcRenderer&) { before_paint(); };
     renderer_->after_paint_hook = [this](IfcRenderer&) { after_paint(); };
@@ -136,7 +162,13 @@ Tfrm_ifc_compare::Tfrm_ifc_compare(QWidget* owner) : QWidget(owner, Qt::Window) 
         connect(view_buttons[std::size_t(i)], &QToolButton::clicked, this, [this, i] { btn_view_click(i); });
     for (QSlider* s : tb_offset)
         connect(s, &QSlider::valueChanged, this, [this] { renderer_->redraw(false); });
-    connect(tb_rotate, &QSlider::valueChanged, this, [this] { renderer_->redraw(false); });
+    connect(tb_rotate, &QSlider::valueChanged, this, [this] {
+        update_rotate_buttons();
+        renderer_->redraw(false);
+    });
+    for (std::size_t i = 0; i < rotate_buttons.size(); ++i)
+        connect(rotate_buttons[i], &QToolButton::clicked, this,
+                [this, i] { tb_rotate->setValue(rotate_tags[i]); });
     connect(btn_reset, &QToolButton::clicked, this, [this] {
         for (QSlider* s : tb_offset)
             s->setValue(0);
@@ -144,7 +176,13 @@ Tfrm_ifc_compare::Tfrm_ifc_compare(QWidget* owner) : QWidget(owner, Qt::Window) 
     connect(btn_show_differences, &QToolButton::clicked, this, [this] { btn_show_differences_click(); });
     connect(btn_export, &QToolButton::clicked, this, [this] { btn_export_click(); });
     btn_show_differences->setChecked(show_only_differences_);
+    update_rotate_buttons();
     update_buttons();
+}
+
+void Tfrm_ifc_compare::update_rotate_buttons() {
+    for (std::size_t i = 0; i < rotate_buttons.size(); ++i)
+        rotate_buttons[i]->setChecked(tb_rotate->value() == rotate_tags[i]);
 }
 
 Tfrm_ifc_compare::~Tfrm_ifc_compare() {
@@ -207,8 +245,9 @@ void Tfrm_ifc_compare::pick_objects() {
                 if (slots_[std::size_t(i)] != nullptr) first_index_ = i;
         }
         auto node_at = [this](int i) -> Ifc_Tree_Node* {
-            return i >= 0 && i < int(slots_.size()) && slots_[std::size_t(i)] != nullptr ? slots_[std::size_t(i)]->tree_node
-                                                                                         : nullptr;
+            return i >= 0 && i < int(slots_.size()) && slots_[std::size_t(i)] != nullptr
+                       ? slots_[std::size_t(i)]->tree_node
+                       : nullptr;
         };
         object_a_ = node_at(first_index_);
         object_b_ = node_at(second_index_);
@@ -225,7 +264,8 @@ std::vector<Ifc_Product*> Tfrm_ifc_compare::products_of(Ifc_Tree_Node* node) con
     const Smp_Node* end = node->last_descendant();
     for (Smp_Node* n = node;; n = n->next()) {
         auto* t = static_cast<Ifc_Tree_Node*>(n);
-        if (Ifc_Product* p = t->get_product(); p != nullptr && !t->is_opening() && p->tree_node == t) out.push_back(p);
+        if (Ifc_Product* p = t->get_product(); p != nullptr && !t->is_opening() && p->tree_node == t)
+            out.push_back(p);
         if (n == end) break;
     }
     return out;
@@ -349,10 +389,16 @@ void Tfrm_ifc_compare::before_paint() {
         return;
     }
     place_objects();
-    for (Ifc_Product* p : products_of(object_a_))
-        p->set_color(OpenGL::Color{255, 0, 0, 64}, OpenGL::Color{128, 0, 0, 128});
-    for (Ifc_Product* p : products_of(object_b_))
-        p->set_color(OpenGL::Color{0, 0, 255, 64}, OpenGL::Color{0, 0, 128, 128});
+    // Lists the frame would make (a first drawing, released lists) are made first: making them colours
+    // the product by the view options, after which the red and blue would be lost for this frame.
+    auto colour = [this](Ifc_Tree_Node* node, const OpenGL::Color& face, const OpenGL::Color& edge) {
+        for (Ifc_Product* p : products_of(node)) {
+            renderer_->prepare_product(*p);
+            p->set_color(face, edge);
+        }
+    };
+    colour(object_a_, OpenGL::Color{255, 0, 0, 64}, OpenGL::Color{128, 0, 0, 128});
+    colour(object_b_, OpenGL::Color{0, 0, 255, 64}, OpenGL::Color{0, 0, 128, 128});
 }
 
 void Tfrm_ifc_compare::after_paint() {
@@ -387,7 +433,8 @@ void Tfrm_ifc_compare::step_object(bool forwards) {
             break;
         }
     if (start == nullptr) return;
-    for (Smp_Node* n = forwards ? start->next() : start->prev(); n != nullptr; n = forwards ? n->next() : n->prev()) {
+    for (Smp_Node* n = forwards ? start->next() : start->prev(); n != nullptr;
+         n = forwards ? n->next() : n->prev()) {
         auto* node = static_cast<Ifc_Tree_Node*>(n);
         const Ifc_Product* p = node->get_product();
         if (p == nullptr || p->tree_node != node || (p->revision_state & change_mask_) == 0) continue;
@@ -454,11 +501,11 @@ void Tfrm_ifc_compare::export_comparison(const std::string& path) {
 
 void Tfrm_ifc_compare::btn_export_click() {
     if (!tree_) return;
-    const std::string path = choose_export_path
-                                 ? choose_export_path()
-                                 : QFileDialog::getSaveFileName(this, QString(), QStringLiteral("filename.xlsx"),
-                                                                QStringLiteral("*.xlsx"))
-                                       .toStdString();
+    const std::string path =
+        choose_export_path ? choose_export_path()
+                           : QFileDialog::getSaveFileName(this, QString(), QStringLiteral("filename.xlsx"),
+                                                          QStringLiteral("*.xlsx"))
+                                 .toStdString();
     if (path.empty()) return;
     try {
         export_comparison(path);

@@ -53,6 +53,8 @@ public:
     std::array<QToolButton*, 6> view_buttons{};
     std::array<QSlider*, 3> tb_offset{};
     QSlider* tb_rotate = nullptr;
+    // -90, -45, 0, 45 and 90 degrees: the one of the trackbar's angle is down.
+    std::array<QToolButton*, 5> rotate_buttons{};
 
     void btn_prev_object_click() { step_object(false); }
     void btn_next_object_click() { step_object(true); }
@@ -71,6 +73,7 @@ private:
     void fill_grid();
     void add_grid_rows(QTreeWidgetItem* parent, const Prop_Tree_Node& row);
     void update_buttons();
+    void update_rotate_buttons();
     void prepare_view();
     void step_object(bool forwards);
     bool transform_active() const;

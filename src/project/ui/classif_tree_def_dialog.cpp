@@ -4,12 +4,12 @@
 #include "project/detail/small_xml.h"
 
 #include "core/Localization.h"
-#include "project/detail/texts.h"
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/qt_strings.h"
+#include "project/detail/texts.h"
 #include "trees/ifc_tree.h"
 
 #include <QtCore/QTimer>
@@ -36,11 +36,13 @@ QString text_or(const char* key, const char* fallback) {
     return to_qstring(detail::text_or(key, UnicodeString::from_utf8(fallback).c_str()));
 }
 
-QPushButton* button(QWidget* owner, QLayout* layout, const char* name, const char* key, const char* fallback) {
+QPushButton* button(QWidget* owner, QLayout* layout, const char* name, const char* key,
+                    const char* fallback) {
     auto* b = new QPushButton(text_or(key, fallback), owner);
     b->setObjectName(QString::fromUtf8(name));
     const std::string hint = std::string(key) + ".hint";
-    if (const UnicodeString& t = program_texts.get(hint); !t.is_empty() && t.to_utf8() != hint) b->setToolTip(to_qstring(t));
+    if (const UnicodeString& t = program_texts.get(hint); !t.is_empty() && t.to_utf8() != hint)
+        b->setToolTip(to_qstring(t));
     layout->addWidget(b);
     return b;
 }
@@ -99,8 +101,9 @@ void Tfrm_Classif_Tree_Def::fill_grid() {
     filling_ = true;
     const auto [current_c, current_level] = current_position();
     grid->clear();
-    const QStringList types = {text_or("btn.classif_standard", "Standard"), text_or("btn.classif_delimiter", "Delimiter"),
-                               text_or("btn.classif_positions", "Positions"), text_or("btn.xml_classif_def", "XML definition")};
+    const QStringList types = {
+        text_or("btn.classif_standard", "Standard"), text_or("btn.classif_delimiter", "Delimiter"),
+        text_or("btn.classif_positions", "Positions"), text_or("btn.xml_classif_def", "XML definition")};
     for (std::size_t p = 0; p < projects_.size(); ++p) {
         auto* project = new QTreeWidgetItem(grid);
         project->setText(COL_TYPE, text_or("txt_project", "Project"));
@@ -111,7 +114,9 @@ void Tfrm_Classif_Tree_Def::fill_grid() {
             Classif_Row& row = rows_[std::size_t(i)];
             auto* item = new QTreeWidgetItem(project);
             item->setText(COL_TYPE, text_or("txt_classification", "Classification"));
-            item->setText(COL_NAME, to_qstring(UnicodeString(row.classification->caption != nullptr ? row.classification->caption : u"")));
+            item->setText(COL_NAME,
+                          to_qstring(UnicodeString(
+                              row.classification->caption != nullptr ? row.classification->caption : u"")));
             item->setData(0, role_classification, i);
             item->setData(0, role_level, -1);
             auto* combo = new QComboBox(grid);
@@ -145,7 +150,8 @@ void Tfrm_Classif_Tree_Def::fill_grid() {
                     auto* number = new QSpinBox(grid);
                     number->setObjectName(QStringLiteral("edit_lenght"));
                     number->setRange(0, 255);
-                    number->setValue(col == COL_START ? row.definition.attributes[l].first : row.definition.attributes[l].second);
+                    number->setValue(col == COL_START ? row.definition.attributes[l].first
+                                                      : row.definition.attributes[l].second);
                     grid->setItemWidget(level, col, number);
                     connect(number, &QSpinBox::valueChanged, this, [this, i, l, col](int value) {
                         auto& pair = rows_[std::size_t(i)].definition.attributes[l];
@@ -181,7 +187,8 @@ void Tfrm_Classif_Tree_Def::select_row(int classification, int level) {
 void Tfrm_Classif_Tree_Def::update_buttons() {
     const auto [c, level] = current_position();
     const bool classification_row = c >= 0 && level < 0;
-    btn_add_level->setEnabled((classification_row && rows_[std::size_t(c)].definition.type == 2) || (c >= 0 && level >= 0));
+    btn_add_level->setEnabled((classification_row && rows_[std::size_t(c)].definition.type == 2) ||
+                              (c >= 0 && level >= 0));
     btn_del_level->setEnabled(c >= 0 && level >= 0);
     btn_classif_load->setEnabled(classification_row);
 }
@@ -235,17 +242,20 @@ void Tfrm_Classif_Tree_Def::btn_classif_load_on_click() {
     const auto [c, level] = current_position();
     if (c < 0 || level >= 0) return;
     const QString folder = main_config != nullptr ? to_qstring(main_config->classif_dir) : QString();
-    const std::string path = choose_standard_file
-                                 ? choose_standard_file()
-                                 : QFileDialog::getOpenFileName(this, QString(), folder, QStringLiteral("*.xml")).toStdString();
+    const std::string path =
+        choose_standard_file
+            ? choose_standard_file()
+            : QFileDialog::getOpenFileName(this, QString(), folder, QStringLiteral("*.xml")).toStdString();
     if (path.empty()) return;
     btn_rebuild->setEnabled(false);
     Ifc_Classification& classification = *rows_[std::size_t(c)].classification;
     try {
         const auto root = detail::load_xml_file(path);
-        const bool has_container = root->name == u"BuildingInformation" ? root->child(u"Classification") != nullptr
-                                   : root->child(u"BuildingInformation") != nullptr &&
-                                         root->child(u"BuildingInformation")->child(u"Classification") != nullptr;
+        const bool has_container =
+            root->name == u"BuildingInformation"
+                ? root->child(u"Classification") != nullptr
+                : root->child(u"BuildingInformation") != nullptr &&
+                      root->child(u"BuildingInformation")->child(u"Classification") != nullptr;
         if (has_container) {
             const detail::Xml_Element* system = cls_xml_system(*root);
             if (system == nullptr) {
@@ -259,8 +269,8 @@ void Tfrm_Classif_Tree_Def::btn_classif_load_on_click() {
                 std::error_code ignored;
                 if (!base.empty()) {
                     std::filesystem::create_directories(std::filesystem::path(base).parent_path(), ignored);
-                    std::filesystem::copy_file(path, base + ".cls_xml", std::filesystem::copy_options::overwrite_existing,
-                                               ignored);
+                    std::filesystem::copy_file(path, base + ".cls_xml",
+                                               std::filesystem::copy_options::overwrite_existing, ignored);
                 }
                 fill_grid();
                 btn_rebuild->setEnabled(true);

@@ -23,7 +23,16 @@ class QTreeWidgetItem;
 class Tfrm_Classif_Tree_Def : public TIniForm {
 public:
     // Grid columns.
-    enum Column : int { COL_LP, COL_TYPE, COL_NAME, COL_CLS_TYPE, COL_DELIM, COL_START, COL_LENGHT, column_count };
+    enum Column : int {
+        COL_LP,
+        COL_TYPE,
+        COL_NAME,
+        COL_CLS_TYPE,
+        COL_DELIM,
+        COL_START,
+        COL_LENGHT,
+        column_count
+    };
 
     Tfrm_Classif_Tree_Def(Ifc_Tree& model, Lay_Tree* tree, QWidget* owner = nullptr);
     ~Tfrm_Classif_Tree_Def() override;
