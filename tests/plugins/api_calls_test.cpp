@@ -240,4 +240,30 @@ BOOST_AUTO_TEST_CASE(status_records_tell_running_installed_and_unknown_plugins_a
     BOOST_TEST(std::memcmp(record, zeros, sizeof zeros) == 0);
 }
 
+struct Measure_Row {
+    std::uint8_t mode;
+    std::int32_t code;
+};
+std::ostream& operator<<(std::ostream& os, const Measure_Row& r) {
+    return os << "mode " << int(r.mode) << " code " << r.code;
+}
+// Modes and codes both ways; the last rows are one-way: a cut mode and modes
+// without a code read as code 0.
+const Measure_Row measure_rows[] = {{6, 0}, {7, 1}, {10, 3}, {9, 12}, {18, 13}, {28, 20}};
+const Measure_Row one_way_rows[] = {{3, 0}, {24, 0}, {34, 0}, {0, 0}};
+
+BOOST_DATA_TEST_CASE(measure_modes_and_plugin_codes_translate_both_ways, bdata::make(measure_rows), row) {
+    BOOST_TEST(plugin::measure_type_code(row.mode) == row.code);
+    BOOST_TEST(plugin::measure_mode_of_code(row.code) == row.mode);
+}
+
+BOOST_DATA_TEST_CASE(modes_without_a_code_read_as_code_0, bdata::make(one_way_rows), row) {
+    BOOST_TEST(plugin::measure_type_code(row.mode) == row.code);
+}
+
+BOOST_AUTO_TEST_CASE(codes_without_a_mode_set_no_mode) {
+    BOOST_TEST(plugin::measure_mode_of_code(21) == 0);
+    BOOST_TEST(plugin::measure_mode_of_code(-1) == 0);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
