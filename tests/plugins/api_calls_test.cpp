@@ -20,12 +20,12 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
-#include <stdexcept>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include <dlfcn.h>
