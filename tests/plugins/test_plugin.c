@@ -68,6 +68,28 @@ void on_plugin_unload(void) {
 }
 #endif
 
+/* Drag and drop: the answer to a drag's start, set by the test, and the drops and
+   property edits that reached the plug-in. */
+int32_t test_drag_answer = 1;
+int test_drops = 0;
+int test_property_changes = 0;
+
+int32_t on_drag_enter(const char* text, int32_t a, int32_t b) {
+    (void)text, (void)a, (void)b;
+    return test_drag_answer;
+}
+
+int32_t on_drop(const char* text, int32_t x, int32_t y, int32_t c) {
+    (void)text, (void)x, (void)y, (void)c;
+    ++test_drops;
+    return 4;
+}
+
+void on_changing_property_or_set(const void* change, const void* value) {
+    (void)change, (void)value;
+    ++test_property_changes;
+}
+
 /* What the model-load entry point saw: the flag and the package's sub-folders
    the program listed (-1: it gave no list), the first of them in ASCII. */
 int test_model_loads = 0;
