@@ -109,6 +109,11 @@ bool register_on_button_click(Host_Handle h, const char16_t* item_name, tessalin
                h, as_c_text(item_name), callback) != 0;
 }
 
+const char16_t* const* get_tsf_dir_file_list_v2(Host_Handle h) {
+    return reinterpret_cast<const char16_t* const*>(
+        call_host<host_fn::get_tsf_dir_file_list_v2, tessaline_get_tsf_dir_file_list_v2>(h));
+}
+
 void need_save_changes(Host_Handle h, bool flag) {
     call_host<host_fn::need_save_changes, tessaline_need_save_changes>(h, static_cast<std::uint8_t>(flag));
 }

@@ -468,6 +468,25 @@ std::int32_t PluginContainer::notify_drag_over(std::int32_t a, std::int32_t b, s
     return effect;
 }
 
+std::int32_t PluginContainer::notify_drop(const char* text, std::int32_t x, std::int32_t y, std::int32_t c) {
+    drop_object = nullptr;
+    drop_point = {};
+    if (options_.pick_at) options_.pick_at(x, y, drop_object, drop_point);
+    std::int32_t effect = 0;
+    broadcast([&](Plugin& p, std::size_t) {
+        if (p.in_call_count != 0 || p.entry.on_drop == nullptr || p.drag_effect == 0) return;
+        effect |= p.entry.on_drop(text != nullptr ? text : "", x, y, c);
+    });
+    return effect;
+}
+
+void PluginContainer::notify_changing_property_or_set(const void* change, const void* value) {
+    broadcast([&](Plugin& p, std::size_t) {
+        if (p.entry.on_changing_property_or_set != nullptr)
+            p.entry.on_changing_property_or_set(change, value);
+    });
+}
+
 int PluginContainer::on_error() {
     std::int32_t answer = 0;
     for (Plugin* p : plugins)

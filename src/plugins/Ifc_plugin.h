@@ -189,6 +189,10 @@ struct Host_Options {
     // model last (empty when none).
     std::function<UnicodeString()> current_file_path;
     std::function<UnicodeString()> last_added_file_path;
+    // The product under the view's point (x, y) and the model point there, for a
+    // drop; object null when no product lies there.
+    std::function<void(std::int32_t x, std::int32_t y, Ifc_Node*& object, std::array<double, 3>& point)>
+        pick_at;
     // Gives the 3D view the container's side of its drawing, hover and model-load
     // notices (null: the view's own silent one); called by load_plugins and by
     // unload_all.
@@ -247,6 +251,11 @@ public:
     void on_main_form_close() override;
     std::int32_t notify_drag_enter(const char* text, std::int32_t a, std::int32_t b);
     std::int32_t notify_drag_over(std::int32_t a, std::int32_t b, std::int32_t c);
+    // Keeps the product and point under (x, y) for get_dropped_pos, then asks the
+    // plug-ins whose on_drag_enter answered; the OR of their answers.
+    std::int32_t notify_drop(const char* text, std::int32_t x, std::int32_t y, std::int32_t c);
+    // While the user edits a property: both records go to every plug-in's entry.
+    void notify_changing_property_or_set(const void* change, const void* value);
     int on_error() override;
     bool send_plugin_message(const char16_t* sender, const char16_t* target, const char16_t* text);
 

@@ -209,6 +209,14 @@ void set_draw_object_id(PluginHolder* h, std::uint32_t id) {
         h, [](Plugin& p, std::uint32_t value) { p.draw_object_id = value < 9999 ? value : 9999; }, id);
 }
 
+const char16_t* const* get_tsf_dir_file_list_v2(PluginHolder* h) {
+    return gui_only<const char16_t* const*>(h, [](Plugin& p) -> const char16_t* const* {
+        if (p.in_model_load == 0 || p.container->reading_container == nullptr) return nullptr;
+        const char16_t* const* list = p.tsf_entry_list();
+        return list[0] != nullptr ? list : nullptr;
+    });
+}
+
 std::uint8_t register_on_button_click(PluginHolder* h, const char16_t* item_name, Plain_Fn callback) {
     return marshalled<std::uint8_t>(
         api_op::register_on_button_click, h,

@@ -39,6 +39,11 @@ TESSALINE_API void set_draw_object_id(PluginHolder* handle, std::uint32_t id);
 TESSALINE_API std::uint8_t register_on_button_click(PluginHolder* handle, const char16_t* item_name,
                                                     plugin::Plain_Fn callback);
 
+// While the plug-in's on_model_load_v2 runs for a model from a project container:
+// the sub-folders of its package there, one per entry, ending with null; null at
+// any other time and when there is none (GUI thread only).
+TESSALINE_API const char16_t* const* get_tsf_dir_file_list_v2(PluginHolder* handle);
+
 // The save flags; they run on the calling thread.
 TESSALINE_API void need_save_changes(PluginHolder* handle, std::uint8_t flag);
 TESSALINE_API void need_save_tsf(PluginHolder* handle, std::uint8_t flag);

@@ -12,15 +12,20 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include <dlfcn.h>
@@ -238,6 +243,78 @@ BOOST_AUTO_TEST_CASE(status_records_tell_running_installed_and_unknown_plugins_a
     BOOST_TEST(status_of(u"P.SO") == plugin::status_not_installed);
     std::uint8_t zeros[plugin::short_status_size] = {};
     BOOST_TEST(std::memcmp(record, zeros, sizeof zeros) == 0);
+}
+
+BOOST_AUTO_TEST_CASE(a_worker_call_is_served_while_a_long_operation_pumps_messages) {
+    One_Plugin one("good_plugin");
+    one.load();
+    one.container->rebuild_index(false);
+    PluginHolder* h = one.handle();
+    std::atomic<std::uint64_t> answer{0};
+    std::thread worker([&] { answer = get_all_objects_id(h); });
+    // As the wait window's progress calls do: no event loop, only pumping.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (answer == 0 && std::chrono::steady_clock::now() < give_up)
+        QCoreApplication::processEvents();
+    worker.join();
+    BOOST_TEST(answer == 1u);
+    // And inside a nested event loop, as a modal dialog runs one.
+    answer = 0;
+    QEventLoop nested;
+    std::thread second([&] {
+        answer = get_all_objects_id(h);
+        QMetaObject::invokeMethod(&nested, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(10000, &nested, &QEventLoop::quit);
+    nested.exec();
+    second.join();
+    BOOST_TEST(answer == 1u);
+}
+
+void throwing_callback() {
+    throw std::runtime_error("a plug-in's own failure");
+}
+
+BOOST_AUTO_TEST_CASE(what_a_plugin_callback_throws_stops_at_the_call_and_the_next_plugin_still_hears) {
+    Program_Folder folder;
+    Scoped_Settings settings;
+    install(folder, "good_plugin", "a.so");
+    install(folder, "good_plugin", "b.so");
+    PluginContainer c(nullptr, folder.options());
+    c.load_plugins();
+    BOOST_TEST_REQUIRE(c.holders.size() == 2u);
+    on_selection_change(c.holders[0], &throwing_callback);
+    on_selection_change(c.holders[1], &count_selection);
+    selection_calls = 0;
+    BOOST_CHECK_NO_THROW(c.notify_selection_change(nullptr));
+    BOOST_TEST(selection_calls == 1);
+    c.unload_all();
+}
+
+struct Measure_Row {
+    std::uint8_t mode;
+    std::int32_t code;
+};
+std::ostream& operator<<(std::ostream& os, const Measure_Row& r) {
+    return os << "mode " << int(r.mode) << " code " << r.code;
+}
+// Modes and codes both ways; the last rows are one-way: a cut mode and modes
+// without a code read as code 0.
+const Measure_Row measure_rows[] = {{6, 0}, {7, 1}, {10, 3}, {9, 12}, {18, 13}, {28, 20}};
+const Measure_Row one_way_rows[] = {{3, 0}, {24, 0}, {34, 0}, {0, 0}};
+
+BOOST_DATA_TEST_CASE(measure_modes_and_plugin_codes_translate_both_ways, bdata::make(measure_rows), row) {
+    BOOST_TEST(plugin::measure_type_code(row.mode) == row.code);
+    BOOST_TEST(plugin::measure_mode_of_code(row.code) == row.mode);
+}
+
+BOOST_DATA_TEST_CASE(modes_without_a_code_read_as_code_0, bdata::make(one_way_rows), row) {
+    BOOST_TEST(plugin::measure_type_code(row.mode) == row.code);
+}
+
+BOOST_AUTO_TEST_CASE(codes_without_a_mode_set_no_mode) {
+    BOOST_TEST(plugin::measure_mode_of_code(21) == 0);
+    BOOST_TEST(plugin::measure_mode_of_code(-1) == 0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

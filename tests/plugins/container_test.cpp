@@ -176,4 +176,38 @@ BOOST_AUTO_TEST_CASE(destroying_the_container_leaves_its_plugins_alone) {
     BOOST_TEST(p->display_name.to_utf8() == "kept");
 }
 
+BOOST_AUTO_TEST_CASE(a_drop_reaches_only_the_plugins_that_took_the_drag_and_keeps_its_place) {
+    Program_Folder folder;
+    Scoped_Settings settings;
+    install(folder, "good_plugin", "a.so");
+    install(folder, "good_plugin", "b.so");
+    Ifc_Node* under_drop = reinterpret_cast<Ifc_Node*>(0x1000);
+    plugin::Host_Options options = folder.options();
+    options.pick_at = [&](std::int32_t x, std::int32_t y, Ifc_Node*& object, std::array<double, 3>& point) {
+        object = under_drop;
+        point = {double(x), double(y), 7.5};
+    };
+    PluginContainer c(nullptr, options);
+    c.load_plugins();
+    BOOST_TEST_REQUIRE(c.loaded().size() == 2u);
+    auto value = [&](std::size_t i, const char* name) -> int& {
+        return *static_cast<int*>(library_symbol(c.loaded()[i]->module, name));
+    };
+    value(1, "test_drag_answer") = 0; // b.so does not take the drag
+    BOOST_TEST(c.notify_drag_enter("file.ifc", 1, 2) == 1);
+    BOOST_TEST(c.notify_drop(nullptr, 10, 20, 0) == 4);
+    BOOST_TEST(value(0, "test_drops") == 1);
+    BOOST_TEST(value(1, "test_drops") == 0);
+    BOOST_TEST(c.drop_object == under_drop);
+    BOOST_TEST((c.drop_point == std::array<double, 3>{10, 20, 7.5}));
+    // A property edit reaches every plug-in that has the entry, whatever else it does.
+    c.loaded()[0]->in_call_count = 1;
+    c.notify_changing_property_or_set(nullptr, nullptr);
+    c.loaded()[0]->in_call_count = 0;
+    BOOST_TEST(value(0, "test_property_changes") == 1);
+    BOOST_TEST(value(1, "test_property_changes") == 1);
+    BOOST_TEST(c.property_hook_present);
+    c.unload_all();
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -132,4 +132,64 @@ BOOST_AUTO_TEST_CASE(a_loading_plugin_lists_the_sub_folders_of_its_own_package) 
     BOOST_TEST(listed == (std::vector<std::string>{"p", "p", "x"}), boost::test_tools::per_element());
 }
 
+BOOST_AUTO_TEST_CASE(a_model_from_a_container_shows_the_plugin_its_package_during_its_load_entry) {
+    Program_Folder folder;
+    Scoped_Settings settings;
+    install(folder, "good_plugin", "p.so");
+    const std::filesystem::path archive = folder.path / "Model.TSF";
+    write_archive(archive, {"ts_tree.xml", "p/a.dat", "p/x/1.dat", "pq/c.dat"});
+    plugin::Host_Options options = folder.options();
+    options.current_file_path = [&archive] { return UnicodeString::from_utf8(archive.string()); };
+    PluginContainer c(nullptr, options);
+    c.load_plugins();
+    BOOST_TEST_REQUIRE(c.loaded().size() == 1u);
+    c.notify_model_load();
+    void* module = c.loaded().front()->module;
+    BOOST_TEST(*static_cast<int*>(library_symbol(module, "test_model_loads")) == 1);
+    BOOST_TEST(*static_cast<int*>(library_symbol(module, "test_from_container")) == 1);
+    BOOST_TEST(*static_cast<int*>(library_symbol(module, "test_listed_count")) == 2);
+    BOOST_TEST(std::string(static_cast<const char*>(library_symbol(module, "test_first_listed"))) == "p");
+    // Outside the load entry there is no list, and no container stays open.
+    BOOST_TEST(get_tsf_dir_file_list_v2(c.holders.front()) == nullptr);
+    BOOST_TEST(c.reading_container == nullptr);
+    c.unload_all();
+}
+
+struct Origin_Row {
+    const char* current;    // the main window's current file
+    const char* last_added; // the file added to the model last
+    int from_container;     // as the plug-in's load entry hears it
+    int listed;             // sub-folders it is shown (-1: no list)
+};
+std::ostream& operator<<(std::ostream& os, const Origin_Row& r) {
+    return os << r.current << " + '" << r.last_added << "'";
+}
+const Origin_Row origin_rows[] = {
+    {"model.tsf", "", 1, 1},
+    {"model.tsf", "other.tsf", 1, 1},
+    // The container is open for reading, but the model is no longer only its.
+    {"model.tsf", "added.ifc", 0, -1},
+    {"model.ifc", "", 0, -1},
+};
+
+BOOST_DATA_TEST_CASE(a_model_counts_as_from_the_container_unless_a_plain_file_was_added_last,
+                     bdata::make(origin_rows), row) {
+    Program_Folder folder;
+    Scoped_Settings settings;
+    install(folder, "good_plugin", "p.so");
+    const std::filesystem::path current = folder.path / row.current;
+    write_archive(current, {"ts_tree.xml", "p/a.dat"});
+    plugin::Host_Options options = folder.options();
+    options.current_file_path = [&current] { return UnicodeString::from_utf8(current.string()); };
+    options.last_added_file_path = [&row] { return UnicodeString::from_utf8(row.last_added); };
+    PluginContainer c(nullptr, options);
+    c.load_plugins();
+    BOOST_TEST_REQUIRE(c.loaded().size() == 1u);
+    c.notify_model_load();
+    void* module = c.loaded().front()->module;
+    BOOST_TEST(*static_cast<int*>(library_symbol(module, "test_from_container")) == row.from_container);
+    BOOST_TEST(*static_cast<int*>(library_symbol(module, "test_listed_count")) == row.listed);
+    c.unload_all();
+}
+
 BOOST_AUTO_TEST_SUITE_END()

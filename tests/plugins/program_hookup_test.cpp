@@ -14,6 +14,8 @@
 #include "platform/forms/ribbon/ribbon.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "render/ifc_renderer.h"
+#include "platform/forms/window_messages.h"
+#include "plugins/generated/api_operations.h"
 #include "services/Error_report.h"
 #include "services/ui/Ifc_winieta.h"
 #include "trees/ifc_tree.h"
@@ -170,6 +172,10 @@ BOOST_AUTO_TEST_CASE(the_sample_plugin_in_the_program_hears_the_user_and_answers
         BOOST_TEST(state.worker_selected_id == state.gui_selected_id);
         BOOST_TEST(state.worker_global_id_hash == state.gui_global_id_hash);
         BOOST_TEST(state.worker_unit_factor == 1.0);
+        // A call record sent to the main window as its message runs there too.
+        plugin::ApiCallRecord record{container.holders.front(), plugin::api_op::get_all_objects_id, {}, 0};
+        send_message(&w, WM_PLUGIN_API_CALL, 0, reinterpret_cast<std::intptr_t>(&record));
+        BOOST_TEST(record.result == container.get_all_objects_id());
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
             w.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/sample_plugin.png"));

@@ -5,7 +5,10 @@
    API_ONLY              it exports get_api_verion and nothing else;
    NO_UNLOAD             it lacks on_plugin_unload;
    NULL_INFO             its get_plugin_info leaves every text null. */
+#define _GNU_SOURCE /* RTLD_DEFAULT */
 #include "tessaline/host_api.h"
+
+#include <dlfcn.h>
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -64,4 +67,52 @@ void on_plugin_unload(void) {
     ++test_unload_count;
 }
 #endif
+
+/* Drag and drop: the answer to a drag's start, set by the test, and the drops and
+   property edits that reached the plug-in. */
+int32_t test_drag_answer = 1;
+int test_drops = 0;
+int test_property_changes = 0;
+
+int32_t on_drag_enter(const char* text, int32_t a, int32_t b) {
+    (void)text, (void)a, (void)b;
+    return test_drag_answer;
+}
+
+int32_t on_drop(const char* text, int32_t x, int32_t y, int32_t c) {
+    (void)text, (void)x, (void)y, (void)c;
+    ++test_drops;
+    return 4;
+}
+
+void on_changing_property_or_set(const void* change, const void* value) {
+    (void)change, (void)value;
+    ++test_property_changes;
+}
+
+/* What the model-load entry point saw: the flag and the package's sub-folders
+   the program listed (-1: it gave no list), the first of them in ASCII. */
+int test_model_loads = 0;
+int test_from_container = -1;
+int test_listed_count = -1;
+char test_first_listed[64];
+
+uint8_t on_model_load_v2(uint8_t from_container) {
+    typedef const tessaline_char* const* (*list_fn)(tessaline_handle);
+    list_fn list = (list_fn)dlsym(RTLD_DEFAULT, "get_tsf_dir_file_list_v2");
+    const tessaline_char* const* names = list != 0 ? list((tessaline_handle)test_handle) : 0;
+    ++test_model_loads;
+    test_from_container = from_container;
+    test_listed_count = -1;
+    test_first_listed[0] = 0;
+    if (names != 0) {
+        int i = 0;
+        for (test_listed_count = 0; names[test_listed_count] != 0; ++test_listed_count) {
+        }
+        for (; names[0][i] != 0 && i + 1 < (int)sizeof test_first_listed; ++i)
+            test_first_listed[i] = (char)names[0][i];
+        test_first_listed[i] = 0;
+    }
+    return 0;
+}
 #endif

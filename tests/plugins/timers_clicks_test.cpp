@@ -3,6 +3,7 @@
 // after it was unloaded.
 #include "plugins_test_support.h"
 
+#include "platform/forms/plain_timer.h"
 #include "plugins/plugin_api.h"
 
 #include <boost/test/unit_test.hpp>
@@ -79,6 +80,16 @@ BOOST_AUTO_TEST_CASE(a_timer_ticks_with_its_value_stops_and_resumes_at_its_old_i
     reset_timer(silent, 1, 10);
     BOOST_TEST(QTest::qWaitFor([] { return !ticks.empty(); }, 2000));
     BOOST_TEST(ticks.front() == 7);
+}
+
+BOOST_AUTO_TEST_CASE(plugin_timers_keep_ticking_while_the_wait_window_pauses_the_forms_timers) {
+    Program_Folder folder;
+    PluginContainer c(nullptr, folder.options());
+    ticks.clear();
+    set_new_timer(10, &tick, 3);
+    Paused_Timers paused = pause_plain_timers();
+    BOOST_TEST(QTest::qWaitFor([] { return ticks.size() >= 2; }, 2000));
+    resume_plain_timers(paused);
 }
 
 BOOST_AUTO_TEST_CASE(a_timer_pointer_not_given_out_is_left_alone_and_unloading_frees_the_timers) {

@@ -129,6 +129,8 @@ std::int32_t clicked_button(Host_Handle h);
 std::uint32_t get_draw_object_id(Host_Handle h);
 void set_draw_object_id(Host_Handle h, std::uint32_t id);
 bool register_on_button_click(Host_Handle h, const char16_t* item_name, tessaline_event_fn callback);
+// Null-terminated; valid during on_model_load_v2 only.
+const char16_t* const* get_tsf_dir_file_list_v2(Host_Handle h);
 void need_save_changes(Host_Handle h, bool flag);
 void need_save_tsf(Host_Handle h, bool flag);
 

@@ -90,6 +90,11 @@ typedef uint8_t (*tessaline_register_on_button_click)(tessaline_handle handle,
                                                       const tessaline_char* item_name,
                                                       tessaline_event_fn callback);
 
+/* GUI thread, during on_model_load_v2 for a model from a project container: the
+   sub-folders of the plug-in's package, one per entry, ending with null; null at
+   other times. */
+typedef const tessaline_char* const* (*tessaline_get_tsf_dir_file_list_v2)(tessaline_handle handle);
+
 /* The plug-in has unsaved changes of its own / data for the project container. */
 typedef void (*tessaline_need_save_changes)(tessaline_handle handle, uint8_t flag);
 typedef void (*tessaline_need_save_tsf)(tessaline_handle handle, uint8_t flag);
