@@ -3,8 +3,10 @@
 // Arguments: errors folder, kind of failure.
 #include "crash64/kv_crash_reporter.h"
 #include "crash64/kv_error_context.h"
+#include "crash64/kv_stack_walk.h"
 #include "platform/fatal_signals.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -109,6 +111,15 @@ int main(int argc, char** argv) {
     if (std::strcmp(kind, "bus") == 0) std::raise(SIGBUS);
     if (std::strcmp(kind, "stack") == 0) return recurse(0);
     if (std::strcmp(kind, "deep") == 0) return deep(100);
+    if (std::strcmp(kind, "plugin") == 0) {
+        void* plugin = ::dlopen(FAULTING_PLUGIN, RTLD_NOW);
+        if (!plugin) return 3;
+        // A plug-in loaded after set-up joins the objects its frames are named from.
+        kv_error_context::note_loaded_modules();
+        const auto fault = reinterpret_cast<void (*)()>(::dlsym(plugin, "plugin_fault"));
+        if (!fault) return 4;
+        fault();
+    }
     if (std::strcmp(kind, "worker_stack") == 0) {
         std::thread worker([] { recurse(0); });
         worker.join();

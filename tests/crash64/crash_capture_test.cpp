@@ -86,6 +86,7 @@ const Fault_Row fault_rows[] = {
     {"stack", SIGSEGV, "SIGSEGV", "MAIN_THREAD", "recurse(int)"},
     {"thread", SIGSEGV, "SIGSEGV", "OTHER_THREAD", "segfault()"},
     {"worker_stack", SIGSEGV, "SIGSEGV", "OTHER_THREAD", "recurse(int)"},
+    {"plugin", SIGSEGV, "SIGSEGV", "MAIN_THREAD", "plugin_fault"},
 };
 
 // The named frames of a report's stack trace, in order.
