@@ -34,6 +34,9 @@
 #include <QtWidgets/QLabel>
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 #include <cstdlib>
 
 namespace {
@@ -45,6 +48,8 @@ struct Program_Start {
             std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "plugins";
         std::filesystem::remove_all(program_plugins);
         std::filesystem::create_directories(program_plugins);
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+            if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
         set("XDG_CONFIG_HOME", (user.path / "config").string());
         set("XDG_RUNTIME_DIR", user.path.string());
         install_program_parts(false);
@@ -53,10 +58,14 @@ struct Program_Start {
         program_parts() = Program_Parts{};
         install_open_link(nullptr);
         std::filesystem::remove_all(program_plugins);
+        // The test program's own folders come back for the suites after this one.
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
             ::unsetenv(name);
+        for (const auto& [name, value] : saved)
+            set(name.c_str(), value);
         program_texts.clear();
     }
+    std::vector<std::pair<std::string, std::string>> saved;
     static void set(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
     plugin::PluginContainer& container() const {
         auto* c = dynamic_cast<plugin::PluginContainer*>(&frm_ifc_view->plugin_container());
