@@ -165,7 +165,8 @@ BOOST_AUTO_TEST_CASE(a_second_start_hands_its_file_to_the_running_program_and_en
     BOOST_TEST_REQUIRE(run.start_up());
     BOOST_TEST_REQUIRE(dde_window() != nullptr);
     BOOST_TEST_REQUIRE(dde_window()->listening());
-    // The named file does not exist: its open fails with message 1, answered here.
+    // The named file does not exist: its open fails with the loader's one message (17, saying
+    // the file is not found), answered here.
     auto quiet = std::make_unique<Recording_Ui_Services>();
     auto quiet_scope = std::make_unique<Scoped_Ui_Services>(*quiet);
     QProcess second;
@@ -183,7 +184,7 @@ BOOST_AUTO_TEST_CASE(a_second_start_hands_its_file_to_the_running_program_and_en
     BOOST_TEST_REQUIRE(frm_ifc_view->opened_paths().size() == 1u);
     BOOST_TEST(QString::fromStdWString(frm_ifc_view->opened_paths()[0]).toStdString() ==
                "/models/second start.ifc");
-    BOOST_TEST(quiet->calls().back().number == 1);
+    BOOST_TEST(quiet->calls().back().number == 17);
     quiet_scope.reset();
     // The second copy never wrote settings of its own.
     BOOST_TEST(!std::filesystem::exists(dir.file("config/Tessaline/main.cfg")));
