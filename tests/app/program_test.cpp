@@ -206,9 +206,8 @@ const Restart_Row restart_rows[] = {
 
 BOOST_DATA_TEST_CASE(a_restart_keeps_the_switches_it_was_started_with, bdata::make(restart_rows), row) {
     Scoped_Arguments arguments(row.started_with);
-    const auto restart =
-        restart_arguments(UnicodeString::from_utf8("/opt/Tessaline"), UnicodeString::from_utf8("/m/now.ifc"),
-                          row.language_picked);
+    const auto restart = restart_arguments(UnicodeString::from_utf8("/opt/Tessaline"),
+                                           UnicodeString::from_utf8("/m/now.ifc"), row.language_picked);
     BOOST_REQUIRE(!restart.empty());
     BOOST_TEST(restart[0].to_utf8() == "/opt/Tessaline");
     std::string rest;
@@ -313,7 +312,9 @@ std::ostream& operator<<(std::ostream& os, const Language_Restart_Row& r) {
 const Language_Restart_Row language_restart_rows[] = {
     {{"-lang", "English"}, L"/models/my house.ifc", "/models/my house.ifc|"},
     // The other switches of the run are kept; "-lang" would override the picked language.
-    {{"-no_progress", "-lang", "English", "-ignore_GPU"}, L"/models/a.ifc", "-no_progress|-ignore_GPU|/models/a.ifc|"},
+    {{"-no_progress", "-lang", "English", "-ignore_GPU"},
+     L"/models/a.ifc",
+     "-no_progress|-ignore_GPU|/models/a.ifc|"},
 };
 
 BOOST_DATA_TEST_CASE(a_language_picked_from_the_menu_is_stored_and_the_program_starts_again_with_its_model,
