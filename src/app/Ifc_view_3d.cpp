@@ -159,8 +159,8 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
         Tfrm_ifc_view& window_;
     };
     undo_buttons_ = std::make_unique<Undo_Buttons>(*this);
-    undo_ = std::make_unique<Ifc_Undo_Redo>(program_texts.get("undo.undo"), program_texts.get("undo.redo"), 200, 15,
-                                            undo_buttons_.get());
+    undo_ = std::make_unique<Ifc_Undo_Redo>(program_texts.get("undo.undo"), program_texts.get("undo.redo"),
+                                            200, 15, undo_buttons_.get());
     build_parts();
     hosted_mode = has_command_line_switch(u"-host_hwnd");
     KV_column_grid::EnableColumnLocalization = true;

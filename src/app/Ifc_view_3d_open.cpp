@@ -382,7 +382,8 @@ void Tfrm_ifc_view::show_all_change_states() {
 }
 
 void Tfrm_ifc_view::btn_open_click() {
-    const std::vector<std::wstring> chosen = choose_model_files(this, "txt_open_filter_tbp", false, current_file_name);
+    const std::vector<std::wstring> chosen =
+        choose_model_files(this, "txt_open_filter_tbp", false, current_file_name);
     if (!chosen.empty()) open_file(chosen.front(), nullptr, true);
 }
 

@@ -27,8 +27,8 @@ void request_program_exit(int code);
 
 // The first argument that names a model file or a "tessaline:" address, wherever it
 // stands among the switches: it does not start with '-' and is not the language name
-// after "-lang"; empty when there is none. A "file:" address gives its local path. Absolute paths start with '/' here, so only
-// '-' marks a switch.
+// after "-lang"; empty when there is none. A "file:" address gives its local path.
+// Absolute paths start with '/' here, so only '-' marks a switch.
 UnicodeString first_file_argument();
 
 // What a second start sends to the copy that runs: a "tessaline:" address as it

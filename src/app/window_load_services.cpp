@@ -126,7 +126,8 @@ std::unique_ptr<Wait_Bar> Held_Failure_Message::create_wait_bar() {
     return shown_by().create_wait_bar();
 }
 
-int Held_Failure_Message::show_warning_buttons(int number, const UnicodeString& extra, const Message_Args& args) {
+int Held_Failure_Message::show_warning_buttons(int number, const UnicodeString& extra,
+                                               const Message_Args& args) {
     return shown_by().show_warning_buttons(number, extra, args);
 }
 

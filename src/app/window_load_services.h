@@ -3,10 +3,10 @@
 // scope of one command.
 #pragma once
 
+#include "core/ui_services.h"
 #include "trees/lay_tree.h"
 #include "trees/model_file_loading.h"
 #include "trees/model_load_services.h"
-#include "core/ui_services.h"
 
 #include <functional>
 #include <string>
@@ -59,8 +59,8 @@ private:
 
 // Holds back the reader's or the loader's message of a file that cannot be read while an open
 // runs, so that the one box of a failed open comes after the wait window has closed, and says
-// why, instead of being followed by a second, vaguer box. Every other call (questions included) goes through at once. Installs
-// itself for its scope; GUI thread.
+// why, instead of being followed by a second, vaguer box. Every other call (questions included) goes through
+// at once. Installs itself for its scope; GUI thread.
 class Held_Failure_Message final : public Ui_Services {
 public:
     Held_Failure_Message();
@@ -77,7 +77,8 @@ public:
     void show_error_box(const UnicodeString& text, const UnicodeString& caption) override;
     std::unique_ptr<Wait_Bar> create_wait_bar() override;
     int show_warning_buttons(int number, const UnicodeString& extra, const Message_Args& args) override;
-    UnicodeString choose_save_path(const UnicodeString& default_name, const UnicodeString& extension) override;
+    UnicodeString choose_save_path(const UnicodeString& default_name,
+                                   const UnicodeString& extension) override;
 
 private:
     Ui_Services& shown_by() const;

@@ -21,7 +21,8 @@ constexpr std::uint32_t warning_box_style = 0x30;
 constexpr int warning_caption_text = 27; // "warning.warning"
 
 std::uint32_t box_style(const UnicodeString& caption) {
-    return !caption.is_empty() && caption == kv_text(warning_caption_text) ? warning_box_style : error_box_style;
+    return !caption.is_empty() && caption == kv_text(warning_caption_text) ? warning_box_style
+                                                                           : error_box_style;
 }
 
 } // namespace

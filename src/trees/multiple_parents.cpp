@@ -211,8 +211,10 @@ void check_multiple_parents(Ifc_Tree& tree, bool offer) {
                 ++cycles;
         }
         if (count > cycles)
-            offer_log(message_duplicated_products, count - cycles, "multiple products", multiple_products_log);
-        if (cycles > 0) offer_log(message_structure_cycle, cycles, "multiple products", multiple_products_log);
+            offer_log(message_duplicated_products, count - cycles, "multiple products",
+                      multiple_products_log);
+        if (cycles > 0)
+            offer_log(message_structure_cycle, cycles, "multiple products", multiple_products_log);
     }
     auto* root = static_cast<Ifc_Tree_Node*>(tree.first());
     auto* project = root != nullptr ? dynamic_cast<Ifc_Project*>(root->entity) : nullptr;

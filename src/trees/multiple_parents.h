@@ -12,7 +12,7 @@ class Ifc_Tree;
 // Numbered messages of the checks.
 constexpr int message_duplicated_products = 47; // "message.IFC_FILE_DUPLICATED_PRODUCTS"
 // A second parent inside the object's own subtree: the structure holds a cycle.
-constexpr int message_structure_cycle = 63; // "message.IFC_FILE_STRUCTURE_CYCLE"
+constexpr int message_structure_cycle = 63;     // "message.IFC_FILE_STRUCTURE_CYCLE"
 constexpr int message_too_many_projects = 49;   // "message.IFC_FILE_TOO_MANY_PROJECTS"
 constexpr int message_unreferenced_items = 50;  // "message.IFC_FILE_UNREFERENCED_ITEMS"
 

@@ -178,8 +178,8 @@ BOOST_AUTO_TEST_CASE(a_file_dropped_on_the_main_window_reaches_open_file) {
     Scoped_Arguments arguments({"-lang", "English"});
     Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
     BOOST_TEST_REQUIRE(run.start_up());
-    // The named file does not exist: its open fails with one box, the loader's message 17 that
-    // names the file and why it cannot be read, answered here.
+    // The named file does not exist: its open fails with the loader's one message (17, saying
+    // the file is not found), answered here.
     auto quiet = std::make_unique<Recording_Ui_Services>();
     auto quiet_scope = std::make_unique<Scoped_Ui_Services>(*quiet);
     QMimeData data;

@@ -2,14 +2,15 @@
 // ribbon buttons and the menus they open, "Show all", the view history's undo and redo from the
 // ribbon, the quick-access bar and Ctrl+Z, and Ctrl+O with the folder its dialog starts in.
 #include "app_test_support.h"
-#include "x_server_support.h"
 #include "sample_window_support.h"
+#include "x_server_support.h"
 
 #include <QtWidgets/QMenu>
 
 #include "app/Ifc_view_3d.h"
 #include "controls/Kv_captionpanel.h"
 #include "controls/Kv_tree_grid.h"
+#include "controls/kv_ui_services.h"
 #include "core/Kv_localization.h"
 #include "core/Localization.h"
 #include "core/command_line.h"
@@ -17,7 +18,6 @@
 #include "core/kv_config_list.h"
 #include "core/kv_undo_redo.h"
 #include "core/ui_services.h"
-#include "controls/kv_ui_services.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
@@ -36,6 +36,7 @@
 #include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QScreen>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -43,15 +44,14 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolTip>
-#include <QtGui/QScreen>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <set>
 
 namespace bdata = boost::unit_test::data;
@@ -137,8 +137,8 @@ struct Shown_Window {
                 // The part of the window under the menu and the menu itself, side by side as
                 // they stand on the screen.
                 const QPoint menu_at = window->mapFromGlobal(seen->mapToGlobal(QPoint(0, 0)));
-                QRect area = QRect(menu_at, seen->size()).united(
-                    QRect(target.mapTo(window.get(), QPoint(0, 0)), target.size()));
+                QRect area = QRect(menu_at, seen->size())
+                                 .united(QRect(target.mapTo(window.get(), QPoint(0, 0)), target.size()));
                 area.adjust(-40, -40, 40, 40);
                 QImage picture = window->grab(area).toImage();
                 QPainter p(&picture);
@@ -175,7 +175,10 @@ std::ostream& operator<<(std::ostream& os, const Arrow_Row& r) {
     return os << r.item;
 }
 const Arrow_Row arrow_rows[] = {
-    {"btn_length", true}, {"btn_area", true}, {"btn_add_plane", true}, {"btn_unselected", false},
+    {"btn_length", true},
+    {"btn_area", true},
+    {"btn_add_plane", true},
+    {"btn_unselected", false},
 };
 
 bool same_camera(const CentralCam& a, const CentralCam& b) {
@@ -198,7 +201,6 @@ void drag_in_view(QWidget& view, QPoint from, QPoint to) {
     QApplication::processEvents();
 }
 
-
 // What the user saw of the boxes while a command ran: each box's texts, and whether a wait
 // window stood on the screen beside it. The picture of the screen with the first box is written
 // when shot is given. Each box is answered with OK.
@@ -218,7 +220,8 @@ Seen_Boxes boxes_during(const std::function<void()>& command, const QString& sho
             text += label->text() + QLatin1Char('\n');
         seen.texts.push_back(text);
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == QLatin1String("dlg_wait_bar") && top->isVisible()) ++seen.with_wait_window;
+            if (top->objectName() == QLatin1String("dlg_wait_bar") && top->isVisible())
+                ++seen.with_wait_window;
         if (!shot.isEmpty() && seen.texts.size() == 1) {
             QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
             BOOST_TEST(box->screen()->grabWindow(0).save(shot));
@@ -267,7 +270,7 @@ BOOST_DATA_TEST_CASE(a_click_on_the_arrow_of_a_ribbon_button_opens_its_menu, bda
     int runs = 0;
     QObject::connect(&item, &QAction::triggered, [&] { ++runs; });
     const QPoint face = b.size_kind() == Ribbon_Button::Size::large ? QPoint(b.width() - 3, 12)
-                                                                     : QPoint(b.width() / 3, b.height() / 2);
+                                                                    : QPoint(b.width() / 3, b.height() / 2);
     BOOST_TEST(s.popup_of_click(b, face) == nullptr);
     BOOST_TEST(runs == 1);
 }
@@ -286,8 +289,10 @@ BOOST_AUTO_TEST_CASE(the_entries_of_the_length_menu_each_have_their_own_caption)
         BOOST_TEST(captions.insert(a->text()).second, a->text());
     }
     BOOST_TEST(shown >= 8);
-    BOOST_TEST(s.w().item("btn_length_pointplane_within_model").text() == QStringLiteral("Point to plane inside the model"));
-    BOOST_TEST(s.w().item("btn_length_planeplane_within_model").text() == QStringLiteral("Plane to plane inside the model"));
+    BOOST_TEST(s.w().item("btn_length_pointplane_within_model").text() ==
+               QStringLiteral("Point to plane inside the model"));
+    BOOST_TEST(s.w().item("btn_length_planeplane_within_model").text() ==
+               QStringLiteral("Plane to plane inside the model"));
 }
 
 BOOST_AUTO_TEST_CASE(a_turn_of_the_view_is_undone_by_ctrl_z_and_redone_from_the_quick_access_bar) {
@@ -370,7 +375,8 @@ BOOST_DATA_TEST_CASE(a_broken_file_gives_one_box_that_says_why_after_the_wait_wi
         if (row.contents != nullptr) {
             out << row.contents;
         } else {
-            std::ifstream in(std::string(TESSALINE_SAMPLES_DIR) + "/opensourceBIM-TestFiles/compare_by_name_rev_1.ifc",
+            std::ifstream in(std::string(TESSALINE_SAMPLES_DIR) +
+                                 "/opensourceBIM-TestFiles/compare_by_name_rev_1.ifc",
                              std::ios::binary);
             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             BOOST_TEST_REQUIRE(text.size() > 1000u);
@@ -414,7 +420,8 @@ BOOST_AUTO_TEST_CASE(the_types_tree_fills_the_grid_alone_with_the_panel_named_fo
     area.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
     int rows = 0;
     for (int r = g.FixedRows(); r < g.RowCount(); ++r) {
-        const QRect row(QPoint(0, g.CellRect(0, r).top()), QPoint(area.width() - 1, g.CellRect(0, r).bottom()));
+        const QRect row(QPoint(0, g.CellRect(0, r).top()),
+                        QPoint(area.width() - 1, g.CellRect(0, r).bottom()));
         if (row.height() <= 0 || row.bottom() >= area.height()) break;
         ++rows;
         BOOST_TEST(count_color(picture, row, unpainted) == 0, "row " << r);
@@ -488,7 +495,8 @@ BOOST_AUTO_TEST_CASE(the_file_open_when_the_window_closes_heads_the_recent_files
     BOOST_TEST(main_config->ostatnio_otwarte.count() == 0);
     s.window.reset();
     BOOST_TEST_REQUIRE(s.settings->ostatnio_otwarte.count() == 1);
-    BOOST_TEST(QDir::cleanPath(to_qstring(s.settings->ostatnio_otwarte[0])) == QDir::cleanPath(QString::fromStdString(path)));
+    BOOST_TEST(QDir::cleanPath(to_qstring(s.settings->ostatnio_otwarte[0])) ==
+               QDir::cleanPath(QString::fromStdString(path)));
     s.window = std::make_unique<Tfrm_ifc_view>(); // for the fixture to close
 }
 

@@ -273,7 +273,8 @@ std::ostream& operator<<(std::ostream& os, const Rounding_Row& r) {
 }
 // Values whose binary form lies just below the half the decimal text shows.
 const Rounding_Row rounding_rows[] = {
-    {16.8675, 3, "16.868"}, {2.0005, 3, "2.001"}, {0.125, 2, "0.13"}, {-3.4445, 3, "-3.445"}, {7.25, 1, "7.3"},
+    {16.8675, 3, "16.868"}, {2.0005, 3, "2.001"}, {0.125, 2, "0.13"},
+    {-3.4445, 3, "-3.445"}, {7.25, 1, "7.3"},
 };
 
 BOOST_DATA_TEST_CASE(the_read_out_and_the_view_label_round_a_value_alike, bdata::make(rounding_rows), row) {

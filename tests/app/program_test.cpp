@@ -206,9 +206,8 @@ const Restart_Row restart_rows[] = {
 
 BOOST_DATA_TEST_CASE(a_restart_keeps_the_switches_it_was_started_with, bdata::make(restart_rows), row) {
     Scoped_Arguments arguments(row.started_with);
-    const auto restart =
-        restart_arguments(UnicodeString::from_utf8("/opt/Tessaline"), UnicodeString::from_utf8("/m/now.ifc"),
-                          row.language_picked);
+    const auto restart = restart_arguments(UnicodeString::from_utf8("/opt/Tessaline"),
+                                           UnicodeString::from_utf8("/m/now.ifc"), row.language_picked);
     BOOST_REQUIRE(!restart.empty());
     BOOST_TEST(restart[0].to_utf8() == "/opt/Tessaline");
     std::string rest;
@@ -300,39 +299,36 @@ BOOST_AUTO_TEST_CASE(progress_windows_show_over_the_main_window_and_no_progress_
     BOOST_TEST(!no_progress());
 }
 
-BOOST_AUTO_TEST_CASE(a_language_picked_from_the_menu_is_stored_and_the_program_starts_again_with_its_model) {
-    Test_Folder dir;
-    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
-    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
-    Scoped_Arguments arguments({"-lang", "English"});
-    const std::string out = dir.file("restart.txt");
-    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
-    run.set_restart_program(UnicodeString::from_utf8(recording_program(dir, out)));
-    BOOST_TEST_REQUIRE(run.start_up());
-    QTimer::singleShot(0, [] {
-        frm_ifc_view->current_file_name = L"/models/my house.ifc";
-        Bar_Item polski(QString(), frm_ifc_view);
-        polski.setText(QStringLiteral("Polski"));
-        frm_ifc_view->language_button_click(polski);
-    });
-    run.run();
-    BOOST_TEST(run.shut_down() == exit_code_ok);
-    program_texts.clear();
-    BOOST_TEST(wait_for_file(out) == "/models/my house.ifc|");
-    BOOST_TEST(read_file(dir.file("config/Tessaline/main.cfg")).find(">Polski<") != std::string::npos);
+struct Language_Restart_Row {
+    std::vector<const char*> started_with;
+    const wchar_t* model;
+    const char* restarted_with; // the arguments after the program, each followed by "|"
+};
+std::ostream& operator<<(std::ostream& os, const Language_Restart_Row& r) {
+    for (const char* a : r.started_with)
+        os << a << " ";
+    return os;
 }
+const Language_Restart_Row language_restart_rows[] = {
+    {{"-lang", "English"}, L"/models/my house.ifc", "/models/my house.ifc|"},
+    // The other switches of the run are kept; "-lang" would override the picked language.
+    {{"-no_progress", "-lang", "English", "-ignore_GPU"},
+     L"/models/a.ifc",
+     "-no_progress|-ignore_GPU|/models/a.ifc|"},
+};
 
-BOOST_AUTO_TEST_CASE(a_language_restart_keeps_the_other_switches_of_the_run) {
+BOOST_DATA_TEST_CASE(a_language_picked_from_the_menu_is_stored_and_the_program_starts_again_with_its_model,
+                     bdata::make(language_restart_rows), row) {
     Test_Folder dir;
     Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
     Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
-    Scoped_Arguments arguments({"-no_progress", "-lang", "English", "-ignore_GPU"});
+    Scoped_Arguments arguments(row.started_with);
     const std::string out = dir.file("restart.txt");
     Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
     run.set_restart_program(UnicodeString::from_utf8(recording_program(dir, out)));
     BOOST_TEST_REQUIRE(run.start_up());
-    QTimer::singleShot(0, [] {
-        frm_ifc_view->current_file_name = L"/models/a.ifc";
+    QTimer::singleShot(0, [&] {
+        frm_ifc_view->current_file_name = row.model;
         Bar_Item polski(QString(), frm_ifc_view);
         polski.setText(QStringLiteral("Polski"));
         frm_ifc_view->language_button_click(polski);
@@ -340,7 +336,8 @@ BOOST_AUTO_TEST_CASE(a_language_restart_keeps_the_other_switches_of_the_run) {
     run.run();
     BOOST_TEST(run.shut_down() == exit_code_ok);
     program_texts.clear();
-    BOOST_TEST(wait_for_file(out) == "-no_progress|-ignore_GPU|/models/a.ifc|");
+    BOOST_TEST(wait_for_file(out) == row.restarted_with);
+    BOOST_TEST(read_file(dir.file("config/Tessaline/main.cfg")).find(">Polski<") != std::string::npos);
 }
 
 BOOST_AUTO_TEST_CASE(a_restart_without_a_model_starts_the_program_alone_and_a_failed_one_is_reported) {

@@ -513,7 +513,8 @@ bool row_painted_selected(Open_Window& o, const Smp_Node* node) {
     QApplication::processEvents();
     int plain_row = -1;
     for (int r = g.TopRow(); r < g.TopRow() + 8 && plain_row < 0; ++r)
-        if (const auto* n = static_cast<const Ifc_Tree_Node*>(g.getNode(r)); n != nullptr && !n->is_selected())
+        if (const auto* n = static_cast<const Ifc_Tree_Node*>(g.getNode(r));
+            n != nullptr && !n->is_selected())
             plain_row = r;
     BOOST_TEST_REQUIRE(plain_row >= 0);
     const QImage picture = g.viewport()->grab().toImage();
@@ -524,7 +525,8 @@ bool row_painted_selected(Open_Window& o, const Smp_Node* node) {
 }
 
 // Pixels of the view that show distinct products, found as a person looks for them.
-std::vector<std::pair<QPoint, Ifc_Tree_Node*>> product_pixels(Open_Window& o, QWidget* view, std::size_t wanted) {
+std::vector<std::pair<QPoint, Ifc_Tree_Node*>> product_pixels(Open_Window& o, QWidget* view,
+                                                              std::size_t wanted) {
     std::vector<std::pair<QPoint, Ifc_Tree_Node*>> found;
     for (int y = 20; y < view->height() - 20 && found.size() < wanted; y += 12)
         for (int x = 20; x < view->width() - 20 && found.size() < wanted; x += 12) {

@@ -29,9 +29,9 @@ namespace bdata = boost::unit_test::data;
 namespace {
 
 // The kinds of messages 0 to 63 as the message table gives them; -1 unused.
-constexpr int message_kinds[64] = {7,  1, 7, 1, 1, 1, 7, 7, 7, 7, 7, 1,  7,  7, 7, 12, 12, 12, 12, 12, 7,
-                                   12, 9, 7, 9, 7, 7, 9, 1, 1, 7, 7, 7,  7,  1, 1, -1, 9,  1,  9,  -1, 3,
-                                   3,  9, 1, 3, 3, 3, 1, 3, 3, 5, 5, -1, -1, 5, 6, 6,  5,  5,  3,  5,  6, 3};
+constexpr int message_kinds[64] = {7, 1, 7, 1, 1, 1, 7, 7, 7, 7,  7,  1, 7, 7, 7,  12, 12, 12, 12, 12, 7, 12,
+                                   9, 7, 9, 7, 7, 9, 1, 1, 7, 7,  7,  7, 1, 1, -1, 9,  1,  9,  -1, 3,  3, 9,
+                                   1, 3, 3, 3, 1, 3, 3, 5, 5, -1, -1, 5, 6, 6, 5,  5,  3,  5,  6,  3};
 
 // What each kind shows: caption, icon (1 error, 2 question, 3 exclamation, 4
 // information) and the buttons with the answers they give.

@@ -220,8 +220,9 @@ BOOST_AUTO_TEST_CASE(the_about_box_names_the_build_and_what_the_view_runs_on) {
     });
     run.run();
     BOOST_TEST(run.shut_down() == exit_code_ok);
-    BOOST_TEST(version.endsWith(sizeof(void*) == 8 ? QStringLiteral(" (64 bit)") : QStringLiteral(" (32 bit)")),
-               version.toStdString());
+    BOOST_TEST(
+        version.endsWith(sizeof(void*) == 8 ? QStringLiteral(" (64 bit)") : QStringLiteral(" (32 bit)")),
+        version.toStdString());
     BOOST_TEST(runs_on.startsWith(QStringLiteral("Runs on:\n")), runs_on.toStdString());
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         BOOST_TEST(runs_on.contains(QStringLiteral("\nOpenGL ")), runs_on.toStdString());

@@ -127,8 +127,9 @@ const Cause_Row cause_rows[] = {
     {"wall in two storeys", second_storey, 1, 0},
     {"storey that aggregates its building",
      "#300=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0300',#5,$,$,#45,(#43));\n", 0, 1},
-    {"both", std::string(second_storey) + "#300=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0300',#5,$,$,#45,(#43));\n",
-     1, 1},
+    {"both",
+     std::string(second_storey) + "#300=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0300',#5,$,$,#45,(#43));\n", 1,
+     1},
 };
 
 // The count a message of the calls named, 0 when it was not shown.

@@ -338,15 +338,15 @@ void Ribbon_Group::fill_collapsed_menu() {
     collapsed_menu_->clear();
     for (QAction* link : actions()) {
         auto* item = dynamic_cast<Bar_Item*>(link);
-        if (link->isSeparator())
+        if (link->isSeparator()) {
             collapsed_menu_->addSeparator();
-        else if (item && item->DropDownMenu() && item->ButtonStyle() == Bar_Button_Style::bsDefault) {
+        } else if (item && item->DropDownMenu() && item->ButtonStyle() == Bar_Button_Style::bsDefault) {
             QAction* entry = collapsed_menu_->addMenu(item->DropDownMenu());
             entry->setText(item->text());
             if (item->toolTip() != item->text()) entry->setToolTip(item->toolTip());
-        }
-        else
+        } else {
             collapsed_menu_->addAction(link);
+        }
     }
 }
 
