@@ -260,8 +260,7 @@ Cache_View_Settings Tfrm_ifc_view::cache_view_settings() {
 void Tfrm_ifc_view::apply_cache_view_settings(const Cache_View_Settings& v) {
     IfcRenderer& r = renderer();
     r.coordinate_origin() = v.coordinate_centre;
-    r.view_options.colours.opaque_alpha = v.transparency_unselected;
-    r.view_options.colours.transparent_alpha = v.transparency_selected;
+    set_transparency_bars(v.transparency_unselected, v.transparency_selected);
     r.camera.oblique = v.oblique ? 1 : 0;
     if (model_) {
         for (int i = 0; i < 3; ++i)

@@ -174,6 +174,21 @@ BOOST_AUTO_TEST_CASE(closing_asks_the_plug_ins_first_then_about_the_changed_proj
     BOOST_TEST(!w.window->model()->project_changed);
 }
 
+BOOST_AUTO_TEST_CASE(a_plug_in_keeping_its_data_keeps_the_window_and_the_model_question_still_follows) {
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    BOOST_TEST_REQUIRE(w.window->add_model_files({wide(rev_1)}));
+    w.plugins->unsaved = true;
+    w.ui.shown.clear();
+    w.ui.answers = {{59, message_result_no}, {61, message_result_no}};
+    w.window->close();
+    QCoreApplication::processEvents();
+    BOOST_TEST(w.ui.shown == std::vector<int>({59, 61}), boost::test_tools::per_element());
+    BOOST_TEST(w.window->isVisible());
+    BOOST_TEST(!w.window->restart_requested());
+    w.plugins->unsaved = false;
+}
+
 BOOST_AUTO_TEST_CASE(closing_an_unsaved_model_offers_save_as_and_a_failed_save_keeps_the_window_as_it_was) {
     Project_Window w;
     BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
