@@ -647,6 +647,9 @@ void Tfrm_ifc_view::closeEvent(QCloseEvent* e) {
     // The model's own question comes after the plug-ins', also when they keep the window open.
     ask_save_model();
     if (vetoed) {
+        // The window stays: a restart asked for by the language menu or the options is dropped.
+        picked_language_.clear();
+        restart_requested_ = false;
         e->ignore();
         return;
     }

@@ -215,8 +215,9 @@ void Tfrm_ifc_view::ask_save_model() {
     if (!model_) return;
     if (opened_file_kind == model_kind_tsf) {
         if (model_->project_changed) {
-            const int answer =
-                show_warning_buttons(message_tsf_changed, program_texts.get("txt_save_save_as_dont_save"));
+            // Yes saves, No saves as, Cancel neither (the box's own buttons; the captions of
+            // "txt_save_save_as_dont_save" are not put on them).
+            const int answer = show_warning(message_tsf_changed);
             if (answer == message_result_ok) {
                 Progress_Bar bar(0, true, message_first_wait_text);
                 save_tsf(current_file_name, &bar, true);
@@ -260,8 +261,7 @@ Cache_View_Settings Tfrm_ifc_view::cache_view_settings() {
 void Tfrm_ifc_view::apply_cache_view_settings(const Cache_View_Settings& v) {
     IfcRenderer& r = renderer();
     r.coordinate_origin() = v.coordinate_centre;
-    r.view_options.colours.opaque_alpha = v.transparency_unselected;
-    r.view_options.colours.transparent_alpha = v.transparency_selected;
+    set_transparency_bars(v.transparency_unselected, v.transparency_selected);
     r.camera.oblique = v.oblique ? 1 : 0;
     if (model_) {
         for (int i = 0; i < 3; ++i)

@@ -6,6 +6,8 @@
 #include "app/program_main.h"
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
+#include "core/zip_file.h"
+#include "core/zip_write_file.h"
 #include "model/product/ifc_product.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
@@ -53,9 +55,11 @@ struct Answering_Ui : Recording_Ui_Services {
         const auto it = answers.find(number);
         return it == answers.end() ? message_result_ok : it->second;
     }
-    int show_warning_buttons(int number, const UnicodeString&, const Message_Args& args) override {
-        return show_warning(number, args);
+    void show_error_box(const UnicodeString& text, const UnicodeString& caption) override {
+        Recording_Ui_Services::show_error_box(text, caption);
+        error_boxes.push_back(text.to_utf8());
     }
+    std::vector<std::string> error_boxes;
     UnicodeString choose_save_path(const UnicodeString& name, const UnicodeString& extension) override {
         Recording_Ui_Services::choose_save_path(name, extension);
         return UnicodeString::from_utf8(save_path);
@@ -155,6 +159,41 @@ BOOST_AUTO_TEST_CASE(save_as_writes_a_container_that_reopens_from_the_recent_fil
     save_screenshot(*w.window, "project_reopened");
 }
 
+BOOST_AUTO_TEST_CASE(a_damaged_cache_says_so_once_and_the_project_opens_from_its_files) {
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    BOOST_TEST_REQUIRE(w.window->add_model_files({wide(rev_1)}));
+    const std::size_t drawn = w.drawn();
+    w.ui.save_path = w.folder.file("whole.TSF");
+    w.click("btn_save_project_as");
+    // The same container with its cache entry spoilt.
+    const std::string damaged = w.folder.file("damaged.TSF");
+    {
+        Zip_File source(UnicodeString::from_utf8(w.ui.save_path));
+        Zip_Write_File copy(UnicodeString::from_utf8(damaged), true);
+        for (bool more = source.first_entry(); more; more = source.next_entry()) {
+            const std::string name = source.entry_name();
+            if (name != "ts_cache.bin") {
+                BOOST_TEST_REQUIRE(copy.copy_entry(source, name.c_str()));
+                continue;
+            }
+            std::string bytes(source.entry_size(), '\0');
+            source.read(bytes.data(), bytes.size());
+            for (std::size_t i = 400; i < bytes.size(); i += 7)
+                bytes[i] = static_cast<char>(0xA5);
+            copy.begin_entry("ts_cache.bin");
+            copy.write(bytes.data(), bytes.size());
+        }
+        copy.close();
+    }
+    w.ui.error_boxes.clear();
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(damaged)));
+    BOOST_TEST(w.ui.error_boxes.size() == 1u);
+    BOOST_TEST_REQUIRE(w.window->model() != nullptr);
+    BOOST_TEST(records_in_order(w.window->model()->files).size() == 2u);
+    BOOST_TEST(w.drawn() == drawn);
+}
+
 BOOST_AUTO_TEST_CASE(closing_asks_the_plug_ins_first_then_about_the_changed_project) {
     Project_Window w;
     BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
@@ -172,6 +211,21 @@ BOOST_AUTO_TEST_CASE(closing_asks_the_plug_ins_first_then_about_the_changed_proj
     BOOST_TEST(w.ui.shown == std::vector<int>({59, 57, 62}), boost::test_tools::per_element());
     BOOST_TEST(!w.window->isVisible());
     BOOST_TEST(!w.window->model()->project_changed);
+}
+
+BOOST_AUTO_TEST_CASE(a_plug_in_keeping_its_data_keeps_the_window_and_the_model_question_still_follows) {
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    BOOST_TEST_REQUIRE(w.window->add_model_files({wide(rev_1)}));
+    w.plugins->unsaved = true;
+    w.ui.shown.clear();
+    w.ui.answers = {{59, message_result_no}, {61, message_result_no}};
+    w.window->close();
+    QCoreApplication::processEvents();
+    BOOST_TEST(w.ui.shown == std::vector<int>({59, 61}), boost::test_tools::per_element());
+    BOOST_TEST(w.window->isVisible());
+    BOOST_TEST(!w.window->restart_requested());
+    w.plugins->unsaved = false;
 }
 
 BOOST_AUTO_TEST_CASE(closing_an_unsaved_model_offers_save_as_and_a_failed_save_keeps_the_window_as_it_was) {
