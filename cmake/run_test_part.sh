@@ -3,8 +3,9 @@
 # The program's top-level suites and cases that run by default are dealt out in the order the
 # program lists them, the first to part 1, the second to part 2 and so on round the PARTS parts;
 # the parts together run every one of them once. Part PART runs its own with the other arguments.
-# Filters given in BOOST_TEST_RUN_FILTERS (':' between them) apply after the part's choice, as
-# they applied to the whole program: a part they leave without a case passes.
+# Units disabled by default stay disabled. Filters given in BOOST_TEST_RUN_FILTERS (':' between
+# them) apply after the part's choice, as they applied to the whole program: a part they leave
+# without a case passes.
 set -eu
 part=$1
 parts=$2
@@ -24,19 +25,28 @@ if ! "$program" --list_content >/dev/null 2>"$work/list"; then
     cat "$work/list" >&2
     exit 1
 fi
-chosen=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\)\*$/\1/p' "$work/list" |
-    awk -v part="$part" -v parts="$parts" '(NR - 1) % parts == part - 1' | paste -sd, -)
+# One line per unit: "<depth> <path> <1 when it runs by default, else 0>".
+awk '{
+    match($0, /^ */); depth = RLENGTH / 4
+    name = substr($0, RLENGTH + 1); on = sub(/\*$/, "", name)
+    path[depth] = name; full = name
+    for (d = depth - 1; d >= 0; d--) full = path[d] "/" full
+    print depth, full, on
+}' "$work/list" >"$work/units"
+chosen=$(awk -v part="$part" -v parts="$parts" '$1 == 0 && $3 == 1 && $2 ~ /^[A-Za-z_][A-Za-z0-9_]*$/ && n++ % parts == part - 1 { print $2 }' "$work/units")
 if [ -z "$chosen" ]; then
     echo "run_test_part.sh: part $part of $parts has no test suite of $program"
     exit 0
 fi
-
+set -- "--run_test=$(echo "$chosen" | paste -sd, -)" "$@"
+# Naming a suite runs the units under it that are disabled by default too: they stay off.
+for off in $(echo "$chosen" | awk 'NR == FNR { top[$1] = 1; next }
+        $3 == 0 && $1 > 0 { split($2, p, "/"); if ((p[1] in top) && !done(p)) { print "!" $2; skip[$2] = 1 } }
+        function done(p,   i, prefix) { prefix = p[1]; for (i = 2; i in p; i++) { if (prefix in skip) return 1; prefix = prefix "/" p[i] } return 0 }' - "$work/units"); do
+    set -- "$@" "--run_test=$off"
+done
 filters=${BOOST_TEST_RUN_FILTERS:-}
 unset BOOST_TEST_RUN_FILTERS
-if [ -z "$filters" ]; then
-    exec "$program" "--run_test=$chosen" "$@"
-fi
-set -- "--run_test=$chosen" "$@"
 old_ifs=$IFS
 IFS=:
 for filter in $filters; do

@@ -7,6 +7,7 @@
 
 #include <QtGui/QImage>
 #include <QtGui/QOpenGLContext>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
 #include <GL/gl.h>
@@ -296,8 +297,9 @@ BOOST_AUTO_TEST_CASE(a_shown_view_draws_a_new_size_once_on_its_next_paint) {
     // The resize itself draws nothing: the paint that follows it does, at the new size.
     BOOST_TEST(paints == 0);
     BOOST_TEST(view.render().viewport_width() == 240);
-    for (int i = 0; i < 200 && paints == 0; ++i)
-        QApplication::processEvents();
+    // Up to five seconds: on a loaded machine the X server's expose comes late.
+    for (int i = 0; i < 500 && paints == 0; ++i)
+        QTest::qWait(10);
     BOOST_TEST(paints >= 1);
     const QImage picture = control.grabFramebuffer();
     BOOST_TEST(picture.width() == 240);
