@@ -55,11 +55,11 @@ Block_Header& header_of(const void* object) {
 // What a thread with a cache takes of a block at a time.
 constexpr std::size_t run_bytes = 0x10000;
 
-// Blocks kept touched ahead of the carving: one for every two carved, from one up to four, so
+// Blocks kept touched ahead of the carving: one for every four carved, from one up to four, so
 // that a small model does not end its load with blocks touched for objects it never makes.
 constexpr std::size_t most_blocks_ahead = 4;
 std::size_t blocks_ahead(std::size_t carved) {
-    return std::clamp<std::size_t>(carved / 2, 1, most_blocks_ahead);
+    return std::clamp<std::size_t>(carved / 4, 1, most_blocks_ahead);
 }
 
 // One lock for all sizes: entities and nodes are made almost only by the loading thread, so it
