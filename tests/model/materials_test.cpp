@@ -111,7 +111,7 @@ BOOST_AUTO_TEST_CASE(classification_round_trips_with_levels_and_item_texts) {
     classification->level_definition.delimiter = u'_';
     classification->level_definition.attributes = {{0, 2}, {3, 2}};
     classification->item_texts[model.pool.add(u"Ss")] = model.pool.add(u"Systems");
-    classification->definition_items[model.pool.add(u"Pr")] = model.pool.add(u"Products");
+    classification->definition_items[u"Pr"] = Classif_Name_Parent{u"Products", u""};
     Ifc_Classification read_back;
     BOOST_TEST(cache_round_trips(*classification, read_back));
     BOOST_TEST(utf8(read_back.caption) == "Uniclass - 1 - 2020-01-01");
