@@ -33,21 +33,11 @@ namespace bdata = boost::unit_test::data;
 
 namespace {
 
-struct Settings {
-    explicit Settings(const Scratch_Folder& folder)
-        : config(UnicodeString::from_utf8(folder.file("main.cfg"))) {
-        saved = main_config;
-        main_config = &config;
-        config.create_stuct_groups = false;
-    }
-    ~Settings() { main_config = saved; }
-    Ifc_Config config;
-    Ifc_Config* saved = nullptr;
-};
-
 // A model opened from a written base, with revisions added under the comparing services.
 struct Compared_Model {
-    explicit Compared_Model(const char* name) : folder(name), settings(folder), scope(ui) {}
+    explicit Compared_Model(const char* name) : folder(name), settings(folder), scope(ui) {
+        settings.config.create_stuct_groups = false;
+    }
     bool open(const std::string& base_text) {
         Ifc_File_Tree pending;
         queue_file(pending, folder.write("base.ifc", base_text));
@@ -80,7 +70,7 @@ struct Compared_Model {
         return found;
     }
     Scratch_Folder folder;
-    Settings settings;
+    Scoped_Settings settings;
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope;
     Comparing_Services comparing;
