@@ -9,6 +9,7 @@
 #include <QtWidgets/QMenu>
 
 #include "app/Ifc_view_3d.h"
+#include "app/plugin_link.h"
 #include "controls/Kv_captionpanel.h"
 #include "controls/Kv_custom_button.h"
 #include "controls/Kv_tree_grid.h"
@@ -470,6 +471,32 @@ BOOST_AUTO_TEST_CASE(the_classification_commands_switch_between_the_standard_and
     BOOST_TEST(o.grid().getRoot() == root);
     o.w().item("btn_classif_user_def").trigger();
     BOOST_TEST(model.user_classification == 1);
+}
+
+// The user-defined command shows the definitions dialog; when it stores new definitions the
+// classification branch is built again with them, when it is cancelled nothing is rebuilt.
+BOOST_AUTO_TEST_CASE(defined_classifications_rebuild_the_classification_tree) {
+    Window o;
+    o.install(house);
+    int dialogs = 0, builds = 0;
+    bool accept = false;
+    Program_Parts& parts = program_parts();
+    const Program_Parts saved = parts;
+    parts.define_classifications = [&](Tfrm_ifc_view&, Ifc_Tree&, Lay_Tree*) {
+        ++dialogs;
+        return accept;
+    };
+    parts.build_classification_tree = [&](Ifc_Tree&, Lay_Tree&) { ++builds; };
+    o.w().model()->user_classification = 0;
+    o.w().item("btn_classif_user_def").trigger();
+    BOOST_TEST(dialogs == 1);
+    BOOST_TEST(builds == 0);
+    BOOST_TEST(o.w().model()->user_classification == 1);
+    accept = true;
+    o.w().item("btn_classif_user_def").trigger();
+    BOOST_TEST(dialogs == 2);
+    BOOST_TEST(builds == 1);
+    parts = saved;
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -16,6 +16,7 @@
 #include "render/ifc_renderer.h"
 #include "platform/forms/window_messages.h"
 #include "plugins/generated/api_operations.h"
+#include "project/ui/Ifc_compare_form.h"
 #include "services/Error_report.h"
 #include "services/ui/Ifc_winieta.h"
 #include "trees/ifc_tree.h"
@@ -32,6 +33,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QToolButton>
 
 #include <cmath>
 #include <string>
@@ -262,6 +264,38 @@ BOOST_AUTO_TEST_CASE(with_update_plugins_the_splash_is_not_on_top_and_fades_afte
     splash->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     BOOST_TEST(splash.isNull());
+}
+
+// The comparison window is made once, with the main window as its owner, shown by the comparison
+// command and hidden (letting go of its objects) when the comparison closes; the classification
+// parts are installed.
+BOOST_AUTO_TEST_CASE(the_comparison_window_is_made_once_and_the_classification_parts_are_installed) {
+    Program_Start start;
+    Scoped_Arguments arguments({"-ignore_GPU"});
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(run.start_up());
+    BOOST_TEST(static_cast<bool>(program_parts().build_classification_tree));
+    BOOST_TEST(static_cast<bool>(program_parts().define_classifications));
+    Ifc_Tree_Node nothing(0, 0);
+    open_link().set_comparison_mode(0x1FE);
+    open_link().show_comparison(&nothing, nullptr);
+    // The window has no meta-object of its own: it is found by its name.
+    const auto windows = [] {
+        return frm_ifc_view->findChildren<QWidget*>(QStringLiteral("frm_ifc_compare"));
+    };
+    QList<Tfrm_ifc_compare*> made;
+    for (QWidget* w : windows())
+        if (auto* c = dynamic_cast<Tfrm_ifc_compare*>(w)) made.push_back(c);
+    BOOST_TEST_REQUIRE(made.size() == 1);
+    BOOST_TEST(made.front()->isVisible());
+    BOOST_TEST(made.front()->object_a() == nullptr);
+    open_link().show_comparison(&nothing, &nothing);
+    BOOST_TEST(windows().size() == 1);
+    BOOST_TEST(made.front()->btn_swap_objects->isVisible());
+    open_link().hide_comparison();
+    BOOST_TEST(!made.front()->isVisible());
+    BOOST_TEST(made.front()->comparison_tree() == nullptr);
+    BOOST_TEST(run.shut_down() == exit_code_ok);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

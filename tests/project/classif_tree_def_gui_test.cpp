@@ -25,20 +25,9 @@ using namespace project_test;
 
 namespace {
 
-struct Settings {
-    explicit Settings(const Scratch_Folder& folder)
-        : config(UnicodeString::from_utf8(folder.file("main.cfg"))) {
-        config.classif_dir = UnicodeString::from_utf8(folder.file("classifications"));
-        saved = main_config;
-        main_config = &config;
-    }
-    ~Settings() { main_config = saved; }
-    Ifc_Config config;
-    Ifc_Config* saved = nullptr;
-};
-
 struct Classified {
     Classified() : folder("classif_dialog"), settings(folder), scope(ui) {
+        settings.config.classif_dir = UnicodeString::from_utf8(folder.file("classifications"));
         Ifc_File_Tree pending;
         queue_file(pending, folder.write("c.ifc", classified_model()));
         loaded = load_files(model, pending, {}).loaded == 1u;
@@ -48,7 +37,7 @@ struct Classified {
         return folder.file("classifications") + "/Uniclass - 2.0 - 2020-01-01" + extension;
     }
     Scratch_Folder folder;
-    Settings settings;
+    Scoped_Settings settings;
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope;
     Ifc_Tree model;

@@ -5,6 +5,7 @@
 #include "project/compare_rows.h"
 #include "project/ui/Ifc_compare_form.h"
 
+#include "../trees/revision_fixture.h"
 #include "revision_pair.h"
 
 #include "model/product/ifc_product.h"
@@ -166,6 +167,55 @@ BOOST_AUTO_TEST_CASE(the_rotate_buttons_follow_the_trackbar_and_a_pair_swaps) {
     BOOST_TEST(w.object_b() == older);
     BOOST_TEST(m.wall->offset_angle == 0.0);
     BOOST_TEST(m.wall->previous_revision->offset_angle == 0.0);
+}
+
+// The next and previous buttons step through the objects whose versions differ, in model order.
+BOOST_AUTO_TEST_CASE(next_and_previous_step_to_the_changed_objects) {
+    using namespace revision_fixture;
+    trees_test::Scratch_Folder folder("compare_window_steps");
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    trees_test::Comparing_Services comparing;
+    Ifc_Tree model;
+    Ifc_File_Tree pending;
+    trees_test::queue_file(pending, folder.write("base.ifc", model_text(base_elements)));
+    BOOST_TEST_REQUIRE(load_files(model, pending, {}).loaded == 1u);
+    Ifc_File_Tree queue;
+    trees_test::queue_file(queue, folder.write("rev.ifc", model_text(revised_elements())), "rev");
+    BOOST_TEST_REQUIRE(load_revisions(model, queue, model.files.first_file(), {}) == model_load_ok);
+    auto base_node = [&](const char16_t* name) -> Ifc_Tree_Node* {
+        for (Smp_Node* n = model.files.first_file()->root; n != nullptr; n = n->next())
+            if (auto* node = static_cast<Ifc_Tree_Node*>(n); node->get_product() != nullptr &&
+                                                             node->get_name() != nullptr &&
+                                                             std::u16string_view(node->get_name()) == name)
+                return node;
+        return nullptr;
+    };
+    Ifc_Tree_Node* moved = base_node(u"WallMoved");
+    Ifc_Tree_Node* material = base_node(u"WallMaterial");
+    BOOST_TEST_REQUIRE(moved != nullptr);
+    BOOST_TEST_REQUIRE(material != nullptr);
+
+    Tfrm_ifc_compare w(nullptr);
+    w.resize(900, 600);
+    std::vector<Ifc_Tree_Node*> selected;
+    w.select_in_main_tree = [&](Ifc_Tree_Node* n) { selected.push_back(n); };
+    w.set_revision_mode(0x1FE);
+    w.show_object(moved);
+    BOOST_TEST(w.object_a() == moved);
+    BOOST_TEST(w.btn_next_object->isEnabled());
+    QTest::mouseClick(w.btn_next_object, Qt::LeftButton);
+    BOOST_TEST(w.object_a() == material);
+    BOOST_TEST(w.object_b() == material->get_product()->next_revision->tree_node);
+    BOOST_TEST_REQUIRE(selected.size() == 1u);
+    BOOST_TEST(selected.back() == material);
+    QTest::mouseClick(w.btn_prev_object, Qt::LeftButton);
+    BOOST_TEST(w.object_a() == moved);
+    // Only material changes: the next one after the moved wall is the wall of the new material.
+    w.set_revision_mode(revision_material_old | revision_material_new);
+    w.show_object(base_node(u"WallSame"));
+    QTest::mouseClick(w.btn_prev_object, Qt::LeftButton);
+    BOOST_TEST(w.object_a() == material);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

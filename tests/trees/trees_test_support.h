@@ -2,23 +2,24 @@
 // building sample, user-interface handlers that answer or stop, and tree walks.
 #pragma once
 
+#include "core/ifc_config.h"
 #include "core/ui_services.h"
 #include "core/zip_write_file.h"
 #include "geometry/solid.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/unicode_string.h"
+#include "step/ifc_file.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
-#include "step/ifc_file.h"
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <random>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,21 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// The program's settings for one test, kept in a scratch file and installed as main_config while the
+// object lives.
+struct Scoped_Settings {
+    explicit Scoped_Settings(const Scratch_Folder& folder)
+        : config(UnicodeString::from_utf8(folder.file("main.cfg"))) {
+        saved = main_config;
+        main_config = &config;
+    }
+    ~Scoped_Settings() { main_config = saved; }
+    Scoped_Settings(const Scoped_Settings&) = delete;
+    Scoped_Settings& operator=(const Scoped_Settings&) = delete;
+    Ifc_Config config;
+    Ifc_Config* saved = nullptr;
 };
 
 // The small building with extra records inserted before the end of its data section.
