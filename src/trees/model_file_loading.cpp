@@ -27,6 +27,7 @@
 #include "step/step_reader.h"
 
 #include <algorithm>
+#include <malloc.h>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -220,12 +221,14 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     check_multiple_parents(tree);
     // The entities and the tree hold all the geometry build and the property stages read: the
     // reader's records, parameters and texts (several times the file's size) become spare
-    // blocks for the meshes and nodes still to come instead of staying beside them.
+    // blocks for the meshes and nodes still to come instead of staying beside them, and the
+    // heap its threads freed goes back.
     if (!keep_records) {
         free_step_records();
         // Beyond what the meshes and nodes of a model of this size take, they are memory held
         // for nothing until the load ends.
         trim_spare_blocks(4 + model_object_block_count() / 2);
+        malloc_trim(0);
     }
     if (!options.build_meshes) {
         tree.geometry_built = 1;
