@@ -286,12 +286,8 @@ bool Tfrm_ifc_view::show_file_list_window() {
     hooks.add_revision = [this](Ifc_File_Node& base) { btn_open_revision_on_click(&base); };
     // Files or revisions that went take their products with them: the tables, the trees and the
     // view are built again from what is left (apply_file_visibility does it once the list closes).
-    hooks.clear_selection = [this] {
-        hide_comparison();
-        renderer().selection.clear_selection();
-    };
+    hooks.clear_selection = [this] { renderer().selection.clear_selection(); };
     hooks.refresh_views = [this](bool) {
-        hide_comparison();
         renderer().selection.clear_selection();
         renderer().rebuild_product_list();
     };

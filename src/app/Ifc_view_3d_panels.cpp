@@ -129,8 +129,6 @@ int compare_storeys(const Smp_Node* a, const Smp_Node* b, int sign) {
 } // namespace
 
 void Tfrm_ifc_view::set_model_tree(std::unique_ptr<Ifc_Tree> model, std::unique_ptr<Lay_Tree> layer_trees) {
-    // The comparison window draws the model's own products: it lets go of them first.
-    hide_comparison();
     clear_grids();
     clear_location_bar();
     if (relation_panels_) relation_panels_->clear();
