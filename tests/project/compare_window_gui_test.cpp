@@ -22,6 +22,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 using namespace trees_test;
 
@@ -167,6 +168,25 @@ BOOST_AUTO_TEST_CASE(the_rotate_buttons_follow_the_trackbar_and_a_pair_swaps) {
     BOOST_TEST(w.object_b() == older);
     BOOST_TEST(m.wall->offset_angle == 0.0);
     BOOST_TEST(m.wall->previous_revision->offset_angle == 0.0);
+}
+
+// Letting go of the objects touches none of them: they may be freed already (the model closed).
+BOOST_AUTO_TEST_CASE(closing_the_comparison_after_the_model_went_touches_no_product) {
+    auto m = std::make_unique<project_test::Revision_Pair>("compare_window_closed");
+    BOOST_TEST_REQUIRE(m->wall != nullptr);
+    Tfrm_ifc_compare w(nullptr);
+    w.resize(900, 600);
+    w.show();
+    for (int i = 0; i < 200 && w.renderer().render() == nullptr; ++i)
+        QApplication::processEvents();
+    w.show_object(m->wall->tree_node);
+    w.tb_offset[1]->setValue(50);
+    draw(w);
+    m.reset();
+    w.show_object(nullptr);
+    BOOST_TEST(w.object_a() == nullptr);
+    BOOST_TEST(w.renderer().drawable_products().empty());
+    draw(w);
 }
 
 // The next and previous buttons step through the objects whose versions differ, in model order.

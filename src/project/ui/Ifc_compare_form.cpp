@@ -222,7 +222,9 @@ void Tfrm_ifc_compare::set_revision_mode(unsigned mask) {
 }
 
 void Tfrm_ifc_compare::pick_objects() {
-    restore_offsets();
+    // The offsets are only ever moved within one paint, so nothing of the objects before is left to
+    // put back: they may be gone already (a closed model, a deleted revision).
+    saved_offsets_.clear();
     object_a_ = object_b_ = nullptr;
     if (pair_mode_) {
         object_a_ = slots_.size() > 0 && slots_[0] != nullptr ? slots_[0]->tree_node : nullptr;
