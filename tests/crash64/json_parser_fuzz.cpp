@@ -2,6 +2,7 @@
 // a document the reference reads must read here to the same tree, and what we
 // print of it must be strict JSON again. Ours may read more (its leniency).
 #include "crash64/json.h"
+#include "json_reference.h"
 
 #include <nlohmann/json.hpp>
 
@@ -36,33 +37,6 @@ int depth_of(const std::string& text) {
     return deepest;
 }
 
-nlohmann::json tree_of(const json::jelement& e) {
-    switch (e.type) {
-    case json::jelement::type_object: {
-        const auto& o = static_cast<const json::jobject&>(e);
-        nlohmann::json out = nlohmann::json::object();
-        std::vector<UnicodeString> keys;
-        o.get_properties(keys);
-        for (const auto& k : keys)
-            out[k.to_utf8()] = tree_of(*o.find(k));
-        return out;
-    }
-    case json::jelement::type_array: {
-        const auto& a = static_cast<const json::jarray&>(e);
-        nlohmann::json out = nlohmann::json::array();
-        for (std::size_t i = 0; i < a.size(); ++i)
-            out.push_back(tree_of(a.at(i)));
-        return out;
-    }
-    case json::jelement::type_string:
-        return static_cast<const json::jvalue&>(e).text().to_utf8();
-    case json::jelement::type_null:
-        return nullptr;
-    default:
-        return nlohmann::json::parse(static_cast<const json::jvalue&>(e).text().to_utf8(), nullptr, false);
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -82,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const nlohmann::json reference = nlohmann::json::parse(text, nullptr, false);
     if (reference.is_discarded() || depth_of(text) > json::max_nesting_depth) return 0;
     if (!ours_ok) std::abort();
-    if (tree_of(*ours) != reference) std::abort();
+    if (reference_tree(*ours) != reference) std::abort();
     const nlohmann::json again = nlohmann::json::parse(ours->to_string().to_utf8(), nullptr, false);
     if (again != reference) std::abort();
     return 0;

@@ -1,6 +1,7 @@
 #include "crash64/json.h"
 #include "crash64/json_request.h"
 #include "crash64/json_text.h"
+#include "json_reference.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -235,33 +236,6 @@ BOOST_AUTO_TEST_CASE(diagnostics_name_the_unexpected_token) {
 
 // Documents the strict reference reads must read to the same tree here, and what
 // we print must be strict JSON it reads back to that tree.
-nlohmann::json reference_tree(const json::jelement& e) {
-    switch (e.type) {
-    case json::jelement::type_object: {
-        const auto& o = static_cast<const json::jobject&>(e);
-        nlohmann::json out = nlohmann::json::object();
-        std::vector<UnicodeString> keys;
-        o.get_properties(keys);
-        for (const auto& k : keys)
-            out[k.to_utf8()] = reference_tree(*o.find(k));
-        return out;
-    }
-    case json::jelement::type_array: {
-        const auto& a = static_cast<const json::jarray&>(e);
-        nlohmann::json out = nlohmann::json::array();
-        for (std::size_t i = 0; i < a.size(); ++i)
-            out.push_back(reference_tree(a.at(i)));
-        return out;
-    }
-    case json::jelement::type_string:
-        return static_cast<const json::jvalue&>(e).text().to_utf8();
-    case json::jelement::type_null:
-        return nullptr;
-    default:
-        return nlohmann::json::parse(static_cast<const json::jvalue&>(e).text().to_utf8());
-    }
-}
-
 const char* const reference_documents[] = {
     R"({"name":"Tessaline","version":[1,2,3],"ok":true,"none":null,"pi":3.14159,"e":-1.5E-7})",
     R"([{"a":{"b":{"c":[[],{}]}}}, "\u00e9\ud83d\ude00", "tab\there", 0, -0, 1e308])",
