@@ -2,7 +2,9 @@
 # Runs a command on an X server of its own: with_xvfb.sh DIR command...
 # Each test gets its own Xvfb (display picked by the server, -displayfd), so tests that run side by
 # side never share a pointer, a keyboard focus or a stacking order. DIR holds the servers' folders.
-# The command's own exit code is the result.
+# The command's own exit code is the result. LeakSanitizer's own tracer now and then dies while it
+# stops a process that has many threads (Mesa's, Qt's) at exit, "LeakSanitizer has encountered a fatal
+# error", which says nothing of the test: such a run is run once more. A leak report is no such error.
 set -eu
 dir=$1
 shift
@@ -33,8 +35,17 @@ done
 DISPLAY=":$(tr -d '\n' <"$own/display")"
 XDG_RUNTIME_DIR="$own/runtime"
 export DISPLAY XDG_RUNTIME_DIR
-set +e
-"$@"
-rc=$?
-set -e
+run_once() {
+    set +e
+    "$@" 2>"$own/stderr"
+    rc=$?
+    set -e
+    cat "$own/stderr" >&2
+}
+run_once "$@"
+if [ $rc -ne 0 ] && grep -q "LeakSanitizer has encountered a fatal error" "$own/stderr" &&
+    ! grep -q "ERROR: LeakSanitizer: detected memory leaks" "$own/stderr"; then
+    echo "with_xvfb.sh: the leak checker's tracer failed; running the test once more" >&2
+    run_once "$@"
+fi
 exit $rc
