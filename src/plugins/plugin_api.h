@@ -71,3 +71,72 @@ TESSALINE_API void on_object_list_changed(PluginHolder* handle, plugin::Plain_Fn
 TESSALINE_API void on_model_load(PluginHolder* handle, plugin::Plain_Fn callback);
 TESSALINE_API void on_save_tsf(PluginHolder* handle, plugin::Plain_Fn callback);
 TESSALINE_API void can_clear_model(PluginHolder* handle, plugin::Can_Clear_Model_Fn callback);
+
+// Object colours. A colour value holds red in bits 0-7, green 8-15, blue 16-23,
+// alpha 24-31. The id may be the selection or the all-objects id where the
+// function takes descendants.
+TESSALINE_API void set_color(PluginHolder* handle, std::uint64_t id, std::uint32_t colour, std::uint8_t transparent);
+TESSALINE_API void set_color_object(PluginHolder* handle, std::uint64_t id, std::uint32_t colour,
+                                    std::uint8_t transparent);
+TESSALINE_API void set_default_color(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API void set_object_color(PluginHolder* handle, std::uint64_t id, std::uint32_t colour,
+                                    std::uint8_t with_descendants);
+TESSALINE_API void set_object_color_rgb(PluginHolder* handle, std::uint64_t id, std::uint32_t colour,
+                                        std::uint8_t with_descendants);
+TESSALINE_API void set_object_default_color(PluginHolder* handle, std::uint64_t id, std::uint8_t with_descendants);
+TESSALINE_API void set_object_edge_color(PluginHolder* handle, std::uint64_t id, std::uint32_t colour,
+                                         std::uint8_t with_descendants);
+TESSALINE_API void set_object_edge_default_color(PluginHolder* handle, std::uint64_t id,
+                                                 std::uint8_t with_descendants);
+TESSALINE_API std::uint8_t get_object_color(PluginHolder* handle, std::uint64_t id, plugin::Colour_Record* colour);
+// part 1 surface, 2 edge; source 2 the category's default, 8 the plug-in colour
+// (flags bit 0: its RGB flag). Other sources answer 0.
+TESSALINE_API std::uint8_t retrieve_color(PluginHolder* handle, std::uint64_t id, plugin::Colour_Record* colour,
+                                          std::uint32_t* flags, std::int8_t part, std::int8_t source);
+TESSALINE_API void add_color_to_transparency_list(PluginHolder* handle, std::uint64_t id,
+                                                  const plugin::Colour_Record* colour);
+
+// Visibility (mode 0 hidden, 1 opaque, 2 transparent), activity and selection;
+// the view shows what changed at the plug-in's next invalidate.
+TESSALINE_API void set_visible(PluginHolder* handle, std::uint64_t id, std::int32_t mode);
+TESSALINE_API void set_object_visible(PluginHolder* handle, std::uint64_t id, std::int32_t mode,
+                                      std::uint8_t with_descendants);
+TESSALINE_API void set_visible_object(PluginHolder* handle, std::uint64_t id, std::int32_t mode);
+TESSALINE_API void set_visible_many(PluginHolder* handle, const std::uint64_t* ids, std::int32_t count,
+                                    std::int32_t mode);
+TESSALINE_API void set_visible_many_objects(PluginHolder* handle, const std::uint64_t* ids, std::int32_t count,
+                                            std::int32_t mode);
+TESSALINE_API void set_object_active(PluginHolder* handle, std::uint64_t id, std::uint8_t active,
+                                     std::uint8_t with_descendants);
+TESSALINE_API void select_many(PluginHolder* handle, const std::uint64_t* ids, std::int32_t count,
+                               std::int32_t mode);
+TESSALINE_API void unselect_openings(PluginHolder* handle, std::uint64_t id);
+
+// The camera and fitting the view; invalidate applies what the plug-in left pending.
+TESSALINE_API void get_camera_pos(PluginHolder* handle, plugin::Camera_Pos* camera);
+TESSALINE_API void set_camera_pos(PluginHolder* handle, const plugin::Camera_Pos* camera);
+TESSALINE_API void zoom_to(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API void zoom_to_objects(PluginHolder* handle, const std::uint64_t* ids, std::int32_t count);
+TESSALINE_API void invalidate(PluginHolder* handle);
+
+// Object queries. A list export returns the count of the whole list for a null
+// array, else writes at most max ids and returns how many. The enclosing-node
+// getters answer the all-objects id when none qualifies.
+TESSALINE_API std::int32_t get_all_objects(PluginHolder* handle, std::uint64_t* ids, std::int32_t max);
+TESSALINE_API std::int32_t get_selected(PluginHolder* handle, std::uint64_t* ids, std::int32_t max);
+TESSALINE_API std::uint8_t is_visible(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API std::uint8_t is_transparent(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API std::uint8_t is_selected(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API std::uint8_t is_active(PluginHolder* handle, std::uint64_t id);
+// The nearest objects below, looking through grouping nodes; for the all-objects
+// id, the projects at the top of the model tree.
+TESSALINE_API std::int32_t get_childs(PluginHolder* handle, std::uint64_t id, std::uint64_t* ids, std::int32_t max);
+TESSALINE_API std::int32_t get_all_branch_childrens(PluginHolder* handle, std::uint64_t id, std::uint64_t* ids,
+                                                    std::int32_t max);
+TESSALINE_API std::uint64_t get_project(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API std::uint64_t get_building(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API std::uint64_t get_storey(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API std::uint64_t get_parent(PluginHolder* handle, std::uint64_t id);
+// Six doubles: the lowest corner, then the highest, of the objects below (model
+// coordinates); 0 when there is no box.
+TESSALINE_API std::uint8_t get_bounds(PluginHolder* handle, std::uint64_t id, double* bounds);

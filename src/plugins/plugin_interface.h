@@ -47,6 +47,25 @@ using Can_Clear_Model_Fn = std::uint8_t (*)();
 using On_Plugin_Message_Fn = std::uint8_t (*)(const char16_t* sender, const char16_t* text);
 using Pointer_Fn = void (*)(const void* record);
 using Timer_Fn = void (*)(std::int32_t user);
+
+// A colour as plug-ins read and pass it by pointer: red, green, blue, alpha.
+struct Colour_Record {
+    std::uint8_t red, green, blue, alpha;
+};
+static_assert(sizeof(Colour_Record) == 4);
+
+// The camera as get_camera_pos and set_camera_pos carry it (model coordinates).
+// projection: 0 a 65-degree perspective (set only), 1 the plan mode, 2
+// orthographic, 3 oblique orthographic, other values a perspective of that many
+// degrees. get_camera_pos writes the scale negated.
+struct Camera_Pos {
+    double eye[3];
+    double angles[3];
+    double scale;
+    double target[3];
+    std::int8_t projection;
+};
+static_assert(sizeof(Camera_Pos) == 88);
 }
 
 // One API call carried from a plug-in's thread to the GUI thread. It lives on the

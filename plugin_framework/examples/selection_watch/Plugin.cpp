@@ -34,6 +34,8 @@ public:
         keep(user_folder.c_str(), state.user_folder);
         keep(common_folder.c_str(), state.common_folder);
         keep(get_text("sample.greeting"), state.greeting);
+        state.binds_set_color = cpp::host_has("set_color");
+        state.binds_select = cpp::host_has("select");
         ++state.loads;
     }
     void on_plugin_unload() override { join_worker(); }

@@ -26,6 +26,9 @@ struct Selection_Watch_State {
     std::atomic<std::uint64_t> gui_global_id_hash{0}, worker_global_id_hash{0};
     std::atomic<double> gui_unit_factor{0}, worker_unit_factor{0};
     std::atomic<bool> worker_done{false};
+    // Whether the framework found the viewer's set_color, and a select (which the
+    // viewer does not export, though the C library has one).
+    std::atomic<bool> binds_set_color{false}, binds_select{true};
     // Written once in on_plugin_load: the folders the framework worked out and
     // the plug-in's text of "sample.greeting" (UTF-16, cut to fit).
     char16_t data_folder[512] = {};

@@ -116,6 +116,72 @@ typedef void (*tessaline_register_pointer_event)(tessaline_handle handle,
 typedef void (*tessaline_register_message)(tessaline_handle handle, tessaline_message_fn callback);
 typedef void (*tessaline_register_can_clear)(tessaline_handle handle, tessaline_can_clear_fn callback);
 
+/* A colour passed by pointer: red, green, blue, alpha. A colour passed by value is
+   a uint32_t with red in bits 0-7, green 8-15, blue 16-23 and alpha 24-31. */
+typedef struct {
+    uint8_t red, green, blue, alpha;
+} tessaline_colour;
+
+/* The camera in model coordinates; projection 0 a 65-degree perspective (set
+   only), 1 the plan mode, 2 orthographic, 3 oblique orthographic, any other value
+   a perspective of that many degrees. get_camera_pos writes the scale negated. */
+typedef struct {
+    double eye[3];
+    double angles[3];
+    double scale;
+    double target[3];
+    int8_t projection;
+} tessaline_camera_pos;
+
+/* Object colours: the id is an object, the selection or all objects where the
+   function colours descendants; set_color_object and the getters take one
+   object. A surface colour brings an edge colour of half its red, green and
+   blue. retrieve_color: part 1 surface, 2 edge; source 2 the category's default,
+   8 the plug-in colour (flags bit 0 its RGB flag). */
+typedef void (*tessaline_set_color)(tessaline_handle handle, uint64_t id, uint32_t colour, uint8_t transparent);
+typedef void (*tessaline_set_color_object)(tessaline_handle handle, uint64_t id, uint32_t colour,
+                                           uint8_t transparent);
+typedef void (*tessaline_set_default_color)(tessaline_handle handle, uint64_t id);
+typedef void (*tessaline_set_object_color)(tessaline_handle handle, uint64_t id, uint32_t colour,
+                                           uint8_t with_descendants);
+typedef void (*tessaline_set_object_default_color)(tessaline_handle handle, uint64_t id, uint8_t with_descendants);
+typedef uint8_t (*tessaline_get_object_color)(tessaline_handle handle, uint64_t id, tessaline_colour* colour);
+typedef uint8_t (*tessaline_retrieve_color)(tessaline_handle handle, uint64_t id, tessaline_colour* colour,
+                                            uint32_t* flags, int8_t part, int8_t source);
+typedef void (*tessaline_add_color_to_transparency_list)(tessaline_handle handle, uint64_t id,
+                                                         const tessaline_colour* colour);
+
+/* Visibility (mode 0 hidden, 1 opaque, 2 transparent), activity and selection
+   (select_many: mode above 0 selects, 1 with the openings below). The view shows
+   what changed at the plug-in's next invalidate. */
+typedef void (*tessaline_set_visible)(tessaline_handle handle, uint64_t id, int32_t mode);
+typedef void (*tessaline_set_object_visible)(tessaline_handle handle, uint64_t id, int32_t mode,
+                                             uint8_t with_descendants);
+typedef void (*tessaline_set_visible_many)(tessaline_handle handle, const uint64_t* ids, int32_t count,
+                                           int32_t mode);
+typedef void (*tessaline_set_object_active)(tessaline_handle handle, uint64_t id, uint8_t active,
+                                            uint8_t with_descendants);
+typedef void (*tessaline_unselect_openings)(tessaline_handle handle, uint64_t id);
+
+/* The camera, fitting the view (unknown ids leave it where it is), and
+   invalidate, which applies what the plug-in's calls left pending. */
+typedef void (*tessaline_get_camera_pos)(tessaline_handle handle, tessaline_camera_pos* camera);
+typedef void (*tessaline_set_camera_pos)(tessaline_handle handle, const tessaline_camera_pos* camera);
+typedef void (*tessaline_zoom_to)(tessaline_handle handle, uint64_t id);
+typedef void (*tessaline_zoom_to_objects)(tessaline_handle handle, const uint64_t* ids, int32_t count);
+typedef void (*tessaline_invalidate)(tessaline_handle handle);
+
+/* Object queries. A list function returns the count of the whole list for a null
+   array, else writes at most max ids and returns how many. get_childs gives the
+   nearest objects below, looking through grouping nodes (for the all-objects id
+   the projects at the top). The enclosing-object getters answer the all-objects
+   id when none qualifies. get_bounds writes six doubles: lowest corner, highest. */
+typedef int32_t (*tessaline_get_id_list)(tessaline_handle handle, uint64_t* ids, int32_t max);
+typedef uint8_t (*tessaline_object_flag)(tessaline_handle handle, uint64_t id);
+typedef int32_t (*tessaline_get_childs)(tessaline_handle handle, uint64_t id, uint64_t* ids, int32_t max);
+typedef uint64_t (*tessaline_get_enclosing)(tessaline_handle handle, uint64_t id);
+typedef uint8_t (*tessaline_get_bounds)(tessaline_handle handle, uint64_t id, double* bounds);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,235 @@
+// The exports that answer questions about the objects of the open model: which
+// exist, are selected, shown or active, and where an object sits in the spatial
+// structure. They change nothing.
+#include "plugins/plugin_api.h"
+
+#include "model/core/ifc_placements.h"
+#include "model/product/ifc_tree_node.h"
+#include "plugins/detail/api_calls.h"
+#include "plugins/generated/api_operations.h"
+#include "render/ifc_renderer.h"
+
+#include "step/generated/ifc_entity_types.h"
+
+#include <vector>
+
+namespace plugin {
+
+namespace {
+
+// A node that counts as an object: the project or a product.
+bool counts(const Ifc_Tree_Node& n) {
+    return n.is_project() || n.has_product();
+}
+
+Ifc_Tree_Node* node_of(Smp_Node* s) {
+    return static_cast<Ifc_Tree_Node*>(s);
+}
+
+// Writes the ids into the plug-in's array as every list export does: the count of
+// the whole list for a null array, else at most max entries.
+std::int32_t write_ids(const std::vector<std::uint64_t>& ids, std::uint64_t* out, std::int32_t max) {
+    if (out == nullptr) return static_cast<std::int32_t>(ids.size());
+    std::int32_t n = 0;
+    for (; n < max && static_cast<std::size_t>(n) < ids.size(); ++n)
+        out[n] = ids[static_cast<std::size_t>(n)];
+    return n;
+}
+
+Ifc_Tree_Base* model_of(const Plugin& p) {
+    const Host_Options& o = p.container->options();
+    return o.model_tree ? o.model_tree() : nullptr;
+}
+
+// The nearest product nodes below a node, looking through the grouping nodes: a
+// stack of nodes still to search, last in first out.
+std::vector<std::uint64_t> child_objects(Ifc_Tree_Node* node) {
+    std::vector<std::uint64_t> ids;
+    std::vector<Ifc_Tree_Node*> stack{node};
+    while (!stack.empty()) {
+        Ifc_Tree_Node* top = stack.back();
+        stack.pop_back();
+        for (Smp_Node* c = top->first_child(); c != nullptr; c = c->next_sibling()) {
+            Ifc_Tree_Node* child = node_of(c);
+            if (child->has_product())
+                ids.push_back(child->get_object_id());
+            else
+                stack.push_back(child);
+        }
+    }
+    return ids;
+}
+
+// The id of the first node at or above (strictly above with from_parent) that
+// passes; the all-objects id when none does or the id is unknown.
+template <typename Test>
+std::uint64_t enclosing(const Plugin& p, std::uint64_t id, bool from_parent, Test test) {
+    Ifc_Tree_Node* node = p.container->find_object(id);
+    if (node != nullptr && from_parent) node = node_of(node->parent());
+    for (; node != nullptr; node = node_of(node->parent()))
+        if (test(*node)) return node->get_object_id();
+    return p.container->get_all_objects_id();
+}
+
+bool has_type(const Ifc_Tree_Node& n, int type_code) {
+    return n.entity != nullptr && n.entity->type_code == type_code;
+}
+
+template <typename Flag> std::uint8_t node_flag(const Plugin& p, std::uint64_t id, Flag flag) {
+    const Ifc_Tree_Node* node = p.container->find_object(id);
+    return node != nullptr && flag(*node) ? 1 : 0;
+}
+
+} // namespace
+
+} // namespace plugin
+
+using namespace plugin;
+
+std::int32_t get_all_objects(PluginHolder* h, std::uint64_t* ids, std::int32_t max) {
+    return marshalled<std::int32_t>(
+        api_op::get_all_objects, h,
+        [](Plugin& p, std::uint64_t* out, std::int32_t m) -> std::int32_t {
+            const PluginContainer& c = *p.container;
+            if (out == nullptr) return static_cast<std::int32_t>(c.id_index.size());
+            std::vector<std::uint64_t> list;
+            if (Ifc_Tree_Base* tree = model_of(p))
+                for (Smp_Node* s = tree->first(); s != nullptr; s = s->next())
+                    if (counts(*node_of(s)) && c.find_object(node_of(s)->get_object_id()) == s)
+                        list.push_back(node_of(s)->get_object_id());
+            return write_ids(list, out, m);
+        },
+        ids, max);
+}
+
+std::int32_t get_selected(PluginHolder* h, std::uint64_t* ids, std::int32_t max) {
+    return marshalled<std::int32_t>(
+        api_op::get_selected, h,
+        [](Plugin& p, std::uint64_t* out, std::int32_t m) -> std::int32_t {
+            const Host_Options& o = p.container->options();
+            IfcRenderer* view = o.renderer ? o.renderer() : nullptr;
+            if (view == nullptr) return 0;
+            if (out == nullptr) return static_cast<std::int32_t>(view->selected_nodes.size());
+            std::vector<std::uint64_t> list;
+            for (const Ifc_Tree_Node* node : view->selected_nodes)
+                if (node->get_object_id() != 0) list.push_back(node->get_object_id());
+            return write_ids(list, out, m);
+        },
+        ids, max);
+}
+
+std::uint8_t is_visible(PluginHolder* h, std::uint64_t id) {
+    return marshalled<std::uint8_t>(
+        api_op::is_visible, h,
+        [](Plugin& p, std::uint64_t o) { return node_flag(p, o, [](const Ifc_Tree_Node& n) { return n.is_visible(); }); },
+        id);
+}
+
+std::uint8_t is_transparent(PluginHolder* h, std::uint64_t id) {
+    return marshalled<std::uint8_t>(
+        api_op::is_transparent, h,
+        [](Plugin& p, std::uint64_t o) {
+            return node_flag(p, o, [](const Ifc_Tree_Node& n) { return n.is_visible() && n.is_transparent(); });
+        },
+        id);
+}
+
+std::uint8_t is_selected(PluginHolder* h, std::uint64_t id) {
+    return marshalled<std::uint8_t>(
+        api_op::is_selected, h,
+        [](Plugin& p, std::uint64_t o) { return node_flag(p, o, [](const Ifc_Tree_Node& n) { return n.is_selected(); }); },
+        id);
+}
+
+std::uint8_t is_active(PluginHolder* h, std::uint64_t id) {
+    return marshalled<std::uint8_t>(
+        api_op::is_active, h,
+        [](Plugin& p, std::uint64_t o) { return node_flag(p, o, [](const Ifc_Tree_Node& n) { return n.is_active(); }); },
+        id);
+}
+
+std::int32_t get_childs(PluginHolder* h, std::uint64_t id, std::uint64_t* ids, std::int32_t max) {
+    return marshalled<std::int32_t>(
+        api_op::get_childs, h,
+        [](Plugin& p, std::uint64_t object, std::uint64_t* out, std::int32_t m) -> std::int32_t {
+            const PluginContainer& c = *p.container;
+            if (out != nullptr && m <= 0) return 0;
+            std::vector<std::uint64_t> list;
+            if (object == c.get_all_objects_id()) {
+                if (Ifc_Tree_Base* tree = model_of(p))
+                    for (Smp_Node* s = tree->first(); s != nullptr; s = s->next_sibling())
+                        if (node_of(s)->is_project()) list.push_back(node_of(s)->get_object_id());
+            } else if (Ifc_Tree_Node* node = c.find_object(object)) {
+                list = child_objects(node);
+            }
+            return write_ids(list, out, m);
+        },
+        id, ids, max);
+}
+
+std::int32_t get_all_branch_childrens(PluginHolder* h, std::uint64_t id, std::uint64_t* ids, std::int32_t max) {
+    return marshalled<std::int32_t>(
+        api_op::get_all_branch_childrens, h,
+        [](Plugin& p, std::uint64_t object, std::uint64_t* out, std::int32_t m) -> std::int32_t {
+            Ifc_Tree_Node* node = p.container->find_object(object);
+            if (node == nullptr) return 0;
+            std::vector<std::uint64_t> list;
+            Smp_Node* end = node->next_skip_children();
+            for (Smp_Node* s = node->next(); s != nullptr && s != end; s = s->next())
+                if (counts(*node_of(s))) list.push_back(node_of(s)->get_object_id());
+            return write_ids(list, out, m);
+        },
+        id, ids, max);
+}
+
+std::uint64_t get_project(PluginHolder* h, std::uint64_t id) {
+    return marshalled<std::uint64_t>(
+        api_op::get_project, h,
+        [](Plugin& p, std::uint64_t o) {
+            return enclosing(p, o, false, [](const Ifc_Tree_Node& n) { return n.is_project(); });
+        },
+        id);
+}
+
+std::uint64_t get_building(PluginHolder* h, std::uint64_t id) {
+    return marshalled<std::uint64_t>(
+        api_op::get_building, h,
+        [](Plugin& p, std::uint64_t o) {
+            return enclosing(p, o, false, [](const Ifc_Tree_Node& n) { return has_type(n, IfcBuilding); });
+        },
+        id);
+}
+
+std::uint64_t get_storey(PluginHolder* h, std::uint64_t id) {
+    return marshalled<std::uint64_t>(
+        api_op::get_storey, h,
+        [](Plugin& p, std::uint64_t o) {
+            return enclosing(p, o, false, [](const Ifc_Tree_Node& n) { return has_type(n, IfcBuildingStorey); });
+        },
+        id);
+}
+
+std::uint64_t get_parent(PluginHolder* h, std::uint64_t id) {
+    return marshalled<std::uint64_t>(
+        api_op::get_parent, h,
+        [](Plugin& p, std::uint64_t o) { return enclosing(p, o, true, counts); }, id);
+}
+
+std::uint8_t get_bounds(PluginHolder* h, std::uint64_t id, double* bounds) {
+    return marshalled<std::uint8_t>(
+        api_op::get_bounds, h,
+        [](Plugin& p, std::uint64_t o, double* out) -> std::uint8_t {
+            Ifc_Tree_Node* node = p.container->find_object(o);
+            if (node == nullptr || out == nullptr) return 0;
+            OpenGL::Vector3d lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+            node->get_bounds(lo, hi);
+            if (lo.x > hi.x) return 0;
+            lo = lo + coordinate_offset;
+            hi = hi + coordinate_offset;
+            const double values[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+            for (int i = 0; i < 6; ++i)
+                out[i] = values[i];
+            return 1;
+        },
+        id, bounds);
+}

@@ -1,0 +1,461 @@
+// The exports that change the 3D view and answer questions about its objects, as
+// two sample plug-ins reach them: every call gives the same answer and leaves the
+// same model behind whether it comes from the GUI thread or a plug-in thread;
+// colours, visibility, selection and the camera change as the plug-in asked;
+// ids the index does not hold reach nothing.
+#include "plugins_test_support.h"
+
+#include "model/core/ifc_placements.h"
+#include "model/core/ifc_roots.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
+#include "plugins/plugin_api.h"
+#include "render/ifc_renderer.h"
+#include "trees/ifc_tree.h"
+#include "trees/ifc_undo_redo.h"
+
+#include "step/generated/ifc_entity_types.h"
+
+#include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <QtTest/QTest>
+
+#include <atomic>
+#include <functional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace bdata = boost::unit_test::data;
+using plugin::PluginContainer;
+
+namespace {
+
+struct Test_Product : Ifc_Product {
+    Test_Product(const char16_t* global_id, int type) {
+        GlobalId = global_id;
+        type_code = static_cast<int16_t>(type);
+    }
+};
+
+// A project; below it a grouping node (no entity) holding two walls, the first
+// with an opening below it; and two plug-ins, a.so and b.so, both the sample.
+struct World {
+    World() {
+        project.GlobalId = u"0project";
+        project.type_code = IfcProject;
+        root = new Ifc_Tree_Node(1, IfcProject);
+        root->entity = &project;
+        tree.add(root);
+        group = new Ifc_Tree_Node(2, 0);
+        root->append_child(group);
+        wall_a = add(group, 3, u"1wall_a", IfcWall);
+        wall_b = add(group, 4, u"1wall_b", IfcWall);
+        opening = add(wall_a, 5, u"2opening", IfcOpeningElement);
+        view.set_tree(&tree);
+        install(folder, "selection_watch", "a.so");
+        install(folder, "selection_watch", "b.so");
+        plugin::Host_Options o = folder.options();
+        o.model_tree = [this] { return &tree; };
+        o.renderer = [this] { return &view; };
+        o.after_plugin_changes = [this](Ifc_Tree_Node* shown, bool activity) {
+            shown_after_invalidate = shown;
+            activity_after_invalidate = activity;
+            ++invalidations;
+        };
+        container = std::make_unique<PluginContainer>(nullptr, std::move(o));
+        container->load_plugins();
+        BOOST_TEST_REQUIRE(container->loaded().size() == 2u);
+        container->rebuild_index(false);
+    }
+    ~World() {
+        container->unload_all();
+        view.set_tree(nullptr);
+    }
+    Ifc_Tree_Node* add(Ifc_Tree_Node* parent, std::uint32_t step, const char16_t* gid, int type) {
+        auto* product = new Test_Product(gid, type); // the node owns it
+        auto* node = new Ifc_Tree_Node(step, static_cast<int16_t>(type));
+        node->entity = product;
+        product->tree_node = node;
+        parent->append_child(node);
+        return node;
+    }
+    // The plug-in of that file name, its handle and what it saw.
+    std::size_t index_of(const char* name) const {
+        for (std::size_t i = 0; i < container->loaded().size(); ++i)
+            if (container->loaded()[i]->file_name.to_utf8() == name) return i;
+        throw std::runtime_error(std::string("no plug-in ") + name);
+    }
+    plugin::PluginHolder* handle(const char* name = "a.so") const { return container->holders[index_of(name)]; }
+    Selection_Watch_State& state(const char* name) const {
+        auto* fn = reinterpret_cast<Selection_Watch_State_Fn>(
+            library_symbol(container->loaded()[index_of(name)]->module, "selection_watch_state"));
+        return *fn();
+    }
+    std::uint64_t all() const { return container->get_all_objects_id(); }
+    std::uint64_t selection() const { return container->get_selection_id(); }
+
+    Program_Folder folder;
+    Scoped_Settings settings;
+    Ifc_Object project;
+    Ifc_Tree tree;
+    Ifc_Tree_Node* root = nullptr;
+    Ifc_Tree_Node* group = nullptr;
+    Ifc_Tree_Node* wall_a = nullptr;
+    Ifc_Tree_Node* wall_b = nullptr;
+    Ifc_Tree_Node* opening = nullptr;
+    IfcRenderer view{nullptr, 0};
+    std::unique_ptr<PluginContainer> container;
+    Ifc_Tree_Node* shown_after_invalidate = nullptr;
+    bool activity_after_invalidate = false;
+    int invalidations = 0;
+};
+
+std::uint64_t id_of(const Ifc_Tree_Node* n) {
+    return n->get_object_id();
+}
+
+std::string colour_text(const OpenGL::Color& c) {
+    std::ostringstream out;
+    out << int(c.red) << ',' << int(c.green) << ',' << int(c.blue) << ',' << int(c.alpha);
+    return out.str();
+}
+
+std::string colour_text(const Explicit_Colour& c) {
+    return c.present != 0 ? colour_text(c.colour) + (c.keep_alpha != 0 ? " rgb" : "") : "-";
+}
+
+// What the model shows of one node: flags and plug-in colours.
+std::string node_state(const Ifc_Tree_Node* n) {
+    std::ostringstream out;
+    out << (n->is_visible() ? 'v' : '-') << (n->is_transparent() ? 't' : '-') << (n->is_active() ? 'a' : '-')
+        << (n->is_selected() ? 's' : '-');
+    if (const Ifc_Product* p = n->get_product())
+        out << ' ' << colour_text(p->face_override) << '/' << colour_text(p->edge_override);
+    return out.str();
+}
+
+std::string world_state(const World& w) {
+    std::ostringstream out;
+    for (const Ifc_Tree_Node* n : {w.wall_a, w.wall_b, w.opening})
+        out << node_state(n) << "; ";
+    out << "selected " << w.view.selected_nodes.size() << "; camera " << w.view.camera.position.x << ' '
+        << w.view.camera.scale << ' ' << w.view.camera.field_of_view;
+    return out.str();
+}
+
+// One row: calls on the exports, answering a text of every result.
+struct Call_Row {
+    const char* case_name;
+    std::function<std::string(World&, plugin::PluginHolder*)> calls;
+};
+std::ostream& operator<<(std::ostream& os, const Call_Row& r) {
+    return os << r.case_name;
+}
+
+std::string text(std::uint64_t v) {
+    return std::to_string(v) + ' ';
+}
+
+plugin::Camera_Pos probe_camera() {
+    plugin::Camera_Pos c{};
+    c.eye[0] = 0.1, c.eye[1] = -2.5e7, c.eye[2] = 1.0 / 3;
+    c.angles[0] = -33.25, c.angles[1] = 12, c.angles[2] = 359.5;
+    c.scale = -0.001;
+    c.target[0] = 4, c.target[1] = 5, c.target[2] = 6.125;
+    c.projection = 45;
+    return c;
+}
+
+const Call_Row call_rows[] = {
+    {"set_color with a boolean of 0x80",
+     [](World& w, plugin::PluginHolder* h) {
+         set_color(h, id_of(w.wall_a), 0x00336420u | 0xC8u, 0x80);
+         return std::string();
+     }},
+    {"set_color_object, the selection and all objects",
+     [](World& w, plugin::PluginHolder* h) {
+         set_color_object(h, id_of(w.wall_b), 0x11223344u, 0);
+         set_default_color(h, w.all());
+         set_object_color(h, id_of(w.wall_a), 0x80FF0010u, 1);
+         return std::string();
+     }},
+    {"set_object_color_rgb, edge colours, defaults",
+     [](World& w, plugin::PluginHolder* h) {
+         set_object_color_rgb(h, id_of(w.wall_a), 0x80FF0010u, 0);
+         set_object_edge_color(h, id_of(w.wall_b), 0x01020304u, 0);
+         set_object_edge_default_color(h, id_of(w.wall_a), 0);
+         set_object_default_color(h, id_of(w.opening), 1);
+         plugin::Colour_Record c{};
+         const std::uint8_t got = get_object_color(h, id_of(w.wall_a), &c);
+         std::uint32_t flags = 7;
+         const std::uint8_t none = retrieve_color(h, id_of(w.wall_a), &c, &flags, -1, 8);
+         return text(got) + text(c.red) + text(c.alpha) + text(none) + text(flags);
+     }},
+    {"visibility by modes, -1 changing nothing",
+     [](World& w, plugin::PluginHolder* h) {
+         set_visible(h, id_of(w.wall_a), 0);
+         set_object_visible(h, id_of(w.wall_b), 2, 0);
+         set_visible_object(h, id_of(w.opening), -1);
+         const std::uint64_t ids[] = {id_of(w.wall_b), 12345};
+         set_visible_many_objects(h, ids, 2, 2);
+         set_visible_many(h, nullptr, 2, 0);
+         return text(is_visible(h, id_of(w.wall_a))) + text(is_transparent(h, id_of(w.wall_b))) +
+                text(is_visible(h, id_of(w.opening)));
+     }},
+    {"selection and activity",
+     [](World& w, plugin::PluginHolder* h) {
+         const std::uint64_t ids[] = {id_of(w.wall_a), id_of(w.wall_b)};
+         select_many(h, ids, 2, 1);
+         const std::int32_t selected = get_selected(h, nullptr, 0);
+         set_object_active(h, id_of(w.wall_b), 0x40, 0);
+         const std::uint64_t one[] = {id_of(w.wall_a)};
+         select_many(h, one, 1, -1);
+         return text(static_cast<std::uint64_t>(selected)) + text(is_selected(h, id_of(w.opening))) +
+                text(is_active(h, id_of(w.wall_b))) + text(is_selected(h, id_of(w.wall_b)));
+     }},
+    {"the camera's doubles and projection",
+     [](World&, plugin::PluginHolder* h) {
+         const plugin::Camera_Pos in = probe_camera();
+         set_camera_pos(h, &in);
+         plugin::Camera_Pos out{};
+         get_camera_pos(h, &out);
+         std::ostringstream t;
+         t.precision(17);
+         for (double v : {out.eye[0], out.eye[1], out.eye[2], out.angles[0], out.angles[2], out.scale, out.target[2]})
+             t << v << ' ';
+         t << int(out.projection);
+         return t.str();
+     }},
+    {"queries with 64-bit ids",
+     [](World& w, plugin::PluginHolder* h) {
+         std::uint64_t ids[8] = {};
+         const std::int32_t n = get_childs(h, id_of(w.root), ids, 8);
+         std::string t = text(static_cast<std::uint64_t>(n)) + text(ids[0]) + text(ids[1]);
+         t += text(static_cast<std::uint64_t>(get_all_branch_childrens(h, id_of(w.root), nullptr, 0)));
+         t += text(get_parent(h, id_of(w.opening))) + text(get_project(h, id_of(w.opening)));
+         t += text(get_storey(h, id_of(w.wall_a))) + text(static_cast<std::uint64_t>(get_all_objects(h, ids, 8)));
+         return t;
+     }},
+};
+
+// Runs the calls on a plug-in thread of the test while this thread serves them.
+std::string on_plugin_thread(World& w, const Call_Row& row) {
+    std::string answer;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        answer = row.calls(w, w.handle());
+        done = true;
+    });
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 10000);
+    worker.join();
+    BOOST_TEST_REQUIRE(finished);
+    return answer;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(view_api)
+
+BOOST_DATA_TEST_CASE(a_call_from_a_plugin_thread_answers_and_acts_as_on_the_gui_thread, bdata::make(call_rows), row) {
+    std::string gui_answer, gui_state, worker_answer, worker_state;
+    {
+        World w;
+        gui_answer = row.calls(w, w.handle());
+        gui_state = world_state(w);
+    }
+    {
+        World w;
+        worker_answer = on_plugin_thread(w, row);
+        worker_state = world_state(w);
+    }
+    BOOST_TEST(worker_answer == gui_answer);
+    BOOST_TEST(worker_state == gui_state);
+    // Each row changes something: a call lost on the way would compare equal to none.
+    World untouched;
+    BOOST_TEST(gui_state + gui_answer != world_state(untouched));
+}
+
+struct Colour_Row {
+    const char* case_name;
+    std::function<void(World&, plugin::PluginHolder*)> call;
+    const char* wall_a; // node_state of the first wall afterwards
+};
+std::ostream& operator<<(std::ostream& os, const Colour_Row& r) {
+    return os << r.case_name;
+}
+const Colour_Row colour_rows[] = {
+    {"a transparent colour: alpha 102, the edge at half, opaque",
+     [](World& w, plugin::PluginHolder* h) { set_color(h, id_of(w.wall_a), 200 | 100 << 8 | 51 << 16, 1); },
+     "v-a- 200,100,51,102/100,50,25,255"},
+    {"an opaque colour with its descendants",
+     [](World& w, plugin::PluginHolder* h) { set_color(h, id_of(w.group), 10 | 20 << 8 | 30 << 16, 0); },
+     "v-a- 10,20,30,255/5,10,15,255"},
+    {"set_object_color keeps the alpha byte",
+     [](World& w, plugin::PluginHolder* h) { set_object_color(h, id_of(w.wall_a), 0x80FF0010u, 0); },
+     "v-a- 16,0,255,128/8,0,127,255"},
+    {"set_object_color_rgb: opaque, with the RGB flag on both",
+     [](World& w, plugin::PluginHolder* h) { set_object_color_rgb(h, id_of(w.wall_a), 0x80FF0010u, 0); },
+     "v-a- 16,0,255,255 rgb/8,0,127,255 rgb"},
+    {"an edge colour alone",
+     [](World& w, plugin::PluginHolder* h) { set_object_edge_color(h, id_of(w.wall_a), 0x04030201u, 0); },
+     "v-a- -/1,2,3,4"},
+    {"back to the defaults on all objects",
+     [](World& w, plugin::PluginHolder* h) {
+         set_color(h, w.all(), 0x00FFFFFFu, 0);
+         set_default_color(h, w.all());
+     },
+     "v-a- -/-"},
+    {"an unknown id colours nothing",
+     [](World&, plugin::PluginHolder* h) { set_color(h, 0x1234'5678'9ABC'DEF0ull, 0x00FFFFFFu, 0); },
+     "v-a- -/-"},
+};
+
+BOOST_DATA_TEST_CASE(colours_reach_the_products_the_id_names, bdata::make(colour_rows), row) {
+    World w;
+    row.call(w, w.handle());
+    BOOST_TEST(node_state(w.wall_a) == row.wall_a);
+}
+
+BOOST_AUTO_TEST_CASE(set_color_object_takes_no_descendants_and_get_object_color_reads_the_surface) {
+    World w;
+    set_color_object(w.handle(), id_of(w.wall_a), 0x00000080u, 0);
+    BOOST_TEST(node_state(w.opening) == "v-a- -/-");
+    plugin::Colour_Record c{};
+    BOOST_TEST(get_object_color(w.handle(), id_of(w.wall_a), &c) == 1);
+    BOOST_TEST((c.red == 128 && c.alpha == 255));
+    BOOST_TEST(get_object_color(w.handle(), id_of(w.wall_b), &c) == 0);
+}
+
+BOOST_AUTO_TEST_CASE(a_plugins_own_selection_reaches_the_other_plugins_only) {
+    World w;
+    const std::uint64_t ids[] = {id_of(w.wall_a)};
+    select_many(w.handle("a.so"), ids, 1, 1);
+    BOOST_TEST(w.state("b.so").selections == 1);
+    BOOST_TEST(w.state("a.so").selections == 0);
+    BOOST_TEST(w.wall_a->is_selected());
+    BOOST_TEST(w.opening->is_selected()); // mode 1 takes the openings below
+}
+
+BOOST_AUTO_TEST_CASE(select_many_with_mode_2_leaves_openings_while_the_view_does_not_count_them) {
+    World w;
+    const std::uint64_t ids[] = {id_of(w.wall_a)};
+    select_many(w.handle(), ids, 1, 2);
+    BOOST_TEST(w.wall_a->is_selected());
+    BOOST_TEST(!w.opening->is_selected());
+    unselect_openings(w.handle(), id_of(w.wall_a));
+    BOOST_TEST(w.wall_a->is_selected());
+}
+
+BOOST_AUTO_TEST_CASE(making_a_selected_object_inactive_unselects_it_and_invalidate_reports_the_activity) {
+    World w;
+    const std::uint64_t ids[] = {id_of(w.wall_b)};
+    select_many(w.handle(), ids, 1, 1);
+    set_object_active(w.handle(), id_of(w.wall_b), 0, 0);
+    BOOST_TEST(!w.wall_b->is_selected());
+    BOOST_TEST(w.view.selected_nodes.empty());
+    invalidate(w.handle());
+    BOOST_TEST(w.invalidations == 1);
+    BOOST_TEST(w.activity_after_invalidate);
+    BOOST_TEST(!w.container->loaded()[w.index_of("a.so")]->pending_activity);
+}
+
+BOOST_AUTO_TEST_CASE(hiding_the_selection_leaves_one_undo_entry_and_all_objects_none) {
+    World w;
+    Ifc_Undo_Redo history(u"Undo", u"Redo");
+    w.view.selection.history = &history;
+    const std::uint64_t ids[] = {id_of(w.wall_a)};
+    select_many(w.handle(), ids, 1, 1);
+    set_visible(w.handle(), w.all(), 0);
+    BOOST_TEST(history.count() == 0);
+    set_visible(w.handle(), w.all(), 1);
+    set_visible(w.handle(), w.selection(), 0);
+    BOOST_TEST(!w.wall_a->is_visible());
+    BOOST_TEST(w.wall_b->is_visible());
+    BOOST_TEST(history.count() == 2); // show all, hide selected
+    w.view.selection.history = nullptr;
+}
+
+BOOST_AUTO_TEST_CASE(a_camera_read_and_written_back_is_the_same_camera) {
+    World w;
+    coordinate_offset = {100, 200, 300};
+    CentralCam& cam = w.view.camera;
+    cam.position = {1.5, -2, 3};
+    cam.centre = {0.25, 0.5, 0.75};
+    cam.angle_x = 10, cam.angle_y = 20, cam.angle_z = 30;
+    cam.scale = 2.5;
+    cam.field_of_view = 0;
+    cam.oblique = 1;
+    const CentralCam before = cam;
+    plugin::Camera_Pos record{};
+    get_camera_pos(w.handle(), &record);
+    BOOST_TEST(record.eye[0] == 101.5);
+    BOOST_TEST(record.scale == -2.5);
+    BOOST_TEST(int(record.projection) == 3);
+    cam = CentralCam();
+    set_camera_pos(w.handle(), &record);
+    coordinate_offset = {0, 0, 0};
+    BOOST_TEST(cam.position.x == before.position.x);
+    BOOST_TEST(cam.position.y == before.position.y);
+    BOOST_TEST(cam.centre.z == before.centre.z);
+    BOOST_TEST(cam.angle_z == before.angle_z);
+    BOOST_TEST(cam.scale == before.scale);
+    BOOST_TEST(cam.field_of_view == 0);
+    BOOST_TEST(cam.oblique == 1);
+}
+
+BOOST_AUTO_TEST_CASE(zoom_to_objects_with_no_known_id_leaves_the_camera_where_it_is) {
+    World w;
+    CentralCam& cam = w.view.camera;
+    cam.position = {7, 8, 9};
+    cam.scale = 3;
+    const std::uint64_t unknown[] = {0x0BAD'0000'0000'0001ull, 0};
+    zoom_to_objects(w.handle(), unknown, 2);
+    zoom_to_objects(w.handle(), nullptr, 3);
+    BOOST_TEST(cam.position.x == 7.0);
+    BOOST_TEST(cam.position.z == 9.0);
+    BOOST_TEST(cam.scale == 3.0);
+}
+
+BOOST_AUTO_TEST_CASE(stale_and_foreign_handles_reach_nothing) {
+    World w;
+    int local = 0;
+    for (plugin::PluginHolder* h :
+         {static_cast<plugin::PluginHolder*>(nullptr), reinterpret_cast<plugin::PluginHolder*>(&local)}) {
+        set_color(h, w.all(), 0x00FFFFFFu, 0);
+        set_visible(h, w.all(), 0);
+        BOOST_TEST(get_parent(h, id_of(w.wall_a)) == 0u);
+        BOOST_TEST(get_childs(h, w.all(), nullptr, 0) == 0);
+    }
+    BOOST_TEST(node_state(w.wall_a) == "v-a- -/-");
+}
+
+BOOST_AUTO_TEST_CASE(ids_of_a_cleared_model_reach_nothing) {
+    World w;
+    const std::uint64_t wall = id_of(w.wall_a);
+    w.container->on_model_clear();
+    set_color(w.handle(), wall, 0x00FFFFFFu, 0);
+    BOOST_TEST(node_state(w.wall_a) == "v-a- -/-");
+    BOOST_TEST(get_project(w.handle(), wall) == w.all());
+}
+
+BOOST_AUTO_TEST_CASE(the_hierarchy_looks_through_grouping_nodes) {
+    World w;
+    std::uint64_t ids[4] = {};
+    BOOST_TEST(get_childs(w.handle(), id_of(w.root), ids, 4) == 2);
+    BOOST_TEST(ids[0] == id_of(w.wall_a));
+    BOOST_TEST(ids[1] == id_of(w.wall_b));
+    BOOST_TEST(get_childs(w.handle(), w.all(), ids, 4) == 1);
+    BOOST_TEST(ids[0] == id_of(w.root));
+    BOOST_TEST(get_parent(w.handle(), id_of(w.wall_a)) == id_of(w.root));
+    BOOST_TEST(get_parent(w.handle(), id_of(w.root)) == w.all());
+    BOOST_TEST(get_project(w.handle(), id_of(w.root)) == id_of(w.root));
+    BOOST_TEST(get_all_branch_childrens(w.handle(), id_of(w.root), ids, 4) == 3);
+    BOOST_TEST(get_all_objects(w.handle(), nullptr, 0) == 4);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
