@@ -293,7 +293,7 @@ const Colour_Row colour_rows[] = {
      [](World& w, plugin::PluginHolder* h) { set_color(h, id_of(w.wall_a), 200 | 100 << 8 | 51 << 16, 1); },
      "v-a- 200,100,51,102/100,50,25,255"},
     {"an opaque colour with its descendants",
-     [](World& w, plugin::PluginHolder* h) { set_color(h, id_of(w.group), 10 | 20 << 8 | 30 << 16, 0); },
+     [](World& w, plugin::PluginHolder* h) { set_color(h, id_of(w.root), 10 | 20 << 8 | 30 << 16, 0); },
      "v-a- 10,20,30,255/5,10,15,255"},
     {"set_object_color keeps the alpha byte",
      [](World& w, plugin::PluginHolder* h) { set_object_color(h, id_of(w.wall_a), 0x80FF0010u, 0); },
