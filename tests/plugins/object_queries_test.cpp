@@ -1,0 +1,106 @@
+// Object queries on a real model: what a plug-in learns of the spatial structure
+// of a sample file is what the model tree holds - the same objects in the same
+// order, each object's parent, project and storey, and the nearest objects below
+// a node through its grouping nodes.
+#include "plugins_test_support.h"
+
+#include "../trees/group_tree_fixtures.h"
+
+#include "model/product/ifc_tree_node.h"
+#include "plugins/plugin_api.h"
+
+#include "step/generated/ifc_entity_types.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+bool counted(const Ifc_Tree_Node& n) {
+    return n.is_project() || n.has_product();
+}
+
+Ifc_Tree_Node* up(const Ifc_Tree_Node* n) {
+    return static_cast<Ifc_Tree_Node*>(n->parent());
+}
+
+// The nearest counted nodes below, found by recursion through the others.
+void nearest_products(const Ifc_Tree_Node* n, std::vector<std::uint64_t>& out) {
+    for (Smp_Node* c = n->first_child(); c != nullptr; c = c->next_sibling()) {
+        const auto* child = static_cast<const Ifc_Tree_Node*>(c);
+        if (child->has_product())
+            out.push_back(child->get_object_id());
+        else
+            nearest_products(child, out);
+    }
+}
+
+std::uint64_t nearest_above(const Ifc_Tree_Node* n, bool (*test)(const Ifc_Tree_Node&), std::uint64_t none) {
+    for (const Ifc_Tree_Node* a = n; a != nullptr; a = up(a))
+        if (test(*a)) return a->get_object_id();
+    return none;
+}
+
+struct Sample_House : One_Plugin {
+    Sample_House() : One_Plugin("selection_watch", "selection_watch.so") {
+        BOOST_TEST_REQUIRE(model.load_sample("xBimTeam-XbimEssentials/SampleHouse4.ifc") == 0);
+        container.reset();
+        plugin::Host_Options o = folder.options();
+        o.model_tree = [this] { return &model.tree; };
+        container = std::make_unique<plugin::PluginContainer>(nullptr, std::move(o));
+        load();
+        container->rebuild_index(false);
+    }
+    Loaded_Model model;
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(object_queries)
+
+BOOST_AUTO_TEST_CASE(the_queries_of_a_sample_model_follow_its_structure_tree) {
+    Sample_House s;
+    plugin::PluginHolder* h = s.handle();
+    const std::uint64_t all = s.container->get_all_objects_id();
+
+    std::vector<const Ifc_Tree_Node*> objects;
+    for (Smp_Node* n = s.model.tree.first(); n != nullptr; n = n->next())
+        if (counted(*static_cast<Ifc_Tree_Node*>(n))) objects.push_back(static_cast<Ifc_Tree_Node*>(n));
+    const auto count = get_all_objects(h, nullptr, 0);
+    BOOST_TEST_REQUIRE(count > 20);
+    std::vector<std::uint64_t> listed(static_cast<std::size_t>(count));
+    const auto written = get_all_objects(h, listed.data(), count);
+    BOOST_TEST_REQUIRE(static_cast<std::size_t>(written) == objects.size());
+
+    std::vector<std::uint64_t> projects(4);
+    BOOST_TEST(get_childs(h, all, projects.data(), 4) == 1);
+    int storeys = 0, in_storeys = 0;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const Ifc_Tree_Node* n = objects[i];
+        const std::uint64_t id = n->get_object_id();
+        BOOST_TEST(listed[i] == id);
+        BOOST_TEST(get_project(h, id) == projects[0]);
+        BOOST_TEST(get_parent(h, id) == (up(n) != nullptr ? nearest_above(up(n), counted, all) : all));
+        const std::uint64_t storey = nearest_above(
+            n, [](const Ifc_Tree_Node& a) { return a.entity != nullptr && a.entity->type_code == IfcBuildingStorey; },
+            all);
+        BOOST_TEST(get_storey(h, id) == storey);
+        storeys += storey == id ? 1 : 0;
+        in_storeys += storey != all && storey != id ? 1 : 0;
+
+        std::vector<std::uint64_t> expected;
+        nearest_products(n, expected);
+        std::vector<std::uint64_t> got(expected.size() + 1);
+        const auto children = get_childs(h, id, got.data(), static_cast<std::int32_t>(got.size()));
+        got.resize(static_cast<std::size_t>(std::max(children, 0)));
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        BOOST_TEST(got == expected, std::hash<std::uint64_t>()(id));
+    }
+    BOOST_TEST(storeys >= 1);
+    BOOST_TEST(in_storeys > 10);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
