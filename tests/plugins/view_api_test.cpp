@@ -421,6 +421,24 @@ BOOST_AUTO_TEST_CASE(zoom_to_objects_with_no_known_id_leaves_the_camera_where_it
     BOOST_TEST(cam.scale == 3.0);
 }
 
+BOOST_AUTO_TEST_CASE(the_samples_view_calls_answer_the_same_from_its_own_thread) {
+    World w;
+    Selection_Watch_State& st = w.state("a.so");
+    BOOST_TEST_REQUIRE(w.container->send_plugin_message(u"test", u"a.so", u"view"));
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return st.view_done.load(); }, 10000));
+    for (int i = 0; i < Selection_Watch_State::view_answers; ++i)
+        BOOST_TEST(st.worker_view[i] == st.gui_view[i], "answer " << i);
+    BOOST_TEST(st.gui_view[0] == 1u);                       // the project
+    BOOST_TEST(st.gui_view[1] == 1u);                       // one id written
+    BOOST_TEST(st.gui_view[11] == id_of(w.wall_a));
+    BOOST_TEST(st.gui_view[2] == id_of(w.root));
+    BOOST_TEST(st.gui_view[4] == (200u | 100u << 8 | 51u << 16 | 102u << 24));
+    BOOST_TEST(st.gui_view[5] == 2u); // the wall and its opening
+    BOOST_TEST(st.gui_view[7] == 0u);
+    BOOST_TEST(st.gui_view[9] == 0u); // the camera came back as it was
+    BOOST_TEST(node_state(w.wall_a) == "v-a- 200,100,51,102/100,50,25,255");
+}
+
 BOOST_AUTO_TEST_CASE(stale_and_foreign_handles_reach_nothing) {
     World w;
     int local = 0;
