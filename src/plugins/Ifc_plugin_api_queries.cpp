@@ -4,6 +4,7 @@
 #include "plugins/plugin_api.h"
 
 #include "model/core/ifc_placements.h"
+#include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
 #include "plugins/generated/api_operations.h"
@@ -116,6 +117,61 @@ std::int32_t get_selected(PluginHolder* h, std::uint64_t* ids, std::int32_t max)
             return write_ids(list, out, m);
         },
         ids, max);
+}
+
+// The index's entries (in its order) whose node passes.
+template <typename Test> std::int32_t indexed_ids(const Plugin& p, std::uint64_t* out, std::int32_t max, Test test) {
+    std::vector<std::uint64_t> list;
+    for (const auto& [id, node] : p.container->id_index)
+        if (test(*node)) list.push_back(id);
+    return write_ids(list, out, max);
+}
+
+std::int32_t get_visible(PluginHolder* h, std::uint64_t* ids, std::int32_t max) {
+    return marshalled<std::int32_t>(
+        api_op::get_visible, h,
+        [](Plugin& p, std::uint64_t* out, std::int32_t m) {
+            return indexed_ids(p, out, m, [](const Ifc_Tree_Node& n) { return n.is_visible() && n.is_active(); });
+        },
+        ids, max);
+}
+
+std::int32_t get_active(PluginHolder* h, std::uint64_t* ids, std::int32_t max) {
+    return marshalled<std::int32_t>(
+        api_op::get_active, h,
+        [](Plugin& p, std::uint64_t* out, std::int32_t m) {
+            return indexed_ids(p, out, m, [](const Ifc_Tree_Node& n) { return n.is_active(); });
+        },
+        ids, max);
+}
+
+void get_object_state(PluginHolder* h, const std::uint64_t* ids, Object_State_Record* states, std::int32_t count) {
+    marshalled<void>(
+        api_op::get_object_state, h,
+        [](Plugin& p, const std::uint64_t* list, Object_State_Record* out, std::int32_t n) {
+            if (list == nullptr || out == nullptr) return;
+            for (std::int32_t i = 0; i < n; ++i) {
+                Object_State_Record r{};
+                if (const Ifc_Tree_Node* node = p.container->find_object(list[i])) {
+                    r.state = !node->is_visible() ? 0 : node->is_transparent() ? 2 : 1;
+                    r.active = node->is_active() ? 1 : 0;
+                    r.selected = node->is_selected() ? 1 : 0;
+                }
+                out[i] = r;
+            }
+        },
+        ids, states, count);
+}
+
+std::uint8_t has_representation(PluginHolder* h, std::uint64_t id) {
+    return marshalled<std::uint8_t>(
+        api_op::has_representation, h,
+        [](Plugin& p, std::uint64_t o) -> std::uint8_t {
+            const Ifc_Tree_Node* node = p.container->find_object(o);
+            const Ifc_Product* product = node != nullptr ? node->get_product() : nullptr;
+            return product != nullptr && (!product->solid_records.empty() || !product->solids.empty()) ? 1 : 0;
+        },
+        id);
 }
 
 std::uint8_t is_visible(PluginHolder* h, std::uint64_t id) {

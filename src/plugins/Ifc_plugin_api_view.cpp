@@ -144,6 +144,29 @@ std::vector<std::uint64_t> id_list(const std::uint64_t* ids, std::int32_t count)
     return std::vector<std::uint64_t>(ids, ids + count);
 }
 
+// The counts of the two colour kinds as assign_color and deactivate_color answer:
+// the smaller when both kinds were asked and met objects, else their sum.
+std::int32_t kind_count(std::int32_t surfaces, std::int32_t edges) {
+    return surfaces > 0 && edges > 0 ? std::min(surfaces, edges) : surfaces + edges;
+}
+
+// The products with geometry that assign_color and deactivate_color change: the
+// selection, all objects, or the node (and, with option bit 0, its subtree).
+template <typename Change>
+std::int32_t change_kinds(Plugin& p, std::uint64_t id, std::int32_t kinds, std::int32_t options, Change change) {
+    std::int32_t counted[2] = {0, 0};
+    for (Ifc_Tree_Node* node : targets(p, id, (options & 1) != 0)) {
+        Ifc_Product* product = node->get_product();
+        if (product == nullptr || !node->has_geometry()) continue;
+        for (int kind = 0; kind < 2; ++kind)
+            if ((kinds & (1 << kind)) != 0 && change(kind == 0 ? product->face_override : product->edge_override)) {
+                recolour(p, *product);
+                ++counted[kind];
+            }
+    }
+    return kind_count(counted[0], counted[1]);
+}
+
 } // namespace
 
 } // namespace plugin
@@ -286,6 +309,59 @@ void add_color_to_transparency_list(PluginHolder* h, std::uint64_t id, const Col
             if (IfcRenderer* view = view_of(p)) view->alpha_map = p.transparency;
         },
         id, colour);
+}
+
+std::int32_t assign_color(PluginHolder* h, std::uint64_t id, Colour_Record colour, std::int32_t rgb,
+                          std::int32_t kinds, std::int32_t options) {
+    return marshalled<std::int32_t>(
+        api_op::assign_color, h,
+        [](Plugin& p, std::uint64_t object, Colour_Record c, std::int32_t flag, std::int32_t k,
+           std::int32_t o) -> std::int32_t {
+            // Keeping both the colour and the flag changes nothing.
+            if ((o & 6) == 6) return 0;
+            return change_kinds(p, object, k, o, [&](Explicit_Colour& target) {
+                if ((o & 2) == 0) target.colour = Color{c.red, c.green, c.blue, c.alpha};
+                if ((o & 4) == 0) target.keep_alpha = static_cast<std::uint8_t>(flag & 1);
+                target.present = 1;
+                return true;
+            });
+        },
+        id, colour, rgb, kinds, options);
+}
+
+std::int32_t deactivate_color(PluginHolder* h, std::uint64_t id, std::int32_t kinds, std::int32_t options) {
+    return marshalled<std::int32_t>(
+        api_op::deactivate_color, h,
+        [](Plugin& p, std::uint64_t object, std::int32_t k, std::int32_t o) {
+            return change_kinds(p, object, k, o, [](Explicit_Colour& target) {
+                target = Explicit_Colour{0, default_grey, 0};
+                return true;
+            });
+        },
+        id, kinds, options);
+}
+
+std::uint8_t get_object_deafult_color(PluginHolder* h, std::uint64_t id, Colour_Record* colour, std::int32_t unused) {
+    return marshalled<std::uint8_t>(
+        api_op::get_object_deafult_color, h,
+        [](Plugin& p, std::uint64_t object, Colour_Record* out, std::int32_t) -> std::uint8_t {
+            Ifc_Tree_Node* node = p.container->find_object(object);
+            const Ifc_Product* product = node != nullptr ? node->get_product() : nullptr;
+            if (product == nullptr || product->face_override.present != 0 || product->edge_override.present != 0)
+                return 0;
+            Color face = default_grey, edge = default_grey;
+            if (!product->get_default_color(face, edge)) face = default_grey;
+            write_colour(out, face);
+            return 1;
+        },
+        id, colour, unused);
+}
+
+std::uint8_t get_transparency(PluginHolder* h) {
+    return marshalled<std::uint8_t>(api_op::get_transparency, h, [](Plugin& p) -> std::uint8_t {
+        IfcRenderer* view = view_of(p);
+        return view != nullptr ? view->view_options.colours.transparent_alpha : 0;
+    });
 }
 
 // ---- visibility, activity, selection ----
@@ -455,6 +531,50 @@ void set_camera_pos(PluginHolder* h, const Camera_Pos* in) {
             cam.angle_x = record->angles[0], cam.angle_y = record->angles[1], cam.angle_z = record->angles[2];
             cam.scale = std::fabs(record->scale);
             view->update_scene_extent();
+            view->camera_changed();
+        },
+        in);
+}
+
+void get_direction_camera(PluginHolder* h, Camera_Direction_Record* out) {
+    marshalled<void>(
+        api_op::get_direction_camera, h,
+        [](Plugin& p, Camera_Direction_Record* record) {
+            IfcRenderer* view = view_of(p);
+            if (view == nullptr || record == nullptr) return;
+            Camera_Direction d;
+            view->camera.get_direction(d);
+            const double scale = d.scale != 0 ? d.scale : 1.0;
+            Camera_Direction_Record r{};
+            OpenGL::Vector3d position = d.position;
+            position *= 1.0 / scale;
+            position += coordinate_offset;
+            r.position[0] = position.x, r.position[1] = position.y, r.position[2] = position.z;
+            r.direction[0] = d.direction.x, r.direction[1] = d.direction.y, r.direction[2] = d.direction.z;
+            r.up[0] = d.up.x, r.up[1] = d.up.y, r.up[2] = d.up.z;
+            r.fov = d.field_of_view;
+            r.zoom = r.fov != 0 ? 1.0 : d.scale / 8;
+            *record = r;
+        },
+        out);
+}
+
+void set_direction_camera(PluginHolder* h, const Camera_Direction_Record* in) {
+    marshalled<void>(
+        api_op::set_direction_camera, h,
+        [](Plugin& p, const Camera_Direction_Record* record) {
+            IfcRenderer* view = view_of(p);
+            if (view == nullptr || record == nullptr) return;
+            Camera_Direction d;
+            d.scale = record->fov != 0 ? 1000.0 : record->zoom * 8;
+            d.position = OpenGL::Vector3d{record->position[0], record->position[1], record->position[2]} -
+                         coordinate_offset;
+            d.position *= d.scale;
+            d.direction = {record->direction[0], record->direction[1], record->direction[2]};
+            d.up = {record->up[0], record->up[1], record->up[2]};
+            d.field_of_view = record->fov;
+            view->camera.set_direction(d);
+            view->camera.oblique = 0;
             view->camera_changed();
         },
         in);

@@ -93,6 +93,16 @@ TESSALINE_API std::uint8_t get_object_color(PluginHolder* handle, std::uint64_t 
 // (flags bit 0: its RGB flag). Other sources answer 0.
 TESSALINE_API std::uint8_t retrieve_color(PluginHolder* handle, std::uint64_t id, plugin::Colour_Record* colour,
                                           std::uint32_t* flags, std::int8_t part, std::int8_t source);
+// kinds: bit 0 surface, bit 1 edge; options: bit 0 with descendants, bit 1 keep
+// the colour, bit 2 keep the RGB flag. Only products with geometry count.
+TESSALINE_API std::int32_t assign_color(PluginHolder* handle, std::uint64_t id, plugin::Colour_Record colour,
+                                        std::int32_t rgb, std::int32_t kinds, std::int32_t options);
+TESSALINE_API std::int32_t deactivate_color(PluginHolder* handle, std::uint64_t id, std::int32_t kinds,
+                                            std::int32_t options);
+// The category's surface colour; 0 for an object a plug-in coloured.
+TESSALINE_API std::uint8_t get_object_deafult_color(PluginHolder* handle, std::uint64_t id,
+                                                    plugin::Colour_Record* colour, std::int32_t unused);
+TESSALINE_API std::uint8_t get_transparency(PluginHolder* handle);
 TESSALINE_API void add_color_to_transparency_list(PluginHolder* handle, std::uint64_t id,
                                                   const plugin::Colour_Record* colour);
 
@@ -115,6 +125,8 @@ TESSALINE_API void unselect_openings(PluginHolder* handle, std::uint64_t id);
 // The camera and fitting the view; invalidate applies what the plug-in left pending.
 TESSALINE_API void get_camera_pos(PluginHolder* handle, plugin::Camera_Pos* camera);
 TESSALINE_API void set_camera_pos(PluginHolder* handle, const plugin::Camera_Pos* camera);
+TESSALINE_API void get_direction_camera(PluginHolder* handle, plugin::Camera_Direction_Record* camera);
+TESSALINE_API void set_direction_camera(PluginHolder* handle, const plugin::Camera_Direction_Record* camera);
 TESSALINE_API void zoom_to(PluginHolder* handle, std::uint64_t id);
 TESSALINE_API void zoom_to_objects(PluginHolder* handle, const std::uint64_t* ids, std::int32_t count);
 TESSALINE_API void invalidate(PluginHolder* handle);
@@ -124,6 +136,12 @@ TESSALINE_API void invalidate(PluginHolder* handle);
 // getters answer the all-objects id when none qualifies.
 TESSALINE_API std::int32_t get_all_objects(PluginHolder* handle, std::uint64_t* ids, std::int32_t max);
 TESSALINE_API std::int32_t get_selected(PluginHolder* handle, std::uint64_t* ids, std::int32_t max);
+TESSALINE_API std::int32_t get_visible(PluginHolder* handle, std::uint64_t* ids, std::int32_t max);
+TESSALINE_API std::int32_t get_active(PluginHolder* handle, std::uint64_t* ids, std::int32_t max);
+// One record per id (zeros for an unknown one); nothing for null arrays.
+TESSALINE_API void get_object_state(PluginHolder* handle, const std::uint64_t* ids,
+                                    plugin::Object_State_Record* states, std::int32_t count);
+TESSALINE_API std::uint8_t has_representation(PluginHolder* handle, std::uint64_t id);
 TESSALINE_API std::uint8_t is_visible(PluginHolder* handle, std::uint64_t id);
 TESSALINE_API std::uint8_t is_transparent(PluginHolder* handle, std::uint64_t id);
 TESSALINE_API std::uint8_t is_selected(PluginHolder* handle, std::uint64_t id);

@@ -66,6 +66,26 @@ struct Camera_Pos {
     std::int8_t projection;
 };
 static_assert(sizeof(Camera_Pos) == 88);
+
+// The camera as a position, a unit view direction and up vector (model
+// coordinates); fov in whole degrees, 0 orthographic, where zoom is the scale / 8.
+struct Camera_Direction_Record {
+    double position[3];
+    double direction[3];
+    double up[3];
+    double zoom;
+    std::int32_t fov;
+};
+static_assert(sizeof(Camera_Direction_Record) == 88);
+
+// One object's display state as get_object_state writes it: state 0 hidden, 1
+// shown, 2 shown transparent.
+struct Object_State_Record {
+    std::int32_t state;
+    std::uint8_t active;
+    std::uint8_t selected;
+};
+static_assert(sizeof(Object_State_Record) == 8);
 }
 
 // One API call carried from a plug-in's thread to the GUI thread. It lives on the

@@ -5,6 +5,7 @@
 // ids the index does not hold reach nothing.
 #include "plugins_test_support.h"
 
+#include "geometry/solid.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_roots.h"
 #include "model/product/ifc_product.h"
@@ -56,6 +57,9 @@ struct World {
         wall_a = add(group, 3, u"1wall_a", IfcWall);
         wall_b = add(group, 4, u"1wall_b", IfcWall);
         opening = add(wall_a, 5, u"2opening", IfcOpeningElement);
+        // The walls have geometry, the opening none.
+        for (Ifc_Tree_Node* wall : {wall_a, wall_b})
+            wall->get_product()->solids.push_back(std::make_unique<OpenGL::Solid>());
         view.set_tree(&tree);
         install(folder, "selection_watch", "a.so");
         install(folder, "selection_watch", "b.so");
@@ -218,6 +222,20 @@ const Call_Row call_rows[] = {
          return text(static_cast<std::uint64_t>(selected)) + text(is_selected(h, id_of(w.opening))) +
                 text(is_active(h, id_of(w.wall_b))) + text(is_selected(h, id_of(w.wall_b)));
      }},
+    {"assign_color and deactivate_color with their kinds and options",
+     [](World& w, plugin::PluginHolder* h) {
+         const plugin::Colour_Record red{255, 0, 0, 77};
+         const std::int32_t both = assign_color(h, w.all(), red, 1, 3, 0);
+         const std::int32_t none = assign_color(h, id_of(w.opening), red, 0, 3, 0);
+         const std::int32_t kept = assign_color(h, id_of(w.wall_a), red, 0, -1, 6);
+         const std::int32_t edges = deactivate_color(h, id_of(w.root), 2, 1);
+         plugin::Colour_Record c{};
+         const std::uint8_t coloured = get_object_deafult_color(h, id_of(w.wall_a), &c, -1);
+         return text(static_cast<std::uint64_t>(both)) + text(static_cast<std::uint64_t>(none)) +
+                text(static_cast<std::uint64_t>(kept)) + text(static_cast<std::uint64_t>(edges)) + text(coloured) +
+                text(get_transparency(h)) + text(has_representation(h, id_of(w.wall_a))) +
+                text(has_representation(h, id_of(w.opening)));
+     }},
     {"the camera's doubles and projection",
      [](World&, plugin::PluginHolder* h) {
          const plugin::Camera_Pos in = probe_camera();
@@ -228,7 +246,13 @@ const Call_Row call_rows[] = {
          t.precision(17);
          for (double v : {out.eye[0], out.eye[1], out.eye[2], out.angles[0], out.angles[2], out.scale, out.target[2]})
              t << v << ' ';
-         t << int(out.projection);
+         t << int(out.projection) << ' ';
+         plugin::Camera_Direction_Record d{};
+         d.position[0] = 0.5, d.direction[2] = -1, d.up[1] = 1, d.zoom = 2.0, d.fov = 0;
+         set_direction_camera(h, &d);
+         plugin::Camera_Direction_Record back{};
+         get_direction_camera(h, &back);
+         t << back.zoom << ' ' << back.fov << ' ' << back.position[0];
          return t.str();
      }},
     {"queries with 64-bit ids",
@@ -239,6 +263,15 @@ const Call_Row call_rows[] = {
          t += text(static_cast<std::uint64_t>(get_all_branch_childrens(h, id_of(w.root), nullptr, 0)));
          t += text(get_parent(h, id_of(w.opening))) + text(get_project(h, id_of(w.opening)));
          t += text(get_storey(h, id_of(w.wall_a))) + text(static_cast<std::uint64_t>(get_all_objects(h, ids, 8)));
+         set_object_visible(h, id_of(w.wall_b), 0, 0);
+         set_object_active(h, id_of(w.opening), 0, 0);
+         t += text(static_cast<std::uint64_t>(get_visible(h, nullptr, 0)));
+         t += text(static_cast<std::uint64_t>(get_active(h, ids, 8)));
+         const std::uint64_t asked[] = {id_of(w.wall_b), 77, id_of(w.opening)};
+         plugin::Object_State_Record states[3];
+         get_object_state(h, asked, states, 3);
+         for (const plugin::Object_State_Record& r : states)
+             t += text(static_cast<std::uint64_t>(r.state)) + text(r.active) + text(r.selected);
          return t;
      }},
 };
@@ -331,6 +364,30 @@ BOOST_AUTO_TEST_CASE(set_color_object_takes_no_descendants_and_get_object_color_
     BOOST_TEST(get_object_color(w.handle(), id_of(w.wall_b), &c) == 0);
 }
 
+BOOST_AUTO_TEST_CASE(assign_color_counts_the_products_with_geometry_of_each_kind) {
+    World w;
+    const plugin::Colour_Record blue{0, 0, 255, 128};
+    BOOST_TEST(assign_color(w.handle(), id_of(w.opening), blue, 0, 3, 0) == 0);
+    BOOST_TEST(node_state(w.opening) == "v-a- -/-");
+    BOOST_TEST(assign_color(w.handle(), w.all(), blue, 1, 3, 0) == 2);
+    BOOST_TEST(node_state(w.wall_b) == "v-a- 0,0,255,128 rgb/0,0,255,128 rgb");
+    BOOST_TEST(assign_color(w.handle(), w.all(), plugin::Colour_Record{1, 2, 3, 4}, 0, 3, 6) == 0);
+    BOOST_TEST(node_state(w.wall_b) == "v-a- 0,0,255,128 rgb/0,0,255,128 rgb");
+    // Keep the colour, take the flag: only the RGB flag changes.
+    BOOST_TEST(assign_color(w.handle(), id_of(w.wall_b), plugin::Colour_Record{1, 2, 3, 4}, 0, 1, 2) == 1);
+    BOOST_TEST(node_state(w.wall_b) == "v-a- 0,0,255,128/0,0,255,128 rgb");
+    BOOST_TEST(deactivate_color(w.handle(), id_of(w.root), 1, 1) == 2);
+    BOOST_TEST(node_state(w.wall_b) == "v-a- -/0,0,255,128 rgb");
+    std::uint32_t flags = 0;
+    plugin::Colour_Record c{};
+    BOOST_TEST(retrieve_color(w.handle(), id_of(w.wall_b), &c, &flags, 2, 8) == 1);
+    BOOST_TEST(flags == 1u);
+    BOOST_TEST(retrieve_color(w.handle(), id_of(w.wall_b), &c, &flags, 1, 8) == 0);
+    BOOST_TEST(get_object_deafult_color(w.handle(), id_of(w.wall_b), &c, 0) == 0);
+    set_object_default_color(w.handle(), id_of(w.wall_a), 0);
+    BOOST_TEST(get_object_deafult_color(w.handle(), id_of(w.wall_a), &c, 0) == 1);
+}
+
 BOOST_AUTO_TEST_CASE(a_plugins_own_selection_reaches_the_other_plugins_only) {
     World w;
     const std::uint64_t ids[] = {id_of(w.wall_a)};
@@ -406,6 +463,18 @@ BOOST_AUTO_TEST_CASE(a_camera_read_and_written_back_is_the_same_camera) {
     BOOST_TEST(cam.scale == before.scale);
     BOOST_TEST(cam.field_of_view == 0);
     BOOST_TEST(cam.oblique == 1);
+}
+
+BOOST_AUTO_TEST_CASE(an_orthographic_direction_camera_takes_its_scale_from_the_zoom) {
+    World w;
+    plugin::Camera_Direction_Record d{};
+    d.direction[2] = -1, d.up[1] = 1, d.zoom = 2.0, d.fov = 0;
+    set_direction_camera(w.handle(), &d);
+    BOOST_TEST(w.view.camera.scale == 16.0);
+    plugin::Camera_Direction_Record back{};
+    get_direction_camera(w.handle(), &back);
+    BOOST_TEST(back.zoom == 2.0);
+    BOOST_TEST(back.fov == 0);
 }
 
 BOOST_AUTO_TEST_CASE(zoom_to_objects_with_no_known_id_leaves_the_camera_where_it_is) {
