@@ -367,6 +367,7 @@ void PluginContainer::clear_transparency_maps() {
     if (options_.clear_product_alpha_map) options_.clear_product_alpha_map();
     for (Plugin* p : plugins)
         p->transparency.clear();
+    user_values.clear();
 }
 
 void PluginContainer::notify_selection_change(Ifc_Node* object) {
@@ -447,6 +448,7 @@ void PluginContainer::on_model_clear() {
     id_index = {};
     for (Plugin* p : plugins)
         p->transparency.clear();
+    user_values.clear();
 }
 
 void PluginContainer::on_main_form_close() {

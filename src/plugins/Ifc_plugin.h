@@ -339,6 +339,9 @@ public:
     std::vector<PluginHolder*> holders;
     std::uint64_t selection_id = 0;
     std::uint64_t all_objects_id = 0;
+    // The values plug-ins keep with objects (set_user_data), by object id; shared
+    // by all plug-ins, emptied with the model.
+    std::unordered_map<std::uint64_t, std::intptr_t> user_values;
 
 private:
     // Calls event on every plug-in in order with current_plugin_name set to it.

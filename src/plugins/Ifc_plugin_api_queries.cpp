@@ -7,6 +7,7 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
+#include "step/ifc_type_registry.h"
 #include "plugins/generated/api_operations.h"
 #include "render/ifc_renderer.h"
 
@@ -79,6 +80,73 @@ bool has_type(const Ifc_Tree_Node& n, int type_code) {
 template <typename Flag> std::uint8_t node_flag(const Plugin& p, std::uint64_t id, Flag flag) {
     const Ifc_Tree_Node* node = p.container->find_object(id);
     return node != nullptr && flag(*node) ? 1 : 0;
+}
+
+// The sub-kind of an object by the category of the grouping node above it.
+std::int32_t sub_kind_of_group(int type_code) {
+    static constexpr std::pair<int, std::int32_t> table[] = {
+        {KV_Belki, 2},     {KV_Building_Element_Part, 3}, {KV_Building_Element_Proxy, 4}, {KV_CO, 5},
+        {KV_Dachy, 6},     {KV_Drzwi, 7},                 {KV_Elektr, 8},                 {KV_Gaz, 9},
+        {KV_Lawy, 10},     {KV_Meble, 11},                {KV_Obszary, 12},               {KV_Okna, 13},
+        {KV_Podloze, 14},  {KV_Plyty, 24},                {KV_Sciany, 16},                {KV_ScianyOslonowe, 17},
+        {KV_Schody, 18},   {KV_Slupy, 19},                {KV_Wentyl, 20},                {KV_Wodkan, 21},
+        {KV_Zbrojenie, 22}, {KV_Pale, 23},                {KV_Plyty_Grube, 15},           {KV_Zlozone, 25},
+        {KV_Skladowe, 26}};
+    for (const auto& [code, kind] : table)
+        if (code == type_code) return kind;
+    return 0;
+}
+
+Object_Info_Record object_info(const Plugin& p, std::uint64_t id) {
+    Object_Info_Record r{};
+    r.parent_id = p.container->get_all_objects_id();
+    const Ifc_Tree_Node* node = p.container->find_object(id);
+    if (node == nullptr || node->entity == nullptr) return r;
+    const int type = node->entity->type_code;
+    r.kind = 5;
+    r.name = node->get_name();
+    r.description = node->get_description();
+    // The type names are literals: their views end where the literal's zero is.
+    r.ifc_type = ifc_type_name(type).data();
+    r.step_number = static_cast<std::int32_t>(node->get_step_number());
+    for (const Ifc_Tree_Node* a = node_of(node->parent()); a != nullptr; a = node_of(a->parent()))
+        if (counts(*a)) {
+            r.parent_id = a->get_object_id();
+            break;
+        }
+    if (type == IfcBuilding) r.kind = 3;
+    if (type == IfcBuildingStorey) r.kind = 4;
+    if (type == IfcProject) r.kind = 1;
+    if (type == IfcSite) r.kind = 2;
+    if (type == IfcOpeningElement || type == IfcOpeningStandardCase) r.sub_kind = 1;
+    if (r.sub_kind == 0 && node->parent() != nullptr) r.sub_kind = sub_kind_of_group(node_of(node->parent())->type_code);
+    return r;
+}
+
+Object_Info2_Record object_info2(const Plugin& p, std::uint64_t id) {
+    const PluginContainer& c = *p.container;
+    Object_Info2_Record r{c.get_all_objects_id(), c.get_all_objects_id(), c.get_all_objects_id(), nullptr, 0, nullptr};
+    const Ifc_Tree_Node* node = c.find_object(id);
+    if (node == nullptr) return r;
+    if (node->is_project()) r.global_id = node->entity->get_global_id();
+    if (const Ifc_Product* product = node->get_product()) {
+        r.global_id = product->get_global_id();
+        r.tag = product->get_tag();
+    }
+    if (const auto v = c.user_values.find(id); v != c.user_values.end()) r.user_value = v->second;
+    for (const Ifc_Tree_Node* a = node; a != nullptr; a = node_of(a->parent())) {
+        if (has_type(*a, IfcBuildingStorey)) r.storey_id = a->get_object_id();
+        if (has_type(*a, IfcBuilding)) r.building_id = a->get_object_id();
+        if (a->is_project()) r.project_id = a->get_object_id();
+    }
+    return r;
+}
+
+template <typename Record, typename Fill>
+void fill_records(const Plugin& p, const std::uint64_t* ids, Record* out, std::int32_t count, Fill fill) {
+    if (ids == nullptr || out == nullptr) return;
+    for (std::int32_t i = 0; i < count; ++i)
+        out[i] = fill(p, ids[i]);
 }
 
 } // namespace
@@ -288,4 +356,91 @@ std::uint8_t get_bounds(PluginHolder* h, std::uint64_t id, double* bounds) {
             return 1;
         },
         id, bounds);
+}
+
+void get_object_info(PluginHolder* h, const std::uint64_t* ids, Object_Info_Record* info, std::int32_t count) {
+    marshalled<void>(
+        api_op::get_object_info, h,
+        [](Plugin& p, const std::uint64_t* list, Object_Info_Record* out, std::int32_t n) {
+            fill_records(p, list, out, n, object_info);
+        },
+        ids, info, count);
+}
+
+void get_object_info2(PluginHolder* h, const std::uint64_t* ids, Object_Info2_Record* info, std::int32_t count) {
+    marshalled<void>(
+        api_op::get_object_info2, h,
+        [](Plugin& p, const std::uint64_t* list, Object_Info2_Record* out, std::int32_t n) {
+            fill_records(p, list, out, n, object_info2);
+        },
+        ids, info, count);
+}
+
+void set_user_data(PluginHolder* h, std::uint64_t id, std::intptr_t value, std::uint8_t with_descendants) {
+    marshalled<void>(
+        api_op::set_user_data, h,
+        [](Plugin& p, std::uint64_t object, std::intptr_t v, std::uint8_t below) {
+            PluginContainer& c = *p.container;
+            const auto keep = [&c, v](const Ifc_Tree_Node& n) {
+                if (counts(n) && n.get_object_id() != 0) c.user_values[n.get_object_id()] = v;
+            };
+            if (object == c.get_selection_id()) {
+                const Host_Options& o = c.options();
+                if (IfcRenderer* view = o.renderer ? o.renderer() : nullptr)
+                    for (const Ifc_Tree_Node* n : view->selected_nodes)
+                        keep(*n);
+            } else if (object == c.get_all_objects_id()) {
+                for (const auto& [id, node] : c.id_index)
+                    c.user_values[id] = v;
+            } else if (Ifc_Tree_Node* node = c.find_object(object)) {
+                if (below == 0) {
+                    keep(*node);
+                } else {
+                    Smp_Node* end = node->next_skip_children();
+                    for (Smp_Node* s = node; s != nullptr && s != end; s = s->next())
+                        keep(*node_of(s));
+                }
+            }
+        },
+        id, value, with_descendants);
+}
+
+std::intptr_t get_user_data(PluginHolder* h, std::uint64_t id) {
+    return marshalled<std::intptr_t>(
+        api_op::get_user_data, h,
+        [](Plugin& p, std::uint64_t object) -> std::intptr_t {
+            if (p.container->find_object(object) == nullptr) return 0;
+            const auto v = p.container->user_values.find(object);
+            return v != p.container->user_values.end() ? v->second : 0;
+        },
+        id);
+}
+
+std::int32_t get_offset(PluginHolder* h, std::uint64_t id, double* offset) {
+    // Its answer comes back from the GUI thread as well.
+    return marshalled<std::int32_t>(
+        api_op::get_offset, h,
+        [](Plugin& p, std::uint64_t object, double* out) -> std::int32_t {
+            Ifc_Tree_Node* node = p.container->find_object(object);
+            const Ifc_Product* product = node != nullptr ? node->get_product() : nullptr;
+            if (product == nullptr) return 0;
+            if (out != nullptr) out[0] = product->offset.x, out[1] = product->offset.y, out[2] = product->offset.z;
+            return 1;
+        },
+        id, offset);
+}
+
+void set_offset(PluginHolder* h, std::uint64_t id, const double* offset) {
+    marshalled<void>(
+        api_op::set_offset, h,
+        [](Plugin& p, std::uint64_t object, const double* in) {
+            Ifc_Tree_Node* node = p.container->find_object(object);
+            Ifc_Product* product = node != nullptr ? node->get_product() : nullptr;
+            if (product == nullptr || in == nullptr) return;
+            product->offset = {in[0], in[1], in[2]};
+            product->update_offset_matrix();
+            const Host_Options& o = p.container->options();
+            if (IfcRenderer* view = o.renderer ? o.renderer() : nullptr) view->redraw(false);
+        },
+        id, offset);
 }

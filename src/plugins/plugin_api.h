@@ -158,3 +158,17 @@ TESSALINE_API std::uint64_t get_parent(PluginHolder* handle, std::uint64_t id);
 // Six doubles: the lowest corner, then the highest, of the objects below (model
 // coordinates); 0 when there is no box.
 TESSALINE_API std::uint8_t get_bounds(PluginHolder* handle, std::uint64_t id, double* bounds);
+
+// One record per id; nothing for null arrays.
+TESSALINE_API void get_object_info(PluginHolder* handle, const std::uint64_t* ids, plugin::Object_Info_Record* info,
+                                   std::int32_t count);
+TESSALINE_API void get_object_info2(PluginHolder* handle, const std::uint64_t* ids,
+                                    plugin::Object_Info2_Record* info, std::int32_t count);
+// A value kept with the object (the selection, all objects, or the object and,
+// when asked, the objects below it) until the model goes.
+TESSALINE_API void set_user_data(PluginHolder* handle, std::uint64_t id, std::intptr_t value,
+                                 std::uint8_t with_descendants);
+TESSALINE_API std::intptr_t get_user_data(PluginHolder* handle, std::uint64_t id);
+// The product's own offset, three doubles; get_offset answers 0 for anything else.
+TESSALINE_API std::int32_t get_offset(PluginHolder* handle, std::uint64_t id, double* offset);
+TESSALINE_API void set_offset(PluginHolder* handle, std::uint64_t id, const double* offset);

@@ -86,6 +86,31 @@ struct Object_State_Record {
     std::uint8_t selected;
 };
 static_assert(sizeof(Object_State_Record) == 8);
+
+// What get_object_info tells of an object. kind: 1 project, 2 site, 3 building, 4
+// storey, 5 another object, 0 an unknown id; sub_kind 1 an opening, else the
+// category of the grouping node above it. The texts are the program's.
+struct Object_Info_Record {
+    std::int32_t kind;
+    std::int32_t sub_kind;
+    const char16_t* name;
+    const char16_t* description;
+    const char* ifc_type;
+    std::int32_t step_number;
+    std::uint64_t parent_id;
+};
+
+// What get_object_info2 tells: the enclosing project, building and storey (the
+// all-objects id for none), the Tag of an element, the value of set_user_data and
+// the GlobalId.
+struct Object_Info2_Record {
+    std::uint64_t project_id;
+    std::uint64_t building_id;
+    std::uint64_t storey_id;
+    const char16_t* tag;
+    std::intptr_t user_value;
+    const char16_t* global_id;
+};
 }
 
 // One API call carried from a plug-in's thread to the GUI thread. It lives on the

@@ -99,6 +99,27 @@ BOOST_AUTO_TEST_CASE(the_queries_of_a_sample_model_follow_its_structure_tree) {
         std::sort(got.begin(), got.end());
         BOOST_TEST(got == expected, std::hash<std::uint64_t>()(id));
     }
+    // An element in a storey: its records name the storey, building and project.
+    for (const Ifc_Tree_Node* n : objects) {
+        const std::uint64_t id = n->get_object_id();
+        const std::uint64_t storey = get_storey(h, id);
+        if (storey == all || storey == id) continue;
+        plugin::Object_Info2_Record r{};
+        get_object_info2(h, &id, &r, 1);
+        BOOST_TEST(r.storey_id == storey);
+        BOOST_TEST(r.building_id == get_building(h, id));
+        BOOST_TEST(r.project_id == projects[0]);
+        BOOST_TEST(UnicodeString(r.global_id).to_utf8() == UnicodeString(n->get_global_id()).to_utf8());
+        plugin::Object_Info_Record info{};
+        get_object_info(h, &id, &info, 1);
+        BOOST_TEST(info.kind == 5);
+        BOOST_TEST(info.parent_id == get_parent(h, id));
+        BOOST_TEST(info.step_number == static_cast<std::int32_t>(n->get_step_number()));
+        plugin::Object_Info_Record of_storey{};
+        get_object_info(h, &storey, &of_storey, 1);
+        BOOST_TEST(of_storey.kind == 4);
+        break;
+    }
     BOOST_TEST(storeys >= 1);
     BOOST_TEST(in_storeys > 10);
 }

@@ -236,6 +236,26 @@ const Call_Row call_rows[] = {
                 text(get_transparency(h)) + text(has_representation(h, id_of(w.wall_a))) +
                 text(has_representation(h, id_of(w.opening)));
      }},
+    {"object records, user values and offsets",
+     [](World& w, plugin::PluginHolder* h) {
+         const std::uint64_t asked[] = {id_of(w.opening), 99};
+         plugin::Object_Info_Record info[2];
+         get_object_info(h, asked, info, 2);
+         plugin::Object_Info2_Record info2[2];
+         get_object_info2(h, asked, info2, 2);
+         set_user_data(h, id_of(w.root), -5, 1);
+         const double moved[3] = {0.1, -1e300, 2.5};
+         set_offset(h, id_of(w.wall_b), moved);
+         double back[3] = {};
+         const std::int32_t got = get_offset(h, id_of(w.wall_b), back);
+         std::ostringstream t;
+         t.precision(17);
+         t << info[0].kind << ' ' << info[0].sub_kind << ' ' << info[0].ifc_type << ' ' << info[0].step_number << ' '
+           << info[0].parent_id << ' ' << info[1].kind << ' ' << info[1].parent_id << ' ' << info2[0].project_id << ' '
+           << info2[1].storey_id << ' ' << get_user_data(h, id_of(w.opening)) << ' ' << got << ' ' << back[0] << ' '
+           << back[1] << ' ' << get_offset(h, 99, back);
+         return t.str();
+     }},
     {"the camera's doubles and projection",
      [](World&, plugin::PluginHolder* h) {
          const plugin::Camera_Pos in = probe_camera();
@@ -528,6 +548,42 @@ BOOST_AUTO_TEST_CASE(ids_of_a_cleared_model_reach_nothing) {
     set_color(w.handle(), wall, 0x00FFFFFFu, 0);
     BOOST_TEST(node_state(w.wall_a) == "v-a- -/-");
     BOOST_TEST(get_project(w.handle(), wall) == w.all());
+}
+
+BOOST_AUTO_TEST_CASE(get_offset_answers_a_plugin_thread_too) {
+    World w;
+    double offset[3] = {};
+    std::int32_t answer = -1;
+    std::thread worker([&] { answer = get_offset(w.handle(), id_of(w.wall_a), offset); });
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return answer != -1; }, 10000));
+    worker.join();
+    BOOST_TEST(answer == 1);
+}
+
+BOOST_AUTO_TEST_CASE(object_records_name_the_object_and_where_it_sits) {
+    World w;
+    const std::uint64_t asked[] = {id_of(w.opening), 0x77, id_of(w.root)};
+    plugin::Object_Info_Record info[3];
+    get_object_info(w.handle(), asked, info, 3);
+    BOOST_TEST(info[0].kind == 5);
+    BOOST_TEST(info[0].sub_kind == 1);
+    BOOST_TEST(std::string(info[0].ifc_type) == "IfcOpeningElement");
+    BOOST_TEST(info[0].step_number == static_cast<std::int32_t>(w.opening->get_step_number()));
+    BOOST_TEST(info[0].parent_id == id_of(w.wall_a));
+    BOOST_TEST(info[1].kind == 0);
+    BOOST_TEST(info[1].parent_id == w.all());
+    BOOST_TEST(info[2].kind == 1);
+    plugin::Object_Info2_Record info2[3];
+    get_object_info2(w.handle(), asked, info2, 3);
+    BOOST_TEST(info2[0].project_id == id_of(w.root));
+    BOOST_TEST(info2[0].storey_id == w.all());
+    BOOST_TEST(UnicodeString(info2[0].global_id).to_utf8() == "2opening");
+    BOOST_TEST(info2[1].project_id == w.all());
+    set_user_data(w.handle(), id_of(w.wall_a), 42, 0);
+    BOOST_TEST(get_user_data(w.handle(), id_of(w.wall_a)) == 42);
+    BOOST_TEST(get_user_data(w.handle(), id_of(w.opening)) == 0);
+    w.container->on_model_clear();
+    BOOST_TEST(get_user_data(w.handle(), id_of(w.wall_a)) == 0);
 }
 
 BOOST_AUTO_TEST_CASE(the_hierarchy_looks_through_grouping_nodes) {
