@@ -257,6 +257,56 @@ bool get_bounds(Host_Handle h, std::uint64_t id, double* bounds) {
     return TESSALINE_CALL(get_bounds, tessaline_get_bounds, h, id, bounds) != 0;
 }
 
+std::int32_t assign_color(Host_Handle h, std::uint64_t id, tessaline_colour colour, std::int32_t rgb,
+                          std::int32_t kinds, std::int32_t options) {
+    return TESSALINE_CALL(assign_color, tessaline_assign_color, h, id, colour, rgb, kinds, options);
+}
+std::int32_t deactivate_color(Host_Handle h, std::uint64_t id, std::int32_t kinds, std::int32_t options) {
+    return TESSALINE_CALL(deactivate_color, tessaline_deactivate_color, h, id, kinds, options);
+}
+bool get_object_deafult_color(Host_Handle h, std::uint64_t id, tessaline_colour* colour) {
+    return TESSALINE_CALL(get_object_deafult_color, tessaline_get_object_deafult_color, h, id, colour, 0) != 0;
+}
+std::uint8_t get_transparency(Host_Handle h) {
+    return TESSALINE_CALL(get_transparency, tessaline_get_transparency, h);
+}
+void get_direction_camera(Host_Handle h, tessaline_camera_direction* camera) {
+    TESSALINE_CALL(get_direction_camera, tessaline_get_direction_camera, h, camera);
+}
+void set_direction_camera(Host_Handle h, const tessaline_camera_direction* camera) {
+    TESSALINE_CALL(set_direction_camera, tessaline_set_direction_camera, h, camera);
+}
+std::int32_t get_visible(Host_Handle h, std::uint64_t* ids, std::int32_t max) {
+    return TESSALINE_CALL(get_visible, tessaline_get_id_list, h, ids, max);
+}
+std::int32_t get_active(Host_Handle h, std::uint64_t* ids, std::int32_t max) {
+    return TESSALINE_CALL(get_active, tessaline_get_id_list, h, ids, max);
+}
+void get_object_state(Host_Handle h, const std::uint64_t* ids, tessaline_object_state* states, std::int32_t count) {
+    TESSALINE_CALL(get_object_state, tessaline_get_object_state, h, ids, states, count);
+}
+bool has_representation(Host_Handle h, std::uint64_t id) {
+    return TESSALINE_CALL(has_representation, tessaline_object_flag, h, id) != 0;
+}
+void get_object_info(Host_Handle h, const std::uint64_t* ids, tessaline_object_info* info, std::int32_t count) {
+    TESSALINE_CALL(get_object_info, tessaline_get_object_info, h, ids, info, count);
+}
+void get_object_info2(Host_Handle h, const std::uint64_t* ids, tessaline_object_info2* info, std::int32_t count) {
+    TESSALINE_CALL(get_object_info2, tessaline_get_object_info2, h, ids, info, count);
+}
+void set_user_data(Host_Handle h, std::uint64_t id, std::intptr_t value, bool with_descendants) {
+    TESSALINE_CALL(set_user_data, tessaline_set_user_data, h, id, value, byte(with_descendants));
+}
+std::intptr_t get_user_data(Host_Handle h, std::uint64_t id) {
+    return TESSALINE_CALL(get_user_data, tessaline_get_user_data, h, id);
+}
+bool get_offset(Host_Handle h, std::uint64_t id, double* offset) {
+    return TESSALINE_CALL(get_offset, tessaline_get_offset, h, id, offset) != 0;
+}
+void set_offset(Host_Handle h, std::uint64_t id, const double* offset) {
+    TESSALINE_CALL(set_offset, tessaline_set_offset, h, id, offset);
+}
+
 #undef TESSALINE_CALL
 
 } // namespace cpp

@@ -441,6 +441,29 @@ BOOST_AUTO_TEST_CASE(making_a_selected_object_inactive_unselects_it_and_invalida
     BOOST_TEST(!w.container->loaded()[w.index_of("a.so")]->pending_activity);
 }
 
+BOOST_AUTO_TEST_CASE(changes_wait_for_the_plugins_invalidate_which_shows_the_chosen_node) {
+    World w;
+    plugin::Plugin& a = *w.container->loaded()[w.index_of("a.so")];
+    set_object_visible(w.handle(), id_of(w.wall_a), 2, 0); // one product: recoloured at once
+    BOOST_TEST(!a.pending_view_options);
+    set_object_visible(w.handle(), id_of(w.wall_a), 1, 1);
+    BOOST_TEST(a.pending_view_options);
+    const std::uint64_t project[] = {id_of(w.root)};
+    select_many(w.handle(), project, 1, 1);
+    invalidate(w.handle("b.so")); // another plug-in's invalidate applies nothing of a.so's
+    BOOST_TEST(a.pending_view_options);
+    BOOST_TEST(w.shown_after_invalidate != w.root);
+    invalidate(w.handle());
+    BOOST_TEST(!a.pending_view_options);
+    BOOST_TEST(w.shown_after_invalidate == w.root);
+    BOOST_TEST(a.chosen_id == 0u);
+    // Without a chosen node: the last selected one.
+    const std::uint64_t wall[] = {id_of(w.wall_b)};
+    select_many(w.handle(), wall, 1, 1);
+    invalidate(w.handle());
+    BOOST_TEST(w.shown_after_invalidate == w.wall_b);
+}
+
 BOOST_AUTO_TEST_CASE(hiding_the_selection_leaves_one_undo_entry_and_all_objects_none) {
     World w;
     Ifc_Undo_Redo history(u"Undo", u"Redo");

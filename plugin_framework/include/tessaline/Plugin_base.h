@@ -179,6 +179,23 @@ std::uint64_t get_building(Host_Handle h, std::uint64_t id);
 std::uint64_t get_storey(Host_Handle h, std::uint64_t id);
 std::uint64_t get_parent(Host_Handle h, std::uint64_t id);
 bool get_bounds(Host_Handle h, std::uint64_t id, double* bounds);
+std::int32_t assign_color(Host_Handle h, std::uint64_t id, tessaline_colour colour, std::int32_t rgb,
+                          std::int32_t kinds, std::int32_t options);
+std::int32_t deactivate_color(Host_Handle h, std::uint64_t id, std::int32_t kinds, std::int32_t options);
+bool get_object_deafult_color(Host_Handle h, std::uint64_t id, tessaline_colour* colour);
+std::uint8_t get_transparency(Host_Handle h);
+void get_direction_camera(Host_Handle h, tessaline_camera_direction* camera);
+void set_direction_camera(Host_Handle h, const tessaline_camera_direction* camera);
+std::int32_t get_visible(Host_Handle h, std::uint64_t* ids, std::int32_t max);
+std::int32_t get_active(Host_Handle h, std::uint64_t* ids, std::int32_t max);
+void get_object_state(Host_Handle h, const std::uint64_t* ids, tessaline_object_state* states, std::int32_t count);
+bool has_representation(Host_Handle h, std::uint64_t id);
+void get_object_info(Host_Handle h, const std::uint64_t* ids, tessaline_object_info* info, std::int32_t count);
+void get_object_info2(Host_Handle h, const std::uint64_t* ids, tessaline_object_info2* info, std::int32_t count);
+void set_user_data(Host_Handle h, std::uint64_t id, std::intptr_t value, bool with_descendants);
+std::intptr_t get_user_data(Host_Handle h, std::uint64_t id);
+bool get_offset(Host_Handle h, std::uint64_t id, double* offset);
+void set_offset(Host_Handle h, std::uint64_t id, const double* offset);
 
 } // namespace cpp
 

@@ -182,6 +182,65 @@ typedef int32_t (*tessaline_get_childs)(tessaline_handle handle, uint64_t id, ui
 typedef uint64_t (*tessaline_get_enclosing)(tessaline_handle handle, uint64_t id);
 typedef uint8_t (*tessaline_get_bounds)(tessaline_handle handle, uint64_t id, double* bounds);
 
+/* assign_color: kinds bit 0 surface, bit 1 edge; options bit 0 with descendants,
+   bit 1 keep the colour, bit 2 keep the RGB flag; answers the objects with
+   geometry it coloured. get_object_deafult_color: the category's colour, 0 for
+   an object a plug-in coloured. */
+typedef int32_t (*tessaline_assign_color)(tessaline_handle handle, uint64_t id, tessaline_colour colour, int32_t rgb,
+                                          int32_t kinds, int32_t options);
+typedef int32_t (*tessaline_deactivate_color)(tessaline_handle handle, uint64_t id, int32_t kinds, int32_t options);
+typedef uint8_t (*tessaline_get_object_deafult_color)(tessaline_handle handle, uint64_t id, tessaline_colour* colour,
+                                                      int32_t unused);
+typedef uint8_t (*tessaline_get_transparency)(tessaline_handle handle);
+
+/* The camera as position, unit direction and up vector; fov in degrees, 0
+   orthographic, where zoom is the scale / 8. */
+typedef struct {
+    double position[3];
+    double direction[3];
+    double up[3];
+    double zoom;
+    int32_t fov;
+} tessaline_camera_direction;
+typedef void (*tessaline_get_direction_camera)(tessaline_handle handle, tessaline_camera_direction* camera);
+typedef void (*tessaline_set_direction_camera)(tessaline_handle handle, const tessaline_camera_direction* camera);
+
+/* Object records: state 0 hidden, 1 shown, 2 transparent; kind 1 project, 2 site,
+   3 building, 4 storey, 5 another object, 0 unknown; the texts are the viewer's. */
+typedef struct {
+    int32_t state;
+    uint8_t active;
+    uint8_t selected;
+} tessaline_object_state;
+typedef struct {
+    int32_t kind;
+    int32_t sub_kind;
+    const tessaline_char* name;
+    const tessaline_char* description;
+    const char* ifc_type;
+    int32_t step_number;
+    uint64_t parent_id;
+} tessaline_object_info;
+typedef struct {
+    uint64_t project_id;
+    uint64_t building_id;
+    uint64_t storey_id;
+    const tessaline_char* tag;
+    intptr_t user_value;
+    const tessaline_char* global_id;
+} tessaline_object_info2;
+typedef void (*tessaline_get_object_state)(tessaline_handle handle, const uint64_t* ids,
+                                           tessaline_object_state* states, int32_t count);
+typedef void (*tessaline_get_object_info)(tessaline_handle handle, const uint64_t* ids, tessaline_object_info* info,
+                                          int32_t count);
+typedef void (*tessaline_get_object_info2)(tessaline_handle handle, const uint64_t* ids,
+                                           tessaline_object_info2* info, int32_t count);
+typedef void (*tessaline_set_user_data)(tessaline_handle handle, uint64_t id, intptr_t value,
+                                        uint8_t with_descendants);
+typedef intptr_t (*tessaline_get_user_data)(tessaline_handle handle, uint64_t id);
+typedef int32_t (*tessaline_get_offset)(tessaline_handle handle, uint64_t id, double* offset);
+typedef void (*tessaline_set_offset)(tessaline_handle handle, uint64_t id, const double* offset);
+
 #ifdef __cplusplus
 }
 #endif
