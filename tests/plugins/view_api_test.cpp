@@ -27,6 +27,7 @@
 #include <atomic>
 #include <functional>
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -561,6 +562,21 @@ BOOST_AUTO_TEST_CASE(stale_and_foreign_handles_reach_nothing) {
         BOOST_TEST(get_parent(h, id_of(w.wall_a)) == 0u);
         BOOST_TEST(get_childs(h, w.all(), nullptr, 0) == 0);
     }
+    BOOST_TEST(node_state(w.wall_a) == "v-a- -/-");
+}
+
+BOOST_AUTO_TEST_CASE(every_operation_with_a_foreign_handle_answers_0_whatever_its_arguments) {
+    World w;
+    std::mt19937_64 random(44);
+    int local = 0;
+    for (int round = 0; round < 20; ++round)
+        for (unsigned op = 0; op < 256; ++op) {
+            plugin::ApiCallRecord r{reinterpret_cast<plugin::PluginHolder*>(&local), static_cast<std::uint8_t>(op), {}, 0};
+            for (std::uint64_t& slot : r.args)
+                slot = random();
+            PluginContainer::dispatch_api_call(&r);
+            BOOST_TEST_REQUIRE(r.result == 0u, "operation " << op);
+        }
     BOOST_TEST(node_state(w.wall_a) == "v-a- -/-");
 }
 
