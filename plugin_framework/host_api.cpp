@@ -213,6 +213,9 @@ void zoom_to(Host_Handle h, std::uint64_t id) {
 void zoom_to_objects(Host_Handle h, const std::uint64_t* ids, std::int32_t count) {
     TESSALINE_CALL(zoom_to_objects, tessaline_zoom_to_objects, h, ids, count);
 }
+void zoom_to_box(Host_Handle h, const tessaline_zoom_box_corner* a, const tessaline_zoom_box_corner* b) {
+    TESSALINE_CALL(zoom_to_box, tessaline_zoom_to_box, h, a, b);
+}
 void invalidate(Host_Handle h) {
     TESSALINE_CALL(invalidate, tessaline_invalidate, h);
 }

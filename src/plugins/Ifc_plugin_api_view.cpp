@@ -619,6 +619,33 @@ void zoom_to_objects(PluginHolder* h, const std::uint64_t* ids, std::int32_t cou
         ids, count);
 }
 
+void zoom_to_box(PluginHolder* h, const Zoom_Box_Corner* a, const Zoom_Box_Corner* b) {
+    marshalled<void>(
+        api_op::zoom_to_box, h,
+        [](Plugin& p, const Zoom_Box_Corner* first, const Zoom_Box_Corner* second) {
+            IfcRenderer* view = view_of(p);
+            if (view == nullptr || first == nullptr || second == nullptr) return;
+            Ifc_Tree_Node* nodes[2] = {p.container->find_object(first->id), p.container->find_object(second->id)};
+            if (nodes[0] == nullptr || nodes[1] == nullptr) return;
+            OpenGL::Vector3d points[2];
+            const Zoom_Box_Corner* corners[2] = {first, second};
+            for (int i = 0; i < 2; ++i) {
+                OpenGL::Vector3d lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+                nodes[i]->get_bounds(lo, hi);
+                if (lo.x > hi.x) lo = {0, 0, 0};
+                points[i] = lo + OpenGL::Vector3d{corners[i]->offset[0], corners[i]->offset[1], corners[i]->offset[2]};
+            }
+            const OpenGL::Vector3d lo{std::min(points[0].x, points[1].x), std::min(points[0].y, points[1].y),
+                                      std::min(points[0].z, points[1].z)};
+            const OpenGL::Vector3d hi{std::max(points[0].x, points[1].x), std::max(points[0].y, points[1].y),
+                                      std::max(points[0].z, points[1].z)};
+            view->fit_box(lo, hi, 40);
+            view->camera_changed();
+            view->redraw(false);
+        },
+        a, b);
+}
+
 void invalidate(PluginHolder* h) {
     marshalled<void>(api_op::invalidate, h, [](Plugin& p) {
         IfcRenderer* view = view_of(p);

@@ -129,6 +129,8 @@ TESSALINE_API void get_direction_camera(PluginHolder* handle, plugin::Camera_Dir
 TESSALINE_API void set_direction_camera(PluginHolder* handle, const plugin::Camera_Direction_Record* camera);
 TESSALINE_API void zoom_to(PluginHolder* handle, std::uint64_t id);
 TESSALINE_API void zoom_to_objects(PluginHolder* handle, const std::uint64_t* ids, std::int32_t count);
+// Both corners and their objects must be known, else nothing happens.
+TESSALINE_API void zoom_to_box(PluginHolder* handle, const plugin::Zoom_Box_Corner* a, const plugin::Zoom_Box_Corner* b);
 TESSALINE_API void invalidate(PluginHolder* handle);
 
 // Object queries. A list export returns the count of the whole list for a null

@@ -78,6 +78,14 @@ struct Camera_Direction_Record {
 };
 static_assert(sizeof(Camera_Direction_Record) == 88);
 
+// One corner of the box zoom_to_box fits: the lowest corner of the object's box
+// (the origin when it has none) moved by the offset.
+struct Zoom_Box_Corner {
+    std::uint64_t id;
+    double offset[3];
+};
+static_assert(sizeof(Zoom_Box_Corner) == 32);
+
 // One object's display state as get_object_state writes it: state 0 hidden, 1
 // shown, 2 shown transparent.
 struct Object_State_Record {

@@ -257,6 +257,13 @@ const Call_Row call_rows[] = {
            << back[1] << ' ' << get_offset(h, 99, back);
          return t.str();
      }},
+    {"zoom_to_box of two known objects",
+     [](World& w, plugin::PluginHolder* h) {
+         const plugin::Zoom_Box_Corner a{id_of(w.wall_a), {-10, -10, 0}}, b{id_of(w.wall_b), {10, 10, 3}};
+         const CentralCam before = w.view.camera;
+         zoom_to_box(h, &a, &b);
+         return text(w.view.camera.position.x != before.position.x || w.view.camera.scale != before.scale);
+     }},
     {"the camera's doubles and projection",
      [](World&, plugin::PluginHolder* h) {
          const plugin::Camera_Pos in = probe_camera();
@@ -529,6 +536,10 @@ BOOST_AUTO_TEST_CASE(zoom_to_objects_with_no_known_id_leaves_the_camera_where_it
     const std::uint64_t unknown[] = {0x0BAD'0000'0000'0001ull, 0};
     zoom_to_objects(w.handle(), unknown, 2);
     zoom_to_objects(w.handle(), nullptr, 3);
+    // A box with one unknown corner does nothing either.
+    const plugin::Zoom_Box_Corner a{id_of(w.wall_a), {1, 2, 3}}, b{0x0BAD'0000'0000'0002ull, {4, 5, 6}};
+    zoom_to_box(w.handle(), &a, &b);
+    zoom_to_box(w.handle(), &a, nullptr);
     BOOST_TEST(cam.position.x == 7.0);
     BOOST_TEST(cam.position.z == 9.0);
     BOOST_TEST(cam.scale == 3.0);

@@ -169,6 +169,12 @@ typedef void (*tessaline_get_camera_pos)(tessaline_handle handle, tessaline_came
 typedef void (*tessaline_set_camera_pos)(tessaline_handle handle, const tessaline_camera_pos* camera);
 typedef void (*tessaline_zoom_to)(tessaline_handle handle, uint64_t id);
 typedef void (*tessaline_zoom_to_objects)(tessaline_handle handle, const uint64_t* ids, int32_t count);
+typedef struct {
+    uint64_t id;
+    double offset[3];
+} tessaline_zoom_box_corner;
+typedef void (*tessaline_zoom_to_box)(tessaline_handle handle, const tessaline_zoom_box_corner* a,
+                                      const tessaline_zoom_box_corner* b);
 typedef void (*tessaline_invalidate)(tessaline_handle handle);
 
 /* Object queries. A list function returns the count of the whole list for a null
