@@ -309,6 +309,13 @@ bool get_offset(Host_Handle h, std::uint64_t id, double* offset) {
 void set_offset(Host_Handle h, std::uint64_t id, const double* offset) {
     TESSALINE_CALL(set_offset, tessaline_set_offset, h, id, offset);
 }
+std::int32_t get_property_sets(Host_Handle h, std::uint64_t id, tessaline_property_set_info* sets, std::int32_t max) {
+    return TESSALINE_CALL(get_property_sets, tessaline_get_property_sets, h, id, sets, max);
+}
+std::int32_t get_properties(Host_Handle h, const tessaline_property_request* request,
+                            tessaline_property_value_info* values, std::int32_t max) {
+    return TESSALINE_CALL(get_properties, tessaline_get_properties, h, request, values, max);
+}
 
 #undef TESSALINE_CALL
 

@@ -174,3 +174,10 @@ TESSALINE_API std::intptr_t get_user_data(PluginHolder* handle, std::uint64_t id
 // The product's own offset, three doubles; get_offset answers 0 for anything else.
 TESSALINE_API std::int32_t get_offset(PluginHolder* handle, std::uint64_t id, double* offset);
 TESSALINE_API void set_offset(PluginHolder* handle, std::uint64_t id, const double* offset);
+
+// Property and quantity sets: the object's sets in order, and the values below
+// the set of the request (complex properties' members included).
+TESSALINE_API std::int32_t get_property_sets(PluginHolder* handle, std::uint64_t id, plugin::Property_Set_Info* sets,
+                                             std::int32_t max);
+TESSALINE_API std::int32_t get_properties(PluginHolder* handle, const plugin::Property_Request* request,
+                                          plugin::Property_Value_Info* values, std::int32_t max);

@@ -86,6 +86,27 @@ struct Zoom_Box_Corner {
 };
 static_assert(sizeof(Zoom_Box_Corner) == 32);
 
+// Property sets by their index among the object's sets, and one property's value:
+// value_type 0 text (value.text), 1 real, 2 integer, 3 boolean (value.number).
+struct Property_Set_Info {
+    std::int32_t set_index;
+    const char16_t* name;
+};
+struct Property_Request {
+    std::uint64_t id;
+    std::int32_t set_index;
+};
+struct Property_Value_Info {
+    std::int32_t set_index;
+    std::int32_t property_index;
+    const char16_t* name;
+    std::int32_t value_type;
+    union {
+        const char16_t* text;
+        double number;
+    } value;
+};
+
 // One object's display state as get_object_state writes it: state 0 hidden, 1
 // shown, 2 shown transparent.
 struct Object_State_Record {

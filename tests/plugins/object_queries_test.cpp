@@ -13,7 +13,12 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <QtTest/QTest>
+
 #include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -122,6 +127,71 @@ BOOST_AUTO_TEST_CASE(the_queries_of_a_sample_model_follow_its_structure_tree) {
     }
     BOOST_TEST(storeys >= 1);
     BOOST_TEST(in_storeys > 10);
+}
+
+// Every set's rows as text: set index, name, then each value.
+std::string property_text(plugin::PluginHolder* h, std::uint64_t id) {
+    std::string out;
+    const std::int32_t count = get_property_sets(h, id, nullptr, 0);
+    std::vector<plugin::Property_Set_Info> sets(static_cast<std::size_t>(std::max(count, 0)));
+    const std::int32_t written = get_property_sets(h, id, sets.data(), count);
+    for (std::int32_t i = 0; i < written; ++i) {
+        out += std::to_string(sets[i].set_index) + " " + UnicodeString(sets[i].name).to_utf8() + ":";
+        const plugin::Property_Request request{id, i};
+        std::vector<plugin::Property_Value_Info> rows(static_cast<std::size_t>(get_properties(h, &request, nullptr, 0)));
+        const std::int32_t n = get_properties(h, &request, rows.data(), static_cast<std::int32_t>(rows.size()));
+        for (std::int32_t r = 0; r < n; ++r) {
+            const plugin::Property_Value_Info& row = rows[static_cast<std::size_t>(r)];
+            out += " " + std::to_string(row.property_index) + "=" + UnicodeString(row.name).to_utf8() + "/" +
+                   std::to_string(row.value_type) + "/" +
+                   (row.value_type == 0 ? UnicodeString(row.value.text).to_utf8() : std::to_string(row.value.number));
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+BOOST_AUTO_TEST_CASE(the_property_sets_of_a_sample_object_are_those_of_its_property_node) {
+    Sample_House s;
+    plugin::PluginHolder* h = s.handle();
+    int objects_with_sets = 0;
+    for (Smp_Node* n = s.model.tree.first(); n != nullptr; n = n->next()) {
+        const auto* node = static_cast<Ifc_Tree_Node*>(n);
+        if (!node->has_product()) continue;
+        const std::uint64_t id = node->get_object_id();
+        std::vector<plugin::Property_Set_Info> sets(64);
+        const std::int32_t count = get_property_sets(h, id, sets.data(), 64);
+        for (std::int32_t i = 0; i < count; ++i) {
+            BOOST_TEST(sets[i].set_index == i);
+            const Ifc_Tree_Node* set = node->find_property_set(sets[i].name);
+            BOOST_TEST_REQUIRE(set != nullptr);
+            const plugin::Property_Request request{id, i};
+            // Every property of a plain set is one row below it.
+            std::int32_t children = 0;
+            for (Smp_Node* c = set->first_child(); c != nullptr; c = c->next_sibling())
+                ++children;
+            BOOST_TEST(get_properties(h, &request, nullptr, 0) >= (children > 0 ? 1 : 0));
+        }
+        objects_with_sets += count > 0 ? 1 : 0;
+        if (objects_with_sets == 1 && count > 0) {
+            // The same answers from a plug-in thread.
+            const std::string on_gui = property_text(h, id);
+            BOOST_TEST(on_gui.find('=') != std::string::npos);
+            std::string on_worker;
+            std::atomic<bool> done{false};
+            std::thread worker([&] {
+                on_worker = property_text(h, id);
+                done = true;
+            });
+            BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+            worker.join();
+            BOOST_TEST(on_worker == on_gui);
+        }
+    }
+    BOOST_TEST(objects_with_sets > 10);
+    const plugin::Property_Request beyond{s.model.tree.first() ? 1u : 0u, 999};
+    BOOST_TEST(get_properties(h, &beyond, nullptr, 0) == 0);
+    BOOST_TEST(get_properties(h, nullptr, nullptr, 0) == 0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

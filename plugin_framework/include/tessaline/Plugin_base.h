@@ -197,6 +197,9 @@ void set_user_data(Host_Handle h, std::uint64_t id, std::intptr_t value, bool wi
 std::intptr_t get_user_data(Host_Handle h, std::uint64_t id);
 bool get_offset(Host_Handle h, std::uint64_t id, double* offset);
 void set_offset(Host_Handle h, std::uint64_t id, const double* offset);
+std::int32_t get_property_sets(Host_Handle h, std::uint64_t id, tessaline_property_set_info* sets, std::int32_t max);
+std::int32_t get_properties(Host_Handle h, const tessaline_property_request* request,
+                            tessaline_property_value_info* values, std::int32_t max);
 
 } // namespace cpp
 

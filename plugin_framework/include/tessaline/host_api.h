@@ -247,6 +247,32 @@ typedef intptr_t (*tessaline_get_user_data)(tessaline_handle handle, uint64_t id
 typedef int32_t (*tessaline_get_offset)(tessaline_handle handle, uint64_t id, double* offset);
 typedef void (*tessaline_set_offset)(tessaline_handle handle, uint64_t id, const double* offset);
 
+/* Property and quantity sets of an object, by index; the values below one set
+   (complex properties' members included): value_type 0 text, 1 real, 2 integer,
+   3 boolean (the last three in value.number). */
+typedef struct {
+    int32_t set_index;
+    const tessaline_char* name;
+} tessaline_property_set_info;
+typedef struct {
+    uint64_t id;
+    int32_t set_index;
+} tessaline_property_request;
+typedef struct {
+    int32_t set_index;
+    int32_t property_index;
+    const tessaline_char* name;
+    int32_t value_type;
+    union {
+        const tessaline_char* text;
+        double number;
+    } value;
+} tessaline_property_value_info;
+typedef int32_t (*tessaline_get_property_sets)(tessaline_handle handle, uint64_t id,
+                                               tessaline_property_set_info* sets, int32_t max);
+typedef int32_t (*tessaline_get_properties)(tessaline_handle handle, const tessaline_property_request* request,
+                                            tessaline_property_value_info* values, int32_t max);
+
 #ifdef __cplusplus
 }
 #endif
