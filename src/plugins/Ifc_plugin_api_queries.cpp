@@ -175,8 +175,7 @@ std::int32_t get_selected(PluginHolder* h, std::uint64_t* ids, std::int32_t max)
     return marshalled<std::int32_t>(
         api_op::get_selected, h,
         [](Plugin& p, std::uint64_t* out, std::int32_t m) -> std::int32_t {
-            const Host_Options& o = p.container->options();
-            IfcRenderer* view = o.renderer ? o.renderer() : nullptr;
+            IfcRenderer* view = view_of(p);
             if (view == nullptr) return 0;
             if (out == nullptr) return static_cast<std::int32_t>(view->selected_nodes.size());
             std::vector<std::uint64_t> list;
@@ -235,8 +234,7 @@ std::uint8_t has_representation(PluginHolder* h, std::uint64_t id) {
     return marshalled<std::uint8_t>(
         api_op::has_representation, h,
         [](Plugin& p, std::uint64_t o) -> std::uint8_t {
-            const Ifc_Tree_Node* node = p.container->find_object(o);
-            const Ifc_Product* product = node != nullptr ? node->get_product() : nullptr;
+            const Ifc_Product* product = product_of(p, o);
             return product != nullptr && (!product->solid_records.empty() || !product->solids.empty()) ? 1 : 0;
         },
         id);
@@ -385,8 +383,7 @@ void set_user_data(PluginHolder* h, std::uint64_t id, std::intptr_t value, std::
                 if (counts(n) && n.get_object_id() != 0) c.user_values[n.get_object_id()] = v;
             };
             if (object == c.get_selection_id()) {
-                const Host_Options& o = c.options();
-                if (IfcRenderer* view = o.renderer ? o.renderer() : nullptr)
+                if (IfcRenderer* view = view_of(p))
                     for (const Ifc_Tree_Node* n : view->selected_nodes)
                         keep(*n);
             } else if (object == c.get_all_objects_id()) {
@@ -421,8 +418,7 @@ std::int32_t get_offset(PluginHolder* h, std::uint64_t id, double* offset) {
     return marshalled<std::int32_t>(
         api_op::get_offset, h,
         [](Plugin& p, std::uint64_t object, double* out) -> std::int32_t {
-            Ifc_Tree_Node* node = p.container->find_object(object);
-            const Ifc_Product* product = node != nullptr ? node->get_product() : nullptr;
+            const Ifc_Product* product = product_of(p, object);
             if (product == nullptr) return 0;
             if (out != nullptr) out[0] = product->offset.x, out[1] = product->offset.y, out[2] = product->offset.z;
             return 1;
@@ -434,13 +430,11 @@ void set_offset(PluginHolder* h, std::uint64_t id, const double* offset) {
     marshalled<void>(
         api_op::set_offset, h,
         [](Plugin& p, std::uint64_t object, const double* in) {
-            Ifc_Tree_Node* node = p.container->find_object(object);
-            Ifc_Product* product = node != nullptr ? node->get_product() : nullptr;
+            Ifc_Product* product = product_of(p, object);
             if (product == nullptr || in == nullptr) return;
             product->offset = {in[0], in[1], in[2]};
             product->update_offset_matrix();
-            const Host_Options& o = p.container->options();
-            if (IfcRenderer* view = o.renderer ? o.renderer() : nullptr) view->redraw(false);
+            if (IfcRenderer* view = view_of(p)) view->redraw(false);
         },
         id, offset);
 }

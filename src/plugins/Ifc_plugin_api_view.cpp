@@ -23,11 +23,6 @@ using OpenGL::Color;
 
 constexpr Color default_grey{192, 192, 192, 255};
 
-IfcRenderer* view_of(const Plugin& p) {
-    const Host_Options& o = p.container->options();
-    return o.renderer ? o.renderer() : nullptr;
-}
-
 Color colour_of(std::uint32_t value) {
     return Color{static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>((value >> 8) & 0xFF),
                  static_cast<std::uint8_t>((value >> 16) & 0xFF), static_cast<std::uint8_t>(value >> 24)};
@@ -169,6 +164,16 @@ std::int32_t change_kinds(Plugin& p, std::uint64_t id, std::int32_t kinds, std::
 
 } // namespace
 
+IfcRenderer* view_of(const Plugin& p) {
+    const Host_Options& o = p.container->options();
+    return o.renderer ? o.renderer() : nullptr;
+}
+
+Ifc_Product* product_of(const Plugin& p, std::uint64_t id) {
+    Ifc_Tree_Node* node = p.container->find_object(id);
+    return node != nullptr ? node->get_product() : nullptr;
+}
+
 } // namespace plugin
 
 using namespace plugin;
@@ -192,8 +197,7 @@ void set_color_object(PluginHolder* h, std::uint64_t id, std::uint32_t colour, s
         [](Plugin& p, std::uint64_t object, std::uint32_t value, std::uint8_t see_through) {
             Color face = colour_of(value);
             face.alpha = see_through != 0 ? 102 : 255;
-            Ifc_Tree_Node* node = p.container->find_object(object);
-            if (Ifc_Product* product = node != nullptr ? node->get_product() : nullptr) {
+            if (Ifc_Product* product = product_of(p, object)) {
                 set_surface(*product, face, 0);
                 recolour(p, *product);
             }
@@ -262,8 +266,7 @@ std::uint8_t get_object_color(PluginHolder* h, std::uint64_t id, Colour_Record* 
     return marshalled<std::uint8_t>(
         api_op::get_object_color, h,
         [](Plugin& p, std::uint64_t object, Colour_Record* out) -> std::uint8_t {
-            Ifc_Tree_Node* node = p.container->find_object(object);
-            const Ifc_Product* product = node != nullptr ? node->get_product() : nullptr;
+            const Ifc_Product* product = product_of(p, object);
             if (product == nullptr || product->face_override.present == 0) return 0;
             write_colour(out, product->face_override.colour);
             return 1;
@@ -277,9 +280,8 @@ std::uint8_t retrieve_color(PluginHolder* h, std::uint64_t id, Colour_Record* co
         api_op::retrieve_color, h,
         [](Plugin& p, std::uint64_t object, Colour_Record* out, std::uint32_t* flag_word, std::int8_t which,
            std::int8_t from) -> std::uint8_t {
-            Ifc_Tree_Node* node = p.container->find_object(object);
-            const Ifc_Product* product = node != nullptr ? node->get_product() : nullptr;
-            if (product == nullptr || !node->has_geometry() || (which != 1 && which != 2)) return 0;
+            const Ifc_Product* product = product_of(p, object);
+            if (product == nullptr || !product->has_geometry() || (which != 1 && which != 2)) return 0;
             if (from == 2) {
                 Color face = default_grey, edge = default_grey;
                 product->get_default_color(face, edge);
@@ -303,8 +305,7 @@ void add_color_to_transparency_list(PluginHolder* h, std::uint64_t id, const Col
     marshalled<void>(
         api_op::add_color_to_transparency_list, h,
         [](Plugin& p, std::uint64_t object, const Colour_Record* c) {
-            Ifc_Tree_Node* node = p.container->find_object(object);
-            if (Ifc_Product* product = node != nullptr ? node->get_product() : nullptr; product && c)
+            if (Ifc_Product* product = product_of(p, object); product && c)
                 p.transparency[product] = c->alpha;
             if (IfcRenderer* view = view_of(p)) view->alpha_map = p.transparency;
         },
@@ -345,8 +346,7 @@ std::uint8_t get_object_deafult_color(PluginHolder* h, std::uint64_t id, Colour_
     return marshalled<std::uint8_t>(
         api_op::get_object_deafult_color, h,
         [](Plugin& p, std::uint64_t object, Colour_Record* out, std::int32_t) -> std::uint8_t {
-            Ifc_Tree_Node* node = p.container->find_object(object);
-            const Ifc_Product* product = node != nullptr ? node->get_product() : nullptr;
+            const Ifc_Product* product = product_of(p, object);
             if (product == nullptr || product->face_override.present != 0 || product->edge_override.present != 0)
                 return 0;
             Color face = default_grey, edge = default_grey;
