@@ -216,6 +216,9 @@ void zoom_to_objects(Host_Handle h, const std::uint64_t* ids, std::int32_t count
 void zoom_to_box(Host_Handle h, const tessaline_zoom_box_corner* a, const tessaline_zoom_box_corner* b) {
     TESSALINE_CALL(zoom_to_box, tessaline_zoom_to_box, h, a, b);
 }
+double get_draw_time(Host_Handle h) {
+    return TESSALINE_CALL(get_draw_time, tessaline_get_draw_time, h);
+}
 void invalidate(Host_Handle h) {
     TESSALINE_CALL(invalidate, tessaline_invalidate, h);
 }

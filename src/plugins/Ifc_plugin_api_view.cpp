@@ -646,6 +646,13 @@ void zoom_to_box(PluginHolder* h, const Zoom_Box_Corner* a, const Zoom_Box_Corne
         a, b);
 }
 
+double get_draw_time(PluginHolder* h) {
+    return marshalled<double>(api_op::get_draw_time, h, [](Plugin& p) {
+        const IfcRenderer* view = view_of(p);
+        return view != nullptr ? view->frame.last_frame_time : 0.0;
+    });
+}
+
 void invalidate(PluginHolder* h) {
     marshalled<void>(api_op::invalidate, h, [](Plugin& p) {
         IfcRenderer* view = view_of(p);

@@ -131,6 +131,8 @@ TESSALINE_API void zoom_to(PluginHolder* handle, std::uint64_t id);
 TESSALINE_API void zoom_to_objects(PluginHolder* handle, const std::uint64_t* ids, std::int32_t count);
 // Both corners and their objects must be known, else nothing happens.
 TESSALINE_API void zoom_to_box(PluginHolder* handle, const plugin::Zoom_Box_Corner* a, const plugin::Zoom_Box_Corner* b);
+// Seconds the last whole frame took to draw.
+TESSALINE_API double get_draw_time(PluginHolder* handle);
 TESSALINE_API void invalidate(PluginHolder* handle);
 
 // Object queries. A list export returns the count of the whole list for a null

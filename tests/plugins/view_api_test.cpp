@@ -257,6 +257,14 @@ const Call_Row call_rows[] = {
            << back[1] << ' ' << get_offset(h, 99, back);
          return t.str();
      }},
+    {"the draw time, a double, unchanged",
+     [](World& w, plugin::PluginHolder* h) {
+         w.view.frame.last_frame_time = 0.1 + 0.2;
+         std::ostringstream t;
+         t.precision(17);
+         t << get_draw_time(h);
+         return t.str();
+     }},
     {"zoom_to_box of two known objects",
      [](World& w, plugin::PluginHolder* h) {
          const plugin::Zoom_Box_Corner a{id_of(w.wall_a), {-10, -10, 0}}, b{id_of(w.wall_b), {10, 10, 3}};

@@ -165,6 +165,7 @@ void zoom_to(Host_Handle h, std::uint64_t id);
 void zoom_to_objects(Host_Handle h, const std::uint64_t* ids, std::int32_t count);
 void zoom_to_box(Host_Handle h, const tessaline_zoom_box_corner* a, const tessaline_zoom_box_corner* b);
 void invalidate(Host_Handle h);
+double get_draw_time(Host_Handle h);
 
 // Object queries.
 std::int32_t get_all_objects(Host_Handle h, std::uint64_t* ids, std::int32_t max);

@@ -176,6 +176,8 @@ typedef struct {
 typedef void (*tessaline_zoom_to_box)(tessaline_handle handle, const tessaline_zoom_box_corner* a,
                                       const tessaline_zoom_box_corner* b);
 typedef void (*tessaline_invalidate)(tessaline_handle handle);
+/* Seconds the last whole frame took to draw. */
+typedef double (*tessaline_get_draw_time)(tessaline_handle handle);
 
 /* Object queries. A list function returns the count of the whole list for a null
    array, else writes at most max ids and returns how many. get_childs gives the
