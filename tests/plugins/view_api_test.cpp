@@ -312,17 +312,21 @@ const Call_Row call_rows[] = {
      }},
 };
 
-// Runs the calls on a plug-in thread of the test while this thread serves them.
-std::string on_plugin_thread(World& w, const Call_Row& row) {
-    std::string answer;
+// Runs work on a plug-in thread of the test while this thread serves its calls.
+void on_plugin_thread(const std::function<void()>& work) {
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        answer = row.calls(w, w.handle());
+        work();
         done = true;
     });
     const bool finished = QTest::qWaitFor([&] { return done.load(); }, 10000);
     worker.join();
     BOOST_TEST_REQUIRE(finished);
+}
+
+std::string on_plugin_thread(World& w, const Call_Row& row) {
+    std::string answer;
+    on_plugin_thread([&] { answer = row.calls(w, w.handle()); });
     return answer;
 }
 
@@ -361,6 +365,9 @@ const Colour_Row colour_rows[] = {
     {"a transparent colour: alpha 102, the edge at half, opaque",
      [](World& w, plugin::PluginHolder* h) { set_color(h, id_of(w.wall_a), 200 | 100 << 8 | 51 << 16, 1); },
      "v-a- 200,100,51,102/100,50,25,255"},
+    {"a boolean of 0x80 is true",
+     [](World& w, plugin::PluginHolder* h) { set_color(h, id_of(w.wall_a), 200 | 100 << 8 | 51 << 16, 0x80); },
+     "v-a- 200,100,51,102/100,50,25,255"},
     {"an opaque colour with its descendants",
      [](World& w, plugin::PluginHolder* h) { set_color(h, id_of(w.root), 10 | 20 << 8 | 30 << 16, 0); },
      "v-a- 10,20,30,255/5,10,15,255"},
@@ -384,10 +391,19 @@ const Colour_Row colour_rows[] = {
      "v-a- -/-"},
 };
 
+void call_on_plugin_thread(const Colour_Row& row, World& w) {
+    on_plugin_thread([&] { row.call(w, w.handle()); });
+}
+
 BOOST_DATA_TEST_CASE(colours_reach_the_products_the_id_names, bdata::make(colour_rows), row) {
-    World w;
-    row.call(w, w.handle());
-    BOOST_TEST(node_state(w.wall_a) == row.wall_a);
+    {
+        World w;
+        row.call(w, w.handle());
+        BOOST_TEST(node_state(w.wall_a) == row.wall_a);
+    }
+    World from_thread; // the program serves one container at a time
+    call_on_plugin_thread(row, from_thread);
+    BOOST_TEST(node_state(from_thread.wall_a) == row.wall_a);
 }
 
 BOOST_AUTO_TEST_CASE(set_color_object_takes_no_descendants_and_get_object_color_reads_the_surface) {
