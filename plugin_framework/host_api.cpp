@@ -319,6 +319,14 @@ std::int32_t get_properties(Host_Handle h, const tessaline_property_request* req
                             tessaline_property_value_info* values, std::int32_t max) {
     return TESSALINE_CALL(get_properties, tessaline_get_properties, h, request, values, max);
 }
+std::int32_t get_properties2(Host_Handle h, const tessaline_property_request* request,
+                             tessaline_property_value_info2* values, std::int32_t max) {
+    return TESSALINE_CALL(get_properties2, tessaline_get_properties2, h, request, values, max);
+}
+std::int32_t get_properties3(Host_Handle h, const tessaline_property_request* request,
+                             tessaline_property_value_info2* values, std::int32_t max) {
+    return TESSALINE_CALL(get_properties3, tessaline_get_properties2, h, request, values, max);
+}
 
 #undef TESSALINE_CALL
 

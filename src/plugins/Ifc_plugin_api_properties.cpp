@@ -12,6 +12,7 @@
 
 #include "step/generated/ifc_entity_types.h"
 
+#include <utility>
 #include <vector>
 
 namespace plugin {
@@ -24,9 +25,11 @@ struct Formed_Value {
     std::int32_t type = 0;
     const char16_t* text = nullptr;
     double number = 0;
+    std::int32_t ifc_type = 0; // the value's defined type (IfcLengthMeasure ...), 0 for none
 };
 
 void form_typed(const Ifc_Value& v, Formed_Value& out) {
+    out.ifc_type = v.value_type;
     if (v.kind == param_unset || v.kind == param_derived) return;
     if (v.is_text) {
         out.text = v.text;
@@ -70,19 +73,21 @@ bool form_value(const Ifc_Node* e, Formed_Value& out) {
     case IfcComplexProperty:
         out.text = static_cast<const Ifc_Complex_Property*>(e)->UsageName;
         return true;
-    case IfcQuantityArea:
-    case IfcQuantityCount:
-    case IfcQuantityLength:
-    case IfcQuantityTime:
-    case IfcQuantityVolume:
-    case IfcQuantityWeight:
-    case IfcQuantityNumber:
-        out.type = 1;
-        out.number = static_cast<const Ifc_Physical_Simple_Quantity*>(e)->value;
-        return true;
     default:
-        return false;
+        break;
     }
+    // Quantities: a real, with the measure type of their kind.
+    static constexpr std::pair<int, std::int32_t> quantities[] = {
+        {IfcQuantityArea, 7},    {IfcQuantityCount, 15},  {IfcQuantityLength, 51}, {IfcQuantityTime, 123},
+        {IfcQuantityVolume, 128}, {IfcQuantityWeight, 65}, {IfcQuantityNumber, 78}};
+    for (const auto& [code, measure] : quantities)
+        if (e->type_code == code) {
+            out.type = 1;
+            out.number = static_cast<const Ifc_Physical_Simple_Quantity*>(e)->value;
+            out.ifc_type = measure;
+            return true;
+        }
+    return false;
 }
 
 // The property-set children of the object's property node, in child order.
@@ -96,6 +101,56 @@ std::vector<Ifc_Tree_Node*> property_sets(const Plugin& p, std::uint64_t id) {
         if (child->entity != nullptr && child->entity->is_property_set_definition()) sets.push_back(child);
     }
     return sets;
+}
+
+void fill_row(Property_Value_Info& row, std::int32_t set_index, std::int32_t index, const Formed_Value& v) {
+    row = Property_Value_Info{};
+    row.set_index = set_index;
+    row.property_index = index;
+    row.name = v.name;
+    row.value_type = v.type;
+    if (v.type == 0)
+        row.value.text = v.text;
+    else
+        row.value.number = v.number;
+}
+
+// The set a request names; null for a null request or an index beyond the sets.
+Ifc_Tree_Node* requested_set(const Plugin& p, const Property_Request* r, std::vector<Ifc_Tree_Node*>& sets) {
+    if (r == nullptr || r->set_index < 0) return nullptr;
+    sets = property_sets(p, r->id);
+    return static_cast<std::size_t>(r->set_index) < sets.size() ? sets[static_cast<std::size_t>(r->set_index)]
+                                                                : nullptr;
+}
+
+// The direct children of the requested set as rows with unit texts; with_ifc_type
+// writes the values' defined types, skip_kinds leaves out nested sets and
+// reference values.
+std::int32_t child_rows(const Plugin& p, const Property_Request* r, Property_Value_Info2* out, std::int32_t max,
+                        bool with_ifc_type, bool skip_kinds) {
+    std::vector<Ifc_Tree_Node*> sets;
+    Ifc_Tree_Node* set = requested_set(p, r, sets);
+    if (set == nullptr) return 0;
+    const Ifc_Tree_Node* object = p.container->find_object(r->id);
+    Ifc_Project* project = object != nullptr ? object->find_project() : nullptr;
+    std::int32_t n = 0;
+    for (Smp_Node* c = set->first_child(); c != nullptr; c = c->next_sibling()) {
+        const auto* node = static_cast<const Ifc_Tree_Node*>(c);
+        if (skip_kinds && ((node->entity != nullptr && node->entity->type_code == IfcPropertySet) ||
+                           node->type_code == IfcPropertyReferenceValue))
+            continue;
+        Formed_Value v;
+        if (!form_value(node->entity, v)) continue;
+        if (out != nullptr) {
+            if (n >= max) break;
+            Property_Value_Info2& row = out[n];
+            fill_row(row.info, r->set_index, n, v);
+            row.unit = node->get_unit_text(project);
+            row.ifc_type = with_ifc_type ? v.ifc_type : 0;
+        }
+        ++n;
+    }
+    return n;
 }
 
 } // namespace
@@ -123,10 +178,9 @@ std::int32_t get_properties(PluginHolder* h, const Property_Request* request, Pr
     return marshalled<std::int32_t>(
         api_op::get_properties, h,
         [](Plugin& p, const Property_Request* r, Property_Value_Info* out, std::int32_t m) -> std::int32_t {
-            if (r == nullptr || r->set_index < 0) return 0;
-            const std::vector<Ifc_Tree_Node*> sets = property_sets(p, r->id);
-            if (static_cast<std::size_t>(r->set_index) >= sets.size()) return 0;
-            Ifc_Tree_Node* set = sets[static_cast<std::size_t>(r->set_index)];
+            std::vector<Ifc_Tree_Node*> sets;
+            Ifc_Tree_Node* set = requested_set(p, r, sets);
+            if (set == nullptr) return 0;
             std::int32_t n = 0;
             Smp_Node* end = set->next_skip_children();
             for (Smp_Node* s = set->next(); s != nullptr && s != end; s = s->next()) {
@@ -135,20 +189,31 @@ std::int32_t get_properties(PluginHolder* h, const Property_Request* request, Pr
                 if (node->type_code == IfcPropertySet || !form_value(node->entity, v)) continue;
                 if (out != nullptr) {
                     if (n >= m) break;
-                    Property_Value_Info& row = out[n];
-                    row = Property_Value_Info{};
-                    row.set_index = r->set_index;
-                    row.property_index = n;
-                    row.name = v.name;
-                    row.value_type = v.type;
-                    if (v.type == 0)
-                        row.value.text = v.text;
-                    else
-                        row.value.number = v.number;
+                    fill_row(out[n], r->set_index, n, v);
                 }
                 ++n;
             }
             return n;
+        },
+        request, values, max);
+}
+
+std::int32_t get_properties2(PluginHolder* h, const Property_Request* request, Property_Value_Info2* values,
+                             std::int32_t max) {
+    return marshalled<std::int32_t>(
+        api_op::get_properties2, h,
+        [](Plugin& p, const Property_Request* r, Property_Value_Info2* out, std::int32_t m) {
+            return child_rows(p, r, out, m, false, true);
+        },
+        request, values, max);
+}
+
+std::int32_t get_properties3(PluginHolder* h, const Property_Request* request, Property_Value_Info2* values,
+                             std::int32_t max) {
+    return marshalled<std::int32_t>(
+        api_op::get_properties3, h,
+        [](Plugin& p, const Property_Request* r, Property_Value_Info2* out, std::int32_t m) {
+            return child_rows(p, r, out, m, true, false);
         },
         request, values, max);
 }

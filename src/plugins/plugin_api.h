@@ -183,3 +183,9 @@ TESSALINE_API std::int32_t get_property_sets(PluginHolder* handle, std::uint64_t
                                              std::int32_t max);
 TESSALINE_API std::int32_t get_properties(PluginHolder* handle, const plugin::Property_Request* request,
                                           plugin::Property_Value_Info* values, std::int32_t max);
+// The set's direct children with unit texts: get_properties2 without nested sets
+// and reference values and with no defined type, get_properties3 all of them.
+TESSALINE_API std::int32_t get_properties2(PluginHolder* handle, const plugin::Property_Request* request,
+                                           plugin::Property_Value_Info2* values, std::int32_t max);
+TESSALINE_API std::int32_t get_properties3(PluginHolder* handle, const plugin::Property_Request* request,
+                                           plugin::Property_Value_Info2* values, std::int32_t max);

@@ -107,6 +107,14 @@ struct Property_Value_Info {
     } value;
 };
 
+// A property's value with its unit text (the program's, 8-bit) and the value's
+// defined type.
+struct Property_Value_Info2 {
+    Property_Value_Info info;
+    const char* unit;
+    std::int32_t ifc_type;
+};
+
 // One object's display state as get_object_state writes it: state 0 hidden, 1
 // shown, 2 shown transparent.
 struct Object_State_Record {

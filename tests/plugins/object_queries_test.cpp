@@ -146,6 +146,13 @@ std::string property_text(plugin::PluginHolder* h, std::uint64_t id) {
                    std::to_string(row.value_type) + "/" +
                    (row.value_type == 0 ? UnicodeString(row.value.text).to_utf8() : std::to_string(row.value.number));
         }
+        std::vector<plugin::Property_Value_Info2> direct(64);
+        const std::int32_t d = get_properties3(h, &request, direct.data(), 64);
+        for (std::int32_t r = 0; r < d; ++r) {
+            const plugin::Property_Value_Info2& row = direct[static_cast<std::size_t>(r)];
+            out += " [" + UnicodeString(row.info.name).to_utf8() + " " + (row.unit != nullptr ? row.unit : "-") + " " +
+                   std::to_string(row.ifc_type) + "]";
+        }
         out += "\n";
     }
     return out;
@@ -161,16 +168,31 @@ BOOST_AUTO_TEST_CASE(the_property_sets_of_a_sample_object_are_those_of_its_prope
         const std::uint64_t id = node->get_object_id();
         std::vector<plugin::Property_Set_Info> sets(64);
         const std::int32_t count = get_property_sets(h, id, sets.data(), 64);
+        // The sets as the property panel lists them: the property-set children of the property node.
+        std::vector<const Ifc_Tree_Node*> shown;
+        if (const Ifc_Tree_Node* holder = node->property_node())
+            for (Smp_Node* c = holder->first_child(); c != nullptr; c = c->next_sibling())
+                if (auto* child = static_cast<const Ifc_Tree_Node*>(c);
+                    child->entity != nullptr && child->entity->is_property_set_definition())
+                    shown.push_back(child);
+        BOOST_TEST_REQUIRE(static_cast<std::size_t>(count) == std::min<std::size_t>(shown.size(), 64));
         for (std::int32_t i = 0; i < count; ++i) {
             BOOST_TEST(sets[i].set_index == i);
-            const Ifc_Tree_Node* set = node->find_property_set(sets[i].name);
-            BOOST_TEST_REQUIRE(set != nullptr);
+            const Ifc_Tree_Node* set = shown[static_cast<std::size_t>(i)];
+            BOOST_TEST((sets[i].name == set->get_name()));
             const plugin::Property_Request request{id, i};
             // Every property of a plain set is one row below it.
             std::int32_t children = 0;
             for (Smp_Node* c = set->first_child(); c != nullptr; c = c->next_sibling())
                 ++children;
             BOOST_TEST(get_properties(h, &request, nullptr, 0) >= (children > 0 ? 1 : 0));
+            const std::int32_t direct = get_properties3(h, &request, nullptr, 0);
+            BOOST_TEST(direct <= children);
+            BOOST_TEST(get_properties2(h, &request, nullptr, 0) <= direct);
+            std::vector<plugin::Property_Value_Info2> rows(static_cast<std::size_t>(direct) + 1);
+            BOOST_TEST(get_properties3(h, &request, rows.data(), direct + 1) == direct);
+            // The limit holds: one row asked, at most one written.
+            if (direct > 1) BOOST_TEST(get_properties2(h, &request, rows.data(), 1) <= 1);
         }
         objects_with_sets += count > 0 ? 1 : 0;
         if (objects_with_sets == 1 && count > 0) {

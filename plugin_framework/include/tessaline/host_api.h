@@ -272,6 +272,15 @@ typedef struct {
 } tessaline_property_value_info;
 typedef int32_t (*tessaline_get_property_sets)(tessaline_handle handle, uint64_t id,
                                                tessaline_property_set_info* sets, int32_t max);
+/* get_properties2 and 3: the set's direct children with the unit text (8-bit) and
+   (3 only) the value's defined type. */
+typedef struct {
+    tessaline_property_value_info info;
+    const char* unit;
+    int32_t ifc_type;
+} tessaline_property_value_info2;
+typedef int32_t (*tessaline_get_properties2)(tessaline_handle handle, const tessaline_property_request* request,
+                                             tessaline_property_value_info2* values, int32_t max);
 typedef int32_t (*tessaline_get_properties)(tessaline_handle handle, const tessaline_property_request* request,
                                             tessaline_property_value_info* values, int32_t max);
 
