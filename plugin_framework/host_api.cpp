@@ -327,6 +327,10 @@ std::int32_t get_properties3(Host_Handle h, const tessaline_property_request* re
                              tessaline_property_value_info2* values, std::int32_t max) {
     return TESSALINE_CALL(get_properties3, tessaline_get_properties2, h, request, values, max);
 }
+std::int32_t filter_properties(Host_Handle h, const tessaline_property_address* address,
+                               tessaline_property_value_info* values, std::int32_t max) {
+    return TESSALINE_CALL(filter_properties, tessaline_filter_properties, h, address, values, max);
+}
 
 #undef TESSALINE_CALL
 

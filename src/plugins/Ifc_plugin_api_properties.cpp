@@ -217,3 +217,45 @@ std::int32_t get_properties3(PluginHolder* h, const Property_Request* request, P
         },
         request, values, max);
 }
+
+std::int32_t filter_properties(PluginHolder* h, const Property_Address* address, Property_Value_Info* values,
+                               std::int32_t max) {
+    return marshalled<std::int32_t>(
+        api_op::filter_properties, h,
+        [](Plugin& p, const Property_Address* a, Property_Value_Info* out, std::int32_t m) -> std::int32_t {
+            if (a == nullptr) return 0;
+            const std::vector<Ifc_Tree_Node*> sets = property_sets(p, a->id);
+            std::int32_t n = 0;
+            for (std::size_t i = 0; i < sets.size(); ++i) {
+                const char16_t* name = sets[i]->get_name();
+                const bool matches = (a->set_name == nullptr && name == nullptr) ||
+                                     (a->set_name != nullptr && name != nullptr &&
+                                      UnicodeString(a->set_name).equals_ic(UnicodeString(name)));
+                if (!matches) continue;
+                if (out == nullptr && a->property_name == nullptr) {
+                    for (Smp_Node* c = sets[i]->first_child(); c != nullptr; c = c->next_sibling())
+                        ++n;
+                    continue;
+                }
+                std::int32_t index = 0;
+                Smp_Node* end = sets[i]->next_skip_children();
+                for (Smp_Node* s = sets[i]->next(); s != nullptr && s != end; s = s->next()) {
+                    Formed_Value v;
+                    if (!form_value(static_cast<Ifc_Tree_Node*>(s)->entity, v)) continue;
+                    const bool wanted = a->property_name == nullptr ||
+                                        (v.name != nullptr &&
+                                         UnicodeString(a->property_name).equals_ic(UnicodeString(v.name)));
+                    if (wanted) {
+                        if (out != nullptr) {
+                            if (n >= m) return n;
+                            fill_row(out[n], static_cast<std::int32_t>(i), index, v);
+                        }
+                        ++n;
+                    }
+                    ++index;
+                }
+            }
+            return n;
+        },
+        address, values, max);
+}

@@ -189,3 +189,8 @@ TESSALINE_API std::int32_t get_properties2(PluginHolder* handle, const plugin::P
                                            plugin::Property_Value_Info2* values, std::int32_t max);
 TESSALINE_API std::int32_t get_properties3(PluginHolder* handle, const plugin::Property_Request* request,
                                            plugin::Property_Value_Info2* values, std::int32_t max);
+// The values of the sets of that name (a null name: the sets without one) whose
+// name is the property name (null: all), both ignoring case; with neither array
+// nor property name, the count of the matching sets' direct children.
+TESSALINE_API std::int32_t filter_properties(PluginHolder* handle, const plugin::Property_Address* address,
+                                             plugin::Property_Value_Info* values, std::int32_t max);

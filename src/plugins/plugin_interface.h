@@ -107,6 +107,13 @@ struct Property_Value_Info {
     } value;
 };
 
+// A property by object, set name and property name (null: any).
+struct Property_Address {
+    std::uint64_t id;
+    const char16_t* set_name;
+    const char16_t* property_name;
+};
+
 // A property's value with its unit text (the program's, 8-bit) and the value's
 // defined type.
 struct Property_Value_Info2 {

@@ -208,6 +208,22 @@ BOOST_AUTO_TEST_CASE(the_property_sets_of_a_sample_object_are_those_of_its_prope
             BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return done.load(); }, 10000));
             worker.join();
             BOOST_TEST(on_worker == on_gui);
+            // The same set and property found by name, whatever the case.
+            const UnicodeString set_name = UnicodeString(sets[0].name).upper_case();
+            const plugin::Property_Request first_set{id, 0};
+            std::vector<plugin::Property_Value_Info> rows(256);
+            const std::int32_t in_set = get_properties(h, &first_set, rows.data(), 256);
+            BOOST_TEST_REQUIRE(in_set > 0);
+            const UnicodeString property = UnicodeString(rows[0].name).lower_case();
+            plugin::Property_Address address{id, set_name.c_str(), nullptr};
+            BOOST_TEST(filter_properties(h, &address, rows.data(), 256) >= in_set);
+            address.property_name = property.c_str();
+            const std::int32_t found = filter_properties(h, &address, rows.data(), 256);
+            BOOST_TEST_REQUIRE(found >= 1);
+            BOOST_TEST(UnicodeString(rows[0].name).equals_ic(property));
+            BOOST_TEST(rows[0].set_index == 0);
+            const plugin::Property_Address nowhere{id, u"no such set", nullptr};
+            BOOST_TEST(filter_properties(h, &nowhere, nullptr, 0) == 0);
         }
     }
     BOOST_TEST(objects_with_sets > 10);

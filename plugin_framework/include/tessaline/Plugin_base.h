@@ -201,6 +201,8 @@ void set_offset(Host_Handle h, std::uint64_t id, const double* offset);
 std::int32_t get_property_sets(Host_Handle h, std::uint64_t id, tessaline_property_set_info* sets, std::int32_t max);
 std::int32_t get_properties(Host_Handle h, const tessaline_property_request* request,
                             tessaline_property_value_info* values, std::int32_t max);
+std::int32_t filter_properties(Host_Handle h, const tessaline_property_address* address,
+                               tessaline_property_value_info* values, std::int32_t max);
 std::int32_t get_properties2(Host_Handle h, const tessaline_property_request* request,
                              tessaline_property_value_info2* values, std::int32_t max);
 std::int32_t get_properties3(Host_Handle h, const tessaline_property_request* request,

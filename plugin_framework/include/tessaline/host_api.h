@@ -281,6 +281,15 @@ typedef struct {
 } tessaline_property_value_info2;
 typedef int32_t (*tessaline_get_properties2)(tessaline_handle handle, const tessaline_property_request* request,
                                              tessaline_property_value_info2* values, int32_t max);
+/* filter_properties: the values of the sets of that name whose name is the
+   property name (null: all), ignoring case. */
+typedef struct {
+    uint64_t id;
+    const tessaline_char* set_name;
+    const tessaline_char* property_name;
+} tessaline_property_address;
+typedef int32_t (*tessaline_filter_properties)(tessaline_handle handle, const tessaline_property_address* address,
+                                               tessaline_property_value_info* values, int32_t max);
 typedef int32_t (*tessaline_get_properties)(tessaline_handle handle, const tessaline_property_request* request,
                                             tessaline_property_value_info* values, int32_t max);
 
