@@ -44,18 +44,6 @@ std::vector<std::string> listed_exports() {
     return names;
 }
 
-// Runs work on a thread of its own while this (GUI) thread serves its calls.
-template <typename Work> void on_worker(Work work) {
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        work();
-        done = true;
-    });
-    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 10000);
-    worker.join();
-    BOOST_TEST_REQUIRE(finished);
-}
-
 // A language file's bytes: UTF-16LE after its mark.
 std::string utf16le(const std::u16string& text) {
     std::string bytes = "\xFF\xFE";

@@ -199,15 +199,9 @@ BOOST_AUTO_TEST_CASE(the_property_sets_of_a_sample_object_are_those_of_its_prope
             // The same answers from a plug-in thread.
             const std::string on_gui = property_text(h, id);
             BOOST_TEST(on_gui.find('=') != std::string::npos);
-            std::string on_worker;
-            std::atomic<bool> done{false};
-            std::thread worker([&] {
-                on_worker = property_text(h, id);
-                done = true;
-            });
-            BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return done.load(); }, 10000));
-            worker.join();
-            BOOST_TEST(on_worker == on_gui);
+            std::string from_thread;
+            on_worker([&] { from_thread = property_text(h, id); });
+            BOOST_TEST(from_thread == on_gui);
             // The same set and property found by name, whatever the case.
             const UnicodeString set_name = UnicodeString(sets[0].name).upper_case();
             const plugin::Property_Request first_set{id, 0};

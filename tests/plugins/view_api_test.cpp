@@ -312,16 +312,8 @@ const Call_Row call_rows[] = {
      }},
 };
 
-// Runs work on a plug-in thread of the test while this thread serves its calls.
 void on_plugin_thread(const std::function<void()>& work) {
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        work();
-        done = true;
-    });
-    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 10000);
-    worker.join();
-    BOOST_TEST_REQUIRE(finished);
+    on_worker(work);
 }
 
 std::string on_plugin_thread(World& w, const Call_Row& row) {
@@ -628,9 +620,7 @@ BOOST_AUTO_TEST_CASE(get_offset_answers_a_plugin_thread_too) {
     World w;
     double offset[3] = {};
     std::int32_t answer = -1;
-    std::thread worker([&] { answer = get_offset(w.handle(), id_of(w.wall_a), offset); });
-    BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return answer != -1; }, 10000));
-    worker.join();
+    on_worker([&] { answer = get_offset(w.handle(), id_of(w.wall_a), offset); });
     BOOST_TEST(answer == 1);
 }
 
