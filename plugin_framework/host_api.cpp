@@ -19,8 +19,20 @@ void bind_range(bool& done, unsigned first, unsigned last) {
     // The program itself, whichever module asked for the load: its exports are
     // the viewer's functions. The handle needs no closing.
     void* program = ::dlopen(nullptr, RTLD_NOW);
-    for (unsigned i = first; i < last; ++i)
-        host_api.pointers[i] = program != nullptr ? ::dlsym(program, host_fn::names[i]) : nullptr;
+    // A name the viewer does not export may still be found in a library loaded into
+    // it (the C library's select, say): only what lies in the module of the
+    // viewer's own first function counts.
+    const void* own = program != nullptr ? ::dlsym(program, host_fn::names[0]) : nullptr;
+    Dl_info own_module{};
+    if (own == nullptr || ::dladdr(own, &own_module) == 0) return;
+    for (unsigned i = first; i < last; ++i) {
+        void* found = ::dlsym(program, host_fn::names[i]);
+        Dl_info module{};
+        host_api.pointers[i] =
+            found != nullptr && ::dladdr(found, &module) != 0 && module.dli_fbase == own_module.dli_fbase
+                ? found
+                : nullptr;
+    }
 }
 
 const char16_t* as_text(const tessaline_char* text) {
@@ -29,6 +41,10 @@ const char16_t* as_text(const tessaline_char* text) {
 
 const tessaline_char* as_c_text(const char16_t* text) {
     return reinterpret_cast<const tessaline_char*>(text);
+}
+
+std::uint8_t byte(bool flag) {
+    return flag ? 1 : 0;
 }
 
 } // namespace
@@ -121,5 +137,201 @@ void need_save_changes(Host_Handle h, bool flag) {
 void need_save_tsf(Host_Handle h, bool flag) {
     call_host<host_fn::need_save_tsf, tessaline_need_save_tsf>(h, static_cast<std::uint8_t>(flag));
 }
+
+#define TESSALINE_CALL(name, type, ...) call_host<host_fn::name, type>(__VA_ARGS__)
+
+void set_color(Host_Handle h, std::uint64_t id, std::uint32_t colour, bool transparent) {
+    TESSALINE_CALL(set_color, tessaline_set_color, h, id, colour, byte(transparent));
+}
+void set_color_object(Host_Handle h, std::uint64_t id, std::uint32_t colour, bool transparent) {
+    TESSALINE_CALL(set_color_object, tessaline_set_color_object, h, id, colour, byte(transparent));
+}
+void set_default_color(Host_Handle h, std::uint64_t id) {
+    TESSALINE_CALL(set_default_color, tessaline_set_default_color, h, id);
+}
+void set_object_color(Host_Handle h, std::uint64_t id, std::uint32_t colour, bool with_descendants) {
+    TESSALINE_CALL(set_object_color, tessaline_set_object_color, h, id, colour, byte(with_descendants));
+}
+void set_object_color_rgb(Host_Handle h, std::uint64_t id, std::uint32_t colour, bool with_descendants) {
+    TESSALINE_CALL(set_object_color_rgb, tessaline_set_object_color, h, id, colour, byte(with_descendants));
+}
+void set_object_default_color(Host_Handle h, std::uint64_t id, bool with_descendants) {
+    TESSALINE_CALL(set_object_default_color, tessaline_set_object_default_color, h, id, byte(with_descendants));
+}
+void set_object_edge_color(Host_Handle h, std::uint64_t id, std::uint32_t colour, bool with_descendants) {
+    TESSALINE_CALL(set_object_edge_color, tessaline_set_object_color, h, id, colour, byte(with_descendants));
+}
+void set_object_edge_default_color(Host_Handle h, std::uint64_t id, bool with_descendants) {
+    TESSALINE_CALL(set_object_edge_default_color, tessaline_set_object_default_color, h, id,
+                   byte(with_descendants));
+}
+bool get_object_color(Host_Handle h, std::uint64_t id, tessaline_colour* colour) {
+    return TESSALINE_CALL(get_object_color, tessaline_get_object_color, h, id, colour) != 0;
+}
+bool retrieve_color(Host_Handle h, std::uint64_t id, tessaline_colour* colour, std::uint32_t* flags,
+                    std::int8_t part, std::int8_t source) {
+    return TESSALINE_CALL(retrieve_color, tessaline_retrieve_color, h, id, colour, flags, part, source) != 0;
+}
+void add_color_to_transparency_list(Host_Handle h, std::uint64_t id, const tessaline_colour* colour) {
+    TESSALINE_CALL(add_color_to_transparency_list, tessaline_add_color_to_transparency_list, h, id, colour);
+}
+
+void set_visible(Host_Handle h, std::uint64_t id, std::int32_t mode) {
+    TESSALINE_CALL(set_visible, tessaline_set_visible, h, id, mode);
+}
+void set_object_visible(Host_Handle h, std::uint64_t id, std::int32_t mode, bool with_descendants) {
+    TESSALINE_CALL(set_object_visible, tessaline_set_object_visible, h, id, mode, byte(with_descendants));
+}
+void set_visible_object(Host_Handle h, std::uint64_t id, std::int32_t mode) {
+    TESSALINE_CALL(set_visible_object, tessaline_set_visible, h, id, mode);
+}
+void set_visible_many(Host_Handle h, const std::uint64_t* ids, std::int32_t count, std::int32_t mode) {
+    TESSALINE_CALL(set_visible_many, tessaline_set_visible_many, h, ids, count, mode);
+}
+void set_visible_many_objects(Host_Handle h, const std::uint64_t* ids, std::int32_t count, std::int32_t mode) {
+    TESSALINE_CALL(set_visible_many_objects, tessaline_set_visible_many, h, ids, count, mode);
+}
+void set_object_active(Host_Handle h, std::uint64_t id, bool active, bool with_descendants) {
+    TESSALINE_CALL(set_object_active, tessaline_set_object_active, h, id, byte(active), byte(with_descendants));
+}
+void select_many(Host_Handle h, const std::uint64_t* ids, std::int32_t count, std::int32_t mode) {
+    TESSALINE_CALL(select_many, tessaline_set_visible_many, h, ids, count, mode);
+}
+void unselect_openings(Host_Handle h, std::uint64_t id) {
+    TESSALINE_CALL(unselect_openings, tessaline_unselect_openings, h, id);
+}
+
+void get_camera_pos(Host_Handle h, tessaline_camera_pos* camera) {
+    TESSALINE_CALL(get_camera_pos, tessaline_get_camera_pos, h, camera);
+}
+void set_camera_pos(Host_Handle h, const tessaline_camera_pos* camera) {
+    TESSALINE_CALL(set_camera_pos, tessaline_set_camera_pos, h, camera);
+}
+void zoom_to(Host_Handle h, std::uint64_t id) {
+    TESSALINE_CALL(zoom_to, tessaline_zoom_to, h, id);
+}
+void zoom_to_objects(Host_Handle h, const std::uint64_t* ids, std::int32_t count) {
+    TESSALINE_CALL(zoom_to_objects, tessaline_zoom_to_objects, h, ids, count);
+}
+void zoom_to_box(Host_Handle h, const tessaline_zoom_box_corner* a, const tessaline_zoom_box_corner* b) {
+    TESSALINE_CALL(zoom_to_box, tessaline_zoom_to_box, h, a, b);
+}
+double get_draw_time(Host_Handle h) {
+    return TESSALINE_CALL(get_draw_time, tessaline_get_draw_time, h);
+}
+void invalidate(Host_Handle h) {
+    TESSALINE_CALL(invalidate, tessaline_invalidate, h);
+}
+
+std::int32_t get_all_objects(Host_Handle h, std::uint64_t* ids, std::int32_t max) {
+    return TESSALINE_CALL(get_all_objects, tessaline_get_id_list, h, ids, max);
+}
+std::int32_t get_selected(Host_Handle h, std::uint64_t* ids, std::int32_t max) {
+    return TESSALINE_CALL(get_selected, tessaline_get_id_list, h, ids, max);
+}
+bool is_visible(Host_Handle h, std::uint64_t id) {
+    return TESSALINE_CALL(is_visible, tessaline_object_flag, h, id) != 0;
+}
+bool is_transparent(Host_Handle h, std::uint64_t id) {
+    return TESSALINE_CALL(is_transparent, tessaline_object_flag, h, id) != 0;
+}
+bool is_selected(Host_Handle h, std::uint64_t id) {
+    return TESSALINE_CALL(is_selected, tessaline_object_flag, h, id) != 0;
+}
+bool is_active(Host_Handle h, std::uint64_t id) {
+    return TESSALINE_CALL(is_active, tessaline_object_flag, h, id) != 0;
+}
+std::int32_t get_childs(Host_Handle h, std::uint64_t id, std::uint64_t* ids, std::int32_t max) {
+    return TESSALINE_CALL(get_childs, tessaline_get_childs, h, id, ids, max);
+}
+std::int32_t get_all_branch_childrens(Host_Handle h, std::uint64_t id, std::uint64_t* ids, std::int32_t max) {
+    return TESSALINE_CALL(get_all_branch_childrens, tessaline_get_childs, h, id, ids, max);
+}
+std::uint64_t get_project(Host_Handle h, std::uint64_t id) {
+    return TESSALINE_CALL(get_project, tessaline_get_enclosing, h, id);
+}
+std::uint64_t get_building(Host_Handle h, std::uint64_t id) {
+    return TESSALINE_CALL(get_building, tessaline_get_enclosing, h, id);
+}
+std::uint64_t get_storey(Host_Handle h, std::uint64_t id) {
+    return TESSALINE_CALL(get_storey, tessaline_get_enclosing, h, id);
+}
+std::uint64_t get_parent(Host_Handle h, std::uint64_t id) {
+    return TESSALINE_CALL(get_parent, tessaline_get_enclosing, h, id);
+}
+bool get_bounds(Host_Handle h, std::uint64_t id, double* bounds) {
+    return TESSALINE_CALL(get_bounds, tessaline_get_bounds, h, id, bounds) != 0;
+}
+
+std::int32_t assign_color(Host_Handle h, std::uint64_t id, tessaline_colour colour, std::int32_t rgb,
+                          std::int32_t kinds, std::int32_t options) {
+    return TESSALINE_CALL(assign_color, tessaline_assign_color, h, id, colour, rgb, kinds, options);
+}
+std::int32_t deactivate_color(Host_Handle h, std::uint64_t id, std::int32_t kinds, std::int32_t options) {
+    return TESSALINE_CALL(deactivate_color, tessaline_deactivate_color, h, id, kinds, options);
+}
+bool get_object_deafult_color(Host_Handle h, std::uint64_t id, tessaline_colour* colour) {
+    return TESSALINE_CALL(get_object_deafult_color, tessaline_get_object_deafult_color, h, id, colour, 0) != 0;
+}
+std::uint8_t get_transparency(Host_Handle h) {
+    return TESSALINE_CALL(get_transparency, tessaline_get_transparency, h);
+}
+void get_direction_camera(Host_Handle h, tessaline_camera_direction* camera) {
+    TESSALINE_CALL(get_direction_camera, tessaline_get_direction_camera, h, camera);
+}
+void set_direction_camera(Host_Handle h, const tessaline_camera_direction* camera) {
+    TESSALINE_CALL(set_direction_camera, tessaline_set_direction_camera, h, camera);
+}
+std::int32_t get_visible(Host_Handle h, std::uint64_t* ids, std::int32_t max) {
+    return TESSALINE_CALL(get_visible, tessaline_get_id_list, h, ids, max);
+}
+std::int32_t get_active(Host_Handle h, std::uint64_t* ids, std::int32_t max) {
+    return TESSALINE_CALL(get_active, tessaline_get_id_list, h, ids, max);
+}
+void get_object_state(Host_Handle h, const std::uint64_t* ids, tessaline_object_state* states, std::int32_t count) {
+    TESSALINE_CALL(get_object_state, tessaline_get_object_state, h, ids, states, count);
+}
+bool has_representation(Host_Handle h, std::uint64_t id) {
+    return TESSALINE_CALL(has_representation, tessaline_object_flag, h, id) != 0;
+}
+void get_object_info(Host_Handle h, const std::uint64_t* ids, tessaline_object_info* info, std::int32_t count) {
+    TESSALINE_CALL(get_object_info, tessaline_get_object_info, h, ids, info, count);
+}
+void get_object_info2(Host_Handle h, const std::uint64_t* ids, tessaline_object_info2* info, std::int32_t count) {
+    TESSALINE_CALL(get_object_info2, tessaline_get_object_info2, h, ids, info, count);
+}
+void set_user_data(Host_Handle h, std::uint64_t id, std::intptr_t value, bool with_descendants) {
+    TESSALINE_CALL(set_user_data, tessaline_set_user_data, h, id, value, byte(with_descendants));
+}
+std::intptr_t get_user_data(Host_Handle h, std::uint64_t id) {
+    return TESSALINE_CALL(get_user_data, tessaline_get_user_data, h, id);
+}
+bool get_offset(Host_Handle h, std::uint64_t id, double* offset) {
+    return TESSALINE_CALL(get_offset, tessaline_get_offset, h, id, offset) != 0;
+}
+void set_offset(Host_Handle h, std::uint64_t id, const double* offset) {
+    TESSALINE_CALL(set_offset, tessaline_set_offset, h, id, offset);
+}
+std::int32_t get_property_sets(Host_Handle h, std::uint64_t id, tessaline_property_set_info* sets, std::int32_t max) {
+    return TESSALINE_CALL(get_property_sets, tessaline_get_property_sets, h, id, sets, max);
+}
+std::int32_t get_properties(Host_Handle h, const tessaline_property_request* request,
+                            tessaline_property_value_info* values, std::int32_t max) {
+    return TESSALINE_CALL(get_properties, tessaline_get_properties, h, request, values, max);
+}
+std::int32_t get_properties2(Host_Handle h, const tessaline_property_request* request,
+                             tessaline_property_value_info2* values, std::int32_t max) {
+    return TESSALINE_CALL(get_properties2, tessaline_get_properties2, h, request, values, max);
+}
+std::int32_t get_properties3(Host_Handle h, const tessaline_property_request* request,
+                             tessaline_property_value_info2* values, std::int32_t max) {
+    return TESSALINE_CALL(get_properties3, tessaline_get_properties2, h, request, values, max);
+}
+std::int32_t filter_properties(Host_Handle h, const tessaline_property_address* address,
+                               tessaline_property_value_info* values, std::int32_t max) {
+    return TESSALINE_CALL(filter_properties, tessaline_filter_properties, h, address, values, max);
+}
+
+#undef TESSALINE_CALL
 
 } // namespace cpp

@@ -298,6 +298,7 @@ const char* const names[count] = {
     "get_project_and_coordinate_center",
     "get_properties3",
     "add_del_or_change_property",
+    "get_all_branch_childrens",
 };
 
 } // namespace cpp::host_fn

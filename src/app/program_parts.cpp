@@ -239,6 +239,14 @@ void install_program_parts(bool x64) {
         options.attach_view = [&window](View_Plugins* plugins) {
             window.renderer().plugins = plugins != nullptr ? plugins : &no_view_plugins();
         };
+        options.renderer = [&window] { return &window.renderer(); };
+        options.after_plugin_changes = [&window](Ifc_Tree_Node* shown, bool activity) {
+            if (activity) window.after_visibility_change(false);
+            if (shown != nullptr) window.select_node_in_tree(shown, false, true);
+            window.show_node_properties(shown);
+            window.refresh_tree_states();
+            window.update_selection_buttons();
+        };
         options.hook_item_click = [&window](const UnicodeString& name, std::function<void()> before) {
             Bar_Item* item = window.manager != nullptr ? window.manager->find(to_qstring(name)) : nullptr;
             if (item == nullptr) return false;

@@ -365,6 +365,9 @@ bool PluginContainer::register_click(Plugin& plugin, const UnicodeString& item_n
 
 void PluginContainer::clear_transparency_maps() {
     if (options_.clear_product_alpha_map) options_.clear_product_alpha_map();
+    for (Plugin* p : plugins)
+        p->transparency.clear();
+    user_values.clear();
 }
 
 void PluginContainer::notify_selection_change(Ifc_Node* object) {
@@ -443,6 +446,9 @@ void PluginContainer::on_model_clear() {
     broadcast([](Plugin& p, std::size_t) { p.event_on_model_clear(); });
     // The cleared model's nodes go next: no id may lead to them until the next load.
     id_index = {};
+    for (Plugin* p : plugins)
+        p->transparency.clear();
+    user_values.clear();
 }
 
 void PluginContainer::on_main_form_close() {

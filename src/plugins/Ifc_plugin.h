@@ -23,6 +23,8 @@
 #include <vector>
 
 class Gui_Call_Channel;
+class IfcRenderer;
+class Ifc_Product;
 class View_Plugins;
 class Ifc_Tree_Base;
 class Ifc_Tree_Node;
@@ -140,6 +142,15 @@ public:
     std::int32_t clicked_control = 0;
     // 1 while the plug-in's model-load handlers run.
     std::uint32_t in_model_load = 0;
+    // What the plug-in changed that its next invalidate applies: the view's colours
+    // (and the visibility that follows the activity), and the node the structure
+    // tree shows, by its id (0: the last selected one), so that a model dropped in
+    // between leaves nothing to follow.
+    bool pending_view_options = false;
+    bool pending_activity = false;
+    std::uint64_t chosen_id = 0;
+    // The plug-in's own transparency per product, emptied at every model load.
+    std::map<Ifc_Product*, std::uint8_t> transparency;
 
 private:
     std::vector<UnicodeString> tsf_entry_names_;
@@ -197,6 +208,11 @@ struct Host_Options {
     // notices (null: the view's own silent one); called by load_plugins and by
     // unload_all.
     std::function<void(View_Plugins* plugins)> attach_view;
+    // The 3D view whose nodes, colours and camera the plug-ins change; null for none.
+    std::function<IfcRenderer*()> renderer;
+    // After a plug-in's invalidate: the node the structure tree and the property
+    // grid show (null for none) and whether objects changed their activity.
+    std::function<void(Ifc_Tree_Node* shown, bool activity)> after_plugin_changes;
     // Runs before the click handler of the main window's item of that component
     // name, on every click; false when there is no such item.
     std::function<bool(const UnicodeString& item_name, std::function<void()> before_click)> hook_item_click;
@@ -323,6 +339,9 @@ public:
     std::vector<PluginHolder*> holders;
     std::uint64_t selection_id = 0;
     std::uint64_t all_objects_id = 0;
+    // The values plug-ins keep with objects (set_user_data), by object id; shared
+    // by all plug-ins, emptied with the model.
+    std::unordered_map<std::uint64_t, std::intptr_t> user_values;
 
 private:
     // Calls event on every plug-in in order with current_plugin_name set to it.

@@ -71,3 +71,126 @@ TESSALINE_API void on_object_list_changed(PluginHolder* handle, plugin::Plain_Fn
 TESSALINE_API void on_model_load(PluginHolder* handle, plugin::Plain_Fn callback);
 TESSALINE_API void on_save_tsf(PluginHolder* handle, plugin::Plain_Fn callback);
 TESSALINE_API void can_clear_model(PluginHolder* handle, plugin::Can_Clear_Model_Fn callback);
+
+// Object colours. A colour value holds red in bits 0-7, green 8-15, blue 16-23,
+// alpha 24-31. The id may be the selection or the all-objects id where the
+// function takes descendants.
+TESSALINE_API void set_color(PluginHolder* handle, std::uint64_t id, std::uint32_t colour, std::uint8_t transparent);
+TESSALINE_API void set_color_object(PluginHolder* handle, std::uint64_t id, std::uint32_t colour,
+                                    std::uint8_t transparent);
+TESSALINE_API void set_default_color(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API void set_object_color(PluginHolder* handle, std::uint64_t id, std::uint32_t colour,
+                                    std::uint8_t with_descendants);
+TESSALINE_API void set_object_color_rgb(PluginHolder* handle, std::uint64_t id, std::uint32_t colour,
+                                        std::uint8_t with_descendants);
+TESSALINE_API void set_object_default_color(PluginHolder* handle, std::uint64_t id, std::uint8_t with_descendants);
+TESSALINE_API void set_object_edge_color(PluginHolder* handle, std::uint64_t id, std::uint32_t colour,
+                                         std::uint8_t with_descendants);
+TESSALINE_API void set_object_edge_default_color(PluginHolder* handle, std::uint64_t id,
+                                                 std::uint8_t with_descendants);
+TESSALINE_API std::uint8_t get_object_color(PluginHolder* handle, std::uint64_t id, plugin::Colour_Record* colour);
+// part 1 surface, 2 edge; source 2 the category's default, 8 the plug-in colour
+// (flags bit 0: its RGB flag). Other sources answer 0.
+TESSALINE_API std::uint8_t retrieve_color(PluginHolder* handle, std::uint64_t id, plugin::Colour_Record* colour,
+                                          std::uint32_t* flags, std::int8_t part, std::int8_t source);
+// kinds: bit 0 surface, bit 1 edge; options: bit 0 with descendants, bit 1 keep
+// the colour, bit 2 keep the RGB flag. Only products with geometry count.
+TESSALINE_API std::int32_t assign_color(PluginHolder* handle, std::uint64_t id, plugin::Colour_Record colour,
+                                        std::int32_t rgb, std::int32_t kinds, std::int32_t options);
+TESSALINE_API std::int32_t deactivate_color(PluginHolder* handle, std::uint64_t id, std::int32_t kinds,
+                                            std::int32_t options);
+// The category's surface colour; 0 for an object a plug-in coloured.
+TESSALINE_API std::uint8_t get_object_deafult_color(PluginHolder* handle, std::uint64_t id,
+                                                    plugin::Colour_Record* colour, std::int32_t unused);
+TESSALINE_API std::uint8_t get_transparency(PluginHolder* handle);
+TESSALINE_API void add_color_to_transparency_list(PluginHolder* handle, std::uint64_t id,
+                                                  const plugin::Colour_Record* colour);
+
+// Visibility (mode 0 hidden, 1 opaque, 2 transparent), activity and selection;
+// the view shows what changed at the plug-in's next invalidate.
+TESSALINE_API void set_visible(PluginHolder* handle, std::uint64_t id, std::int32_t mode);
+TESSALINE_API void set_object_visible(PluginHolder* handle, std::uint64_t id, std::int32_t mode,
+                                      std::uint8_t with_descendants);
+TESSALINE_API void set_visible_object(PluginHolder* handle, std::uint64_t id, std::int32_t mode);
+TESSALINE_API void set_visible_many(PluginHolder* handle, const std::uint64_t* ids, std::int32_t count,
+                                    std::int32_t mode);
+TESSALINE_API void set_visible_many_objects(PluginHolder* handle, const std::uint64_t* ids, std::int32_t count,
+                                            std::int32_t mode);
+TESSALINE_API void set_object_active(PluginHolder* handle, std::uint64_t id, std::uint8_t active,
+                                     std::uint8_t with_descendants);
+TESSALINE_API void select_many(PluginHolder* handle, const std::uint64_t* ids, std::int32_t count,
+                               std::int32_t mode);
+TESSALINE_API void unselect_openings(PluginHolder* handle, std::uint64_t id);
+
+// The camera and fitting the view; invalidate applies what the plug-in left pending.
+TESSALINE_API void get_camera_pos(PluginHolder* handle, plugin::Camera_Pos* camera);
+TESSALINE_API void set_camera_pos(PluginHolder* handle, const plugin::Camera_Pos* camera);
+TESSALINE_API void get_direction_camera(PluginHolder* handle, plugin::Camera_Direction_Record* camera);
+TESSALINE_API void set_direction_camera(PluginHolder* handle, const plugin::Camera_Direction_Record* camera);
+TESSALINE_API void zoom_to(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API void zoom_to_objects(PluginHolder* handle, const std::uint64_t* ids, std::int32_t count);
+// Both corners and their objects must be known, else nothing happens.
+TESSALINE_API void zoom_to_box(PluginHolder* handle, const plugin::Zoom_Box_Corner* a, const plugin::Zoom_Box_Corner* b);
+// Seconds the last whole frame took to draw.
+TESSALINE_API double get_draw_time(PluginHolder* handle);
+TESSALINE_API void invalidate(PluginHolder* handle);
+
+// Object queries. A list export returns the count of the whole list for a null
+// array, else writes at most max ids and returns how many. The enclosing-node
+// getters answer the all-objects id when none qualifies.
+TESSALINE_API std::int32_t get_all_objects(PluginHolder* handle, std::uint64_t* ids, std::int32_t max);
+TESSALINE_API std::int32_t get_selected(PluginHolder* handle, std::uint64_t* ids, std::int32_t max);
+TESSALINE_API std::int32_t get_visible(PluginHolder* handle, std::uint64_t* ids, std::int32_t max);
+TESSALINE_API std::int32_t get_active(PluginHolder* handle, std::uint64_t* ids, std::int32_t max);
+// One record per id (zeros for an unknown one); nothing for null arrays.
+TESSALINE_API void get_object_state(PluginHolder* handle, const std::uint64_t* ids,
+                                    plugin::Object_State_Record* states, std::int32_t count);
+TESSALINE_API std::uint8_t has_representation(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API std::uint8_t is_visible(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API std::uint8_t is_transparent(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API std::uint8_t is_selected(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API std::uint8_t is_active(PluginHolder* handle, std::uint64_t id);
+// The nearest objects below, looking through grouping nodes; for the all-objects
+// id, the projects at the top of the model tree.
+TESSALINE_API std::int32_t get_childs(PluginHolder* handle, std::uint64_t id, std::uint64_t* ids, std::int32_t max);
+TESSALINE_API std::int32_t get_all_branch_childrens(PluginHolder* handle, std::uint64_t id, std::uint64_t* ids,
+                                                    std::int32_t max);
+TESSALINE_API std::uint64_t get_project(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API std::uint64_t get_building(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API std::uint64_t get_storey(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API std::uint64_t get_parent(PluginHolder* handle, std::uint64_t id);
+// Six doubles: the lowest corner, then the highest, of the objects below (model
+// coordinates); 0 when there is no box.
+TESSALINE_API std::uint8_t get_bounds(PluginHolder* handle, std::uint64_t id, double* bounds);
+
+// One record per id; nothing for null arrays.
+TESSALINE_API void get_object_info(PluginHolder* handle, const std::uint64_t* ids, plugin::Object_Info_Record* info,
+                                   std::int32_t count);
+TESSALINE_API void get_object_info2(PluginHolder* handle, const std::uint64_t* ids,
+                                    plugin::Object_Info2_Record* info, std::int32_t count);
+// A value kept with the object (the selection, all objects, or the object and,
+// when asked, the objects below it) until the model goes.
+TESSALINE_API void set_user_data(PluginHolder* handle, std::uint64_t id, std::intptr_t value,
+                                 std::uint8_t with_descendants);
+TESSALINE_API std::intptr_t get_user_data(PluginHolder* handle, std::uint64_t id);
+// The product's own offset, three doubles; get_offset answers 0 for anything else.
+TESSALINE_API std::int32_t get_offset(PluginHolder* handle, std::uint64_t id, double* offset);
+TESSALINE_API void set_offset(PluginHolder* handle, std::uint64_t id, const double* offset);
+
+// Property and quantity sets: the object's sets in order, and the values below
+// the set of the request (complex properties' members included).
+TESSALINE_API std::int32_t get_property_sets(PluginHolder* handle, std::uint64_t id, plugin::Property_Set_Info* sets,
+                                             std::int32_t max);
+TESSALINE_API std::int32_t get_properties(PluginHolder* handle, const plugin::Property_Request* request,
+                                          plugin::Property_Value_Info* values, std::int32_t max);
+// The set's direct children with unit texts: get_properties2 without nested sets
+// and reference values and with no defined type, get_properties3 all of them.
+TESSALINE_API std::int32_t get_properties2(PluginHolder* handle, const plugin::Property_Request* request,
+                                           plugin::Property_Value_Info2* values, std::int32_t max);
+TESSALINE_API std::int32_t get_properties3(PluginHolder* handle, const plugin::Property_Request* request,
+                                           plugin::Property_Value_Info2* values, std::int32_t max);
+// The values of the sets of that name (a null name: the sets without one) whose
+// name is the property name (null: all), both ignoring case; with neither array
+// nor property name, the count of the matching sets' direct children.
+TESSALINE_API std::int32_t filter_properties(PluginHolder* handle, const plugin::Property_Address* address,
+                                             plugin::Property_Value_Info* values, std::int32_t max);

@@ -47,6 +47,114 @@ using Can_Clear_Model_Fn = std::uint8_t (*)();
 using On_Plugin_Message_Fn = std::uint8_t (*)(const char16_t* sender, const char16_t* text);
 using Pointer_Fn = void (*)(const void* record);
 using Timer_Fn = void (*)(std::int32_t user);
+
+// A colour as plug-ins read and pass it by pointer: red, green, blue, alpha.
+struct Colour_Record {
+    std::uint8_t red, green, blue, alpha;
+};
+static_assert(sizeof(Colour_Record) == 4);
+
+// The camera as get_camera_pos and set_camera_pos carry it (model coordinates).
+// projection: 0 a 65-degree perspective (set only), 1 the plan mode, 2
+// orthographic, 3 oblique orthographic, other values a perspective of that many
+// degrees. get_camera_pos writes the scale negated.
+struct Camera_Pos {
+    double eye[3];
+    double angles[3];
+    double scale;
+    double target[3];
+    std::int8_t projection;
+};
+static_assert(sizeof(Camera_Pos) == 88);
+
+// The camera as a position, a unit view direction and up vector (model
+// coordinates); fov in whole degrees, 0 orthographic, where zoom is the scale / 8.
+struct Camera_Direction_Record {
+    double position[3];
+    double direction[3];
+    double up[3];
+    double zoom;
+    std::int32_t fov;
+};
+static_assert(sizeof(Camera_Direction_Record) == 88);
+
+// One corner of the box zoom_to_box fits: the lowest corner of the object's box
+// (the origin when it has none) moved by the offset.
+struct Zoom_Box_Corner {
+    std::uint64_t id;
+    double offset[3];
+};
+static_assert(sizeof(Zoom_Box_Corner) == 32);
+
+// Property sets by their index among the object's sets, and one property's value:
+// value_type 0 text (value.text), 1 real, 2 integer, 3 boolean (value.number).
+struct Property_Set_Info {
+    std::int32_t set_index;
+    const char16_t* name;
+};
+struct Property_Request {
+    std::uint64_t id;
+    std::int32_t set_index;
+};
+struct Property_Value_Info {
+    std::int32_t set_index;
+    std::int32_t property_index;
+    const char16_t* name;
+    std::int32_t value_type;
+    union {
+        const char16_t* text;
+        double number;
+    } value;
+};
+
+// A property by object, set name and property name (null: any).
+struct Property_Address {
+    std::uint64_t id;
+    const char16_t* set_name;
+    const char16_t* property_name;
+};
+
+// A property's value with its unit text (the program's, 8-bit) and the value's
+// defined type.
+struct Property_Value_Info2 {
+    Property_Value_Info info;
+    const char* unit;
+    std::int32_t ifc_type;
+};
+
+// One object's display state as get_object_state writes it: state 0 hidden, 1
+// shown, 2 shown transparent.
+struct Object_State_Record {
+    std::int32_t state;
+    std::uint8_t active;
+    std::uint8_t selected;
+};
+static_assert(sizeof(Object_State_Record) == 8);
+
+// What get_object_info tells of an object. kind: 1 project, 2 site, 3 building, 4
+// storey, 5 another object, 0 an unknown id; sub_kind 1 an opening, else the
+// category of the grouping node above it. The texts are the program's.
+struct Object_Info_Record {
+    std::int32_t kind;
+    std::int32_t sub_kind;
+    const char16_t* name;
+    const char16_t* description;
+    const char* ifc_type;
+    std::int32_t step_number;
+    std::uint64_t parent_id;
+};
+
+// What get_object_info2 tells: the enclosing project, building and storey (the
+// all-objects id for none), the Tag of an element, the value of set_user_data and
+// the GlobalId.
+struct Object_Info2_Record {
+    std::uint64_t project_id;
+    std::uint64_t building_id;
+    std::uint64_t storey_id;
+    const char16_t* tag;
+    std::intptr_t user_value;
+    const char16_t* global_id;
+};
 }
 
 // One API call carried from a plug-in's thread to the GUI thread. It lives on the

@@ -44,18 +44,6 @@ std::vector<std::string> listed_exports() {
     return names;
 }
 
-// Runs work on a thread of its own while this (GUI) thread serves its calls.
-template <typename Work> void on_worker(Work work) {
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        work();
-        done = true;
-    });
-    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 10000);
-    worker.join();
-    BOOST_TEST_REQUIRE(finished);
-}
-
 // A language file's bytes: UTF-16LE after its mark.
 std::string utf16le(const std::u16string& text) {
     std::string bytes = "\xFF\xFE";
@@ -82,7 +70,7 @@ BOOST_AUTO_TEST_CASE(the_program_exports_the_listed_functions_and_nothing_of_its
     for (const std::string& name : names)
         BOOST_TEST(::dlsym(program, name.c_str()) != nullptr, name);
     // Internals stay inside, and so does a name the framework binds but nobody wrote yet.
-    for (const char* hidden : {"_ZN6plugin8api_hostEv", "_Z10hash64_wstrPKDs", "set_color", "main"})
+    for (const char* hidden : {"_ZN6plugin8api_hostEv", "_Z10hash64_wstrPKDs", "select_property", "main"})
         BOOST_TEST(::dlsym(program, hidden) == nullptr, hidden);
 }
 

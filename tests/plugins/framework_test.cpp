@@ -157,6 +157,13 @@ BOOST_AUTO_TEST_CASE(the_plugins_of_the_64_bit_folder_share_the_plain_folders_da
     c.unload_all();
 }
 
+BOOST_AUTO_TEST_CASE(the_framework_binds_the_viewers_functions_and_no_library_namesake) {
+    Sample s;
+    BOOST_TEST(s.state().binds_set_color.load());
+    // The C library's select is in the program's search scope, but not the viewer's.
+    BOOST_TEST(!s.state().binds_select.load());
+}
+
 struct Text_Row {
     const char* case_name;
     const char16_t* polish;  // lang.pl, null for none

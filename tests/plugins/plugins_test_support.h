@@ -8,11 +8,17 @@
 #include "platform/unicode_string.h"
 #include "plugins/Ifc_plugin.h"
 
+#include <QtTest/QTest>
+
+#include <boost/test/unit_test.hpp>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 // A program folder (owner only) with "plugins" in it, removed afterwards.
 struct Program_Folder : Test_Folder {
@@ -84,3 +90,16 @@ struct One_Plugin {
     Scoped_Settings settings;
     std::unique_ptr<plugin::PluginContainer> container;
 };
+
+// Runs work on a thread of its own, as a plug-in's thread, while this (GUI) thread
+// serves its calls.
+template <typename Work> void on_worker(Work work) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 10000);
+    worker.join();
+    BOOST_TEST_REQUIRE(finished);
+}

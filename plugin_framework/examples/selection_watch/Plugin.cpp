@@ -6,6 +6,7 @@
 
 #include "tessaline/Plugin_base.h"
 
+#include <bit>
 #include <string>
 #include <thread>
 
@@ -34,6 +35,8 @@ public:
         keep(user_folder.c_str(), state.user_folder);
         keep(common_folder.c_str(), state.common_folder);
         keep(get_text("sample.greeting"), state.greeting);
+        state.binds_set_color = cpp::host_has("set_color");
+        state.binds_select = cpp::host_has("select");
         ++state.loads;
     }
     void on_plugin_unload() override { join_worker(); }
@@ -62,6 +65,8 @@ public:
             state.self_message_seen = state.messages != before;
         } else if (message == u"probe") {
             probe();
+        } else if (message == u"view") {
+            view_probe();
         }
     }
 
@@ -77,6 +82,44 @@ private:
             state.worker_global_id_hash = cpp::calculate_object_id(handle, probe_global_id);
             state.worker_unit_factor = cpp::get_unit_factor(handle);
             state.worker_done = true;
+        });
+    }
+    // The answers of one run of the view calls, every one widened to 64 bits.
+    static void view_calls(cpp::Host_Handle h, std::uint64_t (&out)[Selection_Watch_State::view_answers]) {
+        const std::uint64_t all = cpp::get_all_objects_id(h);
+        std::uint64_t project = 0;
+        out[0] = static_cast<std::uint64_t>(cpp::get_childs(h, all, &project, 1));
+        std::uint64_t first = 0;
+        out[1] = static_cast<std::uint64_t>(cpp::get_all_branch_childrens(h, project, &first, 1));
+        out[2] = cpp::get_parent(h, first);
+        cpp::set_color(h, all, 200 | 100 << 8 | 51 << 16, true);
+        tessaline_colour c{};
+        out[3] = cpp::get_object_color(h, first, &c) ? 1 : 0;
+        out[4] = static_cast<std::uint64_t>(c.red) | c.green << 8 | c.blue << 16 | std::uint64_t(c.alpha) << 24;
+        cpp::select_many(h, &first, 1, 1);
+        out[5] = static_cast<std::uint64_t>(cpp::get_selected(h, nullptr, 0));
+        out[6] = cpp::is_selected(h, first) ? 1 : 0;
+        cpp::select_many(h, &first, 1, -1); // leaves the openings below selected
+        cpp::unselect_openings(h, first);
+        out[7] = static_cast<std::uint64_t>(cpp::get_selected(h, nullptr, 0));
+        tessaline_camera_pos camera{};
+        cpp::get_camera_pos(h, &camera);
+        cpp::set_camera_pos(h, &camera);
+        tessaline_camera_pos again{};
+        cpp::get_camera_pos(h, &again);
+        out[8] = std::bit_cast<std::uint64_t>(again.scale);
+        out[9] = std::bit_cast<std::uint64_t>(again.eye[0]) ^ std::bit_cast<std::uint64_t>(camera.eye[0]);
+        out[10] = cpp::is_visible(h, first) ? 1 : 0;
+        cpp::invalidate(h);
+        out[11] = first;
+    }
+    void view_probe() {
+        join_worker();
+        state.view_done = false;
+        view_calls(plugin_handle, state.gui_view);
+        worker_ = std::thread([handle = plugin_handle] {
+            view_calls(handle, state.worker_view);
+            state.view_done = true;
         });
     }
     void join_worker() {

@@ -134,6 +134,80 @@ const char16_t* const* get_tsf_dir_file_list_v2(Host_Handle h);
 void need_save_changes(Host_Handle h, bool flag);
 void need_save_tsf(Host_Handle h, bool flag);
 
+// Object colours (a colour value: red in bits 0-7 ... alpha in bits 24-31).
+void set_color(Host_Handle h, std::uint64_t id, std::uint32_t colour, bool transparent);
+void set_color_object(Host_Handle h, std::uint64_t id, std::uint32_t colour, bool transparent);
+void set_default_color(Host_Handle h, std::uint64_t id);
+void set_object_color(Host_Handle h, std::uint64_t id, std::uint32_t colour, bool with_descendants);
+void set_object_color_rgb(Host_Handle h, std::uint64_t id, std::uint32_t colour, bool with_descendants);
+void set_object_default_color(Host_Handle h, std::uint64_t id, bool with_descendants);
+void set_object_edge_color(Host_Handle h, std::uint64_t id, std::uint32_t colour, bool with_descendants);
+void set_object_edge_default_color(Host_Handle h, std::uint64_t id, bool with_descendants);
+bool get_object_color(Host_Handle h, std::uint64_t id, tessaline_colour* colour);
+bool retrieve_color(Host_Handle h, std::uint64_t id, tessaline_colour* colour, std::uint32_t* flags,
+                    std::int8_t part, std::int8_t source);
+void add_color_to_transparency_list(Host_Handle h, std::uint64_t id, const tessaline_colour* colour);
+
+// Visibility, activity and selection; applied to the view by invalidate.
+void set_visible(Host_Handle h, std::uint64_t id, std::int32_t mode);
+void set_object_visible(Host_Handle h, std::uint64_t id, std::int32_t mode, bool with_descendants);
+void set_visible_object(Host_Handle h, std::uint64_t id, std::int32_t mode);
+void set_visible_many(Host_Handle h, const std::uint64_t* ids, std::int32_t count, std::int32_t mode);
+void set_visible_many_objects(Host_Handle h, const std::uint64_t* ids, std::int32_t count, std::int32_t mode);
+void set_object_active(Host_Handle h, std::uint64_t id, bool active, bool with_descendants);
+void select_many(Host_Handle h, const std::uint64_t* ids, std::int32_t count, std::int32_t mode);
+void unselect_openings(Host_Handle h, std::uint64_t id);
+
+// The camera.
+void get_camera_pos(Host_Handle h, tessaline_camera_pos* camera);
+void set_camera_pos(Host_Handle h, const tessaline_camera_pos* camera);
+void zoom_to(Host_Handle h, std::uint64_t id);
+void zoom_to_objects(Host_Handle h, const std::uint64_t* ids, std::int32_t count);
+void zoom_to_box(Host_Handle h, const tessaline_zoom_box_corner* a, const tessaline_zoom_box_corner* b);
+void invalidate(Host_Handle h);
+double get_draw_time(Host_Handle h);
+
+// Object queries.
+std::int32_t get_all_objects(Host_Handle h, std::uint64_t* ids, std::int32_t max);
+std::int32_t get_selected(Host_Handle h, std::uint64_t* ids, std::int32_t max);
+bool is_visible(Host_Handle h, std::uint64_t id);
+bool is_transparent(Host_Handle h, std::uint64_t id);
+bool is_selected(Host_Handle h, std::uint64_t id);
+bool is_active(Host_Handle h, std::uint64_t id);
+std::int32_t get_childs(Host_Handle h, std::uint64_t id, std::uint64_t* ids, std::int32_t max);
+std::int32_t get_all_branch_childrens(Host_Handle h, std::uint64_t id, std::uint64_t* ids, std::int32_t max);
+std::uint64_t get_project(Host_Handle h, std::uint64_t id);
+std::uint64_t get_building(Host_Handle h, std::uint64_t id);
+std::uint64_t get_storey(Host_Handle h, std::uint64_t id);
+std::uint64_t get_parent(Host_Handle h, std::uint64_t id);
+bool get_bounds(Host_Handle h, std::uint64_t id, double* bounds);
+std::int32_t assign_color(Host_Handle h, std::uint64_t id, tessaline_colour colour, std::int32_t rgb,
+                          std::int32_t kinds, std::int32_t options);
+std::int32_t deactivate_color(Host_Handle h, std::uint64_t id, std::int32_t kinds, std::int32_t options);
+bool get_object_deafult_color(Host_Handle h, std::uint64_t id, tessaline_colour* colour);
+std::uint8_t get_transparency(Host_Handle h);
+void get_direction_camera(Host_Handle h, tessaline_camera_direction* camera);
+void set_direction_camera(Host_Handle h, const tessaline_camera_direction* camera);
+std::int32_t get_visible(Host_Handle h, std::uint64_t* ids, std::int32_t max);
+std::int32_t get_active(Host_Handle h, std::uint64_t* ids, std::int32_t max);
+void get_object_state(Host_Handle h, const std::uint64_t* ids, tessaline_object_state* states, std::int32_t count);
+bool has_representation(Host_Handle h, std::uint64_t id);
+void get_object_info(Host_Handle h, const std::uint64_t* ids, tessaline_object_info* info, std::int32_t count);
+void get_object_info2(Host_Handle h, const std::uint64_t* ids, tessaline_object_info2* info, std::int32_t count);
+void set_user_data(Host_Handle h, std::uint64_t id, std::intptr_t value, bool with_descendants);
+std::intptr_t get_user_data(Host_Handle h, std::uint64_t id);
+bool get_offset(Host_Handle h, std::uint64_t id, double* offset);
+void set_offset(Host_Handle h, std::uint64_t id, const double* offset);
+std::int32_t get_property_sets(Host_Handle h, std::uint64_t id, tessaline_property_set_info* sets, std::int32_t max);
+std::int32_t get_properties(Host_Handle h, const tessaline_property_request* request,
+                            tessaline_property_value_info* values, std::int32_t max);
+std::int32_t filter_properties(Host_Handle h, const tessaline_property_address* address,
+                               tessaline_property_value_info* values, std::int32_t max);
+std::int32_t get_properties2(Host_Handle h, const tessaline_property_request* request,
+                             tessaline_property_value_info2* values, std::int32_t max);
+std::int32_t get_properties3(Host_Handle h, const tessaline_property_request* request,
+                             tessaline_property_value_info2* values, std::int32_t max);
+
 } // namespace cpp
 
 // Names the plug-in's class: TESSALINE_PLUGIN_CLASS(Plugin) in one source file.

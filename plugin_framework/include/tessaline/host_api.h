@@ -116,6 +116,183 @@ typedef void (*tessaline_register_pointer_event)(tessaline_handle handle,
 typedef void (*tessaline_register_message)(tessaline_handle handle, tessaline_message_fn callback);
 typedef void (*tessaline_register_can_clear)(tessaline_handle handle, tessaline_can_clear_fn callback);
 
+/* A colour passed by pointer: red, green, blue, alpha. A colour passed by value is
+   a uint32_t with red in bits 0-7, green 8-15, blue 16-23 and alpha 24-31. */
+typedef struct {
+    uint8_t red, green, blue, alpha;
+} tessaline_colour;
+
+/* The camera in model coordinates; projection 0 a 65-degree perspective (set
+   only), 1 the plan mode, 2 orthographic, 3 oblique orthographic, any other value
+   a perspective of that many degrees. get_camera_pos writes the scale negated. */
+typedef struct {
+    double eye[3];
+    double angles[3];
+    double scale;
+    double target[3];
+    int8_t projection;
+} tessaline_camera_pos;
+
+/* Object colours: the id is an object, the selection or all objects where the
+   function colours descendants; set_color_object and the getters take one
+   object. A surface colour brings an edge colour of half its red, green and
+   blue. retrieve_color: part 1 surface, 2 edge; source 2 the category's default,
+   8 the plug-in colour (flags bit 0 its RGB flag). */
+typedef void (*tessaline_set_color)(tessaline_handle handle, uint64_t id, uint32_t colour, uint8_t transparent);
+typedef void (*tessaline_set_color_object)(tessaline_handle handle, uint64_t id, uint32_t colour,
+                                           uint8_t transparent);
+typedef void (*tessaline_set_default_color)(tessaline_handle handle, uint64_t id);
+typedef void (*tessaline_set_object_color)(tessaline_handle handle, uint64_t id, uint32_t colour,
+                                           uint8_t with_descendants);
+typedef void (*tessaline_set_object_default_color)(tessaline_handle handle, uint64_t id, uint8_t with_descendants);
+typedef uint8_t (*tessaline_get_object_color)(tessaline_handle handle, uint64_t id, tessaline_colour* colour);
+typedef uint8_t (*tessaline_retrieve_color)(tessaline_handle handle, uint64_t id, tessaline_colour* colour,
+                                            uint32_t* flags, int8_t part, int8_t source);
+typedef void (*tessaline_add_color_to_transparency_list)(tessaline_handle handle, uint64_t id,
+                                                         const tessaline_colour* colour);
+
+/* Visibility (mode 0 hidden, 1 opaque, 2 transparent), activity and selection
+   (select_many: mode above 0 selects, 1 with the openings below). The view shows
+   what changed at the plug-in's next invalidate. */
+typedef void (*tessaline_set_visible)(tessaline_handle handle, uint64_t id, int32_t mode);
+typedef void (*tessaline_set_object_visible)(tessaline_handle handle, uint64_t id, int32_t mode,
+                                             uint8_t with_descendants);
+typedef void (*tessaline_set_visible_many)(tessaline_handle handle, const uint64_t* ids, int32_t count,
+                                           int32_t mode);
+typedef void (*tessaline_set_object_active)(tessaline_handle handle, uint64_t id, uint8_t active,
+                                            uint8_t with_descendants);
+typedef void (*tessaline_unselect_openings)(tessaline_handle handle, uint64_t id);
+
+/* The camera, fitting the view (unknown ids leave it where it is), and
+   invalidate, which applies what the plug-in's calls left pending. */
+typedef void (*tessaline_get_camera_pos)(tessaline_handle handle, tessaline_camera_pos* camera);
+typedef void (*tessaline_set_camera_pos)(tessaline_handle handle, const tessaline_camera_pos* camera);
+typedef void (*tessaline_zoom_to)(tessaline_handle handle, uint64_t id);
+typedef void (*tessaline_zoom_to_objects)(tessaline_handle handle, const uint64_t* ids, int32_t count);
+typedef struct {
+    uint64_t id;
+    double offset[3];
+} tessaline_zoom_box_corner;
+typedef void (*tessaline_zoom_to_box)(tessaline_handle handle, const tessaline_zoom_box_corner* a,
+                                      const tessaline_zoom_box_corner* b);
+typedef void (*tessaline_invalidate)(tessaline_handle handle);
+/* Seconds the last whole frame took to draw. */
+typedef double (*tessaline_get_draw_time)(tessaline_handle handle);
+
+/* Object queries. A list function returns the count of the whole list for a null
+   array, else writes at most max ids and returns how many. get_childs gives the
+   nearest objects below, looking through grouping nodes (for the all-objects id
+   the projects at the top). The enclosing-object getters answer the all-objects
+   id when none qualifies. get_bounds writes six doubles: lowest corner, highest. */
+typedef int32_t (*tessaline_get_id_list)(tessaline_handle handle, uint64_t* ids, int32_t max);
+typedef uint8_t (*tessaline_object_flag)(tessaline_handle handle, uint64_t id);
+typedef int32_t (*tessaline_get_childs)(tessaline_handle handle, uint64_t id, uint64_t* ids, int32_t max);
+typedef uint64_t (*tessaline_get_enclosing)(tessaline_handle handle, uint64_t id);
+typedef uint8_t (*tessaline_get_bounds)(tessaline_handle handle, uint64_t id, double* bounds);
+
+/* assign_color: kinds bit 0 surface, bit 1 edge; options bit 0 with descendants,
+   bit 1 keep the colour, bit 2 keep the RGB flag; answers the objects with
+   geometry it coloured. get_object_deafult_color: the category's colour, 0 for
+   an object a plug-in coloured. */
+typedef int32_t (*tessaline_assign_color)(tessaline_handle handle, uint64_t id, tessaline_colour colour, int32_t rgb,
+                                          int32_t kinds, int32_t options);
+typedef int32_t (*tessaline_deactivate_color)(tessaline_handle handle, uint64_t id, int32_t kinds, int32_t options);
+typedef uint8_t (*tessaline_get_object_deafult_color)(tessaline_handle handle, uint64_t id, tessaline_colour* colour,
+                                                      int32_t unused);
+typedef uint8_t (*tessaline_get_transparency)(tessaline_handle handle);
+
+/* The camera as position, unit direction and up vector; fov in degrees, 0
+   orthographic, where zoom is the scale / 8. */
+typedef struct {
+    double position[3];
+    double direction[3];
+    double up[3];
+    double zoom;
+    int32_t fov;
+} tessaline_camera_direction;
+typedef void (*tessaline_get_direction_camera)(tessaline_handle handle, tessaline_camera_direction* camera);
+typedef void (*tessaline_set_direction_camera)(tessaline_handle handle, const tessaline_camera_direction* camera);
+
+/* Object records: state 0 hidden, 1 shown, 2 transparent; kind 1 project, 2 site,
+   3 building, 4 storey, 5 another object, 0 unknown; the texts are the viewer's. */
+typedef struct {
+    int32_t state;
+    uint8_t active;
+    uint8_t selected;
+} tessaline_object_state;
+typedef struct {
+    int32_t kind;
+    int32_t sub_kind;
+    const tessaline_char* name;
+    const tessaline_char* description;
+    const char* ifc_type;
+    int32_t step_number;
+    uint64_t parent_id;
+} tessaline_object_info;
+typedef struct {
+    uint64_t project_id;
+    uint64_t building_id;
+    uint64_t storey_id;
+    const tessaline_char* tag;
+    intptr_t user_value;
+    const tessaline_char* global_id;
+} tessaline_object_info2;
+typedef void (*tessaline_get_object_state)(tessaline_handle handle, const uint64_t* ids,
+                                           tessaline_object_state* states, int32_t count);
+typedef void (*tessaline_get_object_info)(tessaline_handle handle, const uint64_t* ids, tessaline_object_info* info,
+                                          int32_t count);
+typedef void (*tessaline_get_object_info2)(tessaline_handle handle, const uint64_t* ids,
+                                           tessaline_object_info2* info, int32_t count);
+typedef void (*tessaline_set_user_data)(tessaline_handle handle, uint64_t id, intptr_t value,
+                                        uint8_t with_descendants);
+typedef intptr_t (*tessaline_get_user_data)(tessaline_handle handle, uint64_t id);
+typedef int32_t (*tessaline_get_offset)(tessaline_handle handle, uint64_t id, double* offset);
+typedef void (*tessaline_set_offset)(tessaline_handle handle, uint64_t id, const double* offset);
+
+/* Property and quantity sets of an object, by index; the values below one set
+   (complex properties' members included): value_type 0 text, 1 real, 2 integer,
+   3 boolean (the last three in value.number). */
+typedef struct {
+    int32_t set_index;
+    const tessaline_char* name;
+} tessaline_property_set_info;
+typedef struct {
+    uint64_t id;
+    int32_t set_index;
+} tessaline_property_request;
+typedef struct {
+    int32_t set_index;
+    int32_t property_index;
+    const tessaline_char* name;
+    int32_t value_type;
+    union {
+        const tessaline_char* text;
+        double number;
+    } value;
+} tessaline_property_value_info;
+typedef int32_t (*tessaline_get_property_sets)(tessaline_handle handle, uint64_t id,
+                                               tessaline_property_set_info* sets, int32_t max);
+/* get_properties2 and 3: the set's direct children with the unit text (8-bit) and
+   (3 only) the value's defined type. */
+typedef struct {
+    tessaline_property_value_info info;
+    const char* unit;
+    int32_t ifc_type;
+} tessaline_property_value_info2;
+typedef int32_t (*tessaline_get_properties2)(tessaline_handle handle, const tessaline_property_request* request,
+                                             tessaline_property_value_info2* values, int32_t max);
+/* filter_properties: the values of the sets of that name whose name is the
+   property name (null: all), ignoring case. */
+typedef struct {
+    uint64_t id;
+    const tessaline_char* set_name;
+    const tessaline_char* property_name;
+} tessaline_property_address;
+typedef int32_t (*tessaline_filter_properties)(tessaline_handle handle, const tessaline_property_address* address,
+                                               tessaline_property_value_info* values, int32_t max);
+typedef int32_t (*tessaline_get_properties)(tessaline_handle handle, const tessaline_property_request* request,
+                                            tessaline_property_value_info* values, int32_t max);
+
 #ifdef __cplusplus
 }
 #endif

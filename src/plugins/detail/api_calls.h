@@ -11,7 +11,15 @@
 #include <cstring>
 #include <type_traits>
 
+class IfcRenderer;
+class Ifc_Product;
+
 namespace plugin {
+
+// The 3D view the plug-ins change (null for none), and the product of the object
+// an id names (null for an unknown id and for an object without product).
+IfcRenderer* view_of(const Plugin& p);
+Ifc_Product* product_of(const Plugin& p, std::uint64_t id);
 
 // The container the exports serve: the one built last and not yet destroyed;
 // null when there is none. Any thread.

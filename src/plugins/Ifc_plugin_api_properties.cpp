@@ -1,0 +1,261 @@
+// The exports that read an object's property and quantity sets: the sets in the
+// order of its property node, and the values below one set as name, value type
+// and value.
+#include "plugins/plugin_api.h"
+
+#include "model/product/ifc_properties.h"
+#include "model/product/ifc_property_sets.h"
+#include "model/product/ifc_tree_node.h"
+#include "plugins/detail/api_calls.h"
+#include "plugins/generated/api_operations.h"
+#include "step/step_param.h"
+
+#include "step/generated/ifc_entity_types.h"
+
+#include <utility>
+#include <vector>
+
+namespace plugin {
+
+namespace {
+
+// Value types: 0 text, 1 real, 2 integer, 3 boolean (the last three as a double).
+struct Formed_Value {
+    const char16_t* name = nullptr;
+    std::int32_t type = 0;
+    const char16_t* text = nullptr;
+    double number = 0;
+    std::int32_t ifc_type = 0; // the value's defined type (IfcLengthMeasure ...), 0 for none
+};
+
+void form_typed(const Ifc_Value& v, Formed_Value& out) {
+    out.ifc_type = v.value_type;
+    if (v.kind == param_unset || v.kind == param_derived) return;
+    if (v.is_text) {
+        out.text = v.text;
+    } else if (v.kind == param_boolean) {
+        out.type = 3;
+        out.number = v.integer != 0 ? 1.0 : 0.0;
+    } else if (v.kind == param_logical || is_integer_tag(v.kind)) {
+        out.type = 2;
+        out.number = v.integer;
+    } else {
+        out.type = 1;
+        out.number = v.number;
+    }
+}
+
+// The value a property or quantity node shows; false for any other entity.
+bool form_value(const Ifc_Node* e, Formed_Value& out) {
+    if (e == nullptr) return false;
+    out = Formed_Value{};
+    out.name = e->get_name();
+    switch (e->type_code) {
+    case IfcPropertySingleValue:
+        form_typed(static_cast<const Ifc_Property_Single_Value*>(e)->NominalValue, out);
+        return true;
+    case IfcPropertyEnumeratedValue: {
+        const auto& values = static_cast<const Ifc_Property_Enumerated_Value*>(e)->EnumerationValues;
+        if (!values.empty()) form_typed(values.front(), out);
+        return true;
+    }
+    case IfcPropertyListValue: {
+        const auto& values = static_cast<const Ifc_Property_List_Value*>(e)->ListValues;
+        if (!values.empty()) form_typed(values.front(), out);
+        return true;
+    }
+    case IfcPropertyBoundedValue:
+        form_typed(static_cast<const Ifc_Property_Bounded_Value*>(e)->LowerBoundValue, out);
+        return true;
+    case IfcPropertyReferenceValue:
+    case IfcPhysicalComplexQuantity:
+        return true;
+    case IfcComplexProperty:
+        out.text = static_cast<const Ifc_Complex_Property*>(e)->UsageName;
+        return true;
+    default:
+        break;
+    }
+    // Quantities: a real, with the measure type of their kind.
+    static constexpr std::pair<int, std::int32_t> quantities[] = {
+        {IfcQuantityArea, 7},    {IfcQuantityCount, 15},  {IfcQuantityLength, 51}, {IfcQuantityTime, 123},
+        {IfcQuantityVolume, 128}, {IfcQuantityWeight, 65}, {IfcQuantityNumber, 78}};
+    for (const auto& [code, measure] : quantities)
+        if (e->type_code == code) {
+            out.type = 1;
+            out.number = static_cast<const Ifc_Physical_Simple_Quantity*>(e)->value;
+            out.ifc_type = measure;
+            return true;
+        }
+    return false;
+}
+
+// The property-set children of the object's property node, in child order.
+std::vector<Ifc_Tree_Node*> property_sets(const Plugin& p, std::uint64_t id) {
+    std::vector<Ifc_Tree_Node*> sets;
+    const Ifc_Tree_Node* node = p.container->find_object(id);
+    const Ifc_Tree_Node* holder = node != nullptr ? node->property_node() : nullptr;
+    if (holder == nullptr) return sets;
+    for (Smp_Node* c = holder->first_child(); c != nullptr; c = c->next_sibling()) {
+        auto* child = static_cast<Ifc_Tree_Node*>(c);
+        if (child->entity != nullptr && child->entity->is_property_set_definition()) sets.push_back(child);
+    }
+    return sets;
+}
+
+void fill_row(Property_Value_Info& row, std::int32_t set_index, std::int32_t index, const Formed_Value& v) {
+    row = Property_Value_Info{};
+    row.set_index = set_index;
+    row.property_index = index;
+    row.name = v.name;
+    row.value_type = v.type;
+    if (v.type == 0)
+        row.value.text = v.text;
+    else
+        row.value.number = v.number;
+}
+
+// The set a request names; null for a null request or an index beyond the sets.
+Ifc_Tree_Node* requested_set(const Plugin& p, const Property_Request* r, std::vector<Ifc_Tree_Node*>& sets) {
+    if (r == nullptr || r->set_index < 0) return nullptr;
+    sets = property_sets(p, r->id);
+    return static_cast<std::size_t>(r->set_index) < sets.size() ? sets[static_cast<std::size_t>(r->set_index)]
+                                                                : nullptr;
+}
+
+// The direct children of the requested set as rows with unit texts; with_ifc_type
+// writes the values' defined types, skip_kinds leaves out nested sets and
+// reference values.
+std::int32_t child_rows(const Plugin& p, const Property_Request* r, Property_Value_Info2* out, std::int32_t max,
+                        bool with_ifc_type, bool skip_kinds) {
+    std::vector<Ifc_Tree_Node*> sets;
+    Ifc_Tree_Node* set = requested_set(p, r, sets);
+    if (set == nullptr) return 0;
+    const Ifc_Tree_Node* object = p.container->find_object(r->id);
+    Ifc_Project* project = object != nullptr ? object->find_project() : nullptr;
+    std::int32_t n = 0;
+    for (Smp_Node* c = set->first_child(); c != nullptr; c = c->next_sibling()) {
+        const auto* node = static_cast<const Ifc_Tree_Node*>(c);
+        if (skip_kinds && ((node->entity != nullptr && node->entity->type_code == IfcPropertySet) ||
+                           node->type_code == IfcPropertyReferenceValue))
+            continue;
+        Formed_Value v;
+        if (!form_value(node->entity, v)) continue;
+        if (out != nullptr) {
+            if (n >= max) break;
+            Property_Value_Info2& row = out[n];
+            fill_row(row.info, r->set_index, n, v);
+            row.unit = node->get_unit_text(project);
+            row.ifc_type = with_ifc_type ? v.ifc_type : 0;
+        }
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+} // namespace plugin
+
+using namespace plugin;
+
+std::int32_t get_property_sets(PluginHolder* h, std::uint64_t id, Property_Set_Info* sets, std::int32_t max) {
+    return marshalled<std::int32_t>(
+        api_op::get_property_sets, h,
+        [](Plugin& p, std::uint64_t object, Property_Set_Info* out, std::int32_t m) -> std::int32_t {
+            const std::vector<Ifc_Tree_Node*> list = property_sets(p, object);
+            if (out == nullptr) return static_cast<std::int32_t>(list.size());
+            std::int32_t n = 0;
+            for (; n < m && static_cast<std::size_t>(n) < list.size(); ++n)
+                out[n] = Property_Set_Info{n, list[static_cast<std::size_t>(n)]->get_name()};
+            return n;
+        },
+        id, sets, max);
+}
+
+std::int32_t get_properties(PluginHolder* h, const Property_Request* request, Property_Value_Info* values,
+                            std::int32_t max) {
+    return marshalled<std::int32_t>(
+        api_op::get_properties, h,
+        [](Plugin& p, const Property_Request* r, Property_Value_Info* out, std::int32_t m) -> std::int32_t {
+            std::vector<Ifc_Tree_Node*> sets;
+            Ifc_Tree_Node* set = requested_set(p, r, sets);
+            if (set == nullptr) return 0;
+            std::int32_t n = 0;
+            Smp_Node* end = set->next_skip_children();
+            for (Smp_Node* s = set->next(); s != nullptr && s != end; s = s->next()) {
+                const auto* node = static_cast<const Ifc_Tree_Node*>(s);
+                Formed_Value v;
+                if (node->type_code == IfcPropertySet || !form_value(node->entity, v)) continue;
+                if (out != nullptr) {
+                    if (n >= m) break;
+                    fill_row(out[n], r->set_index, n, v);
+                }
+                ++n;
+            }
+            return n;
+        },
+        request, values, max);
+}
+
+std::int32_t get_properties2(PluginHolder* h, const Property_Request* request, Property_Value_Info2* values,
+                             std::int32_t max) {
+    return marshalled<std::int32_t>(
+        api_op::get_properties2, h,
+        [](Plugin& p, const Property_Request* r, Property_Value_Info2* out, std::int32_t m) {
+            return child_rows(p, r, out, m, false, true);
+        },
+        request, values, max);
+}
+
+std::int32_t get_properties3(PluginHolder* h, const Property_Request* request, Property_Value_Info2* values,
+                             std::int32_t max) {
+    return marshalled<std::int32_t>(
+        api_op::get_properties3, h,
+        [](Plugin& p, const Property_Request* r, Property_Value_Info2* out, std::int32_t m) {
+            return child_rows(p, r, out, m, true, false);
+        },
+        request, values, max);
+}
+
+std::int32_t filter_properties(PluginHolder* h, const Property_Address* address, Property_Value_Info* values,
+                               std::int32_t max) {
+    return marshalled<std::int32_t>(
+        api_op::filter_properties, h,
+        [](Plugin& p, const Property_Address* a, Property_Value_Info* out, std::int32_t m) -> std::int32_t {
+            if (a == nullptr) return 0;
+            const std::vector<Ifc_Tree_Node*> sets = property_sets(p, a->id);
+            std::int32_t n = 0;
+            for (std::size_t i = 0; i < sets.size(); ++i) {
+                const char16_t* name = sets[i]->get_name();
+                const bool matches = (a->set_name == nullptr && name == nullptr) ||
+                                     (a->set_name != nullptr && name != nullptr &&
+                                      UnicodeString(a->set_name).equals_ic(UnicodeString(name)));
+                if (!matches) continue;
+                if (out == nullptr && a->property_name == nullptr) {
+                    for (Smp_Node* c = sets[i]->first_child(); c != nullptr; c = c->next_sibling())
+                        ++n;
+                    continue;
+                }
+                std::int32_t index = 0;
+                Smp_Node* end = sets[i]->next_skip_children();
+                for (Smp_Node* s = sets[i]->next(); s != nullptr && s != end; s = s->next()) {
+                    Formed_Value v;
+                    if (!form_value(static_cast<Ifc_Tree_Node*>(s)->entity, v)) continue;
+                    const bool wanted = a->property_name == nullptr ||
+                                        (v.name != nullptr &&
+                                         UnicodeString(a->property_name).equals_ic(UnicodeString(v.name)));
+                    if (wanted) {
+                        if (out != nullptr) {
+                            if (n >= m) return n;
+                            fill_row(out[n], static_cast<std::int32_t>(i), index, v);
+                        }
+                        ++n;
+                    }
+                    ++index;
+                }
+            }
+            return n;
+        },
+        address, values, max);
+}

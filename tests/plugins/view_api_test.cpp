@@ -1,0 +1,668 @@
+// The exports that change the 3D view and answer questions about its objects, as
+// two sample plug-ins reach them: every call gives the same answer and leaves the
+// same model behind whether it comes from the GUI thread or a plug-in thread;
+// colours, visibility, selection and the camera change as the plug-in asked;
+// ids the index does not hold reach nothing.
+#include "plugins_test_support.h"
+
+#include "geometry/solid.h"
+#include "model/core/ifc_placements.h"
+#include "model/core/ifc_roots.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
+#include "plugins/plugin_api.h"
+#include "render/ifc_renderer.h"
+#include "trees/ifc_tree.h"
+#include "trees/ifc_undo_redo.h"
+
+#include "step/generated/ifc_entity_types.h"
+
+#include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <QtTest/QTest>
+
+#include <atomic>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace bdata = boost::unit_test::data;
+using plugin::PluginContainer;
+
+namespace {
+
+struct Test_Product : Ifc_Product {
+    Test_Product(const char16_t* global_id, int type) {
+        GlobalId = global_id;
+        type_code = static_cast<int16_t>(type);
+    }
+};
+
+// A project; below it a grouping node (no entity) holding two walls, the first
+// with an opening below it; and two plug-ins, a.so and b.so, both the sample.
+struct World {
+    World() {
+        project.GlobalId = u"0project";
+        project.type_code = IfcProject;
+        root = new Ifc_Tree_Node(1, IfcProject);
+        root->entity = &project;
+        tree.add(root);
+        group = new Ifc_Tree_Node(2, 0);
+        root->append_child(group);
+        wall_a = add(group, 3, u"1wall_a", IfcWall);
+        wall_b = add(group, 4, u"1wall_b", IfcWall);
+        opening = add(wall_a, 5, u"2opening", IfcOpeningElement);
+        // The walls have geometry, the opening none.
+        for (Ifc_Tree_Node* wall : {wall_a, wall_b})
+            wall->get_product()->solids.push_back(std::make_unique<OpenGL::Solid>());
+        view.set_tree(&tree);
+        install(folder, "selection_watch", "a.so");
+        install(folder, "selection_watch", "b.so");
+        plugin::Host_Options o = folder.options();
+        o.model_tree = [this] { return &tree; };
+        o.renderer = [this] { return &view; };
+        o.after_plugin_changes = [this](Ifc_Tree_Node* shown, bool activity) {
+            shown_after_invalidate = shown;
+            activity_after_invalidate = activity;
+            ++invalidations;
+        };
+        container = std::make_unique<PluginContainer>(nullptr, std::move(o));
+        container->load_plugins();
+        BOOST_TEST_REQUIRE(container->loaded().size() == 2u);
+        container->rebuild_index(false);
+    }
+    ~World() {
+        container->unload_all();
+        view.set_tree(nullptr);
+    }
+    Ifc_Tree_Node* add(Ifc_Tree_Node* parent, std::uint32_t step, const char16_t* gid, int type) {
+        auto* product = new Test_Product(gid, type); // the node owns it
+        auto* node = new Ifc_Tree_Node(step, static_cast<int16_t>(type));
+        node->entity = product;
+        product->tree_node = node;
+        parent->append_child(node);
+        return node;
+    }
+    // The plug-in of that file name, its handle and what it saw.
+    std::size_t index_of(const char* name) const {
+        for (std::size_t i = 0; i < container->loaded().size(); ++i)
+            if (container->loaded()[i]->file_name.to_utf8() == name) return i;
+        throw std::runtime_error(std::string("no plug-in ") + name);
+    }
+    plugin::PluginHolder* handle(const char* name = "a.so") const { return container->holders[index_of(name)]; }
+    Selection_Watch_State& state(const char* name) const {
+        auto* fn = reinterpret_cast<Selection_Watch_State_Fn>(
+            library_symbol(container->loaded()[index_of(name)]->module, "selection_watch_state"));
+        return *fn();
+    }
+    std::uint64_t all() const { return container->get_all_objects_id(); }
+    std::uint64_t selection() const { return container->get_selection_id(); }
+
+    Program_Folder folder;
+    Scoped_Settings settings;
+    Ifc_Object project;
+    Ifc_Tree tree;
+    Ifc_Tree_Node* root = nullptr;
+    Ifc_Tree_Node* group = nullptr;
+    Ifc_Tree_Node* wall_a = nullptr;
+    Ifc_Tree_Node* wall_b = nullptr;
+    Ifc_Tree_Node* opening = nullptr;
+    IfcRenderer view{nullptr, 0};
+    std::unique_ptr<PluginContainer> container;
+    Ifc_Tree_Node* shown_after_invalidate = nullptr;
+    bool activity_after_invalidate = false;
+    int invalidations = 0;
+};
+
+std::uint64_t id_of(const Ifc_Tree_Node* n) {
+    return n->get_object_id();
+}
+
+std::string colour_text(const OpenGL::Color& c) {
+    std::ostringstream out;
+    out << int(c.red) << ',' << int(c.green) << ',' << int(c.blue) << ',' << int(c.alpha);
+    return out.str();
+}
+
+std::string colour_text(const Explicit_Colour& c) {
+    return c.present != 0 ? colour_text(c.colour) + (c.keep_alpha != 0 ? " rgb" : "") : "-";
+}
+
+// What the model shows of one node: flags and plug-in colours.
+std::string node_state(const Ifc_Tree_Node* n) {
+    std::ostringstream out;
+    out << (n->is_visible() ? 'v' : '-') << (n->is_transparent() ? 't' : '-') << (n->is_active() ? 'a' : '-')
+        << (n->is_selected() ? 's' : '-');
+    if (const Ifc_Product* p = n->get_product())
+        out << ' ' << colour_text(p->face_override) << '/' << colour_text(p->edge_override);
+    return out.str();
+}
+
+std::string world_state(const World& w) {
+    std::ostringstream out;
+    for (const Ifc_Tree_Node* n : {w.wall_a, w.wall_b, w.opening})
+        out << node_state(n) << "; ";
+    out << "selected " << w.view.selected_nodes.size() << "; camera " << w.view.camera.position.x << ' '
+        << w.view.camera.scale << ' ' << w.view.camera.field_of_view;
+    return out.str();
+}
+
+// One row: calls on the exports, answering a text of every result.
+struct Call_Row {
+    const char* case_name;
+    std::function<std::string(World&, plugin::PluginHolder*)> calls;
+};
+std::ostream& operator<<(std::ostream& os, const Call_Row& r) {
+    return os << r.case_name;
+}
+
+std::string text(std::uint64_t v) {
+    return std::to_string(v) + ' ';
+}
+
+plugin::Camera_Pos probe_camera() {
+    plugin::Camera_Pos c{};
+    c.eye[0] = 0.1, c.eye[1] = -2.5e7, c.eye[2] = 1.0 / 3;
+    c.angles[0] = -33.25, c.angles[1] = 12, c.angles[2] = 359.5;
+    c.scale = -0.001;
+    c.target[0] = 4, c.target[1] = 5, c.target[2] = 6.125;
+    c.projection = 45;
+    return c;
+}
+
+const Call_Row call_rows[] = {
+    {"set_color with a boolean of 0x80",
+     [](World& w, plugin::PluginHolder* h) {
+         set_color(h, id_of(w.wall_a), 0x00336420u | 0xC8u, 0x80);
+         return std::string();
+     }},
+    {"set_color_object, the selection and all objects",
+     [](World& w, plugin::PluginHolder* h) {
+         set_color_object(h, id_of(w.wall_b), 0x11223344u, 0);
+         set_default_color(h, w.all());
+         set_object_color(h, id_of(w.wall_a), 0x80FF0010u, 1);
+         return std::string();
+     }},
+    {"set_object_color_rgb, edge colours, defaults",
+     [](World& w, plugin::PluginHolder* h) {
+         set_object_color_rgb(h, id_of(w.wall_a), 0x80FF0010u, 0);
+         set_object_edge_color(h, id_of(w.wall_b), 0x01020304u, 0);
+         set_object_edge_default_color(h, id_of(w.wall_a), 0);
+         set_object_default_color(h, id_of(w.opening), 1);
+         plugin::Colour_Record c{};
+         const std::uint8_t got = get_object_color(h, id_of(w.wall_a), &c);
+         std::uint32_t flags = 7;
+         const std::uint8_t none = retrieve_color(h, id_of(w.wall_a), &c, &flags, -1, 8);
+         return text(got) + text(c.red) + text(c.alpha) + text(none) + text(flags);
+     }},
+    {"visibility by modes, -1 changing nothing",
+     [](World& w, plugin::PluginHolder* h) {
+         set_visible(h, id_of(w.wall_a), 0);
+         set_object_visible(h, id_of(w.wall_b), 2, 0);
+         set_visible_object(h, id_of(w.opening), -1);
+         const std::uint64_t ids[] = {id_of(w.wall_b), 12345};
+         set_visible_many_objects(h, ids, 2, 2);
+         set_visible_many(h, nullptr, 2, 0);
+         return text(is_visible(h, id_of(w.wall_a))) + text(is_transparent(h, id_of(w.wall_b))) +
+                text(is_visible(h, id_of(w.opening)));
+     }},
+    {"selection and activity",
+     [](World& w, plugin::PluginHolder* h) {
+         const std::uint64_t ids[] = {id_of(w.wall_a), id_of(w.wall_b)};
+         select_many(h, ids, 2, 1);
+         const std::int32_t selected = get_selected(h, nullptr, 0);
+         set_object_active(h, id_of(w.wall_b), 0x40, 0);
+         const std::uint64_t one[] = {id_of(w.wall_a)};
+         select_many(h, one, 1, -1);
+         return text(static_cast<std::uint64_t>(selected)) + text(is_selected(h, id_of(w.opening))) +
+                text(is_active(h, id_of(w.wall_b))) + text(is_selected(h, id_of(w.wall_b)));
+     }},
+    {"assign_color and deactivate_color with their kinds and options",
+     [](World& w, plugin::PluginHolder* h) {
+         const plugin::Colour_Record red{255, 0, 0, 77};
+         const std::int32_t both = assign_color(h, w.all(), red, 1, 3, 0);
+         const std::int32_t none = assign_color(h, id_of(w.opening), red, 0, 3, 0);
+         const std::int32_t kept = assign_color(h, id_of(w.wall_a), red, 0, -1, 6);
+         const std::int32_t edges = deactivate_color(h, id_of(w.root), 2, 1);
+         plugin::Colour_Record c{};
+         const std::uint8_t coloured = get_object_deafult_color(h, id_of(w.wall_a), &c, -1);
+         return text(static_cast<std::uint64_t>(both)) + text(static_cast<std::uint64_t>(none)) +
+                text(static_cast<std::uint64_t>(kept)) + text(static_cast<std::uint64_t>(edges)) + text(coloured) +
+                text(get_transparency(h)) + text(has_representation(h, id_of(w.wall_a))) +
+                text(has_representation(h, id_of(w.opening)));
+     }},
+    {"object records, user values and offsets",
+     [](World& w, plugin::PluginHolder* h) {
+         const std::uint64_t asked[] = {id_of(w.opening), 99};
+         plugin::Object_Info_Record info[2];
+         get_object_info(h, asked, info, 2);
+         plugin::Object_Info2_Record info2[2];
+         get_object_info2(h, asked, info2, 2);
+         set_user_data(h, id_of(w.root), -5, 1);
+         const double moved[3] = {0.1, -1e300, 2.5};
+         set_offset(h, id_of(w.wall_b), moved);
+         double back[3] = {};
+         const std::int32_t got = get_offset(h, id_of(w.wall_b), back);
+         std::ostringstream t;
+         t.precision(17);
+         t << info[0].kind << ' ' << info[0].sub_kind << ' ' << info[0].ifc_type << ' ' << info[0].step_number << ' '
+           << info[0].parent_id << ' ' << info[1].kind << ' ' << info[1].parent_id << ' ' << info2[0].project_id << ' '
+           << info2[1].storey_id << ' ' << get_user_data(h, id_of(w.opening)) << ' ' << got << ' ' << back[0] << ' '
+           << back[1] << ' ' << get_offset(h, 99, back);
+         return t.str();
+     }},
+    {"the draw time, a double, unchanged",
+     [](World& w, plugin::PluginHolder* h) {
+         w.view.frame.last_frame_time = 0.1 + 0.2;
+         std::ostringstream t;
+         t.precision(17);
+         t << get_draw_time(h);
+         return t.str();
+     }},
+    {"zoom_to_box of two known objects",
+     [](World& w, plugin::PluginHolder* h) {
+         const plugin::Zoom_Box_Corner a{id_of(w.wall_a), {-10, -10, 0}}, b{id_of(w.wall_b), {10, 10, 3}};
+         const CentralCam before = w.view.camera;
+         zoom_to_box(h, &a, &b);
+         return text(w.view.camera.position.x != before.position.x || w.view.camera.scale != before.scale);
+     }},
+    {"the camera's doubles and projection",
+     [](World&, plugin::PluginHolder* h) {
+         const plugin::Camera_Pos in = probe_camera();
+         set_camera_pos(h, &in);
+         plugin::Camera_Pos out{};
+         get_camera_pos(h, &out);
+         std::ostringstream t;
+         t.precision(17);
+         for (double v : {out.eye[0], out.eye[1], out.eye[2], out.angles[0], out.angles[2], out.scale, out.target[2]})
+             t << v << ' ';
+         t << int(out.projection) << ' ';
+         plugin::Camera_Direction_Record d{};
+         d.position[0] = 0.5, d.direction[2] = -1, d.up[1] = 1, d.zoom = 2.0, d.fov = 0;
+         set_direction_camera(h, &d);
+         plugin::Camera_Direction_Record back{};
+         get_direction_camera(h, &back);
+         t << back.zoom << ' ' << back.fov << ' ' << back.position[0];
+         return t.str();
+     }},
+    {"queries with 64-bit ids",
+     [](World& w, plugin::PluginHolder* h) {
+         std::uint64_t ids[8] = {};
+         const std::int32_t n = get_childs(h, id_of(w.root), ids, 8);
+         std::string t = text(static_cast<std::uint64_t>(n)) + text(ids[0]) + text(ids[1]);
+         t += text(static_cast<std::uint64_t>(get_all_branch_childrens(h, id_of(w.root), nullptr, 0)));
+         t += text(get_parent(h, id_of(w.opening))) + text(get_project(h, id_of(w.opening)));
+         t += text(get_storey(h, id_of(w.wall_a))) + text(static_cast<std::uint64_t>(get_all_objects(h, ids, 8)));
+         set_object_visible(h, id_of(w.wall_b), 0, 0);
+         set_object_active(h, id_of(w.opening), 0, 0);
+         t += text(static_cast<std::uint64_t>(get_visible(h, nullptr, 0)));
+         t += text(static_cast<std::uint64_t>(get_active(h, ids, 8)));
+         const std::uint64_t asked[] = {id_of(w.wall_b), 77, id_of(w.opening)};
+         plugin::Object_State_Record states[3];
+         get_object_state(h, asked, states, 3);
+         for (const plugin::Object_State_Record& r : states)
+             t += text(static_cast<std::uint64_t>(r.state)) + text(r.active) + text(r.selected);
+         return t;
+     }},
+};
+
+void on_plugin_thread(const std::function<void()>& work) {
+    on_worker(work);
+}
+
+std::string on_plugin_thread(World& w, const Call_Row& row) {
+    std::string answer;
+    on_plugin_thread([&] { answer = row.calls(w, w.handle()); });
+    return answer;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(view_api)
+
+BOOST_DATA_TEST_CASE(a_call_from_a_plugin_thread_answers_and_acts_as_on_the_gui_thread, bdata::make(call_rows), row) {
+    std::string gui_answer, gui_state, worker_answer, worker_state;
+    {
+        World w;
+        gui_answer = row.calls(w, w.handle());
+        gui_state = world_state(w);
+    }
+    {
+        World w;
+        worker_answer = on_plugin_thread(w, row);
+        worker_state = world_state(w);
+    }
+    BOOST_TEST(worker_answer == gui_answer);
+    BOOST_TEST(worker_state == gui_state);
+    // Each row changes something: a call lost on the way would compare equal to none.
+    World untouched;
+    BOOST_TEST(gui_state + gui_answer != world_state(untouched));
+}
+
+struct Colour_Row {
+    const char* case_name;
+    std::function<void(World&, plugin::PluginHolder*)> call;
+    const char* wall_a; // node_state of the first wall afterwards
+};
+std::ostream& operator<<(std::ostream& os, const Colour_Row& r) {
+    return os << r.case_name;
+}
+const Colour_Row colour_rows[] = {
+    {"a transparent colour: alpha 102, the edge at half, opaque",
+     [](World& w, plugin::PluginHolder* h) { set_color(h, id_of(w.wall_a), 200 | 100 << 8 | 51 << 16, 1); },
+     "v-a- 200,100,51,102/100,50,25,255"},
+    {"a boolean of 0x80 is true",
+     [](World& w, plugin::PluginHolder* h) { set_color(h, id_of(w.wall_a), 200 | 100 << 8 | 51 << 16, 0x80); },
+     "v-a- 200,100,51,102/100,50,25,255"},
+    {"an opaque colour with its descendants",
+     [](World& w, plugin::PluginHolder* h) { set_color(h, id_of(w.root), 10 | 20 << 8 | 30 << 16, 0); },
+     "v-a- 10,20,30,255/5,10,15,255"},
+    {"set_object_color keeps the alpha byte",
+     [](World& w, plugin::PluginHolder* h) { set_object_color(h, id_of(w.wall_a), 0x80FF0010u, 0); },
+     "v-a- 16,0,255,128/8,0,127,255"},
+    {"set_object_color_rgb: opaque, with the RGB flag on both",
+     [](World& w, plugin::PluginHolder* h) { set_object_color_rgb(h, id_of(w.wall_a), 0x80FF0010u, 0); },
+     "v-a- 16,0,255,255 rgb/8,0,127,255 rgb"},
+    {"an edge colour alone",
+     [](World& w, plugin::PluginHolder* h) { set_object_edge_color(h, id_of(w.wall_a), 0x04030201u, 0); },
+     "v-a- -/1,2,3,4"},
+    {"back to the defaults on all objects",
+     [](World& w, plugin::PluginHolder* h) {
+         set_color(h, w.all(), 0x00FFFFFFu, 0);
+         set_default_color(h, w.all());
+     },
+     "v-a- -/-"},
+    {"an unknown id colours nothing",
+     [](World&, plugin::PluginHolder* h) { set_color(h, 0x1234'5678'9ABC'DEF0ull, 0x00FFFFFFu, 0); },
+     "v-a- -/-"},
+};
+
+void call_on_plugin_thread(const Colour_Row& row, World& w) {
+    on_plugin_thread([&] { row.call(w, w.handle()); });
+}
+
+BOOST_DATA_TEST_CASE(colours_reach_the_products_the_id_names, bdata::make(colour_rows), row) {
+    {
+        World w;
+        row.call(w, w.handle());
+        BOOST_TEST(node_state(w.wall_a) == row.wall_a);
+    }
+    World from_thread; // the program serves one container at a time
+    call_on_plugin_thread(row, from_thread);
+    BOOST_TEST(node_state(from_thread.wall_a) == row.wall_a);
+}
+
+BOOST_AUTO_TEST_CASE(set_color_object_takes_no_descendants_and_get_object_color_reads_the_surface) {
+    World w;
+    set_color_object(w.handle(), id_of(w.wall_a), 0x00000080u, 0);
+    BOOST_TEST(node_state(w.opening) == "v-a- -/-");
+    plugin::Colour_Record c{};
+    BOOST_TEST(get_object_color(w.handle(), id_of(w.wall_a), &c) == 1);
+    BOOST_TEST((c.red == 128 && c.alpha == 255));
+    BOOST_TEST(get_object_color(w.handle(), id_of(w.wall_b), &c) == 0);
+}
+
+BOOST_AUTO_TEST_CASE(assign_color_counts_the_products_with_geometry_of_each_kind) {
+    World w;
+    const plugin::Colour_Record blue{0, 0, 255, 128};
+    BOOST_TEST(assign_color(w.handle(), id_of(w.opening), blue, 0, 3, 0) == 0);
+    BOOST_TEST(node_state(w.opening) == "v-a- -/-");
+    BOOST_TEST(assign_color(w.handle(), w.all(), blue, 1, 3, 0) == 2);
+    BOOST_TEST(node_state(w.wall_b) == "v-a- 0,0,255,128 rgb/0,0,255,128 rgb");
+    BOOST_TEST(assign_color(w.handle(), w.all(), plugin::Colour_Record{1, 2, 3, 4}, 0, 3, 6) == 0);
+    BOOST_TEST(node_state(w.wall_b) == "v-a- 0,0,255,128 rgb/0,0,255,128 rgb");
+    // Keep the colour, take the flag: only the RGB flag changes.
+    BOOST_TEST(assign_color(w.handle(), id_of(w.wall_b), plugin::Colour_Record{1, 2, 3, 4}, 0, 1, 2) == 1);
+    BOOST_TEST(node_state(w.wall_b) == "v-a- 0,0,255,128/0,0,255,128 rgb");
+    BOOST_TEST(deactivate_color(w.handle(), id_of(w.root), 1, 1) == 2);
+    BOOST_TEST(node_state(w.wall_b) == "v-a- -/0,0,255,128 rgb");
+    std::uint32_t flags = 0;
+    plugin::Colour_Record c{};
+    BOOST_TEST(retrieve_color(w.handle(), id_of(w.wall_b), &c, &flags, 2, 8) == 1);
+    BOOST_TEST(flags == 1u);
+    BOOST_TEST(retrieve_color(w.handle(), id_of(w.wall_b), &c, &flags, 1, 8) == 0);
+    BOOST_TEST(get_object_deafult_color(w.handle(), id_of(w.wall_b), &c, 0) == 0);
+    set_object_default_color(w.handle(), id_of(w.wall_a), 0);
+    BOOST_TEST(get_object_deafult_color(w.handle(), id_of(w.wall_a), &c, 0) == 1);
+}
+
+BOOST_AUTO_TEST_CASE(a_plugins_own_selection_reaches_the_other_plugins_only) {
+    World w;
+    const std::uint64_t ids[] = {id_of(w.wall_a)};
+    select_many(w.handle("a.so"), ids, 1, 1);
+    BOOST_TEST(w.state("b.so").selections == 1);
+    BOOST_TEST(w.state("a.so").selections == 0);
+    BOOST_TEST(w.wall_a->is_selected());
+    BOOST_TEST(w.opening->is_selected()); // mode 1 takes the openings below
+}
+
+BOOST_AUTO_TEST_CASE(select_many_with_mode_2_leaves_openings_while_the_view_does_not_count_them) {
+    World w;
+    const std::uint64_t ids[] = {id_of(w.wall_a)};
+    select_many(w.handle(), ids, 1, 2);
+    BOOST_TEST(w.wall_a->is_selected());
+    BOOST_TEST(!w.opening->is_selected());
+    unselect_openings(w.handle(), id_of(w.wall_a));
+    BOOST_TEST(w.wall_a->is_selected());
+}
+
+BOOST_AUTO_TEST_CASE(making_a_selected_object_inactive_unselects_it_and_invalidate_reports_the_activity) {
+    World w;
+    const std::uint64_t ids[] = {id_of(w.wall_b)};
+    select_many(w.handle(), ids, 1, 1);
+    set_object_active(w.handle(), id_of(w.wall_b), 0, 0);
+    BOOST_TEST(!w.wall_b->is_selected());
+    BOOST_TEST(w.view.selected_nodes.empty());
+    invalidate(w.handle());
+    BOOST_TEST(w.invalidations == 1);
+    BOOST_TEST(w.activity_after_invalidate);
+    BOOST_TEST(!w.container->loaded()[w.index_of("a.so")]->pending_activity);
+}
+
+BOOST_AUTO_TEST_CASE(changes_wait_for_the_plugins_invalidate_which_shows_the_chosen_node) {
+    World w;
+    plugin::Plugin& a = *w.container->loaded()[w.index_of("a.so")];
+    set_object_visible(w.handle(), id_of(w.wall_a), 2, 0); // one product: recoloured at once
+    BOOST_TEST(!a.pending_view_options);
+    set_object_visible(w.handle(), id_of(w.wall_a), 1, 1);
+    BOOST_TEST(a.pending_view_options);
+    const std::uint64_t project[] = {id_of(w.root)};
+    select_many(w.handle(), project, 1, 1);
+    invalidate(w.handle("b.so")); // another plug-in's invalidate applies nothing of a.so's
+    BOOST_TEST(a.pending_view_options);
+    BOOST_TEST(w.shown_after_invalidate != w.root);
+    invalidate(w.handle());
+    BOOST_TEST(!a.pending_view_options);
+    BOOST_TEST(w.shown_after_invalidate == w.root);
+    BOOST_TEST(a.chosen_id == 0u);
+    // Without a chosen node: the last selected one.
+    const std::uint64_t wall[] = {id_of(w.wall_b)};
+    select_many(w.handle(), wall, 1, 1);
+    invalidate(w.handle());
+    BOOST_TEST(w.shown_after_invalidate == w.wall_b);
+}
+
+BOOST_AUTO_TEST_CASE(hiding_the_selection_leaves_one_undo_entry_and_all_objects_none) {
+    World w;
+    Ifc_Undo_Redo history(u"Undo", u"Redo");
+    w.view.selection.history = &history;
+    const std::uint64_t ids[] = {id_of(w.wall_a)};
+    select_many(w.handle(), ids, 1, 1);
+    set_visible(w.handle(), w.all(), 0);
+    BOOST_TEST(history.count() == 0);
+    set_visible(w.handle(), w.all(), 1);
+    set_visible(w.handle(), w.selection(), 0);
+    BOOST_TEST(!w.wall_a->is_visible());
+    BOOST_TEST(w.wall_b->is_visible());
+    BOOST_TEST(history.count() == 2); // show all, hide selected
+    w.view.selection.history = nullptr;
+}
+
+BOOST_AUTO_TEST_CASE(a_camera_read_and_written_back_is_the_same_camera) {
+    World w;
+    coordinate_offset = {100, 200, 300};
+    CentralCam& cam = w.view.camera;
+    cam.position = {1.5, -2, 3};
+    cam.centre = {0.25, 0.5, 0.75};
+    cam.angle_x = 10, cam.angle_y = 20, cam.angle_z = 30;
+    cam.scale = 2.5;
+    cam.field_of_view = 0;
+    cam.oblique = 1;
+    const CentralCam before = cam;
+    plugin::Camera_Pos record{};
+    get_camera_pos(w.handle(), &record);
+    BOOST_TEST(record.eye[0] == 101.5);
+    BOOST_TEST(record.scale == -2.5);
+    BOOST_TEST(int(record.projection) == 3);
+    cam = CentralCam();
+    set_camera_pos(w.handle(), &record);
+    coordinate_offset = {0, 0, 0};
+    BOOST_TEST(cam.position.x == before.position.x);
+    BOOST_TEST(cam.position.y == before.position.y);
+    BOOST_TEST(cam.centre.z == before.centre.z);
+    BOOST_TEST(cam.angle_z == before.angle_z);
+    BOOST_TEST(cam.scale == before.scale);
+    BOOST_TEST(cam.field_of_view == 0);
+    BOOST_TEST(cam.oblique == 1);
+}
+
+BOOST_AUTO_TEST_CASE(an_orthographic_direction_camera_takes_its_scale_from_the_zoom) {
+    World w;
+    plugin::Camera_Direction_Record d{};
+    d.direction[2] = -1, d.up[1] = 1, d.zoom = 2.0, d.fov = 0;
+    set_direction_camera(w.handle(), &d);
+    BOOST_TEST(w.view.camera.scale == 16.0);
+    plugin::Camera_Direction_Record back{};
+    get_direction_camera(w.handle(), &back);
+    BOOST_TEST(back.zoom == 2.0);
+    BOOST_TEST(back.fov == 0);
+}
+
+BOOST_AUTO_TEST_CASE(zoom_to_objects_with_no_known_id_leaves_the_camera_where_it_is) {
+    World w;
+    CentralCam& cam = w.view.camera;
+    cam.position = {7, 8, 9};
+    cam.scale = 3;
+    const std::uint64_t unknown[] = {0x0BAD'0000'0000'0001ull, 0};
+    zoom_to_objects(w.handle(), unknown, 2);
+    zoom_to_objects(w.handle(), nullptr, 3);
+    // A box with one unknown corner does nothing either.
+    const plugin::Zoom_Box_Corner a{id_of(w.wall_a), {1, 2, 3}}, b{0x0BAD'0000'0000'0002ull, {4, 5, 6}};
+    zoom_to_box(w.handle(), &a, &b);
+    zoom_to_box(w.handle(), &a, nullptr);
+    BOOST_TEST(cam.position.x == 7.0);
+    BOOST_TEST(cam.position.z == 9.0);
+    BOOST_TEST(cam.scale == 3.0);
+}
+
+BOOST_AUTO_TEST_CASE(the_samples_view_calls_answer_the_same_from_its_own_thread) {
+    World w;
+    Selection_Watch_State& st = w.state("a.so");
+    BOOST_TEST_REQUIRE(w.container->send_plugin_message(u"test", u"a.so", u"view"));
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return st.view_done.load(); }, 10000));
+    for (int i = 0; i < Selection_Watch_State::view_answers; ++i)
+        BOOST_TEST(st.worker_view[i] == st.gui_view[i], "answer " << i);
+    BOOST_TEST(st.gui_view[0] == 1u);                       // the project
+    BOOST_TEST(st.gui_view[1] == 1u);                       // one id written
+    BOOST_TEST(st.gui_view[11] == id_of(w.wall_a));
+    BOOST_TEST(st.gui_view[2] == id_of(w.root));
+    BOOST_TEST(st.gui_view[4] == (200u | 100u << 8 | 51u << 16 | 102u << 24));
+    BOOST_TEST(st.gui_view[5] == 2u); // the wall and its opening
+    BOOST_TEST(st.gui_view[7] == 0u);
+    BOOST_TEST(st.gui_view[9] == 0u); // the camera came back as it was
+    BOOST_TEST(node_state(w.wall_a) == "v-a- 200,100,51,102/100,50,25,255");
+}
+
+BOOST_AUTO_TEST_CASE(stale_and_foreign_handles_reach_nothing) {
+    World w;
+    int local = 0;
+    for (plugin::PluginHolder* h :
+         {static_cast<plugin::PluginHolder*>(nullptr), reinterpret_cast<plugin::PluginHolder*>(&local)}) {
+        set_color(h, w.all(), 0x00FFFFFFu, 0);
+        set_visible(h, w.all(), 0);
+        BOOST_TEST(get_parent(h, id_of(w.wall_a)) == 0u);
+        BOOST_TEST(get_childs(h, w.all(), nullptr, 0) == 0);
+    }
+    BOOST_TEST(node_state(w.wall_a) == "v-a- -/-");
+}
+
+BOOST_AUTO_TEST_CASE(every_operation_with_a_foreign_handle_answers_0_whatever_its_arguments) {
+    World w;
+    std::mt19937_64 random(44);
+    int local = 0;
+    for (int round = 0; round < 20; ++round)
+        for (unsigned op = 0; op < 256; ++op) {
+            plugin::ApiCallRecord r{reinterpret_cast<plugin::PluginHolder*>(&local), static_cast<std::uint8_t>(op), {}, 0};
+            for (std::uint64_t& slot : r.args)
+                slot = random();
+            PluginContainer::dispatch_api_call(&r);
+            BOOST_TEST_REQUIRE(r.result == 0u, "operation " << op);
+        }
+    BOOST_TEST(node_state(w.wall_a) == "v-a- -/-");
+}
+
+BOOST_AUTO_TEST_CASE(ids_of_a_cleared_model_reach_nothing) {
+    World w;
+    const std::uint64_t wall = id_of(w.wall_a);
+    w.container->on_model_clear();
+    set_color(w.handle(), wall, 0x00FFFFFFu, 0);
+    BOOST_TEST(node_state(w.wall_a) == "v-a- -/-");
+    BOOST_TEST(get_project(w.handle(), wall) == w.all());
+}
+
+BOOST_AUTO_TEST_CASE(get_offset_answers_a_plugin_thread_too) {
+    World w;
+    double offset[3] = {};
+    std::int32_t answer = -1;
+    on_worker([&] { answer = get_offset(w.handle(), id_of(w.wall_a), offset); });
+    BOOST_TEST(answer == 1);
+}
+
+BOOST_AUTO_TEST_CASE(object_records_name_the_object_and_where_it_sits) {
+    World w;
+    const std::uint64_t asked[] = {id_of(w.opening), 0x77, id_of(w.root)};
+    plugin::Object_Info_Record info[3];
+    get_object_info(w.handle(), asked, info, 3);
+    BOOST_TEST(info[0].kind == 5);
+    BOOST_TEST(info[0].sub_kind == 1);
+    BOOST_TEST(std::string(info[0].ifc_type) == "IfcOpeningElement");
+    BOOST_TEST(info[0].step_number == static_cast<std::int32_t>(w.opening->get_step_number()));
+    BOOST_TEST(info[0].parent_id == id_of(w.wall_a));
+    BOOST_TEST(info[1].kind == 0);
+    BOOST_TEST(info[1].parent_id == w.all());
+    BOOST_TEST(info[2].kind == 1);
+    plugin::Object_Info2_Record info2[3];
+    get_object_info2(w.handle(), asked, info2, 3);
+    BOOST_TEST(info2[0].project_id == id_of(w.root));
+    BOOST_TEST(info2[0].storey_id == w.all());
+    BOOST_TEST(UnicodeString(info2[0].global_id).to_utf8() == "2opening");
+    BOOST_TEST(info2[1].project_id == w.all());
+    set_user_data(w.handle(), id_of(w.wall_a), 42, 0);
+    BOOST_TEST(get_user_data(w.handle(), id_of(w.wall_a)) == 42);
+    BOOST_TEST(get_user_data(w.handle(), id_of(w.opening)) == 0);
+    w.container->on_model_clear();
+    BOOST_TEST(get_user_data(w.handle(), id_of(w.wall_a)) == 0);
+}
+
+BOOST_AUTO_TEST_CASE(the_hierarchy_looks_through_grouping_nodes) {
+    World w;
+    std::uint64_t ids[4] = {};
+    BOOST_TEST(get_childs(w.handle(), id_of(w.root), ids, 4) == 2);
+    BOOST_TEST(ids[0] == id_of(w.wall_a));
+    BOOST_TEST(ids[1] == id_of(w.wall_b));
+    BOOST_TEST(get_childs(w.handle(), w.all(), ids, 4) == 1);
+    BOOST_TEST(ids[0] == id_of(w.root));
+    BOOST_TEST(get_parent(w.handle(), id_of(w.wall_a)) == id_of(w.root));
+    BOOST_TEST(get_parent(w.handle(), id_of(w.root)) == w.all());
+    BOOST_TEST(get_project(w.handle(), id_of(w.root)) == id_of(w.root));
+    BOOST_TEST(get_all_branch_childrens(w.handle(), id_of(w.root), ids, 4) == 3);
+    BOOST_TEST(get_all_objects(w.handle(), nullptr, 0) == 4);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
