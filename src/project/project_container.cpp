@@ -9,6 +9,7 @@
 #include "platform/exception.h"
 #include "platform/replaced_files.h"
 #include "platform/version_info.h"
+#include "project/detail/small_xml.h"
 #include "project/plugin_entries.h"
 #include "project/project_files.h"
 #include "trees/ifc_file_tree.h"
@@ -37,36 +38,6 @@ std::u16string integer_text(long long value) {
     return UnicodeString::from_int(value).str();
 }
 
-void escape_into(std::u16string& out, std::u16string_view text) {
-    for (char16_t c : text) {
-        switch (c) {
-        case u'&':
-            out += u"&amp;";
-            break;
-        case u'<':
-            out += u"&lt;";
-            break;
-        case u'>':
-            out += u"&gt;";
-            break;
-        case u'"':
-            out += u"&quot;";
-            break;
-        case u'\'':
-            out += u"&apos;";
-            break;
-        case u'\r':
-            out += u"&#13;";
-            break;
-        case u'\n':
-            out += u"&#10;";
-            break;
-        default:
-            out += c;
-        }
-    }
-}
-
 // The writer of one description: elements with attributes, indented one space a level.
 class Xml_Text {
 public:
@@ -80,7 +51,7 @@ public:
             text_ += u' ';
             text_ += key;
             text_ += u"=\"";
-            escape_into(text_, value);
+            detail::append_xml_escaped(text_, value);
             text_ += u'"';
         }
         text_ += empty ? u"/>\n" : u">\n";
@@ -100,7 +71,7 @@ public:
         text_ += u'<';
         text_ += name;
         text_ += u'>';
-        escape_into(text_, value);
+        detail::append_xml_escaped(text_, value);
         text_ += u"</";
         text_ += name;
         text_ += u">\n";

@@ -199,7 +199,32 @@ private:
     std::size_t i_ = 0;
 };
 
-void escape_into(std::u16string& out, std::u16string_view text) {
+void write_element(std::u16string& out, const Xml_Element& e, int depth) {
+    out.append(static_cast<std::size_t>(depth) * 2, u' ');
+    out += u'<' + e.name;
+    for (const auto& [key, value] : e.attributes) {
+        out += u' ' + key + u"=\"";
+        append_xml_escaped(out, value);
+        out += u'"';
+    }
+    if (e.children.empty() && e.text.empty()) {
+        out += u"/>\r\n";
+        return;
+    }
+    out += u'>';
+    append_xml_escaped(out, e.text);
+    if (!e.children.empty()) {
+        out += u"\r\n";
+        for (const auto& c : e.children)
+            write_element(out, *c, depth + 1);
+        out.append(static_cast<std::size_t>(depth) * 2, u' ');
+    }
+    out += u"</" + e.name + u">\r\n";
+}
+
+} // namespace
+
+void append_xml_escaped(std::u16string& out, std::u16string_view text) {
     for (char16_t c : text) {
         switch (c) {
         case u'<':
@@ -227,31 +252,6 @@ void escape_into(std::u16string& out, std::u16string_view text) {
         }
     }
 }
-
-void write_element(std::u16string& out, const Xml_Element& e, int depth) {
-    out.append(static_cast<std::size_t>(depth) * 2, u' ');
-    out += u'<' + e.name;
-    for (const auto& [key, value] : e.attributes) {
-        out += u' ' + key + u"=\"";
-        escape_into(out, value);
-        out += u'"';
-    }
-    if (e.children.empty() && e.text.empty()) {
-        out += u"/>\r\n";
-        return;
-    }
-    out += u'>';
-    escape_into(out, e.text);
-    if (!e.children.empty()) {
-        out += u"\r\n";
-        for (const auto& c : e.children)
-            write_element(out, *c, depth + 1);
-        out.append(static_cast<std::size_t>(depth) * 2, u' ');
-    }
-    out += u"</" + e.name + u">\r\n";
-}
-
-} // namespace
 
 const std::u16string* Xml_Element::attribute(std::u16string_view key) const {
     for (const auto& [k, v] : attributes)

@@ -46,6 +46,10 @@ std::unique_ptr<Xml_Element> load_xml_file(const std::string& path);
 // The document as UTF-16LE bytes with the byte-order mark and a declaration naming "UTF-16".
 std::string write_xml_utf16(const Xml_Element& root);
 
+// Appends text as XML character data or an attribute value: the five markup characters and every
+// control character as references.
+void append_xml_escaped(std::u16string& out, std::u16string_view text);
+
 std::string utf16_to_utf8(std::u16string_view text);
 std::u16string utf8_to_utf16(std::string_view text);
 
