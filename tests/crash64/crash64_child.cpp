@@ -30,18 +30,23 @@ void write_live_section(int fd) {
 volatile int* volatile nowhere = reinterpret_cast<int*>(16);
 volatile bool stop_recursion = false;
 
-[[noreturn]] void segfault() {
+[[noreturn, gnu::noinline]] void segfault() {
     *nowhere = 1;
     std::abort();
 }
 
 // Not inlined, so that each level is a frame of its own.
+int deep(int depth);
+// Called through a pointer the optimiser cannot see through, so that each level stays a
+// frame of its own instead of becoming a loop.
+int (*volatile next_level)(int) = deep;
+
 [[gnu::noinline]] int deep(int depth) {
     if (depth <= 0) {
         if (!stop_recursion) segfault();
         return 0;
     }
-    return deep(depth - 1) + 1;
+    return next_level(depth - 1) + 1;
 }
 
 [[noreturn, gnu::noinline]] void throw_nested() {
@@ -52,7 +57,7 @@ volatile bool stop_recursion = false;
     }
 }
 
-int recurse(int depth) {
+[[gnu::noinline]] int recurse(int depth) {
     volatile char block[4096];
     block[0] = static_cast<char>(depth);
     if (stop_recursion) return 0;

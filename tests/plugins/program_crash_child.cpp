@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     log_user_action(u"open file: ", u"/models/house.ifc");
     const UnicodeString culprit(u"culprit.so");
     const plugin::Current_Plugin_Scope scope(culprit);
-    std::thread worker([] { *nowhere = 1; });
+    // Kept a function of its own in the optimised build too, so the report can name it.
+    std::thread worker([]() __attribute__((noinline)) { *nowhere = 1; });
     worker.join();
     return 0;
 }

@@ -41,7 +41,8 @@ BOOST_AUTO_TEST_CASE(a_fault_on_a_worker_thread_reports_the_running_plugin_the_a
     BOOST_TEST(
         has("events from last to first\nopen file: /models/house.ifc\nplugin start loading\treadme.so\n"));
     // The faulting frame is named from the program's symbol table.
-    BOOST_TEST(has("Stack trace:\n\n00: main::{lambda()#1}::operator()() const\n"));
+    // (The optimised build may name a specialised copy of it, "... [clone .constprop.0]".)
+    BOOST_TEST(has("Stack trace:\n\n00: main::{lambda()#1}::operator()() const"));
     BOOST_TEST(has("\nPlugins\nreadme.so                 v 0.0.0.0 - enabled  (not dll)\n"));
 }
 
