@@ -4,6 +4,7 @@
 #include "platform/forms/qt_strings.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
+#include "trees/ui/file_list_grid.h"
 
 #include <QtCore/QDateTime>
 #include <QtWidgets/QFrame>
@@ -36,23 +37,9 @@ QString record_time_text(double days) {
 
 Tfrm_choose_project::Tfrm_choose_project(QWidget* owner, Ifc_Tree& model) : TIniForm(owner) {
     setObjectName(QStringLiteral("frm_choose_project"));
-    grid = new QTreeWidget(this);
-    grid->setObjectName(QStringLiteral("grid"));
-    grid->setColumnCount(column_count);
-    QStringList captions;
-    for (const char* key : caption_keys)
-        captions << (key[0] != 0 ? text_of(key) : QString());
-    captions[COL_FILE_NR] = QStringLiteral("File");
-    grid->setHeaderLabels(captions);
+    grid = make_file_list_grid(this, caption_keys, width_samples, column_count, 18);
+    grid->headerItem()->setText(COL_FILE_NR, QStringLiteral("File"));
     grid->setRootIsDecorated(false);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    const QFontMetrics metrics(grid->font());
-    for (int c = 0; c < column_count; ++c) {
-        const int sample =
-            width_samples[c][0] != 0 ? metrics.horizontalAdvance(QString::fromLatin1(width_samples[c])) : 18;
-        grid->setColumnWidth(c, std::max(30, sample + 12));
-    }
     btn_ok = new QPushButton(text_of("txt_ok"), this);
     btn_ok->setObjectName(QStringLiteral("btn_ok"));
     btn_ok->setDefault(true);

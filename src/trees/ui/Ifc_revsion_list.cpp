@@ -1,5 +1,7 @@
 #include "trees/ui/Ifc_revsion_list.h"
 
+#include "trees/ui/file_list_grid.h"
+
 #include "core/Localization.h"
 #include "model/product/ifc_project.h"
 #include "platform/forms/qt_strings.h"
@@ -52,22 +54,8 @@ Tfrm_revision_list::Tfrm_revision_list(QWidget* owner, Ifc_Tree& model, Revision
                                        bool with_loaded_column)
     : TIniForm(owner), model_(model), hooks_(std::move(hooks)) {
     setObjectName(QStringLiteral("frm_revision_list"));
-    grid = new QTreeWidget(this);
-    grid->setObjectName(QStringLiteral("grid"));
-    grid->setColumnCount(column_count);
-    QStringList captions;
-    for (const char* key : caption_keys)
-        captions << (key[0] != 0 ? text_of(key) : QString());
-    grid->setHeaderLabels(captions);
+    grid = make_file_list_grid(this, caption_keys, width_samples, column_count, 0);
     grid->setRootIsDecorated(true);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    const QFontMetrics metrics(grid->font());
-    for (int c = 0; c < column_count; ++c) {
-        const int sample =
-            width_samples[c][0] != 0 ? metrics.horizontalAdvance(QString::fromLatin1(width_samples[c])) : 0;
-        grid->setColumnWidth(c, std::max(30, sample + 12));
-    }
     // The tree column holds the revisions' indentation and the row check before its 30 pixels.
     grid->setColumnWidth(COL_NONE, 2 * grid->indentation() + 30);
     for (int hidden : {COL_ACTIVE, COL_VISIBLE, COL_INFO, COL_NETTO, COL_BRUTTO})
