@@ -53,6 +53,8 @@ protected:
     virtual void return_contents() { setText(saved_); }
     virtual void DoEnter();
     virtual void DoExit();
+    // The text changed: raises OnChange and grows the grid row.
+    virtual void text_changed();
 
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -65,7 +67,6 @@ protected:
 private:
     bool handle_key_down(QKeyEvent* event);
     void handle_char(QKeyEvent* event);
-    void text_changed();
     void SetEditRect();
     void draw_flat_frame(QPainter& p, const QRect& outline) const;
 

@@ -27,6 +27,14 @@ inline std::ostream& operator<<(std::ostream& os, const QColor& c) {
     return os << "rgb(" << c.red() << "," << c.green() << "," << c.blue() << ")";
 }
 
+inline std::ostream& operator<<(std::ostream& os, const QPoint& p) {
+    return os << "(" << p.x() << "," << p.y() << ")";
+}
+
+inline std::ostream& operator<<(std::ostream& os, const QRect& r) {
+    return os << "(" << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << ")";
+}
+
 inline QImage white_image(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
