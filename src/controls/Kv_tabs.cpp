@@ -113,10 +113,8 @@ KV_TabSet::KV_TabSet(QWidget* parent) : QWidget(parent), tabs_(this) {
     updateAutoSizeHeight();
 }
 
-KV_TabSet::~KV_TabSet() {
-    // The embedded control is the caller's; it is not destroyed with the strip.
-    if (embedded_ != nullptr) embedded_->setParent(nullptr);
-}
+// The embedded control is a child of the strip and goes with it.
+KV_TabSet::~KV_TabSet() = default;
 
 void KV_TabSet::setImageList(Image_List* list) {
     image_list_ = list;
@@ -253,7 +251,8 @@ void KV_TabSet::paintEvent(QPaintEvent*) {
     }
     fill_rect_coords(p, 0, 0, offset_left_, h, back);
     hline(p, 0, line_y, border, offset_left_);
-    if (embedded_ == nullptr) fill_rect_coords(p, x, 0, width(), h, back);
+    // An embedded control that paints no background of its own shows the strip's.
+    fill_rect_coords(p, x, 0, width(), h, back);
     hline(p, x, line_y, border, width());
 }
 

@@ -35,5 +35,6 @@ void add_control_pages(Registry& registry);
 void add_dialog_pages(Registry& registry);
 void add_grid_pages(Registry& registry);
 void add_editor_pages(Registry& registry);
+void add_browsing_pages(Registry& registry);
 
 } // namespace gallery
