@@ -33,6 +33,8 @@ constexpr TColor clGrayText = 0xFF000011;
 constexpr TColor clBtnText = 0xFF000012;
 constexpr TColor clBtnHighlight = 0xFF000014;
 constexpr TColor cl3DDkShadow = 0xFF000015;
+// No colour: a cell record's colour fields keep the grid's own, a summary bar shows only its hatch.
+constexpr TColor clNone = 0x1FFFFFFF;
 
 // Text format flags of the text painters (the design's DrawText values, which the
 // grids store in their column settings).

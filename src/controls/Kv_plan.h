@@ -39,9 +39,6 @@ class TPlan;
 class TRows;
 class TRow;
 
-// The colour of a summary bar drawn as a grey hatch only.
-constexpr TColor clNone = 0x1FFFFFFF;
-
 enum TOption : std::uint8_t { opDrawWorks = 1, opDrawLinks = 2 };
 enum TEditorType : std::uint8_t { etNone, etText, etMultiLine, etNumber, etDateTime, etBool };
 enum TLinkType : std::uint8_t { ltStart, ltStop };

@@ -78,7 +78,8 @@ bool TPlan::SelectCell(TRow* row, TColumn* column) {
     if (current_row_ != nullptr) current_row_->InvalidateFull();
     current_row_ = row;
     current_column_ = column;
-    if (row != nullptr) {
+    // Before the chart has its size there is no view to scroll the row into.
+    if (row != nullptr && client_height_ > 0) {
         if (row->Index < rows_.First)
             rows_.Scroll(row->Index, 5);
         else if (row->Index < rows_.Last)
@@ -94,7 +95,7 @@ bool TPlan::SelectWork(TWork* work) {
     if (OnSelectWork && !OnSelectWork(*this, work)) return false;
     if (selected_work_ != nullptr) selected_work_->Invalidate();
     selected_work_ = work;
-    if (work != nullptr) {
+    if (work != nullptr && client_width_ > 0) {
         if (work->End < days_.First)
             days_.Scroll(work->End - 1, 5);
         else if (work->Start > days_.Last)

@@ -21,9 +21,6 @@ class QMenu;
 class QPainter;
 class KV_standard_grid;
 
-// "No override" of the colour fields of a cell record.
-constexpr TColor clNone = 0x1FFFFFFF;
-
 // Style flags of a cell; owners of other windows set them, so the values stay.
 constexpr unsigned gcsSelected = 1;
 constexpr unsigned gcsFocused = 2;

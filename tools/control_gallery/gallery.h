@@ -36,5 +36,6 @@ void add_dialog_pages(Registry& registry);
 void add_grid_pages(Registry& registry);
 void add_editor_pages(Registry& registry);
 void add_browsing_pages(Registry& registry);
+void add_planning_pages(Registry& registry);
 
 } // namespace gallery

@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
     gallery::add_grid_pages(registry);
     gallery::add_editor_pages(registry);
     gallery::add_browsing_pages(registry);
+    gallery::add_planning_pages(registry);
 
     const QStringList args = QApplication::arguments();
     const qsizetype png = args.indexOf("--png");
