@@ -8,6 +8,8 @@
 #include "controls/Kv_sum_panel.h"
 #include "controls/Kv_tabs.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollBar>
