@@ -64,6 +64,31 @@ void main() {
     gl_ClipVertex = gl_ModelViewMatrix * gl_Vertex;
 })";
 
+// The lean forms of the plain and the lit program, for untextured faces and lines while no user
+// clip plane is on: the same colours without texture coordinates or a clip vertex, so that the
+// software renderer sets up fewer values per vertex and per triangle.
+const char* const lean_fragment = R"(#version 110
+void main() {
+    gl_FragColor = gl_Color;
+})";
+
+const char* const lean_plain_vertex = R"(#version 110
+void main() {
+    gl_FrontColor = gl_Color;
+    gl_Position = ftransform();
+})";
+
+const char* const lean_lit_vertex = R"(#version 110
+void main() {
+    vec3 light_direction = vec3(0.1, 0.25, 1.0) / 1.0725;
+    vec3 normal = normalize(gl_NormalMatrix * gl_Normal);
+    float light = abs(dot(normal, light_direction)) * 0.8 + 0.4;
+    vec4 colour = gl_Color;
+    colour.rgb *= light;
+    gl_FrontColor = colour;
+    gl_Position = ftransform();
+})";
+
 const char* const debug_vertex = R"(#version 110
 void main() {
     vec3 light_direction = vec3(0.1, 0.25, 1.0) / 1.0725;
@@ -207,7 +232,8 @@ Render::Render(int samples, unsigned window_fbo) : samples_(samples), window_fbo
 Render::~Render() {
     delete_framebuffers();
     for (unsigned* program :
-         {&plain_program_, &colour_program_, &lit_program_, &debug_program_, &metallic_program_})
+         {&plain_program_, &colour_program_, &lit_program_, &debug_program_, &metallic_program_,
+          &lean_plain_program_, &lean_lit_program_})
         if (*program) glDeleteProgram(*program);
     if (plain_fragment_shader_) glDeleteShader(plain_fragment_shader_);
     if (environment_texture_) glDeleteTextures(1, &environment_texture_);
@@ -288,6 +314,24 @@ void Render::build_programs() {
         glDeleteShader(shader);
     plain_fragment_shader_ = p;
     shaders_available_ = true;
+    build_lean_programs();
+}
+
+// Without them the full programs draw everything, as before.
+void Render::build_lean_programs() {
+    const unsigned f = compile(GL_FRAGMENT_SHADER, lean_fragment);
+    const unsigned a = f ? compile(GL_VERTEX_SHADER, lean_plain_vertex) : 0;
+    const unsigned l = a ? compile(GL_VERTEX_SHADER, lean_lit_vertex) : 0;
+    if (l) {
+        lean_plain_program_ = link(a, f);
+        lean_lit_program_ = lean_plain_program_ ? link(l, f) : 0;
+        if (lean_lit_program_ == 0 && lean_plain_program_ != 0) {
+            glDeleteProgram(lean_plain_program_);
+            lean_plain_program_ = 0;
+        }
+    }
+    for (unsigned shader : {f, a, l})
+        if (shader) glDeleteShader(shader);
 }
 
 // The colour, back-face and metallic programs, made the first time they are chosen; one that
@@ -409,6 +453,26 @@ void Render::use_program(bool lit) {
     default: // 2: the program in use stays
         break;
     }
+}
+
+void Render::use_lean_program(bool lit) {
+    if (!lean_programs || !shaders_available_ || lean_plain_program_ == 0 || user_clipping_ ||
+        (lit && lighting_mode != 0)) {
+        use_program(lit);
+        return;
+    }
+    glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
+    select(lit ? lean_lit_program_ : lean_plain_program_);
+}
+
+bool Render::lean_program_in_use() const {
+    return current_program_ != 0 && (current_program_ == lean_plain_program_ || current_program_ == lean_lit_program_);
+}
+
+void Render::set_user_clipping(bool on) {
+    user_clipping_ = on;
+    if (!on || !lean_program_in_use()) return;
+    select(current_program_ == lean_lit_program_ ? lit_program_ : plain_program_);
 }
 
 void Render::use_colour_program() {
