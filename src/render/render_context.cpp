@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace OpenGL {
@@ -48,14 +49,23 @@ void main() {
     gl_ClipVertex = gl_ModelViewMatrix * gl_Vertex;
 })";
 
-// The light direction is divided by 1.0725 rather than by its length, so that a face turned to
-// the light is a little brighter than its stored colour.
-const char* const lit_vertex = R"(#version 110
-uniform int use_texture;
-void main() {
+// The standard light of a face, which the lit program and its lean form share (the programs are
+// made of the version line, this and their own main). The light direction is divided by 1.0725
+// rather than by its length, so that a face turned to the light is a little brighter than its
+// stored colour.
+const char* const version_line = "#version 110\n";
+const char* const face_light = R"(
+float face_light() {
     vec3 light_direction = vec3(0.1, 0.25, 1.0) / 1.0725;
     vec3 normal = normalize(gl_NormalMatrix * gl_Normal);
-    float light = abs(dot(normal, light_direction)) * 0.8 + 0.4;
+    return abs(dot(normal, light_direction)) * 0.8 + 0.4;
+}
+)";
+
+const char* const lit_vertex = R"(
+uniform int use_texture;
+void main() {
+    float light = face_light();
     vec4 colour = gl_Color;
     colour.rgb *= light;
     gl_FrontColor = use_texture == 1 ? vec4(light, light, light, 1.0) : colour;
@@ -78,13 +88,10 @@ void main() {
     gl_Position = ftransform();
 })";
 
-const char* const lean_lit_vertex = R"(#version 110
+const char* const lean_lit_vertex = R"(
 void main() {
-    vec3 light_direction = vec3(0.1, 0.25, 1.0) / 1.0725;
-    vec3 normal = normalize(gl_NormalMatrix * gl_Normal);
-    float light = abs(dot(normal, light_direction)) * 0.8 + 0.4;
     vec4 colour = gl_Color;
-    colour.rgb *= light;
+    colour.rgb *= face_light();
     gl_FrontColor = colour;
     gl_Position = ftransform();
 })";
@@ -139,9 +146,10 @@ int major_version() {
     return version ? std::atoi(version) : 0;
 }
 
-unsigned compile(GLenum kind, const char* source) {
+// A shader of the pieces, joined in their order.
+unsigned compile(GLenum kind, std::initializer_list<const char*> pieces) {
     GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    glShaderSource(shader, static_cast<GLsizei>(pieces.size()), pieces.begin(), nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -150,6 +158,10 @@ unsigned compile(GLenum kind, const char* source) {
         return 0;
     }
     return shader;
+}
+
+unsigned compile(GLenum kind, const char* source) {
+    return compile(kind, {source});
 }
 
 unsigned link(unsigned vertex, unsigned fragment) {
@@ -308,7 +320,7 @@ void Render::build_programs() {
     unsigned p = compile(GL_FRAGMENT_SHADER, plain_fragment);
     unsigned a = p ? compile(GL_VERTEX_SHADER, plain_vertex) : 0;
     if (!a || !(plain_program_ = link(a, p))) return;
-    unsigned l = compile(GL_VERTEX_SHADER, lit_vertex);
+    unsigned l = compile(GL_VERTEX_SHADER, {version_line, face_light, lit_vertex});
     if (!l || !(lit_program_ = link(l, p))) return;
     for (unsigned shader : {a, l})
         glDeleteShader(shader);
@@ -321,7 +333,7 @@ void Render::build_programs() {
 void Render::build_lean_programs() {
     const unsigned f = compile(GL_FRAGMENT_SHADER, lean_fragment);
     const unsigned a = f ? compile(GL_VERTEX_SHADER, lean_plain_vertex) : 0;
-    const unsigned l = a ? compile(GL_VERTEX_SHADER, lean_lit_vertex) : 0;
+    const unsigned l = a ? compile(GL_VERTEX_SHADER, {version_line, face_light, lean_lit_vertex}) : 0;
     if (l) {
         lean_plain_program_ = link(a, f);
         lean_lit_program_ = lean_plain_program_ ? link(l, f) : 0;
