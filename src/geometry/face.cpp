@@ -3,6 +3,9 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
+#include <utility>
 
 namespace OpenGL {
 
@@ -37,10 +40,7 @@ void Face::assign(const Face& other) {
     p1 = other.p1;
     p2 = other.p2;
     normal = other.normal;
-    texture = other.texture;
-    uv0 = other.uv0;
-    uv1 = other.uv1;
-    uv2 = other.uv2;
+    texture_slot = other.texture_slot;
 }
 
 void Face::draw() const {
@@ -51,13 +51,58 @@ void Face::draw() const {
 }
 
 void Face::draw_textured() const {
+    const Face_Texture t = texture_coordinates();
     glNormal3f(normal.x, normal.y, normal.z);
-    glTexCoord2d(uv0.x, uv0.y);
+    glTexCoord2d(t.uv0.x, t.uv0.y);
     glVertex3d(p0.x, p0.y, p0.z);
-    glTexCoord2d(uv1.x, uv1.y);
+    glTexCoord2d(t.uv1.x, t.uv1.y);
     glVertex3d(p1.x, p1.y, p1.z);
-    glTexCoord2d(uv2.x, uv2.y);
+    glTexCoord2d(t.uv2.x, t.uv2.y);
     glVertex3d(p2.x, p2.y, p2.z);
+}
+
+// The textures of all faces, numbered from 1 in the order they were set; a number is never
+// reused while a face may hold it, so copies of a face share it. Emptied when the face pool
+// gives its memory back (no face is left then).
+namespace {
+
+std::mutex face_textures_lock;
+std::deque<Face_Texture> face_textures;
+
+} // namespace
+
+void Face::set_texture(const Face_Texture& texture) {
+    if (texture.texture == nullptr) {
+        texture_slot = 0;
+        return;
+    }
+    std::lock_guard<std::mutex> hold(face_textures_lock);
+    face_textures.push_back(texture);
+    texture_slot = static_cast<std::uint32_t>(face_textures.size());
+}
+
+Face_Texture Face::texture_coordinates() const {
+    if (texture_slot == 0) return {};
+    std::lock_guard<std::mutex> hold(face_textures_lock);
+    return texture_slot <= face_textures.size() ? face_textures[texture_slot - 1] : Face_Texture{};
+}
+
+Ifc_Surface_Texture* Face::texture() const {
+    return texture_slot == 0 ? nullptr : texture_coordinates().texture;
+}
+
+void Face::turn() {
+    std::swap(p1, p2);
+    if (texture_slot != 0) {
+        Face_Texture t = texture_coordinates();
+        std::swap(t.uv1, t.uv2);
+        set_texture(t);
+    }
+}
+
+void forget_face_textures() {
+    std::lock_guard<std::mutex> hold(face_textures_lock);
+    std::deque<Face_Texture>().swap(face_textures);
 }
 
 bool triangle_unit_normal(const Vector3d& p, const Vector3d& q, const Vector3d& r, Vector3f& normal) {

@@ -3,6 +3,8 @@
 
 #include "geometry/math_types.h"
 
+#include <cstdint>
+
 class Ifc_Surface_Texture;
 
 namespace OpenGL {
@@ -11,15 +13,31 @@ namespace OpenGL {
 // supplies it, since the kernel cannot see texture entities.
 using Texture_Binder = void (*)(Ifc_Surface_Texture* texture);
 
+// The texture of a textured face and the (s, t) of its corners p0, p1, p2. Few models have
+// textures: the faces keep a number of one of these instead of the texture and six doubles.
+struct Face_Texture {
+    Ifc_Surface_Texture* texture = nullptr; // not owned
+    Vector2d uv0, uv1, uv2;
+};
+
 struct Face {
     // The front side is the one from which p0, p1, p2 run counter-clockwise.
     Vector3d p0, p1, p2;
     // (p1 - p0) × (p2 - p0) normalised, set when the face is made.
     Vector3f normal;
+    // Which Face_Texture the face has, 0 for none; set with the members below (the pool hands
+    // faces out with whatever they held, so every maker clears it or sets it).
+    std::uint32_t texture_slot;
     // The next face of the owning solid, or of the pool's free list.
     Face* next;
-    Ifc_Surface_Texture* texture; // not owned
-    Vector2d uv0, uv1, uv2;       // (s, t) of p0, p1, p2 when the solid is textured
+
+    void clear_texture() { texture_slot = 0; }
+    void set_texture(const Face_Texture& texture);
+    // The face's texture, null for none; texture_coordinates is all null for none.
+    Ifc_Surface_Texture* texture() const;
+    Face_Texture texture_coordinates() const;
+    // p1 and p2 trade places, with their texture coordinates.
+    void turn();
 
     // False for faces too small or too thin to draw, cut or measure reliably (see face.cpp).
     bool is_valid() const;
@@ -43,6 +61,9 @@ struct Face {
     bool shares_two_corners(const Face& other) const;
     bool contains_point(const Vector3d& point) const;
 };
+
+// Forgets every face's texture: for the face pool once no face is in use.
+void forget_face_textures();
 
 // The unit normal of the triangle p, q, r as (r - q) × (p - q); false when it is degenerate.
 bool triangle_unit_normal(const Vector3d& p, const Vector3d& q, const Vector3d& r, Vector3f& normal);

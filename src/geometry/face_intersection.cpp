@@ -46,7 +46,7 @@ Face* piece_of(const Face& f, const Vector3d& a, const Vector3d& b, const Vector
     piece->p2 = c;
     piece->normal = f.normal;
     piece->next = nullptr;
-    piece->texture = nullptr;
+    piece->clear_texture();
     return piece;
 }
 

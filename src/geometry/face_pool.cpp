@@ -182,6 +182,8 @@ bool Face_Pool::release_if_all_free() {
         free_head_ = nullptr;
         free_count_ = 0;
     }
+    // No face of the program's pool is left to hold a texture.
+    if (this == &face_pool()) forget_face_textures();
     for (const Block& block : blocks)
         if (keep != nullptr)
             keep(block.memory, block.bytes);

@@ -113,10 +113,11 @@ void Solid::draw_triangles_textured(Texture_Binder bind) const {
     const Ifc_Surface_Texture* current = nullptr;
     glBegin(GL_TRIANGLES);
     for (const Face* f = first_face; f; f = f->next) {
-        if (f->texture && f->texture != current && bind) {
+        Ifc_Surface_Texture* texture = f->texture();
+        if (texture && texture != current && bind) {
             glEnd();
-            bind(f->texture);
-            current = f->texture;
+            bind(texture);
+            current = texture;
             glBegin(GL_TRIANGLES);
         }
         f->draw_textured();

@@ -29,7 +29,7 @@ Face* make_face(const Vector3d& p, const Vector3d& q, const Vector3d& r, const V
     f->p2 = r;
     f->normal = normal;
     f->next = nullptr;
-    f->texture = nullptr;
+    f->clear_texture();
     return f;
 }
 

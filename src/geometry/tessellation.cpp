@@ -219,7 +219,7 @@ void GLAPIENTRY on_vertex(void* data) {
         face->p2 = c;
         face->normal = n;
         face->next = nullptr;
-        face->texture = nullptr;
+        face->clear_texture();
         s.target->add_face(face);
     }
     if (s.primitive == GL_TRIANGLE_STRIP) {

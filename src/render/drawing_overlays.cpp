@@ -69,15 +69,18 @@ void IfcRenderer::load_clip_planes(bool on, int except) {
         glPushMatrix();
         camera.load();
     }
+    bool any = false;
     for (int i = 0; i < count; ++i) {
         const GLenum plane = static_cast<GLenum>(GL_CLIP_PLANE0 + i);
         if (on && enabled[static_cast<std::size_t>(i)] && static_cast<std::size_t>(i) < equations.size()) {
             glClipPlane(plane, equations[static_cast<std::size_t>(i)].data());
             glEnable(plane);
+            any = true;
         } else {
             glDisable(plane);
         }
     }
+    render_->set_user_clipping(any);
     if (on) glPopMatrix();
 }
 

@@ -34,14 +34,23 @@ bool shown(const Ifc_Product& p) {
     return node == nullptr || (node->is_active() && node->is_visible());
 }
 
-// The faces of a record in pass 0: textured, else per-face colours, else the face colour.
+// The faces of a record in pass 0: textured, else per-face colours, else the face colour. The
+// textured lists are drawn with the full program (the lean one has no texture coordinates).
 struct Opaque_Drawer {
-    GLint use_texture = -1, sampler = -1;
+    OpenGL::Render* render = nullptr;
+    bool lit = true;
     bool texture_was_on = false;
     bool colours_applied = false;
 
     void draw(const Render_Record& r, const OpenGL::Color& face) const {
         if (r.fourth_list != 0) {
+            const bool lean = render->lean_program_in_use();
+            if (lean) render->use_program(lit);
+            GLint use_texture = -1, sampler = -1;
+            if (render->shaders_available() && render->program_in_use() != 0) {
+                use_texture = glGetUniformLocation(render->program_in_use(), "use_texture");
+                sampler = glGetUniformLocation(render->program_in_use(), "texture_sampler");
+            }
             if (use_texture >= 0) glUniform1i(use_texture, 1);
             if (sampler >= 0) glUniform1i(sampler, 0);
             glEnable(GL_TEXTURE_2D);
@@ -49,6 +58,7 @@ struct Opaque_Drawer {
             glCallList(r.fourth_list);
             if (use_texture >= 0) glUniform1i(use_texture, 0);
             if (!texture_was_on) glDisable(GL_TEXTURE_2D);
+            if (lean) render->use_lean_program(lit);
             return;
         }
         if (face.alpha != 255) return;
@@ -162,15 +172,13 @@ uint32_t IfcRenderer::draw_stand_in(Ifc_Product& p, bool faces, bool edges, bool
 bool IfcRenderer::opaque_products() {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    render_->use_program(!(frame.offscreen && (frame.offscreen_options & offscreen_unlit)));
     Opaque_Drawer drawer;
-    if (render_->shaders_available() && render_->program_in_use() != 0) {
-        drawer.use_texture = glGetUniformLocation(render_->program_in_use(), "use_texture");
-        drawer.sampler = glGetUniformLocation(render_->program_in_use(), "texture_sampler");
-    }
+    drawer.render = render_;
+    drawer.lit = !(frame.offscreen && (frame.offscreen_options & offscreen_unlit));
+    render_->use_lean_program(drawer.lit);
     drawer.texture_was_on = glIsEnabled(GL_TEXTURE_2D);
     const OpenGL::Screen_Extent_Test test = extent_test();
-    return frame.walk(drawable_.size(), [&](std::size_t i) -> uint32_t {
+    const bool done = frame.walk(drawable_.size(), [&](std::size_t i) -> uint32_t {
         Ifc_Product& p = *drawable_[i];
         if (!shown(p) && !p.measured) return 0;
         const OpenGL::Screen_Extent extent = screen_extent(p, test);
@@ -194,13 +202,16 @@ bool IfcRenderer::opaque_products() {
         }
         return weight;
     });
+    // What draws after the pass (the plug-ins' phase) finds the full program, as before.
+    if (done) render_->use_program(drawer.lit);
+    return done;
 }
 
 bool IfcRenderer::product_lines() {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LEQUAL);
-    render_->use_program(false);
+    render_->use_lean_program(false);
     const float width = frame.offscreen && (frame.offscreen_options & offscreen_wide_lines) ? 2.0f : 1.0f;
     glLineWidth(width);
     const OpenGL::Screen_Extent_Test test = extent_test();
@@ -239,6 +250,7 @@ bool IfcRenderer::product_lines() {
     });
     glDepthFunc(GL_LESS);
     glLineWidth(1);
+    if (done) render_->use_program(false);
     return done;
 }
 

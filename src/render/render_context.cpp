@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace OpenGL {
@@ -48,20 +49,51 @@ void main() {
     gl_ClipVertex = gl_ModelViewMatrix * gl_Vertex;
 })";
 
-// The light direction is divided by 1.0725 rather than by its length, so that a face turned to
-// the light is a little brighter than its stored colour.
-const char* const lit_vertex = R"(#version 110
-uniform int use_texture;
-void main() {
+// The standard light of a face, which the lit program and its lean form share (the programs are
+// made of the version line, this and their own main). The light direction is divided by 1.0725
+// rather than by its length, so that a face turned to the light is a little brighter than its
+// stored colour.
+const char* const version_line = "#version 110\n";
+const char* const face_light = R"(
+float face_light() {
     vec3 light_direction = vec3(0.1, 0.25, 1.0) / 1.0725;
     vec3 normal = normalize(gl_NormalMatrix * gl_Normal);
-    float light = abs(dot(normal, light_direction)) * 0.8 + 0.4;
+    return abs(dot(normal, light_direction)) * 0.8 + 0.4;
+}
+)";
+
+const char* const lit_vertex = R"(
+uniform int use_texture;
+void main() {
+    float light = face_light();
     vec4 colour = gl_Color;
     colour.rgb *= light;
     gl_FrontColor = use_texture == 1 ? vec4(light, light, light, 1.0) : colour;
     gl_TexCoord[0] = gl_MultiTexCoord0;
     gl_Position = ftransform();
     gl_ClipVertex = gl_ModelViewMatrix * gl_Vertex;
+})";
+
+// The lean forms of the plain and the lit program, for untextured faces and lines while no user
+// clip plane is on: the same colours without texture coordinates or a clip vertex, so that the
+// software renderer sets up fewer values per vertex and per triangle.
+const char* const lean_fragment = R"(#version 110
+void main() {
+    gl_FragColor = gl_Color;
+})";
+
+const char* const lean_plain_vertex = R"(#version 110
+void main() {
+    gl_FrontColor = gl_Color;
+    gl_Position = ftransform();
+})";
+
+const char* const lean_lit_vertex = R"(
+void main() {
+    vec4 colour = gl_Color;
+    colour.rgb *= face_light();
+    gl_FrontColor = colour;
+    gl_Position = ftransform();
 })";
 
 const char* const debug_vertex = R"(#version 110
@@ -114,9 +146,10 @@ int major_version() {
     return version ? std::atoi(version) : 0;
 }
 
-unsigned compile(GLenum kind, const char* source) {
+// A shader of the pieces, joined in their order.
+unsigned compile(GLenum kind, std::initializer_list<const char*> pieces) {
     GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    glShaderSource(shader, static_cast<GLsizei>(pieces.size()), pieces.begin(), nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -125,6 +158,10 @@ unsigned compile(GLenum kind, const char* source) {
         return 0;
     }
     return shader;
+}
+
+unsigned compile(GLenum kind, const char* source) {
+    return compile(kind, {source});
 }
 
 unsigned link(unsigned vertex, unsigned fragment) {
@@ -207,7 +244,8 @@ Render::Render(int samples, unsigned window_fbo) : samples_(samples), window_fbo
 Render::~Render() {
     delete_framebuffers();
     for (unsigned* program :
-         {&plain_program_, &colour_program_, &lit_program_, &debug_program_, &metallic_program_})
+         {&plain_program_, &colour_program_, &lit_program_, &debug_program_, &metallic_program_,
+          &lean_plain_program_, &lean_lit_program_})
         if (*program) glDeleteProgram(*program);
     if (plain_fragment_shader_) glDeleteShader(plain_fragment_shader_);
     if (environment_texture_) glDeleteTextures(1, &environment_texture_);
@@ -282,12 +320,30 @@ void Render::build_programs() {
     unsigned p = compile(GL_FRAGMENT_SHADER, plain_fragment);
     unsigned a = p ? compile(GL_VERTEX_SHADER, plain_vertex) : 0;
     if (!a || !(plain_program_ = link(a, p))) return;
-    unsigned l = compile(GL_VERTEX_SHADER, lit_vertex);
+    unsigned l = compile(GL_VERTEX_SHADER, {version_line, face_light, lit_vertex});
     if (!l || !(lit_program_ = link(l, p))) return;
     for (unsigned shader : {a, l})
         glDeleteShader(shader);
     plain_fragment_shader_ = p;
     shaders_available_ = true;
+    build_lean_programs();
+}
+
+// Without them the full programs draw everything, as before.
+void Render::build_lean_programs() {
+    const unsigned f = compile(GL_FRAGMENT_SHADER, lean_fragment);
+    const unsigned a = f ? compile(GL_VERTEX_SHADER, lean_plain_vertex) : 0;
+    const unsigned l = a ? compile(GL_VERTEX_SHADER, {version_line, face_light, lean_lit_vertex}) : 0;
+    if (l) {
+        lean_plain_program_ = link(a, f);
+        lean_lit_program_ = lean_plain_program_ ? link(l, f) : 0;
+        if (lean_lit_program_ == 0 && lean_plain_program_ != 0) {
+            glDeleteProgram(lean_plain_program_);
+            lean_plain_program_ = 0;
+        }
+    }
+    for (unsigned shader : {f, a, l})
+        if (shader) glDeleteShader(shader);
 }
 
 // The colour, back-face and metallic programs, made the first time they are chosen; one that
@@ -409,6 +465,26 @@ void Render::use_program(bool lit) {
     default: // 2: the program in use stays
         break;
     }
+}
+
+void Render::use_lean_program(bool lit) {
+    if (!lean_programs || !shaders_available_ || lean_plain_program_ == 0 || user_clipping_ ||
+        (lit && lighting_mode != 0)) {
+        use_program(lit);
+        return;
+    }
+    glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
+    select(lit ? lean_lit_program_ : lean_plain_program_);
+}
+
+bool Render::lean_program_in_use() const {
+    return current_program_ != 0 && (current_program_ == lean_plain_program_ || current_program_ == lean_lit_program_);
+}
+
+void Render::set_user_clipping(bool on) {
+    user_clipping_ = on;
+    if (!on || !lean_program_in_use()) return;
+    select(current_program_ == lean_lit_program_ ? lit_program_ : plain_program_);
 }
 
 void Render::use_colour_program() {

@@ -50,6 +50,14 @@ public:
     // Programs: lit false draws flat vertex colours; lit true by the lighting mode
     // (0 standard, 1 metallic, 2 none, 3 back faces).
     void use_program(bool lit);
+    // The same colours from programs without texture coordinates and clip vertex, for untextured
+    // faces and lines: the full program of use_program while a user clip plane is on, in the
+    // lighting modes other than the standard one, or when the lean programs could not be made.
+    void use_lean_program(bool lit);
+    bool lean_program_in_use() const;
+    bool lean_programs = true; // false: the full programs draw everything (tests compare the two)
+    // Whether a user clip plane is on: a lean program in use gives way to its full form at once.
+    void set_user_clipping(bool on);
     // The colour program: very light colours are darkened (flattened views).
     void use_colour_program();
     bool shaders_available() const { return shaders_available_; }
@@ -116,6 +124,7 @@ private:
     void set_fixed_state();
     void set_lights();
     void build_programs();
+    void build_lean_programs();
     unsigned late_program(unsigned& program, const char* vertex_source, const char* fragment_source);
     void make_pending_framebuffers();
     void make_environment_texture();
@@ -135,6 +144,8 @@ private:
     unsigned current_program_ = 0;
     unsigned plain_program_ = 0, colour_program_ = 0, lit_program_ = 0, debug_program_ = 0,
              metallic_program_ = 0;
+    unsigned lean_plain_program_ = 0, lean_lit_program_ = 0;
+    bool user_clipping_ = false;
 
     bool framebuffers_available_ = false, framebuffers_enabled_ = false;
     // Made at the first size the view gets, or at the first use before it.

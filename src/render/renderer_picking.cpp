@@ -95,7 +95,7 @@ void IfcRenderer::draw_identification_pass(bool off_screen, int x, int y) {
     ++identification_draws;
     glDisable(GL_MULTISAMPLE);
     glDisable(GL_BLEND);
-    render_->use_program(false);
+    render_->use_lean_program(false);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_DEPTH_TEST);
@@ -115,7 +115,10 @@ void IfcRenderer::draw_identification_pass(bool off_screen, int x, int y) {
     // What the cutting planes take away cannot be picked.
     set_clip_planes(clipping_on() && !view_options.slice_mode());
     draw_identification_products();
+    // Plug-ins draw with the program every other pass gives them.
+    render_->use_program(false);
     plugins->draw_identification(static_cast<uint32_t>(drawable_.size()));
+    render_->use_lean_program(false);
     for (int kind = 0; kind < 3; ++kind) {
         for (const CentralCam& flat : flattening_cameras(kind)) {
             CentralCam saved = camera;

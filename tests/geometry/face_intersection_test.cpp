@@ -17,7 +17,7 @@ Face face_of(const Vector3d& a, const Vector3d& b, const Vector3d& c) {
     f.p1 = b;
     f.p2 = c;
     f.next = nullptr;
-    f.texture = nullptr;
+    f.clear_texture();
     f.normal = Vector3f::cross_of(b - a, c - a);
     f.normal.normalize();
     return f;

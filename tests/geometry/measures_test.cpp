@@ -162,7 +162,7 @@ BOOST_AUTO_TEST_CASE(surface_centroid_of_zero_area_faces_stays_finite) {
     f->p0 = f->p1 = f->p2 = Vector3d(1, 2, 3);
     f->normal = OpenGL::Vector3f(0, 0, 1);
     f->next = nullptr;
-    f->texture = nullptr;
+    f->clear_texture();
     s.add_face(f);
     Vector3d point(0, 0, 0);
     double weight = 0;

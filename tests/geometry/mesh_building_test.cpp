@@ -223,7 +223,7 @@ BOOST_AUTO_TEST_CASE(invalid_faces_are_removed_and_the_rest_keep_their_order) {
             f->p2 = Vector3d(2, 1e-7, i);
             f->normal = Vector3f(0, 0, 1);
             f->next = nullptr;
-            f->texture = nullptr;
+            f->clear_texture();
             s.add_face(f);
         } else {
             s.add_triangle({0, 0, double(i)}, {1, 0, double(i)}, {0, 1, double(i)});

@@ -18,7 +18,7 @@ inline OpenGL::Face* add_tri(OpenGL::Solid& s, const Vector3d& a, const Vector3d
     f->p1 = b;
     f->p2 = c;
     f->next = nullptr;
-    f->texture = nullptr;
+    f->clear_texture();
     f->normal = OpenGL::Vector3f::cross_of(b - a, c - a);
     f->normal.normalize();
     s.add_face(f);

@@ -132,7 +132,7 @@ BOOST_AUTO_TEST_CASE(planes_of_zero_area_only_do_not_divide_by_zero) {
         f->p0 = f->p1 = f->p2 = Vector3d(0, 0, k);
         f->normal = OpenGL::Vector3f(0, 0, 1);
         f->next = nullptr;
-        f->texture = nullptr;
+        f->clear_texture();
         s.add_face(f);
     }
     s.oriented = 1;
@@ -152,7 +152,7 @@ BOOST_AUTO_TEST_CASE(corrupt_coordinates_sort_last_and_leave_a_valid_state) {
     f->p2 = Vector3d(0, 1, 0);
     f->normal = OpenGL::Vector3f(0, 0, 1);
     f->next = nullptr;
-    f->texture = nullptr;
+    f->clear_texture();
     s.add_face(f);
     s.oriented = 1;
     Area area(some_product, solids);

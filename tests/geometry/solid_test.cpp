@@ -4,6 +4,7 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <cstdint>
 #include <set>
 #include <thread>
 #include <vector>
@@ -20,7 +21,7 @@ Face* make_face(const Vector3d& a, const Vector3d& b, const Vector3d& c) {
     f->p1 = b;
     f->p2 = c;
     f->next = nullptr;
-    f->texture = nullptr;
+    f->clear_texture();
     OpenGL::triangle_unit_normal(c, b, a, f->normal);
     return f;
 }
@@ -339,6 +340,30 @@ BOOST_AUTO_TEST_CASE(a_pool_gives_its_blocks_to_its_store_once_every_face_is_fre
     }
     for (void* block : kept_blocks)
         free_large_block(block, OpenGL::Face_Pool::block_bytes);
+}
+
+BOOST_AUTO_TEST_CASE(a_copy_of_a_textured_face_keeps_its_texture_when_the_face_is_turned) {
+    auto* texture = reinterpret_cast<Ifc_Surface_Texture*>(std::uintptr_t{0x1000});
+    Face* f = make_face({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    BOOST_TEST(f->texture() == nullptr);
+    BOOST_TEST(f->texture_coordinates().texture == nullptr);
+    f->set_texture({texture, {0, 0}, {1, 0}, {0, 1}});
+    Face* copy = OpenGL::new_face();
+    copy->assign(*f);
+    BOOST_TEST(copy->texture() == texture);
+    f->turn();
+    BOOST_TEST((f->p1.x == 0 && f->p1.y == 1 && f->p2.x == 1));
+    const OpenGL::Face_Texture turned = f->texture_coordinates();
+    BOOST_TEST(turned.texture == texture);
+    BOOST_TEST((turned.uv1.x == 0 && turned.uv1.y == 1 && turned.uv2.x == 1 && turned.uv2.y == 0));
+    const OpenGL::Face_Texture kept = copy->texture_coordinates();
+    BOOST_TEST((kept.uv1.x == 1 && kept.uv1.y == 0 && kept.uv2.x == 0 && kept.uv2.y == 1));
+    // A face set without a texture has none, whatever coordinates it was given.
+    copy->set_texture({nullptr, {1, 1}, {1, 1}, {1, 1}});
+    BOOST_TEST(copy->texture() == nullptr);
+    OpenGL::free_face(copy);
+    OpenGL::free_face(f);
+    BOOST_TEST(sizeof(Face) <= 96u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

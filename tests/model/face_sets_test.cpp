@@ -183,14 +183,15 @@ BOOST_AUTO_TEST_CASE(texture_map_gives_each_corner_its_coordinates_and_skips_bad
     BOOST_TEST(set->mesh.textured == 1);
     // The last face made is the first of the list: triple 2, whose second index is bad.
     const OpenGL::Face* second = set->mesh.first_face;
-    BOOST_TEST(second->texture == model.get<Ifc_Surface_Texture>(3));
-    BOOST_TEST((second->uv0.x == 1 && second->uv0.y == 0));
-    BOOST_TEST((second->uv1.x == 0 && second->uv1.y == 0));
-    BOOST_TEST((second->next->uv2.x == 0 && second->next->uv2.y == 1));
+    BOOST_TEST(second->texture() == model.get<Ifc_Surface_Texture>(3));
+    const OpenGL::Face_Texture uv = second->texture_coordinates();
+    BOOST_TEST((uv.uv0.x == 1 && uv.uv0.y == 0));
+    BOOST_TEST((uv.uv1.x == 0 && uv.uv1.y == 0));
+    BOOST_TEST((second->next->texture_coordinates().uv2.x == 0 && second->next->texture_coordinates().uv2.y == 1));
     plain->build_mesh();
     BOOST_TEST(plain->mesh.face_count == 1u);
     BOOST_TEST(plain->mesh.textured == 0);
-    BOOST_TEST(plain->mesh.first_face->texture == nullptr);
+    BOOST_TEST(plain->mesh.first_face->texture() == nullptr);
 }
 
 BOOST_AUTO_TEST_CASE(sample_face_sets_give_closed_coloured_meshes) {

@@ -27,10 +27,7 @@ BOOST_AUTO_TEST_CASE(a_textured_square_shows_its_image) {
     mesh.add_quad({-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0});
     mesh.textured = 1;
     for (OpenGL::Face* f = mesh.first_face; f; f = f->next) {
-        f->texture = &texture;
-        f->uv0 = {0, 0};
-        f->uv1 = {1, 0};
-        f->uv2 = {1, 1};
+        f->set_texture({&texture, {0, 0}, {1, 0}, {1, 1}});
     }
     Render_Record record;
     OpenGL::gl_display_lists().compile_solid(mesh, record);

@@ -239,7 +239,7 @@ void read_solid_record(KvBuff& block, OpenGL::Solid& mesh) {
         f->p2 = p2;
         f->normal = normal;
         f->next = nullptr;
-        f->texture = nullptr;
+        f->clear_texture();
         last = mesh.append_face_at(last, f);
     }
     read_vector3_list(block, mesh.edges);

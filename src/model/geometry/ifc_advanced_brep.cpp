@@ -99,8 +99,7 @@ void add_split_triangle(OpenGL::Solid& solid, const OpenGL::Vector3d& a, const O
 }
 
 void turn_face(OpenGL::Face& f) {
-    std::swap(f.p1, f.p2);
-    std::swap(f.uv1, f.uv2);
+    f.turn();
     f.normal.negate();
 }
 

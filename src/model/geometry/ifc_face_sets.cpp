@@ -151,10 +151,8 @@ void Ifc_Triangulated_Face_Set::build_triangles(bool (*use)(const Ifc_Triangulat
         if (mesh.face_count == before) continue;
         if (texture != nullptr) {
             OpenGL::Face* face = mesh.first_face; // new faces are linked at the head
-            face->texture = texture;
-            face->uv0 = texture_map->texture_coordinates(i, 0);
-            face->uv1 = texture_map->texture_coordinates(i, 1);
-            face->uv2 = texture_map->texture_coordinates(i, 2);
+            face->set_texture({texture, texture_map->texture_coordinates(i, 0),
+                               texture_map->texture_coordinates(i, 1), texture_map->texture_coordinates(i, 2)});
             mesh.textured = 1;
         }
         int entry = -1;
