@@ -11,6 +11,7 @@
 #include "model/registry/ifc_entity_trees.h"
 #include "platform/folders.h"
 #include "platform/replaced_files.h"
+#include "project/cache_read_workers.h"
 #include "project/cacheable_types.h"
 #include "project/project_files.h"
 #include "step/generated/ifc_entity_types.h"
@@ -160,6 +161,7 @@ private:
     void prepare_tables();
     void scan_object_tree(KvBuff& in, uint32_t& highest, int depth);
     void read_entity();
+    void register_read_entity(Ifc_Node* entity);
     void read_file_list_block();
     void read_file_list(KvBuff& list);
     void read_old_file_list(KvBuff& block);
@@ -167,6 +169,7 @@ private:
     Read_Node read_object_tree(int depth);
     void read_object_children(Ifc_Tree_Node& parent, int depth);
     void finish_model();
+    void finish_workers();
     std::optional<Cache_View_Settings> read_view_settings();
     [[noreturn]] void fail(const char* what) const;
 
@@ -176,6 +179,7 @@ private:
     KvBuff scratch_;
     int sub_version_ = 0;
     std::optional<Cache_View_Settings> view_;
+    Cache_Read_Workers* workers_ = nullptr;
 };
 
 class Cache_Error : public Exception {
@@ -218,11 +222,19 @@ Cache_Read_Result Cache_Reader::run() {
     } end_update{model_};
     try {
         prepare_tables();
+        Cache_Read_Workers workers(stream_.data(), stream_.size());
+        workers_ = &workers;
+        struct Forget {
+            Cache_Read_Workers*& workers;
+            ~Forget() { workers = nullptr; }
+        } forget{workers_};
         bool finished = false;
         while (!finished) {
             uint8_t tag = 0;
             if (stream_.remaining() == 0) fail("the cache ends before the model's end");
             tag = stream_.read_byte();
+            // What follows the entities sees them whole.
+            if (tag != cache_tag_entity && tag != cache_tag_files) finish_workers();
             switch (tag) {
             case cache_tag_entity:
                 read_entity();
@@ -336,17 +348,40 @@ void Cache_Reader::scan_object_tree(KvBuff& in, uint32_t& highest, int depth) {
     }
 }
 
+void Cache_Reader::finish_workers() {
+    if (workers_ == nullptr) return;
+    const std::string failure = workers_->finish();
+    if (!failure.empty()) throw Cache_Error(failure);
+}
+
 void Cache_Reader::read_entity() {
     const int32_t code = stream_.read_int();
     if (!stream_.read_buffer(block_)) return;
     std::unique_ptr<Ifc_Node> entity(new_empty_entity(code & 0xFFFF));
     if (!entity) return;
+    if (workers_ != nullptr && reads_cache_alone(*entity)) {
+        // Registered here, in the cache's order, and read by a helper.
+        KvBuff record;
+        record.attach(block_.position(), block_.remaining());
+        KvBuff root;
+        if (!record.read_buffer(root)) fail("an entity record without its id");
+        entity->id = static_cast<int32_t>(root.read_uint());
+        register_read_entity(entity.get());
+        Ifc_Node* const registered = entity.release();
+        workers_->read_entity(*registered, block_.position(), block_.remaining());
+        return;
+    }
     entity->read_cache(block_, scratch_);
+    register_read_entity(entity.get());
+    entity.release();
+}
+
+void Cache_Reader::register_read_entity(Ifc_Node* entity) {
     const int32_t id = entity->id;
     if (id <= 0 || static_cast<uint32_t>(id) >= model_.entities.count())
         fail("an entity id outside the cache's tables");
     if (model_.entities.at(id) != nullptr) fail("two entities of one id");
-    model_.entities.set_at(id, entity.release());
+    model_.entities.set_at(id, entity);
 }
 
 void Cache_Reader::read_file_list_block() {
