@@ -359,13 +359,16 @@ void Cache_Reader::read_entity() {
     if (!stream_.read_buffer(block_)) return;
     std::unique_ptr<Ifc_Node> entity(new_empty_entity(code & 0xFFFF));
     if (!entity) return;
-    if (workers_ != nullptr && reads_cache_alone(*entity)) {
-        // Registered here, in the cache's order, and read by a helper.
-        KvBuff record;
-        record.attach(block_.position(), block_.remaining());
-        KvBuff root;
-        if (!record.read_buffer(root)) fail("an entity record without its id");
-        entity->id = static_cast<int32_t>(root.read_uint());
+    if (workers_ != nullptr && reads_cache_alone(code & 0xFFFF)) {
+        // Registered here, in the cache's order, and read by a helper. The record starts with the
+        // block of its id: a 32-bit size of at least 4, then the id.
+        const uint8_t* at = block_.position();
+        const auto le32 = [](const uint8_t* p) {
+            return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+        };
+        if (block_.remaining() < 8 || le32(at) < 4 || le32(at) > block_.remaining() - 4)
+            fail("an entity record without its id");
+        entity->id = static_cast<int32_t>(le32(at + 4));
         register_read_entity(entity.get());
         Ifc_Node* const registered = entity.release();
         workers_->read_entity(*registered, block_.position(), block_.remaining());

@@ -5,10 +5,13 @@
 #include "model/core/ifc_node.h"
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_property_sets.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "step/generated/ifc_entity_types.h"
 
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <typeindex>
@@ -39,6 +42,19 @@ bool reads_cache_alone(const Ifc_Node& entity) {
         typeid(Ifc_Geometric_Representation_Item), typeid(Ifc_Complex_Property)};
     const std::type_index type(typeid(entity));
     return std::find(alone.begin(), alone.end(), type) != alone.end();
+}
+
+bool reads_cache_alone(int type_code) {
+    // By the class each code makes, found once: the test runs for every record of a cache.
+    static const std::vector<bool> alone = [] {
+        std::vector<bool> codes(ifc_type_count);
+        for (int code = 0; code < ifc_type_count; ++code) {
+            const std::unique_ptr<Ifc_Node> entity(new_empty_entity(code));
+            codes[static_cast<std::size_t>(code)] = entity != nullptr && reads_cache_alone(*entity);
+        }
+        return codes;
+    }();
+    return type_code >= 0 && type_code < ifc_type_count && alone[static_cast<std::size_t>(type_code)];
 }
 
 Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t size) : base_(data) {
@@ -116,6 +132,7 @@ void Cache_Read_Workers::hand_over() {
     }
     ready_.notify_one();
     batch_.clear();
+    batch_.reserve(batch_records);
     batch_bytes_ = 0;
 }
 

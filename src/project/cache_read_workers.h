@@ -28,6 +28,8 @@ class Ifc_Node;
 // Whether the entity's cache reader sets only the entity's own fields, pools texts and looks up
 // other entities by id (property values and sets, quantities, the meshes of items).
 bool reads_cache_alone(const Ifc_Node& entity);
+// The same for the entities a type code makes.
+bool reads_cache_alone(int type_code);
 
 class Cache_Read_Workers final : public Mesh_Record_Sink {
 public:
