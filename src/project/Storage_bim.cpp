@@ -290,31 +290,47 @@ Cache_Read_Result Cache_Reader::run() {
 // The tables are sized before anything is read: a node or reference id past them is refused
 // instead of growing them to whatever a record claims.
 void Cache_Reader::prepare_tables() {
-    KvBuff scan;
-    scan.attach(stream_.position(), stream_.remaining());
+    // A walk over the items that reads no more than their sizes and ids: it passes every record.
+    const uint8_t* at = stream_.position();
+    const uint8_t* const end = at + stream_.remaining();
+    const auto le32 = [](const uint8_t* p) {
+        return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    };
+    // Past a block's size and bytes; false when the data ends first.
+    const auto pass_block = [&at, end, &le32] {
+        if (end - at < 4 || le32(at) > static_cast<uint64_t>(end - at - 4)) return false;
+        at += 4 + le32(at);
+        return true;
+    };
     uint32_t highest = 0;
-    try {
-        while (scan.remaining() > 0) {
-            const uint8_t tag = scan.read_byte();
-            if (tag == cache_tag_entity) {
-                scan.read_int();
-                KvBuff record;
-                scan.read_buffer(record);
-                KvBuff root;
-                if (record.read_buffer(root)) highest = std::max(highest, root.read_uint_or(0));
-            } else if (tag == cache_tag_tree) {
+    while (at < end) {
+        const uint8_t tag = *at++;
+        if (tag == cache_tag_entity) {
+            if (end - at < 4) break;
+            at += 4; // the type code
+            const uint8_t* record = at + 4;
+            if (!pass_block()) break;
+            // The record's first block holds the id.
+            const uint32_t size = static_cast<uint32_t>(at - record);
+            if (size >= 4 && le32(record) != 0) {
+                if (le32(record) > size - 4) break;
+                if (le32(record) >= 4) highest = std::max(highest, le32(record + 4));
+            }
+        } else if (tag == cache_tag_tree) {
+            KvBuff scan;
+            scan.attach(at, static_cast<uint32_t>(end - at));
+            try {
                 if (scan.read_byte() != node_start) break;
                 scan_object_tree(scan, highest, 0);
-            } else if (tag == cache_tag_model_end || tag == cache_tag_end) {
-                break;
-            } else if (tag != cache_tag_trees && tag != cache_tag_tree_end && tag != 13 && tag != 15 &&
-                       tag != 17) {
-                KvBuff skipped;
-                scan.read_buffer(skipped);
+            } catch (const KvReadException&) {
+                break; // the read proper reports where the data ends
             }
+            at = scan.position();
+        } else if (tag == cache_tag_model_end || tag == cache_tag_end) {
+            break;
+        } else if (tag != cache_tag_trees && tag != cache_tag_tree_end && tag != 13 && tag != 15 && tag != 17) {
+            if (!pass_block()) break;
         }
-    } catch (const KvReadException&) {
-        // The read proper reports where the data ends.
     }
     // Every id a real cache holds is far below its size in bytes (an id stands for a record of the
     // model file, and the cache holds the meshes those records made); a larger one is a lie.
