@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
     const double unpacked = seconds_since(start);
     bool ok = false;
     double cache_read = 0;
+    double cache_open = 0;
     {
         Ifc_Tree reopened;
         if (handle >= 0) {
@@ -108,8 +109,9 @@ int main(int argc, char** argv) {
             cache_read = seconds_since(read_start);
             kvfh_close(handle);
         }
+        // As for the load, the model's freeing is not part of its opening.
+        cache_open = seconds_since(start);
     }
-    const double cache_open = seconds_since(start);
     global_model_offset = offset;
     std::error_code ignored;
     if (std::getenv("PROJECT_OPEN_KEEP") == nullptr) std::filesystem::remove_all(folder, ignored);

@@ -643,6 +643,7 @@ void Tfrm_ifc_view::on_form_paint() {
 }
 
 void Tfrm_ifc_view::closeEvent(QCloseEvent* e) {
+    remember_dock_rectangle();
     const bool vetoed = close_blocked_by_plugins();
     // The model's own question comes after the plug-ins', also when they keep the window open.
     ask_save_model();

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 class Bar_Item;
 class Progress_Bar;
 class Refresh_file_date;
+struct Watched_File;
 struct Project_Open_Result;
 struct Gesture_Event_Info;
 class Touch_Gestures;
@@ -809,8 +811,15 @@ public:
     void ask_save_model();
     void timer_file_modTimer();
     void reload_files(const Refresh_file_date& watch);
+    // Adds watched files to the model, those with revisions together with them.
+    void add_watched_files(const std::vector<Watched_File>& files);
     Cache_View_Settings cache_view_settings();
     void apply_cache_view_settings(const Cache_View_Settings& settings);
+    // The colour chooser's pictures for the four colour switches (styled item, material, layer,
+    // mapped item), where the ribbon has it.
+    void show_colour_switches(const std::array<bool, 4>& on);
+    // Keeps the structure panel's screen rectangle in the settings (on close).
+    void remember_dock_rectangle();
     // Where this process's loader writes the relations dumps (a folder of its own).
     UnicodeString model_relations_folder() const;
 

@@ -22,15 +22,20 @@
 #include "project/project_files.h"
 #include "project/project_reader.h"
 #include "render/ifc_renderer.h"
+#include "step/ifc_progress_bar.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 #include "trees/lay_tree.h"
+#include "trees/model_file_loading.h"
+#include "trees/split_products.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
 
+#include <array>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -237,6 +242,18 @@ UnicodeString Tfrm_ifc_view::model_relations_folder() const {
     return relations_folder_;
 }
 
+namespace {
+
+// The colour chooser's switches, kept in their items' pictures: force styled-item, material and
+// layer colour, prevent mapped-item colour.
+constexpr const char* colour_switch_items[] = {"btn_multi_color_styled_item", "btn_multi_color_material",
+                                               "btn_multi_color_layer_with_style",
+                                               "btn_multi_color_skip_mapped_item"};
+// The widest perspective a camera takes, in degrees.
+constexpr uint16_t largest_field_of_view = 170;
+
+} // namespace
+
 Cache_View_Settings Tfrm_ifc_view::cache_view_settings() {
     Cache_View_Settings v;
     IfcRenderer& r = renderer();
@@ -246,6 +263,11 @@ Cache_View_Settings Tfrm_ifc_view::cache_view_settings() {
     v.field_of_view = static_cast<uint16_t>(static_cast<int>(r.camera.field_of_view));
     v.oblique = r.camera.oblique != 0;
     v.tree = static_cast<uint8_t>(main_config->tree);
+    v.view_mode = main_config->view_mode;
+    bool* const switches[] = {&v.force_styled, &v.force_material, &v.force_layer, &v.prevent_mapped};
+    for (std::size_t i = 0; i < std::size(colour_switch_items); ++i)
+        if (const Bar_Item* b = find_item(QString::fromLatin1(colour_switch_items[i])))
+            *switches[i] = is_check_button_on(*b);
     if (model_) {
         for (int i = 0; i < 3; ++i)
             v.storey_spread[i] = model_->storey_offsets[i];
@@ -262,13 +284,66 @@ void Tfrm_ifc_view::apply_cache_view_settings(const Cache_View_Settings& v) {
     IfcRenderer& r = renderer();
     r.coordinate_origin() = v.coordinate_centre;
     set_transparency_bars(v.transparency_unselected, v.transparency_selected);
+    // The camera as it was saved, then the kind of view: the model was installed in 3D. Values no
+    // view has (a damaged or foreign cache) leave what the window shows.
+    if (v.field_of_view <= largest_field_of_view) set_field_of_view(v.field_of_view);
     r.camera.oblique = v.oblique ? 1 : 0;
+    if (v.view_mode == 1) {
+        store_camera();
+        r.camera.oblique = 0;
+        main_config->view_mode = 1;
+    } else if (v.view_mode == 2) {
+        main_config->view_mode = 2;
+        show_plans();
+    } else {
+        main_config->view_mode = 0;
+    }
+    show_colour_switches({v.force_styled, v.force_material, v.force_layer, v.prevent_mapped});
     if (model_) {
         for (int i = 0; i < 3; ++i)
             model_->storey_offsets[i] = v.storey_spread[i];
         model_->storey_merge = v.storey_merge;
         model_->colour_conflicts = {v.material_colours, v.layer_colours, v.styled_colours};
     }
+    // The structure panel shows the saved tree, by the saved classification.
+    const bool classification_changed = model_ && model_->user_classification != v.classification_mode;
+    if (model_) model_->user_classification = v.classification_mode;
+    const bool known_tree = v.tree <= CTT_APPROVALS;
+    const bool tree_changed = known_tree && main_config->tree != static_cast<CFG_TREE_type>(v.tree);
+    if (known_tree) main_config->tree = static_cast<CFG_TREE_type>(v.tree);
+    if (classification_changed) rebuild_derived_trees();
+    if (classification_changed || tree_changed) arrange_tree_panel();
+    apply_view_settings();
+    update_controls();
+}
+
+void Tfrm_ifc_view::show_colour_switches(const std::array<bool, 4>& on) {
+    // Where the ribbon has the colour chooser: the force items and the mapped-item check show the
+    // switches, the standard item shows that none is on and the sub-menu that one is.
+    const auto show = [this](const char* name, int pair, bool chosen) {
+        if (Bar_Item* b = find_item(QString::fromLatin1(name))) {
+            b->ImageIndex = pair;
+            set_check_button(*b, chosen);
+        }
+    };
+    for (std::size_t i = 0; i < 3; ++i)
+        show(colour_switch_items[i], 2, on[i]);
+    show(colour_switch_items[3], 0, on[3]);
+    const bool any = on[0] || on[1] || on[2] || on[3];
+    show("btn_multi_color_use_standard", 2, !any);
+    show("btn_multi_color_choose_subitem", 2, any);
+}
+
+void Tfrm_ifc_view::remember_dock_rectangle() {
+    // The screen rectangle of the structure panel, floating or docked, where the next undocking
+    // puts it. Qt's geometry has no frame on either side, so it is stored as it is.
+    if (pnl_float == nullptr || !pnl_float->isVisible()) return;
+    const QRect g = pnl_float->isWindow() ? pnl_float->geometry()
+                                          : QRect(pnl_float->mapToGlobal(QPoint(0, 0)), pnl_float->size());
+    main_config->DockLeft = g.left();
+    main_config->DockTop = g.top();
+    main_config->DockRight = g.right() + 1;
+    main_config->DockBottom = g.bottom() + 1;
 }
 
 int Tfrm_ifc_view::expand_open_request(const UnicodeString& path, Ifc_File_Tree& pending,
@@ -338,8 +413,35 @@ void Tfrm_ifc_view::reload_files(const Refresh_file_date& watch) {
     for (const UnicodeString& r : files.front().revisions)
         revisions.push_back(wide(r));
     if (!revisions.empty()) add_revision_files(revisions, nullptr);
-    std::vector<std::wstring> rest;
-    for (std::size_t i = 1; i < files.size(); ++i)
-        rest.push_back(wide(files[i].path));
-    if (!rest.empty()) add_model_files(rest);
+    // Every other file comes back with its own revisions too.
+    if (files.size() > 1) add_watched_files({files.begin() + 1, files.end()});
+}
+
+void Tfrm_ifc_view::add_watched_files(const std::vector<Watched_File>& files) {
+    run_or_wait_for_open([this, files] {
+        if (!model_) return;
+        if (model_->build_state.being_built()) {
+            model_->build_state.run_or_wait([this, files] { add_watched_files(files); });
+            return;
+        }
+        Ifc_File_Tree pending;
+        std::vector<Splitted_Product> split_products;
+        Ifc_Progress_Bar progress(static_cast<int>(files.size()));
+        for (const Watched_File& watched : files) {
+            if (watched.revisions.empty()) {
+                open_link().open_model_path(watched.path, pending, split_products);
+                continue;
+            }
+            Ifc_File_Node* file = new_file_record(watched.path);
+            pending.insert(file);
+            for (const UnicodeString& revision : watched.revisions)
+                pending.insert(new_file_record(revision), file);
+        }
+        if (pending.count() == 0) return;
+        Window_Load_Services services(*this);
+        load_files(*model_, pending, services.load_options(), true, &split_products);
+        remember_added_files();
+        remember_revisions();
+        update_controls();
+    });
 }

@@ -13,6 +13,10 @@
 #include <new>
 #include <string>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // One open file. The C library's streams need a seek between a read and a
@@ -30,7 +34,19 @@ struct KV_FH_str {
     std::uint8_t* image;
     std::uint32_t data_size;
     std::uint32_t capacity; // a multiple of image_granule_bytes
+    // A mapped handle's whole mapping (image lies inside it); null for the other modes.
+    void* mapping = nullptr;
+    std::size_t mapping_bytes = 0;
 };
+
+// Frees what the handle's image holds, mapped or allocated.
+void release_image(KV_FH_str& fh) {
+    if (fh.mapping != nullptr)
+        munmap(fh.mapping, fh.mapping_bytes);
+    else
+        std::free(fh.image);
+    fh = KV_FH_str{0, 0, nullptr, 0, 0};
+}
 
 constexpr std::uint32_t image_granule_bytes = 8192;
 // Writes past the end grow an image by at least this much, so a stream of
@@ -141,10 +157,7 @@ int store_descriptor(const UnicodeString& path, std::FILE* file, bool delete_on_
     table.set_at(slot, KVFL_DSC{copy, file, 0, delete_on_close});
     // A handle whose descriptor was closed directly must not live on in the slot.
     Dptr_vct<KV_FH_str>& fh_table = handles();
-    if (slot < fh_table.count()) {
-        std::free(fh_table[slot].image);
-        fh_table[slot] = KV_FH_str{0, 0, nullptr, 0, 0};
-    }
+    if (slot < fh_table.count()) release_image(fh_table[slot]);
     return static_cast<int>(slot);
 }
 
@@ -308,6 +321,31 @@ int kvfh_open(const UnicodeString& path, int mode, std::uint32_t flags) {
     return d;
 }
 
+int kvfh_open_mapped(const UnicodeString& path, std::uint64_t offset, std::uint32_t size) {
+    const int d = kvfl_open(path, kvfl_binary | kvfl_read_only);
+    if (d < 0) return d;
+    const int fd = fileno(descriptor(d)->file);
+    struct stat info {};
+    const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    const std::uint64_t start = offset / page * page;
+    const std::size_t bytes = static_cast<std::size_t>(offset - start) + size;
+    void* mapping = MAP_FAILED;
+    if (size > 0 && fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) >= offset + size)
+        mapping = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, static_cast<off_t>(start));
+    if (mapping == MAP_FAILED) {
+        kvfl_close(d);
+        return -1;
+    }
+    // Read front to back, once.
+    madvise(mapping, bytes, MADV_SEQUENTIAL | MADV_WILLNEED);
+    KV_FH_str fh{static_cast<std::uint8_t>(kvfh_mode_mapped), 0,
+                 static_cast<std::uint8_t*>(mapping) + (offset - start), size, 0};
+    fh.mapping = mapping;
+    fh.mapping_bytes = bytes;
+    handles().set_at(static_cast<std::uint32_t>(d), fh);
+    return d;
+}
+
 std::int64_t kvfh_seek(int h, std::int64_t offset, int origin) {
     KV_FH_str* fh = handle(h);
     if (fh == nullptr) return -1;
@@ -357,6 +395,7 @@ int kvfh_write(int h, const void* bytes, int n) {
     KV_FH_str* fh = handle(h);
     if (fh == nullptr || n < 0) return fh == nullptr ? 0 : -1;
     if (fh->mode == kvfh_mode_direct) return kvfl_write(h, bytes, n);
+    if (fh->mode == kvfh_mode_mapped) return -1;
     if (n == 0) return 0;
     const std::uint64_t end = std::uint64_t{fh->position} + static_cast<std::uint64_t>(n);
     if (end > std::numeric_limits<std::uint32_t>::max()) return -1;
@@ -416,6 +455,7 @@ int kvfh_set_size(int h, std::uint32_t n) {
     KV_FH_str* fh = handle(h);
     if (fh == nullptr) return -1;
     if (fh->mode == kvfh_mode_direct) return kvfl_truncate(h, n);
+    if (fh->mode == kvfh_mode_mapped) return -1;
     grow_image(*fh, rounded_capacity(n));
     if (n > fh->data_size) std::memset(fh->image + fh->data_size, 0, n - fh->data_size);
     fh->data_size = n;
@@ -428,10 +468,7 @@ int kvfh_mode(int h) {
 }
 
 int kvfh_close(int h) {
-    if (KV_FH_str* fh = handle(h)) {
-        std::free(fh->image);
-        *fh = KV_FH_str{0, 0, nullptr, 0, 0};
-    }
+    if (KV_FH_str* fh = handle(h)) release_image(*fh);
     return kvfl_close(h);
 }
 

@@ -50,11 +50,18 @@ constexpr int kvfh_mode_free = 0;
 constexpr int kvfh_mode_direct = 1;      // every call goes to the file
 constexpr int kvfh_mode_image = 2;       // memory image filled with the whole file at open
 constexpr int kvfh_mode_empty_image = 3; // memory image that starts empty
+constexpr int kvfh_mode_mapped = 4;      // a range of a file mapped read-only in place
 
 // Handles. A memory image is never written back to its file by this layer:
 // take the bytes with kvfh_data_at and kvfh_size before kvfh_close. Growing an
 // image throws std::bad_alloc when memory runs out.
 int kvfh_open(const UnicodeString& path, int mode, std::uint32_t flags); // handle or a negative result
+// The bytes from offset to offset + size of the file at path as a read-only image, mapped in
+// place instead of copied (a stored archive entry read without unpacking it): reads and
+// kvfh_data_at see the range, writes and kvfh_set_size fail. A negative result when the file
+// cannot be opened or mapped, or is shorter than the range. The file must not shrink while
+// the handle is open.
+int kvfh_open_mapped(const UnicodeString& path, std::uint64_t offset, std::uint32_t size);
 std::int64_t kvfh_seek(int h, std::int64_t offset, int origin);
 int kvfh_read(int h, void* buffer, int n);
 int kvfh_read_at(int h, std::int64_t offset, void* buffer, int n);

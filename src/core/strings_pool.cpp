@@ -143,10 +143,45 @@ const char16_t* Strings_Pool::add(const UnicodeString& text) {
     return add(text.c_str(), text.length());
 }
 
+namespace {
+
+// The texts a thread with a Recent_Texts_Scope added last, by the low bits of their hashes.
+struct Recent_Text {
+    const void* pool;
+    const char16_t* text;
+    std::uint64_t hash;
+    std::size_t length;
+};
+constexpr std::size_t recent_text_bits = 12;
+thread_local std::unique_ptr<Recent_Text[]> recent_texts;
+
+} // namespace
+
+Strings_Pool::Recent_Texts_Scope::Recent_Texts_Scope() {
+    recent_texts = std::make_unique<Recent_Text[]>(std::size_t{1} << recent_text_bits);
+}
+
+Strings_Pool::Recent_Texts_Scope::~Recent_Texts_Scope() {
+    recent_texts.reset();
+}
+
 const char16_t* Strings_Pool::add_with_hash(const char16_t* text, int length, std::uint64_t hash) {
     if (!text || length == 0 || text[0] == 0) return shared_empty_text;
     const std::size_t n = text_length(text, length);
     if (!shards_) return find_or_add(table_, text, n, hash);
+    Recent_Text* recent = nullptr;
+    if (recent_texts && shards_->shared) {
+        recent = &recent_texts[(hash * 0x9E3779B97F4A7C15ull) >> (64 - recent_text_bits)];
+        if (recent->pool == this && recent->hash == hash && recent->length == n &&
+            std::u16string_view(recent->text, n) == std::u16string_view(text, n))
+            return recent->text;
+    }
+    const char16_t* pooled = add_shared(text, n, hash);
+    if (recent != nullptr) *recent = Recent_Text{this, pooled, hash, n};
+    return pooled;
+}
+
+const char16_t* Strings_Pool::add_shared(const char16_t* text, std::size_t n, std::uint64_t hash) {
     // A text is in the pool's own table or in the shard of its hash, never in both: while shared
     // the table is only read, and afterwards the shards are.
     if (const char16_t* found = find(table_, text, n, hash)) return found;

@@ -55,6 +55,19 @@ public:
     void begin_shared();
     void end_shared();
 
+    // While one lives on a thread, the texts that thread adds to a shared pool are first looked
+    // up among the last ones it added (a small table of its own, without a lock): the helper
+    // threads of a model cache read pool the same few property names hundreds of thousands of
+    // times, and all of them waited for the lock of the one shard each name falls into. The
+    // pool must not be cleared while one lives. Scopes do not nest.
+    class Recent_Texts_Scope {
+    public:
+        Recent_Texts_Scope();
+        ~Recent_Texts_Scope();
+        Recent_Texts_Scope(const Recent_Texts_Scope&) = delete;
+        Recent_Texts_Scope& operator=(const Recent_Texts_Scope&) = delete;
+    };
+
     // While on, each large index the pool's own table grows into comes with the next one made
     // ready on a thread of its own (its pages backed there), so that the growth after it does
     // not fault fresh pages in on the calling thread. For a phase that pools many new texts on
@@ -134,6 +147,8 @@ private:
     };
     struct Shards;
 
+    // add_with_hash of a pool with shards.
+    const char16_t* add_shared(const char16_t* text, std::size_t n, std::uint64_t hash);
     // The stored copy of the text, or null.
     static const char16_t* find(const Table& table, const char16_t* text, std::size_t n, std::uint64_t hash);
     // The stored copy, made when missing.

@@ -221,6 +221,23 @@ bool Zip_File::open_entry_with_password(const char* password) {
     return entry_open_;
 }
 
+bool Zip_File::stored_entry_offset(std::uint64_t& offset) {
+    close_entry();
+    if (!impl_->handle || path_.is_empty()) return false;
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(impl_->handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        info.compression_method != 0 || (info.flag & 1) != 0 || info.uncompressed_size > largest_entry_size ||
+        info.compressed_size != info.uncompressed_size)
+        return false;
+    int method = -1;
+    int level = 0;
+    // Raw: the library checks the local header and leaves the bytes unread.
+    if (unzOpenCurrentFile2(impl_->handle, &method, &level, 1) != UNZ_OK) return false;
+    offset = unzGetCurrentFileZStreamPos64(impl_->handle);
+    unzCloseCurrentFile(impl_->handle);
+    return method == 0;
+}
+
 std::size_t Zip_File::read(void* buffer, std::size_t n) {
     if (!entry_open_ && !open_entry()) return 0;
     if (!buffer || n == 0) return 0;

@@ -61,6 +61,10 @@ public:
     bool is_entry_open() const { return entry_open_; }
 
     bool open_entry();
+    // Where the current entry's bytes lie in the archive file when it keeps them as they are
+    // (stored, not encrypted, of an archive opened from a path): they can then be read in place.
+    // False otherwise, and for an entry whose local header the library cannot read.
+    bool stored_entry_offset(std::uint64_t& offset);
     bool open_entry_with_password(const char* password);
     // Reads up to n bytes of the current entry (opening it when needed) and
     // returns how many were read; 0 at the end, for n = 0, or on any error

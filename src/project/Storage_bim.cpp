@@ -11,6 +11,7 @@
 #include "model/registry/ifc_entity_trees.h"
 #include "platform/folders.h"
 #include "platform/replaced_files.h"
+#include "project/cache_read_workers.h"
 #include "project/cacheable_types.h"
 #include "project/project_files.h"
 #include "step/generated/ifc_entity_types.h"
@@ -160,6 +161,7 @@ private:
     void prepare_tables();
     void scan_object_tree(KvBuff& in, uint32_t& highest, int depth);
     void read_entity();
+    void register_read_entity(Ifc_Node* entity);
     void read_file_list_block();
     void read_file_list(KvBuff& list);
     void read_old_file_list(KvBuff& block);
@@ -167,6 +169,7 @@ private:
     Read_Node read_object_tree(int depth);
     void read_object_children(Ifc_Tree_Node& parent, int depth);
     void finish_model();
+    void finish_workers();
     std::optional<Cache_View_Settings> read_view_settings();
     [[noreturn]] void fail(const char* what) const;
 
@@ -176,6 +179,7 @@ private:
     KvBuff scratch_;
     int sub_version_ = 0;
     std::optional<Cache_View_Settings> view_;
+    Cache_Read_Workers* workers_ = nullptr;
 };
 
 class Cache_Error : public Exception {
@@ -218,11 +222,19 @@ Cache_Read_Result Cache_Reader::run() {
     } end_update{model_};
     try {
         prepare_tables();
+        Cache_Read_Workers workers(stream_.data(), stream_.size());
+        workers_ = &workers;
+        struct Forget {
+            Cache_Read_Workers*& workers;
+            ~Forget() { workers = nullptr; }
+        } forget{workers_};
         bool finished = false;
         while (!finished) {
             uint8_t tag = 0;
             if (stream_.remaining() == 0) fail("the cache ends before the model's end");
             tag = stream_.read_byte();
+            // What follows the entities sees them whole.
+            if (tag != cache_tag_entity && tag != cache_tag_files) finish_workers();
             switch (tag) {
             case cache_tag_entity:
                 read_entity();
@@ -278,31 +290,47 @@ Cache_Read_Result Cache_Reader::run() {
 // The tables are sized before anything is read: a node or reference id past them is refused
 // instead of growing them to whatever a record claims.
 void Cache_Reader::prepare_tables() {
-    KvBuff scan;
-    scan.attach(stream_.position(), stream_.remaining());
+    // A walk over the items that reads no more than their sizes and ids: it passes every record.
+    const uint8_t* at = stream_.position();
+    const uint8_t* const end = at + stream_.remaining();
+    const auto le32 = [](const uint8_t* p) {
+        return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    };
+    // Past a block's size and bytes; false when the data ends first.
+    const auto pass_block = [&at, end, &le32] {
+        if (end - at < 4 || le32(at) > static_cast<uint64_t>(end - at - 4)) return false;
+        at += 4 + le32(at);
+        return true;
+    };
     uint32_t highest = 0;
-    try {
-        while (scan.remaining() > 0) {
-            const uint8_t tag = scan.read_byte();
-            if (tag == cache_tag_entity) {
-                scan.read_int();
-                KvBuff record;
-                scan.read_buffer(record);
-                KvBuff root;
-                if (record.read_buffer(root)) highest = std::max(highest, root.read_uint_or(0));
-            } else if (tag == cache_tag_tree) {
+    while (at < end) {
+        const uint8_t tag = *at++;
+        if (tag == cache_tag_entity) {
+            if (end - at < 4) break;
+            at += 4; // the type code
+            const uint8_t* record = at + 4;
+            if (!pass_block()) break;
+            // The record's first block holds the id.
+            const uint32_t size = static_cast<uint32_t>(at - record);
+            if (size >= 4 && le32(record) != 0) {
+                if (le32(record) > size - 4) break;
+                if (le32(record) >= 4) highest = std::max(highest, le32(record + 4));
+            }
+        } else if (tag == cache_tag_tree) {
+            KvBuff scan;
+            scan.attach(at, static_cast<uint32_t>(end - at));
+            try {
                 if (scan.read_byte() != node_start) break;
                 scan_object_tree(scan, highest, 0);
-            } else if (tag == cache_tag_model_end || tag == cache_tag_end) {
-                break;
-            } else if (tag != cache_tag_trees && tag != cache_tag_tree_end && tag != 13 && tag != 15 &&
-                       tag != 17) {
-                KvBuff skipped;
-                scan.read_buffer(skipped);
+            } catch (const KvReadException&) {
+                break; // the read proper reports where the data ends
             }
+            at = scan.position();
+        } else if (tag == cache_tag_model_end || tag == cache_tag_end) {
+            break;
+        } else if (tag != cache_tag_trees && tag != cache_tag_tree_end && tag != 13 && tag != 15 && tag != 17) {
+            if (!pass_block()) break;
         }
-    } catch (const KvReadException&) {
-        // The read proper reports where the data ends.
     }
     // Every id a real cache holds is far below its size in bytes (an id stands for a record of the
     // model file, and the cache holds the meshes those records made); a larger one is a lie.
@@ -336,17 +364,43 @@ void Cache_Reader::scan_object_tree(KvBuff& in, uint32_t& highest, int depth) {
     }
 }
 
+void Cache_Reader::finish_workers() {
+    if (workers_ == nullptr) return;
+    const std::string failure = workers_->finish();
+    if (!failure.empty()) throw Cache_Error(failure);
+}
+
 void Cache_Reader::read_entity() {
     const int32_t code = stream_.read_int();
     if (!stream_.read_buffer(block_)) return;
     std::unique_ptr<Ifc_Node> entity(new_empty_entity(code & 0xFFFF));
     if (!entity) return;
+    if (workers_ != nullptr && reads_cache_alone(code & 0xFFFF)) {
+        // Registered here, in the cache's order, and read by a helper. The record starts with the
+        // block of its id: a 32-bit size of at least 4, then the id.
+        const uint8_t* at = block_.position();
+        const auto le32 = [](const uint8_t* p) {
+            return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+        };
+        if (block_.remaining() < 8 || le32(at) < 4 || le32(at) > block_.remaining() - 4)
+            fail("an entity record without its id");
+        entity->id = static_cast<int32_t>(le32(at + 4));
+        register_read_entity(entity.get());
+        Ifc_Node* const registered = entity.release();
+        workers_->read_entity(*registered, block_.position(), block_.remaining());
+        return;
+    }
     entity->read_cache(block_, scratch_);
+    register_read_entity(entity.get());
+    entity.release();
+}
+
+void Cache_Reader::register_read_entity(Ifc_Node* entity) {
     const int32_t id = entity->id;
     if (id <= 0 || static_cast<uint32_t>(id) >= model_.entities.count())
         fail("an entity id outside the cache's tables");
     if (model_.entities.at(id) != nullptr) fail("two entities of one id");
-    model_.entities.set_at(id, entity.release());
+    model_.entities.set_at(id, entity);
 }
 
 void Cache_Reader::read_file_list_block() {

@@ -177,6 +177,14 @@ void read_split_product(const Xml_Tree_Node* element, Splitted_Product& product,
 
 bool open_cache_entry(Zip_File& zip, int& state) {
     const uint32_t size = zip.entry_size();
+    // A cache stored as it is (as this program writes it) is read where it lies in the container.
+    if (std::uint64_t offset = 0; size >= kv_header_size && zip.stored_entry_offset(offset)) {
+        const int mapped = kvfh_open_mapped(zip.path(), offset, size);
+        if (mapped >= 0) {
+            state = mapped;
+            return true;
+        }
+    }
     const int handle = create_cache_entry_file();
     if (handle < 0) return false;
     try {

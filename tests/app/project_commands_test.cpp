@@ -13,6 +13,7 @@
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/replaced_files.h"
 #include "program_support.h"
+#include "project/Storage_bim.h"
 #include "project/project_files.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
@@ -38,6 +39,25 @@ std::string sample(const char* relative) {
 }
 const std::string small_building = std::string(TESSALINE_SOURCE_DIR) + "/samples/small_building.ifc";
 const std::string rev_1 = sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc");
+const std::string rev_2 = sample("opensourceBIM-TestFiles/compare_by_name_rev_2.ifc");
+
+// The loaded files by their names, each with its revisions: "a.ifc(a2.ifc) b.ifc".
+std::string file_list(const Ifc_Tree& model) {
+    std::string out;
+    const auto name = [](const Smp_Node* n) {
+        return std::filesystem::path(static_cast<const Ifc_File_Node*>(n)->file.path.to_utf8()).filename().string();
+    };
+    for (const Smp_Node* f = model.files.first(); f != nullptr; f = f->next_sibling()) {
+        if (!out.empty()) out += " ";
+        out += name(f);
+        if (f->first_child() == nullptr) continue;
+        out += "(";
+        for (const Smp_Node* r = f->first_child(); r != nullptr; r = r->next_sibling())
+            out += (r == f->first_child() ? "" : " ") + name(r);
+        out += ")";
+    }
+    return out;
+}
 
 std::wstring wide(const std::string& s) {
     return QString::fromStdString(s).toStdWString();
@@ -269,6 +289,95 @@ BOOST_AUTO_TEST_CASE(a_model_file_touched_on_disk_asks_at_the_next_tick_and_yes_
     // The same time again asks nothing.
     w.window->timer_file_modTimer();
     BOOST_TEST(std::count(w.ui.shown.begin(), w.ui.shown.end(), 27) == 1);
+}
+
+BOOST_AUTO_TEST_CASE(reloading_a_list_of_files_brings_every_file_back_with_its_revisions) {
+    Project_Window w;
+    const std::pair<const char*, const std::string*> copies[] = {
+        {"a.ifc", &rev_1}, {"a2.ifc", &rev_2}, {"b.ifc", &small_building}, {"b2.ifc", &small_building}};
+    for (const auto& [name, from] : copies)
+        std::filesystem::copy_file(*from, w.folder.file(name));
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(w.folder.file("a.ifc"))));
+    BOOST_TEST_REQUIRE(w.window->add_revision_files({wide(w.folder.file("a2.ifc"))}, nullptr));
+    BOOST_TEST_REQUIRE(w.window->add_model_files({wide(w.folder.file("b.ifc"))}));
+    auto* b = static_cast<Ifc_File_Node*>(w.window->model()->files.first()->next_sibling());
+    BOOST_TEST_REQUIRE(b != nullptr);
+    BOOST_TEST_REQUIRE(w.window->add_revision_files({wide(w.folder.file("b2.ifc"))}, b));
+    const std::string loaded = file_list(*w.window->model());
+    BOOST_TEST_REQUIRE(loaded == "a.ifc(a2.ifc) b.ifc(b2.ifc)");
+    for (int i = 0; i < 3; ++i)
+        w.window->timer_file_modTimer();
+    int64_t seconds = 0;
+    const UnicodeString touched = UnicodeString::from_utf8(w.folder.file("b.ifc"));
+    BOOST_TEST_REQUIRE(file_modification_time(touched, seconds));
+    BOOST_TEST_REQUIRE(set_file_modification_time(touched, seconds + 60));
+    const Ifc_Tree* before = w.window->model();
+    w.ui.answers = {{27, message_result_ok}};
+    w.window->timer_file_modTimer();
+    BOOST_TEST(std::count(w.ui.shown.begin(), w.ui.shown.end(), 27) == 1);
+    BOOST_TEST_REQUIRE(w.window->model() != nullptr);
+    BOOST_TEST(w.window->model() != before);
+    BOOST_TEST(file_list(*w.window->model()) == loaded);
+}
+
+BOOST_AUTO_TEST_CASE(a_project_reopens_with_the_view_it_was_saved_with) {
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    IfcRenderer& r = w.window->renderer();
+    w.click("btn_mode_3d2d");
+    BOOST_TEST_REQUIRE(main_config->view_mode == 2);
+    w.window->set_field_of_view(33);
+    main_config->tree = CTT_TYPES;
+    w.window->arrange_tree_panel();
+    const Cache_View_Settings saved = w.window->cache_view_settings();
+    BOOST_TEST(saved.field_of_view == 33);
+    BOOST_TEST(saved.view_mode == 2);
+    BOOST_TEST(saved.tree == CTT_TYPES);
+    w.ui.save_path = w.folder.file("view.TSF");
+    w.click("btn_save_project_as");
+    // Another model resets the view: 3D, the standard field of view, the structure tree.
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(rev_1)));
+    w.click("btn_mode_3d");
+    w.window->set_field_of_view(65);
+    main_config->tree = CTT_STRUCTURE;
+    w.window->arrange_tree_panel();
+    BOOST_TEST_REQUIRE(w.window->open_recent_file(wide(w.folder.file("view.TSF"))));
+    BOOST_TEST(r.camera.field_of_view == 33);
+    BOOST_TEST(main_config->view_mode == 2);
+    BOOST_TEST(r.view_options.flattened_views == 1);
+    BOOST_TEST(main_config->tree == CTT_TYPES);
+    BOOST_TEST(w.window->model()->user_classification == saved.classification_mode);
+    // Saved once more, the view settings are the same.
+    const Cache_View_Settings again = w.window->cache_view_settings();
+    BOOST_TEST(again.field_of_view == saved.field_of_view);
+    BOOST_TEST(again.view_mode == saved.view_mode);
+    BOOST_TEST(again.tree == saved.tree);
+    save_screenshot(*w.window, "project_view_restored");
+}
+
+BOOST_AUTO_TEST_CASE(closing_keeps_the_structure_panel_where_it_was_and_undocking_puts_it_there_again) {
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    w.click("btn_undock_window");
+    QWidget* panel = w.window->pnl_float;
+    BOOST_TEST_REQUIRE(panel->isWindow());
+    panel->setGeometry(210, 160, 330, 420);
+    QCoreApplication::processEvents();
+    const QRect placed = panel->geometry();
+    w.window->close();
+    BOOST_TEST(main_config->DockLeft == placed.left());
+    BOOST_TEST(main_config->DockTop == placed.top());
+    BOOST_TEST(main_config->DockRight == placed.right() + 1);
+    BOOST_TEST(main_config->DockBottom == placed.bottom() + 1);
+    // A new window undocks its panel at the kept place.
+    main_config->undock_window = false;
+    w.window = std::make_unique<Tfrm_ifc_view>();
+    w.window->show();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(w.window.get()));
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    w.click("btn_undock_window");
+    BOOST_TEST(w.window->pnl_float->geometry().size() == placed.size());
+    BOOST_TEST(w.window->pnl_float->geometry().topLeft() == placed.topLeft());
 }
 
 BOOST_AUTO_TEST_CASE(the_stand_alone_cache_is_written_beside_the_file_and_is_no_project_save) {

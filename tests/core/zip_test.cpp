@@ -1,4 +1,5 @@
 #include "core/progress_bar.h"
+#include "core/kv_file.h"
 #include "core/zip_file.h"
 #include "core/zip_write_file.h"
 
@@ -6,6 +7,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -396,6 +398,50 @@ BOOST_FIXTURE_TEST_CASE(extract_writes_the_given_path_whatever_the_entry_name, T
     for (const char* outside : {"escaped.txt", "up.txt", "back.txt", "C:\\drive.txt"})
         BOOST_TEST(!fs::exists(path / outside));
     BOOST_TEST(!fs::exists("/tmp/absolute.txt"));
+}
+
+// A stored entry is read in place: where the archive keeps it, mapped read-only; a deflated one
+// has no such place.
+BOOST_FIXTURE_TEST_CASE(a_stored_entry_is_found_in_place_and_read_through_a_mapping, Temp_Folder) {
+    std::vector<unsigned char> payload(70000);
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<unsigned char>(i * 7 + 3);
+    {
+        Zip_Write_File zip(file("s.zip"), true);
+        zip.begin_entry("packed.bin");
+        zip.write(payload.data(), payload.size());
+        zip.begin_stored_entry("kept.bin");
+        zip.write(payload.data(), payload.size());
+        zip.close();
+    }
+    Zip_File zip(file("s.zip"));
+    std::uint64_t offset = 0;
+    BOOST_TEST_REQUIRE(zip.find_entry("packed.bin"));
+    BOOST_TEST(!zip.stored_entry_offset(offset));
+    BOOST_TEST_REQUIRE(zip.find_entry("kept.bin"));
+    BOOST_TEST_REQUIRE(zip.stored_entry_offset(offset));
+    // The entry still reads whole after its place was asked for.
+    std::vector<unsigned char> read(payload.size());
+    BOOST_TEST(zip.read(read.data(), read.size()) == payload.size());
+    BOOST_TEST((read == payload));
+
+    const int h = kvfh_open_mapped(file("s.zip"), offset, static_cast<std::uint32_t>(payload.size()));
+    BOOST_TEST_REQUIRE(h >= 0);
+    BOOST_TEST(kvfh_mode(h) == kvfh_mode_mapped);
+    BOOST_TEST(kvfh_size(h) == payload.size());
+    BOOST_TEST(std::memcmp(kvfh_data_at(h, 0), payload.data(), payload.size()) == 0);
+    unsigned char some[5] = {};
+    BOOST_TEST(kvfh_read_at(h, 69998, some, 5) == 2);
+    BOOST_TEST(some[1] == payload[69999]);
+    BOOST_TEST(kvfh_write(h, some, 1) == -1);
+    BOOST_TEST(kvfh_set_size(h, 10) == -1);
+    kvfh_close(h);
+    BOOST_TEST(kvfh_mode(h) == kvfh_mode_free);
+    // A range past the end of the file, and an empty one, cannot be mapped.
+    const auto size = static_cast<std::uint64_t>(fs::file_size(path / "s.zip"));
+    BOOST_TEST(kvfh_open_mapped(file("s.zip"), size - 10, 11) < 0);
+    BOOST_TEST(kvfh_open_mapped(file("s.zip"), 0, 0) < 0);
+    BOOST_TEST(kvfh_open_mapped(file("missing.zip"), 0, 1) < 0);
 }
 
 BOOST_AUTO_TEST_CASE(entries_of_4_gib_or_more_are_refused_with_a_reason) {

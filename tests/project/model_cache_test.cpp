@@ -5,6 +5,7 @@
 #include "core/kv_buff.h"
 #include "core/kv_file.h"
 #include "model/core/ifc_node.h"
+#include "model/core/ifc_representation_item.h"
 #include "step/generated/ifc_entity_types.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -364,6 +365,72 @@ BOOST_DATA_TEST_CASE(a_lying_cache_fails_with_a_reason_or_skips_what_it_cannot_u
     BOOST_TEST(result.ok == row.read);
     BOOST_TEST(result.error.is_empty() == row.read);
     BOOST_TEST(model.entities.count() < 100000u);
+}
+
+// Items with one face each: a cache of many is large enough for the helper threads to read its
+// meshes and records, a few are read on the reading thread. A lying face count fails the read
+// wherever its mesh was read.
+struct Mesh_Row {
+    const char* name;
+    int items;
+    int lying; // the item whose face count is past its record, -1 for none
+};
+std::ostream& operator<<(std::ostream& os, const Mesh_Row& row) {
+    return os << row.name;
+}
+const Mesh_Row mesh_rows[] = {
+    {"many meshes", 4000, -1},
+    {"a lying mesh among many", 4000, 2345},
+    {"a few meshes", 3, -1},
+    {"a lying mesh among a few", 3, 1},
+};
+
+std::string item_record(uint32_t id, int faces) {
+    KvBuff root;
+    root.write_uint(id);
+    KvBuff kind;
+    kind.write_short(0);
+    KvBuff geometry;
+    for (int colour = 0; colour < 4; ++colour)
+        geometry.write_byte(0);
+    geometry.write_uint(static_cast<uint32_t>(faces));
+    for (int corner = 0; corner < 3; ++corner)
+        write_vector(geometry, id, corner, 0.5);
+    for (float n : {0.0f, 0.0f, 1.0f})
+        geometry.write_bytes(&n, 4);
+    geometry.write_uint(0); // no edges
+    geometry.write_byte(0);
+    geometry.write_byte(0);
+    geometry.write_byte(0);
+    KvBuff record;
+    record.write_buffer(root);
+    record.write_buffer(kind);
+    record.write_buffer(geometry);
+    return bytes_of(record);
+}
+
+BOOST_DATA_TEST_CASE(meshes_read_beside_the_other_records_come_back_whole_or_fail_the_read,
+                     bdata::make(mesh_rows), row) {
+    Cache_Bytes cache;
+    for (int i = 0; i < row.items; ++i)
+        cache.byte(cache_tag_entity)
+            .int32(IfcGeometricRepresentationItem)
+            .block(item_record(static_cast<uint32_t>(10 + i), i == row.lying ? 1000 : 1));
+    cache.byte(cache_tag_model_end);
+    Ifc_Tree model;
+    const Cache_Read_Result result = cache.read(model);
+    BOOST_TEST(result.ok == (row.lying < 0));
+    if (row.lying >= 0) {
+        BOOST_TEST(!result.error.is_empty());
+        return;
+    }
+    for (int i = 0; i < row.items; ++i) {
+        auto* item = dynamic_cast<Ifc_Geometric_Representation_Item*>(model.entities.at(10 + i));
+        BOOST_TEST_REQUIRE(item != nullptr);
+        BOOST_TEST_REQUIRE(item->mesh.face_count == 1u);
+        BOOST_TEST(item->mesh.first_face->p0.x == 10 + i);
+        BOOST_TEST(item->mesh.first_face->p2.y == 2);
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -221,26 +221,40 @@ void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh) {
     block.write_bytes(&mesh.colour, 4);
 }
 
+namespace {
+
+thread_local Mesh_Record_Sink* mesh_record_sink = nullptr;
+
+// A face as a record holds it: nine doubles and three floats.
+constexpr uint32_t face_record_bytes = 9 * 8 + 3 * 4;
+
+} // namespace
+
+void set_mesh_record_sink(Mesh_Record_Sink* sink) noexcept {
+    mesh_record_sink = sink;
+}
+
 void read_solid_record(KvBuff& block, OpenGL::Solid& mesh) {
     mesh.clear_faces();
     mesh.edges.clear();
+    if (Mesh_Record_Sink* sink = mesh_record_sink) {
+        sink->take(mesh, block);
+        block.skip(block.remaining());
+        return;
+    }
     const uint32_t face_count = block.read_uint_or(0);
-    OpenGL::Face* last = nullptr;
-    // Every face is read before it is taken from the pool, so a count larger than
-    // the data throws at the end of the data instead of allocating for it.
-    for (uint32_t i = 0; i < face_count; ++i) {
-        const OpenGL::Vector3d p0 = read_vector3(block);
-        const OpenGL::Vector3d p1 = read_vector3(block);
-        const OpenGL::Vector3d p2 = read_vector3(block);
-        const OpenGL::Vector3f normal = read_vector3f(block);
-        OpenGL::Face* f = OpenGL::new_face();
-        f->p0 = p0;
-        f->p1 = p1;
-        f->p2 = p2;
-        f->normal = normal;
-        f->next = nullptr;
+    // The faces are taken from the pool in one run once the record is known to hold them all,
+    // so that a count larger than the data throws instead of allocating for it.
+    if (uint64_t{face_count} * face_record_bytes > block.remaining()) throw KvReadException();
+    OpenGL::Face* f = OpenGL::face_pool().take_chain(face_count);
+    mesh.first_face = f;
+    mesh.face_count = face_count;
+    for (; f != nullptr; f = f->next) {
+        f->p0 = read_vector3(block);
+        f->p1 = read_vector3(block);
+        f->p2 = read_vector3(block);
+        f->normal = read_vector3f(block);
         f->clear_texture();
-        last = mesh.append_face_at(last, f);
     }
     read_vector3_list(block, mesh.edges);
     mesh.polyline = block.read_byte_or(0);

@@ -112,3 +112,17 @@ void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh);
 void read_solid_record(KvBuff& block, OpenGL::Solid& mesh);
 // A new mesh read from its record; throws as read_solid_record (the mesh is then freed).
 std::unique_ptr<OpenGL::Solid> new_solid_from_record(KvBuff& block);
+
+// Takes the mesh records read_solid_record meets on the thread that set it, in place of reading
+// them: the model cache reader has its workers read the meshes while it goes on with the other
+// records. take is given the empty mesh and the rest of its block (the record runs to the end
+// of the block; the block is then left at its end).
+class Mesh_Record_Sink {
+public:
+    virtual void take(OpenGL::Solid& mesh, const KvBuff& record) = 0;
+
+protected:
+    ~Mesh_Record_Sink() = default;
+};
+// For the calling thread; null reads the meshes where they are met again.
+void set_mesh_record_sink(Mesh_Record_Sink* sink) noexcept;

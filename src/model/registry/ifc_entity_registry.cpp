@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -135,16 +137,34 @@ void read_item_id_list(KvBuff& record, Dptr_vct<Ifc_Node*>& found) {
     }
 }
 
+namespace {
+
+// Texts of records are copied out (they may be unaligned) into this much room on the stack; only
+// longer ones take the heap. A cache holds hundreds of thousands of short names and values.
+constexpr std::size_t local_text_units = 256;
+
+Pooled_Text pool_copied_text(const std::uint8_t* bytes, std::size_t units) {
+    char16_t local[local_text_units];
+    std::u16string longer;
+    char16_t* text = local;
+    if (units > local_text_units) {
+        longer.resize(units);
+        text = longer.data();
+    }
+    std::memcpy(text, bytes, units * 2);
+    const std::size_t length = std::find(text, text + units, u'\0') - text;
+    if (length == 0) return nullptr;
+    return pooled_or_null(current_strings_pool->add(text, static_cast<int>(length)));
+}
+
+} // namespace
+
 Pooled_Text read_pooled_text(KvBuff& record) {
     const uint16_t bytes = record.read_ushort();
     if (bytes == 0) return nullptr;
-    std::vector<char> data(bytes);
-    record.read_bytes(data.data(), bytes);
-    std::u16string text(bytes / 2, u'\0');
-    std::copy(data.begin(), data.begin() + (bytes / 2) * 2, reinterpret_cast<char*>(text.data()));
-    const auto end = text.find(u'\0');
-    if (end != std::u16string::npos) text.resize(end);
-    return pooled_or_null(current_strings_pool->add(text.c_str(), static_cast<int>(text.size())));
+    const std::uint8_t* start = record.position();
+    record.skip(bytes);
+    return pool_copied_text(start, bytes / 2);
 }
 
 void write_pooled_text(KvBuff& record, Pooled_Text text) {
@@ -153,10 +173,10 @@ void write_pooled_text(KvBuff& record, Pooled_Text text) {
 
 // The text in the record may be unaligned: it is copied out before it is interned.
 Pooled_Text read_interned_wstr(KvBuff& record) {
-    UnicodeString text;
-    record.read_unicodestring(text);
-    if (text.is_empty()) return nullptr;
-    return pooled_or_null(current_strings_pool->add(text.c_str(), text.length()));
+    const std::uint8_t* start = record.position();
+    if (record.remaining() < 2) return nullptr;
+    record.read_wstr();
+    return pool_copied_text(start, static_cast<std::size_t>(record.position() - start) / 2 - 1);
 }
 
 Pooled_Text pooled_or_null(Pooled_Text text) {
