@@ -292,7 +292,10 @@ bool Tfrm_ifc_view::WndProc(Window_Message& m) {
         QCoreApplication::processEvents();
         return true;
     case WM_PLUGIN_UPDATES_FOUND:
-        if (!automatic_update_check_disabled) pnl_update_plugins->show();
+        if (!automatic_update_check_disabled) {
+            btn_update_plugins->setToolTip(to_qstring(plugin_container().update_list_text()));
+            pnl_update_plugins->show();
+        }
         rebuild_notifications_gallery();
         return true;
     case WM_PROGRAM_UPDATE_FOUND:

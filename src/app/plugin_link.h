@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Bar_Manager;
 class Ifc_Node;
@@ -79,6 +80,21 @@ public:
     }
     // A plug-in API call record sent as WM_PLUGIN_API_CALL (lParam).
     virtual void dispatch_api_message(std::intptr_t record) { (void)record; }
+    // Plug-in updates: the check of this run (once, on a thread); the pending updates of
+    // an "-update_plugins" start, run before load_plugins; their list as the update
+    // button's hint; once the check is done, the store's offers of other plug-ins.
+    virtual void start_update_check() {}
+    virtual void run_pending_plugin_updates() {}
+    virtual UnicodeString update_list_text() const { return {}; }
+    virtual bool plugin_updates_done() const { return false; }
+    struct Plugin_Upgrade {
+        UnicodeString name;
+        UnicodeString dll;
+        UnicodeString url;
+    };
+    virtual std::vector<Plugin_Upgrade> plugin_upgrades() const { return {}; }
+    // Whether a plug-in other than the maker's own is installed.
+    virtual bool has_updatable_plugins() const { return false; }
     // Set for the whole time model files are loaded: the broadcasts then do nothing.
     bool events_suspended = false;
 };

@@ -240,6 +240,7 @@ void install_program_parts(bool x64) {
             window.renderer().plugins = plugins != nullptr ? plugins : &no_view_plugins();
         };
         options.renderer = [&window] { return &window.renderer(); };
+        options.plugin_updates_found = [&window] { post_message(&window, WM_PLUGIN_UPDATES_FOUND); };
         options.after_plugin_changes = [&window](Ifc_Tree_Node* shown, bool activity) {
             if (activity) window.after_visibility_change(false);
             if (shown != nullptr) window.select_node_in_tree(shown, false, true);
