@@ -22,6 +22,7 @@ class Progress_Bar;
 class Refresh_file_date;
 struct Project_Open_Result;
 struct Gesture_Event_Info;
+struct Notification;
 class Touch_Gestures;
 class QTouchEvent;
 class Ifc_Config;
@@ -438,6 +439,12 @@ private:
     void bind_commands();
     void skin_button_click(int skin);
     void rebuild_notifications_gallery();
+    // The notifications: the gallery's click on entry index, the popup picked at random
+    // among those due, one popup (by the user or not), and a new check asked for.
+    void notification_clicked(int index);
+    void show_notification_popups();
+    void show_notification(Notification& notification, bool by_user);
+    void recheck_notifications();
     void create_recent_file_menus();
     QString item_text(const char* name, const QString& design_caption) const;
     // Opening and file commands: their ribbon items and menus.

@@ -21,6 +21,7 @@ class Lay_Tree;
 class Project_Plugin_Entries;
 class Tfrm_ifc_view;
 class UnicodeString;
+struct Notification;
 
 // The main window's update checker, as the window holds it; freeing it waits for a
 // check under way. The program installs the real one (program_parts().make_update_checker).
@@ -34,6 +35,14 @@ public:
     virtual bool downloads() const { return false; }
     // Fetches the installer of download_link() and ends the program.
     virtual void download_and_install() {}
+    // Once a check has ended: its notifications in list order (the checker owns them);
+    // empty while a check runs.
+    virtual std::vector<Notification*> notification_list() const { return {}; }
+    // Shows one notification's popup modally over window; its modal result.
+    virtual int show_popup(const Notification& notification, Tfrm_ifc_view& window) {
+        (void)notification, (void)window;
+        return 0;
+    }
 };
 
 // The main window's plug-in container, as the window calls it (GUI thread).
