@@ -288,6 +288,11 @@ public:
     // The language picked from the language menu and whether the program starts again at shut-down.
     const QString& picked_language() const { return picked_language_; }
     bool restart_requested() const { return restart_requested_; }
+    // Closes the window so that the program starts again (the plug-in manager's restart).
+    void request_restart() {
+        restart_requested_ = true;
+        close();
+    }
 
     // The window's parts, under their design names.
     Bar_Manager* manager = nullptr;

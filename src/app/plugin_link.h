@@ -104,6 +104,13 @@ public:
     virtual std::vector<Plugin_Upgrade> plugin_upgrades() const { return {}; }
     // Whether a plug-in other than the maker's own is installed.
     virtual bool has_updatable_plugins() const { return false; }
+    // The plug-in manager window, modal over window; false (nothing shown) while no
+    // plug-in file was found. The store's advertisement, modal over window.
+    virtual bool show_plugin_manager(Tfrm_ifc_view& window) {
+        (void)window;
+        return false;
+    }
+    virtual void show_store_popup(Tfrm_ifc_view& window) { (void)window; }
     // Set for the whole time model files are loaded: the broadcasts then do nothing.
     bool events_suspended = false;
 };
