@@ -92,11 +92,12 @@ const Element* find(const Element& root, const char* local, int depth = 0) {
 
 class Http_Service final : public ITessaline {
 public:
-    explicit Http_Service(std::string address) : address_(std::move(address)) {}
+    Http_Service(std::string address, const std::atomic<bool>* cancel)
+        : address_(std::move(address)), cancel_(cancel) {}
     ServerVersion2 GetVersionInfo(const ClientVersion2& client) override {
         const detail::Http_Answer answer =
             detail::http_post(address_, get_version_info_request(client), "text/xml; charset=utf-8",
-                              get_version_info_action(), service_timeout_ms, max_answer_bytes);
+                              get_version_info_action(), service_timeout_ms, max_answer_bytes, cancel_);
         if (!answer.error.empty()) throw Exception("The version service cannot be reached: " + answer.error);
         // A SOAP fault comes with status 500; its text says more than the status.
         if (answer.status != 200 && answer.status != 500)
@@ -106,6 +107,7 @@ public:
 
 private:
     std::string address_;
+    const std::atomic<bool>* cancel_;
 };
 
 } // namespace
@@ -155,9 +157,10 @@ ServerVersion2 read_version_info_response(std::string_view xml) {
     return server;
 }
 
-std::unique_ptr<ITessaline> get_version_service(bool use_wsdl, const std::string& address) {
+std::unique_ptr<ITessaline> get_version_service(bool use_wsdl, const std::string& address,
+                                                const std::atomic<bool>* cancel) {
     if (use_wsdl) return nullptr;
-    return std::make_unique<Http_Service>(address.empty() ? std::string(default_endpoint) : address);
+    return std::make_unique<Http_Service>(address.empty() ? std::string(default_endpoint) : address, cancel);
 }
 
 } // namespace NS_tessaline
