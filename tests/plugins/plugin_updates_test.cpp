@@ -9,6 +9,7 @@
 #include "core/Localization.h"
 #include "core/ui/web_download.h"
 #include "core/ui_services.h"
+#include "app/program_main.h"
 #include "plugins/plugin_updates.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -218,6 +219,36 @@ BOOST_AUTO_TEST_CASE(the_update_run_runs_what_is_signed_and_refuses_the_rest) {
     for (const Ui_Call& c : messages.calls())
         if (c.kind == "show_warning") numbers.push_back(c.number);
     BOOST_TEST(numbers == (std::vector<int>{16, 15}), boost::test_tools::per_element());
+    program_texts.clear();
+}
+
+// An "-update_plugins" start: the container reads update.info, runs the signed
+// update and forgets the list, all before the plug-ins load.
+BOOST_AUTO_TEST_CASE(an_update_plugins_start_runs_the_updates_of_update_info) {
+    BOOST_TEST_REQUIRE(program_texts.load_file(UnicodeString::from_utf8(TESSALINE_LANG_DIR "/English.lang")));
+    Recording_Ui_Services messages;
+    Scoped_Ui_Services installed(messages);
+    Program_Folder program;
+    Threaded_Server server;
+    const Test_Key key(6);
+    const fs::path mark = program.path / "updated";
+    const std::string update = "#!/bin/sh\necho \"$@\" > '" + mark.string() + "'\n";
+    server.add("/update", {update});
+    server.add("/update.minisig", {key.signature_of(update, "sample update")});
+    plugin::Host_Options o = program.options();
+    o.update_info_path = UnicodeString::from_utf8((program.path / "update.info").string());
+    o.update_public_key = key.public_text();
+    BOOST_TEST_REQUIRE(plugin::write_update_info(
+        o.update_info_path, {{u"Sample", u"sample.so", UnicodeString::from_utf8(server.url("/update"))}}));
+    plugin::PluginContainer container(nullptr, o);
+    container.run_pending_plugin_updates();
+    BOOST_TEST(container.update_info.updates.empty());
+    std::ifstream in(mark);
+    std::string line;
+    BOOST_TEST(static_cast<bool>(std::getline(in, line)));
+    BOOST_TEST(line == "/SILENT");
+    BOOST_TEST(messages.calls().empty());
+    release_instance_mutex();
     program_texts.clear();
 }
 
