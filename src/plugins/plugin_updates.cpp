@@ -4,14 +4,12 @@
 #include "core/Localization.h"
 #include "core/ifc_config.h"
 #include "core/ui/web_download.h"
-#include "core/ui_services.h"
 #include "platform/folders.h"
-#include "platform/processes.h"
-#include "services/checked_download.h"
-#include "services/detail/small_xml_reader.h"
 #include "plugins/Ifc_plugin.h"
+#include "services/detail/small_xml_reader.h"
 #include "services/ifc_update.h"
 #include "services/signature_check.h"
+#include "services/ui/checked_install.h"
 
 #include <array>
 #include <cstdio>
@@ -22,10 +20,6 @@
 namespace plugin {
 
 namespace {
-
-// Numbered messages of a failed download and of an update that cannot be started.
-constexpr int message_cant_download_update = 15;
-constexpr int message_cant_run_update = 16;
 
 // The maker's own plug-ins: with only these installed the store is advertised.
 constexpr const char16_t* own_plugins[] = {u"ts_quantities.so", u"ts_issues.so", u"ts_export.so"};
@@ -243,36 +237,8 @@ void run_plugin_updates(std::vector<PluginUpdateInfo::UpdateInfo>& updates, cons
         try {
             KV_WebDownload download;
             download.set_caption(program_texts.get("update_plugin.caption") + u" " + u.name + u" (" + u.dll + u")");
-            Checked_Download file = Checked_Download::fetch(
-                u.url.to_utf8(), u"plugin update", public_key,
-                [&download](const std::string& url, const UnicodeString& path, bool silent, std::int64_t max) {
-                    return download.DownloadFile(url, path, silent, max);
-                },
-                [&download] { return download.get_break(); });
-            switch (file.outcome()) {
-            case Checked_Download::Outcome::good:
-                if (file.is_program()) {
-                    int exit_code = 0;
-                    if (!file.run({file.path().to_utf8(), "/SILENT"}, true, &exit_code))
-                        show_warning(message_cant_run_update);
-                    break;
-                }
-                // A package for the user to install: its folder is opened and named.
-                file.keep();
-                open_in_shell(file.folder());
-                ui_services().show_error_box(
-                    program_texts.get("update_plugin.not_started").replace_all(u"%s", file.path()),
-                    download.caption());
-                break;
-            case Checked_Download::Outcome::not_verified:
-                show_warning(message_cant_run_update);
-                break;
-            case Checked_Download::Outcome::not_downloaded:
-                show_warning(message_cant_download_update);
-                break;
-            case Checked_Download::Outcome::stopped:
-                break;
-            }
+            download_and_run_checked(download, u.url.to_utf8(), u"plugin update", public_key, {"/SILENT"}, true,
+                                     "update_plugin.not_started");
         } catch (...) {
             // This entry only.
         }
