@@ -321,7 +321,9 @@ void Tfrm_plugin_manager::update_info(int index) {
     lbl_www_txt->setText(p ? to_qstring(p->web_address) : QString());
     lbl_email_txt->setText(p ? to_qstring(p->email_address) : QString());
     lbl_description_txt->setText(p ? to_qstring(p->description) : QString());
-    btn_help->setVisible(p != nullptr && !p->help_file.is_empty());
+    // The help file found at start, or one in the plug-in's data folder.
+    btn_help->setVisible(p != nullptr && (!p->help_file.is_empty() ||
+                                          !find_help_file(p->data_folder, program_texts.get(".language.id")).is_empty()));
     if (links_.internet_disabled) {
         btn_get_plugins->setEnabled(false);
         lbl_www_txt->setEnabled(false);
@@ -353,8 +355,9 @@ UnicodeString Tfrm_plugin_manager::find_help_file(const UnicodeString& data_fold
 void Tfrm_plugin_manager::btn_helpClick() {
     const int index = grid->getRow() - fixed_rows;
     if (index < 0 || static_cast<std::size_t>(index) >= list_.size()) return;
-    const UnicodeString file =
-        find_help_file(list_[static_cast<std::size_t>(index)].data_folder, program_texts.get(".language.id"));
+    const plugin::PluginInfo& p = list_[static_cast<std::size_t>(index)];
+    UnicodeString file = find_help_file(p.data_folder, program_texts.get(".language.id"));
+    if (file.is_empty()) file = p.help_file;
     if (!file.is_empty()) open_local_file(to_qstring(file));
 }
 

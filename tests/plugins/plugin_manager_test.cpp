@@ -182,10 +182,23 @@ BOOST_FIXTURE_TEST_CASE(the_details_links_and_restart_do_what_they_say, Manager_
     Tfrm_plugin_manager::Links links;
     links.store_address = "https://store.example.org/plugins";
     links.restart = [&restarts] { ++restarts; };
+    // The sample's data folder holds a help file.
+    Test_Folder data;
+    std::ofstream(data.path / "help.html") << "<p>help</p>";
+    for (plugin::PluginInfo& p : container->plugin_infos)
+        if (p.file_name == UnicodeString(u"selection_watch.so")) p.data_folder = data.text() + u"/";
     Tfrm_plugin_manager& w = open(links);
     const int sample = index_of("selection_watch.so");
+    w.grid->setRow(index_of("good.so") + 2);
+    w.gridSelectCell(index_of("good.so") + 2);
+    BOOST_TEST(!w.btn_help->isVisible());
     w.grid->setRow(sample + 2);
     w.gridSelectCell(sample + 2);
+    BOOST_TEST(w.btn_help->isVisible());
+    QTest::mouseClick(w.btn_help, Qt::LeftButton);
+    BOOST_TEST_REQUIRE(opened.urls.size() == 1u);
+    BOOST_TEST(opened.urls[0] == "file://" + (data.path / "help.html").string());
+    opened.urls.clear();
     BOOST_TEST(w.lbl_producer_txt->text() == to_qstring(w.list()[static_cast<std::size_t>(sample)].vendor));
     BOOST_TEST(w.lbl_description_txt->text() ==
                to_qstring(w.list()[static_cast<std::size_t>(sample)].description));
