@@ -211,7 +211,11 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     bind_section_commands();
     bind_display_commands();
     bind_origin_commands();
+    // The plug-in updates the user agreed to run before the plug-ins load; the check of this
+    // run starts once they are loaded.
+    if (has_command_line_switch(u"-update_plugins")) plugins_->run_pending_plugin_updates();
     plugins_->load_plugins();
+    if (!has_command_line_switch(u"-server_side") && !internet_disabled) plugins_->start_update_check();
     // The plug-in update of an "-update_plugins" start runs here; the splash fades once it is done.
     if (has_command_line_switch(u"-update_plugins") && program_parts().enable_splash_timer)
         program_parts().enable_splash_timer();

@@ -24,6 +24,7 @@ class Refresh_file_date;
 struct Watched_File;
 struct Project_Open_Result;
 struct Gesture_Event_Info;
+struct Notification;
 class Touch_Gestures;
 class QTouchEvent;
 class Ifc_Config;
@@ -289,6 +290,11 @@ public:
     // The language picked from the language menu and whether the program starts again at shut-down.
     const QString& picked_language() const { return picked_language_; }
     bool restart_requested() const { return restart_requested_; }
+    // Closes the window so that the program starts again (the plug-in manager's restart).
+    void request_restart() {
+        restart_requested_ = true;
+        close();
+    }
 
     // The window's parts, under their design names.
     Bar_Manager* manager = nullptr;
@@ -440,6 +446,12 @@ private:
     void bind_commands();
     void skin_button_click(int skin);
     void rebuild_notifications_gallery();
+    // The notifications: the gallery's click on entry index, the popup picked at random
+    // among those due, one popup (by the user or not), and a new check asked for.
+    void notification_clicked(int index);
+    void show_notification_popups();
+    void show_notification(Notification& notification, bool by_user);
+    void recheck_notifications();
     void create_recent_file_menus();
     QString item_text(const char* name, const QString& design_caption) const;
     // Opening and file commands: their ribbon items and menus.

@@ -271,11 +271,6 @@ bool Tfrm_ifc_view::event(QEvent* e) {
     return QMainWindow::event(e);
 }
 
-void Tfrm_ifc_view::rebuild_notifications_gallery() {
-    ++notification_rebuilds;
-    // Nothing to list until the notification service joins; the gallery stays empty.
-}
-
 bool Tfrm_ifc_view::WndProc(Window_Message& m) {
     switch (m.message) {
     case WM_ENDSESSION:
@@ -292,7 +287,10 @@ bool Tfrm_ifc_view::WndProc(Window_Message& m) {
         QCoreApplication::processEvents();
         return true;
     case WM_PLUGIN_UPDATES_FOUND:
-        if (!automatic_update_check_disabled) pnl_update_plugins->show();
+        if (!automatic_update_check_disabled) {
+            btn_update_plugins->setToolTip(to_qstring(plugin_container().update_list_text()));
+            pnl_update_plugins->show();
+        }
         rebuild_notifications_gallery();
         return true;
     case WM_PROGRAM_UPDATE_FOUND:
@@ -313,6 +311,7 @@ bool Tfrm_ifc_view::WndProc(Window_Message& m) {
         rebuild_notifications_gallery();
         return true;
     case WM_SHOW_NOTIFICATION_POPUPS:
+        show_notification_popups();
         return true;
     case WM_RENDERER_RESET_STATE:
         return true;

@@ -91,7 +91,8 @@ void Tfrm_ifc_view::btn_close_update_pluginsClick() {
 }
 
 void Tfrm_ifc_view::btn_pluginsClick() {
-    // No plug-in is ever installed here (the container finds none): the store page opens.
+    // Without any plug-in file the store page opens in place of the manager.
+    if (plugin_container().show_plugin_manager(*this)) return;
     open_web_page(QString::fromLatin1(plugin_store_address) + QStringLiteral("?branding=TS"));
 }
 

@@ -7,6 +7,7 @@
 #include "app/Ifc_location_bar.h"
 #include "app/plugin_link.h"
 #include "app/relation_panels.h"
+#include "controls/grid_style_checkbox.h"
 #include "controls/Kv_tree_grid.h"
 #include "core/ifc_config.h"
 #include "model/product/ifc_product.h"
@@ -75,20 +76,7 @@ void Tfrm_ifc_view::init_panels() {
         };
     grid->OnDblClick = [this](KV_standard_grid*) { gridDblClick(); };
     // The visibility column's boxes in the style of the desktop; a partly checked node shows none.
-    grid->OnDrawCheckbox = [](KV_standard_grid* sender, QPainter& canvas, int x, int y,
-                              const GridCellData& cell, bool& default_drawing) {
-        if (cell.checkState > 2) return;
-        default_drawing = false;
-        QStyleOptionButton box;
-        box.initFrom(sender);
-        const int size = sender->style()->pixelMetric(QStyle::PM_IndicatorWidth, &box, sender);
-        box.rect = QRect(x + (16 - size) / 2, y + (16 - size) / 2, size, size);
-        box.state = (box.state & ~QStyle::State_HasFocus) | (cell.checkState == 1   ? QStyle::State_On
-                                                             : cell.checkState == 2 ? QStyle::State_NoChange
-                                                                                    : QStyle::State_Off);
-        if (!cell.checkEnabled) box.state &= ~QStyle::State_Enabled;
-        sender->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &canvas, sender);
-    };
+    grid->OnDrawCheckbox = draw_style_checkbox;
     // A click or a rubber band in the view changes the renderer's selection; the grids follow
     // once the button is up.
     if (OpenGL::TOpenGl* control = renderer().control()) {

@@ -18,6 +18,7 @@
 #include "render/ifc_renderer.h"
 #include "trees/ifc_tree.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QTabWidget>
 
@@ -319,6 +320,12 @@ void Tfrm_ifc_view::ribbon_tab_changed() {
     set_change_display(tab == QLatin1String("tab_changes"));
     update_controls();
     plugin_container().notify_tab_change();
+    // With only the maker's own plug-ins the plug-ins tab advertises the store, once the
+    // ribbon has finished switching.
+    if (tab == QLatin1String("tab_plugins") && !plugin_container().has_updatable_plugins())
+        QTimer::singleShot(0, this, [this] {
+            if (ribbon->active_tab() == QLatin1String("tab_plugins")) plugin_container().show_store_popup(*this);
+        });
 }
 
 void Tfrm_ifc_view::btn_first_click() {

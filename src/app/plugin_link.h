@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Bar_Manager;
 class Ifc_Node;
@@ -20,6 +21,7 @@ class Lay_Tree;
 class Project_Plugin_Entries;
 class Tfrm_ifc_view;
 class UnicodeString;
+struct Notification;
 
 // The main window's update checker, as the window holds it; freeing it waits for a
 // check under way. The program installs the real one (program_parts().make_update_checker).
@@ -33,6 +35,14 @@ public:
     virtual bool downloads() const { return false; }
     // Fetches the installer of download_link() and ends the program.
     virtual void download_and_install() {}
+    // Once a check has ended: its notifications in list order (the checker owns them);
+    // empty while a check runs.
+    virtual std::vector<Notification*> notification_list() const { return {}; }
+    // Shows one notification's popup modally over window; its modal result.
+    virtual int show_popup(const Notification& notification, Tfrm_ifc_view& window) {
+        (void)notification, (void)window;
+        return 0;
+    }
 };
 
 // The main window's plug-in container, as the window calls it (GUI thread).
@@ -79,6 +89,28 @@ public:
     }
     // A plug-in API call record sent as WM_PLUGIN_API_CALL (lParam).
     virtual void dispatch_api_message(std::intptr_t record) { (void)record; }
+    // Plug-in updates: the check of this run (once, on a thread); the pending updates of
+    // an "-update_plugins" start, run before load_plugins; their list as the update
+    // button's hint; once the check is done, the store's offers of other plug-ins.
+    virtual void start_update_check() {}
+    virtual void run_pending_plugin_updates() {}
+    virtual UnicodeString update_list_text() const { return {}; }
+    virtual bool plugin_updates_done() const { return false; }
+    struct Plugin_Upgrade {
+        UnicodeString name;
+        UnicodeString dll;
+        UnicodeString url;
+    };
+    virtual std::vector<Plugin_Upgrade> plugin_upgrades() const { return {}; }
+    // Whether a plug-in other than the maker's own is installed.
+    virtual bool has_updatable_plugins() const { return false; }
+    // The plug-in manager window, modal over window; false (nothing shown) while no
+    // plug-in file was found. The store's advertisement, modal over window.
+    virtual bool show_plugin_manager(Tfrm_ifc_view& window) {
+        (void)window;
+        return false;
+    }
+    virtual void show_store_popup(Tfrm_ifc_view& window) { (void)window; }
     // Set for the whole time model files are loaded: the broadcasts then do nothing.
     bool events_suspended = false;
 };

@@ -27,6 +27,7 @@
 #include "services/ifc_update.h"
 #include "services/ui/Error_report_window.h"
 #include "services/ui/Ifc_winieta.h"
+#include "services/ui/Notification_popup.h"
 #include "services/ui/ribbon_click_log.h"
 #include "trees/ifc_tree.h"
 
@@ -102,6 +103,17 @@ public:
     }
     bool downloads() const override { return true; }
     void download_and_install() override { checker_.download_and_install(request_program_exit); }
+    std::vector<Notification*> notification_list() const override {
+        std::vector<Notification*> list;
+        if (!checker_.done()) return list;
+        for (const std::unique_ptr<Notification>& n : checker_.notifications())
+            list.push_back(n.get());
+        return list;
+    }
+    int show_popup(const Notification& notification, Tfrm_ifc_view& window) override {
+        Tfrm_notification_popup popup(&window);
+        return popup.show_notification(notification);
+    }
 
 private:
     static Update_Check_Options options() {
@@ -240,6 +252,7 @@ void install_program_parts(bool x64) {
             window.renderer().plugins = plugins != nullptr ? plugins : &no_view_plugins();
         };
         options.renderer = [&window] { return &window.renderer(); };
+        options.plugin_updates_found = [&window] { post_message(&window, WM_PLUGIN_UPDATES_FOUND); };
         options.after_plugin_changes = [&window](Ifc_Tree_Node* shown, bool activity) {
             if (activity) window.after_visibility_change(false);
             if (shown != nullptr) window.select_node_in_tree(shown, false, true);

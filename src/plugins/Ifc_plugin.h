@@ -10,6 +10,7 @@
 #include "platform/unicode_string.h"
 #include "plugins/plugin_info.h"
 #include "plugins/plugin_interface.h"
+#include "plugins/plugin_updates.h"
 
 #include <array>
 #include <atomic>
@@ -216,6 +217,14 @@ struct Host_Options {
     // Runs before the click handler of the main window's item of that component
     // name, on every click; false when there is no such item.
     std::function<bool(const UnicodeString& item_name, std::function<void()> before_click)> hook_item_click;
+    // The plug-in update check: the store's host (default_store_address when empty),
+    // the file of pending updates (get_update_info_path() when empty), the key update
+    // programs are checked with, and what runs on the check's thread when it found
+    // something (the program posts WM_PLUGIN_UPDATES_FOUND).
+    std::string store_address;
+    UnicodeString update_info_path;
+    std::string update_public_key;
+    std::function<void()> plugin_updates_found;
 };
 
 // The folder of the plug-ins: "plugins" (or "plugins_x64") beside the program.
@@ -311,8 +320,19 @@ public:
     std::uint64_t get_all_objects_id() const { return all_objects_id; }
     // The first record whose file name equals file_name exactly; null when none.
     const PluginInfo* find_plugin_info(const UnicodeString& file_name) const;
-    // The pending plug-in updates, one line each; empty while there are none.
-    UnicodeString update_list_text() const { return {}; }
+    // Plug-in updates (plugin_updates.h): the one check of the run, on its thread;
+    // the updates of "update.info" run before the plug-ins load; "name (dll)" per
+    // pending update, one a line. The lists are read once update_info.done is set.
+    void start_update_check() override;
+    void run_pending_plugin_updates() override;
+    UnicodeString update_list_text() const override { return plugin::update_list_text(update_info.updates); }
+    bool plugin_updates_done() const override { return update_info.done.load(std::memory_order_acquire); }
+    std::vector<Plugin_Upgrade> plugin_upgrades() const override;
+    bool has_updatable_plugins() const override { return plugin::has_updatable_plugins(plugin_infos); }
+    // The manager window (made on first use, owned by the main window) and the store's popup.
+    bool show_plugin_manager(Tfrm_ifc_view& window) override;
+    void show_store_popup(Tfrm_ifc_view& window) override;
+    PluginUpdateInfo update_info;
 
     const std::vector<PluginInfo>& infos() const { return plugin_infos; }
     const std::vector<Plugin*>& loaded() const { return plugins; }
@@ -363,6 +383,8 @@ private:
     };
     using Click_Hooks = std::map<UnicodeString, std::vector<Click_Hook>>;
     std::shared_ptr<Click_Hooks> click_hooks_ = std::make_shared<Click_Hooks>();
+    // Last: destroyed first, it waits for a check still writing update_info.
+    std::unique_ptr<PluginUpdateThread> update_thread_;
 };
 
 template <typename Event> inline void PluginContainer::broadcast(Event event) {

@@ -91,6 +91,7 @@ Ifc_Update::Ifc_Update(Update_Check_Options options, std::function<void(Update_C
     : options_(std::move(options)), ended_(std::move(ended)) {}
 
 Ifc_Update::~Ifc_Update() {
+    stopping_.store(true);
     clear();
 }
 
@@ -110,9 +111,13 @@ void Ifc_Update::check(std::set<int> viewed) {
     Update_Check_Result result = Update_Check_Result::notifications_changed;
     // The boundary of the thread: every failure ends the check as one without news.
     try {
-        std::this_thread::sleep_for(std::chrono::milliseconds(options_.delay_ms));
+        // The pause, cut short when the program ends.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.delay_ms);
+        while (std::chrono::steady_clock::now() < until && !stopping_.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (stopping_.load()) throw std::runtime_error("ending");
         const std::unique_ptr<NS_tessaline::ITessaline> service =
-            NS_tessaline::get_version_service(false, options_.endpoint);
+            NS_tessaline::get_version_service(false, options_.endpoint, &stopping_);
         if (!service) throw std::runtime_error("no service");
         NS_tessaline::ClientVersion2 client;
         if (std::array<std::uint8_t, 16> guid{};
@@ -160,5 +165,6 @@ void Ifc_Update::check(std::set<int> viewed) {
         result = Update_Check_Result::notifications_changed;
     }
     done_.store(true, std::memory_order_release);
-    if (ended_) ended_(result);
+    // A check broken off by the end of the program tells nobody: its receiver is going.
+    if (ended_ && !stopping_.load()) ended_(result);
 }

@@ -55,7 +55,8 @@ public:
     // ended is called on the check's thread when a check has ended (the program
     // posts the main window's message from it).
     Ifc_Update(Update_Check_Options options, std::function<void(Update_Check_Result)> ended);
-    // Waits for a check in progress.
+    // Breaks a check in progress off (its call to the service and its pause), waits
+    // for its thread and reports nothing of it: the program is ending.
     ~Ifc_Update();
     Ifc_Update(const Ifc_Update&) = delete;
     Ifc_Update& operator=(const Ifc_Update&) = delete;
@@ -88,6 +89,7 @@ private:
     Update_Check_Options options_;
     std::function<void(Update_Check_Result)> ended_;
     std::atomic<bool> done_{false};
+    std::atomic<bool> stopping_{false};
     std::vector<std::unique_ptr<Notification>> notifications_;
     std::string download_link_;
     std::jthread thread_;

@@ -2,6 +2,7 @@
 
 #include "platform/exception.h"
 #include "services/detail/http_post.h"
+#include "services/detail/small_xml_reader.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,195 +11,22 @@ namespace NS_tessaline {
 
 namespace {
 
+using detail::Element;
+using detail::append_xml_escaped;
+using detail::read_small_xml;
+
 // Bounds on the answer: a check is small, and a hostile server must not make
 // the reader allocate or recurse without end.
 constexpr std::size_t max_answer_bytes = 16 * 1024 * 1024;
 constexpr int max_depth = 32;
 constexpr long service_timeout_ms = 15000;
 
-void append_escaped(std::string& out, const std::string& text) {
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-}
-
 void add_text(std::string& out, const char* name, const std::optional<UnicodeString>& value) {
     if (!value) return;
     out += std::string("<a:") + name + ">";
-    append_escaped(out, value->to_utf8());
+    append_xml_escaped(out, value->to_utf8());
     out += std::string("</a:") + name + ">";
 }
-
-// One element of the answer: its local name (prefix dropped), its text and its
-// children; xsi:nil elements are kept with nil set.
-struct Element {
-    std::string name;
-    std::string text;
-    bool nil = false;
-    std::vector<Element> children;
-
-    const Element* child(const char* local) const {
-        for (const Element& e : children)
-            if (e.name == local) return &e;
-        return nullptr;
-    }
-};
-
-class Reader {
-public:
-    explicit Reader(std::string_view xml) : s_(xml) {}
-
-    Element document() {
-        skip_prolog();
-        Element root = element(0);
-        return root;
-    }
-
-private:
-    [[noreturn]] void fail(const char* what) const {
-        throw Exception(std::string("The version service's answer is not readable: ") + what + " at byte " +
-                        std::to_string(p_));
-    }
-    bool at(std::string_view text) const { return s_.substr(p_, text.size()) == text; }
-    void skip_space() {
-        while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\r' || s_[p_] == '\n'))
-            ++p_;
-    }
-    void skip_past(std::string_view end) {
-        const std::size_t found = s_.find(end, p_);
-        if (found == std::string_view::npos) fail("an unterminated declaration");
-        p_ = found + end.size();
-    }
-    void skip_prolog() {
-        while (true) {
-            skip_space();
-            if (at("<?"))
-                skip_past("?>");
-            else if (at("<!--"))
-                skip_past("-->");
-            else
-                return;
-        }
-    }
-    std::string name() {
-        const std::size_t start = p_;
-        while (p_ < s_.size() && std::strchr(" \t\r\n/>=", s_[p_]) == nullptr)
-            ++p_;
-        if (p_ == start) fail("a missing name");
-        return std::string(s_.substr(start, p_ - start));
-    }
-    static std::string local(const std::string& qualified) {
-        const std::size_t colon = qualified.find(':');
-        return colon == std::string::npos ? qualified : qualified.substr(colon + 1);
-    }
-    void decode_into(std::string& out, std::string_view raw) const {
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            if (raw[i] != '&') {
-                out += raw[i];
-                continue;
-            }
-            const std::size_t end = raw.find(';', i);
-            if (end == std::string_view::npos) fail("an unterminated entity");
-            const std::string_view entity = raw.substr(i + 1, end - i - 1);
-            if (entity == "amp")
-                out += '&';
-            else if (entity == "lt")
-                out += '<';
-            else if (entity == "gt")
-                out += '>';
-            else if (entity == "quot")
-                out += '"';
-            else if (entity == "apos")
-                out += '\'';
-            else if (!entity.empty() && entity[0] == '#') {
-                const bool hex = entity.size() > 1 && (entity[1] == 'x' || entity[1] == 'X');
-                const std::string digits(entity.substr(hex ? 2 : 1));
-                char* stop = nullptr;
-                const unsigned long code = std::strtoul(digits.c_str(), &stop, hex ? 16 : 10);
-                if (digits.empty() || *stop != 0 || code == 0 || code > 0x10FFFF)
-                    fail("a bad character reference");
-                out += UnicodeString::from_utf32(std::u32string(1, static_cast<char32_t>(code))).to_utf8();
-            } else
-                fail("an unknown entity");
-            i = end;
-        }
-    }
-    Element element(int depth) {
-        if (depth > max_depth) fail("elements nested too deep");
-        if (!at("<")) fail("a missing element");
-        ++p_;
-        Element e;
-        e.name = local(name());
-        // Attributes: only xsi:nil matters here.
-        while (true) {
-            skip_space();
-            if (p_ >= s_.size()) fail("an unterminated tag");
-            if (at("/>")) {
-                p_ += 2;
-                return e;
-            }
-            if (at(">")) {
-                ++p_;
-                break;
-            }
-            const std::string attribute = local(name());
-            skip_space();
-            if (!at("=")) fail("an attribute without a value");
-            ++p_;
-            skip_space();
-            if (p_ >= s_.size() || (s_[p_] != '"' && s_[p_] != '\'')) fail("an unquoted attribute");
-            const char quote = s_[p_++];
-            const std::size_t end = s_.find(quote, p_);
-            if (end == std::string_view::npos) fail("an unterminated attribute");
-            if (attribute == "nil" && s_.substr(p_, end - p_) == "true") e.nil = true;
-            p_ = end + 1;
-        }
-        while (true) {
-            const std::size_t lt = s_.find('<', p_);
-            if (lt == std::string_view::npos) fail("a missing end tag");
-            decode_into(e.text, s_.substr(p_, lt - p_));
-            p_ = lt;
-            if (at("</")) {
-                p_ += 2;
-                if (local(name()) != e.name) fail("a mismatched end tag");
-                skip_space();
-                if (!at(">")) fail("an unterminated end tag");
-                ++p_;
-                return e;
-            }
-            if (at("<!--")) {
-                skip_past("-->");
-                continue;
-            }
-            if (at("<![CDATA[")) {
-                const std::size_t end = s_.find("]]>", p_);
-                if (end == std::string_view::npos) fail("an unterminated CDATA section");
-                e.text.append(s_.substr(p_ + 9, end - p_ - 9));
-                p_ = end + 3;
-                continue;
-            }
-            e.children.push_back(element(depth + 1));
-        }
-    }
-
-    std::string_view s_;
-    std::size_t p_ = 0;
-};
 
 std::int32_t number_of(const Element* e) {
     if (e == nullptr || e->nil) return 0;
@@ -264,11 +92,12 @@ const Element* find(const Element& root, const char* local, int depth = 0) {
 
 class Http_Service final : public ITessaline {
 public:
-    explicit Http_Service(std::string address) : address_(std::move(address)) {}
+    Http_Service(std::string address, const std::atomic<bool>* cancel)
+        : address_(std::move(address)), cancel_(cancel) {}
     ServerVersion2 GetVersionInfo(const ClientVersion2& client) override {
         const detail::Http_Answer answer =
             detail::http_post(address_, get_version_info_request(client), "text/xml; charset=utf-8",
-                              get_version_info_action(), service_timeout_ms, max_answer_bytes);
+                              get_version_info_action(), service_timeout_ms, max_answer_bytes, cancel_);
         if (!answer.error.empty()) throw Exception("The version service cannot be reached: " + answer.error);
         // A SOAP fault comes with status 500; its text says more than the status.
         if (answer.status != 200 && answer.status != 500)
@@ -278,6 +107,7 @@ public:
 
 private:
     std::string address_;
+    const std::atomic<bool>* cancel_;
 };
 
 } // namespace
@@ -301,7 +131,7 @@ std::string get_version_info_request(const ClientVersion2& client) {
 }
 
 ServerVersion2 read_version_info_response(std::string_view xml) {
-    const Element root = Reader(xml).document();
+    const Element root = read_small_xml(xml, max_depth, "The version service's answer is not readable: ");
     if (const Element* fault = find(root, "Fault"))
         throw Exception("The version service reported a fault: " +
                         text_of(fault->child("faultstring")).to_utf8());
@@ -327,9 +157,10 @@ ServerVersion2 read_version_info_response(std::string_view xml) {
     return server;
 }
 
-std::unique_ptr<ITessaline> get_version_service(bool use_wsdl, const std::string& address) {
+std::unique_ptr<ITessaline> get_version_service(bool use_wsdl, const std::string& address,
+                                                const std::atomic<bool>* cancel) {
     if (use_wsdl) return nullptr;
-    return std::make_unique<Http_Service>(address.empty() ? std::string(default_endpoint) : address);
+    return std::make_unique<Http_Service>(address.empty() ? std::string(default_endpoint) : address, cancel);
 }
 
 } // namespace NS_tessaline

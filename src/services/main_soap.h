@@ -5,6 +5,7 @@
 
 #include "platform/unicode_string.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -71,7 +72,9 @@ public:
 };
 
 // The service at address (the default endpoint when empty). Binding through the
-// WSDL is not offered: use_wsdl gives null. Contacts nobody until called.
-std::unique_ptr<ITessaline> get_version_service(bool use_wsdl, const std::string& address);
+// WSDL is not offered: use_wsdl gives null. Contacts nobody until called; a call is
+// broken off (and throws) once *cancel, when given, turns true.
+std::unique_ptr<ITessaline> get_version_service(bool use_wsdl, const std::string& address,
+                                                const std::atomic<bool>* cancel = nullptr);
 
 } // namespace NS_tessaline

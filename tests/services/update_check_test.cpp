@@ -7,9 +7,15 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <QtCore/QElapsedTimer>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 #include <QtTest/QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -229,6 +235,37 @@ BOOST_AUTO_TEST_CASE(no_service_at_the_address_still_ends_the_check) {
     BOOST_TEST(QTest::qWaitFor([&] { return update.done(); }, 20000));
     update.clear();
     BOOST_TEST(ends.load() == 1);
+}
+
+// A service that takes the request and never answers (a socket that listens and
+// never accepts), and one that is still in its pause: neither holds up the end.
+BOOST_DATA_TEST_CASE(a_check_that_is_still_waiting_does_not_hold_up_the_end, bdata::make({0, 60000}), delay_ms) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    BOOST_TEST_REQUIRE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+    BOOST_TEST_REQUIRE(::listen(listener, 4) == 0);
+    socklen_t size = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    Update_Check_Options o;
+    o.endpoint = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/WebService/Tessaline.svc";
+    o.delay_ms = delay_ms;
+    std::atomic<int> ends{0};
+    QElapsedTimer clock;
+    {
+        Ifc_Update update(o, [&](Update_Check_Result) { ends.fetch_add(1); });
+        clock.start();
+        update.start_check("");
+        // Starting it does not wait for it.
+        BOOST_TEST(clock.elapsed() < 500);
+        QTest::qWait(300);
+        BOOST_TEST(!update.done());
+        clock.restart();
+    }
+    BOOST_TEST(clock.elapsed() < 2000);
+    BOOST_TEST(ends.load() == 0);
+    ::close(listener);
 }
 
 BOOST_AUTO_TEST_CASE(viewed_ids_are_read_up_to_the_first_minus_one) {

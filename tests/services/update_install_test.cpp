@@ -1,9 +1,14 @@
 // The download of a newer program version from a web server on the loopback
-// interface: a check finds the version, the installer is downloaded with its
-// window shown, and whatever happens the program is ended with the update's exit
-// code; a downloaded installer is kept for the user and never started.
+// interface: a check finds the version, the installer and its signature are
+// downloaded with the window shown, and whatever happens the program is ended with
+// the update's exit code. Only an installer signed with the key in force runs (by
+// the descriptor it was checked through); a signed package is kept for the user.
+#include "../loopback_http_server.h"
+#include "../minisign_test_key.h"
+
 #include "controls/kv_ui_services.h"
 #include "core/Localization.h"
+#include "core/ifc_config.h"
 #include "core/ui/web_download.h"
 #include "core/ui_services.h"
 #include "services/ifc_update.h"
@@ -18,9 +23,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <boost/test/data/test_case.hpp>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,116 +32,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <mutex>
 #include <ostream>
 #include <thread>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// An HTTP server on 127.0.0.1 with its own thread (the download blocks the GUI
-// thread): one answer per path, 404 for others. A body with a pause is sent in
-// pieces, the pause before each, so that the user has time to stop it.
-class Threaded_Server {
-public:
-    struct Answer {
-        std::string body;
-        int pieces = 1;
-        std::chrono::milliseconds pause{0};
-    };
-
-    Threaded_Server() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        BOOST_TEST_REQUIRE(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
-        BOOST_TEST_REQUIRE(::listen(listener_, 4) == 0);
-        socklen_t size = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~Threaded_Server() {
-        stopping_ = true;
-        ::shutdown(listener_, SHUT_RDWR);
-        ::close(listener_);
-        thread_.join();
-    }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    void add(const std::string& path, Answer answer) {
-        const std::lock_guard hold(lock_);
-        answers_[path] = std::move(answer);
-    }
-
-private:
-    void serve() {
-        while (!stopping_) {
-            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) return;
-            answer(client);
-            ::close(client);
-        }
-    }
-    void answer(int client) {
-        std::string request;
-        char buffer[4096];
-        std::size_t end = std::string::npos;
-        while (end == std::string::npos) {
-            const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-            if (n <= 0) return;
-            request.append(buffer, static_cast<std::size_t>(n));
-            end = request.find("\r\n\r\n");
-        }
-        // A request with a body (the service's) is read whole before the answer.
-        const std::size_t length_at = request.find("Content-Length: ");
-        const std::size_t length =
-            length_at == std::string::npos ? 0 : std::stoul(request.substr(length_at + 16));
-        while (request.size() < end + 4 + length) {
-            const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-            if (n <= 0) return;
-            request.append(buffer, static_cast<std::size_t>(n));
-        }
-        const std::size_t path_at = request.find(' ') + 1;
-        const std::string path = request.substr(path_at, request.find(' ', path_at) - path_at);
-        Answer a;
-        {
-            const std::lock_guard hold(lock_);
-            const auto found = answers_.find(path);
-            if (found == answers_.end()) {
-                send_all(client, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-                return;
-            }
-            a = found->second;
-        }
-        send_all(client, "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                             std::to_string(a.body.size()) + "\r\nConnection: close\r\n\r\n");
-        const std::size_t piece = a.body.size() / static_cast<std::size_t>(a.pieces) + 1;
-        for (std::size_t at = 0; at < a.body.size() && !stopping_; at += piece) {
-            std::this_thread::sleep_for(a.pause);
-            if (!send_all(client, a.body.substr(at, piece))) return;
-        }
-    }
-    static bool send_all(int client, const std::string& data) {
-        for (std::size_t at = 0; at < data.size();) {
-            const ssize_t n = ::send(client, data.data() + at, data.size() - at, MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            at += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
-    std::mutex lock_;
-    std::map<std::string, Answer> answers_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
-};
 
 std::string version_answer(const std::string& link) {
     const auto version = [&](const char* name, int minor) {
@@ -168,6 +68,8 @@ struct Update_Run {
         o.minor = 27;
         o.release = 1;
         o.delay_ms = delay_ms;
+        settings.update_public_key = UnicodeString::from_utf8(key.public_text());
+        main_config = &settings;
         update = std::make_unique<Ifc_Update>(o, nullptr);
         update->start_check("");
         if (wait) {
@@ -177,6 +79,7 @@ struct Update_Run {
         fs::remove(mark);
     }
     ~Update_Run() {
+        main_config = nullptr;
         if (!opened.empty()) fs::remove_all(opened);
         fs::remove(mark);
         program_texts.clear();
@@ -195,15 +98,25 @@ struct Update_Run {
         return found;
     }
 
+    // The installer at "/setup" with its signature beside it.
+    void serve_signed(const std::string& body) {
+        server.add("/setup", {body});
+        server.add("/setup.minisig", {key.signature_of(body, "timestamp:1700000000\tfile:setup")});
+    }
+
+    const Test_Key key{3};
+    Ifc_Config settings{UnicodeString()};
     Threaded_Server server;
     Recording_Ui_Services messages;
     Scoped_Ui_Services installed{messages};
     std::unique_ptr<Ifc_Update> update;
     std::vector<int> exit_codes;
     std::string opened;
-    // An "installer" that leaves this mark when anything runs it.
+    // An "installer" that leaves this mark, with its arguments, when anything runs it.
     const fs::path mark = fs::temp_directory_path() / ("tessaline-update-ran-" + std::to_string(::getpid()));
-    const std::string installer = "#!/bin/sh\ntouch '" + mark.string() + "'\n";
+    const std::string installer = "#!/bin/sh\necho \"$@\" > '" + mark.string() + "'\n";
+    // A package this system does not run as it is.
+    const std::string package = std::string("PK\x03\x04") + " an archive of the new version";
 };
 
 // Presses the stop button of the download window once it shows progress, after
@@ -232,9 +145,24 @@ void press_stop_when_shown() {
 
 BOOST_AUTO_TEST_SUITE(update_install)
 
-BOOST_AUTO_TEST_CASE(a_downloaded_installer_is_kept_not_run_and_its_private_folder_is_opened) {
+BOOST_AUTO_TEST_CASE(a_signed_installer_runs_with_its_switches_and_its_folder_goes) {
     Update_Run run;
-    run.server.add("/setup", {run.installer});
+    run.serve_signed(run.installer);
+    run.install();
+    BOOST_TEST(run.exit_codes == std::vector<int>{exit_code_update}, boost::test_tools::per_element());
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return fs::exists(run.mark) && fs::file_size(run.mark) > 0; }, 5000));
+    std::ifstream in(run.mark);
+    std::string line;
+    std::getline(in, line);
+    BOOST_TEST(line == "/SILENT /AUTOUPDATE");
+    BOOST_TEST(run.calls("show_warning").empty());
+    BOOST_TEST(run.calls("error_box").empty());
+    BOOST_TEST(run.opened.empty());
+}
+
+BOOST_AUTO_TEST_CASE(a_signed_package_is_kept_unexecutable_in_its_private_folder_which_is_opened) {
+    Update_Run run;
+    run.serve_signed(run.package);
     run.install();
     BOOST_TEST(run.exit_codes == std::vector<int>{exit_code_update}, boost::test_tools::per_element());
     BOOST_TEST_REQUIRE(!run.opened.empty());
@@ -242,15 +170,13 @@ BOOST_AUTO_TEST_CASE(a_downloaded_installer_is_kept_not_run_and_its_private_fold
     const fs::path file = folder / "Tessaline Setup.exe";
     std::ifstream in(file, std::ios::binary);
     const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    BOOST_TEST(kept == run.installer);
+    BOOST_TEST(kept == run.package);
     // The folder is the user's alone and the file cannot be run as it lies.
     const auto none_of = [](const fs::path& p, fs::perms bits) {
         return (fs::status(p).permissions() & bits) == fs::perms::none;
     };
     BOOST_TEST(none_of(folder, fs::perms::group_all | fs::perms::others_all));
     BOOST_TEST(none_of(file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
-    QTest::qWait(200);
-    BOOST_TEST(!fs::exists(run.mark));
     // The user is told where the file lies; no failure message.
     const std::vector<Ui_Call> boxes = run.calls("error_box");
     BOOST_TEST_REQUIRE(boxes.size() == 1u);
@@ -259,9 +185,50 @@ BOOST_AUTO_TEST_CASE(a_downloaded_installer_is_kept_not_run_and_its_private_fold
     BOOST_TEST(run.calls("show_warning").empty());
 }
 
+// Each way the installer or its signature can be wrong: nothing runs, the file and its
+// folder are deleted, and the user sees message 16.
+const char* const refused_cases[] = {"no signature",           "flipped byte in the file",
+                                     "flipped byte in the signature", "wrong key",
+                                     "altered trusted comment", "truncated signature file"};
+
+BOOST_DATA_TEST_CASE(an_installer_whose_signature_does_not_hold_is_deleted_and_never_run,
+                     boost::unit_test::data::make(refused_cases), name_text) {
+    const std::string name = name_text;
+    Update_Run run;
+    std::string body = run.installer;
+    std::string sig = run.key.signature_of(body, "timestamp:1700000000\tfile:setup");
+    if (name == "flipped byte in the file") body[12] ^= 1;
+    if (name == "flipped byte in the signature") {
+        const auto second_line = sig.find('\n') + 1;
+        sig[second_line + 20] = sig[second_line + 20] == 'A' ? 'B' : 'A';
+    }
+    if (name == "wrong key") sig = Test_Key(4).signature_of(body, "timestamp:1700000000\tfile:setup");
+    if (name == "altered trusted comment") sig.replace(sig.find("timestamp:1"), 11, "timestamp:2");
+    if (name == "truncated signature file") sig.resize(sig.size() / 2);
+    run.server.add("/setup", {body});
+    if (name != "no signature") run.server.add("/setup.minisig", {sig});
+    // A temporary folder of this case's own, to see that nothing is left in it.
+    const fs::path temp = fs::temp_directory_path() / ("tessaline-refused-" + std::to_string(::getpid()));
+    fs::create_directories(temp);
+    const std::string old_temp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    run.install();
+    old_temp.empty() ? ::unsetenv("TMPDIR") : ::setenv("TMPDIR", old_temp.c_str(), 1);
+    const bool left_empty = fs::is_empty(temp);
+    fs::remove_all(temp);
+    BOOST_TEST(run.exit_codes == std::vector<int>{exit_code_update}, boost::test_tools::per_element());
+    const std::vector<Ui_Call> warnings = run.calls("show_warning");
+    BOOST_TEST_REQUIRE(warnings.size() == 1u);
+    BOOST_TEST(warnings[0].number == 16);
+    BOOST_TEST(run.opened.empty());
+    QTest::qWait(100);
+    BOOST_TEST(!fs::exists(run.mark));
+    BOOST_TEST(left_empty);
+}
+
 BOOST_AUTO_TEST_CASE(an_update_asked_for_while_a_check_runs_waits_for_its_address) {
     Update_Run run(false, 300);
-    run.server.add("/setup", {run.installer});
+    run.serve_signed(run.package);
     run.install();
     BOOST_TEST(run.calls("show_warning").empty());
     BOOST_TEST(run.calls("error_box").size() == 1u);
@@ -292,7 +259,7 @@ BOOST_AUTO_TEST_CASE(a_download_the_user_stops_ends_the_program_without_a_messag
 
 BOOST_AUTO_TEST_CASE(the_user_sees_a_box_that_names_the_kept_file_and_closes_it_with_enter) {
     Update_Run run;
-    run.server.add("/setup", {run.installer});
+    run.serve_signed(run.package);
     // The program's real boxes in place of the recording ones.
     Scoped_Ui_Services boxes(kv_ui_services());
     QString shown;
@@ -313,7 +280,7 @@ BOOST_AUTO_TEST_CASE(the_user_sees_a_box_that_names_the_kept_file_and_closes_it_
     BOOST_TEST(run.exit_codes == std::vector<int>{exit_code_update}, boost::test_tools::per_element());
     BOOST_TEST_REQUIRE(!run.opened.empty());
     BOOST_TEST(shown.contains(QString::fromStdString(run.opened + "Tessaline Setup.exe")));
-    BOOST_TEST(shown.contains(QStringLiteral("install it yourself")));
+    BOOST_TEST(shown.contains(QStringLiteral("install it from there")));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,262 @@
+// The plug-in manager window as the user sees it, over a plug-ins folder holding
+// the framework's sample plug-in, a good test plug-in, one for another interface
+// version and a file that is no library: the states and versions, the check box of
+// all plug-ins, the details, the links, and the flags that survive a restart. The
+// store's popup with its picture and its links.
+#include "plugins_test_support.h"
+
+#include "app/program_main.h"
+#include "controls/Kv_tree_grid.h"
+#include "core/Kv_localization.h"
+#include "core/Localization.h"
+#include "platform/forms/qt_strings.h"
+#include "plugins/Ifc_plugin_manager.h"
+#include "plugins/Ifc_plugin_popup.h"
+#include "services/ui/web_link.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTimer>
+#include <QtCore/QUrl>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records what would reach the desktop while it lives.
+struct Opened_Links {
+    Opened_Links() {
+        previous = install_link_opener([this](const QUrl& url) {
+            urls.push_back(url.toString().toStdString());
+            return true;
+        });
+    }
+    ~Opened_Links() { install_link_opener(std::move(previous)); }
+    std::vector<std::string> urls;
+    Link_Opener previous;
+};
+
+void save_picture(QWidget& window, const char* name) {
+    // As the user sees it: once the layouts have taken the texts in.
+    QTest::qWait(50);
+    QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+    window.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/") + QLatin1String(name));
+}
+
+// The plug-ins folder and a container that has loaded it, with the English texts.
+struct Manager_Fixture {
+    Manager_Fixture() {
+        BOOST_TEST_REQUIRE(program_texts.load_file(UnicodeString::from_utf8(TESSALINE_LANG_DIR "/English.lang")));
+        KV_column_grid::EnableColumnLocalization = true;
+        set_kv_text_callback(translate_kv_text);
+        install(folder, "selection_watch", "selection_watch.so");
+        install(folder, "good_plugin", "good.so");
+        install(folder, "new_major_plugin", "future.so");
+        folder.write("plugins/readme.so", "not a library");
+        // Switched off at the last start.
+        main_config->plugins.set_active(u"future.so", false);
+        main_config->plugins.set_active(u"gone.so", true);
+        container = std::make_unique<plugin::PluginContainer>(nullptr, folder.options());
+        container->load_plugins();
+    }
+    ~Manager_Fixture() {
+        window.reset();
+        container->unload_all();
+        KV_column_grid::EnableColumnLocalization = false;
+        set_kv_text_callback(nullptr);
+        program_texts.clear();
+    }
+    Tfrm_plugin_manager& open(Tfrm_plugin_manager::Links links = {}) {
+        window = std::make_unique<Tfrm_plugin_manager>(nullptr, *container, std::move(links));
+        window->show();
+        return *window;
+    }
+    // The text of a cell, by column id and plug-in index.
+    std::string cell(int col_id, int index) {
+        KV_tree_grid& grid = *window->grid;
+        grid.GetCellState(grid.get_col_nr(col_id), index + 2);
+        return grid.cell_data().text.toStdString();
+    }
+    int check_state(int row) {
+        KV_tree_grid& grid = *window->grid;
+        grid.GetCellState(grid.get_col_nr(1), row);
+        return grid.cell_data().checkState;
+    }
+    void click_check(int row) {
+        KV_tree_grid& grid = *window->grid;
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(grid.get_col_nr(1), row).center());
+    }
+    int index_of(const char* file) const {
+        const auto& list = window->list();
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i].file_name.to_utf8() == file) return static_cast<int>(i);
+        return -1;
+    }
+
+    Program_Folder folder;
+    Scoped_Settings settings;
+    std::unique_ptr<plugin::PluginContainer> container;
+    std::unique_ptr<Tfrm_plugin_manager> window;
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(plugin_manager)
+
+BOOST_FIXTURE_TEST_CASE(every_plugin_file_shows_with_its_state_and_version, Manager_Fixture) {
+    Tfrm_plugin_manager& w = open();
+    BOOST_TEST_REQUIRE(w.list().size() == 4u);
+    BOOST_TEST(w.windowTitle().toStdString() == "Plug-ins (plug-in interface 5.52)");
+    const int sample = index_of("selection_watch.so"), future = index_of("future.so"), text = index_of("readme.so");
+    BOOST_TEST_REQUIRE((sample >= 0 && future >= 0 && text >= 0));
+    BOOST_TEST(cell(0, 2) == "3.");
+    BOOST_TEST(cell(2, sample) == "selection_watch.so");
+    BOOST_TEST(cell(5, sample) == "loaded");
+    // A file switched off is not loaded at all: its interface version stays unknown.
+    BOOST_TEST(cell(5, future) == "was not loaded (switched off, or on the ignore list)");
+    BOOST_TEST(cell(5, text) == "not a plug-in library");
+    BOOST_TEST(cell(4, text).empty());
+    // Some on, some off: the check box of all shows both.
+    BOOST_TEST(check_state(1) == 2);
+    // The details of the row the user picks.
+    const int good = index_of("good.so");
+    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {},
+                      w.grid->CellRect(w.grid->get_col_nr(3), good + 2).center());
+    BOOST_TEST(w.grid->getRow() == good + 2);
+    BOOST_TEST(w.lbl_producer_txt->text().toStdString() == "Korvanet");
+    save_picture(w, "plugin_manager.png");
+    click_check(1);
+    for (int i = 0; i < 4; ++i)
+        BOOST_TEST(check_state(i + 2) == 0);
+    BOOST_TEST(check_state(1) == 0);
+    click_check(1);
+    BOOST_TEST(check_state(1) == 1);
+    click_check(future + 2);
+    BOOST_TEST(check_state(future + 2) == 0);
+    BOOST_TEST(check_state(1) == 2);
+}
+
+BOOST_AUTO_TEST_CASE(the_version_and_status_texts_follow_the_record) {
+    program_texts.set("plugin.incompatible", u"made for %d.%d");
+    plugin::PluginInfo p;
+    p.state = plugin::state_incompatible_api;
+    p.api_major = 6;
+    p.major = 2, p.minor = 1, p.release = 0, p.build = 15;
+    BOOST_TEST(plugin_status_text(p).to_utf8() == "made for 6.0");
+    BOOST_TEST(plugin_version_text(p).to_utf8() == "2.1.0");
+    p.prerelease = true;
+    BOOST_TEST(plugin_version_text(p).to_utf8() == "2.1.0.15");
+    p.state = plugin::state_not_dll;
+    BOOST_TEST(plugin_version_text(p).is_empty());
+    p.state = 9;
+    BOOST_TEST(plugin_status_text(p).is_empty());
+    program_texts.clear();
+}
+
+BOOST_FIXTURE_TEST_CASE(closing_writes_the_flags_and_drops_entries_of_plugins_gone, Manager_Fixture) {
+    Tfrm_plugin_manager& w = open();
+    const int good = index_of("good.so");
+    click_check(good + 2);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    BOOST_TEST(!w.isVisible());
+    Cfg_Plugins& saved = main_config->plugins;
+    BOOST_TEST(saved.count() == 4);
+    BOOST_TEST(saved.find(u"gone.so") == nullptr);
+    BOOST_TEST(!saved.is_active(u"good.so"));
+    BOOST_TEST(!saved.is_active(u"future.so"));
+    BOOST_TEST(saved.is_active(u"selection_watch.so"));
+    BOOST_TEST(!find_info(*container, "good.so")->enabled);
+    // The next start loads what the user left switched on, and not the one switched off.
+    container->unload_all();
+    window.reset();
+    container = std::make_unique<plugin::PluginContainer>(nullptr, folder.options());
+    container->load_plugins();
+    BOOST_TEST(find_info(*container, "good.so")->state == plugin::state_not_loaded);
+    BOOST_TEST(find_info(*container, "selection_watch.so")->state == plugin::state_loaded);
+}
+
+BOOST_FIXTURE_TEST_CASE(the_details_links_and_restart_do_what_they_say, Manager_Fixture) {
+    Opened_Links opened;
+    int restarts = 0;
+    Tfrm_plugin_manager::Links links;
+    links.store_address = "https://store.example.org/plugins";
+    links.restart = [&restarts] { ++restarts; };
+    // The sample's data folder holds a help file.
+    Test_Folder data;
+    std::ofstream(data.path / "help.html") << "<p>help</p>";
+    for (plugin::PluginInfo& p : container->plugin_infos)
+        if (p.file_name == UnicodeString(u"selection_watch.so")) p.data_folder = data.text() + u"/";
+    Tfrm_plugin_manager& w = open(links);
+    const int sample = index_of("selection_watch.so");
+    w.grid->setRow(index_of("good.so") + 2);
+    w.gridSelectCell(index_of("good.so") + 2);
+    BOOST_TEST(!w.btn_help->isVisible());
+    w.grid->setRow(sample + 2);
+    w.gridSelectCell(sample + 2);
+    BOOST_TEST(w.btn_help->isVisible());
+    QTest::mouseClick(w.btn_help, Qt::LeftButton);
+    BOOST_TEST_REQUIRE(opened.urls.size() == 1u);
+    BOOST_TEST(opened.urls[0] == "file://" + (data.path / "help.html").string());
+    opened.urls.clear();
+    BOOST_TEST(w.lbl_producer_txt->text() == to_qstring(w.list()[static_cast<std::size_t>(sample)].vendor));
+    BOOST_TEST(w.lbl_description_txt->text() ==
+               to_qstring(w.list()[static_cast<std::size_t>(sample)].description));
+    w.lbl_www_txt->setText(QStringLiteral("plugins.example.org"));
+    QTest::mouseClick(w.lbl_www_txt, Qt::LeftButton);
+    w.lbl_email_txt->setText(QStringLiteral("help@example.org"));
+    QTest::mouseClick(w.lbl_email_txt, Qt::LeftButton);
+    QTest::mouseClick(w.btn_get_plugins, Qt::LeftButton);
+    // A plug-in's text that is no web address never reaches the desktop.
+    w.lbl_www_txt->setText(QStringLiteral("file:///etc/passwd"));
+    QTest::mouseClick(w.lbl_www_txt, Qt::LeftButton);
+    BOOST_TEST(opened.urls == (std::vector<std::string>{"http://plugins.example.org", "mailto:help@example.org",
+                                                        "https://store.example.org/plugins?branding=TS"}),
+               boost::test_tools::per_element());
+    QTest::mouseClick(w.btn_restart_app, Qt::LeftButton);
+    BOOST_TEST(restarts == 1);
+    BOOST_TEST(!w.isVisible());
+}
+
+BOOST_FIXTURE_TEST_CASE(without_internet_the_store_and_web_links_are_off_and_mail_stays, Manager_Fixture) {
+    Opened_Links opened;
+    Tfrm_plugin_manager::Links links;
+    links.internet_disabled = true;
+    Tfrm_plugin_manager& w = open(links);
+    BOOST_TEST(!w.btn_get_plugins->isEnabled());
+    BOOST_TEST(!w.lbl_www_txt->isEnabled());
+    BOOST_TEST(w.lbl_email_txt->isEnabled());
+    w.btn_get_pluginsClick();
+    BOOST_TEST(opened.urls.empty());
+}
+
+BOOST_AUTO_TEST_CASE(the_help_file_follows_the_language) {
+    Test_Folder data;
+    std::ofstream(data.path / "help.pdf") << "x";
+    std::ofstream(data.path / "help_en.pdf") << "x";
+    const UnicodeString folder = data.text() + u"/";
+    BOOST_TEST(fs::path(Tfrm_plugin_manager::find_help_file(folder, u"pl").to_utf8()).filename() == "help.pdf");
+    BOOST_TEST(fs::path(Tfrm_plugin_manager::find_help_file(folder, u"en").to_utf8()).filename() == "help_en.pdf");
+    BOOST_TEST(Tfrm_plugin_manager::find_help_file(u"", u"en").is_empty());
+}
+
+BOOST_AUTO_TEST_CASE(the_store_popup_opens_the_store_from_its_picture_and_text_but_not_its_title) {
+    BOOST_TEST_REQUIRE(program_texts.load_file(UnicodeString::from_utf8(TESSALINE_LANG_DIR "/English.lang")));
+    Opened_Links opened;
+    Tfrm_plugin_popup popup(nullptr, "https://store.example.org/");
+    popup.show();
+    BOOST_TEST(popup.width() == 550);
+    BOOST_TEST(popup.height() == 420);
+    BOOST_TEST(!popup.lbl_plugins_popup_text->text().isEmpty());
+    save_picture(popup, "plugin_store_popup.png");
+    QTest::mouseClick(popup.lbl_plugins_popup_title, Qt::LeftButton);
+    BOOST_TEST(opened.urls.empty());
+    QTest::mouseClick(popup.lbl_plugins_popup_text, Qt::LeftButton);
+    QTest::mouseClick(popup.image, Qt::LeftButton, {}, QPoint(20, 400));
+    BOOST_TEST(opened.urls == (std::vector<std::string>{"https://store.example.org/", "https://store.example.org/"}),
+               boost::test_tools::per_element());
+    BOOST_TEST(popup.isVisible());
+    program_texts.clear();
+}
+
+BOOST_AUTO_TEST_SUITE_END()
