@@ -135,3 +135,8 @@ TESSALINE_PLUGIN_CLASS(Plugin)
 extern "C" __attribute__((visibility("default"))) Selection_Watch_State* selection_watch_state() {
     return &state;
 }
+
+// Whether the framework found the viewer's function of that name (for the tests).
+extern "C" __attribute__((visibility("default"))) bool selection_watch_binds(const char* name) {
+    return cpp::host_has(name);
+}
