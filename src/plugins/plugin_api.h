@@ -89,8 +89,10 @@ TESSALINE_API void set_object_edge_color(PluginHolder* handle, std::uint64_t id,
 TESSALINE_API void set_object_edge_default_color(PluginHolder* handle, std::uint64_t id,
                                                  std::uint8_t with_descendants);
 TESSALINE_API std::uint8_t get_object_color(PluginHolder* handle, std::uint64_t id, plugin::Colour_Record* colour);
-// part 1 surface, 2 edge; source 2 the category's default, 8 the plug-in colour
-// (flags bit 0: its RGB flag). Other sources answer 0.
+// part 1 surface, 2 edge; source 1 the colour drawn without the selection
+// highlight, 2 the category's default, 4 the colour the view's state flags choose
+// (0 when none applies), 8 the plug-in colour (flags bit 0: its RGB flag). Other
+// sources answer 0.
 TESSALINE_API std::uint8_t retrieve_color(PluginHolder* handle, std::uint64_t id, plugin::Colour_Record* colour,
                                           std::uint32_t* flags, std::int8_t part, std::int8_t source);
 // kinds: bit 0 surface, bit 1 edge; options: bit 0 with descendants, bit 1 keep

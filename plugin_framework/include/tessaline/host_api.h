@@ -136,8 +136,10 @@ typedef struct {
 /* Object colours: the id is an object, the selection or all objects where the
    function colours descendants; set_color_object and the getters take one
    object. A surface colour brings an edge colour of half its red, green and
-   blue. retrieve_color: part 1 surface, 2 edge; source 2 the category's default,
-   8 the plug-in colour (flags bit 0 its RGB flag). */
+   blue. retrieve_color: part 1 surface, 2 edge; source 1 the colour drawn without
+   the selection highlight, 2 the category's default, 4 the colour the view's state
+   flags choose (0 when none applies), 8 the plug-in colour (flags bit 0 its RGB
+   flag). */
 typedef void (*tessaline_set_color)(tessaline_handle handle, uint64_t id, uint32_t colour, uint8_t transparent);
 typedef void (*tessaline_set_color_object)(tessaline_handle handle, uint64_t id, uint32_t colour,
                                            uint8_t transparent);
