@@ -160,6 +160,10 @@ public:
     // Makes the plug-in's tab sheet of that number the active page and tells the
     // plug-in where it lies; 1 when the plug-in has such a sheet, else 0.
     std::int32_t activate_tab_sheet(std::int32_t number);
+    // The tab-sheet events of one of the plug-in's sheets, held back while the
+    // plug-in is inside an API call of its own.
+    void event_on_tab_sheet_change(std::int32_t number, std::int32_t state);
+    void event_on_tab_sheet_placement(std::int32_t number, void* window, std::int32_t width, std::int32_t height);
 
 private:
     std::shared_ptr<Plugin_Dialogs> dialogs_;

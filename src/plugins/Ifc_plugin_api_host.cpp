@@ -43,6 +43,28 @@ std::int32_t Plugin::activate_tab_sheet(std::int32_t number) {
     return 0;
 }
 
+void Plugin::event_on_tab_sheet_change(std::int32_t number, std::int32_t state) {
+    if (in_call_count != 0 || callbacks.on_tab_sheet_change == nullptr) return;
+    const TabSheetChange change{number, state};
+    const Current_Plugin_Scope scope(file_name);
+    try {
+        callbacks.on_tab_sheet_change(&change);
+    } catch (...) {
+        // What the plug-in throws stops at its own callback.
+    }
+}
+
+void Plugin::event_on_tab_sheet_placement(std::int32_t number, void* window, std::int32_t width,
+                                          std::int32_t height) {
+    if (in_call_count != 0 || callbacks.on_tab_sheet_placement == nullptr) return;
+    const TabSheetPlacement placement{number, window, width, height};
+    const Current_Plugin_Scope scope(file_name);
+    try {
+        callbacks.on_tab_sheet_placement(&placement);
+    } catch (...) {
+    }
+}
+
 } // namespace plugin
 
 using namespace plugin;

@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <utility>
 #include <vector>
@@ -135,6 +136,18 @@ BOOST_AUTO_TEST_CASE(a_call_from_the_samples_own_thread_answers_as_on_the_gui_th
     BOOST_TEST(s.state().worker_global_id_hash == s.state().gui_global_id_hash);
     BOOST_TEST((s.state().gui_global_id_hash >> 32) != 0u);
     BOOST_TEST(s.state().worker_unit_factor == 1.0);
+}
+
+BOOST_AUTO_TEST_CASE(the_progress_dialog_tab_sheet_and_ribbon_wrappers_answer_alike_on_both_threads) {
+    Sample s;
+    BOOST_TEST(s.message(u"host"));
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return s.state().host_done.load(); }, 10000));
+    const std::vector<std::int64_t> gui(std::begin(s.state().gui_host), std::end(s.state().gui_host));
+    const std::vector<std::int64_t> worker(std::begin(s.state().worker_host), std::end(s.state().worker_host));
+    // No window before showing one; a shown one goes on; no file chosen, no sheet, no ribbon for 2.
+    const std::vector<std::int64_t> expected{0, 1, 0, 1, 0, 1};
+    BOOST_TEST(gui == expected, boost::test_tools::per_element());
+    BOOST_TEST(worker == expected, boost::test_tools::per_element());
 }
 
 BOOST_AUTO_TEST_CASE(

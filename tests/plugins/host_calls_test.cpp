@@ -67,6 +67,15 @@ void second_callback() {
     ++second_calls;
 }
 
+plugin::TabSheetChange last_change{-1, -1};
+void keep_change(const void* record) {
+    last_change = *static_cast<const plugin::TabSheetChange*>(record);
+}
+plugin::TabSheetPlacement last_placement{-1, nullptr, -1, -1};
+void keep_placement(const void* record) {
+    last_placement = *static_cast<const plugin::TabSheetPlacement*>(record);
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(host_calls)
@@ -185,6 +194,28 @@ BOOST_AUTO_TEST_CASE(a_second_registration_replaces_the_first_and_a_null_one_sto
     on_worker([&] { on_tab_change(h, nullptr); });
     c.notify_tab_change();
     BOOST_TEST(second_calls == 1);
+}
+
+BOOST_AUTO_TEST_CASE(a_tab_sheet_event_hands_its_record_to_the_plugin_unless_it_is_inside_a_call) {
+    Program_Folder folder;
+    PluginContainer c(nullptr, folder.options());
+    Hand_Made made(c);
+    Plugin& p = made.add(u"p");
+    on_tab_sheet_change(c.holders.front(), &keep_change);
+    on_tab_sheet_placement(c.holders.front(), &keep_placement);
+    int window = 0;
+    p.event_on_tab_sheet_change(3, 2);
+    p.event_on_tab_sheet_placement(3, &window, 640, -1);
+    BOOST_TEST(last_change.number == 3);
+    BOOST_TEST(last_change.state == 2);
+    BOOST_TEST(last_placement.number == 3);
+    BOOST_TEST(last_placement.window == &window);
+    BOOST_TEST(last_placement.width == 640);
+    BOOST_TEST(last_placement.height == -1);
+    p.in_call_count = 1;
+    p.event_on_tab_sheet_change(4, 0);
+    BOOST_TEST(last_change.number == 3);
+    p.in_call_count = 0;
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -67,6 +67,8 @@ public:
             probe();
         } else if (message == u"view") {
             view_probe();
+        } else if (message == u"host") {
+            host_probe();
         }
     }
 
@@ -120,6 +122,25 @@ private:
         worker_ = std::thread([handle = plugin_handle] {
             view_calls(handle, state.worker_view);
             state.view_done = true;
+        });
+    }
+    static void host_calls(cpp::Host_Handle h, std::int64_t (&out)[Selection_Watch_State::host_answers]) {
+        out[0] = cpp::update_progress_bar(h, 10, u"none shown", 0, nullptr) ? 1 : 0;
+        cpp::show_progress_bar(h, true, nullptr, u"Selection watch");
+        out[1] = cpp::update_progress_bar(h, 25, u"a quarter", 0, nullptr) ? 1 : 0;
+        cpp::show_progress_bar(h, false, nullptr, nullptr);
+        out[2] = cpp::get_open_dialog_file_count(h);
+        out[3] = cpp::get_open_dialog_file_nr(h, 0) == nullptr ? 1 : 0;
+        out[4] = cpp::activate_tab_sheet(h, 1) ? 1 : 0;
+        out[5] = cpp::debug_test(h, 2) == nullptr ? 1 : 0;
+    }
+    void host_probe() {
+        join_worker();
+        state.host_done = false;
+        host_calls(plugin_handle, state.gui_host);
+        worker_ = std::thread([handle = plugin_handle] {
+            host_calls(handle, state.worker_host);
+            state.host_done = true;
         });
     }
     void join_worker() {
