@@ -58,8 +58,8 @@ void show_bar(Plugin_Dialogs& d, bool twin, const UnicodeString& caption) {
     }
 }
 
-std::uint8_t update_bars(Plugin_Dialogs& d, std::int32_t position, const char16_t* text, std::int32_t position2,
-                         const char16_t* text2) {
+std::uint8_t update_bars(Plugin_Dialogs& d, std::int32_t position, const char16_t* text,
+                         std::int32_t position2, const char16_t* text2) {
     if (d.double_marker != nullptr && d.double_bar != nullptr) {
         Common_Bar& bar = *d.double_bar;
         if (text != nullptr) bar.set_line_text(1, UnicodeString(text));
@@ -133,7 +133,8 @@ const char16_t* get_open_dialog_file_nr(PluginHolder* h, std::int32_t index) {
         index);
 }
 
-void set_save_dialog_params(PluginHolder* h, const char16_t* filter, const char16_t* folder, const char16_t* name) {
+void set_save_dialog_params(PluginHolder* h, const char16_t* filter, const char16_t* folder,
+                            const char16_t* name) {
     marshalled<void>(
         api_op::set_save_dialog_params, h,
         [](Plugin& p, const char16_t* f, const char16_t* dir, const char16_t* n) {
@@ -159,9 +160,9 @@ std::uint8_t save_dialog(PluginHolder* h, std::uint8_t folder) {
             d.chosen_name = UnicodeString();
             Plugin_Dialog_Host* host = dialog_host(p);
             if (host == nullptr) return 0;
-            d.chosen_name = choose_folder != 0
-                                ? host->choose_folder(d.save_folder)
-                                : host->save_file(d.save_filter, d.save_folder, d.save_name, d.save_extension);
+            d.chosen_name = choose_folder != 0 ? host->choose_folder(d.save_folder)
+                                               : host->save_file(d.save_filter, d.save_folder, d.save_name,
+                                                                 d.save_extension);
             return d.chosen_name.is_empty() ? 0 : 1;
         },
         folder);
@@ -172,7 +173,8 @@ const char16_t* get_save_dialog_name(PluginHolder* h) {
                                        [](Plugin& p) { return p.dialogs().chosen_name.c_str(); });
 }
 
-void show_progress_bar(PluginHolder* h, std::uint8_t show, const void* double_marker, const char16_t* caption) {
+void show_progress_bar(PluginHolder* h, std::uint8_t show, const void* double_marker,
+                       const char16_t* caption) {
     marshalled<void>(
         api_op::show_progress_bar, h,
         [](Plugin& p, std::uint8_t on, const void* marker, const char16_t* c) {

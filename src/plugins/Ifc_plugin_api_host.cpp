@@ -77,8 +77,8 @@ std::int32_t register_undo_action(PluginHolder* h, const char16_t* caption) {
         if (p == nullptr || !host->options().undo_history) return 0;
         KV_Undo_Redo* history = host->options().undo_history();
         if (history == nullptr) return 0;
-        auto entry = std::make_unique<Ifc_Undo_Plugin>(undo_callback(*host, *p),
-                                                       caption != nullptr ? UnicodeString(caption) : UnicodeString());
+        auto entry = std::make_unique<Ifc_Undo_Plugin>(
+            undo_callback(*host, *p), caption != nullptr ? UnicodeString(caption) : UnicodeString());
         const std::int32_t number = entry->id();
         history->push(entry.release());
         return number;

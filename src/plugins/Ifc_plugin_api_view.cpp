@@ -201,9 +201,11 @@ bool state_colour(const Plugin& p, Ifc_Product& product, std::int8_t which, Colo
     IfcRenderer* view = view_of(p);
     if (view == nullptr) return false;
     const Colour_View_Options& options = view->view_options.colours;
-    const bool applies = !product.item_records.empty()
-                             ? item_record_apply_color(product.item_records.front(), options)
-                             : !product.solid_records.empty() && render_record_apply_color(product.solid_records.front(), options);
+    bool applies = false;
+    if (!product.item_records.empty())
+        applies = item_record_apply_color(product.item_records.front(), options);
+    else if (!product.solid_records.empty())
+        applies = render_record_apply_color(product.solid_records.front(), options);
     Color face, edge;
     const bool known = applies && drawn_colours(product, face, edge);
     recolour(p, product);

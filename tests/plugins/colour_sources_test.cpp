@@ -63,7 +63,8 @@ struct Wall_World {
         view.set_tree(nullptr);
     }
     Render_Record& record() const { return node->get_product()->solid_records.front(); }
-    std::uint8_t retrieve(std::int8_t part, std::int8_t source, plugin::Colour_Record& c, std::uint32_t& flags) {
+    std::uint8_t retrieve(std::int8_t part, std::int8_t source, plugin::Colour_Record& c,
+                          std::uint32_t& flags) {
         return retrieve_color(container->holders.front(), node->get_object_id(), &c, &flags, part, source);
     }
 

@@ -160,7 +160,8 @@ BOOST_AUTO_TEST_CASE(the_open_dialog_lists_the_chosen_files_and_a_cancel_lists_n
     std::uint8_t chosen = 9;
     on_worker([&] { chosen = open_file_dialog(w.handle(), 0x80); });
     BOOST_TEST(chosen == 1);
-    BOOST_TEST((filters == QStringList{QStringLiteral("IFC models (*.ifc *.ifczip)"), QStringLiteral("All files (*)")}));
+    BOOST_TEST((filters ==
+                QStringList{QStringLiteral("IFC models (*.ifc *.ifczip)"), QStringLiteral("All files (*)")}));
     BOOST_TEST_REQUIRE(get_open_dialog_file_count(w.handle()) == 2);
     const std::string base = w.folder.path.string();
     BOOST_TEST(utf8(get_open_dialog_file_nr(w.handle(), 0)) == base + "/a.ifc");
@@ -227,7 +228,8 @@ namespace {
 std::vector<Tdlg_wait_bar*> shown_wait_windows() {
     std::vector<Tdlg_wait_bar*> shown;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* bar = dynamic_cast<Tdlg_wait_bar*>(w); bar != nullptr && bar->isVisible()) shown.push_back(bar);
+        if (auto* bar = dynamic_cast<Tdlg_wait_bar*>(w); bar != nullptr && bar->isVisible())
+            shown.push_back(bar);
     return shown;
 }
 

@@ -80,7 +80,9 @@ struct World {
         auto* group = new Ifc_Tree_Node(2, 0);
         root->append_child(group);
         Ifc_Tree_Node* wall = add(group, 3, u"1wall_a", IfcWall);
-        add(group, 4, u"1wall_b", IfcWall)->get_product()->solids.push_back(std::make_unique<OpenGL::Solid>());
+        add(group, 4, u"1wall_b", IfcWall)
+            ->get_product()
+            ->solids.push_back(std::make_unique<OpenGL::Solid>());
         wall->get_product()->solids.push_back(std::make_unique<OpenGL::Solid>());
         add(wall, 5, u"2opening", IfcOpeningElement);
         view.set_tree(&tree);

@@ -117,7 +117,8 @@ std::vector<UnicodeString> Qt_Plugin_Dialog_Host::open_files(const UnicodeString
     prepare(dialog, plugin_open_dialog_name, folder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    if (const QStringList filters = qt_name_filters(filter); !filters.isEmpty()) dialog.setNameFilters(filters);
+    if (const QStringList filters = qt_name_filters(filter); !filters.isEmpty())
+        dialog.setNameFilters(filters);
     return chosen(dialog);
 }
 
@@ -129,7 +130,8 @@ UnicodeString Qt_Plugin_Dialog_Host::save_file(const UnicodeString& filter, cons
     dialog.setFileMode(QFileDialog::AnyFile);
     // An existing file is overwritten only when the user says so (the dialog asks).
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-    if (const QStringList filters = qt_name_filters(filter); !filters.isEmpty()) dialog.setNameFilters(filters);
+    if (const QStringList filters = qt_name_filters(filter); !filters.isEmpty())
+        dialog.setNameFilters(filters);
     QString suffix = to_qstring(extension);
     if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);

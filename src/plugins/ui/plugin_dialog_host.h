@@ -18,11 +18,12 @@ public:
     // owner may be null (the dialogs then have no parent); it may go before the host.
     explicit Qt_Plugin_Dialog_Host(QWidget* owner) : owner_(owner) {}
 
-    std::int32_t message_box(const UnicodeString& caption, const UnicodeString& text, std::int32_t flags) override;
+    std::int32_t message_box(const UnicodeString& caption, const UnicodeString& text,
+                             std::int32_t flags) override;
     std::vector<UnicodeString> open_files(const UnicodeString& filter, const UnicodeString& folder,
                                           bool multiple) override;
-    UnicodeString save_file(const UnicodeString& filter, const UnicodeString& folder, const UnicodeString& name,
-                            const UnicodeString& extension) override;
+    UnicodeString save_file(const UnicodeString& filter, const UnicodeString& folder,
+                            const UnicodeString& name, const UnicodeString& extension) override;
     UnicodeString choose_folder(const UnicodeString& folder) override;
 
 private:
