@@ -2,6 +2,7 @@
 // colour without the selection highlight, and the colour the view's state flags
 // choose; both leave the product coloured as the view colours it.
 #include "plugins_test_support.h"
+#include "product_nodes.h"
 
 #include "geometry/solid.h"
 #include "model/core/ifc_roots.h"
@@ -22,13 +23,6 @@ namespace {
 constexpr OpenGL::Color plain_blue{0, 0, 200, 255};
 constexpr OpenGL::Color highlight_red{250, 0, 0, 255};
 
-struct Wall : Ifc_Product {
-    Wall() {
-        GlobalId = u"1wall";
-        type_code = IfcWall;
-    }
-};
-
 // The view's colouring in small: blue, red while selected and highlighted.
 void colour_by_selection(Ifc_Product& product, const Colour_View_Options& options) {
     const bool lit = options.selection_highlight != 0 && product.tree_node->is_selected();
@@ -40,7 +34,7 @@ void colour_by_selection(Ifc_Product& product, const Colour_View_Options& option
 struct Wall_World {
     Wall_World() {
         node = new Ifc_Tree_Node(3, IfcWall);
-        auto* wall = new Wall; // the node owns it
+        auto* wall = new Test_Product(u"1wall", IfcWall); // the node owns it
         node->entity = wall;
         wall->tree_node = node;
         wall->solids.push_back(std::make_unique<OpenGL::Solid>());

@@ -5,6 +5,8 @@
 // stay within the buffers the arguments point at and callbacks are real
 // functions, as the interface leaves both to the caller; everything else is
 // the input's. Nothing may crash, hang or leak.
+#include "product_nodes.h"
+
 #include "core/ifc_config.h"
 #include "geometry/solid.h"
 #include "model/core/ifc_roots.h"
@@ -56,13 +58,6 @@ private:
     std::size_t at_ = 0;
 };
 
-struct Fuzz_Product : Ifc_Product {
-    Fuzz_Product(const char16_t* global_id, int type) {
-        GlobalId = global_id;
-        type_code = static_cast<int16_t>(type);
-    }
-};
-
 // Room for the largest list an argument may ask for: 64 records of any kind.
 constexpr std::size_t scratch_bytes = 1 << 16;
 constexpr std::int32_t max_count = 64;
@@ -79,12 +74,12 @@ struct World {
         tree.add(root);
         auto* group = new Ifc_Tree_Node(2, 0);
         root->append_child(group);
-        Ifc_Tree_Node* wall = add(group, 3, u"1wall_a", IfcWall);
-        add(group, 4, u"1wall_b", IfcWall)
+        Ifc_Tree_Node* wall = add_product_node(group, 3, u"1wall_a", IfcWall);
+        add_product_node(group, 4, u"1wall_b", IfcWall)
             ->get_product()
             ->solids.push_back(std::make_unique<OpenGL::Solid>());
         wall->get_product()->solids.push_back(std::make_unique<OpenGL::Solid>());
-        add(wall, 5, u"2opening", IfcOpeningElement);
+        add_product_node(wall, 5, u"2opening", IfcOpeningElement);
         view.set_tree(&tree);
         view.selection.history = &history;
         plugin::Host_Options o;
@@ -112,14 +107,6 @@ struct World {
         view.selection.history = nullptr;
         view.set_tree(nullptr);
         main_config = nullptr;
-    }
-    Ifc_Tree_Node* add(Ifc_Tree_Node* parent, std::uint32_t step, const char16_t* gid, int type) {
-        auto* product = new Fuzz_Product(gid, type); // the node owns it
-        auto* node = new Ifc_Tree_Node(step, static_cast<int16_t>(type));
-        node->entity = product;
-        product->tree_node = node;
-        parent->append_child(node);
-        return node;
     }
     PluginHolder* handle(Input& in) {
         switch (in.byte() % 8) {

@@ -6,6 +6,7 @@
 
 #include "tessaline/Plugin_base.h"
 
+#include <atomic>
 #include <bit>
 #include <string>
 #include <thread>
@@ -115,15 +116,19 @@ private:
         cpp::invalidate(h);
         out[11] = first;
     }
-    void view_probe() {
+    // Runs calls on the GUI thread into gui, then on a thread of its own into
+    // worker, and sets done when that has finished.
+    template <typename Calls, typename Answers>
+    void on_both_threads(Calls calls, Answers& gui, Answers& worker, std::atomic<bool>& done) {
         join_worker();
-        state.view_done = false;
-        view_calls(plugin_handle, state.gui_view);
-        worker_ = std::thread([handle = plugin_handle] {
-            view_calls(handle, state.worker_view);
-            state.view_done = true;
+        done = false;
+        calls(plugin_handle, gui);
+        worker_ = std::thread([calls, handle = plugin_handle, &worker, &done] {
+            calls(handle, worker);
+            done = true;
         });
     }
+    void view_probe() { on_both_threads(view_calls, state.gui_view, state.worker_view, state.view_done); }
     static void host_calls(cpp::Host_Handle h, std::int64_t (&out)[Selection_Watch_State::host_answers]) {
         out[0] = cpp::update_progress_bar(h, 10, u"none shown", 0, nullptr) ? 1 : 0;
         cpp::show_progress_bar(h, true, nullptr, u"Selection watch");
@@ -134,15 +139,7 @@ private:
         out[4] = cpp::activate_tab_sheet(h, 1) ? 1 : 0;
         out[5] = cpp::debug_test(h, 2) == nullptr ? 1 : 0;
     }
-    void host_probe() {
-        join_worker();
-        state.host_done = false;
-        host_calls(plugin_handle, state.gui_host);
-        worker_ = std::thread([handle = plugin_handle] {
-            host_calls(handle, state.worker_host);
-            state.host_done = true;
-        });
-    }
+    void host_probe() { on_both_threads(host_calls, state.gui_host, state.worker_host, state.host_done); }
     void join_worker() {
         if (worker_.joinable()) worker_.join();
     }
