@@ -81,6 +81,11 @@ struct Program_Start {
     std::filesystem::path program_plugins;
 };
 
+int main_form_closes = 0;
+void count_main_form_close() {
+    ++main_form_closes;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(program_hookup)
@@ -210,7 +215,11 @@ BOOST_AUTO_TEST_CASE(the_sample_plugin_in_the_program_hears_the_user_and_answers
             QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
             w.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/sample_plugin.png"));
         }
+        // The close request reaches the plug-ins first.
+        main_form_closes = 0;
+        on_main_form_close(h, &count_main_form_close);
         w.close();
+        BOOST_TEST(main_form_closes == 1);
     });
     run.run();
     BOOST_TEST(run.shut_down() == exit_code_ok);
