@@ -113,9 +113,29 @@ const Box_Row box_rows[] = {
     {"Retry and Cancel, Retry", 0x45, QMessageBox::Retry, 4, QMessageBox::Retry},
 };
 
+struct Filter_Row {
+    const char* case_name;
+    const char16_t* filter;
+    QStringList expected;
+};
+std::ostream& operator<<(std::ostream& os, const Filter_Row& r) {
+    return os << r.case_name;
+}
+const Filter_Row filter_rows[] = {
+    {"pairs", u"Models|*.ifc;*.ifczip|Tables|*.csv", {"Models (*.ifc *.ifczip)", "Tables (*.csv)"}},
+    {"blanks around the parts", u" Models | *.ifc ; *.ifcxml ", {"Models (*.ifc *.ifcxml)"}},
+    {"a description without its patterns", u"Models|*.ifc|Other", {"Models (*.ifc)"}},
+    {"empty", u"", {}},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(dialogs)
+
+BOOST_DATA_TEST_CASE(a_filter_of_description_and_pattern_pairs_becomes_the_dialogs_name_filters,
+                     bdata::make(filter_rows), row) {
+    BOOST_TEST((plugin::qt_name_filters(UnicodeString(row.filter)) == row.expected));
+}
 
 BOOST_DATA_TEST_CASE(the_message_box_answers_the_code_of_the_pressed_button, bdata::make(box_rows), row) {
     Dialog_World w;
