@@ -332,6 +332,66 @@ std::int32_t filter_properties(Host_Handle h, const tessaline_property_address* 
     return TESSALINE_CALL(filter_properties, tessaline_filter_properties, h, address, values, max);
 }
 
+void* set_new_timer(std::uint32_t interval_ms, tessaline_timer_fn callback, std::int32_t user) {
+    return TESSALINE_CALL(set_new_timer, tessaline_set_new_timer, interval_ms, callback, user);
+}
+void reset_timer(void* timer, bool enable, std::uint32_t interval_ms) {
+    TESSALINE_CALL(reset_timer, tessaline_reset_timer, timer, byte(enable), interval_ms);
+}
+std::int32_t register_undo_action(Host_Handle h, const char16_t* caption) {
+    return TESSALINE_CALL(register_undo_action, tessaline_register_undo_action, h, as_c_text(caption));
+}
+void* debug_test(Host_Handle h, std::int32_t selector) {
+    return TESSALINE_CALL(debug_test, tessaline_debug_test, h, selector);
+}
+void set_rendering_window(Host_Handle h, std::uint64_t value) {
+    TESSALINE_CALL(set_rendering_window, tessaline_set_rendering_window, h, value);
+}
+void rendering_window_set_size(Host_Handle h, std::int32_t width, std::int32_t height) {
+    TESSALINE_CALL(rendering_window_set_size, tessaline_rendering_window_set_size, h, width, height);
+}
+bool activate_tab_sheet(Host_Handle h, std::int32_t number) {
+    return TESSALINE_CALL(activate_tab_sheet, tessaline_activate_tab_sheet, h, number) != 0;
+}
+std::int32_t message_box(Host_Handle h, const char16_t* caption, const char16_t* text, std::int32_t flags) {
+    return TESSALINE_CALL(message_box, tessaline_message_box, h, as_c_text(caption), as_c_text(text), flags);
+}
+void set_open_dialog_params(Host_Handle h, const char16_t* filter, const char16_t* folder) {
+    TESSALINE_CALL(set_open_dialog_params, tessaline_set_open_dialog_params, h, as_c_text(filter),
+                   as_c_text(folder));
+}
+bool open_file_dialog(Host_Handle h, bool multiple) {
+    return TESSALINE_CALL(open_file_dialog, tessaline_open_file_dialog, h, byte(multiple)) != 0;
+}
+std::int32_t get_open_dialog_file_count(Host_Handle h) {
+    return TESSALINE_CALL(get_open_dialog_file_count, tessaline_get_open_dialog_file_count, h);
+}
+const char16_t* get_open_dialog_file_nr(Host_Handle h, std::int32_t index) {
+    return as_text(TESSALINE_CALL(get_open_dialog_file_nr, tessaline_get_open_dialog_file_nr, h, index));
+}
+void set_save_dialog_params(Host_Handle h, const char16_t* filter, const char16_t* folder, const char16_t* name) {
+    TESSALINE_CALL(set_save_dialog_params, tessaline_set_save_dialog_params, h, as_c_text(filter),
+                   as_c_text(folder), as_c_text(name));
+}
+void set_save_dialog_default_extension(Host_Handle h, const char16_t* extension) {
+    TESSALINE_CALL(set_save_dialog_default_extension, tessaline_set_save_dialog_default_extension, h,
+                   as_c_text(extension));
+}
+bool save_dialog(Host_Handle h, bool folder) {
+    return TESSALINE_CALL(save_dialog, tessaline_save_dialog, h, byte(folder)) != 0;
+}
+const char16_t* get_save_dialog_name(Host_Handle h) {
+    return as_text(TESSALINE_CALL(get_save_dialog_name, tessaline_get_save_dialog_name, h));
+}
+void show_progress_bar(Host_Handle h, bool show, const void* double_marker, const char16_t* caption) {
+    TESSALINE_CALL(show_progress_bar, tessaline_show_progress_bar, h, byte(show), double_marker, as_c_text(caption));
+}
+bool update_progress_bar(Host_Handle h, std::int32_t position, const char16_t* text, std::int32_t position2,
+                         const char16_t* text2) {
+    return TESSALINE_CALL(update_progress_bar, tessaline_update_progress_bar, h, position, as_c_text(text),
+                          position2, as_c_text(text2)) != 0;
+}
+
 #undef TESSALINE_CALL
 
 } // namespace cpp

@@ -6,7 +6,8 @@ Inputs (tools/data/):
                            GUI thread (- for a number without operation);
   plugin_exports.txt       name<TAB>rule: the functions the program exports, with their
                            thread rule (marshalled, gui, calling);
-  plugin_host_bindings.txt name[<TAB>late]: the names the plug-in framework binds, in order.
+  plugin_host_bindings.txt name[<TAB>late]: the names the plug-in framework binds, in order;
+  plugin_interface.txt     name<TAB>rule: every function of the interface, written or not.
 Outputs:
   src/plugins/generated/api_operations.h     the operation numbers as constants;
   src/plugins/generated/api_dispatch_rows.h  the exported functions behind the numbers;
@@ -75,6 +76,25 @@ def read_bindings():
     return main, late
 
 
+def check_interface(operations, exports, bindings):
+    """Every function of the interface has its number and its binding row, and an
+    export written so far keeps the interface's rule."""
+    rules = {}
+    for line_number, parts in data_lines("plugin_interface.txt"):
+        if len(parts) != 2 or parts[1] not in RULES or parts[0] in rules:
+            fail(GENERATOR, "plugin_interface.txt:%d: want a new name<TAB>%s" % (line_number, "|".join(RULES)))
+        rules[parts[0]] = parts[1]
+    numbered = set(operations)
+    for name, rule in rules.items():
+        if rule == "marshalled" and name not in numbered:
+            fail(GENERATOR, "plugin_interface.txt: %s has no operation number" % name)
+        if name not in bindings:
+            fail(GENERATOR, "plugin_interface.txt: %s has no binding row" % name)
+    for name, rule in exports:
+        if name in rules and rules[name] != rule:
+            fail(GENERATOR, "plugin_exports.txt: %s is %s, the interface says %s" % (name, rule, rules[name]))
+
+
 def operations_header(operations):
     lines = [header("tools/data/plugin_operations.txt"),
              "// The operation numbers of the plug-in API calls carried to the GUI thread.",
@@ -137,6 +157,7 @@ def main():
     main_list, late = read_bindings()
     if len(set(main_list + late)) != len(main_list + late):
         fail(GENERATOR, "plugin_host_bindings.txt: a name is listed twice")
+    check_interface(operations, exports, set(main_list + late))
     write_text(args.out_root, "src/plugins/generated/api_operations.h", operations_header(operations))
     write_text(args.out_root, "src/plugins/generated/api_dispatch_rows.h", dispatch_rows(operations, exports))
     write_text(args.out_root, "src/plugins/generated/plugin_api.map", version_script(exports))

@@ -299,6 +299,15 @@ const char* const names[count] = {
     "get_properties3",
     "add_del_or_change_property",
     "get_all_branch_childrens",
+    "get_all_groups1",
+    "create_separator",
+    "set_cross_sections_style",
+    "draw_pyramid",
+    "add_context_button_with_separator",
+    "set_rendering_window",
+    "rendering_window_set_size",
+    "set_new_timer",
+    "reset_timer",
 };
 
 } // namespace cpp::host_fn

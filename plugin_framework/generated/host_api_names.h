@@ -300,9 +300,18 @@ inline constexpr unsigned get_project_and_coordinate_center = 290;
 inline constexpr unsigned get_properties3 = 291;
 inline constexpr unsigned add_del_or_change_property = 292;
 inline constexpr unsigned get_all_branch_childrens = 293;
+inline constexpr unsigned get_all_groups1 = 294;
+inline constexpr unsigned create_separator = 295;
+inline constexpr unsigned set_cross_sections_style = 296;
+inline constexpr unsigned draw_pyramid = 297;
+inline constexpr unsigned add_context_button_with_separator = 298;
+inline constexpr unsigned set_rendering_window = 299;
+inline constexpr unsigned rendering_window_set_size = 300;
+inline constexpr unsigned set_new_timer = 301;
+inline constexpr unsigned reset_timer = 302;
 
 inline constexpr unsigned main_count = 290;
-inline constexpr unsigned count = 294;
+inline constexpr unsigned count = 303;
 
 // Indexed by the constants above.
 extern const char* const names[count];

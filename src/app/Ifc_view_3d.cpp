@@ -648,6 +648,8 @@ void Tfrm_ifc_view::on_form_paint() {
 
 void Tfrm_ifc_view::closeEvent(QCloseEvent* e) {
     remember_dock_rectangle();
+    // The plug-ins hear of the close request before the window's own handling.
+    plugin_container().on_main_form_close();
     const bool vetoed = close_blocked_by_plugins();
     // The model's own question comes after the plug-ins', also when they keep the window open.
     ask_save_model();

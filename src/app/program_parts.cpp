@@ -16,6 +16,7 @@
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/version_info.h"
 #include "plugins/Ifc_plugin.h"
+#include "plugins/ui/plugin_dialog_host.h"
 #include "render/ifc_renderer.h"
 #include "render/view_plugins.h"
 #include "render/fit_view.h"
@@ -266,6 +267,9 @@ void install_program_parts(bool x64) {
             item->before_click = std::move(before);
             return true;
         };
+        options.undo_history = [&window] { return &window.undo_history(); };
+        options.ribbon_control = [&window]() -> void* { return window.ribbon; };
+        options.dialogs = std::make_shared<plugin::Qt_Plugin_Dialog_Host>(&window);
         return std::make_unique<plugin::PluginContainer>(&window, std::move(options));
     };
     parts.track_ribbon_clicks = track_ribbon_clicks;

@@ -131,6 +131,8 @@ void Plugin::cleanup() {
     changes_to_save = false;
     tsf_data_to_save = false;
     drag_effect = 0;
+    // Its progress window and dialogs go before its code does.
+    dialogs_.reset();
 }
 
 namespace {
@@ -141,8 +143,8 @@ void call_if_free(const Plugin& p, Plain_Fn callback) {
 } // namespace
 
 void Plugin::event_on_model_clear() {
-    if (in_call_count != 0) return;
-    if (callbacks.on_model_clear != nullptr) callbacks.on_model_clear();
+    // The user objects belong to the model going away, also when the callback is held back.
+    call_if_free(*this, callbacks.on_model_clear);
     user_object_ids.clear();
 }
 

@@ -25,6 +25,7 @@
 
 class Gui_Call_Channel;
 class IfcRenderer;
+class KV_Undo_Redo;
 class Ifc_Product;
 class View_Plugins;
 class Ifc_Tree_Base;
@@ -37,6 +38,8 @@ namespace plugin {
 class PluginContainer;
 class Plugin_Timer;
 struct ApiCallRecord;
+struct Plugin_Dialogs;
+class Plugin_Dialog_Host;
 
 // The file name of the plug-in whose code runs on the GUI thread, or null. Set and
 // put back around every call into a plug-in; the crash hook reads it from any
@@ -152,8 +155,19 @@ public:
     std::uint64_t chosen_id = 0;
     // The plug-in's own transparency per product, emptied at every model load.
     std::map<Ifc_Product*, std::uint8_t> transparency;
+    // The plug-in's file dialogs, their answers and its progress window; made at
+    // first use, closed and freed with the plug-in.
+    Plugin_Dialogs& dialogs();
+    // Makes the plug-in's tab sheet of that number the active page and tells the
+    // plug-in where it lies; 1 when the plug-in has such a sheet, else 0.
+    std::int32_t activate_tab_sheet(std::int32_t number);
+    // The tab-sheet events of one of the plug-in's sheets, held back while the
+    // plug-in is inside an API call of its own.
+    void event_on_tab_sheet_change(std::int32_t number, std::int32_t state);
+    void event_on_tab_sheet_placement(std::int32_t number, void* window, std::int32_t width, std::int32_t height);
 
 private:
+    std::shared_ptr<Plugin_Dialogs> dialogs_;
     std::vector<UnicodeString> tsf_entry_names_;
     std::vector<const char16_t*> tsf_entry_pointers_{nullptr};
 };
@@ -225,6 +239,13 @@ struct Host_Options {
     UnicodeString update_info_path;
     std::string update_public_key;
     std::function<void()> plugin_updates_found;
+    // The main window's undo history, which takes the plug-ins' undo entries; null for none.
+    std::function<KV_Undo_Redo*()> undo_history;
+    // The main window's ribbon control, handed out for diagnostics; null for none.
+    std::function<void*()> ribbon_control;
+    // The message box and file dialogs the plug-ins show; null: none shows and
+    // each answers as cancelled.
+    std::shared_ptr<Plugin_Dialog_Host> dialogs;
 };
 
 // The folder of the plug-ins: "plugins" (or "plugins_x64") beside the program.

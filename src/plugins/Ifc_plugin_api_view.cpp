@@ -162,6 +162,58 @@ std::int32_t change_kinds(Plugin& p, std::uint64_t id, std::int32_t kinds, std::
     return kind_count(counted[0], counted[1]);
 }
 
+// The colours the product is drawn in now: its first per-item record's when it
+// has any, else its render record's; false without either.
+bool drawn_colours(const Ifc_Product& product, Color& face, Color& edge) {
+    if (!product.item_records.empty()) {
+        face = product.item_records.front().face_colour;
+        edge = product.item_records.front().edge_colour;
+        return true;
+    }
+    if (product.solid_records.empty()) return false;
+    face = product.solid_records.front().face_colour;
+    edge = product.solid_records.front().edge_colour;
+    return true;
+}
+
+// The display colour without the selection highlight: coloured for the moment
+// as if the product were not selected, read, and coloured back.
+bool display_colour(const Plugin& p, Ifc_Product& product, std::int8_t which, Color& out) {
+    IfcRenderer* view = view_of(p);
+    Color face, edge;
+    bool known = false;
+    if (view != nullptr && view->colouring != nullptr) {
+        Colour_View_Options plain = view->view_options.colours;
+        plain.selection_highlight = 0;
+        view->colouring(product, plain);
+        known = drawn_colours(product, face, edge);
+        view->colouring(product, view->view_options.colours);
+    } else {
+        known = drawn_colours(product, face, edge);
+    }
+    if (!known) return false;
+    out = which == 1 ? face : edge;
+    return true;
+}
+
+// The colour the view's state flags choose for the product, when one applies.
+bool state_colour(const Plugin& p, Ifc_Product& product, std::int8_t which, Color& out) {
+    IfcRenderer* view = view_of(p);
+    if (view == nullptr) return false;
+    const Colour_View_Options& options = view->view_options.colours;
+    bool applies = false;
+    if (!product.item_records.empty())
+        applies = item_record_apply_color(product.item_records.front(), options);
+    else if (!product.solid_records.empty())
+        applies = render_record_apply_color(product.solid_records.front(), options);
+    Color face, edge;
+    const bool known = applies && drawn_colours(product, face, edge);
+    recolour(p, product);
+    if (!known) return false;
+    out = which == 1 ? face : edge;
+    return true;
+}
+
 } // namespace
 
 IfcRenderer* view_of(const Plugin& p) {
@@ -282,6 +334,14 @@ std::uint8_t retrieve_color(PluginHolder* h, std::uint64_t id, Colour_Record* co
            std::int8_t from) -> std::uint8_t {
             const Ifc_Product* product = product_of(p, object);
             if (product == nullptr || !product->has_geometry() || (which != 1 && which != 2)) return 0;
+            if (from == 1 || from == 4) {
+                Color c;
+                Ifc_Product& drawn = *product_of(p, object);
+                if (!(from == 1 ? display_colour(p, drawn, which, c) : state_colour(p, drawn, which, c))) return 0;
+                write_colour(out, c);
+                if (flag_word != nullptr) *flag_word = 0;
+                return 1;
+            }
             if (from == 2) {
                 Color face = default_grey, edge = default_grey;
                 product->get_default_color(face, edge);

@@ -89,8 +89,10 @@ TESSALINE_API void set_object_edge_color(PluginHolder* handle, std::uint64_t id,
 TESSALINE_API void set_object_edge_default_color(PluginHolder* handle, std::uint64_t id,
                                                  std::uint8_t with_descendants);
 TESSALINE_API std::uint8_t get_object_color(PluginHolder* handle, std::uint64_t id, plugin::Colour_Record* colour);
-// part 1 surface, 2 edge; source 2 the category's default, 8 the plug-in colour
-// (flags bit 0: its RGB flag). Other sources answer 0.
+// part 1 surface, 2 edge; source 1 the colour drawn without the selection
+// highlight, 2 the category's default, 4 the colour the view's state flags choose
+// (0 when none applies), 8 the plug-in colour (flags bit 0: its RGB flag). Other
+// sources answer 0.
 TESSALINE_API std::uint8_t retrieve_color(PluginHolder* handle, std::uint64_t id, plugin::Colour_Record* colour,
                                           std::uint32_t* flags, std::int8_t part, std::int8_t source);
 // kinds: bit 0 surface, bit 1 edge; options: bit 0 with descendants, bit 1 keep
@@ -194,3 +196,36 @@ TESSALINE_API std::int32_t get_properties3(PluginHolder* handle, const plugin::P
 // nor property name, the count of the matching sets' direct children.
 TESSALINE_API std::int32_t filter_properties(PluginHolder* handle, const plugin::Property_Address* address,
                                              plugin::Property_Value_Info* values, std::int32_t max);
+
+// The main window: the plug-in's undo entries (the number of the new entry, 0 off
+// the GUI thread; the plug-in's on_undo_redo_action hears of its undo, redo and
+// release), the ribbon control for selector 1, and two calls without effect.
+TESSALINE_API std::int32_t register_undo_action(PluginHolder* handle, const char16_t* caption);
+TESSALINE_API void* debug_test(PluginHolder* handle, std::int32_t selector);
+TESSALINE_API void set_rendering_window(PluginHolder* handle, std::uint64_t value);
+TESSALINE_API void rendering_window_set_size(PluginHolder* handle, std::int32_t width, std::int32_t height);
+// 1 when the plug-in has a tab sheet of that number, which becomes the active page.
+TESSALINE_API std::int32_t activate_tab_sheet(PluginHolder* handle, std::int32_t number);
+
+// Dialogs over the main window. flags as the message-box flags (button set, icon,
+// default button); the answer is the pressed button's code. A filter lists
+// description and pattern pairs separated by "|". The texts handed back stay
+// valid until the plug-in's next call of the same function.
+TESSALINE_API std::int32_t message_box(PluginHolder* handle, const char16_t* caption, const char16_t* text,
+                                       std::int32_t flags);
+TESSALINE_API void set_open_dialog_params(PluginHolder* handle, const char16_t* filter, const char16_t* folder);
+TESSALINE_API std::uint8_t open_file_dialog(PluginHolder* handle, std::uint8_t multiple);
+TESSALINE_API std::int32_t get_open_dialog_file_count(PluginHolder* handle);
+TESSALINE_API const char16_t* get_open_dialog_file_nr(PluginHolder* handle, std::int32_t index);
+TESSALINE_API void set_save_dialog_params(PluginHolder* handle, const char16_t* filter, const char16_t* folder,
+                                          const char16_t* name);
+TESSALINE_API void set_save_dialog_default_extension(PluginHolder* handle, const char16_t* extension);
+// folder set: the folder dialog, starting in the save dialog's folder.
+TESSALINE_API std::uint8_t save_dialog(PluginHolder* handle, std::uint8_t folder);
+TESSALINE_API const char16_t* get_save_dialog_name(PluginHolder* handle);
+// A progress window of two bars when double_marker is not null, else of one.
+TESSALINE_API void show_progress_bar(PluginHolder* handle, std::uint8_t show, const void* double_marker,
+                                     const char16_t* caption);
+// 0 once the user pressed the window's stop button, and without a window.
+TESSALINE_API std::uint8_t update_progress_bar(PluginHolder* handle, std::int32_t position, const char16_t* text,
+                                               std::int32_t position2, const char16_t* text2);

@@ -157,6 +157,21 @@ struct Object_Info2_Record {
 };
 }
 
+// What on_tab_sheet_change and on_tab_sheet_placement receive about one of the
+// plug-in's tab sheets; each lives on the host's stack during the callback.
+// state: 0 the sheet became the active page, 1 it stopped being it, 2 the user
+// asked to close it (the sheet stays until the plug-in closes it).
+struct TabSheetChange {
+    std::int32_t number;
+    std::int32_t state;
+};
+struct TabSheetPlacement {
+    std::int32_t number;
+    void* window;
+    std::int32_t width;
+    std::int32_t height;
+};
+
 // One API call carried from a plug-in's thread to the GUI thread. It lives on the
 // calling thread's stack until the GUI thread has written the result. Each
 // parameter after the handle fills one slot (see detail/api_calls.h).

@@ -25,21 +25,6 @@ void note_current_name() {
     name_seen = plugin::current_plugin_name.load();
 }
 
-// Plug-in objects without a module, handed to the container as the loader would.
-struct Hand_Made {
-    explicit Hand_Made(PluginContainer& c) : container(c) {}
-    ~Hand_Made() { container.unload_all(); }
-    Plugin& add(const char16_t* display_name, const char16_t* file_name = u"p.so") {
-        auto* p = new Plugin(container);
-        p->display_name = UnicodeString(display_name);
-        p->file_name = UnicodeString(file_name);
-        container.plugins.push_back(p);
-        container.holders.push_back(new plugin::FreePluginHolder(p));
-        return *p;
-    }
-    PluginContainer& container;
-};
-
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(container)

@@ -15,6 +15,13 @@
 #include <QtTest/QTest>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <dlfcn.h>
 #include <ostream>
 #include <string>
 
@@ -131,6 +138,18 @@ BOOST_AUTO_TEST_CASE(a_call_from_the_samples_own_thread_answers_as_on_the_gui_th
     BOOST_TEST(s.state().worker_unit_factor == 1.0);
 }
 
+BOOST_AUTO_TEST_CASE(the_progress_dialog_tab_sheet_and_ribbon_wrappers_answer_alike_on_both_threads) {
+    Sample s;
+    BOOST_TEST(s.message(u"host"));
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return s.state().host_done.load(); }, 10000));
+    const std::vector<std::int64_t> gui(std::begin(s.state().gui_host), std::end(s.state().gui_host));
+    const std::vector<std::int64_t> worker(std::begin(s.state().worker_host), std::end(s.state().worker_host));
+    // No window before showing one; a shown one goes on; no file chosen, no sheet, no ribbon for 2.
+    const std::vector<std::int64_t> expected{0, 1, 0, 1, 0, 1};
+    BOOST_TEST(gui == expected, boost::test_tools::per_element());
+    BOOST_TEST(worker == expected, boost::test_tools::per_element());
+}
+
 BOOST_AUTO_TEST_CASE(
     the_framework_puts_the_data_folder_beside_the_plugin_and_the_others_under_the_users_folders) {
     Sample s;
@@ -162,6 +181,50 @@ BOOST_AUTO_TEST_CASE(the_framework_binds_the_viewers_functions_and_no_library_na
     BOOST_TEST(s.state().binds_set_color.load());
     // The C library's select is in the program's search scope, but not the viewer's.
     BOOST_TEST(!s.state().binds_select.load());
+}
+
+namespace {
+
+// The name and thread rule of each line of a data table (tab-separated, # comments).
+std::vector<std::pair<std::string, std::string>> table_rows(const char* file) {
+    std::ifstream in(std::string(TESSALINE_SOURCE_DIR) + "/tools/data/" + file);
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos)
+            rows.emplace_back(line, "");
+        else
+            rows.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+    }
+    return rows;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(every_function_of_the_interface_is_bound_and_found_exactly_when_the_viewer_has_it) {
+    std::set<std::string> bound, numbered;
+    for (const auto& [name, late] : table_rows("plugin_host_bindings.txt"))
+        bound.insert(name);
+    for (const auto& [number, name] : table_rows("plugin_operations.txt"))
+        numbered.insert(name);
+    const auto interface = table_rows("plugin_interface.txt");
+    BOOST_TEST_REQUIRE(interface.size() == 300u);
+    Sample s;
+    using Binds_Fn = bool (*)(const char*);
+    auto binds = reinterpret_cast<Binds_Fn>(s.symbol<void>("selection_watch_binds"));
+    BOOST_TEST_REQUIRE(binds != nullptr);
+    void* program = ::dlopen(nullptr, RTLD_NOW);
+    int found = 0;
+    for (const auto& [name, rule] : interface) {
+        BOOST_TEST(bound.count(name) == 1u, name << " has a binding row");
+        if (rule == "marshalled") BOOST_TEST(numbered.count(name) == 1u, name << " has an operation number");
+        // A function the viewer lacks stays unbound, so its wrapper answers 0.
+        const bool exported = ::dlsym(program, name.c_str()) != nullptr && name != "select";
+        BOOST_TEST(binds(name.c_str()) == exported, name);
+        found += exported ? 1 : 0;
+    }
+    BOOST_TEST(found > 70);
 }
 
 struct Text_Row {

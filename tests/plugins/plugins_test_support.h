@@ -103,3 +103,18 @@ template <typename Work> void on_worker(Work work) {
     worker.join();
     BOOST_TEST_REQUIRE(finished);
 }
+
+// Plug-in objects without a module, handed to the container as the loader would.
+struct Hand_Made {
+    explicit Hand_Made(plugin::PluginContainer& c) : container(c) {}
+    ~Hand_Made() { container.unload_all(); }
+    plugin::Plugin& add(const char16_t* display_name, const char16_t* file_name = u"p.so") {
+        auto* p = new plugin::Plugin(container);
+        p->display_name = UnicodeString(display_name);
+        p->file_name = UnicodeString(file_name);
+        container.plugins.push_back(p);
+        container.holders.push_back(new plugin::FreePluginHolder(p));
+        return *p;
+    }
+    plugin::PluginContainer& container;
+};

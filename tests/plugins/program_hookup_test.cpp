@@ -16,6 +16,7 @@
 #include "render/ifc_renderer.h"
 #include "platform/forms/window_messages.h"
 #include "plugins/generated/api_operations.h"
+#include "plugins/plugin_api.h"
 #include "project/ui/Ifc_compare_form.h"
 #include "services/Error_report.h"
 #include "services/ui/Ifc_winieta.h"
@@ -33,6 +34,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 
 #include <cmath>
@@ -77,6 +80,11 @@ struct Program_Start {
     Program_Folder user;
     std::filesystem::path program_plugins;
 };
+
+int main_form_closes = 0;
+void count_main_form_close() {
+    ++main_form_closes;
+}
 
 } // namespace
 
@@ -187,11 +195,31 @@ BOOST_AUTO_TEST_CASE(the_sample_plugin_in_the_program_hears_the_user_and_answers
         plugin::ApiCallRecord record{container.holders.front(), plugin::api_op::get_all_objects_id, {}, 0};
         send_message(&w, WM_PLUGIN_API_CALL, 0, reinterpret_cast<std::intptr_t>(&record));
         BOOST_TEST(record.result == container.get_all_objects_id());
+        // The window's own undo history takes the plug-in's entry, its ribbon is
+        // what debug_test hands out, and the plug-in's message box is the window's.
+        PluginHolder* h = container.holders.front();
+        const int entries = w.undo_history().count();
+        BOOST_TEST(register_undo_action(h, u"Sample step") > 0);
+        BOOST_TEST(w.undo_history().count() == entries + 1);
+        BOOST_TEST(debug_test(h, 1) == static_cast<void*>(w.ribbon));
+        QWidget* box_owner = nullptr;
+        QTimer::singleShot(0, [&box_owner] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box_owner = box->parentWidget();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        BOOST_TEST(message_box(h, u"Sample", u"A box of the plug-in", 0) == 1);
+        BOOST_TEST(box_owner == &w);
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
             w.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/sample_plugin.png"));
         }
+        // The close request reaches the plug-ins first.
+        main_form_closes = 0;
+        on_main_form_close(h, &count_main_form_close);
         w.close();
+        BOOST_TEST(main_form_closes == 1);
     });
     run.run();
     BOOST_TEST(run.shut_down() == exit_code_ok);

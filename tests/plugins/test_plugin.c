@@ -115,4 +115,15 @@ uint8_t on_model_load_v2(uint8_t from_container) {
     }
     return 0;
 }
+/* The undo entry point: each call's number and operation, in order (at most 16). */
+int test_undo_calls = 0;
+int32_t test_undo_log[16][2];
+
+void on_undo_redo_action(int32_t number, int32_t operation) {
+    if (test_undo_calls < 16) {
+        test_undo_log[test_undo_calls][0] = number;
+        test_undo_log[test_undo_calls][1] = operation;
+    }
+    ++test_undo_calls;
+}
 #endif

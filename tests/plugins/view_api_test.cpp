@@ -4,6 +4,7 @@
 // colours, visibility, selection and the camera change as the plug-in asked;
 // ids the index does not hold reach nothing.
 #include "plugins_test_support.h"
+#include "product_nodes.h"
 
 #include "geometry/solid.h"
 #include "model/core/ifc_placements.h"
@@ -36,13 +37,6 @@ namespace bdata = boost::unit_test::data;
 using plugin::PluginContainer;
 
 namespace {
-
-struct Test_Product : Ifc_Product {
-    Test_Product(const char16_t* global_id, int type) {
-        GlobalId = global_id;
-        type_code = static_cast<int16_t>(type);
-    }
-};
 
 // A project; below it a grouping node (no entity) holding two walls, the first
 // with an opening below it; and two plug-ins, a.so and b.so, both the sample.
@@ -82,12 +76,7 @@ struct World {
         view.set_tree(nullptr);
     }
     Ifc_Tree_Node* add(Ifc_Tree_Node* parent, std::uint32_t step, const char16_t* gid, int type) {
-        auto* product = new Test_Product(gid, type); // the node owns it
-        auto* node = new Ifc_Tree_Node(step, static_cast<int16_t>(type));
-        node->entity = product;
-        product->tree_node = node;
-        parent->append_child(node);
-        return node;
+        return add_product_node(parent, step, gid, type);
     }
     // The plug-in of that file name, its handle and what it saw.
     std::size_t index_of(const char* name) const {

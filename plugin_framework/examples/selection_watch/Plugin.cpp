@@ -6,6 +6,7 @@
 
 #include "tessaline/Plugin_base.h"
 
+#include <atomic>
 #include <bit>
 #include <string>
 #include <thread>
@@ -67,6 +68,8 @@ public:
             probe();
         } else if (message == u"view") {
             view_probe();
+        } else if (message == u"host") {
+            host_probe();
         }
     }
 
@@ -113,15 +116,30 @@ private:
         cpp::invalidate(h);
         out[11] = first;
     }
-    void view_probe() {
+    // Runs calls on the GUI thread into gui, then on a thread of its own into
+    // worker, and sets done when that has finished.
+    template <typename Calls, typename Answers>
+    void on_both_threads(Calls calls, Answers& gui, Answers& worker, std::atomic<bool>& done) {
         join_worker();
-        state.view_done = false;
-        view_calls(plugin_handle, state.gui_view);
-        worker_ = std::thread([handle = plugin_handle] {
-            view_calls(handle, state.worker_view);
-            state.view_done = true;
+        done = false;
+        calls(plugin_handle, gui);
+        worker_ = std::thread([calls, handle = plugin_handle, &worker, &done] {
+            calls(handle, worker);
+            done = true;
         });
     }
+    void view_probe() { on_both_threads(view_calls, state.gui_view, state.worker_view, state.view_done); }
+    static void host_calls(cpp::Host_Handle h, std::int64_t (&out)[Selection_Watch_State::host_answers]) {
+        out[0] = cpp::update_progress_bar(h, 10, u"none shown", 0, nullptr) ? 1 : 0;
+        cpp::show_progress_bar(h, true, nullptr, u"Selection watch");
+        out[1] = cpp::update_progress_bar(h, 25, u"a quarter", 0, nullptr) ? 1 : 0;
+        cpp::show_progress_bar(h, false, nullptr, nullptr);
+        out[2] = cpp::get_open_dialog_file_count(h);
+        out[3] = cpp::get_open_dialog_file_nr(h, 0) == nullptr ? 1 : 0;
+        out[4] = cpp::activate_tab_sheet(h, 1) ? 1 : 0;
+        out[5] = cpp::debug_test(h, 2) == nullptr ? 1 : 0;
+    }
+    void host_probe() { on_both_threads(host_calls, state.gui_host, state.worker_host, state.host_done); }
     void join_worker() {
         if (worker_.joinable()) worker_.join();
     }
@@ -134,4 +152,9 @@ TESSALINE_PLUGIN_CLASS(Plugin)
 
 extern "C" __attribute__((visibility("default"))) Selection_Watch_State* selection_watch_state() {
     return &state;
+}
+
+// Whether the framework found the viewer's function of that name (for the tests).
+extern "C" __attribute__((visibility("default"))) bool selection_watch_binds(const char* name) {
+    return cpp::host_has(name);
 }

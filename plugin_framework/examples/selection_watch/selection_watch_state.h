@@ -36,6 +36,12 @@ struct Selection_Watch_State {
     static constexpr int view_answers = 12;
     std::uint64_t gui_view[view_answers] = {}, worker_view[view_answers] = {};
     std::atomic<bool> view_done{false};
+    // The message "host" shows and moves a progress window, asks the dialog state,
+    // a tab sheet and the ribbon, through the framework, on the GUI thread and
+    // from a thread of its own.
+    static constexpr int host_answers = 6;
+    std::int64_t gui_host[host_answers] = {}, worker_host[host_answers] = {};
+    std::atomic<bool> host_done{false};
     // Written once in on_plugin_load: the folders the framework worked out and
     // the plug-in's text of "sample.greeting" (UTF-16, cut to fit).
     char16_t data_folder[512] = {};

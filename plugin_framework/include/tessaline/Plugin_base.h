@@ -208,6 +208,27 @@ std::int32_t get_properties2(Host_Handle h, const tessaline_property_request* re
 std::int32_t get_properties3(Host_Handle h, const tessaline_property_request* request,
                              tessaline_property_value_info2* values, std::int32_t max);
 
+// Timers (GUI thread, no handle), undo entries, the main window and dialogs.
+void* set_new_timer(std::uint32_t interval_ms, tessaline_timer_fn callback, std::int32_t user);
+void reset_timer(void* timer, bool enable, std::uint32_t interval_ms);
+std::int32_t register_undo_action(Host_Handle h, const char16_t* caption);
+void* debug_test(Host_Handle h, std::int32_t selector);
+void set_rendering_window(Host_Handle h, std::uint64_t value);
+void rendering_window_set_size(Host_Handle h, std::int32_t width, std::int32_t height);
+bool activate_tab_sheet(Host_Handle h, std::int32_t number);
+std::int32_t message_box(Host_Handle h, const char16_t* caption, const char16_t* text, std::int32_t flags);
+void set_open_dialog_params(Host_Handle h, const char16_t* filter, const char16_t* folder);
+bool open_file_dialog(Host_Handle h, bool multiple);
+std::int32_t get_open_dialog_file_count(Host_Handle h);
+const char16_t* get_open_dialog_file_nr(Host_Handle h, std::int32_t index);
+void set_save_dialog_params(Host_Handle h, const char16_t* filter, const char16_t* folder, const char16_t* name);
+void set_save_dialog_default_extension(Host_Handle h, const char16_t* extension);
+bool save_dialog(Host_Handle h, bool folder);
+const char16_t* get_save_dialog_name(Host_Handle h);
+void show_progress_bar(Host_Handle h, bool show, const void* double_marker, const char16_t* caption);
+bool update_progress_bar(Host_Handle h, std::int32_t position, const char16_t* text, std::int32_t position2,
+                         const char16_t* text2);
+
 } // namespace cpp
 
 // Names the plug-in's class: TESSALINE_PLUGIN_CLASS(Plugin) in one source file.

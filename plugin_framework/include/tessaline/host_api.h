@@ -136,8 +136,10 @@ typedef struct {
 /* Object colours: the id is an object, the selection or all objects where the
    function colours descendants; set_color_object and the getters take one
    object. A surface colour brings an edge colour of half its red, green and
-   blue. retrieve_color: part 1 surface, 2 edge; source 2 the category's default,
-   8 the plug-in colour (flags bit 0 its RGB flag). */
+   blue. retrieve_color: part 1 surface, 2 edge; source 1 the colour drawn without
+   the selection highlight, 2 the category's default, 4 the colour the view's state
+   flags choose (0 when none applies), 8 the plug-in colour (flags bit 0 its RGB
+   flag). */
 typedef void (*tessaline_set_color)(tessaline_handle handle, uint64_t id, uint32_t colour, uint8_t transparent);
 typedef void (*tessaline_set_color_object)(tessaline_handle handle, uint64_t id, uint32_t colour,
                                            uint8_t transparent);
@@ -292,6 +294,62 @@ typedef int32_t (*tessaline_filter_properties)(tessaline_handle handle, const te
                                                tessaline_property_value_info* values, int32_t max);
 typedef int32_t (*tessaline_get_properties)(tessaline_handle handle, const tessaline_property_request* request,
                                             tessaline_property_value_info* values, int32_t max);
+
+/* Save flags, undo entries and the main window (these run on the calling thread;
+   register_undo_action answers 0 off the GUI thread). An undo entry reports to
+   the plug-in's own exported on_undo_redo_action: operation 0 undone, 1 redone,
+   2 released from the history. debug_test answers the ribbon control for
+   selector 1. set_rendering_window and rendering_window_set_size do nothing. */
+typedef void (*tessaline_undo_redo_action_fn)(int32_t number, int32_t operation);
+typedef int32_t (*tessaline_register_undo_action)(tessaline_handle handle, const tessaline_char* caption);
+typedef void* (*tessaline_debug_test)(tessaline_handle handle, int32_t selector);
+typedef void (*tessaline_set_rendering_window)(tessaline_handle handle, uint64_t value);
+typedef void (*tessaline_rendering_window_set_size)(tessaline_handle handle, int32_t width, int32_t height);
+
+/* The records of on_tab_sheet_change (state 0 became the active page, 1 stopped
+   being it, 2 the user asked to close the sheet) and on_tab_sheet_placement; both
+   live during the callback only. activate_tab_sheet: 1 when the plug-in has the
+   sheet, which becomes the active page. */
+typedef struct {
+    int32_t number;
+    int32_t state;
+} tessaline_tab_sheet_change;
+typedef struct {
+    int32_t number;
+    void* window;
+    int32_t width;
+    int32_t height;
+} tessaline_tab_sheet_placement;
+typedef int32_t (*tessaline_activate_tab_sheet)(tessaline_handle handle, int32_t number);
+
+/* Dialogs over the viewer's window. message_box flags: the button set in bits 0-3
+   (0 OK, 1 OK Cancel, 2 Abort Retry Ignore, 3 Yes No Cancel, 4 Yes No, 5 Retry
+   Cancel), the icon in bits 4-7 (1 error, 2 question, 3 warning, 4 information),
+   the default button in bits 8-11; the answer is the pressed button's code (1 OK,
+   2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No). A filter lists description
+   and pattern pairs separated by "|" ("Models|*.ifc;*.ifczip"). The chosen paths
+   stay valid until the next call of the same function. save_dialog with folder
+   set shows the folder dialog instead. */
+typedef int32_t (*tessaline_message_box)(tessaline_handle handle, const tessaline_char* caption,
+                                         const tessaline_char* text, int32_t flags);
+typedef void (*tessaline_set_open_dialog_params)(tessaline_handle handle, const tessaline_char* filter,
+                                                 const tessaline_char* folder);
+typedef uint8_t (*tessaline_open_file_dialog)(tessaline_handle handle, uint8_t multiple);
+typedef int32_t (*tessaline_get_open_dialog_file_count)(tessaline_handle handle);
+typedef const tessaline_char* (*tessaline_get_open_dialog_file_nr)(tessaline_handle handle, int32_t index);
+typedef void (*tessaline_set_save_dialog_params)(tessaline_handle handle, const tessaline_char* filter,
+                                                 const tessaline_char* folder, const tessaline_char* name);
+typedef void (*tessaline_set_save_dialog_default_extension)(tessaline_handle handle,
+                                                            const tessaline_char* extension);
+typedef uint8_t (*tessaline_save_dialog)(tessaline_handle handle, uint8_t folder);
+typedef const tessaline_char* (*tessaline_get_save_dialog_name)(tessaline_handle handle);
+/* A progress window of two bars when double_marker is not null, else of one;
+   update answers 0 once the user pressed its stop button, and without one. */
+typedef void (*tessaline_show_progress_bar)(tessaline_handle handle, uint8_t show, const void* double_marker,
+                                            const tessaline_char* caption);
+typedef uint8_t (*tessaline_update_progress_bar)(tessaline_handle handle, int32_t position,
+                                                 const tessaline_char* text, int32_t position2,
+                                                 const tessaline_char* text2);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,123 @@
+// The exports that reach the main window itself rather than the model: the
+// plug-ins' entries in the undo history, the ribbon control for diagnostics,
+// activating a plug-in's tab sheet, and two that have no effect and stay for
+// plug-ins written against them.
+#include "plugins/plugin_api.h"
+
+#include "core/kv_undo_redo.h"
+#include "plugins/detail/api_calls.h"
+#include "plugins/generated/api_operations.h"
+#include "trees/ifc_undo_redo.h"
+
+#include <algorithm>
+
+namespace plugin {
+
+namespace {
+
+// The plug-in's own undo entry point, reached only while the plug-in is loaded
+// in the container that made the entry: an entry released after its plug-in
+// went (the history outlives nothing, but a late release must not call freed code)
+// calls nothing.
+Plugin_Undo_Callback undo_callback(PluginContainer& container, Plugin& plugin) {
+    return [&container, plugin_address = &plugin](std::int32_t number, std::int32_t operation) {
+        if (api_host() != &container) return;
+        const std::vector<Plugin*>& loaded = container.loaded();
+        if (std::find(loaded.begin(), loaded.end(), plugin_address) == loaded.end()) return;
+        Plugin& p = *plugin_address;
+        if (p.entry.on_undo_redo_action == nullptr) return;
+        const Current_Plugin_Scope scope(p.file_name);
+        try {
+            p.entry.on_undo_redo_action(number, operation);
+        } catch (...) {
+            // What the plug-in throws stops here; the history goes on.
+        }
+    };
+}
+
+} // namespace
+
+std::int32_t Plugin::activate_tab_sheet(std::int32_t number) {
+    // Without tab sheets of its own no number names one.
+    (void)number;
+    return 0;
+}
+
+void Plugin::event_on_tab_sheet_change(std::int32_t number, std::int32_t state) {
+    if (in_call_count != 0 || callbacks.on_tab_sheet_change == nullptr) return;
+    const TabSheetChange change{number, state};
+    const Current_Plugin_Scope scope(file_name);
+    try {
+        callbacks.on_tab_sheet_change(&change);
+    } catch (...) {
+        // What the plug-in throws stops at its own callback.
+    }
+}
+
+void Plugin::event_on_tab_sheet_placement(std::int32_t number, void* window, std::int32_t width,
+                                          std::int32_t height) {
+    if (in_call_count != 0 || callbacks.on_tab_sheet_placement == nullptr) return;
+    const TabSheetPlacement placement{number, window, width, height};
+    const Current_Plugin_Scope scope(file_name);
+    try {
+        callbacks.on_tab_sheet_placement(&placement);
+    } catch (...) {
+    }
+}
+
+} // namespace plugin
+
+using namespace plugin;
+
+std::int32_t register_undo_action(PluginHolder* h, const char16_t* caption) {
+    try {
+        // The history belongs to the GUI thread; a call from elsewhere would race it.
+        PluginContainer* host = api_host();
+        Plugin* p = host != nullptr && is_plugin_main_thread() ? host->get_plugin(h) : nullptr;
+        if (p == nullptr || !host->options().undo_history) return 0;
+        KV_Undo_Redo* history = host->options().undo_history();
+        if (history == nullptr) return 0;
+        auto entry = std::make_unique<Ifc_Undo_Plugin>(
+            undo_callback(*host, *p), caption != nullptr ? UnicodeString(caption) : UnicodeString());
+        const std::int32_t number = entry->id();
+        history->push(entry.release());
+        return number;
+    } catch (...) {
+        return 0;
+    }
+}
+
+void* debug_test(PluginHolder* h, std::int32_t selector) {
+    (void)h;
+    try {
+        PluginContainer* host = api_host();
+        if (selector != 1 || host == nullptr || !host->options().ribbon_control) return nullptr;
+        return host->options().ribbon_control();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void set_rendering_window(PluginHolder* h, std::uint64_t value) {
+    (void)h, (void)value;
+}
+
+void rendering_window_set_size(PluginHolder* h, std::int32_t width, std::int32_t height) {
+    (void)h, (void)width, (void)height;
+}
+
+std::int32_t activate_tab_sheet(PluginHolder* h, std::int32_t number) {
+    try {
+        if (!is_plugin_main_thread()) {
+            const std::uint64_t packed[5] = {to_slot(number)};
+            return from_slot<std::int32_t>(marshal_plugin_call(h, api_op::activate_tab_sheet, packed));
+        }
+        // No guard: the placement callback that activating causes reaches the
+        // plug-in during this call.
+        PluginContainer* host = api_host();
+        Plugin* p = host != nullptr ? host->get_plugin(h) : nullptr;
+        return p != nullptr ? p->activate_tab_sheet(number) : 0;
+    } catch (...) {
+        return 0;
+    }
+}

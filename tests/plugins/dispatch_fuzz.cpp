@@ -1,0 +1,256 @@
+// Calls through the table that runs carried plug-in calls on the GUI thread, with
+// arguments from the input: every operation number (those without an export
+// too), the handles of two plug-ins, a null, a foreign and a stale one, ids of
+// the model, the pseudo-ids, ids of no object and of a model that went. Counts
+// stay within the buffers the arguments point at and callbacks are real
+// functions, as the interface leaves both to the caller; everything else is
+// the input's. Nothing may crash, hang or leak.
+#include "product_nodes.h"
+
+#include "core/ifc_config.h"
+#include "geometry/solid.h"
+#include "model/core/ifc_roots.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
+#include "plugins/Ifc_plugin.h"
+#include "plugins/detail/api_calls.h"
+#include "plugins/generated/api_operations.h"
+#include "plugins/plugin_api.h"
+#include "render/ifc_renderer.h"
+#include "trees/ifc_tree.h"
+#include "trees/ifc_undo_redo.h"
+
+#include "step/generated/ifc_entity_types.h"
+
+#include <QtWidgets/QApplication>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+using plugin::PluginContainer;
+using plugin::PluginHolder;
+
+// The input as a stream of bytes; zeros once it is used up.
+class Input {
+public:
+    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    std::uint64_t bits(int bytes) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = v << 8 | byte();
+        return v;
+    }
+    bool more() const { return at_ < size_; }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+// Room for the largest list an argument may ask for: 64 records of any kind.
+constexpr std::size_t scratch_bytes = 1 << 16;
+constexpr std::int32_t max_count = 64;
+
+// A project with a grouping node, two walls with geometry and an opening; two
+// plug-ins without modules; the view, the history and the settings they use.
+struct World {
+    World() : settings(std::make_unique<Ifc_Config>(UnicodeString())) {
+        main_config = settings.get();
+        project.GlobalId = u"0project";
+        project.type_code = IfcProject;
+        auto* root = new Ifc_Tree_Node(1, IfcProject);
+        root->entity = &project;
+        tree.add(root);
+        auto* group = new Ifc_Tree_Node(2, 0);
+        root->append_child(group);
+        Ifc_Tree_Node* wall = add_product_node(group, 3, u"1wall_a", IfcWall);
+        add_product_node(group, 4, u"1wall_b", IfcWall)
+            ->get_product()
+            ->solids.push_back(std::make_unique<OpenGL::Solid>());
+        wall->get_product()->solids.push_back(std::make_unique<OpenGL::Solid>());
+        add_product_node(wall, 5, u"2opening", IfcOpeningElement);
+        view.set_tree(&tree);
+        view.selection.history = &history;
+        plugin::Host_Options o;
+        o.model_tree = [this] { return &tree; };
+        o.renderer = [this] { return &view; };
+        o.undo_history = [this] { return &history; };
+        o.clear_undo_history = [this] { history.clear(); };
+        container = std::make_unique<PluginContainer>(nullptr, std::move(o));
+        for (const char16_t* name : {u"a.so", u"b.so"}) {
+            auto* p = new plugin::Plugin(*container);
+            p->file_name = UnicodeString(name);
+            container->plugins.push_back(p);
+            container->holders.push_back(new plugin::FreePluginHolder(p));
+        }
+        container->rebuild_index(false);
+        for (const auto& [id, node] : container->id_index)
+            ids.push_back(id);
+        // A handle that was given out and is gone: only its value is left.
+        auto* gone = new plugin::FreePluginHolder(nullptr);
+        stale = gone;
+        delete gone;
+    }
+    ~World() {
+        container->unload_all();
+        view.selection.history = nullptr;
+        view.set_tree(nullptr);
+        main_config = nullptr;
+    }
+    PluginHolder* handle(Input& in) {
+        switch (in.byte() % 8) {
+        case 0:
+            return nullptr;
+        case 1:
+            return reinterpret_cast<PluginHolder*>(scratch.data());
+        case 2:
+            return stale;
+        case 3:
+            return container->holders[1];
+        default:
+            return container->holders[0];
+        }
+    }
+    std::uint64_t id(Input& in) {
+        switch (in.byte() % 8) {
+        case 0:
+            return container->get_all_objects_id();
+        case 1:
+            return container->get_selection_id();
+        case 2:
+            return 0;
+        case 3:
+            return in.bits(8); // most likely no object's
+        default:
+            return ids[in.byte() % ids.size()];
+        }
+    }
+    // Zeros but for ids at the front and input bytes in the middle: every text in
+    // it ends before the buffer does.
+    void refill(Input& in) {
+        std::memset(scratch.data(), 0, scratch.size());
+        for (std::size_t i = 0; i < max_count; ++i) {
+            const std::uint64_t v = id(in);
+            std::memcpy(scratch.data() + i * sizeof v, &v, sizeof v);
+        }
+        for (std::size_t i = 0; i < 1024 && in.more(); ++i)
+            scratch[1024 + i] = in.byte();
+    }
+
+    std::unique_ptr<Ifc_Config> settings;
+    Ifc_Object project;
+    Ifc_Tree tree;
+    IfcRenderer view{nullptr, 0};
+    Ifc_Undo_Redo history{u"Undo", u"Redo"};
+    std::unique_ptr<PluginContainer> container;
+    std::vector<std::uint64_t> ids;
+    PluginHolder* stale = nullptr;
+    alignas(16) std::array<std::uint8_t, scratch_bytes> scratch{};
+};
+
+// A callback of any type that does nothing and answers 0.
+template <typename Fn> struct Stub;
+template <typename R, typename... A> struct Stub<R (*)(A...)> {
+    static R call(A...) { return R(); }
+};
+
+template <typename T> T argument(Input& in, World& w) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return (in.byte() & 1) != 0;
+    } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+        return w.id(in);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        const std::uint8_t kind = in.byte() % 4;
+        if (kind == 0) return std::numeric_limits<T>::quiet_NaN();
+        if (kind == 1) return static_cast<T>(static_cast<std::int8_t>(in.byte())) / 8;
+        return static_cast<T>(static_cast<std::int16_t>(in.bits(2))) * 0.25;
+    } else if constexpr (std::is_pointer_v<T> && std::is_function_v<std::remove_pointer_t<T>>) {
+        return (in.byte() & 1) != 0 ? &Stub<T>::call : nullptr;
+    } else if constexpr (std::is_pointer_v<T>) {
+        if ((in.byte() % 4) == 0) return nullptr;
+        return reinterpret_cast<T>(w.scratch.data() + (in.byte() % 8) * 8);
+    } else if constexpr (std::is_integral_v<T> && sizeof(T) == 1) {
+        return static_cast<T>(in.byte());
+    } else if constexpr (std::is_integral_v<T>) {
+        // Counts, indexes, modes and numbers: the small ones, below 0 included.
+        return static_cast<T>(static_cast<int>(in.byte() % (max_count + 4)) - 3);
+    } else {
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 8, "an argument kind without a maker");
+        T value;
+        const std::uint64_t raw = in.bits(sizeof(T));
+        std::memcpy(&value, &raw, sizeof value);
+        return value;
+    }
+}
+
+template <typename R, typename... P>
+void call_row(R (*)(PluginHolder*, P...), std::uint8_t operation, Input& in, World& w) {
+    plugin::ApiCallRecord record{w.handle(in), operation, {}, 0};
+    std::size_t slot = 0;
+    ((record.args[slot++] = plugin::to_slot(argument<P>(in, w))), ...);
+    PluginContainer::dispatch_api_call(&record);
+}
+
+using Row_Call = void (*)(std::uint8_t, Input&, World&);
+template <auto Export> void row_call(std::uint8_t operation, Input& in, World& w) {
+    call_row(Export, operation, in, w);
+}
+
+constexpr std::array<Row_Call, 256> make_rows() {
+    std::array<Row_Call, 256> rows{};
+#define TESSALINE_API_ROW(number, name) rows[number] = &row_call<&::name>;
+#include "plugins/generated/api_dispatch_rows.h"
+#undef TESSALINE_API_ROW
+    return rows;
+}
+constexpr std::array<Row_Call, 256> rows = make_rows();
+
+void ensure_application() {
+    static int argc = 1;
+    static char name[] = "fuzz_plugin_dispatch";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() != nullptr) return;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication app(argc, argv);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    ensure_application();
+    Input in(data, size);
+    World w;
+    w.refill(in);
+    for (int calls = 0; calls < 512 && in.more(); ++calls) {
+        const std::uint8_t operation = in.byte();
+        if (rows[operation] != nullptr) {
+            rows[operation](operation, in, w);
+        } else {
+            // A number without an export, any slots: the record is left alone.
+            plugin::ApiCallRecord record{w.handle(in), operation, {in.bits(8), in.bits(8)}, 77};
+            PluginContainer::dispatch_api_call(&record);
+            if (record.result != 77) std::abort();
+        }
+        if ((in.byte() & 7) == 0) {
+            // The events, into whatever the calls registered.
+            w.container->notify_selection_change(nullptr);
+            w.container->notify_tab_change();
+            w.container->notify_measure_change();
+        }
+    }
+    // The model goes while the plug-ins still hold what they were given.
+    w.container->on_model_clear();
+    w.container->rebuild_index(true);
+    return 0;
+}
