@@ -4,6 +4,7 @@
 #include "app/open_link.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
+#include "controls/Kv_tree_grid.h"
 #include "core/Kv_localization.h"
 #include "core/Localization.h"
 #include "core/command_line.h"
@@ -29,6 +30,7 @@
 #include "services/ui/Ifc_winieta.h"
 #include "services/ui/ribbon_click_log.h"
 #include "trees/ifc_tree.h"
+#include "trees/ifc_undo_redo.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -252,6 +254,17 @@ void install_program_parts(bool x64) {
             if (item == nullptr) return false;
             item->before_click = std::move(before);
             return true;
+        };
+        options.layer_trees = [&window] { return window.layer_trees(); };
+        options.property_history = [&window] { return dynamic_cast<Ifc_Undo_Redo*>(&window.undo_history()); };
+        options.select_property_row = [&window](Ifc_Tree_Node* row, int column) {
+            if (window.grid_prop == nullptr) return;
+            window.grid_prop->select_node(row, true, false);
+            window.grid_prop->setCol(column);
+        };
+        options.before_property_edit = [&window] {
+            for (KV_tree_grid* g : {window.grid_prop, window.grid_location})
+                if (g != nullptr) g->setRoot(nullptr);
         };
         return std::make_unique<plugin::PluginContainer>(&window, std::move(options));
     };

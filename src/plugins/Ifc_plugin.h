@@ -8,6 +8,7 @@
 #include "app/plugin_link.h"
 #include "core/Localization.h"
 #include "platform/unicode_string.h"
+#include "plugins/plugin_handles.h"
 #include "plugins/plugin_info.h"
 #include "plugins/plugin_interface.h"
 
@@ -24,6 +25,8 @@
 
 class Gui_Call_Channel;
 class IfcRenderer;
+class Ifc_Undo_Redo;
+class Lay_Tree;
 class Ifc_Product;
 class View_Plugins;
 class Ifc_Tree_Base;
@@ -151,6 +154,12 @@ public:
     std::uint64_t chosen_id = 0;
     // The plug-in's own transparency per product, emptied at every model load.
     std::map<Ifc_Product*, std::uint8_t> transparency;
+    // Property edits and the property row to select, applied by the next invalidate
+    // (set index -1: none; a property index below 0 selects the set row).
+    bool pending_property_change = false;
+    std::int32_t selected_property_set = -1;
+    std::int32_t selected_property = -1;
+    bool selected_property_column = false;
 
 private:
     std::vector<UnicodeString> tsf_entry_names_;
@@ -216,6 +225,15 @@ struct Host_Options {
     // Runs before the click handler of the main window's item of that component
     // name, on every click; false when there is no such item.
     std::function<bool(const UnicodeString& item_name, std::function<void()> before_click)> hook_item_click;
+    // The current model's auxiliary trees (layers, groups, classifications); null for none.
+    std::function<Lay_Tree*()> layer_trees;
+    // The history whose detached-node map keeps the property nodes plug-ins take out; null for none.
+    std::function<Ifc_Undo_Redo*()> property_history;
+    // Selects the row of that property or set node in the property grid, in column 1 or 2.
+    std::function<void(Ifc_Tree_Node* row, int column)> select_property_row;
+    // Before a plug-in's edit takes property nodes out of the model: the grids that show
+    // them let go (invalidate shows them again).
+    std::function<void()> before_property_edit;
 };
 
 // The folder of the plug-ins: "plugins" (or "plugins_x64") beside the program.
@@ -342,6 +360,10 @@ public:
     // The values plug-ins keep with objects (set_user_data), by object id; shared
     // by all plug-ins, emptied with the model.
     std::unordered_map<std::uint64_t, std::intptr_t> user_values;
+    // The material, type, group, classification and property handles handed out
+    // since the model was loaded; emptied at every load and close.
+    Handle_Registry handles;
+    void release_model_handles() override { handles.clear(); }
 
 private:
     // Calls event on every plug-in in order with current_plugin_name set to it.
