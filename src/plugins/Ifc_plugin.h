@@ -160,6 +160,11 @@ public:
     std::int32_t selected_property_set = -1;
     std::int32_t selected_property = -1;
     bool selected_property_column = false;
+    // The steps of invalidate for properties: the pending change heard by the grids
+    // and the plug-ins, then the row asked for selected on the node shown (none:
+    // nothing), after which no row is asked for.
+    void apply_pending_property_change();
+    void apply_selected_property(Ifc_Tree_Node* shown);
 
 private:
     std::vector<UnicodeString> tsf_entry_names_;

@@ -37,7 +37,8 @@ const Lay_Tree_Node* classification_root(const Plugin& p) {
 }
 
 const Ifc_Classification* as_classification(const Ifc_Node* e) {
-    return e != nullptr && e->type_code == IfcClassification ? static_cast<const Ifc_Classification*>(e) : nullptr;
+    return e != nullptr && e->type_code == IfcClassification ? static_cast<const Ifc_Classification*>(e)
+                                                             : nullptr;
 }
 
 const Ifc_Classification_Reference* as_reference(const Ifc_Node* e) {
@@ -48,7 +49,8 @@ const Ifc_Classification_Reference* as_reference(const Ifc_Node* e) {
 
 Classification_Info classification_record(Plugin& p, const Ifc_Classification& c) {
     p.container->handles.enter(Handle_Kind::classification, &c, 0);
-    return Classification_Info{&c, c.Source, c.Edition, c.EditionDate, c.Name, c.Description, c.Location, nullptr};
+    return Classification_Info{&c,     c.Source,      c.Edition,  c.EditionDate,
+                               c.Name, c.Description, c.Location, nullptr};
 }
 
 Classification_Reference_Info reference_record(Plugin& p, const Ifc_Classification_Reference& r) {
@@ -104,7 +106,8 @@ std::int32_t get_classification_references(PluginHolder* h, const char16_t* clas
                                            Classification_Reference_Info* out, std::int32_t max) {
     return marshalled<std::int32_t>(
         api_op::get_classification_references, h,
-        [](Plugin& p, const char16_t* name, Classification_Reference_Info* o, std::int32_t m) -> std::int32_t {
+        [](Plugin& p, const char16_t* name, Classification_Reference_Info* o,
+           std::int32_t m) -> std::int32_t {
             if (name == nullptr) return 0;
             for (const Lay_Tree_Node* child : classification_children(classification_root(p))) {
                 const Ifc_Classification* c = as_classification(child->object);
@@ -126,16 +129,19 @@ std::int32_t get_object_classification_references(PluginHolder* h, std::uint64_t
                                                   Classification_Reference_Info* out, std::int32_t max) {
     return marshalled<std::int32_t>(
         api_op::get_object_classification_references, h,
-        [](Plugin& p, std::uint64_t object, Classification_Reference_Info* o, std::int32_t m) -> std::int32_t {
+        [](Plugin& p, std::uint64_t object, Classification_Reference_Info* o,
+           std::int32_t m) -> std::int32_t {
             const Ifc_Tree_Node* node = p.container->find_object(object);
-            const Dptr_vct<std::uint32_t>* ids = node != nullptr ? node->get_classification_references() : nullptr;
+            const Dptr_vct<std::uint32_t>* ids =
+                node != nullptr ? node->get_classification_references() : nullptr;
             Ifc_Tree_Base* model = open_model(p);
             if (ids == nullptr || model == nullptr) return 0;
             std::vector<const Ifc_Classification_Reference*> references;
             for (std::uint32_t i = 0; i < ids->count(); ++i) {
                 const std::uint32_t rid = (*ids)[i];
-                const Ifc_Node* e = rid < model->entities.count() ? model->entities.at(static_cast<std::int32_t>(rid))
-                                                                  : nullptr;
+                const Ifc_Node* e = rid < model->entities.count()
+                                        ? model->entities.at(static_cast<std::int32_t>(rid))
+                                        : nullptr;
                 if (const Ifc_Classification_Reference* r = as_reference(e)) references.push_back(r);
             }
             const std::int32_t n = written_count(references.size(), o, m);
@@ -150,7 +156,8 @@ std::uint8_t get_classification_data(PluginHolder* h, const void* classification
     return marshalled<std::uint8_t>(
         api_op::get_classification_data, h,
         [](Plugin& p, const void* handle, Classification_Info* o) -> std::uint8_t {
-            const Ifc_Classification* c = as_classification(live_entity(p, Handle_Kind::classification, handle_of(handle)));
+            const Ifc_Classification* c =
+                as_classification(live_entity(p, Handle_Kind::classification, handle_of(handle)));
             if (c == nullptr) return 0;
             if (o != nullptr) *o = classification_record(p, *c);
             return 1;
@@ -195,7 +202,8 @@ void get_project_and_coordinate_center(PluginHolder* h, double* offset, double* 
     marshalled<void>(
         api_op::get_project_and_coordinate_center, h,
         [](Plugin& p, double* a, double* b) {
-            if (a != nullptr) a[0] = coordinate_offset.x, a[1] = coordinate_offset.y, a[2] = coordinate_offset.z;
+            if (a != nullptr)
+                a[0] = coordinate_offset.x, a[1] = coordinate_offset.y, a[2] = coordinate_offset.z;
             const IfcRenderer* view = view_of(p);
             if (b != nullptr && view != nullptr) {
                 const OpenGL::Vector3d& c = view->coordinate_origin();

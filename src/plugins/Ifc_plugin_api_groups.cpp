@@ -55,7 +55,8 @@ std::vector<Ifc_Tree_Node*> material_nodes(const Plugin& p, std::uint64_t id) {
     const Ifc_Tree_Node* node = p.container->find_object(id);
     if (node == nullptr) return out;
     for (Smp_Node* c = node->first_child(); c != nullptr; c = c->next_sibling())
-        if (auto* child = static_cast<Ifc_Tree_Node*>(c); child->type_code == KV_LayerNode && child->entity != nullptr)
+        if (auto* child = static_cast<Ifc_Tree_Node*>(c);
+            child->type_code == KV_LayerNode && child->entity != nullptr)
             out.push_back(child);
     return out;
 }
@@ -75,9 +76,9 @@ std::int32_t list_materials(Plugin& p, std::uint64_t id, void* out, std::int32_t
         } else if (level == 2) {
             static_cast<Material_Info2*>(out)[i] = Material_Info2{info, type_name(e->type_code)};
         } else {
-            static_cast<Material_Info3*>(out)[i] = Material_Info3{
-                Material_Info2{info, type_name(e->type_code)}, node->get_thickness(),
-                static_cast<std::uint8_t>(node->get_int_value())};
+            static_cast<Material_Info3*>(out)[i] =
+                Material_Info3{Material_Info2{info, type_name(e->type_code)}, node->get_thickness(),
+                               static_cast<std::uint8_t>(node->get_int_value())};
         }
     }
     return n;
@@ -92,7 +93,8 @@ std::uint8_t type_style(Plugin& p, std::uint64_t id, Type_Style_Info* out, const
         if (out != nullptr) {
             const Ifc_Node* e = child->entity;
             p.container->handles.enter(Handle_Kind::type_style, e, id);
-            *out = Type_Style_Info{handle_of(e), e->get_name(), e->get_description(), type_name(e->type_code)};
+            *out =
+                Type_Style_Info{handle_of(e), e->get_name(), e->get_description(), type_name(e->type_code)};
             if (global_id != nullptr) *global_id = e->get_global_id();
         }
         return 1;
@@ -135,15 +137,16 @@ Group_Info2 group_record(Plugin& p, const Lay_Tree_Node& child, Handle_Kind kind
 
 // get_zones, get_systems, get_groups: the children of the root of root_kind;
 // with_texts writes Group_Info2 records, else Group_Info.
-std::int32_t list_groups(Plugin& p, int root_kind, Handle_Kind kind, void* out, std::int32_t max, bool with_texts,
-                         bool zone_texts_only) {
+std::int32_t list_groups(Plugin& p, int root_kind, Handle_Kind kind, void* out, std::int32_t max,
+                         bool with_texts, bool zone_texts_only) {
     const Lay_Tree_Node* root = group_root(p, root_kind);
     if (root == nullptr) return 0;
     const std::vector<Lay_Tree_Node*> list = children(root);
     const std::int32_t n = written_count(list.size(), out, max);
     if (out == nullptr) return n;
     for (std::int32_t i = 0; i < n; ++i) {
-        const Group_Info2 r = group_record(p, *list[static_cast<std::size_t>(i)], kind, root_kind, zone_texts_only);
+        const Group_Info2 r =
+            group_record(p, *list[static_cast<std::size_t>(i)], kind, root_kind, zone_texts_only);
         if (with_texts)
             static_cast<Group_Info2*>(out)[i] = r;
         else
@@ -162,7 +165,8 @@ std::int32_t member_ids(const Lay_Tree_Node* node, std::uint64_t* out, std::int3
     for (const Lay_Tree_Node* c : list) {
         if (n >= max) break;
         const Ifc_Tree_Node* shown = c->tree_node;
-        if (shown != nullptr && (shown->is_project() || shown->has_product())) out[n++] = shown->get_object_id();
+        if (shown != nullptr && (shown->is_project() || shown->has_product()))
+            out[n++] = shown->get_object_id();
     }
     return n;
 }
@@ -214,15 +218,16 @@ std::int32_t get_object_materials3(PluginHolder* h, std::uint64_t id, Material_I
 std::uint8_t get_object_type_style(PluginHolder* h, std::uint64_t id, Type_Style_Info* out) {
     return marshalled<std::uint8_t>(
         api_op::get_object_type_style, h,
-        [](Plugin& p, std::uint64_t object, Type_Style_Info* o) { return type_style(p, object, o, nullptr); }, id,
-        out);
+        [](Plugin& p, std::uint64_t object, Type_Style_Info* o) { return type_style(p, object, o, nullptr); },
+        id, out);
 }
 
 std::uint8_t get_object_type_style2(PluginHolder* h, std::uint64_t id, Type_Style_Info2* out) {
     return marshalled<std::uint8_t>(
         api_op::get_object_type_style2, h,
         [](Plugin& p, std::uint64_t object, Type_Style_Info2* o) {
-            return type_style(p, object, o != nullptr ? &o->info : nullptr, o != nullptr ? &o->global_id : nullptr);
+            return type_style(p, object, o != nullptr ? &o->info : nullptr,
+                              o != nullptr ? &o->global_id : nullptr);
         },
         id, out);
 }
@@ -238,6 +243,7 @@ std::int32_t get_layers(PluginHolder* h, Group_Info* out, std::int32_t max) {
             Handle_Registry& handles = p.container->handles;
             for (std::int32_t i = 0; o != nullptr && i < n; ++i) {
                 const Lay_Tree_Node* layer = list[static_cast<std::size_t>(i)];
+                handles.enter_value(Handle_Kind::layer, handle_of(layer));
                 o[i] = Group_Info{handle_of(layer), handles.keep_text(layer->get_name()),
                                   handles.keep_text(layer->get_description())};
             }
@@ -251,7 +257,8 @@ std::int32_t get_layer_objects(PluginHolder* h, std::uint64_t layer, std::uint64
         api_op::get_layer_objects, h,
         [](Plugin& p, std::uint64_t handle, std::uint64_t* out, std::int32_t m) -> std::int32_t {
             Lay_Tree* trees = open_layer_trees(p);
-            if (trees == nullptr) return 0;
+            if (trees == nullptr || p.container->handles.find(Handle_Kind::layer, handle) == nullptr)
+                return 0;
             // A layer handle is its node: compared with the layers there are, never followed.
             for (const Lay_Tree_Node* c : children(trees->layers_root))
                 if (handle_of(c) == handle) return member_ids(c, out, m);
@@ -330,7 +337,8 @@ std::int32_t get_all_groups1(PluginHolder* h, Group_Info3* out, std::int32_t max
                 for (const Lay_Tree_Node* c : children(root)) {
                     if (written >= n) return written;
                     const Group_Info2 r = group_record(p, *c, Handle_Kind::group, root->kind, false);
-                    o[written++] = Group_Info3{r, c->object != nullptr ? type_name(c->object->type_code) : nullptr};
+                    o[written++] =
+                        Group_Info3{r, c->object != nullptr ? type_name(c->object->type_code) : nullptr};
                 }
             }
             return written;

@@ -226,13 +226,14 @@ bool property_value_of(const Ifc_Node* e, std::int32_t& type, const char16_t*& t
     return true;
 }
 
-void apply_pending_property_change(Plugin& p) {
-    if (!p.pending_property_change) return;
-    p.pending_property_change = false;
-    p.container->notify_property_change();
+void Plugin::apply_pending_property_change() {
+    if (!pending_property_change) return;
+    pending_property_change = false;
+    container->notify_property_change();
 }
 
-void apply_selected_property(Plugin& p, Ifc_Tree_Node* shown) {
+void Plugin::apply_selected_property(Ifc_Tree_Node* shown) {
+    Plugin& p = *this;
     const std::int32_t set_index = p.selected_property_set;
     p.selected_property_set = -1;
     const Host_Options& o = p.container->options();

@@ -58,7 +58,8 @@ void release_grids(const Plugin& p) {
 
 Ifc_Tree_Node* set_named(const Ifc_Tree_Node& object, const char16_t* name) {
     const Ifc_Tree_Node* holder = object.property_node();
-    for (Smp_Node* c = holder != nullptr ? holder->first_child() : nullptr; c != nullptr; c = c->next_sibling()) {
+    for (Smp_Node* c = holder != nullptr ? holder->first_child() : nullptr; c != nullptr;
+         c = c->next_sibling()) {
         auto* set = static_cast<Ifc_Tree_Node*>(c);
         if (set->entity != nullptr && set->entity->is_property_set_definition() &&
             same_text(set->entity->get_name(), name))
@@ -70,7 +71,8 @@ Ifc_Tree_Node* set_named(const Ifc_Tree_Node& object, const char16_t* name) {
 Ifc_Tree_Node* descendant_named(const Ifc_Tree_Node& set, const char16_t* name) {
     Smp_Node* end = set.next_skip_children();
     for (Smp_Node* s = set.next(); s != nullptr && s != end; s = s->next())
-        if (auto* n = static_cast<Ifc_Tree_Node*>(s); n->entity != nullptr && same_text(n->entity->get_name(), name))
+        if (auto* n = static_cast<Ifc_Tree_Node*>(s);
+            n->entity != nullptr && same_text(n->entity->get_name(), name))
             return n;
     return nullptr;
 }
@@ -126,8 +128,8 @@ void set_description(Ifc_Tree_Node& row, const char16_t* text) {
 
 // add_or_change_object_property with a property name: a new row for the value,
 // in the place of the property of that name when there is one.
-void change_property(Plugin& p, Ifc_Tree_Node& set, const char16_t* property, const Property_Value_Input& value,
-                     const Ifc_Project* project) {
+void change_property(Plugin& p, Ifc_Tree_Node& set, const char16_t* property,
+                     const Property_Value_Input& value, const Ifc_Project* project) {
     Ifc_Tree_Node* old = descendant_named(set, property);
     std::int32_t type = value.value_type;
     const char16_t* text = value.text;
@@ -141,7 +143,8 @@ void change_property(Plugin& p, Ifc_Tree_Node& set, const char16_t* property, co
     p.pending_property_change = true;
     row->set_edit_mark(old == nullptr || old->edit_mark() == mark_added ? mark_added : mark_changed);
     const char16_t* description = value.description;
-    if (description == nullptr && old != nullptr && old->entity != nullptr) description = old->entity->get_description();
+    if (description == nullptr && old != nullptr && old->entity != nullptr)
+        description = old->entity->get_description();
     set_description(*row, description);
     apply_unit(*row, type, value.unit, project);
     if (old == nullptr) return;
@@ -191,7 +194,8 @@ bool put_back(Plugin& p, Ifc_Undo_Redo& history, Ifc_Tree_Node& node) {
     Ifc_Tree_Node* previous = nullptr;
     if (!history.take_detached_node(&node, &parent, &previous)) return false;
     const Handle_Registry& handles = p.container->handles;
-    if (previous != nullptr && still_there(handles, previous) && previous->parent() == parent && parent != nullptr) {
+    if (previous != nullptr && still_there(handles, previous) && previous->parent() == parent &&
+        parent != nullptr) {
         previous->insert_after(&node);
         return true;
     }
@@ -259,7 +263,8 @@ Ifc_Tree_Node* property_edit(Plugin& p, const Property_Edit& edit, const Propert
         return node;
     case 4: {
         Ifc_Tree_Node* second = handles.live_node(handle_of(edit.second_node));
-        if (!detached || second == nullptr || history->has_detached_node(second) || second->parent() == nullptr)
+        if (!detached || second == nullptr || history->has_detached_node(second) ||
+            second->parent() == nullptr)
             return nullptr;
         Ifc_Tree_Node* parent = nullptr;
         Ifc_Tree_Node* previous = nullptr;
@@ -342,7 +347,8 @@ void add_or_change_object_property(PluginHolder* h, const Property_Address* addr
         address, value);
 }
 
-void* add_del_or_change_property(PluginHolder* h, const Property_Edit* edit, const Property_Value_Input* value) {
+void* add_del_or_change_property(PluginHolder* h, const Property_Edit* edit,
+                                 const Property_Value_Input* value) {
     return marshalled<void*>(
         api_op::add_del_or_change_property, h,
         [](Plugin& p, const Property_Edit* e, const Property_Value_Input* v) -> void* {

@@ -8,7 +8,6 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
-#include "plugins/detail/model_handles.h"
 #include "plugins/generated/api_operations.h"
 #include "render/ifc_renderer.h"
 
@@ -656,10 +655,10 @@ double get_draw_time(PluginHolder* h) {
 
 void invalidate(PluginHolder* h) {
     marshalled<void>(api_op::invalidate, h, [](Plugin& p) {
-        apply_pending_property_change(p);
+        p.apply_pending_property_change();
         IfcRenderer* view = view_of(p);
         if (view == nullptr) {
-            apply_selected_property(p, nullptr);
+            p.apply_selected_property(nullptr);
             return;
         }
         if (p.pending_view_options) {
@@ -674,7 +673,7 @@ void invalidate(PluginHolder* h) {
         p.chosen_id = 0;
         const Host_Options& o = p.container->options();
         if (o.after_plugin_changes) o.after_plugin_changes(shown, activity);
-        apply_selected_property(p, shown);
+        p.apply_selected_property(shown);
         view->redraw(false);
     });
 }

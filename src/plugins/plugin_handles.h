@@ -18,14 +18,14 @@ class Ifc_Tree_Node;
 
 namespace plugin {
 
-enum class Handle_Kind : std::uint8_t { material, type_style, zone, system, group, classification };
-inline constexpr int handle_kind_count = 6;
+enum class Handle_Kind : std::uint8_t { material, type_style, zone, system, group, classification, layer };
+inline constexpr int handle_kind_count = 7;
 
 class Handle_Registry {
 public:
     struct Entry {
-        std::int32_t step_id = 0;  // the entity's id in the model's entity table when handed out
-        std::uint64_t where = 0;   // the object id it was found at, or the kind of its group root
+        std::int32_t step_id = 0; // the entity's id in the model's entity table when handed out
+        std::uint64_t where = 0;  // the object id it was found at, or the kind of its group root
     };
 
     // Watches the destruction of tree nodes while it exists (one registry at a time).
@@ -36,6 +36,10 @@ public:
 
     // Nothing for a null entity.
     void enter(Handle_Kind kind, const Ifc_Node* entity, std::uint64_t where);
+    // A handle that is no entity (a layer's node), kept by its value only.
+    void enter_value(Handle_Kind kind, std::uint64_t handle) {
+        entities_[static_cast<int>(kind)][handle] = Entry{};
+    }
     // The entry of a handle handed out under kind; null when there is none.
     const Entry* find(Handle_Kind kind, std::uint64_t handle) const;
 

@@ -20,7 +20,8 @@ Lay_Tree* open_layer_trees(const Plugin& p);
 // The entity of a handle handed out under kind since the model was loaded and
 // still in the model's entity table at the id it had then; null otherwise. where
 // receives the entry's place when it is not null.
-Ifc_Node* live_entity(const Plugin& p, Handle_Kind kind, std::uint64_t handle, std::uint64_t* where = nullptr);
+Ifc_Node* live_entity(const Plugin& p, Handle_Kind kind, std::uint64_t handle,
+                      std::uint64_t* where = nullptr);
 // The handle value of an entity or node.
 inline std::uint64_t handle_of(const void* p) {
     return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
@@ -36,10 +37,5 @@ inline std::int32_t written_count(std::size_t count, const void* out, std::int32
 // The value type, text and number a property or quantity entity shows; false for
 // any other entity.
 bool property_value_of(const Ifc_Node* e, std::int32_t& type, const char16_t*& text, double& number);
-// The steps of invalidate for properties: the pending property change heard by
-// the grids and the plug-ins, then the row select_property asked for on the node
-// shown (none: nothing), after which no row is asked for.
-void apply_pending_property_change(Plugin& p);
-void apply_selected_property(Plugin& p, Ifc_Tree_Node* shown);
 
 } // namespace plugin
