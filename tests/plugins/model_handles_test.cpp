@@ -6,6 +6,8 @@
 // history has freed.
 #include "plugins_test_support.h"
 
+#include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
+
 #include "../trees/group_tree_fixtures.h"
 
 #include "model/core/ifc_placements.h"
@@ -130,10 +132,10 @@ std::vector<std::uint64_t> listed(std::int32_t (*fn)(PluginHolder*, std::uint64_
 std::string model_text(const Model_Fixture& f) {
     PluginHolder* h = f.handle();
     std::string out;
-    // About forty objects: a call from a thread waits for the GUI thread's next turn
+    // About twenty objects: a call from a thread waits for the GUI thread's next turn
     // of its event loop, and the test's loop turns every few milliseconds only.
     const std::vector<const Ifc_Tree_Node*> objects = f.objects();
-    const std::size_t step = std::max<std::size_t>(1, objects.size() / 40);
+    const std::size_t step = std::max<std::size_t>(1, objects.size() / 20);
     for (std::size_t k = 0; k < objects.size(); k += step) {
         const Ifc_Tree_Node* n = objects[k];
         const std::uint64_t id = n->get_object_id();
@@ -355,6 +357,23 @@ BOOST_AUTO_TEST_CASE(the_read_exports_answer_a_plugin_thread_as_they_answer_the_
         on_worker([&] { from_thread = model_text(f); });
         BOOST_TEST((from_thread == on_gui), sample);
     }
+}
+
+BOOST_AUTO_TEST_CASE(the_framework_reaches_the_same_answers_from_the_plugins_own_thread) {
+    Model_Fixture f(sample_house);
+    void* state_of = f.symbol<void>("selection_watch_state");
+    BOOST_TEST_REQUIRE(state_of != nullptr);
+    Selection_Watch_State& st = *reinterpret_cast<Selection_Watch_State_Fn>(state_of)();
+    BOOST_TEST_REQUIRE(f.container->send_plugin_message(u"test", u"selection_watch.so", u"model"));
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return st.model_done.load(); }, 10000));
+    for (int i = 0; i < Selection_Watch_State::model_answers; ++i)
+        BOOST_TEST(st.worker_model[i] == st.gui_model[i], "answer " << i);
+    BOOST_TEST(st.gui_model[0] == 24u);
+    BOOST_TEST(st.gui_model[3] > 24u); // property rows
+    BOOST_TEST(st.gui_model[5] == 1u); // a layer listed
+    BOOST_TEST(st.gui_model[6] > 0u);  // with its members
+    BOOST_TEST(st.gui_model[8] == 1u); // the classification
+    BOOST_TEST(st.gui_model[9] == 1u); // and its handle taken back
 }
 
 BOOST_AUTO_TEST_CASE(property_rows_are_those_of_the_property_panel) {
