@@ -601,6 +601,22 @@ BOOST_AUTO_TEST_CASE(every_handle_of_a_model_that_is_gone_is_refused) {
     BOOST_TEST(get_classification_data(h, reinterpret_cast<const void*>(0x10), nullptr) == 0);
     BOOST_TEST(get_zone_objects(h, 0, nullptr, 0) == 0);
 
+    // Files added to the model make a model load as well: the things are still there,
+    // but what was handed out before has to be listed again.
+    f.container->notify_model_load();
+    BOOST_TEST(get_material_properties(h, material, 2, nullptr, 0) == 0);
+    BOOST_TEST(get_classification_data(h, c.handle, nullptr) == 0);
+    BOOST_TEST(get_layer_objects(h, layer, nullptr, 0) == 0);
+    {
+        plugin::Property_Edit edit{nullptr, 0, nullptr, 3, 0, object, const_cast<void*>(property), nullptr};
+        const plugin::Property_Value_Input empty{nullptr, nullptr, 0, nullptr, 0, nullptr};
+        BOOST_TEST(add_del_or_change_property(h, &edit, &empty) == nullptr);
+        BOOST_TEST(static_cast<const Ifc_Tree_Node*>(property)->parent() != nullptr);
+    }
+    BOOST_TEST_REQUIRE(get_classifications(h, &c, 1) == 1);
+    BOOST_TEST_REQUIRE(get_layers(h, &l, 1) == 1);
+    layer = l.handle;
+
     // The same file again: its objects keep their ids, the old handles are refused.
     f.reload(sample_house);
     PluginHolder* again = f.handle();
