@@ -3,11 +3,19 @@
 #include "model/core/ifc_node.h"
 #include "model/product/ifc_tree_node.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace plugin {
 
 namespace {
 
-Handle_Registry* watching = nullptr;
+// Every registry there is; one as a rule, more in tests that keep two containers.
+// Never freed: a container that outlives the statics at exit still finds it.
+std::vector<Handle_Registry*>& registries() {
+    static auto* all = new std::vector<Handle_Registry*>;
+    return *all;
+}
 
 std::uint64_t value_of(const void* p) {
     return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
@@ -16,24 +24,21 @@ std::uint64_t value_of(const void* p) {
 } // namespace
 
 Handle_Registry::Handle_Registry() {
-    if (watching == nullptr && on_tree_node_destroyed == nullptr) {
-        watching = this;
-        on_tree_node_destroyed = &Handle_Registry::node_destroyed;
-    }
+    registries().push_back(this);
+    on_tree_node_destroyed = &Handle_Registry::node_destroyed;
 }
 
 Handle_Registry::~Handle_Registry() {
-    if (watching == this) {
-        watching = nullptr;
-        on_tree_node_destroyed = nullptr;
-    }
+    auto& all = registries();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    if (all.empty()) on_tree_node_destroyed = nullptr;
 }
 
 void Handle_Registry::node_destroyed(const Ifc_Tree_Node* node) {
-    Handle_Registry* r = watching;
-    if (r == nullptr) return;
-    if (!r->nodes_.empty()) r->nodes_.erase(node);
-    if (!r->alive_.empty()) r->alive_.erase(node);
+    for (Handle_Registry* r : registries()) {
+        if (!r->nodes_.empty()) r->nodes_.erase(node);
+        if (!r->alive_.empty()) r->alive_.erase(node);
+    }
 }
 
 void Handle_Registry::enter(Handle_Kind kind, const Ifc_Node* entity, std::uint64_t where) {

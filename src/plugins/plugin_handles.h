@@ -28,7 +28,7 @@ public:
         std::uint64_t where = 0;  // the object id it was found at, or the kind of its group root
     };
 
-    // Watches the destruction of tree nodes while it exists (one registry at a time).
+    // Watches the destruction of tree nodes while it exists.
     Handle_Registry();
     ~Handle_Registry();
     Handle_Registry(const Handle_Registry&) = delete;
