@@ -390,6 +390,122 @@ bool update_progress_bar(Host_Handle h, std::int32_t position, const char16_t* t
                          const char16_t* text2) {
     return TESSALINE_CALL(update_progress_bar, tessaline_update_progress_bar, h, position, as_c_text(text),
                           position2, as_c_text(text2)) != 0;
+// Materials, groups, property rows and edits, classifications.
+std::int32_t get_object_materials(Host_Handle h, std::uint64_t id, tessaline_material_info* out,
+                                  std::int32_t max) {
+    return TESSALINE_CALL(get_object_materials, tessaline_get_object_materials, h, id,
+                          static_cast<void*>(out), max);
+}
+std::int32_t get_object_materials2(Host_Handle h, std::uint64_t id, tessaline_material_info2* out,
+                                   std::int32_t max) {
+    return TESSALINE_CALL(get_object_materials2, tessaline_get_object_materials, h, id,
+                          static_cast<void*>(out), max);
+}
+std::int32_t get_object_materials3(Host_Handle h, std::uint64_t id, tessaline_material_info3* out,
+                                   std::int32_t max) {
+    return TESSALINE_CALL(get_object_materials3, tessaline_get_object_materials, h, id,
+                          static_cast<void*>(out), max);
+}
+bool get_object_type_style(Host_Handle h, std::uint64_t id, tessaline_type_style_info* out) {
+    return TESSALINE_CALL(get_object_type_style, tessaline_get_object_type_style, h, id,
+                          static_cast<void*>(out)) != 0;
+}
+bool get_object_type_style2(Host_Handle h, std::uint64_t id, tessaline_type_style_info2* out) {
+    return TESSALINE_CALL(get_object_type_style2, tessaline_get_object_type_style, h, id,
+                          static_cast<void*>(out)) != 0;
+}
+std::int32_t get_layers(Host_Handle h, tessaline_group_info* out, std::int32_t max) {
+    return TESSALINE_CALL(get_layers, tessaline_get_group_list, h, static_cast<void*>(out), max);
+}
+std::int32_t get_layer_objects(Host_Handle h, std::uint64_t layer, std::uint64_t* ids, std::int32_t max) {
+    return TESSALINE_CALL(get_layer_objects, tessaline_get_members, h, layer, ids, max);
+}
+std::int32_t get_zones(Host_Handle h, tessaline_group_info* out, std::int32_t max) {
+    return TESSALINE_CALL(get_zones, tessaline_get_group_list, h, static_cast<void*>(out), max);
+}
+std::int32_t get_zones2(Host_Handle h, tessaline_group_info2* out, std::int32_t max) {
+    return TESSALINE_CALL(get_zones2, tessaline_get_group_list, h, static_cast<void*>(out), max);
+}
+std::int32_t get_zone_objects(Host_Handle h, std::uint64_t zone, std::uint64_t* ids, std::int32_t max) {
+    return TESSALINE_CALL(get_zone_objects, tessaline_get_members, h, zone, ids, max);
+}
+std::int32_t get_systems(Host_Handle h, tessaline_group_info2* out, std::int32_t max) {
+    return TESSALINE_CALL(get_systems, tessaline_get_group_list, h, static_cast<void*>(out), max);
+}
+std::int32_t get_system_objects(Host_Handle h, std::uint64_t system, std::uint64_t* ids, std::int32_t max) {
+    return TESSALINE_CALL(get_system_objects, tessaline_get_members, h, system, ids, max);
+}
+std::int32_t get_groups(Host_Handle h, tessaline_group_info2* out, std::int32_t max) {
+    return TESSALINE_CALL(get_groups, tessaline_get_group_list, h, static_cast<void*>(out), max);
+}
+std::int32_t get_group_objects(Host_Handle h, std::uint64_t group, std::uint64_t* ids, std::int32_t max) {
+    return TESSALINE_CALL(get_group_objects, tessaline_get_members, h, group, ids, max);
+}
+void select_property(Host_Handle h, std::int32_t set_index, std::int32_t property_index, bool second_column) {
+    TESSALINE_CALL(select_property, tessaline_select_property, h, set_index, property_index,
+                   byte(second_column));
+}
+std::int32_t get_object_properties(Host_Handle h, std::uint64_t id, std::int32_t mode,
+                                   tessaline_property_row* rows, std::int32_t max) {
+    return TESSALINE_CALL(get_object_properties, tessaline_get_property_rows, h, id, mode,
+                          static_cast<void*>(rows), max);
+}
+std::int32_t get_object_properties2(Host_Handle h, std::uint64_t id, std::int32_t mode,
+                                    tessaline_property_row2* rows, std::int32_t max) {
+    return TESSALINE_CALL(get_object_properties2, tessaline_get_property_rows, h, id, mode,
+                          static_cast<void*>(rows), max);
+}
+std::int32_t get_material_properties(Host_Handle h, std::uint64_t material, std::int32_t mode,
+                                     tessaline_property_row* rows, std::int32_t max) {
+    return TESSALINE_CALL(get_material_properties, tessaline_get_property_rows, h, material, mode,
+                          static_cast<void*>(rows), max);
+}
+std::int32_t get_type_style_properties(Host_Handle h, std::uint64_t type_style, std::int32_t mode,
+                                       tessaline_property_row* rows, std::int32_t max) {
+    return TESSALINE_CALL(get_type_style_properties, tessaline_get_property_rows, h, type_style, mode,
+                          static_cast<void*>(rows), max);
+}
+bool delete_object_property_or_set(Host_Handle h, const tessaline_property_address* address) {
+    return TESSALINE_CALL(delete_object_property_or_set, tessaline_delete_object_property_or_set, h,
+                          address) != 0;
+}
+void add_or_change_object_property(Host_Handle h, const tessaline_property_address* address,
+                                   const tessaline_property_value* value) {
+    TESSALINE_CALL(add_or_change_object_property, tessaline_add_or_change_object_property, h, address, value);
+}
+void* add_del_or_change_property(Host_Handle h, const tessaline_property_edit* edit,
+                                 const tessaline_property_value* value) {
+    return TESSALINE_CALL(add_del_or_change_property, tessaline_add_del_or_change_property, h, edit, value);
+}
+std::int32_t get_classifications(Host_Handle h, tessaline_classification_info* out, std::int32_t max) {
+    return TESSALINE_CALL(get_classifications, tessaline_get_classifications, h, out, max);
+}
+std::int32_t get_classification_references(Host_Handle h, const char16_t* classification,
+                                           tessaline_classification_reference_info* out, std::int32_t max) {
+    return TESSALINE_CALL(get_classification_references, tessaline_get_classification_references, h,
+                          as_c_text(classification), out, max);
+}
+std::int32_t get_object_classification_references(Host_Handle h, std::uint64_t id,
+                                                  tessaline_classification_reference_info* out,
+                                                  std::int32_t max) {
+    return TESSALINE_CALL(get_object_classification_references,
+                          tessaline_get_object_classification_references, h, id, out, max);
+}
+bool get_classification_data(Host_Handle h, const void* classification, tessaline_classification_info* out) {
+    return TESSALINE_CALL(get_classification_data, tessaline_get_classification_data, h, classification,
+                          out) != 0;
+}
+bool get_classification_reference_data(Host_Handle h, const void* reference,
+                                       tessaline_classification_reference_info* out) {
+    return TESSALINE_CALL(get_classification_reference_data, tessaline_get_classification_reference_data, h,
+                          reference, out) != 0;
+}
+std::int32_t get_projects_offsets(Host_Handle h, tessaline_project_offset* out, std::int32_t max) {
+    return TESSALINE_CALL(get_projects_offsets, tessaline_get_projects_offsets, h, out, max);
+}
+void get_project_and_coordinate_center(Host_Handle h, double* offset, double* centre) {
+    TESSALINE_CALL(get_project_and_coordinate_center, tessaline_get_project_and_coordinate_center, h, offset,
+                   centre);
 }
 
 #undef TESSALINE_CALL

@@ -44,5 +44,6 @@ void Tfrm_ifc_view::release_model_holders(bool whole_model) {
     hide_comparison();
     plugin_container().notify_selection_change(nullptr);
     plugin_container().notify_measure_change();
+    plugin_container().release_model_handles();
     if (whole_model) r.set_tree(nullptr);
 }

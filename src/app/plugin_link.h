@@ -87,6 +87,9 @@ public:
         (void)archive, (void)previous_path;
         return 0;
     }
+    // The handles the plug-ins were given into the model (properties, materials, groups ...)
+    // are forgotten: its nodes are about to go.
+    virtual void release_model_handles() {}
     // A plug-in API call record sent as WM_PLUGIN_API_CALL (lParam).
     virtual void dispatch_api_message(std::intptr_t record) { (void)record; }
     // Plug-in updates: the check of this run (once, on a thread); the pending updates of

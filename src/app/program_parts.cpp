@@ -4,6 +4,7 @@
 #include "app/open_link.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
+#include "controls/Kv_tree_grid.h"
 #include "core/Kv_localization.h"
 #include "core/Localization.h"
 #include "core/command_line.h"
@@ -31,6 +32,7 @@
 #include "services/ui/Notification_popup.h"
 #include "services/ui/ribbon_click_log.h"
 #include "trees/ifc_tree.h"
+#include "trees/ifc_undo_redo.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -270,6 +272,17 @@ void install_program_parts(bool x64) {
         options.undo_history = [&window] { return &window.undo_history(); };
         options.ribbon_control = [&window]() -> void* { return window.ribbon; };
         options.dialogs = std::make_shared<plugin::Qt_Plugin_Dialog_Host>(&window);
+        options.layer_trees = [&window] { return window.layer_trees(); };
+        options.property_history = [&window] { return dynamic_cast<Ifc_Undo_Redo*>(&window.undo_history()); };
+        options.select_property_row = [&window](Ifc_Tree_Node* row, int column) {
+            if (window.grid_prop == nullptr) return;
+            window.grid_prop->select_node(row, true, false);
+            window.grid_prop->setCol(column);
+        };
+        options.before_property_edit = [&window] {
+            for (KV_tree_grid* g : {window.grid_prop, window.grid_location})
+                if (g != nullptr) g->setRoot(nullptr);
+        };
         return std::make_unique<plugin::PluginContainer>(&window, std::move(options));
     };
     parts.track_ribbon_clicks = track_ribbon_clicks;

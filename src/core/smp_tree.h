@@ -107,6 +107,11 @@ public:
     bool children_hidden() const { return (flags_ & flag_children_hidden) != 0; }
     void set_marked(bool on) { set_flag(flag_marked, on); }
     bool is_marked() const { return (flags_ & flag_marked) != 0; }
+    // The edit mark in bits 6 and 7: 0 as read from the file, 1 added, 3 changed.
+    int edit_mark() const { return flags_ >> 6; }
+    void set_edit_mark(int mark) {
+        flags_ = static_cast<std::uint8_t>((flags_ & 0x3fu) | static_cast<unsigned>((mark & 3) << 6));
+    }
     void set_check_bits(int state) { flags_ = static_cast<std::uint8_t>((flags_ & ~3u) | (state & 3)); }
     // The check state of the subtree, computed bottom-up and stored in each node.
     int update_check_state();

@@ -448,6 +448,7 @@ void PluginContainer::on_model_clear() {
     broadcast([](Plugin& p, std::size_t) { p.event_on_model_clear(); });
     // The cleared model's nodes go next: no id may lead to them until the next load.
     id_index = {};
+    handles.clear();
     for (Plugin* p : plugins)
         p->transparency.clear();
     user_values.clear();

@@ -8,6 +8,7 @@
 #include "app/plugin_link.h"
 #include "core/Localization.h"
 #include "platform/unicode_string.h"
+#include "plugins/plugin_handles.h"
 #include "plugins/plugin_info.h"
 #include "plugins/plugin_interface.h"
 #include "plugins/plugin_updates.h"
@@ -26,6 +27,8 @@
 class Gui_Call_Channel;
 class IfcRenderer;
 class KV_Undo_Redo;
+class Ifc_Undo_Redo;
+class Lay_Tree;
 class Ifc_Product;
 class View_Plugins;
 class Ifc_Tree_Base;
@@ -165,6 +168,17 @@ public:
     // plug-in is inside an API call of its own.
     void event_on_tab_sheet_change(std::int32_t number, std::int32_t state);
     void event_on_tab_sheet_placement(std::int32_t number, void* window, std::int32_t width, std::int32_t height);
+    // Property edits and the property row to select, applied by the next invalidate
+    // (set index -1: none; a property index below 0 selects the set row).
+    bool pending_property_change = false;
+    std::int32_t selected_property_set = -1;
+    std::int32_t selected_property = -1;
+    bool selected_property_column = false;
+    // The steps of invalidate for properties: the pending change heard by the grids
+    // and the plug-ins, then the row asked for selected on the node shown (none:
+    // nothing), after which no row is asked for.
+    void apply_pending_property_change();
+    void apply_selected_property(Ifc_Tree_Node* shown);
 
 private:
     std::shared_ptr<Plugin_Dialogs> dialogs_;
@@ -246,6 +260,15 @@ struct Host_Options {
     // The message box and file dialogs the plug-ins show; null: none shows and
     // each answers as cancelled.
     std::shared_ptr<Plugin_Dialog_Host> dialogs;
+    // The current model's auxiliary trees (layers, groups, classifications); null for none.
+    std::function<Lay_Tree*()> layer_trees;
+    // The history whose detached-node map keeps the property nodes plug-ins take out; null for none.
+    std::function<Ifc_Undo_Redo*()> property_history;
+    // Selects the row of that property or set node in the property grid, in column 1 or 2.
+    std::function<void(Ifc_Tree_Node* row, int column)> select_property_row;
+    // Before a plug-in's edit takes property nodes out of the model: the grids that show
+    // them let go (invalidate shows them again).
+    std::function<void()> before_property_edit;
 };
 
 // The folder of the plug-ins: "plugins" (or "plugins_x64") beside the program.
@@ -383,6 +406,10 @@ public:
     // The values plug-ins keep with objects (set_user_data), by object id; shared
     // by all plug-ins, emptied with the model.
     std::unordered_map<std::uint64_t, std::intptr_t> user_values;
+    // The material, type, group, classification and property handles handed out
+    // since the model was loaded; emptied at every load and close.
+    Handle_Registry handles;
+    void release_model_handles() override { handles.clear(); }
 
 private:
     // Calls event on every plug-in in order with current_plugin_name set to it.

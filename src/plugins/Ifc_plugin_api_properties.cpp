@@ -7,6 +7,7 @@
 #include "model/product/ifc_property_sets.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
+#include "plugins/detail/model_handles.h"
 #include "plugins/generated/api_operations.h"
 #include "step/step_param.h"
 
@@ -153,11 +154,163 @@ std::int32_t child_rows(const Plugin& p, const Property_Request* r, Property_Val
     return n;
 }
 
+// The rows of the property panel of a holder (an entity's property node): each
+// set's row, then unless mode is 1 the rows of its properties in pre-order (mode 0
+// or below: not the members of complex properties). Depths count from the holder.
+// The handles written are entered into the registry.
+std::int32_t panel_rows(Plugin& p, const Ifc_Tree_Node* holder, Ifc_Project* project, std::int32_t mode,
+                        Property_Row2* out2, Property_Row* out1, std::int32_t max) {
+    if (holder == nullptr) return 0;
+    const bool writing = out1 != nullptr || out2 != nullptr;
+    Handle_Registry& handles = p.container->handles;
+    std::int32_t n = 0;
+    auto room = [&] { return !writing || n < max; };
+    auto emit = [&](const Property_Row& row, std::uint32_t depth, const char16_t* global_id, const char* type) {
+        if (out1 != nullptr) out1[n] = row;
+        if (out2 != nullptr) out2[n] = Property_Row2{row, depth, global_id, type, 0};
+        ++n;
+    };
+    const int base = holder->depth();
+    for (Smp_Node* c = holder->first_child(); c != nullptr && room(); c = c->next_sibling()) {
+        const auto* set = static_cast<const Ifc_Tree_Node*>(c);
+        if (set->entity == nullptr || !set->entity->is_property_set_definition()) continue;
+        const Ifc_Node* e = set->entity;
+        if (writing) handles.enter_node(set);
+        Property_Row row{1, nullptr, set, e->get_name(), e->get_description(), 0, nullptr, 0, nullptr};
+        if (out1 != nullptr) row.text = e->get_global_id();
+        emit(row, static_cast<std::uint32_t>(set->depth() - base), e->get_global_id(), type_name(e->type_code));
+        if (mode == 1) continue;
+        Smp_Node* end = set->next_skip_children();
+        for (Smp_Node* s = set->next(); s != nullptr && s != end && room(); s = s->next()) {
+            const auto* node = static_cast<const Ifc_Tree_Node*>(s);
+            const int depth = node->depth() - base;
+            if (mode <= 0 && depth > 2) continue;
+            if (node->type_code == IfcPropertySet || node->type_code == IfcPropertyReferenceValue) continue;
+            if (node->entity != nullptr && node->entity->type_code == IfcPropertySet) continue;
+            Formed_Value v;
+            if (!form_value(node->entity, v)) continue;
+            if (writing) handles.enter_node(node);
+            const Property_Row prop{0,      node,   set, v.name, node->entity->get_description(), v.type,
+                                    v.type == 0 ? v.text : nullptr, v.type == 0 ? 0 : v.number,
+                                    node->get_unit_text(project)};
+            emit(prop, static_cast<std::uint32_t>(depth), nullptr, type_name(node->type_code));
+        }
+    }
+    return n;
+}
+
+std::int32_t object_rows(Plugin& p, std::uint64_t id, std::int32_t mode, Property_Row2* out2, Property_Row* out1,
+                         std::int32_t max) {
+    const Ifc_Tree_Node* node = p.container->find_object(id);
+    if (node == nullptr) return 0;
+    return panel_rows(p, node->property_node(), node->find_project(), mode, out2, out1, max);
+}
+
+// The rows of a material or type style that a list handed out under kind.
+std::int32_t entity_rows(Plugin& p, Handle_Kind kind, std::uint64_t handle, std::int32_t mode, Property_Row* out,
+                         std::int32_t max) {
+    std::uint64_t where = 0;
+    const Ifc_Node* entity = live_entity(p, kind, handle, &where);
+    if (entity == nullptr) return 0;
+    const Ifc_Tree_Node* object = p.container->find_object(where);
+    return panel_rows(p, entity->get_tree_node(), object != nullptr ? object->find_project() : nullptr, mode,
+                      nullptr, out, max);
+}
+
 } // namespace
+
+bool property_value_of(const Ifc_Node* e, std::int32_t& type, const char16_t*& text, double& number) {
+    Formed_Value v;
+    if (!form_value(e, v)) return false;
+    type = v.type, text = v.text, number = v.number;
+    return true;
+}
+
+void Plugin::apply_pending_property_change() {
+    if (!pending_property_change) return;
+    pending_property_change = false;
+    container->notify_property_change();
+}
+
+void Plugin::apply_selected_property(Ifc_Tree_Node* shown) {
+    Plugin& p = *this;
+    const std::int32_t set_index = p.selected_property_set;
+    p.selected_property_set = -1;
+    const Host_Options& o = p.container->options();
+    if (set_index < 0 || shown == nullptr || !o.select_property_row) return;
+    const std::vector<Ifc_Tree_Node*> sets = property_sets(p, shown->get_object_id());
+    if (static_cast<std::size_t>(set_index) >= sets.size()) return;
+    Ifc_Tree_Node* set = sets[static_cast<std::size_t>(set_index)];
+    if (p.selected_property < 0) {
+        o.select_property_row(set, 1);
+        return;
+    }
+    std::int32_t index = 0;
+    for (Smp_Node* c = set->first_child(); c != nullptr; c = c->next_sibling()) {
+        auto* row = static_cast<Ifc_Tree_Node*>(c);
+        Formed_Value v;
+        if (!form_value(row->entity, v)) continue;
+        if (index++ == p.selected_property) {
+            o.select_property_row(row, p.selected_property_column ? 2 : 1);
+            return;
+        }
+    }
+}
 
 } // namespace plugin
 
 using namespace plugin;
+
+void select_property(PluginHolder* h, std::int32_t set_index, std::int32_t property_index, std::uint8_t column) {
+    marshalled<void>(
+        api_op::select_property, h,
+        [](Plugin& p, std::int32_t set, std::int32_t property, bool second_column) {
+            p.selected_property_set = set;
+            p.selected_property = property;
+            p.selected_property_column = second_column;
+        },
+        set_index, property_index, column != 0);
+}
+
+std::int32_t get_object_properties(PluginHolder* h, std::uint64_t id, std::int32_t mode, Property_Row* rows,
+                                   std::int32_t max) {
+    return marshalled<std::int32_t>(
+        api_op::get_object_properties, h,
+        [](Plugin& p, std::uint64_t object, std::int32_t m, Property_Row* out, std::int32_t limit) {
+            return object_rows(p, object, m, nullptr, out, limit);
+        },
+        id, mode, rows, max);
+}
+
+std::int32_t get_object_properties2(PluginHolder* h, std::uint64_t id, std::int32_t mode, Property_Row2* rows,
+                                    std::int32_t max) {
+    return marshalled<std::int32_t>(
+        api_op::get_object_properties2, h,
+        [](Plugin& p, std::uint64_t object, std::int32_t m, Property_Row2* out, std::int32_t limit) {
+            return object_rows(p, object, m, out, nullptr, limit);
+        },
+        id, mode, rows, max);
+}
+
+std::int32_t get_material_properties(PluginHolder* h, std::uint64_t material, std::int32_t mode, Property_Row* rows,
+                                     std::int32_t max) {
+    return marshalled<std::int32_t>(
+        api_op::get_material_properties, h,
+        [](Plugin& p, std::uint64_t handle, std::int32_t m, Property_Row* out, std::int32_t limit) {
+            return entity_rows(p, Handle_Kind::material, handle, m, out, limit);
+        },
+        material, mode, rows, max);
+}
+
+std::int32_t get_type_style_properties(PluginHolder* h, std::uint64_t type_style, std::int32_t mode,
+                                       Property_Row* rows, std::int32_t max) {
+    return marshalled<std::int32_t>(
+        api_op::get_type_style_properties, h,
+        [](Plugin& p, std::uint64_t handle, std::int32_t m, Property_Row* out, std::int32_t limit) {
+            return entity_rows(p, Handle_Kind::type_style, handle, m, out, limit);
+        },
+        type_style, mode, rows, max);
+}
 
 std::int32_t get_property_sets(PluginHolder* h, std::uint64_t id, Property_Set_Info* sets, std::int32_t max) {
     return marshalled<std::int32_t>(

@@ -715,8 +715,12 @@ double get_draw_time(PluginHolder* h) {
 
 void invalidate(PluginHolder* h) {
     marshalled<void>(api_op::invalidate, h, [](Plugin& p) {
+        p.apply_pending_property_change();
         IfcRenderer* view = view_of(p);
-        if (view == nullptr) return;
+        if (view == nullptr) {
+            p.apply_selected_property(nullptr);
+            return;
+        }
         if (p.pending_view_options) {
             p.pending_view_options = false;
             view->apply_view_options();
@@ -729,6 +733,7 @@ void invalidate(PluginHolder* h) {
         p.chosen_id = 0;
         const Host_Options& o = p.container->options();
         if (o.after_plugin_changes) o.after_plugin_changes(shown, activity);
+        p.apply_selected_property(shown);
         view->redraw(false);
     });
 }

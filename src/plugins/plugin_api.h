@@ -229,3 +229,72 @@ TESSALINE_API void show_progress_bar(PluginHolder* handle, std::uint8_t show, co
 // 0 once the user pressed the window's stop button, and without a window.
 TESSALINE_API std::uint8_t update_progress_bar(PluginHolder* handle, std::int32_t position, const char16_t* text,
                                                std::int32_t position2, const char16_t* text2);
+// Materials and the type object of an object, the layers, zones, systems and
+// groups of the model and their members. Handles are accepted back only until the
+// next model load; a member list writes the ids of the members that are objects,
+// and counts every member for a null array.
+TESSALINE_API std::int32_t get_object_materials(PluginHolder* handle, std::uint64_t id, plugin::Material_Info* out,
+                                                std::int32_t max);
+TESSALINE_API std::int32_t get_object_materials2(PluginHolder* handle, std::uint64_t id,
+                                                 plugin::Material_Info2* out, std::int32_t max);
+TESSALINE_API std::int32_t get_object_materials3(PluginHolder* handle, std::uint64_t id,
+                                                 plugin::Material_Info3* out, std::int32_t max);
+TESSALINE_API std::uint8_t get_object_type_style(PluginHolder* handle, std::uint64_t id,
+                                                 plugin::Type_Style_Info* out);
+TESSALINE_API std::uint8_t get_object_type_style2(PluginHolder* handle, std::uint64_t id,
+                                                  plugin::Type_Style_Info2* out);
+TESSALINE_API std::int32_t get_layers(PluginHolder* handle, plugin::Group_Info* out, std::int32_t max);
+TESSALINE_API std::int32_t get_layer_objects(PluginHolder* handle, std::uint64_t layer, std::uint64_t* ids,
+                                             std::int32_t max);
+TESSALINE_API std::int32_t get_zones(PluginHolder* handle, plugin::Group_Info* out, std::int32_t max);
+TESSALINE_API std::int32_t get_zones2(PluginHolder* handle, plugin::Group_Info2* out, std::int32_t max);
+TESSALINE_API std::int32_t get_zone_objects(PluginHolder* handle, std::uint64_t zone, std::uint64_t* ids,
+                                            std::int32_t max);
+TESSALINE_API std::int32_t get_systems(PluginHolder* handle, plugin::Group_Info2* out, std::int32_t max);
+TESSALINE_API std::int32_t get_system_objects(PluginHolder* handle, std::uint64_t system, std::uint64_t* ids,
+                                              std::int32_t max);
+TESSALINE_API std::int32_t get_groups(PluginHolder* handle, plugin::Group_Info2* out, std::int32_t max);
+// The members of the systems, zones and groups together; their handles are
+// accepted by get_group_objects.
+TESSALINE_API std::int32_t get_all_groups1(PluginHolder* handle, plugin::Group_Info3* out, std::int32_t max);
+TESSALINE_API std::int32_t get_group_objects(PluginHolder* handle, std::uint64_t group, std::uint64_t* ids,
+                                             std::int32_t max);
+
+// The rows of the property panel (mode 1 set rows only, 0 or below without the
+// members of complex properties, 2 with them), of an object, a material or a type
+// style; select_property picks the row the next invalidate selects.
+TESSALINE_API void select_property(PluginHolder* handle, std::int32_t set_index, std::int32_t property_index,
+                                   std::uint8_t second_column);
+TESSALINE_API std::int32_t get_object_properties(PluginHolder* handle, std::uint64_t id, std::int32_t mode,
+                                                 plugin::Property_Row* rows, std::int32_t max);
+TESSALINE_API std::int32_t get_object_properties2(PluginHolder* handle, std::uint64_t id, std::int32_t mode,
+                                                  plugin::Property_Row2* rows, std::int32_t max);
+TESSALINE_API std::int32_t get_material_properties(PluginHolder* handle, std::uint64_t material, std::int32_t mode,
+                                                   plugin::Property_Row* rows, std::int32_t max);
+TESSALINE_API std::int32_t get_type_style_properties(PluginHolder* handle, std::uint64_t type_style,
+                                                     std::int32_t mode, plugin::Property_Row* rows, std::int32_t max);
+// Property edits; the grids and on_property_change hear of the first two at the
+// next invalidate. add_del_or_change_property answers the resulting node's handle
+// (null for none) and writes no undo entry.
+TESSALINE_API std::uint8_t delete_object_property_or_set(PluginHolder* handle, const plugin::Property_Address* address);
+TESSALINE_API void add_or_change_object_property(PluginHolder* handle, const plugin::Property_Address* address,
+                                                 const plugin::Property_Value_Input* value);
+TESSALINE_API void* add_del_or_change_property(PluginHolder* handle, const plugin::Property_Edit* edit,
+                                               const plugin::Property_Value_Input* value);
+
+// Classifications (named "Name - Edition", or "Name" without an Edition), their
+// references, an object's references, the loaded files' placements, and the
+// model's coordinate offset with the user's coordinate centre.
+TESSALINE_API std::int32_t get_classifications(PluginHolder* handle, plugin::Classification_Info* out,
+                                               std::int32_t max);
+TESSALINE_API std::int32_t get_classification_references(PluginHolder* handle, const char16_t* classification,
+                                                         plugin::Classification_Reference_Info* out, std::int32_t max);
+TESSALINE_API std::int32_t get_object_classification_references(PluginHolder* handle, std::uint64_t id,
+                                                                plugin::Classification_Reference_Info* out,
+                                                                std::int32_t max);
+TESSALINE_API std::uint8_t get_classification_data(PluginHolder* handle, const void* classification,
+                                                   plugin::Classification_Info* out);
+TESSALINE_API std::uint8_t get_classification_reference_data(PluginHolder* handle, const void* reference,
+                                                             plugin::Classification_Reference_Info* out);
+TESSALINE_API std::int32_t get_projects_offsets(PluginHolder* handle, plugin::Project_Offset* out, std::int32_t max);
+TESSALINE_API void get_project_and_coordinate_center(PluginHolder* handle, double* offset, double* centre);

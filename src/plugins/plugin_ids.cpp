@@ -73,6 +73,8 @@ void PluginContainer::rebuild_index(bool notify) {
 }
 
 void PluginContainer::notify_model_load() {
+    // Every load, files added too: a handle names the model it was listed from.
+    handles.clear();
     clear_transparency_maps();
     rebuild_index(false);
     const UnicodeString path = options_.current_file_path ? options_.current_file_path() : UnicodeString();

@@ -155,6 +155,118 @@ struct Object_Info2_Record {
     std::intptr_t user_value;
     const char16_t* global_id;
 };
+
+// Materials, type styles and groups. A handle names an entity of the model (a
+// layer handle its node in the auxiliary tree) and is accepted back only until the
+// next model load. Texts are the program's and stay while the model is open.
+struct Material_Info {
+    std::uint64_t handle;
+    const char16_t* name;
+    const char16_t* description;
+};
+struct Material_Info2 {
+    Material_Info info;
+    const char* ifc_type;
+};
+// thickness in the display length unit; ventilated the IsVentilated value of a layer.
+struct Material_Info3 {
+    Material_Info2 info;
+    double thickness;
+    std::uint8_t ventilated;
+};
+struct Type_Style_Info {
+    std::uint64_t handle;
+    const char16_t* name;
+    const char16_t* description;
+    const char* ifc_type;
+};
+struct Type_Style_Info2 {
+    Type_Style_Info info;
+    const char16_t* global_id;
+};
+struct Group_Info {
+    std::uint64_t handle;
+    const char16_t* name;
+    const char16_t* description;
+};
+struct Group_Info2 {
+    Group_Info info;
+    const char16_t* object_type;
+    const char16_t* global_id;
+};
+struct Group_Info3 {
+    Group_Info2 info;
+    const char* ifc_type;
+};
+
+// The rows of an object's property panel: a set row (is_set 1) and the rows of
+// its properties, with the handles of their nodes.
+struct Property_Row {
+    std::int32_t is_set;
+    const void* property;
+    const void* set;
+    const char16_t* name;
+    const char16_t* description;
+    std::int32_t value_type;
+    const char16_t* text;
+    double number;
+    const char* unit;
+};
+struct Property_Row2 {
+    Property_Row row;
+    std::uint32_t depth;
+    const char16_t* global_id;
+    const char* ifc_type;
+    std::int32_t reserved;
+};
+// A value a plug-in gives for a property (value_type as in Property_Value_Info).
+struct Property_Value_Input {
+    const char16_t* name;
+    const char16_t* description;
+    std::int32_t value_type;
+    const char16_t* text;
+    double number;
+    const char* unit;
+};
+// A property edit: action 0 change, 1 add a set, 2 add a property, 3 delete, 4 restore.
+struct Property_Edit {
+    const char16_t* global_id;
+    std::uint8_t is_set;
+    const void* unused1;
+    std::int32_t action;
+    std::uint64_t unused2;
+    std::uint64_t id;
+    void* node;
+    void* second_node;
+};
+static_assert(sizeof(Property_Edit) == 8 * 5 + 3 * sizeof(void*));
+
+// Classifications and their references by the handles of their entities.
+struct Classification_Info {
+    const void* handle;
+    const char16_t* source;
+    const char16_t* edition;
+    const char16_t* edition_date;
+    const char16_t* name;
+    const char16_t* description;
+    const char16_t* location;
+    const void* reserved;
+};
+struct Classification_Reference_Info {
+    const void* handle;
+    const void* referenced_source;
+    const char16_t* location;
+    const char16_t* identification;
+    const char16_t* name;
+    const char16_t* description;
+    const void* reserved;
+};
+// A loaded file: the id of its model root and its placement position (millimetres).
+struct Project_Offset {
+    std::uint64_t id;
+    double position[3];
+};
+static_assert(sizeof(Project_Offset) == 32);
 }
 
 // What on_tab_sheet_change and on_tab_sheet_placement receive about one of the

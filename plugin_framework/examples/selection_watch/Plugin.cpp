@@ -70,6 +70,8 @@ public:
             view_probe();
         } else if (message == u"host") {
             host_probe();
+        } else if (message == u"model") {
+            model_probe();
         }
     }
 
@@ -140,6 +142,41 @@ private:
         out[5] = cpp::debug_test(h, 2) == nullptr ? 1 : 0;
     }
     void host_probe() { on_both_threads(host_calls, state.gui_host, state.worker_host, state.host_done); }
+    // The answers of one run of the model calls: counts over the first objects, and
+    // the lists of the first material and layer found.
+    static void model_calls(cpp::Host_Handle h, std::uint64_t (&out)[Selection_Watch_State::model_answers]) {
+        std::uint64_t ids[24] = {};
+        const std::int32_t n = cpp::get_all_objects(h, ids, 24);
+        out[0] = static_cast<std::uint64_t>(n);
+        std::uint64_t material = 0;
+        for (std::int32_t i = 0; i < n; ++i) {
+            tessaline_material_info3 m{};
+            out[1] += static_cast<std::uint64_t>(cpp::get_object_materials3(h, ids[i], &m, 1));
+            if (material == 0) material = m.info.info.handle;
+            tessaline_type_style_info2 t{};
+            out[2] += cpp::get_object_type_style2(h, ids[i], &t) ? 1 : 0;
+            out[3] += static_cast<std::uint64_t>(cpp::get_object_properties2(h, ids[i], 2, nullptr, 0));
+            out[4] += static_cast<std::uint64_t>(cpp::get_object_classification_references(h, ids[i], nullptr, 0));
+        }
+        tessaline_group_info layer{};
+        out[5] = static_cast<std::uint64_t>(cpp::get_layers(h, &layer, 1));
+        out[6] = static_cast<std::uint64_t>(cpp::get_layer_objects(h, layer.handle, nullptr, 0));
+        out[7] = static_cast<std::uint64_t>(cpp::get_zones(h, nullptr, 0));
+        tessaline_classification_info c{};
+        out[8] = static_cast<std::uint64_t>(cpp::get_classifications(h, &c, 1));
+        out[9] = cpp::get_classification_data(h, c.handle, nullptr) ? 1 : 0;
+        out[10] = static_cast<std::uint64_t>(cpp::get_material_properties(h, material, 2, nullptr, 0));
+        out[11] = material;
+    }
+    void model_probe() {
+        join_worker();
+        state.model_done = false;
+        model_calls(plugin_handle, state.gui_model);
+        worker_ = std::thread([handle = plugin_handle] {
+            model_calls(handle, state.worker_model);
+            state.model_done = true;
+        });
+    }
     void join_worker() {
         if (worker_.joinable()) worker_.join();
     }

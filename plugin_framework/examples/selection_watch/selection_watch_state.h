@@ -42,6 +42,12 @@ struct Selection_Watch_State {
     static constexpr int host_answers = 6;
     std::int64_t gui_host[host_answers] = {}, worker_host[host_answers] = {};
     std::atomic<bool> host_done{false};
+    // The message "model" asks for the materials, type objects, property rows,
+    // classifications, layers and zones through the framework, the same way on the
+    // GUI thread and from a thread of its own.
+    static constexpr int model_answers = 12;
+    std::uint64_t gui_model[model_answers] = {}, worker_model[model_answers] = {};
+    std::atomic<bool> model_done{false};
     // Written once in on_plugin_load: the folders the framework worked out and
     // the plug-in's text of "sample.greeting" (UTF-16, cut to fit).
     char16_t data_folder[512] = {};

@@ -228,6 +228,37 @@ const char16_t* get_save_dialog_name(Host_Handle h);
 void show_progress_bar(Host_Handle h, bool show, const void* double_marker, const char16_t* caption);
 bool update_progress_bar(Host_Handle h, std::int32_t position, const char16_t* text, std::int32_t position2,
                          const char16_t* text2);
+// Materials, the type object, layers, zones, systems and groups; property rows
+// and edits; classifications, file placements and the coordinate centres.
+std::int32_t get_object_materials(Host_Handle h, std::uint64_t id, tessaline_material_info* out, std::int32_t max);
+std::int32_t get_object_materials2(Host_Handle h, std::uint64_t id, tessaline_material_info2* out, std::int32_t max);
+std::int32_t get_object_materials3(Host_Handle h, std::uint64_t id, tessaline_material_info3* out, std::int32_t max);
+bool get_object_type_style(Host_Handle h, std::uint64_t id, tessaline_type_style_info* out);
+bool get_object_type_style2(Host_Handle h, std::uint64_t id, tessaline_type_style_info2* out);
+std::int32_t get_layers(Host_Handle h, tessaline_group_info* out, std::int32_t max);
+std::int32_t get_layer_objects(Host_Handle h, std::uint64_t layer, std::uint64_t* ids, std::int32_t max);
+std::int32_t get_zones(Host_Handle h, tessaline_group_info* out, std::int32_t max);
+std::int32_t get_zones2(Host_Handle h, tessaline_group_info2* out, std::int32_t max);
+std::int32_t get_zone_objects(Host_Handle h, std::uint64_t zone, std::uint64_t* ids, std::int32_t max);
+std::int32_t get_systems(Host_Handle h, tessaline_group_info2* out, std::int32_t max);
+std::int32_t get_system_objects(Host_Handle h, std::uint64_t system, std::uint64_t* ids, std::int32_t max);
+std::int32_t get_groups(Host_Handle h, tessaline_group_info2* out, std::int32_t max);
+std::int32_t get_group_objects(Host_Handle h, std::uint64_t group, std::uint64_t* ids, std::int32_t max);
+void select_property(Host_Handle h, std::int32_t set_index, std::int32_t property_index, bool second_column);
+std::int32_t get_object_properties(Host_Handle h, std::uint64_t id, std::int32_t mode, tessaline_property_row* rows, std::int32_t max);
+std::int32_t get_object_properties2(Host_Handle h, std::uint64_t id, std::int32_t mode, tessaline_property_row2* rows, std::int32_t max);
+std::int32_t get_material_properties(Host_Handle h, std::uint64_t material, std::int32_t mode, tessaline_property_row* rows, std::int32_t max);
+std::int32_t get_type_style_properties(Host_Handle h, std::uint64_t type_style, std::int32_t mode, tessaline_property_row* rows, std::int32_t max);
+bool delete_object_property_or_set(Host_Handle h, const tessaline_property_address* address);
+void add_or_change_object_property(Host_Handle h, const tessaline_property_address* address, const tessaline_property_value* value);
+void* add_del_or_change_property(Host_Handle h, const tessaline_property_edit* edit, const tessaline_property_value* value);
+std::int32_t get_classifications(Host_Handle h, tessaline_classification_info* out, std::int32_t max);
+std::int32_t get_classification_references(Host_Handle h, const char16_t* classification, tessaline_classification_reference_info* out, std::int32_t max);
+std::int32_t get_object_classification_references(Host_Handle h, std::uint64_t id, tessaline_classification_reference_info* out, std::int32_t max);
+bool get_classification_data(Host_Handle h, const void* classification, tessaline_classification_info* out);
+bool get_classification_reference_data(Host_Handle h, const void* reference, tessaline_classification_reference_info* out);
+std::int32_t get_projects_offsets(Host_Handle h, tessaline_project_offset* out, std::int32_t max);
+void get_project_and_coordinate_center(Host_Handle h, double* offset, double* centre);
 
 } // namespace cpp
 

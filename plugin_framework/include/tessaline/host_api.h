@@ -350,6 +350,150 @@ typedef void (*tessaline_show_progress_bar)(tessaline_handle handle, uint8_t sho
 typedef uint8_t (*tessaline_update_progress_bar)(tessaline_handle handle, int32_t position,
                                                  const tessaline_char* text, int32_t position2,
                                                  const tessaline_char* text2);
+/* Materials, the type object, layers, zones, systems and groups. A handle names a
+   thing of the open model and is accepted back only until the next model load; a
+   member list writes the ids of the members that are objects and counts every
+   member for a null array. get_object_type_style answers 1 when the object has a
+   type object (the record is written when the pointer is not null). */
+typedef struct {
+    uint64_t handle;
+    const tessaline_char* name;
+    const tessaline_char* description;
+} tessaline_material_info;
+typedef struct {
+    tessaline_material_info info;
+    const char* ifc_type;
+} tessaline_material_info2;
+typedef struct {
+    tessaline_material_info2 info;
+    double thickness; /* display length unit */
+    uint8_t ventilated;
+} tessaline_material_info3;
+typedef struct {
+    uint64_t handle;
+    const tessaline_char* name;
+    const tessaline_char* description;
+    const char* ifc_type;
+} tessaline_type_style_info;
+typedef struct {
+    tessaline_type_style_info info;
+    const tessaline_char* global_id;
+} tessaline_type_style_info2;
+typedef struct {
+    uint64_t handle;
+    const tessaline_char* name;
+    const tessaline_char* description;
+} tessaline_group_info;
+typedef struct {
+    tessaline_group_info info;
+    const tessaline_char* object_type;
+    const tessaline_char* global_id;
+} tessaline_group_info2;
+typedef struct {
+    tessaline_group_info2 info;
+    const char* ifc_type;
+} tessaline_group_info3;
+typedef int32_t (*tessaline_get_object_materials)(tessaline_handle handle, uint64_t id, void* out, int32_t max);
+typedef uint8_t (*tessaline_get_object_type_style)(tessaline_handle handle, uint64_t id, void* out);
+typedef int32_t (*tessaline_get_group_list)(tessaline_handle handle, void* out, int32_t max);
+typedef int32_t (*tessaline_get_members)(tessaline_handle handle, uint64_t group, uint64_t* ids, int32_t max);
+
+/* The rows of the property panel: mode 1 set rows only, 0 or below without the
+   members of complex properties, 2 with them. Handles name the nodes of the rows;
+   depth counts from the object (sets 1). */
+typedef struct {
+    int32_t is_set;
+    const void* property;
+    const void* set;
+    const tessaline_char* name;
+    const tessaline_char* description;
+    int32_t value_type;
+    const tessaline_char* text;
+    double number;
+    const char* unit;
+} tessaline_property_row;
+typedef struct {
+    tessaline_property_row row;
+    uint32_t depth;
+    const tessaline_char* global_id;
+    const char* ifc_type;
+    int32_t reserved;
+} tessaline_property_row2;
+typedef struct {
+    const tessaline_char* name;
+    const tessaline_char* description;
+    int32_t value_type;
+    const tessaline_char* text;
+    double number;
+    const char* unit;
+} tessaline_property_value;
+/* action 0 change, 1 add a set (or put back a node taken out), 2 add a property,
+   3 take out, 4 put node back in the place of second_node. */
+typedef struct {
+    const tessaline_char* global_id;
+    uint8_t is_set;
+    const void* unused1;
+    int32_t action;
+    uint64_t unused2;
+    uint64_t id;
+    void* node;
+    void* second_node;
+} tessaline_property_edit;
+typedef void (*tessaline_select_property)(tessaline_handle handle, int32_t set_index, int32_t property_index,
+                                          uint8_t second_column);
+typedef int32_t (*tessaline_get_property_rows)(tessaline_handle handle, uint64_t what, int32_t mode, void* rows,
+                                               int32_t max);
+typedef uint8_t (*tessaline_delete_object_property_or_set)(tessaline_handle handle,
+                                                           const tessaline_property_address* address);
+typedef void (*tessaline_add_or_change_object_property)(tessaline_handle handle,
+                                                        const tessaline_property_address* address,
+                                                        const tessaline_property_value* value);
+typedef void* (*tessaline_add_del_or_change_property)(tessaline_handle handle, const tessaline_property_edit* edit,
+                                                      const tessaline_property_value* value);
+
+/* Classifications (named "Name - Edition", or "Name" without an Edition) and their
+   references by the handles of their entities; the loaded files' placements
+   (millimetres); the model's coordinate offset and the user's coordinate centre. */
+typedef struct {
+    const void* handle;
+    const tessaline_char* source;
+    const tessaline_char* edition;
+    const tessaline_char* edition_date;
+    const tessaline_char* name;
+    const tessaline_char* description;
+    const tessaline_char* location;
+    const void* reserved;
+} tessaline_classification_info;
+typedef struct {
+    const void* handle;
+    const void* referenced_source;
+    const tessaline_char* location;
+    const tessaline_char* identification;
+    const tessaline_char* name;
+    const tessaline_char* description;
+    const void* reserved;
+} tessaline_classification_reference_info;
+typedef struct {
+    uint64_t id;
+    double position[3];
+} tessaline_project_offset;
+typedef int32_t (*tessaline_get_classifications)(tessaline_handle handle, tessaline_classification_info* out,
+                                                 int32_t max);
+typedef int32_t (*tessaline_get_classification_references)(tessaline_handle handle,
+                                                           const tessaline_char* classification,
+                                                           tessaline_classification_reference_info* out,
+                                                           int32_t max);
+typedef int32_t (*tessaline_get_object_classification_references)(tessaline_handle handle, uint64_t id,
+                                                                  tessaline_classification_reference_info* out,
+                                                                  int32_t max);
+typedef uint8_t (*tessaline_get_classification_data)(tessaline_handle handle, const void* classification,
+                                                     tessaline_classification_info* out);
+typedef uint8_t (*tessaline_get_classification_reference_data)(tessaline_handle handle, const void* reference,
+                                                               tessaline_classification_reference_info* out);
+typedef int32_t (*tessaline_get_projects_offsets)(tessaline_handle handle, tessaline_project_offset* out,
+                                                  int32_t max);
+typedef void (*tessaline_get_project_and_coordinate_center)(tessaline_handle handle, double* offset,
+                                                            double* centre);
 
 #ifdef __cplusplus
 }

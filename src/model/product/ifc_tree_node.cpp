@@ -109,6 +109,7 @@ void release_tree_node_links(Ifc_Product& product) {
 }
 
 Ifc_Tree_Node::~Ifc_Tree_Node() {
+    if (on_tree_node_destroyed != nullptr) on_tree_node_destroyed(this);
     if (auto* product = get_product(); product != nullptr && product->tree_node == this) {
         product->tree_node = nullptr;
         clear_inverse_references(product);
@@ -124,6 +125,8 @@ Ifc_Tree_Node::~Ifc_Tree_Node() {
         (*current_node_table)[step_id] == this)
         current_node_table->set_at(step_id, nullptr);
 }
+
+void (*on_tree_node_destroyed)(const Ifc_Tree_Node* node) = nullptr;
 
 int Ifc_Tree_Node::check_state() const {
     if (get_product() == nullptr) return check_none;

@@ -57,6 +57,11 @@ Ifc_Tree_Node* node_table_lookup(uint32_t id);
 // included) lets go of it.
 void release_tree_node_links(Ifc_Product& product);
 
+// Called with every tree node as it is destroyed, when set: whoever handed node addresses out of
+// the program (the plug-in host) forgets them there, so that an address it still holds is always
+// a live node. Null by default; GUI thread.
+extern void (*on_tree_node_destroyed)(const Ifc_Tree_Node* node);
+
 // View flags of a node.
 constexpr uint8_t node_visible = 1;
 constexpr uint8_t node_has_products = 2;
