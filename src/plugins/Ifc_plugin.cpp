@@ -5,6 +5,7 @@
 #include "platform/fatal_signals.h"
 #include "platform/forms/gui_call_channel.h"
 #include "plugins/detail/api_calls.h"
+#include "plugins/detail/geometry_walk.h"
 #include "plugins/plugin_timer.h"
 #include "render/view_plugins.h"
 
@@ -64,6 +65,7 @@ Plugin::~Plugin() {
 
 void Plugin::event_on_model_load(bool from_container, Zip_File* reading) {
     in_model_load = 1;
+    reset_geometry();
     if (from_container) update_tsf_file_list(reading);
     bool handled = false;
     if (entry.on_model_load_v2 != nullptr) handled = entry.on_model_load_v2(from_container ? 1 : 0) != 0;
@@ -141,9 +143,10 @@ void call_if_free(const Plugin& p, Plain_Fn callback) {
 } // namespace
 
 void Plugin::event_on_model_clear() {
-    if (in_call_count != 0) return;
-    if (callbacks.on_model_clear != nullptr) callbacks.on_model_clear();
+    // The user objects go with the model also while the plug-in is inside a call.
+    if (in_call_count == 0 && callbacks.on_model_clear != nullptr) callbacks.on_model_clear();
     user_object_ids.clear();
+    reset_geometry();
 }
 
 void Plugin::event_on_main_form_close() {
@@ -373,7 +376,7 @@ void PluginContainer::clear_transparency_maps() {
 void PluginContainer::notify_selection_change(Ifc_Node* object) {
     if (events_suspended) return;
     click_object = object;
-    if (object == nullptr) click_point = {};
+    record_click_point(*this, object);
     broadcast([](Plugin& p, std::size_t) { p.event_on_selection_change(); });
     click_object = nullptr;
     click_point = {};

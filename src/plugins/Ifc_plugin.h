@@ -35,6 +35,7 @@ namespace plugin {
 
 class PluginContainer;
 class Plugin_Timer;
+struct Geometry_Walk;
 struct ApiCallRecord;
 
 // The file name of the plug-in whose code runs on the GUI thread, or null. Set and
@@ -152,6 +153,15 @@ public:
     // The plug-in's own transparency per product, emptied at every model load.
     std::map<Ifc_Product*, std::uint8_t> transparency;
 
+    // The geometry the plug-in reaches (plugin_api_geometry.h): the walk over one
+    // object's meshes, made on first use and emptied whenever the model or a mesh
+    // it walks may go; whether its user objects were added or removed since its
+    // last invalidate.
+    std::unique_ptr<Geometry_Walk> geometry;
+    void reset_geometry();
+    bool pending_objects_added = false;
+    bool pending_objects_removed = false;
+
 private:
     std::vector<UnicodeString> tsf_entry_names_;
     std::vector<const char16_t*> tsf_entry_pointers_{nullptr};
@@ -216,6 +226,16 @@ struct Host_Options {
     // Runs before the click handler of the main window's item of that component
     // name, on every click; false when there is no such item.
     std::function<bool(const UnicodeString& item_name, std::function<void()> before_click)> hook_item_click;
+
+    // The main window's side of the geometry exports: after user objects came or
+    // went (the structure grid and the selection's panels follow; removed: the
+    // selection may have changed); the ribbon after the cutting planes changed;
+    // saving the model at a path (mode 0 a project container, 1 a model cache
+    // file; true when written) and saving the current project.
+    std::function<void(bool removed)> after_objects_changed;
+    std::function<void()> update_controls;
+    std::function<bool(const UnicodeString& path, int mode)> save_model_as;
+    std::function<bool()> save_current;
 };
 
 // The folder of the plug-ins: "plugins" (or "plugins_x64") beside the program.
@@ -284,6 +304,11 @@ public:
     }
     // Calls of other threads wait here for the GUI thread; null after unload_all.
     Gui_Call_Channel* call_channel() const { return channel_.get(); }
+
+    // Before the model's nodes go (the window's release of its model holders):
+    // the clicked, hovered and dropped objects and every plug-in's geometry walk
+    // let go of them; with the whole model, the plug-ins' user objects go too.
+    void release_model_nodes(bool whole_model) override;
 
     // Object ids and the pseudo-ids of the loaded model.
     void notify_model_load() override;

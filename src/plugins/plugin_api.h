@@ -194,3 +194,6 @@ TESSALINE_API std::int32_t get_properties3(PluginHolder* handle, const plugin::P
 // nor property name, the count of the matching sets' direct children.
 TESSALINE_API std::int32_t filter_properties(PluginHolder* handle, const plugin::Property_Address* address,
                                              plugin::Property_Value_Info* values, std::int32_t max);
+
+// The exports of the model geometry.
+#include "plugins/plugin_api_geometry.h"
