@@ -297,4 +297,7 @@ typedef int32_t (*tessaline_get_properties)(tessaline_handle handle, const tessa
 }
 #endif
 
+/* The functions of the model geometry. */
+#include "tessaline/host_api_geometry.h"
+
 #endif
