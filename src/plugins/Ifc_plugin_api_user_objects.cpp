@@ -127,6 +127,10 @@ std::uint8_t add_triangles(Plugin& p, std::uint64_t id, const Triangle_Record* t
         solid->second_colour = OpenGL::Color{static_cast<std::uint8_t>(colour->red >> 1),
                                              static_cast<std::uint8_t>(colour->green >> 1),
                                              static_cast<std::uint8_t>(colour->blue >> 1), 255};
+        // The view colours products by category; the object's own colour shows as a
+        // plug-in colour does.
+        product->face_override = Explicit_Colour{1, solid->colour, 0};
+        product->edge_override = Explicit_Colour{1, solid->second_colour, 0};
         p.pending_view_options = true;
     }
     reset_all_walks(p);
