@@ -25,11 +25,14 @@
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
 
+#include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
+
 #include "step/generated/ifc_entity_types.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <bit>
 #include <cmath>
 #include <ostream>
 #include <sstream>
@@ -512,6 +515,33 @@ BOOST_AUTO_TEST_CASE(the_calls_from_a_plugin_thread_answer_as_on_the_gui_thread)
     }
     BOOST_TEST(on_gui == on_thread);
     BOOST_TEST(on_gui.rfind("1 0 1 24 52 2.5 52 12 1 12 12 8 1 1 1", 0) == 0u, on_gui);
+}
+
+BOOST_AUTO_TEST_CASE(a_plugin_on_the_framework_measures_walks_and_adds_geometry_from_either_thread) {
+    Sample_World w("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc");
+    auto* fn = reinterpret_cast<Selection_Watch_State_Fn>(
+        library_symbol(w.container->loaded().front()->module, "selection_watch_state"));
+    BOOST_TEST_REQUIRE(fn != nullptr);
+    Selection_Watch_State& st = *fn();
+    st.geometry_object = w.first_of(IfcWall)->get_object_id();
+    BOOST_TEST_REQUIRE(w.container->send_plugin_message(u"test", u"a.so", u"geometry"));
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return st.geometry_done.load(); }, 10000));
+    for (int i = 0; i < Selection_Watch_State::geometry_answers; ++i)
+        BOOST_TEST(st.worker_geometry[i] == st.gui_geometry[i], "answer " << i);
+    auto number = [&](int i) { return std::bit_cast<double>(st.gui_geometry[i]); };
+    BOOST_TEST(near(number(0), 2.7, 1e-4));
+    BOOST_TEST(near(number(1), 23.78, 1e-4));
+    BOOST_TEST(st.gui_geometry[2] == 1u);
+    BOOST_TEST(st.gui_geometry[3] == 12u);
+    BOOST_TEST(st.gui_geometry[4] == 12u);
+    BOOST_TEST(st.gui_geometry[5] == 8u);
+    BOOST_TEST(near(number(6), 23.78, 1e-4));
+    BOOST_TEST(near(number(7), 23.78, 1e-4));
+    BOOST_TEST(number(8) == 1.0);
+    BOOST_TEST(st.gui_geometry[9] == 1u);
+    BOOST_TEST(st.gui_geometry[10] == 1u);
+    BOOST_TEST(st.gui_geometry[11] == 1u);
+    BOOST_TEST(w.view.view_options.cutting_planes.empty());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

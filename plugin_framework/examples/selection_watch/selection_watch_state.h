@@ -36,6 +36,13 @@ struct Selection_Watch_State {
     static constexpr int view_answers = 12;
     std::uint64_t gui_view[view_answers] = {}, worker_view[view_answers] = {};
     std::atomic<bool> view_done{false};
+    // The message "geometry" measures, walks and cuts geometry_object and adds,
+    // measures and deletes a unit box of its own below it, through the framework,
+    // on the GUI thread and from a thread of its own (doubles as their bits).
+    static constexpr int geometry_answers = 12;
+    std::atomic<std::uint64_t> geometry_object{0};
+    std::uint64_t gui_geometry[geometry_answers] = {}, worker_geometry[geometry_answers] = {};
+    std::atomic<bool> geometry_done{false};
     // Written once in on_plugin_load: the folders the framework worked out and
     // the plug-in's text of "sample.greeting" (UTF-16, cut to fit).
     char16_t data_folder[512] = {};
