@@ -34,6 +34,9 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -43,10 +46,14 @@ namespace bdata = boost::unit_test::data;
 
 namespace {
 
+std::string sample(const char* name) {
+    return std::string(TESSALINE_SAMPLES_DIR) + "/" + name;
+}
+
 // A sample read with its meshes, shown in a view, and two sample plug-ins a.so and b.so.
 struct Sample_World {
-    explicit Sample_World(const char* sample) {
-        file.path = UnicodeString::from_utf8(std::string(TESSALINE_SAMPLES_DIR) + "/" + sample);
+    explicit Sample_World(const std::string& path) {
+        file.path = UnicodeString::from_utf8(path);
         BOOST_TEST_REQUIRE(load_model(tree, file, {}) == 0);
         tree.files.insert(new Ifc_File_Node(file.path));
         view.set_tree(&tree);
@@ -179,12 +186,102 @@ std::string make_box(Sample_World& w, plugin::PluginHolder* h, std::uint64_t& id
     return out.str();
 }
 
+
+// The repository's small building with one box shape (1 x 2 x 3 units of the file, its profile off
+// the map's origin) placed by three pieces of furniture through mapped items: as it is, mirrored
+// across x, and mirrored and scaled by 2; written with the length unit given.
+std::string mirrored_boxes_model(const char* unit) {
+    std::ifstream in(std::string(TESSALINE_SOURCE_DIR) + "/samples/small_building.ifc", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string extra =
+        "#7000=IFCCARTESIANPOINT((600.,0.));\n#7001=IFCAXIS2PLACEMENT2D(#7000,#61);\n"
+        "#7002=IFCRECTANGLEPROFILEDEF(.AREA.,'Box',#7001,1000.,2000.);\n"
+        "#7003=IFCEXTRUDEDAREASOLID(#7002,#23,#21,3000.);\n"
+        "#7004=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#7003));\n"
+        "#7005=IFCREPRESENTATIONMAP(#23,#7004);\n#7006=IFCDIRECTION((-1.,0.,0.));\n"
+        "#7007=IFCDIRECTION((0.,1.,0.));\n";
+    const char* operators[3] = {"#22,#7007,#20,1.,#21", "#7006,#7007,#20,1.,#21", "#7006,#7007,#20,2.,#21"};
+    std::string contained;
+    for (int k = 0; k < 3; ++k) {
+        const int n = 7100 + 20 * k;
+        char line[900];
+        std::snprintf(line, sizeof line,
+                      "#%d=IFCCARTESIANTRANSFORMATIONOPERATOR3D(%s);\n#%d=IFCMAPPEDITEM(#7005,#%d);\n"
+                      "#%d=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#%d));\n"
+                      "#%d=IFCPRODUCTDEFINITIONSHAPE($,$,(#%d));\n#%d=IFCCARTESIANPOINT((%d.,8000.,0.));\n"
+                      "#%d=IFCAXIS2PLACEMENT3D(#%d,$,$);\n#%d=IFCLOCALPLACEMENT(#44,#%d);\n"
+                      "#%d=IFCFURNITURE('3Xj8ZrZ0nB8fKq2b8d%04d',#5,'Box %d',$,$,#%d,#%d,$,$);\n",
+                      n, operators[k], n + 1, n, n + 2, n + 1, n + 3, n + 2, n + 4, 5000 * k, n + 5, n + 4, n + 6,
+                      n + 5, n + 7, k, k, n + 6, n + 3);
+        extra += line;
+        contained += (k == 0 ? "#" : ",#") + std::to_string(n + 7);
+    }
+    extra += "#7999=IFCRELCONTAINEDINSPATIALSTRUCTURE('3Xj8ZrZ0nB8fKq2b8d9999',#5,$,$,(" + contained + "),#45);\n";
+    text.insert(text.rfind("ENDSEC;"), extra);
+    const std::string millimetre = "#10=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);";
+    text.replace(text.find(millimetre), millimetre.size(), unit);
+    return text;
+}
+
+struct Unit_Row {
+    const char* name;
+    const char* unit;
+    double metres;
+};
+std::ostream& operator<<(std::ostream& os, const Unit_Row& r) {
+    return os << r.name;
+}
+const Unit_Row unit_rows[] = {
+    {"millimetre", "#10=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);", 0.001},
+    {"metre", "#10=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);", 1.0},
+    {"foot",
+     "#10=IFCCONVERSIONBASEDUNIT(#9001,.LENGTHUNIT.,'FOOT',#9002);\n#9001=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
+     "#9002=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#9003);\n#9003=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);",
+     0.3048},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(geometry_api)
 
+BOOST_DATA_TEST_CASE(mirrored_and_scaled_copies_of_one_shape_measure_in_metres_in_every_unit, bdata::make(unit_rows),
+                     row) {
+    Program_Folder files;
+    files.write("boxes.ifc", mirrored_boxes_model(row.unit));
+    Sample_World w((files.path / "boxes.ifc").string());
+    const std::vector<Ifc_Tree_Node*> boxes = w.nodes_of(IfcFurniture);
+    BOOST_TEST_REQUIRE(boxes.size() == 3u);
+    plugin::PluginHolder* h = w.handle();
+    const double f = row.metres, scale[3] = {1, 1, 2};
+    double centre_x[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        const std::uint64_t id = boxes[static_cast<std::size_t>(k)]->get_object_id();
+        const double s = scale[k];
+        // 1000 x 2000 x 3000 units of the file, scaled.
+        const double volume = 1000.0 * 2000 * 3000 * std::pow(f * s, 3);
+        const double area = 2 * (1000.0 * 2000 + 2000.0 * 3000 + 1000.0 * 3000) * std::pow(f * s, 2);
+        BOOST_TEST(near(get_volume(h, id), volume, 1e-6), row.name << " box " << k << ": " << get_volume(h, id));
+        BOOST_TEST(near(get_total_area(h, id), area, 1e-6), row.name << " box " << k);
+        plugin::Object_Area_Record a{};
+        BOOST_TEST(get_object_area(h, id, &a) == 1);
+        BOOST_TEST(near(a.largest, 2000.0 * 3000 * std::pow(f * s, 2), 1e-6));
+        BOOST_TEST(near(a.smallest, 1000.0 * 2000 * std::pow(f * s, 2), 1e-6));
+        BOOST_TEST(near(a.total, area, 1e-6));
+        double point[3] = {}, weight = 0;
+        get_centroid(h, id, point, &weight);
+        BOOST_TEST(near(weight, area, 1e-6));
+        centre_x[k] = point[0];
+        BOOST_TEST_REQUIRE(first_geometry(h, id) == 1);
+        BOOST_TEST(get_geometry(h, nullptr, 0) == 12);
+        BOOST_TEST(next_geometry(h) == 0);
+    }
+    // The profile lies 600 units along x from the map's origin: the mirrored copies lie on the other side.
+    BOOST_TEST(near(centre_x[1] - centre_x[0], (5000 - 600 - 600) * f, 1e-6));
+    BOOST_TEST(near(centre_x[2] - centre_x[0], (10000 - 2 * 600 - 600) * f, 1e-6));
+}
+
 BOOST_DATA_TEST_CASE(volume_surface_and_centroid_match_the_shapes_of_the_file, bdata::make(known_shapes), shape) {
-    Sample_World w(shape.sample);
+    Sample_World w(sample(shape.sample));
     Ifc_Tree_Node* node = w.first_of(shape.type);
     Ifc_Product* product = node->get_product();
     const std::uint64_t id = node->get_object_id();
@@ -231,7 +328,7 @@ BOOST_DATA_TEST_CASE(volume_surface_and_centroid_match_the_shapes_of_the_file, b
 }
 
 BOOST_AUTO_TEST_CASE(the_walls_of_the_sample_house_measure_as_the_measure_tab_shows) {
-    Sample_World w("xBimTeam-XbimEssentials/SampleHouse4.ifc");
+    Sample_World w(sample("xBimTeam-XbimEssentials/SampleHouse4.ifc"));
     std::vector<Ifc_Tree_Node*> walls = w.nodes_of(IfcWall);
     for (int type : {IfcWallStandardCase, IfcSlab, IfcDoor, IfcWindow})
         for (Ifc_Tree_Node* n : w.nodes_of(type))
@@ -260,7 +357,7 @@ BOOST_AUTO_TEST_CASE(the_walls_of_the_sample_house_measure_as_the_measure_tab_sh
 }
 
 BOOST_AUTO_TEST_CASE(a_user_object_carries_the_triangles_and_colour_its_plugin_gave) {
-    Sample_World w("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc");
+    Sample_World w(sample("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
     const Scoped_Offset offset({100, -200, 0.5});
     plugin::PluginHolder* h = w.handle(0);
     std::uint64_t id = 0;
@@ -334,7 +431,7 @@ BOOST_AUTO_TEST_CASE(a_user_object_carries_the_triangles_and_colour_its_plugin_g
 }
 
 BOOST_AUTO_TEST_CASE(only_the_maker_changes_a_user_object_and_it_goes_with_its_node) {
-    Sample_World w("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc");
+    Sample_World w(sample("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
     plugin::PluginHolder* maker = w.handle(0);
     plugin::PluginHolder* other = w.handle(1);
     const std::vector<Ifc_Product*> drawn_before = w.view.drawable_products();
@@ -383,7 +480,7 @@ BOOST_AUTO_TEST_CASE(only_the_maker_changes_a_user_object_and_it_goes_with_its_n
 }
 
 BOOST_AUTO_TEST_CASE(user_objects_and_walks_go_with_the_model) {
-    Sample_World w("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc");
+    Sample_World w(sample("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
     plugin::PluginHolder* h = w.handle(0);
     std::uint64_t id = 0;
     make_box(w, h, id);
@@ -400,7 +497,7 @@ BOOST_AUTO_TEST_CASE(user_objects_and_walks_go_with_the_model) {
 }
 
 BOOST_AUTO_TEST_CASE(the_cutting_planes_set_are_those_the_view_clips_with) {
-    Sample_World w("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc");
+    Sample_World w(sample("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
     const Scoped_Offset offset({10, 20, 30});
     plugin::PluginHolder* h = w.handle();
     std::vector<plugin::Cutting_Plane_Record> planes(27);
@@ -432,7 +529,7 @@ BOOST_AUTO_TEST_CASE(the_cutting_planes_set_are_those_the_view_clips_with) {
 }
 
 BOOST_AUTO_TEST_CASE(saving_reaches_the_window_only_for_the_two_modes_and_a_plugin_that_asked) {
-    Sample_World w("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc");
+    Sample_World w(sample("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
     plugin::PluginHolder* h = w.handle();
     // Without the window's saving nothing is written.
     BOOST_TEST(save_file_as(h, u"/tmp/x.TSF", 0) == 0);
@@ -440,7 +537,7 @@ BOOST_AUTO_TEST_CASE(saving_reaches_the_window_only_for_the_two_modes_and_a_plug
 }
 
 BOOST_AUTO_TEST_CASE(positions_answer_only_during_their_events_and_draw_ids_are_capped) {
-    Sample_World w("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc");
+    Sample_World w(sample("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
     plugin::PluginHolder* h = w.handle();
     plugin::Picked_Point_Record picked{5, {1, 2, 3}};
     BOOST_TEST(get_clicked_pos(h, &picked) == 0);
@@ -499,11 +596,11 @@ BOOST_AUTO_TEST_CASE(the_calls_from_a_plugin_thread_answer_as_on_the_gui_thread)
     };
     std::string on_gui, on_thread;
     {
-        Sample_World w("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc");
+        Sample_World w(sample("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
         on_gui = run(w);
     }
     {
-        Sample_World w("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc");
+        Sample_World w(sample("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
         on_worker([&] { on_thread = run(w); });
         // The GUI-thread-only positions answer nothing elsewhere.
         plugin::Picked_Point_Record picked{};
@@ -518,7 +615,7 @@ BOOST_AUTO_TEST_CASE(the_calls_from_a_plugin_thread_answer_as_on_the_gui_thread)
 }
 
 BOOST_AUTO_TEST_CASE(a_plugin_on_the_framework_measures_walks_and_adds_geometry_from_either_thread) {
-    Sample_World w("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc");
+    Sample_World w(sample("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
     auto* fn = reinterpret_cast<Selection_Watch_State_Fn>(
         library_symbol(w.container->loaded().front()->module, "selection_watch_state"));
     BOOST_TEST_REQUIRE(fn != nullptr);
