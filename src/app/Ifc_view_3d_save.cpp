@@ -194,7 +194,7 @@ void Tfrm_ifc_view::btn_save_tss_click() {
     save_tss(with_extension(unicode(current_file_name), u".tss"), false);
 }
 
-bool Tfrm_ifc_view::save_tss(const UnicodeString& target, bool with_view_settings) {
+bool Tfrm_ifc_view::save_tss(const UnicodeString& target, bool with_view_settings, Progress_Bar* bar) {
     if (!model_ || target.is_empty()) return false;
     const UnicodeString temp = make_temp_file_beside(target);
     const int handle = create_model_cache_file(temp);
@@ -206,8 +206,7 @@ bool Tfrm_ifc_view::save_tss(const UnicodeString& target, bool with_view_setting
     const uint8_t changed = model_->changed;
     bool written = false;
     try {
-        Progress_Bar bar(static_cast<int>(model_->count()), true, message_first_wait_text);
-        written = write_model_cache(handle, *model_, &bar);
+        written = write_model_cache(handle, *model_, bar);
         if (written && with_view_settings) write_view_settings(handle, cache_view_settings());
     } catch (const std::exception&) {
         written = false;

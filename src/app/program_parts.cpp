@@ -261,10 +261,11 @@ void install_program_parts(bool x64) {
         };
         options.update_controls = [&window] { window.update_controls(); };
         options.save_model_as = [&window](const UnicodeString& path, int mode) {
-            if (mode == 1) return window.save_tss(path, true);
-            // A copy saved for a plug-in: the window's own file stays the current one.
+            if (window.model() == nullptr) return false;
             constexpr int message_first_wait_text = 14;
-            Progress_Bar bar(0, true, message_first_wait_text);
+            Progress_Bar bar(static_cast<int>(window.model()->count()), true, message_first_wait_text);
+            if (mode == 1) return window.save_tss(path, true, &bar);
+            // A copy saved for a plug-in: the window's own file stays the current one.
             return window.save_tsf(to_qstring(path).toStdWString(), &bar, false);
         };
         options.save_current = [&window] { return window.save_current(); };
