@@ -252,6 +252,8 @@ BOOST_DATA_TEST_CASE(mirrored_and_scaled_copies_of_one_shape_measure_in_metres_i
     const std::vector<Ifc_Tree_Node*> boxes = w.nodes_of(IfcFurniture);
     BOOST_TEST_REQUIRE(boxes.size() == 3u);
     plugin::PluginHolder* h = w.handle();
+    // Coordinates reach plug-ins in metres whatever the file counts in.
+    BOOST_TEST(get_unit_factor(h) == 1.0);
     const double f = row.metres, scale[3] = {1, 1, 2};
     double centre_x[3] = {};
     for (int k = 0; k < 3; ++k) {

@@ -5,6 +5,7 @@
 // nothing of it, or of the plug-in's walk over it, remains.
 #include "plugins_test_support.h"
 
+#include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
 #include "../app/x_server_support.h"
 #include "app/Ifc_view_3d.h"
 #include "app/open_link.h"
@@ -181,6 +182,18 @@ BOOST_AUTO_TEST_CASE(a_plugins_box_is_drawn_picked_measured_saved_and_goes_with_
     QTest::mouseClick(w.window->view, Qt::LeftButton, {}, at);
     QApplication::processEvents();
     BOOST_TEST(w.r().selected_nodes.count(made->tree_node) == 1u);
+    // The plug-in heard of the click on its box: the point from the box's lowest corner, and
+    // the normal of the face clicked.
+    auto* state_fn = reinterpret_cast<Selection_Watch_State_Fn>(
+        library_symbol(w.container().loaded().front()->module, "selection_watch_state"));
+    BOOST_TEST_REQUIRE(state_fn != nullptr);
+    const Selection_Watch_State& st = *state_fn();
+    BOOST_TEST(st.clicked == 1);
+    BOOST_TEST(st.clicked_id == id);
+    for (double c : st.clicked_point)
+        BOOST_TEST((c > -1e-6 && c < 1 + 1e-6), c);
+    BOOST_TEST(std::fabs(std::fabs(st.clicked_normal[0]) + std::fabs(st.clicked_normal[1]) +
+                         std::fabs(st.clicked_normal[2]) - 1) < 1e-6);
     BOOST_TEST(std::fabs(get_volume(h, id) - 1) < 1e-9);
     BOOST_TEST(std::fabs(get_total_area(h, id) - 6) < 1e-9);
 

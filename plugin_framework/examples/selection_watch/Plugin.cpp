@@ -42,6 +42,12 @@ public:
     void on_plugin_unload() override { join_worker(); }
     void on_selection_change() override {
         state.selected_id = cpp::get_selected_id(plugin_handle);
+        tessaline_picked_point picked{};
+        state.clicked = cpp::get_clicked_pos(plugin_handle, &picked) ? 1 : 0;
+        state.clicked_id = picked.id;
+        for (int i = 0; i < 3; ++i)
+            state.clicked_point[i] = picked.point[i];
+        cpp::get_clicked_normal(plugin_handle, state.clicked_normal);
         ++state.selections;
     }
     void on_hover() override { ++state.hovers; }
