@@ -45,6 +45,18 @@ void write_picked(const Ifc_Node* object, const std::array<double, 3>& point, Pi
     out->point[2] = point[2];
 }
 
+// The object and point the container keeps for an event, while it keeps one.
+template <Ifc_Node* PluginContainer::*Object, std::array<double, 3> PluginContainer::*Point>
+void write_recorded(PluginHolder* h, Picked_Point_Record* picked) {
+    gui_only<void>(
+        h,
+        [](Plugin& p, Picked_Point_Record* out) {
+            const PluginContainer& c = *p.container;
+            if (c.*Object != nullptr && out != nullptr) write_picked(c.*Object, c.*Point, out);
+        },
+        picked);
+}
+
 Ifc_Product* clicked_product(const Plugin& p) {
     Ifc_Node* object = p.container->click_object;
     return object != nullptr && object->is_product() ? static_cast<Ifc_Product*>(object) : nullptr;
@@ -89,23 +101,11 @@ std::uint8_t get_clicked_normal(PluginHolder* h, double* normal) {
 }
 
 void get_hovered_pos(PluginHolder* h, Picked_Point_Record* picked) {
-    gui_only<void>(
-        h,
-        [](Plugin& p, Picked_Point_Record* out) {
-            const PluginContainer& c = *p.container;
-            if (c.hover_object != nullptr && out != nullptr) write_picked(c.hover_object, c.hover_point, out);
-        },
-        picked);
+    write_recorded<&PluginContainer::hover_object, &PluginContainer::hover_point>(h, picked);
 }
 
 void get_dropped_pos(PluginHolder* h, Picked_Point_Record* picked) {
-    gui_only<void>(
-        h,
-        [](Plugin& p, Picked_Point_Record* out) {
-            const PluginContainer& c = *p.container;
-            if (c.drop_object != nullptr && out != nullptr) write_picked(c.drop_object, c.drop_point, out);
-        },
-        picked);
+    write_recorded<&PluginContainer::drop_object, &PluginContainer::drop_point>(h, picked);
 }
 
 void set_hover_objects(PluginHolder* h, const std::uint64_t* ids, std::int32_t count) {

@@ -7,6 +7,7 @@
 // the cutting planes set are those the view clips with; calls from a plug-in's
 // thread answer as on the GUI thread.
 #include "plugins_test_support.h"
+#include "geometry_test_support.h"
 
 #include "geometry/face.h"
 #include "geometry/solid.h"
@@ -57,11 +58,7 @@ struct Sample_World {
         BOOST_TEST_REQUIRE(load_model(tree, file, {}) == 0);
         tree.files.insert(new Ifc_File_Node(file.path));
         view.set_tree(&tree);
-        install(folder, "selection_watch", "a.so");
-        install(folder, "selection_watch", "b.so");
-        plugin::Host_Options o = folder.options();
-        o.model_tree = [this] { return &tree; };
-        o.renderer = [this] { return &view; };
+        plugin::Host_Options o = two_sample_plugins(folder, tree, view);
         o.update_controls = [this] { ++ribbon_updates; };
         o.after_objects_changed = [this](bool removed) { objects_changed.push_back(removed); };
         container = std::make_unique<plugin::PluginContainer>(nullptr, std::move(o));
@@ -137,31 +134,6 @@ double signed_volume(Ifc_Product* product) {
             v += (f->p0.x * c.x + f->p0.y * c.y + f->p0.z * c.z) / 6;
         }
     return v;
-}
-
-// Triangles of an axis box from lo to hi, faces outward.
-std::vector<plugin::Triangle_Record> box_triangles(const OpenGL::Vector3d& lo, const OpenGL::Vector3d& hi) {
-    std::vector<plugin::Triangle_Record> out;
-    const double x[2] = {lo.x, hi.x}, y[2] = {lo.y, hi.y}, z[2] = {lo.z, hi.z};
-    auto corner = [&](int i, int j, int k) { return OpenGL::Vector3d{x[i], y[j], z[k]}; };
-    auto quad = [&](OpenGL::Vector3d a, OpenGL::Vector3d b, OpenGL::Vector3d c, OpenGL::Vector3d d) {
-        for (const auto& t : {std::array{a, b, c}, std::array{a, c, d}}) {
-            plugin::Triangle_Record r{};
-            for (int i = 0; i < 3; ++i) {
-                r.points[i][0] = t[static_cast<std::size_t>(i)].x;
-                r.points[i][1] = t[static_cast<std::size_t>(i)].y;
-                r.points[i][2] = t[static_cast<std::size_t>(i)].z;
-            }
-            out.push_back(r);
-        }
-    };
-    quad(corner(0, 0, 0), corner(0, 1, 0), corner(1, 1, 0), corner(1, 0, 0)); // bottom
-    quad(corner(0, 0, 1), corner(1, 0, 1), corner(1, 1, 1), corner(0, 1, 1)); // top
-    quad(corner(0, 0, 0), corner(1, 0, 0), corner(1, 0, 1), corner(0, 0, 1)); // front
-    quad(corner(0, 1, 0), corner(0, 1, 1), corner(1, 1, 1), corner(1, 1, 0)); // back
-    quad(corner(0, 0, 0), corner(0, 0, 1), corner(0, 1, 1), corner(0, 1, 0)); // left
-    quad(corner(1, 0, 0), corner(1, 1, 0), corner(1, 1, 1), corner(1, 0, 1)); // right
-    return out;
 }
 
 // Puts coordinate_offset back after a test that moves it.

@@ -4,6 +4,7 @@
 // model cache file the plug-in saves carries it; and when another model is opened
 // nothing of it, or of the plug-in's walk over it, remains.
 #include "plugins_test_support.h"
+#include "geometry_test_support.h"
 
 #include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
 #include "../app/x_server_support.h"
@@ -84,14 +85,7 @@ struct Plugin_Window {
             frame();
         BOOST_TEST_REQUIRE(!container().id_index.empty());
     }
-    void frame() {
-        r().redraw(false);
-        for (int i = 0; i < 200; ++i) {
-            QApplication::processEvents();
-            r().control()->grabFramebuffer();
-            if (r().frame.is_complete()) break;
-        }
-    }
+    void frame() { draw_complete_frame(r()); }
     Ifc_Tree_Node* first_of(int type) {
         for (Smp_Node* n = window->model()->first(); n != nullptr; n = n->next()) {
             auto* node = static_cast<Ifc_Tree_Node*>(n);
@@ -117,29 +111,6 @@ struct Plugin_Window {
     Test_Folder folder;
 };
 
-std::vector<plugin::Triangle_Record> box(const OpenGL::Vector3d& lo, const OpenGL::Vector3d& hi) {
-    std::vector<plugin::Triangle_Record> out;
-    const double x[2] = {lo.x, hi.x}, y[2] = {lo.y, hi.y}, z[2] = {lo.z, hi.z};
-    auto c = [&](int i, int j, int k) { return std::array<double, 3>{x[i], y[j], z[k]}; };
-    auto quad = [&](std::array<double, 3> a, std::array<double, 3> b, std::array<double, 3> d,
-                    std::array<double, 3> e) {
-        for (const auto& t : {std::array{a, b, d}, std::array{a, d, e}}) {
-            plugin::Triangle_Record r{};
-            for (std::size_t i = 0; i < 3; ++i)
-                for (std::size_t k = 0; k < 3; ++k)
-                    r.points[i][k] = t[i][k];
-            out.push_back(r);
-        }
-    };
-    quad(c(0, 0, 0), c(0, 1, 0), c(1, 1, 0), c(1, 0, 0));
-    quad(c(0, 0, 1), c(1, 0, 1), c(1, 1, 1), c(0, 1, 1));
-    quad(c(0, 0, 0), c(1, 0, 0), c(1, 0, 1), c(0, 0, 1));
-    quad(c(0, 1, 0), c(0, 1, 1), c(1, 1, 1), c(1, 1, 0));
-    quad(c(0, 0, 0), c(0, 0, 1), c(0, 1, 1), c(0, 1, 0));
-    quad(c(1, 0, 0), c(1, 1, 0), c(1, 1, 1), c(1, 0, 1));
-    return out;
-}
-
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(user_objects_view, *boost::unit_test::precondition(On_X_Server()))
@@ -156,7 +127,7 @@ BOOST_AUTO_TEST_CASE(a_plugins_box_is_drawn_picked_measured_saved_and_goes_with_
     const std::uint64_t id = create_user_object(h, wall->get_object_id(), nullptr, u"plug-in box", nullptr);
     BOOST_TEST_REQUIRE(id != 0u);
     invalidate(h);
-    const std::vector<plugin::Triangle_Record> triangles = box(box_lo, box_hi);
+    const std::vector<plugin::Triangle_Record> triangles = box_triangles(box_lo, box_hi);
     const plugin::Colour_Record red{220, 30, 40, 255};
     BOOST_TEST_REQUIRE(add_geometry_user_object(h, id, triangles.data(), 12, &red) == 1);
     invalidate(h);
@@ -164,8 +135,7 @@ BOOST_AUTO_TEST_CASE(a_plugins_box_is_drawn_picked_measured_saved_and_goes_with_
 
     w.r().camera.reset_angles();
     w.r().zoom_to_products();
-    w.frame();
-    const QImage picture = w.r().control()->grabFramebuffer();
+    const QImage picture = draw_complete_frame(w.r());
     QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
     picture.save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/user_object_box.png"));
     // The box's middle shows its red and picks the box.
