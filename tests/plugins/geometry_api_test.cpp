@@ -248,6 +248,9 @@ BOOST_DATA_TEST_CASE(mirrored_and_scaled_copies_of_one_shape_measure_in_metres_i
         BOOST_TEST_REQUIRE(first_geometry(h, id) == 1);
         BOOST_TEST(get_geometry(h, nullptr, 0) == 12);
         BOOST_TEST(next_geometry(h) == 0);
+        // Again on the same object: the walk starts over on the same pieces.
+        BOOST_TEST(first_geometry(h, id) == 1);
+        BOOST_TEST(get_geometry(h, nullptr, 0) == 12);
     }
     // The profile lies 600 units along x from the map's origin: the mirrored copies lie on the other side.
     BOOST_TEST(near(centre_x[1] - centre_x[0], (5000 - 600 - 600) * f, 1e-6));

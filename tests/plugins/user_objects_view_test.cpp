@@ -145,6 +145,13 @@ BOOST_AUTO_TEST_CASE(a_plugins_box_is_drawn_picked_measured_saved_and_goes_with_
                shown.red() << ',' << shown.green() << ',' << shown.blue());
     BOOST_TEST(w.r().pick_at_pixel(at.x(), at.y(), Mouse_Button::left, 0, true) == made);
 
+    // The walk reads the colours the box is drawn in.
+    BOOST_TEST_REQUIRE(first_geometry(h, id) == 1);
+    plugin::Colour_Record face{}, edge{};
+    get_geometry_color(h, &face, &edge);
+    BOOST_TEST((face.red == 220 && face.green == 30 && face.blue == 40));
+    BOOST_TEST((edge.red == 110 && edge.green == 15 && edge.blue == 20));
+
     // A click selects it, and it measures as the box it is.
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
     QTest::mouseMove(w.window->view, at);
@@ -166,6 +173,13 @@ BOOST_AUTO_TEST_CASE(a_plugins_box_is_drawn_picked_measured_saved_and_goes_with_
                          std::fabs(st.clicked_normal[2]) - 1) < 1e-6);
     BOOST_TEST(std::fabs(get_volume(h, id) - 1) < 1e-9);
     BOOST_TEST(std::fabs(get_total_area(h, id) - 6) < 1e-9);
+
+    // A project container saved for the plug-in is a copy: the window keeps its file.
+    const std::wstring current = w.window->current_file_name;
+    const std::string container = w.folder.file("copy.TSF");
+    BOOST_TEST(save_file_as(h, UnicodeString::from_utf8(container).c_str(), 0) == 1);
+    BOOST_TEST(std::filesystem::exists(container));
+    BOOST_TEST((w.window->current_file_name == current));
 
     // The model cache file the plug-in saves carries the box; no other mode writes one.
     const std::string cache = w.folder.file("with_box.tss");
