@@ -5,6 +5,8 @@
 #ifndef TESSALINE_HOST_API_GEOMETRY_H
 #define TESSALINE_HOST_API_GEOMETRY_H
 
+#include "tessaline/host_api.h"
+
 #include <stdint.h>
 
 #ifdef __cplusplus
