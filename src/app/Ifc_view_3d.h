@@ -809,6 +809,10 @@ public:
     void btn_save_as_tsf_click();
     // Writes the model cache (".tss") beside the current file; says nothing when it cannot.
     void btn_save_tss_click();
+    // Writes the model cache of the open model to target (through a temporary file beside
+    // it), with the view-settings item when asked, stepping bar when given; false, leaving
+    // target as it was, when it cannot.
+    bool save_tss(const UnicodeString& target, bool with_view_settings, Progress_Bar* bar = nullptr);
     // Save: the open container again, or Save as; true when written.
     bool save_current();
     bool save_tsf_as();

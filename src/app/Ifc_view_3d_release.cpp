@@ -29,6 +29,7 @@ void Tfrm_ifc_view::release_model_holders(bool whole_model) {
     r.selected_nodes.clear();
     r.hover_list.clear();
     r.hovered = nullptr;
+    r.last_click_product = nullptr;
     r.alpha_map.clear();
     // The measurement, its labels and the read-out.
     r.clear_measurement();
@@ -43,6 +44,7 @@ void Tfrm_ifc_view::release_model_holders(bool whole_model) {
     // The comparison window and the plug-ins hold what they were last told.
     hide_comparison();
     plugin_container().notify_selection_change(nullptr);
+    plugin_container().release_model_nodes(whole_model);
     plugin_container().notify_measure_change();
     plugin_container().release_model_handles();
     if (whole_model) r.set_tree(nullptr);

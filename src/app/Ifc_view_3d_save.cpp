@@ -196,24 +196,33 @@ void Tfrm_ifc_view::note_container_time() {
 
 void Tfrm_ifc_view::btn_save_tss_click() {
     if (!model_ || current_file_name.empty()) return;
-    const UnicodeString target = with_extension(unicode(current_file_name), u".tss");
+    save_tss(with_extension(unicode(current_file_name), u".tss"), false);
+}
+
+bool Tfrm_ifc_view::save_tss(const UnicodeString& target, bool with_view_settings, Progress_Bar* bar) {
+    if (!model_ || target.is_empty()) return false;
     const UnicodeString temp = make_temp_file_beside(target);
     const int handle = create_model_cache_file(temp);
     if (handle < 0) {
         if (!temp.is_empty()) remove_file(temp);
-        return;
+        return false;
     }
     // The stand-alone cache is no project save: the model keeps its unsaved changes.
     const uint8_t changed = model_->changed;
     bool written = false;
     try {
-        written = write_model_cache(handle, *model_);
+        written = write_model_cache(handle, *model_, bar);
+        if (written && with_view_settings) write_view_settings(handle, cache_view_settings());
     } catch (const std::exception&) {
         written = false;
     }
     model_->changed = changed;
     kvfh_close(handle);
-    if (!written || !sync_file(temp) || !rename_over(temp, target)) remove_file(temp);
+    if (!written || !sync_file(temp) || !rename_over(temp, target)) {
+        remove_file(temp);
+        return false;
+    }
+    return true;
 }
 
 void Tfrm_ifc_view::ask_save_model() {

@@ -77,6 +77,9 @@ public:
     // After a model was opened or files were added to it: the object ids are made
     // anew and every plug-in hears of the model.
     virtual void notify_model_load() {}
+    // Before the model's nodes go: whatever the plug-ins' side keeps of them is let
+    // go (whole_model: the model itself goes, not only some of its files).
+    virtual void release_model_nodes(bool whole_model) { (void)whole_model; }
     // The last step of writing a project container, before archive is closed: the
     // plug-ins write their packages, and the packages of previous_path (the
     // container the model was opened from or saved to last; empty when none) that

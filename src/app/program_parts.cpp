@@ -10,11 +10,13 @@
 #include "core/command_line.h"
 #include "core/ifc_config.h"
 #include "core/kv_undo_redo.h"
+#include "core/progress_bar.h"
 #include "crash64/kv_crash_reporter.h"
 #include "crash64/kv_error_context.h"
 #include "platform/folders.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
+#include "controls/Kv_tree_grid.h"
 #include "platform/version_info.h"
 #include "plugins/Ifc_plugin.h"
 #include "plugins/ui/plugin_dialog_host.h"
@@ -283,6 +285,20 @@ void install_program_parts(bool x64) {
             for (KV_tree_grid* g : {window.grid_prop, window.grid_location})
                 if (g != nullptr) g->setRoot(nullptr);
         };
+        options.after_objects_changed = [&window](bool removed) {
+            if (removed) Tfrm_ifc_view::on_selection_changed(true);
+            if (window.grid != nullptr) window.grid->update();
+        };
+        options.update_controls = [&window] { window.update_controls(); };
+        options.save_model_as = [&window](const UnicodeString& path, int mode) {
+            if (window.model() == nullptr) return false;
+            constexpr int message_first_wait_text = 14;
+            Progress_Bar bar(static_cast<int>(window.model()->count()), true, message_first_wait_text);
+            if (mode == 1) return window.save_tss(path, true, &bar);
+            // A copy saved for a plug-in: the window's own file stays the current one.
+            return window.save_tsf(to_qstring(path).toStdWString(), &bar, false);
+        };
+        options.save_current = [&window] { return window.save_current(); };
         return std::make_unique<plugin::PluginContainer>(&window, std::move(options));
     };
     parts.track_ribbon_clicks = track_ribbon_clicks;

@@ -5,6 +5,7 @@
 #include "platform/fatal_signals.h"
 #include "platform/forms/gui_call_channel.h"
 #include "plugins/detail/api_calls.h"
+#include "plugins/detail/geometry_walk.h"
 #include "plugins/plugin_timer.h"
 #include "render/view_plugins.h"
 
@@ -64,6 +65,7 @@ Plugin::~Plugin() {
 
 void Plugin::event_on_model_load(bool from_container, Zip_File* reading) {
     in_model_load = 1;
+    reset_geometry();
     if (from_container) update_tsf_file_list(reading);
     bool handled = false;
     if (entry.on_model_load_v2 != nullptr) handled = entry.on_model_load_v2(from_container ? 1 : 0) != 0;
@@ -146,6 +148,7 @@ void Plugin::event_on_model_clear() {
     // The user objects belong to the model going away, also when the callback is held back.
     call_if_free(*this, callbacks.on_model_clear);
     user_object_ids.clear();
+    reset_geometry();
 }
 
 void Plugin::event_on_main_form_close() {
@@ -375,7 +378,7 @@ void PluginContainer::clear_transparency_maps() {
 void PluginContainer::notify_selection_change(Ifc_Node* object) {
     if (events_suspended) return;
     click_object = object;
-    if (object == nullptr) click_point = {};
+    record_click_point(*this, object);
     broadcast([](Plugin& p, std::size_t) { p.event_on_selection_change(); });
     click_object = nullptr;
     click_point = {};

@@ -40,6 +40,7 @@ namespace plugin {
 
 class PluginContainer;
 class Plugin_Timer;
+struct Geometry_Walk;
 struct ApiCallRecord;
 struct Plugin_Dialogs;
 class Plugin_Dialog_Host;
@@ -180,6 +181,15 @@ public:
     void apply_pending_property_change();
     void apply_selected_property(Ifc_Tree_Node* shown);
 
+    // The geometry the plug-in reaches (plugin_api_geometry.h): the walk over one
+    // object's meshes, made on first use and emptied whenever the model or a mesh
+    // it walks may go; whether its user objects were added or removed since its
+    // last invalidate.
+    std::unique_ptr<Geometry_Walk> geometry;
+    void reset_geometry();
+    bool pending_objects_added = false;
+    bool pending_objects_removed = false;
+
 private:
     std::shared_ptr<Plugin_Dialogs> dialogs_;
     std::vector<UnicodeString> tsf_entry_names_;
@@ -269,6 +279,16 @@ struct Host_Options {
     // Before a plug-in's edit takes property nodes out of the model: the grids that show
     // them let go (invalidate shows them again).
     std::function<void()> before_property_edit;
+
+    // The main window's side of the geometry exports: after user objects came or
+    // went (the structure grid and the selection's panels follow; removed: the
+    // selection may have changed); the ribbon after the cutting planes changed;
+    // saving the model at a path (mode 0 a project container, 1 a model cache
+    // file; true when written) and saving the current project.
+    std::function<void(bool removed)> after_objects_changed;
+    std::function<void()> update_controls;
+    std::function<bool(const UnicodeString& path, int mode)> save_model_as;
+    std::function<bool()> save_current;
 };
 
 // The folder of the plug-ins: "plugins" (or "plugins_x64") beside the program.
@@ -337,6 +357,11 @@ public:
     }
     // Calls of other threads wait here for the GUI thread; null after unload_all.
     Gui_Call_Channel* call_channel() const { return channel_.get(); }
+
+    // Before the model's nodes go (the window's release of its model holders):
+    // the clicked, hovered and dropped objects and every plug-in's geometry walk
+    // let go of them; with the whole model, the plug-ins' user objects go too.
+    void release_model_nodes(bool whole_model) override;
 
     // Object ids and the pseudo-ids of the loaded model.
     void notify_model_load() override;

@@ -8,6 +8,7 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
+#include "plugins/detail/geometry_walk.h"
 #include "plugins/generated/api_operations.h"
 #include "render/ifc_renderer.h"
 
@@ -728,6 +729,7 @@ void invalidate(PluginHolder* h) {
         view->hovered = nullptr;
         const bool activity = p.pending_activity;
         p.pending_activity = false;
+        apply_pending_object_changes(p);
         Ifc_Tree_Node* shown = p.chosen_id != 0 ? p.container->find_object(p.chosen_id) : nullptr;
         if (shown == nullptr && !view->selected_nodes.empty()) shown = view->selection.last_selected();
         p.chosen_id = 0;

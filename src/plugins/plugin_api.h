@@ -298,3 +298,5 @@ TESSALINE_API std::uint8_t get_classification_reference_data(PluginHolder* handl
                                                              plugin::Classification_Reference_Info* out);
 TESSALINE_API std::int32_t get_projects_offsets(PluginHolder* handle, plugin::Project_Offset* out, std::int32_t max);
 TESSALINE_API void get_project_and_coordinate_center(PluginHolder* handle, double* offset, double* centre);
+// The exports of the model geometry.
+#include "plugins/plugin_api_geometry.h"

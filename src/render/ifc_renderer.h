@@ -142,6 +142,10 @@ public:
     // The product whose identification index is i, or null (background, plug-in items).
     Ifc_Product* product_of_index(uint32_t index) const;
     const OpenGL::Vector3d& picked_point() const { return picked_point_; }
+    // The product the last click (not a hover) picked and the point picked there, for the
+    // plug-ins' click position; the main window lets go of it with the model.
+    Ifc_Product* last_click_product = nullptr;
+    OpenGL::Vector3d last_click_point{0, 0, 0};
     // Sets the picked point (and unless hovering the orbit centre) from the depth at a pixel in
     // GL window coordinates; nothing where nothing was drawn.
     void unproject_pixel(int x, int y, bool hover);

@@ -260,5 +260,10 @@ Ifc_Product* IfcRenderer::pick_at_pixel(int x, int y, Mouse_Button, unsigned, bo
     unproject_pixel(x, gl_y, hover);
     render_->bind_window_buffer();
     if (!uses_offscreen_framebuffers()) redraw(false); // the window buffer holds the pick image now
-    return product_of_index(index);
+    Ifc_Product* picked = product_of_index(index);
+    if (!hover) {
+        last_click_product = picked;
+        last_click_point = picked_point_;
+    }
+    return picked;
 }

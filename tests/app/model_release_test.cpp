@@ -98,14 +98,7 @@ struct Release_Window {
         r().zoom_to_products();
         frame();
     }
-    void frame() {
-        r().redraw(false);
-        for (int i = 0; i < 200; ++i) {
-            QApplication::processEvents();
-            r().control()->grabFramebuffer();
-            if (r().frame.is_complete()) break;
-        }
-    }
+    void frame() { draw_complete_frame(r()); }
     // A pixel of the view where the product (of the file, when given) is drawn, found by probes.
     QPoint pixel_of_product(const Ifc_File_Frame* file, Ifc_Product** found) {
         frame();

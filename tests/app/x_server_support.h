@@ -2,7 +2,12 @@
 // test run), not on the offscreen platform.
 #pragma once
 
+#include "render/ifc_renderer.h"
+#include "render/opengl_control.h"
+
 #include <QtCore/QLatin1String>
+#include <QtGui/QImage>
+#include <QtWidgets/QApplication>
 #include <QtGui/QGuiApplication>
 
 #include <boost/test/unit_test.hpp>
@@ -16,3 +21,16 @@ struct On_X_Server {
         return on_x_server();
     }
 };
+
+// Redraws the view and lets it draw until a frame is complete (at most 200 steps); the picture
+// of the last step.
+inline QImage draw_complete_frame(IfcRenderer& renderer) {
+    renderer.redraw(false);
+    QImage picture;
+    for (int i = 0; i < 200; ++i) {
+        QApplication::processEvents();
+        picture = renderer.control()->grabFramebuffer();
+        if (renderer.frame.is_complete()) break;
+    }
+    return picture;
+}

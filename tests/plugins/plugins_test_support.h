@@ -118,3 +118,14 @@ struct Hand_Made {
     }
     plugin::PluginContainer& container;
 };
+// The sample plug-in installed twice, as a.so and b.so, and the options of a container
+// whose model is tree and whose view is view.
+template <typename Tree, typename View>
+plugin::Host_Options two_sample_plugins(const Program_Folder& folder, Tree& tree, View& view) {
+    install(folder, "selection_watch", "a.so");
+    install(folder, "selection_watch", "b.so");
+    plugin::Host_Options o = folder.options();
+    o.model_tree = [&tree] { return &tree; };
+    o.renderer = [&view] { return &view; };
+    return o;
+}

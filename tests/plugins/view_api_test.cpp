@@ -56,11 +56,7 @@ struct World {
         for (Ifc_Tree_Node* wall : {wall_a, wall_b})
             wall->get_product()->solids.push_back(std::make_unique<OpenGL::Solid>());
         view.set_tree(&tree);
-        install(folder, "selection_watch", "a.so");
-        install(folder, "selection_watch", "b.so");
-        plugin::Host_Options o = folder.options();
-        o.model_tree = [this] { return &tree; };
-        o.renderer = [this] { return &view; };
+        plugin::Host_Options o = two_sample_plugins(folder, tree, view);
         o.after_plugin_changes = [this](Ifc_Tree_Node* shown, bool activity) {
             shown_after_invalidate = shown;
             activity_after_invalidate = activity;

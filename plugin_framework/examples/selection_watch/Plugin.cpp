@@ -43,6 +43,12 @@ public:
     void on_plugin_unload() override { join_worker(); }
     void on_selection_change() override {
         state.selected_id = cpp::get_selected_id(plugin_handle);
+        tessaline_picked_point picked{};
+        state.clicked = cpp::get_clicked_pos(plugin_handle, &picked) ? 1 : 0;
+        state.clicked_id = picked.id;
+        for (int i = 0; i < 3; ++i)
+            state.clicked_point[i] = picked.point[i];
+        cpp::get_clicked_normal(plugin_handle, state.clicked_normal);
         ++state.selections;
     }
     void on_hover() override { ++state.hovers; }
@@ -72,6 +78,8 @@ public:
             host_probe();
         } else if (message == u"model") {
             model_probe();
+        } else if (message == u"geometry") {
+            geometry_probe();
         }
     }
 
@@ -175,6 +183,53 @@ private:
         worker_ = std::thread([handle = plugin_handle] {
             model_calls(handle, state.worker_model);
             state.model_done = true;
+        });
+    }
+    static std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+    static void geometry_calls(cpp::Host_Handle h, std::uint64_t id,
+                               std::uint64_t (&out)[Selection_Watch_State::geometry_answers]) {
+        out[0] = bits(cpp::get_volume(h, id));
+        out[1] = bits(cpp::get_total_area(h, id));
+        out[2] = cpp::first_geometry(h, id) ? 1 : 0;
+        out[3] = static_cast<std::uint64_t>(cpp::get_geometry(h, nullptr, 0));
+        out[4] = cpp::get_object_edges(h, id, nullptr, 0);
+        out[5] = cpp::get_object_corners(h, id, nullptr, 0);
+        tessaline_object_area area{};
+        cpp::get_object_area(h, id, &area);
+        out[6] = bits(area.total);
+        double centre[3] = {}, weight = 0;
+        cpp::get_centroid(h, id, centre, &weight);
+        out[7] = bits(weight);
+        // A unit box of the plug-in's own: twelve triangles.
+        tessaline_triangle box[12] = {};
+        const double c[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+        const int faces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                                  {3, 7, 6}, {3, 6, 2}, {0, 4, 7}, {0, 7, 3}, {1, 2, 6}, {1, 6, 5}};
+        for (int f = 0; f < 12; ++f)
+            for (int k = 0; k < 3; ++k)
+                for (int a = 0; a < 3; ++a)
+                    box[f].points[k][a] = c[faces[f][k]][a];
+        const std::uint64_t own = cpp::create_user_object(h, id, "IfcFurniture", u"box", nullptr);
+        cpp::invalidate(h);
+        const tessaline_colour blue{0, 0, 255, 255};
+        cpp::add_geometry_user_object(h, own, box, 12, &blue);
+        cpp::invalidate(h);
+        out[8] = bits(cpp::get_volume(h, own));
+        out[9] = cpp::delete_user_object(h, own) ? 1 : 0;
+        cpp::invalidate(h);
+        const tessaline_cutting_plane plane{{0, 0, 1}, {0, 0, 1.5}};
+        cpp::set_cutting_planes(h, &plane, 1);
+        out[10] = cpp::get_cutting_planes(h, nullptr, 0);
+        cpp::set_cutting_planes(h, nullptr, 0);
+        out[11] = (cpp::check_triangle(h, box[0]) ? 1 : 0) + (cpp::check_triangle(h, tessaline_triangle{}) ? 2 : 0);
+    }
+    void geometry_probe() {
+        join_worker();
+        state.geometry_done = false;
+        geometry_calls(plugin_handle, state.geometry_object, state.gui_geometry);
+        worker_ = std::thread([handle = plugin_handle] {
+            geometry_calls(handle, state.geometry_object, state.worker_geometry);
+            state.geometry_done = true;
         });
     }
     void join_worker() {

@@ -48,6 +48,17 @@ struct Selection_Watch_State {
     static constexpr int model_answers = 12;
     std::uint64_t gui_model[model_answers] = {}, worker_model[model_answers] = {};
     std::atomic<bool> model_done{false};
+    // The message "geometry" measures, walks and cuts geometry_object and adds,
+    // measures and deletes a unit box of its own below it, through the framework,
+    // on the GUI thread and from a thread of its own (doubles as their bits).
+    static constexpr int geometry_answers = 12;
+    std::atomic<std::uint64_t> geometry_object{0};
+    std::uint64_t gui_geometry[geometry_answers] = {}, worker_geometry[geometry_answers] = {};
+    std::atomic<bool> geometry_done{false};
+    // What get_clicked_pos and get_clicked_normal told the last selection event.
+    std::atomic<int> clicked{-1};
+    std::atomic<std::uint64_t> clicked_id{0};
+    double clicked_point[3] = {}, clicked_normal[3] = {};
     // Written once in on_plugin_load: the folders the framework worked out and
     // the plug-in's text of "sample.greeting" (UTF-16, cut to fit).
     char16_t data_folder[512] = {};

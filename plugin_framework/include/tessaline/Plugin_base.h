@@ -11,6 +11,7 @@
 #pragma once
 
 #include "tessaline/host_api.h"
+#include "tessaline/Plugin_geometry.h"
 
 #include <cstdint>
 #include <string>

@@ -499,4 +499,7 @@ typedef void (*tessaline_get_project_and_coordinate_center)(tessaline_handle han
 }
 #endif
 
+/* The functions of the model geometry. */
+#include "tessaline/host_api_geometry.h"
+
 #endif
