@@ -116,9 +116,9 @@ public:
     // callback runs with clicked_button answering control.
     void event_on_button_click(std::int32_t control, Plain_Fn callback);
 
-    // The names of the sub-folders of this plug-in's package in the archive, one
-    // per entry below a folder whose path starts with name, for
-    // get_tsf_dir_file_list_v2; ends with a null pointer.
+    // The file names of the entries in this plug-in's own folder of the archive
+    // ("<name>/<file>"), in archive order, for get_tsf_dir_file_list_v2; ends
+    // with a null pointer.
     void update_tsf_file_list(Zip_File* archive);
     const char16_t* const* tsf_entry_list() const { return tsf_entry_pointers_.data(); }
 
@@ -305,6 +305,13 @@ public:
     int on_model_save_v2(Zip_Write_File* archive, const UnicodeString& previous) override;
     Zip_File* reading_container = nullptr;
     Zip_Write_File* writing_container = nullptr;
+    // Plug-ins' files in the container (Ifc_plugin_api_container.cpp): the plug-in
+    // whose save turn runs, and the plug-ins that began the entry being read and
+    // the one being written (null: nobody's).
+    Project_Plugin_Entries* project_entries() override;
+    Plugin* tsf_saving = nullptr;
+    Plugin* tsf_read_owner = nullptr;
+    Plugin* tsf_write_owner = nullptr;
 
     // 0 until the first model-load notification rebuilds the index.
     std::uint64_t get_selection_id() const { return selection_id; }
@@ -356,6 +363,7 @@ private:
     std::unique_ptr<Gui_Call_Channel> channel_;
     std::unique_ptr<View_Plugins> view_link_;
     std::vector<std::unique_ptr<Plugin_Timer>> timers_;
+    std::shared_ptr<Project_Plugin_Entries> plugin_entries_;
     // Per hooked host item, the plug-in callbacks in registration order.
     struct Click_Hook {
         Plugin* plugin;

@@ -40,9 +40,45 @@ TESSALINE_API std::uint8_t register_on_button_click(PluginHolder* handle, const 
                                                     plugin::Plain_Fn callback);
 
 // While the plug-in's on_model_load_v2 runs for a model from a project container:
-// the sub-folders of its package there, one per entry, ending with null; null at
-// any other time and when there is none (GUI thread only).
+// the names of the files in its own folder there, ending with null; null at any
+// other time and when there is none (GUI thread only).
 TESSALINE_API const char16_t* const* get_tsf_dir_file_list_v2(PluginHolder* handle);
+
+// The plug-in's own files in the project container (GUI thread only: 0 elsewhere).
+// A name is a plain file name (no "/", "\", ":", not "." or ".."), kept in the
+// plug-in's folder; the v1 and v2 names are the same. Reading works while the
+// plug-in's model-load handlers run for a model from a container, writing while
+// its save turn runs (on_model_save_v2, on_save_tsf); reads and writes reach only
+// an entry the plug-in began itself. 1 (or a count) on success, 0 otherwise.
+TESSALINE_API std::uint8_t begin_read_tsf(PluginHolder* handle, const char16_t* name);
+TESSALINE_API std::int32_t read_tsf(PluginHolder* handle, void* buffer, std::int32_t size);
+TESSALINE_API std::int32_t get_tsf_size(PluginHolder* handle);
+TESSALINE_API std::uint8_t begin_read_tsf_v2(PluginHolder* handle, const char16_t* name);
+TESSALINE_API std::int64_t read_tsf_v2(PluginHolder* handle, void* buffer, std::uint64_t size,
+                                       std::uint8_t allow_zero);
+TESSALINE_API std::int64_t get_tsf_size_v2(PluginHolder* handle);
+// The rest of the entry being read into the file at target (created or emptied,
+// its folder made).
+TESSALINE_API std::uint8_t save_tsf_sub_file_v2(PluginHolder* handle, const char16_t* target);
+TESSALINE_API std::uint8_t begin_write_tsf(PluginHolder* handle, const char16_t* name);
+TESSALINE_API std::uint8_t write_tsf(PluginHolder* handle, const void* buffer, std::int32_t size);
+TESSALINE_API std::uint8_t begin_write_tsf_v2(PluginHolder* handle, const char16_t* name);
+TESSALINE_API std::uint8_t write_tsf_v2(PluginHolder* handle, const void* buffer, std::uint64_t size,
+                                        std::uint8_t allow_zero);
+TESSALINE_API std::uint8_t write_file_to_tsf_v2(PluginHolder* handle, const char16_t* path);
+
+// Zip archives on disk, without a handle, on the calling thread; each call opens
+// the archive and closes it. ts_zip_add and ts_zip_write_buffer add to an existing
+// archive or make one; ts_zip_get writes the entry into folder under the entry's
+// file-name part (after the last "/", "\" or ":"). ts_zip_write_buffer answers 0
+// when nothing was written.
+TESSALINE_API void ts_zip_add(const char16_t* archive, const char16_t* file);
+TESSALINE_API std::uint8_t ts_zip_get(const char16_t* archive, const char16_t* entry, const char16_t* folder);
+TESSALINE_API std::uint64_t ts_zip_get_file_length(const char16_t* archive, const char16_t* entry);
+TESSALINE_API std::uint64_t ts_zip_read_buffer(const char16_t* archive, const char16_t* entry, void* buffer,
+                                               std::uint64_t size);
+TESSALINE_API std::uint8_t ts_zip_write_buffer(const char16_t* archive, const char16_t* entry,
+                                               const void* buffer, std::uint64_t size);
 
 // The save flags; they run on the calling thread.
 TESSALINE_API void need_save_changes(PluginHolder* handle, std::uint8_t flag);
