@@ -226,6 +226,8 @@ PluginContainer::~PluginContainer() {
 
 void PluginContainer::unload_all() {
     if (options_.clear_undo_history) options_.clear_undo_history();
+    // Before the window writes the settings: the user's own measurement settings.
+    measure_settings.give_back();
     for (Plugin* p : plugins)
         p->in_call_count = 1;
     // Calls of the plug-ins' threads are answered with 0 from here on, so that a

@@ -10,6 +10,8 @@
 #include "platform/unicode_string.h"
 #include "plugins/plugin_info.h"
 #include "plugins/plugin_interface.h"
+#include "plugins/measure_state_format.h"
+#include "plugins/plugin_measure.h"
 
 #include <array>
 #include <atomic>
@@ -30,6 +32,7 @@ class Ifc_Tree_Base;
 class Ifc_Tree_Node;
 class Zip_File;
 class Zip_Write_File;
+struct Plugin_Measure_State;
 
 namespace plugin {
 
@@ -151,6 +154,11 @@ public:
     std::uint64_t chosen_id = 0;
     // The plug-in's own transparency per product, emptied at every model load.
     std::map<Ifc_Product*, std::uint8_t> transparency;
+    // The view's selected areas as get_measure_count last copied them (records, no
+    // pointers into the model).
+    std::vector<State_Area> measure_areas;
+    // The plug-in's view state, as get_view_state last built it.
+    std::vector<std::uint8_t> view_state;
 
 private:
     std::vector<UnicodeString> tsf_entry_names_;
@@ -216,6 +224,26 @@ struct Host_Options {
     // Runs before the click handler of the main window's item of that component
     // name, on every click; false when there is no such item.
     std::function<bool(const UnicodeString& item_name, std::function<void()> before_click)> hook_item_click;
+
+    // ---- plug-in data: loaded files and the measurement (null hooks do nothing) ----
+    // The visible loaded files and the path of one of them (empty when there is none).
+    std::function<int()> visible_file_count;
+    std::function<UnicodeString(int index)> loaded_file_path;
+    // Opens a model as the user would (buffer null: from path; else the text at
+    // buffer, named by path); adds a file to the open model. The window's answers.
+    std::function<bool(const UnicodeString& path, const char* buffer, int size)> open_file;
+    std::function<bool(const UnicodeString& path)> add_file;
+    // The measurement read-out the main window fills for plug-ins.
+    std::function<Plugin_Measure_State*()> measure_record;
+    // Mode becomes the main window's measurement kind and interaction mode (-1:
+    // the interaction mode alone goes to none).
+    std::function<void(int mode)> set_measure_mode;
+    // The window's read-out after a mouse action, its ribbon refresh, the measure
+    // tab brought to the front, the rounding picker following the settings.
+    std::function<void()> renderer_after_mouse;
+    std::function<void()> update_controls;
+    std::function<void()> show_measure_tab;
+    std::function<void()> measure_settings_changed;
 };
 
 // The folder of the plug-ins: "plugins" (or "plugins_x64") beside the program.
@@ -312,6 +340,8 @@ public:
     Plugin* tsf_saving = nullptr;
     Plugin* tsf_read_owner = nullptr;
     Plugin* tsf_write_owner = nullptr;
+    // The user's own measurement settings while restored states change them.
+    Measure_Settings_Keeper measure_settings;
 
     // 0 until the first model-load notification rebuilds the index.
     std::uint64_t get_selection_id() const { return selection_id; }

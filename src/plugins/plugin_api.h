@@ -13,6 +13,12 @@
 #define TESSALINE_API extern "C" __attribute__((visibility("default")))
 
 using plugin::PluginHolder;
+struct MeasureRecord;
+struct MeasureRecordV1;
+namespace plugin {
+struct DetailedMeasure;
+struct MeasureDescription;
+} // namespace plugin
 
 // Object ids.
 TESSALINE_API std::uint64_t get_selected_id(PluginHolder* handle);
@@ -230,3 +236,34 @@ TESSALINE_API std::int32_t get_properties3(PluginHolder* handle, const plugin::P
 // nor property name, the count of the matching sets' direct children.
 TESSALINE_API std::int32_t filter_properties(PluginHolder* handle, const plugin::Property_Address* address,
                                              plugin::Property_Value_Info* values, std::int32_t max);
+
+// The view's measurement: the record the main window filled last (nothing for a
+// null record), the measured objects and element values (a null array counts),
+// the number of measurements, clearing it, and a measure type code 0 to 20 (any
+// other switches measuring off) with the measure tab brought up unless keep_tab.
+TESSALINE_API void get_measure(PluginHolder* handle, MeasureRecord* record);
+TESSALINE_API void get_measure_v1(PluginHolder* handle, MeasureRecordV1* record);
+TESSALINE_API std::uint32_t get_measure_objects(PluginHolder* handle, std::uint64_t* ids, std::uint32_t max);
+TESSALINE_API std::uint32_t get_measure_elements(PluginHolder* handle, double* values, std::uint32_t max);
+TESSALINE_API std::int32_t get_measure_count(PluginHolder* handle);
+TESSALINE_API void clear_measure(PluginHolder* handle);
+TESSALINE_API void set_measure_type(PluginHolder* handle, std::int32_t code, std::uint8_t keep_tab);
+
+// Measurement states: little-endian bytes (a 53-byte header, then the elements).
+// The getters answer the size (a null buffer only asks); a buffer too small is
+// left alone. The readers take the state's length: a state cut short, too long,
+// of another version or counting more than it holds is refused and nothing
+// changes (set_measure_state then answers null, else the end of the state).
+// Restoring changes the units, density and rounding the view shows; the user's
+// own settings are kept in the settings file.
+TESSALINE_API std::int32_t get_measure_state(PluginHolder* handle, void* buffer, std::uint32_t size);
+TESSALINE_API const void* set_measure_state(PluginHolder* handle, std::int32_t refresh, const void* state,
+                                            std::uint32_t size);
+TESSALINE_API std::int32_t get_detailed_measure_state(PluginHolder* handle, std::uint32_t index, void* buffer,
+                                                      std::uint32_t size, plugin::DetailedMeasure* record);
+TESSALINE_API void set_detailed_measure_state(PluginHolder* handle, std::uint32_t flags, const void* state,
+                                              std::uint32_t size);
+TESSALINE_API void change_measure_state_density(PluginHolder* handle, void* state, double density,
+                                                std::uint32_t size);
+TESSALINE_API std::int32_t construct_measure_state(PluginHolder* handle, const plugin::MeasureDescription* element,
+                                                   void* buffer, std::uint32_t size);
