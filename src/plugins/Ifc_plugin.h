@@ -79,6 +79,9 @@ struct Event_Callbacks {
     Can_Clear_Model_Fn can_clear_model = nullptr;
 };
 
+// The exports whose answer texts a plug-in keeps (Plugin::file_texts).
+enum class Plugin_Text { loaded_path, project_path, file_name };
+
 // The host's record of one loaded plug-in.
 class Plugin {
 public:
@@ -159,6 +162,8 @@ public:
     std::vector<State_Area> measure_areas;
     // The plug-in's view state, as get_view_state last built it.
     std::vector<std::uint8_t> view_state;
+    // The texts the loaded-file exports answered last, one per export.
+    std::array<UnicodeString, 3> file_texts;
 
 private:
     std::vector<UnicodeString> tsf_entry_names_;

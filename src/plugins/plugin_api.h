@@ -267,3 +267,20 @@ TESSALINE_API void change_measure_state_density(PluginHolder* handle, void* stat
                                                 std::uint32_t size);
 TESSALINE_API std::int32_t construct_measure_state(PluginHolder* handle, const plugin::MeasureDescription* element,
                                                    void* buffer, std::uint32_t size);
+
+// The loaded files: the window's current file, a project's file (a file in a
+// project container as "<container>|<entry>"; null for another id), its model
+// entry copied out of the container (1 when written), the visible files and their
+// paths (empty text beyond them). Opening and adding go as the user's would, with
+// the window's answer; file_was_added (GUI thread) tells a model-load notice that
+// follows add_ifc.
+TESSALINE_API const char16_t* get_loaded_ifc_path(PluginHolder* handle);
+TESSALINE_API const char16_t* get_project_path(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API std::uint8_t extract_file_from_tsf(PluginHolder* handle, std::uint64_t id, const char16_t* target);
+TESSALINE_API std::int32_t get_loaded_ifc_files_count(PluginHolder* handle);
+TESSALINE_API const char16_t* get_loaded_ifc_filename(PluginHolder* handle, std::int32_t index);
+TESSALINE_API std::uint8_t load_ifc(PluginHolder* handle, const char16_t* path);
+TESSALINE_API std::uint8_t load_ifc_from_buffer(PluginHolder* handle, const char16_t* name, const char* buffer,
+                                                std::int32_t size);
+TESSALINE_API std::uint8_t add_ifc(PluginHolder* handle, const char16_t* path);
+TESSALINE_API std::uint8_t file_was_added(PluginHolder* handle);
