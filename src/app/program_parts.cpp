@@ -20,13 +20,13 @@
 #include "platform/forms/ribbon/ribbon.h"
 #include "platform/version_info.h"
 #include "plugins/Ifc_plugin.h"
-#include "render/ifc_renderer.h"
-#include "render/view_plugins.h"
-#include "render/fit_view.h"
 #include "project/Ifc_classif_tree.h"
 #include "project/classification_files.h"
 #include "project/ui/Ifc_compare_form.h"
 #include "project/ui/classif_tree_def_dialog.h"
+#include "render/fit_view.h"
+#include "render/ifc_renderer.h"
+#include "render/view_plugins.h"
 #include "services/Error_report.h"
 #include "services/ifc_update.h"
 #include "services/ui/Error_report_window.h"
@@ -218,7 +218,8 @@ void connect_plugin_data(Tfrm_ifc_view& window, plugin::Host_Options& options) {
     options.visible_file_count = [&window] { return window.visible_file_count(); };
     options.loaded_file_path = [&window](int index) {
         std::wstring path;
-        return window.loaded_file_path(index, path) ? to_unicode(QString::fromStdWString(path)) : UnicodeString();
+        return window.loaded_file_path(index, path) ? to_unicode(QString::fromStdWString(path))
+                                                    : UnicodeString();
     };
     options.open_file = [&window](const UnicodeString& path, const char* buffer, int size) {
         return window.open_file(to_qstring(path).toStdWString(), nullptr, true, buffer, size);

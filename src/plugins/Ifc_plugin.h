@@ -8,9 +8,9 @@
 #include "app/plugin_link.h"
 #include "core/Localization.h"
 #include "platform/unicode_string.h"
+#include "plugins/measure_state_format.h"
 #include "plugins/plugin_info.h"
 #include "plugins/plugin_interface.h"
-#include "plugins/measure_state_format.h"
 #include "plugins/plugin_measure.h"
 
 #include <array>

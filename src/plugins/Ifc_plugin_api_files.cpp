@@ -41,7 +41,8 @@ using namespace plugin;
 const char16_t* get_loaded_ifc_path(PluginHolder* h) {
     return marshalled<const char16_t*>(api_op::get_loaded_ifc_path, h, [](Plugin& p) {
         const Host_Options& o = p.container->options();
-        return keep_text(p, Plugin_Text::loaded_path, o.current_file_path ? o.current_file_path() : UnicodeString());
+        return keep_text(p, Plugin_Text::loaded_path,
+                         o.current_file_path ? o.current_file_path() : UnicodeString());
     });
 }
 
@@ -63,7 +64,8 @@ std::uint8_t extract_file_from_tsf(PluginHolder* h, std::uint64_t id, const char
         api_op::extract_file_from_tsf, h,
         [](Plugin& p, std::uint64_t project, const char16_t* to) -> std::uint8_t {
             const Project_File_Header* file = project_file_of(p, project);
-            if (file == nullptr || to == nullptr || !is_container_path(file->path) || file->entry_name.empty())
+            if (file == nullptr || to == nullptr || !is_container_path(file->path) ||
+                file->entry_name.empty())
                 return 0;
             return extract_container_entry_to_file(UnicodeString(file->entry_name).to_utf8().c_str(),
                                                    UnicodeString(file->path), UnicodeString(to))
@@ -85,7 +87,8 @@ const char16_t* get_loaded_ifc_filename(PluginHolder* h, std::int32_t index) {
         api_op::get_loaded_ifc_filename, h,
         [](Plugin& p, std::int32_t i) {
             const Host_Options& o = p.container->options();
-            return keep_text(p, Plugin_Text::file_name, o.loaded_file_path ? o.loaded_file_path(i) : UnicodeString());
+            return keep_text(p, Plugin_Text::file_name,
+                             o.loaded_file_path ? o.loaded_file_path(i) : UnicodeString());
         },
         index);
 }
@@ -101,7 +104,8 @@ std::uint8_t load_ifc(PluginHolder* h, const char16_t* path) {
         path);
 }
 
-std::uint8_t load_ifc_from_buffer(PluginHolder* h, const char16_t* name, const char* buffer, std::int32_t size) {
+std::uint8_t load_ifc_from_buffer(PluginHolder* h, const char16_t* name, const char* buffer,
+                                  std::int32_t size) {
     return marshalled<std::uint8_t>(
         api_op::load_ifc_from_buffer, h,
         [](Plugin& p, const char16_t* n, const char* text, std::int32_t bytes) -> std::uint8_t {
@@ -126,5 +130,6 @@ std::uint8_t add_ifc(PluginHolder* h, const char16_t* path) {
 }
 
 std::uint8_t file_was_added(PluginHolder* h) {
-    return gui_only<std::uint8_t>(h, [](Plugin& p) -> std::uint8_t { return p.container->keep_node_maps ? 1 : 0; });
+    return gui_only<std::uint8_t>(
+        h, [](Plugin& p) -> std::uint8_t { return p.container->keep_node_maps ? 1 : 0; });
 }

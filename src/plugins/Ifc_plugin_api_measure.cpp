@@ -8,6 +8,7 @@
 
 #include "app/measure_record.h"
 #include "core/ifc_config.h"
+#include "model/core/ifc_placements.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
@@ -37,7 +38,8 @@ const Plugin_Measure_State* record_of(const Plugin& p) {
 
 void clear_record(Plugin& p) {
     const Host_Options& o = p.container->options();
-    if (Plugin_Measure_State* r = o.measure_record ? o.measure_record() : nullptr) *r = Plugin_Measure_State{};
+    if (Plugin_Measure_State* r = o.measure_record ? o.measure_record() : nullptr)
+        *r = Plugin_Measure_State{};
 }
 
 void run_hook(const std::function<void()>& hook) {
@@ -54,7 +56,7 @@ std::uint64_t id_of(const Ifc_Product* product) {
 }
 
 void model_point(const MeasurePoint& point, double (&out)[3]) {
-    const OpenGL::Vector3d w = Segment::world_point(point) + global_model_offset;
+    const OpenGL::Vector3d w = Segment::world_point(point) + coordinate_offset;
     out[0] = w.x, out[1] = w.y, out[2] = w.z;
 }
 
@@ -62,7 +64,7 @@ State_Area state_area(const SelectedArea& a) {
     State_Area s;
     const OpenGL::Plane world = a.world_plane();
     s.normal[0] = world.n.x, s.normal[1] = world.n.y, s.normal[2] = world.n.z;
-    s.d = world.d - OpenGL::dot_float_double(world.n, global_model_offset);
+    s.d = world.d - OpenGL::dot_float_double(world.n, coordinate_offset);
     s.object_id = id_of(a.product);
     s.selected_at = a.selected_at;
     return s;
@@ -129,7 +131,7 @@ void restore_area(Plugin& p, Measurement& m, const State_Area& s) {
     const OpenGL::Vector3f n(s.normal[0], s.normal[1], s.normal[2]);
     // Model plane to the product's frame: the coordinate offset, then the user offset.
     SelectedArea seed(product);
-    seed.plane = OpenGL::Plane(n, s.d + OpenGL::dot_float_double(n, global_model_offset) +
+    seed.plane = OpenGL::Plane(n, s.d + OpenGL::dot_float_double(n, coordinate_offset) +
                                       OpenGL::dot_float_double(n, product->offset));
     Area_List found;
     collect_product_areas_within(product, OpenGL::Vector3d{0, 0, 0}, found, -1, &seed);
@@ -146,10 +148,9 @@ void restore_segment(Plugin& p, Measurement& m, const State_Segment& s, bool bot
     Ifc_Product* pa = a != nullptr ? a->get_product() : nullptr;
     Ifc_Product* pb = b != nullptr ? b->get_product() : nullptr;
     if (both_products ? (pa == nullptr || pb == nullptr) : (a == nullptr || b == nullptr)) return;
-    auto world = [](const double (&c)[3]) {
-        return OpenGL::Vector3d{c[0], c[1], c[2]} - global_model_offset;
-    };
-    m.segments.segments.push_back(Segment{measure_point_at(world(s.start), pa), measure_point_at(world(s.end), pb)});
+    auto world = [](const double(&c)[3]) { return OpenGL::Vector3d{c[0], c[1], c[2]} - coordinate_offset; };
+    m.segments.segments.push_back(
+        Segment{measure_point_at(world(s.start), pa), measure_point_at(world(s.end), pb)});
 }
 
 void clear_measurement_of(Plugin& p, IfcRenderer& view) {
@@ -207,8 +208,8 @@ std::int32_t measure_count(Plugin& p) {
 void Measure_Settings_Keeper::apply(std::uint32_t unit, bool kg, double density_value, std::uint32_t round) {
     if (main_config == nullptr) return;
     if (!kept_) {
-        user_ = {static_cast<std::uint32_t>(main_config->inter_unit), main_config->unit_kg, main_config->density,
-                 static_cast<std::uint32_t>(main_config->measure_round)};
+        user_ = {static_cast<std::uint32_t>(main_config->inter_unit), main_config->unit_kg,
+                 main_config->density, static_cast<std::uint32_t>(main_config->measure_round)};
         kept_ = true;
     }
     // Values the program cannot show are left as they are.
@@ -238,7 +239,8 @@ std::uint8_t measure_type_mode(int code) {
     return 0;
 }
 
-std::size_t restore_measure_state(Plugin& p, std::int32_t refresh, const std::uint8_t* state, std::size_t size) {
+std::size_t restore_measure_state(Plugin& p, std::int32_t refresh, const std::uint8_t* state,
+                                  std::size_t size) {
     IfcRenderer* view = view_of(p);
     Measure_State_Header h;
     Measure_State_Body body;
@@ -379,8 +381,8 @@ void set_measure_type(PluginHolder* h, std::int32_t code, std::uint8_t keep_tab)
 std::int32_t get_measure_state(PluginHolder* h, void* buffer, std::uint32_t size) {
     return marshalled<std::int32_t>(
         api_op::get_measure_state, h,
-        [](Plugin& p, void* out, std::uint32_t n) { return hand_out(current_measure_state(p), out, n); }, buffer,
-        size);
+        [](Plugin& p, void* out, std::uint32_t n) { return hand_out(current_measure_state(p), out, n); },
+        buffer, size);
 }
 
 const void* set_measure_state(PluginHolder* h, std::int32_t refresh, const void* state, std::uint32_t size) {
@@ -489,8 +491,8 @@ void restore_detailed(Plugin& p, std::uint32_t flags, const std::uint8_t* state,
 } // namespace
 } // namespace plugin
 
-std::int32_t get_detailed_measure_state(PluginHolder* h, std::uint32_t index, void* buffer, std::uint32_t size,
-                                        DetailedMeasure* out) {
+std::int32_t get_detailed_measure_state(PluginHolder* h, std::uint32_t index, void* buffer,
+                                        std::uint32_t size, DetailedMeasure* out) {
     return marshalled<std::int32_t>(
         api_op::get_detailed_measure_state, h,
         [](Plugin& p, std::uint32_t i, void* into, std::uint32_t n, DetailedMeasure* record) -> std::int32_t {
@@ -550,7 +552,8 @@ std::int32_t construct_measure_state(PluginHolder* h, const MeasureDescription* 
             } else {
                 return 0;
             }
-            const std::vector<std::uint8_t> state = write_detailed_measure_state(current_header(*view, code), body);
+            const std::vector<std::uint8_t> state =
+                write_detailed_measure_state(current_header(*view, code), body);
             if (into == nullptr) return static_cast<std::int32_t>(state.size());
             if (n >= state.size()) std::memcpy(into, state.data(), state.size());
             return 0;

@@ -128,7 +128,8 @@ Detailed_Body detailed_body_of(std::uint32_t code, std::uint32_t version) {
     }
 }
 
-std::vector<std::uint8_t> write_measure_state(const Measure_State_Header& header, const Measure_State_Body& body) {
+std::vector<std::uint8_t> write_measure_state(const Measure_State_Header& header,
+                                              const Measure_State_Body& body) {
     std::vector<std::uint8_t> out;
     State_Writer w(out);
     put_header(w, header);

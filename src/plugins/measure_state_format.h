@@ -56,7 +56,8 @@ enum class Detailed_Body { product, area, segment, segments_then_timed_areas, se
 Detailed_Body detailed_body_of(std::uint32_t code, std::uint32_t version);
 
 // Full state: header, then the area, segment and product lists.
-std::vector<std::uint8_t> write_measure_state(const Measure_State_Header& header, const Measure_State_Body& body);
+std::vector<std::uint8_t> write_measure_state(const Measure_State_Header& header,
+                                              const Measure_State_Body& body);
 // Detailed state: header, then the body detailed_body_of the header's code gives
 // (version 2), from the body's lists (the single-element bodies take the first).
 std::vector<std::uint8_t> write_detailed_measure_state(const Measure_State_Header& header,

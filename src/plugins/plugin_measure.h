@@ -63,6 +63,7 @@ std::vector<std::uint8_t> current_measure_state(Plugin& p);
 // Reads a full state at state (size bytes, more may follow) into the view: the
 // bytes used, 0 when refused (nothing changed then). refresh -1 leaves the view
 // options and the ribbon; 0 also leaves no measurement tool active.
-std::size_t restore_measure_state(Plugin& p, std::int32_t refresh, const std::uint8_t* state, std::size_t size);
+std::size_t restore_measure_state(Plugin& p, std::int32_t refresh, const std::uint8_t* state,
+                                  std::size_t size);
 
 } // namespace plugin

@@ -35,7 +35,8 @@ private:
 
 class State_Reader {
 public:
-    State_Reader(const std::uint8_t* data, std::size_t size) : data_(data), left_(data != nullptr ? size : 0) {}
+    State_Reader(const std::uint8_t* data, std::size_t size)
+        : data_(data), left_(data != nullptr ? size : 0) {}
     // The value, or T() once the bytes ran short (failed() tells).
     template <typename T> T get() {
         static_assert(std::is_trivially_copyable_v<T>);
