@@ -78,7 +78,7 @@ bool form_value(const Ifc_Node* e, Formed_Value& out) {
     }
     // Quantities: a real, with the measure type of their kind.
     static constexpr std::pair<int, std::int32_t> quantities[] = {
-        {IfcQuantityArea, 7},     {IfcQuantityCount, 15},  {IfcQuantityLength, 51}, {IfcQuantityTime, 123},
+        {IfcQuantityArea, 7},    {IfcQuantityCount, 15},  {IfcQuantityLength, 51}, {IfcQuantityTime, 123},
         {IfcQuantityVolume, 128}, {IfcQuantityWeight, 65}, {IfcQuantityNumber, 78}};
     for (const auto& [code, measure] : quantities)
         if (e->type_code == code) {
@@ -126,8 +126,8 @@ Ifc_Tree_Node* requested_set(const Plugin& p, const Property_Request* r, std::ve
 // The direct children of the requested set as rows with unit texts; with_ifc_type
 // writes the values' defined types, skip_kinds leaves out nested sets and
 // reference values.
-std::int32_t child_rows(const Plugin& p, const Property_Request* r, Property_Value_Info2* out,
-                        std::int32_t max, bool with_ifc_type, bool skip_kinds) {
+std::int32_t child_rows(const Plugin& p, const Property_Request* r, Property_Value_Info2* out, std::int32_t max,
+                        bool with_ifc_type, bool skip_kinds) {
     std::vector<Ifc_Tree_Node*> sets;
     Ifc_Tree_Node* set = requested_set(p, r, sets);
     if (set == nullptr) return 0;

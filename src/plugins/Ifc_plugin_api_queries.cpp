@@ -7,9 +7,9 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
+#include "step/ifc_type_registry.h"
 #include "plugins/generated/api_operations.h"
 #include "render/ifc_renderer.h"
-#include "step/ifc_type_registry.h"
 
 #include "step/generated/ifc_entity_types.h"
 
@@ -84,31 +84,14 @@ template <typename Flag> std::uint8_t node_flag(const Plugin& p, std::uint64_t i
 
 // The sub-kind of an object by the category of the grouping node above it.
 std::int32_t sub_kind_of_group(int type_code) {
-    static constexpr std::pair<int, std::int32_t> table[] = {{KV_Belki, 2},
-                                                             {KV_Building_Element_Part, 3},
-                                                             {KV_Building_Element_Proxy, 4},
-                                                             {KV_CO, 5},
-                                                             {KV_Dachy, 6},
-                                                             {KV_Drzwi, 7},
-                                                             {KV_Elektr, 8},
-                                                             {KV_Gaz, 9},
-                                                             {KV_Lawy, 10},
-                                                             {KV_Meble, 11},
-                                                             {KV_Obszary, 12},
-                                                             {KV_Okna, 13},
-                                                             {KV_Podloze, 14},
-                                                             {KV_Plyty, 24},
-                                                             {KV_Sciany, 16},
-                                                             {KV_ScianyOslonowe, 17},
-                                                             {KV_Schody, 18},
-                                                             {KV_Slupy, 19},
-                                                             {KV_Wentyl, 20},
-                                                             {KV_Wodkan, 21},
-                                                             {KV_Zbrojenie, 22},
-                                                             {KV_Pale, 23},
-                                                             {KV_Plyty_Grube, 15},
-                                                             {KV_Zlozone, 25},
-                                                             {KV_Skladowe, 26}};
+    static constexpr std::pair<int, std::int32_t> table[] = {
+        {KV_Belki, 2},     {KV_Building_Element_Part, 3}, {KV_Building_Element_Proxy, 4}, {KV_CO, 5},
+        {KV_Dachy, 6},     {KV_Drzwi, 7},                 {KV_Elektr, 8},                 {KV_Gaz, 9},
+        {KV_Lawy, 10},     {KV_Meble, 11},                {KV_Obszary, 12},               {KV_Okna, 13},
+        {KV_Podloze, 14},  {KV_Plyty, 24},                {KV_Sciany, 16},                {KV_ScianyOslonowe, 17},
+        {KV_Schody, 18},   {KV_Slupy, 19},                {KV_Wentyl, 20},                {KV_Wodkan, 21},
+        {KV_Zbrojenie, 22}, {KV_Pale, 23},                {KV_Plyty_Grube, 15},           {KV_Zlozone, 25},
+        {KV_Skladowe, 26}};
     for (const auto& [code, kind] : table)
         if (code == type_code) return kind;
     return 0;
@@ -136,15 +119,13 @@ Object_Info_Record object_info(const Plugin& p, std::uint64_t id) {
     if (type == IfcProject) r.kind = 1;
     if (type == IfcSite) r.kind = 2;
     if (type == IfcOpeningElement || type == IfcOpeningStandardCase) r.sub_kind = 1;
-    if (r.sub_kind == 0 && node->parent() != nullptr)
-        r.sub_kind = sub_kind_of_group(node_of(node->parent())->type_code);
+    if (r.sub_kind == 0 && node->parent() != nullptr) r.sub_kind = sub_kind_of_group(node_of(node->parent())->type_code);
     return r;
 }
 
 Object_Info2_Record object_info2(const Plugin& p, std::uint64_t id) {
     const PluginContainer& c = *p.container;
-    Object_Info2_Record r{
-        c.get_all_objects_id(), c.get_all_objects_id(), c.get_all_objects_id(), nullptr, 0, nullptr};
+    Object_Info2_Record r{c.get_all_objects_id(), c.get_all_objects_id(), c.get_all_objects_id(), nullptr, 0, nullptr};
     const Ifc_Tree_Node* node = c.find_object(id);
     if (node == nullptr) return r;
     if (node->is_project()) r.global_id = node->entity->get_global_id();
@@ -206,8 +187,7 @@ std::int32_t get_selected(PluginHolder* h, std::uint64_t* ids, std::int32_t max)
 }
 
 // The index's entries (in its order) whose node passes.
-template <typename Test>
-std::int32_t indexed_ids(const Plugin& p, std::uint64_t* out, std::int32_t max, Test test) {
+template <typename Test> std::int32_t indexed_ids(const Plugin& p, std::uint64_t* out, std::int32_t max, Test test) {
     std::vector<std::uint64_t> list;
     for (const auto& [id, node] : p.container->id_index)
         if (test(*node)) list.push_back(id);
@@ -218,8 +198,7 @@ std::int32_t get_visible(PluginHolder* h, std::uint64_t* ids, std::int32_t max) 
     return marshalled<std::int32_t>(
         api_op::get_visible, h,
         [](Plugin& p, std::uint64_t* out, std::int32_t m) {
-            return indexed_ids(p, out, m,
-                               [](const Ifc_Tree_Node& n) { return n.is_visible() && n.is_active(); });
+            return indexed_ids(p, out, m, [](const Ifc_Tree_Node& n) { return n.is_visible() && n.is_active(); });
         },
         ids, max);
 }
@@ -233,8 +212,7 @@ std::int32_t get_active(PluginHolder* h, std::uint64_t* ids, std::int32_t max) {
         ids, max);
 }
 
-void get_object_state(PluginHolder* h, const std::uint64_t* ids, Object_State_Record* states,
-                      std::int32_t count) {
+void get_object_state(PluginHolder* h, const std::uint64_t* ids, Object_State_Record* states, std::int32_t count) {
     marshalled<void>(
         api_op::get_object_state, h,
         [](Plugin& p, const std::uint64_t* list, Object_State_Record* out, std::int32_t n) {
@@ -257,8 +235,7 @@ std::uint8_t has_representation(PluginHolder* h, std::uint64_t id) {
         api_op::has_representation, h,
         [](Plugin& p, std::uint64_t o) -> std::uint8_t {
             const Ifc_Product* product = product_of(p, o);
-            return product != nullptr && (!product->solid_records.empty() || !product->solids.empty()) ? 1
-                                                                                                       : 0;
+            return product != nullptr && (!product->solid_records.empty() || !product->solids.empty()) ? 1 : 0;
         },
         id);
 }
@@ -266,9 +243,7 @@ std::uint8_t has_representation(PluginHolder* h, std::uint64_t id) {
 std::uint8_t is_visible(PluginHolder* h, std::uint64_t id) {
     return marshalled<std::uint8_t>(
         api_op::is_visible, h,
-        [](Plugin& p, std::uint64_t o) {
-            return node_flag(p, o, [](const Ifc_Tree_Node& n) { return n.is_visible(); });
-        },
+        [](Plugin& p, std::uint64_t o) { return node_flag(p, o, [](const Ifc_Tree_Node& n) { return n.is_visible(); }); },
         id);
 }
 
@@ -276,8 +251,7 @@ std::uint8_t is_transparent(PluginHolder* h, std::uint64_t id) {
     return marshalled<std::uint8_t>(
         api_op::is_transparent, h,
         [](Plugin& p, std::uint64_t o) {
-            return node_flag(p, o,
-                             [](const Ifc_Tree_Node& n) { return n.is_visible() && n.is_transparent(); });
+            return node_flag(p, o, [](const Ifc_Tree_Node& n) { return n.is_visible() && n.is_transparent(); });
         },
         id);
 }
@@ -285,18 +259,14 @@ std::uint8_t is_transparent(PluginHolder* h, std::uint64_t id) {
 std::uint8_t is_selected(PluginHolder* h, std::uint64_t id) {
     return marshalled<std::uint8_t>(
         api_op::is_selected, h,
-        [](Plugin& p, std::uint64_t o) {
-            return node_flag(p, o, [](const Ifc_Tree_Node& n) { return n.is_selected(); });
-        },
+        [](Plugin& p, std::uint64_t o) { return node_flag(p, o, [](const Ifc_Tree_Node& n) { return n.is_selected(); }); },
         id);
 }
 
 std::uint8_t is_active(PluginHolder* h, std::uint64_t id) {
     return marshalled<std::uint8_t>(
         api_op::is_active, h,
-        [](Plugin& p, std::uint64_t o) {
-            return node_flag(p, o, [](const Ifc_Tree_Node& n) { return n.is_active(); });
-        },
+        [](Plugin& p, std::uint64_t o) { return node_flag(p, o, [](const Ifc_Tree_Node& n) { return n.is_active(); }); },
         id);
 }
 
@@ -319,8 +289,7 @@ std::int32_t get_childs(PluginHolder* h, std::uint64_t id, std::uint64_t* ids, s
         id, ids, max);
 }
 
-std::int32_t get_all_branch_childrens(PluginHolder* h, std::uint64_t id, std::uint64_t* ids,
-                                      std::int32_t max) {
+std::int32_t get_all_branch_childrens(PluginHolder* h, std::uint64_t id, std::uint64_t* ids, std::int32_t max) {
     return marshalled<std::int32_t>(
         api_op::get_all_branch_childrens, h,
         [](Plugin& p, std::uint64_t object, std::uint64_t* out, std::int32_t m) -> std::int32_t {
@@ -357,15 +326,15 @@ std::uint64_t get_storey(PluginHolder* h, std::uint64_t id) {
     return marshalled<std::uint64_t>(
         api_op::get_storey, h,
         [](Plugin& p, std::uint64_t o) {
-            return enclosing(p, o, false,
-                             [](const Ifc_Tree_Node& n) { return has_type(n, IfcBuildingStorey); });
+            return enclosing(p, o, false, [](const Ifc_Tree_Node& n) { return has_type(n, IfcBuildingStorey); });
         },
         id);
 }
 
 std::uint64_t get_parent(PluginHolder* h, std::uint64_t id) {
     return marshalled<std::uint64_t>(
-        api_op::get_parent, h, [](Plugin& p, std::uint64_t o) { return enclosing(p, o, true, counts); }, id);
+        api_op::get_parent, h,
+        [](Plugin& p, std::uint64_t o) { return enclosing(p, o, true, counts); }, id);
 }
 
 std::uint8_t get_bounds(PluginHolder* h, std::uint64_t id, double* bounds) {
@@ -387,8 +356,7 @@ std::uint8_t get_bounds(PluginHolder* h, std::uint64_t id, double* bounds) {
         id, bounds);
 }
 
-void get_object_info(PluginHolder* h, const std::uint64_t* ids, Object_Info_Record* info,
-                     std::int32_t count) {
+void get_object_info(PluginHolder* h, const std::uint64_t* ids, Object_Info_Record* info, std::int32_t count) {
     marshalled<void>(
         api_op::get_object_info, h,
         [](Plugin& p, const std::uint64_t* list, Object_Info_Record* out, std::int32_t n) {
@@ -397,8 +365,7 @@ void get_object_info(PluginHolder* h, const std::uint64_t* ids, Object_Info_Reco
         ids, info, count);
 }
 
-void get_object_info2(PluginHolder* h, const std::uint64_t* ids, Object_Info2_Record* info,
-                      std::int32_t count) {
+void get_object_info2(PluginHolder* h, const std::uint64_t* ids, Object_Info2_Record* info, std::int32_t count) {
     marshalled<void>(
         api_op::get_object_info2, h,
         [](Plugin& p, const std::uint64_t* list, Object_Info2_Record* out, std::int32_t n) {
@@ -453,8 +420,7 @@ std::int32_t get_offset(PluginHolder* h, std::uint64_t id, double* offset) {
         [](Plugin& p, std::uint64_t object, double* out) -> std::int32_t {
             const Ifc_Product* product = product_of(p, object);
             if (product == nullptr) return 0;
-            if (out != nullptr)
-                out[0] = product->offset.x, out[1] = product->offset.y, out[2] = product->offset.z;
+            if (out != nullptr) out[0] = product->offset.x, out[1] = product->offset.y, out[2] = product->offset.z;
             return 1;
         },
         id, offset);

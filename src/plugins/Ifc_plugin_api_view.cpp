@@ -31,8 +31,7 @@ Color colour_of(std::uint32_t value) {
 // The edge colour that goes with a surface colour: each channel halved, opaque.
 Explicit_Colour derived_edge(const Color& face, std::uint8_t rgb) {
     return Explicit_Colour{1,
-                           Color{static_cast<std::uint8_t>(face.red >> 1),
-                                 static_cast<std::uint8_t>(face.green >> 1),
+                           Color{static_cast<std::uint8_t>(face.red >> 1), static_cast<std::uint8_t>(face.green >> 1),
                                  static_cast<std::uint8_t>(face.blue >> 1), 255},
                            rgb};
 }
@@ -55,8 +54,7 @@ std::vector<Ifc_Tree_Node*> targets(const Plugin& p, std::uint64_t id, bool with
     std::vector<Ifc_Tree_Node*> out;
     const PluginContainer& c = *p.container;
     if (id == c.get_selection_id()) {
-        if (IfcRenderer* view = view_of(p))
-            out.assign(view->selected_nodes.begin(), view->selected_nodes.end());
+        if (IfcRenderer* view = view_of(p)) out.assign(view->selected_nodes.begin(), view->selected_nodes.end());
     } else if (id == c.get_all_objects_id()) {
         for (const auto& [object_id, node] : c.id_index)
             out.push_back(node);
@@ -70,8 +68,7 @@ std::vector<Ifc_Tree_Node*> targets(const Plugin& p, std::uint64_t id, bool with
 }
 
 // Sets both colour fields of every product the id names and recolours it.
-template <typename Change>
-void change_colours(Plugin& p, std::uint64_t id, bool with_descendants, Change change) {
+template <typename Change> void change_colours(Plugin& p, std::uint64_t id, bool with_descendants, Change change) {
     for (Ifc_Tree_Node* node : targets(p, id, with_descendants))
         if (Ifc_Product* product = node->get_product()) {
             change(*product);
@@ -151,15 +148,13 @@ std::int32_t kind_count(std::int32_t surfaces, std::int32_t edges) {
 // The products with geometry that assign_color and deactivate_color change: the
 // selection, all objects, or the node (and, with option bit 0, its subtree).
 template <typename Change>
-std::int32_t change_kinds(Plugin& p, std::uint64_t id, std::int32_t kinds, std::int32_t options,
-                          Change change) {
+std::int32_t change_kinds(Plugin& p, std::uint64_t id, std::int32_t kinds, std::int32_t options, Change change) {
     std::int32_t counted[2] = {0, 0};
     for (Ifc_Tree_Node* node : targets(p, id, (options & 1) != 0)) {
         Ifc_Product* product = node->get_product();
         if (product == nullptr || !node->has_geometry()) continue;
         for (int kind = 0; kind < 2; ++kind)
-            if ((kinds & (1 << kind)) != 0 &&
-                change(kind == 0 ? product->face_override : product->edge_override)) {
+            if ((kinds & (1 << kind)) != 0 && change(kind == 0 ? product->face_override : product->edge_override)) {
                 recolour(p, *product);
                 ++counted[kind];
             }
@@ -216,8 +211,7 @@ void set_default_color(PluginHolder* h, std::uint64_t id) {
         [](Plugin& p, std::uint64_t object) { change_colours(p, object, true, set_defaults); }, id);
 }
 
-void set_object_color(PluginHolder* h, std::uint64_t id, std::uint32_t colour,
-                      std::uint8_t with_descendants) {
+void set_object_color(PluginHolder* h, std::uint64_t id, std::uint32_t colour, std::uint8_t with_descendants) {
     marshalled<void>(
         api_op::set_object_color, h,
         [](Plugin& p, std::uint64_t object, std::uint32_t value, std::uint8_t below) {
@@ -227,8 +221,7 @@ void set_object_color(PluginHolder* h, std::uint64_t id, std::uint32_t colour,
         id, colour, with_descendants);
 }
 
-void set_object_color_rgb(PluginHolder* h, std::uint64_t id, std::uint32_t colour,
-                          std::uint8_t with_descendants) {
+void set_object_color_rgb(PluginHolder* h, std::uint64_t id, std::uint32_t colour, std::uint8_t with_descendants) {
     marshalled<void>(
         api_op::set_object_color_rgb, h,
         [](Plugin& p, std::uint64_t object, std::uint32_t value, std::uint8_t below) {
@@ -248,15 +241,13 @@ void set_object_default_color(PluginHolder* h, std::uint64_t id, std::uint8_t wi
         id, with_descendants);
 }
 
-void set_object_edge_color(PluginHolder* h, std::uint64_t id, std::uint32_t colour,
-                           std::uint8_t with_descendants) {
+void set_object_edge_color(PluginHolder* h, std::uint64_t id, std::uint32_t colour, std::uint8_t with_descendants) {
     marshalled<void>(
         api_op::set_object_edge_color, h,
         [](Plugin& p, std::uint64_t object, std::uint32_t value, std::uint8_t below) {
             const Color edge = colour_of(value);
-            change_colours(p, object, below != 0, [&edge](Ifc_Product& q) {
-                q.edge_override = Explicit_Colour{1, edge, 0};
-            });
+            change_colours(p, object, below != 0,
+                           [&edge](Ifc_Product& q) { q.edge_override = Explicit_Colour{1, edge, 0}; });
         },
         id, colour, with_descendants);
 }
@@ -265,9 +256,8 @@ void set_object_edge_default_color(PluginHolder* h, std::uint64_t id, std::uint8
     marshalled<void>(
         api_op::set_object_edge_default_color, h,
         [](Plugin& p, std::uint64_t object, std::uint8_t below) {
-            change_colours(p, object, below != 0, [](Ifc_Product& q) {
-                q.edge_override = Explicit_Colour{0, default_grey, 0};
-            });
+            change_colours(p, object, below != 0,
+                           [](Ifc_Product& q) { q.edge_override = Explicit_Colour{0, default_grey, 0}; });
         },
         id, with_descendants);
 }
@@ -352,14 +342,12 @@ std::int32_t deactivate_color(PluginHolder* h, std::uint64_t id, std::int32_t ki
         id, kinds, options);
 }
 
-std::uint8_t get_object_deafult_color(PluginHolder* h, std::uint64_t id, Colour_Record* colour,
-                                      std::int32_t unused) {
+std::uint8_t get_object_deafult_color(PluginHolder* h, std::uint64_t id, Colour_Record* colour, std::int32_t unused) {
     return marshalled<std::uint8_t>(
         api_op::get_object_deafult_color, h,
         [](Plugin& p, std::uint64_t object, Colour_Record* out, std::int32_t) -> std::uint8_t {
             const Ifc_Product* product = product_of(p, object);
-            if (product == nullptr || product->face_override.present != 0 ||
-                product->edge_override.present != 0)
+            if (product == nullptr || product->face_override.present != 0 || product->edge_override.present != 0)
                 return 0;
             Color face = default_grey, edge = default_grey;
             if (!product->get_default_color(face, edge)) face = default_grey;
@@ -424,8 +412,7 @@ void set_visible_many(PluginHolder* h, const std::uint64_t* ids, std::int32_t co
         ids, count, mode);
 }
 
-void set_visible_many_objects(PluginHolder* h, const std::uint64_t* ids, std::int32_t count,
-                              std::int32_t mode) {
+void set_visible_many_objects(PluginHolder* h, const std::uint64_t* ids, std::int32_t count, std::int32_t mode) {
     marshalled<void>(
         api_op::set_visible_many_objects, h,
         [](Plugin& p, const std::uint64_t* list, std::int32_t n, std::int32_t m) {
@@ -440,8 +427,7 @@ void set_visible_many_objects(PluginHolder* h, const std::uint64_t* ids, std::in
         ids, count, mode);
 }
 
-void set_object_active(PluginHolder* h, std::uint64_t id, std::uint8_t active,
-                       std::uint8_t with_descendants) {
+void set_object_active(PluginHolder* h, std::uint64_t id, std::uint8_t active, std::uint8_t with_descendants) {
     marshalled<void>(
         api_op::set_object_active, h,
         [](Plugin& p, std::uint64_t object, std::uint8_t on, std::uint8_t below) {
@@ -450,8 +436,7 @@ void set_object_active(PluginHolder* h, std::uint64_t id, std::uint8_t active,
                                 object != p.container->get_all_objects_id() && below == 0;
             for (Ifc_Tree_Node* node : targets(p, object, below != 0)) {
                 // An inactive node is no longer selected, in the view's set either.
-                if (on == 0 && view != nullptr && node->is_selected())
-                    view->selection.set_node_selected(node, false);
+                if (on == 0 && view != nullptr && node->is_selected()) view->selection.set_node_selected(node, false);
                 node->set_active(on != 0);
                 if (single)
                     if (Ifc_Product* product = node->get_product()) recolour(p, *product);
@@ -531,21 +516,14 @@ void set_camera_pos(PluginHolder* h, const Camera_Pos* in) {
             CentralCam& cam = view->camera;
             cam.oblique = 0;
             switch (record->projection) {
-            case 0:
-                cam.field_of_view = 65;
-                break;
-            case 1:
-                break; // the plan mode stays the main window's
-            case 2:
-                cam.field_of_view = 0;
-                break;
+            case 0: cam.field_of_view = 65; break;
+            case 1: break; // the plan mode stays the main window's
+            case 2: cam.field_of_view = 0; break;
             case 3:
                 cam.field_of_view = 0;
                 cam.oblique = 1;
                 break;
-            default:
-                cam.field_of_view = record->projection;
-                break;
+            default: cam.field_of_view = record->projection; break;
             }
             const OpenGL::Vector3d offset = coordinate_offset;
             cam.position = OpenGL::Vector3d{record->eye[0], record->eye[1], record->eye[2]} - offset;
@@ -647,8 +625,7 @@ void zoom_to_box(PluginHolder* h, const Zoom_Box_Corner* a, const Zoom_Box_Corne
         [](Plugin& p, const Zoom_Box_Corner* first, const Zoom_Box_Corner* second) {
             IfcRenderer* view = view_of(p);
             if (view == nullptr || first == nullptr || second == nullptr) return;
-            Ifc_Tree_Node* nodes[2] = {p.container->find_object(first->id),
-                                       p.container->find_object(second->id)};
+            Ifc_Tree_Node* nodes[2] = {p.container->find_object(first->id), p.container->find_object(second->id)};
             if (nodes[0] == nullptr || nodes[1] == nullptr) return;
             OpenGL::Vector3d points[2];
             const Zoom_Box_Corner* corners[2] = {first, second};
@@ -656,8 +633,7 @@ void zoom_to_box(PluginHolder* h, const Zoom_Box_Corner* a, const Zoom_Box_Corne
                 OpenGL::Vector3d lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
                 nodes[i]->get_bounds(lo, hi);
                 if (lo.x > hi.x) lo = {0, 0, 0};
-                points[i] = lo + OpenGL::Vector3d{corners[i]->offset[0], corners[i]->offset[1],
-                                                  corners[i]->offset[2]};
+                points[i] = lo + OpenGL::Vector3d{corners[i]->offset[0], corners[i]->offset[1], corners[i]->offset[2]};
             }
             const OpenGL::Vector3d lo{std::min(points[0].x, points[1].x), std::min(points[0].y, points[1].y),
                                       std::min(points[0].z, points[1].z)};

@@ -117,8 +117,7 @@ TESSALINE_API void can_clear_model(PluginHolder* handle, plugin::Can_Clear_Model
 // Object colours. A colour value holds red in bits 0-7, green 8-15, blue 16-23,
 // alpha 24-31. The id may be the selection or the all-objects id where the
 // function takes descendants.
-TESSALINE_API void set_color(PluginHolder* handle, std::uint64_t id, std::uint32_t colour,
-                             std::uint8_t transparent);
+TESSALINE_API void set_color(PluginHolder* handle, std::uint64_t id, std::uint32_t colour, std::uint8_t transparent);
 TESSALINE_API void set_color_object(PluginHolder* handle, std::uint64_t id, std::uint32_t colour,
                                     std::uint8_t transparent);
 TESSALINE_API void set_default_color(PluginHolder* handle, std::uint64_t id);
@@ -126,19 +125,16 @@ TESSALINE_API void set_object_color(PluginHolder* handle, std::uint64_t id, std:
                                     std::uint8_t with_descendants);
 TESSALINE_API void set_object_color_rgb(PluginHolder* handle, std::uint64_t id, std::uint32_t colour,
                                         std::uint8_t with_descendants);
-TESSALINE_API void set_object_default_color(PluginHolder* handle, std::uint64_t id,
-                                            std::uint8_t with_descendants);
+TESSALINE_API void set_object_default_color(PluginHolder* handle, std::uint64_t id, std::uint8_t with_descendants);
 TESSALINE_API void set_object_edge_color(PluginHolder* handle, std::uint64_t id, std::uint32_t colour,
                                          std::uint8_t with_descendants);
 TESSALINE_API void set_object_edge_default_color(PluginHolder* handle, std::uint64_t id,
                                                  std::uint8_t with_descendants);
-TESSALINE_API std::uint8_t get_object_color(PluginHolder* handle, std::uint64_t id,
-                                            plugin::Colour_Record* colour);
+TESSALINE_API std::uint8_t get_object_color(PluginHolder* handle, std::uint64_t id, plugin::Colour_Record* colour);
 // part 1 surface, 2 edge; source 2 the category's default, 8 the plug-in colour
 // (flags bit 0: its RGB flag). Other sources answer 0.
-TESSALINE_API std::uint8_t retrieve_color(PluginHolder* handle, std::uint64_t id,
-                                          plugin::Colour_Record* colour, std::uint32_t* flags,
-                                          std::int8_t part, std::int8_t source);
+TESSALINE_API std::uint8_t retrieve_color(PluginHolder* handle, std::uint64_t id, plugin::Colour_Record* colour,
+                                          std::uint32_t* flags, std::int8_t part, std::int8_t source);
 // kinds: bit 0 surface, bit 1 edge; options: bit 0 with descendants, bit 1 keep
 // the colour, bit 2 keep the RGB flag. Only products with geometry count.
 TESSALINE_API std::int32_t assign_color(PluginHolder* handle, std::uint64_t id, plugin::Colour_Record colour,
@@ -160,8 +156,8 @@ TESSALINE_API void set_object_visible(PluginHolder* handle, std::uint64_t id, st
 TESSALINE_API void set_visible_object(PluginHolder* handle, std::uint64_t id, std::int32_t mode);
 TESSALINE_API void set_visible_many(PluginHolder* handle, const std::uint64_t* ids, std::int32_t count,
                                     std::int32_t mode);
-TESSALINE_API void set_visible_many_objects(PluginHolder* handle, const std::uint64_t* ids,
-                                            std::int32_t count, std::int32_t mode);
+TESSALINE_API void set_visible_many_objects(PluginHolder* handle, const std::uint64_t* ids, std::int32_t count,
+                                            std::int32_t mode);
 TESSALINE_API void set_object_active(PluginHolder* handle, std::uint64_t id, std::uint8_t active,
                                      std::uint8_t with_descendants);
 TESSALINE_API void select_many(PluginHolder* handle, const std::uint64_t* ids, std::int32_t count,
@@ -176,8 +172,7 @@ TESSALINE_API void set_direction_camera(PluginHolder* handle, const plugin::Came
 TESSALINE_API void zoom_to(PluginHolder* handle, std::uint64_t id);
 TESSALINE_API void zoom_to_objects(PluginHolder* handle, const std::uint64_t* ids, std::int32_t count);
 // Both corners and their objects must be known, else nothing happens.
-TESSALINE_API void zoom_to_box(PluginHolder* handle, const plugin::Zoom_Box_Corner* a,
-                               const plugin::Zoom_Box_Corner* b);
+TESSALINE_API void zoom_to_box(PluginHolder* handle, const plugin::Zoom_Box_Corner* a, const plugin::Zoom_Box_Corner* b);
 // Seconds the last whole frame took to draw.
 TESSALINE_API double get_draw_time(PluginHolder* handle);
 TESSALINE_API void invalidate(PluginHolder* handle);
@@ -199,10 +194,9 @@ TESSALINE_API std::uint8_t is_selected(PluginHolder* handle, std::uint64_t id);
 TESSALINE_API std::uint8_t is_active(PluginHolder* handle, std::uint64_t id);
 // The nearest objects below, looking through grouping nodes; for the all-objects
 // id, the projects at the top of the model tree.
-TESSALINE_API std::int32_t get_childs(PluginHolder* handle, std::uint64_t id, std::uint64_t* ids,
-                                      std::int32_t max);
-TESSALINE_API std::int32_t get_all_branch_childrens(PluginHolder* handle, std::uint64_t id,
-                                                    std::uint64_t* ids, std::int32_t max);
+TESSALINE_API std::int32_t get_childs(PluginHolder* handle, std::uint64_t id, std::uint64_t* ids, std::int32_t max);
+TESSALINE_API std::int32_t get_all_branch_childrens(PluginHolder* handle, std::uint64_t id, std::uint64_t* ids,
+                                                    std::int32_t max);
 TESSALINE_API std::uint64_t get_project(PluginHolder* handle, std::uint64_t id);
 TESSALINE_API std::uint64_t get_building(PluginHolder* handle, std::uint64_t id);
 TESSALINE_API std::uint64_t get_storey(PluginHolder* handle, std::uint64_t id);
@@ -212,8 +206,8 @@ TESSALINE_API std::uint64_t get_parent(PluginHolder* handle, std::uint64_t id);
 TESSALINE_API std::uint8_t get_bounds(PluginHolder* handle, std::uint64_t id, double* bounds);
 
 // One record per id; nothing for null arrays.
-TESSALINE_API void get_object_info(PluginHolder* handle, const std::uint64_t* ids,
-                                   plugin::Object_Info_Record* info, std::int32_t count);
+TESSALINE_API void get_object_info(PluginHolder* handle, const std::uint64_t* ids, plugin::Object_Info_Record* info,
+                                   std::int32_t count);
 TESSALINE_API void get_object_info2(PluginHolder* handle, const std::uint64_t* ids,
                                     plugin::Object_Info2_Record* info, std::int32_t count);
 // A value kept with the object (the selection, all objects, or the object and,
@@ -227,8 +221,8 @@ TESSALINE_API void set_offset(PluginHolder* handle, std::uint64_t id, const doub
 
 // Property and quantity sets: the object's sets in order, and the values below
 // the set of the request (complex properties' members included).
-TESSALINE_API std::int32_t get_property_sets(PluginHolder* handle, std::uint64_t id,
-                                             plugin::Property_Set_Info* sets, std::int32_t max);
+TESSALINE_API std::int32_t get_property_sets(PluginHolder* handle, std::uint64_t id, plugin::Property_Set_Info* sets,
+                                             std::int32_t max);
 TESSALINE_API std::int32_t get_properties(PluginHolder* handle, const plugin::Property_Request* request,
                                           plugin::Property_Value_Info* values, std::int32_t max);
 // The set's direct children with unit texts: get_properties2 without nested sets
