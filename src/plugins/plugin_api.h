@@ -286,3 +286,14 @@ TESSALINE_API std::uint8_t load_ifc_from_buffer(PluginHolder* handle, const char
                                                 const char* buffer, std::int32_t size);
 TESSALINE_API std::uint8_t add_ifc(PluginHolder* handle, const char16_t* path);
 TESSALINE_API std::uint8_t file_was_added(PluginHolder* handle);
+
+// The look of the 3D view as one state (little-endian bytes, the same in every
+// build). get_view_state with a null buffer builds the plug-in's state anew; with
+// a buffer it copies the one built when it fits; the length either way (0 before
+// any). set_view_state reads size bytes and applies them; a state of another
+// version, cut inside one of its parts or longer than its parts is refused and
+// changes nothing. The second argument is not used.
+TESSALINE_API std::int32_t get_view_state(PluginHolder* handle, std::int32_t reserved, void* buffer,
+                                          std::int32_t size);
+TESSALINE_API void set_view_state(PluginHolder* handle, std::int32_t reserved, const void* state,
+                                  std::int32_t size);
