@@ -7,7 +7,6 @@
 #include "plugins/plugin_api.h"
 
 #include "core/ifc_config.h"
-#include "render/render_context.h"
 #include "model/core/ifc_placements.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
@@ -16,6 +15,7 @@
 #include "plugins/plugin_measure.h"
 #include "plugins/view_state_format.h"
 #include "render/ifc_renderer.h"
+#include "render/render_context.h"
 #include "render/renderer_navigation.h"
 #include "trees/ifc_tree.h"
 
@@ -44,8 +44,9 @@ Sorted_Products sorted_products(const IfcRenderer& view) {
     Sorted_Products s;
     for (Ifc_Product* p : view.drawable_products())
         if (p != nullptr && p->tree_node != nullptr && p->get_object_id() != 0) s.products.push_back(p);
-    std::sort(s.products.begin(), s.products.end(),
-              [](const Ifc_Product* a, const Ifc_Product* b) { return a->get_object_id() < b->get_object_id(); });
+    std::sort(s.products.begin(), s.products.end(), [](const Ifc_Product* a, const Ifc_Product* b) {
+        return a->get_object_id() < b->get_object_id();
+    });
     for (const Ifc_Product* p : s.products)
         s.ids.push_back(p->get_object_id());
     return s;
@@ -110,10 +111,12 @@ void build_header(View_State& s, PluginHolder* h, IfcRenderer& view) {
     std::memcpy(s.header.data() + vh::camera, &camera, sizeof camera);
     s.set_header_value<std::uint8_t>(vh::edges, vo.colours.edges);
     s.set_header_value<float>(vh::transparency, static_cast<float>(vo.colours.transparent_alpha / 255.0));
-    s.set_header_value<std::int32_t>(vh::lighting, view.render() != nullptr ? view.render()->lighting_mode : 0);
+    s.set_header_value<std::int32_t>(vh::lighting,
+                                     view.render() != nullptr ? view.render()->lighting_mode : 0);
     s.set_header_value<std::int32_t>(vh::background, view.colour_scheme);
     s.set_header_value<std::int32_t>(vh::max_detail, view.detail_size);
-    s.set_header_value<std::uint8_t>(vh::use_colours, main_config != nullptr && main_config->use_colors ? 1 : 0);
+    s.set_header_value<std::uint8_t>(vh::use_colours,
+                                     main_config != nullptr && main_config->use_colors ? 1 : 0);
     s.set_header_value<std::uint8_t>(vh::extra_1, vo.option_byte_4);
     s.set_header_value<std::uint8_t>(vh::extra_2, vo.option_byte_6);
     s.set_header_value<std::uint8_t>(vh::extra_3, vo.progress_line);
@@ -212,12 +215,11 @@ void apply_objects(Plugin& p, IfcRenderer& view, const View_State& s) {
         for_record(sorted, c.range, [&c](Ifc_Product& q) {
             OpenGL::Color face = colour_of(c);
             q.face_override = Explicit_Colour{1, face, static_cast<std::uint8_t>(c.option ? 1 : 0)};
-            q.edge_override =
-                Explicit_Colour{1,
-                                OpenGL::Color{static_cast<std::uint8_t>(face.red >> 1),
-                                              static_cast<std::uint8_t>(face.green >> 1),
-                                              static_cast<std::uint8_t>(face.blue >> 1), 255},
-                                static_cast<std::uint8_t>(c.option ? 1 : 0)};
+            q.edge_override = Explicit_Colour{1,
+                                              OpenGL::Color{static_cast<std::uint8_t>(face.red >> 1),
+                                                            static_cast<std::uint8_t>(face.green >> 1),
+                                                            static_cast<std::uint8_t>(face.blue >> 1), 255},
+                                              static_cast<std::uint8_t>(c.option ? 1 : 0)};
         });
     for (const View_Colour& c : s.colours_with_options)
         for_record(sorted, c.range, [&c](Ifc_Product& q) {
@@ -238,7 +240,8 @@ void apply_objects(Plugin& p, IfcRenderer& view, const View_State& s) {
     for (const View_Range& r : s.ranges[0])
         for_range(sorted, r, [](Ifc_Product& q) { q.tree_node->set_active(true); });
     for (const View_Range& r : s.ranges[3])
-        for_range(sorted, r, [&view](Ifc_Product& q) { view.selection.set_node_selected(q.tree_node, true); });
+        for_range(sorted, r,
+                  [&view](Ifc_Product& q) { view.selection.set_node_selected(q.tree_node, true); });
     if (s.models.empty()) return;
     const Host_Options& o = p.container->options();
     Ifc_Tree_Base* tree = o.model_tree ? o.model_tree() : nullptr;
@@ -284,7 +287,8 @@ void apply_planes(IfcRenderer& view, const View_State& s) {
         OpenGL::Vector3d n{0, 0, 0};
         const double sign = direction % 2 == 1 ? -1.0 : 1.0;
         (direction <= 2 ? n.x : direction <= 4 ? n.y : n.z) = sign;
-        const OpenGL::Vector3d at{s.header_value<double>(vh::slice_point), s.header_value<double>(vh::slice_point + 8),
+        const OpenGL::Vector3d at{s.header_value<double>(vh::slice_point),
+                                  s.header_value<double>(vh::slice_point + 8),
                                   s.header_value<double>(vh::slice_point + 16)};
         vo.cutting = 1;
         vo.cutting_planes.insert(vo.cutting_planes.begin(), make_plane(view, n, at));
@@ -294,7 +298,8 @@ void apply_planes(IfcRenderer& view, const View_State& s) {
 
 void apply_header(PluginHolder* h, IfcRenderer& view, const View_State& s) {
     ViewOptions& vo = view.view_options;
-    vo.flattened_views = static_cast<std::uint8_t>(s.header_value<std::uint32_t>(vh::projections) != 0 ? 1 : 0);
+    vo.flattened_views =
+        static_cast<std::uint8_t>(s.header_value<std::uint32_t>(vh::projections) != 0 ? 1 : 0);
     const auto layout = s.header_value<std::uint32_t>(vh::layout);
     vo.flattened_kind = layout < 8 ? layouts[layout] : 5;
     vo.flattened_offset = s.header_value<double>(vh::option_a);
@@ -312,7 +317,8 @@ void apply_header(PluginHolder* h, IfcRenderer& view, const View_State& s) {
     const auto background = s.header_value<std::int32_t>(vh::background);
     const auto detail = s.header_value<std::int32_t>(vh::max_detail);
     if (lighting >= 0 && lighting <= 3 && view.render() != nullptr) view.render()->lighting_mode = lighting;
-    if (background >= 0 && background <= 4 && background != view.colour_scheme) view.set_colour_scheme(background);
+    if (background >= 0 && background <= 4 && background != view.colour_scheme)
+        view.set_colour_scheme(background);
     if (detail > 0) view.detail_size = detail;
     vo.option_byte_4 = s.header_value<std::uint8_t>(vh::extra_1);
     vo.option_byte_6 = s.header_value<std::uint8_t>(vh::extra_2);
@@ -361,7 +367,8 @@ std::int32_t get_view_state(PluginHolder* h, std::int32_t reserved, void* buffer
             if (out == nullptr) {
                 IfcRenderer* view = view_of(p);
                 p.view_state = view != nullptr ? build_view_state(p, *view) : std::vector<std::uint8_t>{};
-            } else if (!p.view_state.empty() && n >= 0 && static_cast<std::size_t>(n) >= p.view_state.size()) {
+            } else if (!p.view_state.empty() && n >= 0 &&
+                       static_cast<std::size_t>(n) >= p.view_state.size()) {
                 std::memcpy(out, p.view_state.data(), p.view_state.size());
             }
             return static_cast<std::int32_t>(p.view_state.size());

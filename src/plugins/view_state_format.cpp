@@ -119,7 +119,8 @@ std::vector<std::uint8_t> write_view_state(const View_State& s) {
     }
     if (s.measure.empty()) {
         // A state always carries a measurement, if an empty one.
-        const std::vector<std::uint8_t> empty = write_measure_state(Measure_State_Header{}, Measure_State_Body{});
+        const std::vector<std::uint8_t> empty =
+            write_measure_state(Measure_State_Header{}, Measure_State_Body{});
         w.bytes(empty.data(), empty.size());
     } else {
         w.bytes(s.measure.data(), s.measure.size());
