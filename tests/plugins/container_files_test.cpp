@@ -11,6 +11,8 @@
 #include "plugins/plugin_api.h"
 #include "plugins/plugin_container_files.h"
 
+#include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
+
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
@@ -55,6 +57,11 @@ struct Saving_World {
         BOOST_TEST_REQUIRE(container->loaded().size() == 2u);
     }
     ~Saving_World() { container->unload_all(); }
+    std::size_t index_of(const char* file_name) const {
+        for (std::size_t i = 0; i < container->loaded().size(); ++i)
+            if (container->loaded()[i]->file_name.to_utf8() == file_name) return i;
+        throw std::runtime_error(std::string("no plug-in ") + file_name);
+    }
     plugin::PluginHolder* p_handle() const {
         for (std::size_t i = 0; i < container->loaded().size(); ++i)
             if (container->loaded()[i]->file_name.to_utf8() == "p.so") return container->holders[i];
@@ -87,6 +94,11 @@ struct Saving_World {
     std::string current;
     std::unique_ptr<PluginContainer> container;
 };
+
+Selection_Watch_State& sample_state(const Saving_World& w) {
+    const plugin::Plugin* p = w.container->loaded()[w.index_of("selection_watch.so")];
+    return *reinterpret_cast<Selection_Watch_State_Fn>(library_symbol(p->module, "selection_watch_state"))();
+}
 
 struct Name_Row {
     const char16_t* name;
@@ -135,12 +147,28 @@ BOOST_AUTO_TEST_CASE(files_written_at_a_save_come_back_at_the_load_and_other_pac
         BOOST_TEST((name.rfind("p/", 0) != 0 || name == "p/a.dat"), name);
 
     // The model opened from the container: p lists and reads its file.
+    sample_state(w).note_read[0] = 0;
     w.container->notify_model_load();
     BOOST_TEST(*w.p_symbol<int>("test_from_container") == 1);
     BOOST_TEST(*w.p_symbol<int>("test_listed_count") == 1);
     BOOST_TEST(std::string(w.p_symbol<char>("test_first_listed")) == "a.dat");
     BOOST_TEST(*w.p_symbol<std::int64_t>("test_first_size") == 6);
     BOOST_TEST(std::string(w.p_symbol<char>("test_first_content")) == "second");
+}
+
+BOOST_AUTO_TEST_CASE(the_sample_plugin_keeps_its_note_in_the_container_through_the_framework) {
+    Saving_World w;
+    const std::string path = w.scratch.file("project.TSF");
+    std::strcpy(sample_state(w).note_to_save, "3 selections");
+    need_save_tsf(w.container->holders[w.index_of("selection_watch.so")], 1);
+    w.save(path, "p's data");
+    const std::map<std::string, std::string> saved = entries_of(path);
+    BOOST_TEST(saved.at("selection_watch/note.txt") == "3 selections");
+    BOOST_TEST(saved.at("p/a.dat") == "p's data");
+    w.container->notify_model_load();
+    BOOST_TEST(std::string(sample_state(w).note_read) == "3 selections");
+    BOOST_TEST(std::string(w.p_symbol<char>("test_first_content")) == "p's data");
+    sample_state(w).note_to_save[0] = 0;
 }
 
 BOOST_AUTO_TEST_CASE(a_plugin_that_asks_to_save_and_writes_nothing_loses_its_old_files) {
