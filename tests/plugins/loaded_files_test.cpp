@@ -114,8 +114,8 @@ BOOST_AUTO_TEST_CASE(a_project_from_a_plain_file_names_the_file_and_copies_nothi
     w.current = ifc;
     const std::uint64_t project = w.id_of_type(IfcProject);
     BOOST_TEST(utf8(get_project_path(w.h(), project)) == ifc);
-    const std::uint64_t wall = w.id_of_type(IfcWallStandardCase) != 0 ? w.id_of_type(IfcWallStandardCase)
-                                                                       : w.id_of_type(IfcWall);
+    const std::uint64_t wall =
+        w.id_of_type(IfcWallStandardCase) != 0 ? w.id_of_type(IfcWallStandardCase) : w.id_of_type(IfcWall);
     BOOST_TEST_REQUIRE(wall != 0u);
     BOOST_TEST((get_project_path(w.h(), wall) == nullptr));
     BOOST_TEST((get_project_path(w.h(), 12345) == nullptr));
@@ -143,7 +143,8 @@ BOOST_AUTO_TEST_CASE(opening_and_adding_go_through_the_window_and_adding_marks_t
     // The model-load notice that follows the addition ends it.
     w.container->notify_model_load();
     BOOST_TEST(file_was_added(w.h()) == 0);
-    BOOST_TEST(w.opened == (std::vector<std::string>{"/models/a.ifc", "b.ifc ISO-10303-21;", "+/models/c.ifc"}),
+    BOOST_TEST(w.opened ==
+                   (std::vector<std::string>{"/models/a.ifc", "b.ifc ISO-10303-21;", "+/models/c.ifc"}),
                boost::test_tools::per_element());
     BOOST_TEST(send_plugin_massage(w.h(), u"", u"text") == 0);
 }
