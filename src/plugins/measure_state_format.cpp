@@ -38,12 +38,6 @@ void put_segment(State_Writer& w, const State_Segment& s) {
     w.put(s.end_id);
 }
 
-template <typename T, typename Put> void put_list(State_Writer& w, const std::vector<T>& list, Put put) {
-    w.put(static_cast<std::uint32_t>(list.size()));
-    for (const T& item : list)
-        put(item);
-}
-
 bool get_header(State_Reader& r, Measure_State_Header& h) {
     h.version = r.get<std::uint32_t>();
     if (r.failed() || (h.version != 1 && h.version != 2)) return false;
@@ -80,25 +74,13 @@ State_Segment get_segment(State_Reader& r) {
     return s;
 }
 
-// A counted list; the count is checked against what is left before anything is kept.
-template <typename T, typename Get>
-bool get_list(State_Reader& r, std::vector<T>& list, std::size_t record_size, Get get) {
-    const auto count = r.get<std::uint32_t>();
-    if (!r.count_fits(count, record_size)) return false;
-    list.clear();
-    list.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i)
-        list.push_back(get());
-    return !r.failed();
-}
-
 bool get_segments(State_Reader& r, Measure_State_Body& b) {
-    return get_list(r, b.segments, state_segment_size, [&r] { return get_segment(r); });
+    return read_list(r, b.segments, state_segment_size, [&r] { return get_segment(r); });
 }
 
 bool get_areas(State_Reader& r, Measure_State_Body& b, bool timed) {
-    return get_list(r, b.areas, timed ? state_timed_area_size : state_area_size,
-                    [&r, timed] { return get_area(r, timed); });
+    return read_list(r, b.areas, timed ? state_timed_area_size : state_area_size,
+                     [&r, timed] { return get_area(r, timed); });
 }
 
 } // namespace
@@ -133,9 +115,9 @@ std::vector<std::uint8_t> write_measure_state(const Measure_State_Header& header
     std::vector<std::uint8_t> out;
     State_Writer w(out);
     put_header(w, header);
-    put_list(w, body.areas, [&w](const State_Area& a) { put_area(w, a, false); });
-    put_list(w, body.segments, [&w](const State_Segment& s) { put_segment(w, s); });
-    put_list(w, body.products, [&w](std::uint64_t id) { w.put(id); });
+    write_list(w, body.areas, [&w](const State_Area& a) { put_area(w, a, false); });
+    write_list(w, body.segments, [&w](const State_Segment& s) { put_segment(w, s); });
+    write_list(w, body.products, [&w](std::uint64_t id) { w.put(id); });
     return out;
 }
 
@@ -144,7 +126,9 @@ std::vector<std::uint8_t> write_detailed_measure_state(const Measure_State_Heade
     std::vector<std::uint8_t> out;
     State_Writer w(out);
     put_header(w, header);
-    auto segments = [&] { put_list(w, body.segments, [&w](const State_Segment& s) { put_segment(w, s); }); };
+    auto segments = [&] {
+        write_list(w, body.segments, [&w](const State_Segment& s) { put_segment(w, s); });
+    };
     switch (detailed_body_of(header.type, 2)) {
     case Detailed_Body::product:
         w.put(body.products.empty() ? std::uint64_t{0} : body.products.front());
@@ -157,11 +141,11 @@ std::vector<std::uint8_t> write_detailed_measure_state(const Measure_State_Heade
         break;
     case Detailed_Body::segments_then_timed_areas:
         segments();
-        put_list(w, body.areas, [&w](const State_Area& a) { put_area(w, a, true); });
+        write_list(w, body.areas, [&w](const State_Area& a) { put_area(w, a, true); });
         break;
     case Detailed_Body::segments_then_areas:
         segments();
-        put_list(w, body.areas, [&w](const State_Area& a) { put_area(w, a, false); });
+        write_list(w, body.areas, [&w](const State_Area& a) { put_area(w, a, false); });
         break;
     case Detailed_Body::segments:
         segments();
@@ -174,7 +158,7 @@ std::size_t read_measure_state(const std::uint8_t* data, std::size_t size, Measu
                                Measure_State_Body& body) {
     State_Reader r(data, size);
     if (!get_header(r, header) || !get_areas(r, body, false) || !get_segments(r, body)) return 0;
-    if (!get_list(r, body.products, state_product_size, [&r] { return r.get<std::uint64_t>(); })) return 0;
+    if (!read_list(r, body.products, state_product_size, [&r] { return r.get<std::uint64_t>(); })) return 0;
     return size - r.left();
 }
 

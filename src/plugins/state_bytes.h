@@ -77,4 +77,23 @@ private:
     bool failed_ = false;
 };
 
+// A counted list: a 32-bit count, then the records. The count is checked against
+// what is left before anything is kept; false when the bytes ran short.
+template <typename T, typename Get>
+bool read_list(State_Reader& r, std::vector<T>& list, std::size_t record_size, Get get) {
+    const auto count = r.get<std::uint32_t>();
+    if (!r.count_fits(count, record_size)) return false;
+    list.clear();
+    list.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        list.push_back(get());
+    return !r.failed();
+}
+
+template <typename T, typename Put> void write_list(State_Writer& w, const std::vector<T>& list, Put put) {
+    w.put(static_cast<std::uint32_t>(list.size()));
+    for (const T& item : list)
+        put(item);
+}
+
 } // namespace plugin

@@ -30,12 +30,6 @@ void put_colour(State_Writer& w, const View_Colour& c, bool with_options) {
     put_range(w, c.range);
 }
 
-template <typename T, typename Put> void put_list(State_Writer& w, const std::vector<T>& list, Put put) {
-    w.put(static_cast<std::uint32_t>(list.size()));
-    for (const T& item : list)
-        put(item);
-}
-
 View_Range get_range(State_Reader& r) {
     View_Range range;
     range.first = r.get<std::uint64_t>();
@@ -56,23 +50,12 @@ View_Colour get_colour(State_Reader& r, bool with_options) {
     return c;
 }
 
-template <typename T, typename Get>
-bool get_list(State_Reader& r, std::vector<T>& list, std::size_t record_size, Get get) {
-    const auto count = r.get<std::uint32_t>();
-    if (!r.count_fits(count, record_size)) return false;
-    list.clear();
-    list.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i)
-        list.push_back(get());
-    return !r.failed();
-}
-
 bool get_colours(State_Reader& r, std::vector<View_Colour>& list, bool with_options) {
-    return get_list(r, list, colour_size, [&r, with_options] { return get_colour(r, with_options); });
+    return read_list(r, list, colour_size, [&r, with_options] { return get_colour(r, with_options); });
 }
 
 bool get_planes(State_Reader& r, View_State& s) {
-    if (!get_list(r, s.planes, plane_size, [&r] {
+    if (!read_list(r, s.planes, plane_size, [&r] {
             View_Plane p;
             for (double& c : p.normal)
                 c = r.get<double>();
@@ -95,7 +78,7 @@ bool get_models(State_Reader& r, View_State& s) {
     State_Reader block(r.position(), length);
     r.skip(length);
     if (kind != 1 || length == 0) return true;
-    return get_list(block, s.models, 8, [&block] { return block.get<std::uint64_t>(); }) && block.at_end();
+    return read_list(block, s.models, 8, [&block] { return block.get<std::uint64_t>(); }) && block.at_end();
 }
 
 } // namespace
@@ -105,9 +88,9 @@ std::vector<std::uint8_t> write_view_state(const View_State& s) {
     State_Writer w(out);
     w.bytes(s.header.data(), s.header.size());
     for (const std::vector<View_Range>& list : s.ranges)
-        put_list(w, list, [&w](const View_Range& r) { put_range(w, r); });
-    put_list(w, s.colours, [&w](const View_Colour& c) { put_colour(w, c, false); });
-    put_list(w, s.planes, [&w](const View_Plane& p) {
+        write_list(w, list, [&w](const View_Range& r) { put_range(w, r); });
+    write_list(w, s.colours, [&w](const View_Colour& c) { put_colour(w, c, false); });
+    write_list(w, s.planes, [&w](const View_Plane& p) {
         for (double c : p.normal)
             w.put(c);
         for (double c : p.point)
@@ -125,16 +108,16 @@ std::vector<std::uint8_t> write_view_state(const View_State& s) {
     } else {
         w.bytes(s.measure.data(), s.measure.size());
     }
-    put_list(w, s.offsets, [&w](const View_Offset& o) {
+    write_list(w, s.offsets, [&w](const View_Offset& o) {
         for (double c : o.offset)
             w.put(c);
         put_range(w, o.range);
     });
     w.put(std::uint32_t{1});
     w.put(static_cast<std::uint32_t>(s.models.empty() ? 0 : 4 + 8 * s.models.size()));
-    if (!s.models.empty()) put_list(w, s.models, [&w](std::uint64_t id) { w.put(id); });
-    put_list(w, s.colours_with_options, [&w](const View_Colour& c) { put_colour(w, c, true); });
-    put_list(w, s.edge_colours, [&w](const View_Colour& c) { put_colour(w, c, true); });
+    if (!s.models.empty()) write_list(w, s.models, [&w](std::uint64_t id) { w.put(id); });
+    write_list(w, s.colours_with_options, [&w](const View_Colour& c) { put_colour(w, c, true); });
+    write_list(w, s.edge_colours, [&w](const View_Colour& c) { put_colour(w, c, true); });
     w.bytes(s.settings, 4);
     return out;
 }
@@ -144,7 +127,7 @@ bool read_view_state(const std::uint8_t* data, std::size_t size, View_State& s) 
     if (!r.copy(s.header.data(), s.header.size()) || s.header_value<std::uint32_t>(view_header::version) != 1)
         return false;
     for (std::vector<View_Range>& list : s.ranges)
-        if (!get_list(r, list, range_size, [&r] { return get_range(r); })) return false;
+        if (!read_list(r, list, range_size, [&r] { return get_range(r); })) return false;
     if (!get_colours(r, s.colours, false)) return false;
     if (r.at_end()) return true;
     if (!(s.has_planes = get_planes(r, s))) return false;
@@ -156,7 +139,7 @@ bool read_view_state(const std::uint8_t* data, std::size_t size, View_State& s) 
     s.measure.assign(r.position(), r.position() + used);
     s.has_measure = r.skip(used);
     if (r.at_end()) return true;
-    if (!(s.has_offsets = get_list(r, s.offsets, offset_size, [&r] {
+    if (!(s.has_offsets = read_list(r, s.offsets, offset_size, [&r] {
               View_Offset o;
               for (double& c : o.offset)
                   c = r.get<double>();

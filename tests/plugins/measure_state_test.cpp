@@ -3,14 +3,9 @@
 // short, too long, of another version or counting more than it holds changes
 // nothing; a restored state's units, density and rounding reach the view but not
 // the user's settings.
-#include "plugins_test_support.h"
-
-#include "../project/project_test_support.h"
-#include "app/measure_record.h"
-#include "model/core/ifc_placements.h"
+#include "model_in_view.h"
 #include "plugins/plugin_api.h"
 #include "plugins/plugin_measure.h"
-#include "render/ifc_renderer.h"
 #include "render/measure_modes.h"
 #include "render/renderer_navigation.h"
 
@@ -24,39 +19,14 @@ using plugin::PluginContainer;
 
 namespace {
 
-// The small building of the repository (two products with geometry) in a view, and the
-// sample plug-in.
-struct Measure_World {
-    Measure_World() {
-        offset_before = coordinate_offset;
-        model_offset_before = global_model_offset;
-        BOOST_TEST_REQUIRE(
-            project_test::load_into(model, {project_test::repository_file("samples/small_building.ifc")})
-                .failed == 0u);
-        view.set_tree(&model);
-        install(folder, "selection_watch", "a.so");
-        plugin::Host_Options o = folder.options();
-        o.model_tree = [this] { return &model; };
-        o.renderer = [this] { return &view; };
-        o.measure_record = [this] { return &record; };
-        o.set_measure_mode = [this](int mode) { window_modes.push_back(mode); };
-        o.renderer_after_mouse = [this] { ++after_mouse; };
-        o.show_measure_tab = [this] { ++tab_shown; };
-        container = std::make_unique<PluginContainer>(nullptr, std::move(o));
-        container->load_plugins();
-        BOOST_TEST_REQUIRE(container->loaded().size() == 1u);
-        container->rebuild_index(false);
-        for (Ifc_Product* p : view.drawable_products())
-            if (p->has_geometry() && p->get_object_id() != 0) products.push_back(p);
-        BOOST_TEST_REQUIRE(products.size() >= 2u);
-    }
-    ~Measure_World() {
-        container->unload_all();
-        view.set_tree(nullptr);
-        coordinate_offset = offset_before;
-        global_model_offset = model_offset_before;
-    }
-    plugin::PluginHolder* h() const { return container->holders.front(); }
+// The model in a view, with the main window's measurement hooks recorded.
+struct Measure_World : Model_In_View {
+    Measure_World()
+        : Model_In_View([this](plugin::Host_Options& o) {
+              o.set_measure_mode = [this](int mode) { window_modes.push_back(mode); };
+              o.renderer_after_mouse = [this] { ++after_mouse; };
+              o.show_measure_tab = [this] { ++tab_shown; };
+          }) {}
     Measurement& m() { return view.measurement(); }
     void set_kind(std::uint8_t mode) {
         m().kind = mode;
@@ -84,18 +54,9 @@ struct Measure_World {
         return bytes;
     }
 
-    OpenGL::Vector3d offset_before;
-    OpenGL::Vector3d model_offset_before;
-    Program_Folder folder;
-    Scoped_Settings settings;
-    Ifc_Tree model;
-    IfcRenderer view{nullptr, 0};
-    Plugin_Measure_State record;
     std::vector<int> window_modes;
     int after_mouse = 0;
     int tab_shown = 0;
-    std::unique_ptr<PluginContainer> container;
-    std::vector<Ifc_Product*> products;
 };
 
 std::vector<OpenGL::Vector3d> world_points(const Measurement& m) {

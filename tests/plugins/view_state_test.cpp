@@ -3,14 +3,9 @@
 // cutting planes, the measurement and the camera; a shorter, older state restores
 // what it holds; a state cut inside a part, too long or of another version
 // changes nothing.
-#include "plugins_test_support.h"
-
-#include "../project/project_test_support.h"
-#include "app/measure_record.h"
-#include "model/core/ifc_placements.h"
+#include "model_in_view.h"
 #include "plugins/plugin_api.h"
 #include "plugins/view_state_format.h"
-#include "render/ifc_renderer.h"
 #include "render/measure_modes.h"
 #include "render/renderer_navigation.h"
 
@@ -24,33 +19,7 @@ using plugin::PluginContainer;
 
 namespace {
 
-struct View_World {
-    View_World() {
-        offsets_before = {coordinate_offset, global_model_offset};
-        BOOST_TEST_REQUIRE(
-            project_test::load_into(model, {project_test::repository_file("samples/small_building.ifc")})
-                .failed == 0u);
-        view.set_tree(&model);
-        install(folder, "selection_watch", "a.so");
-        plugin::Host_Options o = folder.options();
-        o.model_tree = [this] { return &model; };
-        o.renderer = [this] { return &view; };
-        o.measure_record = [this] { return &record; };
-        container = std::make_unique<PluginContainer>(nullptr, std::move(o));
-        container->load_plugins();
-        BOOST_TEST_REQUIRE(container->loaded().size() == 1u);
-        container->rebuild_index(false);
-        for (Ifc_Product* p : view.drawable_products())
-            if (p->has_geometry() && p->get_object_id() != 0) products.push_back(p);
-        BOOST_TEST_REQUIRE(products.size() >= 2u);
-    }
-    ~View_World() {
-        container->unload_all();
-        view.set_tree(nullptr);
-        coordinate_offset = offsets_before[0];
-        global_model_offset = offsets_before[1];
-    }
-    plugin::PluginHolder* h() const { return container->holders.front(); }
+struct View_World : Model_In_View {
     std::vector<std::uint8_t> take() {
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(get_view_state(h(), 0, nullptr, 0)));
         BOOST_TEST(get_view_state(h(), 0, bytes.data(), static_cast<std::int32_t>(bytes.size())) ==
@@ -96,14 +65,6 @@ struct View_World {
         view.camera.position = {0, 0, 0};
         view.camera.scale = 1;
     }
-    std::array<OpenGL::Vector3d, 2> offsets_before;
-    Program_Folder folder;
-    Scoped_Settings settings;
-    Ifc_Tree model;
-    IfcRenderer view{nullptr, 0};
-    Plugin_Measure_State record;
-    std::unique_ptr<PluginContainer> container;
-    std::vector<Ifc_Product*> products;
 };
 
 // The lengths at which a state may end: after each of its parts from the colour list on.
