@@ -510,4 +510,65 @@ void get_project_and_coordinate_center(Host_Handle h, double* offset, double* ce
 
 #undef TESSALINE_CALL
 
+// ---- the plug-in's files, zip archives, states ----
+
+bool begin_read_tsf_v2(Host_Handle h, const char16_t* name) {
+    return call_host<host_fn::begin_read_tsf_v2, tessaline_begin_tsf_entry>(h, as_c_text(name)) != 0;
+}
+
+std::int64_t read_tsf_v2(Host_Handle h, void* buffer, std::uint64_t size, bool allow_zero) {
+    return call_host<host_fn::read_tsf_v2, tessaline_read_tsf_v2>(h, buffer, size, byte(allow_zero));
+}
+
+std::int64_t get_tsf_size_v2(Host_Handle h) {
+    return call_host<host_fn::get_tsf_size_v2, tessaline_get_tsf_size_v2>(h);
+}
+
+bool save_tsf_sub_file_v2(Host_Handle h, const char16_t* target) {
+    return call_host<host_fn::save_tsf_sub_file_v2, tessaline_tsf_file>(h, as_c_text(target)) != 0;
+}
+
+bool begin_write_tsf_v2(Host_Handle h, const char16_t* name) {
+    return call_host<host_fn::begin_write_tsf_v2, tessaline_begin_tsf_entry>(h, as_c_text(name)) != 0;
+}
+
+bool write_tsf_v2(Host_Handle h, const void* buffer, std::uint64_t size, bool allow_zero) {
+    return call_host<host_fn::write_tsf_v2, tessaline_write_tsf_v2>(h, buffer, size, byte(allow_zero)) != 0;
+}
+
+bool write_file_to_tsf_v2(Host_Handle h, const char16_t* path) {
+    return call_host<host_fn::write_file_to_tsf_v2, tessaline_tsf_file>(h, as_c_text(path)) != 0;
+}
+
+bool ts_zip_write_buffer(const char16_t* archive, const char16_t* entry, const void* buffer, std::uint64_t size) {
+    return call_host<host_fn::ts_zip_write_buffer, tessaline_ts_zip_write_buffer>(
+               as_c_text(archive), as_c_text(entry), buffer, size) != 0;
+}
+
+std::uint64_t ts_zip_read_buffer(const char16_t* archive, const char16_t* entry, void* buffer, std::uint64_t size) {
+    return call_host<host_fn::ts_zip_read_buffer, tessaline_ts_zip_read_buffer>(as_c_text(archive),
+                                                                                as_c_text(entry), buffer, size);
+}
+
+std::uint64_t ts_zip_get_file_length(const char16_t* archive, const char16_t* entry) {
+    return call_host<host_fn::ts_zip_get_file_length, tessaline_ts_zip_get_file_length>(as_c_text(archive),
+                                                                                        as_c_text(entry));
+}
+
+std::int32_t get_measure_state(Host_Handle h, void* buffer, std::uint32_t size) {
+    return call_host<host_fn::get_measure_state, tessaline_get_measure_state>(h, buffer, size);
+}
+
+const void* set_measure_state(Host_Handle h, std::int32_t refresh, const void* state, std::uint32_t size) {
+    return call_host<host_fn::set_measure_state, tessaline_set_measure_state>(h, refresh, state, size);
+}
+
+std::int32_t get_view_state(Host_Handle h, void* buffer, std::int32_t size) {
+    return call_host<host_fn::get_view_state, tessaline_get_view_state>(h, 0, buffer, size);
+}
+
+void set_view_state(Host_Handle h, const void* state, std::int32_t size) {
+    call_host<host_fn::set_view_state, tessaline_set_view_state>(h, 0, state, size);
+}
+
 } // namespace cpp

@@ -541,6 +541,7 @@ public:
     void show_measure_kind_on_group_button(Bar_Item& group, Bar_Item& kind_button);
     // What the plug-ins read of the shown measurement.
     const Plugin_Measure_State& plugin_measure() const { return *plugin_measure_; }
+    Plugin_Measure_State& plugin_measure() { return *plugin_measure_; }
     // Set when a plug-in set the shown measurement; the next measurement from the selection starts anew.
     bool plugin_measure_shown = false;
     // ---- take-off units: the weight and counting menus, and the multiple-measurement options

@@ -1,10 +1,13 @@
 #include "app/program_parts.h"
 
 #include "app/Ifc_view_3d.h"
+#include "app/measure_record.h"
 #include "app/open_link.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
 #include "controls/Kv_tree_grid.h"
+#include "app/round_picker.h"
+#include "app/view_link.h"
 #include "core/Kv_localization.h"
 #include "core/Localization.h"
 #include "core/command_line.h"
@@ -16,7 +19,7 @@
 #include "platform/folders.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
-#include "controls/Kv_tree_grid.h"
+#include "platform/forms/ribbon/ribbon.h"
 #include "platform/version_info.h"
 #include "plugins/Ifc_plugin.h"
 #include "plugins/ui/plugin_dialog_host.h"
@@ -223,6 +226,45 @@ int run_error_reporter(int argc, char** argv, bool x64) {
     return code;
 }
 
+namespace {
+
+// What the plug-ins' data exports reach of the main window: the loaded files and
+// the measurement.
+void connect_plugin_data(Tfrm_ifc_view& window, plugin::Host_Options& options) {
+    options.visible_file_count = [&window] { return window.visible_file_count(); };
+    options.loaded_file_path = [&window](int index) {
+        std::wstring path;
+        return window.loaded_file_path(index, path) ? to_unicode(QString::fromStdWString(path))
+                                                    : UnicodeString();
+    };
+    options.open_file = [&window](const UnicodeString& path, const char* buffer, int size) {
+        return window.open_file(to_qstring(path).toStdWString(), nullptr, true, buffer, size);
+    };
+    options.add_file = [&window](const UnicodeString& path) {
+        return window.add_model_files({to_qstring(path).toStdWString()});
+    };
+    options.measure_record = [&window] { return &window.plugin_measure(); };
+    options.set_measure_mode = [&window](int mode) {
+        if (mode < 0) {
+            window.view_link().set_interaction_mode(0);
+            return;
+        }
+        window.view_link().set_interaction_mode(mode);
+        if (mode != 0) window.measurement_kind = mode;
+    };
+    options.renderer_after_mouse = [&window] { window.renderer_after_mouse(); };
+    options.update_controls = [&window] { window.update_controls(); };
+    options.show_measure_tab = [&window] {
+        if (window.ribbon != nullptr) window.ribbon->set_active_tab(QStringLiteral("tab_measure"));
+    };
+    options.measure_settings_changed = [&window] {
+        if (window.round_picker() != nullptr && main_config != nullptr)
+            window.round_picker()->set_value(main_config->measure_round);
+    };
+}
+
+} // namespace
+
 void install_program_parts(bool x64) {
     // The splash and the about box name the build by its real word size: the x64 variant only
     // picks the plug-in folders, and both programs are 64-bit builds on a 64-bit system.
@@ -299,6 +341,7 @@ void install_program_parts(bool x64) {
             return window.save_tsf(to_qstring(path).toStdWString(), &bar, false);
         };
         options.save_current = [&window] { return window.save_current(); };
+        connect_plugin_data(window, options);
         return std::make_unique<plugin::PluginContainer>(&window, std::move(options));
     };
     parts.track_ribbon_clicks = track_ribbon_clicks;

@@ -66,6 +66,8 @@ Plugin::~Plugin() {
 void Plugin::event_on_model_load(bool from_container, Zip_File* reading) {
     in_model_load = 1;
     reset_geometry();
+    // Whatever entry another plug-in began reading is not this one's.
+    container->tsf_read_owner = nullptr;
     if (from_container) update_tsf_file_list(reading);
     bool handled = false;
     if (entry.on_model_load_v2 != nullptr) handled = entry.on_model_load_v2(from_container ? 1 : 0) != 0;
@@ -73,6 +75,7 @@ void Plugin::event_on_model_load(bool from_container, Zip_File* reading) {
     tsf_entry_pointers_.assign(1, nullptr);
     if (!handled && callbacks.on_model_load != nullptr) callbacks.on_model_load();
     in_model_load = 0;
+    container->tsf_read_owner = nullptr;
 }
 
 bool is_package_folder(const UnicodeString& folder, const UnicodeString& name) {
@@ -95,11 +98,10 @@ void Plugin::update_tsf_file_list(Zip_File* archive) {
     tsf_entry_pointers_.clear();
     if (archive != nullptr && archive->is_open()) {
         for (bool more = archive->first_entry(); more; more = archive->next_entry()) {
-            const UnicodeString folder = folder_part(UnicodeString::from_utf8(archive->entry_name()));
-            if (!is_package_folder(folder, name)) continue;
-            const std::u16string& f = folder.str();
-            const std::size_t cut = f.find_last_of(u"/\\");
-            tsf_entry_names_.emplace_back(cut == std::u16string::npos ? f : f.substr(cut + 1));
+            // The files of the plug-in's own folder, which are what its reads reach.
+            const UnicodeString entry = UnicodeString::from_utf8(archive->entry_name());
+            if (name.is_empty() || folder_part(entry) != name) continue;
+            tsf_entry_names_.emplace_back(entry.str().substr(static_cast<std::size_t>(name.length()) + 1));
         }
     }
     for (const UnicodeString& n : tsf_entry_names_)
@@ -229,6 +231,8 @@ PluginContainer::~PluginContainer() {
 
 void PluginContainer::unload_all() {
     if (options_.clear_undo_history) options_.clear_undo_history();
+    // Before the window writes the settings: the user's own measurement settings.
+    measure_settings.give_back();
     for (Plugin* p : plugins)
         p->in_call_count = 1;
     // Calls of the plug-ins' threads are answered with 0 from here on, so that a

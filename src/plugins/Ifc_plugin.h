@@ -12,6 +12,10 @@
 #include "plugins/plugin_info.h"
 #include "plugins/plugin_interface.h"
 #include "plugins/plugin_updates.h"
+#include "plugins/measure_state_format.h"
+#include "plugins/plugin_info.h"
+#include "plugins/plugin_interface.h"
+#include "plugins/plugin_measure.h"
 
 #include <array>
 #include <atomic>
@@ -35,6 +39,7 @@ class Ifc_Tree_Base;
 class Ifc_Tree_Node;
 class Zip_File;
 class Zip_Write_File;
+struct Plugin_Measure_State;
 
 namespace plugin {
 
@@ -84,6 +89,9 @@ struct Event_Callbacks {
     Can_Clear_Model_Fn can_clear_model = nullptr;
 };
 
+// The exports whose answer texts a plug-in keeps (Plugin::file_texts).
+enum class Plugin_Text { loaded_path, project_path, file_name };
+
 // The host's record of one loaded plug-in.
 class Plugin {
 public:
@@ -124,9 +132,9 @@ public:
     // callback runs with clicked_button answering control.
     void event_on_button_click(std::int32_t control, Plain_Fn callback);
 
-    // The names of the sub-folders of this plug-in's package in the archive, one
-    // per entry below a folder whose path starts with name, for
-    // get_tsf_dir_file_list_v2; ends with a null pointer.
+    // The file names of the entries in this plug-in's own folder of the archive
+    // ("<name>/<file>"), in archive order, for get_tsf_dir_file_list_v2; ends
+    // with a null pointer.
     void update_tsf_file_list(Zip_File* archive);
     const char16_t* const* tsf_entry_list() const { return tsf_entry_pointers_.data(); }
 
@@ -189,6 +197,13 @@ public:
     void reset_geometry();
     bool pending_objects_added = false;
     bool pending_objects_removed = false;
+    // The view's selected areas as get_measure_count last copied them (records, no
+    // pointers into the model).
+    std::vector<State_Area> measure_areas;
+    // The plug-in's view state, as get_view_state last built it.
+    std::vector<std::uint8_t> view_state;
+    // The texts the loaded-file exports answered last, one per export.
+    std::array<UnicodeString, 3> file_texts;
 
 private:
     std::shared_ptr<Plugin_Dialogs> dialogs_;
@@ -289,6 +304,26 @@ struct Host_Options {
     std::function<void()> update_controls;
     std::function<bool(const UnicodeString& path, int mode)> save_model_as;
     std::function<bool()> save_current;
+
+    // ---- plug-in data: loaded files and the measurement (null hooks do nothing) ----
+    // The visible loaded files and the path of one of them (empty when there is none).
+    std::function<int()> visible_file_count;
+    std::function<UnicodeString(int index)> loaded_file_path;
+    // Opens a model as the user would (buffer null: from path; else the text at
+    // buffer, named by path); adds a file to the open model. The window's answers.
+    std::function<bool(const UnicodeString& path, const char* buffer, int size)> open_file;
+    std::function<bool(const UnicodeString& path)> add_file;
+    // The measurement read-out the main window fills for plug-ins.
+    std::function<Plugin_Measure_State*()> measure_record;
+    // Mode becomes the main window's measurement kind and interaction mode (-1:
+    // the interaction mode alone goes to none).
+    std::function<void(int mode)> set_measure_mode;
+    // The window's read-out after a mouse action, its ribbon refresh, the measure
+    // tab brought to the front, the rounding picker following the settings.
+    std::function<void()> renderer_after_mouse;
+    std::function<void()> update_controls;
+    std::function<void()> show_measure_tab;
+    std::function<void()> measure_settings_changed;
 };
 
 // The folder of the plug-ins: "plugins" (or "plugins_x64") beside the program.
@@ -383,6 +418,15 @@ public:
     int on_model_save_v2(Zip_Write_File* archive, const UnicodeString& previous) override;
     Zip_File* reading_container = nullptr;
     Zip_Write_File* writing_container = nullptr;
+    // Plug-ins' files in the container (Ifc_plugin_api_container.cpp): the plug-in
+    // whose save turn runs, and the plug-ins that began the entry being read and
+    // the one being written (null: nobody's).
+    Project_Plugin_Entries* project_entries() override;
+    Plugin* tsf_saving = nullptr;
+    Plugin* tsf_read_owner = nullptr;
+    Plugin* tsf_write_owner = nullptr;
+    // The user's own measurement settings while restored states change them.
+    Measure_Settings_Keeper measure_settings;
 
     // 0 until the first model-load notification rebuilds the index.
     std::uint64_t get_selection_id() const { return selection_id; }
@@ -449,6 +493,7 @@ private:
     std::unique_ptr<Gui_Call_Channel> channel_;
     std::unique_ptr<View_Plugins> view_link_;
     std::vector<std::unique_ptr<Plugin_Timer>> timers_;
+    std::shared_ptr<Project_Plugin_Entries> plugin_entries_;
     // Per hooked host item, the plug-in callbacks in registration order.
     struct Click_Hook {
         Plugin* plugin;

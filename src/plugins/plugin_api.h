@@ -13,6 +13,12 @@
 #define TESSALINE_API extern "C" __attribute__((visibility("default")))
 
 using plugin::PluginHolder;
+struct MeasureRecord;
+struct MeasureRecordV1;
+namespace plugin {
+struct DetailedMeasure;
+struct MeasureDescription;
+} // namespace plugin
 
 // Object ids.
 TESSALINE_API std::uint64_t get_selected_id(PluginHolder* handle);
@@ -40,9 +46,45 @@ TESSALINE_API std::uint8_t register_on_button_click(PluginHolder* handle, const 
                                                     plugin::Plain_Fn callback);
 
 // While the plug-in's on_model_load_v2 runs for a model from a project container:
-// the sub-folders of its package there, one per entry, ending with null; null at
-// any other time and when there is none (GUI thread only).
+// the names of the files in its own folder there, ending with null; null at any
+// other time and when there is none (GUI thread only).
 TESSALINE_API const char16_t* const* get_tsf_dir_file_list_v2(PluginHolder* handle);
+
+// The plug-in's own files in the project container (GUI thread only: 0 elsewhere).
+// A name is a plain file name (no "/", "\", ":", not "." or ".."), kept in the
+// plug-in's folder; the v1 and v2 names are the same. Reading works while the
+// plug-in's model-load handlers run for a model from a container, writing while
+// its save turn runs (on_model_save_v2, on_save_tsf); reads and writes reach only
+// an entry the plug-in began itself. 1 (or a count) on success, 0 otherwise.
+TESSALINE_API std::uint8_t begin_read_tsf(PluginHolder* handle, const char16_t* name);
+TESSALINE_API std::int32_t read_tsf(PluginHolder* handle, void* buffer, std::int32_t size);
+TESSALINE_API std::int32_t get_tsf_size(PluginHolder* handle);
+TESSALINE_API std::uint8_t begin_read_tsf_v2(PluginHolder* handle, const char16_t* name);
+TESSALINE_API std::int64_t read_tsf_v2(PluginHolder* handle, void* buffer, std::uint64_t size,
+                                       std::uint8_t allow_zero);
+TESSALINE_API std::int64_t get_tsf_size_v2(PluginHolder* handle);
+// The rest of the entry being read into the file at target (created or emptied,
+// its folder made).
+TESSALINE_API std::uint8_t save_tsf_sub_file_v2(PluginHolder* handle, const char16_t* target);
+TESSALINE_API std::uint8_t begin_write_tsf(PluginHolder* handle, const char16_t* name);
+TESSALINE_API std::uint8_t write_tsf(PluginHolder* handle, const void* buffer, std::int32_t size);
+TESSALINE_API std::uint8_t begin_write_tsf_v2(PluginHolder* handle, const char16_t* name);
+TESSALINE_API std::uint8_t write_tsf_v2(PluginHolder* handle, const void* buffer, std::uint64_t size,
+                                        std::uint8_t allow_zero);
+TESSALINE_API std::uint8_t write_file_to_tsf_v2(PluginHolder* handle, const char16_t* path);
+
+// Zip archives on disk, without a handle, on the calling thread; each call opens
+// the archive and closes it. ts_zip_add and ts_zip_write_buffer add to an existing
+// archive or make one; ts_zip_get writes the entry into folder under the entry's
+// file-name part (after the last "/", "\" or ":"). ts_zip_write_buffer answers 0
+// when nothing was written.
+TESSALINE_API void ts_zip_add(const char16_t* archive, const char16_t* file);
+TESSALINE_API std::uint8_t ts_zip_get(const char16_t* archive, const char16_t* entry, const char16_t* folder);
+TESSALINE_API std::uint64_t ts_zip_get_file_length(const char16_t* archive, const char16_t* entry);
+TESSALINE_API std::uint64_t ts_zip_read_buffer(const char16_t* archive, const char16_t* entry, void* buffer,
+                                               std::uint64_t size);
+TESSALINE_API std::uint8_t ts_zip_write_buffer(const char16_t* archive, const char16_t* entry,
+                                               const void* buffer, std::uint64_t size);
 
 // The save flags; they run on the calling thread.
 TESSALINE_API void need_save_changes(PluginHolder* handle, std::uint8_t flag);
@@ -300,3 +342,63 @@ TESSALINE_API std::int32_t get_projects_offsets(PluginHolder* handle, plugin::Pr
 TESSALINE_API void get_project_and_coordinate_center(PluginHolder* handle, double* offset, double* centre);
 // The exports of the model geometry.
 #include "plugins/plugin_api_geometry.h"
+// The view's measurement: the record the main window filled last (nothing for a
+// null record), the measured objects and element values (a null array counts),
+// the number of measurements, clearing it, and a measure type code 0 to 20 (any
+// other switches measuring off) with the measure tab brought up unless keep_tab.
+TESSALINE_API void get_measure(PluginHolder* handle, MeasureRecord* record);
+TESSALINE_API void get_measure_v1(PluginHolder* handle, MeasureRecordV1* record);
+TESSALINE_API std::uint32_t get_measure_objects(PluginHolder* handle, std::uint64_t* ids, std::uint32_t max);
+TESSALINE_API std::uint32_t get_measure_elements(PluginHolder* handle, double* values, std::uint32_t max);
+TESSALINE_API std::int32_t get_measure_count(PluginHolder* handle);
+TESSALINE_API void clear_measure(PluginHolder* handle);
+TESSALINE_API void set_measure_type(PluginHolder* handle, std::int32_t code, std::uint8_t keep_tab);
+
+// Measurement states: little-endian bytes (a 53-byte header, then the elements).
+// The getters answer the size (a null buffer only asks); a buffer too small is
+// left alone. The readers take the state's length: a state cut short, too long,
+// of another version or counting more than it holds is refused and nothing
+// changes (set_measure_state then answers null, else the end of the state).
+// Restoring changes the units, density and rounding the view shows; the user's
+// own settings are kept in the settings file.
+TESSALINE_API std::int32_t get_measure_state(PluginHolder* handle, void* buffer, std::uint32_t size);
+TESSALINE_API const void* set_measure_state(PluginHolder* handle, std::int32_t refresh, const void* state,
+                                            std::uint32_t size);
+TESSALINE_API std::int32_t get_detailed_measure_state(PluginHolder* handle, std::uint32_t index, void* buffer,
+                                                      std::uint32_t size, plugin::DetailedMeasure* record);
+TESSALINE_API void set_detailed_measure_state(PluginHolder* handle, std::uint32_t flags, const void* state,
+                                              std::uint32_t size);
+TESSALINE_API void change_measure_state_density(PluginHolder* handle, void* state, double density,
+                                                std::uint32_t size);
+TESSALINE_API std::int32_t construct_measure_state(PluginHolder* handle,
+                                                   const plugin::MeasureDescription* element, void* buffer,
+                                                   std::uint32_t size);
+
+// The loaded files: the window's current file, a project's file (a file in a
+// project container as "<container>|<entry>"; null for another id), its model
+// entry copied out of the container (1 when written), the visible files and their
+// paths (empty text beyond them). Opening and adding go as the user's would, with
+// the window's answer; file_was_added (GUI thread) tells a model-load notice that
+// follows add_ifc.
+TESSALINE_API const char16_t* get_loaded_ifc_path(PluginHolder* handle);
+TESSALINE_API const char16_t* get_project_path(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API std::uint8_t extract_file_from_tsf(PluginHolder* handle, std::uint64_t id,
+                                                 const char16_t* target);
+TESSALINE_API std::int32_t get_loaded_ifc_files_count(PluginHolder* handle);
+TESSALINE_API const char16_t* get_loaded_ifc_filename(PluginHolder* handle, std::int32_t index);
+TESSALINE_API std::uint8_t load_ifc(PluginHolder* handle, const char16_t* path);
+TESSALINE_API std::uint8_t load_ifc_from_buffer(PluginHolder* handle, const char16_t* name,
+                                                const char* buffer, std::int32_t size);
+TESSALINE_API std::uint8_t add_ifc(PluginHolder* handle, const char16_t* path);
+TESSALINE_API std::uint8_t file_was_added(PluginHolder* handle);
+
+// The look of the 3D view as one state (little-endian bytes, the same in every
+// build). get_view_state with a null buffer builds the plug-in's state anew; with
+// a buffer it copies the one built when it fits; the length either way (0 before
+// any). set_view_state reads size bytes and applies them; a state of another
+// version, cut inside one of its parts or longer than its parts is refused and
+// changes nothing. The second argument is not used.
+TESSALINE_API std::int32_t get_view_state(PluginHolder* handle, std::int32_t reserved, void* buffer,
+                                          std::int32_t size);
+TESSALINE_API void set_view_state(PluginHolder* handle, std::int32_t reserved, const void* state,
+                                  std::int32_t size);

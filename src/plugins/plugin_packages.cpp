@@ -44,9 +44,18 @@ int PluginContainer::on_model_save_v2(Zip_Write_File* archive, const UnicodeStri
     std::unique_ptr<Zip_File> old;
     if (!previous.is_empty()) old = std::make_unique<Zip_File>(previous);
     std::set<UnicodeString> folders = get_tsf_directories(old.get());
+    // The program's last entry is still the current one: nobody writes into it.
+    tsf_write_owner = nullptr;
     broadcast([&](Plugin& p, std::size_t) {
         if (!p.tsf_data_to_save) return;
         delete_tsf_directories(folders, p.name);
+        // Only the plug-in whose turn it is writes, and only into entries it began.
+        tsf_saving = &p;
+        tsf_write_owner = nullptr;
+        struct Turn_End {
+            PluginContainer& c;
+            ~Turn_End() { c.tsf_saving = nullptr, c.tsf_write_owner = nullptr; }
+        } turn_end{*this};
         if (p.entry.on_model_save_v2 != nullptr) p.entry.on_model_save_v2();
         p.event_on_save_tsf();
     });

@@ -118,7 +118,7 @@ BOOST_AUTO_TEST_CASE(a_plugin_claims_its_own_folder_and_those_below_it_only) {
     BOOST_TEST((folders == std::set<UnicodeString>{u"abc", u"ab.old", u"a"}));
 }
 
-BOOST_AUTO_TEST_CASE(a_loading_plugin_lists_the_sub_folders_of_its_own_package) {
+BOOST_AUTO_TEST_CASE(a_loading_plugin_lists_the_files_of_its_own_folder) {
     One_Plugin one("good_plugin", "p.so");
     one.load();
     const std::filesystem::path archive = one.folder.path / "model.tsf";
@@ -129,7 +129,8 @@ BOOST_AUTO_TEST_CASE(a_loading_plugin_lists_the_sub_folders_of_its_own_package) 
     std::vector<std::string> listed;
     for (const char16_t* const* name = p.tsf_entry_list(); *name != nullptr; ++name)
         listed.push_back(UnicodeString(*name).to_utf8());
-    BOOST_TEST(listed == (std::vector<std::string>{"p", "p", "x"}), boost::test_tools::per_element());
+    // Neither the files below a sub-folder nor those of a folder that only begins with its name.
+    BOOST_TEST(listed == (std::vector<std::string>{"a.dat", "b.dat"}), boost::test_tools::per_element());
 }
 
 BOOST_AUTO_TEST_CASE(a_model_from_a_container_shows_the_plugin_its_package_during_its_load_entry) {
@@ -147,8 +148,11 @@ BOOST_AUTO_TEST_CASE(a_model_from_a_container_shows_the_plugin_its_package_durin
     void* module = c.loaded().front()->module;
     BOOST_TEST(*static_cast<int*>(library_symbol(module, "test_model_loads")) == 1);
     BOOST_TEST(*static_cast<int*>(library_symbol(module, "test_from_container")) == 1);
-    BOOST_TEST(*static_cast<int*>(library_symbol(module, "test_listed_count")) == 2);
-    BOOST_TEST(std::string(static_cast<const char*>(library_symbol(module, "test_first_listed"))) == "p");
+    BOOST_TEST(*static_cast<int*>(library_symbol(module, "test_listed_count")) == 1);
+    BOOST_TEST(std::string(static_cast<const char*>(library_symbol(module, "test_first_listed"))) == "a.dat");
+    // The listed file reads back through its plain name.
+    BOOST_TEST(*static_cast<std::int64_t*>(library_symbol(module, "test_first_size")) == 7);
+    BOOST_TEST(std::string(static_cast<const char*>(library_symbol(module, "test_first_content"))) == "p/a.dat");
     // Outside the load entry there is no list, and no container stays open.
     BOOST_TEST(get_tsf_dir_file_list_v2(c.holders.front()) == nullptr);
     BOOST_TEST(c.reading_container == nullptr);

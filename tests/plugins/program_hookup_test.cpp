@@ -5,6 +5,7 @@
 
 #include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
 #include "app/Ifc_view_3d.h"
+#include "app/measure_record.h"
 #include "app/open_link.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
@@ -17,6 +18,7 @@
 #include "platform/forms/window_messages.h"
 #include "plugins/generated/api_operations.h"
 #include "plugins/plugin_api.h"
+#include "plugins/plugin_measure.h"
 #include "project/ui/Ifc_compare_form.h"
 #include "services/Error_report.h"
 #include "services/ui/Ifc_winieta.h"
@@ -36,6 +38,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolButton>
 
 #include <cmath>
@@ -323,6 +326,115 @@ BOOST_AUTO_TEST_CASE(the_comparison_window_is_made_once_and_the_classification_p
     open_link().hide_comparison();
     BOOST_TEST(!made.front()->isVisible());
     BOOST_TEST(made.front()->comparison_tree() == nullptr);
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+}
+
+
+namespace {
+
+// The view's colour at each of a grid of points, for comparing two frames.
+std::vector<QRgb> frame_probes(QOpenGLWidget& view) {
+    const QImage frame = view.grabFramebuffer();
+    std::vector<QRgb> probes;
+    for (int y = 1; y < 8; ++y)
+        for (int x = 1; x < 8; ++x)
+            probes.push_back(frame.pixel(frame.width() * x / 8, frame.height() * y / 8));
+    return probes;
+}
+
+int probes_differing(const std::vector<QRgb>& a, const std::vector<QRgb>& b) {
+    int n = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const int d = std::abs(qRed(a[i]) - qRed(b[i])) + std::abs(qGreen(a[i]) - qGreen(b[i])) +
+                      std::abs(qBlue(a[i]) - qBlue(b[i]));
+        n += d > 24 ? 1 : 0;
+    }
+    return n;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(a_plugins_view_state_gives_the_window_back_its_look_and_its_measurement) {
+    Program_Start start;
+    install(start.program_plugins, "selection_watch", "selection_watch.so");
+    Scoped_Arguments arguments({"-ignore_GPU"});
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(run.start_up());
+    plugin::PluginContainer& container = start.container();
+    BOOST_TEST_REQUIRE(container.loaded().size() == 1u);
+    QTimer::singleShot(0, [&] {
+        Tfrm_ifc_view& w = *frm_ifc_view;
+        plugin::PluginHolder* h = container.holders.front();
+        const std::string model = std::string(TESSALINE_SOURCE_DIR) + "/samples/small_building.ifc";
+        BOOST_TEST(w.open_file(std::wstring(model.begin(), model.end())));
+        std::vector<std::uint64_t> ids;
+        for (const Ifc_Product* p : w.renderer().drawable_products())
+            if (p->has_geometry()) ids.push_back(p->get_object_id());
+        BOOST_TEST_REQUIRE(ids.size() >= 2u);
+        auto* view = w.findChild<QOpenGLWidget*>();
+        const bool gl = QGuiApplication::platformName() == QLatin1String("xcb") && view != nullptr;
+        auto shown = [&] {
+            w.renderer().redraw(true);
+            QTest::qWait(200);
+            return gl ? frame_probes(*view) : std::vector<QRgb>{};
+        };
+
+        // The measure tab as the user would see it: the volume of the first product.
+        set_measure_type(h, 0, 0);
+        BOOST_TEST(w.ribbon->active_tab() == QLatin1String("tab_measure"));
+        plugin::MeasureDescription one{};
+        one.kind = 0;
+        one.object_id = ids[0];
+        std::vector<std::uint8_t> product_state(static_cast<std::size_t>(construct_measure_state(h, &one, nullptr, 0)));
+        construct_measure_state(h, &one, product_state.data(), static_cast<std::uint32_t>(product_state.size()));
+        set_detailed_measure_state(h, 3, product_state.data(), static_cast<std::uint32_t>(product_state.size()));
+        MeasureRecord record{};
+        get_measure(h, &record);
+        BOOST_TEST(record.type == 0);
+        BOOST_TEST(record.value > 0.0);
+        BOOST_TEST(get_measure_elements(h, nullptr, 0) == 1u);
+        std::uint64_t measured = 0;
+        BOOST_TEST(get_measure_objects(h, &measured, 1) == 1u);
+        BOOST_TEST(measured == ids[0]);
+        auto* edit = w.findChild<QLineEdit*>(QStringLiteral("edit_measure"));
+        BOOST_TEST_REQUIRE(edit != nullptr);
+        const QString read_out = edit->text();
+        BOOST_TEST(!read_out.isEmpty());
+
+        // A look of the plug-in's: the second product red and transparent (the first is
+        // measured, and shows in the measurement's colour).
+        set_object_color(h, ids[1], 0xFF0000FFu, 0);
+        set_visible(h, ids[1], 2);
+        invalidate(h);
+        const std::vector<QRgb> look = shown();
+        std::vector<std::uint8_t> state(static_cast<std::size_t>(get_view_state(h, 0, nullptr, 0)));
+        get_view_state(h, 0, state.data(), static_cast<std::int32_t>(state.size()));
+        if (gl) w.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/view_state_taken.png"));
+
+        // Everything back to plain, and the measurement gone.
+        set_object_default_color(h, container.get_all_objects_id(), 1);
+        set_visible(h, container.get_all_objects_id(), 1);
+        clear_measure(h);
+        invalidate(h);
+        const std::vector<QRgb> plain = shown();
+        if (gl) w.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/view_state_plain.png"));
+        BOOST_TEST(edit->text() != read_out);
+
+        set_view_state(h, 0, state.data(), static_cast<std::int32_t>(state.size()));
+        const std::vector<QRgb> again = shown();
+        if (gl) {
+            w.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/view_state_given_back.png"));
+            BOOST_TEST(probes_differing(look, plain) > 0);
+            BOOST_TEST(probes_differing(look, again) == 0);
+        }
+        BOOST_TEST(edit->text() == read_out);
+        BOOST_TEST(is_transparent(h, ids[1]) == 1);
+        plugin::Colour_Record colour{};
+        BOOST_TEST(get_object_color(h, ids[1], &colour) == 1);
+        BOOST_TEST(int(colour.red) == 255);
+        w.close();
+    });
+    run.run();
     BOOST_TEST(run.shut_down() == exit_code_ok);
 }
 

@@ -90,12 +90,56 @@ void on_changing_property_or_set(const void* change, const void* value) {
     ++test_property_changes;
 }
 
-/* What the model-load entry point saw: the flag and the package's sub-folders
-   the program listed (-1: it gave no list), the first of them in ASCII. */
+/* What the model-load entry point saw: the flag and the files of the plug-in's
+   folder the program listed (-1: it gave no list), the first of them in ASCII,
+   and what reading that file gave (its size, and its bytes as text). */
 int test_model_loads = 0;
 int test_from_container = -1;
 int test_listed_count = -1;
 char test_first_listed[64];
+int64_t test_first_size = -1;
+char test_first_content[64];
+
+typedef uint8_t (*begin_fn)(tessaline_handle, const tessaline_char*);
+typedef int64_t (*read_v2_fn)(tessaline_handle, void*, uint64_t, uint8_t);
+typedef int64_t (*size_v2_fn)(tessaline_handle);
+typedef uint8_t (*write_v2_fn)(tessaline_handle, const void*, uint64_t, uint8_t);
+
+static void read_first_listed(const tessaline_char* name) {
+    begin_fn begin = (begin_fn)dlsym(RTLD_DEFAULT, "begin_read_tsf_v2");
+    read_v2_fn read = (read_v2_fn)dlsym(RTLD_DEFAULT, "read_tsf_v2");
+    size_v2_fn size = (size_v2_fn)dlsym(RTLD_DEFAULT, "get_tsf_size_v2");
+    int64_t n = 0;
+    if (begin == 0 || read == 0 || size == 0 || !begin((tessaline_handle)test_handle, name)) return;
+    test_first_size = size((tessaline_handle)test_handle);
+    n = read((tessaline_handle)test_handle, test_first_content, sizeof test_first_content - 1, 0);
+    test_first_content[n > 0 ? n : 0] = 0;
+}
+
+/* What on_model_save_v2 writes, set by the test: a file "a.dat" holding the text
+   (nothing when it is empty), and the answers of its calls: the begin, the write,
+   a begin with the name the test gives as test_bad_name (ASCII). */
+char test_save_text[64];
+char test_bad_name[64];
+int test_save_answers[3] = {-1, -1, -1};
+
+void on_model_save_v2(void) {
+    static const tessaline_char a_dat[] = {'a', '.', 'd', 'a', 't', 0};
+    tessaline_char bad[64];
+    begin_fn begin = (begin_fn)dlsym(RTLD_DEFAULT, "begin_write_tsf_v2");
+    write_v2_fn write = (write_v2_fn)dlsym(RTLD_DEFAULT, "write_tsf_v2");
+    size_t i = 0, n = 0;
+    if (begin == 0 || write == 0) return;
+    for (; test_bad_name[i] != 0 && i + 1 < sizeof bad / sizeof bad[0]; ++i)
+        bad[i] = (uint8_t)test_bad_name[i];
+    bad[i] = 0;
+    test_save_answers[2] = test_bad_name[0] != 0 ? begin((tessaline_handle)test_handle, bad) : -1;
+    if (test_save_text[0] == 0) return;
+    while (test_save_text[n] != 0)
+        ++n;
+    test_save_answers[0] = begin((tessaline_handle)test_handle, a_dat);
+    test_save_answers[1] = write((tessaline_handle)test_handle, test_save_text, n, 0);
+}
 
 uint8_t on_model_load_v2(uint8_t from_container) {
     typedef const tessaline_char* const* (*list_fn)(tessaline_handle);
@@ -105,6 +149,8 @@ uint8_t on_model_load_v2(uint8_t from_container) {
     test_from_container = from_container;
     test_listed_count = -1;
     test_first_listed[0] = 0;
+    test_first_size = -1;
+    test_first_content[0] = 0;
     if (names != 0) {
         int i = 0;
         for (test_listed_count = 0; names[test_listed_count] != 0; ++test_listed_count) {
@@ -112,6 +158,7 @@ uint8_t on_model_load_v2(uint8_t from_container) {
         for (; names[0][i] != 0 && i + 1 < (int)sizeof test_first_listed; ++i)
             test_first_listed[i] = (char)names[0][i];
         test_first_listed[i] = 0;
+        read_first_listed(names[0]);
     }
     return 0;
 }

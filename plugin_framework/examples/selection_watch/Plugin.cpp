@@ -54,7 +54,18 @@ public:
     void on_hover() override { ++state.hovers; }
     void on_tab_change() override { ++state.tab_changes; }
     void on_object_list_changed() override { ++state.object_list_changes; }
+    void on_save_tsf() override {
+        const std::string note = state.note_to_save;
+        if (!note.empty() && cpp::begin_write_tsf_v2(plugin_handle, u"note.txt"))
+            cpp::write_tsf_v2(plugin_handle, note.data(), note.size());
+    }
     void on_model_load() override {
+        state.note_read[0] = 0;
+        if (cpp::begin_read_tsf_v2(plugin_handle, u"note.txt")) {
+            const std::int64_t n =
+                cpp::read_tsf_v2(plugin_handle, state.note_read, sizeof state.note_read - 1);
+            state.note_read[n > 0 ? n : 0] = 0;
+        }
         PluginBase::on_model_load();
         state.all_objects_id = all_objects_id;
         state.selected_id = selected_id;
@@ -108,7 +119,8 @@ private:
         cpp::set_color(h, all, 200 | 100 << 8 | 51 << 16, true);
         tessaline_colour c{};
         out[3] = cpp::get_object_color(h, first, &c) ? 1 : 0;
-        out[4] = static_cast<std::uint64_t>(c.red) | c.green << 8 | c.blue << 16 | std::uint64_t(c.alpha) << 24;
+        out[4] =
+            static_cast<std::uint64_t>(c.red) | c.green << 8 | c.blue << 16 | std::uint64_t(c.alpha) << 24;
         cpp::select_many(h, &first, 1, 1);
         out[5] = static_cast<std::uint64_t>(cpp::get_selected(h, nullptr, 0));
         out[6] = cpp::is_selected(h, first) ? 1 : 0;

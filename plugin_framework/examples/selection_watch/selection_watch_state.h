@@ -65,6 +65,11 @@ struct Selection_Watch_State {
     char16_t user_folder[512] = {};
     char16_t common_folder[512] = {};
     char16_t greeting[128] = {};
+    // Its note in the project container: on_save_tsf writes "note.txt" holding
+    // note_to_save (nothing when empty), on_model_load reads it into note_read
+    // (empty when there is none).
+    char note_to_save[64] = {};
+    char note_read[64] = {};
 };
 
 using Selection_Watch_State_Fn = Selection_Watch_State* (*)();

@@ -261,6 +261,23 @@ bool get_classification_reference_data(Host_Handle h, const void* reference, tes
 std::int32_t get_projects_offsets(Host_Handle h, tessaline_project_offset* out, std::int32_t max);
 void get_project_and_coordinate_center(Host_Handle h, double* offset, double* centre);
 
+// The plug-in's files in the project container (names plain, in its own folder),
+// zip archives on disk, and the measurement and view states.
+bool begin_read_tsf_v2(Host_Handle h, const char16_t* name);
+std::int64_t read_tsf_v2(Host_Handle h, void* buffer, std::uint64_t size, bool allow_zero = false);
+std::int64_t get_tsf_size_v2(Host_Handle h);
+bool save_tsf_sub_file_v2(Host_Handle h, const char16_t* target);
+bool begin_write_tsf_v2(Host_Handle h, const char16_t* name);
+bool write_tsf_v2(Host_Handle h, const void* buffer, std::uint64_t size, bool allow_zero = false);
+bool write_file_to_tsf_v2(Host_Handle h, const char16_t* path);
+bool ts_zip_write_buffer(const char16_t* archive, const char16_t* entry, const void* buffer, std::uint64_t size);
+std::uint64_t ts_zip_read_buffer(const char16_t* archive, const char16_t* entry, void* buffer, std::uint64_t size);
+std::uint64_t ts_zip_get_file_length(const char16_t* archive, const char16_t* entry);
+std::int32_t get_measure_state(Host_Handle h, void* buffer, std::uint32_t size);
+const void* set_measure_state(Host_Handle h, std::int32_t refresh, const void* state, std::uint32_t size);
+std::int32_t get_view_state(Host_Handle h, void* buffer, std::int32_t size);
+void set_view_state(Host_Handle h, const void* state, std::int32_t size);
+
 } // namespace cpp
 
 // Names the plug-in's class: TESSALINE_PLUGIN_CLASS(Plugin) in one source file.

@@ -495,6 +495,44 @@ typedef int32_t (*tessaline_get_projects_offsets)(tessaline_handle handle, tessa
 typedef void (*tessaline_get_project_and_coordinate_center)(tessaline_handle handle, double* offset,
                                                             double* centre);
 
+/* GUI thread: the plug-in's own files in the project container. A name is a plain
+   file name (no "/", "\\", ":", not "." or ".."), kept in the plug-in's folder.
+   Reading works while on_model_load_v2 / on_model_load run for a model from a
+   container, writing while on_model_save_v2 / on_save_tsf run; reads and writes
+   reach only an entry the plug-in began. 1 (or a count) on success, else 0. */
+typedef uint8_t (*tessaline_begin_tsf_entry)(tessaline_handle handle, const tessaline_char* name);
+typedef int32_t (*tessaline_read_tsf)(tessaline_handle handle, void* buffer, int32_t size);
+typedef int32_t (*tessaline_get_tsf_size)(tessaline_handle handle);
+typedef int64_t (*tessaline_read_tsf_v2)(tessaline_handle handle, void* buffer, uint64_t size, uint8_t allow_zero);
+typedef int64_t (*tessaline_get_tsf_size_v2)(tessaline_handle handle);
+typedef uint8_t (*tessaline_write_tsf)(tessaline_handle handle, const void* buffer, int32_t size);
+typedef uint8_t (*tessaline_write_tsf_v2)(tessaline_handle handle, const void* buffer, uint64_t size,
+                                          uint8_t allow_zero);
+typedef uint8_t (*tessaline_tsf_file)(tessaline_handle handle, const tessaline_char* path);
+
+/* Zip archives on disk, any thread, no handle. ts_zip_get writes the entry into
+   the folder under the entry's last name part; ts_zip_write_buffer answers 0 when
+   nothing was written. */
+typedef void (*tessaline_ts_zip_add)(const tessaline_char* archive, const tessaline_char* file);
+typedef uint8_t (*tessaline_ts_zip_get)(const tessaline_char* archive, const tessaline_char* entry,
+                                        const tessaline_char* folder);
+typedef uint64_t (*tessaline_ts_zip_get_file_length)(const tessaline_char* archive, const tessaline_char* entry);
+typedef uint64_t (*tessaline_ts_zip_read_buffer)(const tessaline_char* archive, const tessaline_char* entry,
+                                                 void* buffer, uint64_t size);
+typedef uint8_t (*tessaline_ts_zip_write_buffer)(const tessaline_char* archive, const tessaline_char* entry,
+                                                 const void* buffer, uint64_t size);
+
+/* The measurement state and the view state as bytes: the getters answer the size
+   (a null buffer only asks; a buffer too small is left alone); the setters take
+   the state's length and refuse a damaged state without changing anything
+   (set_measure_state then answers null, else the end of the state). */
+typedef int32_t (*tessaline_get_measure_state)(tessaline_handle handle, void* buffer, uint32_t size);
+typedef const void* (*tessaline_set_measure_state)(tessaline_handle handle, int32_t refresh, const void* state,
+                                                   uint32_t size);
+typedef int32_t (*tessaline_get_view_state)(tessaline_handle handle, int32_t reserved, void* buffer, int32_t size);
+typedef void (*tessaline_set_view_state)(tessaline_handle handle, int32_t reserved, const void* state,
+                                         int32_t size);
+
 #ifdef __cplusplus
 }
 #endif

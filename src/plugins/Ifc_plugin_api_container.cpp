@@ -1,0 +1,331 @@
+// The plug-ins' own files inside the project container, and the zip archives on
+// disk they may read and write. A plug-in reads its files only while its own
+// model-load handlers run for a model from a container, and writes them only
+// while the container is being saved and its own turn runs; every name it passes
+// is a plain file name that the host puts into the plug-in's folder, so that no
+// plug-in reaches the program's entries or another plug-in's package.
+#include "plugins/plugin_api.h"
+
+#include "core/zip_file.h"
+#include "core/zip_write_file.h"
+#include "plugins/detail/api_calls.h"
+#include "plugins/plugin_container_files.h"
+#include "project/plugin_entries.h"
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plugin {
+
+bool is_plain_entry_name(const char16_t* name) {
+    if (name == nullptr || name[0] == 0) return false;
+    const std::u16string_view n(name);
+    if (n == u"." || n == u"..") return false;
+    for (const char16_t c : n)
+        if (c == u'/' || c == u'\\' || c == u':' || c < 32) return false;
+    return true;
+}
+
+std::string package_entry_name(const Plugin& p, const char16_t* name) {
+    if (p.name.is_empty() || !is_plain_entry_name(name)) return {};
+    return (p.name + u"/" + UnicodeString(name)).to_utf8();
+}
+
+namespace {
+
+// The container open for reading, when p's model-load handlers run now.
+Zip_File* reading_of(const Plugin& p) {
+    Zip_File* zip = p.container->reading_container;
+    return p.in_model_load != 0 && zip != nullptr && zip->is_open() ? zip : nullptr;
+}
+
+// The container being written, when p's save turn runs now.
+Zip_Write_File* writing_of(const Plugin& p) {
+    const PluginContainer& c = *p.container;
+    return c.writing_container != nullptr && c.tsf_saving == &p ? c.writing_container : nullptr;
+}
+
+// The entry p began for reading, opened at its current position; null when p began none.
+Zip_File* read_entry_of(const Plugin& p) {
+    Zip_File* zip = reading_of(p);
+    return zip != nullptr && p.container->tsf_read_owner == &p ? zip : nullptr;
+}
+
+// The container being written, when the entry being written is one p began.
+Zip_Write_File* write_entry_of(const Plugin& p) {
+    Zip_Write_File* zip = writing_of(p);
+    return zip != nullptr && p.container->tsf_write_owner == &p ? zip : nullptr;
+}
+
+// find_entry ignores case; a package is found by its exact name only, so that a
+// plug-in "P" never reads the files of a plug-in "p".
+bool go_to_exact_entry(Zip_File& zip, const std::string& wanted) {
+    for (bool more = zip.first_entry(); more; more = zip.next_entry())
+        if (wanted == zip.entry_name()) return zip.open_entry();
+    return false;
+}
+
+std::uint8_t begin_read_entry(Plugin& p, const char16_t* name) {
+    PluginContainer& c = *p.container;
+    if (c.tsf_read_owner == &p) c.tsf_read_owner = nullptr;
+    Zip_File* zip = reading_of(p);
+    const std::string entry = package_entry_name(p, name);
+    if (zip == nullptr || entry.empty() || !go_to_exact_entry(*zip, entry)) return 0;
+    c.tsf_read_owner = &p;
+    return 1;
+}
+
+std::uint64_t read_entry(Plugin& p, void* buffer, std::uint64_t size) {
+    Zip_File* zip = read_entry_of(p);
+    if (zip == nullptr || buffer == nullptr || size == 0) return 0;
+    return zip->read(buffer, static_cast<std::size_t>(size));
+}
+
+std::uint8_t begin_write_entry(Plugin& p, const char16_t* name) {
+    PluginContainer& c = *p.container;
+    Zip_Write_File* zip = writing_of(p);
+    const std::string entry = package_entry_name(p, name);
+    if (zip == nullptr || entry.empty()) return 0;
+    // The writer closes the previous entry itself; until this one has begun no
+    // entry counts as the plug-in's, whatever the writer says.
+    c.tsf_write_owner = nullptr;
+    zip->begin_entry(entry.c_str());
+    c.tsf_write_owner = &p;
+    return 1;
+}
+
+std::uint8_t write_entry(Plugin& p, const void* buffer, std::uint64_t size, bool allow_zero) {
+    Zip_Write_File* zip = write_entry_of(p);
+    if (zip == nullptr || buffer == nullptr || (size == 0 && !allow_zero)) return 0;
+    zip->write(buffer, static_cast<std::size_t>(size));
+    return 1;
+}
+
+std::filesystem::path disk_path(const char16_t* path) {
+    return std::filesystem::path(
+        std::u8string(reinterpret_cast<const char8_t*>(UnicodeString(path).to_utf8().c_str())));
+}
+
+// The rest of p's current read entry into the file at target.
+std::uint8_t save_entry_to_file(Plugin& p, const char16_t* target) {
+    Zip_File* zip = read_entry_of(p);
+    if (zip == nullptr || target == nullptr || target[0] == 0) return 0;
+    const std::filesystem::path file = disk_path(target);
+    std::error_code ignored;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) return 0;
+    std::vector<char> piece(Zip_File::extract_piece_size);
+    for (std::size_t n; (n = zip->read(piece.data(), piece.size())) != 0;)
+        out.write(piece.data(), static_cast<std::streamsize>(n));
+    out.close();
+    return !zip->read_failed() && out ? 1 : 0;
+}
+
+// The project-container writer's side of the plug-ins: their packages.
+class Container_Plugin_Entries final : public Project_Plugin_Entries {
+public:
+    explicit Container_Plugin_Entries(PluginContainer& c) : c_(c) {}
+    void save_plugin_entries(Zip_Write_File& zip, const UnicodeString& open_container) override {
+        c_.on_model_save_v2(&zip, open_container);
+    }
+
+private:
+    PluginContainer& c_;
+};
+
+} // namespace
+
+Project_Plugin_Entries* PluginContainer::project_entries() {
+    if (!plugin_entries_) plugin_entries_ = std::make_shared<Container_Plugin_Entries>(*this);
+    return plugin_entries_.get();
+}
+
+// A zip entry's file-name part: after the last "/", "\" or ":"; empty when that
+// leaves nothing a file may be called.
+std::u16string zip_entry_file_name(const char16_t* entry) {
+    if (entry == nullptr) return {};
+    const std::u16string_view e(entry);
+    const std::size_t cut = e.find_last_of(u"/\\:");
+    const std::u16string_view name = cut == std::u16string_view::npos ? e : e.substr(cut + 1);
+    if (name.empty() || name == u"." || name == u"..") return {};
+    return std::u16string(name);
+}
+
+} // namespace plugin
+
+using namespace plugin;
+
+std::uint8_t begin_read_tsf(PluginHolder* h, const char16_t* name) {
+    return gui_only<std::uint8_t>(h, begin_read_entry, name);
+}
+
+std::int32_t read_tsf(PluginHolder* h, void* buffer, std::int32_t size) {
+    return gui_only<std::int32_t>(
+        h,
+        [](Plugin& p, void* into, std::int32_t n) -> std::int32_t {
+            return n > 0 ? static_cast<std::int32_t>(read_entry(p, into, static_cast<std::uint64_t>(n))) : 0;
+        },
+        buffer, size);
+}
+
+std::int32_t get_tsf_size(PluginHolder* h) {
+    return gui_only<std::int32_t>(h, [](Plugin& p) -> std::int32_t {
+        const Zip_File* zip = read_entry_of(p);
+        if (zip == nullptr) return 0;
+        const std::uint32_t size = zip->entry_size();
+        return size > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())
+                   ? 0
+                   : static_cast<std::int32_t>(size);
+    });
+}
+
+std::uint8_t begin_read_tsf_v2(PluginHolder* h, const char16_t* name) {
+    return gui_only<std::uint8_t>(h, begin_read_entry, name);
+}
+
+std::int64_t read_tsf_v2(PluginHolder* h, void* buffer, std::uint64_t size, std::uint8_t allow_zero) {
+    return gui_only<std::int64_t>(
+        h,
+        [](Plugin& p, void* into, std::uint64_t n, std::uint8_t zero) -> std::int64_t {
+            // A read of nothing answers 0 either way; the flag only lets it through.
+            if (n == 0 && zero == 0) return 0;
+            return static_cast<std::int64_t>(read_entry(p, into, n));
+        },
+        buffer, size, allow_zero);
+}
+
+std::int64_t get_tsf_size_v2(PluginHolder* h) {
+    return gui_only<std::int64_t>(h, [](Plugin& p) -> std::int64_t {
+        const Zip_File* zip = read_entry_of(p);
+        return zip != nullptr ? static_cast<std::int64_t>(zip->entry_size()) : 0;
+    });
+}
+
+std::uint8_t save_tsf_sub_file_v2(PluginHolder* h, const char16_t* target) {
+    return gui_only<std::uint8_t>(h, save_entry_to_file, target);
+}
+
+std::uint8_t begin_write_tsf(PluginHolder* h, const char16_t* name) {
+    return gui_only<std::uint8_t>(h, begin_write_entry, name);
+}
+
+std::uint8_t write_tsf(PluginHolder* h, const void* buffer, std::int32_t size) {
+    return gui_only<std::uint8_t>(
+        h,
+        [](Plugin& p, const void* from, std::int32_t n) -> std::uint8_t {
+            return n > 0 ? write_entry(p, from, static_cast<std::uint64_t>(n), false) : 0;
+        },
+        buffer, size);
+}
+
+std::uint8_t begin_write_tsf_v2(PluginHolder* h, const char16_t* name) {
+    return gui_only<std::uint8_t>(h, begin_write_entry, name);
+}
+
+std::uint8_t write_tsf_v2(PluginHolder* h, const void* buffer, std::uint64_t size, std::uint8_t allow_zero) {
+    return gui_only<std::uint8_t>(
+        h,
+        [](Plugin& p, const void* from, std::uint64_t n, std::uint8_t zero) {
+            return write_entry(p, from, n, zero != 0);
+        },
+        buffer, size, allow_zero);
+}
+
+std::uint8_t write_file_to_tsf_v2(PluginHolder* h, const char16_t* path) {
+    return gui_only<std::uint8_t>(
+        h,
+        [](Plugin& p, const char16_t* file) -> std::uint8_t {
+            Zip_Write_File* zip = write_entry_of(p);
+            if (zip == nullptr || file == nullptr) return 0;
+            zip->write_file(UnicodeString(file));
+            return 1;
+        },
+        path);
+}
+
+// The zip exports take no handle and run on the calling thread; every call opens
+// the archive and closes it again.
+
+void ts_zip_add(const char16_t* archive, const char16_t* file) {
+    try {
+        if (archive == nullptr || file == nullptr) return;
+        const std::u16string name = zip_entry_file_name(file);
+        if (name.empty()) return;
+        const UnicodeString path(archive);
+        std::error_code ignored;
+        Zip_Write_File zip(path, !std::filesystem::exists(disk_path(archive), ignored));
+        zip.begin_entry(UnicodeString(name).to_utf8().c_str());
+        zip.write_file(UnicodeString(file));
+        zip.close();
+    } catch (...) {
+        // No result to report by: the archive is left as the writer left it.
+    }
+}
+
+std::uint8_t ts_zip_get(const char16_t* archive, const char16_t* entry, const char16_t* folder) {
+    try {
+        if (archive == nullptr || entry == nullptr || folder == nullptr) return 0;
+        const std::u16string name = zip_entry_file_name(entry);
+        if (name.empty()) return 0;
+        std::error_code failed;
+        const std::filesystem::path target = disk_path(folder);
+        std::filesystem::create_directories(target, failed);
+        if (failed || !std::filesystem::is_directory(target)) return 0;
+        Zip_File zip{UnicodeString(archive)};
+        if (!zip.is_open() || !zip.find_entry(UnicodeString(entry))) return 0;
+        const std::string written = (target / std::filesystem::path(UnicodeString(name).to_utf8())).string();
+        return zip.extract(UnicodeString::from_utf8(written)) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::uint64_t ts_zip_get_file_length(const char16_t* archive, const char16_t* entry) {
+    try {
+        if (archive == nullptr || entry == nullptr) return 0;
+        Zip_File zip{UnicodeString(archive)};
+        return zip.is_open() && zip.find_entry(UnicodeString(entry)) ? zip.entry_size() : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::uint64_t ts_zip_read_buffer(const char16_t* archive, const char16_t* entry, void* buffer,
+                                 std::uint64_t size) {
+    try {
+        if (archive == nullptr || entry == nullptr || buffer == nullptr || size == 0) return 0;
+        Zip_File zip{UnicodeString(archive)};
+        if (!zip.is_open() || !zip.find_entry(UnicodeString(entry))) return 0;
+        std::uint64_t total = 0;
+        auto* into = static_cast<char*>(buffer);
+        while (total < size) {
+            const std::size_t n = zip.read(into + total, static_cast<std::size_t>(size - total));
+            if (n == 0) break;
+            total += n;
+        }
+        return total;
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::uint8_t ts_zip_write_buffer(const char16_t* archive, const char16_t* entry, const void* buffer,
+                                 std::uint64_t size) {
+    try {
+        if (archive == nullptr || entry == nullptr || (buffer == nullptr && size != 0)) return 0;
+        std::error_code ignored;
+        Zip_Write_File zip(UnicodeString(archive), !std::filesystem::exists(disk_path(archive), ignored));
+        zip.begin_entry(UnicodeString(entry).to_utf8().c_str());
+        if (size != 0) zip.write(buffer, static_cast<std::size_t>(size));
+        zip.close();
+        return 1;
+    } catch (...) {
+        // The one failure answer there is: the plug-in learns that nothing was written.
+        return 0;
+    }
+}

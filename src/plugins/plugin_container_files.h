@@ -1,0 +1,21 @@
+// How the names plug-ins give their files in the project container and in zip
+// archives are checked and placed.
+#pragma once
+
+#include <string>
+
+namespace plugin {
+
+class Plugin;
+
+// A name with no separator ("/", "\", ":"), no control character, and not "." or
+// ".."; false for null and empty.
+bool is_plain_entry_name(const char16_t* name);
+// The archive name (UTF-8) of the plug-in's file name inside its own folder:
+// "<plug-in name>/<name>"; empty when the name is not plain or the plug-in has no name.
+std::string package_entry_name(const Plugin& p, const char16_t* name);
+// What a zip entry's name gives as a file name: the part after its last "/", "\"
+// or ":"; empty when that is empty, "." or "..".
+std::u16string zip_entry_file_name(const char16_t* entry);
+
+} // namespace plugin

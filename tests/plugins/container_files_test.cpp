@@ -1,0 +1,242 @@
+// The plug-ins' own files in the project container and the zip exports: a plug-in
+// writes its files while a real container is saved and reads them back when the
+// model is opened from it; packages of plug-ins that wrote nothing survive a save
+// over the open container; a plug-in's names stay inside its own folder; reads and
+// writes outside their moments, and from a plug-in thread, do nothing.
+#include "plugins_test_support.h"
+
+#include "../project/project_test_support.h"
+#include "core/zip_file.h"
+#include "core/zip_write_file.h"
+#include "plugins/plugin_api.h"
+#include "plugins/plugin_container_files.h"
+
+#include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cstring>
+#include <map>
+#include <ostream>
+#include <string>
+
+namespace bdata = boost::unit_test::data;
+using plugin::PluginContainer;
+
+namespace {
+
+std::map<std::string, std::string> entries_of(const std::string& path) {
+    Zip_File zip(UnicodeString::from_utf8(path));
+    std::map<std::string, std::string> found;
+    for (bool more = zip.first_entry(); more; more = zip.next_entry()) {
+        std::string bytes(zip.entry_size(), '\0');
+        if (!bytes.empty()) bytes.resize(zip.read(bytes.data(), bytes.size()));
+        found[zip.entry_name()] = bytes;
+    }
+    return found;
+}
+
+std::u16string u16(const std::string& s) {
+    return UnicodeString::from_utf8(s).str();
+}
+
+// A model of a real sample, the test plug-in as p.so and the sample plug-in
+// beside it, and the container the window would have open.
+struct Saving_World {
+    Saving_World() : scratch("container_files") {
+        install(folder, "good_plugin", "p.so");
+        install(folder, "selection_watch", "selection_watch.so");
+        BOOST_TEST_REQUIRE(
+            project_test::load_into(model, {project_test::repository_file("samples/small_building.ifc")})
+                .failed == 0u);
+        plugin::Host_Options o = folder.options();
+        o.current_file_path = [this] { return UnicodeString::from_utf8(current); };
+        container = std::make_unique<PluginContainer>(nullptr, std::move(o));
+        container->load_plugins();
+        BOOST_TEST_REQUIRE(container->loaded().size() == 2u);
+    }
+    ~Saving_World() { container->unload_all(); }
+    std::size_t index_of(const char* file_name) const {
+        for (std::size_t i = 0; i < container->loaded().size(); ++i)
+            if (container->loaded()[i]->file_name.to_utf8() == file_name) return i;
+        throw std::runtime_error(std::string("no plug-in ") + file_name);
+    }
+    plugin::PluginHolder* p_handle() const {
+        for (std::size_t i = 0; i < container->loaded().size(); ++i)
+            if (container->loaded()[i]->file_name.to_utf8() == "p.so") return container->holders[i];
+        return nullptr;
+    }
+    template <typename T> T* p_symbol(const char* name) const {
+        for (const plugin::Plugin* p : container->loaded())
+            if (p->file_name.to_utf8() == "p.so") return static_cast<T*>(library_symbol(p->module, name));
+        return nullptr;
+    }
+    // What the main window's save does: the container of the model at target,
+    // the plug-ins' entries from the container open now.
+    void save(const std::string& target, const char* text) {
+        std::strcpy(p_symbol<char>("test_save_text"), text);
+        need_save_tsf(p_handle(), 1);
+        Project_Save_Request request;
+        request.model = &model;
+        request.use_geometry_cache = false;
+        request.open_container = UnicodeString::from_utf8(current);
+        request.plugins = container->project_entries();
+        write_project_container_file(request, UnicodeString::from_utf8(target));
+        container->clear_tsf_save_flags();
+        current = target;
+    }
+
+    Program_Folder folder;
+    Scoped_Settings settings;
+    project_test::Scratch_Folder scratch;
+    Ifc_Tree model;
+    std::string current;
+    std::unique_ptr<PluginContainer> container;
+};
+
+Selection_Watch_State& sample_state(const Saving_World& w) {
+    const plugin::Plugin* p = w.container->loaded()[w.index_of("selection_watch.so")];
+    return *reinterpret_cast<Selection_Watch_State_Fn>(library_symbol(p->module, "selection_watch_state"))();
+}
+
+struct Name_Row {
+    const char16_t* name;
+    bool plain;
+};
+std::ostream& operator<<(std::ostream& os, const Name_Row& r) {
+    return os << '"' << (r.name != nullptr ? UnicodeString(r.name).to_utf8() : "<null>") << '"';
+}
+const Name_Row name_rows[] = {
+    {u"a.dat", true},      {u"..dat", true},       {u"ts_tree.xml", true}, {nullptr, false},
+    {u"", false},          {u".", false},          {u"..", false},         {u"../a.dat", false},
+    {u"sub/a.dat", false}, {u"sub\\a.dat", false}, {u"c:a.dat", false},    {u"/etc/passwd", false},
+    {u"a\ndat", false},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(container_files)
+
+BOOST_DATA_TEST_CASE(a_plugin_names_plain_files_of_its_own_folder_only, bdata::make(name_rows), row) {
+    BOOST_TEST(plugin::is_plain_entry_name(row.name) == row.plain);
+}
+
+BOOST_AUTO_TEST_CASE(files_written_at_a_save_come_back_at_the_load_and_other_packages_survive) {
+    Saving_World w;
+    const std::string first = w.scratch.file("project.TSF");
+    // A name leading out of the folder is refused; the good one is written.
+    std::strcpy(w.p_symbol<char>("test_bad_name"), "../ts_tree.xml");
+    w.save(first, "first");
+    const int* answers = w.p_symbol<int>("test_save_answers");
+    BOOST_TEST(answers[0] == 1);
+    BOOST_TEST(answers[1] == 1);
+    BOOST_TEST(answers[2] == 0);
+    BOOST_TEST(entries_of(first).at("p/a.dat") == "first");
+    // The sample plug-in's package, as an earlier run of it would have left it.
+    BOOST_TEST(ts_zip_write_buffer(u16(first).c_str(), u"selection_watch/notes.txt", "kept", 4) == 1);
+
+    // Saved over the open container: p writes anew, the sample's package is carried over.
+    std::strcpy(w.p_symbol<char>("test_bad_name"), "");
+    w.save(first, "second");
+    const std::map<std::string, std::string> saved = entries_of(first);
+    BOOST_TEST(saved.at("p/a.dat") == "second");
+    BOOST_TEST(saved.at("selection_watch/notes.txt") == "kept");
+    BOOST_TEST(saved.count("ts_tree.xml") == 1u);
+    for (const auto& [name, bytes] : saved)
+        BOOST_TEST((name.rfind("p/", 0) != 0 || name == "p/a.dat"), name);
+
+    // The model opened from the container: p lists and reads its file.
+    sample_state(w).note_read[0] = 0;
+    w.container->notify_model_load();
+    BOOST_TEST(*w.p_symbol<int>("test_from_container") == 1);
+    BOOST_TEST(*w.p_symbol<int>("test_listed_count") == 1);
+    BOOST_TEST(std::string(w.p_symbol<char>("test_first_listed")) == "a.dat");
+    BOOST_TEST(*w.p_symbol<std::int64_t>("test_first_size") == 6);
+    BOOST_TEST(std::string(w.p_symbol<char>("test_first_content")) == "second");
+}
+
+BOOST_AUTO_TEST_CASE(the_sample_plugin_keeps_its_note_in_the_container_through_the_framework) {
+    Saving_World w;
+    const std::string path = w.scratch.file("project.TSF");
+    std::strcpy(sample_state(w).note_to_save, "3 selections");
+    need_save_tsf(w.container->holders[w.index_of("selection_watch.so")], 1);
+    w.save(path, "p's data");
+    const std::map<std::string, std::string> saved = entries_of(path);
+    BOOST_TEST(saved.at("selection_watch/note.txt") == "3 selections");
+    BOOST_TEST(saved.at("p/a.dat") == "p's data");
+    w.container->notify_model_load();
+    BOOST_TEST(std::string(sample_state(w).note_read) == "3 selections");
+    BOOST_TEST(std::string(w.p_symbol<char>("test_first_content")) == "p's data");
+    sample_state(w).note_to_save[0] = 0;
+}
+
+BOOST_AUTO_TEST_CASE(a_plugin_that_asks_to_save_and_writes_nothing_loses_its_old_files) {
+    Saving_World w;
+    const std::string path = w.scratch.file("project.TSF");
+    w.save(path, "old");
+    w.save(path, "");
+    BOOST_TEST(entries_of(path).count("p/a.dat") == 0u);
+}
+
+BOOST_AUTO_TEST_CASE(container_files_are_out_of_reach_outside_their_moments_and_threads) {
+    Saving_World w;
+    const std::string path = w.scratch.file("project.TSF");
+    w.save(path, "data");
+    plugin::PluginHolder* h = w.p_handle();
+    char buffer[16] = {};
+    // No model load and no save runs now.
+    BOOST_TEST(begin_read_tsf_v2(h, u"a.dat") == 0);
+    BOOST_TEST(begin_read_tsf(h, u"a.dat") == 0);
+    BOOST_TEST(read_tsf(h, buffer, sizeof buffer) == 0);
+    BOOST_TEST(get_tsf_size_v2(h) == 0);
+    BOOST_TEST(begin_write_tsf_v2(h, u"b.dat") == 0);
+    BOOST_TEST(write_tsf_v2(h, "x", 1, 0) == 0);
+    // A save in progress but another plug-in's turn, or no entry begun: nothing written.
+    Zip_Write_File zip(UnicodeString::from_utf8(w.scratch.file("other.zip")), true);
+    zip.begin_entry("ts_tree.xml");
+    w.container->writing_container = &zip;
+    BOOST_TEST(begin_write_tsf_v2(h, u"b.dat") == 0);
+    w.container->tsf_saving = w.container->get_plugin(h);
+    BOOST_TEST(write_tsf_v2(h, "x", 1, 0) == 0);
+    std::uint8_t from_worker = 9;
+    on_worker([&] { from_worker = begin_write_tsf_v2(h, u"b.dat"); });
+    BOOST_TEST(from_worker == 0);
+    BOOST_TEST(begin_write_tsf_v2(h, u"b.dat") == 1);
+    BOOST_TEST(write_tsf_v2(h, "x", 0, 0) == 0);
+    BOOST_TEST(write_tsf_v2(h, "x", 0, 1) == 1);
+    BOOST_TEST(write_tsf(h, "xy", -2) == 0);
+    BOOST_TEST(write_tsf(h, "xy", 2) == 1);
+    w.container->writing_container = nullptr;
+    w.container->tsf_saving = nullptr;
+    zip.close();
+    BOOST_TEST(entries_of(w.scratch.file("other.zip")).at("p/b.dat") == "xy");
+}
+
+BOOST_AUTO_TEST_CASE(zip_exports_read_and_write_archives_and_keep_extraction_in_its_folder) {
+    project_test::Scratch_Folder scratch("zip_exports");
+    const std::u16string archive = u16(scratch.file("a.zip"));
+    BOOST_TEST(ts_zip_write_buffer(archive.c_str(), u"one.txt", "first", 5) == 1);
+    BOOST_TEST(ts_zip_write_buffer(archive.c_str(), u"../../two.txt", "second", 6) == 1);
+    const std::string added = scratch.write("three.txt", "third");
+    ts_zip_add(archive.c_str(), u16(added).c_str());
+    BOOST_TEST(entries_of(scratch.file("a.zip")).size() == 3u);
+    BOOST_TEST(ts_zip_get_file_length(archive.c_str(), u"one.txt") == 5u);
+    BOOST_TEST(ts_zip_get_file_length(archive.c_str(), u"three.txt") == 5u);
+    BOOST_TEST(ts_zip_get_file_length(archive.c_str(), u"missing.txt") == 0u);
+    char buffer[8] = {};
+    BOOST_TEST(ts_zip_read_buffer(archive.c_str(), u"one.txt", buffer, 3) == 3u);
+    BOOST_TEST(std::string(buffer) == "fir");
+    BOOST_TEST(ts_zip_read_buffer(archive.c_str(), u"missing.txt", buffer, 3) == 0u);
+    // The entry's name leads out; it is written into the folder under its last part.
+    const std::string out = scratch.file("out/sub");
+    BOOST_TEST(ts_zip_get(archive.c_str(), u"../../two.txt", u16(out).c_str()) == 1);
+    BOOST_TEST(project_test::read_bytes(out + "/two.txt") == "second");
+    BOOST_TEST(!std::filesystem::exists(scratch.path().parent_path().parent_path() / "two.txt"));
+    BOOST_TEST(ts_zip_get(archive.c_str(), u"missing.txt", u16(out).c_str()) == 0);
+    // Nothing to write to: the failure is told, and the plug-in goes on.
+    BOOST_TEST(ts_zip_write_buffer(u"/nonexistent-folder/x.zip", u"a", "a", 1) == 0);
+    ts_zip_add(u"/nonexistent-folder/x.zip", u16(added).c_str());
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,173 @@
+// The view state through the plug-in exports: a state taken and given back
+// restores visibility, transparency, activity, selection, colours, offsets,
+// cutting planes, the measurement and the camera; a shorter, older state restores
+// what it holds; a state cut inside a part, too long or of another version
+// changes nothing.
+#include "model_in_view.h"
+#include "plugins/plugin_api.h"
+#include "plugins/view_state_format.h"
+#include "render/measure_modes.h"
+#include "render/renderer_navigation.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+using plugin::PluginContainer;
+
+namespace {
+
+struct View_World : Model_In_View {
+    std::vector<std::uint8_t> take() {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(get_view_state(h(), 0, nullptr, 0)));
+        BOOST_TEST(get_view_state(h(), 0, bytes.data(), static_cast<std::int32_t>(bytes.size())) ==
+                   static_cast<std::int32_t>(bytes.size()));
+        return bytes;
+    }
+    // A look of the view with something of every kind.
+    void change_the_look() {
+        Ifc_Product& a = *products[0];
+        Ifc_Product& b = *products[1];
+        a.tree_node->view_flags &= static_cast<std::uint8_t>(~node_visible);
+        b.tree_node->view_flags |= node_transparent;
+        a.face_override = Explicit_Colour{1, OpenGL::Color{200, 100, 50, 1}, 1};
+        b.edge_override = Explicit_Colour{1, OpenGL::Color{10, 20, 30, 255}, 0};
+        b.offset = {1, 2, 3};
+        b.update_offset_matrix();
+        view.selection.set_node_selected(b.tree_node, true);
+        CuttingPlane plane;
+        plane.name = u"Q";
+        plane.normal = {0, 0, 1};
+        plane.point = {0, 0, 1.5};
+        view.view_options.cutting_planes.push_back(plane);
+        view.view_options.cutting = 1;
+        add_measured_product(view.measurement().measured_products, &a);
+        view.measurement().kind = 6;
+        view.camera.position = {10, 20, 30};
+        view.camera.scale = 3;
+    }
+    // The view back to plain: everything shown, no colours, offsets, planes or measurement.
+    void reset_the_look() {
+        for (Ifc_Product* p : products) {
+            p->tree_node->view_flags =
+                node_visible | node_active | (p->tree_node->view_flags & node_has_products);
+            p->face_override = Explicit_Colour{};
+            p->edge_override = Explicit_Colour{};
+            p->offset = {0, 0, 0};
+            p->update_offset_matrix();
+        }
+        view.selection.clear_selection();
+        view.view_options.cutting_planes.clear();
+        view.view_options.cutting = 0;
+        view.clear_measurement();
+        view.camera.position = {0, 0, 0};
+        view.camera.scale = 1;
+    }
+};
+
+// The lengths at which a state may end: after each of its parts from the colour list on.
+std::set<std::size_t> part_ends(const std::vector<std::uint8_t>& state) {
+    std::set<std::size_t> ends;
+    for (std::size_t n = 0; n <= state.size(); ++n) {
+        plugin::View_State s;
+        if (plugin::read_view_state(state.data(), n, s)) ends.insert(n);
+    }
+    return ends;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(view_state)
+
+BOOST_AUTO_TEST_CASE(a_state_given_back_restores_the_look_it_was_taken_of) {
+    View_World w;
+    w.change_the_look();
+    const std::vector<std::uint8_t> taken = w.take();
+    BOOST_TEST(taken.size() > plugin::view_state_header_size);
+    w.reset_the_look();
+    set_view_state(w.h(), 0, taken.data(), static_cast<std::int32_t>(taken.size()));
+
+    Ifc_Product& a = *w.products[0];
+    Ifc_Product& b = *w.products[1];
+    BOOST_TEST(!a.tree_node->is_visible());
+    BOOST_TEST(b.tree_node->is_visible());
+    BOOST_TEST(b.tree_node->is_transparent());
+    BOOST_TEST(b.tree_node->is_selected());
+    BOOST_TEST(!a.tree_node->is_selected());
+    BOOST_TEST(a.tree_node->is_active());
+    BOOST_TEST(a.face_override.present == 1);
+    // Alpha 1 is written as 2 into the first colour list, and comes back as 1.
+    BOOST_TEST(int(a.face_override.colour.alpha) == 1);
+    BOOST_TEST(int(a.face_override.colour.red) == 200);
+    BOOST_TEST(int(a.face_override.keep_alpha) == 1);
+    BOOST_TEST(b.face_override.present == 0);
+    BOOST_TEST(b.edge_override.present == 1);
+    BOOST_TEST(int(b.edge_override.colour.blue) == 30);
+    BOOST_TEST((b.offset - OpenGL::Vector3d{1, 2, 3}).length() == 0.0);
+    BOOST_TEST_REQUIRE(w.view.view_options.cutting_planes.size() == 1u);
+    BOOST_TEST(w.view.view_options.cutting_planes[0].point.z == 1.5);
+    BOOST_TEST(w.view.view_options.cutting == 1);
+    BOOST_TEST(w.view.measurement().measured_products == std::vector<Ifc_Product*>{&a});
+    BOOST_TEST((w.view.camera.position - OpenGL::Vector3d{10, 20, 30}).length() < 1e-9);
+    BOOST_TEST(w.view.camera.scale == 3.0);
+    // Taken again, the state is the same bytes.
+    BOOST_TEST(w.take() == taken, boost::test_tools::per_element());
+}
+
+BOOST_AUTO_TEST_CASE(a_state_ending_after_the_colours_restores_what_it_holds_and_no_more) {
+    View_World w;
+    w.change_the_look();
+    const std::vector<std::uint8_t> taken = w.take();
+    const std::set<std::size_t> ends = part_ends(taken);
+    // Colours, planes, measurement, offsets, models, colours with options, edge colours, settings.
+    BOOST_TEST_REQUIRE(ends.size() == 8u);
+    const std::vector<std::uint8_t> older(taken.begin(),
+                                          taken.begin() + static_cast<std::ptrdiff_t>(*ends.begin()));
+    w.reset_the_look();
+    w.products[1]->offset = {5, 5, 5};
+    add_measured_product(w.view.measurement().measured_products, w.products[1]);
+    set_view_state(w.h(), 0, older.data(), static_cast<std::int32_t>(older.size()));
+    BOOST_TEST(!w.products[0]->tree_node->is_visible());
+    BOOST_TEST(w.products[0]->face_override.present == 1);
+    // Without the later lists, the colour list's own edge colour stays with it.
+    BOOST_TEST(w.products[0]->edge_override.present == 1);
+    BOOST_TEST(w.view.view_options.cutting_planes.empty());
+    BOOST_TEST((w.products[1]->offset - OpenGL::Vector3d{5, 5, 5}).length() == 0.0);
+    BOOST_TEST(w.view.measurement().measured_products == std::vector<Ifc_Product*>{w.products[1]});
+}
+
+BOOST_AUTO_TEST_CASE(a_state_cut_inside_a_part_too_long_or_of_another_version_changes_nothing) {
+    View_World w;
+    w.change_the_look();
+    const std::vector<std::uint8_t> taken = w.take();
+    const std::set<std::size_t> ends = part_ends(taken);
+    w.reset_the_look();
+    w.products[0]->face_override = Explicit_Colour{1, OpenGL::Color{1, 2, 3, 255}, 0};
+    const std::vector<std::uint8_t> before = w.take();
+    std::vector<std::vector<std::uint8_t>> bad;
+    for (std::size_t n = 0; n < taken.size(); ++n)
+        if (ends.count(n) == 0)
+            bad.emplace_back(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(n));
+    bad.push_back(taken), bad.back().push_back(0);
+    bad.push_back(taken), bad.back()[0] = 2;
+    // The active list's count far beyond what the state holds.
+    bad.push_back(taken), std::memset(bad.back().data() + plugin::view_state_header_size, 0xFF, 4);
+    BOOST_TEST(bad.size() == taken.size() - ends.size() + 4);
+    for (const std::vector<std::uint8_t>& b : bad)
+        set_view_state(w.h(), 0, b.data(), static_cast<std::int32_t>(b.size()));
+    set_view_state(w.h(), 0, nullptr, 100);
+    BOOST_TEST(w.take() == before, boost::test_tools::per_element());
+}
+
+BOOST_AUTO_TEST_CASE(a_buffer_too_small_is_left_alone_and_told_the_length) {
+    View_World w;
+    BOOST_TEST(get_view_state(w.h(), 0, nullptr, 0) > 0);
+    const std::int32_t length = get_view_state(w.h(), 0, nullptr, 0);
+    std::vector<std::uint8_t> small(static_cast<std::size_t>(length - 1), 0xAB);
+    BOOST_TEST(get_view_state(w.h(), 0, small.data(), length - 1) == length);
+    BOOST_TEST(std::all_of(small.begin(), small.end(), [](std::uint8_t b) { return b == 0xAB; }));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
