@@ -299,6 +299,8 @@ const char* const names[count] = {
     "get_properties3",
     "add_del_or_change_property",
     "get_all_branch_childrens",
+    "create_separator",
+    "add_context_button_with_separator",
 };
 
 } // namespace cpp::host_fn

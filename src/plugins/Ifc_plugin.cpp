@@ -6,6 +6,7 @@
 #include "platform/forms/gui_call_channel.h"
 #include "plugins/detail/api_calls.h"
 #include "plugins/plugin_timer.h"
+#include "plugins/plugin_ui.h"
 #include "render/view_plugins.h"
 
 #include <algorithm>
@@ -419,7 +420,10 @@ void PluginContainer::notify_tab_change() {
 
 void PluginContainer::notify_gui_colors_change() {
     if (events_suspended) return;
-    broadcast([](Plugin& p, std::size_t) { p.event_on_color_scheme_change(); });
+    broadcast([](Plugin& p, std::size_t) {
+        p.ui().refresh_tab_captions();
+        p.event_on_color_scheme_change();
+    });
 }
 
 void PluginContainer::notify_measure_change() {

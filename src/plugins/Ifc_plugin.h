@@ -35,6 +35,7 @@ namespace plugin {
 
 class PluginContainer;
 class Plugin_Timer;
+class Plugin_Ui;
 struct ApiCallRecord;
 
 // The file name of the plug-in whose code runs on the GUI thread, or null. Set and
@@ -152,7 +153,12 @@ public:
     // The plug-in's own transparency per product, emptied at every model load.
     std::map<Ifc_Product*, std::uint8_t> transparency;
 
+    // The ribbon controls, galleries and tab sheets the plug-in made (plugin_ui.h);
+    // made on first use, taken down with the plug-in.
+    Plugin_Ui& ui();
+
 private:
+    std::unique_ptr<Plugin_Ui> ui_;
     std::vector<UnicodeString> tsf_entry_names_;
     std::vector<const char16_t*> tsf_entry_pointers_{nullptr};
 };
@@ -262,7 +268,7 @@ public:
     void notify_gui_colors_change() override;
     void notify_measure_change() override;
     void notify_property_change();
-    void notify_context_menu(void* links);
+    void notify_context_menu(void* links) override;
     void on_model_clear() override;
     void on_main_form_close() override;
     std::int32_t notify_drag_enter(const char* text, std::int32_t a, std::int32_t b);

@@ -1,5 +1,6 @@
 // Finding the plug-in files beside the program and loading each one: its
 // version, its entry points, its information record and the API version rule.
+#include "plugins/plugin_ui.h"
 #include "plugins/Ifc_plugin.h"
 
 #include "core/Localization.h"
@@ -290,6 +291,7 @@ void PluginContainer::load_plugin(PluginInfo& info) {
     try {
         loaded.entry.on_plugin_load(holders.back(), false,
                                     options_.main_window_handle ? options_.main_window_handle() : nullptr);
+        loaded.ui().apply_first_group_glyph();
     } catch (...) {
         // The lists must not keep a plug-in whose start failed half-way.
         delete holders.back();

@@ -194,3 +194,69 @@ TESSALINE_API std::int32_t get_properties3(PluginHolder* handle, const plugin::P
 // nor property name, the count of the matching sets' direct children.
 TESSALINE_API std::int32_t filter_properties(PluginHolder* handle, const plugin::Property_Address* address,
                                              plugin::Property_Value_Info* values, std::int32_t max);
+
+// The plug-in's own ribbon: tabs, groups (a group number from create_group; -1
+// places a control nowhere, an unknown one in the common plug-in group) and
+// controls, numbered from 1 in one sequence per plug-in (galleries, their
+// categories and items included). Functions taking a number do nothing for one
+// the plug-in did not make.
+TESSALINE_API std::int32_t create_tab(PluginHolder* handle, const char16_t* caption);
+TESSALINE_API std::int32_t create_group(PluginHolder* handle, std::int32_t tab, const char16_t* caption);
+TESSALINE_API void show_group(PluginHolder* handle, std::int32_t group, std::uint8_t visible);
+TESSALINE_API std::int32_t create_button(PluginHolder* handle, std::int32_t group, plugin::Plain_Fn callback);
+TESSALINE_API std::int32_t create_small_button(PluginHolder* handle, std::int32_t group, plugin::Plain_Fn callback);
+TESSALINE_API std::int32_t create_checkbox(PluginHolder* handle, std::int32_t group, plugin::Plain_Fn callback);
+TESSALINE_API std::int32_t create_radio_button(PluginHolder* handle, std::int32_t group, plugin::Plain_Fn callback);
+TESSALINE_API std::int32_t create_dropdown_button(PluginHolder* handle, std::int32_t group, plugin::Plain_Fn callback);
+TESSALINE_API std::int32_t create_sub_button(PluginHolder* handle, std::int32_t group, std::uint8_t small);
+TESSALINE_API std::int32_t create_sub_button2(PluginHolder* handle, std::int32_t group, std::uint8_t small,
+                                              plugin::Plain_Fn callback);
+TESSALINE_API std::int32_t create_separator(PluginHolder* handle, const char16_t* caption);
+TESSALINE_API void add_button(PluginHolder* handle, std::int32_t container, std::int32_t item);
+TESSALINE_API void add_separator(PluginHolder* handle, std::int32_t container, const char16_t* caption);
+TESSALINE_API void set_button_text(PluginHolder* handle, std::int32_t number, const char16_t* caption,
+                                   const char16_t* hint);
+TESSALINE_API void set_button_image(PluginHolder* handle, std::int32_t number, const char16_t* path);
+TESSALINE_API void set_button_small_image(PluginHolder* handle, std::int32_t number, const char16_t* path);
+TESSALINE_API void set_button_shortcut(PluginHolder* handle, std::int32_t number, const char16_t* shortcut);
+TESSALINE_API void set_button_state(PluginHolder* handle, std::int32_t number, std::uint8_t enabled,
+                                    std::uint8_t checked);
+TESSALINE_API void set_button_down(PluginHolder* handle, std::int32_t number, std::uint8_t down);
+// The control's name becomes "plugin_btn_" + the GUID (8-bit); other characters than letters and digits become "_".
+TESSALINE_API void set_button_guid(PluginHolder* handle, std::int32_t number, const char* guid);
+TESSALINE_API void enable_button(PluginHolder* handle, std::int32_t number, std::uint8_t enabled);
+TESSALINE_API void show_button(PluginHolder* handle, std::int32_t number, std::uint8_t visible);
+TESSALINE_API void begin_control_group(PluginHolder* handle);
+
+// Galleries: a drop-down of categories holding items with caption, description
+// and picture. Removing an item or a category takes effect after the event that
+// is running, so a plug-in may remove the item being clicked.
+TESSALINE_API std::int32_t create_gallery_button(PluginHolder* handle, std::int32_t group, std::uint8_t small,
+                                                 plugin::Plain_Fn callback);
+TESSALINE_API void set_gallery_style(PluginHolder* handle, std::int32_t gallery, std::int32_t columns,
+                                     std::int32_t reserved);
+TESSALINE_API std::int32_t create_gallery_category(PluginHolder* handle, std::int32_t gallery);
+TESSALINE_API void set_gallery_category_text(PluginHolder* handle, std::int32_t category, const char16_t* caption);
+// text kind 0 none, 1 caption, 2 caption and description; image position 0 to 3.
+TESSALINE_API void set_gallery_category_style(PluginHolder* handle, std::int32_t category, std::int32_t text_kind,
+                                              std::int32_t image_position);
+TESSALINE_API void delete_gallery_category(PluginHolder* handle, std::int32_t category);
+TESSALINE_API std::int32_t create_gallery_item(PluginHolder* handle, std::int32_t category,
+                                               plugin::Plain_Fn callback);
+TESSALINE_API void set_gallery_item_text(PluginHolder* handle, std::int32_t item, const char16_t* caption,
+                                         const char16_t* description);
+TESSALINE_API void set_gallery_item_image(PluginHolder* handle, std::int32_t item, const char16_t* path);
+TESSALINE_API void delete_gallery_item(PluginHolder* handle, std::int32_t item);
+TESSALINE_API void clear_gallery(PluginHolder* handle, std::int32_t gallery);
+// Inside on_context_menu and on_gallery_item_context_menu only (GUI thread).
+TESSALINE_API void add_context_button(PluginHolder* handle, std::int32_t number);
+TESSALINE_API void add_context_button_with_separator(PluginHolder* handle, std::int32_t number);
+TESSALINE_API void clear_context_menu(PluginHolder* handle);
+
+// Tab sheets beside the view, numbered from 1 per plug-in, never reused. The
+// placement record's window is the sheet's QWidget.
+TESSALINE_API std::int32_t create_tab_sheet(PluginHolder* handle, const char16_t* caption, std::uint8_t closable);
+TESSALINE_API std::int32_t activate_tab_sheet(PluginHolder* handle, std::int32_t number);
+TESSALINE_API void close_tab_sheet(PluginHolder* handle, std::int32_t number);
+TESSALINE_API void show_tab_sheet(PluginHolder* handle, std::int32_t number, std::uint8_t visible);
+TESSALINE_API std::int32_t is_active_tab_sheet(PluginHolder* handle, std::int32_t number);

@@ -10,6 +10,7 @@
 // exception ends that one call.
 #pragma once
 
+#include "tessaline/Plugin_ui.h"
 #include "tessaline/host_api.h"
 
 #include <cstdint>

@@ -297,4 +297,7 @@ typedef int32_t (*tessaline_get_properties)(tessaline_handle handle, const tessa
 }
 #endif
 
+/* The plug-in's ribbon, galleries, context-menu entries and tab sheets. */
+#include "tessaline/host_api_ui.h"
+
 #endif

@@ -1,0 +1,158 @@
+// The wrappers of the viewer's ribbon, gallery, context-menu and tab-sheet functions.
+#include "host_api_binding.h"
+
+#include "tessaline/Plugin_ui.h"
+
+namespace cpp {
+
+namespace {
+
+const tessaline_char* as_c_text(const char16_t* text) {
+    return reinterpret_cast<const tessaline_char*>(text);
+}
+
+std::uint8_t byte(bool flag) {
+    return flag ? 1 : 0;
+}
+
+} // namespace
+
+#define TESSALINE_CALL(name, type, ...) call_host<host_fn::name, type>(__VA_ARGS__)
+
+std::int32_t create_tab(Host_Handle h, const char16_t* caption) {
+    return TESSALINE_CALL(create_tab, tessaline_create_tab, h, as_c_text(caption));
+}
+std::int32_t create_group(Host_Handle h, std::int32_t tab, const char16_t* caption) {
+    return TESSALINE_CALL(create_group, tessaline_create_group, h, tab, as_c_text(caption));
+}
+void show_group(Host_Handle h, std::int32_t group, bool visible) {
+    TESSALINE_CALL(show_group, tessaline_show_group, h, group, byte(visible));
+}
+std::int32_t create_button(Host_Handle h, std::int32_t group, tessaline_event_fn callback) {
+    return TESSALINE_CALL(create_button, tessaline_create_button, h, group, callback);
+}
+std::int32_t create_small_button(Host_Handle h, std::int32_t group, tessaline_event_fn callback) {
+    return TESSALINE_CALL(create_small_button, tessaline_create_small_button, h, group, callback);
+}
+std::int32_t create_checkbox(Host_Handle h, std::int32_t group, tessaline_event_fn callback) {
+    return TESSALINE_CALL(create_checkbox, tessaline_create_checkbox, h, group, callback);
+}
+std::int32_t create_radio_button(Host_Handle h, std::int32_t group, tessaline_event_fn callback) {
+    return TESSALINE_CALL(create_radio_button, tessaline_create_radio_button, h, group, callback);
+}
+std::int32_t create_dropdown_button(Host_Handle h, std::int32_t group, tessaline_event_fn callback) {
+    return TESSALINE_CALL(create_dropdown_button, tessaline_create_dropdown_button, h, group, callback);
+}
+std::int32_t create_sub_button(Host_Handle h, std::int32_t group, bool small) {
+    return TESSALINE_CALL(create_sub_button, tessaline_create_sub_button, h, group, byte(small));
+}
+std::int32_t create_sub_button2(Host_Handle h, std::int32_t group, bool small, tessaline_event_fn callback) {
+    return TESSALINE_CALL(create_sub_button2, tessaline_create_sub_button2, h, group, byte(small), callback);
+}
+std::int32_t create_separator(Host_Handle h, const char16_t* caption) {
+    return TESSALINE_CALL(create_separator, tessaline_create_separator, h, as_c_text(caption));
+}
+void add_button(Host_Handle h, std::int32_t container, std::int32_t item) {
+    TESSALINE_CALL(add_button, tessaline_add_button, h, container, item);
+}
+void add_separator(Host_Handle h, std::int32_t container, const char16_t* caption) {
+    TESSALINE_CALL(add_separator, tessaline_add_separator, h, container, as_c_text(caption));
+}
+void set_button_text(Host_Handle h, std::int32_t number, const char16_t* caption, const char16_t* hint) {
+    TESSALINE_CALL(set_button_text, tessaline_set_button_text, h, number, as_c_text(caption),
+                   as_c_text(hint));
+}
+void set_button_image(Host_Handle h, std::int32_t number, const char16_t* path) {
+    TESSALINE_CALL(set_button_image, tessaline_set_button_image, h, number, as_c_text(path));
+}
+void set_button_small_image(Host_Handle h, std::int32_t number, const char16_t* path) {
+    TESSALINE_CALL(set_button_small_image, tessaline_set_button_small_image, h, number, as_c_text(path));
+}
+void set_button_shortcut(Host_Handle h, std::int32_t number, const char16_t* shortcut) {
+    TESSALINE_CALL(set_button_shortcut, tessaline_set_button_shortcut, h, number, as_c_text(shortcut));
+}
+void set_button_state(Host_Handle h, std::int32_t number, bool enabled, bool checked) {
+    TESSALINE_CALL(set_button_state, tessaline_set_button_state, h, number, byte(enabled), byte(checked));
+}
+void set_button_down(Host_Handle h, std::int32_t number, bool down) {
+    TESSALINE_CALL(set_button_down, tessaline_set_button_down, h, number, byte(down));
+}
+void set_button_guid(Host_Handle h, std::int32_t number, const char* guid) {
+    TESSALINE_CALL(set_button_guid, tessaline_set_button_guid, h, number, guid);
+}
+void enable_button(Host_Handle h, std::int32_t number, bool enabled) {
+    TESSALINE_CALL(enable_button, tessaline_enable_button, h, number, byte(enabled));
+}
+void show_button(Host_Handle h, std::int32_t number, bool visible) {
+    TESSALINE_CALL(show_button, tessaline_show_button, h, number, byte(visible));
+}
+void begin_control_group(Host_Handle h) {
+    TESSALINE_CALL(begin_control_group, tessaline_begin_control_group, h);
+}
+std::int32_t create_gallery_button(Host_Handle h, std::int32_t group, bool small,
+                                   tessaline_event_fn callback) {
+    return TESSALINE_CALL(create_gallery_button, tessaline_create_gallery_button, h, group, byte(small),
+                          callback);
+}
+void set_gallery_style(Host_Handle h, std::int32_t gallery, std::int32_t columns, std::int32_t reserved) {
+    TESSALINE_CALL(set_gallery_style, tessaline_set_gallery_style, h, gallery, columns, reserved);
+}
+std::int32_t create_gallery_category(Host_Handle h, std::int32_t gallery) {
+    return TESSALINE_CALL(create_gallery_category, tessaline_create_gallery_category, h, gallery);
+}
+void set_gallery_category_text(Host_Handle h, std::int32_t category, const char16_t* caption) {
+    TESSALINE_CALL(set_gallery_category_text, tessaline_set_gallery_category_text, h, category,
+                   as_c_text(caption));
+}
+void set_gallery_category_style(Host_Handle h, std::int32_t category, std::int32_t text_kind,
+                                std::int32_t image_position) {
+    TESSALINE_CALL(set_gallery_category_style, tessaline_set_gallery_category_style, h, category, text_kind,
+                   image_position);
+}
+void delete_gallery_category(Host_Handle h, std::int32_t category) {
+    TESSALINE_CALL(delete_gallery_category, tessaline_delete_gallery_category, h, category);
+}
+std::int32_t create_gallery_item(Host_Handle h, std::int32_t category, tessaline_event_fn callback) {
+    return TESSALINE_CALL(create_gallery_item, tessaline_create_gallery_item, h, category, callback);
+}
+void set_gallery_item_text(Host_Handle h, std::int32_t item, const char16_t* caption,
+                           const char16_t* description) {
+    TESSALINE_CALL(set_gallery_item_text, tessaline_set_gallery_item_text, h, item, as_c_text(caption),
+                   as_c_text(description));
+}
+void set_gallery_item_image(Host_Handle h, std::int32_t item, const char16_t* path) {
+    TESSALINE_CALL(set_gallery_item_image, tessaline_set_gallery_item_image, h, item, as_c_text(path));
+}
+void delete_gallery_item(Host_Handle h, std::int32_t item) {
+    TESSALINE_CALL(delete_gallery_item, tessaline_delete_gallery_item, h, item);
+}
+void clear_gallery(Host_Handle h, std::int32_t gallery) {
+    TESSALINE_CALL(clear_gallery, tessaline_clear_gallery, h, gallery);
+}
+void add_context_button(Host_Handle h, std::int32_t number) {
+    TESSALINE_CALL(add_context_button, tessaline_add_context_button, h, number);
+}
+void add_context_button_with_separator(Host_Handle h, std::int32_t number) {
+    TESSALINE_CALL(add_context_button_with_separator, tessaline_add_context_button_with_separator, h, number);
+}
+void clear_context_menu(Host_Handle h) {
+    TESSALINE_CALL(clear_context_menu, tessaline_clear_context_menu, h);
+}
+std::int32_t create_tab_sheet(Host_Handle h, const char16_t* caption, bool closable) {
+    return TESSALINE_CALL(create_tab_sheet, tessaline_create_tab_sheet, h, as_c_text(caption),
+                          byte(closable));
+}
+std::int32_t activate_tab_sheet(Host_Handle h, std::int32_t number) {
+    return TESSALINE_CALL(activate_tab_sheet, tessaline_activate_tab_sheet, h, number);
+}
+void close_tab_sheet(Host_Handle h, std::int32_t number) {
+    TESSALINE_CALL(close_tab_sheet, tessaline_close_tab_sheet, h, number);
+}
+void show_tab_sheet(Host_Handle h, std::int32_t number, bool visible) {
+    TESSALINE_CALL(show_tab_sheet, tessaline_show_tab_sheet, h, number, byte(visible));
+}
+std::int32_t is_active_tab_sheet(Host_Handle h, std::int32_t number) {
+    return TESSALINE_CALL(is_active_tab_sheet, tessaline_is_active_tab_sheet, h, number);
+}
+
+} // namespace cpp

@@ -1,0 +1,111 @@
+/* The viewer's functions through which a plug-in shows itself in the main window:
+   its ribbon tabs, groups and controls, galleries, context-menu entries and tab
+   sheets. Included by host_api.h; the rules written there hold here too. */
+#ifndef TESSALINE_HOST_API_UI_H
+#define TESSALINE_HOST_API_UI_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The records of on_tab_sheet_placement and on_tab_sheet_change. The window is the
+   sheet's QWidget (the viewer's Qt build). State 0 activated, 1 deactivated, 2 the
+   user asked to close it. */
+typedef struct {
+    int32_t number;
+    void* window;
+    int32_t width;
+    int32_t height;
+} tessaline_tab_sheet_placement;
+typedef struct {
+    int32_t number;
+    int32_t state;
+} tessaline_tab_sheet_change;
+
+/* Ribbon tabs and groups: numbers from 1; a group of another tab number goes to the common plug-in
+   tab. */
+typedef int32_t (*tessaline_create_tab)(tessaline_handle handle, const tessaline_char* caption);
+typedef int32_t (*tessaline_create_group)(tessaline_handle handle, int32_t tab,
+                                          const tessaline_char* caption);
+typedef void (*tessaline_show_group)(tessaline_handle handle, int32_t group, uint8_t visible);
+/* Controls: numbered from 1 per plug-in in one sequence (galleries, categories and items too); group
+   -1 places a control nowhere (add_button puts it into a drop-down), an unknown group in the common
+   plug-in group. */
+typedef int32_t (*tessaline_create_button)(tessaline_handle handle, int32_t group,
+                                           tessaline_event_fn callback);
+typedef int32_t (*tessaline_create_small_button)(tessaline_handle handle, int32_t group,
+                                                 tessaline_event_fn callback);
+typedef int32_t (*tessaline_create_checkbox)(tessaline_handle handle, int32_t group,
+                                             tessaline_event_fn callback);
+typedef int32_t (*tessaline_create_radio_button)(tessaline_handle handle, int32_t group,
+                                                 tessaline_event_fn callback);
+typedef int32_t (*tessaline_create_dropdown_button)(tessaline_handle handle, int32_t group,
+                                                    tessaline_event_fn callback);
+typedef int32_t (*tessaline_create_sub_button)(tessaline_handle handle, int32_t group, uint8_t small);
+typedef int32_t (*tessaline_create_sub_button2)(tessaline_handle handle, int32_t group, uint8_t small,
+                                                tessaline_event_fn callback);
+typedef int32_t (*tessaline_create_separator)(tessaline_handle handle, const tessaline_char* caption);
+typedef void (*tessaline_add_button)(tessaline_handle handle, int32_t container, int32_t item);
+typedef void (*tessaline_add_separator)(tessaline_handle handle, int32_t container,
+                                        const tessaline_char* caption);
+typedef void (*tessaline_set_button_text)(tessaline_handle handle, int32_t number,
+                                          const tessaline_char* caption, const tessaline_char* hint);
+/* Pictures from PNG files; a file that cannot be read changes nothing. */
+typedef void (*tessaline_set_button_image)(tessaline_handle handle, int32_t number,
+                                           const tessaline_char* path);
+typedef void (*tessaline_set_button_small_image)(tessaline_handle handle, int32_t number,
+                                                 const tessaline_char* path);
+/* A shortcut text such as "Ctrl+Shift+K"; null removes it. */
+typedef void (*tessaline_set_button_shortcut)(tessaline_handle handle, int32_t number,
+                                              const tessaline_char* shortcut);
+typedef void (*tessaline_set_button_state)(tessaline_handle handle, int32_t number, uint8_t enabled,
+                                           uint8_t checked);
+typedef void (*tessaline_set_button_down)(tessaline_handle handle, int32_t number, uint8_t down);
+/* The control's name becomes "plugin_btn_" + the 8-bit GUID text. */
+typedef void (*tessaline_set_button_guid)(tessaline_handle handle, int32_t number, const char* guid);
+typedef void (*tessaline_enable_button)(tessaline_handle handle, int32_t number, uint8_t enabled);
+typedef void (*tessaline_show_button)(tessaline_handle handle, int32_t number, uint8_t visible);
+typedef void (*tessaline_begin_control_group)(tessaline_handle handle);
+/* Galleries: categories of items with caption, description and picture. Removing an item, a category
+   or all of them takes effect after the running event, so a click callback may remove its own item. */
+typedef int32_t (*tessaline_create_gallery_button)(tessaline_handle handle, int32_t group, uint8_t small,
+                                                   tessaline_event_fn callback);
+typedef void (*tessaline_set_gallery_style)(tessaline_handle handle, int32_t gallery, int32_t columns,
+                                            int32_t reserved);
+typedef int32_t (*tessaline_create_gallery_category)(tessaline_handle handle, int32_t gallery);
+typedef void (*tessaline_set_gallery_category_text)(tessaline_handle handle, int32_t category,
+                                                    const tessaline_char* caption);
+/* text kind 0 none, 1 caption, 2 caption and description; image position 0 bottom, 1 left, 2 top, 3
+   right. */
+typedef void (*tessaline_set_gallery_category_style)(tessaline_handle handle, int32_t category,
+                                                     int32_t text_kind, int32_t image_position);
+typedef void (*tessaline_delete_gallery_category)(tessaline_handle handle, int32_t category);
+typedef int32_t (*tessaline_create_gallery_item)(tessaline_handle handle, int32_t category,
+                                                 tessaline_event_fn callback);
+typedef void (*tessaline_set_gallery_item_text)(tessaline_handle handle, int32_t item,
+                                                const tessaline_char* caption,
+                                                const tessaline_char* description);
+typedef void (*tessaline_set_gallery_item_image)(tessaline_handle handle, int32_t item,
+                                                 const tessaline_char* path);
+typedef void (*tessaline_delete_gallery_item)(tessaline_handle handle, int32_t item);
+typedef void (*tessaline_clear_gallery)(tessaline_handle handle, int32_t gallery);
+/* Context menus, inside on_context_menu and on_gallery_item_context_menu (GUI thread). */
+typedef void (*tessaline_add_context_button)(tessaline_handle handle, int32_t number);
+typedef void (*tessaline_add_context_button_with_separator)(tessaline_handle handle, int32_t number);
+typedef void (*tessaline_clear_context_menu)(tessaline_handle handle);
+/* Tab sheets beside the view, numbered from 1 per plug-in, never reused. activate_tab_sheet calls
+   on_tab_sheet_placement before it returns. */
+typedef int32_t (*tessaline_create_tab_sheet)(tessaline_handle handle, const tessaline_char* caption,
+                                              uint8_t closable);
+typedef int32_t (*tessaline_activate_tab_sheet)(tessaline_handle handle, int32_t number);
+typedef void (*tessaline_close_tab_sheet)(tessaline_handle handle, int32_t number);
+typedef void (*tessaline_show_tab_sheet)(tessaline_handle handle, int32_t number, uint8_t visible);
+typedef int32_t (*tessaline_is_active_tab_sheet)(tessaline_handle handle, int32_t number);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,308 @@
+// A plug-in's own part of the main window, used as a person uses it: its ribbon
+// tab with groups and buttons of every kind, its gallery, its entries in the 3D
+// view's context menu and its tab sheet, clicked with the mouse and the keys; and
+// all of it gone again when the plug-in is unloaded. Runs the program whole on a
+// real X screen.
+#include "program_start.h"
+
+#include "../../plugin_framework/examples/site_notes/site_notes_state.h"
+#include "app/program_main.h"
+#include "model/product/ifc_tree_node.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon.h"
+#include "plugins/plugin_api.h"
+#include "trees/ifc_tree.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <QtCore/QDir>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtTest/QTest>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTabWidget>
+
+namespace {
+
+bool on_screen() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// The sample with its pictures in its data folder.
+void install_site_notes(const Program_Start& start) {
+    std::filesystem::copy_file(SITE_NOTES_PLUGIN, start.program_plugins / "site_notes.so",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::filesystem::path data = start.program_plugins / "site_notes_data";
+    std::filesystem::create_directories(data);
+    for (int size : {16, 32}) {
+        QImage picture(size, size, QImage::Format_ARGB32);
+        picture.fill(QColor(220, 120, 0));
+        QPainter(&picture).fillRect(size / 4, size / 4, size / 2, size / 2, QColor(250, 250, 250));
+        picture.save(QString::fromStdString((data / ("note" + std::to_string(size) + ".png")).string()));
+    }
+}
+
+Site_Notes_State& state_of(const plugin::PluginContainer& c) {
+    auto* fn =
+        reinterpret_cast<Site_Notes_State_Fn>(library_symbol(c.loaded().front()->module, "site_notes_state"));
+    BOOST_TEST_REQUIRE(fn != nullptr);
+    return *fn();
+}
+
+QString control_name(std::int32_t number) {
+    return QStringLiteral("p_site_notes_so%1").arg(number);
+}
+
+Bar_Item& control(Tfrm_ifc_view& w, std::int32_t number) {
+    Bar_Item* item = w.manager->find(control_name(number));
+    BOOST_TEST_REQUIRE(item != nullptr, control_name(number).toStdString());
+    return *item;
+}
+
+// Clicks the widget that shows the item in the group.
+void click_link(Ribbon_Group& group, Bar_Item& item) {
+    Ribbon_Button* button = group.button_of(&item);
+    BOOST_TEST_REQUIRE(button != nullptr);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+QAction* entry(const QMenu& menu, const QString& text) {
+    for (QAction* a : menu.actions())
+        if (a->text().section(u'\t', 0, 0) == text) return a;
+    return nullptr;
+}
+
+void click_entry(QMenu& menu, QAction& action, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(&menu, button, {}, menu.actionGeometry(&action).center());
+}
+
+// Opens the gallery's drop-down as a click on its ribbon button does, runs then on
+// the open menu (the menu runs its own loop meanwhile) and closes it again.
+template <typename Then> void with_gallery_open(Ribbon_Group& group, Bar_Item& gallery, Then then) {
+    QMenu* menu = gallery.DropDownMenu();
+    BOOST_TEST_REQUIRE(menu != nullptr);
+    Ribbon_Button* button = group.button_of(&gallery);
+    BOOST_TEST_REQUIRE(button != nullptr);
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        BOOST_TEST(QTest::qWaitFor([menu] { return menu->isVisible(); }, 3000));
+        then(*menu);
+        menu->close();
+        ran = true;
+    });
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    BOOST_TEST(QTest::qWaitFor([&ran] { return ran; }, 5000));
+}
+
+// The program with the sample loaded; work runs once the window is up, then the window closes.
+template <typename Work> void with_site_notes(Work work) {
+    Program_Start start;
+    install_site_notes(start);
+    Scoped_Arguments arguments({"-ignore_GPU", "-lang", "English"});
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(run.start_up());
+    plugin::PluginContainer& container = start.container();
+    BOOST_TEST_REQUIRE(container.loaded().size() == 1u);
+    QTimer::singleShot(0, [&] {
+        work(*frm_ifc_view, container, state_of(container));
+        frm_ifc_view->close();
+    });
+    run.run();
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+}
+
+void save_screenshot(QWidget& widget, const char* name) {
+    QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+    BOOST_TEST(widget.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/") + QLatin1String(name)));
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(plugin_ui)
+
+BOOST_AUTO_TEST_CASE(the_plugins_tab_groups_and_buttons_show_work_by_mouse_and_keys_and_go_at_unload) {
+    if (!on_screen()) return;
+    with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
+        // Numbers: tabs, groups and sheets count apart; controls of every kind share one sequence.
+        BOOST_TEST(s.tab == 1);
+        BOOST_TEST(s.group == 1);
+        BOOST_TEST(s.second_group == 2);
+        BOOST_TEST(s.add_note == 1);
+        BOOST_TEST(s.gallery == s.gallery_entry + 1);
+        BOOST_TEST(s.category == s.gallery + 1);
+        BOOST_TEST(s.sheet == 1);
+        const QString tab = QStringLiteral("p_tab_site_notes_so_1");
+        BOOST_TEST_REQUIRE(w.ribbon->tab(tab) != nullptr);
+        BOOST_TEST(w.ribbon->tab_visible(tab));
+        QTest::mouseClick(w.ribbon, Qt::LeftButton, {}, w.ribbon->tab_rect(tab).center());
+        BOOST_TEST(w.ribbon->active_tab() == tab);
+        Ribbon_Group* first = w.ribbon->find_group(QStringLiteral("p_bar_site_notes_so_1"));
+        Ribbon_Group* second = w.ribbon->find_group(QStringLiteral("p_bar_site_notes_so_2"));
+        BOOST_TEST_REQUIRE((first != nullptr && second != nullptr));
+        // The second group may not have the first one's caption: it gets a space more.
+        BOOST_TEST(first->caption() == QStringLiteral("Notes"));
+        BOOST_TEST(second->caption() == QStringLiteral("Notes "));
+        BOOST_TEST(!first->Glyph.isNull()); // the first large picture the plug-in set
+
+        Bar_Item& add_note = control(w, s.add_note);
+        BOOST_TEST(add_note.text() == QStringLiteral("Add note"));
+        BOOST_TEST(add_note.toolTip().contains(QStringLiteral("Pins a note to the chosen object")));
+        BOOST_TEST(add_note.toolTip().contains(QStringLiteral("Plugin: Site notes")));
+        BOOST_TEST(!add_note.large_icon().isNull());
+        click_link(*first, add_note);
+        BOOST_TEST(s.clicks[s.add_note] == 1);
+        // Its click activated the plug-in's sheet, whose placement arrived within the call.
+        BOOST_TEST(s.placement_inside_activate);
+        BOOST_TEST(s.placement_number == s.sheet);
+        BOOST_TEST(s.placement_width > 0);
+        BOOST_TEST(w.page_control->tabText(w.page_control->currentIndex()) == QStringLiteral("Notes"));
+        BOOST_TEST(s.placement_window == static_cast<void*>(w.page_control->currentWidget()));
+        // Its keys work wherever the window has the focus.
+        w.activateWindow();
+        BOOST_TEST(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(w.ribbon, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        BOOST_TEST(s.clicks[s.add_note] == 2);
+
+        // The check box shows its checked picture; the section starts with a line.
+        BOOST_TEST(control(w, s.checkbox).ImageIndex == 1);
+        BOOST_TEST(control(w, s.radio).ImageIndex == 2);
+        BOOST_TEST(first->actions().at(1)->isSeparator());
+        click_link(*first, control(w, s.small));
+        BOOST_TEST(s.clicks[s.small] == 1);
+        // A button made nowhere appears in the drop-down it was added to, and works there.
+        Bar_Item& dropdown = control(w, s.dropdown);
+        BOOST_TEST((dropdown.ButtonStyle() == Bar_Button_Style::bsDropDown));
+        BOOST_TEST_REQUIRE(dropdown.DropDownMenu() != nullptr);
+        QAction* as_text = entry(*dropdown.DropDownMenu(), QStringLiteral("As text"));
+        BOOST_TEST_REQUIRE(as_text != nullptr);
+        as_text->trigger();
+        BOOST_TEST(s.clicks[s.in_dropdown] == 1);
+        BOOST_TEST(entry(*control(w, s.sub_menu).DropDownMenu(), QStringLiteral("Open only")) != nullptr);
+        BOOST_TEST(first->button_of(&control(w, s.in_dropdown)) == nullptr);
+        save_screenshot(w, "plugin_ribbon.png");
+
+        // Taken down with the plug-in: tab, groups, controls and the sheet.
+        c.unload_all();
+        QCoreApplication::processEvents();
+        BOOST_TEST(w.ribbon->tab(tab) == nullptr);
+        BOOST_TEST(w.ribbon->find_group(QStringLiteral("p_bar_site_notes_so_1")) == nullptr);
+        BOOST_TEST(w.manager->find(control_name(1)) == nullptr);
+        for (int i = 0; i < w.page_control->count(); ++i)
+            BOOST_TEST(w.page_control->tabText(i) != QStringLiteral("Notes"));
+    });
+}
+
+BOOST_AUTO_TEST_CASE(gallery_items_show_click_open_their_menu_and_remove_themselves_inside_their_click) {
+    if (!on_screen()) return;
+    with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
+        const QString tab = QStringLiteral("p_tab_site_notes_so_1");
+        QTest::mouseClick(w.ribbon, Qt::LeftButton, {}, w.ribbon->tab_rect(tab).center());
+        Ribbon_Group& group = *w.ribbon->find_group(QStringLiteral("p_bar_site_notes_so_2"));
+        Bar_Item& gallery = control(w, s.gallery);
+        with_gallery_open(group, gallery, [&s](QMenu& menu) {
+            QAction* plain = entry(menu, QStringLiteral("Crack in slab"));
+            BOOST_TEST_REQUIRE(plain != nullptr);
+            BOOST_TEST(plain->text() == QStringLiteral("Crack in slab\tLevel 1"));
+            BOOST_TEST(!plain->icon().isNull());
+            BOOST_TEST(entry(menu, QStringLiteral("Delete")) != nullptr);
+            BOOST_TEST(entry(menu, QStringLiteral("Clear")) != nullptr);
+            // The first category shows its caption; the second, without one, none.
+            int sections = 0;
+            for (QAction* a : menu.actions())
+                if (a->isSeparator() && !a->text().isEmpty()) ++sections;
+            BOOST_TEST(sections == 1);
+            save_screenshot(menu, "plugin_gallery.png");
+            // A right click selects the item and opens the menu the plug-in filled.
+            click_entry(menu, *plain, Qt::RightButton);
+            BOOST_TEST(s.gallery_context_menus == 1);
+            BOOST_TEST(s.gallery_context_item == s.item_plain);
+            BOOST_TEST(s.clicks[s.item_plain] == 0);
+            BOOST_TEST(menu.activeAction() == plain);
+        });
+        QMenu* popup = w.findChild<QMenu*>(QStringLiteral("popup_plugin_gallery"));
+        BOOST_TEST_REQUIRE(popup != nullptr);
+        BOOST_TEST(entry(*popup, QStringLiteral("Rename note")) != nullptr);
+        popup->close();
+
+        // "Delete" removes itself from inside its own click: gone once the click is over.
+        with_gallery_open(group, gallery,
+                          [](QMenu& menu) { click_entry(menu, *entry(menu, QStringLiteral("Delete"))); });
+        BOOST_TEST(s.clicks[s.item_delete_self] == 1);
+        QCoreApplication::processEvents();
+        BOOST_TEST(w.manager->find(control_name(s.item_delete_self)) == nullptr);
+        with_gallery_open(group, gallery, [](QMenu& menu) {
+            BOOST_TEST(entry(menu, QStringLiteral("Delete")) == nullptr);
+            BOOST_TEST(entry(menu, QStringLiteral("Crack in slab")) != nullptr);
+            // "Clear" empties the whole gallery, itself included, from inside its click.
+            click_entry(menu, *entry(menu, QStringLiteral("Clear")));
+        });
+        BOOST_TEST(s.clicks[s.item_clear_all] == 1);
+        QCoreApplication::processEvents();
+        static_cast<Gallery_Item&>(gallery).rebuild_menu();
+        BOOST_TEST(gallery.DropDownMenu()->actions().isEmpty());
+        BOOST_TEST(w.manager->find(control_name(s.item_plain)) == nullptr);
+        // Numbers of what is gone reach nothing.
+        set_gallery_item_text(c.holders.front(), s.item_plain, u"x", nullptr);
+        BOOST_TEST(create_gallery_item(c.holders.front(), s.category, nullptr) == 0);
+    });
+}
+
+BOOST_AUTO_TEST_CASE(context_entries_follow_the_programs_own_and_the_sheet_closes_by_its_button) {
+    if (!on_screen()) return;
+    with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
+        const std::string model = std::string(TESSALINE_SAMPLES_DIR) +
+                                  "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
+        BOOST_TEST_REQUIRE(w.open_file(std::wstring(model.begin(), model.end())));
+        // Nothing under the pointer and nothing chosen: an empty menu, no plug-in asked.
+        w.viewer_popup->popup(QPoint(40, 40));
+        BOOST_TEST(w.viewer_popup->actions().isEmpty());
+        BOOST_TEST(s.context_menus == 0);
+        w.viewer_popup->close();
+        Ifc_Tree_Node* product = nullptr;
+        for (Smp_Node* n = w.model()->first(); n != nullptr && product == nullptr; n = n->next())
+            if (auto* node = static_cast<Ifc_Tree_Node*>(n); node->has_product()) product = node;
+        BOOST_TEST_REQUIRE(product != nullptr);
+        w.select_object(product, false);
+        w.viewer_popup->popup(QPoint(40, 40));
+        BOOST_TEST(s.context_menus == 1);
+        const QList<QAction*> entries = w.viewer_popup->actions();
+        BOOST_TEST_REQUIRE(entries.size() == 6);
+        BOOST_TEST(entries[0]->objectName().startsWith(QStringLiteral("btn_")));
+        BOOST_TEST(entries[4]->isSeparator());
+        BOOST_TEST(entries[5]->text() == QStringLiteral("Note here"));
+        save_screenshot(*w.viewer_popup, "plugin_context_menu.png");
+        click_entry(*w.viewer_popup, *entries[5]);
+        BOOST_TEST(s.clicks[s.context_entry] == 1);
+        // Outside the menu's opening the entries cannot be added.
+        add_context_button(c.holders.front(), s.context_entry);
+        BOOST_TEST(w.viewer_popup->actions().size() == 6);
+
+        // The sheet's close button asks the plug-in, which closes it.
+        QTabWidget& pages = *w.page_control;
+        int index = -1;
+        for (int i = 0; i < pages.count(); ++i)
+            if (pages.tabText(i) == QStringLiteral("Notes")) index = i;
+        BOOST_TEST_REQUIRE(index >= 0);
+        pages.setCurrentIndex(index);
+        BOOST_TEST(s.sheet_change_state == 0);
+        BOOST_TEST(is_active_tab_sheet(c.holders.front(), s.sheet) == 1);
+        QWidget* close = pages.tabBar()->tabButton(index, QTabBar::RightSide);
+        BOOST_TEST_REQUIRE(close != nullptr);
+        QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+        BOOST_TEST(s.sheet_change_number == s.sheet);
+        BOOST_TEST(s.sheet_change_state == 2);
+        for (int i = 0; i < pages.count(); ++i)
+            BOOST_TEST(pages.tabText(i) != QStringLiteral("Notes"));
+        // The page before it is shown, and the closed number reaches nothing.
+        BOOST_TEST(pages.currentIndex() == index - 1);
+        BOOST_TEST(activate_tab_sheet(c.holders.front(), s.sheet) == 0);
+        // Numbers are not reused.
+        BOOST_TEST(create_tab_sheet(c.holders.front(), u"Later", 0) == s.sheet + 1);
+    });
+}
+
+BOOST_AUTO_TEST_SUITE_END()
