@@ -301,6 +301,7 @@ const char* const names[count] = {
     "get_all_branch_childrens",
     "create_separator",
     "add_context_button_with_separator",
+    "draw_pyramid",
 };
 
 } // namespace cpp::host_fn

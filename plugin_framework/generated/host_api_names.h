@@ -302,9 +302,10 @@ inline constexpr unsigned add_del_or_change_property = 292;
 inline constexpr unsigned get_all_branch_childrens = 293;
 inline constexpr unsigned create_separator = 294;
 inline constexpr unsigned add_context_button_with_separator = 295;
+inline constexpr unsigned draw_pyramid = 296;
 
 inline constexpr unsigned main_count = 290;
-inline constexpr unsigned count = 296;
+inline constexpr unsigned count = 297;
 
 // Indexed by the constants above.
 extern const char* const names[count];

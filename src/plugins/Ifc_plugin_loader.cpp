@@ -201,6 +201,9 @@ public:
         c_.notify_hover(product, {point.x, point.y, point.z});
     }
     void notify_model_load() override { c_.notify_model_load(); }
+    void notify_draw_object_click(std::uint32_t number, int mode) override {
+        c_.notify_draw_object_click(number, mode);
+    }
 
 private:
     PluginContainer& c_;

@@ -6,6 +6,7 @@
 // that function (get_text: until its table changes).
 #pragma once
 
+#include "plugins/plugin_draw_records.h"
 #include "plugins/plugin_interface.h"
 
 #include <cstdint>
@@ -260,3 +261,27 @@ TESSALINE_API std::int32_t activate_tab_sheet(PluginHolder* handle, std::int32_t
 TESSALINE_API void close_tab_sheet(PluginHolder* handle, std::int32_t number);
 TESSALINE_API void show_tab_sheet(PluginHolder* handle, std::int32_t number, std::uint8_t visible);
 TESSALINE_API std::int32_t is_active_tab_sheet(PluginHolder* handle, std::int32_t number);
+
+// Drawing from inside on_draw (GUI thread only). Marks are anchored at the lowest
+// corner of the object's box plus the record's offset; absolute ones take points as
+// plug-ins see them. Image results: 0 drawn, 1 not a picture, 2 the file cannot be
+// read, 4 no record, 5 size not above 0, 6 no such object.
+TESSALINE_API void draw_point(PluginHolder* handle, const plugin::Draw_Point_Record* record);
+TESSALINE_API void draw_line(PluginHolder* handle, const plugin::Draw_Line_Record* record);
+TESSALINE_API void draw_absolute_line(PluginHolder* handle, const plugin::Draw_Absolute_Line_Record* record);
+TESSALINE_API std::int32_t draw_image(PluginHolder* handle, const plugin::Draw_Image_Record* record);
+TESSALINE_API std::int32_t draw_absolute_image(PluginHolder* handle,
+                                               const plugin::Draw_Absolute_Image_Record* record);
+TESSALINE_API std::int32_t draw_image_file(PluginHolder* handle, const plugin::Draw_Image_File_Record* record);
+TESSALINE_API std::int32_t draw_absolute_image_file(PluginHolder* handle,
+                                                    const plugin::Draw_Absolute_Image_File_Record* record);
+TESSALINE_API void draw_sphere(PluginHolder* handle, const plugin::Draw_Sphere_Record* record);
+TESSALINE_API void draw_pyramid(PluginHolder* handle, const plugin::Draw_Pyramid_Record* record);
+// Icons by their number in the order of load_icon_image, from 0; the picture is read once.
+TESSALINE_API void load_icon_image(PluginHolder* handle, const char16_t* path);
+TESSALINE_API void draw_icon(PluginHolder* handle, const plugin::Draw_Icon_Record* record);
+TESSALINE_API void draw_label(PluginHolder* handle, const plugin::Draw_Label_Record* record);
+// Each factor times the extent of the object's box along its axis.
+TESSALINE_API void get_element_pos(PluginHolder* handle, plugin::Element_Pos_Record* record);
+// The product under the screen point; the all-objects id when there is none.
+TESSALINE_API std::uint64_t get_object_below_mouse(PluginHolder* handle, std::int32_t x, std::int32_t y);

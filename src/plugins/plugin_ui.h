@@ -93,6 +93,14 @@ public:
     std::int32_t sheet_number(const QWidget* sheet) const;
     void placement(std::int32_t number);
 
+    // The icons of load_icon_image in order: the texture once made (0 before), the
+    // picture file until it was looked for.
+    struct Icon {
+        unsigned texture = 0;
+        QString file;
+    };
+    std::vector<Icon> icons;
+
     const std::vector<Tab>& tabs() const { return tabs_; }
     const std::vector<QPointer<Ribbon_Group>>& groups() const { return groups_; }
 

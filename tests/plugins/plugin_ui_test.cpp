@@ -11,6 +11,10 @@
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
 #include "plugins/plugin_api.h"
+#include "plugins/plugin_ui.h"
+#include "render/ifc_renderer.h"
+#include "render/opengl_control.h"
+#include "render/render_context.h"
 #include "trees/ifc_tree.h"
 
 #include <boost/test/unit_test.hpp>
@@ -25,6 +29,10 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
+
+#include <GL/glu.h>
+
+#include <cmath>
 
 namespace {
 
@@ -44,6 +52,9 @@ void install_site_notes(const Program_Start& start) {
         QPainter(&picture).fillRect(size / 4, size / 4, size / 2, size / 2, QColor(250, 250, 250));
         picture.save(QString::fromStdString((data / ("note" + std::to_string(size) + ".png")).string()));
     }
+    QImage pin(16, 16, QImage::Format_ARGB32);
+    pin.fill(QColor(0, 210, 230));
+    pin.save(QString::fromStdString((data / "pin16.png").string()));
 }
 
 Site_Notes_State& state_of(const plugin::PluginContainer& c) {
@@ -118,6 +129,36 @@ template <typename Work> void with_site_notes(Work work) {
 void save_screenshot(QWidget& widget, const char* name) {
     QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
     BOOST_TEST(widget.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/") + QLatin1String(name)));
+}
+
+// Where a point of the view's scene (renderer coordinates) lies in a picture of the
+// view, by the view's own matrices.
+QPoint on_picture(IfcRenderer& view, const OpenGL::Vector3d& at) {
+    double projection[16];
+    view.camera.projection_matrix(view.render()->aspect(), projection);
+    const int viewport[4] = {0, 0, view.render()->viewport_width(), view.render()->viewport_height()};
+    double x = 0, y = 0, z = 0;
+    gluProject(at.x, at.y, at.z, view.camera.modelview, projection, viewport, &x, &y, &z);
+    return {static_cast<int>(x), viewport[3] - 1 - static_cast<int>(y)};
+}
+
+OpenGL::Vector3d mark_at(const OpenGL::Vector3d& anchor, const double (&offset)[3]) {
+    return {anchor.x + offset[0], anchor.y + offset[1], anchor.z + offset[2]};
+}
+
+// Whether a pixel within 3 of p has the colour (each channel within tolerance).
+bool shows_near(const QImage& picture, const QPoint& p, const QColor& wanted, int tolerance = 60) {
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const QPoint q = p + QPoint(dx, dy);
+            if (!picture.rect().contains(q)) continue;
+            const QColor c = picture.pixelColor(q);
+            if (std::abs(c.red() - wanted.red()) < tolerance &&
+                std::abs(c.green() - wanted.green()) < tolerance &&
+                std::abs(c.blue() - wanted.blue()) < tolerance)
+                return true;
+        }
+    return false;
 }
 
 } // namespace
@@ -302,6 +343,57 @@ BOOST_AUTO_TEST_CASE(context_entries_follow_the_programs_own_and_the_sheet_close
         BOOST_TEST(activate_tab_sheet(c.holders.front(), s.sheet) == 0);
         // Numbers are not reused.
         BOOST_TEST(create_tab_sheet(c.holders.front(), u"Later", 0) == s.sheet + 1);
+    });
+}
+
+BOOST_AUTO_TEST_CASE(each_mark_shows_where_it_was_put_and_the_clickable_point_reaches_the_plugin) {
+    if (!on_screen()) return;
+    with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
+        const std::string model = std::string(TESSALINE_SAMPLES_DIR) +
+                                  "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
+        BOOST_TEST_REQUIRE(w.open_file(std::wstring(model.begin(), model.end())));
+        IfcRenderer& view = w.renderer();
+        BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return s.drawing && view.render() != nullptr; }, 10000));
+        view.redraw(false);
+        QTest::qWait(300);
+        Ifc_Tree_Node* target = c.find_object(s.target);
+        BOOST_TEST_REQUIRE((target != nullptr && target->get_product() != nullptr));
+        OpenGL::Vector3d anchor, top;
+        target->get_product()->get_bounding_box(anchor, top);
+        const QImage picture = view.control()->grabFramebuffer();
+        QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+        picture.save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/plugin_marks.png"));
+        const QPoint point = on_picture(view, mark_at(anchor, s.point_at));
+        BOOST_TEST(shows_near(picture, point, QColor(230, 0, 0)));
+        BOOST_TEST(
+            shows_near(picture, on_picture(view, mark_at(anchor, s.sphere_at)), QColor(0, 200, 0), 90));
+        BOOST_TEST(shows_near(picture, on_picture(view, mark_at(anchor, s.icon_at)), QColor(0, 210, 230)));
+        BOOST_TEST(shows_near(picture, on_picture(view, mark_at(anchor, s.missing_icon_at)),
+                              QColor(255, 255, 255), 20));
+        const double mid[3] = {(s.line_from[0] + s.line_to[0]) / 2, s.line_from[1], s.line_from[2]};
+        BOOST_TEST(shows_near(picture, on_picture(view, mark_at(anchor, mid)), QColor(0, 0, 255)));
+        // The picture's orange border, a little right of its centre.
+        const double border[3] = {s.image_at[0] + s.sphere_radius * 3 * 0.4, s.image_at[1],
+                                  s.image_at[2] + s.sphere_radius * 2};
+        BOOST_TEST(shows_near(picture, on_picture(view, mark_at(anchor, border)), QColor(220, 120, 0)));
+        // The image results: drawn, missing file, data that is no picture, no such object.
+        BOOST_TEST(s.image_result == 0);
+        BOOST_TEST(s.missing_file_result == 2);
+        BOOST_TEST(s.bad_data_result == 1);
+        BOOST_TEST(s.no_object_result == 6);
+        // A missing icon picture is looked for once: one put there later is not read.
+        plugin::Plugin& p = *c.loaded().front();
+        BOOST_TEST(p.ui().icons.at(1).file.isEmpty());
+        BOOST_TEST(p.ui().icons.at(1).texture == 0u);
+        BOOST_TEST(p.ui().icons.at(0).texture != 0u);
+
+        // A click on the point reaches the plug-in with the point's own id.
+        QTest::mouseClick(view.control(), Qt::LeftButton, {}, point);
+        BOOST_TEST(QTest::qWaitFor([&] { return s.mark_clicks > 0; }, 3000));
+        BOOST_TEST(s.clicked_mark == 5u);
+        // A number of a plug-in that is not loaded reaches nobody.
+        c.notify_draw_object_click(30005, 0);
+        BOOST_TEST(s.mark_clicks == 1);
     });
 }
 

@@ -7,7 +7,9 @@
 
 #include "tessaline/Plugin_base.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,6 +24,20 @@ public:
         build_ribbon();
         build_gallery();
         state.sheet = cpp::create_tab_sheet(handle, u"Notes", true);
+        cpp::load_icon_image(handle, picture(u"pin16.png").c_str());
+        cpp::load_icon_image(handle, picture(u"no_such_icon.png").c_str());
+    }
+    void on_model_load() override {
+        PluginBase::on_model_load();
+        choose_target();
+    }
+    void on_draw() override {
+        if (!state.drawing || state.target == 0) return;
+        draw_marks();
+    }
+    void on_draw_object_click(std::uint32_t id) override {
+        state.clicked_mark = id;
+        ++state.mark_clicks;
     }
     void on_button_click(std::int32_t number) override {
         if (number > 0 && number < Site_Notes_State::max_controls) ++state.clicks[number];
@@ -60,6 +76,117 @@ public:
     }
 
 private:
+    // The first object with a shape; the marks spread over the top of its box.
+    void choose_target() {
+        const cpp::Host_Handle h = plugin_handle;
+        const std::int32_t count = cpp::get_all_objects(h, nullptr, 0);
+        std::vector<std::uint64_t> ids(static_cast<std::size_t>(count));
+        cpp::get_all_objects(h, ids.data(), count);
+        state.target = 0;
+        for (std::uint64_t id : ids)
+            if (cpp::has_representation(h, id)) {
+                state.target = id;
+                break;
+            }
+        tessaline_element_pos box{state.target, {1, 1, 1}};
+        cpp::get_element_pos(h, box);
+        for (int i = 0; i < 3; ++i)
+            state.extent[i] = box.factors[i];
+        const double* e = state.extent;
+        auto place = [e](double(&at)[3], double fx, double fy) {
+            at[0] = e[0] * fx, at[1] = e[1] * fy, at[2] = e[2];
+        };
+        place(state.point_at, 0.57, 0.5);
+        place(state.cone_at, 0.47, 0.5);
+        place(state.sphere_at, 0.2, 0.5);
+        place(state.icon_at, 0.75, 0.5);
+        place(state.image_at, 0.35, 0.5);
+        place(state.label_at, 0.98, 0.5);
+        place(state.line_from, 0.0, 0.5);
+        place(state.line_to, 0.1, 0.5);
+        place(state.missing_icon_at, 0.65, 0.5);
+        const double longest = std::max(e[0], std::max(e[1], e[2]));
+        state.sphere_radius = static_cast<float>(longest * 0.04);
+        state.drawing = true;
+    }
+
+    void draw_marks() {
+        const cpp::Host_Handle h = plugin_handle;
+        auto copy = [](double(&to)[3], const double(&from)[3]) {
+            for (int i = 0; i < 3; ++i)
+                to[i] = from[i];
+        };
+        tessaline_draw_line line{};
+        line.id1 = line.id2 = state.target;
+        copy(line.offset1, state.line_from);
+        copy(line.offset2, state.line_to);
+        line.rgba[2] = 255, line.rgba[3] = 255, line.width = 5;
+        cpp::draw_line(h, line);
+        tessaline_draw_sphere sphere{};
+        sphere.id = state.target;
+        copy(sphere.offset, state.sphere_at);
+        sphere.rgba[1] = 200, sphere.rgba[3] = 255, sphere.radius = state.sphere_radius;
+        cpp::draw_sphere(h, sphere);
+        tessaline_draw_pyramid cone{};
+        cone.id = state.target;
+        copy(cone.offset, state.cone_at);
+        cone.offset[2] += state.extent[2] * 0.2;
+        cone.rotation_y = -90; // pointing down at the object
+        cone.length = static_cast<float>(state.extent[2] * 0.2);
+        cone.horizontal_angle = cone.vertical_angle = 40;
+        cone.face[0] = 255, cone.face[1] = 220, cone.face[3] = 128;
+        cone.edge[0] = 120, cone.edge[1] = 90, cone.edge[3] = 255;
+        cpp::draw_pyramid(h, cone);
+        const std::u16string image_file = picture(u"note32.png");
+        tessaline_draw_image_file image{};
+        image.path = reinterpret_cast<const tessaline_char*>(image_file.c_str());
+        image.id = state.target;
+        copy(image.offset, state.image_at);
+        image.offset[2] += state.sphere_radius * 2;
+        image.facing[2] = 1;
+        image.up[1] = 1;
+        image.size = state.sphere_radius * 3;
+        state.image_result = cpp::draw_image_file(h, image);
+        const std::u16string missing = picture(u"missing.png");
+        tessaline_draw_image_file nothing = image;
+        nothing.path = reinterpret_cast<const tessaline_char*>(missing.c_str());
+        state.missing_file_result = cpp::draw_image_file(h, nothing);
+        const char junk[] = "not a picture";
+        tessaline_draw_image bad{};
+        bad.data = junk;
+        bad.length = sizeof junk;
+        bad.id = state.target;
+        bad.up[1] = 1, bad.facing[2] = 1, bad.size = 1;
+        state.bad_data_result = cpp::draw_image(h, bad);
+        bad.id = 0xFFFFFFFFFFFFull;
+        state.no_object_result = cpp::draw_image(h, bad);
+        tessaline_draw_icon icon{};
+        icon.id = state.target;
+        copy(icon.offset, state.icon_at);
+        icon.icon = 0, icon.size = 16, icon.mode = 1;
+        cpp::draw_icon(h, icon);
+        // The icon whose picture is missing: an untextured square, its file looked for once.
+        copy(icon.offset, state.missing_icon_at);
+        icon.icon = 1;
+        cpp::draw_icon(h, icon);
+        tessaline_draw_label label{};
+        label.rgb[0] = 255, label.rgb[1] = 255, label.rgb[2] = 190;
+        label.id = state.target;
+        copy(label.offset, state.label_at);
+        label.first = reinterpret_cast<const tessaline_char*>(u"Note 1");
+        label.second = reinterpret_cast<const tessaline_char*>(u"Crack in slab");
+        label.callout = 1;
+        cpp::draw_label(h, label);
+        // The point is clickable: id 5.
+        cpp::set_draw_object_id(h, 5);
+        tessaline_draw_point point{};
+        point.id = state.target;
+        copy(point.offset, state.point_at);
+        point.rgba[0] = 230, point.rgba[3] = 255, point.size = 12, point.mode = 1;
+        cpp::draw_point(h, point);
+        cpp::set_draw_object_id(h, 0);
+    }
+
     std::u16string picture(const char16_t* name) const { return get_data_file(name); }
 
     void build_ribbon() {

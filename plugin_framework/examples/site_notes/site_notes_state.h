@@ -26,6 +26,20 @@ struct Site_Notes_State {
     std::int32_t sheet_change_number = 0, sheet_change_state = -1;
     // Whether activate_tab_sheet's placement reached the plug-in before the call returned.
     bool placement_inside_activate = false;
+
+    // Drawing: the object the marks sit on (the first with a shape), the offsets of
+    // the marks from its box's lowest corner, and what the view asked for.
+    std::uint64_t target = 0;
+    double extent[3] = {};
+    bool drawing = false;
+    std::int32_t image_result = -1, missing_file_result = -1, bad_data_result = -1, no_object_result = -1;
+    std::uint32_t clicked_mark = 0;
+    int mark_clicks = 0;
+    // Offsets of the point (id 5), the sphere, the icon, the image and the label.
+    double point_at[3] = {}, sphere_at[3] = {}, icon_at[3] = {}, image_at[3] = {}, label_at[3] = {},
+           missing_icon_at[3] = {}, cone_at[3] = {};
+    double line_from[3] = {}, line_to[3] = {};
+    float sphere_radius = 0;
 };
 
 using Site_Notes_State_Fn = Site_Notes_State* (*)();

@@ -70,4 +70,20 @@ void close_tab_sheet(Host_Handle h, std::int32_t number);
 void show_tab_sheet(Host_Handle h, std::int32_t number, bool visible);
 std::int32_t is_active_tab_sheet(Host_Handle h, std::int32_t number);
 
+// Drawing from inside on_draw (see host_api_ui.h).
+void draw_point(Host_Handle h, const tessaline_draw_point& record);
+void draw_line(Host_Handle h, const tessaline_draw_line& record);
+void draw_absolute_line(Host_Handle h, const tessaline_draw_absolute_line& record);
+std::int32_t draw_image(Host_Handle h, const tessaline_draw_image& record);
+std::int32_t draw_absolute_image(Host_Handle h, const tessaline_draw_absolute_image& record);
+std::int32_t draw_image_file(Host_Handle h, const tessaline_draw_image_file& record);
+std::int32_t draw_absolute_image_file(Host_Handle h, const tessaline_draw_absolute_image_file& record);
+void draw_sphere(Host_Handle h, const tessaline_draw_sphere& record);
+void draw_pyramid(Host_Handle h, const tessaline_draw_pyramid& record);
+void load_icon_image(Host_Handle h, const char16_t* path);
+void draw_icon(Host_Handle h, const tessaline_draw_icon& record);
+void draw_label(Host_Handle h, const tessaline_draw_label& record);
+void get_element_pos(Host_Handle h, tessaline_element_pos& record);
+std::uint64_t get_object_below_mouse(Host_Handle h, std::int32_t x, std::int32_t y);
+
 } // namespace cpp

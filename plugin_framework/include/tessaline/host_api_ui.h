@@ -104,6 +104,130 @@ typedef void (*tessaline_close_tab_sheet)(tessaline_handle handle, int32_t numbe
 typedef void (*tessaline_show_tab_sheet)(tessaline_handle handle, int32_t number, uint8_t visible);
 typedef int32_t (*tessaline_is_active_tab_sheet)(tessaline_handle handle, int32_t number);
 
+/* Drawing from inside on_draw (GUI thread only; elsewhere nothing is drawn and 0
+   answered). The view calls on_draw once per phase (0 after the opaque objects, 1
+   after the lines, 2 the overlay, 3 the identification pass for clicks); each mark
+   decides by its colour's alpha whether it belongs to the phase. Marks are anchored
+   at the lowest corner of the object's box plus the offset; absolute ones take
+   points as the plug-in sees them. Marks drawn while a draw-object id is set
+   (set_draw_object_id) are clickable: the click reaches on_draw_object_click with
+   that id. Image results: 0 drawn, 1 not a picture, 2 the file cannot be read, 4 no
+   record, 5 size not above 0, 6 no such object. */
+typedef struct {
+    uint64_t id;
+    double offset[3];
+    uint8_t rgba[4];
+    int32_t size;
+    int32_t mode; /* 0 also faintly through objects, 1 always on top, other: depth test */
+} tessaline_draw_point;
+typedef struct {
+    uint64_t id1;
+    double offset1[3];
+    uint64_t id2;
+    double offset2[3];
+    uint8_t rgba[4];
+    int32_t width;
+    int32_t stipple;
+} tessaline_draw_line;
+typedef struct {
+    double from[3];
+    double to[3];
+    uint8_t rgb[3];
+    uint8_t padding;
+    int32_t width;
+    int32_t stipple;
+} tessaline_draw_absolute_line;
+typedef struct {
+    const void* data; /* the bytes of a picture file (PNG, JPEG, BMP, ...) */
+    int32_t length;
+    uint64_t id;
+    double offset[3];
+    double facing[3];
+    double up[3];
+    double size; /* the picture's height */
+} tessaline_draw_image;
+typedef struct {
+    const void* data;
+    int32_t length;
+    double centre[3];
+    double facing[3];
+    double up[3];
+    double size;
+} tessaline_draw_absolute_image;
+typedef struct {
+    const tessaline_char* path;
+    uint32_t reserved;
+    uint64_t id;
+    double offset[3];
+    double facing[3];
+    double up[3];
+    double size;
+} tessaline_draw_image_file;
+typedef struct {
+    const tessaline_char* path;
+    uint32_t reserved;
+    double centre[3];
+    double facing[3];
+    double up[3];
+    double size;
+} tessaline_draw_absolute_image_file;
+typedef struct {
+    uint64_t id;
+    double offset[3];
+    uint8_t rgba[4];
+    float radius;
+} tessaline_draw_sphere;
+typedef struct {
+    uint64_t id;
+    double offset[3]; /* the apex */
+    float rotation_z, rotation_y, rotation_x;
+    float length;
+    float horizontal_angle, vertical_angle;
+    uint8_t reserved[8];
+    uint8_t face[4];
+    uint8_t edge[4];
+} tessaline_draw_pyramid;
+typedef struct {
+    uint64_t id;
+    double offset[3];
+    int32_t icon; /* the number load_icon_image gave, in call order from 0 */
+    int32_t size; /* pixels */
+    int32_t mode;
+} tessaline_draw_icon;
+typedef struct {
+    uint8_t rgb[3];
+    uint8_t padding[5];
+    uint64_t id;
+    double offset[3];
+    const tessaline_char* first;
+    const tessaline_char* second;
+    int32_t callout;
+    int32_t below;
+} tessaline_draw_label;
+typedef struct {
+    uint64_t id;
+    double factors[3]; /* replaced by factor x the box's extent along the axis */
+} tessaline_element_pos;
+typedef void (*tessaline_draw_point_fn)(tessaline_handle handle, const tessaline_draw_point* record);
+typedef void (*tessaline_draw_line_fn)(tessaline_handle handle, const tessaline_draw_line* record);
+typedef void (*tessaline_draw_absolute_line_fn)(tessaline_handle handle,
+                                                const tessaline_draw_absolute_line* record);
+typedef int32_t (*tessaline_draw_image_fn)(tessaline_handle handle, const tessaline_draw_image* record);
+typedef int32_t (*tessaline_draw_absolute_image_fn)(tessaline_handle handle,
+                                                    const tessaline_draw_absolute_image* record);
+typedef int32_t (*tessaline_draw_image_file_fn)(tessaline_handle handle,
+                                                const tessaline_draw_image_file* record);
+typedef int32_t (*tessaline_draw_absolute_image_file_fn)(tessaline_handle handle,
+                                                         const tessaline_draw_absolute_image_file* record);
+typedef void (*tessaline_draw_sphere_fn)(tessaline_handle handle, const tessaline_draw_sphere* record);
+typedef void (*tessaline_draw_pyramid_fn)(tessaline_handle handle, const tessaline_draw_pyramid* record);
+typedef void (*tessaline_load_icon_image_fn)(tessaline_handle handle, const tessaline_char* path);
+typedef void (*tessaline_draw_icon_fn)(tessaline_handle handle, const tessaline_draw_icon* record);
+typedef void (*tessaline_draw_label_fn)(tessaline_handle handle, const tessaline_draw_label* record);
+typedef void (*tessaline_get_element_pos_fn)(tessaline_handle handle, tessaline_element_pos* record);
+/* The product under the screen point (global coordinates); the all-objects id over nothing. */
+typedef uint64_t (*tessaline_get_object_below_mouse_fn)(tessaline_handle handle, int32_t x, int32_t y);
+
 #ifdef __cplusplus
 }
 #endif
