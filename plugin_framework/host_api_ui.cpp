@@ -198,4 +198,63 @@ std::uint64_t get_object_below_mouse(Host_Handle h, std::int32_t x, std::int32_t
     return TESSALINE_CALL(get_object_below_mouse, tessaline_get_object_below_mouse_fn, h, x, y);
 }
 
+std::int32_t get_active_tab(Host_Handle h) {
+    return TESSALINE_CALL(get_active_tab, tessaline_get_active_tab_fn, h);
+}
+std::int32_t get_gui_color(Host_Handle h, std::int32_t index) {
+    return TESSALINE_CALL(get_gui_color, tessaline_get_gui_color_fn, h, index);
+}
+std::int32_t get_gui_theme(Host_Handle h) {
+    return TESSALINE_CALL(get_gui_theme, tessaline_get_gui_theme_fn, h);
+}
+void get_view_rect(Host_Handle h, tessaline_view_rect* rect) {
+    TESSALINE_CALL(get_view_rect, tessaline_get_view_rect_fn, h, rect);
+}
+void show_ifc_structure_grid(Host_Handle h, bool with_properties) {
+    TESSALINE_CALL(show_ifc_structure_grid, tessaline_show_ifc_structure_grid_fn, h, byte(with_properties));
+}
+void set_ribbon_state(Host_Handle h, std::intptr_t show) {
+    TESSALINE_CALL(set_ribbon_state, tessaline_set_ribbon_state_fn, h, show);
+}
+void set_grids_state(Host_Handle h, std::intptr_t show) {
+    TESSALINE_CALL(set_grids_state, tessaline_set_grids_state_fn, h, show);
+}
+bool get_grids_state(Host_Handle h) {
+    return TESSALINE_CALL(get_grids_state, tessaline_get_grids_state_fn, h) != 0;
+}
+std::int32_t item_command(Host_Handle h, const char16_t* name, const char16_t* command) {
+    return TESSALINE_CALL(item_command, tessaline_item_command_fn, h, as_c_text(name), as_c_text(command));
+}
+void set_item_value(Host_Handle h, const char16_t* name, double value) {
+    TESSALINE_CALL(set_item_value, tessaline_set_item_value_fn, h, as_c_text(name), value);
+}
+double get_item_value(Host_Handle h, const char16_t* name, const char16_t* selector) {
+    return TESSALINE_CALL(get_item_value, tessaline_get_item_value_fn, h, as_c_text(name),
+                          as_c_text(selector));
+}
+bool render_screenshot(Host_Handle h, std::int32_t width, std::int32_t height, void* buffer) {
+    return TESSALINE_CALL(render_screenshot, tessaline_render_screenshot_fn, h, width, height, buffer) != 0;
+}
+void set_screenshot_style(Host_Handle h, std::int32_t style) {
+    TESSALINE_CALL(set_screenshot_style, tessaline_set_screenshot_style_fn, h, style);
+}
+void close_application(Host_Handle h) {
+    TESSALINE_CALL(close_application, tessaline_close_application_fn, h);
+}
+void get_2d_bounds(Host_Handle h, const uint64_t* ids, tessaline_bounds_2d* bounds, std::uint32_t count,
+                   std::int32_t mode) {
+    TESSALINE_CALL(get_2d_bounds, tessaline_get_2d_bounds_fn, h, ids, bounds, count, mode);
+}
+void project_to_2d(Host_Handle h, const tessaline_projection_point* points, tessaline_screen_point* out,
+                   std::uint32_t count, std::int32_t mode) {
+    TESSALINE_CALL(project_to_2d, tessaline_project_to_2d_fn, h, points, out, count, mode);
+}
+void recalc_cross_sections(Host_Handle h, std::intptr_t unused) {
+    TESSALINE_CALL(recalc_cross_sections, tessaline_recalc_cross_sections_fn, h, unused);
+}
+void set_cross_sections_style(Host_Handle h, std::int32_t colour_mode, std::int32_t colour, bool bold) {
+    TESSALINE_CALL(set_cross_sections_style, tessaline_set_cross_sections_style_fn, h, colour_mode, colour,
+                   byte(bold));
+}
+
 } // namespace cpp

@@ -302,6 +302,7 @@ const char* const names[count] = {
     "create_separator",
     "add_context_button_with_separator",
     "draw_pyramid",
+    "set_cross_sections_style",
 };
 
 } // namespace cpp::host_fn

@@ -303,9 +303,10 @@ inline constexpr unsigned get_all_branch_childrens = 293;
 inline constexpr unsigned create_separator = 294;
 inline constexpr unsigned add_context_button_with_separator = 295;
 inline constexpr unsigned draw_pyramid = 296;
+inline constexpr unsigned set_cross_sections_style = 297;
 
 inline constexpr unsigned main_count = 290;
-inline constexpr unsigned count = 297;
+inline constexpr unsigned count = 298;
 
 // Indexed by the constants above.
 extern const char* const names[count];

@@ -212,6 +212,8 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     bind_display_commands();
     bind_origin_commands();
     plugins_->load_plugins();
+    // The list names the plug-ins' items too, which exist only now.
+    hide_configured_buttons();
     // The plug-in update of an "-update_plugins" start runs here; the splash fades once it is done.
     if (has_command_line_switch(u"-update_plugins") && program_parts().enable_splash_timer)
         program_parts().enable_splash_timer();

@@ -7,6 +7,7 @@
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon_widgets.h"
 #include "plugins/detail/api_calls.h"
+#include "plugins/detail/unguarded_calls.h"
 #include "plugins/generated/api_operations.h"
 #include "plugins/plugin_ui.h"
 
@@ -18,22 +19,6 @@
 namespace plugin {
 
 namespace {
-
-// As marshalled, without the guard: the plug-in's callbacks that the work causes reach it.
-template <typename R, typename Work, typename... A>
-R marshalled_unguarded(std::uint8_t operation, PluginHolder* handle, Work work, A... args) noexcept {
-    try {
-        if (is_plugin_main_thread()) {
-            PluginContainer* host = api_host();
-            Plugin* p = host != nullptr ? host->get_plugin(handle) : nullptr;
-            return p == nullptr ? R() : work(*p, args...);
-        }
-        const std::uint64_t packed[5] = {to_slot(args)...};
-        return from_slot<R>(marshal_plugin_call(handle, operation, packed));
-    } catch (...) {
-        return R();
-    }
-}
 
 QString text_of(const char16_t* text) {
     return text == nullptr ? QString() : QString::fromUtf16(text);

@@ -285,3 +285,35 @@ TESSALINE_API void draw_label(PluginHolder* handle, const plugin::Draw_Label_Rec
 TESSALINE_API void get_element_pos(PluginHolder* handle, plugin::Element_Pos_Record* record);
 // The product under the screen point; the all-objects id when there is none.
 TESSALINE_API std::uint64_t get_object_below_mouse(PluginHolder* handle, std::int32_t x, std::int32_t y);
+
+// The window as a user drives it. get_active_tab: 0 the plug-ins' tab, -1 view, -2
+// objects, -3 sections, -11 measure, the number of one of the plug-in's own tabs,
+// else -13. Item names are the ribbon's component names (and "tb_storey_x", "_y",
+// "_z", "round_picker"); commands "click", "check", "uncheck", "is_enabled",
+// "is_visible", "is_checked", "is_checkable", "is_item".
+TESSALINE_API std::int32_t get_active_tab(PluginHolder* handle);
+TESSALINE_API std::int32_t get_gui_color(PluginHolder* handle, std::int32_t index);
+TESSALINE_API std::int32_t get_gui_theme(PluginHolder* handle);
+TESSALINE_API void get_view_rect(PluginHolder* handle, plugin::View_Rect* rect);
+TESSALINE_API void show_ifc_structure_grid(PluginHolder* handle, std::uint8_t with_properties);
+TESSALINE_API void set_ribbon_state(PluginHolder* handle, std::intptr_t show);
+TESSALINE_API void set_grids_state(PluginHolder* handle, std::intptr_t show);
+TESSALINE_API std::uint8_t get_grids_state(PluginHolder* handle);
+TESSALINE_API std::int32_t item_command(PluginHolder* handle, const char16_t* name, const char16_t* command);
+TESSALINE_API void set_item_value(PluginHolder* handle, const char16_t* name, double value);
+// selector "min", "max", "count" (combos) or null for the value.
+TESSALINE_API double get_item_value(PluginHolder* handle, const char16_t* name, const char16_t* selector);
+// RGB, 3 bytes a pixel, rows from the bottom up; the plug-in's own drawing included.
+TESSALINE_API std::uint8_t render_screenshot(PluginHolder* handle, std::int32_t width, std::int32_t height,
+                                             void* buffer);
+TESSALINE_API void set_screenshot_style(PluginHolder* handle, std::int32_t style);
+TESSALINE_API void close_application(PluginHolder* handle);
+// mode 1: for the size of the plug-in's last screenshot; 0: the view, its depth image
+// brought up to date first; other: the view as it is.
+TESSALINE_API void get_2d_bounds(PluginHolder* handle, const std::uint64_t* ids, plugin::Bounds_2D* bounds,
+                                 std::uint32_t count, std::int32_t mode);
+TESSALINE_API void project_to_2d(PluginHolder* handle, const plugin::Projection_Point* points,
+                                 plugin::Screen_Point* out, std::uint32_t count, std::int32_t mode);
+TESSALINE_API void recalc_cross_sections(PluginHolder* handle, std::intptr_t unused);
+TESSALINE_API void set_cross_sections_style(PluginHolder* handle, std::int32_t colour_mode, std::int32_t colour,
+                                            std::uint8_t bold);

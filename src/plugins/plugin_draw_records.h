@@ -115,6 +115,27 @@ struct Element_Pos_Record {
     double factors[3];
 };
 
+// Where the 3D view lies on the screen, right and bottom inclusive.
+struct View_Rect {
+    std::int32_t left, top, right, bottom;
+};
+
+// An object's box on the view's picture: x, y pixels from the top left, z the depth,
+// or both z the count of the object's pixels seen when the visibility test ran.
+struct Bounds_2D {
+    double min[3];
+    double max[3];
+};
+
+struct Projection_Point {
+    std::uint64_t id;
+    double offset[3];
+};
+
+struct Screen_Point {
+    double x, y, z;
+};
+
 // Image results of the drawing exports.
 enum : std::int32_t {
     image_drawn = 0,

@@ -100,6 +100,10 @@ public:
         QString file;
     };
     std::vector<Icon> icons;
+    // The screenshot style (4 no background, 8 without the plug-ins' drawing) and the
+    // size of the last render_screenshot call.
+    std::int32_t screenshot_style = 0;
+    std::int32_t screenshot_width = 0, screenshot_height = 0;
 
     const std::vector<Tab>& tabs() const { return tabs_; }
     const std::vector<QPointer<Ribbon_Group>>& groups() const { return groups_; }

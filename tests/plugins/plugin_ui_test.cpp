@@ -33,6 +33,8 @@
 #include <GL/glu.h>
 
 #include <cmath>
+#include <fstream>
+#include <vector>
 
 namespace {
 
@@ -110,9 +112,12 @@ template <typename Then> void with_gallery_open(Ribbon_Group& group, Bar_Item& g
 }
 
 // The program with the sample loaded; work runs once the window is up, then the window closes.
-template <typename Work> void with_site_notes(Work work) {
+template <typename Work> void with_site_notes(Work work, const char* hidden_items = nullptr) {
     Program_Start start;
     install_site_notes(start);
+    const std::filesystem::path hide_list = start.program_plugins.parent_path() / "hide_buttons.cfg";
+    std::filesystem::remove(hide_list);
+    if (hidden_items != nullptr) std::ofstream(hide_list) << hidden_items;
     Scoped_Arguments arguments({"-ignore_GPU", "-lang", "English"});
     Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
     BOOST_TEST_REQUIRE(run.start_up());
@@ -395,6 +400,119 @@ BOOST_AUTO_TEST_CASE(each_mark_shows_where_it_was_put_and_the_clickable_point_re
         c.notify_draw_object_click(30005, 0);
         BOOST_TEST(s.mark_clicks == 1);
     });
+}
+
+namespace {
+std::vector<int> clicks_seen_by_hook;
+Site_Notes_State* hooked_state = nullptr;
+void hook() {
+    clicks_seen_by_hook.push_back(hooked_state->clicks[hooked_state->small]);
+}
+} // namespace
+
+BOOST_AUTO_TEST_CASE(items_answer_by_name_hooks_run_first_and_the_screenshot_matches_the_view) {
+    if (!on_screen()) return;
+    with_site_notes(
+        [](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
+            PluginHolder* h = c.holders.front();
+            // The list of hidden buttons names plug-in items too.
+            BOOST_TEST(!control(w, s.radio).isVisible());
+            BOOST_TEST(item_command(h, u"btn_zoom_all", u"is_item") == 1);
+            BOOST_TEST(item_command(h, u"btn_no_such_item", u"is_item") == 0);
+            BOOST_TEST(item_command(h, u"tb_storey_x", u"is_checked") == 0);
+            BOOST_TEST(item_command(h, u"tb_storey_x", u"is_item") == 1);
+            // A click by name runs the hooks first, then the item's own handler; not while disabled.
+            const std::u16string small = control_name(s.small).toStdU16String();
+            hooked_state = &s;
+            clicks_seen_by_hook.clear();
+            BOOST_TEST(register_on_button_click(h, small.c_str(), &hook) == 1);
+            control(w, s.small).setEnabled(false);
+            BOOST_TEST(item_command(h, small.c_str(), u"click") == 0);
+            BOOST_TEST(s.clicks[s.small] == 0);
+            control(w, s.small).setEnabled(true);
+            BOOST_TEST(item_command(h, small.c_str(), u"click") == 1);
+            BOOST_TEST(s.clicks[s.small] == 1);
+            BOOST_TEST(clicks_seen_by_hook == std::vector<int>{0}, boost::test_tools::per_element());
+            // Values: the selected transparency in percent of 255, the field of view's range.
+            set_item_value(h, u"btn_container_sel_transparency", 50);
+            BOOST_TEST(w.renderer().view_options.colours.transparent_alpha == 127);
+            BOOST_TEST(get_item_value(h, u"btn_container_sel_transparency", nullptr) ==
+                       127 * 100.0 / 255 + 0.5);
+            BOOST_TEST(get_item_value(h, u"tb_fov", u"min") == 45);
+            BOOST_TEST(get_item_value(h, u"tb_fov", u"max") == 90);
+            BOOST_TEST(get_gui_color(h, 19) == 0);
+            // The active tab: the plug-in's own by its number, the program's by theirs.
+            const QString own = QStringLiteral("p_tab_site_notes_so_1");
+            QTest::mouseClick(w.ribbon, Qt::LeftButton, {}, w.ribbon->tab_rect(own).center());
+            BOOST_TEST(get_active_tab(h) == 1);
+            QTest::mouseClick(w.ribbon, Qt::LeftButton, {},
+                              w.ribbon->tab_rect(QStringLiteral("tab_view")).center());
+            BOOST_TEST(get_active_tab(h) == -1);
+            QTest::mouseClick(w.ribbon, Qt::LeftButton, {},
+                              w.ribbon->tab_rect(QStringLiteral("tab_changes")).center());
+            BOOST_TEST(get_active_tab(h) == -13);
+
+            const std::string model = std::string(TESSALINE_SAMPLES_DIR) +
+                                      "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
+            BOOST_TEST_REQUIRE(w.open_file(std::wstring(model.begin(), model.end())));
+            IfcRenderer& view = w.renderer();
+            BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return s.drawing && view.render() != nullptr; }, 10000));
+            view.redraw(false);
+            QTest::qWait(300);
+            plugin::View_Rect rect{};
+            get_view_rect(h, &rect);
+            const QPoint origin = view.control()->mapToGlobal(QPoint(0, 0));
+            BOOST_TEST(rect.left == origin.x());
+            BOOST_TEST(rect.bottom == origin.y() + view.control()->height() - 1);
+
+            // The screenshot in memory is the view's own picture, rows from the bottom up.
+            const QImage shown = view.control()->grabFramebuffer();
+            const int width = shown.width(), height = shown.height();
+            std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
+            BOOST_TEST(render_screenshot(h, width, height, pixels.data()) == 1);
+            Ifc_Tree_Node* target = c.find_object(s.target);
+            OpenGL::Vector3d anchor, top;
+            target->get_product()->get_bounding_box(anchor, top);
+            const QPoint point = on_picture(view, mark_at(anchor, s.point_at));
+            auto memory_pixel = [&](const QPoint& p) {
+                const std::uint8_t* px =
+                    &pixels[(static_cast<std::size_t>(height - 1 - p.y()) * width + p.x()) * 3];
+                return QColor(px[0], px[1], px[2]);
+            };
+            QImage from_memory(pixels.data(), width, height, width * 3, QImage::Format_RGB888);
+            from_memory.mirrored().save(
+                QStringLiteral(TESSALINE_SCREENSHOT_DIR "/plugin_render_screenshot.png"));
+            for (const QPoint& probe : {point, QPoint(5, 5), QPoint(width - 5, height / 2)}) {
+                const QColor a = memory_pixel(probe), b = shown.pixelColor(probe);
+                BOOST_TEST(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                               std::abs(a.blue() - b.blue()) <
+                           40);
+            }
+            BOOST_TEST(memory_pixel(point).red() > 180); // the plug-in's own point is in it
+            BOOST_TEST(render_screenshot(h, 0, 10, pixels.data()) == 0);
+
+            // The wall's box on the picture, and how much of it is seen; an unknown id gives zeros.
+            const std::uint64_t ids[2] = {s.target, 0xFFFFFFFFFFFull};
+            plugin::Bounds_2D bounds[2];
+            get_2d_bounds(h, ids, bounds, 2, 0);
+            const QPoint middle =
+                on_picture(view, {(anchor.x + top.x) / 2, (anchor.y + top.y) / 2, (anchor.z + top.z) / 2});
+            BOOST_TEST(bounds[0].min[0] <= middle.x());
+            BOOST_TEST(bounds[0].max[0] >= middle.x());
+            BOOST_TEST(bounds[0].min[1] <= middle.y());
+            BOOST_TEST(bounds[0].max[1] >= middle.y());
+            BOOST_TEST(bounds[0].min[2] > 1000.0); // pixels of the wall seen
+            BOOST_TEST(bounds[0].min[2] == bounds[0].max[2]);
+            for (double v : {bounds[1].min[0], bounds[1].max[1], bounds[1].min[2]})
+                BOOST_TEST(v == 0.0);
+            const plugin::Projection_Point corner{s.target, {0, 0, 0}};
+            plugin::Screen_Point at{};
+            project_to_2d(h, &corner, &at, 1, 2);
+            const QPoint expected = on_picture(view, anchor);
+            BOOST_TEST(std::abs(at.x - expected.x()) <= 1.0);
+            BOOST_TEST(std::abs(at.y - expected.y()) <= 1.0);
+        },
+        "p_site_notes_so4\n");
 }
 
 BOOST_AUTO_TEST_SUITE_END()

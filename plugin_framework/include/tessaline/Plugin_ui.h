@@ -86,4 +86,26 @@ void draw_label(Host_Handle h, const tessaline_draw_label& record);
 void get_element_pos(Host_Handle h, tessaline_element_pos& record);
 std::uint64_t get_object_below_mouse(Host_Handle h, std::int32_t x, std::int32_t y);
 
+// The window as a user drives it (see host_api_ui.h).
+std::int32_t get_active_tab(Host_Handle h);
+std::int32_t get_gui_color(Host_Handle h, std::int32_t index);
+std::int32_t get_gui_theme(Host_Handle h);
+void get_view_rect(Host_Handle h, tessaline_view_rect* rect);
+void show_ifc_structure_grid(Host_Handle h, bool with_properties);
+void set_ribbon_state(Host_Handle h, std::intptr_t show);
+void set_grids_state(Host_Handle h, std::intptr_t show);
+bool get_grids_state(Host_Handle h);
+std::int32_t item_command(Host_Handle h, const char16_t* name, const char16_t* command);
+void set_item_value(Host_Handle h, const char16_t* name, double value);
+double get_item_value(Host_Handle h, const char16_t* name, const char16_t* selector);
+bool render_screenshot(Host_Handle h, std::int32_t width, std::int32_t height, void* buffer);
+void set_screenshot_style(Host_Handle h, std::int32_t style);
+void close_application(Host_Handle h);
+void get_2d_bounds(Host_Handle h, const uint64_t* ids, tessaline_bounds_2d* bounds, std::uint32_t count,
+                   std::int32_t mode);
+void project_to_2d(Host_Handle h, const tessaline_projection_point* points, tessaline_screen_point* out,
+                   std::uint32_t count, std::int32_t mode);
+void recalc_cross_sections(Host_Handle h, std::intptr_t unused);
+void set_cross_sections_style(Host_Handle h, std::int32_t colour_mode, std::int32_t colour, bool bold);
+
 } // namespace cpp

@@ -228,6 +228,54 @@ typedef void (*tessaline_get_element_pos_fn)(tessaline_handle handle, tessaline_
 /* The product under the screen point (global coordinates); the all-objects id over nothing. */
 typedef uint64_t (*tessaline_get_object_below_mouse_fn)(tessaline_handle handle, int32_t x, int32_t y);
 
+/* The window as a user drives it: the active tab (0 the plug-ins' tab, -1 view, -2
+   objects, -3 sections, -11 measure, the number of one of the plug-in's own tabs,
+   else -13), the look, the view's place on the screen, the panels, any ribbon item
+   by its name ("click", "check", "uncheck", "is_enabled", "is_visible",
+   "is_checked", "is_checkable", "is_item"; values with the selectors "min", "max",
+   "count" or null), a screenshot into memory (RGB, rows from the bottom up), and
+   where objects fall on the view's picture. Projection mode 1 uses the size of the
+   plug-in's last screenshot. */
+typedef struct {
+    int32_t left, top, right, bottom;
+} tessaline_view_rect;
+typedef struct {
+    double min[3]; /* x, y pixels from the top left; z the depth, or the count of pixels seen */
+    double max[3];
+} tessaline_bounds_2d;
+typedef struct {
+    uint64_t id;
+    double offset[3];
+} tessaline_projection_point;
+typedef struct {
+    double x, y, z; /* z 1.0 seen, 0.0 hidden when the visibility test ran */
+} tessaline_screen_point;
+typedef int32_t (*tessaline_get_active_tab_fn)(tessaline_handle handle);
+typedef int32_t (*tessaline_get_gui_color_fn)(tessaline_handle handle, int32_t index);
+typedef int32_t (*tessaline_get_gui_theme_fn)(tessaline_handle handle);
+typedef void (*tessaline_get_view_rect_fn)(tessaline_handle handle, tessaline_view_rect* rect);
+typedef void (*tessaline_show_ifc_structure_grid_fn)(tessaline_handle handle, uint8_t with_properties);
+typedef void (*tessaline_set_ribbon_state_fn)(tessaline_handle handle, intptr_t show);
+typedef void (*tessaline_set_grids_state_fn)(tessaline_handle handle, intptr_t show);
+typedef uint8_t (*tessaline_get_grids_state_fn)(tessaline_handle handle);
+typedef int32_t (*tessaline_item_command_fn)(tessaline_handle handle, const tessaline_char* name,
+                                             const tessaline_char* command);
+typedef void (*tessaline_set_item_value_fn)(tessaline_handle handle, const tessaline_char* name,
+                                            double value);
+typedef double (*tessaline_get_item_value_fn)(tessaline_handle handle, const tessaline_char* name,
+                                              const tessaline_char* selector);
+typedef uint8_t (*tessaline_render_screenshot_fn)(tessaline_handle handle, int32_t width, int32_t height,
+                                                  void* buffer);
+typedef void (*tessaline_set_screenshot_style_fn)(tessaline_handle handle, int32_t style);
+typedef void (*tessaline_close_application_fn)(tessaline_handle handle);
+typedef void (*tessaline_get_2d_bounds_fn)(tessaline_handle handle, const uint64_t* ids,
+                                           tessaline_bounds_2d* bounds, uint32_t count, int32_t mode);
+typedef void (*tessaline_project_to_2d_fn)(tessaline_handle handle, const tessaline_projection_point* points,
+                                           tessaline_screen_point* out, uint32_t count, int32_t mode);
+typedef void (*tessaline_recalc_cross_sections_fn)(tessaline_handle handle, intptr_t unused);
+typedef void (*tessaline_set_cross_sections_style_fn)(tessaline_handle handle, int32_t colour_mode,
+                                                      int32_t colour, uint8_t bold);
+
 #ifdef __cplusplus
 }
 #endif
