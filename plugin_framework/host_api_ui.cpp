@@ -257,4 +257,15 @@ void set_cross_sections_style(Host_Handle h, std::int32_t colour_mode, std::int3
                    byte(bold));
 }
 
+const char16_t* get_entity_type_name(Host_Handle h, const char* key) {
+    return reinterpret_cast<const char16_t*>(
+        TESSALINE_CALL(get_entity_type_name, tessaline_get_entity_type_name_fn, h, key));
+}
+bool is_center_view(Host_Handle h) {
+    return TESSALINE_CALL(is_center_view, tessaline_is_center_view_fn, h) != 0;
+}
+bool is_touch_mode(Host_Handle h) {
+    return TESSALINE_CALL(is_touch_mode, tessaline_is_touch_mode_fn, h) != 0;
+}
+
 } // namespace cpp

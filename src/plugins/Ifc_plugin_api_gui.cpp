@@ -8,6 +8,7 @@
 #include "app/Ifc_view_3d.h"
 #include "app/round_picker.h"
 #include "core/command_line.h"
+#include "core/Localization.h"
 #include "core/ifc_config.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
@@ -623,4 +624,25 @@ void set_cross_sections_style(PluginHolder* h, std::int32_t colour_mode, std::in
                     view->colouring(*product, view->view_options.colours);
         },
         colour_mode, colour, bold != 0);
+}
+
+// ---- texts and view settings ----
+
+const char16_t* get_entity_type_name(PluginHolder* h, const char* key) {
+    return marshalled<const char16_t*>(
+        api_op::get_entity_type_name, h,
+        [](Plugin&, const char* k) -> const char16_t* { return k == nullptr ? nullptr : program_texts.get(k).c_str(); },
+        key);
+}
+
+std::uint8_t is_center_view(PluginHolder* h) {
+    return marshalled_unguarded<std::uint8_t>(api_op::is_center_view, h, [](Plugin&) -> std::uint8_t {
+        return main_config != nullptr && main_config->center_view ? 1 : 0;
+    });
+}
+
+std::uint8_t is_touch_mode(PluginHolder* h) {
+    return marshalled_unguarded<std::uint8_t>(api_op::is_touch_mode, h, [](Plugin&) -> std::uint8_t {
+        return main_config != nullptr && main_config->touch_mode ? 1 : 0;
+    });
 }

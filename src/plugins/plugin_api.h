@@ -317,3 +317,7 @@ TESSALINE_API void project_to_2d(PluginHolder* handle, const plugin::Projection_
 TESSALINE_API void recalc_cross_sections(PluginHolder* handle, std::intptr_t unused);
 TESSALINE_API void set_cross_sections_style(PluginHolder* handle, std::int32_t colour_mode, std::int32_t colour,
                                             std::uint8_t bold);
+// The program's text of an entity type key (8-bit); null for a null key.
+TESSALINE_API const char16_t* get_entity_type_name(PluginHolder* handle, const char* key);
+TESSALINE_API std::uint8_t is_center_view(PluginHolder* handle);
+TESSALINE_API std::uint8_t is_touch_mode(PluginHolder* handle);

@@ -515,4 +515,61 @@ BOOST_AUTO_TEST_CASE(items_answer_by_name_hooks_run_first_and_the_screenshot_mat
         "p_site_notes_so4\n");
 }
 
+namespace {
+plugin::PluginHolder* fourth = nullptr;
+std::uint32_t fourth_saw = 0;
+void fourth_clicked() {
+    fourth_saw = get_draw_object_id(fourth);
+}
+} // namespace
+
+BOOST_AUTO_TEST_CASE(a_drawn_item_number_names_the_plugin_and_its_id_and_without_a_window_nothing_is_made) {
+    Program_Folder folder;
+    Scoped_Settings settings;
+    for (const char* name : {"a.so", "b.so", "c.so", "d.so"})
+        install(folder, "good_plugin", name);
+    plugin::PluginContainer c(nullptr, folder.options());
+    c.load_plugins();
+    BOOST_TEST_REQUIRE(c.holders.size() == 4u);
+    fourth = c.holders[3];
+    on_draw_object_click(fourth, &fourth_clicked);
+    fourth_saw = 0;
+    c.notify_draw_object_click(30005, 0);
+    BOOST_TEST(fourth_saw == 5u);
+    BOOST_TEST(get_draw_object_id(fourth) == 0u);
+    // Hovering only notes the item; a number past the last plug-in reaches nobody.
+    fourth_saw = 0;
+    c.notify_draw_object_click(30007, 1);
+    c.notify_draw_object_click(40001, 0);
+    BOOST_TEST(fourth_saw == 0u);
+    BOOST_TEST(c.loaded()[3]->hovered_draw_object_id == 7u);
+
+    PluginHolder* h = c.holders.front();
+    BOOST_TEST(create_tab(h, u"Tab") == 0);
+    BOOST_TEST(create_button(h, -1, nullptr) == 0);
+    BOOST_TEST(create_tab_sheet(h, u"Sheet", 1) == 0);
+    BOOST_TEST(activate_tab_sheet(h, 1) == 0);
+    BOOST_TEST((get_entity_type_name(h, nullptr) == nullptr));
+    BOOST_TEST(is_touch_mode(h) == 0);
+    main_config->touch_mode = true;
+    BOOST_TEST(is_touch_mode(h) == 1);
+    main_config->center_view = true;
+    std::int32_t worker_answer = -1;
+    std::uint8_t worker_centre = 0;
+    on_worker([&] {
+        // Drawing serves the GUI thread only; the settings come back from it.
+        const plugin::Draw_Image_Record image{nullptr, 0, 1, {}, {}, {}, 1.0};
+        worker_answer = draw_image(h, &image);
+        worker_centre = is_center_view(h);
+    });
+    BOOST_TEST(worker_answer == 0);
+    BOOST_TEST(worker_centre == 1);
+    // Outside a drawing pass, the checks still answer: no record, a bad size.
+    BOOST_TEST(draw_image(h, nullptr) == 4);
+    const plugin::Draw_Image_Record flat{nullptr, 0, 1, {}, {}, {}, 0.0};
+    BOOST_TEST(draw_image(h, &flat) == 5);
+    BOOST_TEST(draw_image_file(h, nullptr) == 4);
+    c.unload_all();
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -108,4 +108,8 @@ void project_to_2d(Host_Handle h, const tessaline_projection_point* points, tess
 void recalc_cross_sections(Host_Handle h, std::intptr_t unused);
 void set_cross_sections_style(Host_Handle h, std::int32_t colour_mode, std::int32_t colour, bool bold);
 
+const char16_t* get_entity_type_name(Host_Handle h, const char* key);
+bool is_center_view(Host_Handle h);
+bool is_touch_mode(Host_Handle h);
+
 } // namespace cpp

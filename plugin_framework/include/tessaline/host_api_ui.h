@@ -276,6 +276,11 @@ typedef void (*tessaline_recalc_cross_sections_fn)(tessaline_handle handle, intp
 typedef void (*tessaline_set_cross_sections_style_fn)(tessaline_handle handle, int32_t colour_mode,
                                                       int32_t colour, uint8_t bold);
 
+/* The program's text of an entity type key (8-bit; null for null), and two view settings. */
+typedef const tessaline_char* (*tessaline_get_entity_type_name_fn)(tessaline_handle handle, const char* key);
+typedef uint8_t (*tessaline_is_center_view_fn)(tessaline_handle handle);
+typedef uint8_t (*tessaline_is_touch_mode_fn)(tessaline_handle handle);
+
 #ifdef __cplusplus
 }
 #endif
