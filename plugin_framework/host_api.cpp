@@ -350,9 +350,6 @@ void set_rendering_window(Host_Handle h, std::uint64_t value) {
 void rendering_window_set_size(Host_Handle h, std::int32_t width, std::int32_t height) {
     TESSALINE_CALL(rendering_window_set_size, tessaline_rendering_window_set_size, h, width, height);
 }
-bool activate_tab_sheet(Host_Handle h, std::int32_t number) {
-    return TESSALINE_CALL(activate_tab_sheet, tessaline_activate_tab_sheet, h, number) != 0;
-}
 std::int32_t message_box(Host_Handle h, const char16_t* caption, const char16_t* text, std::int32_t flags) {
     return TESSALINE_CALL(message_box, tessaline_message_box, h, as_c_text(caption), as_c_text(text), flags);
 }

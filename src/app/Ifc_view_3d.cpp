@@ -216,6 +216,8 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     if (has_command_line_switch(u"-update_plugins")) plugins_->run_pending_plugin_updates();
     plugins_->load_plugins();
     if (!has_command_line_switch(u"-server_side") && !internet_disabled) plugins_->start_update_check();
+    // The list names the plug-ins' items too, which exist only now.
+    hide_configured_buttons();
     // The plug-in update of an "-update_plugins" start runs here; the splash fades once it is done.
     if (has_command_line_switch(u"-update_plugins") && program_parts().enable_splash_timer)
         program_parts().enable_splash_timer();

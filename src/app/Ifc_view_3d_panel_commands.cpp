@@ -121,6 +121,8 @@ void Tfrm_ifc_view::viewer_popupPopup() {
         viewer_popup->addAction(&item(node->is_transparent() ? "btn_show_selected" : "btn_selected_alpha"));
         for (const char* name : {"btn_hide_selected", "btn_rest_hide", "btn_select_group"})
             viewer_popup->addAction(&item(name));
+        // The plug-ins add their entries below the program's own.
+        plugin_container().notify_context_menu(static_cast<QWidget*>(viewer_popup));
     }
 }
 

@@ -72,6 +72,8 @@ public:
     virtual void notify_measure_change() {}
     virtual void notify_tab_change() {}
     virtual void notify_gui_colors_change() {}
+    // The 3D view's context menu (a QWidget) opens: the plug-ins may add their entries.
+    virtual void notify_context_menu(void* links) { (void)links; }
     // The largest answer of the plug-ins' error entry points; 0 when none answers.
     virtual int on_error() { return 0; }
     // After a model was opened or files were added to it: the object ids are made

@@ -7,6 +7,7 @@
 #include "plugins/detail/api_calls.h"
 #include "plugins/detail/geometry_walk.h"
 #include "plugins/plugin_timer.h"
+#include "plugins/plugin_ui.h"
 #include "render/view_plugins.h"
 
 #include <algorithm>
@@ -428,7 +429,10 @@ void PluginContainer::notify_tab_change() {
 
 void PluginContainer::notify_gui_colors_change() {
     if (events_suspended) return;
-    broadcast([](Plugin& p, std::size_t) { p.event_on_color_scheme_change(); });
+    broadcast([](Plugin& p, std::size_t) {
+        p.ui().refresh_tab_captions();
+        p.event_on_color_scheme_change();
+    });
 }
 
 void PluginContainer::notify_measure_change() {

@@ -46,6 +46,7 @@ namespace plugin {
 class PluginContainer;
 class Plugin_Timer;
 struct Geometry_Walk;
+class Plugin_Ui;
 struct ApiCallRecord;
 struct Plugin_Dialogs;
 class Plugin_Dialog_Host;
@@ -170,9 +171,6 @@ public:
     // The plug-in's file dialogs, their answers and its progress window; made at
     // first use, closed and freed with the plug-in.
     Plugin_Dialogs& dialogs();
-    // Makes the plug-in's tab sheet of that number the active page and tells the
-    // plug-in where it lies; 1 when the plug-in has such a sheet, else 0.
-    std::int32_t activate_tab_sheet(std::int32_t number);
     // The tab-sheet events of one of the plug-in's sheets, held back while the
     // plug-in is inside an API call of its own.
     void event_on_tab_sheet_change(std::int32_t number, std::int32_t state);
@@ -205,8 +203,13 @@ public:
     // The texts the loaded-file exports answered last, one per export.
     std::array<UnicodeString, 3> file_texts;
 
+    // The ribbon controls, galleries and tab sheets the plug-in made (plugin_ui.h);
+    // made on first use, taken down with the plug-in.
+    Plugin_Ui& ui();
+
 private:
     std::shared_ptr<Plugin_Dialogs> dialogs_;
+    std::unique_ptr<Plugin_Ui> ui_;
     std::vector<UnicodeString> tsf_entry_names_;
     std::vector<const char16_t*> tsf_entry_pointers_{nullptr};
 };
@@ -370,7 +373,7 @@ public:
     void notify_gui_colors_change() override;
     void notify_measure_change() override;
     void notify_property_change();
-    void notify_context_menu(void* links);
+    void notify_context_menu(void* links) override;
     void on_model_clear() override;
     void on_main_form_close() override;
     std::int32_t notify_drag_enter(const char* text, std::int32_t a, std::int32_t b);

@@ -37,12 +37,6 @@ Plugin_Undo_Callback undo_callback(PluginContainer& container, Plugin& plugin) {
 
 } // namespace
 
-std::int32_t Plugin::activate_tab_sheet(std::int32_t number) {
-    // Without tab sheets of its own no number names one.
-    (void)number;
-    return 0;
-}
-
 void Plugin::event_on_tab_sheet_change(std::int32_t number, std::int32_t state) {
     if (in_call_count != 0 || callbacks.on_tab_sheet_change == nullptr) return;
     const TabSheetChange change{number, state};
@@ -106,18 +100,3 @@ void rendering_window_set_size(PluginHolder* h, std::int32_t width, std::int32_t
     (void)h, (void)width, (void)height;
 }
 
-std::int32_t activate_tab_sheet(PluginHolder* h, std::int32_t number) {
-    try {
-        if (!is_plugin_main_thread()) {
-            const std::uint64_t packed[5] = {to_slot(number)};
-            return from_slot<std::int32_t>(marshal_plugin_call(h, api_op::activate_tab_sheet, packed));
-        }
-        // No guard: the placement callback that activating causes reaches the
-        // plug-in during this call.
-        PluginContainer* host = api_host();
-        Plugin* p = host != nullptr ? host->get_plugin(h) : nullptr;
-        return p != nullptr ? p->activate_tab_sheet(number) : 0;
-    } catch (...) {
-        return 0;
-    }
-}

@@ -1,5 +1,6 @@
 // Finding the plug-in files beside the program and loading each one: its
 // version, its entry points, its information record and the API version rule.
+#include "plugins/plugin_ui.h"
 #include "plugins/Ifc_plugin.h"
 
 #include "core/Localization.h"
@@ -200,6 +201,9 @@ public:
         c_.notify_hover(product, {point.x, point.y, point.z});
     }
     void notify_model_load() override { c_.notify_model_load(); }
+    void notify_draw_object_click(std::uint32_t number, int mode) override {
+        c_.notify_draw_object_click(number, mode);
+    }
 
 private:
     PluginContainer& c_;
@@ -290,6 +294,7 @@ void PluginContainer::load_plugin(PluginInfo& info) {
     try {
         loaded.entry.on_plugin_load(holders.back(), false,
                                     options_.main_window_handle ? options_.main_window_handle() : nullptr);
+        loaded.ui().apply_first_group_glyph();
     } catch (...) {
         // The lists must not keep a plug-in whose start failed half-way.
         delete holders.back();

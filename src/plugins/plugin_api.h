@@ -6,6 +6,7 @@
 // that function (get_text: until its table changes).
 #pragma once
 
+#include "plugins/plugin_draw_records.h"
 #include "plugins/plugin_interface.h"
 
 #include <cstdint>
@@ -246,8 +247,6 @@ TESSALINE_API std::int32_t register_undo_action(PluginHolder* handle, const char
 TESSALINE_API void* debug_test(PluginHolder* handle, std::int32_t selector);
 TESSALINE_API void set_rendering_window(PluginHolder* handle, std::uint64_t value);
 TESSALINE_API void rendering_window_set_size(PluginHolder* handle, std::int32_t width, std::int32_t height);
-// 1 when the plug-in has a tab sheet of that number, which becomes the active page.
-TESSALINE_API std::int32_t activate_tab_sheet(PluginHolder* handle, std::int32_t number);
 
 // Dialogs over the main window. flags as the message-box flags (button set, icon,
 // default button); the answer is the pressed button's code. A filter lists
@@ -402,3 +401,128 @@ TESSALINE_API std::int32_t get_view_state(PluginHolder* handle, std::int32_t res
                                           std::int32_t size);
 TESSALINE_API void set_view_state(PluginHolder* handle, std::int32_t reserved, const void* state,
                                   std::int32_t size);
+// The plug-in's own ribbon: tabs, groups (a group number from create_group; -1
+// places a control nowhere, an unknown one in the common plug-in group) and
+// controls, numbered from 1 in one sequence per plug-in (galleries, their
+// categories and items included). Functions taking a number do nothing for one
+// the plug-in did not make.
+TESSALINE_API std::int32_t create_tab(PluginHolder* handle, const char16_t* caption);
+TESSALINE_API std::int32_t create_group(PluginHolder* handle, std::int32_t tab, const char16_t* caption);
+TESSALINE_API void show_group(PluginHolder* handle, std::int32_t group, std::uint8_t visible);
+TESSALINE_API std::int32_t create_button(PluginHolder* handle, std::int32_t group, plugin::Plain_Fn callback);
+TESSALINE_API std::int32_t create_small_button(PluginHolder* handle, std::int32_t group, plugin::Plain_Fn callback);
+TESSALINE_API std::int32_t create_checkbox(PluginHolder* handle, std::int32_t group, plugin::Plain_Fn callback);
+TESSALINE_API std::int32_t create_radio_button(PluginHolder* handle, std::int32_t group, plugin::Plain_Fn callback);
+TESSALINE_API std::int32_t create_dropdown_button(PluginHolder* handle, std::int32_t group, plugin::Plain_Fn callback);
+TESSALINE_API std::int32_t create_sub_button(PluginHolder* handle, std::int32_t group, std::uint8_t small);
+TESSALINE_API std::int32_t create_sub_button2(PluginHolder* handle, std::int32_t group, std::uint8_t small,
+                                              plugin::Plain_Fn callback);
+TESSALINE_API std::int32_t create_separator(PluginHolder* handle, const char16_t* caption);
+TESSALINE_API void add_button(PluginHolder* handle, std::int32_t container, std::int32_t item);
+TESSALINE_API void add_separator(PluginHolder* handle, std::int32_t container, const char16_t* caption);
+TESSALINE_API void set_button_text(PluginHolder* handle, std::int32_t number, const char16_t* caption,
+                                   const char16_t* hint);
+TESSALINE_API void set_button_image(PluginHolder* handle, std::int32_t number, const char16_t* path);
+TESSALINE_API void set_button_small_image(PluginHolder* handle, std::int32_t number, const char16_t* path);
+TESSALINE_API void set_button_shortcut(PluginHolder* handle, std::int32_t number, const char16_t* shortcut);
+TESSALINE_API void set_button_state(PluginHolder* handle, std::int32_t number, std::uint8_t enabled,
+                                    std::uint8_t checked);
+TESSALINE_API void set_button_down(PluginHolder* handle, std::int32_t number, std::uint8_t down);
+// The control's name becomes "plugin_btn_" + the GUID (8-bit); other characters than letters and digits become "_".
+TESSALINE_API void set_button_guid(PluginHolder* handle, std::int32_t number, const char* guid);
+TESSALINE_API void enable_button(PluginHolder* handle, std::int32_t number, std::uint8_t enabled);
+TESSALINE_API void show_button(PluginHolder* handle, std::int32_t number, std::uint8_t visible);
+TESSALINE_API void begin_control_group(PluginHolder* handle);
+
+// Galleries: a drop-down of categories holding items with caption, description
+// and picture. Removing an item or a category takes effect after the event that
+// is running, so a plug-in may remove the item being clicked.
+TESSALINE_API std::int32_t create_gallery_button(PluginHolder* handle, std::int32_t group, std::uint8_t small,
+                                                 plugin::Plain_Fn callback);
+TESSALINE_API void set_gallery_style(PluginHolder* handle, std::int32_t gallery, std::int32_t columns,
+                                     std::int32_t reserved);
+TESSALINE_API std::int32_t create_gallery_category(PluginHolder* handle, std::int32_t gallery);
+TESSALINE_API void set_gallery_category_text(PluginHolder* handle, std::int32_t category, const char16_t* caption);
+// text kind 0 none, 1 caption, 2 caption and description; image position 0 to 3.
+TESSALINE_API void set_gallery_category_style(PluginHolder* handle, std::int32_t category, std::int32_t text_kind,
+                                              std::int32_t image_position);
+TESSALINE_API void delete_gallery_category(PluginHolder* handle, std::int32_t category);
+TESSALINE_API std::int32_t create_gallery_item(PluginHolder* handle, std::int32_t category,
+                                               plugin::Plain_Fn callback);
+TESSALINE_API void set_gallery_item_text(PluginHolder* handle, std::int32_t item, const char16_t* caption,
+                                         const char16_t* description);
+TESSALINE_API void set_gallery_item_image(PluginHolder* handle, std::int32_t item, const char16_t* path);
+TESSALINE_API void delete_gallery_item(PluginHolder* handle, std::int32_t item);
+TESSALINE_API void clear_gallery(PluginHolder* handle, std::int32_t gallery);
+// Inside on_context_menu and on_gallery_item_context_menu only (GUI thread).
+TESSALINE_API void add_context_button(PluginHolder* handle, std::int32_t number);
+TESSALINE_API void add_context_button_with_separator(PluginHolder* handle, std::int32_t number);
+TESSALINE_API void clear_context_menu(PluginHolder* handle);
+
+// Tab sheets beside the view, numbered from 1 per plug-in, never reused. The
+// placement record's window is the sheet's QWidget.
+TESSALINE_API std::int32_t create_tab_sheet(PluginHolder* handle, const char16_t* caption, std::uint8_t closable);
+TESSALINE_API std::int32_t activate_tab_sheet(PluginHolder* handle, std::int32_t number);
+TESSALINE_API void close_tab_sheet(PluginHolder* handle, std::int32_t number);
+TESSALINE_API void show_tab_sheet(PluginHolder* handle, std::int32_t number, std::uint8_t visible);
+TESSALINE_API std::int32_t is_active_tab_sheet(PluginHolder* handle, std::int32_t number);
+
+// Drawing from inside on_draw (GUI thread only). Marks are anchored at the lowest
+// corner of the object's box plus the record's offset; absolute ones take points as
+// plug-ins see them. Image results: 0 drawn, 1 not a picture, 2 the file cannot be
+// read, 4 no record, 5 size not above 0, 6 no such object.
+TESSALINE_API void draw_point(PluginHolder* handle, const plugin::Draw_Point_Record* record);
+TESSALINE_API void draw_line(PluginHolder* handle, const plugin::Draw_Line_Record* record);
+TESSALINE_API void draw_absolute_line(PluginHolder* handle, const plugin::Draw_Absolute_Line_Record* record);
+TESSALINE_API std::int32_t draw_image(PluginHolder* handle, const plugin::Draw_Image_Record* record);
+TESSALINE_API std::int32_t draw_absolute_image(PluginHolder* handle,
+                                               const plugin::Draw_Absolute_Image_Record* record);
+TESSALINE_API std::int32_t draw_image_file(PluginHolder* handle, const plugin::Draw_Image_File_Record* record);
+TESSALINE_API std::int32_t draw_absolute_image_file(PluginHolder* handle,
+                                                    const plugin::Draw_Absolute_Image_File_Record* record);
+TESSALINE_API void draw_sphere(PluginHolder* handle, const plugin::Draw_Sphere_Record* record);
+TESSALINE_API void draw_pyramid(PluginHolder* handle, const plugin::Draw_Pyramid_Record* record);
+// Icons by their number in the order of load_icon_image, from 0; the picture is read once.
+TESSALINE_API void load_icon_image(PluginHolder* handle, const char16_t* path);
+TESSALINE_API void draw_icon(PluginHolder* handle, const plugin::Draw_Icon_Record* record);
+TESSALINE_API void draw_label(PluginHolder* handle, const plugin::Draw_Label_Record* record);
+// Each factor times the extent of the object's box along its axis.
+TESSALINE_API void get_element_pos(PluginHolder* handle, plugin::Element_Pos_Record* record);
+// The product under the screen point; the all-objects id when there is none.
+TESSALINE_API std::uint64_t get_object_below_mouse(PluginHolder* handle, std::int32_t x, std::int32_t y);
+
+// The window as a user drives it. get_active_tab: 0 the plug-ins' tab, -1 view, -2
+// objects, -3 sections, -11 measure, the number of one of the plug-in's own tabs,
+// else -13. Item names are the ribbon's component names (and "tb_storey_x", "_y",
+// "_z", "round_picker"); commands "click", "check", "uncheck", "is_enabled",
+// "is_visible", "is_checked", "is_checkable", "is_item".
+TESSALINE_API std::int32_t get_active_tab(PluginHolder* handle);
+TESSALINE_API std::int32_t get_gui_color(PluginHolder* handle, std::int32_t index);
+TESSALINE_API std::int32_t get_gui_theme(PluginHolder* handle);
+TESSALINE_API void get_view_rect(PluginHolder* handle, plugin::View_Rect* rect);
+TESSALINE_API void show_ifc_structure_grid(PluginHolder* handle, std::uint8_t with_properties);
+TESSALINE_API void set_ribbon_state(PluginHolder* handle, std::intptr_t show);
+TESSALINE_API void set_grids_state(PluginHolder* handle, std::intptr_t show);
+TESSALINE_API std::uint8_t get_grids_state(PluginHolder* handle);
+TESSALINE_API std::int32_t item_command(PluginHolder* handle, const char16_t* name, const char16_t* command);
+TESSALINE_API void set_item_value(PluginHolder* handle, const char16_t* name, double value);
+// selector "min", "max", "count" (combos) or null for the value.
+TESSALINE_API double get_item_value(PluginHolder* handle, const char16_t* name, const char16_t* selector);
+// RGB, 3 bytes a pixel, rows from the bottom up; the plug-in's own drawing included.
+TESSALINE_API std::uint8_t render_screenshot(PluginHolder* handle, std::int32_t width, std::int32_t height,
+                                             void* buffer);
+TESSALINE_API void set_screenshot_style(PluginHolder* handle, std::int32_t style);
+TESSALINE_API void close_application(PluginHolder* handle);
+// mode 1: for the size of the plug-in's last screenshot; 0: the view, its depth image
+// brought up to date first; other: the view as it is.
+TESSALINE_API void get_2d_bounds(PluginHolder* handle, const std::uint64_t* ids, plugin::Bounds_2D* bounds,
+                                 std::uint32_t count, std::int32_t mode);
+TESSALINE_API void project_to_2d(PluginHolder* handle, const plugin::Projection_Point* points,
+                                 plugin::Screen_Point* out, std::uint32_t count, std::int32_t mode);
+TESSALINE_API void recalc_cross_sections(PluginHolder* handle, std::intptr_t unused);
+TESSALINE_API void set_cross_sections_style(PluginHolder* handle, std::int32_t colour_mode, std::int32_t colour,
+                                            std::uint8_t bold);
+// The program's text of an entity type key (8-bit); null for a null key.
+TESSALINE_API const char16_t* get_entity_type_name(PluginHolder* handle, const char* key);
+TESSALINE_API std::uint8_t is_center_view(PluginHolder* handle);
+TESSALINE_API std::uint8_t is_touch_mode(PluginHolder* handle);

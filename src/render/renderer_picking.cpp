@@ -260,6 +260,9 @@ Ifc_Product* IfcRenderer::pick_at_pixel(int x, int y, Mouse_Button, unsigned, bo
     unproject_pixel(x, gl_y, hover);
     render_->bind_window_buffer();
     if (!uses_offscreen_framebuffers()) redraw(false); // the window buffer holds the pick image now
+    const uint32_t products = static_cast<uint32_t>(drawable_.size());
+    if (classify_pick_index(index, products).kind == Pick_Target::plugin_item)
+        plugins->notify_draw_object_click(index - products, hover ? 1 : 0);
     Ifc_Product* picked = product_of_index(index);
     if (!hover) {
         last_click_product = picked;

@@ -20,6 +20,9 @@ public:
     virtual void draw_identification(uint32_t /*product_count*/) {}
     virtual void notify_hover(Ifc_Product* /*product or null*/, const OpenGL::Vector3d& /*point*/) {}
     virtual void notify_model_load() {}
+    // A pick found a plug-in's item: number counts from the end of the products (plug-in
+    // position x 10000 + its own id); mode 1 when hovering, 0 for a click.
+    virtual void notify_draw_object_click(uint32_t /*number*/, int /*mode*/) {}
 };
 
 // The container the view uses while none is attached: it does nothing.

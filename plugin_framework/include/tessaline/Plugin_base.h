@@ -10,6 +10,7 @@
 // exception ends that one call.
 #pragma once
 
+#include "tessaline/Plugin_ui.h"
 #include "tessaline/host_api.h"
 #include "tessaline/Plugin_geometry.h"
 
@@ -216,7 +217,6 @@ std::int32_t register_undo_action(Host_Handle h, const char16_t* caption);
 void* debug_test(Host_Handle h, std::int32_t selector);
 void set_rendering_window(Host_Handle h, std::uint64_t value);
 void rendering_window_set_size(Host_Handle h, std::int32_t width, std::int32_t height);
-bool activate_tab_sheet(Host_Handle h, std::int32_t number);
 std::int32_t message_box(Host_Handle h, const char16_t* caption, const char16_t* text, std::int32_t flags);
 void set_open_dialog_params(Host_Handle h, const char16_t* filter, const char16_t* folder);
 bool open_file_dialog(Host_Handle h, bool multiple);

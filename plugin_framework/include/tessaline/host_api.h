@@ -306,21 +306,6 @@ typedef void* (*tessaline_debug_test)(tessaline_handle handle, int32_t selector)
 typedef void (*tessaline_set_rendering_window)(tessaline_handle handle, uint64_t value);
 typedef void (*tessaline_rendering_window_set_size)(tessaline_handle handle, int32_t width, int32_t height);
 
-/* The records of on_tab_sheet_change (state 0 became the active page, 1 stopped
-   being it, 2 the user asked to close the sheet) and on_tab_sheet_placement; both
-   live during the callback only. activate_tab_sheet: 1 when the plug-in has the
-   sheet, which becomes the active page. */
-typedef struct {
-    int32_t number;
-    int32_t state;
-} tessaline_tab_sheet_change;
-typedef struct {
-    int32_t number;
-    void* window;
-    int32_t width;
-    int32_t height;
-} tessaline_tab_sheet_placement;
-typedef int32_t (*tessaline_activate_tab_sheet)(tessaline_handle handle, int32_t number);
 
 /* Dialogs over the viewer's window. message_box flags: the button set in bits 0-3
    (0 OK, 1 OK Cancel, 2 Abort Retry Ignore, 3 Yes No Cancel, 4 Yes No, 5 Retry
@@ -539,5 +524,7 @@ typedef void (*tessaline_set_view_state)(tessaline_handle handle, int32_t reserv
 
 /* The functions of the model geometry. */
 #include "tessaline/host_api_geometry.h"
+/* The plug-in's ribbon, galleries, context-menu entries and tab sheets. */
+#include "tessaline/host_api_ui.h"
 
 #endif

@@ -65,9 +65,13 @@ Bar_Item* Bar_Manager::add(const QString& name, const QString& caption, bool lar
     auto* item = new Bar_Item(name, this);
     item->setText(caption);
     item->large = large;
+    adopt(item);
+    return item;
+}
+
+void Bar_Manager::adopt(Bar_Item* item) {
     items_.push_back(item);
     connect(item, &QObject::destroyed, this, [this, item] { std::erase(items_, item); });
-    return item;
 }
 
 Bar_Item* Bar_Manager::find(const QString& name) const {

@@ -61,6 +61,8 @@ public:
     explicit Bar_Manager(QObject* parent = nullptr) : QObject(parent) {}
     ~Bar_Manager() override;
     Bar_Item* add(const QString& name, const QString& caption, bool large = false);
+    // Lists an item made elsewhere (its owner stays its parent) until it is destroyed.
+    void adopt(Bar_Item* item);
     // Null when no item has that name.
     Bar_Item* find(const QString& name) const;
     const std::vector<Bar_Item*>& items() const { return items_; }

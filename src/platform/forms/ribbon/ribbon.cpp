@@ -120,6 +120,12 @@ Ribbon_Group* Ribbon_Tab_Page::add_group(const QString& name, const QString& cap
     return group;
 }
 
+void Ribbon_Tab_Page::remove_group(Ribbon_Group* group) {
+    if (std::erase(groups_, group) == 0) return;
+    row_->removeWidget(group);
+    delete group;
+}
+
 void Ribbon_Tab_Page::fit_groups() {
     int room = width() - 4;
     int total = 0;
@@ -181,6 +187,27 @@ Ribbon_Tab_Page* Ribbon::add_tab(const QString& name, const QString& caption) {
     }
     layout_tabs();
     return page;
+}
+
+void Ribbon::remove_tab(const QString& name) {
+    const int i = index_of(name);
+    if (i < 0) return;
+    const bool shown = i == active_;
+    Ribbon_Tab_Page* page = tabs_[static_cast<std::size_t>(i)].page;
+    tabs_.erase(tabs_.begin() + i);
+    pages_->removeWidget(page);
+    delete page;
+    if (active_ > i) --active_;
+    if (shown) {
+        active_ = -1;
+        auto first = std::find_if(tabs_.begin(), tabs_.end(), [](const Tab& t) { return t.visible; });
+        if (first != tabs_.end()) {
+            active_ = static_cast<int>(first - tabs_.begin());
+            pages_->setCurrentWidget(first->page);
+            if (OnTabChanged) OnTabChanged(*this);
+        }
+    }
+    layout_tabs();
 }
 
 int Ribbon::index_of(const QString& name) const {

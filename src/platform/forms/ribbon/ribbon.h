@@ -46,6 +46,8 @@ public:
     Ribbon_Tab_Page(const QString& name, QWidget* parent);
     Ribbon_Group* add_group(const QString& name, const QString& caption);
     const std::vector<Ribbon_Group*>& groups() const { return groups_; }
+    // Takes the group off the page and deletes it.
+    void remove_group(Ribbon_Group* group);
     // Collapses groups from the right until the shown ones fit the page's width.
     void fit_groups();
 
@@ -71,6 +73,8 @@ public:
     };
     Ribbon_Tab_Page* add_tab(const QString& name, const QString& caption);
     Ribbon_Tab_Page* tab(const QString& name) const;
+    // Deletes the tab with its page; the first visible tab is shown when it was the shown one.
+    void remove_tab(const QString& name);
     int tab_count() const { return static_cast<int>(tabs_.size()); }
     const Tab& tab_at(int index) const { return tabs_.at(static_cast<std::size_t>(index)); }
     void set_tab_caption(const QString& name, const QString& caption);

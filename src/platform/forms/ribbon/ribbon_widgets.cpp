@@ -501,7 +501,10 @@ void Gallery_Item::rebuild_menu() {
     menu_->clear();
     for (Gallery_Group* group : groups_) {
         if (!group->Visible || group->actions().isEmpty()) continue;
-        menu_->addSection(group->caption);
+        if (group->ShowCaption)
+            menu_->addSection(group->caption);
+        else if (!menu_->isEmpty())
+            menu_->addSeparator();
         for (QAction* link : group->actions())
             menu_->addAction(link);
     }

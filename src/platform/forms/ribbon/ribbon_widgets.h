@@ -135,6 +135,8 @@ public:
     QString caption;
     // The group is a holder of links, never shown itself; this says whether the gallery lists it.
     bool Visible = true;
+    // Without it the group's links follow the previous group's under a plain line.
+    bool ShowCaption = true;
 };
 
 class Gallery_Item : public Bar_Item {

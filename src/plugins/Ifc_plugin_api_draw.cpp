@@ -1,0 +1,550 @@
+// The exports with which a plug-in draws into the 3D view from its on_draw
+// callback: points, lines, images, spheres, view cones, icons and labels. The view
+// calls on_draw once per drawing phase; each mark belongs to the phases its
+// colour decides (opaque marks with the opaque scene, translucent ones in the
+// overlay) and, when the plug-in gave it a draw-object id, to the identification
+// pass, where it is drawn in the colour that names it so that a click reaches the
+// plug-in.
+#include "plugins/plugin_api.h"
+
+#include "model/core/ifc_placements.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
+#include "plugins/detail/api_calls.h"
+#include "plugins/generated/api_operations.h"
+#include "plugins/plugin_draw_records.h"
+#include "plugins/plugin_ui.h"
+#include "render/ifc_renderer.h"
+#include "render/opengl_control.h"
+#include "render/pick_ids.h"
+#include "render/render_context.h"
+
+#include <QtCore/QFile>
+#include <QtGui/QImage>
+#include <QtGui/QOpenGLContext>
+#include <QtGui/QOpenGLFunctions>
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#ifndef GL_CLAMP_TO_EDGE
+#define GL_CLAMP_TO_EDGE 0x812F
+#endif
+#ifndef GL_POINT_SPRITE
+#define GL_POINT_SPRITE 0x8861
+#define GL_COORD_REPLACE 0x8862
+#endif
+
+namespace plugin {
+
+namespace {
+
+using OpenGL::Vector3d;
+
+constexpr double pi = 3.141592653589793;
+
+Vector3d vec(const double (&v)[3]) {
+    return {v[0], v[1], v[2]};
+}
+
+Vector3d times(const Vector3d& v, double s) {
+    return {v.x * s, v.y * s, v.z * s};
+}
+
+// The lowest corner of the object's box (the origin while it has none); false when
+// the id names no product.
+bool anchor_of(const Plugin& p, std::uint64_t id, Vector3d& anchor) {
+    Ifc_Product* product = product_of(p, id);
+    if (product == nullptr) return false;
+    Vector3d lo, hi;
+    product->get_bounding_box(lo, hi);
+    anchor = lo.x == DBL_MAX ? Vector3d{0, 0, 0} : lo;
+    return true;
+}
+
+// An absolute point as plug-ins give it, in the view's coordinates.
+Vector3d shifted(const double (&v)[3]) {
+    return vec(v) - coordinate_offset;
+}
+
+int phase(const Plugin& p) {
+    return p.container->draw_pass;
+}
+
+bool flat_view(const Plugin& p) {
+    return p.container->draw_keep_depth != 0;
+}
+
+// The colour that names the plug-in's current draw-object id in the identification image.
+void identification_colour(const Plugin& p) {
+    std::uint8_t rgb[3] = {255, 255, 255};
+    const std::uint32_t base = static_cast<std::uint32_t>(p.container->draw_base);
+    encode_pick_index(base + p.draw_object_id, rgb);
+    glColor4ub(rgb[0], rgb[1], rgb[2], 255);
+}
+
+// Whether an item of alpha a belongs to the phase; opaque_phase is the phase of opaque items.
+bool admitted(const Plugin& p, std::uint8_t alpha, int opaque_phase) {
+    const int k = phase(p);
+    if (k == 3) return p.draw_object_id != 0;
+    return alpha < 255 ? k == 2 : k == opaque_phase;
+}
+
+void colour(const Plugin& p, const std::uint8_t (&rgba)[4]) {
+    if (phase(p) == 3)
+        identification_colour(p);
+    else
+        glColor4ub(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
+void line_style(std::int32_t width, std::int32_t stipple) {
+    if (width >= 1 && width <= 5) glLineWidth(static_cast<float>(width));
+    if (stipple >= 1 && stipple <= 3) {
+        glEnable(GL_LINE_STIPPLE);
+        glLineStipple(stipple, 0xCCCC);
+    }
+}
+
+void end_line_style() {
+    glLineWidth(1);
+    glDisable(GL_LINE_STIPPLE);
+}
+
+void vertex(const Vector3d& v) {
+    glVertex3f(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
+}
+
+void no_program() {
+    if (QOpenGLContext* context = QOpenGLContext::currentContext()) context->functions()->glUseProgram(0);
+}
+
+void plain_program(const Plugin& p) {
+    IfcRenderer* view = view_of(p);
+    if (view != nullptr && view->render() != nullptr) view->render()->use_program(false);
+}
+
+// A textured quad of the picture at centre; false when the data is no picture.
+bool draw_picture(const void* data, std::int32_t length, const Vector3d& centre, const Vector3d& facing,
+                  const Vector3d& up, double size) {
+    if (data == nullptr || length <= 0) return false;
+    QImage image;
+    if (!image.loadFromData(static_cast<const uchar*>(data), length) || image.width() == 0 ||
+        image.height() == 0)
+        return false;
+    // Rows from the bottom up, as GL reads them.
+    const QImage pixels = image.convertToFormat(QImage::Format_RGBA8888).mirrored();
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width(), pixels.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.constBits());
+    const double height = size, width = size * image.width() / image.height();
+    const Vector3d right = OpenGL::cross(up, facing);
+    const Vector3d r = times(right, width / 2), u = times(up, height / 2);
+    no_program();
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4ub(255, 255, 255, 255);
+    glBegin(GL_QUADS);
+    glTexCoord2d(0, 1), vertex(centre - r + u);
+    glTexCoord2d(1, 1), vertex(centre + r + u);
+    glTexCoord2d(1, 0), vertex(centre + r - u);
+    glTexCoord2d(0, 0), vertex(centre - r - u);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &texture);
+    return true;
+}
+
+// The whole file; false when it cannot be read.
+bool read_file(const char16_t* path, QByteArray& bytes) {
+    if (path == nullptr) return false;
+    QFile file(QString::fromUtf16(path));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    bytes = file.readAll();
+    return true;
+}
+
+std::int32_t draw_absolute_picture(Plugin& p, const void* data, std::int32_t length, const Vector3d& centre,
+                                   const double (&facing)[3], const double (&up)[3], double size) {
+    (void)p;
+    return draw_picture(data, length, centre, vec(facing), vec(up), size) ? image_drawn : image_failed;
+}
+
+void draw_unit_sphere() {
+    static GLUquadric* quadric = gluNewQuadric();
+    gluSphere(quadric, 1.0, 16, 16);
+}
+
+// The icon's texture, made the first time the icon is drawn. The picture is looked
+// for once: a missing or unreadable file leaves the icon an untextured square.
+unsigned icon_texture(Plugin_Ui::Icon& icon) {
+    if (icon.texture != 0 || icon.file.isEmpty()) return icon.texture;
+    QImage image;
+    const bool read = image.load(icon.file) && image.width() > 0 && image.height() > 0;
+    icon.file.clear();
+    if (!read) return 0;
+    const QImage pixels = image.convertToFormat(QImage::Format_RGBA8888);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width(), pixels.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.constBits());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    icon.texture = texture;
+    return texture;
+}
+
+void draw_pyramid_shape(Plugin& p, const Draw_Pyramid_Record& r, const Vector3d& apex) {
+    const double g = r.vertical_angle / 2.0 * pi / 180.0, d = r.horizontal_angle / 2.0 * pi / 180.0;
+    const double e = std::tan(d) * r.length, h = std::tan(g) * r.length;
+    glPushMatrix();
+    glTranslated(apex.x, apex.y, apex.z);
+    glRotated(r.rotation_z, 0, 0, 1);
+    glRotated(-r.rotation_y, 0, 1, 0);
+    glRotated(r.rotation_x, 1, 0, 0);
+    const Vector3d corners[4] = {{r.length, -e, h}, {r.length, e, h}, {r.length, e, -h}, {r.length, -e, -h}};
+    const Vector3d normals[4] = {{-std::sin(g), 0, std::cos(g)},
+                                 {-std::sin(d), std::cos(d), 0},
+                                 {-std::sin(g), 0, -std::cos(g)},
+                                 {-std::sin(d), -std::cos(d), 0}};
+    if (admitted(p, r.face[3], 0)) {
+        colour(p, r.face);
+        glBegin(GL_TRIANGLES);
+        for (int i = 0; i < 4; ++i) {
+            glNormal3d(normals[i].x, normals[i].y, normals[i].z);
+            vertex({0, 0, 0}), vertex(corners[i]), vertex(corners[(i + 1) % 4]);
+        }
+        glEnd();
+    }
+    const int k = phase(p);
+    if (k != 3 && (r.edge[3] < 255 ? k == 2 : k == 1)) {
+        glColor4ub(r.edge[0], r.edge[1], r.edge[2], r.edge[3]);
+        glBegin(GL_LINES);
+        for (const Vector3d& c : corners)
+            vertex({0, 0, 0}), vertex(c);
+        glEnd();
+        glEnable(GL_LINE_STIPPLE);
+        glLineStipple(2, 0xCCCC);
+        glBegin(GL_LINE_LOOP);
+        for (const Vector3d& c : corners)
+            vertex(c);
+        glEnd();
+        glDisable(GL_LINE_STIPPLE);
+    }
+    glPopMatrix();
+}
+
+// The label's scale, so that it keeps about its size on the screen.
+double label_scale(IfcRenderer& view, const Vector3d& position) {
+    CentralCam& cam = view.camera;
+    const Vector3d c = times(position, cam.scale);
+    const Vector3d v = cam.position - c;
+    double m = cam.screen_axis().dot(v);
+    if (cam.scale != 0)
+        m = cam.is_perspective() ? std::fabs(m / cam.scale / 10) : std::fabs(1.0 / cam.scale * 0.75);
+    return m / 3;
+}
+
+std::u32string utf32(const char16_t* text) {
+    if (text == nullptr) return {};
+    return QString::fromUtf16(text).toStdU32String();
+}
+
+} // namespace
+
+} // namespace plugin
+
+using namespace plugin;
+
+void draw_point(PluginHolder* h, const Draw_Point_Record* record) {
+    gui_only<void>(
+        h,
+        [](Plugin& p, const Draw_Point_Record* r) {
+            if (r == nullptr) return;
+            const int k = phase(p);
+            const bool wanted =
+                k == 3 ? p.draw_object_id != 0
+                       : (k == 2 && (r->rgba[3] < 255 || r->mode == 0)) || (k == 1 && r->rgba[3] == 255);
+            Vector3d anchor;
+            if (!wanted || !anchor_of(p, r->id, anchor)) return;
+            const Vector3d at = anchor + vec(r->offset);
+            colour(p, r->rgba);
+            if (r->size >= 1 && r->size <= 16) glPointSize(static_cast<float>(r->size));
+            const bool on_top = k == 3 ? (r->mode == 0 || r->mode == 1) : r->mode == 1;
+            if (on_top && !flat_view(p)) glDisable(GL_DEPTH_TEST);
+            glBegin(GL_POINTS);
+            vertex(at);
+            glEnd();
+            if (k == 2 && r->mode == 0 && !flat_view(p)) {
+                // Once more through what hides it, faintly.
+                glDisable(GL_DEPTH_TEST);
+                glColor4ub(r->rgba[0], r->rgba[1], r->rgba[2], static_cast<std::uint8_t>(r->rgba[3] * 0.5));
+                glBegin(GL_POINTS);
+                vertex(at);
+                glEnd();
+            }
+            glPointSize(1);
+            glEnable(GL_DEPTH_TEST);
+        },
+        record);
+}
+
+void draw_line(PluginHolder* h, const Draw_Line_Record* record) {
+    gui_only<void>(
+        h,
+        [](Plugin& p, const Draw_Line_Record* r) {
+            Vector3d first, second;
+            if (r == nullptr || !admitted(p, r->rgba[3], 1) || !anchor_of(p, r->id1, first) ||
+                !anchor_of(p, r->id2, second))
+                return;
+            colour(p, r->rgba);
+            line_style(r->width, r->stipple);
+            glBegin(GL_LINES);
+            vertex(first + vec(r->offset1));
+            vertex(second + vec(r->offset2));
+            glEnd();
+            end_line_style();
+        },
+        record);
+}
+
+void draw_absolute_line(PluginHolder* h, const Draw_Absolute_Line_Record* record) {
+    gui_only<void>(
+        h,
+        [](Plugin&, const Draw_Absolute_Line_Record* r) {
+            if (r == nullptr) return;
+            glColor4ub(r->rgb[0], r->rgb[1], r->rgb[2], 255);
+            line_style(r->width, r->stipple);
+            glBegin(GL_LINES);
+            vertex(shifted(r->from));
+            vertex(shifted(r->to));
+            glEnd();
+            end_line_style();
+        },
+        record);
+}
+
+std::int32_t draw_absolute_image(PluginHolder* h, const Draw_Absolute_Image_Record* record) {
+    return gui_only<std::int32_t>(
+        h,
+        [](Plugin& p, const Draw_Absolute_Image_Record* r) -> std::int32_t {
+            if (r == nullptr) return image_no_record;
+            if (!(r->size > 0)) return image_bad_size;
+            return draw_absolute_picture(p, r->data, r->length, shifted(r->centre), r->facing, r->up,
+                                         r->size);
+        },
+        record);
+}
+
+std::int32_t draw_image(PluginHolder* h, const Draw_Image_Record* record) {
+    return gui_only<std::int32_t>(
+        h,
+        [](Plugin& p, const Draw_Image_Record* r) -> std::int32_t {
+            if (r == nullptr) return image_no_record;
+            if (!(r->size > 0)) return image_bad_size;
+            Vector3d anchor;
+            if (!anchor_of(p, r->id, anchor)) return image_no_object;
+            return draw_absolute_picture(p, r->data, r->length, anchor + vec(r->offset), r->facing, r->up,
+                                         r->size);
+        },
+        record);
+}
+
+std::int32_t draw_image_file(PluginHolder* h, const Draw_Image_File_Record* record) {
+    return gui_only<std::int32_t>(
+        h,
+        [](Plugin& p, const Draw_Image_File_Record* r) -> std::int32_t {
+            if (r == nullptr) return image_no_record;
+            if (!(r->size > 0)) return image_bad_size;
+            QByteArray bytes;
+            if (!read_file(r->path, bytes)) return image_unreadable_file;
+            Vector3d anchor;
+            if (!anchor_of(p, r->id, anchor)) return image_no_object;
+            return draw_absolute_picture(p, bytes.constData(), static_cast<std::int32_t>(bytes.size()),
+                                         anchor + vec(r->offset), r->facing, r->up, r->size);
+        },
+        record);
+}
+
+std::int32_t draw_absolute_image_file(PluginHolder* h, const Draw_Absolute_Image_File_Record* record) {
+    return gui_only<std::int32_t>(
+        h,
+        [](Plugin& p, const Draw_Absolute_Image_File_Record* r) -> std::int32_t {
+            if (r == nullptr) return image_no_record;
+            if (!(r->size > 0)) return image_bad_size;
+            QByteArray bytes;
+            if (!read_file(r->path, bytes)) return image_unreadable_file;
+            return draw_absolute_picture(p, bytes.constData(), static_cast<std::int32_t>(bytes.size()),
+                                         shifted(r->centre), r->facing, r->up, r->size);
+        },
+        record);
+}
+
+void draw_sphere(PluginHolder* h, const Draw_Sphere_Record* record) {
+    gui_only<void>(
+        h,
+        [](Plugin& p, const Draw_Sphere_Record* r) {
+            Vector3d anchor;
+            if (r == nullptr || !admitted(p, r->rgba[3], 0) || !anchor_of(p, r->id, anchor)) return;
+            const Vector3d at = anchor + vec(r->offset);
+            colour(p, r->rgba);
+            glPushMatrix();
+            glTranslated(at.x, at.y, at.z);
+            glScaled(r->radius, r->radius, r->radius);
+            draw_unit_sphere();
+            glPopMatrix();
+        },
+        record);
+}
+
+void draw_pyramid(PluginHolder* h, const Draw_Pyramid_Record* record) {
+    gui_only<void>(
+        h,
+        [](Plugin& p, const Draw_Pyramid_Record* r) {
+            Vector3d anchor;
+            if (r == nullptr || !anchor_of(p, r->id, anchor)) return;
+            draw_pyramid_shape(p, *r, anchor + vec(r->offset));
+        },
+        record);
+}
+
+void load_icon_image(PluginHolder* h, const char16_t* path) {
+    // No guard: nothing of the plug-in runs meanwhile.
+    try {
+        if (!is_plugin_main_thread()) {
+            const std::uint64_t packed[5] = {to_slot(path)};
+            marshal_plugin_call(h, api_op::load_icon_image, packed);
+            return;
+        }
+        PluginContainer* host = api_host();
+        Plugin* p = host != nullptr ? host->get_plugin(h) : nullptr;
+        if (p != nullptr)
+            p->ui().icons.push_back({0, path == nullptr ? QString() : QString::fromUtf16(path)});
+    } catch (...) {
+    }
+}
+
+void draw_icon(PluginHolder* h, const Draw_Icon_Record* record) {
+    gui_only<void>(
+        h,
+        [](Plugin& p, const Draw_Icon_Record* r) {
+            std::vector<Plugin_Ui::Icon>& icons = p.ui().icons;
+            if (r == nullptr || r->icon < 0 || r->icon >= static_cast<std::int32_t>(icons.size())) return;
+            const unsigned texture = icon_texture(icons[static_cast<std::size_t>(r->icon)]);
+            const int k = phase(p);
+            Vector3d anchor;
+            if (!(k == 2 || (k == 3 && p.draw_object_id != 0)) || !anchor_of(p, r->id, anchor)) return;
+            const Vector3d at = anchor + vec(r->offset);
+            glPointSize(static_cast<float>(std::max(1, r->size)));
+            if (k == 3) {
+                identification_colour(p);
+                if ((r->mode == 0 || r->mode == 1) && !flat_view(p)) glDisable(GL_DEPTH_TEST);
+                glBegin(GL_POINTS);
+                vertex(at);
+                glEnd();
+            } else {
+                glColor4ub(255, 255, 255, 255);
+                if (r->mode == 1 && !flat_view(p)) glDisable(GL_DEPTH_TEST);
+                no_program();
+                glEnable(GL_TEXTURE_2D);
+                glBindTexture(GL_TEXTURE_2D, texture);
+                glEnable(GL_POINT_SPRITE);
+                glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
+                glBegin(GL_POINTS);
+                vertex(at);
+                glEnd();
+                if (r->mode == 0 && !flat_view(p)) {
+                    glColor4f(1, 1, 1, 0.5f);
+                    glDisable(GL_DEPTH_TEST);
+                    glBegin(GL_POINTS);
+                    vertex(at);
+                    glEnd();
+                }
+                plain_program(p);
+                glDisable(GL_POINT_SPRITE);
+                glBindTexture(GL_TEXTURE_2D, 0);
+                glDisable(GL_TEXTURE_2D);
+            }
+            glPointSize(1);
+            glEnable(GL_DEPTH_TEST);
+        },
+        record);
+}
+
+void draw_label(PluginHolder* h, const Draw_Label_Record* record) {
+    try {
+        if (!is_plugin_main_thread() || record == nullptr) return;
+        PluginContainer* host = api_host();
+        Plugin* p = host != nullptr ? host->get_plugin(h) : nullptr;
+        // Only the overlay and the identification pass draw labels; the guard opens only there.
+        if (p == nullptr || (phase(*p) != 2 && phase(*p) != 3)) return;
+        const DisableEvents guard(*p);
+        IfcRenderer* view = view_of(*p);
+        Vector3d anchor;
+        if (view == nullptr || view->render() == nullptr || !anchor_of(*p, record->id, anchor)) return;
+        const std::u32string first = utf32(record->first), second = utf32(record->second);
+        OpenGL::Label label;
+        label.title = record->first != nullptr ? &first : nullptr;
+        label.subtitle = record->second != nullptr ? &second : nullptr;
+        label.red = record->rgb[0], label.green = record->rgb[1], label.blue = record->rgb[2];
+        label.callout = record->callout != 0;
+        label.below = record->below != 0;
+        const Vector3d at = anchor + vec(record->offset);
+        const double scale = label_scale(*view, at);
+        glPushMatrix();
+        glTranslated(at.x, at.y, at.z);
+        const bool identifying = phase(*p) == 3;
+        if (identifying) identification_colour(*p);
+        view->render()->draw_label(label, scale, identifying);
+        glPopMatrix();
+    } catch (...) {
+    }
+}
+
+void get_element_pos(PluginHolder* h, Element_Pos_Record* record) {
+    marshalled<void>(
+        api_op::get_element_pos, h,
+        [](Plugin& p, Element_Pos_Record* r) {
+            if (r == nullptr) return;
+            Ifc_Tree_Node* node = p.container->find_object(r->id);
+            if (node == nullptr) return;
+            Vector3d lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+            node->get_bounds(lo, hi);
+            if (lo.x > hi.x) return;
+            r->factors[0] *= hi.x - lo.x;
+            r->factors[1] *= hi.y - lo.y;
+            r->factors[2] *= hi.z - lo.z;
+        },
+        record);
+}
+
+std::uint64_t get_object_below_mouse(PluginHolder* h, std::int32_t x, std::int32_t y) {
+    return marshalled<std::uint64_t>(
+        api_op::get_object_below_mouse, h,
+        [](Plugin& p, std::int32_t sx, std::int32_t sy) -> std::uint64_t {
+            IfcRenderer* view = view_of(p);
+            if (view == nullptr || view->control() == nullptr) return p.container->get_all_objects_id();
+            const QPoint at = view->control()->mapFromGlobal(QPoint(sx, sy));
+            Ifc_Product* product = view->pick_at_pixel(at.x(), at.y(), Mouse_Button::left, 0, true);
+            if (product == nullptr || product->tree_node == nullptr) return p.container->get_all_objects_id();
+            const std::uint64_t id = product->tree_node->get_object_id();
+            return id != 0 ? id : p.container->get_all_objects_id();
+        },
+        x, y);
+}

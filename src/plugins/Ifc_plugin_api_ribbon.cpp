@@ -1,0 +1,443 @@
+// The exports through which a plug-in builds its own part of the ribbon: tabs,
+// groups, buttons of every kind, galleries with their categories and items, the
+// entries it adds to context menus, and its tab sheets beside the view.
+#include "plugins/plugin_api.h"
+
+#include "app/Ifc_view_3d.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon_widgets.h"
+#include "plugins/detail/api_calls.h"
+#include "plugins/detail/unguarded_calls.h"
+#include "plugins/generated/api_operations.h"
+#include "plugins/plugin_ui.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QKeySequence>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QMenu>
+
+namespace plugin {
+
+namespace {
+
+QString text_of(const char16_t* text) {
+    return text == nullptr ? QString() : QString::fromUtf16(text);
+}
+
+// The picture in the file; null when it cannot be read.
+QPixmap picture_of(const char16_t* path) {
+    QImage image;
+    if (path == nullptr || !image.load(QString::fromUtf16(path))) return {};
+    return QPixmap::fromImage(image);
+}
+
+// A button-like control of the plug-in, made and placed.
+template <Plugin_Ui::Kind Kind, bool Large>
+std::int32_t make_control(std::uint8_t operation, PluginHolder* h, std::int32_t group, Plain_Fn callback) {
+    return marshalled<std::int32_t>(
+        operation, h,
+        [](Plugin& p, std::int32_t g, Plain_Fn fn) { return p.ui().create_control(Kind, Large, g, fn); },
+        group, callback);
+}
+
+// Runs change on the plug-in's bar item of that number; nothing when there is none.
+template <typename Change, typename... A>
+void on_bar_item(std::uint8_t operation, PluginHolder* h, std::int32_t number, Change change, A... args) {
+    marshalled<void>(
+        operation, h,
+        [change](Plugin& p, std::int32_t n, A... a) {
+            if (Bar_Item* item = p.ui().bar_item(n)) change(p, *item, a...);
+        },
+        number, args...);
+}
+
+void add_to_context(Plugin& p, std::int32_t number, bool separated) {
+    auto* target = static_cast<QWidget*>(p.container->context_menu_links);
+    Bar_Item* item = p.ui().bar_item(number);
+    if (target == nullptr || item == nullptr) return;
+    if (separated) {
+        if (auto* menu = qobject_cast<QMenu*>(target))
+            menu->addSeparator();
+        else
+            add_separator_link(*target);
+    }
+    target->addAction(item);
+}
+
+} // namespace
+
+} // namespace plugin
+
+using namespace plugin;
+
+std::int32_t create_tab(PluginHolder* h, const char16_t* caption) {
+    return marshalled<std::int32_t>(
+        api_op::create_tab, h,
+        [](Plugin& p, const char16_t* text) { return p.ui().create_tab(text_of(text)); }, caption);
+}
+
+std::int32_t create_group(PluginHolder* h, std::int32_t tab, const char16_t* caption) {
+    return marshalled<std::int32_t>(
+        api_op::create_group, h,
+        [](Plugin& p, std::int32_t t, const char16_t* text) { return p.ui().create_group(t, text_of(text)); },
+        tab, caption);
+}
+
+void show_group(PluginHolder* h, std::int32_t group, std::uint8_t visible) {
+    marshalled<void>(
+        api_op::show_group, h, [](Plugin& p, std::int32_t g, bool v) { p.ui().show_group(g, v); }, group,
+        visible != 0);
+}
+
+std::int32_t create_button(PluginHolder* h, std::int32_t group, Plain_Fn callback) {
+    return make_control<Plugin_Ui::Kind::button, true>(api_op::create_button, h, group, callback);
+}
+
+std::int32_t create_small_button(PluginHolder* h, std::int32_t group, Plain_Fn callback) {
+    return make_control<Plugin_Ui::Kind::button, false>(api_op::create_small_button, h, group, callback);
+}
+
+std::int32_t create_checkbox(PluginHolder* h, std::int32_t group, Plain_Fn callback) {
+    return marshalled<std::int32_t>(
+        api_op::create_checkbox, h,
+        [](Plugin& p, std::int32_t g, Plain_Fn fn) {
+            const std::int32_t number = p.ui().create_control(Plugin_Ui::Kind::button, false, g, fn);
+            if (Bar_Item* item = p.ui().bar_item(number)) p.ui().set_image_index(*item, 0);
+            return number;
+        },
+        group, callback);
+}
+
+std::int32_t create_radio_button(PluginHolder* h, std::int32_t group, Plain_Fn callback) {
+    return marshalled<std::int32_t>(
+        api_op::create_radio_button, h,
+        [](Plugin& p, std::int32_t g, Plain_Fn fn) {
+            const std::int32_t number = p.ui().create_control(Plugin_Ui::Kind::button, false, g, fn);
+            if (Bar_Item* item = p.ui().bar_item(number)) p.ui().set_image_index(*item, 2);
+            return number;
+        },
+        group, callback);
+}
+
+std::int32_t create_dropdown_button(PluginHolder* h, std::int32_t group, Plain_Fn callback) {
+    return marshalled<std::int32_t>(
+        api_op::create_dropdown_button, h,
+        [](Plugin& p, std::int32_t g, Plain_Fn fn) {
+            const std::int32_t number = p.ui().create_control(Plugin_Ui::Kind::button, true, g, fn);
+            if (Bar_Item* item = p.ui().bar_item(number))
+                item->set_button_style(Bar_Button_Style::bsDropDown);
+            return number;
+        },
+        group, callback);
+}
+
+std::int32_t create_sub_button(PluginHolder* h, std::int32_t group, std::uint8_t small) {
+    return marshalled<std::int32_t>(
+        api_op::create_sub_button, h,
+        [](Plugin& p, std::int32_t g, bool s) {
+            return p.ui().create_control(Plugin_Ui::Kind::sub_menu, !s, g, nullptr);
+        },
+        group, small != 0);
+}
+
+std::int32_t create_sub_button2(PluginHolder* h, std::int32_t group, std::uint8_t small, Plain_Fn callback) {
+    return marshalled<std::int32_t>(
+        api_op::create_sub_button2, h,
+        [](Plugin& p, std::int32_t g, bool s, Plain_Fn fn) {
+            return p.ui().create_control(Plugin_Ui::Kind::sub_menu, !s, g, fn);
+        },
+        group, small != 0, callback);
+}
+
+std::int32_t create_separator(PluginHolder* h, const char16_t* caption) {
+    return marshalled<std::int32_t>(
+        api_op::create_separator, h,
+        [](Plugin& p, const char16_t* text) {
+            return p.ui().create_separator(text_of(text), text != nullptr);
+        },
+        caption);
+}
+
+void add_button(PluginHolder* h, std::int32_t container, std::int32_t item) {
+    marshalled<void>(
+        api_op::add_button, h,
+        [](Plugin& p, std::int32_t c, std::int32_t i) {
+            if (Bar_Item* added = p.ui().bar_item(i)) p.ui().add_to_container(c, *added);
+        },
+        container, item);
+}
+
+void add_separator(PluginHolder* h, std::int32_t container, const char16_t* caption) {
+    marshalled<void>(
+        api_op::add_separator, h,
+        [](Plugin& p, std::int32_t c, const char16_t* text) {
+            const Plugin_Ui::Control* host = p.ui().find(c);
+            if (host == nullptr ||
+                (host->kind != Plugin_Ui::Kind::button && host->kind != Plugin_Ui::Kind::sub_menu))
+                return;
+            // The separator has no number: it is the container's alone.
+            auto* separator = new Bar_Item(QString(), host->object.data());
+            separator->setSeparator(true);
+            if (text != nullptr) separator->setText(text_of(text));
+            p.ui().add_to_container(c, *separator);
+        },
+        container, caption);
+}
+
+void set_button_text(PluginHolder* h, std::int32_t number, const char16_t* caption, const char16_t* hint) {
+    on_bar_item(
+        api_op::set_button_text, h, number,
+        [](Plugin& p, Bar_Item& item, const char16_t* text, const char16_t* tip) {
+            p.ui().set_text(item, text_of(text), tip);
+        },
+        caption, hint);
+}
+
+void set_button_image(PluginHolder* h, std::int32_t number, const char16_t* path) {
+    on_bar_item(
+        api_op::set_button_image, h, number,
+        [](Plugin& p, Bar_Item& item, const char16_t* file) {
+            if (item.ImageIndex != -1) return;
+            const QPixmap picture = picture_of(file);
+            if (picture.isNull()) return;
+            item.set_icons(item.icon(), QIcon(picture));
+            if (p.ui().first_large_image.isNull()) p.ui().first_large_image = QIcon(picture);
+        },
+        path);
+}
+
+void set_button_small_image(PluginHolder* h, std::int32_t number, const char16_t* path) {
+    on_bar_item(
+        api_op::set_button_small_image, h, number,
+        [](Plugin&, Bar_Item& item, const char16_t* file) {
+            const QPixmap picture = picture_of(file);
+            if (!picture.isNull()) item.set_icons(QIcon(picture), item.large_icon());
+        },
+        path);
+}
+
+void set_button_shortcut(PluginHolder* h, std::int32_t number, const char16_t* text) {
+    on_bar_item(
+        api_op::set_button_shortcut, h, number,
+        [](Plugin& p, Bar_Item& item, const char16_t* keys) {
+            const QKeySequence shortcut =
+                keys == nullptr ? QKeySequence() : QKeySequence::fromString(text_of(keys));
+            item.setShortcut(shortcut);
+            // The window holds it too, so that the keys work while the plug-in's tab is not shown.
+            if (!shortcut.isEmpty() && !p.ui().window()->actions().contains(&item))
+                p.ui().window()->addAction(&item);
+        },
+        text);
+}
+
+void set_button_state(PluginHolder* h, std::int32_t number, std::uint8_t enabled, std::uint8_t checked) {
+    on_bar_item(
+        api_op::set_button_state, h, number,
+        [](Plugin& p, Bar_Item& item, bool on, bool check) {
+            if (p.ui().find(item.Tag)->kind == Plugin_Ui::Kind::button) p.ui().set_checked_look(item, check);
+            item.setEnabled(on);
+        },
+        enabled != 0, checked != 0);
+}
+
+void set_button_down(PluginHolder* h, std::int32_t number, std::uint8_t down) {
+    on_bar_item(
+        api_op::set_button_down, h, number,
+        [](Plugin& p, Bar_Item& item, bool on) {
+            if (p.ui().find(item.Tag)->kind == Plugin_Ui::Kind::button) p.ui().set_checked_look(item, on);
+        },
+        down != 0);
+}
+
+void set_button_guid(PluginHolder* h, std::int32_t number, const char* guid) {
+    on_bar_item(
+        api_op::set_button_guid, h, number,
+        [](Plugin& p, Bar_Item& item, const char* text) {
+            if (text == nullptr) return;
+            QString name = QStringLiteral("plugin_btn_") + QString::fromUtf8(text);
+            // Only what a component name may hold; a GUID's braces and dashes become "_".
+            for (QChar& c : name)
+                if (!c.isLetterOrNumber() || c.unicode() > 127) c = u'_';
+            Bar_Manager* manager = p.ui().window()->manager;
+            if (manager != nullptr && manager->find(name) == nullptr) item.setObjectName(name);
+        },
+        guid);
+}
+
+void enable_button(PluginHolder* h, std::int32_t number, std::uint8_t enabled) {
+    on_bar_item(
+        api_op::enable_button, h, number, [](Plugin&, Bar_Item& item, bool on) { item.setEnabled(on); },
+        enabled != 0);
+}
+
+void show_button(PluginHolder* h, std::int32_t number, std::uint8_t visible) {
+    on_bar_item(
+        api_op::show_button, h, number, [](Plugin&, Bar_Item& item, bool on) { item.setVisible(on); },
+        visible != 0);
+}
+
+void begin_control_group(PluginHolder* h) {
+    marshalled<void>(api_op::begin_control_group, h, [](Plugin& p) { p.ui().begin_group = true; });
+}
+
+// ---- galleries ----
+
+std::int32_t create_gallery_button(PluginHolder* h, std::int32_t group, std::uint8_t small,
+                                   Plain_Fn callback) {
+    return marshalled<std::int32_t>(
+        api_op::create_gallery_button, h,
+        [](Plugin& p, std::int32_t g, bool s, Plain_Fn fn) {
+            return p.ui().create_control(Plugin_Ui::Kind::gallery, !s, g, fn);
+        },
+        group, small != 0, callback);
+}
+
+void set_gallery_style(PluginHolder* h, std::int32_t gallery, std::int32_t columns, std::int32_t reserved) {
+    marshalled<void>(
+        api_op::set_gallery_style, h,
+        [](Plugin& p, std::int32_t g, std::int32_t n, std::int32_t) {
+            if (Gallery_Item* item = p.ui().gallery(g)) {
+                item->setProperty("columns", n);
+                item->setProperty("min_columns", n);
+            }
+        },
+        gallery, columns, reserved);
+}
+
+std::int32_t create_gallery_category(PluginHolder* h, std::int32_t gallery) {
+    return marshalled<std::int32_t>(
+        api_op::create_gallery_category, h,
+        [](Plugin& p, std::int32_t g) { return p.ui().create_category(g); }, gallery);
+}
+
+void set_gallery_category_text(PluginHolder* h, std::int32_t category, const char16_t* caption) {
+    marshalled<void>(
+        api_op::set_gallery_category_text, h,
+        [](Plugin& p, std::int32_t c, const char16_t* text) {
+            if (Gallery_Group* group = p.ui().category(c)) {
+                group->caption = text_of(text);
+                group->ShowCaption = text != nullptr;
+                p.ui().refresh_category(*group);
+            }
+        },
+        category, caption);
+}
+
+void set_gallery_category_style(PluginHolder* h, std::int32_t category, std::int32_t text_kind,
+                                std::int32_t image_position) {
+    marshalled<void>(
+        api_op::set_gallery_category_style, h,
+        [](Plugin& p, std::int32_t c, std::int32_t kind, std::int32_t position) {
+            Gallery_Group* group = p.ui().category(c);
+            if (group == nullptr) return;
+            if (kind >= 0 && kind <= 2) group->setProperty("text_kind", kind);
+            if (position >= 0 && position <= 3) group->setProperty("image_position", position);
+            p.ui().refresh_category(*group);
+        },
+        category, text_kind, image_position);
+}
+
+void delete_gallery_category(PluginHolder* h, std::int32_t category) {
+    marshalled<void>(
+        api_op::delete_gallery_category, h, [](Plugin& p, std::int32_t c) { p.ui().delete_category(c); },
+        category);
+}
+
+std::int32_t create_gallery_item(PluginHolder* h, std::int32_t category, Plain_Fn callback) {
+    return marshalled<std::int32_t>(
+        api_op::create_gallery_item, h,
+        [](Plugin& p, std::int32_t c, Plain_Fn fn) { return p.ui().create_gallery_item(c, fn); }, category,
+        callback);
+}
+
+void set_gallery_item_text(PluginHolder* h, std::int32_t item, const char16_t* caption,
+                           const char16_t* description) {
+    marshalled<void>(
+        api_op::set_gallery_item_text, h,
+        [](Plugin& p, std::int32_t n, const char16_t* text, const char16_t* more) {
+            Bar_Item* entry = p.ui().gallery_item(n);
+            if (entry == nullptr) return;
+            entry->setProperty("caption", text_of(text));
+            entry->setProperty("description", text_of(more));
+            if (auto* group = dynamic_cast<Gallery_Group*>(entry->parent())) p.ui().refresh_category(*group);
+        },
+        item, caption, description);
+}
+
+void set_gallery_item_image(PluginHolder* h, std::int32_t item, const char16_t* path) {
+    marshalled<void>(
+        api_op::set_gallery_item_image, h,
+        [](Plugin& p, std::int32_t n, const char16_t* file) {
+            Bar_Item* entry = p.ui().gallery_item(n);
+            const QPixmap picture = picture_of(file);
+            if (entry == nullptr || picture.isNull()) return;
+            entry->set_icons(QIcon(picture), QIcon(picture));
+            if (auto* group = dynamic_cast<Gallery_Group*>(entry->parent())) p.ui().refresh_category(*group);
+        },
+        item, path);
+}
+
+void delete_gallery_item(PluginHolder* h, std::int32_t item) {
+    marshalled<void>(
+        api_op::delete_gallery_item, h, [](Plugin& p, std::int32_t n) { p.ui().delete_gallery_item(n); },
+        item);
+}
+
+void clear_gallery(PluginHolder* h, std::int32_t gallery) {
+    marshalled<void>(
+        api_op::clear_gallery, h, [](Plugin& p, std::int32_t g) { p.ui().clear_gallery(g); }, gallery);
+}
+
+// ---- context menus ----
+
+void add_context_button(PluginHolder* h, std::int32_t number) {
+    gui_only<void>(
+        h, [](Plugin& p, std::int32_t n) { add_to_context(p, n, false); }, number);
+}
+
+void add_context_button_with_separator(PluginHolder* h, std::int32_t number) {
+    gui_only<void>(
+        h, [](Plugin& p, std::int32_t n) { add_to_context(p, n, true); }, number);
+}
+
+void clear_context_menu(PluginHolder* h) {
+    gui_only<void>(h, [](Plugin& p) {
+        Tfrm_ifc_view* window = p.ui().window();
+        if (window != nullptr && window->viewer_popup != nullptr) window->viewer_popup->clear();
+    });
+}
+
+// ---- tab sheets ----
+
+std::int32_t create_tab_sheet(PluginHolder* h, const char16_t* caption, std::uint8_t closable) {
+    return marshalled<std::int32_t>(
+        api_op::create_tab_sheet, h,
+        [](Plugin& p, const char16_t* text, bool close) {
+            return p.ui().create_tab_sheet(text_of(text), close);
+        },
+        caption, closable != 0);
+}
+
+std::int32_t activate_tab_sheet(PluginHolder* h, std::int32_t number) {
+    // No guard: the placement callback this causes reaches the plug-in during the call.
+    return marshalled_unguarded<std::int32_t>(
+        api_op::activate_tab_sheet, h,
+        [](Plugin& p, std::int32_t n) { return p.ui().activate_tab_sheet(n) ? 1 : 0; }, number);
+}
+
+void close_tab_sheet(PluginHolder* h, std::int32_t number) {
+    marshalled<void>(
+        api_op::close_tab_sheet, h, [](Plugin& p, std::int32_t n) { p.ui().close_tab_sheet(n); }, number);
+}
+
+void show_tab_sheet(PluginHolder* h, std::int32_t number, std::uint8_t visible) {
+    marshalled<void>(
+        api_op::show_tab_sheet, h, [](Plugin& p, std::int32_t n, bool v) { p.ui().show_tab_sheet(n, v); },
+        number, visible != 0);
+}
+
+std::int32_t is_active_tab_sheet(PluginHolder* h, std::int32_t number) {
+    return marshalled<std::int32_t>(
+        api_op::is_active_tab_sheet, h,
+        [](Plugin& p, std::int32_t n) { return p.ui().is_active_tab_sheet(n) ? 1 : 0; }, number);
+}

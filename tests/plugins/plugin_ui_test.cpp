@@ -1,0 +1,575 @@
+// A plug-in's own part of the main window, used as a person uses it: its ribbon
+// tab with groups and buttons of every kind, its gallery, its entries in the 3D
+// view's context menu and its tab sheet, clicked with the mouse and the keys; and
+// all of it gone again when the plug-in is unloaded. Runs the program whole on a
+// real X screen.
+#include "program_start.h"
+
+#include "../../plugin_framework/examples/site_notes/site_notes_state.h"
+#include "app/program_main.h"
+#include "model/product/ifc_tree_node.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon.h"
+#include "plugins/plugin_api.h"
+#include "plugins/plugin_ui.h"
+#include "render/ifc_renderer.h"
+#include "render/opengl_control.h"
+#include "render/render_context.h"
+#include "trees/ifc_tree.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <QtCore/QDir>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtTest/QTest>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTabWidget>
+
+#include <GL/glu.h>
+
+#include <cmath>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+bool on_screen() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// The sample with its pictures in its data folder.
+void install_site_notes(const Program_Start& start) {
+    std::filesystem::copy_file(SITE_NOTES_PLUGIN, start.program_plugins / "site_notes.so",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::filesystem::path data = start.program_plugins / "site_notes_data";
+    std::filesystem::create_directories(data);
+    for (int size : {16, 32}) {
+        QImage picture(size, size, QImage::Format_ARGB32);
+        picture.fill(QColor(220, 120, 0));
+        QPainter(&picture).fillRect(size / 4, size / 4, size / 2, size / 2, QColor(250, 250, 250));
+        picture.save(QString::fromStdString((data / ("note" + std::to_string(size) + ".png")).string()));
+    }
+    QImage pin(16, 16, QImage::Format_ARGB32);
+    pin.fill(QColor(0, 210, 230));
+    pin.save(QString::fromStdString((data / "pin16.png").string()));
+}
+
+Site_Notes_State& state_of(const plugin::PluginContainer& c) {
+    auto* fn =
+        reinterpret_cast<Site_Notes_State_Fn>(library_symbol(c.loaded().front()->module, "site_notes_state"));
+    BOOST_TEST_REQUIRE(fn != nullptr);
+    return *fn();
+}
+
+QString control_name(std::int32_t number) {
+    return QStringLiteral("p_site_notes_so%1").arg(number);
+}
+
+Bar_Item& control(Tfrm_ifc_view& w, std::int32_t number) {
+    Bar_Item* item = w.manager->find(control_name(number));
+    BOOST_TEST_REQUIRE(item != nullptr, control_name(number).toStdString());
+    return *item;
+}
+
+// Clicks the widget that shows the item in the group.
+void click_link(Ribbon_Group& group, Bar_Item& item) {
+    Ribbon_Button* button = group.button_of(&item);
+    BOOST_TEST_REQUIRE(button != nullptr);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+QAction* entry(const QMenu& menu, const QString& text) {
+    for (QAction* a : menu.actions())
+        if (a->text().section(u'\t', 0, 0) == text) return a;
+    return nullptr;
+}
+
+void click_entry(QMenu& menu, QAction& action, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(&menu, button, {}, menu.actionGeometry(&action).center());
+}
+
+// Opens the gallery's drop-down as a click on its ribbon button does, runs then on
+// the open menu (the menu runs its own loop meanwhile) and closes it again.
+template <typename Then> void with_gallery_open(Ribbon_Group& group, Bar_Item& gallery, Then then) {
+    QMenu* menu = gallery.DropDownMenu();
+    BOOST_TEST_REQUIRE(menu != nullptr);
+    Ribbon_Button* button = group.button_of(&gallery);
+    BOOST_TEST_REQUIRE(button != nullptr);
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        BOOST_TEST(QTest::qWaitFor([menu] { return menu->isVisible(); }, 3000));
+        then(*menu);
+        menu->close();
+        ran = true;
+    });
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    BOOST_TEST(QTest::qWaitFor([&ran] { return ran; }, 5000));
+}
+
+// The program with the sample loaded; work runs once the window is up, then the window closes.
+template <typename Work> void with_site_notes(Work work, const char* hidden_items = nullptr) {
+    Program_Start start;
+    install_site_notes(start);
+    const std::filesystem::path hide_list = start.program_plugins.parent_path() / "hide_buttons.cfg";
+    std::filesystem::remove(hide_list);
+    if (hidden_items != nullptr) std::ofstream(hide_list) << hidden_items;
+    Scoped_Arguments arguments({"-ignore_GPU", "-lang", "English"});
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(run.start_up());
+    plugin::PluginContainer& container = start.container();
+    BOOST_TEST_REQUIRE(container.loaded().size() == 1u);
+    QTimer::singleShot(0, [&] {
+        work(*frm_ifc_view, container, state_of(container));
+        frm_ifc_view->close();
+    });
+    run.run();
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+}
+
+void save_screenshot(QWidget& widget, const char* name) {
+    QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+    BOOST_TEST(widget.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/") + QLatin1String(name)));
+}
+
+// Where a point of the view's scene (renderer coordinates) lies in a picture of the
+// view, by the view's own matrices.
+QPoint on_picture(IfcRenderer& view, const OpenGL::Vector3d& at) {
+    double projection[16];
+    view.camera.projection_matrix(view.render()->aspect(), projection);
+    const int viewport[4] = {0, 0, view.render()->viewport_width(), view.render()->viewport_height()};
+    double x = 0, y = 0, z = 0;
+    gluProject(at.x, at.y, at.z, view.camera.modelview, projection, viewport, &x, &y, &z);
+    return {static_cast<int>(x), viewport[3] - 1 - static_cast<int>(y)};
+}
+
+OpenGL::Vector3d mark_at(const OpenGL::Vector3d& anchor, const double (&offset)[3]) {
+    return {anchor.x + offset[0], anchor.y + offset[1], anchor.z + offset[2]};
+}
+
+// Whether a pixel within 3 of p has the colour (each channel within tolerance).
+bool shows_near(const QImage& picture, const QPoint& p, const QColor& wanted, int tolerance = 60) {
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const QPoint q = p + QPoint(dx, dy);
+            if (!picture.rect().contains(q)) continue;
+            const QColor c = picture.pixelColor(q);
+            if (std::abs(c.red() - wanted.red()) < tolerance &&
+                std::abs(c.green() - wanted.green()) < tolerance &&
+                std::abs(c.blue() - wanted.blue()) < tolerance)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(plugin_ui)
+
+BOOST_AUTO_TEST_CASE(the_plugins_tab_groups_and_buttons_show_work_by_mouse_and_keys_and_go_at_unload) {
+    if (!on_screen()) return;
+    with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
+        // Numbers: tabs, groups and sheets count apart; controls of every kind share one sequence.
+        BOOST_TEST(s.tab == 1);
+        BOOST_TEST(s.group == 1);
+        BOOST_TEST(s.second_group == 2);
+        BOOST_TEST(s.add_note == 1);
+        BOOST_TEST(s.gallery == s.gallery_entry + 1);
+        BOOST_TEST(s.category == s.gallery + 1);
+        BOOST_TEST(s.sheet == 1);
+        const QString tab = QStringLiteral("p_tab_site_notes_so_1");
+        BOOST_TEST_REQUIRE(w.ribbon->tab(tab) != nullptr);
+        BOOST_TEST(w.ribbon->tab_visible(tab));
+        QTest::mouseClick(w.ribbon, Qt::LeftButton, {}, w.ribbon->tab_rect(tab).center());
+        BOOST_TEST(w.ribbon->active_tab() == tab);
+        Ribbon_Group* first = w.ribbon->find_group(QStringLiteral("p_bar_site_notes_so_1"));
+        Ribbon_Group* second = w.ribbon->find_group(QStringLiteral("p_bar_site_notes_so_2"));
+        BOOST_TEST_REQUIRE((first != nullptr && second != nullptr));
+        // The second group may not have the first one's caption: it gets a space more.
+        BOOST_TEST(first->caption() == QStringLiteral("Notes"));
+        BOOST_TEST(second->caption() == QStringLiteral("Notes "));
+        BOOST_TEST(!first->Glyph.isNull()); // the first large picture the plug-in set
+
+        Bar_Item& add_note = control(w, s.add_note);
+        BOOST_TEST(add_note.text() == QStringLiteral("Add note"));
+        BOOST_TEST(add_note.toolTip().contains(QStringLiteral("Pins a note to the chosen object")));
+        BOOST_TEST(add_note.toolTip().contains(QStringLiteral("Plugin: Site notes")));
+        BOOST_TEST(!add_note.large_icon().isNull());
+        click_link(*first, add_note);
+        BOOST_TEST(s.clicks[s.add_note] == 1);
+        // Its click activated the plug-in's sheet, whose placement arrived within the call.
+        BOOST_TEST(s.placement_inside_activate);
+        BOOST_TEST(s.placement_number == s.sheet);
+        BOOST_TEST(s.placement_width > 0);
+        BOOST_TEST(w.page_control->tabText(w.page_control->currentIndex()) == QStringLiteral("Notes"));
+        BOOST_TEST(s.placement_window == static_cast<void*>(w.page_control->currentWidget()));
+        // Its keys work wherever the window has the focus.
+        w.activateWindow();
+        BOOST_TEST(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(w.ribbon, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        BOOST_TEST(s.clicks[s.add_note] == 2);
+
+        // The check box shows its checked picture; the section starts with a line.
+        BOOST_TEST(control(w, s.checkbox).ImageIndex == 1);
+        BOOST_TEST(control(w, s.radio).ImageIndex == 2);
+        BOOST_TEST(first->actions().at(1)->isSeparator());
+        click_link(*first, control(w, s.small));
+        BOOST_TEST(s.clicks[s.small] == 1);
+        // A button made nowhere appears in the drop-down it was added to, and works there.
+        Bar_Item& dropdown = control(w, s.dropdown);
+        BOOST_TEST((dropdown.ButtonStyle() == Bar_Button_Style::bsDropDown));
+        BOOST_TEST_REQUIRE(dropdown.DropDownMenu() != nullptr);
+        QAction* as_text = entry(*dropdown.DropDownMenu(), QStringLiteral("As text"));
+        BOOST_TEST_REQUIRE(as_text != nullptr);
+        as_text->trigger();
+        BOOST_TEST(s.clicks[s.in_dropdown] == 1);
+        BOOST_TEST(entry(*control(w, s.sub_menu).DropDownMenu(), QStringLiteral("Open only")) != nullptr);
+        BOOST_TEST(first->button_of(&control(w, s.in_dropdown)) == nullptr);
+        save_screenshot(w, "plugin_ribbon.png");
+
+        // Taken down with the plug-in: tab, groups, controls and the sheet.
+        c.unload_all();
+        QCoreApplication::processEvents();
+        BOOST_TEST(w.ribbon->tab(tab) == nullptr);
+        BOOST_TEST(w.ribbon->find_group(QStringLiteral("p_bar_site_notes_so_1")) == nullptr);
+        BOOST_TEST(w.manager->find(control_name(1)) == nullptr);
+        for (int i = 0; i < w.page_control->count(); ++i)
+            BOOST_TEST(w.page_control->tabText(i) != QStringLiteral("Notes"));
+    });
+}
+
+BOOST_AUTO_TEST_CASE(gallery_items_show_click_open_their_menu_and_remove_themselves_inside_their_click) {
+    if (!on_screen()) return;
+    with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
+        const QString tab = QStringLiteral("p_tab_site_notes_so_1");
+        QTest::mouseClick(w.ribbon, Qt::LeftButton, {}, w.ribbon->tab_rect(tab).center());
+        Ribbon_Group& group = *w.ribbon->find_group(QStringLiteral("p_bar_site_notes_so_2"));
+        Bar_Item& gallery = control(w, s.gallery);
+        with_gallery_open(group, gallery, [&s](QMenu& menu) {
+            QAction* plain = entry(menu, QStringLiteral("Crack in slab"));
+            BOOST_TEST_REQUIRE(plain != nullptr);
+            BOOST_TEST(plain->text() == QStringLiteral("Crack in slab\tLevel 1"));
+            BOOST_TEST(!plain->icon().isNull());
+            BOOST_TEST(entry(menu, QStringLiteral("Delete")) != nullptr);
+            BOOST_TEST(entry(menu, QStringLiteral("Clear")) != nullptr);
+            // The first category shows its caption; the second, without one, none.
+            int sections = 0;
+            for (QAction* a : menu.actions())
+                if (a->isSeparator() && !a->text().isEmpty()) ++sections;
+            BOOST_TEST(sections == 1);
+            save_screenshot(menu, "plugin_gallery.png");
+            // A right click selects the item and opens the menu the plug-in filled.
+            click_entry(menu, *plain, Qt::RightButton);
+            BOOST_TEST(s.gallery_context_menus == 1);
+            BOOST_TEST(s.gallery_context_item == s.item_plain);
+            BOOST_TEST(s.clicks[s.item_plain] == 0);
+            BOOST_TEST(menu.activeAction() == plain);
+        });
+        QMenu* popup = w.findChild<QMenu*>(QStringLiteral("popup_plugin_gallery"));
+        BOOST_TEST_REQUIRE(popup != nullptr);
+        BOOST_TEST(entry(*popup, QStringLiteral("Rename note")) != nullptr);
+        popup->close();
+
+        // "Delete" removes itself from inside its own click: gone once the click is over.
+        with_gallery_open(group, gallery,
+                          [](QMenu& menu) { click_entry(menu, *entry(menu, QStringLiteral("Delete"))); });
+        BOOST_TEST(s.clicks[s.item_delete_self] == 1);
+        QCoreApplication::processEvents();
+        BOOST_TEST(w.manager->find(control_name(s.item_delete_self)) == nullptr);
+        with_gallery_open(group, gallery, [](QMenu& menu) {
+            BOOST_TEST(entry(menu, QStringLiteral("Delete")) == nullptr);
+            BOOST_TEST(entry(menu, QStringLiteral("Crack in slab")) != nullptr);
+            // "Clear" empties the whole gallery, itself included, from inside its click.
+            click_entry(menu, *entry(menu, QStringLiteral("Clear")));
+        });
+        BOOST_TEST(s.clicks[s.item_clear_all] == 1);
+        QCoreApplication::processEvents();
+        static_cast<Gallery_Item&>(gallery).rebuild_menu();
+        BOOST_TEST(gallery.DropDownMenu()->actions().isEmpty());
+        BOOST_TEST(w.manager->find(control_name(s.item_plain)) == nullptr);
+        // Numbers of what is gone reach nothing.
+        set_gallery_item_text(c.holders.front(), s.item_plain, u"x", nullptr);
+        BOOST_TEST(create_gallery_item(c.holders.front(), s.category, nullptr) == 0);
+    });
+}
+
+BOOST_AUTO_TEST_CASE(context_entries_follow_the_programs_own_and_the_sheet_closes_by_its_button) {
+    if (!on_screen()) return;
+    with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
+        const std::string model = std::string(TESSALINE_SAMPLES_DIR) +
+                                  "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
+        BOOST_TEST_REQUIRE(w.open_file(std::wstring(model.begin(), model.end())));
+        // Nothing under the pointer and nothing chosen: an empty menu, no plug-in asked.
+        w.viewer_popup->popup(QPoint(40, 40));
+        BOOST_TEST(w.viewer_popup->actions().isEmpty());
+        BOOST_TEST(s.context_menus == 0);
+        w.viewer_popup->close();
+        Ifc_Tree_Node* product = nullptr;
+        for (Smp_Node* n = w.model()->first(); n != nullptr && product == nullptr; n = n->next())
+            if (auto* node = static_cast<Ifc_Tree_Node*>(n); node->has_product()) product = node;
+        BOOST_TEST_REQUIRE(product != nullptr);
+        w.select_object(product, false);
+        w.viewer_popup->popup(QPoint(40, 40));
+        BOOST_TEST(s.context_menus == 1);
+        const QList<QAction*> entries = w.viewer_popup->actions();
+        BOOST_TEST_REQUIRE(entries.size() == 6);
+        BOOST_TEST(entries[0]->objectName().startsWith(QStringLiteral("btn_")));
+        BOOST_TEST(entries[4]->isSeparator());
+        BOOST_TEST(entries[5]->text() == QStringLiteral("Note here"));
+        save_screenshot(*w.viewer_popup, "plugin_context_menu.png");
+        click_entry(*w.viewer_popup, *entries[5]);
+        BOOST_TEST(s.clicks[s.context_entry] == 1);
+        // Outside the menu's opening the entries cannot be added.
+        add_context_button(c.holders.front(), s.context_entry);
+        BOOST_TEST(w.viewer_popup->actions().size() == 6);
+
+        // The sheet's close button asks the plug-in, which closes it.
+        QTabWidget& pages = *w.page_control;
+        int index = -1;
+        for (int i = 0; i < pages.count(); ++i)
+            if (pages.tabText(i) == QStringLiteral("Notes")) index = i;
+        BOOST_TEST_REQUIRE(index >= 0);
+        pages.setCurrentIndex(index);
+        BOOST_TEST(s.sheet_change_state == 0);
+        BOOST_TEST(is_active_tab_sheet(c.holders.front(), s.sheet) == 1);
+        QWidget* close = pages.tabBar()->tabButton(index, QTabBar::RightSide);
+        BOOST_TEST_REQUIRE(close != nullptr);
+        QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+        BOOST_TEST(s.sheet_change_number == s.sheet);
+        BOOST_TEST(s.sheet_change_state == 2);
+        for (int i = 0; i < pages.count(); ++i)
+            BOOST_TEST(pages.tabText(i) != QStringLiteral("Notes"));
+        // The page before it is shown, and the closed number reaches nothing.
+        BOOST_TEST(pages.currentIndex() == index - 1);
+        BOOST_TEST(activate_tab_sheet(c.holders.front(), s.sheet) == 0);
+        // Numbers are not reused.
+        BOOST_TEST(create_tab_sheet(c.holders.front(), u"Later", 0) == s.sheet + 1);
+    });
+}
+
+BOOST_AUTO_TEST_CASE(each_mark_shows_where_it_was_put_and_the_clickable_point_reaches_the_plugin) {
+    if (!on_screen()) return;
+    with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
+        const std::string model = std::string(TESSALINE_SAMPLES_DIR) +
+                                  "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
+        BOOST_TEST_REQUIRE(w.open_file(std::wstring(model.begin(), model.end())));
+        IfcRenderer& view = w.renderer();
+        BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return s.drawing && view.render() != nullptr; }, 10000));
+        view.redraw(false);
+        QTest::qWait(300);
+        Ifc_Tree_Node* target = c.find_object(s.target);
+        BOOST_TEST_REQUIRE((target != nullptr && target->get_product() != nullptr));
+        OpenGL::Vector3d anchor, top;
+        target->get_product()->get_bounding_box(anchor, top);
+        const QImage picture = view.control()->grabFramebuffer();
+        QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+        picture.save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/plugin_marks.png"));
+        const QPoint point = on_picture(view, mark_at(anchor, s.point_at));
+        BOOST_TEST(shows_near(picture, point, QColor(230, 0, 0)));
+        BOOST_TEST(
+            shows_near(picture, on_picture(view, mark_at(anchor, s.sphere_at)), QColor(0, 200, 0), 90));
+        BOOST_TEST(shows_near(picture, on_picture(view, mark_at(anchor, s.icon_at)), QColor(0, 210, 230)));
+        BOOST_TEST(shows_near(picture, on_picture(view, mark_at(anchor, s.missing_icon_at)),
+                              QColor(255, 255, 255), 20));
+        const double mid[3] = {(s.line_from[0] + s.line_to[0]) / 2, s.line_from[1], s.line_from[2]};
+        BOOST_TEST(shows_near(picture, on_picture(view, mark_at(anchor, mid)), QColor(0, 0, 255)));
+        // The picture's orange border, a little right of its centre.
+        const double border[3] = {s.image_at[0] + s.sphere_radius * 3 * 0.4, s.image_at[1],
+                                  s.image_at[2] + s.sphere_radius * 2};
+        BOOST_TEST(shows_near(picture, on_picture(view, mark_at(anchor, border)), QColor(220, 120, 0)));
+        // The image results: drawn, missing file, data that is no picture, no such object.
+        BOOST_TEST(s.image_result == 0);
+        BOOST_TEST(s.missing_file_result == 2);
+        BOOST_TEST(s.bad_data_result == 1);
+        BOOST_TEST(s.no_object_result == 6);
+        // A missing icon picture is looked for once: one put there later is not read.
+        plugin::Plugin& p = *c.loaded().front();
+        BOOST_TEST(p.ui().icons.at(1).file.isEmpty());
+        BOOST_TEST(p.ui().icons.at(1).texture == 0u);
+        BOOST_TEST(p.ui().icons.at(0).texture != 0u);
+
+        // A click on the point reaches the plug-in with the point's own id.
+        QTest::mouseClick(view.control(), Qt::LeftButton, {}, point);
+        BOOST_TEST(QTest::qWaitFor([&] { return s.mark_clicks > 0; }, 3000));
+        BOOST_TEST(s.clicked_mark == 5u);
+        // A number of a plug-in that is not loaded reaches nobody.
+        c.notify_draw_object_click(30005, 0);
+        BOOST_TEST(s.mark_clicks == 1);
+    });
+}
+
+namespace {
+std::vector<int> clicks_seen_by_hook;
+Site_Notes_State* hooked_state = nullptr;
+void hook() {
+    clicks_seen_by_hook.push_back(hooked_state->clicks[hooked_state->small]);
+}
+} // namespace
+
+BOOST_AUTO_TEST_CASE(items_answer_by_name_hooks_run_first_and_the_screenshot_matches_the_view) {
+    if (!on_screen()) return;
+    with_site_notes(
+        [](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
+            PluginHolder* h = c.holders.front();
+            // The list of hidden buttons names plug-in items too.
+            BOOST_TEST(!control(w, s.radio).isVisible());
+            BOOST_TEST(item_command(h, u"btn_zoom_all", u"is_item") == 1);
+            BOOST_TEST(item_command(h, u"btn_no_such_item", u"is_item") == 0);
+            BOOST_TEST(item_command(h, u"tb_storey_x", u"is_checked") == 0);
+            BOOST_TEST(item_command(h, u"tb_storey_x", u"is_item") == 1);
+            // A click by name runs the hooks first, then the item's own handler; not while disabled.
+            const std::u16string small = control_name(s.small).toStdU16String();
+            hooked_state = &s;
+            clicks_seen_by_hook.clear();
+            BOOST_TEST(register_on_button_click(h, small.c_str(), &hook) == 1);
+            control(w, s.small).setEnabled(false);
+            BOOST_TEST(item_command(h, small.c_str(), u"click") == 0);
+            BOOST_TEST(s.clicks[s.small] == 0);
+            control(w, s.small).setEnabled(true);
+            BOOST_TEST(item_command(h, small.c_str(), u"click") == 1);
+            BOOST_TEST(s.clicks[s.small] == 1);
+            BOOST_TEST(clicks_seen_by_hook == std::vector<int>{0}, boost::test_tools::per_element());
+            // Values: the selected transparency in percent of 255, the field of view's range.
+            set_item_value(h, u"btn_container_sel_transparency", 50);
+            BOOST_TEST(w.renderer().view_options.colours.transparent_alpha == 127);
+            BOOST_TEST(get_item_value(h, u"btn_container_sel_transparency", nullptr) ==
+                       127 * 100.0 / 255 + 0.5);
+            BOOST_TEST(get_item_value(h, u"tb_fov", u"min") == 45);
+            BOOST_TEST(get_item_value(h, u"tb_fov", u"max") == 90);
+            BOOST_TEST(get_gui_color(h, 19) == 0);
+            // The active tab: the plug-in's own by its number, the program's by theirs.
+            const QString own = QStringLiteral("p_tab_site_notes_so_1");
+            QTest::mouseClick(w.ribbon, Qt::LeftButton, {}, w.ribbon->tab_rect(own).center());
+            BOOST_TEST(get_active_tab(h) == 1);
+            QTest::mouseClick(w.ribbon, Qt::LeftButton, {},
+                              w.ribbon->tab_rect(QStringLiteral("tab_view")).center());
+            BOOST_TEST(get_active_tab(h) == -1);
+            QTest::mouseClick(w.ribbon, Qt::LeftButton, {},
+                              w.ribbon->tab_rect(QStringLiteral("tab_changes")).center());
+            BOOST_TEST(get_active_tab(h) == -13);
+
+            const std::string model = std::string(TESSALINE_SAMPLES_DIR) +
+                                      "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
+            BOOST_TEST_REQUIRE(w.open_file(std::wstring(model.begin(), model.end())));
+            IfcRenderer& view = w.renderer();
+            BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return s.drawing && view.render() != nullptr; }, 10000));
+            view.redraw(false);
+            QTest::qWait(300);
+            plugin::View_Rect rect{};
+            get_view_rect(h, &rect);
+            const QPoint origin = view.control()->mapToGlobal(QPoint(0, 0));
+            BOOST_TEST(rect.left == origin.x());
+            BOOST_TEST(rect.bottom == origin.y() + view.control()->height() - 1);
+
+            // The screenshot in memory is the view's own picture, rows from the bottom up.
+            const QImage shown = view.control()->grabFramebuffer();
+            const int width = shown.width(), height = shown.height();
+            std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
+            BOOST_TEST(render_screenshot(h, width, height, pixels.data()) == 1);
+            Ifc_Tree_Node* target = c.find_object(s.target);
+            OpenGL::Vector3d anchor, top;
+            target->get_product()->get_bounding_box(anchor, top);
+            const QPoint point = on_picture(view, mark_at(anchor, s.point_at));
+            auto memory_pixel = [&](const QPoint& p) {
+                const std::uint8_t* px =
+                    &pixels[(static_cast<std::size_t>(height - 1 - p.y()) * width + p.x()) * 3];
+                return QColor(px[0], px[1], px[2]);
+            };
+            QImage from_memory(pixels.data(), width, height, width * 3, QImage::Format_RGB888);
+            from_memory.mirrored().save(
+                QStringLiteral(TESSALINE_SCREENSHOT_DIR "/plugin_render_screenshot.png"));
+            for (const QPoint& probe : {point, QPoint(5, 5), QPoint(width - 5, height / 2)}) {
+                const QColor a = memory_pixel(probe), b = shown.pixelColor(probe);
+                BOOST_TEST(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                               std::abs(a.blue() - b.blue()) <
+                           40);
+            }
+            BOOST_TEST(memory_pixel(point).red() > 180); // the plug-in's own point is in it
+            BOOST_TEST(render_screenshot(h, 0, 10, pixels.data()) == 0);
+
+            // The wall's box on the picture, and how much of it is seen; an unknown id gives zeros.
+            const std::uint64_t ids[2] = {s.target, 0xFFFFFFFFFFFull};
+            plugin::Bounds_2D bounds[2];
+            get_2d_bounds(h, ids, bounds, 2, 0);
+            const QPoint middle =
+                on_picture(view, {(anchor.x + top.x) / 2, (anchor.y + top.y) / 2, (anchor.z + top.z) / 2});
+            BOOST_TEST(bounds[0].min[0] <= middle.x());
+            BOOST_TEST(bounds[0].max[0] >= middle.x());
+            BOOST_TEST(bounds[0].min[1] <= middle.y());
+            BOOST_TEST(bounds[0].max[1] >= middle.y());
+            BOOST_TEST(bounds[0].min[2] > 1000.0); // pixels of the wall seen
+            BOOST_TEST(bounds[0].min[2] == bounds[0].max[2]);
+            for (double v : {bounds[1].min[0], bounds[1].max[1], bounds[1].min[2]})
+                BOOST_TEST(v == 0.0);
+            const plugin::Projection_Point corner{s.target, {0, 0, 0}};
+            plugin::Screen_Point at{};
+            project_to_2d(h, &corner, &at, 1, 2);
+            const QPoint expected = on_picture(view, anchor);
+            BOOST_TEST(std::abs(at.x - expected.x()) <= 1.0);
+            BOOST_TEST(std::abs(at.y - expected.y()) <= 1.0);
+        },
+        "p_site_notes_so4\n");
+}
+
+namespace {
+plugin::PluginHolder* fourth = nullptr;
+std::uint32_t fourth_saw = 0;
+void fourth_clicked() {
+    fourth_saw = get_draw_object_id(fourth);
+}
+} // namespace
+
+BOOST_AUTO_TEST_CASE(a_drawn_item_number_names_the_plugin_and_its_id_and_without_a_window_nothing_is_made) {
+    Program_Folder folder;
+    Scoped_Settings settings;
+    for (const char* name : {"a.so", "b.so", "c.so", "d.so"})
+        install(folder, "good_plugin", name);
+    plugin::PluginContainer c(nullptr, folder.options());
+    c.load_plugins();
+    BOOST_TEST_REQUIRE(c.holders.size() == 4u);
+    fourth = c.holders[3];
+    on_draw_object_click(fourth, &fourth_clicked);
+    fourth_saw = 0;
+    c.notify_draw_object_click(30005, 0);
+    BOOST_TEST(fourth_saw == 5u);
+    BOOST_TEST(get_draw_object_id(fourth) == 0u);
+    // Hovering only notes the item; a number past the last plug-in reaches nobody.
+    fourth_saw = 0;
+    c.notify_draw_object_click(30007, 1);
+    c.notify_draw_object_click(40001, 0);
+    BOOST_TEST(fourth_saw == 0u);
+    BOOST_TEST(c.loaded()[3]->hovered_draw_object_id == 7u);
+
+    PluginHolder* h = c.holders.front();
+    BOOST_TEST(create_tab(h, u"Tab") == 0);
+    BOOST_TEST(create_button(h, -1, nullptr) == 0);
+    BOOST_TEST(create_tab_sheet(h, u"Sheet", 1) == 0);
+    BOOST_TEST(activate_tab_sheet(h, 1) == 0);
+    BOOST_TEST((get_entity_type_name(h, nullptr) == nullptr));
+    BOOST_TEST(is_touch_mode(h) == 0);
+    main_config->touch_mode = true;
+    BOOST_TEST(is_touch_mode(h) == 1);
+    main_config->center_view = true;
+    std::int32_t worker_answer = -1;
+    std::uint8_t worker_centre = 0;
+    on_worker([&] {
+        // Drawing serves the GUI thread only; the settings come back from it.
+        const plugin::Draw_Image_Record image{nullptr, 0, 1, {}, {}, {}, 1.0};
+        worker_answer = draw_image(h, &image);
+        worker_centre = is_center_view(h);
+    });
+    BOOST_TEST(worker_answer == 0);
+    BOOST_TEST(worker_centre == 1);
+    // Outside a drawing pass, the checks still answer: no record, a bad size.
+    BOOST_TEST(draw_image(h, nullptr) == 4);
+    const plugin::Draw_Image_Record flat{nullptr, 0, 1, {}, {}, {}, 0.0};
+    BOOST_TEST(draw_image(h, &flat) == 5);
+    BOOST_TEST(draw_image_file(h, nullptr) == 4);
+    c.unload_all();
+}
+
+BOOST_AUTO_TEST_SUITE_END()
