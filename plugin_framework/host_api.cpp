@@ -387,6 +387,7 @@ bool update_progress_bar(Host_Handle h, std::int32_t position, const char16_t* t
                          const char16_t* text2) {
     return TESSALINE_CALL(update_progress_bar, tessaline_update_progress_bar, h, position, as_c_text(text),
                           position2, as_c_text(text2)) != 0;
+}
 // Materials, groups, property rows and edits, classifications.
 std::int32_t get_object_materials(Host_Handle h, std::uint64_t id, tessaline_material_info* out,
                                   std::int32_t max) {

@@ -331,7 +331,6 @@ void install_program_parts(bool x64) {
             if (removed) Tfrm_ifc_view::on_selection_changed(true);
             if (window.grid != nullptr) window.grid->update();
         };
-        options.update_controls = [&window] { window.update_controls(); };
         options.save_model_as = [&window](const UnicodeString& path, int mode) {
             if (window.model() == nullptr) return false;
             constexpr int message_first_wait_text = 14;

@@ -324,7 +324,6 @@ struct Host_Options {
     // The window's read-out after a mouse action, its ribbon refresh, the measure
     // tab brought to the front, the rounding picker following the settings.
     std::function<void()> renderer_after_mouse;
-    std::function<void()> update_controls;
     std::function<void()> show_measure_tab;
     std::function<void()> measure_settings_changed;
 };
