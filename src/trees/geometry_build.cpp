@@ -75,6 +75,9 @@ constexpr std::size_t walk_run_products = 512;
 // Runs of items handed to each worker of a stage of many small items: enough for the runs to
 // even out, few enough for the stack's lock not to matter.
 constexpr std::size_t runs_per_worker = 32;
+// Jobs a feeder hands on at a time with one wake-up: the cut and edge stages' jobs are one
+// product or mesh each, thousands of them on a large model.
+constexpr std::size_t feed_batch = 16;
 
 // The last-in-first-out work of one stage under its one lock. The feeder waits while it is
 // full; the workers wait while it is empty until it is finished. A wait lasts at most its idle
@@ -108,6 +111,23 @@ public:
         items_.push_back(item);
         lock.unlock();
         changed_.notify_one();
+    }
+    // The items of batch in their order under one taking of the lock and one wake-up, and batch
+    // emptied: the feeders of stages of many small jobs (a mesh's edges, a product's openings)
+    // woke a waiting worker for every job, which took it and slept again. The batch may take the
+    // stack past its capacity by less than its own size.
+    void push_batch_waiting(std::vector<T>& batch, std::chrono::milliseconds idle) {
+        if (batch.empty()) return;
+        std::unique_lock lock(mutex_);
+        while (items_.size() >= capacity_)
+            changed_.wait_for(lock, idle);
+        items_.insert(items_.end(), batch.begin(), batch.end());
+        lock.unlock();
+        if (batch.size() == 1)
+            changed_.notify_one();
+        else
+            changed_.notify_all();
+        batch.clear();
     }
     void finish() {
         {
@@ -579,13 +599,16 @@ bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Prog
                 }
             }
         });
+        std::vector<const Cut_Job*> batch;
         for (std::size_t i = 0; i < jobs.size(); ++i) {
             if (progress.stopped(i, jobs.size())) {
                 cancelled = true;
                 break;
             }
-            stage.stack.push_waiting(&jobs[i], std::chrono::milliseconds(50));
+            batch.push_back(&jobs[i]);
+            if (batch.size() >= feed_batch) stage.stack.push_batch_waiting(batch, std::chrono::milliseconds(50));
         }
+        stage.stack.push_batch_waiting(batch, std::chrono::milliseconds(50));
         stage.join();
     }
     if (failures > 0) show_warning(message_geometry_failed, UnicodeString(u"openings"));
@@ -660,6 +683,7 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& meshes, Build_Progress& progr
                 }
             }
         });
+        std::vector<Edge_Job> batch;
         for (std::size_t i = 0; i < meshes.size(); ++i) {
             if (progress.stopped(i, meshes.size())) {
                 cancelled = true;
@@ -671,12 +695,13 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& meshes, Build_Progress& progr
                 split_meshes.insert(mesh);
                 split.push_back(std::make_unique<OpenGL::Edge_Search_Parts>(*mesh, workers));
                 for (int part = 0; part < workers; ++part)
-                    stage.stack.push_waiting(Edge_Job{nullptr, split.back().get(), part},
-                                             std::chrono::milliseconds(10));
+                    batch.push_back(Edge_Job{nullptr, split.back().get(), part});
             } else if (split_meshes.count(mesh) == 0) {
-                stage.stack.push_waiting(Edge_Job{mesh, nullptr, 0}, std::chrono::milliseconds(10));
+                batch.push_back(Edge_Job{mesh, nullptr, 0});
             }
+            if (batch.size() >= feed_batch) stage.stack.push_batch_waiting(batch, std::chrono::milliseconds(10));
         }
+        stage.stack.push_batch_waiting(batch, std::chrono::milliseconds(10));
         stage.join();
     }
     for (const auto& parts : split) {
