@@ -180,6 +180,7 @@ private:
     int sub_version_ = 0;
     std::optional<Cache_View_Settings> view_;
     Cache_Read_Workers* workers_ = nullptr;
+    uint64_t records_ = 0; // entity records met so far
 };
 
 class Cache_Error : public Exception {
@@ -375,6 +376,8 @@ void Cache_Reader::read_entity() {
     if (!stream_.read_buffer(block_)) return;
     std::unique_ptr<Ifc_Node> entity(new_empty_entity(code & 0xFFFF));
     if (!entity) return;
+    const uint64_t sequence = ++records_;
+    if (workers_ != nullptr) workers_->begin_record(sequence);
     if (workers_ != nullptr && reads_cache_alone(code & 0xFFFF)) {
         // Registered here, in the cache's order, and read by a helper. The record starts with the
         // block of its id: a 32-bit size of at least 4, then the id.
@@ -387,7 +390,7 @@ void Cache_Reader::read_entity() {
         entity->id = static_cast<int32_t>(le32(at + 4));
         register_read_entity(entity.get());
         Ifc_Node* const registered = entity.release();
-        workers_->read_entity(*registered, block_.position(), block_.remaining());
+        workers_->read_entity(*registered, block_.position(), block_.remaining(), sequence);
         return;
     }
     entity->read_cache(block_, scratch_);

@@ -2,9 +2,11 @@
 
 #include "core/kv_buff.h"
 #include "core/strings_pool.h"
+#include "model/core/model_object_pool.h"
 #include "model/core/ifc_node.h"
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_property_sets.h"
+#include "model/registry/generated/ifc_built_element_classes.h"
 #include "model/registry/ifc_entity_registry.h"
 #include "step/generated/ifc_entity_types.h"
 
@@ -31,15 +33,28 @@ constexpr std::size_t batch_records = 512;
 } // namespace
 
 bool reads_cache_alone(const Ifc_Node& entity) {
-    // Exact classes: a subclass may read more than the class it derives from.
-    static const std::array<std::type_index, 14> alone = {
+    // Exact classes: a subclass may read more than the class it derives from. The elements read
+    // only what every element reads (the product's part, its tag and type, its property tree).
+    static const std::array<std::type_index, 51> alone = {
         typeid(Ifc_Property_Single_Value),  typeid(Ifc_Property_Enumerated_Value),
         typeid(Ifc_Property_Bounded_Value), typeid(Ifc_Property_List_Value),
         typeid(Ifc_Property_Set),           typeid(Ifc_Quantity_Area),
         typeid(Ifc_Quantity_Count),         typeid(Ifc_Quantity_Length),
         typeid(Ifc_Quantity_Time),          typeid(Ifc_Quantity_Volume),
         typeid(Ifc_Quantity_Weight),        typeid(Ifc_Quantity_Number),
-        typeid(Ifc_Geometric_Representation_Item), typeid(Ifc_Complex_Property)};
+        typeid(Ifc_Geometric_Representation_Item), typeid(Ifc_Complex_Property),
+        typeid(Ifc_Beam), typeid(Ifc_Beam_Standard_Case), typeid(Ifc_Bearing),
+        typeid(Ifc_Building_Element_Proxy), typeid(Ifc_Chimney), typeid(Ifc_Column),
+        typeid(Ifc_Column_Standard_Case), typeid(Ifc_Course), typeid(Ifc_Covering),
+        typeid(Ifc_Curtain_Wall), typeid(Ifc_Earthworks_Element), typeid(Ifc_Earthworks_Fill),
+        typeid(Ifc_Reinforced_Soil), typeid(Ifc_Fill_Element), typeid(Ifc_Footing),
+        typeid(Ifc_Ground_Reinforcement_Element), typeid(Ifc_Member), typeid(Ifc_Member_Standard_Case),
+        typeid(Ifc_Mooring_Device), typeid(Ifc_Navigation_Element), typeid(Ifc_Pile), typeid(Ifc_Plate),
+        typeid(Ifc_Plate_Standard_Case), typeid(Ifc_Rail), typeid(Ifc_Railing), typeid(Ifc_Ramp),
+        typeid(Ifc_Ramp_Flight), typeid(Ifc_Roof), typeid(Ifc_Shading_Device), typeid(Ifc_Slab),
+        typeid(Ifc_Slab_Elemented_Case), typeid(Ifc_Slab_Standard_Case), typeid(Ifc_Stair),
+        typeid(Ifc_Track_Element), typeid(Ifc_Wall), typeid(Ifc_Wall_Elemented_Case),
+        typeid(Ifc_Wall_Standard_Case)};
     const std::type_index type(typeid(entity));
     return std::find(alone.begin(), alone.end(), type) != alone.end();
 }
@@ -62,8 +77,10 @@ Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t siz
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned count = std::min(most_workers, cores > 1 ? cores - 1 : 0u);
     try {
-        for (unsigned i = 0; i < count; ++i)
-            threads_.emplace_back([this] { work(); });
+        for (unsigned i = 0; i < count; ++i) {
+            worker_nodes_.push_back(std::make_unique<Deferred_Tree_Nodes>());
+            threads_.emplace_back([this, nodes = worker_nodes_.back().get()] { work(*nodes); });
+        }
     } catch (const std::system_error&) {
         // The threads that started are enough; with none, everything is read here.
     }
@@ -77,7 +94,9 @@ Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t siz
     }
     taking_ = true;
     set_mesh_record_sink(this);
+    set_deferred_tree_nodes(&reader_nodes_);
     reader_texts_.emplace();
+    reader_objects_.emplace();
 }
 
 Cache_Read_Workers::~Cache_Read_Workers() {
@@ -90,7 +109,11 @@ Cache_Read_Workers::~Cache_Read_Workers() {
 
 void Cache_Read_Workers::stop() {
     reader_texts_.reset();
-    if (taking_) set_mesh_record_sink(nullptr);
+    reader_objects_.reset();
+    if (taking_) {
+        set_mesh_record_sink(nullptr);
+        set_deferred_tree_nodes(nullptr);
+    }
     taking_ = false;
     {
         std::lock_guard<std::mutex> hold(lock_);
@@ -104,12 +127,13 @@ void Cache_Read_Workers::stop() {
     shared_pool_ = nullptr;
 }
 
-void Cache_Read_Workers::read_entity(Ifc_Node& entity, const std::uint8_t* data, std::uint32_t size) {
-    add(Job{&entity, nullptr, data, size});
+void Cache_Read_Workers::read_entity(Ifc_Node& entity, const std::uint8_t* data, std::uint32_t size,
+                                     std::uint64_t sequence) {
+    add(Job{&entity, nullptr, data, size, sequence});
 }
 
 void Cache_Read_Workers::take(OpenGL::Solid& mesh, const KvBuff& record) {
-    add(Job{nullptr, &mesh, record.position(), record.remaining()});
+    add(Job{nullptr, &mesh, record.position(), record.remaining(), 0});
 }
 
 void Cache_Read_Workers::add(const Job& job) {
@@ -145,8 +169,10 @@ void Cache_Read_Workers::run(const Job& job, KvBuff& scratch) {
         read_solid_record(record, *job.mesh);
 }
 
-void Cache_Read_Workers::work() {
+void Cache_Read_Workers::work(Deferred_Tree_Nodes& nodes) {
     const KV::Strings_Pool::Recent_Texts_Scope recent;
+    const Model_Object_Thread_Cache objects;
+    set_deferred_tree_nodes(&nodes);
     KvBuff scratch;
     for (;;) {
         std::vector<Job> jobs;
@@ -160,6 +186,7 @@ void Cache_Read_Workers::work() {
         }
         for (const Job& job : jobs) {
             try {
+                nodes.sequence = job.sequence;
                 run(job, scratch);
             } catch (const std::exception& e) {
                 std::lock_guard<std::mutex> hold(lock_);
@@ -176,6 +203,15 @@ std::string Cache_Read_Workers::finish() {
     if (threads_.empty()) return {};
     hand_over();
     stop();
-    std::lock_guard<std::mutex> hold(lock_);
-    return std::move(failure_);
+    std::string failure;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        failure = std::move(failure_);
+    }
+    if (!failure.empty()) return failure;
+    std::vector<Deferred_Tree_Nodes*> lists{&reader_nodes_};
+    for (const auto& nodes : worker_nodes_)
+        lists.push_back(nodes.get());
+    register_deferred_tree_nodes(std::move(lists));
+    return {};
 }

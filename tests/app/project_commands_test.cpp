@@ -376,8 +376,11 @@ BOOST_AUTO_TEST_CASE(closing_keeps_the_structure_panel_where_it_was_and_undockin
     BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(w.window.get()));
     BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
     w.click("btn_undock_window");
-    BOOST_TEST(w.window->pnl_float->geometry().size() == placed.size());
-    BOOST_TEST(w.window->pnl_float->geometry().topLeft() == placed.topLeft());
+    const QRect again = w.window->pnl_float->geometry();
+    BOOST_TEST(again.left() == placed.left());
+    BOOST_TEST(again.top() == placed.top());
+    BOOST_TEST(again.width() == placed.width());
+    BOOST_TEST(again.height() == placed.height());
 }
 
 BOOST_AUTO_TEST_CASE(the_stand_alone_cache_is_written_beside_the_file_and_is_no_project_save) {

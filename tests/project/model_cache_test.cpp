@@ -6,11 +6,18 @@
 #include "core/kv_file.h"
 #include "model/core/ifc_node.h"
 #include "model/core/ifc_representation_item.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "model/registry/ifc_entity_table.h"
+#include "model/registry/ifc_entity_trees.h"
+#include "trees/ifc_tree.h"
 #include "step/generated/ifc_entity_types.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <memory>
 #include <ostream>
 
 using namespace project_test;
@@ -365,6 +372,45 @@ BOOST_DATA_TEST_CASE(a_lying_cache_fails_with_a_reason_or_skips_what_it_cannot_u
     BOOST_TEST(result.ok == row.read);
     BOOST_TEST(result.error.is_empty() == row.read);
     BOOST_TEST(model.entities.count() < 100000u);
+}
+
+// Helper threads make an element's property nodes side by side; the nodes are entered (in the
+// node table and as the product's tree node) only afterwards, in the order of the records that
+// made them, so the last record's node wins as on one thread.
+BOOST_AUTO_TEST_CASE(tree_nodes_made_side_by_side_are_entered_in_the_order_of_their_records) {
+    Ifc_Tree model;
+    model.prepare_tables(64);
+    auto* wall = static_cast<Ifc_Product*>(new_empty_entity(IfcWall));
+    wall->id = 7;
+    model.entities.set_at(7, wall);
+    Deferred_Tree_Nodes reader, helper;
+    set_deferred_tree_nodes(&helper);
+    helper.sequence = 3;
+    std::unique_ptr<Ifc_Tree_Node> last(ifc_tree_node_new(7));
+    set_deferred_tree_nodes(&reader);
+    reader.sequence = 2;
+    std::unique_ptr<Ifc_Tree_Node> middle(ifc_tree_node_new(7));
+    reader.sequence = 4;
+    std::unique_ptr<Ifc_Tree_Node> other(ifc_tree_node_new(9));
+    set_deferred_tree_nodes(nullptr);
+    BOOST_TEST(last->entity == wall);
+    BOOST_TEST(wall->tree_node == nullptr);
+    BOOST_TEST(node_table_lookup(7) == nullptr);
+    register_deferred_tree_nodes({&helper, &reader});
+    BOOST_TEST(wall->tree_node == last.get());
+    BOOST_TEST(node_table_lookup(7) == last.get());
+    BOOST_TEST(node_table_lookup(9) == other.get());
+    BOOST_TEST(reader.nodes.empty());
+    BOOST_TEST(helper.nodes.empty());
+    // Without a list a node is entered at once.
+    std::unique_ptr<Ifc_Tree_Node> now(ifc_tree_node_new(7));
+    BOOST_TEST(wall->tree_node == now.get());
+    now.reset();
+    last.reset();
+    middle.reset();
+    other.reset();
+    clear_current_node_table();
+    clear_current_entity_table();
 }
 
 // Items with one face each: a cache of many is large enough for the helper threads to read its

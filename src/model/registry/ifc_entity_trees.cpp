@@ -68,13 +68,50 @@ void write_tree_node_ref(Ifc_Node* entity, KvBuff& record, KvBuff& scratch, int 
     record.write_buffer(block);
 }
 
+namespace {
+
+thread_local Deferred_Tree_Nodes* deferred_tree_nodes = nullptr;
+
+void register_new_tree_node(Ifc_Tree_Node* node, Ifc_Node* product) {
+    if (product != nullptr) static_cast<Ifc_Product*>(product)->tree_node = node;
+    register_tree_node(node);
+}
+
+} // namespace
+
 Ifc_Tree_Node* ifc_tree_node_new(uint32_t step_id) {
     auto* node = new Ifc_Tree_Node(step_id, 0);
     node->entity = entity_by_id(static_cast<int32_t>(step_id));
-    if (node->entity != nullptr && node->entity->is_product())
-        static_cast<Ifc_Product*>(node->entity)->tree_node = node;
-    register_tree_node(node);
+    Ifc_Node* const product = node->entity != nullptr && node->entity->is_product() ? node->entity : nullptr;
+    if (Deferred_Tree_Nodes* deferred = deferred_tree_nodes) {
+        deferred->nodes.push_back({deferred->sequence, node, product});
+        return node;
+    }
+    register_new_tree_node(node, product);
     return node;
+}
+
+void set_deferred_tree_nodes(Deferred_Tree_Nodes* deferred) noexcept {
+    deferred_tree_nodes = deferred;
+}
+
+void register_deferred_tree_nodes(std::vector<Deferred_Tree_Nodes*> lists) {
+    std::vector<Deferred_Tree_Nodes::Node> all;
+    std::size_t count = 0;
+    for (const Deferred_Tree_Nodes* list : lists)
+        count += list->nodes.size();
+    all.reserve(count);
+    for (Deferred_Tree_Nodes* list : lists) {
+        all.insert(all.end(), list->nodes.begin(), list->nodes.end());
+        list->nodes.clear();
+    }
+    // One record is read on one thread: its nodes keep the order they were made in.
+    std::stable_sort(all.begin(), all.end(),
+                     [](const Deferred_Tree_Nodes::Node& a, const Deferred_Tree_Nodes::Node& b) {
+                         return a.sequence < b.sequence;
+                     });
+    for (const Deferred_Tree_Nodes::Node& n : all)
+        register_new_tree_node(n.node, n.product);
 }
 
 Ifc_Tree_Node* read_tree_node_fields(KvBuff& fields) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class Ifc_Entity_Table;
 class Ifc_Node;
@@ -41,6 +42,25 @@ Ifc_Tree_Node* read_tree_node_fields(KvBuff& fields);
 // A new node with that STEP id whose entity is the one registered at the id (the
 // product's tree node when it is a product), entered in the tree-node table.
 Ifc_Tree_Node* ifc_tree_node_new(uint32_t step_id);
+
+// While one is set on a thread, ifc_tree_node_new there makes its nodes and looks up their
+// entities but leaves the rest (the tree-node table, the product's tree node) to
+// register_deferred_tree_nodes: the model cache reader's helper threads make nodes side by side,
+// and the reader enters them in the order of the records that made them (sequence, set by the
+// caller before each record). A deferred node must not be freed before it is registered.
+struct Deferred_Tree_Nodes {
+    struct Node {
+        std::uint64_t sequence;
+        Ifc_Tree_Node* node;
+        Ifc_Node* product; // the product the node was made for, or null
+    };
+    std::uint64_t sequence = 0;
+    std::vector<Node> nodes;
+};
+void set_deferred_tree_nodes(Deferred_Tree_Nodes* deferred) noexcept;
+// Registers the nodes of all the lists in the order of their sequences (a list's own nodes in
+// the order they were made), and empties the lists.
+void register_deferred_tree_nodes(std::vector<Deferred_Tree_Nodes*> lists);
 
 // Renumbers the entity of every node of the subtree, in pre-order.
 void renumber_node_entities(Ifc_Entity_Table& target, Ifc_Entity_Table& source, Ifc_Tree_Node* node);
