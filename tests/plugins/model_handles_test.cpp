@@ -48,8 +48,12 @@ std::string utf8(const UnicodeString& text) {
 
 // A model with its auxiliary trees and an undo history, and the sample plug-in.
 struct Model_Fixture : One_Plugin {
-    explicit Model_Fixture(const char* sample) : One_Plugin("selection_watch", "selection_watch.so") {
-        open(sample);
+    explicit Model_Fixture(const char* sample, const std::string& text = {})
+        : One_Plugin("selection_watch", "selection_watch.so") {
+        if (text.empty())
+            open(sample);
+        else
+            open_text(text);
         container.reset();
         plugin::Host_Options o = folder.options();
         o.model_tree = [this]() -> Ifc_Tree_Base* { return model ? &model->tree : nullptr; };
@@ -69,6 +73,14 @@ struct Model_Fixture : One_Plugin {
     void open(const char* sample) {
         model = std::make_unique<Loaded_Model>();
         BOOST_TEST_REQUIRE(model->load_sample(sample) == 0);
+        build_trees();
+    }
+    void open_text(const std::string& text) {
+        model = std::make_unique<Loaded_Model>();
+        BOOST_TEST_REQUIRE(model->load_text(text) == 0);
+        build_trees();
+    }
+    void build_trees() {
         lay = std::make_unique<Lay_Tree>();
         Group_Tree_Hooks hooks;
         hooks.build_classification_tree = [](Ifc_Tree& m, Lay_Tree& t) { build_classification_tree(m, t); };
@@ -303,6 +315,76 @@ BOOST_AUTO_TEST_CASE(zones_layers_and_groups_of_the_institute_follow_its_auxilia
     BOOST_TEST(get_all_groups1(h, all.data(), 2) == 2);
     BOOST_TEST(get_systems(h, nullptr, 0) == 0);
     BOOST_TEST(get_groups(h, nullptr, 0) == 0);
+}
+
+BOOST_AUTO_TEST_CASE(systems_groups_and_zones_list_their_members_and_their_texts) {
+    Model_Fixture f(
+        nullptr,
+        building_with("#150=IFCGROUP('2Xj8ZrZ0nB8fKq2b8d0150',#5,'Group 1',$,$);\n"
+                      "#151=IFCRELASSIGNSTOGROUP('2Xj8ZrZ0nB8fKq2b8d0151',#5,$,$,(#70,#89,#156),$,#150);\n"
+                      "#152=IFCZONE('2Xj8ZrZ0nB8fKq2b8d0152',#5,'Zone 1',$,'Fire');\n"
+                      "#153=IFCRELASSIGNSTOGROUP('2Xj8ZrZ0nB8fKq2b8d0153',#5,$,$,(#70),$,#152);\n"
+                      "#154=IFCSYSTEM('2Xj8ZrZ0nB8fKq2b8d0154',#5,'Heating',$,'HVAC');\n"
+                      "#155=IFCRELASSIGNSTOGROUP('2Xj8ZrZ0nB8fKq2b8d0155',#5,$,$,(#89),$,#154);\n"
+                      "#156=IFCGROUP('2Xj8ZrZ0nB8fKq2b8d0156',#5,'Group 2',$,$);\n"
+                      "#159=IFCSYSTEM('2Xj8ZrZ0nB8fKq2b8d0159',#5,'Cooling',$,$);\n"
+                      "#160=IFCRELASSIGNSTOGROUP('2Xj8ZrZ0nB8fKq2b8d0160',#5,$,$,(#70,#89),$,#159);\n"));
+    PluginHolder* h = f.handle();
+    std::uint64_t wall = 0, slab = 0;
+    for (const Ifc_Tree_Node* n : f.objects()) {
+        if (utf8(n->get_name()) == "Wall A") wall = n->get_object_id();
+        if (utf8(n->get_name()) == "Floor slab") slab = n->get_object_id();
+    }
+    BOOST_TEST_REQUIRE(wall != 0u);
+    BOOST_TEST_REQUIRE(slab != 0u);
+    const std::vector<const Lay_Tree_Node*> systems = lay_children(f.lay->systems_root);
+    BOOST_TEST_REQUIRE(get_systems(h, nullptr, 0) == static_cast<std::int32_t>(systems.size()));
+    BOOST_TEST_REQUIRE(systems.size() == 2u);
+    plugin::Group_Info2 listed_systems[2]{};
+    BOOST_TEST_REQUIRE(get_systems(h, listed_systems, 2) == 2);
+    std::string texts;
+    for (const plugin::Group_Info2& g : listed_systems) {
+        texts += utf8(g.info.name) + "/" + utf8(g.object_type) + "/" + utf8(g.global_id) + " ";
+        std::vector<std::uint64_t> ids = listed(get_system_objects, h, g.info.handle);
+        std::sort(ids.begin(), ids.end());
+        std::vector<std::uint64_t> expected = utf8(g.info.name) == "Heating"
+                                                  ? std::vector<std::uint64_t>{slab}
+                                                  : std::vector<std::uint64_t>{wall, slab};
+        std::sort(expected.begin(), expected.end());
+        BOOST_TEST(ids == expected, utf8(g.info.name));
+        // A system handle is no group handle until all groups are listed.
+        BOOST_TEST(get_group_objects(h, g.info.handle, nullptr, 0) == 0);
+    }
+    BOOST_TEST((texts.find("Heating/HVAC/2Xj8ZrZ0nB8fKq2b8d0154") != std::string::npos), texts);
+
+    plugin::Group_Info2 zone{};
+    BOOST_TEST_REQUIRE(get_zones2(h, &zone, 1) == 1);
+    BOOST_TEST(utf8(zone.object_type) == "Fire");
+    BOOST_TEST(listed(get_zone_objects, h, zone.info.handle) == std::vector<std::uint64_t>{wall});
+
+    // Group 1 holds two objects and a group: three members, two ids.
+    plugin::Group_Info2 groups[4]{};
+    const std::int32_t group_count = get_groups(h, groups, 4);
+    BOOST_TEST_REQUIRE(group_count >= 1);
+    const plugin::Group_Info2* first = nullptr;
+    for (std::int32_t i = 0; i < group_count; ++i)
+        if (utf8(groups[i].info.name) == "Group 1") first = &groups[i];
+    BOOST_TEST_REQUIRE(first != nullptr);
+    BOOST_TEST(get_group_objects(h, first->info.handle, nullptr, 0) == 3);
+    BOOST_TEST(listed(get_group_objects, h, first->info.handle).size() == 2u);
+
+    const std::int32_t total = get_all_groups1(h, nullptr, 0);
+    BOOST_TEST(total == f.lay->group_member_count());
+    std::vector<plugin::Group_Info3> all(static_cast<std::size_t>(total));
+    BOOST_TEST_REQUIRE(get_all_groups1(h, all.data(), total) == total);
+    std::string kinds;
+    for (const plugin::Group_Info3& g : all)
+        kinds += std::string(g.ifc_type != nullptr ? g.ifc_type : "-") + " ";
+    BOOST_TEST((kinds.find("IfcSystem") != std::string::npos && kinds.find("IfcZone") != std::string::npos),
+               kinds);
+    // Listed among all groups, a system's members come through the group list.
+    BOOST_TEST(get_group_objects(h, listed_systems[0].info.handle, nullptr, 0) ==
+               get_system_objects(h, listed_systems[0].info.handle, nullptr, 0));
 }
 
 BOOST_AUTO_TEST_CASE(classifications_of_a_sample_follow_its_classification_tree) {
