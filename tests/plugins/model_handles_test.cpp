@@ -489,6 +489,90 @@ BOOST_AUTO_TEST_CASE(property_rows_are_those_of_the_property_panel) {
     BOOST_TEST(checked > 10);
 }
 
+const std::string complex_set =
+    "#170=IFCPROPERTYSINGLEVALUE('Width',$,IFCLENGTHMEASURE(200.),$);\n"
+    "#171=IFCPROPERTYSINGLEVALUE('Height',$,IFCLENGTHMEASURE(2500.),$);\n"
+    "#172=IFCCOMPLEXPROPERTY('Frame',$,'FrameUsage',(#170,#171));\n"
+    "#173=IFCPROPERTYBOUNDEDVALUE('Range',$,IFCINTEGER(5),IFCINTEGER(1),$,$);\n"
+    "#174=IFCPROPERTYSINGLEVALUE('Flag',$,IFCBOOLEAN(.T.),$);\n"
+    "#175=IFCPROPERTYSINGLEVALUE('Count',$,IFCINTEGER(7),$);\n"
+    "#176=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0176',#5,'Pset_Test',$,(#172,#173,#174,#175));\n"
+    "#177=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0177',#5,$,$,(#70),#176);\n";
+
+// The rows of the wall's set Pset_Test as "name type value depth", in order.
+std::string test_set_rows(PluginHolder* h, std::uint64_t id, std::int32_t mode) {
+    plugin::Property_Row2 rows[64]{};
+    const std::int32_t n = get_object_properties2(h, id, mode, rows, 64);
+    std::string out;
+    bool in_set = false;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const plugin::Property_Row& r = rows[i].row;
+        if (r.is_set == 1) in_set = utf8(r.name) == "Pset_Test";
+        if (!in_set) continue;
+        out += utf8(r.name) + " " + std::to_string(r.value_type) + " " +
+               (r.value_type == 0 ? utf8(r.text) : std::to_string(static_cast<int>(r.number))) + " " +
+               std::to_string(rows[i].depth) +
+               (rows[i].ifc_type != nullptr ? std::string(" ") + rows[i].ifc_type : "") + "; ";
+    }
+    return out;
+}
+
+BOOST_AUTO_TEST_CASE(the_rows_of_a_set_with_a_complex_property_by_mode) {
+    Model_Fixture f(nullptr, building_with(complex_set));
+    PluginHolder* h = f.handle();
+    std::uint64_t wall = 0;
+    for (const Ifc_Tree_Node* n : f.objects())
+        if (utf8(n->get_name()) == "Wall A") wall = n->get_object_id();
+    BOOST_TEST_REQUIRE(wall != 0u);
+    BOOST_TEST(test_set_rows(h, wall, 1) == "Pset_Test 0 - 1 IfcPropertySet; ");
+    // The set row carries no text in the second record; the complex property its usage
+    // name; the bounded value its lower bound; a boolean 1.
+    BOOST_TEST(test_set_rows(h, wall, 0) ==
+               "Pset_Test 0 - 1 IfcPropertySet; Frame 0 FrameUsage 2 IfcComplexProperty; "
+               "Range 2 1 2 IfcPropertyBoundedValue; Flag 3 1 2 IfcPropertySingleValue; "
+               "Count 2 7 2 IfcPropertySingleValue; ");
+    BOOST_TEST(test_set_rows(h, wall, 2) ==
+               "Pset_Test 0 - 1 IfcPropertySet; Frame 0 FrameUsage 2 IfcComplexProperty; "
+               "Width 1 200 3 IfcPropertySingleValue; Height 1 2500 3 IfcPropertySingleValue; "
+               "Range 2 1 2 IfcPropertyBoundedValue; Flag 3 1 2 IfcPropertySingleValue; "
+               "Count 2 7 2 IfcPropertySingleValue; ");
+
+    // The set's direct children, and all values below it.
+    std::int32_t index = -1;
+    plugin::Property_Set_Info sets[8]{};
+    const std::int32_t count = get_property_sets(h, wall, sets, 8);
+    for (std::int32_t i = 0; i < count; ++i)
+        if (utf8(sets[i].name) == "Pset_Test") index = i;
+    BOOST_TEST_REQUIRE(index >= 0);
+    const plugin::Property_Request request{wall, index};
+    BOOST_TEST(get_properties(h, &request, nullptr, 0) == 6);
+    BOOST_TEST(get_properties2(h, &request, nullptr, 0) == 4);
+
+    // Units of a millimetre project: "m2" is its area unit, "m" is not its length unit.
+    plugin::Property_Address address{wall, u"Pset_Test", u"Area"};
+    const plugin::Property_Value_Input area{nullptr, nullptr, 1, nullptr, 2.5, "m2"};
+    add_or_change_object_property(h, &address, &area);
+    address.property_name = u"Length";
+    const plugin::Property_Value_Input length{nullptr, nullptr, 1, nullptr, 3, "m"};
+    add_or_change_object_property(h, &address, &length);
+    plugin::Property_Value_Info2 values[8]{};
+    const std::int32_t direct = get_properties3(h, &request, values, 8);
+    BOOST_TEST_REQUIRE(direct == 6);
+    BOOST_TEST(utf8(values[4].info.name) == "Area");
+    BOOST_TEST(values[4].ifc_type == 7);
+    BOOST_TEST(utf8(values[5].info.name) == "Length");
+    BOOST_TEST(values[5].ifc_type != 51);
+    BOOST_TEST(std::string(values[5].unit != nullptr ? values[5].unit : "") == "m");
+
+    // A changed property keeps its place and gets the changed mark.
+    address.property_name = u"Flag";
+    const plugin::Property_Value_Input off{nullptr, nullptr, 3, nullptr, 0, nullptr};
+    add_or_change_object_property(h, &address, &off);
+    BOOST_TEST(get_properties3(h, &request, values, 8) == 6);
+    BOOST_TEST(utf8(values[2].info.name) == "Flag");
+    BOOST_TEST(values[2].info.value.number == 0.0);
+}
+
 BOOST_AUTO_TEST_CASE(property_edits_by_name_change_the_tree_and_wait_for_invalidate) {
     Model_Fixture f(sample_house);
     PluginHolder* h = f.handle();
