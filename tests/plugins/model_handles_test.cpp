@@ -456,6 +456,12 @@ BOOST_AUTO_TEST_CASE(the_framework_reaches_the_same_answers_from_the_plugins_own
     BOOST_TEST(st.gui_model[6] > 0u);  // with its members
     BOOST_TEST(st.gui_model[8] == 1u); // the classification
     BOOST_TEST(st.gui_model[9] == 1u); // and its handle taken back
+    BOOST_TEST(st.gui_model[26] > 1u);  // the rows with the set written
+    BOOST_TEST(st.gui_model[27] == 1u); // a row taken out by its handle
+    BOOST_TEST(st.gui_model[28] == 1u); // and put back
+    BOOST_TEST(st.gui_model[29] == 0u); // no such set to delete
+    BOOST_TEST(st.gui_model[30] == 1u); // the property written, found by name
+    BOOST_TEST(st.gui_model[31] == 1u); // and its set deleted again
 }
 
 BOOST_AUTO_TEST_CASE(property_rows_are_those_of_the_property_panel) {
