@@ -299,6 +299,7 @@ const char* const names[count] = {
     "get_properties3",
     "add_del_or_change_property",
     "get_all_branch_childrens",
+    "get_all_groups1",
 };
 
 } // namespace cpp::host_fn

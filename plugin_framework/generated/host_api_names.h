@@ -300,9 +300,10 @@ inline constexpr unsigned get_project_and_coordinate_center = 290;
 inline constexpr unsigned get_properties3 = 291;
 inline constexpr unsigned add_del_or_change_property = 292;
 inline constexpr unsigned get_all_branch_childrens = 293;
+inline constexpr unsigned get_all_groups1 = 294;
 
 inline constexpr unsigned main_count = 290;
-inline constexpr unsigned count = 294;
+inline constexpr unsigned count = 295;
 
 // Indexed by the constants above.
 extern const char* const names[count];

@@ -25,6 +25,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -441,27 +442,44 @@ BOOST_AUTO_TEST_CASE(the_read_exports_answer_a_plugin_thread_as_they_answer_the_
     }
 }
 
-BOOST_AUTO_TEST_CASE(the_framework_reaches_the_same_answers_from_the_plugins_own_thread) {
-    Model_Fixture f(sample_house);
+// The sample plug-in's answers of its model probe, on the GUI thread and from its
+// own thread, after they were compared.
+std::array<std::uint64_t, Selection_Watch_State::model_answers> probe_model(Model_Fixture& f) {
     void* state_of = f.symbol<void>("selection_watch_state");
     BOOST_TEST_REQUIRE(state_of != nullptr);
     Selection_Watch_State& st = *reinterpret_cast<Selection_Watch_State_Fn>(state_of)();
     BOOST_TEST_REQUIRE(f.container->send_plugin_message(u"test", u"selection_watch.so", u"model"));
     BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return st.model_done.load(); }, 10000));
-    for (int i = 0; i < Selection_Watch_State::model_answers; ++i)
+    std::array<std::uint64_t, Selection_Watch_State::model_answers> answers{};
+    for (int i = 0; i < Selection_Watch_State::model_answers; ++i) {
         BOOST_TEST(st.worker_model[i] == st.gui_model[i], "answer " << i);
-    BOOST_TEST(st.gui_model[0] == 24u);
-    BOOST_TEST(st.gui_model[3] > 24u); // property rows
-    BOOST_TEST(st.gui_model[5] == 1u); // a layer listed
-    BOOST_TEST(st.gui_model[6] > 0u);  // with its members
-    BOOST_TEST(st.gui_model[8] == 1u); // the classification
-    BOOST_TEST(st.gui_model[9] == 1u); // and its handle taken back
-    BOOST_TEST(st.gui_model[26] > 1u);  // the rows with the set written
-    BOOST_TEST(st.gui_model[27] == 1u); // a row taken out by its handle
-    BOOST_TEST(st.gui_model[28] == 1u); // and put back
-    BOOST_TEST(st.gui_model[29] == 0u); // no such set to delete
-    BOOST_TEST(st.gui_model[30] == 1u); // the property written, found by name
-    BOOST_TEST(st.gui_model[31] == 1u); // and its set deleted again
+        answers[static_cast<std::size_t>(i)] = st.gui_model[i];
+    }
+    return answers;
+}
+
+BOOST_AUTO_TEST_CASE(the_framework_reaches_the_same_answers_from_the_plugins_own_thread) {
+    {
+        Model_Fixture f(sample_house);
+        const auto a = probe_model(f);
+        BOOST_TEST(a[0] == 24u);
+        BOOST_TEST(a[3] > 24u);  // property rows
+        BOOST_TEST(a[5] == 1u);  // a layer listed
+        BOOST_TEST(a[6] > 0u);   // with its members
+        BOOST_TEST(a[8] == 1u);  // the classification
+        BOOST_TEST(a[9] == 1u);  // and its handle taken back
+        BOOST_TEST(a[26] > 1u);  // the rows with the set written
+        BOOST_TEST(a[27] == 1u); // a row taken out by its handle
+        BOOST_TEST(a[28] == 1u); // and put back
+        BOOST_TEST(a[29] == 0u); // no such set to delete
+        BOOST_TEST(a[30] == 1u); // the property written, found by name
+        BOOST_TEST(a[31] == 1u); // and its set deleted again
+    }
+    Model_Fixture f(institute);
+    const auto a = probe_model(f);
+    BOOST_TEST(a[7] == 12u);                // the zones
+    BOOST_TEST((a[21] >> 32) == 1u);        // one of all groups listed
+    BOOST_TEST((a[21] & 0xFFFFFFFFu) > 0u); // and its members through the group list
 }
 
 BOOST_AUTO_TEST_CASE(property_rows_are_those_of_the_property_panel) {

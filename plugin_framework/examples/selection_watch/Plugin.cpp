@@ -170,7 +170,10 @@ private:
         out[18] = static_cast<std::uint64_t>(cpp::get_systems(h, groups, 4));
         out[19] = static_cast<std::uint64_t>(cpp::get_system_objects(h, groups[0].info.handle, nullptr, 0));
         out[20] = static_cast<std::uint64_t>(cpp::get_groups(h, groups, 4));
-        out[21] = static_cast<std::uint64_t>(cpp::get_group_objects(h, groups[0].info.handle, nullptr, 0));
+        tessaline_group_info3 all{};
+        const std::int32_t listed = cpp::get_all_groups1(h, &all, 1);
+        out[21] = static_cast<std::uint64_t>(listed) << 32 |
+                  static_cast<std::uint32_t>(cpp::get_group_objects(h, all.info.info.handle, nullptr, 0));
         std::u16string name = c.name != nullptr ? reinterpret_cast<const char16_t*>(c.name) : u"";
         if (c.edition != nullptr && c.edition[0] != 0)
             name += u" - " + std::u16string(reinterpret_cast<const char16_t*>(c.edition));
