@@ -436,6 +436,9 @@ std::int32_t get_system_objects(Host_Handle h, std::uint64_t system, std::uint64
 std::int32_t get_groups(Host_Handle h, tessaline_group_info2* out, std::int32_t max) {
     return TESSALINE_CALL(get_groups, tessaline_get_group_list, h, static_cast<void*>(out), max);
 }
+std::int32_t get_all_groups1(Host_Handle h, tessaline_group_info3* out, std::int32_t max) {
+    return TESSALINE_CALL(get_all_groups1, tessaline_get_group_list, h, static_cast<void*>(out), max);
+}
 std::int32_t get_group_objects(Host_Handle h, std::uint64_t group, std::uint64_t* ids, std::int32_t max) {
     return TESSALINE_CALL(get_group_objects, tessaline_get_members, h, group, ids, max);
 }

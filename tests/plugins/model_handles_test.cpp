@@ -25,6 +25,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,8 +49,12 @@ std::string utf8(const UnicodeString& text) {
 
 // A model with its auxiliary trees and an undo history, and the sample plug-in.
 struct Model_Fixture : One_Plugin {
-    explicit Model_Fixture(const char* sample) : One_Plugin("selection_watch", "selection_watch.so") {
-        open(sample);
+    explicit Model_Fixture(const char* sample, const std::string& text = {})
+        : One_Plugin("selection_watch", "selection_watch.so") {
+        if (text.empty())
+            open(sample);
+        else
+            open_text(text);
         container.reset();
         plugin::Host_Options o = folder.options();
         o.model_tree = [this]() -> Ifc_Tree_Base* { return model ? &model->tree : nullptr; };
@@ -69,6 +74,14 @@ struct Model_Fixture : One_Plugin {
     void open(const char* sample) {
         model = std::make_unique<Loaded_Model>();
         BOOST_TEST_REQUIRE(model->load_sample(sample) == 0);
+        build_trees();
+    }
+    void open_text(const std::string& text) {
+        model = std::make_unique<Loaded_Model>();
+        BOOST_TEST_REQUIRE(model->load_text(text) == 0);
+        build_trees();
+    }
+    void build_trees() {
         lay = std::make_unique<Lay_Tree>();
         Group_Tree_Hooks hooks;
         hooks.build_classification_tree = [](Ifc_Tree& m, Lay_Tree& t) { build_classification_tree(m, t); };
@@ -305,6 +318,76 @@ BOOST_AUTO_TEST_CASE(zones_layers_and_groups_of_the_institute_follow_its_auxilia
     BOOST_TEST(get_groups(h, nullptr, 0) == 0);
 }
 
+BOOST_AUTO_TEST_CASE(systems_groups_and_zones_list_their_members_and_their_texts) {
+    Model_Fixture f(
+        nullptr,
+        building_with("#150=IFCGROUP('2Xj8ZrZ0nB8fKq2b8d0150',#5,'Group 1',$,$);\n"
+                      "#151=IFCRELASSIGNSTOGROUP('2Xj8ZrZ0nB8fKq2b8d0151',#5,$,$,(#70,#89,#156),$,#150);\n"
+                      "#152=IFCZONE('2Xj8ZrZ0nB8fKq2b8d0152',#5,'Zone 1',$,'Fire');\n"
+                      "#153=IFCRELASSIGNSTOGROUP('2Xj8ZrZ0nB8fKq2b8d0153',#5,$,$,(#70),$,#152);\n"
+                      "#154=IFCSYSTEM('2Xj8ZrZ0nB8fKq2b8d0154',#5,'Heating',$,'HVAC');\n"
+                      "#155=IFCRELASSIGNSTOGROUP('2Xj8ZrZ0nB8fKq2b8d0155',#5,$,$,(#89),$,#154);\n"
+                      "#156=IFCGROUP('2Xj8ZrZ0nB8fKq2b8d0156',#5,'Group 2',$,$);\n"
+                      "#159=IFCSYSTEM('2Xj8ZrZ0nB8fKq2b8d0159',#5,'Cooling',$,$);\n"
+                      "#160=IFCRELASSIGNSTOGROUP('2Xj8ZrZ0nB8fKq2b8d0160',#5,$,$,(#70,#89),$,#159);\n"));
+    PluginHolder* h = f.handle();
+    std::uint64_t wall = 0, slab = 0;
+    for (const Ifc_Tree_Node* n : f.objects()) {
+        if (utf8(n->get_name()) == "Wall A") wall = n->get_object_id();
+        if (utf8(n->get_name()) == "Floor slab") slab = n->get_object_id();
+    }
+    BOOST_TEST_REQUIRE(wall != 0u);
+    BOOST_TEST_REQUIRE(slab != 0u);
+    const std::vector<const Lay_Tree_Node*> systems = lay_children(f.lay->systems_root);
+    BOOST_TEST_REQUIRE(get_systems(h, nullptr, 0) == static_cast<std::int32_t>(systems.size()));
+    BOOST_TEST_REQUIRE(systems.size() == 2u);
+    plugin::Group_Info2 listed_systems[2]{};
+    BOOST_TEST_REQUIRE(get_systems(h, listed_systems, 2) == 2);
+    std::string texts;
+    for (const plugin::Group_Info2& g : listed_systems) {
+        texts += utf8(g.info.name) + "/" + utf8(g.object_type) + "/" + utf8(g.global_id) + " ";
+        std::vector<std::uint64_t> ids = listed(get_system_objects, h, g.info.handle);
+        std::sort(ids.begin(), ids.end());
+        std::vector<std::uint64_t> expected = utf8(g.info.name) == "Heating"
+                                                  ? std::vector<std::uint64_t>{slab}
+                                                  : std::vector<std::uint64_t>{wall, slab};
+        std::sort(expected.begin(), expected.end());
+        BOOST_TEST(ids == expected, utf8(g.info.name));
+        // A system handle is no group handle until all groups are listed.
+        BOOST_TEST(get_group_objects(h, g.info.handle, nullptr, 0) == 0);
+    }
+    BOOST_TEST((texts.find("Heating/HVAC/2Xj8ZrZ0nB8fKq2b8d0154") != std::string::npos), texts);
+
+    plugin::Group_Info2 zone{};
+    BOOST_TEST_REQUIRE(get_zones2(h, &zone, 1) == 1);
+    BOOST_TEST(utf8(zone.object_type) == "Fire");
+    BOOST_TEST(listed(get_zone_objects, h, zone.info.handle) == std::vector<std::uint64_t>{wall});
+
+    // Group 1 holds two objects and a group: three members, two ids.
+    plugin::Group_Info2 groups[4]{};
+    const std::int32_t group_count = get_groups(h, groups, 4);
+    BOOST_TEST_REQUIRE(group_count >= 1);
+    const plugin::Group_Info2* first = nullptr;
+    for (std::int32_t i = 0; i < group_count; ++i)
+        if (utf8(groups[i].info.name) == "Group 1") first = &groups[i];
+    BOOST_TEST_REQUIRE(first != nullptr);
+    BOOST_TEST(get_group_objects(h, first->info.handle, nullptr, 0) == 3);
+    BOOST_TEST(listed(get_group_objects, h, first->info.handle).size() == 2u);
+
+    const std::int32_t total = get_all_groups1(h, nullptr, 0);
+    BOOST_TEST(total == f.lay->group_member_count());
+    std::vector<plugin::Group_Info3> all(static_cast<std::size_t>(total));
+    BOOST_TEST_REQUIRE(get_all_groups1(h, all.data(), total) == total);
+    std::string kinds;
+    for (const plugin::Group_Info3& g : all)
+        kinds += std::string(g.ifc_type != nullptr ? g.ifc_type : "-") + " ";
+    BOOST_TEST((kinds.find("IfcSystem") != std::string::npos && kinds.find("IfcZone") != std::string::npos),
+               kinds);
+    // Listed among all groups, a system's members come through the group list.
+    BOOST_TEST(get_group_objects(h, listed_systems[0].info.handle, nullptr, 0) ==
+               get_system_objects(h, listed_systems[0].info.handle, nullptr, 0));
+}
+
 BOOST_AUTO_TEST_CASE(classifications_of_a_sample_follow_its_classification_tree) {
     Model_Fixture f(sample_house);
     PluginHolder* h = f.handle();
@@ -359,21 +442,44 @@ BOOST_AUTO_TEST_CASE(the_read_exports_answer_a_plugin_thread_as_they_answer_the_
     }
 }
 
-BOOST_AUTO_TEST_CASE(the_framework_reaches_the_same_answers_from_the_plugins_own_thread) {
-    Model_Fixture f(sample_house);
+// The sample plug-in's answers of its model probe, on the GUI thread and from its
+// own thread, after they were compared.
+std::array<std::uint64_t, Selection_Watch_State::model_answers> probe_model(Model_Fixture& f) {
     void* state_of = f.symbol<void>("selection_watch_state");
     BOOST_TEST_REQUIRE(state_of != nullptr);
     Selection_Watch_State& st = *reinterpret_cast<Selection_Watch_State_Fn>(state_of)();
     BOOST_TEST_REQUIRE(f.container->send_plugin_message(u"test", u"selection_watch.so", u"model"));
     BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return st.model_done.load(); }, 10000));
-    for (int i = 0; i < Selection_Watch_State::model_answers; ++i)
+    std::array<std::uint64_t, Selection_Watch_State::model_answers> answers{};
+    for (int i = 0; i < Selection_Watch_State::model_answers; ++i) {
         BOOST_TEST(st.worker_model[i] == st.gui_model[i], "answer " << i);
-    BOOST_TEST(st.gui_model[0] == 24u);
-    BOOST_TEST(st.gui_model[3] > 24u); // property rows
-    BOOST_TEST(st.gui_model[5] == 1u); // a layer listed
-    BOOST_TEST(st.gui_model[6] > 0u);  // with its members
-    BOOST_TEST(st.gui_model[8] == 1u); // the classification
-    BOOST_TEST(st.gui_model[9] == 1u); // and its handle taken back
+        answers[static_cast<std::size_t>(i)] = st.gui_model[i];
+    }
+    return answers;
+}
+
+BOOST_AUTO_TEST_CASE(the_framework_reaches_the_same_answers_from_the_plugins_own_thread) {
+    {
+        Model_Fixture f(sample_house);
+        const auto a = probe_model(f);
+        BOOST_TEST(a[0] == 24u);
+        BOOST_TEST(a[3] > 24u);  // property rows
+        BOOST_TEST(a[5] == 1u);  // a layer listed
+        BOOST_TEST(a[6] > 0u);   // with its members
+        BOOST_TEST(a[8] == 1u);  // the classification
+        BOOST_TEST(a[9] == 1u);  // and its handle taken back
+        BOOST_TEST(a[26] > 1u);  // the rows with the set written
+        BOOST_TEST(a[27] == 1u); // a row taken out by its handle
+        BOOST_TEST(a[28] == 1u); // and put back
+        BOOST_TEST(a[29] == 0u); // no such set to delete
+        BOOST_TEST(a[30] == 1u); // the property written, found by name
+        BOOST_TEST(a[31] == 1u); // and its set deleted again
+    }
+    Model_Fixture f(institute);
+    const auto a = probe_model(f);
+    BOOST_TEST(a[7] == 12u);                // the zones
+    BOOST_TEST((a[21] >> 32) == 1u);        // one of all groups listed
+    BOOST_TEST((a[21] & 0xFFFFFFFFu) > 0u); // and its members through the group list
 }
 
 BOOST_AUTO_TEST_CASE(property_rows_are_those_of_the_property_panel) {
@@ -405,6 +511,90 @@ BOOST_AUTO_TEST_CASE(property_rows_are_those_of_the_property_panel) {
         if (all > 2) BOOST_TEST(get_object_properties(h, id, 2, rows.data(), 2) == 2);
     }
     BOOST_TEST(checked > 10);
+}
+
+const std::string complex_set =
+    "#170=IFCPROPERTYSINGLEVALUE('Width',$,IFCLENGTHMEASURE(200.),$);\n"
+    "#171=IFCPROPERTYSINGLEVALUE('Height',$,IFCLENGTHMEASURE(2500.),$);\n"
+    "#172=IFCCOMPLEXPROPERTY('Frame',$,'FrameUsage',(#170,#171));\n"
+    "#173=IFCPROPERTYBOUNDEDVALUE('Range',$,IFCINTEGER(5),IFCINTEGER(1),$,$);\n"
+    "#174=IFCPROPERTYSINGLEVALUE('Flag',$,IFCBOOLEAN(.T.),$);\n"
+    "#175=IFCPROPERTYSINGLEVALUE('Count',$,IFCINTEGER(7),$);\n"
+    "#176=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0176',#5,'Pset_Test',$,(#172,#173,#174,#175));\n"
+    "#177=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0177',#5,$,$,(#70),#176);\n";
+
+// The rows of the wall's set Pset_Test as "name type value depth", in order.
+std::string test_set_rows(PluginHolder* h, std::uint64_t id, std::int32_t mode) {
+    plugin::Property_Row2 rows[64]{};
+    const std::int32_t n = get_object_properties2(h, id, mode, rows, 64);
+    std::string out;
+    bool in_set = false;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const plugin::Property_Row& r = rows[i].row;
+        if (r.is_set == 1) in_set = utf8(r.name) == "Pset_Test";
+        if (!in_set) continue;
+        out += utf8(r.name) + " " + std::to_string(r.value_type) + " " +
+               (r.value_type == 0 ? utf8(r.text) : std::to_string(static_cast<int>(r.number))) + " " +
+               std::to_string(rows[i].depth) +
+               (rows[i].ifc_type != nullptr ? std::string(" ") + rows[i].ifc_type : "") + "; ";
+    }
+    return out;
+}
+
+BOOST_AUTO_TEST_CASE(the_rows_of_a_set_with_a_complex_property_by_mode) {
+    Model_Fixture f(nullptr, building_with(complex_set));
+    PluginHolder* h = f.handle();
+    std::uint64_t wall = 0;
+    for (const Ifc_Tree_Node* n : f.objects())
+        if (utf8(n->get_name()) == "Wall A") wall = n->get_object_id();
+    BOOST_TEST_REQUIRE(wall != 0u);
+    BOOST_TEST(test_set_rows(h, wall, 1) == "Pset_Test 0 - 1 IfcPropertySet; ");
+    // The set row carries no text in the second record; the complex property its usage
+    // name; the bounded value its lower bound; a boolean 1.
+    BOOST_TEST(test_set_rows(h, wall, 0) ==
+               "Pset_Test 0 - 1 IfcPropertySet; Frame 0 FrameUsage 2 IfcComplexProperty; "
+               "Range 2 1 2 IfcPropertyBoundedValue; Flag 3 1 2 IfcPropertySingleValue; "
+               "Count 2 7 2 IfcPropertySingleValue; ");
+    BOOST_TEST(test_set_rows(h, wall, 2) ==
+               "Pset_Test 0 - 1 IfcPropertySet; Frame 0 FrameUsage 2 IfcComplexProperty; "
+               "Width 1 200 3 IfcPropertySingleValue; Height 1 2500 3 IfcPropertySingleValue; "
+               "Range 2 1 2 IfcPropertyBoundedValue; Flag 3 1 2 IfcPropertySingleValue; "
+               "Count 2 7 2 IfcPropertySingleValue; ");
+
+    // The set's direct children, and all values below it.
+    std::int32_t index = -1;
+    plugin::Property_Set_Info sets[8]{};
+    const std::int32_t count = get_property_sets(h, wall, sets, 8);
+    for (std::int32_t i = 0; i < count; ++i)
+        if (utf8(sets[i].name) == "Pset_Test") index = i;
+    BOOST_TEST_REQUIRE(index >= 0);
+    const plugin::Property_Request request{wall, index};
+    BOOST_TEST(get_properties(h, &request, nullptr, 0) == 6);
+    BOOST_TEST(get_properties2(h, &request, nullptr, 0) == 4);
+
+    // Units of a millimetre project: "m2" is its area unit, "m" is not its length unit.
+    plugin::Property_Address address{wall, u"Pset_Test", u"Area"};
+    const plugin::Property_Value_Input area{nullptr, nullptr, 1, nullptr, 2.5, "m2"};
+    add_or_change_object_property(h, &address, &area);
+    address.property_name = u"Length";
+    const plugin::Property_Value_Input length{nullptr, nullptr, 1, nullptr, 3, "m"};
+    add_or_change_object_property(h, &address, &length);
+    plugin::Property_Value_Info2 values[8]{};
+    const std::int32_t direct = get_properties3(h, &request, values, 8);
+    BOOST_TEST_REQUIRE(direct == 6);
+    BOOST_TEST(utf8(values[4].info.name) == "Area");
+    BOOST_TEST(values[4].ifc_type == 7);
+    BOOST_TEST(utf8(values[5].info.name) == "Length");
+    BOOST_TEST(values[5].ifc_type != 51);
+    BOOST_TEST(std::string(values[5].unit != nullptr ? values[5].unit : "") == "m");
+
+    // A changed property keeps its place and gets the changed mark.
+    address.property_name = u"Flag";
+    const plugin::Property_Value_Input off{nullptr, nullptr, 3, nullptr, 0, nullptr};
+    add_or_change_object_property(h, &address, &off);
+    BOOST_TEST(get_properties3(h, &request, values, 8) == 6);
+    BOOST_TEST(utf8(values[2].info.name) == "Flag");
+    BOOST_TEST(values[2].info.value.number == 0.0);
 }
 
 BOOST_AUTO_TEST_CASE(property_edits_by_name_change_the_tree_and_wait_for_invalidate) {

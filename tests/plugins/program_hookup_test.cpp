@@ -16,6 +16,7 @@
 #include "platform/forms/ribbon/bar_item.h"
 #include "render/ifc_renderer.h"
 #include "platform/forms/window_messages.h"
+#include "controls/Kv_tree_grid.h"
 #include "plugins/generated/api_operations.h"
 #include "plugins/plugin_api.h"
 #include "plugins/plugin_measure.h"
@@ -355,6 +356,11 @@ int probes_differing(const std::vector<QRgb>& a, const std::vector<QRgb>& b) {
 } // namespace
 
 BOOST_AUTO_TEST_CASE(a_plugins_view_state_gives_the_window_back_its_look_and_its_measurement) {
+// A plug-in's property edit in the running program: the property grid lets go of
+// the rows at once and shows the new set at the plug-in's invalidate, with the row
+// the plug-in asked for selected; after the model is opened again the row handles
+// the plug-in kept are refused.
+BOOST_AUTO_TEST_CASE(a_plugins_property_edit_shows_in_the_property_grid_and_its_handles_end_with_the_model) {
     Program_Start start;
     install(start.program_plugins, "selection_watch", "selection_watch.so");
     Scoped_Arguments arguments({"-ignore_GPU"});
@@ -432,6 +438,54 @@ BOOST_AUTO_TEST_CASE(a_plugins_view_state_gives_the_window_back_its_look_and_its
         plugin::Colour_Record colour{};
         BOOST_TEST(get_object_color(h, ids[1], &colour) == 1);
         BOOST_TEST(int(colour.red) == 255);
+        const std::string path = std::string(TESSALINE_SAMPLES_DIR) +
+                                 "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
+        const std::wstring model(path.begin(), path.end());
+        BOOST_TEST_REQUIRE(w.open_file(model));
+        Ifc_Tree_Node* product = nullptr;
+        for (Smp_Node* n = w.model()->first(); n != nullptr && product == nullptr; n = n->next())
+            if (auto* node = static_cast<Ifc_Tree_Node*>(n); node->has_product()) product = node;
+        BOOST_TEST_REQUIRE(product != nullptr);
+        w.select_node(product, false);
+        const std::uint64_t id = product->get_object_id();
+        const std::int32_t sets = get_property_sets(h, id, nullptr, 0);
+
+        const plugin::Property_Address address{id, u"Plug-in checks", u"Checked"};
+        const plugin::Property_Value_Input value{nullptr, u"by the plug-in", 3, nullptr, 1, nullptr};
+        add_or_change_object_property(h, &address, &value);
+        BOOST_TEST(get_property_sets(h, id, nullptr, 0) == sets + 1);
+        // The object chosen in the view is the one the grid shows after invalidate.
+        select_many(h, &id, 1, 1);
+        select_property(h, sets, 0, 1);
+        invalidate(h);
+        BOOST_TEST_REQUIRE(w.grid_prop->getRoot() != nullptr);
+        const auto* row = static_cast<const Ifc_Tree_Node*>(w.grid_prop->get_current_node());
+        BOOST_TEST_REQUIRE(row != nullptr);
+        BOOST_TEST(UnicodeString(row->get_name()).to_utf8() == "Checked");
+        BOOST_TEST(w.grid_prop->Col() == 2);
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+            w.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/plugin_property_edit.png"));
+        }
+
+        // Taking the row out releases the grid; the kept handle ends with the model.
+        plugin::Property_Row rows[64]{};
+        const std::int32_t n = get_object_properties(h, id, 2, rows, 64);
+        const void* kept = nullptr;
+        for (std::int32_t i = 0; i < n; ++i)
+            if (rows[i].is_set == 0) kept = rows[i].property;
+        BOOST_TEST_REQUIRE(kept != nullptr);
+        plugin::Property_Edit edit{nullptr, 0, nullptr, 3, 0, id, const_cast<void*>(kept), nullptr};
+        const plugin::Property_Value_Input empty{nullptr, nullptr, 0, nullptr, 0, nullptr};
+        BOOST_TEST(add_del_or_change_property(h, &edit, &empty) == kept);
+        BOOST_TEST(w.grid_prop->getRoot() == nullptr);
+        BOOST_TEST_REQUIRE(w.open_file(model));
+        const std::uint64_t again = container.find_object(id) != nullptr ? id : 0;
+        BOOST_TEST(again == id);
+        edit.action = 1;
+        BOOST_TEST(add_del_or_change_property(h, &edit, &empty) == nullptr);
+        edit.action = 3;
+        BOOST_TEST(add_del_or_change_property(h, &edit, &empty) == nullptr);
         w.close();
     });
     run.run();

@@ -176,7 +176,8 @@ private:
             tessaline_type_style_info2 t{};
             out[2] += cpp::get_object_type_style2(h, ids[i], &t) ? 1 : 0;
             out[3] += static_cast<std::uint64_t>(cpp::get_object_properties2(h, ids[i], 2, nullptr, 0));
-            out[4] += static_cast<std::uint64_t>(cpp::get_object_classification_references(h, ids[i], nullptr, 0));
+            const std::int32_t references = cpp::get_object_classification_references(h, ids[i], nullptr, 0);
+            out[4] += static_cast<std::uint64_t>(references);
         }
         tessaline_group_info layer{};
         out[5] = static_cast<std::uint64_t>(cpp::get_layers(h, &layer, 1));
@@ -187,6 +188,62 @@ private:
         out[9] = cpp::get_classification_data(h, c.handle, nullptr) ? 1 : 0;
         out[10] = static_cast<std::uint64_t>(cpp::get_material_properties(h, material, 2, nullptr, 0));
         out[11] = material;
+        model_calls2(h, ids[n > 1 ? 1 : 0], c, out);
+    }
+    // The rest of the family, on the second object: the other lists, a property
+    // written by name and a row taken out by its handle and put back, both undone
+    // before the end.
+    static void model_calls2(cpp::Host_Handle h, std::uint64_t id, const tessaline_classification_info& c,
+                             std::uint64_t (&out)[Selection_Watch_State::model_answers]) {
+        tessaline_material_info2 m2{};
+        out[12] = static_cast<std::uint64_t>(cpp::get_object_materials2(h, id, &m2, 1));
+        tessaline_material_info m1{};
+        out[13] = static_cast<std::uint64_t>(cpp::get_object_materials(h, id, &m1, 1));
+        tessaline_type_style_info t{};
+        out[14] = cpp::get_object_type_style(h, id, &t) ? 1 : 0;
+        out[15] = static_cast<std::uint64_t>(cpp::get_type_style_properties(h, t.handle, 2, nullptr, 0));
+        tessaline_group_info2 groups[4]{};
+        out[16] = static_cast<std::uint64_t>(cpp::get_zones2(h, groups, 4));
+        out[17] = static_cast<std::uint64_t>(cpp::get_zone_objects(h, groups[0].info.handle, nullptr, 0));
+        out[18] = static_cast<std::uint64_t>(cpp::get_systems(h, groups, 4));
+        out[19] = static_cast<std::uint64_t>(cpp::get_system_objects(h, groups[0].info.handle, nullptr, 0));
+        out[20] = static_cast<std::uint64_t>(cpp::get_groups(h, groups, 4));
+        tessaline_group_info3 all{};
+        const std::int32_t listed = cpp::get_all_groups1(h, &all, 1);
+        out[21] = static_cast<std::uint64_t>(listed) << 32 |
+                  static_cast<std::uint32_t>(cpp::get_group_objects(h, all.info.info.handle, nullptr, 0));
+        std::u16string name = c.name != nullptr ? reinterpret_cast<const char16_t*>(c.name) : u"";
+        if (c.edition != nullptr && c.edition[0] != 0)
+            name += u" - " + std::u16string(reinterpret_cast<const char16_t*>(c.edition));
+        tessaline_classification_reference_info r{};
+        out[22] = static_cast<std::uint64_t>(cpp::get_classification_references(h, name.c_str(), &r, 1));
+        out[23] = cpp::get_classification_reference_data(h, r.handle, nullptr) ? 1 : 0;
+        tessaline_project_offset offsets[4]{};
+        out[24] = static_cast<std::uint64_t>(cpp::get_projects_offsets(h, offsets, 4));
+        double offset[3] = {}, centre[3] = {};
+        cpp::get_project_and_coordinate_center(h, offset, centre);
+        out[25] = std::bit_cast<std::uint64_t>(offset[0]);
+        const tessaline_property_address address{id, reinterpret_cast<const tessaline_char*>(u"Probe"),
+                                                 reinterpret_cast<const tessaline_char*>(u"Checked")};
+        const tessaline_property_value value{nullptr, nullptr, 3, nullptr, 1, nullptr};
+        cpp::add_or_change_object_property(h, &address, &value);
+        out[26] = static_cast<std::uint64_t>(cpp::get_object_properties(h, id, 2, nullptr, 0));
+        tessaline_property_row rows[2]{};
+        cpp::get_object_properties(h, id, 2, rows, 2);
+        void* row = const_cast<void*>(rows[1].property);
+        tessaline_property_edit edit{nullptr, 0, nullptr, 3, 0, id, row, nullptr};
+        const tessaline_property_value empty{};
+        out[27] = rows[1].is_set == 0 && cpp::add_del_or_change_property(h, &edit, &empty) == row ? 1 : 0;
+        edit.action = 1;
+        out[28] = cpp::add_del_or_change_property(h, &edit, &empty) == row ? 1 : 0;
+        const auto* no_set = reinterpret_cast<const tessaline_char*>(u"No such set");
+        const tessaline_property_address nowhere{id, no_set, nullptr};
+        out[29] = cpp::delete_object_property_or_set(h, &nowhere) ? 1 : 0;
+        cpp::select_property(h, 0, -1, false);
+        out[30] = static_cast<std::uint64_t>(cpp::filter_properties(h, &address, nullptr, 0));
+        // The set goes again, so that the next run finds the model as this one did.
+        const tessaline_property_address probe{id, address.set_name, nullptr};
+        out[31] = cpp::delete_object_property_or_set(h, &probe) ? 1 : 0;
     }
     void model_probe() {
         join_worker();

@@ -43,9 +43,10 @@ struct Selection_Watch_State {
     std::int64_t gui_host[host_answers] = {}, worker_host[host_answers] = {};
     std::atomic<bool> host_done{false};
     // The message "model" asks for the materials, type objects, property rows,
-    // classifications, layers and zones through the framework, the same way on the
-    // GUI thread and from a thread of its own.
-    static constexpr int model_answers = 12;
+    // classifications, layers, zones, systems, groups and file offsets through the
+    // framework and edits a property and puts it back, the same way on the GUI
+    // thread and from a thread of its own.
+    static constexpr int model_answers = 32;
     std::uint64_t gui_model[model_answers] = {}, worker_model[model_answers] = {};
     std::atomic<bool> model_done{false};
     // The message "geometry" measures, walks and cuts geometry_object and adds,

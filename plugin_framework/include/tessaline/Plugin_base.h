@@ -244,6 +244,7 @@ std::int32_t get_zone_objects(Host_Handle h, std::uint64_t zone, std::uint64_t* 
 std::int32_t get_systems(Host_Handle h, tessaline_group_info2* out, std::int32_t max);
 std::int32_t get_system_objects(Host_Handle h, std::uint64_t system, std::uint64_t* ids, std::int32_t max);
 std::int32_t get_groups(Host_Handle h, tessaline_group_info2* out, std::int32_t max);
+std::int32_t get_all_groups1(Host_Handle h, tessaline_group_info3* out, std::int32_t max);
 std::int32_t get_group_objects(Host_Handle h, std::uint64_t group, std::uint64_t* ids, std::int32_t max);
 void select_property(Host_Handle h, std::int32_t set_index, std::int32_t property_index, bool second_column);
 std::int32_t get_object_properties(Host_Handle h, std::uint64_t id, std::int32_t mode, tessaline_property_row* rows, std::int32_t max);
