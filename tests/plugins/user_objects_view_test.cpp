@@ -152,19 +152,29 @@ BOOST_AUTO_TEST_CASE(a_plugins_box_is_drawn_picked_measured_saved_and_goes_with_
     BOOST_TEST((face.red == 220 && face.green == 30 && face.blue == 40));
     BOOST_TEST((edge.red == 110 && edge.green == 15 && edge.blue == 20));
 
-    // A click selects it, and it measures as the box it is.
-    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    // The pointer on the box: the plug-in hears of the hover, and has the wall shown as
+    // hovered with it.
+    auto* state_fn = reinterpret_cast<Selection_Watch_State_Fn>(
+        library_symbol(w.container().loaded().front()->module, "selection_watch_state"));
+    BOOST_TEST_REQUIRE(state_fn != nullptr);
+    Selection_Watch_State& st = *state_fn();
+    st.hover_extra = wall->get_object_id();
+    QTest::mouseMove(w.window->view, at + QPoint(0, 2));
+    QApplication::processEvents();
     QTest::mouseMove(w.window->view, at);
     QApplication::processEvents();
+    BOOST_TEST(st.hovered_id == id);
+    BOOST_TEST((w.r().hover_list == std::vector<Ifc_Product*>{made, wall->get_product()}),
+               w.r().hover_list.size());
+    st.hover_extra = 0;
+
+    // A click selects it, and it measures as the box it is.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
     QTest::mouseClick(w.window->view, Qt::LeftButton, {}, at);
     QApplication::processEvents();
     BOOST_TEST(w.r().selected_nodes.count(made->tree_node) == 1u);
     // The plug-in heard of the click on its box: the point from the box's lowest corner, and
     // the normal of the face clicked.
-    auto* state_fn = reinterpret_cast<Selection_Watch_State_Fn>(
-        library_symbol(w.container().loaded().front()->module, "selection_watch_state"));
-    BOOST_TEST_REQUIRE(state_fn != nullptr);
-    const Selection_Watch_State& st = *state_fn();
     BOOST_TEST(st.clicked == 1);
     BOOST_TEST(st.clicked_id == id);
     for (double c : st.clicked_point)
