@@ -511,6 +511,36 @@ BOOST_AUTO_TEST_CASE(saving_reaches_the_window_only_for_the_two_modes_and_a_plug
     // Without the window's saving nothing is written.
     BOOST_TEST(save_file_as(h, u"/tmp/x.TSF", 0) == 0);
     BOOST_TEST(save_file(h) == 0);
+    std::vector<std::string> asked;
+    {
+        plugin::Host_Options o = w.container->options();
+        w.container->unload_all();
+        w.container.reset(); // the program serves one container at a time
+        o.save_model_as = [&](const UnicodeString& path, int mode) {
+            asked.push_back(std::to_string(mode) + ' ' + path.to_utf8());
+            return true;
+        };
+        o.save_current = [&] {
+            asked.push_back("current");
+            return true;
+        };
+        w.container = std::make_unique<plugin::PluginContainer>(nullptr, std::move(o));
+        w.container->load_plugins();
+        w.container->rebuild_index(false);
+    }
+    h = w.handle();
+    BOOST_TEST(save_file_as(h, u"/m/a.TSF", 0) == 1);
+    BOOST_TEST(save_file_as(h, u"/m/a.tss", 1) == 1);
+    BOOST_TEST(save_file_as(h, u"/m/b.tss", 2) == 0);
+    BOOST_TEST(save_file_as(h, nullptr, 1) == 0);
+    BOOST_TEST(save_file_as(h, u"", 0) == 0);
+    // Only a plug-in that asked for a project save has the project saved.
+    BOOST_TEST(save_file(h) == 0);
+    need_save_tsf(h, 1);
+    BOOST_TEST(save_file(h) == 1);
+    on_worker([&] { BOOST_TEST(save_file_as(h, u"/m/c.tss", 1) == 1); });
+    BOOST_TEST(asked == std::vector<std::string>({"0 /m/a.TSF", "1 /m/a.tss", "current", "1 /m/c.tss"}),
+               boost::test_tools::per_element());
 }
 
 BOOST_AUTO_TEST_CASE(positions_answer_only_during_their_events_and_draw_ids_are_capped) {
