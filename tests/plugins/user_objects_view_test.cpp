@@ -12,6 +12,7 @@
 #include "app/open_link.h"
 #include "app/program_parts.h"
 #include "core/ifc_config.h"
+#include "model/core/ifc_placements.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/plugin_api.h"
@@ -211,6 +212,24 @@ BOOST_AUTO_TEST_CASE(a_plugins_box_is_drawn_picked_measured_saved_and_goes_with_
         BOOST_TEST(found);
         w.window->model()->make_current();
     }
+
+    // A plane set by the plug-in cuts the view: the top of the wall goes, and shows again when
+    // the plug-in takes its planes away.
+    const OpenGL::Vector3d top{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, hi.z - 0.05 * (hi.z - lo.z)};
+    const OpenGL::Vector3d middle = OpenGL::Vector3d{0, 0, (lo.z + hi.z) / 2} + coordinate_offset;
+    const plugin::Cutting_Plane_Record plane{{0, 0, -1}, {middle.x, middle.y, middle.z}};
+    w.window->deselect_all();
+    draw_complete_frame(w.r());
+    const QPoint top_pixel = w.pixel_of(top);
+    BOOST_TEST(w.r().pick_at_pixel(top_pixel.x(), top_pixel.y(), Mouse_Button::left, 0, true) == wall->get_product());
+    set_cutting_planes(h, &plane, 1);
+    BOOST_TEST(w.r().view_options.cutting_planes.at(0).name.to_utf8() == "A");
+    const QImage cut = draw_complete_frame(w.r());
+    cut.save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/user_object_cut.png"));
+    BOOST_TEST(w.r().pick_at_pixel(top_pixel.x(), top_pixel.y(), Mouse_Button::left, 0, true) != wall->get_product());
+    set_cutting_planes(h, nullptr, 0);
+    draw_complete_frame(w.r());
+    BOOST_TEST(w.r().pick_at_pixel(top_pixel.x(), top_pixel.y(), Mouse_Button::left, 0, true) == wall->get_product());
 
     // Another model: the box, the plug-in's walk and its clicked object go with the first.
     BOOST_TEST(first_geometry(h, id) == 1);
