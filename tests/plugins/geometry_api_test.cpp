@@ -538,7 +538,9 @@ BOOST_AUTO_TEST_CASE(saving_reaches_the_window_only_for_the_two_modes_and_a_plug
     BOOST_TEST(save_file(h) == 0);
     need_save_tsf(h, 1);
     BOOST_TEST(save_file(h) == 1);
-    on_worker([&] { BOOST_TEST(save_file_as(h, u"/m/c.tss", 1) == 1); });
+    std::uint8_t from_thread = 0;
+    on_worker([&] { from_thread = save_file_as(h, u"/m/c.tss", 1); });
+    BOOST_TEST(from_thread == 1);
     BOOST_TEST(asked == std::vector<std::string>({"0 /m/a.TSF", "1 /m/a.tss", "current", "1 /m/c.tss"}),
                boost::test_tools::per_element());
 }
