@@ -650,4 +650,25 @@ BOOST_AUTO_TEST_CASE(a_plugin_on_the_framework_measures_walks_and_adds_geometry_
     BOOST_TEST(w.view.view_options.cutting_planes.empty());
 }
 
+BOOST_AUTO_TEST_CASE(the_plane_areas_of_one_and_of_two_planes_leave_the_middle_entries_zero) {
+    Sample_World w(sample("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
+    plugin::PluginHolder* h = w.handle();
+    const std::uint64_t wall = w.first_of(IfcWall)->get_object_id();
+    const plugin::Triangle_Record flat{{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {}};  // area 2 in z = 0
+    const plugin::Triangle_Record upright{{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {}}; // area 0.5 in y = 0
+    const plugin::Triangle_Record one[] = {flat}, two[] = {flat, upright};
+    const std::uint64_t a = create_user_object(h, wall, nullptr, nullptr, nullptr);
+    const std::uint64_t b = create_user_object(h, wall, nullptr, nullptr, nullptr);
+    invalidate(h);
+    BOOST_TEST_REQUIRE(add_geometry_user_object(h, a, one, 1, nullptr) == 1);
+    BOOST_TEST_REQUIRE(add_geometry_user_object(h, b, two, 2, nullptr) == 1);
+    plugin::Object_Area_Record r{};
+    BOOST_TEST(get_object_area(h, a, &r) == 1);
+    BOOST_TEST((r.largest == 2 && r.smallest == 2 && r.second == 0 && r.next_to_last == 0 && r.total == 2));
+    BOOST_TEST(get_object_area(h, b, &r) == 1);
+    BOOST_TEST((r.largest == 2 && r.smallest == 0.5 && r.second == 0 && r.next_to_last == 0 && r.total == 2.5));
+    // An open mesh has no volume.
+    BOOST_TEST(get_volume(h, b) == 0.0);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
