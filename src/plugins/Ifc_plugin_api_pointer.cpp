@@ -10,8 +10,11 @@
 #include "plugins/generated/api_operations.h"
 #include "render/ifc_renderer.h"
 #include "render/measure_areas.h"
+#include "render/renderer_navigation.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace plugin {
 
@@ -113,10 +116,18 @@ void set_hover_objects(PluginHolder* h, const std::uint64_t* ids, std::int32_t c
         h,
         [](Plugin& p, const std::uint64_t* list, std::int32_t n) {
             IfcRenderer* view = view_of(p);
-            if (view == nullptr || p.container->hover_object == nullptr) return;
-            view->hover_list.clear();
+            Ifc_Node* hovered = p.container->hover_object;
+            if (view == nullptr || hovered == nullptr) return;
+            // The hovered product stays first: the navigation tells a new hover by it. Its list
+            // is the one the view takes over after the mouse event.
+            std::vector<Ifc_Product*> shown;
+            if (hovered->is_product()) shown.push_back(static_cast<Ifc_Product*>(hovered));
             for (std::int32_t i = 0; list != nullptr && i < n; ++i)
-                if (Ifc_Product* product = product_of(p, list[i])) view->hover_list.push_back(product);
+                if (Ifc_Product* product = product_of(p, list[i]);
+                    product != nullptr && std::find(shown.begin(), shown.end(), product) == shown.end())
+                    shown.push_back(product);
+            view->navigation().navigation.hover_list = shown;
+            view->hover_list = std::move(shown);
         },
         ids, count);
 }

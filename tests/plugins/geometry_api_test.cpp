@@ -511,6 +511,38 @@ BOOST_AUTO_TEST_CASE(saving_reaches_the_window_only_for_the_two_modes_and_a_plug
     // Without the window's saving nothing is written.
     BOOST_TEST(save_file_as(h, u"/tmp/x.TSF", 0) == 0);
     BOOST_TEST(save_file(h) == 0);
+    std::vector<std::string> asked;
+    {
+        plugin::Host_Options o = w.container->options();
+        w.container->unload_all();
+        w.container.reset(); // the program serves one container at a time
+        o.save_model_as = [&](const UnicodeString& path, int mode) {
+            asked.push_back(std::to_string(mode) + ' ' + path.to_utf8());
+            return true;
+        };
+        o.save_current = [&] {
+            asked.push_back("current");
+            return true;
+        };
+        w.container = std::make_unique<plugin::PluginContainer>(nullptr, std::move(o));
+        w.container->load_plugins();
+        w.container->rebuild_index(false);
+    }
+    h = w.handle();
+    BOOST_TEST(save_file_as(h, u"/m/a.TSF", 0) == 1);
+    BOOST_TEST(save_file_as(h, u"/m/a.tss", 1) == 1);
+    BOOST_TEST(save_file_as(h, u"/m/b.tss", 2) == 0);
+    BOOST_TEST(save_file_as(h, nullptr, 1) == 0);
+    BOOST_TEST(save_file_as(h, u"", 0) == 0);
+    // Only a plug-in that asked for a project save has the project saved.
+    BOOST_TEST(save_file(h) == 0);
+    need_save_tsf(h, 1);
+    BOOST_TEST(save_file(h) == 1);
+    std::uint8_t from_thread = 0;
+    on_worker([&] { from_thread = save_file_as(h, u"/m/c.tss", 1); });
+    BOOST_TEST(from_thread == 1);
+    BOOST_TEST(asked == std::vector<std::string>({"0 /m/a.TSF", "1 /m/a.tss", "current", "1 /m/c.tss"}),
+               boost::test_tools::per_element());
 }
 
 BOOST_AUTO_TEST_CASE(positions_answer_only_during_their_events_and_draw_ids_are_capped) {
@@ -616,6 +648,27 @@ BOOST_AUTO_TEST_CASE(a_plugin_on_the_framework_measures_walks_and_adds_geometry_
     BOOST_TEST(st.gui_geometry[10] == 1u);
     BOOST_TEST(st.gui_geometry[11] == 1u);
     BOOST_TEST(w.view.view_options.cutting_planes.empty());
+}
+
+BOOST_AUTO_TEST_CASE(the_plane_areas_of_one_and_of_two_planes_leave_the_middle_entries_zero) {
+    Sample_World w(sample("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
+    plugin::PluginHolder* h = w.handle();
+    const std::uint64_t wall = w.first_of(IfcWall)->get_object_id();
+    const plugin::Triangle_Record flat{{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {}};  // area 2 in z = 0
+    const plugin::Triangle_Record upright{{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {}}; // area 0.5 in y = 0
+    const plugin::Triangle_Record one[] = {flat}, two[] = {flat, upright};
+    const std::uint64_t a = create_user_object(h, wall, nullptr, nullptr, nullptr);
+    const std::uint64_t b = create_user_object(h, wall, nullptr, nullptr, nullptr);
+    invalidate(h);
+    BOOST_TEST_REQUIRE(add_geometry_user_object(h, a, one, 1, nullptr) == 1);
+    BOOST_TEST_REQUIRE(add_geometry_user_object(h, b, two, 2, nullptr) == 1);
+    plugin::Object_Area_Record r{};
+    BOOST_TEST(get_object_area(h, a, &r) == 1);
+    BOOST_TEST((r.largest == 2 && r.smallest == 2 && r.second == 0 && r.next_to_last == 0 && r.total == 2));
+    BOOST_TEST(get_object_area(h, b, &r) == 1);
+    BOOST_TEST((r.largest == 2 && r.smallest == 0.5 && r.second == 0 && r.next_to_last == 0 && r.total == 2.5));
+    // An open mesh has no volume.
+    BOOST_TEST(get_volume(h, b) == 0.0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

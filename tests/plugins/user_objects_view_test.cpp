@@ -12,6 +12,7 @@
 #include "app/open_link.h"
 #include "app/program_parts.h"
 #include "core/ifc_config.h"
+#include "model/core/ifc_placements.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/plugin_api.h"
@@ -152,19 +153,29 @@ BOOST_AUTO_TEST_CASE(a_plugins_box_is_drawn_picked_measured_saved_and_goes_with_
     BOOST_TEST((face.red == 220 && face.green == 30 && face.blue == 40));
     BOOST_TEST((edge.red == 110 && edge.green == 15 && edge.blue == 20));
 
-    // A click selects it, and it measures as the box it is.
-    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    // The pointer on the box: the plug-in hears of the hover, and has the wall shown as
+    // hovered with it.
+    auto* state_fn = reinterpret_cast<Selection_Watch_State_Fn>(
+        library_symbol(w.container().loaded().front()->module, "selection_watch_state"));
+    BOOST_TEST_REQUIRE(state_fn != nullptr);
+    Selection_Watch_State& st = *state_fn();
+    st.hover_extra = wall->get_object_id();
+    QTest::mouseMove(w.window->view, at + QPoint(0, 2));
+    QApplication::processEvents();
     QTest::mouseMove(w.window->view, at);
     QApplication::processEvents();
+    BOOST_TEST(st.hovered_id == id);
+    BOOST_TEST((w.r().hover_list == std::vector<Ifc_Product*>{made, wall->get_product()}),
+               w.r().hover_list.size());
+    st.hover_extra = 0;
+
+    // A click selects it, and it measures as the box it is.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
     QTest::mouseClick(w.window->view, Qt::LeftButton, {}, at);
     QApplication::processEvents();
     BOOST_TEST(w.r().selected_nodes.count(made->tree_node) == 1u);
     // The plug-in heard of the click on its box: the point from the box's lowest corner, and
     // the normal of the face clicked.
-    auto* state_fn = reinterpret_cast<Selection_Watch_State_Fn>(
-        library_symbol(w.container().loaded().front()->module, "selection_watch_state"));
-    BOOST_TEST_REQUIRE(state_fn != nullptr);
-    const Selection_Watch_State& st = *state_fn();
     BOOST_TEST(st.clicked == 1);
     BOOST_TEST(st.clicked_id == id);
     for (double c : st.clicked_point)
@@ -201,6 +212,24 @@ BOOST_AUTO_TEST_CASE(a_plugins_box_is_drawn_picked_measured_saved_and_goes_with_
         BOOST_TEST(found);
         w.window->model()->make_current();
     }
+
+    // A plane set by the plug-in cuts the view: the top of the wall goes, and shows again when
+    // the plug-in takes its planes away.
+    const OpenGL::Vector3d top{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, hi.z - 0.05 * (hi.z - lo.z)};
+    const OpenGL::Vector3d middle = OpenGL::Vector3d{0, 0, (lo.z + hi.z) / 2} + coordinate_offset;
+    const plugin::Cutting_Plane_Record plane{{0, 0, -1}, {middle.x, middle.y, middle.z}};
+    w.window->deselect_all();
+    draw_complete_frame(w.r());
+    const QPoint top_pixel = w.pixel_of(top);
+    BOOST_TEST(w.r().pick_at_pixel(top_pixel.x(), top_pixel.y(), Mouse_Button::left, 0, true) == wall->get_product());
+    set_cutting_planes(h, &plane, 1);
+    BOOST_TEST(w.r().view_options.cutting_planes.at(0).name.to_utf8() == "A");
+    const QImage cut = draw_complete_frame(w.r());
+    cut.save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/user_object_cut.png"));
+    BOOST_TEST(w.r().pick_at_pixel(top_pixel.x(), top_pixel.y(), Mouse_Button::left, 0, true) != wall->get_product());
+    set_cutting_planes(h, nullptr, 0);
+    draw_complete_frame(w.r());
+    BOOST_TEST(w.r().pick_at_pixel(top_pixel.x(), top_pixel.y(), Mouse_Button::left, 0, true) == wall->get_product());
 
     // Another model: the box, the plug-in's walk and its clicked object go with the first.
     BOOST_TEST(first_geometry(h, id) == 1);

@@ -51,7 +51,14 @@ public:
         cpp::get_clicked_normal(plugin_handle, state.clicked_normal);
         ++state.selections;
     }
-    void on_hover() override { ++state.hovers; }
+    void on_hover() override {
+        tessaline_picked_point picked{};
+        cpp::get_hovered_pos(plugin_handle, &picked);
+        state.hovered_id = picked.id;
+        const std::uint64_t extra = state.hover_extra;
+        if (extra != 0) cpp::set_hover_objects(plugin_handle, &extra, 1);
+        ++state.hovers;
+    }
     void on_tab_change() override { ++state.tab_changes; }
     void on_object_list_changed() override { ++state.object_list_changes; }
     void on_save_tsf() override {

@@ -60,6 +60,8 @@ struct Selection_Watch_State {
     std::atomic<int> clicked{-1};
     std::atomic<std::uint64_t> clicked_id{0};
     double clicked_point[3] = {}, clicked_normal[3] = {};
+    // What get_hovered_pos told the last hover event; hover_extra is shown as hovered with it.
+    std::atomic<std::uint64_t> hovered_id{0}, hover_extra{0};
     // Written once in on_plugin_load: the folders the framework worked out and
     // the plug-in's text of "sample.greeting" (UTF-16, cut to fit).
     char16_t data_folder[512] = {};
