@@ -10,13 +10,13 @@
 #include "app/plugin_link.h"
 #include "app/program_main.h"
 #include "app/program_parts.h"
+#include "controls/Kv_tree_grid.h"
 #include "core/Localization.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/ribbon/ribbon.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "render/ifc_renderer.h"
 #include "platform/forms/window_messages.h"
-#include "controls/Kv_tree_grid.h"
 #include "plugins/generated/api_operations.h"
 #include "plugins/plugin_api.h"
 #include "plugins/plugin_measure.h"
@@ -356,11 +356,6 @@ int probes_differing(const std::vector<QRgb>& a, const std::vector<QRgb>& b) {
 } // namespace
 
 BOOST_AUTO_TEST_CASE(a_plugins_view_state_gives_the_window_back_its_look_and_its_measurement) {
-// A plug-in's property edit in the running program: the property grid lets go of
-// the rows at once and shows the new set at the plug-in's invalidate, with the row
-// the plug-in asked for selected; after the model is opened again the row handles
-// the plug-in kept are refused.
-BOOST_AUTO_TEST_CASE(a_plugins_property_edit_shows_in_the_property_grid_and_its_handles_end_with_the_model) {
     Program_Start start;
     install(start.program_plugins, "selection_watch", "selection_watch.so");
     Scoped_Arguments arguments({"-ignore_GPU"});
@@ -438,6 +433,27 @@ BOOST_AUTO_TEST_CASE(a_plugins_property_edit_shows_in_the_property_grid_and_its_
         plugin::Colour_Record colour{};
         BOOST_TEST(get_object_color(h, ids[1], &colour) == 1);
         BOOST_TEST(int(colour.red) == 255);
+        w.close();
+    });
+    run.run();
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+}
+
+// A plug-in's property edit in the running program: the property grid lets go of
+// the rows at once and shows the new set at the plug-in's invalidate, with the row
+// the plug-in asked for selected; after the model is opened again the row handles
+// the plug-in kept are refused.
+BOOST_AUTO_TEST_CASE(a_plugins_property_edit_shows_in_the_property_grid_and_its_handles_end_with_the_model) {
+    Program_Start start;
+    install(start.program_plugins, "selection_watch", "selection_watch.so");
+    Scoped_Arguments arguments({"-ignore_GPU"});
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(run.start_up());
+    plugin::PluginContainer& container = start.container();
+    BOOST_TEST_REQUIRE(container.loaded().size() == 1u);
+    QTimer::singleShot(0, [&] {
+        Tfrm_ifc_view& w = *frm_ifc_view;
+        plugin::PluginHolder* h = container.holders.front();
         const std::string path = std::string(TESSALINE_SAMPLES_DIR) +
                                  "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
         const std::wstring model(path.begin(), path.end());
