@@ -39,7 +39,10 @@ std::string read_text_file(const UnicodeString& path) {
 }
 
 bool looks_like_program(const std::string& bytes) {
-    return bytes.rfind("\x7f" "ELF", 0) == 0 || bytes.rfind("#!", 0) == 0;
+    return bytes.rfind("\x7f"
+                       "ELF",
+                       0) == 0 ||
+           bytes.rfind("#!", 0) == 0;
 }
 
 } // namespace
@@ -61,7 +64,8 @@ Checked_Download Checked_Download::fetch(const std::string& url, const UnicodeSt
     d.fd_ = ::open(d.path_.to_utf8().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     std::string bytes;
     if (d.fd_ < 0 || !read_all(d.fd_, bytes)) return d;
-    if (signature::check_bytes(bytes, read_text_file(signature_path), public_key) != signature::Check_Result::good)
+    if (signature::check_bytes(bytes, read_text_file(signature_path), public_key) !=
+        signature::Check_Result::good)
         return d;
     d.program_ = looks_like_program(bytes);
     d.outcome_ = Outcome::good;

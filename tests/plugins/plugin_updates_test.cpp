@@ -5,11 +5,11 @@
 #include "../minisign_test_key.h"
 #include "plugins_test_support.h"
 
+#include "app/program_main.h"
 #include "controls/kv_ui_services.h"
 #include "core/Localization.h"
 #include "core/ui/web_download.h"
 #include "core/ui_services.h"
-#include "app/program_main.h"
 #include "plugins/plugin_updates.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -34,7 +34,8 @@ PluginInfo store_plugin(const char* file, std::uint32_t major, std::uint32_t min
     p.minor = minor;
     p.prerelease = prerelease;
     p.state = plugin::state_loaded;
-    p.store_id = {0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+    p.store_id = {0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66,
+                  0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
     return p;
 }
 
@@ -43,7 +44,9 @@ struct Store_Check {
     PluginUpdateInfo info;
     Threaded_Server server;
     Test_Folder folder;
-    UnicodeString info_path() const { return UnicodeString::from_utf8((folder.path / "update.info").string()); }
+    UnicodeString info_path() const {
+        return UnicodeString::from_utf8((folder.path / "update.info").string());
+    }
     void run(const std::vector<PluginInfo>& list) {
         KV_WebDownload download;
         plugin::check_plugin_updates(
@@ -112,13 +115,16 @@ BOOST_DATA_TEST_CASE(the_store_answer_decides_updates_and_upgrades, boost::unit_
 
 BOOST_AUTO_TEST_CASE(the_vendor_answer_ignores_the_pre_release_flag_and_names_the_download) {
     Store_Check check;
-    check.server.add("/vendor/a.ini", {"[other]\nmajor=9\n[version]\nmajor=2\nminor=3\ndownload_url=https://v/a\n"});
-    check.server.add("/vendor/b.ini", {"[Version]\r\nMajor = 2\r\nminor=4\r\nrelease=9\r\ndownload_url=https://v/b\r\n"});
+    check.server.add("/vendor/a.ini",
+                     {"[other]\nmajor=9\n[version]\nmajor=2\nminor=3\ndownload_url=https://v/a\n"});
+    check.server.add("/vendor/b.ini",
+                     {"[Version]\r\nMajor = 2\r\nminor=4\r\nrelease=9\r\ndownload_url=https://v/b\r\n"});
     check.server.add("/vendor/c.ini", {"no section at all"});
     std::vector<PluginInfo> list;
     for (const char* name : {"a", "b", "c"}) {
         PluginInfo p = store_plugin((std::string(name) + ".so").c_str(), 2, 3, true);
-        p.update_address = UnicodeString::from_utf8(check.server.url("/vendor/" + std::string(name) + ".ini"));
+        p.update_address =
+            UnicodeString::from_utf8(check.server.url("/vendor/" + std::string(name) + ".ini"));
         list.push_back(p);
     }
     check.run(list);
@@ -181,7 +187,8 @@ BOOST_AUTO_TEST_CASE(the_list_text_and_the_makers_own_plugins) {
     BOOST_TEST(plugin::update_list_text({}).is_empty());
     BOOST_TEST(!plugin::has_updatable_plugins({}));
     BOOST_TEST(!plugin::has_updatable_plugins({store_plugin("ts_export.so", 1, 0)}));
-    BOOST_TEST(plugin::has_updatable_plugins({store_plugin("ts_export.so", 1, 0), store_plugin("TS_export.so", 1, 0)}));
+    BOOST_TEST(plugin::has_updatable_plugins(
+        {store_plugin("ts_export.so", 1, 0), store_plugin("TS_export.so", 1, 0)}));
 }
 
 // The update run of an "-update_plugins" start: the entries of update.info are

@@ -239,7 +239,8 @@ BOOST_AUTO_TEST_CASE(no_service_at_the_address_still_ends_the_check) {
 
 // A service that takes the request and never answers (a socket that listens and
 // never accepts), and one that is still in its pause: neither holds up the end.
-BOOST_DATA_TEST_CASE(a_check_that_is_still_waiting_does_not_hold_up_the_end, bdata::make({0, 60000}), delay_ms) {
+BOOST_DATA_TEST_CASE(a_check_that_is_still_waiting_does_not_hold_up_the_end, bdata::make({0, 60000}),
+                     delay_ms) {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
