@@ -17,6 +17,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
@@ -440,7 +441,8 @@ bool PluginContainer::show_plugin_manager(Tfrm_ifc_view& window) {
         Tfrm_plugin_manager::Links links;
         links.internet_disabled = window.internet_disabled;
         links.store_address = Tfrm_ifc_view::plugin_store_address;
-        links.restart = [&window] { window.request_restart(); };
+        // Once the manager's modal loop has ended: the main window closes outside it.
+        links.restart = [&window] { QTimer::singleShot(0, &window, [&window] { window.request_restart(); }); };
         frm_plugin_manager = new Tfrm_plugin_manager(&window, *this, std::move(links));
     }
     frm_plugin_manager->exec();
