@@ -442,7 +442,9 @@ bool PluginContainer::show_plugin_manager(Tfrm_ifc_view& window) {
         links.internet_disabled = window.internet_disabled;
         links.store_address = Tfrm_ifc_view::plugin_store_address;
         // Once the manager's modal loop has ended: the main window closes outside it.
-        links.restart = [&window] { QTimer::singleShot(0, &window, [&window] { window.request_restart(); }); };
+        links.restart = [&window] {
+            QTimer::singleShot(0, &window, [&window] { window.request_restart(); });
+        };
         frm_plugin_manager = new Tfrm_plugin_manager(&window, *this, std::move(links));
     }
     frm_plugin_manager->exec();
