@@ -222,6 +222,13 @@ BOOST_FIXTURE_TEST_CASE(the_details_links_and_restart_do_what_they_say, Manager_
     BOOST_TEST(!w.isVisible());
 }
 
+BOOST_FIXTURE_TEST_CASE(in_safe_mode_the_caption_says_so, Manager_Fixture) {
+    Scoped_Arguments arguments({"-dont_load_plugins"});
+    Tfrm_plugin_manager& w = open();
+    BOOST_TEST(w.windowTitle().toStdString() ==
+               "Plug-ins (plug-in interface 5.52) - safe mode, no plug-ins loaded");
+}
+
 BOOST_FIXTURE_TEST_CASE(without_internet_the_store_and_web_links_are_off_and_mail_stays, Manager_Fixture) {
     Opened_Links opened;
     Tfrm_plugin_manager::Links links;
