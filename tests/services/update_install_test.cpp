@@ -227,6 +227,18 @@ BOOST_DATA_TEST_CASE(an_installer_whose_signature_does_not_hold_is_deleted_and_n
     BOOST_TEST(left_empty);
 }
 
+BOOST_AUTO_TEST_CASE(the_signature_of_an_address_with_a_query_is_looked_for_before_the_query) {
+    Update_Run run;
+    run.server.add("/WebService/Tessaline.svc", {version_answer(run.server.url("/setup?v=2.29"))});
+    run.update->start_check("");
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return run.update->done(); }, 20000));
+    run.server.add("/setup?v=2.29", {run.package});
+    run.server.add("/setup.minisig?v=2.29", {run.key.signature_of(run.package, "t")});
+    run.install();
+    BOOST_TEST(run.calls("show_warning").empty());
+    BOOST_TEST(!run.opened.empty());
+}
+
 BOOST_AUTO_TEST_CASE(an_update_asked_for_while_a_check_runs_waits_for_its_address) {
     Update_Run run(false, 300);
     run.serve_signed(run.package);
