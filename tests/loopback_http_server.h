@@ -17,6 +17,21 @@
 #include <string>
 #include <thread>
 
+// A socket listening on 127.0.0.1 at a free port (given back in port); it takes
+// connections into its backlog even while nobody accepts them.
+inline int loopback_listener(int& port) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    BOOST_TEST_REQUIRE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+    BOOST_TEST_REQUIRE(::listen(listener, 4) == 0);
+    socklen_t size = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
 // An HTTP server on 127.0.0.1 with its own thread (the download blocks the GUI
 // thread): one answer per path, 404 for others. A body with a pause is sent in
 // pieces, the pause before each, so that the user has time to stop it.
@@ -29,15 +44,7 @@ public:
     };
 
     Threaded_Server() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        BOOST_TEST_REQUIRE(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
-        BOOST_TEST_REQUIRE(::listen(listener_, 4) == 0);
-        socklen_t size = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
+        listener_ = loopback_listener(port_);
         thread_ = std::thread([this] { serve(); });
     }
     ~Threaded_Server() {

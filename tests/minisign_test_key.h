@@ -60,4 +60,3 @@ struct Test_Key {
                "\ntrusted comment: " + trusted + "\n" + test_base64(sign(global_message)) + "\n";
     }
 };
-

@@ -47,7 +47,8 @@ void Tfrm_ifc_view::rebuild_notifications_gallery() {
     menu->clear();
     int count = 0;
     const auto add = [&](const QString& caption, const QString& description, const QIcon& icon) {
-        QAction* entry = menu->addAction(icon, description.isEmpty() ? caption : caption + QStringLiteral("\n") + description);
+        QAction* entry = menu->addAction(
+            icon, description.isEmpty() ? caption : caption + QStringLiteral("\n") + description);
         entry->setToolTip(description);
         ++count;
         return entry;
@@ -57,15 +58,16 @@ void Tfrm_ifc_view::rebuild_notifications_gallery() {
         for (std::size_t i = 0; i < list.size(); ++i) {
             const Notification& n = *list[i];
             if (n.id == 0) {
-                QAction* entry = add(text_of_key("btn_update"), text_of_key("lbl_update") + QStringLiteral(" ") +
-                                                                    to_qstring(n.title),
+                QAction* entry = add(text_of_key("btn_update"),
+                                     text_of_key("lbl_update") + QStringLiteral(" ") + to_qstring(n.title),
                                      ribbon_items::theme_icon("system-software-update", 32));
                 if (!automatic_update_check_disabled)
                     connect(entry, &QAction::triggered, this, [this] { btn_update_click(); });
                 continue;
             }
             QAction* entry = add(to_qstring(n.title), to_qstring(n.description), icon_of(n.icon));
-            connect(entry, &QAction::triggered, this, [this, i] { notification_clicked(static_cast<int>(i)); });
+            connect(entry, &QAction::triggered, this,
+                    [this, i] { notification_clicked(static_cast<int>(i)); });
         }
     }
     if (plugin_container().plugin_updates_done())
@@ -108,7 +110,8 @@ void Tfrm_ifc_view::show_notification_popups() {
         for (Notification* n : list)
             if (!n->image.empty() && n->popup < 0) due.push_back(n);
     if (due.empty()) return;
-    static std::mt19937 random(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    static std::mt19937 random(
+        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
     Notification& picked = *due[random() % due.size()];
     // One with a negative kind pops up by chance: one in |popup|.
     if (picked.popup < 0 && random() % static_cast<unsigned>(std::abs(picked.popup)) != 0) return;

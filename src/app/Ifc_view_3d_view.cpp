@@ -324,7 +324,8 @@ void Tfrm_ifc_view::ribbon_tab_changed() {
     // ribbon has finished switching.
     if (tab == QLatin1String("tab_plugins") && !plugin_container().has_updatable_plugins())
         QTimer::singleShot(0, this, [this] {
-            if (ribbon->active_tab() == QLatin1String("tab_plugins")) plugin_container().show_store_popup(*this);
+            if (ribbon->active_tab() == QLatin1String("tab_plugins"))
+                plugin_container().show_store_popup(*this);
         });
 }
 

@@ -135,7 +135,9 @@ private:
         }
         o.language_id = program_texts.get(".language.id");
         o.test = has_command_line_switch(u"-test");
-        o.installation_folder = to_unicode(QCoreApplication::applicationDirPath());
+        // The installation's identity lives with the data of all users, not beside the program,
+        // whose folder is seldom the user's to write.
+        o.installation_folder = app_data_folder(folder_common_app_data, {u"Tessaline"});
         return o;
     }
     Ifc_Update checker_;

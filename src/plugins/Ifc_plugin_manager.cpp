@@ -17,6 +17,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
@@ -68,8 +69,9 @@ void set_underline(QLabel& label, bool on) {
 
 UnicodeString plugin_version_text(const plugin::PluginInfo& p) {
     if (p.state == plugin::state_not_dll) return {};
-    const QString text = p.prerelease ? QStringLiteral("%1.%2.%3.%4").arg(p.major).arg(p.minor).arg(p.release).arg(p.build)
-                                      : QStringLiteral("%1.%2.%3").arg(p.major).arg(p.minor).arg(p.release);
+    const QString text =
+        p.prerelease ? QStringLiteral("%1.%2.%3.%4").arg(p.major).arg(p.minor).arg(p.release).arg(p.build)
+                     : QStringLiteral("%1.%2.%3").arg(p.major).arg(p.minor).arg(p.release);
     return to_unicode(text);
 }
 
@@ -118,7 +120,9 @@ Tfrm_plugin_manager::Tfrm_plugin_manager(QWidget* owner, plugin::PluginContainer
     grid->OnCellData = [this](KV_standard_grid* sender, GridCellData& cell) { gridCellData(sender, cell); };
     grid->OnSelectCell = [this](KV_standard_grid*, int, int row, bool&) { gridSelectCell(row); };
     grid->OnDrawCheckbox = draw_style_checkbox;
-    grid->OnCheckboxClick = [this](KV_standard_grid*, const GridCellData& cell) { gridCheckboxClick(cell.row); };
+    grid->OnCheckboxClick = [this](KV_standard_grid*, const GridCellData& cell) {
+        gridCheckboxClick(cell.row);
+    };
     column->addWidget(grid, 1);
 
     KV_Panel1 = new KV_Panel(this);
@@ -151,8 +155,9 @@ Tfrm_plugin_manager::Tfrm_plugin_manager(QWidget* owner, plugin::PluginContainer
     lbl_description_txt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbl_description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     int row = 1;
-    for (auto [left, right] : {std::pair{lbl_producer, lbl_producer_txt}, std::pair{lbl_www, lbl_www_txt},
-                               std::pair{lbl_email, lbl_email_txt}, std::pair{lbl_description, lbl_description_txt}}) {
+    for (auto [left, right] :
+         {std::pair{lbl_producer, lbl_producer_txt}, std::pair{lbl_www, lbl_www_txt},
+          std::pair{lbl_email, lbl_email_txt}, std::pair{lbl_description, lbl_description_txt}}) {
         details->addWidget(left, row, 0);
         details->addWidget(right, row, 1);
         ++row;
@@ -233,8 +238,8 @@ void Tfrm_plugin_manager::FormShow() {
     btn_get_plugins->setText(text_of("btn_get_plugins"));
     btn_restart_app->setText(text_of("btn_restart_app"));
     btn_help->setText(text_of("btn_help"));
-    UnicodeString caption =
-        with_two_numbers(program_texts.get("plugin.namager_caption"), plugin::host_api_major, plugin::host_api_minor);
+    UnicodeString caption = with_two_numbers(program_texts.get("plugin.namager_caption"),
+                                             plugin::host_api_major, plugin::host_api_minor);
     if (has_command_line_switch(u"-dont_load_plugins")) caption += u" - " + program_texts.get("safe_mode");
     setWindowTitle(to_qstring(caption));
     btn_get_plugins->setEnabled(!links_.internet_disabled);
@@ -322,8 +327,9 @@ void Tfrm_plugin_manager::update_info(int index) {
     lbl_email_txt->setText(p ? to_qstring(p->email_address) : QString());
     lbl_description_txt->setText(p ? to_qstring(p->description) : QString());
     // The help file found at start, or one in the plug-in's data folder.
-    btn_help->setVisible(p != nullptr && (!p->help_file.is_empty() ||
-                                          !find_help_file(p->data_folder, program_texts.get(".language.id")).is_empty()));
+    btn_help->setVisible(p != nullptr &&
+                         (!p->help_file.is_empty() ||
+                          !find_help_file(p->data_folder, program_texts.get(".language.id")).is_empty()));
     if (links_.internet_disabled) {
         btn_get_plugins->setEnabled(false);
         lbl_www_txt->setEnabled(false);
@@ -341,7 +347,8 @@ void Tfrm_plugin_manager::lbl_email_txtClick() {
     if (!lbl_email_txt->text().trimmed().isEmpty()) open_mail_link(lbl_email_txt->text());
 }
 
-UnicodeString Tfrm_plugin_manager::find_help_file(const UnicodeString& data_folder, const UnicodeString& language) {
+UnicodeString Tfrm_plugin_manager::find_help_file(const UnicodeString& data_folder,
+                                                  const UnicodeString& language) {
     if (data_folder.is_empty()) return {};
     const QDir folder(to_qstring(data_folder));
     for (const QString& pattern : {QStringLiteral("help_") + to_qstring(language) + QStringLiteral(".*"),
@@ -434,7 +441,10 @@ bool PluginContainer::show_plugin_manager(Tfrm_ifc_view& window) {
         Tfrm_plugin_manager::Links links;
         links.internet_disabled = window.internet_disabled;
         links.store_address = Tfrm_ifc_view::plugin_store_address;
-        links.restart = [&window] { window.request_restart(); };
+        // Once the manager's modal loop has ended: the main window closes outside it.
+        links.restart = [&window] {
+            QTimer::singleShot(0, &window, [&window] { window.request_restart(); });
+        };
         frm_plugin_manager = new Tfrm_plugin_manager(&window, *this, std::move(links));
     }
     frm_plugin_manager->exec();

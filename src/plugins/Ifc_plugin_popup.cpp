@@ -21,7 +21,8 @@ QPixmap plugin_store_picture(QSize size) {
     // A shelf of boxes under the text, one lid open.
     const int shelf_y = size.height() - 70;
     p.fillRect(QRect(40, shelf_y, size.width() - 80, 8), QColor(120, 140, 170));
-    const QColor fronts[] = {QColor(84, 130, 196), QColor(110, 160, 90), QColor(220, 150, 60), QColor(150, 100, 180)};
+    const QColor fronts[] = {QColor(84, 130, 196), QColor(110, 160, 90), QColor(220, 150, 60),
+                             QColor(150, 100, 180)};
     const int box = 64;
     const int gap = (size.width() - 80 - 4 * box) / 5;
     for (int i = 0; i < 4; ++i) {
@@ -30,10 +31,11 @@ QPixmap plugin_store_picture(QSize size) {
         p.setBrush(fronts[i]);
         p.drawRect(front);
         p.setBrush(fronts[i].lighter(130));
-        const QPolygon lid = i == 1 ? QPolygon({front.topLeft(), front.topRight(), front.topRight() + QPoint(10, -30),
-                                                front.topLeft() + QPoint(10, -30)})
-                                    : QPolygon({front.topLeft(), front.topRight(), front.topRight() + QPoint(12, -12),
-                                                front.topLeft() + QPoint(12, -12)});
+        const QPolygon lid =
+            i == 1 ? QPolygon({front.topLeft(), front.topRight(), front.topRight() + QPoint(10, -30),
+                               front.topLeft() + QPoint(10, -30)})
+                   : QPolygon({front.topLeft(), front.topRight(), front.topRight() + QPoint(12, -12),
+                               front.topLeft() + QPoint(12, -12)});
         p.drawPolygon(lid);
         // The plug-in's sign: a jigsaw tab.
         p.setPen(QPen(Qt::white, 3));

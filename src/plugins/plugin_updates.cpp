@@ -208,8 +208,8 @@ void read_update_info(const UnicodeString& path, std::vector<PluginUpdateInfo::U
         const std::string* dll = e.attribute("dll");
         if (url == nullptr || dll == nullptr) return;
         const std::string* name = e.attribute("name");
-        updates.push_back({name ? UnicodeString::from_utf8(*name) : UnicodeString(), UnicodeString::from_utf8(*dll),
-                           UnicodeString::from_utf8(*url)});
+        updates.push_back({name ? UnicodeString::from_utf8(*name) : UnicodeString(),
+                           UnicodeString::from_utf8(*dll), UnicodeString::from_utf8(*url)});
     }
 }
 
@@ -236,9 +236,10 @@ void run_plugin_updates(std::vector<PluginUpdateInfo::UpdateInfo>& updates, cons
     for (const PluginUpdateInfo::UpdateInfo& u : updates) {
         try {
             KV_WebDownload download;
-            download.set_caption(program_texts.get("update_plugin.caption") + u" " + u.name + u" (" + u.dll + u")");
-            download_and_run_checked(download, u.url.to_utf8(), u"plugin update", public_key, {"/SILENT"}, true,
-                                     "update_plugin.not_started");
+            download.set_caption(program_texts.get("update_plugin.caption") + u" " + u.name + u" (" + u.dll +
+                                 u")");
+            download_and_run_checked(download, u.url.to_utf8(), u"plugin update", public_key, {"/SILENT"},
+                                     true, "update_plugin.not_started");
         } catch (...) {
             // This entry only.
         }
@@ -255,7 +256,8 @@ void PluginContainer::start_update_check() {
     if (update_thread_) return;
     const std::string store =
         options_.store_address.empty() ? std::string(default_store_address) : options_.store_address;
-    const UnicodeString path = options_.update_info_path.is_empty() ? get_update_info_path() : options_.update_info_path;
+    const UnicodeString path =
+        options_.update_info_path.is_empty() ? get_update_info_path() : options_.update_info_path;
     // One downloader for every query of the check.
     auto download = std::make_shared<KV_WebDownload>();
     update_thread_ = std::make_unique<PluginUpdateThread>(
@@ -267,15 +269,17 @@ void PluginContainer::start_update_check() {
 }
 
 void PluginContainer::run_pending_plugin_updates() {
-    read_update_info(options_.update_info_path.is_empty() ? get_update_info_path() : options_.update_info_path,
+    read_update_info(options_.update_info_path.is_empty() ? get_update_info_path()
+                                                          : options_.update_info_path,
                      update_info.updates);
     if (update_info.updates.empty()) return;
     // The update programs may start this program again.
     release_instance_mutex();
-    run_plugin_updates(update_info.updates,
-                       !options_.update_public_key.empty()
-                           ? options_.update_public_key
-                           : signature::key_in_force(main_config ? main_config->update_public_key : UnicodeString()));
+    run_plugin_updates(
+        update_info.updates,
+        !options_.update_public_key.empty()
+            ? options_.update_public_key
+            : signature::key_in_force(main_config ? main_config->update_public_key : UnicodeString()));
     create_instance_mutex();
 }
 

@@ -38,8 +38,17 @@ std::string read_text_file(const UnicodeString& path) {
     return text.str();
 }
 
+// The signature's address: ".minisig" after the file's path, before a query or a fragment.
+std::string signature_address(const std::string& url) {
+    const std::size_t end = url.find_first_of("?#");
+    return end == std::string::npos ? url + ".minisig" : url.substr(0, end) + ".minisig" + url.substr(end);
+}
+
 bool looks_like_program(const std::string& bytes) {
-    return bytes.rfind("\x7f" "ELF", 0) == 0 || bytes.rfind("#!", 0) == 0;
+    return bytes.rfind("\x7f"
+                       "ELF",
+                       0) == 0 ||
+           bytes.rfind("#!", 0) == 0;
 }
 
 } // namespace
@@ -57,11 +66,12 @@ Checked_Download Checked_Download::fetch(const std::string& url, const UnicodeSt
     }
     d.outcome_ = Outcome::not_verified;
     const UnicodeString signature_path = d.path_ + u".minisig";
-    if (!download(url + ".minisig", signature_path, true, max_signature_bytes)) return d;
+    if (!download(signature_address(url), signature_path, true, max_signature_bytes)) return d;
     d.fd_ = ::open(d.path_.to_utf8().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     std::string bytes;
     if (d.fd_ < 0 || !read_all(d.fd_, bytes)) return d;
-    if (signature::check_bytes(bytes, read_text_file(signature_path), public_key) != signature::Check_Result::good)
+    if (signature::check_bytes(bytes, read_text_file(signature_path), public_key) !=
+        signature::Check_Result::good)
         return d;
     d.program_ = looks_like_program(bytes);
     d.outcome_ = Outcome::good;

@@ -1,5 +1,6 @@
 // A downloaded program or package that is checked before anything of it runs: the
-// file and its detached minisign signature (the file's address + ".minisig") are
+// file and its detached minisign signature (".minisig" after the path of the file's
+// address, before its query) are
 // fetched into a private folder of their own (mkdtemp, owner only), the file is
 // opened once, and its bytes as read through that descriptor are checked against
 // the key in force. What runs is that descriptor (fexecve), so the bytes checked

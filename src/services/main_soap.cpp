@@ -11,8 +11,8 @@ namespace NS_tessaline {
 
 namespace {
 
-using detail::Element;
 using detail::append_xml_escaped;
+using detail::Element;
 using detail::read_small_xml;
 
 // Bounds on the answer: a check is small, and a hostile server must not make

@@ -6,6 +6,8 @@
 
 #include "app/Ifc_view_3d.h"
 #include "app/plugin_link.h"
+#include "controls/Kv_captionpanel.h"
+#include "controls/Kv_custom_button.h"
 #include "core/Localization.h"
 #include "core/command_line.h"
 #include "core/ifc_config.h"
@@ -152,6 +154,41 @@ BOOST_AUTO_TEST_CASE(a_program_update_entry_leads_to_the_update_and_checking_aga
     BOOST_TEST(main_config->viewed_popups.empty());
     BOOST_TEST(w.checker->starts == 2);
     BOOST_TEST(!w.window->item("btn_notifications").isEnabled());
+}
+
+// A container whose update check has ended with one pending update and one upgrade.
+struct Updated_Plugins : Ifc_Plugin_Link {
+    UnicodeString update_list_text() const override { return u"Alpha (a.so)"; }
+    bool plugin_updates_done() const override { return true; }
+    std::vector<Plugin_Upgrade> plugin_upgrades() const override {
+        return {{u"Beta", u"b.so", u"https://tessaline.org/home/viewplugin/B"}};
+    }
+};
+
+BOOST_AUTO_TEST_CASE(plugin_updates_show_their_panel_and_the_gallery_offers_the_upgrade) {
+    program_parts().make_plugin_container = [](Tfrm_ifc_view&) -> std::unique_ptr<Ifc_Plugin_Link> {
+        return std::make_unique<Updated_Plugins>();
+    };
+    {
+        Window_With_Checker w;
+        program_texts.set("lbl_upgrade_plugin", u"Replaced by a new plug-in");
+        send_message(w.window.get(), WM_PLUGIN_UPDATES_FOUND);
+        BOOST_TEST(!w.window->pnl_update_plugins->isHidden());
+        BOOST_TEST(w.window->btn_update_plugins->toolTip().toStdString() == "Alpha (a.so)");
+        BOOST_TEST_REQUIRE(w.entries().size() == 1u);
+        BOOST_TEST(w.entries()[0]->text().toStdString() == "Replaced by a new plug-in\nBeta (b.so)");
+        w.entries()[0]->trigger();
+        BOOST_TEST_REQUIRE(w.opened.size() == 1u);
+        BOOST_TEST(w.opened[0].toStdString() == "https://tessaline.org/home/viewplugin/B");
+        // With the update checks off the entry is listed but leads nowhere.
+        w.window->automatic_update_check_disabled = true;
+        w.window->pnl_update_plugins->hide();
+        send_message(w.window.get(), WM_PLUGIN_UPDATES_FOUND);
+        BOOST_TEST(w.window->pnl_update_plugins->isHidden());
+        w.entries()[0]->trigger();
+        BOOST_TEST(w.opened.size() == 1u);
+    }
+    program_parts().make_plugin_container = nullptr;
 }
 
 BOOST_AUTO_TEST_SUITE_END()

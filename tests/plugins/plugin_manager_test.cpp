@@ -47,7 +47,8 @@ void save_picture(QWidget& window, const char* name) {
 // The plug-ins folder and a container that has loaded it, with the English texts.
 struct Manager_Fixture {
     Manager_Fixture() {
-        BOOST_TEST_REQUIRE(program_texts.load_file(UnicodeString::from_utf8(TESSALINE_LANG_DIR "/English.lang")));
+        BOOST_TEST_REQUIRE(
+            program_texts.load_file(UnicodeString::from_utf8(TESSALINE_LANG_DIR "/English.lang")));
         KV_column_grid::EnableColumnLocalization = true;
         set_kv_text_callback(translate_kv_text);
         install(folder, "selection_watch", "selection_watch.so");
@@ -85,7 +86,8 @@ struct Manager_Fixture {
     }
     void click_check(int row) {
         KV_tree_grid& grid = *window->grid;
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(grid.get_col_nr(1), row).center());
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                          grid.CellRect(grid.get_col_nr(1), row).center());
     }
     int index_of(const char* file) const {
         const auto& list = window->list();
@@ -108,7 +110,8 @@ BOOST_FIXTURE_TEST_CASE(every_plugin_file_shows_with_its_state_and_version, Mana
     Tfrm_plugin_manager& w = open();
     BOOST_TEST_REQUIRE(w.list().size() == 4u);
     BOOST_TEST(w.windowTitle().toStdString() == "Plug-ins (plug-in interface 5.52)");
-    const int sample = index_of("selection_watch.so"), future = index_of("future.so"), text = index_of("readme.so");
+    const int sample = index_of("selection_watch.so"), future = index_of("future.so"),
+              text = index_of("readme.so");
     BOOST_TEST_REQUIRE((sample >= 0 && future >= 0 && text >= 0));
     BOOST_TEST(cell(0, 2) == "3.");
     BOOST_TEST(cell(2, sample) == "selection_watch.so");
@@ -210,12 +213,20 @@ BOOST_FIXTURE_TEST_CASE(the_details_links_and_restart_do_what_they_say, Manager_
     // A plug-in's text that is no web address never reaches the desktop.
     w.lbl_www_txt->setText(QStringLiteral("file:///etc/passwd"));
     QTest::mouseClick(w.lbl_www_txt, Qt::LeftButton);
-    BOOST_TEST(opened.urls == (std::vector<std::string>{"http://plugins.example.org", "mailto:help@example.org",
-                                                        "https://store.example.org/plugins?branding=TS"}),
+    BOOST_TEST(opened.urls ==
+                   (std::vector<std::string>{"http://plugins.example.org", "mailto:help@example.org",
+                                             "https://store.example.org/plugins?branding=TS"}),
                boost::test_tools::per_element());
     QTest::mouseClick(w.btn_restart_app, Qt::LeftButton);
     BOOST_TEST(restarts == 1);
     BOOST_TEST(!w.isVisible());
+}
+
+BOOST_FIXTURE_TEST_CASE(in_safe_mode_the_caption_says_so, Manager_Fixture) {
+    Scoped_Arguments arguments({"-dont_load_plugins"});
+    Tfrm_plugin_manager& w = open();
+    BOOST_TEST(w.windowTitle().toStdString() ==
+               "Plug-ins (plug-in interface 5.52) - safe mode, no plug-ins loaded");
 }
 
 BOOST_FIXTURE_TEST_CASE(without_internet_the_store_and_web_links_are_off_and_mail_stays, Manager_Fixture) {
@@ -235,8 +246,10 @@ BOOST_AUTO_TEST_CASE(the_help_file_follows_the_language) {
     std::ofstream(data.path / "help.pdf") << "x";
     std::ofstream(data.path / "help_en.pdf") << "x";
     const UnicodeString folder = data.text() + u"/";
-    BOOST_TEST(fs::path(Tfrm_plugin_manager::find_help_file(folder, u"pl").to_utf8()).filename() == "help.pdf");
-    BOOST_TEST(fs::path(Tfrm_plugin_manager::find_help_file(folder, u"en").to_utf8()).filename() == "help_en.pdf");
+    BOOST_TEST(fs::path(Tfrm_plugin_manager::find_help_file(folder, u"pl").to_utf8()).filename() ==
+               "help.pdf");
+    BOOST_TEST(fs::path(Tfrm_plugin_manager::find_help_file(folder, u"en").to_utf8()).filename() ==
+               "help_en.pdf");
     BOOST_TEST(Tfrm_plugin_manager::find_help_file(u"", u"en").is_empty());
 }
 
@@ -253,7 +266,8 @@ BOOST_AUTO_TEST_CASE(the_store_popup_opens_the_store_from_its_picture_and_text_b
     BOOST_TEST(opened.urls.empty());
     QTest::mouseClick(popup.lbl_plugins_popup_text, Qt::LeftButton);
     QTest::mouseClick(popup.image, Qt::LeftButton, {}, QPoint(20, 400));
-    BOOST_TEST(opened.urls == (std::vector<std::string>{"https://store.example.org/", "https://store.example.org/"}),
+    BOOST_TEST(opened.urls ==
+                   (std::vector<std::string>{"https://store.example.org/", "https://store.example.org/"}),
                boost::test_tools::per_element());
     BOOST_TEST(popup.isVisible());
     program_texts.clear();

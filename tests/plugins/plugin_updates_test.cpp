@@ -5,11 +5,11 @@
 #include "../minisign_test_key.h"
 #include "plugins_test_support.h"
 
+#include "app/program_main.h"
 #include "controls/kv_ui_services.h"
 #include "core/Localization.h"
 #include "core/ui/web_download.h"
 #include "core/ui_services.h"
-#include "app/program_main.h"
 #include "plugins/plugin_updates.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -34,7 +34,8 @@ PluginInfo store_plugin(const char* file, std::uint32_t major, std::uint32_t min
     p.minor = minor;
     p.prerelease = prerelease;
     p.state = plugin::state_loaded;
-    p.store_id = {0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+    p.store_id = {0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66,
+                  0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
     return p;
 }
 
@@ -43,7 +44,9 @@ struct Store_Check {
     PluginUpdateInfo info;
     Threaded_Server server;
     Test_Folder folder;
-    UnicodeString info_path() const { return UnicodeString::from_utf8((folder.path / "update.info").string()); }
+    UnicodeString info_path() const {
+        return UnicodeString::from_utf8((folder.path / "update.info").string());
+    }
     void run(const std::vector<PluginInfo>& list) {
         KV_WebDownload download;
         plugin::check_plugin_updates(
@@ -83,6 +86,35 @@ const Store_Row store_rows[] = {
     {"answer of 1025 bytes", 1, 0, false, nullptr, false, false},
 };
 
+// The update run of an "-update_plugins" start against the loopback server: an
+// update program that notes each run with its arguments, signed with a test key.
+struct Update_Run {
+    Update_Run() {
+        BOOST_TEST_REQUIRE(
+            program_texts.load_file(UnicodeString::from_utf8(TESSALINE_LANG_DIR "/English.lang")));
+    }
+    ~Update_Run() { program_texts.clear(); }
+    void serve_signed(const std::string& path, const std::string& body) {
+        server.add(path, {body});
+        server.add(path + ".minisig", {key.signature_of(body, "update " + path)});
+    }
+    // The arguments of each run, one line each.
+    std::vector<std::string> runs() const {
+        std::vector<std::string> lines;
+        std::ifstream in(mark);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    Recording_Ui_Services messages;
+    Scoped_Ui_Services installed{messages};
+    Threaded_Server server;
+    Test_Folder folder;
+    const Test_Key key{5};
+    const fs::path mark = folder.path / "ran";
+    const std::string program = "#!/bin/sh\necho \"$@\" >> '" + mark.string() + "'\n";
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(plugin_updates)
@@ -112,13 +144,16 @@ BOOST_DATA_TEST_CASE(the_store_answer_decides_updates_and_upgrades, boost::unit_
 
 BOOST_AUTO_TEST_CASE(the_vendor_answer_ignores_the_pre_release_flag_and_names_the_download) {
     Store_Check check;
-    check.server.add("/vendor/a.ini", {"[other]\nmajor=9\n[version]\nmajor=2\nminor=3\ndownload_url=https://v/a\n"});
-    check.server.add("/vendor/b.ini", {"[Version]\r\nMajor = 2\r\nminor=4\r\nrelease=9\r\ndownload_url=https://v/b\r\n"});
+    check.server.add("/vendor/a.ini",
+                     {"[other]\nmajor=9\n[version]\nmajor=2\nminor=3\ndownload_url=https://v/a\n"});
+    check.server.add("/vendor/b.ini",
+                     {"[Version]\r\nMajor = 2\r\nminor=4\r\nrelease=9\r\ndownload_url=https://v/b\r\n"});
     check.server.add("/vendor/c.ini", {"no section at all"});
     std::vector<PluginInfo> list;
     for (const char* name : {"a", "b", "c"}) {
         PluginInfo p = store_plugin((std::string(name) + ".so").c_str(), 2, 3, true);
-        p.update_address = UnicodeString::from_utf8(check.server.url("/vendor/" + std::string(name) + ".ini"));
+        p.update_address =
+            UnicodeString::from_utf8(check.server.url("/vendor/" + std::string(name) + ".ini"));
         list.push_back(p);
     }
     check.run(list);
@@ -181,25 +216,17 @@ BOOST_AUTO_TEST_CASE(the_list_text_and_the_makers_own_plugins) {
     BOOST_TEST(plugin::update_list_text({}).is_empty());
     BOOST_TEST(!plugin::has_updatable_plugins({}));
     BOOST_TEST(!plugin::has_updatable_plugins({store_plugin("ts_export.so", 1, 0)}));
-    BOOST_TEST(plugin::has_updatable_plugins({store_plugin("ts_export.so", 1, 0), store_plugin("TS_export.so", 1, 0)}));
+    BOOST_TEST(plugin::has_updatable_plugins(
+        {store_plugin("ts_export.so", 1, 0), store_plugin("TS_export.so", 1, 0)}));
 }
 
 // The update run of an "-update_plugins" start: the entries of update.info are
 // downloaded with their signatures; a signed update program runs (and is waited for),
 // one whose signature does not hold is deleted and message 16 shown; a missing one
 // gives message 15; every entry is tried and the list is emptied.
-BOOST_AUTO_TEST_CASE(the_update_run_runs_what_is_signed_and_refuses_the_rest) {
-    BOOST_TEST_REQUIRE(program_texts.load_file(UnicodeString::from_utf8(TESSALINE_LANG_DIR "/English.lang")));
+BOOST_FIXTURE_TEST_CASE(the_update_run_runs_what_is_signed_and_refuses_the_rest, Update_Run) {
     Scoped_Settings settings;
-    Recording_Ui_Services messages;
-    Scoped_Ui_Services installed(messages);
-    Threaded_Server server;
-    Test_Folder folder;
-    const Test_Key key(5);
-    const fs::path mark = folder.path / "ran";
-    const std::string program = "#!/bin/sh\necho \"$@\" >> '" + mark.string() + "'\n";
-    server.add("/good", {program});
-    server.add("/good.minisig", {key.signature_of(program, "good")});
+    serve_signed("/good", program);
     std::string tampered = program;
     tampered[3] ^= 1;
     server.add("/tampered", {tampered});
@@ -210,46 +237,29 @@ BOOST_AUTO_TEST_CASE(the_update_run_runs_what_is_signed_and_refuses_the_rest) {
         {u"Good", u"good.so", UnicodeString::from_utf8(server.url("/good"))}};
     plugin::run_plugin_updates(updates, key.public_text());
     BOOST_TEST(updates.empty());
-    std::ifstream in(mark);
-    std::string line;
-    BOOST_TEST_REQUIRE(static_cast<bool>(std::getline(in, line)));
-    BOOST_TEST(line == "/SILENT");
-    BOOST_TEST(!std::getline(in, line)); // the tampered one never ran
+    BOOST_TEST(runs() == std::vector<std::string>{"/SILENT"}, boost::test_tools::per_element());
     std::vector<int> numbers;
     for (const Ui_Call& c : messages.calls())
         if (c.kind == "show_warning") numbers.push_back(c.number);
     BOOST_TEST(numbers == (std::vector<int>{16, 15}), boost::test_tools::per_element());
-    program_texts.clear();
 }
 
 // An "-update_plugins" start: the container reads update.info, runs the signed
 // update and forgets the list, all before the plug-ins load.
-BOOST_AUTO_TEST_CASE(an_update_plugins_start_runs_the_updates_of_update_info) {
-    BOOST_TEST_REQUIRE(program_texts.load_file(UnicodeString::from_utf8(TESSALINE_LANG_DIR "/English.lang")));
-    Recording_Ui_Services messages;
-    Scoped_Ui_Services installed(messages);
-    Program_Folder program;
-    Threaded_Server server;
-    const Test_Key key(6);
-    const fs::path mark = program.path / "updated";
-    const std::string update = "#!/bin/sh\necho \"$@\" > '" + mark.string() + "'\n";
-    server.add("/update", {update});
-    server.add("/update.minisig", {key.signature_of(update, "sample update")});
-    plugin::Host_Options o = program.options();
-    o.update_info_path = UnicodeString::from_utf8((program.path / "update.info").string());
+BOOST_FIXTURE_TEST_CASE(an_update_plugins_start_runs_the_updates_of_update_info, Update_Run) {
+    serve_signed("/update", program);
+    Program_Folder program_folder;
+    plugin::Host_Options o = program_folder.options();
+    o.update_info_path = UnicodeString::from_utf8((program_folder.path / "update.info").string());
     o.update_public_key = key.public_text();
     BOOST_TEST_REQUIRE(plugin::write_update_info(
         o.update_info_path, {{u"Sample", u"sample.so", UnicodeString::from_utf8(server.url("/update"))}}));
     plugin::PluginContainer container(nullptr, o);
     container.run_pending_plugin_updates();
     BOOST_TEST(container.update_info.updates.empty());
-    std::ifstream in(mark);
-    std::string line;
-    BOOST_TEST(static_cast<bool>(std::getline(in, line)));
-    BOOST_TEST(line == "/SILENT");
+    BOOST_TEST(runs() == std::vector<std::string>{"/SILENT"}, boost::test_tools::per_element());
     BOOST_TEST(messages.calls().empty());
     release_instance_mutex();
-    program_texts.clear();
 }
 
 // The container: the check runs once on its thread with the store of the options,

@@ -17,6 +17,8 @@
 #include "platform/forms/ribbon/bar_item.h"
 #include "render/ifc_renderer.h"
 #include "platform/forms/window_messages.h"
+#include "plugins/Ifc_plugin_manager.h"
+#include "plugins/Ifc_plugin_popup.h"
 #include "plugins/generated/api_operations.h"
 #include "plugins/plugin_api.h"
 #include "plugins/plugin_measure.h"
@@ -507,5 +509,76 @@ BOOST_AUTO_TEST_CASE(a_plugins_property_edit_shows_in_the_property_grid_and_its_
     run.run();
     BOOST_TEST(run.shut_down() == exit_code_ok);
 }
+
+BOOST_AUTO_TEST_SUITE(program_hookup)
+
+// The plug-ins command opens the manager over the sample plug-in and the broken test
+// plug-ins; a plug-in switched off there stays off at the next start.
+BOOST_AUTO_TEST_CASE(the_plugins_command_opens_the_manager_and_a_plugin_switched_off_stays_off) {
+    Program_Start start;
+    install(start.program_plugins, "selection_watch", "selection_watch.so");
+    install(start.program_plugins, "good_plugin", "good.so");
+    install(start.program_plugins, "new_major_plugin", "future.so");
+    install(start.program_plugins, "api_only_plugin", "api_only.so");
+    std::ofstream(start.program_plugins / "readme.so") << "a text, not a library";
+    Scoped_Arguments arguments({"-ignore_GPU", "-lang", "English"});
+    {
+        Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+        BOOST_TEST_REQUIRE(run.start_up());
+        BOOST_TEST(find_info(start.container(), "good.so")->state == plugin::state_loaded);
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(300, [&] {
+                auto* manager = dynamic_cast<Tfrm_plugin_manager*>(QApplication::activeModalWidget());
+                BOOST_TEST_REQUIRE(manager != nullptr);
+                shown = true;
+                BOOST_TEST(manager->list().size() == 5u);
+                for (std::size_t i = 0; i < manager->list().size(); ++i)
+                    if (manager->list()[i].file_name == UnicodeString(u"good.so"))
+                        manager->gridCheckboxClick(int(i) + 2);
+                QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+                BOOST_TEST(manager->grab().save(
+                    QStringLiteral(TESSALINE_SCREENSHOT_DIR "/plugin_manager_program.png")));
+                QTest::mouseClick(manager->btn_close, Qt::LeftButton);
+            });
+            frm_ifc_view->item("btn_plugins").trigger();
+            frm_ifc_view->close();
+        });
+        run.run();
+        BOOST_TEST(shown);
+        BOOST_TEST(run.shut_down() == exit_code_ok);
+    }
+    Program_Run again(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(again.start_up());
+    BOOST_TEST(find_info(start.container(), "good.so")->state == plugin::state_not_loaded);
+    BOOST_TEST(find_info(start.container(), "selection_watch.so")->state == plugin::state_loaded);
+    QTimer::singleShot(0, [] { frm_ifc_view->close(); });
+    again.run();
+    BOOST_TEST(again.shut_down() == exit_code_ok);
+}
+
+// Without any plug-in but the maker's own, the plug-ins tab advertises the store.
+BOOST_AUTO_TEST_CASE(the_plugins_tab_shows_the_store_popup_while_no_other_plugin_is_installed) {
+    Program_Start start;
+    Scoped_Arguments arguments({"-ignore_GPU", "-lang", "English"});
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(run.start_up());
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(300, [&] {
+            auto* popup = dynamic_cast<Tfrm_plugin_popup*>(QApplication::activeModalWidget());
+            BOOST_TEST_REQUIRE(popup != nullptr);
+            shown = true;
+            popup->reject();
+        });
+        frm_ifc_view->ribbon->set_active_tab(QStringLiteral("tab_plugins"));
+        QTimer::singleShot(600, [] { frm_ifc_view->close(); });
+    });
+    run.run();
+    BOOST_TEST(shown);
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -70,8 +70,8 @@ void click_picture_when_shown(Tfrm_notification_popup& popup, bool& still_open) 
     });
 }
 
-const char* const not_web_links[] = {"", "file:///etc/passwd", "javascript:alert(1)", "mailto:a@b.example",
-                                     "https://", "ftp://example.org/x"};
+const char* const not_web_links[] = {
+    "", "file:///etc/passwd", "javascript:alert(1)", "mailto:a@b.example", "https://", "ftp://example.org/x"};
 
 } // namespace
 

@@ -1,6 +1,8 @@
 // The version and notification check against a web service on the loopback
 // interface: what the request carries, how the answer becomes notifications and
 // which of the three ends a check reports.
+#include "../loopback_http_server.h"
+
 #include "services/ifc_update.h"
 #include "services/main_soap.h"
 
@@ -12,9 +14,6 @@
 #include <QtNetwork/QTcpSocket>
 #include <QtTest/QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -239,17 +238,12 @@ BOOST_AUTO_TEST_CASE(no_service_at_the_address_still_ends_the_check) {
 
 // A service that takes the request and never answers (a socket that listens and
 // never accepts), and one that is still in its pause: neither holds up the end.
-BOOST_DATA_TEST_CASE(a_check_that_is_still_waiting_does_not_hold_up_the_end, bdata::make({0, 60000}), delay_ms) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    BOOST_TEST_REQUIRE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
-    BOOST_TEST_REQUIRE(::listen(listener, 4) == 0);
-    socklen_t size = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+BOOST_DATA_TEST_CASE(a_check_that_is_still_waiting_does_not_hold_up_the_end, bdata::make({0, 60000}),
+                     delay_ms) {
+    int port = 0;
+    const int listener = loopback_listener(port);
     Update_Check_Options o;
-    o.endpoint = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/WebService/Tessaline.svc";
+    o.endpoint = "http://127.0.0.1:" + std::to_string(port) + "/WebService/Tessaline.svc";
     o.delay_ms = delay_ms;
     std::atomic<int> ends{0};
     QElapsedTimer clock;

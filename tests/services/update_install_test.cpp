@@ -150,7 +150,8 @@ BOOST_AUTO_TEST_CASE(a_signed_installer_runs_with_its_switches_and_its_folder_go
     run.serve_signed(run.installer);
     run.install();
     BOOST_TEST(run.exit_codes == std::vector<int>{exit_code_update}, boost::test_tools::per_element());
-    BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return fs::exists(run.mark) && fs::file_size(run.mark) > 0; }, 5000));
+    BOOST_TEST_REQUIRE(
+        QTest::qWaitFor([&] { return fs::exists(run.mark) && fs::file_size(run.mark) > 0; }, 5000));
     std::ifstream in(run.mark);
     std::string line;
     std::getline(in, line);
@@ -187,9 +188,9 @@ BOOST_AUTO_TEST_CASE(a_signed_package_is_kept_unexecutable_in_its_private_folder
 
 // Each way the installer or its signature can be wrong: nothing runs, the file and its
 // folder are deleted, and the user sees message 16.
-const char* const refused_cases[] = {"no signature",           "flipped byte in the file",
-                                     "flipped byte in the signature", "wrong key",
-                                     "altered trusted comment", "truncated signature file"};
+const char* const refused_cases[] = {
+    "no signature", "flipped byte in the file", "flipped byte in the signature",
+    "wrong key",    "altered trusted comment",  "truncated signature file"};
 
 BOOST_DATA_TEST_CASE(an_installer_whose_signature_does_not_hold_is_deleted_and_never_run,
                      boost::unit_test::data::make(refused_cases), name_text) {
@@ -224,6 +225,18 @@ BOOST_DATA_TEST_CASE(an_installer_whose_signature_does_not_hold_is_deleted_and_n
     QTest::qWait(100);
     BOOST_TEST(!fs::exists(run.mark));
     BOOST_TEST(left_empty);
+}
+
+BOOST_AUTO_TEST_CASE(the_signature_of_an_address_with_a_query_is_looked_for_before_the_query) {
+    Update_Run run;
+    run.server.add("/WebService/Tessaline.svc", {version_answer(run.server.url("/setup?v=2.29"))});
+    run.update->start_check("");
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return run.update->done(); }, 20000));
+    run.server.add("/setup?v=2.29", {run.package});
+    run.server.add("/setup.minisig?v=2.29", {run.key.signature_of(run.package, "t")});
+    run.install();
+    BOOST_TEST(run.calls("show_warning").empty());
+    BOOST_TEST(!run.opened.empty());
 }
 
 BOOST_AUTO_TEST_CASE(an_update_asked_for_while_a_check_runs_waits_for_its_address) {

@@ -14,8 +14,9 @@ constexpr int message_cant_run_update = 16;
 
 } // namespace
 
-void download_and_run_checked(KV_WebDownload& download, const std::string& url, const UnicodeString& file_name,
-                              const std::string& public_key, const std::vector<std::string>& switches, bool wait,
+void download_and_run_checked(KV_WebDownload& download, const std::string& url,
+                              const UnicodeString& file_name, const std::string& public_key,
+                              const std::vector<std::string>& switches, bool wait,
                               const char* not_started_key,
                               const std::function<bool(const UnicodeString& folder)>& open_folder) {
     Checked_Download file = Checked_Download::fetch(

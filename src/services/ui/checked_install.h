@@ -16,7 +16,8 @@ class KV_WebDownload;
 // installs it as above. wait: the program's end is waited for. not_started_key: the
 // text of the box for a package ("%s" the file). open_folder: how the package's
 // folder is shown (open_in_shell when empty).
-void download_and_run_checked(KV_WebDownload& download, const std::string& url, const UnicodeString& file_name,
-                              const std::string& public_key, const std::vector<std::string>& switches, bool wait,
+void download_and_run_checked(KV_WebDownload& download, const std::string& url,
+                              const UnicodeString& file_name, const std::string& public_key,
+                              const std::vector<std::string>& switches, bool wait,
                               const char* not_started_key,
                               const std::function<bool(const UnicodeString& folder)>& open_folder = {});

@@ -17,8 +17,9 @@ void Ifc_Update::download_and_install(const std::function<void(int exit_code)>& 
     if (thread_.joinable()) thread_.join();
     KV_WebDownload download;
     download.set_caption(program_texts.get("update.caption"));
-    download_and_run_checked(download, download_link_, u"Tessaline Setup.exe",
-                             signature::key_in_force(main_config ? main_config->update_public_key : UnicodeString()),
-                             {"/SILENT", "/AUTOUPDATE"}, false, "update.not_started", open_folder);
+    download_and_run_checked(
+        download, download_link_, u"Tessaline Setup.exe",
+        signature::key_in_force(main_config ? main_config->update_public_key : UnicodeString()),
+        {"/SILENT", "/AUTOUPDATE"}, false, "update.not_started", open_folder);
     if (end_program) end_program(exit_code_update);
 }

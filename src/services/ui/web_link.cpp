@@ -34,7 +34,8 @@ bool open_web_link(const QString& address) {
 
 bool open_mail_link(const QString& address) {
     const QString a = address.trimmed();
-    if (a.isEmpty() || !a.contains(QLatin1Char('@')) || a.contains(QLatin1Char('?')) || a.contains(QLatin1Char('&')))
+    if (a.isEmpty() || !a.contains(QLatin1Char('@')) || a.contains(QLatin1Char('?')) ||
+        a.contains(QLatin1Char('&')))
         return false;
     return open_url(QUrl(QStringLiteral("mailto:") + a, QUrl::StrictMode));
 }
