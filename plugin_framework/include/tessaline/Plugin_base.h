@@ -209,6 +209,19 @@ std::int32_t get_properties3(Host_Handle h, const tessaline_property_request* re
                              tessaline_property_value_info2* values, std::int32_t max);
 
 
+// The loaded files and the measurement.
+const char16_t* get_loaded_ifc_path(Host_Handle h);
+const char16_t* get_project_path(Host_Handle h, std::uint64_t id);
+std::int32_t get_loaded_ifc_files_count(Host_Handle h);
+const char16_t* get_loaded_ifc_filename(Host_Handle h, std::int32_t index);
+bool load_ifc(Host_Handle h, const char16_t* path);
+void get_measure(Host_Handle h, tessaline_measure_record* record);
+std::uint32_t get_measure_objects(Host_Handle h, std::uint64_t* ids, std::uint32_t max);
+std::uint32_t get_measure_elements(Host_Handle h, double* values, std::uint32_t max);
+std::int32_t get_measure_count(Host_Handle h);
+void clear_measure(Host_Handle h);
+void set_measure_type(Host_Handle h, std::int32_t code, bool keep_tab);
+
 // The plug-in's files in the project container (names plain, in its own folder),
 // zip archives on disk, and the measurement and view states.
 bool begin_read_tsf_v2(Host_Handle h, const char16_t* name);

@@ -294,6 +294,43 @@ typedef int32_t (*tessaline_get_properties)(tessaline_handle handle, const tessa
                                             tessaline_property_value_info* values, int32_t max);
 
 
+/* The loaded files: the window's current file, a project's file ("<container>|<entry>"
+   for a file in a project container; null for another id), its model entry copied
+   out (1 when written), the visible files (empty text beyond them); opening and
+   adding files as the user would; file_was_added (GUI thread) during the model-load
+   notice that follows add_ifc. */
+typedef const tessaline_char* (*tessaline_get_loaded_ifc_path)(tessaline_handle handle);
+typedef const tessaline_char* (*tessaline_get_project_path)(tessaline_handle handle, uint64_t id);
+typedef uint8_t (*tessaline_extract_file_from_tsf)(tessaline_handle handle, uint64_t id, const tessaline_char* target);
+typedef int32_t (*tessaline_get_loaded_ifc_files_count)(tessaline_handle handle);
+typedef const tessaline_char* (*tessaline_get_loaded_ifc_filename)(tessaline_handle handle, int32_t index);
+typedef uint8_t (*tessaline_load_ifc)(tessaline_handle handle, const tessaline_char* path);
+typedef uint8_t (*tessaline_load_ifc_from_buffer)(tessaline_handle handle, const tessaline_char* name,
+                                                  const char* buffer, int32_t size);
+typedef uint8_t (*tessaline_file_was_added)(tessaline_handle handle);
+
+/* The measurement as the main window last evaluated it: the type code (0 to 20),
+   the value and components as shown, the density and the weight unit divisor (1 kg,
+   1000 t); the V1 record adds the unit system (0 metric ... 4 inches). */
+typedef struct {
+    int32_t type;
+    double value;
+    double x, y, z;
+    double density;
+    double weight_unit_divisor;
+} tessaline_measure_record;
+typedef struct {
+    tessaline_measure_record record;
+    uint8_t display_units;
+} tessaline_measure_record_v1;
+typedef void (*tessaline_get_measure)(tessaline_handle handle, tessaline_measure_record* record);
+typedef void (*tessaline_get_measure_v1)(tessaline_handle handle, tessaline_measure_record_v1* record);
+typedef uint32_t (*tessaline_get_measure_objects)(tessaline_handle handle, uint64_t* ids, uint32_t max);
+typedef uint32_t (*tessaline_get_measure_elements)(tessaline_handle handle, double* values, uint32_t max);
+typedef int32_t (*tessaline_get_measure_count)(tessaline_handle handle);
+typedef void (*tessaline_clear_measure)(tessaline_handle handle);
+typedef void (*tessaline_set_measure_type)(tessaline_handle handle, int32_t code, uint8_t keep_tab);
+
 /* GUI thread: the plug-in's own files in the project container. A name is a plain
    file name (no "/", "\\", ":", not "." or ".."), kept in the plug-in's folder.
    Reading works while on_model_load_v2 / on_model_load run for a model from a
