@@ -156,8 +156,7 @@ void set_object_color_rgb(Host_Handle h, std::uint64_t id, std::uint32_t colour,
     TESSALINE_CALL(set_object_color_rgb, tessaline_set_object_color, h, id, colour, byte(with_descendants));
 }
 void set_object_default_color(Host_Handle h, std::uint64_t id, bool with_descendants) {
-    TESSALINE_CALL(set_object_default_color, tessaline_set_object_default_color, h, id,
-                   byte(with_descendants));
+    TESSALINE_CALL(set_object_default_color, tessaline_set_object_default_color, h, id, byte(with_descendants));
 }
 void set_object_edge_color(Host_Handle h, std::uint64_t id, std::uint32_t colour, bool with_descendants) {
     TESSALINE_CALL(set_object_edge_color, tessaline_set_object_color, h, id, colour, byte(with_descendants));
@@ -189,13 +188,11 @@ void set_visible_object(Host_Handle h, std::uint64_t id, std::int32_t mode) {
 void set_visible_many(Host_Handle h, const std::uint64_t* ids, std::int32_t count, std::int32_t mode) {
     TESSALINE_CALL(set_visible_many, tessaline_set_visible_many, h, ids, count, mode);
 }
-void set_visible_many_objects(Host_Handle h, const std::uint64_t* ids, std::int32_t count,
-                              std::int32_t mode) {
+void set_visible_many_objects(Host_Handle h, const std::uint64_t* ids, std::int32_t count, std::int32_t mode) {
     TESSALINE_CALL(set_visible_many_objects, tessaline_set_visible_many, h, ids, count, mode);
 }
 void set_object_active(Host_Handle h, std::uint64_t id, bool active, bool with_descendants) {
-    TESSALINE_CALL(set_object_active, tessaline_set_object_active, h, id, byte(active),
-                   byte(with_descendants));
+    TESSALINE_CALL(set_object_active, tessaline_set_object_active, h, id, byte(active), byte(with_descendants));
 }
 void select_many(Host_Handle h, const std::uint64_t* ids, std::int32_t count, std::int32_t mode) {
     TESSALINE_CALL(select_many, tessaline_set_visible_many, h, ids, count, mode);
@@ -274,8 +271,7 @@ std::int32_t deactivate_color(Host_Handle h, std::uint64_t id, std::int32_t kind
     return TESSALINE_CALL(deactivate_color, tessaline_deactivate_color, h, id, kinds, options);
 }
 bool get_object_deafult_color(Host_Handle h, std::uint64_t id, tessaline_colour* colour) {
-    return TESSALINE_CALL(get_object_deafult_color, tessaline_get_object_deafult_color, h, id, colour, 0) !=
-           0;
+    return TESSALINE_CALL(get_object_deafult_color, tessaline_get_object_deafult_color, h, id, colour, 0) != 0;
 }
 std::uint8_t get_transparency(Host_Handle h) {
     return TESSALINE_CALL(get_transparency, tessaline_get_transparency, h);
@@ -292,19 +288,16 @@ std::int32_t get_visible(Host_Handle h, std::uint64_t* ids, std::int32_t max) {
 std::int32_t get_active(Host_Handle h, std::uint64_t* ids, std::int32_t max) {
     return TESSALINE_CALL(get_active, tessaline_get_id_list, h, ids, max);
 }
-void get_object_state(Host_Handle h, const std::uint64_t* ids, tessaline_object_state* states,
-                      std::int32_t count) {
+void get_object_state(Host_Handle h, const std::uint64_t* ids, tessaline_object_state* states, std::int32_t count) {
     TESSALINE_CALL(get_object_state, tessaline_get_object_state, h, ids, states, count);
 }
 bool has_representation(Host_Handle h, std::uint64_t id) {
     return TESSALINE_CALL(has_representation, tessaline_object_flag, h, id) != 0;
 }
-void get_object_info(Host_Handle h, const std::uint64_t* ids, tessaline_object_info* info,
-                     std::int32_t count) {
+void get_object_info(Host_Handle h, const std::uint64_t* ids, tessaline_object_info* info, std::int32_t count) {
     TESSALINE_CALL(get_object_info, tessaline_get_object_info, h, ids, info, count);
 }
-void get_object_info2(Host_Handle h, const std::uint64_t* ids, tessaline_object_info2* info,
-                      std::int32_t count) {
+void get_object_info2(Host_Handle h, const std::uint64_t* ids, tessaline_object_info2* info, std::int32_t count) {
     TESSALINE_CALL(get_object_info2, tessaline_get_object_info2, h, ids, info, count);
 }
 void set_user_data(Host_Handle h, std::uint64_t id, std::intptr_t value, bool with_descendants) {
@@ -319,8 +312,7 @@ bool get_offset(Host_Handle h, std::uint64_t id, double* offset) {
 void set_offset(Host_Handle h, std::uint64_t id, const double* offset) {
     TESSALINE_CALL(set_offset, tessaline_set_offset, h, id, offset);
 }
-std::int32_t get_property_sets(Host_Handle h, std::uint64_t id, tessaline_property_set_info* sets,
-                               std::int32_t max) {
+std::int32_t get_property_sets(Host_Handle h, std::uint64_t id, tessaline_property_set_info* sets, std::int32_t max) {
     return TESSALINE_CALL(get_property_sets, tessaline_get_property_sets, h, id, sets, max);
 }
 std::int32_t get_properties(Host_Handle h, const tessaline_property_request* request,
@@ -426,8 +418,8 @@ bool ts_zip_write_buffer(const char16_t* archive, const char16_t* entry, const v
 
 std::uint64_t ts_zip_read_buffer(const char16_t* archive, const char16_t* entry, void* buffer,
                                  std::uint64_t size) {
-    return call_host<host_fn::ts_zip_read_buffer, tessaline_ts_zip_read_buffer>(
-        as_c_text(archive), as_c_text(entry), buffer, size);
+    return call_host<host_fn::ts_zip_read_buffer, tessaline_ts_zip_read_buffer>(as_c_text(archive),
+                                                                                as_c_text(entry), buffer, size);
 }
 
 std::uint64_t ts_zip_get_file_length(const char16_t* archive, const char16_t* entry) {

@@ -231,8 +231,10 @@ bool save_tsf_sub_file_v2(Host_Handle h, const char16_t* target);
 bool begin_write_tsf_v2(Host_Handle h, const char16_t* name);
 bool write_tsf_v2(Host_Handle h, const void* buffer, std::uint64_t size, bool allow_zero = false);
 bool write_file_to_tsf_v2(Host_Handle h, const char16_t* path);
-bool ts_zip_write_buffer(const char16_t* archive, const char16_t* entry, const void* buffer, std::uint64_t size);
-std::uint64_t ts_zip_read_buffer(const char16_t* archive, const char16_t* entry, void* buffer, std::uint64_t size);
+bool ts_zip_write_buffer(const char16_t* archive, const char16_t* entry, const void* buffer,
+                         std::uint64_t size);
+std::uint64_t ts_zip_read_buffer(const char16_t* archive, const char16_t* entry, void* buffer,
+                                 std::uint64_t size);
 std::uint64_t ts_zip_get_file_length(const char16_t* archive, const char16_t* entry);
 std::int32_t get_measure_state(Host_Handle h, void* buffer, std::uint32_t size);
 const void* set_measure_state(Host_Handle h, std::int32_t refresh, const void* state, std::uint32_t size);

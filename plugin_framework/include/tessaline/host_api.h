@@ -301,7 +301,8 @@ typedef int32_t (*tessaline_get_properties)(tessaline_handle handle, const tessa
    notice that follows add_ifc. */
 typedef const tessaline_char* (*tessaline_get_loaded_ifc_path)(tessaline_handle handle);
 typedef const tessaline_char* (*tessaline_get_project_path)(tessaline_handle handle, uint64_t id);
-typedef uint8_t (*tessaline_extract_file_from_tsf)(tessaline_handle handle, uint64_t id, const tessaline_char* target);
+typedef uint8_t (*tessaline_extract_file_from_tsf)(tessaline_handle handle, uint64_t id,
+                                                   const tessaline_char* target);
 typedef int32_t (*tessaline_get_loaded_ifc_files_count)(tessaline_handle handle);
 typedef const tessaline_char* (*tessaline_get_loaded_ifc_filename)(tessaline_handle handle, int32_t index);
 typedef uint8_t (*tessaline_load_ifc)(tessaline_handle handle, const tessaline_char* path);
@@ -339,7 +340,8 @@ typedef void (*tessaline_set_measure_type)(tessaline_handle handle, int32_t code
 typedef uint8_t (*tessaline_begin_tsf_entry)(tessaline_handle handle, const tessaline_char* name);
 typedef int32_t (*tessaline_read_tsf)(tessaline_handle handle, void* buffer, int32_t size);
 typedef int32_t (*tessaline_get_tsf_size)(tessaline_handle handle);
-typedef int64_t (*tessaline_read_tsf_v2)(tessaline_handle handle, void* buffer, uint64_t size, uint8_t allow_zero);
+typedef int64_t (*tessaline_read_tsf_v2)(tessaline_handle handle, void* buffer, uint64_t size,
+                                         uint8_t allow_zero);
 typedef int64_t (*tessaline_get_tsf_size_v2)(tessaline_handle handle);
 typedef uint8_t (*tessaline_write_tsf)(tessaline_handle handle, const void* buffer, int32_t size);
 typedef uint8_t (*tessaline_write_tsf_v2)(tessaline_handle handle, const void* buffer, uint64_t size,
@@ -352,7 +354,8 @@ typedef uint8_t (*tessaline_tsf_file)(tessaline_handle handle, const tessaline_c
 typedef void (*tessaline_ts_zip_add)(const tessaline_char* archive, const tessaline_char* file);
 typedef uint8_t (*tessaline_ts_zip_get)(const tessaline_char* archive, const tessaline_char* entry,
                                         const tessaline_char* folder);
-typedef uint64_t (*tessaline_ts_zip_get_file_length)(const tessaline_char* archive, const tessaline_char* entry);
+typedef uint64_t (*tessaline_ts_zip_get_file_length)(const tessaline_char* archive,
+                                                     const tessaline_char* entry);
 typedef uint64_t (*tessaline_ts_zip_read_buffer)(const tessaline_char* archive, const tessaline_char* entry,
                                                  void* buffer, uint64_t size);
 typedef uint8_t (*tessaline_ts_zip_write_buffer)(const tessaline_char* archive, const tessaline_char* entry,
@@ -365,7 +368,8 @@ typedef uint8_t (*tessaline_ts_zip_write_buffer)(const tessaline_char* archive, 
 typedef int32_t (*tessaline_get_measure_state)(tessaline_handle handle, void* buffer, uint32_t size);
 typedef const void* (*tessaline_set_measure_state)(tessaline_handle handle, int32_t refresh, const void* state,
                                                    uint32_t size);
-typedef int32_t (*tessaline_get_view_state)(tessaline_handle handle, int32_t reserved, void* buffer, int32_t size);
+typedef int32_t (*tessaline_get_view_state)(tessaline_handle handle, int32_t reserved, void* buffer,
+                                            int32_t size);
 typedef void (*tessaline_set_view_state)(tessaline_handle handle, int32_t reserved, const void* state,
                                          int32_t size);
 
