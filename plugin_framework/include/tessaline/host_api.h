@@ -91,7 +91,7 @@ typedef uint8_t (*tessaline_register_on_button_click)(tessaline_handle handle,
                                                       tessaline_event_fn callback);
 
 /* GUI thread, during on_model_load_v2 for a model from a project container: the
-   sub-folders of the plug-in's package, one per entry, ending with null; null at
+   names of the files in the plug-in's own folder there, ending with null; null at
    other times. */
 typedef const tessaline_char* const* (*tessaline_get_tsf_dir_file_list_v2)(tessaline_handle handle);
 
