@@ -241,6 +241,7 @@ void connect_plugin_data(Tfrm_ifc_view& window, plugin::Host_Options& options) {
     options.show_measure_tab = [&window] {
         if (window.ribbon != nullptr) window.ribbon->set_active_tab(QStringLiteral("tab_measure"));
     };
+    options.set_plugin_measure_shown = [&window](bool shown) { window.plugin_measure_shown = shown; };
     options.measure_settings_changed = [&window] {
         if (window.round_picker() != nullptr && main_config != nullptr)
             window.round_picker()->set_value(main_config->measure_round);

@@ -249,6 +249,9 @@ struct Host_Options {
     std::function<void()> update_controls;
     std::function<void()> show_measure_tab;
     std::function<void()> measure_settings_changed;
+    // Whether the window's next measurement from the selection clears the measurement
+    // first (a detailed state restored with flag 4).
+    std::function<void(bool)> set_plugin_measure_shown;
 };
 
 // The folder of the plug-ins: "plugins" (or "plugins_x64") beside the program.

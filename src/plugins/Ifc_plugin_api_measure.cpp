@@ -481,6 +481,7 @@ void restore_detailed(Plugin& p, std::uint32_t flags, const std::uint8_t* state,
                 restore_area(p, m, a);
     }
     const Host_Options& o = p.container->options();
+    if (o.set_plugin_measure_shown) o.set_plugin_measure_shown((flags & 4) != 0);
     if ((flags & 2) != 0) {
         view->apply_view_options();
         run_hook(o.update_controls);
