@@ -252,6 +252,9 @@ struct Host_Options {
     // Whether the window's next measurement from the selection clears the measurement
     // first (a detailed state restored with flag 4).
     std::function<void(bool)> set_plugin_measure_shown;
+    // After a restored state made the weight the measurement: the weight button names
+    // no material (the state brought its own density).
+    std::function<void()> weight_from_state;
 };
 
 // The folder of the plug-ins: "plugins" (or "plugins_x64") beside the program.

@@ -402,6 +402,14 @@ BOOST_AUTO_TEST_CASE(a_plugins_view_state_gives_the_window_back_its_look_and_its
         }
         BOOST_TEST(edit->text() == read_out);
         BOOST_TEST(is_transparent(h, ids[1]) == 1);
+        // A weight from a state: the weight button names no material any more.
+        one.kind = 6;
+        std::vector<std::uint8_t> weight(static_cast<std::size_t>(construct_measure_state(h, &one, nullptr, 0)));
+        construct_measure_state(h, &one, weight.data(), static_cast<std::uint32_t>(weight.size()));
+        w.item("btn_stal").set_down(true);
+        set_detailed_measure_state(h, 3, weight.data(), static_cast<std::uint32_t>(weight.size()));
+        BOOST_TEST(!w.item("btn_stal").Down());
+        BOOST_TEST(w.item("btn_weight").text() == QStringLiteral("Weight"));
         plugin::Colour_Record colour{};
         BOOST_TEST(get_object_color(h, ids[1], &colour) == 1);
         BOOST_TEST(int(colour.red) == 255);
