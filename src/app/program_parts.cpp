@@ -251,6 +251,9 @@ void connect_plugin_data(Tfrm_ifc_view& window, plugin::Host_Options& options) {
         else if (weight != nullptr)
             weight->setText(QStringLiteral("Weight"));
     };
+    options.enable_storey_reset = [&window](bool enable) {
+        if (Bar_Item* reset = window.find_item(QStringLiteral("btn_storey_reset"))) reset->setEnabled(enable);
+    };
     options.measure_settings_changed = [&window] {
         if (window.round_picker() != nullptr && main_config != nullptr)
             window.round_picker()->set_value(main_config->measure_round);

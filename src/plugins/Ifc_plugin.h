@@ -255,6 +255,8 @@ struct Host_Options {
     // After a restored state made the weight the measurement: the weight button names
     // no material (the state brought its own density).
     std::function<void()> weight_from_state;
+    // The storey spread's reset button enabled or not (a view state's spread).
+    std::function<void(bool)> enable_storey_reset;
 };
 
 // The folder of the plug-ins: "plugins" (or "plugins_x64") beside the program.

@@ -324,6 +324,7 @@ void apply_storey_spread(const Plugin& p, IfcRenderer& view, const View_State& s
     });
     // Spreading by nothing would only take the offsets of the view away.
     const bool spread_any = spread[0] != 0 || spread[1] != 0 || spread[2] != 0;
+    if (const Host_Options& o = p.container->options(); o.enable_storey_reset) o.enable_storey_reset(spread_any);
     if (!moved && spread_any) view.explode_storeys(spread[0] / 100.0, spread[1] / 100.0, spread[2] / 100.0);
 }
 
