@@ -511,6 +511,52 @@ void get_project_and_coordinate_center(Host_Handle h, double* offset, double* ce
 
 #undef TESSALINE_CALL
 
+// ---- the loaded files and the measurement ----
+
+const char16_t* get_loaded_ifc_path(Host_Handle h) {
+    return as_text(call_host<host_fn::get_loaded_ifc_path, tessaline_get_loaded_ifc_path>(h));
+}
+
+const char16_t* get_project_path(Host_Handle h, std::uint64_t id) {
+    return as_text(call_host<host_fn::get_project_path, tessaline_get_project_path>(h, id));
+}
+
+std::int32_t get_loaded_ifc_files_count(Host_Handle h) {
+    return call_host<host_fn::get_loaded_ifc_files_count, tessaline_get_loaded_ifc_files_count>(h);
+}
+
+const char16_t* get_loaded_ifc_filename(Host_Handle h, std::int32_t index) {
+    return as_text(call_host<host_fn::get_loaded_ifc_filename, tessaline_get_loaded_ifc_filename>(h, index));
+}
+
+bool load_ifc(Host_Handle h, const char16_t* path) {
+    return call_host<host_fn::load_ifc, tessaline_load_ifc>(h, as_c_text(path)) != 0;
+}
+
+void get_measure(Host_Handle h, tessaline_measure_record* record) {
+    call_host<host_fn::get_measure, tessaline_get_measure>(h, record);
+}
+
+std::uint32_t get_measure_objects(Host_Handle h, std::uint64_t* ids, std::uint32_t max) {
+    return call_host<host_fn::get_measure_objects, tessaline_get_measure_objects>(h, ids, max);
+}
+
+std::uint32_t get_measure_elements(Host_Handle h, double* values, std::uint32_t max) {
+    return call_host<host_fn::get_measure_elements, tessaline_get_measure_elements>(h, values, max);
+}
+
+std::int32_t get_measure_count(Host_Handle h) {
+    return call_host<host_fn::get_measure_count, tessaline_get_measure_count>(h);
+}
+
+void clear_measure(Host_Handle h) {
+    call_host<host_fn::clear_measure, tessaline_clear_measure>(h);
+}
+
+void set_measure_type(Host_Handle h, std::int32_t code, bool keep_tab) {
+    call_host<host_fn::set_measure_type, tessaline_set_measure_type>(h, code, byte(keep_tab));
+}
+
 // ---- the plug-in's files, zip archives, states ----
 
 bool begin_read_tsf_v2(Host_Handle h, const char16_t* name) {
@@ -541,12 +587,14 @@ bool write_file_to_tsf_v2(Host_Handle h, const char16_t* path) {
     return call_host<host_fn::write_file_to_tsf_v2, tessaline_tsf_file>(h, as_c_text(path)) != 0;
 }
 
-bool ts_zip_write_buffer(const char16_t* archive, const char16_t* entry, const void* buffer, std::uint64_t size) {
+bool ts_zip_write_buffer(const char16_t* archive, const char16_t* entry, const void* buffer,
+                         std::uint64_t size) {
     return call_host<host_fn::ts_zip_write_buffer, tessaline_ts_zip_write_buffer>(
                as_c_text(archive), as_c_text(entry), buffer, size) != 0;
 }
 
-std::uint64_t ts_zip_read_buffer(const char16_t* archive, const char16_t* entry, void* buffer, std::uint64_t size) {
+std::uint64_t ts_zip_read_buffer(const char16_t* archive, const char16_t* entry, void* buffer,
+                                 std::uint64_t size) {
     return call_host<host_fn::ts_zip_read_buffer, tessaline_ts_zip_read_buffer>(as_c_text(archive),
                                                                                 as_c_text(entry), buffer, size);
 }

@@ -259,6 +259,19 @@ void connect_plugin_data(Tfrm_ifc_view& window, plugin::Host_Options& options) {
     options.show_measure_tab = [&window] {
         if (window.ribbon != nullptr) window.ribbon->set_active_tab(QStringLiteral("tab_measure"));
     };
+    options.set_plugin_measure_shown = [&window](bool shown) { window.plugin_measure_shown = shown; };
+    options.weight_from_state = [&window] {
+        for (const char* name : {"btn_stal", "btn_beton", "btn_zelbet", "btn_aluminium"})
+            if (Bar_Item* b = window.find_item(QString::fromLatin1(name))) b->set_down(false);
+        Bar_Item* weight = window.find_item(QStringLiteral("btn_weight"));
+        if (weight != nullptr && program_texts.contains("IfcQuantityWeight"))
+            weight->setText(to_qstring(program_texts.get("IfcQuantityWeight")));
+        else if (weight != nullptr)
+            weight->setText(QStringLiteral("Weight"));
+    };
+    options.enable_storey_reset = [&window](bool enable) {
+        if (Bar_Item* reset = window.find_item(QStringLiteral("btn_storey_reset"))) reset->setEnabled(enable);
+    };
     options.measure_settings_changed = [&window] {
         if (window.round_picker() != nullptr && main_config != nullptr)
             window.round_picker()->set_value(main_config->measure_round);

@@ -102,7 +102,7 @@ void Plugin::update_tsf_file_list(Zip_File* archive) {
             // The files of the plug-in's own folder, which are what its reads reach.
             const UnicodeString entry = UnicodeString::from_utf8(archive->entry_name());
             if (name.is_empty() || folder_part(entry) != name) continue;
-            tsf_entry_names_.emplace_back(entry.str().substr(static_cast<std::size_t>(name.length()) + 1));
+            tsf_entry_names_.emplace_back(entry.view().substr(static_cast<std::size_t>(name.length()) + 1));
         }
     }
     for (const UnicodeString& n : tsf_entry_names_)

@@ -326,6 +326,14 @@ struct Host_Options {
     std::function<void()> renderer_after_mouse;
     std::function<void()> show_measure_tab;
     std::function<void()> measure_settings_changed;
+    // Whether the window's next measurement from the selection clears the measurement
+    // first (a detailed state restored with flag 4).
+    std::function<void(bool)> set_plugin_measure_shown;
+    // After a restored state made the weight the measurement: the weight button names
+    // no material (the state brought its own density).
+    std::function<void()> weight_from_state;
+    // The storey spread's reset button enabled or not (a view state's spread).
+    std::function<void(bool)> enable_storey_reset;
 };
 
 // The folder of the plug-ins: "plugins" (or "plugins_x64") beside the program.

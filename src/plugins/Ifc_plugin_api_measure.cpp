@@ -159,6 +159,8 @@ void clear_measurement_of(Plugin& p, IfcRenderer& view) {
 }
 
 void refresh_after_restore(Plugin& p, IfcRenderer& view) {
+    const Host_Options& o = p.container->options();
+    if (view.navigation().state.mode == 13 && o.weight_from_state) o.weight_from_state();
     if (view.navigation().state.mode == 22) view.measurement().build_measured_polygon();
     run_hook(p.container->options().renderer_after_mouse);
 }
@@ -481,7 +483,9 @@ void restore_detailed(Plugin& p, std::uint32_t flags, const std::uint8_t* state,
                 restore_area(p, m, a);
     }
     const Host_Options& o = p.container->options();
+    if (o.set_plugin_measure_shown) o.set_plugin_measure_shown((flags & 4) != 0);
     if ((flags & 2) != 0) {
+        if (view->navigation().state.mode == 13 && o.weight_from_state) o.weight_from_state();
         view->apply_view_options();
         run_hook(o.update_controls);
         run_hook(o.renderer_after_mouse);

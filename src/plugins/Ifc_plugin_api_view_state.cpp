@@ -58,6 +58,12 @@ PluginHolder* handle_of(const Plugin& p) {
     return nullptr;
 }
 
+// The model the view shows; null without one.
+Ifc_Tree* shown_model(const Plugin& p) {
+    const Host_Options& o = p.container->options();
+    return o.model_tree ? dynamic_cast<Ifc_Tree*>(o.model_tree()) : nullptr;
+}
+
 // ---- building ----
 
 void add_to_runs(std::vector<View_Range>& runs, bool& in_run, bool has, std::uint64_t id) {
@@ -91,7 +97,8 @@ void add_colour_run(std::vector<View_Colour>& runs, bool& in_run, const Explicit
     in_run = true;
 }
 
-void build_header(View_State& s, PluginHolder* h, IfcRenderer& view) {
+void build_header(View_State& s, const Plugin& p, IfcRenderer& view) {
+    PluginHolder* h = handle_of(p);
     const ViewOptions& vo = view.view_options;
     s.set_header_value<std::uint32_t>(vh::version, 1);
     s.set_header_value<std::uint32_t>(vh::projections, vo.flattened_views);
@@ -117,6 +124,10 @@ void build_header(View_State& s, PluginHolder* h, IfcRenderer& view) {
     s.set_header_value<std::int32_t>(vh::max_detail, view.detail_size);
     s.set_header_value<std::uint8_t>(vh::use_colours,
                                      main_config != nullptr && main_config->use_colors ? 1 : 0);
+    if (const Ifc_Tree* model = shown_model(p))
+        for (int i = 0; i < 3; ++i)
+            s.set_header_value<float>(vh::spread + 4 * static_cast<std::size_t>(i),
+                                      static_cast<float>(model->storey_offsets[i]));
     s.set_header_value<std::uint8_t>(vh::extra_1, vo.option_byte_4);
     s.set_header_value<std::uint8_t>(vh::extra_2, vo.option_byte_6);
     s.set_header_value<std::uint8_t>(vh::extra_3, vo.progress_line);
@@ -124,7 +135,7 @@ void build_header(View_State& s, PluginHolder* h, IfcRenderer& view) {
 
 std::vector<std::uint8_t> build_view_state(Plugin& p, IfcRenderer& view) {
     View_State s;
-    build_header(s, handle_of(p), view);
+    build_header(s, p, view);
     const Sorted_Products sorted = sorted_products(view);
     constexpr std::uint8_t flags[4] = {node_active, node_visible, node_transparent, node_selected};
     for (std::size_t f = 0; f < 4; ++f) {
@@ -296,7 +307,29 @@ void apply_planes(IfcRenderer& view, const View_State& s) {
     }
 }
 
-void apply_header(PluginHolder* h, IfcRenderer& view, const View_State& s) {
+// The storey sliders (percent) take the state's, without their change handlers;
+// the storeys are spread by them only when the state moved no product itself.
+void apply_storey_spread(const Plugin& p, IfcRenderer& view, const View_State& s) {
+    int spread[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const float f = s.header_value<float>(vh::spread + 4 * static_cast<std::size_t>(i));
+        spread[i] = std::isfinite(f) && std::fabs(f) < 1e6f ? static_cast<int>(f) : 0;
+    }
+    if (view.on_storey_spread)
+        view.on_storey_spread(spread[0], spread[1], spread[2]);
+    else if (Ifc_Tree* model = shown_model(p))
+        std::copy(std::begin(spread), std::end(spread), model->storey_offsets);
+    const bool moved = std::any_of(s.offsets.begin(), s.offsets.end(), [](const View_Offset& o) {
+        return o.offset[0] != 0 || o.offset[1] != 0 || o.offset[2] != 0;
+    });
+    // Spreading by nothing would only take the offsets of the view away.
+    const bool spread_any = spread[0] != 0 || spread[1] != 0 || spread[2] != 0;
+    if (const Host_Options& o = p.container->options(); o.enable_storey_reset) o.enable_storey_reset(spread_any);
+    if (!moved && spread_any) view.explode_storeys(spread[0] / 100.0, spread[1] / 100.0, spread[2] / 100.0);
+}
+
+void apply_header(const Plugin& p, IfcRenderer& view, const View_State& s) {
+    PluginHolder* h = handle_of(p);
     ViewOptions& vo = view.view_options;
     vo.flattened_views =
         static_cast<std::uint8_t>(s.header_value<std::uint32_t>(vh::projections) != 0 ? 1 : 0);
@@ -320,6 +353,7 @@ void apply_header(PluginHolder* h, IfcRenderer& view, const View_State& s) {
     if (background >= 0 && background <= 4 && background != view.colour_scheme)
         view.set_colour_scheme(background);
     if (detail > 0) view.detail_size = detail;
+    apply_storey_spread(p, view, s);
     vo.option_byte_4 = s.header_value<std::uint8_t>(vh::extra_1);
     vo.option_byte_6 = s.header_value<std::uint8_t>(vh::extra_2);
     vo.progress_line = s.header_value<std::uint8_t>(vh::extra_3);
@@ -343,7 +377,7 @@ void apply_view_state(Plugin& p, IfcRenderer& view, const View_State& s) {
         main_config->show_mech_fasteners = s.settings[3] != 0;
     }
     apply_objects(p, view, s);
-    apply_header(handle_of(p), view, s);
+    apply_header(p, view, s);
     view.selection.reset_selection_extent();
     view.selection.update_selection_extent();
     view.apply_view_options();

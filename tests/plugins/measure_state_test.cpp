@@ -26,6 +26,7 @@ struct Measure_World : Model_In_View {
               o.set_measure_mode = [this](int mode) { window_modes.push_back(mode); };
               o.renderer_after_mouse = [this] { ++after_mouse; };
               o.show_measure_tab = [this] { ++tab_shown; };
+              o.set_plugin_measure_shown = [this](bool shown) { measure_shown = shown ? 1 : 0; };
           }) {}
     Measurement& m() { return view.measurement(); }
     void set_kind(std::uint8_t mode) {
@@ -57,6 +58,7 @@ struct Measure_World : Model_In_View {
     std::vector<int> window_modes;
     int after_mouse = 0;
     int tab_shown = 0;
+    int measure_shown = -1;
 };
 
 std::vector<OpenGL::Vector3d> world_points(const Measurement& m) {
@@ -213,9 +215,12 @@ BOOST_AUTO_TEST_CASE(detailed_states_restore_one_element_or_the_whole_distance) 
     set_detailed_measure_state(w.h(), 1, whole.data(), static_cast<std::uint32_t>(size));
     BOOST_TEST(w.m().segments.segments.size() == 1u);
     BOOST_TEST(w.m().areas.size() == 0u);
-    // Without flag 1 the element joins the measurement there is.
-    set_detailed_measure_state(w.h(), 0, whole.data(), static_cast<std::uint32_t>(size));
+    BOOST_TEST(w.measure_shown == 0);
+    // Without flag 1 the element joins the measurement there is; flag 4: the window's
+    // next measurement from the selection starts afresh.
+    set_detailed_measure_state(w.h(), 4, whole.data(), static_cast<std::uint32_t>(size));
     BOOST_TEST(w.m().segments.segments.size() == 2u);
+    BOOST_TEST(w.measure_shown == 1);
 }
 
 BOOST_AUTO_TEST_CASE(constructed_states_and_density_changes) {

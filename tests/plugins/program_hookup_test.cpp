@@ -42,6 +42,7 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QSlider>
 #include <QtWidgets/QToolButton>
 
 #include <cmath>
@@ -410,6 +411,7 @@ BOOST_AUTO_TEST_CASE(a_plugins_view_state_gives_the_window_back_its_look_and_its
         set_visible(h, ids[1], 2);
         invalidate(h);
         const std::vector<QRgb> look = shown();
+        w.set_storey_spread(30, 0, 0);
         std::vector<std::uint8_t> state(static_cast<std::size_t>(get_view_state(h, 0, nullptr, 0)));
         get_view_state(h, 0, state.data(), static_cast<std::int32_t>(state.size()));
         if (gl) w.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/view_state_taken.png"));
@@ -418,6 +420,7 @@ BOOST_AUTO_TEST_CASE(a_plugins_view_state_gives_the_window_back_its_look_and_its
         set_object_default_color(h, container.get_all_objects_id(), 1);
         set_visible(h, container.get_all_objects_id(), 1);
         clear_measure(h);
+        w.set_storey_spread(0, 0, 0);
         invalidate(h);
         const std::vector<QRgb> plain = shown();
         if (gl) w.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/view_state_plain.png"));
@@ -432,6 +435,16 @@ BOOST_AUTO_TEST_CASE(a_plugins_view_state_gives_the_window_back_its_look_and_its
         }
         BOOST_TEST(edit->text() == read_out);
         BOOST_TEST(is_transparent(h, ids[1]) == 1);
+        BOOST_TEST(w.tb_storey_x->value() == 30);
+        BOOST_TEST(w.item("btn_storey_reset").isEnabled());
+        // A weight from a state: the weight button names no material any more.
+        one.kind = 6;
+        std::vector<std::uint8_t> weight(static_cast<std::size_t>(construct_measure_state(h, &one, nullptr, 0)));
+        construct_measure_state(h, &one, weight.data(), static_cast<std::uint32_t>(weight.size()));
+        w.item("btn_stal").set_down(true);
+        set_detailed_measure_state(h, 3, weight.data(), static_cast<std::uint32_t>(weight.size()));
+        BOOST_TEST(!w.item("btn_stal").Down());
+        BOOST_TEST(w.item("btn_weight").text() == QStringLiteral("Weight"));
         plugin::Colour_Record colour{};
         BOOST_TEST(get_object_color(h, ids[1], &colour) == 1);
         BOOST_TEST(int(colour.red) == 255);

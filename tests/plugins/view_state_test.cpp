@@ -47,6 +47,7 @@ struct View_World : Model_In_View {
         view.measurement().kind = 6;
         view.camera.position = {10, 20, 30};
         view.camera.scale = 3;
+        model.storey_offsets[0] = 40;
     }
     // The view back to plain: everything shown, no colours, offsets, planes or measurement.
     void reset_the_look() {
@@ -64,6 +65,7 @@ struct View_World : Model_In_View {
         view.clear_measurement();
         view.camera.position = {0, 0, 0};
         view.camera.scale = 1;
+        model.storey_offsets[0] = 0;
     }
 };
 
@@ -112,6 +114,7 @@ BOOST_AUTO_TEST_CASE(a_state_given_back_restores_the_look_it_was_taken_of) {
     BOOST_TEST(w.view.measurement().measured_products == std::vector<Ifc_Product*>{&a});
     BOOST_TEST((w.view.camera.position - OpenGL::Vector3d{10, 20, 30}).length() < 1e-9);
     BOOST_TEST(w.view.camera.scale == 3.0);
+    BOOST_TEST(w.model.storey_offsets[0] == 40);
     // Taken again, the state is the same bytes.
     BOOST_TEST(w.take() == taken, boost::test_tools::per_element());
 }
@@ -119,6 +122,8 @@ BOOST_AUTO_TEST_CASE(a_state_given_back_restores_the_look_it_was_taken_of) {
 BOOST_AUTO_TEST_CASE(a_state_ending_after_the_colours_restores_what_it_holds_and_no_more) {
     View_World w;
     w.change_the_look();
+    // Storeys spread apart would move the products themselves (the state moves none).
+    w.model.storey_offsets[0] = 0;
     const std::vector<std::uint8_t> taken = w.take();
     const std::set<std::size_t> ends = part_ends(taken);
     // Colours, planes, measurement, offsets, models, colours with options, edge colours, settings.

@@ -262,6 +262,19 @@ bool get_classification_reference_data(Host_Handle h, const void* reference, tes
 std::int32_t get_projects_offsets(Host_Handle h, tessaline_project_offset* out, std::int32_t max);
 void get_project_and_coordinate_center(Host_Handle h, double* offset, double* centre);
 
+// The loaded files and the measurement.
+const char16_t* get_loaded_ifc_path(Host_Handle h);
+const char16_t* get_project_path(Host_Handle h, std::uint64_t id);
+std::int32_t get_loaded_ifc_files_count(Host_Handle h);
+const char16_t* get_loaded_ifc_filename(Host_Handle h, std::int32_t index);
+bool load_ifc(Host_Handle h, const char16_t* path);
+void get_measure(Host_Handle h, tessaline_measure_record* record);
+std::uint32_t get_measure_objects(Host_Handle h, std::uint64_t* ids, std::uint32_t max);
+std::uint32_t get_measure_elements(Host_Handle h, double* values, std::uint32_t max);
+std::int32_t get_measure_count(Host_Handle h);
+void clear_measure(Host_Handle h);
+void set_measure_type(Host_Handle h, std::int32_t code, bool keep_tab);
+
 // The plug-in's files in the project container (names plain, in its own folder),
 // zip archives on disk, and the measurement and view states.
 bool begin_read_tsf_v2(Host_Handle h, const char16_t* name);
@@ -271,8 +284,10 @@ bool save_tsf_sub_file_v2(Host_Handle h, const char16_t* target);
 bool begin_write_tsf_v2(Host_Handle h, const char16_t* name);
 bool write_tsf_v2(Host_Handle h, const void* buffer, std::uint64_t size, bool allow_zero = false);
 bool write_file_to_tsf_v2(Host_Handle h, const char16_t* path);
-bool ts_zip_write_buffer(const char16_t* archive, const char16_t* entry, const void* buffer, std::uint64_t size);
-std::uint64_t ts_zip_read_buffer(const char16_t* archive, const char16_t* entry, void* buffer, std::uint64_t size);
+bool ts_zip_write_buffer(const char16_t* archive, const char16_t* entry, const void* buffer,
+                         std::uint64_t size);
+std::uint64_t ts_zip_read_buffer(const char16_t* archive, const char16_t* entry, void* buffer,
+                                 std::uint64_t size);
 std::uint64_t ts_zip_get_file_length(const char16_t* archive, const char16_t* entry);
 std::int32_t get_measure_state(Host_Handle h, void* buffer, std::uint32_t size);
 const void* set_measure_state(Host_Handle h, std::int32_t refresh, const void* state, std::uint32_t size);

@@ -91,7 +91,7 @@ typedef uint8_t (*tessaline_register_on_button_click)(tessaline_handle handle,
                                                       tessaline_event_fn callback);
 
 /* GUI thread, during on_model_load_v2 for a model from a project container: the
-   sub-folders of the plug-in's package, one per entry, ending with null; null at
+   names of the files in the plug-in's own folder there, ending with null; null at
    other times. */
 typedef const tessaline_char* const* (*tessaline_get_tsf_dir_file_list_v2)(tessaline_handle handle);
 
@@ -480,6 +480,44 @@ typedef int32_t (*tessaline_get_projects_offsets)(tessaline_handle handle, tessa
 typedef void (*tessaline_get_project_and_coordinate_center)(tessaline_handle handle, double* offset,
                                                             double* centre);
 
+/* The loaded files: the window's current file, a project's file ("<container>|<entry>"
+   for a file in a project container; null for another id), its model entry copied
+   out (1 when written), the visible files (empty text beyond them); opening and
+   adding files as the user would; file_was_added (GUI thread) during the model-load
+   notice that follows add_ifc. */
+typedef const tessaline_char* (*tessaline_get_loaded_ifc_path)(tessaline_handle handle);
+typedef const tessaline_char* (*tessaline_get_project_path)(tessaline_handle handle, uint64_t id);
+typedef uint8_t (*tessaline_extract_file_from_tsf)(tessaline_handle handle, uint64_t id,
+                                                   const tessaline_char* target);
+typedef int32_t (*tessaline_get_loaded_ifc_files_count)(tessaline_handle handle);
+typedef const tessaline_char* (*tessaline_get_loaded_ifc_filename)(tessaline_handle handle, int32_t index);
+typedef uint8_t (*tessaline_load_ifc)(tessaline_handle handle, const tessaline_char* path);
+typedef uint8_t (*tessaline_load_ifc_from_buffer)(tessaline_handle handle, const tessaline_char* name,
+                                                  const char* buffer, int32_t size);
+typedef uint8_t (*tessaline_file_was_added)(tessaline_handle handle);
+
+/* The measurement as the main window last evaluated it: the type code (0 to 20),
+   the value and components as shown, the density and the weight unit divisor (1 kg,
+   1000 t); the V1 record adds the unit system (0 metric ... 4 inches). */
+typedef struct {
+    int32_t type;
+    double value;
+    double x, y, z;
+    double density;
+    double weight_unit_divisor;
+} tessaline_measure_record;
+typedef struct {
+    tessaline_measure_record record;
+    uint8_t display_units;
+} tessaline_measure_record_v1;
+typedef void (*tessaline_get_measure)(tessaline_handle handle, tessaline_measure_record* record);
+typedef void (*tessaline_get_measure_v1)(tessaline_handle handle, tessaline_measure_record_v1* record);
+typedef uint32_t (*tessaline_get_measure_objects)(tessaline_handle handle, uint64_t* ids, uint32_t max);
+typedef uint32_t (*tessaline_get_measure_elements)(tessaline_handle handle, double* values, uint32_t max);
+typedef int32_t (*tessaline_get_measure_count)(tessaline_handle handle);
+typedef void (*tessaline_clear_measure)(tessaline_handle handle);
+typedef void (*tessaline_set_measure_type)(tessaline_handle handle, int32_t code, uint8_t keep_tab);
+
 /* GUI thread: the plug-in's own files in the project container. A name is a plain
    file name (no "/", "\\", ":", not "." or ".."), kept in the plug-in's folder.
    Reading works while on_model_load_v2 / on_model_load run for a model from a
@@ -488,7 +526,8 @@ typedef void (*tessaline_get_project_and_coordinate_center)(tessaline_handle han
 typedef uint8_t (*tessaline_begin_tsf_entry)(tessaline_handle handle, const tessaline_char* name);
 typedef int32_t (*tessaline_read_tsf)(tessaline_handle handle, void* buffer, int32_t size);
 typedef int32_t (*tessaline_get_tsf_size)(tessaline_handle handle);
-typedef int64_t (*tessaline_read_tsf_v2)(tessaline_handle handle, void* buffer, uint64_t size, uint8_t allow_zero);
+typedef int64_t (*tessaline_read_tsf_v2)(tessaline_handle handle, void* buffer, uint64_t size,
+                                         uint8_t allow_zero);
 typedef int64_t (*tessaline_get_tsf_size_v2)(tessaline_handle handle);
 typedef uint8_t (*tessaline_write_tsf)(tessaline_handle handle, const void* buffer, int32_t size);
 typedef uint8_t (*tessaline_write_tsf_v2)(tessaline_handle handle, const void* buffer, uint64_t size,
@@ -501,7 +540,8 @@ typedef uint8_t (*tessaline_tsf_file)(tessaline_handle handle, const tessaline_c
 typedef void (*tessaline_ts_zip_add)(const tessaline_char* archive, const tessaline_char* file);
 typedef uint8_t (*tessaline_ts_zip_get)(const tessaline_char* archive, const tessaline_char* entry,
                                         const tessaline_char* folder);
-typedef uint64_t (*tessaline_ts_zip_get_file_length)(const tessaline_char* archive, const tessaline_char* entry);
+typedef uint64_t (*tessaline_ts_zip_get_file_length)(const tessaline_char* archive,
+                                                     const tessaline_char* entry);
 typedef uint64_t (*tessaline_ts_zip_read_buffer)(const tessaline_char* archive, const tessaline_char* entry,
                                                  void* buffer, uint64_t size);
 typedef uint8_t (*tessaline_ts_zip_write_buffer)(const tessaline_char* archive, const tessaline_char* entry,
@@ -514,7 +554,8 @@ typedef uint8_t (*tessaline_ts_zip_write_buffer)(const tessaline_char* archive, 
 typedef int32_t (*tessaline_get_measure_state)(tessaline_handle handle, void* buffer, uint32_t size);
 typedef const void* (*tessaline_set_measure_state)(tessaline_handle handle, int32_t refresh, const void* state,
                                                    uint32_t size);
-typedef int32_t (*tessaline_get_view_state)(tessaline_handle handle, int32_t reserved, void* buffer, int32_t size);
+typedef int32_t (*tessaline_get_view_state)(tessaline_handle handle, int32_t reserved, void* buffer,
+                                            int32_t size);
 typedef void (*tessaline_set_view_state)(tessaline_handle handle, int32_t reserved, const void* state,
                                          int32_t size);
 
