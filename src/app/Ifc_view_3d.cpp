@@ -211,6 +211,7 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     bind_section_commands();
     bind_display_commands();
     bind_origin_commands();
+    bind_guid_command();
     plugins_->load_plugins();
     // The list names the plug-ins' items too, which exist only now.
     hide_configured_buttons();

@@ -22,6 +22,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -57,6 +58,9 @@ void install_site_notes(const Program_Start& start) {
     QImage pin(16, 16, QImage::Format_ARGB32);
     pin.fill(QColor(0, 210, 230));
     pin.save(QString::fromStdString((data / "pin16.png").string()));
+    // Help files: the one of the language in use wins over the plain one.
+    std::ofstream(data / "help.txt") << "help";
+    std::ofstream(data / "help_en.txt") << "help in English";
 }
 
 Site_Notes_State& state_of(const plugin::PluginContainer& c) {
@@ -230,6 +234,14 @@ BOOST_AUTO_TEST_CASE(the_plugins_tab_groups_and_buttons_show_work_by_mouse_and_k
         BOOST_TEST(entry(*control(w, s.sub_menu).DropDownMenu(), QStringLiteral("Open only")) != nullptr);
         BOOST_TEST(first->button_of(&control(w, s.in_dropdown)) == nullptr);
         save_screenshot(w, "plugin_ribbon.png");
+
+        // Its help file of the language in use is in the help menu.
+        QMenu* help = w.item("btn_help2").DropDownMenu();
+        QAction* help_entry = nullptr;
+        for (QAction* a : help->actions())
+            if (a->text().endsWith(QStringLiteral(" - Site notes"))) help_entry = a;
+        BOOST_TEST_REQUIRE(help_entry != nullptr);
+        BOOST_TEST(help_entry->toolTip().endsWith(QStringLiteral("site_notes_data/help_en.txt")));
 
         // Taken down with the plug-in: tab, groups, controls and the sheet.
         c.unload_all();
@@ -570,6 +582,32 @@ BOOST_AUTO_TEST_CASE(a_drawn_item_number_names_the_plugin_and_its_id_and_without
     BOOST_TEST(draw_image(h, &flat) == 5);
     BOOST_TEST(draw_image_file(h, nullptr) == 4);
     c.unload_all();
+}
+
+BOOST_AUTO_TEST_CASE(copy_guid_puts_each_selected_global_id_followed_by_a_semicolon_on_the_clipboard) {
+    if (!on_screen()) return;
+    with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer&, Site_Notes_State&) {
+        const std::string model =
+            std::string(TESSALINE_SAMPLES_DIR) + "/buildingSMART-IFC4.3.x-sample-models/grid-placement.ifc";
+        BOOST_TEST_REQUIRE(w.open_file(std::wstring(model.begin(), model.end())));
+        std::vector<Ifc_Tree_Node*> products;
+        for (Smp_Node* n = w.model()->first(); n != nullptr && products.size() < 2; n = n->next())
+            if (auto* node = static_cast<Ifc_Tree_Node*>(n); node->has_product()) products.push_back(node);
+        BOOST_TEST_REQUIRE(products.size() == 2u);
+        // Two objects chosen, as a click and a Ctrl+click choose them.
+        w.renderer().selection.select_only(products[0]);
+        w.renderer().selection.select_node(products[1], true, false, false);
+        BOOST_TEST_REQUIRE(w.renderer().selected_nodes.size() == 2u);
+        QString expected;
+        for (const Ifc_Tree_Node* node : w.renderer().selected_nodes)
+            expected += QString::fromUtf16(node->get_global_id()) + u';';
+        BOOST_TEST(expected.count(u';') == 2);
+        w.item("btn_copy_guid_to_clipboard").trigger();
+        BOOST_TEST(QGuiApplication::clipboard()->text() == expected);
+        w.renderer().selection.clear_selection();
+        w.item("btn_copy_guid_to_clipboard").trigger();
+        BOOST_TEST(QGuiApplication::clipboard()->text().isEmpty());
+    });
 }
 
 BOOST_AUTO_TEST_SUITE_END()
