@@ -127,16 +127,8 @@ void plain_program(const Plugin& p) {
     if (view != nullptr && view->render() != nullptr) view->render()->use_program(false);
 }
 
-// A textured quad of the picture at centre; false when the data is no picture.
-bool draw_picture(const void* data, std::int32_t length, const Vector3d& centre, const Vector3d& facing,
-                  const Vector3d& up, double size) {
-    if (data == nullptr || length <= 0) return false;
-    QImage image;
-    if (!image.loadFromData(static_cast<const uchar*>(data), length) || image.width() == 0 ||
-        image.height() == 0)
-        return false;
-    // Rows from the bottom up, as GL reads them.
-    const QImage pixels = image.convertToFormat(QImage::Format_RGBA8888).mirrored();
+// A 2D texture of RGBA8 pixels, clamped and linearly filtered; left unbound.
+GLuint make_texture(const QImage& pixels) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -147,6 +139,22 @@ bool draw_picture(const void* data, std::int32_t length, const Vector3d& centre,
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width(), pixels.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  pixels.constBits());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
+// A textured quad of the picture at centre; false when the data is no picture.
+bool draw_picture(const void* data, std::int32_t length, const Vector3d& centre, const Vector3d& facing,
+                  const Vector3d& up, double size) {
+    if (data == nullptr || length <= 0) return false;
+    QImage image;
+    if (!image.loadFromData(static_cast<const uchar*>(data), length) || image.width() == 0 ||
+        image.height() == 0)
+        return false;
+    // Rows from the bottom up, as GL reads them.
+    const QImage pixels = image.convertToFormat(QImage::Format_RGBA8888).mirrored();
+    GLuint texture = make_texture(pixels);
+    glBindTexture(GL_TEXTURE_2D, texture);
     const double height = size, width = size * image.width() / image.height();
     const Vector3d right = OpenGL::cross(up, facing);
     const Vector3d r = times(right, width / 2), u = times(up, height / 2);
@@ -196,18 +204,8 @@ unsigned icon_texture(Plugin_Ui::Icon& icon) {
     icon.file.clear();
     if (!read) return 0;
     const QImage pixels = image.convertToFormat(QImage::Format_RGBA8888);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width(), pixels.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 pixels.constBits());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    icon.texture = texture;
-    return texture;
+    icon.texture = make_texture(pixels);
+    return icon.texture;
 }
 
 void draw_pyramid_shape(Plugin& p, const Draw_Pyramid_Record& r, const Vector3d& apex) {
@@ -264,6 +262,36 @@ double label_scale(IfcRenderer& view, const Vector3d& position) {
 std::u32string utf32(const char16_t* text) {
     if (text == nullptr) return {};
     return QString::fromUtf16(text).toStdU32String();
+}
+
+// The four image exports: the checks in their order (record, size, file, object),
+// then the picture at its centre.
+template <bool Anchored, bool From_File, typename Record>
+std::int32_t image_export(PluginHolder* h, const Record* record) {
+    return gui_only<std::int32_t>(
+        h,
+        [](Plugin& p, const Record* r) -> std::int32_t {
+            if (r == nullptr) return image_no_record;
+            if (!(r->size > 0)) return image_bad_size;
+            QByteArray bytes;
+            const void* data = nullptr;
+            std::int32_t length = 0;
+            if constexpr (From_File) {
+                if (!read_file(r->path, bytes)) return image_unreadable_file;
+                data = bytes.constData(), length = static_cast<std::int32_t>(bytes.size());
+            } else {
+                data = r->data, length = r->length;
+            }
+            Vector3d centre;
+            if constexpr (Anchored) {
+                if (!anchor_of(p, r->id, centre)) return image_no_object;
+                centre = centre + vec(r->offset);
+            } else {
+                centre = shifted(r->centre);
+            }
+            return draw_absolute_picture(p, data, length, centre, r->facing, r->up, r->size);
+        },
+        record);
 }
 
 } // namespace
@@ -341,59 +369,19 @@ void draw_absolute_line(PluginHolder* h, const Draw_Absolute_Line_Record* record
 }
 
 std::int32_t draw_absolute_image(PluginHolder* h, const Draw_Absolute_Image_Record* record) {
-    return gui_only<std::int32_t>(
-        h,
-        [](Plugin& p, const Draw_Absolute_Image_Record* r) -> std::int32_t {
-            if (r == nullptr) return image_no_record;
-            if (!(r->size > 0)) return image_bad_size;
-            return draw_absolute_picture(p, r->data, r->length, shifted(r->centre), r->facing, r->up,
-                                         r->size);
-        },
-        record);
+    return image_export<false, false>(h, record);
 }
 
 std::int32_t draw_image(PluginHolder* h, const Draw_Image_Record* record) {
-    return gui_only<std::int32_t>(
-        h,
-        [](Plugin& p, const Draw_Image_Record* r) -> std::int32_t {
-            if (r == nullptr) return image_no_record;
-            if (!(r->size > 0)) return image_bad_size;
-            Vector3d anchor;
-            if (!anchor_of(p, r->id, anchor)) return image_no_object;
-            return draw_absolute_picture(p, r->data, r->length, anchor + vec(r->offset), r->facing, r->up,
-                                         r->size);
-        },
-        record);
+    return image_export<true, false>(h, record);
 }
 
 std::int32_t draw_image_file(PluginHolder* h, const Draw_Image_File_Record* record) {
-    return gui_only<std::int32_t>(
-        h,
-        [](Plugin& p, const Draw_Image_File_Record* r) -> std::int32_t {
-            if (r == nullptr) return image_no_record;
-            if (!(r->size > 0)) return image_bad_size;
-            QByteArray bytes;
-            if (!read_file(r->path, bytes)) return image_unreadable_file;
-            Vector3d anchor;
-            if (!anchor_of(p, r->id, anchor)) return image_no_object;
-            return draw_absolute_picture(p, bytes.constData(), static_cast<std::int32_t>(bytes.size()),
-                                         anchor + vec(r->offset), r->facing, r->up, r->size);
-        },
-        record);
+    return image_export<true, true>(h, record);
 }
 
 std::int32_t draw_absolute_image_file(PluginHolder* h, const Draw_Absolute_Image_File_Record* record) {
-    return gui_only<std::int32_t>(
-        h,
-        [](Plugin& p, const Draw_Absolute_Image_File_Record* r) -> std::int32_t {
-            if (r == nullptr) return image_no_record;
-            if (!(r->size > 0)) return image_bad_size;
-            QByteArray bytes;
-            if (!read_file(r->path, bytes)) return image_unreadable_file;
-            return draw_absolute_picture(p, bytes.constData(), static_cast<std::int32_t>(bytes.size()),
-                                         shifted(r->centre), r->facing, r->up, r->size);
-        },
-        record);
+    return image_export<false, true>(h, record);
 }
 
 void draw_sphere(PluginHolder* h, const Draw_Sphere_Record* record) {

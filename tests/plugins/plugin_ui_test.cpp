@@ -170,6 +170,23 @@ bool shows_near(const QImage& picture, const QPoint& p, const QColor& wanted, in
     return false;
 }
 
+// Opens a buildingSMART sample model in the window.
+void open_sample(Tfrm_ifc_view& w, const char* name) {
+    const std::string model =
+        std::string(TESSALINE_SAMPLES_DIR) + "/buildingSMART-IFC4.3.x-sample-models/" + name;
+    BOOST_TEST_REQUIRE(w.open_file(std::wstring(model.begin(), model.end())));
+}
+
+// The wall sample open, the plug-in's marks on it and a whole frame drawn.
+IfcRenderer& show_marked_wall(Tfrm_ifc_view& w, const Site_Notes_State& s) {
+    open_sample(w, "wall-extruded-solid.ifc");
+    IfcRenderer& view = w.renderer();
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return s.drawing && view.render() != nullptr; }, 10000));
+    view.redraw(false);
+    QTest::qWait(300);
+    return view;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(plugin_ui)
@@ -312,9 +329,7 @@ BOOST_AUTO_TEST_CASE(gallery_items_show_click_open_their_menu_and_remove_themsel
 BOOST_AUTO_TEST_CASE(context_entries_follow_the_programs_own_and_the_sheet_closes_by_its_button) {
     if (!on_screen()) return;
     with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
-        const std::string model = std::string(TESSALINE_SAMPLES_DIR) +
-                                  "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
-        BOOST_TEST_REQUIRE(w.open_file(std::wstring(model.begin(), model.end())));
+        open_sample(w, "wall-extruded-solid.ifc");
         // Nothing under the pointer and nothing chosen: an empty menu, no plug-in asked.
         w.viewer_popup->popup(QPoint(40, 40));
         BOOST_TEST(w.viewer_popup->actions().isEmpty());
@@ -366,13 +381,7 @@ BOOST_AUTO_TEST_CASE(context_entries_follow_the_programs_own_and_the_sheet_close
 BOOST_AUTO_TEST_CASE(each_mark_shows_where_it_was_put_and_the_clickable_point_reaches_the_plugin) {
     if (!on_screen()) return;
     with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
-        const std::string model = std::string(TESSALINE_SAMPLES_DIR) +
-                                  "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
-        BOOST_TEST_REQUIRE(w.open_file(std::wstring(model.begin(), model.end())));
-        IfcRenderer& view = w.renderer();
-        BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return s.drawing && view.render() != nullptr; }, 10000));
-        view.redraw(false);
-        QTest::qWait(300);
+        IfcRenderer& view = show_marked_wall(w, s);
         Ifc_Tree_Node* target = c.find_object(s.target);
         BOOST_TEST_REQUIRE((target != nullptr && target->get_product() != nullptr));
         OpenGL::Vector3d anchor, top;
@@ -464,13 +473,7 @@ BOOST_AUTO_TEST_CASE(items_answer_by_name_hooks_run_first_and_the_screenshot_mat
                               w.ribbon->tab_rect(QStringLiteral("tab_changes")).center());
             BOOST_TEST(get_active_tab(h) == -13);
 
-            const std::string model = std::string(TESSALINE_SAMPLES_DIR) +
-                                      "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
-            BOOST_TEST_REQUIRE(w.open_file(std::wstring(model.begin(), model.end())));
-            IfcRenderer& view = w.renderer();
-            BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return s.drawing && view.render() != nullptr; }, 10000));
-            view.redraw(false);
-            QTest::qWait(300);
+            IfcRenderer& view = show_marked_wall(w, s);
             plugin::View_Rect rect{};
             get_view_rect(h, &rect);
             const QPoint origin = view.control()->mapToGlobal(QPoint(0, 0));
@@ -587,16 +590,15 @@ BOOST_AUTO_TEST_CASE(a_drawn_item_number_names_the_plugin_and_its_id_and_without
 BOOST_AUTO_TEST_CASE(copy_guid_puts_each_selected_global_id_followed_by_a_semicolon_on_the_clipboard) {
     if (!on_screen()) return;
     with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer&, Site_Notes_State&) {
-        const std::string model =
-            std::string(TESSALINE_SAMPLES_DIR) + "/buildingSMART-IFC4.3.x-sample-models/grid-placement.ifc";
-        BOOST_TEST_REQUIRE(w.open_file(std::wstring(model.begin(), model.end())));
+        open_sample(w, "grid-placement.ifc");
         std::vector<Ifc_Tree_Node*> products;
         for (Smp_Node* n = w.model()->first(); n != nullptr && products.size() < 2; n = n->next())
             if (auto* node = static_cast<Ifc_Tree_Node*>(n); node->has_product()) products.push_back(node);
         BOOST_TEST_REQUIRE(products.size() == 2u);
         // Two objects chosen, as a click and a Ctrl+click choose them.
-        w.renderer().selection.select_only(products[0]);
-        w.renderer().selection.select_node(products[1], true, false, false);
+        w.renderer().selection.clear_selection();
+        for (Ifc_Tree_Node* node : products)
+            w.renderer().selection.select_node(node, true, false, false);
         BOOST_TEST_REQUIRE(w.renderer().selected_nodes.size() == 2u);
         QString expected;
         for (const Ifc_Tree_Node* node : w.renderer().selected_nodes)
