@@ -17,6 +17,7 @@
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,15 @@ namespace {
 plugin::PluginHolder* handle = nullptr;
 std::vector<std::uint64_t> product_ids;
 bool marking = true;
+std::size_t point_count = 10000, label_count = 1000;
+int on_draw_calls = 0;
 
 void draw_marks() {
     if (!marking || product_ids.empty()) return;
+    ++on_draw_calls;
     plugin::Draw_Point_Record point{};
     point.rgba[0] = 230, point.rgba[3] = 255, point.size = 4, point.mode = 1;
-    for (std::size_t i = 0; i < 10000; ++i) {
+    for (std::size_t i = 0; i < point_count; ++i) {
         point.id = product_ids[i % product_ids.size()];
         point.offset[2] = static_cast<double>(i / product_ids.size());
         draw_point(handle, &point);
@@ -39,7 +43,7 @@ void draw_marks() {
     label.rgb[0] = 255, label.rgb[1] = 255, label.rgb[2] = 190;
     label.first = u"Note";
     label.second = u"Checked";
-    for (std::size_t i = 0; i < 1000; ++i) {
+    for (std::size_t i = 0; i < label_count; ++i) {
         label.id = product_ids[i % product_ids.size()];
         draw_label(handle, &label);
     }
@@ -57,6 +61,8 @@ double mean_frame_ms(IfcRenderer& renderer) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    if (const char* p = std::getenv("PLUGIN_DRAW_POINTS")) point_count = std::strtoul(p, nullptr, 10);
+    if (const char* l = std::getenv("PLUGIN_DRAW_LABELS")) label_count = std::strtoul(l, nullptr, 10);
     const std::string path =
         argc > 1 ? argv[1]
                  : std::string(TESSALINE_SAMPLES_DIR) +
@@ -89,11 +95,13 @@ int main(int argc, char** argv) {
     for (const auto& [id, node] : container.id_index)
         if (node->get_product() != nullptr && node->get_product()->has_geometry()) product_ids.push_back(id);
     complete_frame_ms(renderer);
+    on_draw_calls = 0;
     const double frame_ms = mean_frame_ms(renderer);
+    const int calls_per_frame = on_draw_calls / 5;
     marking = false;
     const double plain_ms = mean_frame_ms(renderer);
-    std::printf("products=%zu points=10000 labels=1000 frame_ms=%.1f plain_frame_ms=%.1f\n",
-                product_ids.size(), frame_ms, plain_ms);
+    std::printf("products=%zu points=%zu labels=%zu frame_ms=%.1f plain_frame_ms=%.1f on_draw_per_frame=%d\n",
+                product_ids.size(), point_count, label_count, frame_ms, plain_ms, calls_per_frame);
     container.unload_all();
     return 0;
 }

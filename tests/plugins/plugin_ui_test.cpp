@@ -252,6 +252,17 @@ BOOST_AUTO_TEST_CASE(the_plugins_tab_groups_and_buttons_show_work_by_mouse_and_k
         BOOST_TEST(first->button_of(&control(w, s.in_dropdown)) == nullptr);
         save_screenshot(w, "plugin_ribbon.png");
 
+        // The white skin shows the tab's caption in capitals, the others as the plug-in gave it.
+        auto tab_caption = [&w, &tab] {
+            for (int i = 0; i < w.ribbon->tab_count(); ++i)
+                if (w.ribbon->tab_at(i).name == tab) return w.ribbon->tab_at(i).caption;
+            return QString();
+        };
+        w.item("btn_classic_blue").trigger();
+        BOOST_TEST(tab_caption() == QStringLiteral("Site notes"));
+        w.item("btn_modern_white").trigger();
+        BOOST_TEST(tab_caption() == QStringLiteral("SITE NOTES"));
+
         // Its help file of the language in use is in the help menu.
         QMenu* help = w.item("btn_help2").DropDownMenu();
         QAction* help_entry = nullptr;
