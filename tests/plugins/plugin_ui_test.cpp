@@ -7,6 +7,7 @@
 
 #include "../../plugin_framework/examples/site_notes/site_notes_state.h"
 #include "app/program_main.h"
+#include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
@@ -537,6 +538,18 @@ BOOST_AUTO_TEST_CASE(items_answer_by_name_hooks_run_first_and_the_screenshot_mat
             const QPoint expected = on_picture(view, anchor);
             BOOST_TEST(std::abs(at.x - expected.x()) <= 1.0);
             BOOST_TEST(std::abs(at.y - expected.y()) <= 1.0);
+
+            // F2 takes the colours plug-ins gave back to the view's own.
+            Ifc_Product& wall = *target->get_product();
+            set_color(h, s.target, 0xFF0000, 0);
+            BOOST_TEST(wall.face_override.present == 1);
+            w.activateWindow();
+            BOOST_TEST(QTest::qWaitForWindowActive(&w));
+            QTest::keyClick(view.control(), Qt::Key_F2);
+            BOOST_TEST(wall.face_override.present == 0);
+            BOOST_TEST(wall.edge_override.present == 0);
+            BOOST_TEST(entry(*w.item("btn_use_colors").DropDownMenu(),
+                             w.item("btn_restore_default_colors").text()) != nullptr);
         },
         "p_site_notes_so4\n");
 }
