@@ -471,6 +471,18 @@ BOOST_AUTO_TEST_CASE(items_answer_by_name_hooks_run_first_and_the_screenshot_mat
             BOOST_TEST(w.renderer().view_options.colours.transparent_alpha == 127);
             BOOST_TEST(get_item_value(h, u"btn_container_sel_transparency", nullptr) ==
                        127 * 100.0 / 255 + 0.5);
+            // From a plug-in's own thread the same answers come back, and controls are made.
+            double worker_value = -1;
+            std::int32_t worker_button = 0, worker_sheet = -1;
+            on_worker([&] {
+                worker_value = get_item_value(h, u"btn_container_sel_transparency", nullptr);
+                worker_button = create_button(h, -1, nullptr);
+                worker_sheet = is_active_tab_sheet(h, s.sheet);
+            });
+            BOOST_TEST(worker_value == 127 * 100.0 / 255 + 0.5);
+            BOOST_TEST(worker_button > s.item_clear_all);
+            BOOST_TEST(w.manager->find(control_name(worker_button)) != nullptr);
+            BOOST_TEST(worker_sheet == is_active_tab_sheet(h, s.sheet));
             BOOST_TEST(get_item_value(h, u"tb_fov", u"min") == 45);
             BOOST_TEST(get_item_value(h, u"tb_fov", u"max") == 90);
             BOOST_TEST(get_gui_color(h, 19) == 0);
