@@ -374,6 +374,11 @@ BOOST_AUTO_TEST_CASE(context_entries_follow_the_programs_own_and_the_sheet_close
         BOOST_TEST_REQUIRE(index >= 0);
         pages.setCurrentIndex(index);
         BOOST_TEST(s.sheet_change_state == 0);
+        // Leaving it for the properties and coming back: deactivated, activated.
+        QTest::mouseClick(pages.tabBar(), Qt::LeftButton, {}, pages.tabBar()->tabRect(0).center());
+        BOOST_TEST(s.sheet_change_state == 1);
+        QTest::mouseClick(pages.tabBar(), Qt::LeftButton, {}, pages.tabBar()->tabRect(index).center());
+        BOOST_TEST(s.sheet_change_state == 0);
         BOOST_TEST(is_active_tab_sheet(c.holders.front(), s.sheet) == 1);
         QWidget* close = pages.tabBar()->tabButton(index, QTabBar::RightSide);
         BOOST_TEST_REQUIRE(close != nullptr);
