@@ -7,10 +7,13 @@
 // plug-in.
 #include "plugins/plugin_api.h"
 
+#include "geometry/solid.h"
 #include "model/core/ifc_placements.h"
 #include "model/product/ifc_product.h"
+#include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
+#include "plugins/detail/unguarded_calls.h"
 #include "plugins/generated/api_operations.h"
 #include "plugins/plugin_draw_records.h"
 #include "plugins/plugin_ui.h"
@@ -535,4 +538,95 @@ std::uint64_t get_object_below_mouse(PluginHolder* h, std::int32_t x, std::int32
             return id != 0 ? id : p.container->get_all_objects_id();
         },
         x, y);
+}
+
+// ---- solids ----
+
+std::uint64_t create_intersection_solid(PluginHolder* h, std::uint64_t first, std::uint64_t second) {
+    // No thread test: the plug-in calls it on the GUI thread, as it does its drawing.
+    try {
+        PluginContainer* host = api_host();
+        Plugin* p = host != nullptr ? host->get_plugin(h) : nullptr;
+        if (p == nullptr) return 0;
+        Ifc_Product* a = product_of(*p, first);
+        Ifc_Product* b = product_of(*p, second);
+        if (a == nullptr || b == nullptr) return 0;
+        auto collect = [](Ifc_Product* product, OpenGL::Solid& into) {
+            Ifc_Solid_Iterator meshes;
+            meshes.set_product(product);
+            for (OpenGL::Solid* s = meshes.first(); s != nullptr; s = meshes.next())
+                into.append_copy(*s);
+        };
+        auto result = std::make_unique<OpenGL::Solid>();
+        OpenGL::Solid other;
+        collect(a, *result);
+        collect(b, other);
+        if (result->face_count == 0 || other.face_count == 0) return 0;
+        result->intersect(other);
+        if (result->face_count == 0) return 0;
+        result->compute_edges(0);
+        const std::uint64_t id = reinterpret_cast<std::uintptr_t>(result.get());
+        p->ui().solids[id] = std::move(result);
+        return id;
+    } catch (...) {
+        return 0;
+    }
+}
+
+void delete_solid(PluginHolder* h, std::uint64_t id) {
+    marshalled_unguarded<void>(
+        api_op::delete_solid, h, [](Plugin& p, std::uint64_t s) { p.ui().solids.erase(s); }, id);
+}
+
+double get_solid_volume(PluginHolder* h, std::uint64_t id) {
+    return marshalled_unguarded<double>(
+        api_op::get_solid_volume, h,
+        [](Plugin& p, std::uint64_t s) -> double {
+            OpenGL::Solid* solid = p.ui().solid(s);
+            std::uint8_t doubtful = 0;
+            return solid != nullptr ? solid->volume(doubtful) : 0.0;
+        },
+        id);
+}
+
+double get_solid_area(PluginHolder* h, std::uint64_t id) {
+    return marshalled_unguarded<double>(
+        api_op::get_solid_area, h,
+        [](Plugin& p, std::uint64_t s) -> double {
+            OpenGL::Solid* solid = p.ui().solid(s);
+            return solid != nullptr ? solid->area() : 0.0;
+        },
+        id);
+}
+
+void get_solid_center_point(PluginHolder* h, std::uint64_t id, double* point) {
+    marshalled_unguarded<void>(
+        api_op::get_solid_center_point, h,
+        [](Plugin& p, std::uint64_t s, double* out) {
+            OpenGL::Solid* solid = p.ui().solid(s);
+            if (solid == nullptr || out == nullptr) return;
+            Vector3d centre;
+            solid->centre_point(centre);
+            out[0] = centre.x, out[1] = centre.y, out[2] = centre.z;
+        },
+        id, point);
+}
+
+void draw_solid(PluginHolder* h, std::uint64_t id, const std::uint8_t* rgba) {
+    // No guard: nothing of the plug-in runs while the solid is drawn.
+    try {
+        if (!is_plugin_main_thread() || rgba == nullptr) return;
+        PluginContainer* host = api_host();
+        Plugin* p = host != nullptr ? host->get_plugin(h) : nullptr;
+        OpenGL::Solid* solid = p != nullptr ? p->ui().solid(id) : nullptr;
+        if (solid == nullptr || !admitted(*p, rgba[3], 0)) return;
+        if (phase(*p) == 3)
+            identification_colour(*p);
+        else
+            glColor4ub(rgba[0], rgba[1], rgba[2], rgba[3]);
+        glPolygonOffset(-0.75f, 0);
+        solid->draw_triangles(false);
+        glPolygonOffset(0.5f, 0);
+    } catch (...) {
+    }
 }

@@ -329,3 +329,13 @@ TESSALINE_API void set_cross_sections_style(PluginHolder* handle, std::int32_t c
 TESSALINE_API const char16_t* get_entity_type_name(PluginHolder* handle, const char* key);
 TESSALINE_API std::uint8_t is_center_view(PluginHolder* handle);
 TESSALINE_API std::uint8_t is_touch_mode(PluginHolder* handle);
+// The common part of two objects' geometry as a solid of the plug-in's own (0 when they do not
+// meet); its id is valid until delete_solid or the plug-in goes. GUI thread, not checked.
+TESSALINE_API std::uint64_t create_intersection_solid(PluginHolder* handle, std::uint64_t first,
+                                                      std::uint64_t second);
+TESSALINE_API void delete_solid(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API double get_solid_volume(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API double get_solid_area(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API void get_solid_center_point(PluginHolder* handle, std::uint64_t id, double* point);
+// Inside on_draw: the solid in the colour of the four bytes.
+TESSALINE_API void draw_solid(PluginHolder* handle, std::uint64_t id, const std::uint8_t* rgba);

@@ -556,6 +556,20 @@ BOOST_AUTO_TEST_CASE(items_answer_by_name_hooks_run_first_and_the_screenshot_mat
             BOOST_TEST(std::abs(at.x - expected.x()) <= 1.0);
             BOOST_TEST(std::abs(at.y - expected.y()) <= 1.0);
 
+            // A solid of the plug-in's own: the wall's common part with itself is the wall.
+            BOOST_TEST(create_intersection_solid(h, s.target, 0xFFFFFFFFFFFull) == 0u);
+            const std::uint64_t solid = create_intersection_solid(h, s.target, s.target);
+            BOOST_TEST_REQUIRE(solid != 0u);
+            const double volume = get_solid_volume(h, solid);
+            BOOST_TEST(volume > 0.0);
+            BOOST_TEST(get_solid_area(h, solid) > 0.0);
+            double centre[3] = {};
+            get_solid_center_point(h, solid, centre);
+            BOOST_TEST(
+                (centre[0] >= anchor.x && centre[0] <= top.x && centre[2] >= anchor.z && centre[2] <= top.z));
+            delete_solid(h, solid);
+            BOOST_TEST(get_solid_volume(h, solid) == 0.0);
+
             // F2 takes the colours plug-ins gave back to the view's own.
             Ifc_Product& wall = *target->get_product();
             set_color(h, s.target, 0xFF0000, 0);
