@@ -268,4 +268,24 @@ bool is_touch_mode(Host_Handle h) {
     return TESSALINE_CALL(is_touch_mode, tessaline_is_touch_mode_fn, h) != 0;
 }
 
+std::uint64_t create_intersection_solid(Host_Handle h, std::uint64_t first, std::uint64_t second) {
+    return TESSALINE_CALL(create_intersection_solid, tessaline_create_intersection_solid_fn, h, first,
+                          second);
+}
+void delete_solid(Host_Handle h, std::uint64_t id) {
+    TESSALINE_CALL(delete_solid, tessaline_delete_solid_fn, h, id);
+}
+double get_solid_volume(Host_Handle h, std::uint64_t id) {
+    return TESSALINE_CALL(get_solid_volume, tessaline_get_solid_volume_fn, h, id);
+}
+double get_solid_area(Host_Handle h, std::uint64_t id) {
+    return TESSALINE_CALL(get_solid_area, tessaline_get_solid_area_fn, h, id);
+}
+void get_solid_center_point(Host_Handle h, std::uint64_t id, double* point) {
+    TESSALINE_CALL(get_solid_center_point, tessaline_get_solid_center_point_fn, h, id, point);
+}
+void draw_solid(Host_Handle h, std::uint64_t id, const std::uint8_t* rgba) {
+    TESSALINE_CALL(draw_solid, tessaline_draw_solid_fn, h, id, rgba);
+}
+
 } // namespace cpp

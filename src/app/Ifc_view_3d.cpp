@@ -182,6 +182,8 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     main_config->show_covered_selection = false;
     fill_language_menu();
     set_up_items();
+    // Before the item names may replace the captions: it makes an item of its own.
+    bind_guid_command();
     set_up_check_buttons();
     apply_renderer_settings();
     // The view starts selecting: the volume (6) is only the measurement kind shown first.

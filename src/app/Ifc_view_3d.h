@@ -670,6 +670,11 @@ public:
     void btn_menu_click();
     void btn_expand_click();
     void viewer_popupPopup();
+    // The GlobalIds of the selected objects, each followed by ";", onto the clipboard (Ctrl+I).
+    void btn_copy_guid_to_clipboard_on_click();
+    // Every object loses the colours plug-ins gave it and takes the view's colouring again (F2).
+    void btn_restore_default_colors_click();
+    void bind_guid_command();
     void renderer_dbl_click();
     // The floating structure panel was dropped: its rectangle goes into the settings.
     void grid_drag_drop();

@@ -160,6 +160,7 @@ const Item_Row item_rows[] = {
     {"bar_selected", "btn_show_all", u"Pokaż wszystko", "view-reveal", G},
     {"bar_selected", "btn_show_selected", u"Pokaż", "view-reveal", 0},
     {"bar_selected", "btn_hide_selected", u"Ukryj", "view-conceal", 0},
+    {"bar_selected", "btn_copy_guid_to_clipboard", u"Copy Guid", "edit-copy", 0},
     {"bar_selected", "btn_selected_alpha", u"Przeźroczyste", "image-x-generic", 0},
     // Selecting everything and nothing, in the column of the transparent selection.
     {"bar_selected", "btn_select_all", u"Zaznacz wszystko", "edit-select-all", 0},

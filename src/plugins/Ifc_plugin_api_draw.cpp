@@ -7,10 +7,13 @@
 // plug-in.
 #include "plugins/plugin_api.h"
 
+#include "geometry/solid.h"
 #include "model/core/ifc_placements.h"
 #include "model/product/ifc_product.h"
+#include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
+#include "plugins/detail/unguarded_calls.h"
 #include "plugins/generated/api_operations.h"
 #include "plugins/plugin_draw_records.h"
 #include "plugins/plugin_ui.h"
@@ -127,16 +130,8 @@ void plain_program(const Plugin& p) {
     if (view != nullptr && view->render() != nullptr) view->render()->use_program(false);
 }
 
-// A textured quad of the picture at centre; false when the data is no picture.
-bool draw_picture(const void* data, std::int32_t length, const Vector3d& centre, const Vector3d& facing,
-                  const Vector3d& up, double size) {
-    if (data == nullptr || length <= 0) return false;
-    QImage image;
-    if (!image.loadFromData(static_cast<const uchar*>(data), length) || image.width() == 0 ||
-        image.height() == 0)
-        return false;
-    // Rows from the bottom up, as GL reads them.
-    const QImage pixels = image.convertToFormat(QImage::Format_RGBA8888).mirrored();
+// A 2D texture of RGBA8 pixels, clamped and linearly filtered; left unbound.
+GLuint make_texture(const QImage& pixels) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -147,6 +142,22 @@ bool draw_picture(const void* data, std::int32_t length, const Vector3d& centre,
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width(), pixels.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  pixels.constBits());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
+// A textured quad of the picture at centre; false when the data is no picture.
+bool draw_picture(const void* data, std::int32_t length, const Vector3d& centre, const Vector3d& facing,
+                  const Vector3d& up, double size) {
+    if (data == nullptr || length <= 0) return false;
+    QImage image;
+    if (!image.loadFromData(static_cast<const uchar*>(data), length) || image.width() == 0 ||
+        image.height() == 0)
+        return false;
+    // Rows from the bottom up, as GL reads them.
+    const QImage pixels = image.convertToFormat(QImage::Format_RGBA8888).mirrored();
+    GLuint texture = make_texture(pixels);
+    glBindTexture(GL_TEXTURE_2D, texture);
     const double height = size, width = size * image.width() / image.height();
     const Vector3d right = OpenGL::cross(up, facing);
     const Vector3d r = times(right, width / 2), u = times(up, height / 2);
@@ -196,18 +207,8 @@ unsigned icon_texture(Plugin_Ui::Icon& icon) {
     icon.file.clear();
     if (!read) return 0;
     const QImage pixels = image.convertToFormat(QImage::Format_RGBA8888);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width(), pixels.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 pixels.constBits());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    icon.texture = texture;
-    return texture;
+    icon.texture = make_texture(pixels);
+    return icon.texture;
 }
 
 void draw_pyramid_shape(Plugin& p, const Draw_Pyramid_Record& r, const Vector3d& apex) {
@@ -264,6 +265,36 @@ double label_scale(IfcRenderer& view, const Vector3d& position) {
 std::u32string utf32(const char16_t* text) {
     if (text == nullptr) return {};
     return QString::fromUtf16(text).toStdU32String();
+}
+
+// The four image exports: the checks in their order (record, size, file, object),
+// then the picture at its centre.
+template <bool Anchored, bool From_File, typename Record>
+std::int32_t image_export(PluginHolder* h, const Record* record) {
+    return gui_only<std::int32_t>(
+        h,
+        [](Plugin& p, const Record* r) -> std::int32_t {
+            if (r == nullptr) return image_no_record;
+            if (!(r->size > 0)) return image_bad_size;
+            QByteArray bytes;
+            const void* data = nullptr;
+            std::int32_t length = 0;
+            if constexpr (From_File) {
+                if (!read_file(r->path, bytes)) return image_unreadable_file;
+                data = bytes.constData(), length = static_cast<std::int32_t>(bytes.size());
+            } else {
+                data = r->data, length = r->length;
+            }
+            Vector3d centre;
+            if constexpr (Anchored) {
+                if (!anchor_of(p, r->id, centre)) return image_no_object;
+                centre = centre + vec(r->offset);
+            } else {
+                centre = shifted(r->centre);
+            }
+            return draw_absolute_picture(p, data, length, centre, r->facing, r->up, r->size);
+        },
+        record);
 }
 
 } // namespace
@@ -341,59 +372,19 @@ void draw_absolute_line(PluginHolder* h, const Draw_Absolute_Line_Record* record
 }
 
 std::int32_t draw_absolute_image(PluginHolder* h, const Draw_Absolute_Image_Record* record) {
-    return gui_only<std::int32_t>(
-        h,
-        [](Plugin& p, const Draw_Absolute_Image_Record* r) -> std::int32_t {
-            if (r == nullptr) return image_no_record;
-            if (!(r->size > 0)) return image_bad_size;
-            return draw_absolute_picture(p, r->data, r->length, shifted(r->centre), r->facing, r->up,
-                                         r->size);
-        },
-        record);
+    return image_export<false, false>(h, record);
 }
 
 std::int32_t draw_image(PluginHolder* h, const Draw_Image_Record* record) {
-    return gui_only<std::int32_t>(
-        h,
-        [](Plugin& p, const Draw_Image_Record* r) -> std::int32_t {
-            if (r == nullptr) return image_no_record;
-            if (!(r->size > 0)) return image_bad_size;
-            Vector3d anchor;
-            if (!anchor_of(p, r->id, anchor)) return image_no_object;
-            return draw_absolute_picture(p, r->data, r->length, anchor + vec(r->offset), r->facing, r->up,
-                                         r->size);
-        },
-        record);
+    return image_export<true, false>(h, record);
 }
 
 std::int32_t draw_image_file(PluginHolder* h, const Draw_Image_File_Record* record) {
-    return gui_only<std::int32_t>(
-        h,
-        [](Plugin& p, const Draw_Image_File_Record* r) -> std::int32_t {
-            if (r == nullptr) return image_no_record;
-            if (!(r->size > 0)) return image_bad_size;
-            QByteArray bytes;
-            if (!read_file(r->path, bytes)) return image_unreadable_file;
-            Vector3d anchor;
-            if (!anchor_of(p, r->id, anchor)) return image_no_object;
-            return draw_absolute_picture(p, bytes.constData(), static_cast<std::int32_t>(bytes.size()),
-                                         anchor + vec(r->offset), r->facing, r->up, r->size);
-        },
-        record);
+    return image_export<true, true>(h, record);
 }
 
 std::int32_t draw_absolute_image_file(PluginHolder* h, const Draw_Absolute_Image_File_Record* record) {
-    return gui_only<std::int32_t>(
-        h,
-        [](Plugin& p, const Draw_Absolute_Image_File_Record* r) -> std::int32_t {
-            if (r == nullptr) return image_no_record;
-            if (!(r->size > 0)) return image_bad_size;
-            QByteArray bytes;
-            if (!read_file(r->path, bytes)) return image_unreadable_file;
-            return draw_absolute_picture(p, bytes.constData(), static_cast<std::int32_t>(bytes.size()),
-                                         shifted(r->centre), r->facing, r->up, r->size);
-        },
-        record);
+    return image_export<false, true>(h, record);
 }
 
 void draw_sphere(PluginHolder* h, const Draw_Sphere_Record* record) {
@@ -547,4 +538,95 @@ std::uint64_t get_object_below_mouse(PluginHolder* h, std::int32_t x, std::int32
             return id != 0 ? id : p.container->get_all_objects_id();
         },
         x, y);
+}
+
+// ---- solids ----
+
+std::uint64_t create_intersection_solid(PluginHolder* h, std::uint64_t first, std::uint64_t second) {
+    // No thread test: the plug-in calls it on the GUI thread, as it does its drawing.
+    try {
+        PluginContainer* host = api_host();
+        Plugin* p = host != nullptr ? host->get_plugin(h) : nullptr;
+        if (p == nullptr) return 0;
+        Ifc_Product* a = product_of(*p, first);
+        Ifc_Product* b = product_of(*p, second);
+        if (a == nullptr || b == nullptr) return 0;
+        auto collect = [](Ifc_Product* product, OpenGL::Solid& into) {
+            Ifc_Solid_Iterator meshes;
+            meshes.set_product(product);
+            for (OpenGL::Solid* s = meshes.first(); s != nullptr; s = meshes.next())
+                into.append_copy(*s);
+        };
+        auto result = std::make_unique<OpenGL::Solid>();
+        OpenGL::Solid other;
+        collect(a, *result);
+        collect(b, other);
+        if (result->face_count == 0 || other.face_count == 0) return 0;
+        result->intersect(other);
+        if (result->face_count == 0) return 0;
+        result->compute_edges(0);
+        const std::uint64_t id = reinterpret_cast<std::uintptr_t>(result.get());
+        p->ui().solids[id] = std::move(result);
+        return id;
+    } catch (...) {
+        return 0;
+    }
+}
+
+void delete_solid(PluginHolder* h, std::uint64_t id) {
+    marshalled_unguarded<void>(
+        api_op::delete_solid, h, [](Plugin& p, std::uint64_t s) { p.ui().solids.erase(s); }, id);
+}
+
+double get_solid_volume(PluginHolder* h, std::uint64_t id) {
+    return marshalled_unguarded<double>(
+        api_op::get_solid_volume, h,
+        [](Plugin& p, std::uint64_t s) -> double {
+            OpenGL::Solid* solid = p.ui().solid(s);
+            std::uint8_t doubtful = 0;
+            return solid != nullptr ? solid->volume(doubtful) : 0.0;
+        },
+        id);
+}
+
+double get_solid_area(PluginHolder* h, std::uint64_t id) {
+    return marshalled_unguarded<double>(
+        api_op::get_solid_area, h,
+        [](Plugin& p, std::uint64_t s) -> double {
+            OpenGL::Solid* solid = p.ui().solid(s);
+            return solid != nullptr ? solid->area() : 0.0;
+        },
+        id);
+}
+
+void get_solid_center_point(PluginHolder* h, std::uint64_t id, double* point) {
+    marshalled_unguarded<void>(
+        api_op::get_solid_center_point, h,
+        [](Plugin& p, std::uint64_t s, double* out) {
+            OpenGL::Solid* solid = p.ui().solid(s);
+            if (solid == nullptr || out == nullptr) return;
+            Vector3d centre;
+            solid->centre_point(centre);
+            out[0] = centre.x, out[1] = centre.y, out[2] = centre.z;
+        },
+        id, point);
+}
+
+void draw_solid(PluginHolder* h, std::uint64_t id, const std::uint8_t* rgba) {
+    // No guard: nothing of the plug-in runs while the solid is drawn.
+    try {
+        if (!is_plugin_main_thread() || rgba == nullptr) return;
+        PluginContainer* host = api_host();
+        Plugin* p = host != nullptr ? host->get_plugin(h) : nullptr;
+        OpenGL::Solid* solid = p != nullptr ? p->ui().solid(id) : nullptr;
+        if (solid == nullptr || !admitted(*p, rgba[3], 0)) return;
+        if (phase(*p) == 3)
+            identification_colour(*p);
+        else
+            glColor4ub(rgba[0], rgba[1], rgba[2], rgba[3]);
+        glPolygonOffset(-0.75f, 0);
+        solid->draw_triangles(false);
+        glPolygonOffset(0.5f, 0);
+    } catch (...) {
+    }
 }

@@ -7,8 +7,8 @@
 #include "app/Form_skin.h"
 #include "app/Ifc_view_3d.h"
 #include "app/round_picker.h"
-#include "core/command_line.h"
 #include "core/Localization.h"
+#include "core/command_line.h"
 #include "core/ifc_config.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
@@ -631,7 +631,9 @@ void set_cross_sections_style(PluginHolder* h, std::int32_t colour_mode, std::in
 const char16_t* get_entity_type_name(PluginHolder* h, const char* key) {
     return marshalled<const char16_t*>(
         api_op::get_entity_type_name, h,
-        [](Plugin&, const char* k) -> const char16_t* { return k == nullptr ? nullptr : program_texts.get(k).c_str(); },
+        [](Plugin&, const char* k) -> const char16_t* {
+            return k == nullptr ? nullptr : program_texts.get(k).c_str();
+        },
         key);
 }
 

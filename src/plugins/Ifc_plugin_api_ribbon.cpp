@@ -40,6 +40,20 @@ std::int32_t make_control(std::uint8_t operation, PluginHolder* h, std::int32_t 
         group, callback);
 }
 
+// A small button whose picture shows its state: image 0 (check box) or 2 (radio button).
+template <int Image>
+std::int32_t make_two_state_button(std::uint8_t operation, PluginHolder* h, std::int32_t group,
+                                   Plain_Fn callback) {
+    return marshalled<std::int32_t>(
+        operation, h,
+        [](Plugin& p, std::int32_t g, Plain_Fn fn) {
+            const std::int32_t number = p.ui().create_control(Plugin_Ui::Kind::button, false, g, fn);
+            if (Bar_Item* item = p.ui().bar_item(number)) p.ui().set_image_index(*item, Image);
+            return number;
+        },
+        group, callback);
+}
+
 // Runs change on the plug-in's bar item of that number; nothing when there is none.
 template <typename Change, typename... A>
 void on_bar_item(std::uint8_t operation, PluginHolder* h, std::int32_t number, Change change, A... args) {
@@ -98,25 +112,11 @@ std::int32_t create_small_button(PluginHolder* h, std::int32_t group, Plain_Fn c
 }
 
 std::int32_t create_checkbox(PluginHolder* h, std::int32_t group, Plain_Fn callback) {
-    return marshalled<std::int32_t>(
-        api_op::create_checkbox, h,
-        [](Plugin& p, std::int32_t g, Plain_Fn fn) {
-            const std::int32_t number = p.ui().create_control(Plugin_Ui::Kind::button, false, g, fn);
-            if (Bar_Item* item = p.ui().bar_item(number)) p.ui().set_image_index(*item, 0);
-            return number;
-        },
-        group, callback);
+    return make_two_state_button<0>(api_op::create_checkbox, h, group, callback);
 }
 
 std::int32_t create_radio_button(PluginHolder* h, std::int32_t group, Plain_Fn callback) {
-    return marshalled<std::int32_t>(
-        api_op::create_radio_button, h,
-        [](Plugin& p, std::int32_t g, Plain_Fn fn) {
-            const std::int32_t number = p.ui().create_control(Plugin_Ui::Kind::button, false, g, fn);
-            if (Bar_Item* item = p.ui().bar_item(number)) p.ui().set_image_index(*item, 2);
-            return number;
-        },
-        group, callback);
+    return make_two_state_button<2>(api_op::create_radio_button, h, group, callback);
 }
 
 std::int32_t create_dropdown_button(PluginHolder* h, std::int32_t group, Plain_Fn callback) {

@@ -1,5 +1,6 @@
 // Finding the plug-in files beside the program and loading each one: its
 // version, its entry points, its information record and the API version rule.
+#include "plugins/plugin_help.h"
 #include "plugins/plugin_ui.h"
 #include "plugins/Ifc_plugin.h"
 
@@ -249,6 +250,7 @@ void PluginContainer::load_plugins() {
         }
         plugin_infos.push_back(std::move(info));
     }
+    add_plugin_help_items(*this);
     prepare_crash_texts();
 }
 

@@ -410,10 +410,14 @@ TESSALINE_API std::int32_t create_tab(PluginHolder* handle, const char16_t* capt
 TESSALINE_API std::int32_t create_group(PluginHolder* handle, std::int32_t tab, const char16_t* caption);
 TESSALINE_API void show_group(PluginHolder* handle, std::int32_t group, std::uint8_t visible);
 TESSALINE_API std::int32_t create_button(PluginHolder* handle, std::int32_t group, plugin::Plain_Fn callback);
-TESSALINE_API std::int32_t create_small_button(PluginHolder* handle, std::int32_t group, plugin::Plain_Fn callback);
-TESSALINE_API std::int32_t create_checkbox(PluginHolder* handle, std::int32_t group, plugin::Plain_Fn callback);
-TESSALINE_API std::int32_t create_radio_button(PluginHolder* handle, std::int32_t group, plugin::Plain_Fn callback);
-TESSALINE_API std::int32_t create_dropdown_button(PluginHolder* handle, std::int32_t group, plugin::Plain_Fn callback);
+TESSALINE_API std::int32_t create_small_button(PluginHolder* handle, std::int32_t group,
+                                               plugin::Plain_Fn callback);
+TESSALINE_API std::int32_t create_checkbox(PluginHolder* handle, std::int32_t group,
+                                           plugin::Plain_Fn callback);
+TESSALINE_API std::int32_t create_radio_button(PluginHolder* handle, std::int32_t group,
+                                               plugin::Plain_Fn callback);
+TESSALINE_API std::int32_t create_dropdown_button(PluginHolder* handle, std::int32_t group,
+                                                  plugin::Plain_Fn callback);
 TESSALINE_API std::int32_t create_sub_button(PluginHolder* handle, std::int32_t group, std::uint8_t small);
 TESSALINE_API std::int32_t create_sub_button2(PluginHolder* handle, std::int32_t group, std::uint8_t small,
                                               plugin::Plain_Fn callback);
@@ -428,7 +432,8 @@ TESSALINE_API void set_button_shortcut(PluginHolder* handle, std::int32_t number
 TESSALINE_API void set_button_state(PluginHolder* handle, std::int32_t number, std::uint8_t enabled,
                                     std::uint8_t checked);
 TESSALINE_API void set_button_down(PluginHolder* handle, std::int32_t number, std::uint8_t down);
-// The control's name becomes "plugin_btn_" + the GUID (8-bit); other characters than letters and digits become "_".
+// The control's name becomes "plugin_btn_" + the GUID (8-bit); other characters than letters and digits
+// become "_".
 TESSALINE_API void set_button_guid(PluginHolder* handle, std::int32_t number, const char* guid);
 TESSALINE_API void enable_button(PluginHolder* handle, std::int32_t number, std::uint8_t enabled);
 TESSALINE_API void show_button(PluginHolder* handle, std::int32_t number, std::uint8_t visible);
@@ -442,10 +447,11 @@ TESSALINE_API std::int32_t create_gallery_button(PluginHolder* handle, std::int3
 TESSALINE_API void set_gallery_style(PluginHolder* handle, std::int32_t gallery, std::int32_t columns,
                                      std::int32_t reserved);
 TESSALINE_API std::int32_t create_gallery_category(PluginHolder* handle, std::int32_t gallery);
-TESSALINE_API void set_gallery_category_text(PluginHolder* handle, std::int32_t category, const char16_t* caption);
+TESSALINE_API void set_gallery_category_text(PluginHolder* handle, std::int32_t category,
+                                             const char16_t* caption);
 // text kind 0 none, 1 caption, 2 caption and description; image position 0 to 3.
-TESSALINE_API void set_gallery_category_style(PluginHolder* handle, std::int32_t category, std::int32_t text_kind,
-                                              std::int32_t image_position);
+TESSALINE_API void set_gallery_category_style(PluginHolder* handle, std::int32_t category,
+                                              std::int32_t text_kind, std::int32_t image_position);
 TESSALINE_API void delete_gallery_category(PluginHolder* handle, std::int32_t category);
 TESSALINE_API std::int32_t create_gallery_item(PluginHolder* handle, std::int32_t category,
                                                plugin::Plain_Fn callback);
@@ -461,7 +467,8 @@ TESSALINE_API void clear_context_menu(PluginHolder* handle);
 
 // Tab sheets beside the view, numbered from 1 per plug-in, never reused. The
 // placement record's window is the sheet's QWidget.
-TESSALINE_API std::int32_t create_tab_sheet(PluginHolder* handle, const char16_t* caption, std::uint8_t closable);
+TESSALINE_API std::int32_t create_tab_sheet(PluginHolder* handle, const char16_t* caption,
+                                            std::uint8_t closable);
 TESSALINE_API std::int32_t activate_tab_sheet(PluginHolder* handle, std::int32_t number);
 TESSALINE_API void close_tab_sheet(PluginHolder* handle, std::int32_t number);
 TESSALINE_API void show_tab_sheet(PluginHolder* handle, std::int32_t number, std::uint8_t visible);
@@ -477,7 +484,8 @@ TESSALINE_API void draw_absolute_line(PluginHolder* handle, const plugin::Draw_A
 TESSALINE_API std::int32_t draw_image(PluginHolder* handle, const plugin::Draw_Image_Record* record);
 TESSALINE_API std::int32_t draw_absolute_image(PluginHolder* handle,
                                                const plugin::Draw_Absolute_Image_Record* record);
-TESSALINE_API std::int32_t draw_image_file(PluginHolder* handle, const plugin::Draw_Image_File_Record* record);
+TESSALINE_API std::int32_t draw_image_file(PluginHolder* handle,
+                                           const plugin::Draw_Image_File_Record* record);
 TESSALINE_API std::int32_t draw_absolute_image_file(PluginHolder* handle,
                                                     const plugin::Draw_Absolute_Image_File_Record* record);
 TESSALINE_API void draw_sphere(PluginHolder* handle, const plugin::Draw_Sphere_Record* record);
@@ -520,9 +528,19 @@ TESSALINE_API void get_2d_bounds(PluginHolder* handle, const std::uint64_t* ids,
 TESSALINE_API void project_to_2d(PluginHolder* handle, const plugin::Projection_Point* points,
                                  plugin::Screen_Point* out, std::uint32_t count, std::int32_t mode);
 TESSALINE_API void recalc_cross_sections(PluginHolder* handle, std::intptr_t unused);
-TESSALINE_API void set_cross_sections_style(PluginHolder* handle, std::int32_t colour_mode, std::int32_t colour,
-                                            std::uint8_t bold);
+TESSALINE_API void set_cross_sections_style(PluginHolder* handle, std::int32_t colour_mode,
+                                            std::int32_t colour, std::uint8_t bold);
 // The program's text of an entity type key (8-bit); null for a null key.
 TESSALINE_API const char16_t* get_entity_type_name(PluginHolder* handle, const char* key);
 TESSALINE_API std::uint8_t is_center_view(PluginHolder* handle);
 TESSALINE_API std::uint8_t is_touch_mode(PluginHolder* handle);
+// The common part of two objects' geometry as a solid of the plug-in's own (0 when they do not
+// meet); its id is valid until delete_solid or the plug-in goes. GUI thread, not checked.
+TESSALINE_API std::uint64_t create_intersection_solid(PluginHolder* handle, std::uint64_t first,
+                                                      std::uint64_t second);
+TESSALINE_API void delete_solid(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API double get_solid_volume(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API double get_solid_area(PluginHolder* handle, std::uint64_t id);
+TESSALINE_API void get_solid_center_point(PluginHolder* handle, std::uint64_t id, double* point);
+// Inside on_draw: the solid in the colour of the four bytes.
+TESSALINE_API void draw_solid(PluginHolder* handle, std::uint64_t id, const std::uint8_t* rgba);

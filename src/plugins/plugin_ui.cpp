@@ -2,6 +2,7 @@
 
 #include "app/Form_skin.h"
 #include "app/Ifc_view_3d.h"
+#include "geometry/solid.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
@@ -93,6 +94,11 @@ QMenu& popup_plugin_gallery(Tfrm_ifc_view& window) {
 Plugin_Ui& Plugin::ui() {
     if (ui_ == nullptr) ui_ = std::make_unique<Plugin_Ui>(*this, container->main_window());
     return *ui_;
+}
+
+OpenGL::Solid* Plugin_Ui::solid(std::uint64_t id) const {
+    auto it = solids.find(id);
+    return it == solids.end() ? nullptr : it->second.get();
 }
 
 Plugin_Ui::Plugin_Ui(Plugin& plugin, Tfrm_ifc_view* window) : plugin_(plugin), window_(window) {}

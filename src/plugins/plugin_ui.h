@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 class Bar_Item;
@@ -22,6 +23,9 @@ class QMenu;
 class QWidget;
 class Ribbon_Group;
 class Tfrm_ifc_view;
+namespace OpenGL {
+class Solid;
+}
 
 namespace plugin {
 
@@ -104,6 +108,9 @@ public:
     // size of the last render_screenshot call.
     std::int32_t screenshot_style = 0;
     std::int32_t screenshot_width = 0, screenshot_height = 0;
+    // The plug-in's solids by their ids (the solid's address).
+    std::map<std::uint64_t, std::unique_ptr<OpenGL::Solid>> solids;
+    OpenGL::Solid* solid(std::uint64_t id) const;
 
     const std::vector<Tab>& tabs() const { return tabs_; }
     const std::vector<QPointer<Ribbon_Group>>& groups() const { return groups_; }

@@ -872,7 +872,14 @@ void Render::draw_label(const Label& label, double size, bool keep_colours) {
             glPopMatrix();
         }
     };
-    // Seen through whatever is in front, faintly; then solid where nothing is.
+    if (keep_colours) {
+        // The identification image needs the label's shape only, once.
+        polygon(GL_POLYGON, shape.box_outline());
+        if (label.callout) polygon(GL_TRIANGLES, {outline[0], outline[1], outline[5]});
+        glPopMatrix();
+        return;
+    }
+    // The box seen through whatever is in front, faintly; then all of it solid where nothing is.
     for (int round = 0; round < 2; ++round) {
         const bool faint = round == 0;
         if (faint) {
@@ -882,10 +889,10 @@ void Render::draw_label(const Label& label, double size, bool keep_colours) {
             glEnable(GL_DEPTH_TEST);
             glDepthMask(GL_TRUE);
         }
-        if (!keep_colours) glColor4ub(label.red, label.green, label.blue, faint ? 96 : 255);
+        glColor4ub(label.red, label.green, label.blue, faint ? 96 : 255);
         polygon(GL_POLYGON, shape.box_outline());
         if (label.callout) polygon(GL_TRIANGLES, {outline[0], outline[1], outline[5]});
-        if (!keep_colours) glColor4d(0, 0, 0, faint ? 0.5 : 1.0);
+        glColor4d(0, 0, 0, faint ? 0.5 : 1.0);
         polygon(GL_LINE_LOOP, outline);
         if (!label.callout && !faint) {
             glPointSize(4);
@@ -893,7 +900,8 @@ void Render::draw_label(const Label& label, double size, bool keep_colours) {
             glPointSize(1);
             polygon(GL_LINES, {{-r, shape.anchor_y()}, {0, label.below ? shape.h : 0}});
         }
-        if (!keep_colours) glColor4d(0, 0, 0, faint ? 0.8 : 1.0);
+        if (faint) continue;
+        glColor4d(0, 0, 0, 1.0);
         texts();
     }
     glDepthMask(GL_TRUE);

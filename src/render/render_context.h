@@ -105,7 +105,8 @@ public:
     // Three lines in one box, the length unit's symbol after the second (a measured value).
     void draw_text_block(const std::u32string& first, const std::u32string& second,
                          const std::u32string& third, double size, const Color& colour, uint8_t box_alpha);
-    // The label at the origin of the modelview; keep_colours draws everything in the caller's colour.
+    // The label at the origin of the modelview: the box faintly through what is in front, then box
+    // and texts solid; keep_colours draws only its shape, once, in the caller's colour (for picking).
     void draw_label(const Label& label, double size, bool keep_colours);
     // The modelview keeps its position and scale but loses its rotation: what follows faces the viewer.
     static void billboard();

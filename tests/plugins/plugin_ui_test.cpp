@@ -7,6 +7,7 @@
 
 #include "../../plugin_framework/examples/site_notes/site_notes_state.h"
 #include "app/program_main.h"
+#include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
@@ -22,6 +23,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -57,6 +59,9 @@ void install_site_notes(const Program_Start& start) {
     QImage pin(16, 16, QImage::Format_ARGB32);
     pin.fill(QColor(0, 210, 230));
     pin.save(QString::fromStdString((data / "pin16.png").string()));
+    // Help files: the one of the language in use wins over the plain one.
+    std::ofstream(data / "help.txt") << "help";
+    std::ofstream(data / "help_en.txt") << "help in English";
 }
 
 Site_Notes_State& state_of(const plugin::PluginContainer& c) {
@@ -166,6 +171,23 @@ bool shows_near(const QImage& picture, const QPoint& p, const QColor& wanted, in
     return false;
 }
 
+// Opens a buildingSMART sample model in the window.
+void open_sample(Tfrm_ifc_view& w, const char* name) {
+    const std::string model =
+        std::string(TESSALINE_SAMPLES_DIR) + "/buildingSMART-IFC4.3.x-sample-models/" + name;
+    BOOST_TEST_REQUIRE(w.open_file(std::wstring(model.begin(), model.end())));
+}
+
+// The wall sample open, the plug-in's marks on it and a whole frame drawn.
+IfcRenderer& show_marked_wall(Tfrm_ifc_view& w, const Site_Notes_State& s) {
+    open_sample(w, "wall-extruded-solid.ifc");
+    IfcRenderer& view = w.renderer();
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return s.drawing && view.render() != nullptr; }, 10000));
+    view.redraw(false);
+    QTest::qWait(300);
+    return view;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(plugin_ui)
@@ -230,6 +252,25 @@ BOOST_AUTO_TEST_CASE(the_plugins_tab_groups_and_buttons_show_work_by_mouse_and_k
         BOOST_TEST(entry(*control(w, s.sub_menu).DropDownMenu(), QStringLiteral("Open only")) != nullptr);
         BOOST_TEST(first->button_of(&control(w, s.in_dropdown)) == nullptr);
         save_screenshot(w, "plugin_ribbon.png");
+
+        // The white skin shows the tab's caption in capitals, the others as the plug-in gave it.
+        auto tab_caption = [&w, &tab] {
+            for (int i = 0; i < w.ribbon->tab_count(); ++i)
+                if (w.ribbon->tab_at(i).name == tab) return w.ribbon->tab_at(i).caption;
+            return QString();
+        };
+        w.item("btn_classic_blue").trigger();
+        BOOST_TEST(tab_caption() == QStringLiteral("Site notes"));
+        w.item("btn_modern_white").trigger();
+        BOOST_TEST(tab_caption() == QStringLiteral("SITE NOTES"));
+
+        // Its help file of the language in use is in the help menu.
+        QMenu* help = w.item("btn_help2").DropDownMenu();
+        QAction* help_entry = nullptr;
+        for (QAction* a : help->actions())
+            if (a->text().endsWith(QStringLiteral(" - Site notes"))) help_entry = a;
+        BOOST_TEST_REQUIRE(help_entry != nullptr);
+        BOOST_TEST(help_entry->toolTip().endsWith(QStringLiteral("site_notes_data/help_en.txt")));
 
         // Taken down with the plug-in: tab, groups, controls and the sheet.
         c.unload_all();
@@ -300,9 +341,7 @@ BOOST_AUTO_TEST_CASE(gallery_items_show_click_open_their_menu_and_remove_themsel
 BOOST_AUTO_TEST_CASE(context_entries_follow_the_programs_own_and_the_sheet_closes_by_its_button) {
     if (!on_screen()) return;
     with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
-        const std::string model = std::string(TESSALINE_SAMPLES_DIR) +
-                                  "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
-        BOOST_TEST_REQUIRE(w.open_file(std::wstring(model.begin(), model.end())));
+        open_sample(w, "wall-extruded-solid.ifc");
         // Nothing under the pointer and nothing chosen: an empty menu, no plug-in asked.
         w.viewer_popup->popup(QPoint(40, 40));
         BOOST_TEST(w.viewer_popup->actions().isEmpty());
@@ -335,6 +374,11 @@ BOOST_AUTO_TEST_CASE(context_entries_follow_the_programs_own_and_the_sheet_close
         BOOST_TEST_REQUIRE(index >= 0);
         pages.setCurrentIndex(index);
         BOOST_TEST(s.sheet_change_state == 0);
+        // Leaving it for the properties and coming back: deactivated, activated.
+        QTest::mouseClick(pages.tabBar(), Qt::LeftButton, {}, pages.tabBar()->tabRect(0).center());
+        BOOST_TEST(s.sheet_change_state == 1);
+        QTest::mouseClick(pages.tabBar(), Qt::LeftButton, {}, pages.tabBar()->tabRect(index).center());
+        BOOST_TEST(s.sheet_change_state == 0);
         BOOST_TEST(is_active_tab_sheet(c.holders.front(), s.sheet) == 1);
         QWidget* close = pages.tabBar()->tabButton(index, QTabBar::RightSide);
         BOOST_TEST_REQUIRE(close != nullptr);
@@ -354,13 +398,7 @@ BOOST_AUTO_TEST_CASE(context_entries_follow_the_programs_own_and_the_sheet_close
 BOOST_AUTO_TEST_CASE(each_mark_shows_where_it_was_put_and_the_clickable_point_reaches_the_plugin) {
     if (!on_screen()) return;
     with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
-        const std::string model = std::string(TESSALINE_SAMPLES_DIR) +
-                                  "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
-        BOOST_TEST_REQUIRE(w.open_file(std::wstring(model.begin(), model.end())));
-        IfcRenderer& view = w.renderer();
-        BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return s.drawing && view.render() != nullptr; }, 10000));
-        view.redraw(false);
-        QTest::qWait(300);
+        IfcRenderer& view = show_marked_wall(w, s);
         Ifc_Tree_Node* target = c.find_object(s.target);
         BOOST_TEST_REQUIRE((target != nullptr && target->get_product() != nullptr));
         OpenGL::Vector3d anchor, top;
@@ -438,6 +476,18 @@ BOOST_AUTO_TEST_CASE(items_answer_by_name_hooks_run_first_and_the_screenshot_mat
             BOOST_TEST(w.renderer().view_options.colours.transparent_alpha == 127);
             BOOST_TEST(get_item_value(h, u"btn_container_sel_transparency", nullptr) ==
                        127 * 100.0 / 255 + 0.5);
+            // From a plug-in's own thread the same answers come back, and controls are made.
+            double worker_value = -1;
+            std::int32_t worker_button = 0, worker_sheet = -1;
+            on_worker([&] {
+                worker_value = get_item_value(h, u"btn_container_sel_transparency", nullptr);
+                worker_button = create_button(h, -1, nullptr);
+                worker_sheet = is_active_tab_sheet(h, s.sheet);
+            });
+            BOOST_TEST(worker_value == 127 * 100.0 / 255 + 0.5);
+            BOOST_TEST(worker_button > s.item_clear_all);
+            BOOST_TEST(w.manager->find(control_name(worker_button)) != nullptr);
+            BOOST_TEST(worker_sheet == is_active_tab_sheet(h, s.sheet));
             BOOST_TEST(get_item_value(h, u"tb_fov", u"min") == 45);
             BOOST_TEST(get_item_value(h, u"tb_fov", u"max") == 90);
             BOOST_TEST(get_gui_color(h, 19) == 0);
@@ -452,13 +502,7 @@ BOOST_AUTO_TEST_CASE(items_answer_by_name_hooks_run_first_and_the_screenshot_mat
                               w.ribbon->tab_rect(QStringLiteral("tab_changes")).center());
             BOOST_TEST(get_active_tab(h) == -13);
 
-            const std::string model = std::string(TESSALINE_SAMPLES_DIR) +
-                                      "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
-            BOOST_TEST_REQUIRE(w.open_file(std::wstring(model.begin(), model.end())));
-            IfcRenderer& view = w.renderer();
-            BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return s.drawing && view.render() != nullptr; }, 10000));
-            view.redraw(false);
-            QTest::qWait(300);
+            IfcRenderer& view = show_marked_wall(w, s);
             plugin::View_Rect rect{};
             get_view_rect(h, &rect);
             const QPoint origin = view.control()->mapToGlobal(QPoint(0, 0));
@@ -511,6 +555,32 @@ BOOST_AUTO_TEST_CASE(items_answer_by_name_hooks_run_first_and_the_screenshot_mat
             const QPoint expected = on_picture(view, anchor);
             BOOST_TEST(std::abs(at.x - expected.x()) <= 1.0);
             BOOST_TEST(std::abs(at.y - expected.y()) <= 1.0);
+
+            // A solid of the plug-in's own: the wall's common part with itself is the wall.
+            BOOST_TEST(create_intersection_solid(h, s.target, 0xFFFFFFFFFFFull) == 0u);
+            const std::uint64_t solid = create_intersection_solid(h, s.target, s.target);
+            BOOST_TEST_REQUIRE(solid != 0u);
+            const double volume = get_solid_volume(h, solid);
+            BOOST_TEST(volume > 0.0);
+            BOOST_TEST(get_solid_area(h, solid) > 0.0);
+            double centre[3] = {};
+            get_solid_center_point(h, solid, centre);
+            BOOST_TEST(
+                (centre[0] >= anchor.x && centre[0] <= top.x && centre[2] >= anchor.z && centre[2] <= top.z));
+            delete_solid(h, solid);
+            BOOST_TEST(get_solid_volume(h, solid) == 0.0);
+
+            // F2 takes the colours plug-ins gave back to the view's own.
+            Ifc_Product& wall = *target->get_product();
+            set_color(h, s.target, 0xFF0000, 0);
+            BOOST_TEST(wall.face_override.present == 1);
+            w.activateWindow();
+            BOOST_TEST(QTest::qWaitForWindowActive(&w));
+            QTest::keyClick(view.control(), Qt::Key_F2);
+            BOOST_TEST(wall.face_override.present == 0);
+            BOOST_TEST(wall.edge_override.present == 0);
+            BOOST_TEST(entry(*w.item("btn_use_colors").DropDownMenu(),
+                             w.item("btn_restore_default_colors").text()) != nullptr);
         },
         "p_site_notes_so4\n");
 }
@@ -570,6 +640,31 @@ BOOST_AUTO_TEST_CASE(a_drawn_item_number_names_the_plugin_and_its_id_and_without
     BOOST_TEST(draw_image(h, &flat) == 5);
     BOOST_TEST(draw_image_file(h, nullptr) == 4);
     c.unload_all();
+}
+
+BOOST_AUTO_TEST_CASE(copy_guid_puts_each_selected_global_id_followed_by_a_semicolon_on_the_clipboard) {
+    if (!on_screen()) return;
+    with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer&, Site_Notes_State&) {
+        open_sample(w, "grid-placement.ifc");
+        std::vector<Ifc_Tree_Node*> products;
+        for (Smp_Node* n = w.model()->first(); n != nullptr && products.size() < 2; n = n->next())
+            if (auto* node = static_cast<Ifc_Tree_Node*>(n); node->has_product()) products.push_back(node);
+        BOOST_TEST_REQUIRE(products.size() == 2u);
+        // Two objects chosen, as a click and a Ctrl+click choose them.
+        w.renderer().selection.clear_selection();
+        for (Ifc_Tree_Node* node : products)
+            w.renderer().selection.select_node(node, true, false, false);
+        BOOST_TEST_REQUIRE(w.renderer().selected_nodes.size() == 2u);
+        QString expected;
+        for (const Ifc_Tree_Node* node : w.renderer().selected_nodes)
+            expected += QString::fromUtf16(node->get_global_id()) + u';';
+        BOOST_TEST(expected.count(u';') == 2);
+        w.item("btn_copy_guid_to_clipboard").trigger();
+        BOOST_TEST(QGuiApplication::clipboard()->text() == expected);
+        w.renderer().selection.clear_selection();
+        w.item("btn_copy_guid_to_clipboard").trigger();
+        BOOST_TEST(QGuiApplication::clipboard()->text().isEmpty());
+    });
 }
 
 BOOST_AUTO_TEST_SUITE_END()

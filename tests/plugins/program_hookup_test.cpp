@@ -1,7 +1,7 @@
 // The program started as a user starts it: the splash shows and goes, the main
 // window builds its plug-in container, which lists what the plug-ins folder
 // holds, the crash hook is in place while the program runs, and the run ends with 0.
-#include "plugins_test_support.h"
+#include "program_start.h"
 
 #include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
 #include "app/Ifc_view_3d.h"
@@ -13,9 +13,8 @@
 #include "controls/Kv_tree_grid.h"
 #include "core/Localization.h"
 #include "model/product/ifc_tree_node.h"
-#include "platform/forms/ribbon/ribbon.h"
 #include "platform/forms/ribbon/bar_item.h"
-#include "render/ifc_renderer.h"
+#include "platform/forms/ribbon/ribbon.h"
 #include "platform/forms/window_messages.h"
 #include "plugins/Ifc_plugin_manager.h"
 #include "plugins/Ifc_plugin_popup.h"
@@ -23,6 +22,7 @@
 #include "plugins/plugin_api.h"
 #include "plugins/plugin_measure.h"
 #include "project/ui/Ifc_compare_form.h"
+#include "render/ifc_renderer.h"
 #include "services/Error_report.h"
 #include "services/ui/Ifc_winieta.h"
 #include "trees/ifc_tree.h"
@@ -46,47 +46,12 @@
 #include <QtWidgets/QToolButton>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
-#include <cstdlib>
 
 namespace {
-
-// The program's folder with its plug-ins folder, and the user's folders, for one run.
-struct Program_Start {
-    Program_Start() {
-        program_plugins =
-            std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "plugins";
-        std::filesystem::remove_all(program_plugins);
-        std::filesystem::create_directories(program_plugins);
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
-            if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
-        set("XDG_CONFIG_HOME", (user.path / "config").string());
-        set("XDG_RUNTIME_DIR", user.path.string());
-        install_program_parts(false);
-    }
-    ~Program_Start() {
-        program_parts() = Program_Parts{};
-        install_open_link(nullptr);
-        std::filesystem::remove_all(program_plugins);
-        // The test program's own folders come back for the suites after this one.
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
-            ::unsetenv(name);
-        for (const auto& [name, value] : saved)
-            set(name.c_str(), value);
-        program_texts.clear();
-    }
-    std::vector<std::pair<std::string, std::string>> saved;
-    static void set(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
-    plugin::PluginContainer& container() const {
-        auto* c = dynamic_cast<plugin::PluginContainer*>(&frm_ifc_view->plugin_container());
-        BOOST_TEST_REQUIRE(c != nullptr);
-        return *c;
-    }
-    Program_Folder user;
-    std::filesystem::path program_plugins;
-};
 
 int main_form_closes = 0;
 void count_main_form_close() {

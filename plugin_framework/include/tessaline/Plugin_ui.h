@@ -112,4 +112,11 @@ const char16_t* get_entity_type_name(Host_Handle h, const char* key);
 bool is_center_view(Host_Handle h);
 bool is_touch_mode(Host_Handle h);
 
+std::uint64_t create_intersection_solid(Host_Handle h, std::uint64_t first, std::uint64_t second);
+void delete_solid(Host_Handle h, std::uint64_t id);
+double get_solid_volume(Host_Handle h, std::uint64_t id);
+double get_solid_area(Host_Handle h, std::uint64_t id);
+void get_solid_center_point(Host_Handle h, std::uint64_t id, double* point);
+void draw_solid(Host_Handle h, std::uint64_t id, const std::uint8_t* rgba);
+
 } // namespace cpp

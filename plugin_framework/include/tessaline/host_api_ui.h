@@ -281,6 +281,16 @@ typedef const tessaline_char* (*tessaline_get_entity_type_name_fn)(tessaline_han
 typedef uint8_t (*tessaline_is_center_view_fn)(tessaline_handle handle);
 typedef uint8_t (*tessaline_is_touch_mode_fn)(tessaline_handle handle);
 
+/* Solids of the plug-in's own: the common part of two objects' geometry (0 when they do not
+   meet; GUI thread, not checked), its measures, and drawing it inside on_draw. */
+typedef uint64_t (*tessaline_create_intersection_solid_fn)(tessaline_handle handle, uint64_t first,
+                                                           uint64_t second);
+typedef void (*tessaline_delete_solid_fn)(tessaline_handle handle, uint64_t id);
+typedef double (*tessaline_get_solid_volume_fn)(tessaline_handle handle, uint64_t id);
+typedef double (*tessaline_get_solid_area_fn)(tessaline_handle handle, uint64_t id);
+typedef void (*tessaline_get_solid_center_point_fn)(tessaline_handle handle, uint64_t id, double* point);
+typedef void (*tessaline_draw_solid_fn)(tessaline_handle handle, uint64_t id, const uint8_t* rgba);
+
 #ifdef __cplusplus
 }
 #endif

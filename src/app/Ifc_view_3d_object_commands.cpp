@@ -1,0 +1,57 @@
+// Commands on the objects in front of the user: their GlobalIds to the clipboard, and
+// the colours plug-ins gave them taken away again.
+#include "app/Ifc_view_3d.h"
+
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "render/ifc_renderer.h"
+
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QMenu>
+
+void Tfrm_ifc_view::btn_copy_guid_to_clipboard_on_click() {
+    QString text;
+    for (const Ifc_Tree_Node* node : renderer().selected_nodes)
+        if (const char16_t* id = node->get_global_id(); id != nullptr && id[0] != 0)
+            text += QString::fromUtf16(id) + u';';
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void Tfrm_ifc_view::btn_restore_default_colors_click() {
+    IfcRenderer& view = renderer();
+    for (Ifc_Product* product : view.drawable_products()) {
+        product->face_override = Explicit_Colour{};
+        product->edge_override = Explicit_Colour{};
+        if (view.colouring) view.colouring(*product, view.view_options.colours);
+    }
+    view.redraw(false);
+}
+
+void Tfrm_ifc_view::bind_guid_command() {
+    if (Bar_Item* copy = find_item(QStringLiteral("btn_copy_guid_to_clipboard"))) {
+        copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+        connect(copy, &QAction::triggered, this, [this] { btn_copy_guid_to_clipboard_on_click(); });
+    }
+    // The colour button's drop-down ends with the command that takes the plug-ins' colours away.
+    Bar_Item* colours = find_item(QStringLiteral("btn_use_colors"));
+    if (colours == nullptr || manager == nullptr) return;
+    QMenu* menu = colours->DropDownMenu();
+    // The button keeps its switch; its arrow opens the drop-down.
+    if (colours->ButtonStyle() == Bar_Button_Style::bsChecked)
+        colours->set_button_style(Bar_Button_Style::bsCheckedDropDown);
+    if (menu == nullptr) {
+        menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("popup_use_colors"));
+        colours->set_drop_down_menu(menu);
+    }
+    Bar_Item* restore =
+        manager->add(QStringLiteral("btn_restore_default_colors"),
+                     item_text("btn_restore_default_colors", QStringLiteral("Przywróć domyślne kolory")));
+    restore->setShortcut(QKeySequence(Qt::Key_F2));
+    addAction(restore);
+    if (!menu->isEmpty()) menu->addSeparator();
+    menu->addAction(restore);
+    connect(restore, &QAction::triggered, this, [this] { btn_restore_default_colors_click(); });
+}
