@@ -57,12 +57,12 @@ Ifc_Tree_Node::Ifc_Tree_Node() {
     set_check_bits(check_checked);
 }
 
-Ifc_Tree_Node::Ifc_Tree_Node(uint32_t id, int16_t code) : step_id(id), type_code(code) {
+Ifc_Tree_Node::Ifc_Tree_Node(uint32_t id, int16_t code) : type_code(code), step_id(id) {
     set_check_bits(check_checked);
 }
 
 Ifc_Tree_Node::Ifc_Tree_Node(const Ifc_Tree_Node& source)
-    : Smp_Node(), step_id(source.step_id), type_code(source.type_code), entity(source.entity) {
+    : Smp_Node(), type_code(source.type_code), step_id(source.step_id), entity(source.entity) {
     view_flags = static_cast<uint8_t>(source.view_flags & ~node_selected);
     if (is_active()) view_flags |= node_visible;
     for (Smp_Node* c = source.first_child(); c != nullptr; c = c->next_sibling())

@@ -165,10 +165,12 @@ public:
     // The box of the products below, whatever their flags; opening subtrees are left out.
     void get_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max) const;
 
-    uint32_t step_id = 0;
-    int16_t type_code = 0;
-    Ifc_Node* entity = nullptr;
+    // In this order the flags and the type code fill the tail of the base class, so that a node
+    // takes 80 bytes, not 88 (96 in the object pool): a model holds them by the hundred thousand.
     uint8_t view_flags = node_visible | node_active;
+    int16_t type_code = 0;
+    uint32_t step_id = 0;
+    Ifc_Node* entity = nullptr;
 
 private:
     void split_site(Ifc_Tree_Node* child);

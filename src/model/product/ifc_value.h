@@ -14,15 +14,17 @@ class UnicodeString;
 struct Step_Param;
 
 struct Ifc_Value {
+    // The small members come first, so that the value takes 24 bytes, not 32: a model holds
+    // one in each of its property rows, by the hundred thousand.
     // IFC_VALUE_type of the value (51 IfcLengthMeasure, 49 IfcLabel ...).
     uint8_t value_type = 0;
     bool is_text = false;
-    double number = 0;
-    Pooled_Text text = nullptr;
     // PARAM_type of the parsed parameter (1 integer, 3 text, 9 length measure ...).
     uint8_t kind = 0;
     // Kinds 1, 106 and 110; a boolean (4) keeps its byte here as 0 or 1.
     int32_t integer = 0;
+    double number = 0;
+    Pooled_Text text = nullptr;
 
     static Ifc_Value from_text(Pooled_Text text, uint8_t value_type);
     static Ifc_Value from_number(double number, uint8_t value_type);
