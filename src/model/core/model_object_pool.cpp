@@ -28,7 +28,12 @@ constexpr bool use_heap = false;
 constexpr bool use_heap = false;
 #endif
 
-constexpr std::size_t granule = 16;
+// Sizes are rounded up to 8 bytes. An object whose size is a multiple of 16 is placed at an address
+// that is one too, as its class may need; any other size belongs to a class that needs at most 8
+// (a size is always a multiple of its class's alignment). Rounded to 16, the tree nodes and
+// entities of 8 bytes above a multiple of 16 took 8 bytes each for nothing.
+constexpr std::size_t granule = 8;
+constexpr std::size_t wide_alignment = 16;
 constexpr std::size_t largest_pooled = 1024;
 constexpr std::size_t class_count = largest_pooled / granule;
 constexpr std::size_t block_bytes = spare_block_bytes;
@@ -45,7 +50,14 @@ struct Block_Header {
     std::atomic<std::size_t> live;
 };
 constexpr std::size_t header_bytes = 64;
-static_assert(header_bytes % granule == 0 && sizeof(Block_Header) <= header_bytes);
+static_assert(header_bytes % wide_alignment == 0 && sizeof(Block_Header) <= header_bytes);
+
+// The bytes to skip before next so that an object of the rounded size is aligned as it may need.
+std::size_t padding_for(const unsigned char* next, std::size_t rounded) {
+    return rounded % wide_alignment == 0 && reinterpret_cast<std::uintptr_t>(next) % wide_alignment != 0
+               ? granule
+               : 0;
+}
 
 Block_Header& header_of(const void* object) {
     const auto at = reinterpret_cast<std::uintptr_t>(object) & ~(std::uintptr_t{block_bytes} - 1);
@@ -92,9 +104,13 @@ struct Object_Pool {
 
     // `wanted` bytes of the block being carved, at least `least` of them when the block has not
     // that much left; a fresh block when it has less than `least`. The tail of the old block
-    // (under `least`) is left unused. Callers hold lock.
+    // (under `least`) is left unused. The bytes start where an object of `least` bytes may. Callers
+    // hold lock.
     unsigned char* carve(std::size_t least, std::size_t& wanted) {
-        if (left < least) {
+        if (const std::size_t pad = padding_for(next, least); left >= least + pad) {
+            next += pad;
+            left -= pad;
+        } else {
             carved.reserve(carved.size() + 1); // so that the block is never lost
             unsigned char* block = next_block();
             new (block) Block_Header{0};
@@ -181,7 +197,10 @@ void leave_run(Thread_Run& run) {
 
 void* allocate_from_run(std::size_t rounded) {
     Thread_Run& run = thread_run;
-    if (run.left < rounded) {
+    if (const std::size_t pad = padding_for(run.next, rounded); run.left >= rounded + pad) {
+        run.next += pad;
+        run.left -= pad;
+    } else {
         leave_run(run);
         Object_Pool& p = pool();
         std::size_t bytes = run_bytes;

@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <new>
 
-// A block of bytes for one model object, at least 16-byte aligned. Objects of up to 1 KiB come
-// from 2 MiB blocks that the system backs with large pages where it can, larger ones from the
-// heap. On virtual machines the first touch of every 4 KiB heap page costs tens of microseconds,
+// A block of bytes for one model object: 16-byte aligned when the size is a multiple of 16, else
+// 8-byte aligned (a class whose size is not a multiple of 16 needs no more). Objects of up to
+// 1 KiB come from 2 MiB blocks that the system backs with large pages where it can, larger ones
+// from the heap. On virtual machines the first touch of every 4 KiB heap page costs tens of microseconds,
 // which made the page faults of fresh heap memory the largest part of creating a large model's
 // entities and computed property rows. Freed blocks are kept for objects of their size; the large
 // blocks are never given back. Throws std::bad_alloc. Any thread.
