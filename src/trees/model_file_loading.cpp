@@ -207,6 +207,10 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
                          const Model_Load_Options& options, Model_Load_Report& report, bool keep_records) {
     Model_Load_Stage_Times& stages = report.stages;
     Stage_Clock clock(stages.entities);
+    // The heap the reader's threads used and freed (7 to 8 MB on a file of 9 to 19 MB) goes back
+    // before the entities and the tree are made beside the records: kept, it stayed resident
+    // through the load's highest point.
+    malloc_trim(0);
     tree.prepare_tables(table.count());
     const unsigned threads = options.entity_threads != 0 ? options.entity_threads : usable_processor_count();
     report.entities = tree.build_entities(table, std::min(threads, max_entity_threads));
