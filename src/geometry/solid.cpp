@@ -8,9 +8,10 @@
 
 namespace OpenGL {
 
-Solid::Solid() {
-    edges.reserve(12);
-}
+// No room is reserved for edges: every geometric item of a model holds a solid, most of them
+// without edges (points, curves, profiles), and twelve points each took some 3 MB of a railway
+// model.
+Solid::Solid() = default;
 
 Solid::~Solid() {
     clear_faces();

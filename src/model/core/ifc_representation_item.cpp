@@ -181,6 +181,8 @@ std::mutex& item_build_lock(const void* item) {
 void Ifc_Geometric_Representation_Item::build_geometry() {
     const std::lock_guard<std::mutex> guard(item_build_lock(this));
     build_mesh();
+    // Meshes that push their edges one by one leave up to half of the room unused.
+    if (mesh.edges.capacity() > mesh.edges.size()) mesh.edges.shrink_to_fit();
     mesh.colour_set = explicit_colour.set ? 1 : 0;
     mesh.colour = explicit_colour.colour;
     const OpenGL::Color& c = explicit_colour.colour;
