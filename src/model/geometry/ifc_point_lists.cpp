@@ -35,6 +35,7 @@ Ifc_Cartesian_Point_List_2D::Ifc_Cartesian_Point_List_2D(const Step_Entity& reco
     : Ifc_Geometric_Representation_Item(record) {
     item_kind = geometric_item_kind;
     const uint32_t count = record.list_count(0);
+    CoordList.grow(count);
     for (uint32_t i = 0; i < count; ++i) {
         const Step_Param* inner = record.list_item(0, i);
         CoordList.add(OpenGL::Vector2d(coordinate(inner, 0), coordinate(inner, 1)));
@@ -54,6 +55,7 @@ Ifc_Cartesian_Point_List_3D::Ifc_Cartesian_Point_List_3D(const Step_Entity& reco
     : Ifc_Geometric_Representation_Item(record) {
     item_kind = geometric_item_kind;
     const uint32_t count = record.list_count(0);
+    CoordList.grow(count); // grown by doubling, a list took up to twice its points
     for (uint32_t i = 0; i < count; ++i) {
         const Step_Param* inner = record.list_item(0, i);
         CoordList.add(OpenGL::Vector3d(coordinate(inner, 0), coordinate(inner, 1), coordinate(inner, 2)));
