@@ -16,14 +16,18 @@
 
 BOOST_AUTO_TEST_SUITE(model_object_pool)
 
-BOOST_AUTO_TEST_CASE(objects_of_every_size_are_aligned_and_apart) {
-    // Sizes of every class of the pool and past its largest, twice, the second round in blocks
-    // the first one freed.
+namespace {
+
+// Sizes of every class of the pool and past its largest, twice, the second round in blocks the
+// first one freed; sizes that are multiples of 16 come between sizes that are not.
+void check_every_size() {
     for (int round = 0; round < 2; ++round) {
         std::vector<std::pair<unsigned char*, std::size_t>> blocks;
         for (std::size_t bytes = 1; bytes <= 1100; bytes += 7) {
             auto* b = static_cast<unsigned char*>(allocate_model_object(bytes));
-            BOOST_TEST(reinterpret_cast<std::uintptr_t>(b) % 16 == 0u);
+            const auto at = reinterpret_cast<std::uintptr_t>(b);
+            BOOST_TEST(at % 8 == 0u);
+            if (bytes % 16 == 0) BOOST_TEST(at % 16 == 0u, bytes << " bytes at " << at);
             std::memset(b, static_cast<int>(bytes & 0xff), bytes);
             blocks.emplace_back(b, bytes);
         }
@@ -34,7 +38,36 @@ BOOST_AUTO_TEST_CASE(objects_of_every_size_are_aligned_and_apart) {
         for (const auto& [b, bytes] : blocks)
             free_model_object(b, bytes);
     }
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(objects_of_every_size_are_aligned_and_apart) {
+    check_every_size();
     free_model_object(nullptr, 16);
+    // The same through a thread's own runs of a block.
+    std::thread([] {
+        Model_Object_Thread_Cache cache;
+        check_every_size();
+    }).join();
+}
+
+BOOST_AUTO_TEST_CASE(an_object_takes_its_size_rounded_to_8_bytes) {
+    constexpr std::size_t bytes = 88;
+    std::vector<unsigned char*> objects;
+    for (int i = 0; i < 1000; ++i)
+        objects.push_back(static_cast<unsigned char*>(allocate_model_object(bytes)));
+    if (model_object_block_count() == 0) {
+        BOOST_TEST_MESSAGE("the heap serves model objects in this build");
+    } else {
+        // Carved one after the other, apart from the few an earlier test freed.
+        int packed = 0;
+        for (std::size_t i = 1; i < objects.size(); ++i)
+            packed += objects[i] == objects[i - 1] + bytes ? 1 : 0;
+        BOOST_TEST(packed >= 900);
+    }
+    for (unsigned char* o : objects)
+        free_model_object(o, bytes);
 }
 
 BOOST_AUTO_TEST_CASE(entities_and_nodes_are_made_and_freed_through_it) {
@@ -154,7 +187,7 @@ BOOST_AUTO_TEST_CASE(threads_with_caches_make_objects_apart_and_free_them_with_t
         BOOST_TEST(made[t].size() == per_thread);
         std::size_t intact = 0;
         for (const auto& [b, bytes] : made[t]) {
-            BOOST_TEST_REQUIRE(reinterpret_cast<std::uintptr_t>(b) % 16 == 0u);
+            BOOST_TEST_REQUIRE(reinterpret_cast<std::uintptr_t>(b) % (bytes % 16 == 0 ? 16 : 8) == 0u);
             intact += std::all_of(b, b + bytes, [t](unsigned char c) { return c == t + 1; }) ? 1 : 0;
         }
         BOOST_TEST(intact == per_thread);
