@@ -52,6 +52,10 @@ Ifc_Tree_Node* node_table_lookup(uint32_t id) {
     return (*current_node_table)[id];
 }
 
+// A model holds its nodes by the hundred thousand: a member added in the wrong place costs 8 bytes
+// each (see the member order).
+static_assert(sizeof(void*) != 8 || sizeof(Ifc_Tree_Node) == 80, "tree nodes take 80 bytes");
+
 Ifc_Tree_Node::Ifc_Tree_Node() {
     set_children_hidden(true);
     set_check_bits(check_checked);

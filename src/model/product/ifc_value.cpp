@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <ctime>
 
+// One in every property row of a model (see the member order).
+static_assert(sizeof(void*) != 8 || sizeof(Ifc_Value) == 24, "values take 24 bytes");
+
 namespace {
 
 bool is_text_kind(uint8_t kind) {
