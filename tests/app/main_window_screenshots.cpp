@@ -18,6 +18,8 @@
 #include "render/ifc_renderer.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QStatusBar>
@@ -104,6 +106,15 @@ int main(int argc, char** argv) {
             Tfrm_ifc_view window;
             window.resize(1280, 800);
             window.show();
+            // On a busy machine the window manager's resize and the view's first frame can
+            // come late: events are handled until the view fills the right (two seconds at most).
+            QElapsedTimer waited;
+            waited.start();
+            do {
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+                QThread::msleep(5);
+            } while (waited.elapsed() < 2000 &&
+                     in_window(window, *window.view).right() < window.width() - 2);
             for (int i = 0; i < 5; ++i)
                 QApplication::processEvents();
             QImage shot = window.grab().toImage();
