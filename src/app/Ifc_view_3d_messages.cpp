@@ -66,9 +66,9 @@ constexpr double gesture_rotate_degrees = 1;
 constexpr long long wheel_burst_ms = 500;
 
 // A camera move of the view: undo puts the camera back, redo forward again.
-class Ifc_Undo_Cam : public Stack_Entry {
+class Wheel_Undo_Cam : public Stack_Entry {
 public:
-    Ifc_Undo_Cam(UnicodeString caption, Ifc_View_Link& view)
+    Wheel_Undo_Cam(UnicodeString caption, Ifc_View_Link& view)
         : Stack_Entry(std::move(caption)), view_(view), before(view.camera()), after(before) {}
     bool is_empty() const override { return false; }
     void undo() override { view_.set_camera(before); }
@@ -152,7 +152,7 @@ void Tfrm_ifc_view::renderer_mouse_wheel(Qt::KeyboardModifiers shift, int delta,
         return;
     }
     if (!wheel_seen_ || now_ms - last_wheel_ms_ > wheel_burst_ms) {
-        auto* entry = new Ifc_Undo_Cam(program_texts.get(delta < 1 ? "undo.zoom_out" : "undo.zoom_in"), v);
+        auto* entry = new Wheel_Undo_Cam(program_texts.get(delta < 1 ? "undo.zoom_out" : "undo.zoom_in"), v);
         undo_->push(entry);
         wheel_entry_ = entry;
     }
@@ -161,7 +161,7 @@ void Tfrm_ifc_view::renderer_mouse_wheel(Qt::KeyboardModifiers shift, int delta,
     last_wheel_ms_ = now_ms;
     // The entry lives in the history until it is dropped; it is the newest step while it is current.
     if (undo_->count() > 0 && undo_->step(undo_->current()) == wheel_entry_)
-        static_cast<Ifc_Undo_Cam*>(wheel_entry_)->after = v.camera();
+        static_cast<Wheel_Undo_Cam*>(wheel_entry_)->after = v.camera();
 }
 
 void Tfrm_ifc_view::window_gesture(QObject*, const Gesture_Event_Info& info, bool& handled) {
