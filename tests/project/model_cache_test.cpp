@@ -413,6 +413,40 @@ BOOST_AUTO_TEST_CASE(tree_nodes_made_side_by_side_are_entered_in_the_order_of_th
     clear_current_entity_table();
 }
 
+// Among nodes of one record the list given first is entered first, and a list made out of order
+// (a record's meshes read elsewhere carry no sequence) is put in order before the lists are joined:
+// the node entered last at an id is the one found there.
+BOOST_AUTO_TEST_CASE(tree_nodes_of_equal_records_keep_their_lists_order_and_a_list_out_of_order_is_sorted) {
+    Ifc_Tree model;
+    model.prepare_tables(64);
+    auto* wall = static_cast<Ifc_Product*>(new_empty_entity(IfcWall));
+    wall->id = 7;
+    model.entities.set_at(7, wall);
+    Deferred_Tree_Nodes first, second, third;
+    const auto make = [](Deferred_Tree_Nodes& list, std::uint64_t sequence, uint32_t id) {
+        set_deferred_tree_nodes(&list);
+        list.sequence = sequence;
+        std::unique_ptr<Ifc_Tree_Node> node(ifc_tree_node_new(id));
+        set_deferred_tree_nodes(nullptr);
+        return node;
+    };
+    auto a = make(first, 5, 7);
+    auto b = make(second, 5, 7);
+    auto c = make(second, 1, 9);
+    auto d = make(third, 3, 9);
+    register_deferred_tree_nodes({&first, &second, &third});
+    BOOST_TEST(node_table_lookup(7) == b.get());
+    BOOST_TEST(wall->tree_node == b.get());
+    BOOST_TEST(node_table_lookup(9) == d.get());
+    BOOST_TEST(second.nodes.empty());
+    a.reset();
+    b.reset();
+    c.reset();
+    d.reset();
+    clear_current_node_table();
+    clear_current_entity_table();
+}
+
 // Items with one face each: a cache of many is large enough for the helper threads to read its
 // meshes and records, a few are read on the reading thread. A lying face count fails the read
 // wherever its mesh was read.

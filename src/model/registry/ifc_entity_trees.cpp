@@ -10,6 +10,7 @@
 #include "core/kv_buff.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -96,21 +97,28 @@ void set_deferred_tree_nodes(Deferred_Tree_Nodes* deferred) noexcept {
 }
 
 void register_deferred_tree_nodes(std::vector<Deferred_Tree_Nodes*> lists) {
-    std::vector<Deferred_Tree_Nodes::Node> all;
-    std::size_t count = 0;
-    for (const Deferred_Tree_Nodes* list : lists)
-        count += list->nodes.size();
-    all.reserve(count);
+    using Node = Deferred_Tree_Nodes::Node;
+    const auto earlier = [](const Node& a, const Node& b) { return a.sequence < b.sequence; };
+    // One record is read on one thread: its nodes keep the order they were made in. A thread
+    // reads its records in the cache's order, so each list is in order already and the lists are
+    // merged, the earlier list's nodes first among equal sequences.
+    std::vector<Node> all;
+    std::vector<Node> merged;
     for (Deferred_Tree_Nodes* list : lists) {
-        all.insert(all.end(), list->nodes.begin(), list->nodes.end());
-        list->nodes.clear();
+        std::vector<Node>& own = list->nodes;
+        if (!std::is_sorted(own.begin(), own.end(), earlier))
+            std::stable_sort(own.begin(), own.end(), earlier);
+        if (all.empty()) {
+            all.swap(own);
+        } else {
+            merged.clear();
+            merged.reserve(all.size() + own.size());
+            std::merge(all.begin(), all.end(), own.begin(), own.end(), std::back_inserter(merged), earlier);
+            all.swap(merged);
+        }
+        own.clear();
     }
-    // One record is read on one thread: its nodes keep the order they were made in.
-    std::stable_sort(all.begin(), all.end(),
-                     [](const Deferred_Tree_Nodes::Node& a, const Deferred_Tree_Nodes::Node& b) {
-                         return a.sequence < b.sequence;
-                     });
-    for (const Deferred_Tree_Nodes::Node& n : all)
+    for (const Node& n : all)
         register_new_tree_node(n.node, n.product);
 }
 
