@@ -10,7 +10,7 @@
 #include "core/kv_buff.h"
 
 #include <algorithm>
-#include <iterator>
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -100,26 +100,42 @@ void register_deferred_tree_nodes(std::vector<Deferred_Tree_Nodes*> lists) {
     using Node = Deferred_Tree_Nodes::Node;
     const auto earlier = [](const Node& a, const Node& b) { return a.sequence < b.sequence; };
     // One record is read on one thread: its nodes keep the order they were made in. A thread
-    // reads its records in the cache's order, so each list is in order already and the lists are
-    // merged, the earlier list's nodes first among equal sequences.
-    std::vector<Node> all;
-    std::vector<Node> merged;
-    for (Deferred_Tree_Nodes* list : lists) {
-        std::vector<Node>& own = list->nodes;
-        if (!std::is_sorted(own.begin(), own.end(), earlier))
-            std::stable_sort(own.begin(), own.end(), earlier);
-        if (all.empty()) {
-            all.swap(own);
-        } else {
-            merged.clear();
-            merged.reserve(all.size() + own.size());
-            std::merge(all.begin(), all.end(), own.begin(), own.end(), std::back_inserter(merged), earlier);
-            all.swap(merged);
+    // reads its records in the cache's order, so each list is in order already: the lists are
+    // entered run by run, the earlier list's nodes first among equal sequences.
+    for (Deferred_Tree_Nodes* list : lists)
+        if (!std::is_sorted(list->nodes.begin(), list->nodes.end(), earlier))
+            std::stable_sort(list->nodes.begin(), list->nodes.end(), earlier);
+    std::vector<std::size_t> next(lists.size(), 0);
+    const auto head = [&](std::size_t i) -> const Node* {
+        return next[i] < lists[i]->nodes.size() ? &lists[i]->nodes[next[i]] : nullptr;
+    };
+    for (;;) {
+        std::size_t first = lists.size();
+        for (std::size_t i = 0; i < lists.size(); ++i)
+            if (const Node* n = head(i);
+                n != nullptr && (first == lists.size() || n->sequence < head(first)->sequence))
+                first = i;
+        if (first == lists.size()) break;
+        // The run of the first list up to where another list's head comes first.
+        std::uint64_t before = UINT64_MAX; // the run's sequences stay below this ...
+        std::uint64_t up_to = UINT64_MAX;  // ... and at or below this
+        for (std::size_t i = 0; i < lists.size(); ++i) {
+            const Node* n = i == first ? nullptr : head(i);
+            if (n == nullptr) continue;
+            if (i < first)
+                before = std::min(before, n->sequence);
+            else
+                up_to = std::min(up_to, n->sequence);
         }
-        own.clear();
+        const std::vector<Node>& nodes = lists[first]->nodes;
+        std::size_t& at = next[first];
+        do {
+            register_new_tree_node(nodes[at].node, nodes[at].product);
+            ++at;
+        } while (at < nodes.size() && nodes[at].sequence < before && nodes[at].sequence <= up_to);
     }
-    for (const Node& n : all)
-        register_new_tree_node(n.node, n.product);
+    for (Deferred_Tree_Nodes* list : lists)
+        list->nodes.clear();
 }
 
 Ifc_Tree_Node* read_tree_node_fields(KvBuff& fields) {
