@@ -126,27 +126,8 @@ private:
     std::vector<Ifc_Tree_Node*> linked_;
 };
 
-// A node read and then dropped (a branch without an entity to take it, a record that failed)
-// must not stay the tree node of the products it named: they outlive it in the entity table.
-void release_product_links(Ifc_Tree_Node* root) {
-    if (root == nullptr) return;
-    const Smp_Node* end = root->last_descendant();
-    for (Smp_Node* n = root;; n = n->next()) {
-        auto* node = static_cast<Ifc_Tree_Node*>(n);
-        for (Ifc_Node* e : {node->entity, entity_by_id(static_cast<int32_t>(node->step_id))})
-            if (e != nullptr && e->is_product() && static_cast<Ifc_Product*>(e)->tree_node == node)
-                static_cast<Ifc_Product*>(e)->tree_node = nullptr;
-        if (n == end) break;
-    }
-}
-
-struct Node_Deleter {
-    void operator()(Ifc_Tree_Node* node) const {
-        release_product_links(node);
-        delete node;
-    }
-};
-using Read_Node = std::unique_ptr<Ifc_Tree_Node, Node_Deleter>;
+// A node read and then dropped (a branch without an entity to take it, a record that failed).
+using Read_Node = std::unique_ptr<Ifc_Tree_Node, Read_Node_Deleter>;
 
 // The reader of one cache held in memory.
 class Cache_Reader {

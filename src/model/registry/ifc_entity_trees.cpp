@@ -158,13 +158,30 @@ Ifc_Tree_Node* read_tree_node_fields(KvBuff& fields) {
     return guard.release();
 }
 
+void release_product_links(Ifc_Tree_Node* root) {
+    if (root == nullptr) return;
+    const Smp_Node* end = root->last_descendant();
+    for (Smp_Node* n = root;; n = n->next()) {
+        auto* node = static_cast<Ifc_Tree_Node*>(n);
+        for (Ifc_Node* e : {node->entity, entity_by_id(static_cast<int32_t>(node->step_id))})
+            if (e != nullptr && e->is_product() && static_cast<Ifc_Product*>(e)->tree_node == node)
+                static_cast<Ifc_Product*>(e)->tree_node = nullptr;
+        if (n == end) break;
+    }
+}
+
+void Read_Node_Deleter::operator()(Ifc_Tree_Node* node) const {
+    release_product_links(node);
+    delete node;
+}
+
 Ifc_Tree_Node* read_tree_node_record(KvBuff& in, int depth) {
     if (!next_byte_is(in, tree_node_marker)) return nullptr;
     if (depth >= max_tree_node_depth) throw KvReadException();
     in.skip(1);
     KvBuff fields;
     in.read_buffer(fields);
-    std::unique_ptr<Ifc_Tree_Node> node(read_tree_node_fields(fields));
+    std::unique_ptr<Ifc_Tree_Node, Read_Node_Deleter> node(read_tree_node_fields(fields));
     if (in.remaining() > 0) {
         const uint8_t next = *in.position();
         if (next == tree_children_start) {
