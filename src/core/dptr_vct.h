@@ -74,13 +74,18 @@ public:
         const std::uint32_t new_capacity = widened(capacity_, n);
         if (new_capacity == capacity_) return;
         if (new_capacity > std::numeric_limits<std::size_t>::max() / sizeof(T)) fatal_out_of_memory();
-        void* block = std::realloc(static_cast<void*>(items_), std::size_t{new_capacity} * sizeof(T));
+        // A first block of plain slots comes zeroed from calloc: a large one is then mapped page
+        // by page as it is used instead of being cleared whole (a model's tables are sized for
+        // every id at once).
+        const bool fresh = !nested && items_ == nullptr;
+        void* block = fresh ? std::calloc(new_capacity, sizeof(T))
+                            : std::realloc(static_cast<void*>(items_), std::size_t{new_capacity} * sizeof(T));
         if (block == nullptr) fatal_out_of_memory();
         items_ = static_cast<T*>(block);
         if constexpr (nested) {
             for (std::uint32_t i = capacity_; i < new_capacity; ++i)
                 new (&items_[i]) T();
-        } else {
+        } else if (!fresh) {
             std::memset(static_cast<void*>(items_ + capacity_), 0, std::size_t{n} * sizeof(T));
         }
         capacity_ = new_capacity;

@@ -126,27 +126,8 @@ private:
     std::vector<Ifc_Tree_Node*> linked_;
 };
 
-// A node read and then dropped (a branch without an entity to take it, a record that failed)
-// must not stay the tree node of the products it named: they outlive it in the entity table.
-void release_product_links(Ifc_Tree_Node* root) {
-    if (root == nullptr) return;
-    const Smp_Node* end = root->last_descendant();
-    for (Smp_Node* n = root;; n = n->next()) {
-        auto* node = static_cast<Ifc_Tree_Node*>(n);
-        for (Ifc_Node* e : {node->entity, entity_by_id(static_cast<int32_t>(node->step_id))})
-            if (e != nullptr && e->is_product() && static_cast<Ifc_Product*>(e)->tree_node == node)
-                static_cast<Ifc_Product*>(e)->tree_node = nullptr;
-        if (n == end) break;
-    }
-}
-
-struct Node_Deleter {
-    void operator()(Ifc_Tree_Node* node) const {
-        release_product_links(node);
-        delete node;
-    }
-};
-using Read_Node = std::unique_ptr<Ifc_Tree_Node, Node_Deleter>;
+// A node read and then dropped (a branch without an entity to take it, a record that failed).
+using Read_Node = std::unique_ptr<Ifc_Tree_Node, Read_Node_Deleter>;
 
 // The reader of one cache held in memory.
 class Cache_Reader {
@@ -181,6 +162,7 @@ private:
     std::optional<Cache_View_Settings> view_;
     Cache_Read_Workers* workers_ = nullptr;
     uint64_t records_ = 0; // entity records met so far
+    Cache_Read_Links links_;
 };
 
 class Cache_Error : public Exception {
@@ -340,6 +322,8 @@ void Cache_Reader::prepare_tables() {
     const uint64_t room =
         uint64_t{highest} + 1 + table_room_beyond_ids + stream_.size() / data_bytes_per_extra_slot;
     const uint32_t slots = static_cast<uint32_t>(std::min<uint64_t>(room, limit));
+    // The node table's first room goes: the table comes anew at its size, zeroed as it is used.
+    if (model_.nodes.count() == 0) model_.nodes.clear();
     model_.prepare_tables(slots);
 }
 
@@ -395,6 +379,9 @@ void Cache_Reader::read_entity() {
     }
     entity->read_cache(block_, scratch_);
     register_read_entity(entity.get());
+    // Classifications are read here, never by the helpers.
+    if (entity->type_code == IfcClassification)
+        links_.classifications.push_back(static_cast<uint32_t>(entity->id));
     entity.release();
 }
 
@@ -404,6 +391,7 @@ void Cache_Reader::register_read_entity(Ifc_Node* entity) {
         fail("an entity id outside the cache's tables");
     if (model_.entities.at(id) != nullptr) fail("two entities of one id");
     model_.entities.set_at(id, entity);
+    if (entity->is_product()) links_.products.push_back(static_cast<Ifc_Product*>(entity));
 }
 
 void Cache_Reader::read_file_list_block() {
@@ -553,7 +541,8 @@ void resolve_revision_links(Ifc_Tree& model) {
 
 void Cache_Reader::finish_model() {
     resolve_revision_links(model_);
-    relink_files_after_cache_read(model_, sub_version_);
+    std::sort(links_.classifications.begin(), links_.classifications.end());
+    relink_files_after_cache_read(model_, sub_version_, links_);
     view_ = read_view_settings();
     set_next_step_id(model_.highest_id() + 1);
 }

@@ -144,7 +144,7 @@ uint32_t dos_time_of_file(const UnicodeString& path) {
     return file_modification_time(path, seconds) ? dos_time_of_seconds(seconds) : 0;
 }
 
-void relink_files_after_cache_read(Ifc_Tree& model, int sub_version) {
+void relink_files_after_cache_read(Ifc_Tree& model, int sub_version, const Cache_Read_Links& links) {
     const std::vector<Ifc_File_Node*> records = records_in_order(model.files);
     const auto record_at = [&records](int64_t i) -> Ifc_File_Node* {
         return i >= 0 && i < static_cast<int64_t>(records.size()) ? records[static_cast<std::size_t>(i)]
@@ -166,16 +166,18 @@ void relink_files_after_cache_read(Ifc_Tree& model, int sub_version) {
             if (Ifc_File_Node* record = record_at(index)) {
                 record->root = node;
                 record->link_project();
-                project->collect_classifications(model.entities, project->first_id, project->last_id);
+                // The classifications of the project's id range, in rising order.
+                const int32_t last = project->last_id > 0 ? project->last_id : max_entity_id;
+                const auto from =
+                    std::lower_bound(links.classifications.begin(), links.classifications.end(),
+                                     static_cast<uint32_t>(std::max<int32_t>(project->first_id, 1)));
+                const auto to =
+                    std::upper_bound(from, links.classifications.end(), static_cast<uint32_t>(last));
+                project->collect_classifications(model.entities, std::vector<uint32_t>(from, to));
             }
         }
         n = n->next();
     }
-    const uint32_t count = model.entities.count();
-    for (uint32_t id = 1; id < count; ++id) {
-        Ifc_Node* entity = model.entities.at(static_cast<int32_t>(id));
-        if (entity == nullptr || !entity->is_product()) continue;
-        auto* product = static_cast<Ifc_Product*>(entity);
+    for (Ifc_Product* product : links.products)
         product->owning_file = record_at(product->owning_file_index);
-    }
 }

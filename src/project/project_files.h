@@ -13,6 +13,7 @@
 
 class Ifc_File_Node;
 class Ifc_File_Tree;
+class Ifc_Product;
 class Ifc_Tree;
 class Ifc_Tree_Node;
 
@@ -46,7 +47,14 @@ int64_t seconds_of_dos_time(uint32_t dos);
 // The file's modification time packed as a DOS time; 0 when it cannot be read.
 uint32_t dos_time_of_file(const UnicodeString& path);
 
+// What a model cache read met that the links below need, so that they need no pass over the
+// whole entity table: every product, and the ids of the classifications in rising order.
+struct Cache_Read_Links {
+    std::vector<Ifc_Product*> products;
+    std::vector<uint32_t> classifications;
+};
 // After a model cache was read: each project node takes the record its project names (by cache
-// index; for caches below sub-version 3 the next record in order), the record its model root,
-// and every product the record of its stored index (none for an index outside the records).
-void relink_files_after_cache_read(Ifc_Tree& model, int sub_version);
+// index; for caches below sub-version 3 the next record in order), the record its model root and
+// the classifications of its id range, and every product the record of its stored index (none for
+// an index outside the records).
+void relink_files_after_cache_read(Ifc_Tree& model, int sub_version, const Cache_Read_Links& links);

@@ -374,15 +374,25 @@ BOOST_DATA_TEST_CASE(a_lying_cache_fails_with_a_reason_or_skips_what_it_cannot_u
     BOOST_TEST(model.entities.count() < 100000u);
 }
 
+// A model whose tables are current, with a wall at id 7.
+struct Wall_Model {
+    Wall_Model() {
+        model.prepare_tables(64);
+        wall->id = 7;
+        model.entities.set_at(7, wall);
+    }
+    ~Wall_Model() {
+        clear_current_node_table();
+        clear_current_entity_table();
+    }
+    Ifc_Tree model;
+    Ifc_Product* wall = static_cast<Ifc_Product*>(new_empty_entity(IfcWall));
+};
+
 // Helper threads make an element's property nodes side by side; the nodes are entered (in the
 // node table and as the product's tree node) only afterwards, in the order of the records that
 // made them, so the last record's node wins as on one thread.
-BOOST_AUTO_TEST_CASE(tree_nodes_made_side_by_side_are_entered_in_the_order_of_their_records) {
-    Ifc_Tree model;
-    model.prepare_tables(64);
-    auto* wall = static_cast<Ifc_Product*>(new_empty_entity(IfcWall));
-    wall->id = 7;
-    model.entities.set_at(7, wall);
+BOOST_FIXTURE_TEST_CASE(tree_nodes_made_side_by_side_are_entered_in_the_order_of_their_records, Wall_Model) {
     Deferred_Tree_Nodes reader, helper;
     set_deferred_tree_nodes(&helper);
     helper.sequence = 3;
@@ -409,8 +419,34 @@ BOOST_AUTO_TEST_CASE(tree_nodes_made_side_by_side_are_entered_in_the_order_of_th
     last.reset();
     middle.reset();
     other.reset();
-    clear_current_node_table();
-    clear_current_entity_table();
+}
+
+// Among nodes of one record the list given first is entered first, and a list made out of order
+// (a record's meshes read elsewhere carry no sequence) is put in order before the lists are joined:
+// the node entered last at an id is the one found there.
+BOOST_FIXTURE_TEST_CASE(tree_nodes_of_equal_records_keep_their_lists_order_and_a_list_out_of_order_is_sorted,
+                        Wall_Model) {
+    Deferred_Tree_Nodes first, second, third;
+    const auto make = [](Deferred_Tree_Nodes& list, std::uint64_t sequence, uint32_t id) {
+        set_deferred_tree_nodes(&list);
+        list.sequence = sequence;
+        std::unique_ptr<Ifc_Tree_Node> node(ifc_tree_node_new(id));
+        set_deferred_tree_nodes(nullptr);
+        return node;
+    };
+    auto a = make(first, 5, 7);
+    auto b = make(second, 5, 7);
+    auto c = make(second, 1, 9);
+    auto d = make(third, 3, 9);
+    register_deferred_tree_nodes({&first, &second, &third});
+    BOOST_TEST(node_table_lookup(7) == b.get());
+    BOOST_TEST(wall->tree_node == b.get());
+    BOOST_TEST(node_table_lookup(9) == d.get());
+    BOOST_TEST(second.nodes.empty());
+    a.reset();
+    b.reset();
+    c.reset();
+    d.reset();
 }
 
 // Items with one face each: a cache of many is large enough for the helper threads to read its

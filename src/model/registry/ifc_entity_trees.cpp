@@ -10,6 +10,7 @@
 #include "core/kv_buff.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -96,22 +97,45 @@ void set_deferred_tree_nodes(Deferred_Tree_Nodes* deferred) noexcept {
 }
 
 void register_deferred_tree_nodes(std::vector<Deferred_Tree_Nodes*> lists) {
-    std::vector<Deferred_Tree_Nodes::Node> all;
-    std::size_t count = 0;
-    for (const Deferred_Tree_Nodes* list : lists)
-        count += list->nodes.size();
-    all.reserve(count);
-    for (Deferred_Tree_Nodes* list : lists) {
-        all.insert(all.end(), list->nodes.begin(), list->nodes.end());
-        list->nodes.clear();
+    using Node = Deferred_Tree_Nodes::Node;
+    const auto earlier = [](const Node& a, const Node& b) { return a.sequence < b.sequence; };
+    // One record is read on one thread: its nodes keep the order they were made in. A thread
+    // reads its records in the cache's order, so each list is in order already: the lists are
+    // entered run by run, the earlier list's nodes first among equal sequences.
+    for (Deferred_Tree_Nodes* list : lists)
+        if (!std::is_sorted(list->nodes.begin(), list->nodes.end(), earlier))
+            std::stable_sort(list->nodes.begin(), list->nodes.end(), earlier);
+    std::vector<std::size_t> next(lists.size(), 0);
+    const auto head = [&](std::size_t i) -> const Node* {
+        return next[i] < lists[i]->nodes.size() ? &lists[i]->nodes[next[i]] : nullptr;
+    };
+    for (;;) {
+        std::size_t first = lists.size();
+        for (std::size_t i = 0; i < lists.size(); ++i)
+            if (const Node* n = head(i);
+                n != nullptr && (first == lists.size() || n->sequence < head(first)->sequence))
+                first = i;
+        if (first == lists.size()) break;
+        // The run of the first list up to where another list's head comes first.
+        std::uint64_t before = UINT64_MAX; // the run's sequences stay below this ...
+        std::uint64_t up_to = UINT64_MAX;  // ... and at or below this
+        for (std::size_t i = 0; i < lists.size(); ++i) {
+            const Node* n = i == first ? nullptr : head(i);
+            if (n == nullptr) continue;
+            if (i < first)
+                before = std::min(before, n->sequence);
+            else
+                up_to = std::min(up_to, n->sequence);
+        }
+        const std::vector<Node>& nodes = lists[first]->nodes;
+        std::size_t& at = next[first];
+        do {
+            register_new_tree_node(nodes[at].node, nodes[at].product);
+            ++at;
+        } while (at < nodes.size() && nodes[at].sequence < before && nodes[at].sequence <= up_to);
     }
-    // One record is read on one thread: its nodes keep the order they were made in.
-    std::stable_sort(all.begin(), all.end(),
-                     [](const Deferred_Tree_Nodes::Node& a, const Deferred_Tree_Nodes::Node& b) {
-                         return a.sequence < b.sequence;
-                     });
-    for (const Deferred_Tree_Nodes::Node& n : all)
-        register_new_tree_node(n.node, n.product);
+    for (Deferred_Tree_Nodes* list : lists)
+        list->nodes.clear();
 }
 
 Ifc_Tree_Node* read_tree_node_fields(KvBuff& fields) {
@@ -134,13 +158,30 @@ Ifc_Tree_Node* read_tree_node_fields(KvBuff& fields) {
     return guard.release();
 }
 
+void release_product_links(Ifc_Tree_Node* root) {
+    if (root == nullptr) return;
+    const Smp_Node* end = root->last_descendant();
+    for (Smp_Node* n = root;; n = n->next()) {
+        auto* node = static_cast<Ifc_Tree_Node*>(n);
+        for (Ifc_Node* e : {node->entity, entity_by_id(static_cast<int32_t>(node->step_id))})
+            if (e != nullptr && e->is_product() && static_cast<Ifc_Product*>(e)->tree_node == node)
+                static_cast<Ifc_Product*>(e)->tree_node = nullptr;
+        if (n == end) break;
+    }
+}
+
+void Read_Node_Deleter::operator()(Ifc_Tree_Node* node) const {
+    release_product_links(node);
+    delete node;
+}
+
 Ifc_Tree_Node* read_tree_node_record(KvBuff& in, int depth) {
     if (!next_byte_is(in, tree_node_marker)) return nullptr;
     if (depth >= max_tree_node_depth) throw KvReadException();
     in.skip(1);
     KvBuff fields;
     in.read_buffer(fields);
-    std::unique_ptr<Ifc_Tree_Node> node(read_tree_node_fields(fields));
+    std::unique_ptr<Ifc_Tree_Node, Read_Node_Deleter> node(read_tree_node_fields(fields));
     if (in.remaining() > 0) {
         const uint8_t next = *in.position();
         if (next == tree_children_start) {

@@ -32,8 +32,15 @@ void read_tree_node_ref(Ifc_Node* entity, KvBuff& record);
 void write_tree_node_record(Ifc_Tree_Node* node, KvBuff& out, KvBuff& scratch, int file);
 void write_tree_node_fields(const Ifc_Tree_Node* node, KvBuff& out);
 // Null, consuming nothing, unless the next byte is the node marker. The caller owns
-// the node returned.
+// the node returned. A record that fails frees what it read (Read_Node_Deleter).
 Ifc_Tree_Node* read_tree_node_record(KvBuff& in, int depth = 0);
+// Unlinks a node read and then dropped, with its subtree, from the products whose tree nodes they
+// became (by their entity or by their id): the products outlive them in the entity table.
+void release_product_links(Ifc_Tree_Node* root);
+// Deletes such a node after release_product_links.
+struct Read_Node_Deleter {
+    void operator()(Ifc_Tree_Node* node) const;
+};
 void read_tree_node_children(Ifc_Tree_Node* node, KvBuff& in, int depth = 0);
 // A node from its fields block: registered under its STEP id when that is not 0. With a current
 // node table, an id past it and the current entity table throws KvReadException.
