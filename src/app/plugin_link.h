@@ -74,6 +74,18 @@ public:
     virtual void notify_gui_colors_change() {}
     // The 3D view's context menu (a QWidget) opens: the plug-ins may add their entries.
     virtual void notify_context_menu(void* links) { (void)links; }
+    // Property edits asked for in the property grid: whether a loaded plug-in answers them,
+    // the value the plug-in interface forms from a property row's entity (false: none), and
+    // the two records (plug-in interface layout) to every plug-in that answers them.
+    virtual bool handles_property_edits() const { return false; }
+    virtual bool form_property_value(const Ifc_Node* entity, std::int32_t& type, const char16_t*& text,
+                                     double& number) const {
+        (void)entity, (void)type, (void)text, (void)number;
+        return false;
+    }
+    virtual void notify_changing_property_or_set(const void* change, const void* value) {
+        (void)change, (void)value;
+    }
     // The largest answer of the plug-ins' error entry points; 0 when none answers.
     virtual int on_error() { return 0; }
     // After a model was opened or files were added to it: the object ids are made
