@@ -135,7 +135,10 @@ void Tfrm_ifc_view::round_picker_changed(Round_Picker& sender) {
 
 void Tfrm_ifc_view::bind_program_commands() {
     open_web_page = [](const QString& address) {
-        if (is_web_address(address)) open_in_shell(to_unicode(address));
+        if (program_parts().open_web_link)
+            program_parts().open_web_link(address);
+        else if (is_web_address(address))
+            open_in_shell(to_unicode(address));
     };
     auto on_click = [this](const char* name, void (Tfrm_ifc_view::*handler)()) {
         if (Bar_Item* b = find_item(QString::fromLatin1(name)))

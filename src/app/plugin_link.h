@@ -14,6 +14,7 @@
 #include <vector>
 
 class Bar_Manager;
+class QString;
 class Ifc_Node;
 class Zip_Write_File;
 class Ifc_Tree;
@@ -156,6 +157,9 @@ struct Program_Parts {
     std::function<void(Tfrm_ifc_view& window)> show_about;
     // The classification branch of the model's auxiliary tree (none without it).
     std::function<void(Ifc_Tree& model, Lay_Tree& tree)> build_classification_tree;
+    // Opens an address that came from outside (the version service, the store, a plug-in) only
+    // when it is an http or https address, through the desktop's URL handler; false when not.
+    std::function<bool(const QString& address)> open_web_link;
     // The modal dialog of the user's classification trees; true when it stored new definitions
     // (the window then rebuilds its derived trees).
     std::function<bool(Tfrm_ifc_view& window, Ifc_Tree& model, Lay_Tree* tree)> define_classifications;
