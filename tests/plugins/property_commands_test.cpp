@@ -109,6 +109,17 @@ void save(QWidget& widget, const char* file) {
 using Names = std::vector<std::string>;
 const std::string sample = std::string(TESSALINE_SAMPLES_DIR) + "/opensourceBIM-TestFiles/compare_by_name_rev_1.ifc";
 
+// Opens the sample and shows the properties of its first wall; the wall's node.
+Ifc_Tree_Node* show_wall(Tfrm_ifc_view& w) {
+    BOOST_TEST_REQUIRE(w.open_file(std::wstring(sample.begin(), sample.end())));
+    Ifc_Tree_Node* wall = node_with_id(*w.model(), u"3y2gYcLLxNIxL6h0iiJZcP");
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    w.select_node(wall, false);
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(w.grid_prop->getRoot() != nullptr);
+    return wall;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(property_commands)
@@ -125,13 +136,8 @@ BOOST_AUTO_TEST_CASE(the_property_grid_commands_hand_a_plugin_the_rows_set_value
         Tfrm_ifc_view& w = *frm_ifc_view;
         const Plugin_Side plugin(*container.loaded().front());
         BOOST_TEST_REQUIRE(w.popup_grid != nullptr);
-        BOOST_TEST_REQUIRE(w.open_file(std::wstring(sample.begin(), sample.end())));
-        Ifc_Tree_Node* wall = node_with_id(*w.model(), u"3y2gYcLLxNIxL6h0iiJZcP");
-        BOOST_TEST_REQUIRE(wall != nullptr);
-        w.select_node(wall, false);
-        QApplication::processEvents();
+        Ifc_Tree_Node* wall = show_wall(w);
         KV_tree_grid& props = *w.grid_prop;
-        BOOST_TEST_REQUIRE(props.getRoot() != nullptr);
 
         // The rows: a property set, a quantity with its set, a row of the computed set.
         Ifc_Tree_Node *wall_common = nullptr, *length = nullptr, *computed = nullptr;
@@ -209,13 +215,8 @@ BOOST_AUTO_TEST_CASE(without_an_editing_plugin_no_item_shows_and_the_colour_choo
     BOOST_TEST_REQUIRE(run.start_up());
     QTimer::singleShot(0, [&] {
         Tfrm_ifc_view& w = *frm_ifc_view;
-        BOOST_TEST_REQUIRE(w.open_file(std::wstring(sample.begin(), sample.end())));
-        Ifc_Tree_Node* wall = node_with_id(*w.model(), u"3y2gYcLLxNIxL6h0iiJZcP");
-        BOOST_TEST_REQUIRE(wall != nullptr);
-        w.select_node(wall, false);
-        QApplication::processEvents();
+        show_wall(w);
         KV_tree_grid& props = *w.grid_prop;
-        BOOST_TEST_REQUIRE(props.getRoot() != nullptr);
         BOOST_TEST(right_click(w, props, props.FixedRows()).empty());
 
         // The chooser, as the model's colours decide it.

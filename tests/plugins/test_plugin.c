@@ -85,28 +85,10 @@ int32_t on_drop(const char* text, int32_t x, int32_t y, int32_t c) {
     return 4;
 }
 
-/* The last property edit request as it came (its texts copied: the records live only
-   during the call); the layouts are those of the plug-in interface. */
-typedef struct {
-    const uint16_t* global_id;
-    uint8_t is_set;
-    const uint16_t* set_name;
-    int32_t action;
-    const char* entity_name;
-    uint64_t id;
-    void* node;
-    void* second_node;
-} edit_record;
-typedef struct {
-    const uint16_t* name;
-    const uint16_t* description;
-    int32_t value_type;
-    const uint16_t* text;
-    double number;
-    const char* unit;
-} value_record;
-edit_record test_edit;
-value_record test_value;
+/* The last property edit request as it came, its texts copied: the records live only
+   during the call. */
+tessaline_property_edit test_edit;
+tessaline_property_value test_value;
 uint16_t test_edit_global_id[64], test_edit_set_name[64], test_value_name[64], test_value_description[64],
     test_value_text[64];
 char test_edit_entity[64], test_value_unit[64];
@@ -125,14 +107,14 @@ static void copy8(char* to, const char* from) {
 void on_changing_property_or_set(const void* change, const void* value) {
     ++test_property_changes;
     if (change == 0 || value == 0) return;
-    test_edit = *(const edit_record*)change;
-    test_value = *(const value_record*)value;
+    test_edit = *(const tessaline_property_edit*)change;
+    test_value = *(const tessaline_property_value*)value;
     copy16(test_edit_global_id, test_edit.global_id);
-    copy16(test_edit_set_name, test_edit.set_name);
+    copy16(test_edit_set_name, (const uint16_t*)test_edit.unused1);
     copy16(test_value_name, test_value.name);
     copy16(test_value_description, test_value.description);
     copy16(test_value_text, test_value.text);
-    copy8(test_edit_entity, test_edit.entity_name);
+    copy8(test_edit_entity, (const char*)(uintptr_t)test_edit.unused2);
     copy8(test_value_unit, test_value.unit);
 }
 
