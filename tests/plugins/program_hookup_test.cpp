@@ -510,11 +510,14 @@ BOOST_AUTO_TEST_CASE(the_window_opens_only_web_addresses_through_the_desktops_ur
                                     "/usr/bin/xterm", "javascript:alert(1)", "https://", "ftp://example.org/a",
                                     "mailto:a@example.org"})
             w.open_web_page(QString::fromLatin1(address));
+        // The help menu's pages of the maker.
+        w.item("btn_help_center").trigger();
         w.close();
     });
     run.run();
     install_link_opener(before);
-    BOOST_TEST(opened == (std::vector<std::string>{"https://example.org/news?id=3", "http://example.org/"}),
+    BOOST_TEST(opened == (std::vector<std::string>{"https://example.org/news?id=3", "http://example.org/",
+                                                   "https://tessaline.org/help"}),
                boost::test_tools::per_element());
     BOOST_TEST(run.shut_down() == exit_code_ok);
 }
