@@ -184,6 +184,7 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     set_up_items();
     // Before the item names may replace the captions: it makes an item of its own.
     bind_guid_command();
+    bind_property_commands();
     set_up_check_buttons();
     apply_renderer_settings();
     // The view starts selecting: the volume (6) is only the measurement kind shown first.

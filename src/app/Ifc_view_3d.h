@@ -675,6 +675,23 @@ public:
     // Every object loses the colours plug-ins gave it and takes the view's colouring again (F2).
     void btn_restore_default_colors_click();
     void bind_guid_command();
+    // ---- property-editing requests and the colour-source chooser ----
+    // The context menu of the structure grid and the four property grids: the relations grid's
+    // Select, and Edit, Add Set, Add Property and Delete of a property row, which only ask the
+    // plug-ins that handle property changes (the window changes no property itself).
+    QMenu* popup_grid = nullptr;
+    void bind_property_commands();
+    void popup_gridPopup(KV_tree_grid* grid);
+    // action 0 edit, 1 add a set, 2 add a property, 3 delete.
+    void btn_add_edit_del_property_on_click(int action);
+    // The colour source items of the colour button's drop-down (made by bind_guid_command).
+    void bind_colour_source_commands(QMenu& menu);
+    void btn_choose_color_type_on_click(Bar_Item& chosen);
+    // The chooser shows the standard and the forced sources only when the model has colours
+    // of more than one source on one item.
+    void show_color_sources();
+    // The renderer's four colour switches from the chooser's pictures.
+    void apply_colour_switches();
     void renderer_dbl_click();
     // The floating structure panel was dropped: its rectangle goes into the settings.
     void grid_drag_drop();

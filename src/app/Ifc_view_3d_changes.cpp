@@ -121,6 +121,7 @@ void Tfrm_ifc_view::reset_color_source() {
                              "btn_multi_color_material", "btn_multi_color_layer_with_style"})
         show(name, 2);
     show("btn_multi_color_skip_mapped_item", 0);
+    apply_colour_switches();
 }
 
 void Tfrm_ifc_view::bind_change_commands() {

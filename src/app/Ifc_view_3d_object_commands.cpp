@@ -51,6 +51,7 @@ void Tfrm_ifc_view::bind_guid_command() {
                      item_text("btn_restore_default_colors", QStringLiteral("Przywróć domyślne kolory")));
     restore->setShortcut(QKeySequence(Qt::Key_F2));
     addAction(restore);
+    bind_colour_source_commands(*menu);
     if (!menu->isEmpty()) menu->addSeparator();
     menu->addAction(restore);
     connect(restore, &QAction::triggered, this, [this] { btn_restore_default_colors_click(); });

@@ -169,6 +169,7 @@ void Tfrm_ifc_view::set_model_tree(std::unique_ptr<Ifc_Tree> model, std::unique_
         fill_structure_grid();
         QApplication::restoreOverrideCursor();
     }
+    show_color_sources();
     update_controls();
     update_change_mask();
 }

@@ -38,6 +38,16 @@ bool is_web_address(const QString& address) {
            !url.host().isEmpty();
 }
 
+// The maker's pages the help menu opens.
+struct Help_Page {
+    const char* item;
+    const char* address;
+};
+constexpr Help_Page help_pages[] = {{"btn_help_center", "https://tessaline.org/help"},
+                                    {"btn_tutorials", "https://tessaline.org/tutorials"},
+                                    {"btn_contact", "https://tessaline.org/contact"},
+                                    {"btn_become_developer", "https://tessaline.org/developers"}};
+
 } // namespace
 
 void Tfrm_ifc_view::start_update_check() {
@@ -135,7 +145,10 @@ void Tfrm_ifc_view::round_picker_changed(Round_Picker& sender) {
 
 void Tfrm_ifc_view::bind_program_commands() {
     open_web_page = [](const QString& address) {
-        if (is_web_address(address)) open_in_shell(to_unicode(address));
+        if (program_parts().open_web_link)
+            program_parts().open_web_link(address);
+        else if (is_web_address(address))
+            open_in_shell(to_unicode(address));
     };
     auto on_click = [this](const char* name, void (Tfrm_ifc_view::*handler)()) {
         if (Bar_Item* b = find_item(QString::fromLatin1(name)))
@@ -147,6 +160,10 @@ void Tfrm_ifc_view::bind_program_commands() {
     on_click("btn_about", &Tfrm_ifc_view::btn_about_click);
     on_click("btn_64bit", &Tfrm_ifc_view::btn_64bitClick);
     on_click("btndx_vebro", &Tfrm_ifc_view::btndx_vebro_on_click);
+    for (const Help_Page& page : help_pages)
+        if (Bar_Item* b = find_item(QString::fromLatin1(page.item)))
+            connect(b, &QAction::triggered, this,
+                    [this, address = QString::fromLatin1(page.address)] { open_web_page(address); });
     for (const char* name : {"btn_exit", "btn_close_app"})
         on_click(name, &Tfrm_ifc_view::btn_close_app_click);
     for (const char* name : {"btn_options", "btn_advanced_options"})

@@ -313,6 +313,7 @@ void Tfrm_ifc_view::apply_cache_view_settings(const Cache_View_Settings& v) {
             model_->storey_offsets[i] = v.storey_spread[i];
         model_->storey_merge = v.storey_merge;
         model_->colour_conflicts = {v.material_colours, v.layer_colours, v.styled_colours};
+        show_color_sources();
     }
     // The structure panel shows the saved tree, by the saved classification.
     const bool classification_changed = model_ && model_->user_classification != v.classification_mode;
@@ -338,9 +339,7 @@ void Tfrm_ifc_view::show_colour_switches(const std::array<bool, 4>& on) {
     for (std::size_t i = 0; i < 3; ++i)
         show(colour_switch_items[i], 2, on[i]);
     show(colour_switch_items[3], 0, on[3]);
-    const bool any = on[0] || on[1] || on[2] || on[3];
-    show("btn_multi_color_use_standard", 2, !any);
-    show("btn_multi_color_choose_subitem", 2, any);
+    apply_colour_switches();
 }
 
 void Tfrm_ifc_view::remember_dock_rectangle() {

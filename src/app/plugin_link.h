@@ -14,6 +14,7 @@
 #include <vector>
 
 class Bar_Manager;
+class QString;
 class Ifc_Node;
 class Zip_Write_File;
 class Ifc_Tree;
@@ -74,6 +75,18 @@ public:
     virtual void notify_gui_colors_change() {}
     // The 3D view's context menu (a QWidget) opens: the plug-ins may add their entries.
     virtual void notify_context_menu(void* links) { (void)links; }
+    // Property edits asked for in the property grid: whether a loaded plug-in answers them,
+    // the value the plug-in interface forms from a property row's entity (false: none), and
+    // the two records (plug-in interface layout) to every plug-in that answers them.
+    virtual bool handles_property_edits() const { return false; }
+    virtual bool form_property_value(const Ifc_Node* entity, std::int32_t& type, const char16_t*& text,
+                                     double& number) const {
+        (void)entity, (void)type, (void)text, (void)number;
+        return false;
+    }
+    virtual void notify_changing_property_or_set(const void* change, const void* value) {
+        (void)change, (void)value;
+    }
     // The largest answer of the plug-ins' error entry points; 0 when none answers.
     virtual int on_error() { return 0; }
     // After a model was opened or files were added to it: the object ids are made
@@ -144,6 +157,9 @@ struct Program_Parts {
     std::function<void(Tfrm_ifc_view& window)> show_about;
     // The classification branch of the model's auxiliary tree (none without it).
     std::function<void(Ifc_Tree& model, Lay_Tree& tree)> build_classification_tree;
+    // Opens an address that came from outside (the version service, the store, a plug-in) only
+    // when it is an http or https address, through the desktop's URL handler; false when not.
+    std::function<bool(const QString& address)> open_web_link;
     // The modal dialog of the user's classification trees; true when it stored new definitions
     // (the window then rebuilds its derived trees).
     std::function<bool(Tfrm_ifc_view& window, Ifc_Tree& model, Lay_Tree* tree)> define_classifications;

@@ -36,6 +36,7 @@
 #include "services/ui/Ifc_winieta.h"
 #include "services/ui/Notification_popup.h"
 #include "services/ui/ribbon_click_log.h"
+#include "services/ui/web_link.h"
 #include "trees/ifc_tree.h"
 #include "trees/ifc_undo_redo.h"
 
@@ -360,6 +361,7 @@ void install_program_parts(bool x64) {
     };
     parts.track_ribbon_clicks = track_ribbon_clicks;
     parts.build_classification_tree = build_classification_tree;
+    parts.open_web_link = [](const QString& address) { return ::open_web_link(address); };
     parts.define_classifications = [](Tfrm_ifc_view& window, Ifc_Tree& model, Lay_Tree* tree) {
         Tfrm_Classif_Tree_Def dialog(model, tree, &window);
         return dialog.exec() == QDialog::Accepted;

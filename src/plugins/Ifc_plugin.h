@@ -389,7 +389,10 @@ public:
     // plug-ins whose on_drag_enter answered; the OR of their answers.
     std::int32_t notify_drop(const char* text, std::int32_t x, std::int32_t y, std::int32_t c);
     // While the user edits a property: both records go to every plug-in's entry.
-    void notify_changing_property_or_set(const void* change, const void* value);
+    void notify_changing_property_or_set(const void* change, const void* value) override;
+    bool handles_property_edits() const override { return property_hook_present; }
+    bool form_property_value(const Ifc_Node* entity, std::int32_t& type, const char16_t*& text,
+                             double& number) const override;
     int on_error() override;
     bool send_plugin_message(const char16_t* sender, const char16_t* target, const char16_t* text);
 

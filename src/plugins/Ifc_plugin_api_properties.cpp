@@ -226,6 +226,11 @@ bool property_value_of(const Ifc_Node* e, std::int32_t& type, const char16_t*& t
     return true;
 }
 
+bool PluginContainer::form_property_value(const Ifc_Node* entity, std::int32_t& type, const char16_t*& text,
+                                          double& number) const {
+    return property_value_of(entity, type, text, number);
+}
+
 void Plugin::apply_pending_property_change() {
     if (!pending_property_change) return;
     pending_property_change = false;

@@ -229,6 +229,8 @@ struct Property_Value_Input {
     const char* unit;
 };
 // A property edit: action 0 change, 1 add a set, 2 add a property, 3 delete, 4 restore.
+// In the requests of the property grid (on_changing_property_or_set) unused1 is the set's
+// Name (char16_t text) and unused2 the address of the row entity's IFC type name (8-bit text).
 struct Property_Edit {
     const char16_t* global_id;
     std::uint8_t is_set;

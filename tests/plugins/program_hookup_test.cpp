@@ -25,6 +25,7 @@
 #include "render/ifc_renderer.h"
 #include "services/Error_report.h"
 #include "services/ui/Ifc_winieta.h"
+#include "services/ui/web_link.h"
 #include "trees/ifc_tree.h"
 
 #include <boost/test/unit_test.hpp>
@@ -33,6 +34,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtOpenGLWidgets/QOpenGLWidget>
@@ -489,6 +491,36 @@ BOOST_AUTO_TEST_CASE(a_plugins_property_edit_shows_in_the_property_grid_and_its_
 }
 
 BOOST_AUTO_TEST_SUITE(program_hookup)
+
+// Addresses from the version service, the store or a plug-in leave the running program only
+// as http or https addresses, through the desktop's URL handler.
+BOOST_AUTO_TEST_CASE(the_window_opens_only_web_addresses_through_the_desktops_url_handler) {
+    Program_Start start;
+    Scoped_Arguments arguments({"-ignore_GPU"});
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(run.start_up());
+    std::vector<std::string> opened;
+    const Link_Opener before = install_link_opener([&](const QUrl& url) {
+        opened.push_back(url.toString().toStdString());
+        return true;
+    });
+    QTimer::singleShot(0, [&] {
+        Tfrm_ifc_view& w = *frm_ifc_view;
+        for (const char* address : {"https://example.org/news?id=3", "http://example.org/", "file:///etc/passwd",
+                                    "/usr/bin/xterm", "javascript:alert(1)", "https://", "ftp://example.org/a",
+                                    "mailto:a@example.org"})
+            w.open_web_page(QString::fromLatin1(address));
+        // The help menu's pages of the maker.
+        w.item("btn_help_center").trigger();
+        w.close();
+    });
+    run.run();
+    install_link_opener(before);
+    BOOST_TEST(opened == (std::vector<std::string>{"https://example.org/news?id=3", "http://example.org/",
+                                                   "https://tessaline.org/help"}),
+               boost::test_tools::per_element());
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+}
 
 // The plug-ins command opens the manager over the sample plug-in and the broken test
 // plug-ins; a plug-in switched off there stays off at the next start.

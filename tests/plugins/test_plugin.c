@@ -85,9 +85,37 @@ int32_t on_drop(const char* text, int32_t x, int32_t y, int32_t c) {
     return 4;
 }
 
+/* The last property edit request as it came, its texts copied: the records live only
+   during the call. */
+tessaline_property_edit test_edit;
+tessaline_property_value test_value;
+uint16_t test_edit_global_id[64], test_edit_set_name[64], test_value_name[64], test_value_description[64],
+    test_value_text[64];
+char test_edit_entity[64], test_value_unit[64];
+
+static void copy16(uint16_t* to, const uint16_t* from) {
+    int i = 0;
+    for (; from != 0 && from[i] != 0 && i < 63; ++i) to[i] = from[i];
+    to[i] = 0;
+}
+static void copy8(char* to, const char* from) {
+    int i = 0;
+    for (; from != 0 && from[i] != 0 && i < 63; ++i) to[i] = from[i];
+    to[i] = 0;
+}
+
 void on_changing_property_or_set(const void* change, const void* value) {
-    (void)change, (void)value;
     ++test_property_changes;
+    if (change == 0 || value == 0) return;
+    test_edit = *(const tessaline_property_edit*)change;
+    test_value = *(const tessaline_property_value*)value;
+    copy16(test_edit_global_id, test_edit.global_id);
+    copy16(test_edit_set_name, (const uint16_t*)test_edit.unused1);
+    copy16(test_value_name, test_value.name);
+    copy16(test_value_description, test_value.description);
+    copy16(test_value_text, test_value.text);
+    copy8(test_edit_entity, (const char*)(uintptr_t)test_edit.unused2);
+    copy8(test_value_unit, test_value.unit);
 }
 
 /* What the model-load entry point saw: the flag and the files of the plug-in's

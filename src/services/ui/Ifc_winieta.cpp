@@ -8,6 +8,7 @@
 #include "platform/forms/qt_strings.h"
 #include "platform/processes.h"
 #include "platform/version_info.h"
+#include "services/ui/web_link.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
@@ -267,11 +268,12 @@ void Tdlg_ifc_winieta::keyPressEvent(QKeyEvent* event) {
 }
 
 void Tdlg_ifc_winieta::linki_click(QLabel& link) {
-    if (!link.text().isEmpty()) open_in_shell(u"http://" + to_unicode(link.text()));
+    // The store's texts are addresses without their scheme; only a web address opens.
+    if (!link.text().isEmpty()) open_web_link(QStringLiteral("http://") + link.text());
 }
 
 void Tdlg_ifc_winieta::email_click() {
-    if (!lbl_email->text().isEmpty()) open_in_shell(u"mailto:" + to_unicode(lbl_email->text()));
+    if (!lbl_email->text().isEmpty()) open_mail_link(lbl_email->text());
 }
 
 void Tdlg_ifc_winieta::linki_mouse_move(QLabel& link) {
