@@ -194,6 +194,9 @@ void set_visible_many_objects(Host_Handle h, const std::uint64_t* ids, std::int3
 void set_object_active(Host_Handle h, std::uint64_t id, bool active, bool with_descendants) {
     TESSALINE_CALL(set_object_active, tessaline_set_object_active, h, id, byte(active), byte(with_descendants));
 }
+void select(Host_Handle h, std::uint64_t id, bool selected) {
+    TESSALINE_CALL(select, tessaline_select, h, id, byte(selected));
+}
 void select_many(Host_Handle h, const std::uint64_t* ids, std::int32_t count, std::int32_t mode) {
     TESSALINE_CALL(select_many, tessaline_set_visible_many, h, ids, count, mode);
 }

@@ -4,8 +4,9 @@
 Inputs (tools/data/):
   plugin_operations.txt    number<TAB>name: the operation numbers of calls carried to the
                            GUI thread (- for a number without operation);
-  plugin_exports.txt       name<TAB>rule: the functions the program exports, with their
-                           thread rule (marshalled, gui, calling);
+  plugin_exports.txt       name<TAB>rule[<TAB>own name]: the functions the program exports,
+                           with their thread rule (marshalled, gui, calling) and, for a
+                           name the C library has too, the program's own name of it;
   plugin_host_bindings.txt name[<TAB>late]: the names the plug-in framework binds, in order;
   plugin_interface.txt     name<TAB>rule: every function of the interface, written or not.
 Outputs:
@@ -55,12 +56,12 @@ def read_operations():
 def read_exports(operations):
     exports = []
     for line_number, parts in data_lines("plugin_exports.txt"):
-        if len(parts) != 2 or parts[1] not in RULES:
-            fail(GENERATOR, "plugin_exports.txt:%d: want name<TAB>%s" % (line_number, "|".join(RULES)))
-        name, rule = parts
+        if len(parts) not in (2, 3) or parts[1] not in RULES:
+            fail(GENERATOR, "plugin_exports.txt:%d: want name<TAB>%s[<TAB>own name]" % (line_number, "|".join(RULES)))
+        name, rule = parts[0], parts[1]
         if rule == "marshalled" and name not in operations:
             fail(GENERATOR, "plugin_exports.txt:%d: %s has no operation number" % (line_number, name))
-        exports.append((name, rule))
+        exports.append((name, rule, parts[2] if len(parts) == 3 else name))
     return exports
 
 
@@ -90,7 +91,7 @@ def check_interface(operations, exports, bindings):
             fail(GENERATOR, "plugin_interface.txt: %s has no operation number" % name)
         if name not in bindings:
             fail(GENERATOR, "plugin_interface.txt: %s has no binding row" % name)
-    for name, rule in exports:
+    for name, rule, _ in exports:
         if name in rules and rules[name] != rule:
             fail(GENERATOR, "plugin_exports.txt: %s is %s, the interface says %s" % (name, rule, rules[name]))
 
@@ -112,18 +113,20 @@ def dispatch_rows(operations, exports):
              "// The exports behind the operation numbers: TESSALINE_API_ROW(number, name) once for",
              "// every marshalled export written so far, in number order.",
              "// Included by the dispatcher, which defines TESSALINE_API_ROW.", ""]
-    marshalled = {name for name, rule in exports if rule == "marshalled"}
+    marshalled = {name: own for name, rule, own in exports if rule == "marshalled"}
     for number, name in enumerate(operations):
         if name in marshalled:
-            lines.append("TESSALINE_API_ROW(%d, %s)" % (number, name))
+            lines.append("TESSALINE_API_ROW(%d, %s)" % (number, marshalled[name]))
     return "\n".join(lines) + "\n"
 
 
 def version_script(exports):
     lines = ["# " + header("tools/data/plugin_exports.txt").lstrip("/ ").rstrip(),
              "# The program's exported functions: every one a plug-in may call, nothing else.",
-             "{", "  global:"]
-    lines += ["    %s;" % name for name in sorted(name for name, _ in exports)]
+             "# They carry a version of their own, so that a library's reference to the C",
+             "# library's function of the same name (select) never binds to the program's.",
+             "TESSALINE_PLUGIN_API {", "  global:"]
+    lines += ["    %s;" % name for name in sorted(name for name, _, _ in exports)]
     lines += ["  local:", "    *;", "};", ""]
     return "\n".join(lines)
 

@@ -11,6 +11,7 @@
 #include "plugins/detail/geometry_walk.h"
 #include "plugins/generated/api_operations.h"
 #include "render/ifc_renderer.h"
+#include "trees/ifc_tree.h"
 
 #include <algorithm>
 #include <cmath>
@@ -506,6 +507,32 @@ void set_object_active(PluginHolder* h, std::uint64_t id, std::uint8_t active, s
             p.pending_activity = true;
         },
         id, active, with_descendants);
+}
+
+void select_object(PluginHolder* h, std::uint64_t id, std::uint8_t selected) {
+    marshalled<void>(
+        api_op::select, h,
+        [](Plugin& p, std::uint64_t object, std::uint8_t on) {
+            IfcRenderer* view = view_of(p);
+            if (view == nullptr) return;
+            const PluginContainer& c = *p.container;
+            View_Selection& s = view->selection;
+            const bool all = object == c.get_all_objects_id();
+            if ((all || object == c.get_selection_id()) && on == 0) {
+                s.clear_selection();
+            } else if (all) {
+                for (Smp_Node* n = s.tree != nullptr ? s.tree->first() : nullptr; n != nullptr; n = n->next())
+                    select_subtree(p, s, static_cast<Ifc_Tree_Node*>(n), true, true);
+            } else if (object == c.get_selection_id()) {
+                // The selection grows to the whole subtrees of its nodes.
+                for (Ifc_Tree_Node* node : targets(p, object, false))
+                    select_subtree(p, s, node, true, true);
+            } else if (Ifc_Tree_Node* node = c.find_object(object)) {
+                select_subtree(p, view->selection, node, on != 0, true);
+            }
+            selection_changed(p);
+        },
+        id, selected);
 }
 
 void select_many(PluginHolder* h, const std::uint64_t* ids, std::int32_t count, std::int32_t mode) {

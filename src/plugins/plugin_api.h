@@ -163,6 +163,9 @@ TESSALINE_API void set_visible_many_objects(PluginHolder* handle, const std::uin
                                             std::int32_t mode);
 TESSALINE_API void set_object_active(PluginHolder* handle, std::uint64_t id, std::uint8_t active,
                                      std::uint8_t with_descendants);
+// Exported as "select": the program's own name keeps it apart from the C library's
+// select() in every file that sees both (the export's version keeps libraries apart).
+TESSALINE_API void select_object(PluginHolder* handle, std::uint64_t id, std::uint8_t selected) __asm__("select");
 TESSALINE_API void select_many(PluginHolder* handle, const std::uint64_t* ids, std::int32_t count,
                                std::int32_t mode);
 TESSALINE_API void unselect_openings(PluginHolder* handle, std::uint64_t id);

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -72,6 +73,25 @@ BOOST_AUTO_TEST_CASE(the_program_exports_the_listed_functions_and_nothing_of_its
     // Internals stay inside, and so does a name the framework binds but nobody wrote yet.
     for (const char* hidden : {"_ZN6plugin8api_hostEv", "_Z10hash64_wstrPKDs", "zoom_to_in_view", "main"})
         BOOST_TEST(::dlsym(program, hidden) == nullptr, hidden);
+}
+
+BOOST_AUTO_TEST_CASE(the_programs_select_is_the_plugins_and_libraries_keep_the_c_librarys) {
+    void* program = ::dlopen(nullptr, RTLD_NOW);
+    void* exported = ::dlsym(program, "select");
+    Dl_info where{}, own{};
+    BOOST_TEST_REQUIRE(::dladdr(exported, &where) != 0);
+    BOOST_TEST_REQUIRE(::dladdr(::dlsym(program, "get_selected_id"), &own) != 0);
+    BOOST_TEST(where.dli_fbase == own.dli_fbase);
+    BOOST_TEST(::dlvsym(program, "select", "TESSALINE_PLUGIN_API") == exported);
+    // A library calling select() reaches the C library: -1 with EINVAL for a negative count.
+    void* module = ::dlopen((std::string(TEST_PLUGIN_DIR) + "/good_plugin.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    BOOST_TEST_REQUIRE(module != nullptr);
+    auto library_select = reinterpret_cast<int (*)()>(::dlsym(module, "test_library_select"));
+    BOOST_TEST_REQUIRE(library_select != nullptr);
+    errno = 0;
+    BOOST_TEST(library_select() == -1);
+    BOOST_TEST(errno == EINVAL);
+    ::dlclose(module);
 }
 
 struct Slot_Row {

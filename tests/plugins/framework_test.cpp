@@ -179,8 +179,8 @@ BOOST_AUTO_TEST_CASE(the_plugins_of_the_64_bit_folder_share_the_plain_folders_da
 BOOST_AUTO_TEST_CASE(the_framework_binds_the_viewers_functions_and_no_library_namesake) {
     Sample s;
     BOOST_TEST(s.state().binds_set_color.load());
-    // The C library's select is in the program's search scope, but not the viewer's.
-    BOOST_TEST(!s.state().binds_select.load());
+    // The viewer's select, found in the viewer's module (the C library has one too).
+    BOOST_TEST(s.state().binds_select.load());
 }
 
 namespace {
@@ -220,7 +220,7 @@ BOOST_AUTO_TEST_CASE(every_function_of_the_interface_is_bound_and_found_exactly_
         BOOST_TEST(bound.count(name) == 1u, name << " has a binding row");
         if (rule == "marshalled") BOOST_TEST(numbered.count(name) == 1u, name << " has an operation number");
         // A function the viewer lacks stays unbound, so its wrapper answers 0.
-        const bool exported = ::dlsym(program, name.c_str()) != nullptr && name != "select";
+        const bool exported = ::dlsym(program, name.c_str()) != nullptr;
         BOOST_TEST(binds(name.c_str()) == exported, name);
         found += exported ? 1 : 0;
     }

@@ -9,6 +9,7 @@
 #include "tessaline/host_api.h"
 
 #include <dlfcn.h>
+#include <sys/select.h>
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -22,6 +23,13 @@ int test_unload_count = 0;
 void* test_handle = 0;
 int32_t test_host_major = 0;
 int32_t test_host_minor = 0;
+
+/* The C library's select as every library calls it; the program exports a function
+   of the same name to plug-ins, which must not answer this call. */
+int test_library_select(void) {
+    struct timeval none = {0, 0};
+    return select(-1, 0, 0, 0, &none);
+}
 
 void get_api_verion(const api_version* host, api_version* plugin) {
     test_host_major = host->major;

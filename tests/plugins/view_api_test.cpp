@@ -208,6 +208,17 @@ const Call_Row call_rows[] = {
          return text(static_cast<std::uint64_t>(selected)) + text(is_selected(h, id_of(w.opening))) +
                 text(is_active(h, id_of(w.wall_b))) + text(is_selected(h, id_of(w.wall_b)));
      }},
+    {"select on an object and on the pseudo-ids",
+     [](World& w, plugin::PluginHolder* h) {
+         select_object(h, id_of(w.wall_b), 0x80);
+         const std::int32_t one = get_selected(h, nullptr, 0);
+         select_object(h, w.selection(), 1);
+         select_object(h, w.all(), 1);
+         const std::int32_t all = get_selected(h, nullptr, 0);
+         select_object(h, w.selection(), 0);
+         return text(static_cast<std::uint64_t>(one)) + text(static_cast<std::uint64_t>(all)) +
+                text(is_selected(h, id_of(w.wall_b)));
+     }},
     {"assign_color and deactivate_color with their kinds and options",
      [](World& w, plugin::PluginHolder* h) {
          const plugin::Colour_Record red{255, 0, 0, 77};
@@ -425,6 +436,36 @@ BOOST_AUTO_TEST_CASE(a_plugins_own_selection_reaches_the_other_plugins_only) {
     BOOST_TEST(w.state("a.so").selections == 0);
     BOOST_TEST(w.wall_a->is_selected());
     BOOST_TEST(w.opening->is_selected()); // mode 1 takes the openings below
+}
+
+BOOST_AUTO_TEST_CASE(select_takes_whole_subtrees_and_the_pseudo_ids_grow_or_clear_the_selection) {
+    World w;
+    w.opening->set_visible(false);
+    select_object(w.handle("a.so"), id_of(w.wall_a), 0x80); // any non-zero byte is true
+    BOOST_TEST(w.wall_a->is_selected());
+    BOOST_TEST(w.opening->is_selected()); // openings and hidden nodes below are taken
+    BOOST_TEST(!w.wall_b->is_selected());
+    BOOST_TEST(w.state("b.so").selections == 1);
+    BOOST_TEST(w.state("a.so").selections == 0);
+    select_object(w.handle(), 99, 1); // an unknown id selects nothing
+    BOOST_TEST(w.view.selected_nodes.size() == 2u);
+    // The selection grows to the subtrees of its nodes: the group brings wall_b.
+    select_object(w.handle(), id_of(w.wall_a), 0);
+    BOOST_TEST(w.view.selected_nodes.empty());
+    w.view.selection.set_node_selected(w.group, true);
+    select_object(w.handle(), w.selection(), 1);
+    BOOST_TEST(w.wall_b->is_selected());
+    BOOST_TEST(w.opening->is_selected());
+    BOOST_TEST(!w.root->is_selected());
+    select_object(w.handle(), w.selection(), 0);
+    BOOST_TEST(w.view.selected_nodes.empty());
+    // All objects: every node, the project remembered for the next invalidate.
+    select_object(w.handle(), w.all(), 1);
+    BOOST_TEST(w.view.selected_nodes.size() == 3u); // the products: both walls and the opening
+    invalidate(w.handle());
+    BOOST_TEST(w.shown_after_invalidate == w.root);
+    select_object(w.handle(), w.all(), 0);
+    BOOST_TEST(w.view.selected_nodes.empty());
 }
 
 BOOST_AUTO_TEST_CASE(select_many_with_mode_2_leaves_openings_while_the_view_does_not_count_them) {

@@ -26,9 +26,9 @@ struct Selection_Watch_State {
     std::atomic<std::uint64_t> gui_global_id_hash{0}, worker_global_id_hash{0};
     std::atomic<double> gui_unit_factor{0}, worker_unit_factor{0};
     std::atomic<bool> worker_done{false};
-    // Whether the framework found the viewer's set_color, and a select (which the
-    // viewer does not export, though the C library has one).
-    std::atomic<bool> binds_set_color{false}, binds_select{true};
+    // Whether the framework found the viewer's set_color and its select (the C
+    // library's namesake lies in another module and does not count).
+    std::atomic<bool> binds_set_color{false}, binds_select{false};
     // The message "view" colours, selects and reads the camera and the hierarchy
     // through the framework, on the GUI thread and from a thread of its own; each
     // run leaves the model as it found it apart from the colours, which it sets

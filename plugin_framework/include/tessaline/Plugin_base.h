@@ -157,6 +157,7 @@ void set_visible_object(Host_Handle h, std::uint64_t id, std::int32_t mode);
 void set_visible_many(Host_Handle h, const std::uint64_t* ids, std::int32_t count, std::int32_t mode);
 void set_visible_many_objects(Host_Handle h, const std::uint64_t* ids, std::int32_t count, std::int32_t mode);
 void set_object_active(Host_Handle h, std::uint64_t id, bool active, bool with_descendants);
+void select(Host_Handle h, std::uint64_t id, bool selected);
 void select_many(Host_Handle h, const std::uint64_t* ids, std::int32_t count, std::int32_t mode);
 void unselect_openings(Host_Handle h, std::uint64_t id);
 

@@ -154,7 +154,8 @@ typedef void (*tessaline_add_color_to_transparency_list)(tessaline_handle handle
                                                          const tessaline_colour* colour);
 
 /* Visibility (mode 0 hidden, 1 opaque, 2 transparent), activity and selection
-   (select_many: mode above 0 selects, 1 with the openings below). The view shows
+   (select: the object with everything below it, or the pseudo-ids' nodes;
+   select_many: mode above 0 selects, 1 with the openings below). The view shows
    what changed at the plug-in's next invalidate. */
 typedef void (*tessaline_set_visible)(tessaline_handle handle, uint64_t id, int32_t mode);
 typedef void (*tessaline_set_object_visible)(tessaline_handle handle, uint64_t id, int32_t mode,
@@ -163,6 +164,7 @@ typedef void (*tessaline_set_visible_many)(tessaline_handle handle, const uint64
                                            int32_t mode);
 typedef void (*tessaline_set_object_active)(tessaline_handle handle, uint64_t id, uint8_t active,
                                             uint8_t with_descendants);
+typedef void (*tessaline_select)(tessaline_handle handle, uint64_t id, uint8_t selected);
 typedef void (*tessaline_unselect_openings)(tessaline_handle handle, uint64_t id);
 
 /* The camera, fitting the view (unknown ids leave it where it is), and
