@@ -78,6 +78,17 @@ constexpr std::size_t runs_per_worker = 32;
 // Jobs a feeder hands on at a time with one wake-up: the cut and edge stages' jobs are one
 // product or mesh each, thousands of them on a large model.
 constexpr std::size_t feed_batch = 16;
+// Faces of small meshes a feeder of the edge stage gathers before it hands them on: a roof of
+// thousands of twelve-triangle members woke every worker for each sixteen meshes, and the
+// wake-ups cost more than the meshes' edges.
+constexpr std::size_t feed_batch_faces = 4096;
+constexpr std::size_t feed_batch_most = 256;
+
+// The workers a stage of jobs starts: no more than it has jobs (a thread started for nothing
+// costs its start and its face list), at least one.
+int workers_for(int workers, std::size_t jobs) {
+    return static_cast<int>(std::clamp<std::size_t>(jobs, 1, static_cast<std::size_t>(std::max(workers, 1))));
+}
 
 // The last-in-first-out work of one stage under its one lock. The feeder waits while it is
 // full; the workers wait while it is empty until it is finished. A wait lasts at most its idle
@@ -246,6 +257,7 @@ bool run_on_workers(
     std::size_t count, Build_Progress& progress, Work work, std::chrono::milliseconds worker_idle,
     std::chrono::milliseconds feeder_idle, std::size_t chunk = 0, std::size_t capacity = work_stack_capacity,
     On_Stop on_stop = [] {}) {
+    if (count == 0) return true;
     const int workers = progress.workers();
     if (chunk == 0)
         chunk = std::max<std::size_t>(1, count / (static_cast<std::size_t>(workers) * runs_per_worker));
@@ -254,7 +266,7 @@ bool run_on_workers(
     {
         Stage<Run> stage;
         stage.stack.set_capacity(capacity);
-        stage.start(workers, [&work, worker_idle](Work_Stack<Run>& stack, int index) {
+        stage.start(workers_for(workers, (count + chunk - 1) / chunk), [&work, worker_idle](Work_Stack<Run>& stack, int index) {
             Run run{};
             while (stack.pop(run, worker_idle))
                 for (std::size_t i = run.first; i < run.second; ++i)
@@ -289,10 +301,11 @@ template <typename Work> bool claim_on_workers(std::size_t count, Build_Progress
     std::atomic<std::size_t> finished{0};
     std::atomic<bool> stopping{false};
     bool stopped = false;
+    if (count == 0) return true;
     const std::size_t wake_step = std::max<std::size_t>(1, count / 100);
     {
         Stage<int> stage;
-        stage.start(progress.workers(), [&](Work_Stack<int>&, int index) {
+        stage.start(workers_for(progress.workers(), count), [&](Work_Stack<int>&, int index) {
             while (!stopping.load(std::memory_order_relaxed)) {
                 const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
                 if (i >= count) break;
@@ -587,9 +600,9 @@ bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Prog
     Cut_Context context{options, skipped};
     const std::vector<Cut_Job> jobs = collect_cut_jobs(tree, options);
     bool cancelled = false;
-    {
+    if (!jobs.empty()) {
         Stage<const Cut_Job*> stage;
-        stage.start(progress.workers(), [&](Work_Stack<const Cut_Job*>& stack, int index) {
+        stage.start(workers_for(progress.workers(), jobs.size()), [&](Work_Stack<const Cut_Job*>& stack, int index) {
             const Cut_Job* job = nullptr;
             while (stack.pop(job, std::chrono::milliseconds(20))) {
                 try {
@@ -663,14 +676,26 @@ struct Edge_Job {
 // Meshes already holding edges return at once, so a list may name a mesh twice. A large
 // mesh goes out as one job per worker, so that it does not keep one worker busy long
 // after the others have run out of work; its edges are put together after the join.
-bool edge_stage(const std::vector<OpenGL::Solid*>& meshes, Build_Progress& progress) {
+bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& progress) {
     const int workers = progress.workers();
     bool cancelled = false;
     std::vector<std::unique_ptr<OpenGL::Edge_Search_Parts>> split;
     std::unordered_set<OpenGL::Solid*> split_meshes;
+    // Placed copies of item meshes bring their edges along: only the others are work, and they
+    // are known before any worker runs.
+    std::vector<OpenGL::Solid*> meshes;
+    std::size_t faces = 0;
+    for (OpenGL::Solid* mesh : all_meshes)
+        if (mesh->edges.empty()) {
+            meshes.push_back(mesh);
+            faces += mesh->face_count;
+        }
+    if (meshes.empty()) return true;
     {
         Stage<Edge_Job> stage;
-        stage.start(workers, [](Work_Stack<Edge_Job>& stack, int index) {
+        const std::size_t batches = std::max<std::size_t>(1, faces / feed_batch_faces);
+        stage.start(workers_for(workers, std::max(batches, std::min<std::size_t>(meshes.size(), feed_batch))),
+                    [](Work_Stack<Edge_Job>& stack, int index) {
             Edge_Job job;
             while (stack.pop(job, std::chrono::milliseconds(10))) {
                 try {
@@ -684,6 +709,7 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& meshes, Build_Progress& progr
             }
         });
         std::vector<Edge_Job> batch;
+        std::size_t batch_faces = 0;
         for (std::size_t i = 0; i < meshes.size(); ++i) {
             if (progress.stopped(i, meshes.size())) {
                 cancelled = true;
@@ -696,10 +722,15 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& meshes, Build_Progress& progr
                 split.push_back(std::make_unique<OpenGL::Edge_Search_Parts>(*mesh, workers));
                 for (int part = 0; part < workers; ++part)
                     batch.push_back(Edge_Job{nullptr, split.back().get(), part});
+                batch_faces += mesh->face_count;
             } else if (split_meshes.count(mesh) == 0) {
                 batch.push_back(Edge_Job{mesh, nullptr, 0});
+                batch_faces += mesh->face_count;
             }
-            if (batch.size() >= feed_batch) stage.stack.push_batch_waiting(batch, std::chrono::milliseconds(10));
+            if (batch.size() >= feed_batch_most || (batch.size() >= feed_batch && batch_faces >= feed_batch_faces)) {
+                stage.stack.push_batch_waiting(batch, std::chrono::milliseconds(10));
+                batch_faces = 0;
+            }
         }
         stage.stack.push_batch_waiting(batch, std::chrono::milliseconds(10));
         stage.join();
