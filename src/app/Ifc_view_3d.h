@@ -192,6 +192,8 @@ public:
     void btn_close_update_pluginsClick();
     void btn_pluginsClick();
     void btndx_storeClick();
+    // Opens the user manual of "Help" beside the program with the desktop's program for it.
+    void btn_user_manualClick();
     void btn_about_click();
     void btn_64bitClick();
     void btndx_vebro_on_click();

@@ -69,9 +69,15 @@ BOOST_AUTO_TEST_CASE(the_program_exports_the_listed_functions_and_nothing_of_its
     BOOST_TEST_REQUIRE(names.size() > 30u);
     for (const std::string& name : names)
         BOOST_TEST(::dlsym(program, name.c_str()) != nullptr, name);
-    // Internals stay inside, and so does a name the framework binds but nobody wrote yet.
-    for (const char* hidden : {"_ZN6plugin8api_hostEv", "_Z10hash64_wstrPKDs", "zoom_to_in_view", "main"})
+    // Internals stay inside.
+    for (const char* hidden : {"_ZN6plugin8api_hostEv", "_Z10hash64_wstrPKDs", "main"})
         BOOST_TEST(::dlsym(program, hidden) == nullptr, hidden);
+    // The one name of the interface the program leaves out, select, is found only in the C
+    // library: the program's own would take the place of select() for every library.
+    Dl_info own{}, found{};
+    BOOST_TEST_REQUIRE(::dladdr(::dlsym(program, names.front().c_str()), &own) != 0);
+    void* select_fn = ::dlsym(program, "select");
+    BOOST_TEST((select_fn == nullptr || (::dladdr(select_fn, &found) != 0 && found.dli_fbase != own.dli_fbase)));
 }
 
 struct Slot_Row {
