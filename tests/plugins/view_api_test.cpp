@@ -608,6 +608,37 @@ BOOST_AUTO_TEST_CASE(the_samples_view_calls_answer_the_same_from_its_own_thread)
     BOOST_TEST(node_state(w.wall_a) == "v-a- 200,100,51,102/100,50,25,255");
 }
 
+BOOST_AUTO_TEST_CASE(the_openings_switch_reaches_every_copy_of_it_and_waits_for_invalidate_in_the_view) {
+    World w;
+    plugin::Plugin& a = *w.container->loaded()[w.index_of("a.so")];
+    BOOST_TEST(w.opening->check_state() == check_none);
+    treat_openings_as_normal_objects(w.handle(), 1);
+    // The tree's check boxes and the what-to-show rules follow at once; the view at invalidate.
+    BOOST_TEST(w.opening->check_state() == check_checked);
+    BOOST_TEST(w.what_to_show_runs == 1);
+    BOOST_TEST((a.pending_view_options && a.pending_activity));
+    invalidate(w.handle());
+    BOOST_TEST(w.activity_after_invalidate);
+    BOOST_TEST(!a.pending_view_options);
+    // With openings counted as objects, select_many's mode 2 takes them too.
+    const std::uint64_t ids[] = {id_of(w.wall_a)};
+    select_many(w.handle(), ids, 1, 2);
+    BOOST_TEST(w.opening->is_selected());
+    treat_openings_as_normal_objects(w.handle(), 0);
+    BOOST_TEST(w.opening->check_state() == check_none);
+    BOOST_TEST(w.view.view_options.openings_as_objects == 0);
+}
+
+BOOST_AUTO_TEST_CASE(get_current_product_answers_only_an_indexed_object_else_all_objects) {
+    World w;
+    BOOST_TEST(get_current_product(w.handle()) == w.all());
+    w.shown_in_grid = w.wall_a->entity;
+    BOOST_TEST(get_current_product(w.handle()) == id_of(w.wall_a));
+    // The model the grid still showed went: its object is no longer one of the index.
+    w.container->on_model_clear();
+    BOOST_TEST(get_current_product(w.handle()) == w.all());
+}
+
 BOOST_AUTO_TEST_CASE(stale_and_foreign_handles_reach_nothing) {
     World w;
     int local = 0;
