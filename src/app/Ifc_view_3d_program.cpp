@@ -54,7 +54,8 @@ constexpr Help_Page help_pages[] = {{"btn_help_center", "https://tessaline.org/h
 // taken only as a plain file name, so a language file cannot point the desktop elsewhere.
 QString user_manual_path() {
     const QDir help(QCoreApplication::applicationDirPath() + QStringLiteral("/Help"));
-    const QString own = program_texts.contains(".help_file") ? to_qstring(program_texts.get(".help_file")) : QString();
+    const QString own =
+        program_texts.contains(".help_file") ? to_qstring(program_texts.get(".help_file")) : QString();
     for (const QString& name : {own, QStringLiteral("help_en.pdf")}) {
         if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.'))) continue;
         const QFileInfo file(help.filePath(name));

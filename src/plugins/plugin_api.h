@@ -187,7 +187,8 @@ TESSALINE_API void zoom_to_objects(PluginHolder* handle, const std::uint64_t* id
 TESSALINE_API void zoom_to_box(PluginHolder* handle, const plugin::Zoom_Box_Corner* a, const plugin::Zoom_Box_Corner* b);
 // zoom_to as a view of width x height pixels would frame the object; the view keeps its
 // own size. Sizes of 0 or less do nothing.
-TESSALINE_API void zoom_to_in_view(PluginHolder* handle, std::uint64_t id, std::int32_t width, std::int32_t height);
+TESSALINE_API void zoom_to_in_view(PluginHolder* handle, std::uint64_t id, std::int32_t width,
+                                   std::int32_t height);
 // Fits the boxes of the plug-in's own solids (create_intersection_solid); unknown ids are
 // skipped, a null array or a count of 0 does nothing.
 TESSALINE_API void zoom_to_solids(PluginHolder* handle, const std::uint64_t* solid_ids, std::int32_t count);

@@ -77,7 +77,8 @@ BOOST_AUTO_TEST_CASE(the_program_exports_the_listed_functions_and_nothing_of_its
     Dl_info own{}, found{};
     BOOST_TEST_REQUIRE(::dladdr(::dlsym(program, names.front().c_str()), &own) != 0);
     void* select_fn = ::dlsym(program, "select");
-    BOOST_TEST((select_fn == nullptr || (::dladdr(select_fn, &found) != 0 && found.dli_fbase != own.dli_fbase)));
+    BOOST_TEST(
+        (select_fn == nullptr || (::dladdr(select_fn, &found) != 0 && found.dli_fbase != own.dli_fbase)));
 }
 
 struct Slot_Row {

@@ -69,7 +69,8 @@ struct Plugin_Window {
     Ifc_Tree_Node* first_of(int type) {
         for (Smp_Node* n = window->model()->first(); n != nullptr; n = n->next()) {
             auto* node = static_cast<Ifc_Tree_Node*>(n);
-            if (node->entity != nullptr && node->entity->type_code == type && node->has_product()) return node;
+            if (node->entity != nullptr && node->entity->type_code == type && node->has_product())
+                return node;
         }
         BOOST_TEST_REQUIRE(false);
         return nullptr;
@@ -78,7 +79,8 @@ struct Plugin_Window {
     QPoint pixel_of(const OpenGL::Vector3d& point) {
         double projection[16];
         r().camera.projection_matrix(r().render()->aspect(), projection);
-        const OpenGL::Viewport viewport{0, 0, r().render()->viewport_width(), r().render()->viewport_height()};
+        const OpenGL::Viewport viewport{0, 0, r().render()->viewport_width(),
+                                        r().render()->viewport_height()};
         OpenGL::Vector3d at;
         BOOST_TEST_REQUIRE(OpenGL::project_point(point, r().camera.modelview, projection, viewport, at));
         return {static_cast<int>(at.x), viewport.height - 1 - static_cast<int>(at.y)};
@@ -90,4 +92,3 @@ struct Plugin_Window {
     std::unique_ptr<Tfrm_ifc_view> window;
     Test_Folder folder;
 };
-

@@ -3,9 +3,9 @@
 // invalidate, is picked and selected by a click and measured like the wall; the
 // model cache file the plug-in saves carries it; and when another model is opened
 // nothing of it, or of the plug-in's walk over it, remains.
-#include "plugins_test_support.h"
 #include "geometry_test_support.h"
 #include "plugin_window.h"
+#include "plugins_test_support.h"
 
 #include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
 #include "../app/x_server_support.h"

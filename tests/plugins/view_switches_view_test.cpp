@@ -3,9 +3,9 @@
 // grid shows; the selection colour and the openings switched as the ribbon's toggles switch
 // them (the structure tree's check boxes and the view follow); and the window's selection
 // rules run for the plug-in with the ribbon's centre and rest buttons.
-#include "plugins_test_support.h"
 #include "geometry_test_support.h"
 #include "plugin_window.h"
+#include "plugins_test_support.h"
 
 #include "app/Ifc_view_3d.h"
 #include "controls/Kv_tree_grid.h"
