@@ -1,7 +1,7 @@
 // A plug-in's view calls in the main window as the user sees them: fitting an object as a
 // view of another size would and fitting the plug-in's own solids; the object the property
 // grid shows; the selection colour and the openings switched as the ribbon's toggles switch
-// them (the structure tree's check boxes and the view follow); and the window's selection
+// them (the toggles, the structure tree's check boxes and the view follow); and the window's selection
 // rules run for the plug-in with the ribbon's centre and rest buttons.
 #include "geometry_test_support.h"
 #include "plugin_window.h"
@@ -14,6 +14,8 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon.h"
+#include "platform/forms/ribbon/ribbon_widgets.h"
 #include "plugins/plugin_api.h"
 #include "plugins/plugin_ui.h"
 #include "render/fit_view.h"
@@ -26,10 +28,12 @@
 #include <boost/test/unit_test.hpp>
 
 #include <QtCore/QDir>
+#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QStyleHints>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 
 #include <cfloat>
 #include <memory>
@@ -67,6 +71,34 @@ struct House_Window : Plugin_Window {
     void click(const QPoint& at) {
         QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
         QTest::mouseClick(window->view, Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    }
+    // A click on the item's button in its group of the ribbon, with its tab in front; in a
+    // group folded into one button for want of room, on that button and then on the item's
+    // entry in the menu it opens.
+    void click_on_ribbon(const char* tab, const char* group, Bar_Item& item) {
+        window->ribbon->set_active_tab(QString::fromLatin1(tab));
+        QApplication::processEvents();
+        Ribbon_Group* bar = window->ribbon->find_group(QString::fromLatin1(group));
+        BOOST_TEST_REQUIRE(bar != nullptr);
+        Ribbon_Button* button = bar->collapsed() ? bar->collapsed_button() : bar->button_of(&item);
+        BOOST_TEST_REQUIRE((button != nullptr && button->isVisible()));
+        bool chosen = !bar->collapsed();
+        if (bar->collapsed())
+            QTimer::singleShot(200, [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (menu == nullptr) return;
+                shot(menu->grab().toImage(), "ribbon_folded_group_menu.png");
+                const QRect entry = menu->actionGeometry(&item);
+                if (entry.isEmpty()) {
+                    menu->close();
+                    return;
+                }
+                chosen = true;
+                QTest::mouseClick(menu, Qt::LeftButton, {}, entry.center());
+            });
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return chosen && QApplication::activePopupWidget() == nullptr; }));
         QApplication::processEvents();
     }
     void shot(const QImage& picture, const char* name) {
@@ -153,7 +185,7 @@ BOOST_AUTO_TEST_CASE(zoom_to_in_view_frames_as_a_view_of_that_size_and_zoom_to_s
     BOOST_TEST(same_camera(w.r().camera, all));
 }
 
-BOOST_AUTO_TEST_CASE(get_current_product_follows_the_property_grid_and_the_selection_colour_the_plugin) {
+BOOST_AUTO_TEST_CASE(get_current_product_follows_the_property_grid_and_the_selection_colour_its_toggle) {
     House_Window w;
     plugin::PluginHolder* h = w.handle();
     BOOST_TEST(get_current_product(h) == w.container().get_all_objects_id());
@@ -171,18 +203,26 @@ BOOST_AUTO_TEST_CASE(get_current_product_follows_the_property_grid_and_the_selec
     BOOST_TEST(from_thread == wall->get_object_id());
 
     // The selected product in the selection colour, then in its own once the plug-in switches
-    // the selection colour off, and back. (The window's ribbon has no toggle of its own for it.)
+    // the selection colour off; the ribbon's toggle follows, and the user's click on it brings
+    // the colour back.
+    Bar_Item& toggle = w.window->item("btn_selected_color");
+    BOOST_TEST(w.window->is_check_button_on(toggle));
     const std::string lit = drawn_colour(*picked);
     use_selection_color(h, 0);
     invalidate(h);
     w.shot(draw_complete_frame(w.r()), "selection_colour_off.png");
     const std::string plain = drawn_colour(*picked);
-    BOOST_TEST(w.r().view_options.colours.selection_highlight == 0);
+    BOOST_TEST(!w.window->is_check_button_on(toggle));
     BOOST_TEST(lit != plain);
-    on_worker([&] { use_selection_color(h, 0x80); });
-    invalidate(h);
-    BOOST_TEST(w.r().view_options.colours.selection_highlight == 1);
+    w.click_on_ribbon("tab_objects", "bar_selected", toggle);
+    BOOST_TEST(w.window->is_check_button_on(toggle));
     BOOST_TEST(drawn_colour(*picked) == lit);
+    on_worker([&] { use_selection_color(h, 0); });
+    invalidate(h);
+    BOOST_TEST(!w.window->is_check_button_on(toggle));
+    BOOST_TEST(drawn_colour(*picked) == plain);
+    on_worker([&] { use_selection_color(h, 0x80); });
+    BOOST_TEST(w.window->is_check_button_on(toggle));
 
     // A click beside the house empties the selection and the grid: the all-objects id again.
     w.click(QPoint(5, w.window->view->height() - 5));
