@@ -605,6 +605,8 @@ BOOST_AUTO_TEST_CASE(the_samples_view_calls_answer_the_same_from_its_own_thread)
     BOOST_TEST(st.gui_view[5] == 2u); // the wall and its opening
     BOOST_TEST(st.gui_view[7] == 0u);
     BOOST_TEST(st.gui_view[9] == 0u); // the camera came back as it was
+    BOOST_TEST(st.gui_view[12] == w.all()); // the property grid shows nothing
+    BOOST_TEST(st.gui_view[13] == 0u);     // a view of no size fits nothing
     BOOST_TEST(node_state(w.wall_a) == "v-a- 200,100,51,102/100,50,25,255");
 }
 
