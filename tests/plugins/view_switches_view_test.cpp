@@ -237,6 +237,9 @@ BOOST_AUTO_TEST_CASE(openings_treated_as_objects_show_in_the_structure_trees_che
     Bar_Item& toggle = w.window->item("btn_show_openings");
     BOOST_TEST(!main_config->treat_openings_as_normal_objects);
     BOOST_TEST(opening->check_state() == check_none);
+    // Openings show see-through: the view's picking of transparent objects on, to see the switch.
+    w.r().view_options.pick_skips_transparent = 0;
+    BOOST_TEST(!w.r().is_pickable(*opening->get_product()));
 
     treat_openings_as_normal_objects(h, 1);
     invalidate(h);
@@ -245,6 +248,8 @@ BOOST_AUTO_TEST_CASE(openings_treated_as_objects_show_in_the_structure_trees_che
     BOOST_TEST(opening->is_active());
     BOOST_TEST(opening->check_state() == check_checked);
     BOOST_TEST(w.r().view_options.openings_as_objects == 1);
+    BOOST_TEST(w.r().is_pickable(*opening->get_product())); // the view picks and selects it now
+    w.shot(draw_complete_frame(w.r()), "openings_as_objects.png");
     // The user can now tick the opening off in the structure tree, and it leaves the view.
     w.window->select_node_in_tree(opening, false, true);
     const QImage tree = w.window->grid->grab().toImage();
@@ -257,6 +262,7 @@ BOOST_AUTO_TEST_CASE(openings_treated_as_objects_show_in_the_structure_trees_che
     BOOST_TEST(!opening->is_active());
     BOOST_TEST(opening->check_state() == check_none);
     BOOST_TEST(w.r().view_options.openings_as_objects == 0);
+    BOOST_TEST(!w.r().is_pickable(*opening->get_product()));
 }
 
 BOOST_AUTO_TEST_CASE(apply_select_rules_centres_on_the_selection_and_shows_the_rest_as_the_ribbon_chose) {
