@@ -76,15 +76,7 @@ struct Plugin_Window {
         return nullptr;
     }
     // The pixel (client coordinates) a point of the view is drawn at.
-    QPoint pixel_of(const OpenGL::Vector3d& point) {
-        double projection[16];
-        r().camera.projection_matrix(r().render()->aspect(), projection);
-        const OpenGL::Viewport viewport{0, 0, r().render()->viewport_width(),
-                                        r().render()->viewport_height()};
-        OpenGL::Vector3d at;
-        BOOST_TEST_REQUIRE(OpenGL::project_point(point, r().camera.modelview, projection, viewport, at));
-        return {static_cast<int>(at.x), viewport.height - 1 - static_cast<int>(at.y)};
-    }
+    QPoint pixel_of(const OpenGL::Vector3d& point) { return view_pixel_of(r(), point); }
 
     std::filesystem::path plugins;
     Scoped_Arguments arguments{{"-ignore_GPU"}};
