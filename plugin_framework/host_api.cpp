@@ -203,6 +203,15 @@ void select_many(Host_Handle h, const std::uint64_t* ids, std::int32_t count, st
 void unselect_openings(Host_Handle h, std::uint64_t id) {
     TESSALINE_CALL(unselect_openings, tessaline_unselect_openings, h, id);
 }
+void use_selection_color(Host_Handle h, bool on) {
+    TESSALINE_CALL(use_selection_color, tessaline_use_selection_color, h, byte(on));
+}
+void treat_openings_as_normal_objects(Host_Handle h, bool on) {
+    TESSALINE_CALL(treat_openings_as_normal_objects, tessaline_treat_openings_as_normal_objects, h, byte(on));
+}
+void apply_select_rules(Host_Handle h) {
+    TESSALINE_CALL(apply_select_rules, tessaline_apply_select_rules, h);
+}
 
 void get_camera_pos(Host_Handle h, tessaline_camera_pos* camera) {
     TESSALINE_CALL(get_camera_pos, tessaline_get_camera_pos, h, camera);
@@ -218,6 +227,12 @@ void zoom_to_objects(Host_Handle h, const std::uint64_t* ids, std::int32_t count
 }
 void zoom_to_box(Host_Handle h, const tessaline_zoom_box_corner* a, const tessaline_zoom_box_corner* b) {
     TESSALINE_CALL(zoom_to_box, tessaline_zoom_to_box, h, a, b);
+}
+void zoom_to_in_view(Host_Handle h, std::uint64_t id, std::int32_t width, std::int32_t height) {
+    TESSALINE_CALL(zoom_to_in_view, tessaline_zoom_to_in_view, h, id, width, height);
+}
+void zoom_to_solids(Host_Handle h, const std::uint64_t* solid_ids, std::int32_t count) {
+    TESSALINE_CALL(zoom_to_solids, tessaline_zoom_to_solids, h, solid_ids, count);
 }
 double get_draw_time(Host_Handle h) {
     return TESSALINE_CALL(get_draw_time, tessaline_get_draw_time, h);
@@ -290,6 +305,9 @@ std::int32_t get_visible(Host_Handle h, std::uint64_t* ids, std::int32_t max) {
 }
 std::int32_t get_active(Host_Handle h, std::uint64_t* ids, std::int32_t max) {
     return TESSALINE_CALL(get_active, tessaline_get_id_list, h, ids, max);
+}
+std::uint64_t get_current_product(Host_Handle h) {
+    return TESSALINE_CALL(get_current_product, tessaline_get_current_product, h);
 }
 void get_object_state(Host_Handle h, const std::uint64_t* ids, tessaline_object_state* states, std::int32_t count) {
     TESSALINE_CALL(get_object_state, tessaline_get_object_state, h, ids, states, count);

@@ -192,6 +192,8 @@ public:
     void btn_close_update_pluginsClick();
     void btn_pluginsClick();
     void btndx_storeClick();
+    // Opens the user manual of "Help" beside the program with the desktop's program for it.
+    void btn_user_manualClick();
     void btn_about_click();
     void btn_64bitClick();
     void btndx_vebro_on_click();
@@ -674,6 +676,7 @@ public:
     void btn_copy_guid_to_clipboard_on_click();
     // Every object loses the colours plug-ins gave it and takes the view's colouring again (F2).
     void btn_restore_default_colors_click();
+    void btn_selected_color_click();
     void bind_guid_command();
     // ---- property-editing requests and the colour-source chooser ----
     // The context menu of the structure grid and the four property grids: the relations grid's

@@ -1,5 +1,5 @@
-// Commands on the objects in front of the user: their GlobalIds to the clipboard, and
-// the colours plug-ins gave them taken away again.
+// Commands on the objects in front of the user: their GlobalIds to the clipboard, the
+// colours plug-ins gave them taken away again, and the selection's highlight colour.
 #include "app/Ifc_view_3d.h"
 
 #include "model/product/ifc_product.h"
@@ -29,11 +29,22 @@ void Tfrm_ifc_view::btn_restore_default_colors_click() {
     view.redraw(false);
 }
 
+// The selection drawn in the selection colour or in the objects' own colours (its outline stays).
+void Tfrm_ifc_view::btn_selected_color_click() {
+    Bar_Item& button = item("btn_selected_color");
+    toggle_check_button(button);
+    renderer().view_options.colours.selection_highlight = is_check_button_on(button) ? 1 : 0;
+    renderer().apply_view_options();
+    renderer().redraw();
+}
+
 void Tfrm_ifc_view::bind_guid_command() {
     if (Bar_Item* copy = find_item(QStringLiteral("btn_copy_guid_to_clipboard"))) {
         copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
         connect(copy, &QAction::triggered, this, [this] { btn_copy_guid_to_clipboard_on_click(); });
     }
+    if (Bar_Item* highlight = find_item(QStringLiteral("btn_selected_color")))
+        connect(highlight, &QAction::triggered, this, [this] { btn_selected_color_click(); });
     // The colour button's drop-down ends with the command that takes the plug-ins' colours away.
     Bar_Item* colours = find_item(QStringLiteral("btn_use_colors"));
     if (colours == nullptr || manager == nullptr) return;

@@ -19,6 +19,7 @@
 #include "platform/processes.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
 #include <QtWidgets/QApplication>
@@ -47,6 +48,21 @@ constexpr Help_Page help_pages[] = {{"btn_help_center", "https://tessaline.org/h
                                     {"btn_tutorials", "https://tessaline.org/tutorials"},
                                     {"btn_contact", "https://tessaline.org/contact"},
                                     {"btn_become_developer", "https://tessaline.org/developers"}};
+
+// The user manual in the folder "Help" beside the program: the language's own (its text
+// ".help_file"), else the English one; empty when neither is there. The language's text is
+// taken only as a plain file name, so a language file cannot point the desktop elsewhere.
+QString user_manual_path() {
+    const QDir help(QCoreApplication::applicationDirPath() + QStringLiteral("/Help"));
+    const QString own =
+        program_texts.contains(".help_file") ? to_qstring(program_texts.get(".help_file")) : QString();
+    for (const QString& name : {own, QStringLiteral("help_en.pdf")}) {
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.'))) continue;
+        const QFileInfo file(help.filePath(name));
+        if (file.isFile()) return file.absoluteFilePath();
+    }
+    return {};
+}
 
 } // namespace
 
@@ -111,6 +127,15 @@ void Tfrm_ifc_view::btndx_storeClick() {
     open_web_page(is_web_address(address) ? address : QString::fromLatin1(plugin_store_address));
 }
 
+void Tfrm_ifc_view::btn_user_manualClick() {
+    const QString manual = user_manual_path();
+    if (manual.isEmpty()) return; // the item is disabled then; a manual removed since opens nothing
+    if (program_parts().open_local_file)
+        program_parts().open_local_file(manual);
+    else
+        open_in_shell(to_unicode(manual));
+}
+
 void Tfrm_ifc_view::btn_about_click() {
     if (program_parts().show_about) program_parts().show_about(*this);
 }
@@ -164,6 +189,11 @@ void Tfrm_ifc_view::bind_program_commands() {
         if (Bar_Item* b = find_item(QString::fromLatin1(page.item)))
             connect(b, &QAction::triggered, this,
                     [this, address = QString::fromLatin1(page.address)] { open_web_page(address); });
+    if (Bar_Item* manual = find_item(QStringLiteral("btn_user_manual"))) {
+        // Without an installed manual the item says so by being unavailable.
+        manual->setEnabled(!user_manual_path().isEmpty());
+        connect(manual, &QAction::triggered, this, [this] { btn_user_manualClick(); });
+    }
     for (const char* name : {"btn_exit", "btn_close_app"})
         on_click(name, &Tfrm_ifc_view::btn_close_app_click);
     for (const char* name : {"btn_options", "btn_advanced_options"})

@@ -160,6 +160,8 @@ struct Program_Parts {
     // Opens an address that came from outside (the version service, the store, a plug-in) only
     // when it is an http or https address, through the desktop's URL handler; false when not.
     std::function<bool(const QString& address)> open_web_link;
+    // Opens a local file of the program's own (the user manual) with the desktop's program for it.
+    std::function<bool(const QString& path)> open_local_file;
     // The modal dialog of the user's classification trees; true when it stored new definitions
     // (the window then rebuilds its derived trees).
     std::function<bool(Tfrm_ifc_view& window, Ifc_Tree& model, Lay_Tree* tree)> define_classifications;

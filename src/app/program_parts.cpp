@@ -16,6 +16,7 @@
 #include "core/progress_bar.h"
 #include "crash64/kv_crash_reporter.h"
 #include "crash64/kv_error_context.h"
+#include "model/product/ifc_tree_node.h"
 #include "platform/folders.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
@@ -279,6 +280,19 @@ void connect_plugin_data(Tfrm_ifc_view& window, plugin::Host_Options& options) {
     };
 }
 
+// What the plug-ins' view switches, selection rules and current object reach of the
+// main window.
+void connect_plugin_view_rules(Tfrm_ifc_view& window, plugin::Host_Options& options) {
+    options.shown_object = [&window] { return window.property_entity(); };
+    options.apply_select_rules = [] { Tfrm_ifc_view::apply_selection_view_options(); };
+    options.apply_what_to_show = [&window] {
+        if (window.model() == nullptr) return;
+        for (Smp_Node* root = window.model()->first(); root != nullptr; root = root->next_sibling())
+            window.apply_what_to_show(static_cast<Ifc_Tree_Node*>(root));
+        if (window.grid != nullptr) window.grid->ForceRedraw(true);
+    };
+}
+
 } // namespace
 
 void install_program_parts(bool x64) {
@@ -357,11 +371,13 @@ void install_program_parts(bool x64) {
         };
         options.save_current = [&window] { return window.save_current(); };
         connect_plugin_data(window, options);
+        connect_plugin_view_rules(window, options);
         return std::make_unique<plugin::PluginContainer>(&window, std::move(options));
     };
     parts.track_ribbon_clicks = track_ribbon_clicks;
     parts.build_classification_tree = build_classification_tree;
     parts.open_web_link = [](const QString& address) { return ::open_web_link(address); };
+    parts.open_local_file = [](const QString& path) { return ::open_local_file(path); };
     parts.define_classifications = [](Tfrm_ifc_view& window, Ifc_Tree& model, Lay_Tree* tree) {
         Tfrm_Classif_Tree_Def dialog(model, tree, &window);
         return dialog.exec() == QDialog::Accepted;

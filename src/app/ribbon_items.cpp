@@ -193,6 +193,7 @@ const Item_Row item_rows[] = {
     {"bar_selected", "btn_select_group", u"Zaznacz grupę", "edit-select-all", L},
     {"bar_selected", "btn_select_opaque", u"Nieprzezroczyste", "object-select", C},
     {"bar_selected", "btn_show_covered_selection", u"Pokaż zasłonięte", "view-reveal", C},
+    {"bar_selected", "btn_selected_color", u"Wyróżnij kolorem", "color-select", C},
     {"bar_selected", "btn_active_selection", u"Aktywne zaznaczenie", "edit-select", C},
     {"bar_selected", "btn_copy", u"Kopiuj", "edit-copy", G},
     {"bar_selected", "btn_color_scheme", u"Schemat kolorów", "color-select", 0},

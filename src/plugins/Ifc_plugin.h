@@ -334,6 +334,16 @@ struct Host_Options {
     std::function<void()> weight_from_state;
     // The storey spread's reset button enabled or not (a view state's spread).
     std::function<void(bool)> enable_storey_reset;
+
+    // ---- the window's view switches and selection rules (null hooks do nothing) ----
+    // The entity whose properties the property grid shows; null for none.
+    std::function<Ifc_Node*()> shown_object;
+    // The window's rules after the selection changed: centre on it (center_view) and show,
+    // hide or make transparent the rest as its ribbon chose; the view recoloured.
+    std::function<void()> apply_select_rules;
+    // The what-to-show rules (spaces, grids, openings, ...) over the whole model tree again,
+    // and the structure tree redrawn.
+    std::function<void()> apply_what_to_show;
 };
 
 // The folder of the plug-ins: "plugins" (or "plugins_x64") beside the program.

@@ -165,7 +165,8 @@ std::int32_t panel_rows(Plugin& p, const Ifc_Tree_Node* holder, Ifc_Project* pro
     Handle_Registry& handles = p.container->handles;
     std::int32_t n = 0;
     auto room = [&] { return !writing || n < max; };
-    auto emit = [&](const Property_Row& row, std::uint32_t depth, const char16_t* global_id, const char* type) {
+    auto write_row = [&](const Property_Row& row, std::uint32_t depth, const char16_t* global_id,
+                         const char* type) {
         if (out1 != nullptr) out1[n] = row;
         if (out2 != nullptr) out2[n] = Property_Row2{row, depth, global_id, type, 0};
         ++n;
@@ -178,7 +179,8 @@ std::int32_t panel_rows(Plugin& p, const Ifc_Tree_Node* holder, Ifc_Project* pro
         if (writing) handles.enter_node(set);
         Property_Row row{1, nullptr, set, e->get_name(), e->get_description(), 0, nullptr, 0, nullptr};
         if (out1 != nullptr) row.text = e->get_global_id();
-        emit(row, static_cast<std::uint32_t>(set->depth() - base), e->get_global_id(), type_name(e->type_code));
+        write_row(row, static_cast<std::uint32_t>(set->depth() - base), e->get_global_id(),
+                  type_name(e->type_code));
         if (mode == 1) continue;
         Smp_Node* end = set->next_skip_children();
         for (Smp_Node* s = set->next(); s != nullptr && s != end && room(); s = s->next()) {
@@ -193,7 +195,7 @@ std::int32_t panel_rows(Plugin& p, const Ifc_Tree_Node* holder, Ifc_Project* pro
             const Property_Row prop{0,      node,   set, v.name, node->entity->get_description(), v.type,
                                     v.type == 0 ? v.text : nullptr, v.type == 0 ? 0 : v.number,
                                     node->get_unit_text(project)};
-            emit(prop, static_cast<std::uint32_t>(depth), nullptr, type_name(node->type_code));
+            write_row(prop, static_cast<std::uint32_t>(depth), nullptr, type_name(node->type_code));
         }
     }
     return n;

@@ -212,6 +212,17 @@ std::int32_t get_active(PluginHolder* h, std::uint64_t* ids, std::int32_t max) {
         ids, max);
 }
 
+std::uint64_t get_current_product(PluginHolder* h) {
+    return marshalled<std::uint64_t>(api_op::get_current_product, h, [](Plugin& p) -> std::uint64_t {
+        const Host_Options& o = p.container->options();
+        const Ifc_Node* shown = o.shown_object ? o.shown_object() : nullptr;
+        const std::uint64_t id = shown != nullptr ? shown->get_object_id() : 0;
+        // Only an object of the index: a node of a dropped model or a plug-in's object not yet
+        // indexed reaches nothing through its id.
+        return id != 0 && p.container->find_object(id) != nullptr ? id : p.container->get_all_objects_id();
+    });
+}
+
 void get_object_state(PluginHolder* h, const std::uint64_t* ids, Object_State_Record* states, std::int32_t count) {
     marshalled<void>(
         api_op::get_object_state, h,

@@ -10,7 +10,9 @@
 #include "plugins/detail/api_calls.h"
 #include "plugins/detail/geometry_walk.h"
 #include "plugins/generated/api_operations.h"
+#include "plugins/plugin_ui.h"
 #include "render/ifc_renderer.h"
+#include "render/render_context.h"
 #include "trees/ifc_tree.h"
 
 #include <algorithm>
@@ -214,6 +216,20 @@ bool state_colour(const Plugin& p, Ifc_Product& product, std::int8_t which, Colo
     if (!known) return false;
     out = which == 1 ? face : edge;
     return true;
+}
+
+// zoom_to's fit: the selection (with its camera undo entry), all drawable products, or
+// the object's subtree; an unknown id leaves the camera.
+void zoom_to_id(const Plugin& p, IfcRenderer& view, std::uint64_t object) {
+    const PluginContainer& c = *p.container;
+    if (object == c.get_selection_id())
+        view.selection.go_to_selected();
+    else if (object == c.get_all_objects_id())
+        view.zoom_to_products();
+    else if (Ifc_Tree_Node* node = c.find_object(object)) {
+        view.selection.zoom_to_node(node);
+        view.redraw(false);
+    }
 }
 
 } // namespace
@@ -672,17 +688,54 @@ void zoom_to(PluginHolder* h, std::uint64_t id) {
     marshalled<void>(
         api_op::zoom_to, h,
         [](Plugin& p, std::uint64_t object) {
-            IfcRenderer* view = view_of(p);
-            if (view == nullptr) return;
-            const PluginContainer& c = *p.container;
-            if (object == c.get_selection_id())
-                view->selection.go_to_selected();
-            else if (object == c.get_all_objects_id())
-                view->zoom_to_products();
-            else if (Ifc_Tree_Node* node = c.find_object(object))
-                view->selection.zoom_to_node(node);
+            if (IfcRenderer* view = view_of(p)) zoom_to_id(p, *view, object);
         },
         id);
+}
+
+void zoom_to_in_view(PluginHolder* h, std::uint64_t id, std::int32_t width, std::int32_t height) {
+    marshalled<void>(
+        api_op::zoom_to_in_view, h,
+        [](Plugin& p, std::uint64_t object, std::int32_t w, std::int32_t hh) {
+            IfcRenderer* view = view_of(p);
+            if (view == nullptr || w <= 0 || hh <= 0) return;
+            OpenGL::Render* render = view->render();
+            if (render == nullptr) {
+                zoom_to_id(p, *view, object); // no view size to stand in for yet
+                return;
+            }
+            // The fit reads the render object's size; the GL viewport and the projection
+            // come from it again at the next paint, so nothing else needs putting back.
+            const int former_w = render->viewport_width(), former_h = render->viewport_height();
+            render->set_viewport_size(w, hh);
+            zoom_to_id(p, *view, object);
+            if (former_w != 0 && former_h != 0) render->set_viewport_size(former_w, former_h);
+        },
+        id, width, height);
+}
+
+void zoom_to_solids(PluginHolder* h, const std::uint64_t* ids, std::int32_t count) {
+    marshalled<void>(
+        api_op::zoom_to_solids, h,
+        [](Plugin& p, const std::uint64_t* list, std::int32_t n) {
+            IfcRenderer* view = view_of(p);
+            const std::vector<std::uint64_t> solids = id_list(list, n);
+            if (view == nullptr || solids.empty()) return;
+            OpenGL::Vector3d lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+            for (std::uint64_t solid_id : solids)
+                if (OpenGL::Solid* solid = p.ui().solid(solid_id)) {
+                    OpenGL::Vector3d a, b;
+                    if (!solid->get_bounds(a, b)) continue;
+                    lo = {std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)};
+                    hi = {std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)};
+                }
+            // None of the ids names a solid with a box: the camera stays where it is.
+            if (lo.x > hi.x) return;
+            view->fit_box(lo, hi, 40);
+            view->camera_changed();
+            view->redraw(false);
+        },
+        ids, count);
 }
 
 void zoom_to_objects(PluginHolder* h, const std::uint64_t* ids, std::int32_t count) {

@@ -170,6 +170,15 @@ TESSALINE_API void select_many(PluginHolder* handle, const std::uint64_t* ids, s
                                std::int32_t mode);
 TESSALINE_API void unselect_openings(PluginHolder* handle, std::uint64_t id);
 
+// The view's switches as the user's ribbon toggles set them: selected objects drawn in the
+// selection colour, openings drawn and picked as other objects (the structure tree's check
+// boxes and the what-to-show rules follow at once, the view at the plug-in's invalidate).
+// apply_select_rules: the window's rules for a new selection (centre on it when the
+// setting center_view is on, then the rest shown, hidden or transparent as the ribbon says).
+TESSALINE_API void use_selection_color(PluginHolder* handle, std::uint8_t on);
+TESSALINE_API void treat_openings_as_normal_objects(PluginHolder* handle, std::uint8_t on);
+TESSALINE_API void apply_select_rules(PluginHolder* handle);
+
 // The camera and fitting the view; invalidate applies what the plug-in left pending.
 TESSALINE_API void get_camera_pos(PluginHolder* handle, plugin::Camera_Pos* camera);
 TESSALINE_API void set_camera_pos(PluginHolder* handle, const plugin::Camera_Pos* camera);
@@ -179,6 +188,13 @@ TESSALINE_API void zoom_to(PluginHolder* handle, std::uint64_t id);
 TESSALINE_API void zoom_to_objects(PluginHolder* handle, const std::uint64_t* ids, std::int32_t count);
 // Both corners and their objects must be known, else nothing happens.
 TESSALINE_API void zoom_to_box(PluginHolder* handle, const plugin::Zoom_Box_Corner* a, const plugin::Zoom_Box_Corner* b);
+// zoom_to as a view of width x height pixels would frame the object; the view keeps its
+// own size. Sizes of 0 or less do nothing.
+TESSALINE_API void zoom_to_in_view(PluginHolder* handle, std::uint64_t id, std::int32_t width,
+                                   std::int32_t height);
+// Fits the boxes of the plug-in's own solids (create_intersection_solid); unknown ids are
+// skipped, a null array or a count of 0 does nothing.
+TESSALINE_API void zoom_to_solids(PluginHolder* handle, const std::uint64_t* solid_ids, std::int32_t count);
 // Seconds the last whole frame took to draw.
 TESSALINE_API double get_draw_time(PluginHolder* handle);
 TESSALINE_API void invalidate(PluginHolder* handle);
@@ -190,6 +206,8 @@ TESSALINE_API std::int32_t get_all_objects(PluginHolder* handle, std::uint64_t* 
 TESSALINE_API std::int32_t get_selected(PluginHolder* handle, std::uint64_t* ids, std::int32_t max);
 TESSALINE_API std::int32_t get_visible(PluginHolder* handle, std::uint64_t* ids, std::int32_t max);
 TESSALINE_API std::int32_t get_active(PluginHolder* handle, std::uint64_t* ids, std::int32_t max);
+// The object whose properties the property grid shows; the all-objects id when none.
+TESSALINE_API std::uint64_t get_current_product(PluginHolder* handle);
 // One record per id (zeros for an unknown one); nothing for null arrays.
 TESSALINE_API void get_object_state(PluginHolder* handle, const std::uint64_t* ids,
                                     plugin::Object_State_Record* states, std::int32_t count);

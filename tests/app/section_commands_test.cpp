@@ -115,16 +115,7 @@ struct Cut_Window {
         }
         return image;
     }
-    QPoint pixel_of(const OpenGL::Vector3d& point) {
-        double projection[16];
-        r().camera.apply();
-        r().camera.projection_matrix(r().render()->aspect(), projection);
-        const OpenGL::Viewport viewport{0, 0, r().render()->viewport_width(),
-                                        r().render()->viewport_height()};
-        OpenGL::Vector3d at;
-        BOOST_TEST_REQUIRE(OpenGL::project_point(point, r().camera.modelview, projection, viewport, at));
-        return {static_cast<int>(at.x), viewport.height - 1 - static_cast<int>(at.y)};
-    }
+    QPoint pixel_of(const OpenGL::Vector3d& point) { return view_pixel_of(r(), point); }
     // The point on the wall's face towards the viewer at fractions of its length and height.
     OpenGL::Vector3d on_wall(double along, double up) {
         return {lo.x + along * (hi.x - lo.x), lo.y, lo.z + up * (hi.z - lo.z)};

@@ -2,10 +2,13 @@
 // test run), not on the offscreen platform.
 #pragma once
 
+#include "render/central_cam.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
+#include "render/render_context.h"
 
 #include <QtCore/QLatin1String>
+#include <QtCore/QPoint>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtGui/QGuiApplication>
@@ -33,4 +36,16 @@ inline QImage draw_complete_frame(IfcRenderer& renderer) {
         if (renderer.frame.is_complete()) break;
     }
     return picture;
+}
+
+// The pixel (widget coordinates, top row 0) the view draws a point of the scene at, with the
+// camera as it stands.
+inline QPoint view_pixel_of(IfcRenderer& renderer, const OpenGL::Vector3d& point) {
+    double projection[16];
+    renderer.camera.apply();
+    renderer.camera.projection_matrix(renderer.render()->aspect(), projection);
+    const OpenGL::Viewport viewport{0, 0, renderer.render()->viewport_width(), renderer.render()->viewport_height()};
+    OpenGL::Vector3d at;
+    BOOST_TEST_REQUIRE(OpenGL::project_point(point, renderer.camera.modelview, projection, viewport, at));
+    return {static_cast<int>(at.x), viewport.height - 1 - static_cast<int>(at.y)};
 }

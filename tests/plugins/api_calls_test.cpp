@@ -70,8 +70,8 @@ BOOST_AUTO_TEST_CASE(the_program_exports_the_listed_functions_and_nothing_of_its
     BOOST_TEST_REQUIRE(names.size() > 30u);
     for (const std::string& name : names)
         BOOST_TEST(::dlsym(program, name.c_str()) != nullptr, name);
-    // Internals stay inside, and so does a name the framework binds but nobody wrote yet.
-    for (const char* hidden : {"_ZN6plugin8api_hostEv", "_Z10hash64_wstrPKDs", "zoom_to_in_view", "main"})
+    // Internals stay inside.
+    for (const char* hidden : {"_ZN6plugin8api_hostEv", "_Z10hash64_wstrPKDs", "main"})
         BOOST_TEST(::dlsym(program, hidden) == nullptr, hidden);
 }
 

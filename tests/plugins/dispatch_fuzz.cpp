@@ -11,6 +11,7 @@
 #include "geometry/solid.h"
 #include "model/core/ifc_roots.h"
 #include "model/product/ifc_product.h"
+#include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/Ifc_plugin.h"
 #include "plugins/detail/api_calls.h"
@@ -149,7 +150,8 @@ struct World {
     }
 
     std::unique_ptr<Ifc_Config> settings;
-    Ifc_Object project;
+    // A project node holds an Ifc_Project, as in every model: the exports cast by the type code.
+    Ifc_Project project;
     Ifc_Tree tree;
     IfcRenderer view{nullptr, 0};
     Ifc_Undo_Redo history{u"Undo", u"Redo"};
@@ -182,6 +184,10 @@ template <typename T> T argument(Input& in, World& w) {
         return reinterpret_cast<T>(w.scratch.data() + (in.byte() % 8) * 8);
     } else if constexpr (std::is_integral_v<T> && sizeof(T) == 1) {
         return static_cast<T>(in.byte());
+    } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
+        // Unsigned counts up to the room there is: a negative one would wrap to a count no
+        // caller's buffer holds, which the program cannot tell from a real one.
+        return static_cast<T>(in.byte() % (max_count + 1));
     } else if constexpr (std::is_integral_v<T>) {
         // Counts, indexes, modes and numbers: the small ones, below 0 included.
         return static_cast<T>(static_cast<int>(in.byte() % (max_count + 4)) - 3);

@@ -49,6 +49,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -520,6 +522,69 @@ BOOST_AUTO_TEST_CASE(the_window_opens_only_web_addresses_through_the_desktops_ur
                                                    "https://tessaline.org/help"}),
                boost::test_tools::per_element());
     BOOST_TEST(run.shut_down() == exit_code_ok);
+}
+
+// The help menu's user manual: the language's own in "Help" beside the program, the English
+// one when that is missing or its name is no plain file name; opened as a local file by the
+// desktop's handler. Without a manual the item is unavailable.
+BOOST_AUTO_TEST_CASE(the_user_manual_item_opens_the_manual_beside_the_program) {
+    const std::filesystem::path help =
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "Help";
+    std::filesystem::remove_all(help);
+    std::filesystem::create_directories(help);
+    for (const char* name : {"help_en.pdf", "help_pl.pdf"})
+        std::ofstream(help / name) << "%PDF-1.4\n";
+    std::vector<std::string> opened;
+    std::string language_manual;
+    bool enabled_without_manual = true;
+    {
+        Program_Start start;
+        Scoped_Arguments arguments({"-ignore_GPU"});
+        Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+        BOOST_TEST_REQUIRE(run.start_up());
+        const Link_Opener before = install_link_opener([&](const QUrl& url) {
+            opened.push_back(url.toString().toStdString());
+            return true;
+        });
+        QTimer::singleShot(0, [&] {
+            Tfrm_ifc_view& w = *frm_ifc_view;
+            Bar_Item& manual = w.item("btn_user_manual");
+            BOOST_TEST(manual.isEnabled());
+            language_manual = program_texts.get(".help_file").to_utf8();
+            manual.trigger();
+            program_texts.set(".help_file", u"help_pl.pdf");
+            manual.trigger();
+            for (const char16_t* name : {u"../help_pl.pdf", u"/etc/passwd", u"missing.pdf", u""}) {
+                program_texts.set(".help_file", name);
+                manual.trigger();
+            }
+            w.close();
+        });
+        run.run();
+        install_link_opener(before);
+        BOOST_TEST(run.shut_down() == exit_code_ok);
+    }
+    std::filesystem::remove_all(help);
+    {
+        Program_Start start;
+        Scoped_Arguments arguments({"-ignore_GPU"});
+        Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+        BOOST_TEST_REQUIRE(run.start_up());
+        QTimer::singleShot(0, [&] {
+            enabled_without_manual = frm_ifc_view->item("btn_user_manual").isEnabled();
+            frm_ifc_view->close();
+        });
+        run.run();
+        BOOST_TEST(run.shut_down() == exit_code_ok);
+    }
+    auto url_of = [&help](const std::string& name) {
+        return QUrl::fromLocalFile(QString::fromStdString((help / name).string())).toString().toStdString();
+    };
+    const std::string en = url_of("help_en.pdf"), pl = url_of("help_pl.pdf");
+    BOOST_TEST((language_manual == "help_en.pdf" || language_manual == "help_pl.pdf"), language_manual);
+    BOOST_TEST(opened == (std::vector<std::string>{url_of(language_manual), pl, en, en, en, en}),
+               boost::test_tools::per_element());
+    BOOST_TEST(!enabled_without_manual);
 }
 
 // The plug-ins command opens the manager over the sample plug-in and the broken test

@@ -3,8 +3,9 @@
 // invalidate, is picked and selected by a click and measured like the wall; the
 // model cache file the plug-in saves carries it; and when another model is opened
 // nothing of it, or of the plug-in's walk over it, remains.
-#include "plugins_test_support.h"
 #include "geometry_test_support.h"
+#include "plugin_window.h"
+#include "plugins_test_support.h"
 
 #include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
 #include "../app/x_server_support.h"
@@ -45,72 +46,6 @@ namespace {
 std::string sample(const char* name) {
     return std::string(TESSALINE_SAMPLES_DIR) + "/" + name;
 }
-
-// The main window of the program's own parts with the sample plug-in beside the
-// test program, settings in memory and the GPU warning off.
-struct Plugin_Window {
-    Plugin_Window() {
-        plugins = std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "plugins";
-        std::filesystem::remove_all(plugins);
-        std::filesystem::create_directories(plugins);
-        install(plugins, "selection_watch", "selection_watch.so");
-        install_program_parts(false);
-        main_config = &settings;
-        window = std::make_unique<Tfrm_ifc_view>();
-        window->resize(1000, 700);
-        window->show();
-        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
-        for (int i = 0; i < 300 && r().render() == nullptr; ++i)
-            QTest::qWait(10);
-        window->plugin_container().load_plugins();
-        BOOST_TEST_REQUIRE(container().loaded().size() == 1u);
-    }
-    ~Plugin_Window() {
-        window.reset();
-        main_config = nullptr;
-        program_parts() = Program_Parts{};
-        install_open_link(nullptr);
-        std::filesystem::remove_all(plugins);
-    }
-    IfcRenderer& r() { return window->renderer(); }
-    plugin::PluginContainer& container() {
-        auto* c = dynamic_cast<plugin::PluginContainer*>(&window->plugin_container());
-        BOOST_TEST_REQUIRE(c != nullptr);
-        return *c;
-    }
-    plugin::PluginHolder* handle() { return container().holders.front(); }
-    void open(const std::string& path) {
-        BOOST_TEST_REQUIRE(window->open_file(std::wstring(path.begin(), path.end())));
-        // The plug-ins hear of the model, and get its ids, at the next paint.
-        for (int i = 0; i < 200 && container().id_index.empty(); ++i)
-            frame();
-        BOOST_TEST_REQUIRE(!container().id_index.empty());
-    }
-    void frame() { draw_complete_frame(r()); }
-    Ifc_Tree_Node* first_of(int type) {
-        for (Smp_Node* n = window->model()->first(); n != nullptr; n = n->next()) {
-            auto* node = static_cast<Ifc_Tree_Node*>(n);
-            if (node->entity != nullptr && node->entity->type_code == type && node->has_product()) return node;
-        }
-        BOOST_TEST_REQUIRE(false);
-        return nullptr;
-    }
-    // The pixel (client coordinates) a point of the view is drawn at.
-    QPoint pixel_of(const OpenGL::Vector3d& point) {
-        double projection[16];
-        r().camera.projection_matrix(r().render()->aspect(), projection);
-        const OpenGL::Viewport viewport{0, 0, r().render()->viewport_width(), r().render()->viewport_height()};
-        OpenGL::Vector3d at;
-        BOOST_TEST_REQUIRE(OpenGL::project_point(point, r().camera.modelview, projection, viewport, at));
-        return {static_cast<int>(at.x), viewport.height - 1 - static_cast<int>(at.y)};
-    }
-
-    std::filesystem::path plugins;
-    Scoped_Arguments arguments{{"-ignore_GPU"}};
-    Ifc_Config settings{UnicodeString()};
-    std::unique_ptr<Tfrm_ifc_view> window;
-    Test_Folder folder;
-};
 
 } // namespace
 

@@ -62,6 +62,9 @@ struct World {
             activity_after_invalidate = activity;
             ++invalidations;
         };
+        o.shown_object = [this] { return shown_in_grid; };
+        o.apply_select_rules = [this] { ++select_rules_runs; };
+        o.apply_what_to_show = [this] { ++what_to_show_runs; };
         container = std::make_unique<PluginContainer>(nullptr, std::move(o));
         container->load_plugins();
         BOOST_TEST_REQUIRE(container->loaded().size() == 2u);
@@ -70,6 +73,7 @@ struct World {
     ~World() {
         container->unload_all();
         view.set_tree(nullptr);
+        tree_node_settings.treat_openings_as_normal_objects = false;
     }
     Ifc_Tree_Node* add(Ifc_Tree_Node* parent, std::uint32_t step, const char16_t* gid, int type) {
         return add_product_node(parent, step, gid, type);
@@ -103,6 +107,11 @@ struct World {
     Ifc_Tree_Node* shown_after_invalidate = nullptr;
     bool activity_after_invalidate = false;
     int invalidations = 0;
+    // What the window's hooks stand for: the entity the property grid shows, and how often
+    // the selection rules and the what-to-show rules ran.
+    Ifc_Node* shown_in_grid = nullptr;
+    int select_rules_runs = 0;
+    int what_to_show_runs = 0;
 };
 
 std::uint64_t id_of(const Ifc_Tree_Node* n) {
@@ -286,6 +295,41 @@ const Call_Row call_rows[] = {
          get_direction_camera(h, &back);
          t << back.zoom << ' ' << back.fov << ' ' << back.position[0];
          return t.str();
+     }},
+    {"zoom_to_in_view with its sizes, zoom_to_solids without solids",
+     [](World& w, plugin::PluginHolder* h) {
+         w.view.camera.position = {7, 8, 9};
+         zoom_to_in_view(h, id_of(w.wall_a), 0, 300);
+         zoom_to_in_view(h, id_of(w.wall_a), 400, -1);
+         const double before = w.view.camera.position.x;
+         const std::uint64_t unknown[] = {0x0BAD'0000'0000'0003ull};
+         zoom_to_solids(h, unknown, 1);
+         zoom_to_solids(h, nullptr, 4);
+         const double after_solids = w.view.camera.position.x;
+         zoom_to_in_view(h, 0x0BAD'0000'0000'0004ull, 400, 300);
+         const double after_unknown = w.view.camera.position.x;
+         zoom_to_in_view(h, id_of(w.wall_a), 400, 300);
+         std::ostringstream t;
+         t << before << ' ' << after_solids << ' ' << after_unknown << ' ' << w.view.camera.position.x;
+         return t.str();
+     }},
+    {"the view switches, the selection rules and the object the grid shows",
+     [](World& w, plugin::PluginHolder* h) {
+         use_selection_color(h, 0);
+         const int highlight_off = w.view.view_options.colours.selection_highlight;
+         use_selection_color(h, 0x80);
+         treat_openings_as_normal_objects(h, 0x80);
+         const bool openings = tree_node_settings.treat_openings_as_normal_objects &&
+                               main_config->treat_openings_as_normal_objects &&
+                               w.view.view_options.openings_as_objects == 1;
+         apply_select_rules(h);
+         const std::uint64_t none = get_current_product(h);
+         w.shown_in_grid = w.wall_b->entity;
+         const std::uint64_t shown = get_current_product(h);
+         return text(static_cast<std::uint64_t>(highlight_off)) +
+                text(w.view.view_options.colours.selection_highlight) + text(openings) +
+                text(static_cast<std::uint64_t>(w.what_to_show_runs)) +
+                text(static_cast<std::uint64_t>(w.select_rules_runs)) + text(none) + text(shown);
      }},
     {"queries with 64-bit ids",
      [](World& w, plugin::PluginHolder* h) {
@@ -602,7 +646,40 @@ BOOST_AUTO_TEST_CASE(the_samples_view_calls_answer_the_same_from_its_own_thread)
     BOOST_TEST(st.gui_view[5] == 2u); // the wall and its opening
     BOOST_TEST(st.gui_view[7] == 0u);
     BOOST_TEST(st.gui_view[9] == 0u); // the camera came back as it was
+    BOOST_TEST(st.gui_view[12] == w.all()); // the property grid shows nothing
+    BOOST_TEST(st.gui_view[13] == 0u);     // a view of no size fits nothing
     BOOST_TEST(node_state(w.wall_a) == "v-a- 200,100,51,102/100,50,25,255");
+}
+
+BOOST_AUTO_TEST_CASE(the_openings_switch_reaches_every_copy_of_it_and_waits_for_invalidate_in_the_view) {
+    World w;
+    plugin::Plugin& a = *w.container->loaded()[w.index_of("a.so")];
+    BOOST_TEST(w.opening->check_state() == check_none);
+    treat_openings_as_normal_objects(w.handle(), 1);
+    // The tree's check boxes and the what-to-show rules follow at once; the view at invalidate.
+    BOOST_TEST(w.opening->check_state() == check_checked);
+    BOOST_TEST(w.what_to_show_runs == 1);
+    BOOST_TEST((a.pending_view_options && a.pending_activity));
+    invalidate(w.handle());
+    BOOST_TEST(w.activity_after_invalidate);
+    BOOST_TEST(!a.pending_view_options);
+    // With openings counted as objects, select_many's mode 2 takes them too.
+    const std::uint64_t ids[] = {id_of(w.wall_a)};
+    select_many(w.handle(), ids, 1, 2);
+    BOOST_TEST(w.opening->is_selected());
+    treat_openings_as_normal_objects(w.handle(), 0);
+    BOOST_TEST(w.opening->check_state() == check_none);
+    BOOST_TEST(w.view.view_options.openings_as_objects == 0);
+}
+
+BOOST_AUTO_TEST_CASE(get_current_product_answers_only_an_indexed_object_else_all_objects) {
+    World w;
+    BOOST_TEST(get_current_product(w.handle()) == w.all());
+    w.shown_in_grid = w.wall_a->entity;
+    BOOST_TEST(get_current_product(w.handle()) == id_of(w.wall_a));
+    // The model the grid still showed went: its object is no longer one of the index.
+    w.container->on_model_clear();
+    BOOST_TEST(get_current_product(w.handle()) == w.all());
 }
 
 BOOST_AUTO_TEST_CASE(stale_and_foreign_handles_reach_nothing) {

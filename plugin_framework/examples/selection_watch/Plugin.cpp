@@ -142,6 +142,17 @@ private:
         out[8] = std::bit_cast<std::uint64_t>(again.scale);
         out[9] = std::bit_cast<std::uint64_t>(again.eye[0]) ^ std::bit_cast<std::uint64_t>(camera.eye[0]);
         out[10] = cpp::is_visible(h, first) ? 1 : 0;
+        // The object the property grid shows, and calls that leave the view as the user set it:
+        // a fit in a view of no size, no solids, the switches as they were, the window's rules.
+        out[12] = cpp::get_current_product(h);
+        cpp::zoom_to_in_view(h, first, 0, 480);
+        cpp::zoom_to_solids(h, nullptr, 0);
+        cpp::use_selection_color(h, true);
+        cpp::treat_openings_as_normal_objects(h, false);
+        cpp::apply_select_rules(h);
+        tessaline_camera_pos after{};
+        cpp::get_camera_pos(h, &after);
+        out[13] = std::bit_cast<std::uint64_t>(after.eye[0]) ^ std::bit_cast<std::uint64_t>(again.eye[0]);
         cpp::invalidate(h);
         out[11] = first;
     }

@@ -33,7 +33,7 @@ struct Selection_Watch_State {
     // through the framework, on the GUI thread and from a thread of its own; each
     // run leaves the model as it found it apart from the colours, which it sets
     // the same way both times.
-    static constexpr int view_answers = 12;
+    static constexpr int view_answers = 14;
     std::uint64_t gui_view[view_answers] = {}, worker_view[view_answers] = {};
     std::atomic<bool> view_done{false};
     // The message "host" shows and moves a progress window, asks the dialog state,

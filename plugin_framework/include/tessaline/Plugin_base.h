@@ -160,6 +160,10 @@ void set_object_active(Host_Handle h, std::uint64_t id, bool active, bool with_d
 void select(Host_Handle h, std::uint64_t id, bool selected);
 void select_many(Host_Handle h, const std::uint64_t* ids, std::int32_t count, std::int32_t mode);
 void unselect_openings(Host_Handle h, std::uint64_t id);
+// The view's switches as the ribbon's toggles set them, and the window's selection rules.
+void use_selection_color(Host_Handle h, bool on);
+void treat_openings_as_normal_objects(Host_Handle h, bool on);
+void apply_select_rules(Host_Handle h);
 
 // The camera.
 void get_camera_pos(Host_Handle h, tessaline_camera_pos* camera);
@@ -167,6 +171,8 @@ void set_camera_pos(Host_Handle h, const tessaline_camera_pos* camera);
 void zoom_to(Host_Handle h, std::uint64_t id);
 void zoom_to_objects(Host_Handle h, const std::uint64_t* ids, std::int32_t count);
 void zoom_to_box(Host_Handle h, const tessaline_zoom_box_corner* a, const tessaline_zoom_box_corner* b);
+void zoom_to_in_view(Host_Handle h, std::uint64_t id, std::int32_t width, std::int32_t height);
+void zoom_to_solids(Host_Handle h, const std::uint64_t* solid_ids, std::int32_t count);
 void invalidate(Host_Handle h);
 double get_draw_time(Host_Handle h);
 
@@ -193,6 +199,7 @@ void get_direction_camera(Host_Handle h, tessaline_camera_direction* camera);
 void set_direction_camera(Host_Handle h, const tessaline_camera_direction* camera);
 std::int32_t get_visible(Host_Handle h, std::uint64_t* ids, std::int32_t max);
 std::int32_t get_active(Host_Handle h, std::uint64_t* ids, std::int32_t max);
+std::uint64_t get_current_product(Host_Handle h);
 void get_object_state(Host_Handle h, const std::uint64_t* ids, tessaline_object_state* states, std::int32_t count);
 bool has_representation(Host_Handle h, std::uint64_t id);
 void get_object_info(Host_Handle h, const std::uint64_t* ids, tessaline_object_info* info, std::int32_t count);

@@ -166,6 +166,13 @@ typedef void (*tessaline_set_object_active)(tessaline_handle handle, uint64_t id
                                             uint8_t with_descendants);
 typedef void (*tessaline_select)(tessaline_handle handle, uint64_t id, uint8_t selected);
 typedef void (*tessaline_unselect_openings)(tessaline_handle handle, uint64_t id);
+/* The view's switches as the ribbon's toggles set them (selected objects in the
+   selection colour; openings drawn, picked and checked as other objects), and the
+   window's rules for a new selection (centre on it, show, hide or make transparent
+   the rest as the ribbon chose). */
+typedef void (*tessaline_use_selection_color)(tessaline_handle handle, uint8_t on);
+typedef void (*tessaline_treat_openings_as_normal_objects)(tessaline_handle handle, uint8_t on);
+typedef void (*tessaline_apply_select_rules)(tessaline_handle handle);
 
 /* The camera, fitting the view (unknown ids leave it where it is), and
    invalidate, which applies what the plug-in's calls left pending. */
@@ -179,6 +186,11 @@ typedef struct {
 } tessaline_zoom_box_corner;
 typedef void (*tessaline_zoom_to_box)(tessaline_handle handle, const tessaline_zoom_box_corner* a,
                                       const tessaline_zoom_box_corner* b);
+/* zoom_to as a view of width x height pixels would frame it (sizes of 0 or less do
+   nothing); zoom_to_solids fits the plug-in's own solids, skipping unknown ids. */
+typedef void (*tessaline_zoom_to_in_view)(tessaline_handle handle, uint64_t id, int32_t width,
+                                          int32_t height);
+typedef void (*tessaline_zoom_to_solids)(tessaline_handle handle, const uint64_t* solid_ids, int32_t count);
 typedef void (*tessaline_invalidate)(tessaline_handle handle);
 /* Seconds the last whole frame took to draw. */
 typedef double (*tessaline_get_draw_time)(tessaline_handle handle);
@@ -193,6 +205,8 @@ typedef uint8_t (*tessaline_object_flag)(tessaline_handle handle, uint64_t id);
 typedef int32_t (*tessaline_get_childs)(tessaline_handle handle, uint64_t id, uint64_t* ids, int32_t max);
 typedef uint64_t (*tessaline_get_enclosing)(tessaline_handle handle, uint64_t id);
 typedef uint8_t (*tessaline_get_bounds)(tessaline_handle handle, uint64_t id, double* bounds);
+/* The object whose properties the property grid shows; the all-objects id when none. */
+typedef uint64_t (*tessaline_get_current_product)(tessaline_handle handle);
 
 /* assign_color: kinds bit 0 surface, bit 1 edge; options bit 0 with descendants,
    bit 1 keep the colour, bit 2 keep the RGB flag; answers the objects with

@@ -1,0 +1,86 @@
+// The main window of the program's own parts with the sample plug-in beside the test
+// program, for the window tests that drive a plug-in's calls and look at what the window
+// shows. Needs an X server (the view's GL context).
+#pragma once
+
+#include "plugins_test_support.h"
+
+#include "../app/x_server_support.h"
+#include "app/Ifc_view_3d.h"
+#include "app/open_link.h"
+#include "app/program_parts.h"
+#include "core/ifc_config.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
+#include "render/central_cam.h"
+#include "render/ifc_renderer.h"
+#include "render/render_context.h"
+#include "trees/ifc_tree.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <QtCore/QCoreApplication>
+#include <QtTest/QTest>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+// The window with its settings in memory and the GPU warning off; the sample plug-in loaded.
+struct Plugin_Window {
+    Plugin_Window() {
+        plugins = std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "plugins";
+        std::filesystem::remove_all(plugins);
+        std::filesystem::create_directories(plugins);
+        install(plugins, "selection_watch", "selection_watch.so");
+        install_program_parts(false);
+        main_config = &settings;
+        window = std::make_unique<Tfrm_ifc_view>();
+        window->resize(1000, 700);
+        window->show();
+        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
+        for (int i = 0; i < 300 && r().render() == nullptr; ++i)
+            QTest::qWait(10);
+        window->plugin_container().load_plugins();
+        BOOST_TEST_REQUIRE(container().loaded().size() == 1u);
+    }
+    ~Plugin_Window() {
+        window.reset();
+        main_config = nullptr;
+        program_parts() = Program_Parts{};
+        install_open_link(nullptr);
+        std::filesystem::remove_all(plugins);
+    }
+    IfcRenderer& r() { return window->renderer(); }
+    plugin::PluginContainer& container() {
+        auto* c = dynamic_cast<plugin::PluginContainer*>(&window->plugin_container());
+        BOOST_TEST_REQUIRE(c != nullptr);
+        return *c;
+    }
+    plugin::PluginHolder* handle() { return container().holders.front(); }
+    void open(const std::string& path) {
+        BOOST_TEST_REQUIRE(window->open_file(std::wstring(path.begin(), path.end())));
+        // The plug-ins hear of the model, and get its ids, at the next paint.
+        for (int i = 0; i < 200 && container().id_index.empty(); ++i)
+            frame();
+        BOOST_TEST_REQUIRE(!container().id_index.empty());
+    }
+    void frame() { draw_complete_frame(r()); }
+    Ifc_Tree_Node* first_of(int type) {
+        for (Smp_Node* n = window->model()->first(); n != nullptr; n = n->next()) {
+            auto* node = static_cast<Ifc_Tree_Node*>(n);
+            if (node->entity != nullptr && node->entity->type_code == type && node->has_product())
+                return node;
+        }
+        BOOST_TEST_REQUIRE(false);
+        return nullptr;
+    }
+    // The pixel (client coordinates) a point of the view is drawn at.
+    QPoint pixel_of(const OpenGL::Vector3d& point) { return view_pixel_of(r(), point); }
+
+    std::filesystem::path plugins;
+    Scoped_Arguments arguments{{"-ignore_GPU"}};
+    Ifc_Config settings{UnicodeString()};
+    std::unique_ptr<Tfrm_ifc_view> window;
+    Test_Folder folder;
+};
