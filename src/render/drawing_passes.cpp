@@ -163,7 +163,7 @@ uint32_t IfcRenderer::draw_stand_in(Ifc_Product& p, bool faces, bool edges, bool
         box_faces(lo, hi);
     }
     if (edges && (colours.edges || !own_colours)) {
-        if (own_colours) set_colour(colours.edge);
+        if (own_colours) render_->set_line_colour(colours.edge);
         render_->draw_box_edges(lo, hi);
     }
     return stand_in_weight;
@@ -211,7 +211,7 @@ bool IfcRenderer::product_lines() {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LEQUAL);
-    render_->use_lean_program(false);
+    render_->use_line_program();
     const float width = frame.offscreen && (frame.offscreen_options & offscreen_wide_lines) ? 2.0f : 1.0f;
     glLineWidth(width);
     const OpenGL::Screen_Extent_Test test = extent_test();
@@ -230,7 +230,7 @@ bool IfcRenderer::product_lines() {
         uint32_t weight = 0;
         for (const Render_Record& r : p.solid_records) {
             if (r.edge_colour.alpha == 255) {
-                set_colour(r.edge_colour);
+                render_->set_line_colour(r.edge_colour);
                 call(r.line_list);
             }
             weight += r.draw_weight;
@@ -239,12 +239,17 @@ bool IfcRenderer::product_lines() {
             if (item.item_record == nullptr || item.edge_colour.alpha != 255) continue;
             glPushMatrix();
             glMultMatrixd(item.matrix.m);
-            set_colour(item.edge_colour);
+            render_->set_line_colour(item.edge_colour);
             call(item.item_record->line_list);
             glPopMatrix();
             weight += item.item_record->draw_weight;
         }
-        draw_product_texts(p);
+        if (!p.text_objects.empty()) {
+            // Texts take their colours from glColor.
+            render_->use_lean_program(false);
+            draw_product_texts(p);
+            render_->use_line_program();
+        }
         if (grid) glDisable(GL_LINE_STIPPLE);
         return weight;
     });
