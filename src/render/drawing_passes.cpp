@@ -81,6 +81,10 @@ void IfcRenderer::prepare_product(Ifc_Product& product) {
     if (colouring) colouring(product, view_options.colours);
 }
 
+unsigned IfcRenderer::unlit_face_list(const Render_Record& r) const {
+    return use_corner_lists && r.corner_list != 0 ? r.corner_list : r.face_list;
+}
+
 void IfcRenderer::load_product_matrix(const Ifc_Product& product) {
     camera.load();
     glMultMatrixd(product.offset_matrix.m);
@@ -357,10 +361,10 @@ bool IfcRenderer::transparent_products() {
     render_->use_program(false);
     const float width = frame.offscreen && (frame.offscreen_options & offscreen_wide_lines) ? 2.0f : 1.0f;
     glLineWidth(width);
-    auto draw = [](const Render_Record& r, const OpenGL::Color& face, const OpenGL::Color& edge) {
+    auto draw = [this](const Render_Record& r, const OpenGL::Color& face, const OpenGL::Color& edge) {
         if (face.alpha > 0 && face.alpha < 255) {
             set_colour(face);
-            call(r.face_list);
+            call(unlit_face_list(r));
         }
         if (edge.alpha > 0 && edge.alpha < 255) {
             set_colour(edge);
