@@ -57,20 +57,6 @@ Identification_Image identification_image(IfcRenderer& r) {
     return image;
 }
 
-void set_up_view(View_Fixture& view, const Corner_Case& c) {
-    IfcRenderer& r = *view.renderer;
-    if (c.turned) r.camera.rotate_about(r.camera.centre, 180, 20);
-    r.zoom_to_products();
-    if (c.cut) {
-        OpenGL::Vector3d lo, hi;
-        BOOST_REQUIRE(r.scene_bounds(lo, hi));
-        BOOST_REQUIRE(r.add_cutting_plane({0, 0, -1}, {0, 0, (lo.z + hi.z) / 2}));
-        r.view_options.cutting = 1;
-        r.apply_view_options();
-    }
-    view.draw_frame();
-}
-
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(corner_lists, *boost::unit_test::label("gui"))
@@ -80,7 +66,8 @@ BOOST_DATA_TEST_CASE(the_identification_image_from_the_corner_lists_is_the_one_f
     View_Fixture view(sample_path(c.file));
     BOOST_REQUIRE(view.loaded);
     BOOST_REQUIRE(view.renderer->uses_offscreen_framebuffers());
-    set_up_view(view, c);
+    BOOST_REQUIRE(view.fit_turned_and_cut(c.turned, c.cut));
+    view.draw_frame();
     IfcRenderer& r = *view.renderer;
     r.use_corner_lists = false;
     const Identification_Image faces = identification_image(r);
@@ -104,7 +91,8 @@ BOOST_DATA_TEST_CASE(transparent_faces_from_the_corner_lists_look_as_from_the_fa
     IfcRenderer& r = *view.renderer;
     r.view_options.colours.general_alpha = 128;
     r.apply_view_options();
-    set_up_view(view, c);
+    BOOST_REQUIRE(view.fit_turned_and_cut(c.turned, c.cut));
+    view.draw_frame();
     r.use_corner_lists = false;
     const QImage faces = r.render_offscreen(400, 300);
     r.use_corner_lists = true;

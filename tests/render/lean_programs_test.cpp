@@ -52,15 +52,7 @@ BOOST_DATA_TEST_CASE(the_lean_programs_draw_the_picture_and_the_identification_i
     View_Fixture view(sample_path(c.file));
     BOOST_REQUIRE(view.loaded);
     IfcRenderer& r = *view.renderer;
-    if (c.mirrored_view) r.camera.rotate_about(r.camera.centre, 180, 20);
-    r.zoom_to_products();
-    if (c.cut) {
-        OpenGL::Vector3d lo, hi;
-        BOOST_REQUIRE(r.scene_bounds(lo, hi));
-        BOOST_REQUIRE(r.add_cutting_plane({0, 0, -1}, {0, 0, (lo.z + hi.z) / 2}));
-        r.view_options.cutting = 1;
-        r.apply_view_options();
-    }
+    BOOST_REQUIRE(view.fit_turned_and_cut(c.mirrored_view, c.cut));
     r.render()->lighting_mode = c.lighting_mode;
     view.draw_frame();
     r.render()->lean_programs = false;
