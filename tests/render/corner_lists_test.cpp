@@ -1,8 +1,11 @@
 // The unlit passes draw faces from lists of their corners alone: the identification image (its
 // colours and its depths, so picks and picked points) and the transparent faces are the same as
-// from the face lists, and the corner lists are released with the others.
+// from the face lists, and the corner lists (and the textured ones) are released with the others.
 #include "view_fixture.h"
 
+#include "geometry/face.h"
+#include "geometry/solid.h"
+#include "model/geometry/ifc_surface_textures.h"
 #include "pixel_compare.h"
 #include "render/gl_display_lists.h"
 
@@ -131,6 +134,38 @@ BOOST_AUTO_TEST_CASE(a_released_record_takes_its_corner_list_with_it) {
     BOOST_TEST(lists.live_lists() == before - held);
     BOOST_TEST(!glIsList(corner_list));
     view.renderer->redraw(false);
+}
+
+// A textured mesh's record holds its textured list beside the others; releasing it left that list
+// alive, one more with every rebuild of a textured product.
+BOOST_AUTO_TEST_CASE(a_released_textured_record_leaves_no_list_alive) {
+    View_Fixture view(sample_path("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
+    BOOST_REQUIRE(view.renderer->render() != nullptr);
+    view.renderer->control()->make_current();
+    Ifc_Image_Texture texture;
+    texture.width = 1;
+    texture.height = 1;
+    texture.components = 3;
+    texture.pixels = {200, 30, 40};
+    OpenGL::Solid mesh;
+    mesh.add_quad({-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0});
+    mesh.textured = 1;
+    for (OpenGL::Face* f = mesh.first_face; f; f = f->next)
+        f->set_texture({&texture, {0, 0}, {1, 0}, {1, 1}});
+    mesh.edges = {{-1, -1, 0}, {1, -1, 0}};
+    const OpenGL::Gl_Display_List_Compiler& lists = OpenGL::gl_display_lists();
+    const std::size_t before = lists.live_lists();
+    Render_Record record;
+    compile_solid_display_lists(mesh, record);
+    BOOST_TEST(record.fourth_list != 0u);
+    BOOST_TEST(record.corner_list != 0u);
+    BOOST_TEST(lists.live_lists() == before + 4);
+    const unsigned textured = record.fourth_list;
+    release_display_lists(record);
+    BOOST_TEST(record.fourth_list == 0u);
+    BOOST_TEST(lists.live_lists() == before);
+    BOOST_TEST(!glIsList(textured));
+    texture.release();
 }
 
 BOOST_AUTO_TEST_SUITE_END()

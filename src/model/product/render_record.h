@@ -101,5 +101,5 @@ extern Display_List_Compiler* display_list_compiler;
 // Copies the mesh's colour and flags into the record, then lets the compiler (when installed) make
 // the lists.
 void compile_solid_display_lists(const OpenGL::Solid& mesh, Render_Record& record);
-// Deletes the face, line, third and corner lists of the record and zeroes them.
+// Deletes every list of the record (face, line, third, textured and corner) and zeroes them.
 void release_display_lists(Render_Record& record);
