@@ -1,8 +1,9 @@
 // render_frame FILE: loads a model, fits the view at 1280x1024 (run under Xvfb) and prints one line
-// products=N lists=N first_frame_ms=T full_frame_ms=T orbit_frame_ms=T orbit_max_ms=T
+// products=N lists=N first_frame_ms=T full_frame_ms=T orbit_frame_ms=T orbit_max_ms=T settled_frame_ms=T
 // first: from the end of the load to the first complete frame (display lists compiled on the way);
 // full: one more complete frame; orbit: the mean of 20 paints while the camera turns with the
-// restart flag set (each paint draws as much as the restart budget allows), and the longest of them.
+// restart flag set (each paint draws as much as the restart budget allows), and the longest of them;
+// settled: the complete frame after the orbit (the identification image drawn again in it).
 // With --raw a second line gives the yardstick: the model's triangle count drawn as one list of
 // small flat triangles called over and over, filling the view about as the fitted model does:
 // raw_triangles=N raw_ms=T
@@ -129,11 +130,13 @@ int main(int argc, char** argv) {
     }
     const double orbit_ms = ms_since(start) / orbit_frames;
     renderer.frame.restart = 0;
+    // The complete frame once the turning stops: the identification image is drawn again in it.
+    const double settled_ms = complete_frame_ms(renderer);
 
     std::printf("products=%zu lists=%zu first_frame_ms=%.1f full_frame_ms=%.1f orbit_frame_ms=%.1f "
-                "orbit_max_ms=%.1f\n",
+                "orbit_max_ms=%.1f settled_frame_ms=%.1f\n",
                 renderer.drawable_products().size(), OpenGL::gl_display_lists().compiled_lists(), first_ms,
-                full_ms, orbit_ms, orbit_max_ms);
+                full_ms, orbit_ms, orbit_max_ms, settled_ms);
     if (generated) std::printf("triangles=%zu\n", model_triangles(renderer));
     if (argc > 2 && std::strcmp(argv[2], "--raw") == 0) {
         const std::size_t triangles = model_triangles(renderer);

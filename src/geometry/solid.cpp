@@ -108,6 +108,16 @@ void Solid::draw_triangles(bool use_colour_map) const {
     glEnd();
 }
 
+void Solid::draw_corners() const {
+    glBegin(GL_TRIANGLES);
+    for (const Face* f = first_face; f; f = f->next) {
+        glVertex3d(f->p0.x, f->p0.y, f->p0.z);
+        glVertex3d(f->p1.x, f->p1.y, f->p1.z);
+        glVertex3d(f->p2.x, f->p2.y, f->p2.z);
+    }
+    glEnd();
+}
+
 // glBindTexture is not allowed between glBegin and glEnd, so the triangle batch is closed and
 // reopened wherever the texture changes.
 void Solid::draw_triangles_textured(Texture_Binder bind) const {

@@ -78,6 +78,8 @@ public:
     // Immediate-mode drawing; needs a current GL context (GUI thread).
     void draw_triangles(bool use_colour_map) const;
     void draw_triangles_textured(Texture_Binder bind) const;
+    // The corners alone, as draw_triangles(false) gives them, without normals.
+    void draw_corners() const;
     void draw_lines() const;
 
     // Feature edges (feature_edges.cpp). worker_index 0 to 8 picks the caller's scratch buffer.

@@ -81,6 +81,10 @@ void IfcRenderer::prepare_product(Ifc_Product& product) {
     if (colouring) colouring(product, view_options.colours);
 }
 
+unsigned IfcRenderer::unlit_face_list(const Render_Record& r) const {
+    return use_corner_lists && r.corner_list != 0 ? r.corner_list : r.face_list;
+}
+
 void IfcRenderer::load_product_matrix(const Ifc_Product& product) {
     camera.load();
     glMultMatrixd(product.offset_matrix.m);
@@ -163,7 +167,7 @@ uint32_t IfcRenderer::draw_stand_in(Ifc_Product& p, bool faces, bool edges, bool
         box_faces(lo, hi);
     }
     if (edges && (colours.edges || !own_colours)) {
-        if (own_colours) set_colour(colours.edge);
+        if (own_colours) render_->set_line_colour(colours.edge);
         render_->draw_box_edges(lo, hi);
     }
     return stand_in_weight;
@@ -211,7 +215,7 @@ bool IfcRenderer::product_lines() {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LEQUAL);
-    render_->use_lean_program(false);
+    render_->use_line_program();
     const float width = frame.offscreen && (frame.offscreen_options & offscreen_wide_lines) ? 2.0f : 1.0f;
     glLineWidth(width);
     const OpenGL::Screen_Extent_Test test = extent_test();
@@ -230,7 +234,7 @@ bool IfcRenderer::product_lines() {
         uint32_t weight = 0;
         for (const Render_Record& r : p.solid_records) {
             if (r.edge_colour.alpha == 255) {
-                set_colour(r.edge_colour);
+                render_->set_line_colour(r.edge_colour);
                 call(r.line_list);
             }
             weight += r.draw_weight;
@@ -239,12 +243,17 @@ bool IfcRenderer::product_lines() {
             if (item.item_record == nullptr || item.edge_colour.alpha != 255) continue;
             glPushMatrix();
             glMultMatrixd(item.matrix.m);
-            set_colour(item.edge_colour);
+            render_->set_line_colour(item.edge_colour);
             call(item.item_record->line_list);
             glPopMatrix();
             weight += item.item_record->draw_weight;
         }
-        draw_product_texts(p);
+        if (!p.text_objects.empty()) {
+            // Texts take their colours from glColor.
+            render_->use_lean_program(false);
+            draw_product_texts(p);
+            render_->use_line_program();
+        }
         if (grid) glDisable(GL_LINE_STIPPLE);
         return weight;
     });
@@ -352,10 +361,10 @@ bool IfcRenderer::transparent_products() {
     render_->use_program(false);
     const float width = frame.offscreen && (frame.offscreen_options & offscreen_wide_lines) ? 2.0f : 1.0f;
     glLineWidth(width);
-    auto draw = [](const Render_Record& r, const OpenGL::Color& face, const OpenGL::Color& edge) {
+    auto draw = [this](const Render_Record& r, const OpenGL::Color& face, const OpenGL::Color& edge) {
         if (face.alpha > 0 && face.alpha < 255) {
             set_colour(face);
-            call(r.face_list);
+            call(unlit_face_list(r));
         }
         if (edge.alpha > 0 && edge.alpha < 255) {
             set_colour(edge);

@@ -40,7 +40,7 @@ unsigned Gl_Display_List_Compiler::compile_list(const std::function<void()>& dra
 }
 
 // The face list carries no colour (the passes set it); the third list the per-face colours;
-// the fourth the textured faces.
+// the fourth the textured faces; the corner list the face list's triangles without normals.
 void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& record) {
     if (mesh.first_face != nullptr) {
         if (mesh.textured) {
@@ -49,6 +49,7 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
             glBindTexture(GL_TEXTURE_2D, 0);
         }
         record.face_list = compile_list([&mesh] { mesh.draw_triangles(false); });
+        record.corner_list = compile_list([&mesh] { mesh.draw_corners(); });
         if (has_colour_map(mesh)) record.third_list = compile_list([&mesh] { mesh.draw_triangles(true); });
     }
     if (!mesh.edges.empty()) record.line_list = compile_list([&mesh] { mesh.draw_lines(); });

@@ -204,6 +204,9 @@ public:
     // Off: every product is drawn from its lists, also outside the view and below a pixel (for
     // comparing pictures and timings).
     bool skip_unseen_detail = true;
+    // Off: the identification image and the transparent faces are drawn from the face lists, as
+    // the corner lists draw them (for comparing the two).
+    bool use_corner_lists = true;
     // Identification images drawn, for tests and benchmarks.
     uint32_t identification_draws = 0;
     // The plug-in container; the silent default until the main window attaches one.
@@ -368,6 +371,8 @@ private:
     void load_projection();
     void load_camera_matrix();
     void load_product_matrix(const Ifc_Product& product);
+    // The list the unlit passes draw a record's faces from: its corner list unless turned off.
+    unsigned unlit_face_list(const Render_Record& r) const;
     // The view's frustum and pixel size test under the view camera.
     OpenGL::Screen_Extent_Test extent_test() const;
     // Outside the view, below a pixel, or visible; products whose pictures reach past their mesh

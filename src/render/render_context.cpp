@@ -96,6 +96,19 @@ void main() {
     gl_Position = ftransform();
 })";
 
+// The product lines: one colour per list, given as a uniform, so that the software renderer sets
+// up no colour per vertex and per segment (it costs more for lines than for triangles there).
+const char* const lean_line_vertex = R"(#version 110
+void main() {
+    gl_Position = ftransform();
+})";
+
+const char* const lean_line_fragment = R"(#version 110
+uniform vec4 line_colour;
+void main() {
+    gl_FragColor = line_colour;
+})";
+
 const char* const debug_vertex = R"(#version 110
 void main() {
     vec3 light_direction = vec3(0.1, 0.25, 1.0) / 1.0725;
@@ -245,7 +258,7 @@ Render::~Render() {
     delete_framebuffers();
     for (unsigned* program :
          {&plain_program_, &colour_program_, &lit_program_, &debug_program_, &metallic_program_,
-          &lean_plain_program_, &lean_lit_program_})
+          &lean_plain_program_, &lean_lit_program_, &lean_line_program_})
         if (*program) glDeleteProgram(*program);
     if (plain_fragment_shader_) glDeleteShader(plain_fragment_shader_);
     if (environment_texture_) glDeleteTextures(1, &environment_texture_);
@@ -343,6 +356,23 @@ void Render::build_lean_programs() {
         }
     }
     for (unsigned shader : {f, a, l})
+        if (shader) glDeleteShader(shader);
+    if (lean_plain_program_ != 0) build_line_program();
+}
+
+// Without it the lines are drawn by the lean plain program.
+void Render::build_line_program() {
+    const unsigned f = compile(GL_FRAGMENT_SHADER, lean_line_fragment);
+    const unsigned v = f ? compile(GL_VERTEX_SHADER, lean_line_vertex) : 0;
+    if (v) lean_line_program_ = link(v, f);
+    if (lean_line_program_ != 0) {
+        line_colour_location_ = glGetUniformLocation(lean_line_program_, "line_colour");
+        if (line_colour_location_ < 0) {
+            glDeleteProgram(lean_line_program_);
+            lean_line_program_ = 0;
+        }
+    }
+    for (unsigned shader : {f, v})
         if (shader) glDeleteShader(shader);
 }
 
@@ -478,7 +508,23 @@ void Render::use_lean_program(bool lit) {
 }
 
 bool Render::lean_program_in_use() const {
-    return current_program_ != 0 && (current_program_ == lean_plain_program_ || current_program_ == lean_lit_program_);
+    return current_program_ != 0 &&
+           (current_program_ == lean_plain_program_ || current_program_ == lean_lit_program_ ||
+            current_program_ == lean_line_program_);
+}
+
+void Render::use_line_program() {
+    use_lean_program(false);
+    if (current_program_ == lean_plain_program_ && lean_line_program_ != 0) select(lean_line_program_);
+}
+
+// The current colour is set too: a program that takes over in the middle of a list (a clip plane
+// switched on) draws from it.
+void Render::set_line_colour(const Color& c) {
+    glColor4ub(c.red, c.green, c.blue, c.alpha);
+    if (current_program_ != 0 && current_program_ == lean_line_program_)
+        glUniform4f(line_colour_location_, c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f,
+                    c.alpha / 255.0f);
 }
 
 void Render::set_user_clipping(bool on) {

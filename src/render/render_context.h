@@ -55,6 +55,12 @@ public:
     // lighting modes other than the standard one, or when the lean programs could not be made.
     void use_lean_program(bool lit);
     bool lean_program_in_use() const;
+    // The lean plain program with the colour from set_line_colour instead of the vertices: for
+    // lines of one colour per list (the lean plain program when it could not be made).
+    void use_line_program();
+    // glColor, and the line program's colour while it is in use (the same sums: 0 to 255 as the
+    // driver turns bytes into floats).
+    void set_line_colour(const Color& c);
     bool lean_programs = true; // false: the full programs draw everything (tests compare the two)
     // Whether a user clip plane is on: a lean program in use gives way to its full form at once.
     void set_user_clipping(bool on);
@@ -126,6 +132,7 @@ private:
     void set_lights();
     void build_programs();
     void build_lean_programs();
+    void build_line_program();
     unsigned late_program(unsigned& program, const char* vertex_source, const char* fragment_source);
     void make_pending_framebuffers();
     void make_environment_texture();
@@ -145,7 +152,8 @@ private:
     unsigned current_program_ = 0;
     unsigned plain_program_ = 0, colour_program_ = 0, lit_program_ = 0, debug_program_ = 0,
              metallic_program_ = 0;
-    unsigned lean_plain_program_ = 0, lean_lit_program_ = 0;
+    unsigned lean_plain_program_ = 0, lean_lit_program_ = 0, lean_line_program_ = 0;
+    int line_colour_location_ = -1;
     bool user_clipping_ = false;
 
     bool framebuffers_available_ = false, framebuffers_enabled_ = false;

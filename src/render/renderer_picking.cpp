@@ -72,14 +72,14 @@ void IfcRenderer::draw_identification_products() {
         load_product_matrix(p);
         const bool lines_too = is_alignment(p.type_code);
         for (const Render_Record& r : p.solid_records) {
-            if (r.face_list != 0) glCallList(r.face_list);
+            if (r.face_list != 0) glCallList(unlit_face_list(r));
             if (lines_too && r.line_list != 0) glCallList(r.line_list);
         }
         for (const Item_Record& item : p.item_records) {
             if (item.item_record == nullptr) continue;
             glPushMatrix();
             glMultMatrixd(item.matrix.m);
-            if (item.item_record->face_list != 0) glCallList(item.item_record->face_list);
+            if (item.item_record->face_list != 0) glCallList(unlit_face_list(*item.item_record));
             // Items that are only lines (axes, curves) have no faces to hit.
             if (item.item_record->face_list == 0 && item.item_record->line_list != 0)
                 glCallList(item.item_record->line_list);

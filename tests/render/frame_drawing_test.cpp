@@ -172,7 +172,8 @@ BOOST_AUTO_TEST_CASE(a_mesh_mapped_four_times_is_compiled_once) {
     std::set<const Render_Record*> meshes;
     for (Ifc_Product* p : view.renderer->drawable_products()) {
         for (const Render_Record& r : p->solid_records)
-            own_lists += (r.face_list != 0) + (r.line_list != 0) + (r.third_list != 0) + (r.fourth_list != 0);
+            own_lists += (r.face_list != 0) + (r.line_list != 0) + (r.third_list != 0) +
+                         (r.fourth_list != 0) + (r.corner_list != 0);
         for (const Item_Record& item : p->item_records) {
             if (item.item_record == nullptr) continue;
             ++placements;
@@ -181,8 +182,8 @@ BOOST_AUTO_TEST_CASE(a_mesh_mapped_four_times_is_compiled_once) {
     }
     std::size_t mesh_lists = 0;
     for (const Render_Record* r : meshes)
-        mesh_lists +=
-            (r->face_list != 0) + (r->line_list != 0) + (r->third_list != 0) + (r->fourth_list != 0);
+        mesh_lists += (r->face_list != 0) + (r->line_list != 0) + (r->third_list != 0) +
+                      (r->fourth_list != 0) + (r->corner_list != 0);
     BOOST_TEST(placements >= 4 * meshes.size());
     BOOST_TEST(!meshes.empty());
     BOOST_TEST(OpenGL::gl_display_lists().compiled_lists() - before == own_lists + mesh_lists);

@@ -7,6 +7,8 @@
 
 #include <boost/test/data/test_case.hpp>
 
+#include <QtCore/QFileInfo>
+
 #include <GL/gl.h>
 
 #include <cstdlib>
@@ -18,12 +20,15 @@ namespace {
 
 const char* const house_file = "xBimTeam-XbimEssentials/SampleHouse4.ifc";
 const char* const institute_file = "opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc";
+// Grid axes: stippled lines and their tags as texts in the lines pass.
+const char* const grid_file = "buildingSMART-IFC4.3.x-sample-models/grid-placement.ifc";
 
 struct Lean_Case {
     const char* file;
-    bool cut; // the upper half of the model cut away
+    bool cut;           // the upper half of the model cut away
     bool mirrored_view; // the camera turned half round and tilted
     int lighting_mode;
+    int least_pixels = 5000, least_picked = 20; // what the picture must show at least
 };
 
 std::ostream& operator<<(std::ostream& out, const Lean_Case& c) {
@@ -32,12 +37,10 @@ std::ostream& operator<<(std::ostream& out, const Lean_Case& c) {
 }
 
 const Lean_Case lean_cases[] = {
-    {house_file, false, false, 0},
-    {house_file, true, false, 0},
-    {house_file, false, true, 0},
-    {house_file, false, false, 1},
-    {institute_file, false, false, 0},
-    {institute_file, true, true, 0},
+    {house_file, false, false, 0},         {house_file, true, false, 0},
+    {house_file, false, true, 0},          {house_file, false, false, 1},
+    {institute_file, false, false, 0},     {institute_file, true, true, 0},
+    {grid_file, false, false, 0, 1000, 2}, {grid_file, false, true, 0, 1000, 2},
 };
 
 } // namespace
@@ -49,15 +52,7 @@ BOOST_DATA_TEST_CASE(the_lean_programs_draw_the_picture_and_the_identification_i
     View_Fixture view(sample_path(c.file));
     BOOST_REQUIRE(view.loaded);
     IfcRenderer& r = *view.renderer;
-    if (c.mirrored_view) r.camera.rotate_about(r.camera.centre, 180, 20);
-    r.zoom_to_products();
-    if (c.cut) {
-        OpenGL::Vector3d lo, hi;
-        BOOST_REQUIRE(r.scene_bounds(lo, hi));
-        BOOST_REQUIRE(r.add_cutting_plane({0, 0, -1}, {0, 0, (lo.z + hi.z) / 2}));
-        r.view_options.cutting = 1;
-        r.apply_view_options();
-    }
+    BOOST_REQUIRE(view.fit_turned_and_cut(c.mirrored_view, c.cut));
     r.render()->lighting_mode = c.lighting_mode;
     view.draw_frame();
     r.render()->lean_programs = false;
@@ -70,8 +65,9 @@ BOOST_DATA_TEST_CASE(the_lean_programs_draw_the_picture_and_the_identification_i
     r.redraw(false);
     const QImage lean = r.render_offscreen(400, 300);
     if (const char* folder = std::getenv("TESSALINE_TEST_PICTURES")) {
-        const QString name = QString(folder) + "/lean_" + QString::number(c.cut) +
-                             QString::number(c.mirrored_view) + QString::number(c.lighting_mode);
+        const QString name = QString(folder) + "/lean_" + QFileInfo(c.file).baseName() + "_" +
+                             QString::number(c.cut) + QString::number(c.mirrored_view) +
+                             QString::number(c.lighting_mode);
         full.save(name + "_full.png");
         lean.save(name + "_lean.png");
     }
@@ -80,7 +76,7 @@ BOOST_DATA_TEST_CASE(the_lean_programs_draw_the_picture_and_the_identification_i
     for (int y = 0; y < full.height(); ++y)
         for (int x = 0; x < full.width(); ++x)
             model_pixels += full.pixel(x, y) != full.pixel(0, y);
-    BOOST_TEST(model_pixels > 5000);
+    BOOST_TEST(model_pixels > c.least_pixels);
     BOOST_TEST(pixels_differing(full, lean) == 0);
     int picked = 0;
     for (int i = 0; i < 20; ++i)
@@ -89,7 +85,7 @@ BOOST_DATA_TEST_CASE(the_lean_programs_draw_the_picture_and_the_identification_i
             BOOST_TEST(p == full_picks[i][j]);
             picked += p != nullptr;
         }
-    BOOST_TEST(picked > 20);
+    BOOST_TEST(picked > c.least_picked);
 }
 
 BOOST_AUTO_TEST_CASE(a_lean_program_gives_way_to_the_full_one_while_a_clip_plane_is_on) {
@@ -109,6 +105,17 @@ BOOST_AUTO_TEST_CASE(a_lean_program_gives_way_to_the_full_one_while_a_clip_plane
     render.set_user_clipping(true);
     BOOST_TEST(render.program_in_use() == full_lit);
     render.use_lean_program(false);
+    BOOST_TEST(render.program_in_use() == full_plain);
+    render.use_line_program();
+    BOOST_TEST(render.program_in_use() == full_plain);
+    render.set_user_clipping(false);
+    render.use_line_program();
+    BOOST_TEST(render.lean_program_in_use());
+    const unsigned line_program = render.program_in_use();
+    render.use_lean_program(false);
+    BOOST_TEST(render.program_in_use() != line_program);
+    render.use_line_program();
+    render.set_user_clipping(true);
     BOOST_TEST(render.program_in_use() == full_plain);
     render.set_user_clipping(false);
     render.use_lean_program(false);

@@ -59,8 +59,7 @@ BOOST_AUTO_TEST_CASE(a_textured_square_shows_its_image) {
     BOOST_TEST(int(pixel[0]) == 200);
     BOOST_TEST(int(pixel[1]) == 30);
     BOOST_TEST(int(pixel[2]) == 40);
-    OpenGL::gl_display_lists().delete_list(record.fourth_list);
-    OpenGL::gl_display_lists().delete_list(record.face_list);
+    release_display_lists(record);
     texture.release();
 }
 

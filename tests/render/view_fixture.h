@@ -30,7 +30,8 @@ struct View_Fixture {
         renderer = std::make_unique<IfcRenderer>(nullptr, samples);
         renderer->control()->resize(width, height);
         renderer->control()->show();
-        for (int i = 0; i < 200 && renderer->render() == nullptr; ++i) QApplication::processEvents();
+        for (int i = 0; i < 200 && renderer->render() == nullptr; ++i)
+            QApplication::processEvents();
         renderer->set_tree(&tree);
         renderer->apply_view_options();
     }
@@ -57,9 +58,22 @@ struct View_Fixture {
         draw_frame();
     }
 
-    Ifc_Product* pick(int x, int y) {
-        return renderer->pick_at_pixel(x, y, Mouse_Button::left, 0, true);
+    // Fits the model, after turning the camera half round and tilting it when turned is set (the
+    // mirrored side faces it); cut takes the model's upper half away. False when the cut cannot be made.
+    bool fit_turned_and_cut(bool turned, bool cut) {
+        if (turned) renderer->camera.rotate_about(renderer->camera.centre, 180, 20);
+        renderer->zoom_to_products();
+        if (!cut) return true;
+        OpenGL::Vector3d lo, hi;
+        if (!renderer->scene_bounds(lo, hi) ||
+            !renderer->add_cutting_plane({0, 0, -1}, {0, 0, (lo.z + hi.z) / 2}))
+            return false;
+        renderer->view_options.cutting = 1;
+        renderer->apply_view_options();
+        return true;
     }
+
+    Ifc_Product* pick(int x, int y) { return renderer->pick_at_pixel(x, y, Mouse_Button::left, 0, true); }
 
     // The pixel (client coordinates, y from the top) a world point is drawn at.
     bool pixel_of(const OpenGL::Vector3d& point, int& x, int& y) {
@@ -69,7 +83,8 @@ struct View_Fixture {
         const OpenGL::Viewport viewport{0, 0, renderer->render()->viewport_width(),
                                         renderer->render()->viewport_height()};
         OpenGL::Vector3d window;
-        if (!OpenGL::project_point(point, renderer->camera.modelview, projection, viewport, window)) return false;
+        if (!OpenGL::project_point(point, renderer->camera.modelview, projection, viewport, window))
+            return false;
         x = static_cast<int>(window.x);
         y = viewport.height - 1 - static_cast<int>(window.y);
         return true;

@@ -30,6 +30,10 @@ struct Render_Record {
     unsigned line_list = 0;
     unsigned third_list = 0;
     unsigned fourth_list = 0;
+    // The faces' corners without normals, in the face list's order: for the passes that draw faces
+    // unlit (the identification image, transparent faces). The driver shares the corners that
+    // faces have in common, which it cannot do while each corner carries its face's normal.
+    unsigned corner_list = 0;
     OpenGL::Color face_colour{192, 192, 192, 255};
     OpenGL::Color edge_colour{192, 192, 192, 255};
     OpenGL::Color base_colour{192, 192, 192, 255};
@@ -97,5 +101,5 @@ extern Display_List_Compiler* display_list_compiler;
 // Copies the mesh's colour and flags into the record, then lets the compiler (when installed) make
 // the lists.
 void compile_solid_display_lists(const OpenGL::Solid& mesh, Render_Record& record);
-// Deletes the face, line and third lists of the record and zeroes them.
+// Deletes every list of the record (face, line, third, textured and corner) and zeroes them.
 void release_display_lists(Render_Record& record);
