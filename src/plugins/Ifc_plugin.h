@@ -49,6 +49,7 @@ struct Geometry_Walk;
 class Plugin_Ui;
 struct ApiCallRecord;
 struct Plugin_Dialogs;
+struct Gathered_Marks;
 class Plugin_Dialog_Host;
 
 // The file name of the plug-in whose code runs on the GUI thread, or null. Set and
@@ -470,6 +471,8 @@ public:
     std::int32_t draw_pass = 0;
     std::int32_t draw_keep_depth = 0;
     std::int32_t draw_base = 0;
+    // The points and labels of the drawing step in progress (detail/gathered_marks.h).
+    std::shared_ptr<Gathered_Marks> gathered_marks;
     bool keep_node_maps = false;
     bool property_hook_present = false;
     std::vector<PluginInfo> plugin_infos;

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace OpenGL {
 
 class DrawFont;
+class Label_Batch;
 
 // A label of the 3D scene: a bold title over a plain subtitle in a box of the label's colour,
 // anchored at the origin of the modelview in use, above it or (below) under it, with a pointer
@@ -24,6 +26,10 @@ struct Label {
     bool callout = false;
     bool below = false;
 };
+
+// The parts of a label that are drawn apart: the box faintly, everything solid, or the shape alone
+// in the caller's colour.
+enum class Label_Part { faint, solid, shape };
 
 class Render {
 public:
@@ -108,6 +114,17 @@ public:
     // The label at the origin of the modelview: the box faintly through what is in front, then box
     // and texts solid; keep_colours draws only its shape, once, in the caller's colour (for picking).
     void draw_label(const Label& label, double size, bool keep_colours);
+    void draw_label_part(const Label& label, double size, Label_Part part);
+    // The rectangle a label covers, in ems from its anchor (the dot at the anchor and the lines'
+    // width aside); false when it draws nothing.
+    bool label_bounds(const Label& label, Vector2d& lo, Vector2d& hi);
+    // The label's shape (box and pointer) as triangles in ems from its anchor; empty when it draws
+    // nothing.
+    std::vector<Vector2d> label_triangles(const Label& label);
+    // Labels drawn together, at the end of a drawing step (made at the first use).
+    Label_Batch& label_batch();
+    // Selects again the program that program_in_use() named (after a fixed-function step).
+    void return_to_program(unsigned program) { select(program); }
     // The modelview keeps its position and scale but loses its rotation: what follows faces the viewer.
     static void billboard();
     // The settings use_bilboard_text and use_scale_text.
@@ -160,6 +177,7 @@ private:
 
     unsigned environment_texture_ = 0;
     std::unique_ptr<DrawFont> normal_font_, bold_font_;
+    std::unique_ptr<Label_Batch> label_batch_;
 };
 
 } // namespace OpenGL
