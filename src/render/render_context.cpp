@@ -567,6 +567,45 @@ void Render::delete_framebuffers() {
     delete_framebuffer(main_fbo_, main_colour_, main_depth_);
     delete_framebuffer(pick_fbo_, pick_colour_, pick_depth_);
     delete_framebuffer(resolve_fbo_, resolve_colour_, resolve_depth_);
+    delete_framebuffer(kept_pick_fbo_, kept_pick_colour_, kept_pick_depth_);
+}
+
+namespace {
+
+void copy_framebuffer(unsigned from, unsigned to, int width, int height) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
+                      GL_NEAREST);
+}
+
+} // namespace
+
+bool Render::keep_identification_image() {
+    if (!framebuffers_enabled_ || pick_fbo_ == 0) return false;
+    if (kept_pick_fbo_ == 0 || kept_pick_generation_ != framebuffer_generation_) {
+        delete_framebuffer(kept_pick_fbo_, kept_pick_colour_, kept_pick_depth_);
+        if (!make_framebuffer(kept_pick_fbo_, kept_pick_colour_, kept_pick_depth_, GL_DEPTH_COMPONENT24, 0,
+                              fbo_width_, fbo_height_)) {
+            delete_framebuffer(kept_pick_fbo_, kept_pick_colour_, kept_pick_depth_);
+            bind_identification_framebuffer();
+            return false;
+        }
+        kept_pick_generation_ = framebuffer_generation_;
+    }
+    copy_framebuffer(pick_fbo_, kept_pick_fbo_, fbo_width_, fbo_height_);
+    bind_identification_framebuffer();
+    return true;
+}
+
+bool Render::restore_identification_image() {
+    if (!framebuffers_enabled_ || kept_pick_fbo_ == 0 || kept_pick_generation_ != framebuffer_generation_)
+        return false;
+    copy_framebuffer(kept_pick_fbo_, pick_fbo_, fbo_width_, fbo_height_);
+    bind_identification_framebuffer();
+    return true;
 }
 
 bool Render::recreate_framebuffers(int width, int height) {

@@ -95,6 +95,10 @@ public:
     void bind_window_buffer();
     void resolve_to_window();
     void bind_read_framebuffer();
+    // A copy of the identification image (colour and depth) kept beside it: keep copies the image
+    // in, restore copies it back; false when there is none to take or to give.
+    bool keep_identification_image();
+    bool restore_identification_image();
 
     unsigned environment_texture() const { return environment_texture_; }
 
@@ -172,6 +176,8 @@ private:
     unsigned main_fbo_ = 0, main_colour_ = 0, main_depth_ = 0;
     unsigned pick_fbo_ = 0, pick_colour_ = 0, pick_depth_ = 0;
     unsigned resolve_fbo_ = 0, resolve_colour_ = 0, resolve_depth_ = 0;
+    unsigned kept_pick_fbo_ = 0, kept_pick_colour_ = 0, kept_pick_depth_ = 0;
+    unsigned kept_pick_generation_ = 0; // the framebuffers' generation the copy was made in
     int fbo_width_ = 0, fbo_height_ = 0;
     unsigned framebuffer_generation_ = 0;
 
