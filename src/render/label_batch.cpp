@@ -150,12 +150,16 @@ void Label_Batch::draw() {
         }
         // The anchor on the corner of a pixel, as in the picture: picture pixels are then window
         // pixels, and the label is the one drawn there, at most half a pixel from its place.
-        Shown& q = quads.emplace_back();
-        q.picture = picture;
-        q.unit_x = g.em[0] / place.per_em_x;
-        q.unit_y = g.em[1] / place.per_em_y;
-        q.origin = Vector3d(g.eye.x + (std::round(place.x) - place.x - picture->anchor_x) * q.unit_x,
-                            g.eye.y + (std::round(place.y) - place.y - picture->anchor_y) * q.unit_y, g.eye.z);
+        const double unit_x = g.em[0] / place.per_em_x, unit_y = g.em[1] / place.per_em_y;
+        const double left = std::round(place.x) - picture->anchor_x, bottom = std::round(place.y) - picture->anchor_y;
+        const Vector3d origin(g.eye.x + (left - place.x) * unit_x, g.eye.y + (bottom - place.y) * unit_y, g.eye.z);
+        for (std::size_t part = 0; part < picture->parts.size(); ++part) {
+            Shown& q = quads.emplace_back();
+            q.picture = picture;
+            q.part = part;
+            q.unit_x = unit_x, q.unit_y = unit_y;
+            q.origin = origin;
+        }
     }
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -171,11 +175,12 @@ void Label_Batch::draw() {
 
 namespace {
 
-// The whole picture of a label where it is shown.
+// A part of the picture of a label where it is shown.
 template <typename Shown>
 void picture_quad(const Shown& q) {
     const double w = q.picture->width, h = q.picture->height;
-    const double xs[4] = {0, w, w, 0}, ys[4] = {0, 0, h, h};
+    const std::array<double, 4>& r = q.picture->parts[q.part];
+    const double xs[4] = {r[0], r[2], r[2], r[0]}, ys[4] = {r[1], r[1], r[3], r[3]};
     for (int c = 0; c < 4; ++c) {
         glTexCoord2d(xs[c] / w, ys[c] / h);
         glVertex3d(q.origin.x + xs[c] * q.unit_x, q.origin.y + ys[c] * q.unit_y, q.origin.z);
@@ -188,14 +193,17 @@ void Label_Batch::draw_pictures(std::vector<Shown>& quads) {
     // Labels of one look together: one texture each.
     std::stable_sort(quads.begin(), quads.end(), [](const Shown& a, const Shown& b) { return a.picture < b.picture; });
     auto in_turn = [&quads](bool faint) {
-        for (std::size_t i = 0; i < quads.size();) {
-            const Picture* picture = quads[i].picture;
-            glBindTexture(GL_TEXTURE_2D, faint ? picture->faint : picture->solid);
-            glBegin(GL_QUADS);
-            for (; i < quads.size() && quads[i].picture == picture; ++i)
-                picture_quad(quads[i]);
-            glEnd();
+        const Picture* bound = nullptr;
+        for (const Shown& q : quads) {
+            if (q.picture != bound) {
+                if (bound != nullptr) glEnd();
+                bound = q.picture;
+                glBindTexture(GL_TEXTURE_2D, faint ? bound->faint : bound->solid);
+                glBegin(GL_QUADS);
+            }
+            picture_quad(q);
         }
+        if (bound != nullptr) glEnd();
     };
     const unsigned program = render_.program_in_use();
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
@@ -269,15 +277,56 @@ const Label_Batch::Picture* Label_Batch::picture_for(const Gathered& g, double e
     return found->second.faint != 0 ? &found->second : nullptr;
 }
 
+namespace {
+
+// The pieces of rectangle a outside rectangle b (left, bottom, right, top), none empty.
+std::vector<std::array<double, 4>> outside_of(const std::array<double, 4>& a, const std::array<double, 4>& b) {
+    std::vector<std::array<double, 4>> pieces;
+    auto add = [&pieces](double x0, double y0, double x1, double y1) {
+        if (x0 < x1 && y0 < y1) pieces.push_back({x0, y0, x1, y1});
+    };
+    const double y0 = std::max(a[1], b[1]), y1 = std::min(a[3], b[3]);
+    add(a[0], a[1], a[2], std::min(a[3], b[1]));
+    add(a[0], std::max(a[1], b[3]), a[2], a[3]);
+    add(a[0], y0, std::min(a[2], b[0]), y1);
+    add(std::max(a[0], b[2]), y0, a[2], y1);
+    return pieces;
+}
+
+} // namespace
+
+// Where a picture has pixels: its box with the outline, and about the anchor the dot, the line or
+// the pointer that leads to the box's nearest corner (within a pointer's leg of it). Empty margins
+// are left out, so that they cost nothing to draw.
+void Label_Batch::set_parts(Picture& picture, const Vector2d& box_lo, const Vector2d& box_hi, bool below) {
+    const double em = picture.em_pixels, ax = picture.anchor_x, ay = picture.anchor_y;
+    // The outline and its multisampled edge lie within two pixels of the box's edge.
+    constexpr double edge = 2, dot = picture_margin_px, leg = 0.225;
+    const std::array<double, 4> box{ax + box_lo.x * em - edge, ay + box_lo.y * em - edge, ax + box_hi.x * em + edge,
+                                    ay + box_hi.y * em + edge};
+    const double corner_x = ax + box_lo.x * em, corner_y = ay + (below ? box_hi.y : box_lo.y) * em;
+    const double reach = leg * em + edge;
+    const std::array<double, 4> pointer{std::min(ax - dot, corner_x - reach), std::min(ay - dot, corner_y - reach),
+                                        std::max(ax + dot, corner_x + reach), std::max(ay + dot, corner_y + reach)};
+    picture.parts = {box};
+    for (const std::array<double, 4>& piece : outside_of(pointer, box))
+        picture.parts.push_back(piece);
+    for (std::array<double, 4>& part : picture.parts) {
+        part[0] = std::clamp(part[0], 0.0, double(picture.width)), part[2] = std::clamp(part[2], 0.0, double(picture.width));
+        part[1] = std::clamp(part[1], 0.0, double(picture.height)), part[3] = std::clamp(part[3], 0.0, double(picture.height));
+    }
+}
+
 bool Label_Batch::make_picture(const Gathered& g, Picture& picture) {
-    Vector2d lo, hi;
-    if (!render_.label_bounds(view_of(g), lo, hi)) return false;
+    Vector2d lo, hi, box_lo, box_hi;
+    if (!render_.label_bounds(view_of(g), lo, hi, box_lo, box_hi)) return false;
     const double em = picture.em_pixels;
     picture.width = static_cast<int>(std::ceil((hi.x - lo.x) * em + 2 * picture_margin_px)) + 1;
     picture.height = static_cast<int>(std::ceil((hi.y - lo.y) * em + 2 * picture_margin_px)) + 1;
     if (picture.width > largest_picture_px || picture.height > largest_picture_px) return false;
     picture.anchor_x = std::ceil(picture_margin_px - lo.x * em);
     picture.anchor_y = std::ceil(picture_margin_px - lo.y * em);
+    set_parts(picture, box_lo, box_hi, g.below);
     glPushAttrib(GL_TEXTURE_BIT);
     picture.faint = make_picture_texture(picture.width, picture.height);
     picture.solid = make_picture_texture(picture.width, picture.height);

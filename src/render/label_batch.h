@@ -6,6 +6,7 @@
 
 #include "geometry/math_types.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -55,14 +56,17 @@ private:
         unsigned faint = 0, solid = 0;
         int width = 0, height = 0;
         double anchor_x = 0, anchor_y = 0; // the anchor in pixels of the picture, whole numbers
+        // Rectangles of pixels (left, bottom, right, top): the box first, then about the anchor.
+        std::vector<std::array<double, 4>> parts;
         double em_pixels = 0;
         unsigned last_used = 0;
     };
 
     struct Shown {
         const Picture* picture = nullptr;
-        Vector3d origin;                 // the picture's lower left corner in eye coordinates
-        double unit_x = 0, unit_y = 0;   // the eye length of a window pixel along x and y
+        std::size_t part = 0;
+        Vector3d origin;               // the picture's lower left corner in eye coordinates
+        double unit_x = 0, unit_y = 0; // the eye length of a window pixel along x and y
     };
 
     Gathered& gather(const Label& label, const Vector3d& position, double size);
@@ -72,6 +76,7 @@ private:
     void draw_one(const Gathered& g);
     const Picture* picture_for(const Gathered& g, double em_pixels);
     bool make_picture(const Gathered& g, Picture& picture);
+    static void set_parts(Picture& picture, const Vector2d& box_lo, const Vector2d& box_hi, bool below);
     void render_part(const Gathered& g, const Picture& picture, unsigned texture, int part);
     void forget_old_pictures();
 

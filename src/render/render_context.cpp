@@ -898,10 +898,12 @@ void polygon(GLenum mode, const std::vector<Vector2d>& points) {
 
 } // namespace
 
-bool Render::label_bounds(const Label& label, Vector2d& lo, Vector2d& hi) {
+bool Render::label_bounds(const Label& label, Vector2d& lo, Vector2d& hi, Vector2d& box_lo, Vector2d& box_hi) {
     Label_Shape shape;
     if (!label_shape(bold_font_.get(), normal_font_.get(), label, shape)) return false;
     const Vector2d o = shape.box_origin();
+    box_lo = o;
+    box_hi = Vector2d(o.x + shape.w, o.y + shape.h);
     lo = Vector2d(0, std::min(0.0, o.y));
     hi = Vector2d(o.x + shape.w, std::max(0.0, o.y + shape.h));
     return true;

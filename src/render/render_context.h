@@ -119,9 +119,9 @@ public:
     // and texts solid; keep_colours draws only its shape, once, in the caller's colour (for picking).
     void draw_label(const Label& label, double size, bool keep_colours);
     void draw_label_part(const Label& label, double size, Label_Part part);
-    // The rectangle a label covers, in ems from its anchor (the dot at the anchor and the lines'
-    // width aside); false when it draws nothing.
-    bool label_bounds(const Label& label, Vector2d& lo, Vector2d& hi);
+    // The rectangle a label covers (the dot at the anchor and the lines' width aside) and that of
+    // its box, in ems from its anchor; false when it draws nothing.
+    bool label_bounds(const Label& label, Vector2d& lo, Vector2d& hi, Vector2d& box_lo, Vector2d& box_hi);
     // The label's shape (box and pointer) as triangles in ems from its anchor; empty when it draws
     // nothing.
     std::vector<Vector2d> label_triangles(const Label& label);
