@@ -215,8 +215,10 @@ void Label_Batch::draw_pictures(std::vector<Shown>& quads) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     // The boxes seen through whatever is in front, faintly; then the labels solid where nothing is,
-    // writing depth only where the picture is.
-    glDisable(GL_DEPTH_TEST);
+    // writing depth only where the picture is. Where nothing is in front the solid label covers
+    // the faint box: the faint pass is tested against the scene and passed over there.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_GREATER);
     glDepthMask(GL_FALSE);
     in_turn(true);
     glEnable(GL_DEPTH_TEST);
@@ -302,12 +304,14 @@ void Label_Batch::set_parts(Picture& picture, const Vector2d& box_lo, const Vect
     const double em = picture.em_pixels, ax = picture.anchor_x, ay = picture.anchor_y;
     // The outline and its multisampled edge lie within two pixels of the box's edge.
     constexpr double edge = 2, dot = picture_margin_px, leg = 0.225;
-    const std::array<double, 4> box{ax + box_lo.x * em - edge, ay + box_lo.y * em - edge, ax + box_hi.x * em + edge,
-                                    ay + box_hi.y * em + edge};
+    const std::array<double, 4> box{std::floor(ax + box_lo.x * em - edge), std::floor(ay + box_lo.y * em - edge),
+                                    std::ceil(ax + box_hi.x * em + edge), std::ceil(ay + box_hi.y * em + edge)};
     const double corner_x = ax + box_lo.x * em, corner_y = ay + (below ? box_hi.y : box_lo.y) * em;
     const double reach = leg * em + edge;
-    const std::array<double, 4> pointer{std::min(ax - dot, corner_x - reach), std::min(ay - dot, corner_y - reach),
-                                        std::max(ax + dot, corner_x + reach), std::max(ay + dot, corner_y + reach)};
+    const std::array<double, 4> pointer{std::floor(std::min(ax - dot, corner_x - reach)),
+                                        std::floor(std::min(ay - dot, corner_y - reach)),
+                                        std::ceil(std::max(ax + dot, corner_x + reach)),
+                                        std::ceil(std::max(ay + dot, corner_y + reach))};
     picture.parts = {box};
     for (const std::array<double, 4>& piece : outside_of(pointer, box))
         picture.parts.push_back(piece);
