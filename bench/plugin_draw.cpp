@@ -3,7 +3,8 @@
 // file defaults to the railway sample. Prints one line
 // products=N points=10000 labels=1000 frame_ms=T plain_frame_ms=T
 // frame: one complete frame with the plug-in's marks (the mean of 5); plain: the same
-// without them.
+// without them. PLUGIN_DRAW_PICTURE=FILE saves the first frame as a PNG; with
+// PLUGIN_DRAW_ONE_BY_ONE set, labels are drawn one at a time as before they were gathered.
 #include "../tools/model_view/view_loading.h"
 #include "view_bench.h"
 
@@ -11,16 +12,12 @@
 #include "model/product/ifc_tree_node.h"
 #include "plugins/Ifc_plugin.h"
 #include "plugins/plugin_api.h"
-#include "render/view_plugins.h"
 #include "render/label_batch.h"
 #include "render/render_context.h"
+#include "render/view_plugins.h"
 #include "step/ifc_file.h"
 
 #include <QtWidgets/QApplication>
-
-#include <GL/gl.h>
-
-#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,25 +31,10 @@ std::vector<std::uint64_t> product_ids;
 bool marking = true;
 std::size_t point_count = 10000, label_count = 1000;
 int on_draw_calls = 0;
-plugin::PluginContainer* host = nullptr;
-bool phase_timing = false;
-double phase_ms[4] = {0, 0, 0, 0};
 
-void draw_marks_now();
-
-// With PLUGIN_DRAW_PHASES set, each phase's drawing is timed between two glFinish calls.
 void draw_marks() {
     if (!marking || product_ids.empty()) return;
     ++on_draw_calls;
-    if (!phase_timing) return draw_marks_now();
-    glFinish();
-    const auto start = std::chrono::steady_clock::now();
-    draw_marks_now();
-    glFinish();
-    phase_ms[host->draw_pass & 3] += ms_since(start);
-}
-
-void draw_marks_now() {
     plugin::Draw_Point_Record point{};
     point.rgba[0] = 230, point.rgba[3] = 255, point.size = 4, point.mode = 1;
     for (std::size_t i = 0; i < point_count; ++i) {
@@ -84,7 +66,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (const char* p = std::getenv("PLUGIN_DRAW_POINTS")) point_count = std::strtoul(p, nullptr, 10);
     if (const char* l = std::getenv("PLUGIN_DRAW_LABELS")) label_count = std::strtoul(l, nullptr, 10);
-    phase_timing = std::getenv("PLUGIN_DRAW_PHASES") != nullptr;
     const std::string path =
         argc > 1 ? argv[1]
                  : std::string(TESSALINE_SAMPLES_DIR) +
@@ -113,24 +94,21 @@ int main(int argc, char** argv) {
     container.plugins.push_back(own);
     container.holders.push_back(new plugin::FreePluginHolder(own));
     handle = container.holders.back();
-    host = &container;
     container.rebuild_index(false);
     for (const auto& [id, node] : container.id_index)
         if (node->get_product() != nullptr && node->get_product()->has_geometry()) product_ids.push_back(id);
-    if (std::getenv("PLUGIN_DRAW_ONE_BY_ONE") != nullptr) renderer.render()->label_batch().use_pictures = false;
+    if (std::getenv("PLUGIN_DRAW_ONE_BY_ONE") != nullptr)
+        renderer.render()->label_batch().use_pictures = false;
     complete_frame_ms(renderer);
-    if (const char* picture = std::getenv("PLUGIN_DRAW_PICTURE")) renderer.control()->grabFramebuffer().save(picture);
+    if (const char* picture = std::getenv("PLUGIN_DRAW_PICTURE"))
+        renderer.control()->grabFramebuffer().save(picture);
     on_draw_calls = 0;
     const double frame_ms = mean_frame_ms(renderer);
     const int calls_per_frame = on_draw_calls / 5;
-    const double phases[4] = {phase_ms[0] / 5, phase_ms[1] / 5, phase_ms[2] / 5, phase_ms[3] / 5};
     marking = false;
     const double plain_ms = mean_frame_ms(renderer);
     std::printf("products=%zu points=%zu labels=%zu frame_ms=%.1f plain_frame_ms=%.1f on_draw_per_frame=%d\n",
                 product_ids.size(), point_count, label_count, frame_ms, plain_ms, calls_per_frame);
-    if (phase_timing)
-        std::printf("opaque_ms=%.1f lines_ms=%.1f overlay_ms=%.1f identification_ms=%.1f\n", phases[0],
-                    phases[1], phases[2], phases[3]);
     container.unload_all();
     return 0;
 }

@@ -8,14 +8,12 @@
 #include "app/plugin_link.h"
 #include "core/Localization.h"
 #include "platform/unicode_string.h"
+#include "plugins/measure_state_format.h"
 #include "plugins/plugin_handles.h"
 #include "plugins/plugin_info.h"
 #include "plugins/plugin_interface.h"
-#include "plugins/plugin_updates.h"
-#include "plugins/measure_state_format.h"
-#include "plugins/plugin_info.h"
-#include "plugins/plugin_interface.h"
 #include "plugins/plugin_measure.h"
+#include "plugins/plugin_updates.h"
 
 #include <array>
 #include <atomic>
@@ -175,7 +173,8 @@ public:
     // The tab-sheet events of one of the plug-in's sheets, held back while the
     // plug-in is inside an API call of its own.
     void event_on_tab_sheet_change(std::int32_t number, std::int32_t state);
-    void event_on_tab_sheet_placement(std::int32_t number, void* window, std::int32_t width, std::int32_t height);
+    void event_on_tab_sheet_placement(std::int32_t number, void* window, std::int32_t width,
+                                      std::int32_t height);
     // Property edits and the property row to select, applied by the next invalidate
     // (set index -1: none; a property index below 0 selects the set row).
     bool pending_property_change = false;

@@ -335,8 +335,9 @@ void draw_point(PluginHolder* h, const Draw_Point_Record* record) {
             if (size != marks.point_size || on_top != marks.points_on_top) draw_gathered_marks(*p.container);
             marks.point_size = size;
             marks.points_on_top = on_top;
-            Gathered_Marks::Point point{{static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z)},
-                                        {r->rgba[0], r->rgba[1], r->rgba[2], r->rgba[3]}};
+            Gathered_Marks::Point point{
+                {static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z)},
+                {r->rgba[0], r->rgba[1], r->rgba[2], r->rgba[3]}};
             if (k == 3) {
                 std::uint8_t rgb[3];
                 identification_rgb(p, rgb);

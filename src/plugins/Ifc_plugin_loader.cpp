@@ -1,9 +1,9 @@
 // Finding the plug-in files beside the program and loading each one: its
 // version, its entry points, its information record and the API version rule.
-#include "plugins/plugin_help.h"
-#include "plugins/plugin_ui.h"
 #include "plugins/Ifc_plugin.h"
 #include "plugins/detail/gathered_marks.h"
+#include "plugins/plugin_help.h"
+#include "plugins/plugin_ui.h"
 
 #include "core/Localization.h"
 #include "core/command_line.h"

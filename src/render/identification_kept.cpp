@@ -16,7 +16,8 @@ void IfcRenderer::draw_kept_identification_products() {
         return;
     }
     const uint64_t signature = products_identification_signature();
-    if (signature != 0 && signature == kept_products_signature_ && render_->restore_identification_image()) return;
+    if (signature != 0 && signature == kept_products_signature_ && render_->restore_identification_image())
+        return;
     draw_identification_products();
     kept_products_signature_ = render_->keep_identification_image() ? signature : 0;
 }

@@ -151,8 +151,10 @@ void Label_Batch::draw() {
         // The anchor on the corner of a pixel, as in the picture: picture pixels are then window
         // pixels, and the label is the one drawn there, at most half a pixel from its place.
         const double unit_x = g.em[0] / place.per_em_x, unit_y = g.em[1] / place.per_em_y;
-        const double left = std::round(place.x) - picture->anchor_x, bottom = std::round(place.y) - picture->anchor_y;
-        const Vector3d origin(g.eye.x + (left - place.x) * unit_x, g.eye.y + (bottom - place.y) * unit_y, g.eye.z);
+        const double left = std::round(place.x) - picture->anchor_x,
+                     bottom = std::round(place.y) - picture->anchor_y;
+        const Vector3d origin(g.eye.x + (left - place.x) * unit_x, g.eye.y + (bottom - place.y) * unit_y,
+                              g.eye.z);
         for (std::size_t part = 0; part < picture->parts.size(); ++part) {
             Shown& q = quads.emplace_back();
             q.picture = picture;
@@ -176,8 +178,7 @@ void Label_Batch::draw() {
 namespace {
 
 // A part of the picture of a label where it is shown.
-template <typename Shown>
-void picture_quad(const Shown& q) {
+template <typename Shown> void picture_quad(const Shown& q) {
     const double w = q.picture->width, h = q.picture->height;
     const std::array<double, 4>& r = q.picture->parts[q.part];
     const double xs[4] = {r[0], r[2], r[2], r[0]}, ys[4] = {r[1], r[1], r[3], r[3]};
@@ -191,7 +192,8 @@ void picture_quad(const Shown& q) {
 
 void Label_Batch::draw_pictures(std::vector<Shown>& quads) {
     // Labels of one look together: one texture each.
-    std::stable_sort(quads.begin(), quads.end(), [](const Shown& a, const Shown& b) { return a.picture < b.picture; });
+    std::stable_sort(quads.begin(), quads.end(),
+                     [](const Shown& a, const Shown& b) { return a.picture < b.picture; });
     auto in_turn = [&quads](bool faint) {
         const Picture* bound = nullptr;
         for (const Shown& q : quads) {
@@ -265,7 +267,8 @@ const Label_Batch::Picture* Label_Batch::picture_for(const Gathered& g, double e
     if (!render_.framebuffers_available() || !(em * em_steps_per_px < largest_picture_px * em_steps_per_px))
         return nullptr;
     const long steps = std::max(1L, std::lround(em * em_steps_per_px));
-    const std::uint32_t rgb = std::uint32_t(g.rgb[0]) | std::uint32_t(g.rgb[1]) << 8 | std::uint32_t(g.rgb[2]) << 16;
+    const std::uint32_t rgb =
+        std::uint32_t(g.rgb[0]) | std::uint32_t(g.rgb[1]) << 8 | std::uint32_t(g.rgb[2]) << 16;
     const Look look{g.title, g.subtitle, g.has_title, g.has_subtitle, rgb, g.callout, g.below, steps};
     auto found = pictures_.find(look);
     if (found == pictures_.end()) {
@@ -282,7 +285,8 @@ const Label_Batch::Picture* Label_Batch::picture_for(const Gathered& g, double e
 namespace {
 
 // The pieces of rectangle a outside rectangle b (left, bottom, right, top), none empty.
-std::vector<std::array<double, 4>> outside_of(const std::array<double, 4>& a, const std::array<double, 4>& b) {
+std::vector<std::array<double, 4>> outside_of(const std::array<double, 4>& a,
+                                              const std::array<double, 4>& b) {
     std::vector<std::array<double, 4>> pieces;
     auto add = [&pieces](double x0, double y0, double x1, double y1) {
         if (x0 < x1 && y0 < y1) pieces.push_back({x0, y0, x1, y1});
@@ -304,20 +308,22 @@ void Label_Batch::set_parts(Picture& picture, const Vector2d& box_lo, const Vect
     const double em = picture.em_pixels, ax = picture.anchor_x, ay = picture.anchor_y;
     // The outline and its multisampled edge lie within two pixels of the box's edge.
     constexpr double edge = 2, dot = picture_margin_px, leg = 0.225;
-    const std::array<double, 4> box{std::floor(ax + box_lo.x * em - edge), std::floor(ay + box_lo.y * em - edge),
-                                    std::ceil(ax + box_hi.x * em + edge), std::ceil(ay + box_hi.y * em + edge)};
+    const std::array<double, 4> box{
+        std::floor(ax + box_lo.x * em - edge), std::floor(ay + box_lo.y * em - edge),
+        std::ceil(ax + box_hi.x * em + edge), std::ceil(ay + box_hi.y * em + edge)};
     const double corner_x = ax + box_lo.x * em, corner_y = ay + (below ? box_hi.y : box_lo.y) * em;
     const double reach = leg * em + edge;
-    const std::array<double, 4> pointer{std::floor(std::min(ax - dot, corner_x - reach)),
-                                        std::floor(std::min(ay - dot, corner_y - reach)),
-                                        std::ceil(std::max(ax + dot, corner_x + reach)),
-                                        std::ceil(std::max(ay + dot, corner_y + reach))};
+    const std::array<double, 4> pointer{
+        std::floor(std::min(ax - dot, corner_x - reach)), std::floor(std::min(ay - dot, corner_y - reach)),
+        std::ceil(std::max(ax + dot, corner_x + reach)), std::ceil(std::max(ay + dot, corner_y + reach))};
     picture.parts = {box};
     for (const std::array<double, 4>& piece : outside_of(pointer, box))
         picture.parts.push_back(piece);
     for (std::array<double, 4>& part : picture.parts) {
-        part[0] = std::clamp(part[0], 0.0, double(picture.width)), part[2] = std::clamp(part[2], 0.0, double(picture.width));
-        part[1] = std::clamp(part[1], 0.0, double(picture.height)), part[3] = std::clamp(part[3], 0.0, double(picture.height));
+        part[0] = std::clamp(part[0], 0.0, double(picture.width)),
+        part[2] = std::clamp(part[2], 0.0, double(picture.width));
+        part[1] = std::clamp(part[1], 0.0, double(picture.height)),
+        part[3] = std::clamp(part[3], 0.0, double(picture.height));
     }
 }
 
@@ -364,7 +370,8 @@ void Label_Batch::render_part(const Gathered& g, const Picture& picture, unsigne
                                              multisample_height_);
             glBindRenderbuffer(GL_RENDERBUFFER, 0);
             glBindFramebuffer(GL_FRAMEBUFFER, multisample_fbo_);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, multisample_colour_);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                      multisample_colour_);
         }
         glBindFramebuffer(GL_FRAMEBUFFER, multisample_fbo_);
     }

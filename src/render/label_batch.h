@@ -48,8 +48,8 @@ private:
         std::uint8_t rgb[3] = {0, 0, 0};
         bool callout = false, below = false;
         bool shape = false;
-        Vector3d eye;        // the anchor in eye coordinates
-        double em[3] = {};   // the eye length of one em along x, y and z
+        Vector3d eye;      // the anchor in eye coordinates
+        double em[3] = {}; // the eye length of one em along x, y and z
     };
     using Look = std::tuple<std::u32string, std::u32string, bool, bool, std::uint32_t, bool, bool, long>;
     struct Picture {

@@ -244,9 +244,8 @@ Render::Render(int samples, unsigned window_fbo) : samples_(samples), window_fbo
 
 Render::~Render() {
     delete_framebuffers();
-    for (unsigned* program :
-         {&plain_program_, &colour_program_, &lit_program_, &debug_program_, &metallic_program_,
-          &lean_plain_program_, &lean_lit_program_})
+    for (unsigned* program : {&plain_program_, &colour_program_, &lit_program_, &debug_program_,
+                              &metallic_program_, &lean_plain_program_, &lean_lit_program_})
         if (*program) glDeleteProgram(*program);
     if (plain_fragment_shader_) glDeleteShader(plain_fragment_shader_);
     if (environment_texture_) glDeleteTextures(1, &environment_texture_);
@@ -479,7 +478,8 @@ void Render::use_lean_program(bool lit) {
 }
 
 bool Render::lean_program_in_use() const {
-    return current_program_ != 0 && (current_program_ == lean_plain_program_ || current_program_ == lean_lit_program_);
+    return current_program_ != 0 &&
+           (current_program_ == lean_plain_program_ || current_program_ == lean_lit_program_);
 }
 
 void Render::set_user_clipping(bool on) {
@@ -898,7 +898,8 @@ void polygon(GLenum mode, const std::vector<Vector2d>& points) {
 
 } // namespace
 
-bool Render::label_bounds(const Label& label, Vector2d& lo, Vector2d& hi, Vector2d& box_lo, Vector2d& box_hi) {
+bool Render::label_bounds(const Label& label, Vector2d& lo, Vector2d& hi, Vector2d& box_lo,
+                          Vector2d& box_hi) {
     Label_Shape shape;
     if (!label_shape(bold_font_.get(), normal_font_.get(), label, shape)) return false;
     const Vector2d o = shape.box_origin();

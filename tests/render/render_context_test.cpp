@@ -368,8 +368,8 @@ struct Label_Case {
 };
 std::ostream& operator<<(std::ostream& out, const Label_Case& c) {
     return out << (c.callout ? "callout" : "dot") << (c.below ? " below" : " above")
-               << (c.two_lines ? " two lines" : " one line") << " samples " << c.samples << " at " << c.x << ","
-               << c.y;
+               << (c.two_lines ? " two lines" : " one line") << " samples " << c.samples << " at " << c.x
+               << "," << c.y;
 }
 const Label_Case label_cases[] = {{true, false, true, 0, 20, 20},      {false, false, true, 0, 20.3, 15.6},
                                   {false, true, false, 0, 30, 150},    {true, true, true, 4, 12, 160},
@@ -444,7 +444,8 @@ struct Label_View : Shown_View {
 
 BOOST_AUTO_TEST_SUITE(label_batch, *boost::unit_test::label("gui"))
 
-BOOST_DATA_TEST_CASE(labels_drawn_together_show_what_labels_drawn_one_by_one_show, boost::unit_test::data::make(label_cases), c) {
+BOOST_DATA_TEST_CASE(labels_drawn_together_show_what_labels_drawn_one_by_one_show,
+                     boost::unit_test::data::make(label_cases), c) {
     Label_View view(c.samples);
     BOOST_TEST_REQUIRE(view.render().viewport_width() == 240);
     Pixel_Canvas one_by_one(view.render());
@@ -460,7 +461,8 @@ BOOST_DATA_TEST_CASE(labels_drawn_together_show_what_labels_drawn_one_by_one_sho
     const int box = together.count(0, 0, w, h, 255, 255, 190);
     BOOST_TEST(box > 1000);
     const bool on_corner = c.x == std::floor(c.x) && c.y == std::floor(c.y);
-    BOOST_TEST(std::abs(box - one_by_one.count(0, 0, w, h, 255, 255, 190)) < (on_corner ? box / 100 : box / 5));
+    BOOST_TEST(std::abs(box - one_by_one.count(0, 0, w, h, 255, 255, 190)) <
+               (on_corner ? box / 100 : box / 5));
     BOOST_TEST(together.count(0, 0, w, h, 0, 0, 0) > 100);
     int faint = 0;
     for (int y = 0; y < h; ++y)
