@@ -142,20 +142,9 @@ void plain_program(const Plugin& p) {
     if (view != nullptr && view->render() != nullptr) view->render()->use_program(false);
 }
 
-// A 2D texture of RGBA8 pixels, clamped and linearly filtered; left unbound.
+// A 2D texture of RGBA8 pixels, clamped and linearly filtered.
 GLuint make_texture(const QImage& pixels) {
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width(), pixels.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 pixels.constBits());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return texture;
+    return OpenGL::make_rgba_texture(pixels.width(), pixels.height(), pixels.constBits(), false);
 }
 
 // A textured quad of the picture at centre; false when the data is no picture.

@@ -53,19 +53,6 @@ bool screen_place(const double (&projection)[16], const GLint (&viewport)[4], co
     return place.per_em_x != 0 && place.per_em_y != 0 && std::isfinite(place.x) && std::isfinite(place.y);
 }
 
-unsigned make_picture_texture(int width, int height) {
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // One picture pixel to one screen pixel: the nearest keeps texts and lines as sharp as drawn.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    return texture;
-}
-
 } // namespace
 
 Label_Batch::Label_Batch(Render& render) : render_(render) {}
@@ -337,10 +324,9 @@ bool Label_Batch::make_picture(const Gathered& g, Picture& picture) {
     picture.anchor_x = std::ceil(picture_margin_px - lo.x * em);
     picture.anchor_y = std::ceil(picture_margin_px - lo.y * em);
     set_parts(picture, box_lo, box_hi, g.below);
-    glPushAttrib(GL_TEXTURE_BIT);
-    picture.faint = make_picture_texture(picture.width, picture.height);
-    picture.solid = make_picture_texture(picture.width, picture.height);
-    glPopAttrib();
+    // One picture pixel to one window pixel: the nearest keeps texts and lines as sharp as drawn.
+    picture.faint = make_rgba_texture(picture.width, picture.height, nullptr, true);
+    picture.solid = make_rgba_texture(picture.width, picture.height, nullptr, true);
     render_part(g, picture, picture.faint, static_cast<int>(Label_Part::faint));
     render_part(g, picture, picture.solid, static_cast<int>(Label_Part::solid));
     return true;

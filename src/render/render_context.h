@@ -31,6 +31,11 @@ struct Label {
 // in the caller's colour.
 enum class Label_Part { faint, solid, shape };
 
+// A 2D RGBA8 texture of width x height pixels (rows from the bottom up; null pixels leave it unset),
+// clamped at its edges, filtered linearly or (nearest) not at all; the texture bound before stays
+// bound. With the context current.
+unsigned make_rgba_texture(int width, int height, const void* pixels, bool nearest);
+
 class Render {
 public:
     // samples: the multisample count of the window buffer; window_fbo: the buffer the widget

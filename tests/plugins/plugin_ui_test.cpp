@@ -188,6 +188,15 @@ IfcRenderer& show_marked_wall(Tfrm_ifc_view& w, const Site_Notes_State& s) {
     return view;
 }
 
+// Where the site notes anchor their marks: the lowest corner of the target's box.
+OpenGL::Vector3d target_anchor(plugin::PluginContainer& c, const Site_Notes_State& s) {
+    Ifc_Tree_Node* target = c.find_object(s.target);
+    BOOST_TEST_REQUIRE((target != nullptr && target->get_product() != nullptr));
+    OpenGL::Vector3d anchor, top;
+    target->get_product()->get_bounding_box(anchor, top);
+    return anchor;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(plugin_ui)
@@ -399,10 +408,7 @@ BOOST_AUTO_TEST_CASE(each_mark_shows_where_it_was_put_and_the_clickable_point_re
     if (!on_screen()) return;
     with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
         IfcRenderer& view = show_marked_wall(w, s);
-        Ifc_Tree_Node* target = c.find_object(s.target);
-        BOOST_TEST_REQUIRE((target != nullptr && target->get_product() != nullptr));
-        OpenGL::Vector3d anchor, top;
-        target->get_product()->get_bounding_box(anchor, top);
+        const OpenGL::Vector3d anchor = target_anchor(c, s);
         const QImage picture = view.control()->grabFramebuffer();
         QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
         picture.save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/plugin_marks.png"));
@@ -444,10 +450,7 @@ BOOST_AUTO_TEST_CASE(a_click_on_a_drawn_label_reaches_the_plugin_with_the_id_it_
     if (!on_screen()) return;
     with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
         IfcRenderer& view = show_marked_wall(w, s);
-        Ifc_Tree_Node* target = c.find_object(s.target);
-        BOOST_TEST_REQUIRE((target != nullptr && target->get_product() != nullptr));
-        OpenGL::Vector3d anchor, top;
-        target->get_product()->get_bounding_box(anchor, top);
+        const OpenGL::Vector3d anchor = target_anchor(c, s);
         const QImage picture = view.control()->grabFramebuffer();
         // The label's box stands up and to the right of its anchor, in the label's colour.
         const QPoint at = on_picture(view, mark_at(anchor, s.label_at));
