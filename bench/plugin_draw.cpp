@@ -3,7 +3,8 @@
 // file defaults to the railway sample. Prints one line
 // products=N points=10000 labels=1000 frame_ms=T plain_frame_ms=T
 // frame: one complete frame with the plug-in's marks (the mean of 5); plain: the same
-// without them.
+// without them. PLUGIN_DRAW_PICTURE=FILE saves the first frame as a PNG; with
+// PLUGIN_DRAW_ONE_BY_ONE set, labels are drawn one at a time as before they were gathered.
 #include "../tools/model_view/view_loading.h"
 #include "view_bench.h"
 
@@ -11,6 +12,8 @@
 #include "model/product/ifc_tree_node.h"
 #include "plugins/Ifc_plugin.h"
 #include "plugins/plugin_api.h"
+#include "render/label_batch.h"
+#include "render/render_context.h"
 #include "render/view_plugins.h"
 #include "step/ifc_file.h"
 
@@ -94,7 +97,11 @@ int main(int argc, char** argv) {
     container.rebuild_index(false);
     for (const auto& [id, node] : container.id_index)
         if (node->get_product() != nullptr && node->get_product()->has_geometry()) product_ids.push_back(id);
+    if (std::getenv("PLUGIN_DRAW_ONE_BY_ONE") != nullptr)
+        renderer.render()->label_batch().use_pictures = false;
     complete_frame_ms(renderer);
+    if (const char* picture = std::getenv("PLUGIN_DRAW_PICTURE"))
+        renderer.control()->grabFramebuffer().save(picture);
     on_draw_calls = 0;
     const double frame_ms = mean_frame_ms(renderer);
     const int calls_per_frame = on_draw_calls / 5;

@@ -8,14 +8,12 @@
 #include "app/plugin_link.h"
 #include "core/Localization.h"
 #include "platform/unicode_string.h"
+#include "plugins/measure_state_format.h"
 #include "plugins/plugin_handles.h"
 #include "plugins/plugin_info.h"
 #include "plugins/plugin_interface.h"
-#include "plugins/plugin_updates.h"
-#include "plugins/measure_state_format.h"
-#include "plugins/plugin_info.h"
-#include "plugins/plugin_interface.h"
 #include "plugins/plugin_measure.h"
+#include "plugins/plugin_updates.h"
 
 #include <array>
 #include <atomic>
@@ -49,6 +47,7 @@ struct Geometry_Walk;
 class Plugin_Ui;
 struct ApiCallRecord;
 struct Plugin_Dialogs;
+struct Gathered_Marks;
 class Plugin_Dialog_Host;
 
 // The file name of the plug-in whose code runs on the GUI thread, or null. Set and
@@ -174,7 +173,8 @@ public:
     // The tab-sheet events of one of the plug-in's sheets, held back while the
     // plug-in is inside an API call of its own.
     void event_on_tab_sheet_change(std::int32_t number, std::int32_t state);
-    void event_on_tab_sheet_placement(std::int32_t number, void* window, std::int32_t width, std::int32_t height);
+    void event_on_tab_sheet_placement(std::int32_t number, void* window, std::int32_t width,
+                                      std::int32_t height);
     // Property edits and the property row to select, applied by the next invalidate
     // (set index -1: none; a property index below 0 selects the set row).
     bool pending_property_change = false;
@@ -480,6 +480,8 @@ public:
     std::int32_t draw_pass = 0;
     std::int32_t draw_keep_depth = 0;
     std::int32_t draw_base = 0;
+    // The points and labels of the drawing step in progress (detail/gathered_marks.h).
+    std::shared_ptr<Gathered_Marks> gathered_marks;
     bool keep_node_maps = false;
     bool property_hook_present = false;
     std::vector<PluginInfo> plugin_infos;

@@ -13,11 +13,13 @@
 #include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
+#include "plugins/detail/gathered_marks.h"
 #include "plugins/detail/unguarded_calls.h"
 #include "plugins/generated/api_operations.h"
 #include "plugins/plugin_draw_records.h"
 #include "plugins/plugin_ui.h"
 #include "render/ifc_renderer.h"
+#include "render/label_batch.h"
 #include "render/opengl_control.h"
 #include "render/pick_ids.h"
 #include "render/render_context.h"
@@ -83,11 +85,21 @@ bool flat_view(const Plugin& p) {
 }
 
 // The colour that names the plug-in's current draw-object id in the identification image.
-void identification_colour(const Plugin& p) {
-    std::uint8_t rgb[3] = {255, 255, 255};
+void identification_rgb(const Plugin& p, std::uint8_t (&rgb)[3]) {
+    rgb[0] = rgb[1] = rgb[2] = 255;
     const std::uint32_t base = static_cast<std::uint32_t>(p.container->draw_base);
     encode_pick_index(base + p.draw_object_id, rgb);
+}
+
+void identification_colour(const Plugin& p) {
+    std::uint8_t rgb[3];
+    identification_rgb(p, rgb);
     glColor4ub(rgb[0], rgb[1], rgb[2], 255);
+}
+
+// Any mark but a point or a label: what was gathered before it is drawn first.
+void before_mark(const Plugin& p) {
+    draw_gathered_marks(*p.container);
 }
 
 // Whether an item of alpha a belongs to the phase; opaque_phase is the phase of opaque items.
@@ -130,20 +142,9 @@ void plain_program(const Plugin& p) {
     if (view != nullptr && view->render() != nullptr) view->render()->use_program(false);
 }
 
-// A 2D texture of RGBA8 pixels, clamped and linearly filtered; left unbound.
+// A 2D texture of RGBA8 pixels, clamped and linearly filtered.
 GLuint make_texture(const QImage& pixels) {
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width(), pixels.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 pixels.constBits());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return texture;
+    return OpenGL::make_rgba_texture(pixels.width(), pixels.height(), pixels.constBits(), false);
 }
 
 // A textured quad of the picture at centre; false when the data is no picture.
@@ -274,6 +275,7 @@ std::int32_t image_export(PluginHolder* h, const Record* record) {
     return gui_only<std::int32_t>(
         h,
         [](Plugin& p, const Record* r) -> std::int32_t {
+            before_mark(p);
             if (r == nullptr) return image_no_record;
             if (!(r->size > 0)) return image_bad_size;
             QByteArray bytes;
@@ -315,23 +317,28 @@ void draw_point(PluginHolder* h, const Draw_Point_Record* record) {
             Vector3d anchor;
             if (!wanted || !anchor_of(p, r->id, anchor)) return;
             const Vector3d at = anchor + vec(r->offset);
-            colour(p, r->rgba);
-            if (r->size >= 1 && r->size <= 16) glPointSize(static_cast<float>(r->size));
-            const bool on_top = k == 3 ? (r->mode == 0 || r->mode == 1) : r->mode == 1;
-            if (on_top && !flat_view(p)) glDisable(GL_DEPTH_TEST);
-            glBegin(GL_POINTS);
-            vertex(at);
-            glEnd();
+            Gathered_Marks& marks = gathered_marks(*p.container);
+            if (marks.labels != nullptr) draw_gathered_marks(*p.container);
+            const int size = r->size >= 1 && r->size <= 16 ? r->size : 0;
+            const bool on_top = (k == 3 ? (r->mode == 0 || r->mode == 1) : r->mode == 1) && !flat_view(p);
+            if (size != marks.point_size || on_top != marks.points_on_top) draw_gathered_marks(*p.container);
+            marks.point_size = size;
+            marks.points_on_top = on_top;
+            Gathered_Marks::Point point{
+                {static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z)},
+                {r->rgba[0], r->rgba[1], r->rgba[2], r->rgba[3]}};
+            if (k == 3) {
+                std::uint8_t rgb[3];
+                identification_rgb(p, rgb);
+                point.rgba[0] = rgb[0], point.rgba[1] = rgb[1], point.rgba[2] = rgb[2], point.rgba[3] = 255;
+            }
+            marks.points.push_back(point);
             if (k == 2 && r->mode == 0 && !flat_view(p)) {
                 // Once more through what hides it, faintly.
-                glDisable(GL_DEPTH_TEST);
-                glColor4ub(r->rgba[0], r->rgba[1], r->rgba[2], static_cast<std::uint8_t>(r->rgba[3] * 0.5));
-                glBegin(GL_POINTS);
-                vertex(at);
-                glEnd();
+                point.rgba[3] = static_cast<std::uint8_t>(r->rgba[3] * 0.5);
+                marks.faint_points.push_back(point);
             }
-            glPointSize(1);
-            glEnable(GL_DEPTH_TEST);
+            end_of_mark(*p.container);
         },
         record);
 }
@@ -340,6 +347,7 @@ void draw_line(PluginHolder* h, const Draw_Line_Record* record) {
     gui_only<void>(
         h,
         [](Plugin& p, const Draw_Line_Record* r) {
+            before_mark(p);
             Vector3d first, second;
             if (r == nullptr || !admitted(p, r->rgba[3], 1) || !anchor_of(p, r->id1, first) ||
                 !anchor_of(p, r->id2, second))
@@ -358,7 +366,8 @@ void draw_line(PluginHolder* h, const Draw_Line_Record* record) {
 void draw_absolute_line(PluginHolder* h, const Draw_Absolute_Line_Record* record) {
     gui_only<void>(
         h,
-        [](Plugin&, const Draw_Absolute_Line_Record* r) {
+        [](Plugin& p, const Draw_Absolute_Line_Record* r) {
+            before_mark(p);
             if (r == nullptr) return;
             glColor4ub(r->rgb[0], r->rgb[1], r->rgb[2], 255);
             line_style(r->width, r->stipple);
@@ -391,6 +400,7 @@ void draw_sphere(PluginHolder* h, const Draw_Sphere_Record* record) {
     gui_only<void>(
         h,
         [](Plugin& p, const Draw_Sphere_Record* r) {
+            before_mark(p);
             Vector3d anchor;
             if (r == nullptr || !admitted(p, r->rgba[3], 0) || !anchor_of(p, r->id, anchor)) return;
             const Vector3d at = anchor + vec(r->offset);
@@ -408,6 +418,7 @@ void draw_pyramid(PluginHolder* h, const Draw_Pyramid_Record* record) {
     gui_only<void>(
         h,
         [](Plugin& p, const Draw_Pyramid_Record* r) {
+            before_mark(p);
             Vector3d anchor;
             if (r == nullptr || !anchor_of(p, r->id, anchor)) return;
             draw_pyramid_shape(p, *r, anchor + vec(r->offset));
@@ -435,6 +446,7 @@ void draw_icon(PluginHolder* h, const Draw_Icon_Record* record) {
     gui_only<void>(
         h,
         [](Plugin& p, const Draw_Icon_Record* r) {
+            before_mark(p);
             std::vector<Plugin_Ui::Icon>& icons = p.ui().icons;
             if (r == nullptr || r->icon < 0 || r->icon >= static_cast<std::int32_t>(icons.size())) return;
             const unsigned texture = icon_texture(icons[static_cast<std::size_t>(r->icon)]);
@@ -498,12 +510,18 @@ void draw_label(PluginHolder* h, const Draw_Label_Record* record) {
         label.below = record->below != 0;
         const Vector3d at = anchor + vec(record->offset);
         const double scale = label_scale(*view, at);
-        glPushMatrix();
-        glTranslated(at.x, at.y, at.z);
-        const bool identifying = phase(*p) == 3;
-        if (identifying) identification_colour(*p);
-        view->render()->draw_label(label, scale, identifying);
-        glPopMatrix();
+        Gathered_Marks& marks = gathered_marks(*p->container);
+        if (marks.labels != view->render()) draw_gathered_marks(*p->container);
+        OpenGL::Label_Batch& batch = view->render()->label_batch();
+        if (phase(*p) == 3) {
+            std::uint8_t rgb[3];
+            identification_rgb(*p, rgb);
+            batch.add_shape(label, at, scale, rgb);
+        } else {
+            batch.add(label, at, scale);
+        }
+        marks.labels = view->render();
+        end_of_mark(*p->container);
     } catch (...) {
     }
 }
@@ -620,6 +638,7 @@ void draw_solid(PluginHolder* h, std::uint64_t id, const std::uint8_t* rgba) {
         Plugin* p = host != nullptr ? host->get_plugin(h) : nullptr;
         OpenGL::Solid* solid = p != nullptr ? p->ui().solid(id) : nullptr;
         if (solid == nullptr || !admitted(*p, rgba[3], 0)) return;
+        before_mark(*p);
         if (phase(*p) == 3)
             identification_colour(*p);
         else

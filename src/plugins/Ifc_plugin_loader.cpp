@@ -1,8 +1,9 @@
 // Finding the plug-in files beside the program and loading each one: its
 // version, its entry points, its information record and the API version rule.
+#include "plugins/Ifc_plugin.h"
+#include "plugins/detail/gathered_marks.h"
 #include "plugins/plugin_help.h"
 #include "plugins/plugin_ui.h"
-#include "plugins/Ifc_plugin.h"
 
 #include "core/Localization.h"
 #include "core/command_line.h"
@@ -191,11 +192,15 @@ public:
     void notify_draw(int phase, bool flattened) override {
         c_.draw_pass = phase;
         c_.draw_keep_depth = flattened ? 1 : 0;
-        c_.notify_draw(0);
+        {
+            const Gathering_Marks gathering(c_);
+            c_.notify_draw(0);
+        }
         c_.draw_keep_depth = 0;
     }
     void draw_identification(std::uint32_t product_count) override {
         c_.draw_pass = 3;
+        const Gathering_Marks gathering(c_);
         c_.notify_draw(static_cast<std::int32_t>(product_count));
     }
     void notify_hover(Ifc_Product* product, const OpenGL::Vector3d& point) override {

@@ -423,6 +423,11 @@ private:
     // complete frame that would draw the same image again leaves it as it is.
     uint64_t identification_signature_ = 0;
     uint64_t identification_signature() const;
+    // The products' part of the identification image, kept apart while plug-ins draw items of
+    // their own into it (identification_kept.cpp).
+    uint64_t products_identification_signature() const;
+    void draw_kept_identification_products();
+    uint64_t kept_products_signature_ = 0;
     // The model's box, for the ground grid.
     OpenGL::Vector3d scene_min_{DBL_MAX, DBL_MAX, DBL_MAX}, scene_max_{-DBL_MAX, -DBL_MAX, -DBL_MAX};
     std::vector<double> grid_x_, grid_y_;

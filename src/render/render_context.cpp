@@ -1,6 +1,7 @@
 #include "render/render_context.h"
 
 #include "render/draw_font.h"
+#include "render/label_batch.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -418,16 +419,24 @@ void Render::make_environment_texture() {
         }
     }
     // Made in the middle of a frame: the texture bound there stays bound.
+    environment_texture_ = make_rgba_texture(size, size, pixels.data(), false);
+}
+
+unsigned make_rgba_texture(int width, int height, const void* pixels, bool nearest) {
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    glGenTextures(1, &environment_texture_);
-    glBindTexture(GL_TEXTURE_2D, environment_texture_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    return texture;
 }
 
 void Render::set_viewport_size(int width, int height) {
@@ -612,6 +621,45 @@ void Render::delete_framebuffers() {
     delete_framebuffer(main_fbo_, main_colour_, main_depth_);
     delete_framebuffer(pick_fbo_, pick_colour_, pick_depth_);
     delete_framebuffer(resolve_fbo_, resolve_colour_, resolve_depth_);
+    delete_framebuffer(kept_pick_fbo_, kept_pick_colour_, kept_pick_depth_);
+}
+
+namespace {
+
+void copy_framebuffer(unsigned from, unsigned to, int width, int height) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
+                      GL_NEAREST);
+}
+
+} // namespace
+
+bool Render::keep_identification_image() {
+    if (!framebuffers_enabled_ || pick_fbo_ == 0) return false;
+    if (kept_pick_fbo_ == 0 || kept_pick_generation_ != framebuffer_generation_) {
+        delete_framebuffer(kept_pick_fbo_, kept_pick_colour_, kept_pick_depth_);
+        if (!make_framebuffer(kept_pick_fbo_, kept_pick_colour_, kept_pick_depth_, GL_DEPTH_COMPONENT24, 0,
+                              fbo_width_, fbo_height_)) {
+            delete_framebuffer(kept_pick_fbo_, kept_pick_colour_, kept_pick_depth_);
+            bind_identification_framebuffer();
+            return false;
+        }
+        kept_pick_generation_ = framebuffer_generation_;
+    }
+    copy_framebuffer(pick_fbo_, kept_pick_fbo_, fbo_width_, fbo_height_);
+    bind_identification_framebuffer();
+    return true;
+}
+
+bool Render::restore_identification_image() {
+    if (!framebuffers_enabled_ || kept_pick_fbo_ == 0 || kept_pick_generation_ != framebuffer_generation_)
+        return false;
+    copy_framebuffer(kept_pick_fbo_, pick_fbo_, fbo_width_, fbo_height_);
+    bind_identification_framebuffer();
+    return true;
 }
 
 bool Render::recreate_framebuffers(int width, int height) {
@@ -854,8 +902,12 @@ namespace {
 struct Label_Shape {
     double w = 0, h = 0, r = 0, q = 0;
     bool below = false;
+    bool has_title = false, has_subtitle = false;
+    double title_y = 0;
 
     double anchor_y() const { return below ? h + r : -r; }
+    // Where the box's lower left corner lies from the anchor.
+    Vector2d box_origin() const { return {r, below ? -r - h : r}; }
     // The outline of box and pointer, counter-clockwise, starting at the anchor.
     std::vector<Vector2d> callout_outline() const {
         const double leg = 1.5 * q;
@@ -864,6 +916,32 @@ struct Label_Shape {
     }
     std::vector<Vector2d> box_outline() const { return {{0, 0}, {w, 0}, {w, h}, {0, h}}; }
 };
+
+// The label's box around its texts, in ems; false when it has no text or the fonts are missing.
+bool label_shape(DrawFont* bold, DrawFont* normal, const Label& label, Label_Shape& shape) {
+    shape.has_title = label.title != nullptr && !label.title->empty();
+    shape.has_subtitle = label.subtitle != nullptr && !label.subtitle->empty();
+    if ((!shape.has_title && !shape.has_subtitle) || bold == nullptr || normal == nullptr) return false;
+    constexpr double q = 0.15, r = 0.4;
+    Vector2d t(0, 0), s(0, 0);
+    if (shape.has_title) {
+        bold->prepare(*label.title);
+        t = bold->measure(*label.title);
+    }
+    if (shape.has_subtitle) {
+        normal->prepare(*label.subtitle);
+        s = normal->measure(*label.subtitle);
+    }
+    const double h = std::max(t.y, s.y);
+    const bool two_lines = shape.has_title && shape.has_subtitle;
+    shape.w = std::max(t.x, s.x) + 2 * q;
+    shape.h = two_lines ? 2 * h + 4.5 * q : h + 2.5 * q;
+    shape.r = r;
+    shape.q = q;
+    shape.below = label.below;
+    shape.title_y = two_lines ? h + 3.5 * q : 1.5 * q;
+    return true;
+}
 
 void polygon(GLenum mode, const std::vector<Vector2d>& points) {
     glBegin(mode);
@@ -874,51 +952,52 @@ void polygon(GLenum mode, const std::vector<Vector2d>& points) {
 
 } // namespace
 
+bool Render::label_bounds(const Label& label, Vector2d& lo, Vector2d& hi, Vector2d& box_lo,
+                          Vector2d& box_hi) {
+    Label_Shape shape;
+    if (!label_shape(bold_font_.get(), normal_font_.get(), label, shape)) return false;
+    const Vector2d o = shape.box_origin();
+    box_lo = o;
+    box_hi = Vector2d(o.x + shape.w, o.y + shape.h);
+    lo = Vector2d(0, std::min(0.0, o.y));
+    hi = Vector2d(o.x + shape.w, std::max(0.0, o.y + shape.h));
+    return true;
+}
+
+std::vector<Vector2d> Render::label_triangles(const Label& label) {
+    Label_Shape shape;
+    if (!label_shape(bold_font_.get(), normal_font_.get(), label, shape)) return {};
+    const Vector2d o = shape.box_origin();
+    const std::vector<Vector2d> box = shape.box_outline();
+    std::vector<Vector2d> corners = {box[0], box[1], box[2], box[0], box[2], box[3]};
+    if (label.callout) {
+        const std::vector<Vector2d> outline = shape.callout_outline();
+        corners.insert(corners.end(), {outline[0], outline[1], outline[5]});
+    }
+    for (Vector2d& c : corners)
+        c = Vector2d(c.x + o.x, c.y + o.y);
+    return corners;
+}
+
 void Render::draw_label(const Label& label, double size, bool keep_colours) {
-    const bool has_title = label.title != nullptr && !label.title->empty();
-    const bool has_subtitle = label.subtitle != nullptr && !label.subtitle->empty();
-    if ((!has_title && !has_subtitle) || !bold_font_ || !normal_font_) return;
-    constexpr double q = 0.15, r = 0.4;
+    if (keep_colours) return draw_label_part(label, size, Label_Part::shape);
+    draw_label_part(label, size, Label_Part::faint);
+    draw_label_part(label, size, Label_Part::solid);
+}
+
+void Render::draw_label_part(const Label& label, double size, Label_Part part) {
+    Label_Shape shape;
+    if (!label_shape(bold_font_.get(), normal_font_.get(), label, shape)) return;
     glEnable(GL_BLEND);
     const Depth_Equal_Passes depth_equal;
     glPushMatrix();
     billboard();
     glScaled(size, size, size);
-    Vector2d t(0, 0), s(0, 0);
-    if (has_title) {
-        bold_font_->prepare(*label.title);
-        t = bold_font_->measure(*label.title);
-    }
-    if (has_subtitle) {
-        normal_font_->prepare(*label.subtitle);
-        s = normal_font_->measure(*label.subtitle);
-    }
-    const double h = std::max(t.y, s.y);
-    Label_Shape shape;
-    shape.w = std::max(t.x, s.x) + 2 * q;
-    shape.h = has_title && has_subtitle ? 2 * h + 4.5 * q : h + 2.5 * q;
-    shape.r = r;
-    shape.q = q;
-    shape.below = label.below;
-    const double title_y = has_title && has_subtitle ? h + 3.5 * q : 1.5 * q;
+    const double q = shape.q, r = shape.r;
     // The box stands off the anchor by r; in box coordinates the anchor is (-r, -r) or (-r, h + r).
-    move_to(r, label.below ? -r - shape.h : r);
+    move_to(shape.box_origin().x, shape.box_origin().y);
     const std::vector<Vector2d> outline = label.callout ? shape.callout_outline() : shape.box_outline();
-    auto texts = [&] {
-        if (has_title) {
-            glPushMatrix();
-            move_to(q, title_y);
-            bold_font_->draw(*label.title);
-            glPopMatrix();
-        }
-        if (has_subtitle) {
-            glPushMatrix();
-            move_to(q, 1.5 * q);
-            normal_font_->draw(*label.subtitle);
-            glPopMatrix();
-        }
-    };
-    if (keep_colours) {
+    if (part == Label_Part::shape) {
         // The identification image needs the label's shape only, once.
         polygon(GL_POLYGON, shape.box_outline());
         if (label.callout) polygon(GL_TRIANGLES, {outline[0], outline[1], outline[5]});
@@ -926,32 +1005,47 @@ void Render::draw_label(const Label& label, double size, bool keep_colours) {
         return;
     }
     // The box seen through whatever is in front, faintly; then all of it solid where nothing is.
-    for (int round = 0; round < 2; ++round) {
-        const bool faint = round == 0;
-        if (faint) {
-            glDisable(GL_DEPTH_TEST);
-            glDepthMask(GL_FALSE);
-        } else {
-            glEnable(GL_DEPTH_TEST);
-            glDepthMask(GL_TRUE);
-        }
-        glColor4ub(label.red, label.green, label.blue, faint ? 96 : 255);
-        polygon(GL_POLYGON, shape.box_outline());
-        if (label.callout) polygon(GL_TRIANGLES, {outline[0], outline[1], outline[5]});
-        glColor4d(0, 0, 0, faint ? 0.5 : 1.0);
-        polygon(GL_LINE_LOOP, outline);
-        if (!label.callout && !faint) {
+    const bool faint = part == Label_Part::faint;
+    if (faint) {
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+    } else {
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+    }
+    glColor4ub(label.red, label.green, label.blue, faint ? 96 : 255);
+    polygon(GL_POLYGON, shape.box_outline());
+    if (label.callout) polygon(GL_TRIANGLES, {outline[0], outline[1], outline[5]});
+    glColor4d(0, 0, 0, faint ? 0.5 : 1.0);
+    polygon(GL_LINE_LOOP, outline);
+    if (!faint) {
+        if (!label.callout) {
             glPointSize(4);
             polygon(GL_POINTS, {{-r, shape.anchor_y()}});
             glPointSize(1);
             polygon(GL_LINES, {{-r, shape.anchor_y()}, {0, label.below ? shape.h : 0}});
         }
-        if (faint) continue;
         glColor4d(0, 0, 0, 1.0);
-        texts();
+        if (shape.has_title) {
+            glPushMatrix();
+            move_to(q, shape.title_y);
+            bold_font_->draw(*label.title);
+            glPopMatrix();
+        }
+        if (shape.has_subtitle) {
+            glPushMatrix();
+            move_to(q, 1.5 * q);
+            normal_font_->draw(*label.subtitle);
+            glPopMatrix();
+        }
     }
     glDepthMask(GL_TRUE);
     glPopMatrix();
+}
+
+Label_Batch& Render::label_batch() {
+    if (!label_batch_) label_batch_ = std::make_unique<Label_Batch>(*this);
+    return *label_batch_;
 }
 
 void Render::draw_plain_text(const std::u32string& text, bool bold) {

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace OpenGL {
 
 class DrawFont;
+class Label_Batch;
 
 // A label of the 3D scene: a bold title over a plain subtitle in a box of the label's colour,
 // anchored at the origin of the modelview in use, above it or (below) under it, with a pointer
@@ -24,6 +26,15 @@ struct Label {
     bool callout = false;
     bool below = false;
 };
+
+// The parts of a label that are drawn apart: the box faintly, everything solid, or the shape alone
+// in the caller's colour.
+enum class Label_Part { faint, solid, shape };
+
+// A 2D RGBA8 texture of width x height pixels (rows from the bottom up; null pixels leave it unset),
+// clamped at its edges, filtered linearly or (nearest) not at all; the texture bound before stays
+// bound. With the context current.
+unsigned make_rgba_texture(int width, int height, const void* pixels, bool nearest);
 
 class Render {
 public:
@@ -95,6 +106,10 @@ public:
     void bind_window_buffer();
     void resolve_to_window();
     void bind_read_framebuffer();
+    // A copy of the identification image (colour and depth) kept beside it: keep copies the image
+    // in, restore copies it back; false when there is none to take or to give.
+    bool keep_identification_image();
+    bool restore_identification_image();
 
     unsigned environment_texture() const { return environment_texture_; }
 
@@ -114,6 +129,17 @@ public:
     // The label at the origin of the modelview: the box faintly through what is in front, then box
     // and texts solid; keep_colours draws only its shape, once, in the caller's colour (for picking).
     void draw_label(const Label& label, double size, bool keep_colours);
+    void draw_label_part(const Label& label, double size, Label_Part part);
+    // The rectangle a label covers (the dot at the anchor and the lines' width aside) and that of
+    // its box, in ems from its anchor; false when it draws nothing.
+    bool label_bounds(const Label& label, Vector2d& lo, Vector2d& hi, Vector2d& box_lo, Vector2d& box_hi);
+    // The label's shape (box and pointer) as triangles in ems from its anchor; empty when it draws
+    // nothing.
+    std::vector<Vector2d> label_triangles(const Label& label);
+    // Labels drawn together, at the end of a drawing step (made at the first use).
+    Label_Batch& label_batch();
+    // Selects again the program that program_in_use() named (after a fixed-function step).
+    void return_to_program(unsigned program) { select(program); }
     // The modelview keeps its position and scale but loses its rotation: what follows faces the viewer.
     static void billboard();
     // The settings use_bilboard_text and use_scale_text.
@@ -163,11 +189,14 @@ private:
     unsigned main_fbo_ = 0, main_colour_ = 0, main_depth_ = 0;
     unsigned pick_fbo_ = 0, pick_colour_ = 0, pick_depth_ = 0;
     unsigned resolve_fbo_ = 0, resolve_colour_ = 0, resolve_depth_ = 0;
+    unsigned kept_pick_fbo_ = 0, kept_pick_colour_ = 0, kept_pick_depth_ = 0;
+    unsigned kept_pick_generation_ = 0; // the framebuffers' generation the copy was made in
     int fbo_width_ = 0, fbo_height_ = 0;
     unsigned framebuffer_generation_ = 0;
 
     unsigned environment_texture_ = 0;
     std::unique_ptr<DrawFont> normal_font_, bold_font_;
+    std::unique_ptr<Label_Batch> label_batch_;
 };
 
 } // namespace OpenGL

@@ -114,7 +114,10 @@ void IfcRenderer::draw_identification_pass(bool off_screen, int x, int y) {
     glMatrixMode(GL_MODELVIEW);
     // What the cutting planes take away cannot be picked.
     set_clip_planes(clipping_on() && !view_options.slice_mode());
-    draw_identification_products();
+    if (off_screen)
+        draw_kept_identification_products();
+    else
+        draw_identification_products();
     // Plug-ins draw with the program every other pass gives them.
     render_->use_program(false);
     plugins->draw_identification(static_cast<uint32_t>(drawable_.size()));
@@ -162,7 +165,10 @@ struct Signature {
 // can be picked and where, and per product its place in the list, its node's flags, its offset
 // and its lists. A plug-in container draws items of its own that no signature can see.
 uint64_t IfcRenderer::identification_signature() const {
-    if (plugins != &no_view_plugins()) return 0;
+    return plugins != &no_view_plugins() ? 0 : products_identification_signature();
+}
+
+uint64_t IfcRenderer::products_identification_signature() const {
     Signature s;
     double projection[16];
     camera.projection_matrix(render_->aspect(), projection);

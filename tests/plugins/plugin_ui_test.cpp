@@ -188,6 +188,15 @@ IfcRenderer& show_marked_wall(Tfrm_ifc_view& w, const Site_Notes_State& s) {
     return view;
 }
 
+// Where the site notes anchor their marks: the lowest corner of the target's box.
+OpenGL::Vector3d target_anchor(plugin::PluginContainer& c, const Site_Notes_State& s) {
+    Ifc_Tree_Node* target = c.find_object(s.target);
+    BOOST_TEST_REQUIRE((target != nullptr && target->get_product() != nullptr));
+    OpenGL::Vector3d anchor, top;
+    target->get_product()->get_bounding_box(anchor, top);
+    return anchor;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(plugin_ui)
@@ -399,10 +408,7 @@ BOOST_AUTO_TEST_CASE(each_mark_shows_where_it_was_put_and_the_clickable_point_re
     if (!on_screen()) return;
     with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
         IfcRenderer& view = show_marked_wall(w, s);
-        Ifc_Tree_Node* target = c.find_object(s.target);
-        BOOST_TEST_REQUIRE((target != nullptr && target->get_product() != nullptr));
-        OpenGL::Vector3d anchor, top;
-        target->get_product()->get_bounding_box(anchor, top);
+        const OpenGL::Vector3d anchor = target_anchor(c, s);
         const QImage picture = view.control()->grabFramebuffer();
         QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
         picture.save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/plugin_marks.png"));
@@ -437,6 +443,28 @@ BOOST_AUTO_TEST_CASE(each_mark_shows_where_it_was_put_and_the_clickable_point_re
         // A number of a plug-in that is not loaded reaches nobody.
         c.notify_draw_object_click(30005, 0);
         BOOST_TEST(s.mark_clicks == 1);
+    });
+}
+
+BOOST_AUTO_TEST_CASE(a_click_on_a_drawn_label_reaches_the_plugin_with_the_id_it_was_drawn_with) {
+    if (!on_screen()) return;
+    with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
+        IfcRenderer& view = show_marked_wall(w, s);
+        const OpenGL::Vector3d anchor = target_anchor(c, s);
+        const QImage picture = view.control()->grabFramebuffer();
+        // The label's box stands up and to the right of its anchor, in the label's colour.
+        const QPoint at = on_picture(view, mark_at(anchor, s.label_at));
+        QPoint box(-1, -1);
+        for (int dy = 0; dy < 80 && box.x() < 0; ++dy)
+            for (int dx = 0; dx < 120 && box.x() < 0; ++dx) {
+                const QPoint p = at + QPoint(dx, -dy);
+                if (picture.rect().contains(p) && picture.pixelColor(p) == QColor(255, 255, 190)) box = p;
+            }
+        BOOST_TEST_REQUIRE(box.x() >= 0);
+        // The site notes draw their label before they set an id: it answers with id 0.
+        QTest::mouseClick(view.control(), Qt::LeftButton, {}, box + QPoint(3, -3));
+        BOOST_TEST(QTest::qWaitFor([&] { return s.mark_clicks > 0; }, 3000));
+        BOOST_TEST(s.clicked_mark == 0u);
     });
 }
 

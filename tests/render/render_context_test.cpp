@@ -2,6 +2,7 @@
 // program's darkening, and the outline fonts.
 #include "render/draw_font.h"
 #include "render/ifc_renderer.h"
+#include "render/label_batch.h"
 #include "render/opengl_control.h"
 #include "render/render_context.h"
 
@@ -352,6 +353,187 @@ BOOST_AUTO_TEST_CASE(framebuffers_asked_for_before_any_size_are_made_at_the_view
     fill_and_read(fresh, 100, pixel);
     BOOST_TEST(fresh.framebuffer_generation() == 1u);
     BOOST_TEST(int(pixel[0]) == 100);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+// Labels drawn together from pictures made once, against the same labels drawn one by one.
+
+namespace {
+
+struct Label_Case {
+    bool callout, below, two_lines;
+    int samples;
+    double x, y; // the first anchor, in pixels
+};
+std::ostream& operator<<(std::ostream& out, const Label_Case& c) {
+    return out << (c.callout ? "callout" : "dot") << (c.below ? " below" : " above")
+               << (c.two_lines ? " two lines" : " one line") << " samples " << c.samples << " at " << c.x
+               << "," << c.y;
+}
+const Label_Case label_cases[] = {{true, false, true, 0, 20, 20},      {false, false, true, 0, 20.3, 15.6},
+                                  {false, true, false, 0, 30, 150},    {true, true, true, 4, 12, 160},
+                                  {false, false, true, 4, 12.7, 20.4}, {true, true, false, 0, 30.5, 150.25}};
+
+constexpr double label_em_px = 14;
+
+// Three labels of the case, one above the other, over a grey block in front of their right parts
+// (where only their faint boxes show), drawn in one batch or one by one; the picture read back.
+Pixel_Canvas& draw_case_labels(Shown_View& view, Pixel_Canvas& canvas, const Label_Case& c, bool batched) {
+    OpenGL::Render& r = view.render();
+    if (c.samples > 0) glEnable(GL_MULTISAMPLE);
+    glEnable(GL_DEPTH_TEST);
+    glColor4ub(128, 128, 128, 255);
+    glBegin(GL_QUADS);
+    for (const auto& [x, y] : {std::pair{c.x + 50, 0.0}, {300.0, 0.0}, {300.0, 240.0}, {c.x + 50, 240.0}})
+        glVertex3d(x, y, 0.5);
+    glEnd();
+    const std::u32string title = u32("Note"), subtitle = u32("Crack in slab");
+    OpenGL::Label label;
+    label.title = &title;
+    label.subtitle = c.two_lines ? &subtitle : nullptr;
+    label.red = 255, label.green = 255, label.blue = 190;
+    label.callout = c.callout;
+    label.below = c.below;
+    OpenGL::Label_Batch& batch = r.label_batch();
+    for (int i = 0; i < 3; ++i) {
+        const OpenGL::Vector3d at(c.x + 7 * i, c.y + (c.below ? -48 : 48) * i, -0.1 * i);
+        if (batched) {
+            batch.add(label, at, label_em_px);
+            continue;
+        }
+        glPushMatrix();
+        glTranslated(at.x, at.y, at.z);
+        r.draw_label(label, label_em_px, false);
+        glPopMatrix();
+    }
+    batch.draw();
+    if (c.samples > 0) r.resolve_main();
+    canvas.read();
+    return canvas;
+}
+
+// Pixels of a with no pixel of about their colour within one pixel in b.
+int unmatched(const Pixel_Canvas& a, const Pixel_Canvas& b, int tolerance) {
+    int n = 0;
+    for (int y = 1; y + 1 < a.h; ++y)
+        for (int x = 1; x + 1 < a.w; ++x) {
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx) {
+                    const GLubyte* p = a.at(x, y);
+                    const GLubyte* q = b.at(x + dx, y + dy);
+                    found = std::abs(p[0] - q[0]) <= tolerance && std::abs(p[1] - q[1]) <= tolerance &&
+                            std::abs(p[2] - q[2]) <= tolerance;
+                }
+            if (!found) ++n;
+        }
+    return n;
+}
+
+struct Label_View : Shown_View {
+    explicit Label_View(int samples) : Shown_View(samples) {
+        renderer->control()->resize(240, 240);
+        for (int i = 0; i < 50 && render().viewport_width() != 240; ++i)
+            QApplication::processEvents();
+        renderer->control()->make_current();
+    }
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(label_batch, *boost::unit_test::label("gui"))
+
+BOOST_DATA_TEST_CASE(labels_drawn_together_show_what_labels_drawn_one_by_one_show,
+                     boost::unit_test::data::make(label_cases), c) {
+    Label_View view(c.samples);
+    BOOST_TEST_REQUIRE(view.render().viewport_width() == 240);
+    Pixel_Canvas one_by_one(view.render());
+    draw_case_labels(view, one_by_one, c, false);
+    Pixel_Canvas together(view.render());
+    draw_case_labels(view, together, c, true);
+    const std::string name = std::to_string(static_cast<int>(c.x * 10));
+    one_by_one.save(("labels_one_by_one_" + name + ".png").c_str());
+    together.save(("labels_together_" + name + ".png").c_str());
+    BOOST_TEST(view.render().label_batch().picture_count() == 2u);
+    // The boxes are there, solid beside the block and faint over it, in both pictures alike.
+    const int w = together.w, h = together.h;
+    const int box = together.count(0, 0, w, h, 255, 255, 190);
+    BOOST_TEST(box > 1000);
+    const bool on_corner = c.x == std::floor(c.x) && c.y == std::floor(c.y);
+    BOOST_TEST(std::abs(box - one_by_one.count(0, 0, w, h, 255, 255, 190)) <
+               (on_corner ? box / 100 : box / 5));
+    BOOST_TEST(together.count(0, 0, w, h, 0, 0, 0) > 100);
+    int faint = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = static_cast<int>(c.x) + 52; x < w; ++x)
+            faint += together.at(x, y)[0] > 150 && together.at(x, y)[0] - together.at(x, y)[2] > 15 ? 1 : 0;
+    BOOST_TEST(faint > 100);
+    // Anchored on a pixel's corner, every pixel has its like within a pixel in the other picture.
+    // Elsewhere the pictures sit up to half a pixel off the labels' places, and thin strokes of
+    // the texts fall on other pixels.
+    const int tolerance = c.samples > 0 ? 48 : 8, allowed = on_corner ? box / 100 : box / 2;
+    BOOST_TEST(unmatched(together, one_by_one, tolerance) < allowed);
+    BOOST_TEST(unmatched(one_by_one, together, tolerance) < allowed);
+}
+
+BOOST_AUTO_TEST_CASE(a_label_shape_in_the_identification_image_covers_what_the_single_shape_covers) {
+    Label_View view(0);
+    OpenGL::Render& r = view.render();
+    const std::u32string title = u32("Pick me");
+    OpenGL::Label label;
+    label.title = &title;
+    label.callout = true;
+    const std::uint8_t rgb[3] = {10, 20, 30};
+    Pixel_Canvas single(r);
+    glDisable(GL_BLEND);
+    glColor4ub(rgb[0], rgb[1], rgb[2], 255);
+    glPushMatrix();
+    glTranslated(40.4, 60.7, 0);
+    r.draw_label(label, 20, true);
+    glPopMatrix();
+    single.read();
+    Pixel_Canvas together(r);
+    glDisable(GL_BLEND);
+    r.label_batch().add_shape(label, OpenGL::Vector3d(40.4, 60.7, 0), 20, rgb);
+    r.label_batch().draw();
+    together.read();
+    const int area = single.count(0, 0, single.w, single.h, 10, 20, 30);
+    BOOST_TEST(area > 2000);
+    BOOST_TEST(std::abs(area - together.count(0, 0, together.w, together.h, 10, 20, 30)) <= 2);
+    BOOST_TEST(unmatched(together, single, 0) == 0);
+    // Nothing but the shape: no outline, no text.
+    BOOST_TEST(together.count(0, 0, together.w, together.h, 10, 20, 30) +
+                   together.count(0, 0, together.w, together.h, 0, 0, 0) ==
+               together.w * together.h);
+}
+
+BOOST_AUTO_TEST_CASE(a_look_is_drawn_into_its_pictures_once_and_anew_only_for_new_texts) {
+    Label_View view(0);
+    OpenGL::Render& r = view.render();
+    OpenGL::Label_Batch& batch = r.label_batch();
+    const std::u32string first = u32("Door 1"), second = u32("Door 2");
+    OpenGL::Label label;
+    label.title = &first;
+    for (int frame = 0; frame < 3; ++frame) {
+        Pixel_Canvas canvas(r);
+        for (int i = 0; i < 50; ++i)
+            batch.add(label, OpenGL::Vector3d(10 + i, 10 + 2 * i, 0), 12);
+        batch.draw();
+        BOOST_TEST(batch.empty());
+        BOOST_TEST(batch.picture_count() == 2u);
+    }
+    label.title = &second;
+    Pixel_Canvas canvas(r);
+    batch.add(label, OpenGL::Vector3d(10, 10, 0), 12);
+    // A label without texts draws nothing and needs no picture.
+    batch.add(OpenGL::Label{}, OpenGL::Vector3d(10, 10, 0), 12);
+    batch.draw();
+    BOOST_TEST(batch.picture_count() == 4u);
+    // The same look at another size on the screen is another picture.
+    batch.add(label, OpenGL::Vector3d(10, 10, 0), 18);
+    batch.draw();
+    BOOST_TEST(batch.picture_count() == 6u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -1,0 +1,91 @@
+// OpenGL::Label_Batch: labels of one drawing step gathered and drawn together. Each distinct label
+// (texts, colour, pointer, side and size on the screen) is drawn once into two pictures, its faint
+// box and its solid form, which every label of that look then shows as one textured quad; the
+// shapes of the identification image go out as one list of triangles.
+#pragma once
+
+#include "geometry/math_types.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace OpenGL {
+
+class Render;
+struct Label;
+
+class Label_Batch {
+public:
+    explicit Label_Batch(Render& render);
+    ~Label_Batch();
+    Label_Batch(const Label_Batch&) = delete;
+    Label_Batch& operator=(const Label_Batch&) = delete;
+
+    // The label at position (model coordinates, under the modelview in use now), one em being size
+    // model units, as Render::draw_label draws it at the translated origin.
+    void add(const Label& label, const Vector3d& position, double size);
+    // Its shape alone in the colour (the identification image).
+    void add_shape(const Label& label, const Vector3d& position, double size, const std::uint8_t (&rgb)[3]);
+    bool empty() const { return labels_.empty(); }
+    // Draws what was gathered under the projection and viewport in use and forgets it: the faint
+    // boxes of all labels first, then the solid labels, then the shapes. The GL state is left as
+    // it was. With the context current.
+    void draw();
+
+    // The pictures kept (two per look), for tests.
+    std::size_t picture_count() const { return 2 * pictures_.size(); }
+    // Pictures are made in a framebuffer of their own; false draws each label as Render::draw_label does.
+    bool use_pictures = true;
+
+private:
+    struct Gathered {
+        std::u32string title, subtitle;
+        bool has_title = false, has_subtitle = false;
+        std::uint8_t rgb[3] = {0, 0, 0};
+        bool callout = false, below = false;
+        bool shape = false;
+        Vector3d eye;      // the anchor in eye coordinates
+        double em[3] = {}; // the eye length of one em along x, y and z
+    };
+    using Look = std::tuple<std::u32string, std::u32string, bool, bool, std::uint32_t, bool, bool, long>;
+    struct Picture {
+        unsigned faint = 0, solid = 0;
+        int width = 0, height = 0;
+        double anchor_x = 0, anchor_y = 0; // the anchor in pixels of the picture, whole numbers
+        // Rectangles of pixels (left, bottom, right, top): the box first, then about the anchor.
+        std::vector<std::array<double, 4>> parts;
+        double em_pixels = 0;
+        unsigned last_used = 0;
+    };
+
+    struct Shown {
+        const Picture* picture = nullptr;
+        std::size_t part = 0;
+        Vector3d origin;               // the picture's lower left corner in eye coordinates
+        double unit_x = 0, unit_y = 0; // the eye length of a window pixel along x and y
+    };
+
+    Gathered& gather(const Label& label, const Vector3d& position, double size);
+    Label view_of(const Gathered& g) const;
+    void draw_pictures(std::vector<Shown>& quads);
+    void draw_shapes();
+    void draw_one(const Gathered& g);
+    const Picture* picture_for(const Gathered& g, double em_pixels);
+    bool make_picture(const Gathered& g, Picture& picture);
+    static void set_parts(Picture& picture, const Vector2d& box_lo, const Vector2d& box_hi, bool below);
+    void render_part(const Gathered& g, const Picture& picture, unsigned texture, int part);
+    void forget_old_pictures();
+
+    Render& render_;
+    std::vector<Gathered> labels_;
+    std::map<Look, Picture> pictures_;
+    unsigned draws_ = 0;
+    unsigned fbo_ = 0, multisample_fbo_ = 0, multisample_colour_ = 0;
+    int multisample_width_ = 0, multisample_height_ = 0;
+};
+
+} // namespace OpenGL
