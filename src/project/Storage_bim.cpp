@@ -37,6 +37,10 @@ constexpr int max_object_tree_depth = 2000;
 constexpr uint32_t table_room_beyond_ids = 4096;
 constexpr uint32_t data_bytes_per_extra_slot = 64;
 constexpr uint64_t smallest_id_limit = 1u << 16;
+// The entity items are made and read side by side in runs of this many items or bytes at most:
+// a few hundred runs for a large model, so that the threads share them evenly.
+constexpr uint32_t run_items = 1024;
+constexpr std::size_t run_bytes = 256 * 1024;
 
 void write_vector(KvBuff& out, const OpenGL::Vector3d& v) {
     out.write_double(v.x);
@@ -142,6 +146,7 @@ private:
     void prepare_tables();
     void scan_object_tree(KvBuff& in, uint32_t& highest, int depth);
     void read_entity();
+    void read_run(std::size_t index, const uint8_t* item);
     void register_read_entity(Ifc_Node* entity);
     void read_file_list_block();
     void read_file_list(KvBuff& list);
@@ -161,8 +166,12 @@ private:
     int sub_version_ = 0;
     std::optional<Cache_View_Settings> view_;
     Cache_Read_Workers* workers_ = nullptr;
-    uint64_t records_ = 0; // entity records met so far
     Cache_Read_Links links_;
+    // The runs of entity items the first walk found (up to the first item that is neither an
+    // entity nor the file list), made side by side when there are helpers; the next to meet.
+    std::vector<Cache_Entity_Run> runs_;
+    bool runs_made_ = false;
+    std::size_t next_run_ = 0;
 };
 
 class Cache_Error : public Exception {
@@ -211,6 +220,11 @@ Cache_Read_Result Cache_Reader::run() {
             Cache_Read_Workers*& workers;
             ~Forget() { workers = nullptr; }
         } forget{workers_};
+        if (workers.side_by_side() && !runs_.empty()) {
+            const std::string failure = workers.make_entities(runs_, model_.entities);
+            if (!failure.empty()) throw Cache_Error(failure);
+            runs_made_ = true;
+        }
         bool finished = false;
         while (!finished) {
             uint8_t tag = 0;
@@ -220,7 +234,10 @@ Cache_Read_Result Cache_Reader::run() {
             if (tag != cache_tag_entity && tag != cache_tag_files) finish_workers();
             switch (tag) {
             case cache_tag_entity:
-                read_entity();
+                if (runs_made_ && next_run_ < runs_.size() && stream_.position() - 1 == runs_[next_run_].begin)
+                    read_run(next_run_++, stream_.position() - 1);
+                else
+                    read_entity();
                 break;
             case cache_tag_trees:
             case 13:
@@ -252,6 +269,9 @@ Cache_Read_Result Cache_Reader::run() {
                 break;
             }
         }
+        // The runs made beforehand are the items this reading met: a cache whose items the first
+        // walk took apart otherwise is refused.
+        if (runs_made_ && next_run_ != runs_.size()) fail("entity items out of step with the first walk");
     } catch (const Cache_Error& e) {
         result.error = e.message();
         return result;
@@ -286,7 +306,16 @@ void Cache_Reader::prepare_tables() {
         return true;
     };
     uint32_t highest = 0;
+    // The runs of entity items, while only entity items and the file list have come.
+    bool in_entities = true;
+    uint32_t items = 0;
+    Cache_Entity_Run run{nullptr, nullptr, 0, 0};
+    const auto end_run = [this, &run] {
+        if (run.items > 0) runs_.push_back(run);
+        run.items = 0;
+    };
     while (at < end) {
+        const uint8_t* const item = at;
         const uint8_t tag = *at++;
         if (tag == cache_tag_entity) {
             if (end - at < 4) break;
@@ -299,7 +328,17 @@ void Cache_Reader::prepare_tables() {
                 if (le32(record) > size - 4) break;
                 if (le32(record) >= 4) highest = std::max(highest, le32(record + 4));
             }
-        } else if (tag == cache_tag_tree) {
+            ++items;
+            if (!in_entities) continue;
+            if (run.items == 0) run = Cache_Entity_Run{item, nullptr, items, 0};
+            ++run.items;
+            run.end = at;
+            if (run.items >= run_items || static_cast<std::size_t>(run.end - run.begin) >= run_bytes) end_run();
+            continue;
+        }
+        end_run();
+        if (tag != cache_tag_files) in_entities = false;
+        if (tag == cache_tag_tree) {
             KvBuff scan;
             scan.attach(at, static_cast<uint32_t>(end - at));
             try {
@@ -315,6 +354,7 @@ void Cache_Reader::prepare_tables() {
             if (!pass_block()) break;
         }
     }
+    end_run();
     // Every id a real cache holds is far below its size in bytes (an id stands for a record of the
     // model file, and the cache holds the meshes those records made); a larger one is a lie.
     const uint64_t limit =
@@ -356,33 +396,35 @@ void Cache_Reader::finish_workers() {
 }
 
 void Cache_Reader::read_entity() {
+    // Past the runs, the records are read one after the other, all others read before.
+    if (workers_ != nullptr && workers_->side_by_side()) finish_workers();
     const int32_t code = stream_.read_int();
     if (!stream_.read_buffer(block_)) return;
     std::unique_ptr<Ifc_Node> entity(new_empty_entity(code & 0xFFFF));
     if (!entity) return;
-    const uint64_t sequence = ++records_;
-    if (workers_ != nullptr) workers_->begin_record(sequence);
-    if (workers_ != nullptr && reads_cache_alone(code & 0xFFFF)) {
-        // Registered here, in the cache's order, and read by a helper. The record starts with the
-        // block of its id: a 32-bit size of at least 4, then the id.
-        const uint8_t* at = block_.position();
-        const auto le32 = [](const uint8_t* p) {
-            return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-        };
-        if (block_.remaining() < 8 || le32(at) < 4 || le32(at) > block_.remaining() - 4)
-            fail("an entity record without its id");
-        entity->id = static_cast<int32_t>(le32(at + 4));
-        register_read_entity(entity.get());
-        Ifc_Node* const registered = entity.release();
-        workers_->read_entity(*registered, block_.position(), block_.remaining(), sequence);
-        return;
-    }
     entity->read_cache(block_, scratch_);
     register_read_entity(entity.get());
     // Classifications are read here, never by the helpers.
     if (entity->type_code == IfcClassification)
         links_.classifications.push_back(static_cast<uint32_t>(entity->id));
     entity.release();
+}
+
+// The run's entities were made beforehand; the helpers read the records of their classes and
+// the reading thread reads the others here, in the cache's order.
+void Cache_Reader::read_run(std::size_t index, const uint8_t* item) {
+    const Cache_Entity_Run& run = runs_[index];
+    const std::vector<Ifc_Product*>& products = workers_->run_products(index);
+    links_.products.insert(links_.products.end(), products.begin(), products.end());
+    for (const Cache_Reader_Record& own : workers_->reader_records(index)) {
+        workers_->begin_record(own.record);
+        KvBuff record;
+        record.attach(own.data, own.size);
+        own.entity->read_cache(record, scratch_);
+        if (own.entity->type_code == IfcClassification)
+            links_.classifications.push_back(static_cast<uint32_t>(own.entity->id));
+    }
+    stream_.skip(static_cast<uint32_t>(run.end - item - 1));
 }
 
 void Cache_Reader::register_read_entity(Ifc_Node* entity) {
