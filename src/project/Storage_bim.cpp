@@ -11,6 +11,7 @@
 #include "model/registry/ifc_entity_trees.h"
 #include "platform/folders.h"
 #include "platform/replaced_files.h"
+#include "project/cache_index.h"
 #include "project/cache_read_workers.h"
 #include "project/cacheable_types.h"
 #include "project/project_files.h"
@@ -20,6 +21,7 @@
 #include "trees/ifc_tree.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -165,6 +167,7 @@ private:
     KvBuff scratch_;
     int sub_version_ = 0;
     std::optional<Cache_View_Settings> view_;
+    Cache_Read_Stages stages_;
     Cache_Read_Workers* workers_ = nullptr;
     Cache_Read_Links links_;
     // The runs of entity items the first walk found (up to the first item that is neither an
@@ -213,7 +216,15 @@ Cache_Read_Result Cache_Reader::run() {
         }
     } end_update{model_};
     try {
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point mark = Clock::now();
+        const auto lap = [&mark](double& stage) {
+            const Clock::time_point now = Clock::now();
+            stage += std::chrono::duration<double>(now - mark).count();
+            mark = now;
+        };
         prepare_tables();
+        lap(stages_.walk);
         Cache_Read_Workers workers(stream_.data(), stream_.size());
         workers_ = &workers;
         struct Forget {
@@ -225,13 +236,18 @@ Cache_Read_Result Cache_Reader::run() {
             if (!failure.empty()) throw Cache_Error(failure);
             runs_made_ = true;
         }
+        lap(stages_.make);
         bool finished = false;
         while (!finished) {
             uint8_t tag = 0;
             if (stream_.remaining() == 0) fail("the cache ends before the model's end");
             tag = stream_.read_byte();
             // What follows the entities sees them whole.
-            if (tag != cache_tag_entity && tag != cache_tag_files) finish_workers();
+            if (tag != cache_tag_entity && tag != cache_tag_files && workers_ != nullptr && workers_->side_by_side()) {
+                lap(stages_.records);
+                finish_workers();
+                lap(stages_.nodes);
+            }
             switch (tag) {
             case cache_tag_entity:
                 if (runs_made_ && next_run_ < runs_.size() && stream_.position() - 1 == runs_[next_run_].begin)
@@ -245,7 +261,9 @@ Cache_Read_Result Cache_Reader::run() {
             case 17:
                 break;
             case cache_tag_model_end:
+                lap(stages_.trees);
                 finish_model();
+                lap(stages_.finish);
                 finished = true;
                 break;
             case cache_tag_end:
@@ -286,6 +304,7 @@ Cache_Read_Result Cache_Reader::run() {
     }
     if (sub_version_ < model_cache_sub_version) model_.changed = 1;
     result.ok = true;
+    result.stages = stages_;
     result.view = view_;
     return result;
 }
@@ -337,6 +356,22 @@ void Cache_Reader::prepare_tables() {
             continue;
         }
         end_run();
+        if (tag == cache_tag_reserved && in_entities && items == 0) {
+            // The index of the entity items that follow, when it fits them: its runs are taken
+            // as they stand (the threads that make them check every item) and the walk goes on
+            // after the last.
+            const uint8_t* block = at + 4;
+            if (!pass_block()) break;
+            if (std::optional<Cache_Index> index =
+                    read_cache_index(block, static_cast<uint32_t>(at - block), stream_.data(), stream_.size(), at,
+                                     run_items, run_bytes)) {
+                runs_ = std::move(index->runs);
+                highest = std::max(highest, index->highest_id);
+                at = index->entities_end;
+                in_entities = false;
+            }
+            continue;
+        }
         if (tag != cache_tag_files) in_entities = false;
         if (tag == cache_tag_tree) {
             KvBuff scan;
@@ -656,8 +691,10 @@ bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar) {
     block.write_int(model.cache_counter);
     block.save(handle);
     if (bar != nullptr) bar->set_text(32);
+    const uint32_t index_at = write_cache_index_room(handle, model.entities.count(), model.highest_id());
     KvBuff scratch;
     write_cache_entities(model, handle, scratch, is_cacheable_type, nullptr, {});
+    fill_cache_index(handle, index_at);
     kvfh_write_byte(handle, cache_tag_trees);
     for (Smp_Node* top = model.first(); top != nullptr; top = top->next_sibling()) {
         kvfh_write_byte(handle, cache_tag_tree);

@@ -9,6 +9,7 @@
 #include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_product_representation.h"
+#include "model/product/ifc_tree_node.h"
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_property_sets.h"
 #include "model/registry/generated/ifc_built_element_classes.h"
@@ -37,6 +38,50 @@ std::atomic<unsigned> most_workers{default_most_workers};
 constexpr std::size_t batch_bytes = 256 * 1024;
 constexpr std::size_t batch_records = 512;
 
+// Below this many nodes they are entered on one thread.
+constexpr std::size_t smallest_shared_node_count = 16384;
+
+// Enters the nodes of the lists on `threads` threads, each the ids of one share of the node
+// table, as one thread entering them all in order would (the last node of an id wins), and
+// empties the lists. The ids beyond the table (which entering may grow) go last, here.
+void enter_nodes_side_by_side(const std::vector<Deferred_Tree_Nodes*>& lists, unsigned threads) {
+    order_deferred_tree_nodes(lists);
+    std::size_t total = 0;
+    for (const Deferred_Tree_Nodes* list : lists)
+        total += list->nodes.size();
+    const std::uint32_t count = current_node_table != nullptr ? current_node_table->count() : 0;
+    if (threads < 2 || total < smallest_shared_node_count || count < threads) {
+        enter_deferred_tree_nodes(lists, 0, UINT32_MAX);
+    } else {
+        const std::uint32_t share = (count + threads - 1) / threads;
+        std::vector<std::thread> helpers;
+        std::vector<char> done(threads, 0);
+        const auto enter = [&lists, &done, share, count](unsigned part) {
+            try {
+                enter_deferred_tree_nodes(lists, part * share, std::min(count, (part + 1) * share));
+                done[part] = 1;
+            } catch (const std::bad_alloc&) {
+                // Entered again below, on this thread.
+            }
+        };
+        for (unsigned part = 1; part < threads; ++part) {
+            try {
+                helpers.emplace_back(enter, part);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        enter(0);
+        for (std::thread& t : helpers)
+            t.join();
+        for (unsigned part = 0; part < threads; ++part)
+            if (!done[part]) enter_deferred_tree_nodes(lists, part * share, std::min(count, (part + 1) * share));
+        enter_deferred_tree_nodes(lists, count, UINT32_MAX);
+    }
+    for (Deferred_Tree_Nodes* list : lists)
+        list->nodes.clear();
+}
+
 std::uint32_t le32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
@@ -48,11 +93,19 @@ struct Run_Item {
     std::uint32_t size;
 };
 
-// The item at `at` of a run the first walk passed whole: a tag byte, a 32-bit code, a block.
+// The item at `at` of a run made already: a tag byte, a 32-bit code, a block.
 Run_Item run_item(const std::uint8_t*& at) {
     Run_Item item{static_cast<int>(le32(at + 1) & 0xFFFF), at + 9, le32(at + 5)};
     at += 9 + item.size;
     return item;
+}
+
+// The same for a run not made yet, whose items an index may have given wrong: an item that is
+// no entity item or does not end inside the run throws.
+Run_Item checked_run_item(const std::uint8_t*& at, const std::uint8_t* end, const std::uint8_t* base) {
+    if (end - at < 9 || *at != 5 || le32(at + 5) > static_cast<std::size_t>(end - at - 9))
+        throw Exception("entity items that do not follow the cache's index at offset " + std::to_string(at - base));
+    return run_item(at);
 }
 
 // Whether the record starts with the block of its id (a 32-bit size of at least 4, then the id),
@@ -229,7 +282,7 @@ void Cache_Read_Workers::make_run(std::size_t index) {
     const std::uint8_t* at = run.begin;
     for (std::uint32_t i = 0; i < run.items; ++i) {
         const std::uint32_t record = run.first_record + i;
-        const Run_Item item = run_item(at);
+        const Run_Item item = checked_run_item(at, run.end, base_);
         std::unique_ptr<Ifc_Node> entity(new_empty_entity(item.type_code));
         if (!entity) continue;
         const std::uint32_t id = record_id(item);
@@ -245,6 +298,8 @@ void Cache_Read_Workers::make_run(std::size_t index) {
         if (made_entity->is_product()) made.products.push_back(static_cast<Ifc_Product*>(made_entity));
         if (!reads_cache_alone(item.type_code)) made.own.push_back({made_entity, item.data, item.size, record});
     }
+    if (at != run.end)
+        throw Exception("entity items that do not follow the cache's index at offset " + std::to_string(at - base_));
 }
 
 void Cache_Read_Workers::read_run(std::size_t index, KvBuff& scratch, Thread_State& state) {
@@ -424,6 +479,6 @@ std::string Cache_Read_Workers::finish() {
     std::vector<Deferred_Tree_Nodes*> lists{&reader_state_.nodes};
     for (const auto& state : worker_states_)
         lists.push_back(&state->nodes);
-    register_deferred_tree_nodes(std::move(lists));
+    enter_nodes_side_by_side(lists, static_cast<unsigned>(worker_states_.size()) + 1);
     return {};
 }

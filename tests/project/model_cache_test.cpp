@@ -9,6 +9,7 @@
 #include "model/product/ifc_product.h"
 #include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_tree_node.h"
+#include "project/cache_index.h"
 #include "project/cache_read_workers.h"
 #include "model/registry/ifc_entity_registry.h"
 #include "model/registry/ifc_entity_table.h"
@@ -19,6 +20,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cstring>
 #include <memory>
 #include <ostream>
 
@@ -661,6 +663,74 @@ BOOST_DATA_TEST_CASE(a_large_lying_cache_fails_side_by_side_as_on_one_thread, bd
             const Cache_Read_Result result = cache.read(model);
             BOOST_TEST(!result.ok);
             BOOST_TEST(!result.error.is_empty());
+        }
+    }
+}
+
+// A cache with an index of its mesh items, written as the cache writer writes it, its bytes
+// then changed in one 32-bit word of the index block (none for a word of -1).
+struct Index_Row {
+    const char* name;
+    int word; // of the index block: 0 magic, 1 highest id, 2 items, 3 step, 4 slots, 5... offsets
+    int32_t change;
+    bool read_side_by_side;
+};
+std::ostream& operator<<(std::ostream& os, const Index_Row& row) {
+    return os << row.name;
+}
+const Index_Row index_rows[] = {
+    {"as written", -1, 0, true},
+    {"a run's first offset one byte late", 9, 1, false},
+    {"an offset inside a run one byte late (not used)", 6, 1, true},
+    {"one item more than written", 2, 1, false},
+    {"a first offset not right after it (passed by)", 5, 9, true},
+    {"an offset past the data (passed by)", 7, 1 << 28, true},
+    {"another magic (passed by)", 0, 1, true},
+};
+
+std::vector<uint8_t> indexed_cache(const Index_Row& row) {
+    const int handle = create_cache_entry_file();
+    const uint32_t index_at = write_cache_index_room(handle, many_items + 200, many_items + 200);
+    for (int i = 0; i < many_items; ++i) {
+        const std::string record = item_record(static_cast<uint32_t>(100 + i), 1);
+        kvfh_write_byte(handle, cache_tag_entity);
+        kvfh_write_int(handle, IfcGeometricRepresentationItem);
+        kvfh_write_int(handle, static_cast<int32_t>(record.size()));
+        kvfh_write(handle, record.data(), static_cast<int>(record.size()));
+    }
+    kvfh_write_byte(handle, cache_tag_model_end);
+    fill_cache_index(handle, index_at);
+    std::vector<uint8_t> bytes(kvfh_data_at(handle, 0), kvfh_data_at(handle, 0) + kvfh_size(handle));
+    kvfh_close(handle);
+    if (row.word >= 0) {
+        uint8_t* word = bytes.data() + index_at + 5 + 4 * row.word;
+        int32_t value;
+        std::memcpy(&value, word, 4);
+        value += row.change;
+        std::memcpy(word, &value, 4);
+    }
+    return bytes;
+}
+
+// The index cuts the items into runs for the threads; one that does not fit the items fails the
+// read side by side (the threads check every item), one that does not fit the data is passed by.
+// On one thread the items are read one after the other whatever it says.
+BOOST_DATA_TEST_CASE(an_entity_index_that_does_not_fit_fails_the_read_side_by_side_or_is_passed_by,
+                     bdata::make(index_rows), row) {
+    const std::vector<uint8_t> bytes = indexed_cache(row);
+    uint32_t items = 0;
+    std::memcpy(&items, bytes.data() + kv_header_size + 5 + 8, 4);
+    if (row.word != 2) BOOST_TEST(items == uint32_t(many_items));
+    for (unsigned count : {0u, 3u}) {
+        BOOST_TEST_CONTEXT("helpers " << count) {
+            const Helpers scope(count);
+            Ifc_Tree model;
+            const Cache_Read_Result result = read_model_cache_bytes(bytes.data(), bytes.size(), model);
+            BOOST_TEST(result.ok == (count == 0 || row.read_side_by_side));
+            if (!result.ok) continue;
+            auto* last = dynamic_cast<Ifc_Geometric_Representation_Item*>(model.entities.at(100 + many_items - 1));
+            BOOST_TEST_REQUIRE(last != nullptr);
+            BOOST_TEST(last->mesh.face_count == 1u);
         }
     }
 }
