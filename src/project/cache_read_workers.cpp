@@ -10,6 +10,7 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_tree_node.h"
+#include "geometry/face_pool.h"
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_property_sets.h"
 #include "model/registry/generated/ifc_built_element_classes.h"
@@ -38,6 +39,8 @@ std::atomic<unsigned> most_workers{default_most_workers};
 constexpr std::size_t batch_bytes = 256 * 1024;
 constexpr std::size_t batch_records = 512;
 
+// Blocks the toucher keeps ready at most.
+constexpr std::size_t blocks_touched_ahead = 8;
 // Below this many nodes they are entered on one thread.
 constexpr std::size_t smallest_shared_node_count = 16384;
 
@@ -192,6 +195,15 @@ Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t siz
         stop();
         return;
     }
+    // The model objects and faces take about a block of memory for every two megabytes of a
+    // cache; first touched on threads of their own, the page faults are not paid by the readers.
+    OpenGL::face_pool().set_block_store(take_spare_block, keep_spare_blocks);
+    const std::size_t blocks = size / spare_block_bytes;
+    try {
+        toucher_.emplace(std::min<std::size_t>(blocks, blocks_touched_ahead), blocks, 2);
+    } catch (const std::bad_alloc&) {
+        // The readers touch their memory themselves.
+    }
     taking_ = true;
     set_mesh_record_sink(this);
     set_deferred_tree_nodes(&reader_state_.nodes);
@@ -224,6 +236,11 @@ void Cache_Read_Workers::stop() {
     for (std::thread& t : threads_)
         t.join();
     threads_.clear();
+    if (toucher_) {
+        toucher_.reset();
+        // What no store took is memory held for nothing.
+        trim_spare_blocks(4 + model_object_block_count() / 2);
+    }
     if (shared_pool_ != nullptr) shared_pool_->end_shared();
     shared_pool_ = nullptr;
 }

@@ -19,6 +19,7 @@
 #include "model/core/model_object_pool.h"
 #include "model/registry/ifc_entity_table.h"
 #include "model/registry/ifc_entity_trees.h"
+#include "step/spare_blocks.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -144,6 +145,8 @@ private:
     KV::Strings_Pool* shared_pool_ = nullptr;
     std::optional<KV::Strings_Pool::Recent_Texts_Scope> reader_texts_;
     std::optional<Model_Object_Thread_Cache> reader_objects_;
+    // Keeps blocks touched for the model objects and faces while the entities are made and read.
+    std::optional<Spare_Block_Toucher> toucher_;
 
     // The runs, what they made, and which thread makes or reads which (under lock_).
     std::vector<Cache_Entity_Run> runs_;

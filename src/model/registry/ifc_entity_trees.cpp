@@ -85,7 +85,7 @@ Ifc_Tree_Node* ifc_tree_node_new(uint32_t step_id) {
     node->entity = entity_by_id(static_cast<int32_t>(step_id));
     Ifc_Node* const product = node->entity != nullptr && node->entity->is_product() ? node->entity : nullptr;
     if (Deferred_Tree_Nodes* deferred = deferred_tree_nodes) {
-        deferred->nodes.push_back({deferred->sequence, node, product});
+        deferred->nodes.push_back({deferred->sequence, node, product, step_id});
         return node;
     }
     register_new_tree_node(node, product);
@@ -135,7 +135,7 @@ void enter_deferred_tree_nodes(const std::vector<Deferred_Tree_Nodes*>& lists, u
         const std::vector<Node>& nodes = lists[first]->nodes;
         std::size_t& at = next[first];
         do {
-            if (const uint32_t id = nodes[at].node->step_id; id >= first_id && id < end_id)
+            if (const uint32_t id = nodes[at].step_id; id >= first_id && id < end_id)
                 register_new_tree_node(nodes[at].node, nodes[at].product);
             ++at;
         } while (at < nodes.size() && nodes[at].sequence < before && nodes[at].sequence <= up_to);

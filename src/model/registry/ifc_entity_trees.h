@@ -60,6 +60,7 @@ struct Deferred_Tree_Nodes {
         std::uint64_t sequence;
         Ifc_Tree_Node* node;
         Ifc_Node* product; // the product the node was made for, or null
+        std::uint32_t step_id; // the node's, kept here for the walks that share the ids
     };
     std::uint64_t sequence = 0;
     std::vector<Node> nodes;
