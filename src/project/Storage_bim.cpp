@@ -315,9 +315,7 @@ void Cache_Reader::prepare_tables() {
     // A walk over the items that reads no more than their sizes and ids: it passes every record.
     const uint8_t* at = stream_.position();
     const uint8_t* const end = at + stream_.remaining();
-    const auto le32 = [](const uint8_t* p) {
-        return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-    };
+    const auto le32 = cache_le32;
     // Past a block's size and bytes; false when the data ends first.
     const auto pass_block = [&at, end, &le32] {
         if (end - at < 4 || le32(at) > static_cast<uint64_t>(end - at - 4)) return false;

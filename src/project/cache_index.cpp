@@ -10,10 +10,6 @@ namespace {
 
 constexpr std::uint32_t index_head_words = 5;
 
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-
 void put_le32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -42,17 +38,17 @@ void fill_cache_index(int handle, std::uint32_t index_at) {
     const std::uint32_t size = kvfh_size(handle);
     if (data == nullptr || index_at + 5 + index_head_words * 4 > size) return;
     std::uint8_t* const block = data + index_at + 5;
-    const std::uint32_t block_size = le32(data + index_at + 1);
-    const std::uint32_t slots = le32(block + 16);
+    const std::uint32_t block_size = cache_le32(data + index_at + 1);
+    const std::uint32_t slots = cache_le32(block + 16);
     if (block_size != (index_head_words + slots) * 4) return;
     std::vector<std::uint32_t> offsets;
     std::uint32_t items = 0;
     std::uint32_t at = index_at + 5 + block_size;
     while (at < size && data[at] == cache_tag_entity) {
-        if (size - at < 9 || le32(data + at + 5) > size - at - 9) return;
+        if (size - at < 9 || cache_le32(data + at + 5) > size - at - 9) return;
         if (items % cache_index_step == 0) offsets.push_back(at);
         ++items;
-        at += 9 + le32(data + at + 5);
+        at += 9 + cache_le32(data + at + 5);
     }
     offsets.push_back(at);
     if (offsets.size() > slots) return;
@@ -64,24 +60,24 @@ void fill_cache_index(int handle, std::uint32_t index_at) {
 std::optional<Cache_Index> read_cache_index(const std::uint8_t* block, std::uint32_t block_size,
                                             const std::uint8_t* data, std::size_t size, const std::uint8_t* after,
                                             std::uint32_t run_items, std::size_t run_bytes) {
-    if (block_size < index_head_words * 4 || le32(block) != cache_index_magic) return std::nullopt;
-    const std::uint32_t items = le32(block + 8);
-    const std::uint32_t step = le32(block + 12);
-    const std::uint32_t slots = le32(block + 16);
+    if (block_size < index_head_words * 4 || cache_le32(block) != cache_index_magic) return std::nullopt;
+    const std::uint32_t items = cache_le32(block + 8);
+    const std::uint32_t step = cache_le32(block + 12);
+    const std::uint32_t slots = cache_le32(block + 16);
     if (items == 0 || step == 0 || slots > (block_size / 4) - index_head_words) return std::nullopt;
     const std::uint64_t marks = (std::uint64_t{items} + step - 1) / step + 1;
     if (marks > slots) return std::nullopt;
     // The offsets rise, each mark at least one item (nine bytes) beyond the one before.
     std::vector<const std::uint8_t*> at(static_cast<std::size_t>(marks));
     for (std::size_t i = 0; i < at.size(); ++i) {
-        const std::uint32_t offset = le32(block + (index_head_words + i) * 4);
+        const std::uint32_t offset = cache_le32(block + (index_head_words + i) * 4);
         if (offset > size) return std::nullopt;
         at[i] = data + offset;
         if (i > 0 && at[i] - at[i - 1] < 9) return std::nullopt;
     }
     if (at.front() != after) return std::nullopt;
     Cache_Index index;
-    index.highest_id = le32(block + 4);
+    index.highest_id = cache_le32(block + 4);
     index.entities_end = at.back();
     // Runs of whole steps, up to run_items items or run_bytes bytes.
     Cache_Entity_Run run{nullptr, nullptr, 0, 0};

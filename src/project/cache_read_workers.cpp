@@ -85,10 +85,6 @@ void enter_nodes_side_by_side(const std::vector<Deferred_Tree_Nodes*>& lists, un
         list->nodes.clear();
 }
 
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-
 // One entity item of a run: its type code, and its record's bytes.
 struct Run_Item {
     int type_code;
@@ -98,7 +94,7 @@ struct Run_Item {
 
 // The item at `at` of a run made already: a tag byte, a 32-bit code, a block.
 Run_Item run_item(const std::uint8_t*& at) {
-    Run_Item item{static_cast<int>(le32(at + 1) & 0xFFFF), at + 9, le32(at + 5)};
+    Run_Item item{static_cast<int>(cache_le32(at + 1) & 0xFFFF), at + 9, cache_le32(at + 5)};
     at += 9 + item.size;
     return item;
 }
@@ -106,7 +102,7 @@ Run_Item run_item(const std::uint8_t*& at) {
 // The same for a run not made yet, whose items an index may have given wrong: an item that is
 // no entity item or does not end inside the run throws.
 Run_Item checked_run_item(const std::uint8_t*& at, const std::uint8_t* end, const std::uint8_t* base) {
-    if (end - at < 9 || *at != 5 || le32(at + 5) > static_cast<std::size_t>(end - at - 9))
+    if (end - at < 9 || *at != 5 || cache_le32(at + 5) > static_cast<std::size_t>(end - at - 9))
         throw Exception("entity items that do not follow the cache's index at offset " + std::to_string(at - base));
     return run_item(at);
 }
@@ -114,10 +110,10 @@ Run_Item checked_run_item(const std::uint8_t*& at, const std::uint8_t* end, cons
 // Whether the record starts with the block of its id (a 32-bit size of at least 4, then the id),
 // and that id (0 when there is none).
 bool has_record_id(const Run_Item& item) {
-    return item.size >= 8 && le32(item.data) >= 4 && le32(item.data) <= item.size - 4;
+    return item.size >= 8 && cache_le32(item.data) >= 4 && cache_le32(item.data) <= item.size - 4;
 }
 std::uint32_t record_id(const Run_Item& item) {
-    return has_record_id(item) ? le32(item.data + 4) : 0;
+    return has_record_id(item) ? cache_le32(item.data + 4) : 0;
 }
 
 } // namespace
@@ -253,8 +249,7 @@ std::string Cache_Read_Workers::make_entities(std::vector<Cache_Entity_Run> runs
     if (record_of_id_ == nullptr) throw std::bad_alloc();
     made_.resize(runs.size());
     table_ = &table;
-    for (Thread_State* state : {&reader_state_})
-        state->window = Entity_Record_Window{record_of_id_.get(), ids_, 0};
+    reader_state_.window = Entity_Record_Window{record_of_id_.get(), ids_, 0};
     for (const auto& state : worker_states_)
         state->window = Entity_Record_Window{record_of_id_.get(), ids_, 0};
     {
@@ -418,8 +413,11 @@ void Cache_Read_Workers::work(Thread_State& state) {
                 queue_.pop_front();
             }
             if (!failure_.empty()) {
-                if (have_run) ++runs_finished_;
-                if (have_run) runs_done_.notify_all();
+                // After a failure nothing more is read; a run taken counts as finished.
+                if (have_run) {
+                    ++runs_finished_;
+                    runs_done_.notify_all();
+                }
                 continue;
             }
         }

@@ -49,6 +49,11 @@ bool reads_cache_alone(int type_code);
 void set_most_cache_read_helpers(unsigned count) noexcept;
 unsigned most_cache_read_helpers() noexcept;
 
+// The 32-bit little-endian number at p (sizes, codes and ids of the cache's frame).
+inline std::uint32_t cache_le32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+
 // Consecutive entity items of a cache (tag, type code, record block each), found by the reader's
 // first walk: `items` of them from `begin` (the first tag byte) to `end`, the first being the
 // cache's first_record-th entity item.
