@@ -28,9 +28,11 @@
 
 namespace {
 
-// Opens a saved container from its cache, times over: the best open in milliseconds.
+// Opens a saved container from its cache, times over: the best open in milliseconds, and the
+// stages of that open.
 int open_only(const char* container, int times) {
     double best = 1e30;
+    Cache_Read_Stages best_stages;
     for (int i = 0; i < times; ++i) {
         const auto start = std::chrono::steady_clock::now();
         Ifc_File_Tree pending;
@@ -40,12 +42,18 @@ int open_only(const char* container, int times) {
         if (handle < 0) return 1;
         Ifc_Tree model;
         global_model_offset = opened.project_centre;
-        const bool ok = read_model_cache(handle, model).ok;
+        const Cache_Read_Result read = read_model_cache(handle, model);
         kvfh_close(handle);
-        if (!ok) return 1;
-        best = std::min(best, seconds_since(start));
+        if (!read.ok) return 1;
+        if (const double took = seconds_since(start); took < best) {
+            best = took;
+            best_stages = read.stages;
+        }
     }
-    std::printf("cache_open_ms=%.0f\n", best * 1000);
+    std::printf("cache_open_ms=%.0f walk_ms=%.1f make_ms=%.1f records_ms=%.1f nodes_ms=%.1f trees_ms=%.1f "
+                "finish_ms=%.1f\n",
+                best * 1000, best_stages.walk * 1000, best_stages.make * 1000, best_stages.records * 1000,
+                best_stages.nodes * 1000, best_stages.trees * 1000, best_stages.finish * 1000);
     return 0;
 }
 
@@ -99,13 +107,16 @@ int main(int argc, char** argv) {
     const double unpacked = seconds_since(start);
     bool ok = false;
     double cache_read = 0;
+    Cache_Read_Stages stages;
     double cache_open = 0;
     {
         Ifc_Tree reopened;
         if (handle >= 0) {
             global_model_offset = opened.project_centre;
             const auto read_start = std::chrono::steady_clock::now();
-            ok = read_model_cache(handle, reopened).ok;
+            const Cache_Read_Result read = read_model_cache(handle, reopened);
+            ok = read.ok;
+            stages = read.stages;
             cache_read = seconds_since(read_start);
             kvfh_close(handle);
         }
@@ -121,8 +132,12 @@ int main(int argc, char** argv) {
     }
     std::printf("parse_build_ms=%.0f cache_open_ms=%.0f save_ms=%.0f container_mb=%.1f\n", parse_build * 1000,
                 cache_open * 1000, save * 1000, megabytes);
-    if (argc > 2 && std::string(argv[2]) == "--parts")
+    if (argc > 2 && std::string(argv[2]) == "--parts") {
         std::printf("unpack_ms=%.0f cache_read_ms=%.0f cache_write_ms=%.0f cache_mb=%.1f\n", unpacked * 1000,
                     cache_read * 1000, cache_write * 1000, cache_mb);
+        std::printf("walk_ms=%.1f make_ms=%.1f records_ms=%.1f nodes_ms=%.1f trees_ms=%.1f finish_ms=%.1f\n",
+                    stages.walk * 1000, stages.make * 1000, stages.records * 1000, stages.nodes * 1000,
+                    stages.trees * 1000, stages.finish * 1000);
+    }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "model/registry/ifc_entity_trees.h"
 #include "platform/folders.h"
 #include "platform/replaced_files.h"
+#include "project/cache_index.h"
 #include "project/cache_read_workers.h"
 #include "project/cacheable_types.h"
 #include "project/project_files.h"
@@ -20,6 +21,7 @@
 #include "trees/ifc_tree.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +39,10 @@ constexpr int max_object_tree_depth = 2000;
 constexpr uint32_t table_room_beyond_ids = 4096;
 constexpr uint32_t data_bytes_per_extra_slot = 64;
 constexpr uint64_t smallest_id_limit = 1u << 16;
+// The entity items are made and read side by side in runs of this many items or bytes at most:
+// a few hundred runs for a large model, so that the threads share them evenly.
+constexpr uint32_t run_items = 1024;
+constexpr std::size_t run_bytes = 256 * 1024;
 
 void write_vector(KvBuff& out, const OpenGL::Vector3d& v) {
     out.write_double(v.x);
@@ -142,6 +148,7 @@ private:
     void prepare_tables();
     void scan_object_tree(KvBuff& in, uint32_t& highest, int depth);
     void read_entity();
+    void read_run(std::size_t index, const uint8_t* item);
     void register_read_entity(Ifc_Node* entity);
     void read_file_list_block();
     void read_file_list(KvBuff& list);
@@ -160,9 +167,14 @@ private:
     KvBuff scratch_;
     int sub_version_ = 0;
     std::optional<Cache_View_Settings> view_;
+    Cache_Read_Stages stages_;
     Cache_Read_Workers* workers_ = nullptr;
-    uint64_t records_ = 0; // entity records met so far
     Cache_Read_Links links_;
+    // The runs of entity items the first walk found (up to the first item that is neither an
+    // entity nor the file list), made side by side when there are helpers; the next to meet.
+    std::vector<Cache_Entity_Run> runs_;
+    bool runs_made_ = false;
+    std::size_t next_run_ = 0;
 };
 
 class Cache_Error : public Exception {
@@ -204,23 +216,44 @@ Cache_Read_Result Cache_Reader::run() {
         }
     } end_update{model_};
     try {
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point mark = Clock::now();
+        const auto lap = [&mark](double& stage) {
+            const Clock::time_point now = Clock::now();
+            stage += std::chrono::duration<double>(now - mark).count();
+            mark = now;
+        };
         prepare_tables();
+        lap(stages_.walk);
         Cache_Read_Workers workers(stream_.data(), stream_.size());
         workers_ = &workers;
         struct Forget {
             Cache_Read_Workers*& workers;
             ~Forget() { workers = nullptr; }
         } forget{workers_};
+        if (workers.side_by_side() && !runs_.empty()) {
+            const std::string failure = workers.make_entities(runs_, model_.entities);
+            if (!failure.empty()) throw Cache_Error(failure);
+            runs_made_ = true;
+        }
+        lap(stages_.make);
         bool finished = false;
         while (!finished) {
             uint8_t tag = 0;
             if (stream_.remaining() == 0) fail("the cache ends before the model's end");
             tag = stream_.read_byte();
             // What follows the entities sees them whole.
-            if (tag != cache_tag_entity && tag != cache_tag_files) finish_workers();
+            if (tag != cache_tag_entity && tag != cache_tag_files && workers_ != nullptr && workers_->side_by_side()) {
+                lap(stages_.records);
+                finish_workers();
+                lap(stages_.nodes);
+            }
             switch (tag) {
             case cache_tag_entity:
-                read_entity();
+                if (runs_made_ && next_run_ < runs_.size() && stream_.position() - 1 == runs_[next_run_].begin)
+                    read_run(next_run_++, stream_.position() - 1);
+                else
+                    read_entity();
                 break;
             case cache_tag_trees:
             case 13:
@@ -228,7 +261,9 @@ Cache_Read_Result Cache_Reader::run() {
             case 17:
                 break;
             case cache_tag_model_end:
+                lap(stages_.trees);
                 finish_model();
+                lap(stages_.finish);
                 finished = true;
                 break;
             case cache_tag_end:
@@ -252,6 +287,9 @@ Cache_Read_Result Cache_Reader::run() {
                 break;
             }
         }
+        // The runs made beforehand are the items this reading met: a cache whose items the first
+        // walk took apart otherwise is refused.
+        if (runs_made_ && next_run_ != runs_.size()) fail("entity items out of step with the first walk");
     } catch (const Cache_Error& e) {
         result.error = e.message();
         return result;
@@ -266,6 +304,7 @@ Cache_Read_Result Cache_Reader::run() {
     }
     if (sub_version_ < model_cache_sub_version) model_.changed = 1;
     result.ok = true;
+    result.stages = stages_;
     result.view = view_;
     return result;
 }
@@ -276,9 +315,7 @@ void Cache_Reader::prepare_tables() {
     // A walk over the items that reads no more than their sizes and ids: it passes every record.
     const uint8_t* at = stream_.position();
     const uint8_t* const end = at + stream_.remaining();
-    const auto le32 = [](const uint8_t* p) {
-        return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-    };
+    const auto le32 = cache_le32;
     // Past a block's size and bytes; false when the data ends first.
     const auto pass_block = [&at, end, &le32] {
         if (end - at < 4 || le32(at) > static_cast<uint64_t>(end - at - 4)) return false;
@@ -286,7 +323,16 @@ void Cache_Reader::prepare_tables() {
         return true;
     };
     uint32_t highest = 0;
+    // The runs of entity items, while only entity items and the file list have come.
+    bool in_entities = true;
+    uint32_t items = 0;
+    Cache_Entity_Run run{nullptr, nullptr, 0, 0};
+    const auto end_run = [this, &run] {
+        if (run.items > 0) runs_.push_back(run);
+        run.items = 0;
+    };
     while (at < end) {
+        const uint8_t* const item = at;
         const uint8_t tag = *at++;
         if (tag == cache_tag_entity) {
             if (end - at < 4) break;
@@ -299,7 +345,33 @@ void Cache_Reader::prepare_tables() {
                 if (le32(record) > size - 4) break;
                 if (le32(record) >= 4) highest = std::max(highest, le32(record + 4));
             }
-        } else if (tag == cache_tag_tree) {
+            ++items;
+            if (!in_entities) continue;
+            if (run.items == 0) run = Cache_Entity_Run{item, nullptr, items, 0};
+            ++run.items;
+            run.end = at;
+            if (run.items >= run_items || static_cast<std::size_t>(run.end - run.begin) >= run_bytes) end_run();
+            continue;
+        }
+        end_run();
+        if (tag == cache_tag_reserved && in_entities && items == 0) {
+            // The index of the entity items that follow, when it fits them: its runs are taken
+            // as they stand (the threads that make them check every item) and the walk goes on
+            // after the last.
+            const uint8_t* block = at + 4;
+            if (!pass_block()) break;
+            if (std::optional<Cache_Index> index =
+                    read_cache_index(block, static_cast<uint32_t>(at - block), stream_.data(), stream_.size(), at,
+                                     run_items, run_bytes)) {
+                runs_ = std::move(index->runs);
+                highest = std::max(highest, index->highest_id);
+                at = index->entities_end;
+                in_entities = false;
+            }
+            continue;
+        }
+        if (tag != cache_tag_files) in_entities = false;
+        if (tag == cache_tag_tree) {
             KvBuff scan;
             scan.attach(at, static_cast<uint32_t>(end - at));
             try {
@@ -315,6 +387,7 @@ void Cache_Reader::prepare_tables() {
             if (!pass_block()) break;
         }
     }
+    end_run();
     // Every id a real cache holds is far below its size in bytes (an id stands for a record of the
     // model file, and the cache holds the meshes those records made); a larger one is a lie.
     const uint64_t limit =
@@ -356,33 +429,35 @@ void Cache_Reader::finish_workers() {
 }
 
 void Cache_Reader::read_entity() {
+    // Past the runs, the records are read one after the other, all others read before.
+    if (workers_ != nullptr && workers_->side_by_side()) finish_workers();
     const int32_t code = stream_.read_int();
     if (!stream_.read_buffer(block_)) return;
     std::unique_ptr<Ifc_Node> entity(new_empty_entity(code & 0xFFFF));
     if (!entity) return;
-    const uint64_t sequence = ++records_;
-    if (workers_ != nullptr) workers_->begin_record(sequence);
-    if (workers_ != nullptr && reads_cache_alone(code & 0xFFFF)) {
-        // Registered here, in the cache's order, and read by a helper. The record starts with the
-        // block of its id: a 32-bit size of at least 4, then the id.
-        const uint8_t* at = block_.position();
-        const auto le32 = [](const uint8_t* p) {
-            return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-        };
-        if (block_.remaining() < 8 || le32(at) < 4 || le32(at) > block_.remaining() - 4)
-            fail("an entity record without its id");
-        entity->id = static_cast<int32_t>(le32(at + 4));
-        register_read_entity(entity.get());
-        Ifc_Node* const registered = entity.release();
-        workers_->read_entity(*registered, block_.position(), block_.remaining(), sequence);
-        return;
-    }
     entity->read_cache(block_, scratch_);
     register_read_entity(entity.get());
     // Classifications are read here, never by the helpers.
     if (entity->type_code == IfcClassification)
         links_.classifications.push_back(static_cast<uint32_t>(entity->id));
     entity.release();
+}
+
+// The run's entities were made beforehand; the helpers read the records of their classes and
+// the reading thread reads the others here, in the cache's order.
+void Cache_Reader::read_run(std::size_t index, const uint8_t* item) {
+    const Cache_Entity_Run& run = runs_[index];
+    const std::vector<Ifc_Product*>& products = workers_->run_products(index);
+    links_.products.insert(links_.products.end(), products.begin(), products.end());
+    for (const Cache_Reader_Record& own : workers_->reader_records(index)) {
+        workers_->begin_record(own.record);
+        KvBuff record;
+        record.attach(own.data, own.size);
+        own.entity->read_cache(record, scratch_);
+        if (own.entity->type_code == IfcClassification)
+            links_.classifications.push_back(static_cast<uint32_t>(own.entity->id));
+    }
+    stream_.skip(static_cast<uint32_t>(run.end - item - 1));
 }
 
 void Cache_Reader::register_read_entity(Ifc_Node* entity) {
@@ -614,8 +689,10 @@ bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar) {
     block.write_int(model.cache_counter);
     block.save(handle);
     if (bar != nullptr) bar->set_text(32);
+    const uint32_t index_at = write_cache_index_room(handle, model.entities.count(), model.highest_id());
     KvBuff scratch;
     write_cache_entities(model, handle, scratch, is_cacheable_type, nullptr, {});
+    fill_cache_index(handle, index_at);
     kvfh_write_byte(handle, cache_tag_trees);
     for (Smp_Node* top = model.first(); top != nullptr; top = top->next_sibling()) {
         kvfh_write_byte(handle, cache_tag_tree);

@@ -30,6 +30,9 @@ inline constexpr uint8_t cache_tag_end = 9;
 inline constexpr uint8_t cache_tag_tree = 11;
 inline constexpr uint8_t cache_tag_tree_end = 12;
 inline constexpr uint8_t cache_tag_view = 24;
+// A reserved item (one block, skipped by readers that do not know it): in the caches this program
+// writes, the index of the entity items that follows the file list (cache_index.h).
+inline constexpr uint8_t cache_tag_reserved = 22;
 
 // What the view-settings item keeps of the main window, with the read defaults.
 struct Cache_View_Settings {
@@ -59,9 +62,17 @@ int create_cache_entry_file();
 bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar = nullptr);
 void write_view_settings(int handle, const Cache_View_Settings& settings);
 
+// Where a read's time went, in seconds: the first walk over the items (sizing the tables), making
+// the entities, the entity records read, the tree nodes entered once every record is read, the
+// object trees and the model's finish (revision links, files relinked, view settings).
+struct Cache_Read_Stages {
+    double walk = 0, make = 0, records = 0, nodes = 0, trees = 0, finish = 0;
+};
+
 // How a read ended.
 struct Cache_Read_Result {
     bool ok = false;
+    Cache_Read_Stages stages;
     int sub_version = 0;
     std::optional<Cache_View_Settings> view;
     // What went wrong, for the one message the caller shows; empty on success.

@@ -4,6 +4,13 @@
 #include "core/strings_pool.h"
 #include "model/core/model_object_pool.h"
 #include "model/core/ifc_node.h"
+#include "model/core/ifc_placements.h"
+#include "model/geometry/ifc_linear_placement.h"
+#include "model/geometry/ifc_representations.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_product_representation.h"
+#include "model/product/ifc_tree_node.h"
+#include "geometry/face_pool.h"
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_property_sets.h"
 #include "model/registry/generated/ifc_built_element_classes.h"
@@ -12,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -23,14 +31,100 @@ namespace {
 
 // Below this a cache reads faster on one thread than it starts others.
 constexpr std::size_t smallest_shared_cache = 256 * 1024;
-// Four keep up with the reading thread; more only wait.
-constexpr unsigned most_workers = 4;
+// Beside the reading thread; more only wait on one another.
+constexpr unsigned default_most_workers = 6;
+std::atomic<unsigned> most_workers{default_most_workers};
 // A batch is handed over at this many bytes or records: the lock is taken rarely, and the
 // workers start soon after the first records.
 constexpr std::size_t batch_bytes = 256 * 1024;
 constexpr std::size_t batch_records = 512;
 
+// Blocks the toucher keeps ready at most.
+constexpr std::size_t blocks_touched_ahead = 8;
+// Below this many nodes they are entered on one thread.
+constexpr std::size_t smallest_shared_node_count = 16384;
+
+// Enters the nodes of the lists on `threads` threads, each the ids of one share of the node
+// table, as one thread entering them all in order would (the last node of an id wins), and
+// empties the lists. The ids beyond the table (which entering may grow) go last, here.
+void enter_nodes_side_by_side(const std::vector<Deferred_Tree_Nodes*>& lists, unsigned threads) {
+    order_deferred_tree_nodes(lists);
+    std::size_t total = 0;
+    for (const Deferred_Tree_Nodes* list : lists)
+        total += list->nodes.size();
+    const std::uint32_t count = current_node_table != nullptr ? current_node_table->count() : 0;
+    if (threads < 2 || total < smallest_shared_node_count || count < threads) {
+        enter_deferred_tree_nodes(lists, 0, UINT32_MAX);
+    } else {
+        const std::uint32_t share = (count + threads - 1) / threads;
+        std::vector<std::thread> helpers;
+        std::vector<char> done(threads, 0);
+        const auto enter = [&lists, &done, share, count](unsigned part) {
+            try {
+                enter_deferred_tree_nodes(lists, part * share, std::min(count, (part + 1) * share));
+                done[part] = 1;
+            } catch (const std::bad_alloc&) {
+                // Entered again below, on this thread.
+            }
+        };
+        for (unsigned part = 1; part < threads; ++part) {
+            try {
+                helpers.emplace_back(enter, part);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        enter(0);
+        for (std::thread& t : helpers)
+            t.join();
+        for (unsigned part = 0; part < threads; ++part)
+            if (!done[part]) enter_deferred_tree_nodes(lists, part * share, std::min(count, (part + 1) * share));
+        enter_deferred_tree_nodes(lists, count, UINT32_MAX);
+    }
+    for (Deferred_Tree_Nodes* list : lists)
+        list->nodes.clear();
+}
+
+// One entity item of a run: its type code, and its record's bytes.
+struct Run_Item {
+    int type_code;
+    const std::uint8_t* data;
+    std::uint32_t size;
+};
+
+// The item at `at` of a run made already: a tag byte, a 32-bit code, a block.
+Run_Item run_item(const std::uint8_t*& at) {
+    Run_Item item{static_cast<int>(cache_le32(at + 1) & 0xFFFF), at + 9, cache_le32(at + 5)};
+    at += 9 + item.size;
+    return item;
+}
+
+// The same for a run not made yet, whose items an index may have given wrong: an item that is
+// no entity item or does not end inside the run throws.
+Run_Item checked_run_item(const std::uint8_t*& at, const std::uint8_t* end, const std::uint8_t* base) {
+    if (end - at < 9 || *at != 5 || cache_le32(at + 5) > static_cast<std::size_t>(end - at - 9))
+        throw Exception("entity items that do not follow the cache's index at offset " + std::to_string(at - base));
+    return run_item(at);
+}
+
+// Whether the record starts with the block of its id (a 32-bit size of at least 4, then the id),
+// and that id (0 when there is none).
+bool has_record_id(const Run_Item& item) {
+    return item.size >= 8 && cache_le32(item.data) >= 4 && cache_le32(item.data) <= item.size - 4;
+}
+std::uint32_t record_id(const Run_Item& item) {
+    return has_record_id(item) ? cache_le32(item.data + 4) : 0;
+}
+
 } // namespace
+
+void set_most_cache_read_helpers(unsigned count) noexcept {
+    most_workers.store(count, std::memory_order_relaxed);
+}
+
+unsigned most_cache_read_helpers() noexcept {
+    return most_workers.load(std::memory_order_relaxed);
+}
 
 bool reads_cache_alone(const Ifc_Node& entity) {
     // Exact classes: a subclass may read more than the class it derives from. The elements read
@@ -55,7 +149,12 @@ bool reads_cache_alone(const Ifc_Node& entity) {
         typeid(Ifc_Slab_Elemented_Case), typeid(Ifc_Slab_Standard_Case), typeid(Ifc_Stair),
         typeid(Ifc_Track_Element), typeid(Ifc_Wall), typeid(Ifc_Wall_Elemented_Case),
         typeid(Ifc_Wall_Standard_Case)};
+    static const std::array<std::type_index, 7> geometry = {
+        typeid(Ifc_Representation), typeid(Ifc_Product_Definition_Shape), typeid(Ifc_Mapped_Item),
+        typeid(Ifc_Cartesian_Transformation_Operator), typeid(Ifc_Object_Placement), typeid(Ifc_Local_Placement),
+        typeid(Ifc_Linear_Placement)};
     const std::type_index type(typeid(entity));
+    if (std::find(geometry.begin(), geometry.end(), type) != geometry.end()) return true;
     return std::find(alone.begin(), alone.end(), type) != alone.end();
 }
 
@@ -75,11 +174,11 @@ bool reads_cache_alone(int type_code) {
 Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t size) : base_(data) {
     if (size < smallest_shared_cache) return;
     const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned count = std::min(most_workers, cores > 1 ? cores - 1 : 0u);
+    const unsigned count = std::min(most_workers.load(std::memory_order_relaxed), cores > 1 ? cores - 1 : 0u);
     try {
         for (unsigned i = 0; i < count; ++i) {
-            worker_nodes_.push_back(std::make_unique<Deferred_Tree_Nodes>());
-            threads_.emplace_back([this, nodes = worker_nodes_.back().get()] { work(*nodes); });
+            worker_states_.push_back(std::make_unique<Thread_State>());
+            threads_.emplace_back([this, state = worker_states_.back().get()] { work(*state); });
         }
     } catch (const std::system_error&) {
         // The threads that started are enough; with none, everything is read here.
@@ -92,9 +191,18 @@ Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t siz
         stop();
         return;
     }
+    // The model objects and faces take about a block of memory for every two megabytes of a
+    // cache; first touched on threads of their own, the page faults are not paid by the readers.
+    OpenGL::face_pool().set_block_store(take_spare_block, keep_spare_blocks);
+    const std::size_t blocks = size / spare_block_bytes;
+    try {
+        toucher_.emplace(std::min<std::size_t>(blocks, blocks_touched_ahead), blocks, 2);
+    } catch (const std::bad_alloc&) {
+        // The readers touch their memory themselves.
+    }
     taking_ = true;
     set_mesh_record_sink(this);
-    set_deferred_tree_nodes(&reader_nodes_);
+    set_deferred_tree_nodes(&reader_state_.nodes);
     reader_texts_.emplace();
     reader_objects_.emplace();
 }
@@ -113,6 +221,7 @@ void Cache_Read_Workers::stop() {
     if (taking_) {
         set_mesh_record_sink(nullptr);
         set_deferred_tree_nodes(nullptr);
+        set_entity_record_window(nullptr);
     }
     taking_ = false;
     {
@@ -123,13 +232,105 @@ void Cache_Read_Workers::stop() {
     for (std::thread& t : threads_)
         t.join();
     threads_.clear();
+    if (toucher_) {
+        toucher_.reset();
+        // What no store took is memory held for nothing.
+        trim_spare_blocks(4 + model_object_block_count() / 2);
+    }
     if (shared_pool_ != nullptr) shared_pool_->end_shared();
     shared_pool_ = nullptr;
 }
 
-void Cache_Read_Workers::read_entity(Ifc_Node& entity, const std::uint8_t* data, std::uint32_t size,
-                                     std::uint64_t sequence) {
-    add(Job{&entity, nullptr, data, size, sequence});
+std::string Cache_Read_Workers::make_entities(std::vector<Cache_Entity_Run> runs, Ifc_Entity_Table& table) {
+    if (threads_.empty() || runs.empty()) return {};
+    ids_ = table.count();
+    // Zeroed pages from the system, first touched by the threads that number their records.
+    record_of_id_.reset(static_cast<std::uint32_t*>(std::calloc(ids_, sizeof(std::uint32_t))));
+    if (record_of_id_ == nullptr) throw std::bad_alloc();
+    made_.resize(runs.size());
+    table_ = &table;
+    reader_state_.window = Entity_Record_Window{record_of_id_.get(), ids_, 0};
+    for (const auto& state : worker_states_)
+        state->window = Entity_Record_Window{record_of_id_.get(), ids_, 0};
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        runs_ = std::move(runs);
+        phase_ = Phase::making;
+        next_run_ = 0;
+        runs_finished_ = 0;
+    }
+    ready_.notify_all();
+    // The reading thread makes runs too, then waits for the last.
+    std::unique_lock<std::mutex> hold(lock_);
+    Phase phase = Phase::making;
+    std::size_t index = 0;
+    while (take_run(hold, phase, index) && phase == Phase::making) {
+        hold.unlock();
+        std::string failure;
+        try {
+            make_run(index);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        hold.lock();
+        if (!failure.empty() && failure_.empty()) failure_ = failure;
+        ++runs_finished_;
+    }
+    runs_done_.wait(hold, [this] { return runs_finished_ == runs_.size(); });
+    if (!failure_.empty()) return failure_;
+    // Every entity is made: the helpers read theirs, the reading thread its own as it meets them.
+    phase_ = Phase::reading;
+    next_run_ = 0;
+    runs_finished_ = 0;
+    hold.unlock();
+    ready_.notify_all();
+    set_entity_record_window(&reader_state_.window);
+    return {};
+}
+
+void Cache_Read_Workers::make_run(std::size_t index) {
+    const Cache_Entity_Run& run = runs_[index];
+    Made_Run& made = made_[index];
+    const std::uint8_t* at = run.begin;
+    for (std::uint32_t i = 0; i < run.items; ++i) {
+        const std::uint32_t record = run.first_record + i;
+        const Run_Item item = checked_run_item(at, run.end, base_);
+        std::unique_ptr<Ifc_Node> entity(new_empty_entity(item.type_code));
+        if (!entity) continue;
+        const std::uint32_t id = record_id(item);
+        if (id == 0 || id >= ids_ || !table_->put_made_once(static_cast<std::int32_t>(id), entity.get())) {
+            const char* what = !has_record_id(item) ? "an entity record without its id"
+                               : id == 0 || id >= ids_ ? "an entity id outside the cache's tables"
+                                                      : "two entities of one id";
+            throw Exception(std::string(what) + " at offset " + std::to_string(item.data - 9 - base_));
+        }
+        entity->id = static_cast<std::int32_t>(id);
+        Ifc_Node* made_entity = entity.release();
+        record_of_id_[id] = record;
+        if (made_entity->is_product()) made.products.push_back(static_cast<Ifc_Product*>(made_entity));
+        if (!reads_cache_alone(item.type_code)) made.own.push_back({made_entity, item.data, item.size, record});
+    }
+    if (at != run.end)
+        throw Exception("entity items that do not follow the cache's index at offset " + std::to_string(at - base_));
+}
+
+void Cache_Read_Workers::read_run(std::size_t index, KvBuff& scratch, Thread_State& state) {
+    const Cache_Entity_Run& run = runs_[index];
+    const std::uint8_t* at = run.begin;
+    for (std::uint32_t i = 0; i < run.items; ++i) {
+        const std::uint32_t record = run.first_record + i;
+        const Run_Item item = run_item(at);
+        if (!reads_cache_alone(item.type_code)) continue;
+        Ifc_Node* entity = table_->at(static_cast<std::int32_t>(record_id(item)));
+        state.nodes.sequence = record;
+        state.window.last_record = record;
+        read_job(Job{entity, nullptr, item.data, item.size, record}, scratch, &state);
+    }
+}
+
+void Cache_Read_Workers::begin_record(std::uint32_t record) {
+    reader_state_.nodes.sequence = record;
+    reader_state_.window.last_record = record - 1;
 }
 
 void Cache_Read_Workers::take(OpenGL::Solid& mesh, const KvBuff& record) {
@@ -140,7 +341,7 @@ void Cache_Read_Workers::add(const Job& job) {
     if (threads_.empty()) {
         // Without workers, or after finish: read here, failures thrown to the caller.
         KvBuff scratch;
-        run(job, scratch);
+        read_job(job, scratch, nullptr);
         return;
     }
     batch_.push_back(job);
@@ -160,39 +361,92 @@ void Cache_Read_Workers::hand_over() {
     batch_bytes_ = 0;
 }
 
-void Cache_Read_Workers::run(const Job& job, KvBuff& scratch) {
+void Cache_Read_Workers::read_job(const Job& job, KvBuff& scratch, Thread_State* state) {
     KvBuff record;
     record.attach(job.data, job.size);
-    if (job.entity != nullptr)
-        job.entity->read_cache(record, scratch);
-    else
+    if (job.entity == nullptr) {
         read_solid_record(record, *job.mesh);
+        return;
+    }
+    if (state != nullptr) {
+        state->nodes.sequence = job.record;
+        state->window.last_record = job.record;
+    }
+    job.entity->read_cache(record, scratch);
 }
 
-void Cache_Read_Workers::work(Deferred_Tree_Nodes& nodes) {
+// Under the lock: the next run of the phase to make or read, or false when there is none left
+// (phase then tells which phase it was).
+bool Cache_Read_Workers::take_run(std::unique_lock<std::mutex>&, Phase& phase, std::size_t& index) {
+    phase = phase_;
+    if (phase_ == Phase::jobs || next_run_ >= runs_.size()) return false;
+    index = next_run_++;
+    return true;
+}
+
+void Cache_Read_Workers::note_failure(const std::string& failure) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (failure_.empty()) failure_ = failure;
+}
+
+void Cache_Read_Workers::work(Thread_State& state) {
     const KV::Strings_Pool::Recent_Texts_Scope recent;
     const Model_Object_Thread_Cache objects;
-    set_deferred_tree_nodes(&nodes);
+    set_deferred_tree_nodes(&state.nodes);
+    set_entity_record_window(&state.window);
     KvBuff scratch;
     for (;;) {
         std::vector<Job> jobs;
+        Phase phase = Phase::jobs;
+        std::size_t index = 0;
+        bool have_run = false;
         {
             std::unique_lock<std::mutex> hold(lock_);
-            ready_.wait(hold, [this] { return !queue_.empty() || done_; });
-            if (queue_.empty() || cancelled_) return;
-            jobs = std::move(queue_.front());
-            queue_.pop_front();
-            if (!failure_.empty()) continue;
+            ready_.wait(hold, [this] {
+                return !queue_.empty() || done_ || (phase_ != Phase::jobs && next_run_ < runs_.size());
+            });
+            if (cancelled_) return;
+            have_run = take_run(hold, phase, index);
+            if (!have_run) {
+                if (queue_.empty()) return;
+                jobs = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            if (!failure_.empty()) {
+                // After a failure nothing more is read; a run taken counts as finished.
+                if (have_run) {
+                    ++runs_finished_;
+                    runs_done_.notify_all();
+                }
+                continue;
+            }
+        }
+        if (have_run) {
+            std::string failure;
+            try {
+                if (phase == Phase::making)
+                    make_run(index);
+                else
+                    read_run(index, scratch, state);
+            } catch (const std::exception& e) {
+                failure = phase == Phase::making ? std::string(e.what())
+                                                 : "a record in the run at offset " +
+                                                       std::to_string(runs_[index].begin - base_) + ": " + e.what();
+            }
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                if (!failure.empty() && failure_.empty()) failure_ = failure;
+                ++runs_finished_;
+            }
+            runs_done_.notify_all();
+            continue;
         }
         for (const Job& job : jobs) {
             try {
-                nodes.sequence = job.sequence;
-                run(job, scratch);
+                read_job(job, scratch, &state);
             } catch (const std::exception& e) {
-                std::lock_guard<std::mutex> hold(lock_);
-                if (failure_.empty())
-                    failure_ = std::string(job.mesh != nullptr ? "a mesh" : "a record") + " at offset " +
-                               std::to_string(job.data - base_) + ": " + e.what();
+                note_failure(std::string(job.mesh != nullptr ? "a mesh" : "a record") + " at offset " +
+                             std::to_string(job.data - base_) + ": " + e.what());
                 break;
             }
         }
@@ -202,6 +456,34 @@ void Cache_Read_Workers::work(Deferred_Tree_Nodes& nodes) {
 std::string Cache_Read_Workers::finish() {
     if (threads_.empty()) return {};
     hand_over();
+    // The records this thread reads from here on read their meshes themselves.
+    set_mesh_record_sink(nullptr);
+    {
+        // What is left of the runs is read here too; then the last of them is waited for.
+        KvBuff scratch;
+        std::unique_lock<std::mutex> hold(lock_);
+        Phase phase = Phase::jobs;
+        std::size_t index = 0;
+        while (failure_.empty() && take_run(hold, phase, index)) {
+            hold.unlock();
+            std::string failure;
+            try {
+                read_run(index, scratch, reader_state_);
+            } catch (const std::exception& e) {
+                failure = "a record in the run at offset " + std::to_string(runs_[index].begin - base_) + ": " +
+                          e.what();
+            }
+            hold.lock();
+            if (!failure.empty() && failure_.empty()) failure_ = failure;
+            ++runs_finished_;
+        }
+        if (phase_ == Phase::reading) {
+            // Runs not taken once a failure is known count as finished.
+            runs_finished_ += runs_.size() - next_run_;
+            next_run_ = runs_.size();
+            runs_done_.wait(hold, [this] { return runs_finished_ == runs_.size(); });
+        }
+    }
     stop();
     std::string failure;
     {
@@ -209,9 +491,9 @@ std::string Cache_Read_Workers::finish() {
         failure = std::move(failure_);
     }
     if (!failure.empty()) return failure;
-    std::vector<Deferred_Tree_Nodes*> lists{&reader_nodes_};
-    for (const auto& nodes : worker_nodes_)
-        lists.push_back(nodes.get());
-    register_deferred_tree_nodes(std::move(lists));
+    std::vector<Deferred_Tree_Nodes*> lists{&reader_state_.nodes};
+    for (const auto& state : worker_states_)
+        lists.push_back(&state->nodes);
+    enter_nodes_side_by_side(lists, static_cast<unsigned>(worker_states_.size()) + 1);
     return {};
 }

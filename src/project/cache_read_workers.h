@@ -1,11 +1,13 @@
-// The helpers of a model cache read: most of a large cache's bytes are meshes, property values
-// and the elements with their property trees, whose records make nothing but their own objects.
-// While the reading thread goes on through the cache, threads of their own read the meshes of
-// every record and the whole records of the classes whose readers touch only their own entity
-// (reads_cache_alone); the reading thread makes and registers those entities itself, in the
-// cache's order, so every lookup of another record finds what a reading on one thread would. The
-// tree nodes the records make (an element's property tree) are entered in the node table and
-// in their products once every record is read, in the cache's order (Deferred_Tree_Nodes).
+// The helpers of a model cache read. A large cache's entity records are made on several threads
+// before any is read: the reader's first walk over the items cuts the records into runs, the
+// helpers and the reading thread make and register every run's entities side by side, and then the
+// helpers read the records of the classes whose readers touch only their own entity
+// (reads_cache_alone) run by run, with the meshes of the other records, while the reading thread
+// reads the other records itself, in the cache's order. A record finds by id only the entities of
+// the records before it (and, for the helpers' classes, its own), as a reading of one record after
+// the other would (Entity_Record_Window). The tree nodes the records make (an element's property
+// tree) are entered in the node table and in their products once every record is read, in the
+// cache's order (Deferred_Tree_Nodes).
 //
 // Made, fed and finished on the reading thread. The texts the helpers pool go into the current
 // string pool, shared (Strings_Pool::begin_shared) while they run: nothing but add may use it
@@ -15,11 +17,15 @@
 #include "core/strings_pool.h"
 #include "model/core/ifc_representation_item.h"
 #include "model/core/model_object_pool.h"
+#include "model/registry/ifc_entity_table.h"
 #include "model/registry/ifc_entity_trees.h"
+#include "step/spare_blocks.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -29,13 +35,42 @@
 #include <vector>
 
 class Ifc_Node;
+class Ifc_Product;
 
 // Whether the entity's cache reader sets only the entity's own fields, pools texts, looks up
 // other entities by id and makes tree nodes (property values and sets, quantities, items with
-// meshes, the plain building and infrastructure elements).
+// meshes, representations, placements, the plain building and infrastructure elements).
 bool reads_cache_alone(const Ifc_Node& entity);
 // The same for the entities a type code makes.
 bool reads_cache_alone(int type_code);
+
+// The most helper threads a large cache's read starts (fewer on a machine of fewer cores); 0 reads
+// every cache on the reading thread alone. For tests that compare the two ways; GUI thread.
+void set_most_cache_read_helpers(unsigned count) noexcept;
+unsigned most_cache_read_helpers() noexcept;
+
+// The 32-bit little-endian number at p (sizes, codes and ids of the cache's frame).
+inline std::uint32_t cache_le32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+
+// Consecutive entity items of a cache (tag, type code, record block each), found by the reader's
+// first walk: `items` of them from `begin` (the first tag byte) to `end`, the first being the
+// cache's first_record-th entity item.
+struct Cache_Entity_Run {
+    const std::uint8_t* begin;
+    const std::uint8_t* end;
+    std::uint32_t first_record;
+    std::uint32_t items;
+};
+
+// A record the reading thread reads itself, made beforehand.
+struct Cache_Reader_Record {
+    Ifc_Node* entity;
+    const std::uint8_t* data;
+    std::uint32_t size;
+    std::uint32_t record;
+};
 
 class Cache_Read_Workers final : public Mesh_Record_Sink {
 public:
@@ -47,16 +82,26 @@ public:
     Cache_Read_Workers(const Cache_Read_Workers&) = delete;
     Cache_Read_Workers& operator=(const Cache_Read_Workers&) = delete;
 
-    // The reading thread's next record is the sequence-th of the cache (its tree nodes are
-    // entered in that order).
-    void begin_record(std::uint64_t sequence) { reader_nodes_.sequence = sequence; }
-    // Has the entity (registered already) read from the record of size bytes at data, the
-    // sequence-th of the cache.
-    void read_entity(Ifc_Node& entity, const std::uint8_t* data, std::uint32_t size, std::uint64_t sequence);
+    // Whether there are helpers (and so whether the runs are made and read here).
+    bool side_by_side() const { return !threads_.empty(); }
+    // Makes and registers the entity of every record of the runs in the table (sized for every id
+    // already) on every thread, then lets the helpers read their records. Empty, or the first
+    // failure's text (an id outside the table, two records of one id, a record without its id):
+    // the read is then to fail. Once, before anything else.
+    std::string make_entities(std::vector<Cache_Entity_Run> runs, Ifc_Entity_Table& table);
+    // The products the run-th run made, in its order, and the records the reading thread is to
+    // read itself (the other classes'), in the cache's order.
+    const std::vector<Ifc_Product*>& run_products(std::size_t run) const { return made_[run].products; }
+    const std::vector<Cache_Reader_Record>& reader_records(std::size_t run) const { return made_[run].own; }
+    // The reading thread's next record is the record-th of the cache: its tree nodes are entered
+    // in that order, and it finds the entities of the records before it (the reading thread's
+    // records are read before they count as made).
+    void begin_record(std::uint32_t record);
     void take(OpenGL::Solid& mesh, const KvBuff& record) override;
-    // Waits until everything given is read and stops taking meshes, then enters the tree nodes
-    // made meanwhile; later records are read at once. Empty, or the first failure's text (the
-    // nodes are then left out, with the model). Once is enough; later calls give "".
+    // Reads what is left of the runs here too, waits until everything given is read and stops
+    // taking meshes, then enters the tree nodes made meanwhile; later records are read at once.
+    // Empty, or the first failure's text (the nodes are then left out, with the model). Once is
+    // enough; later calls give "".
     std::string finish();
 
 private:
@@ -65,12 +110,27 @@ private:
         OpenGL::Solid* mesh;
         const std::uint8_t* data;
         std::uint32_t size;
-        std::uint64_t sequence;
+        std::uint32_t record;
     };
+    struct Made_Run {
+        std::vector<Ifc_Product*> products;
+        std::vector<Cache_Reader_Record> own;
+    };
+    // What a thread keeps while it reads: its tree nodes, its window on the entity table.
+    struct Thread_State {
+        Deferred_Tree_Nodes nodes;
+        Entity_Record_Window window;
+    };
+    enum class Phase { jobs, making, reading };
     void add(const Job& job);
     void hand_over();
-    void work(Deferred_Tree_Nodes& nodes);
-    void run(const Job& job, KvBuff& scratch);
+    void work(Thread_State& state);
+    void read_job(const Job& job, KvBuff& scratch, Thread_State* state);
+    void make_run(std::size_t index);
+    void read_run(std::size_t index, KvBuff& scratch, Thread_State& state);
+    bool take_run(std::unique_lock<std::mutex>& hold, Phase& phase, std::size_t& index);
+    void run_done(Phase phase, const std::string& failure);
+    void note_failure(const std::string& failure);
     void stop();
 
     const std::uint8_t* base_;
@@ -78,15 +138,28 @@ private:
     std::size_t batch_bytes_ = 0;
     std::mutex lock_;
     std::condition_variable ready_;
+    std::condition_variable runs_done_;
     std::deque<std::vector<Job>> queue_;
     bool done_ = false;
     bool cancelled_ = false;
     std::string failure_;
     std::vector<std::thread> threads_;
-    std::vector<std::unique_ptr<Deferred_Tree_Nodes>> worker_nodes_;
-    Deferred_Tree_Nodes reader_nodes_;
+    std::vector<std::unique_ptr<Thread_State>> worker_states_;
+    Thread_State reader_state_;
     bool taking_ = false;
     KV::Strings_Pool* shared_pool_ = nullptr;
     std::optional<KV::Strings_Pool::Recent_Texts_Scope> reader_texts_;
     std::optional<Model_Object_Thread_Cache> reader_objects_;
+    // Keeps blocks touched for the model objects and faces while the entities are made and read.
+    std::optional<Spare_Block_Toucher> toucher_;
+
+    // The runs, what they made, and which thread makes or reads which (under lock_).
+    std::vector<Cache_Entity_Run> runs_;
+    std::vector<Made_Run> made_;
+    Ifc_Entity_Table* table_ = nullptr;
+    std::unique_ptr<std::uint32_t[], decltype(&std::free)> record_of_id_{nullptr, &std::free};
+    std::uint32_t ids_ = 0;
+    Phase phase_ = Phase::jobs;
+    std::size_t next_run_ = 0;
+    std::size_t runs_finished_ = 0;
 };

@@ -7,7 +7,10 @@
 #include "model/core/ifc_node.h"
 #include "model/core/ifc_representation_item.h"
 #include "model/product/ifc_product.h"
+#include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_tree_node.h"
+#include "project/cache_index.h"
+#include "project/cache_read_workers.h"
 #include "model/registry/ifc_entity_registry.h"
 #include "model/registry/ifc_entity_table.h"
 #include "model/registry/ifc_entity_trees.h"
@@ -17,6 +20,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cstring>
 #include <memory>
 #include <ostream>
 
@@ -512,6 +516,222 @@ BOOST_DATA_TEST_CASE(meshes_read_beside_the_other_records_come_back_whole_or_fai
         BOOST_TEST_REQUIRE(item->mesh.face_count == 1u);
         BOOST_TEST(item->mesh.first_face->p0.x == 10 + i);
         BOOST_TEST(item->mesh.first_face->p2.y == 2);
+    }
+}
+
+// The most helpers of the cache reads in one scope; 0 reads every cache on the reading thread.
+struct Helpers {
+    explicit Helpers(unsigned count) : saved(most_cache_read_helpers()) { set_most_cache_read_helpers(count); }
+    ~Helpers() { set_most_cache_read_helpers(saved); }
+    Helpers(const Helpers&) = delete;
+    Helpers& operator=(const Helpers&) = delete;
+    unsigned saved;
+};
+
+const unsigned helper_counts[] = {1, 3, 6};
+
+// A large cache is made and read on several threads: the model is the one a reading on one thread
+// gives. With one helper the reading thread reads many of the runs itself, meshes with them.
+BOOST_DATA_TEST_CASE(a_large_cache_reads_the_same_model_on_one_thread_and_side_by_side,
+                     bdata::make(helper_counts), helpers) {
+    Ifc_Tree saved;
+    BOOST_TEST_REQUIRE(load_into(saved, {sample("xBimTeam-XbimEssentials/SampleHouse4.ifc")}).failed == 0u);
+    const int handle = create_cache_entry_file();
+    BOOST_TEST_REQUIRE(handle >= 0);
+    write_model_cache(handle, saved);
+    const uint8_t* bytes = kvfh_data_at(handle, 0);
+    const uint32_t size = kvfh_size(handle);
+    BOOST_TEST_REQUIRE(size > 1024u * 1024u);
+    const auto read = [&](unsigned count) {
+        const Helpers scope(count);
+        auto model = std::make_unique<Ifc_Tree>();
+        BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
+        return digest_of(*model);
+    };
+    const Model_Digest alone = read(0);
+    const Model_Digest side_by_side = read(helpers);
+    kvfh_close(handle);
+    BOOST_TEST(side_by_side.files == alone.files, boost::test_tools::per_element());
+    BOOST_TEST(side_by_side.tree == alone.tree, boost::test_tools::per_element());
+    BOOST_TEST(side_by_side.product_count == alone.product_count);
+    BOOST_TEST(side_by_side.triangle_count == alone.triangle_count);
+    BOOST_TEST((side_by_side.products == alone.products));
+    BOOST_TEST(alone.triangle_count == digest_of(saved).triangle_count);
+}
+
+// A representation and a representation map (read by the helpers and by the reading thread) that
+// list items before and after their own records, among enough mesh items for the helpers.
+std::string representation_record(uint32_t id, std::initializer_list<uint32_t> items) {
+    KvBuff root;
+    root.write_uint(id);
+    KvBuff list;
+    list.write_int(static_cast<int32_t>(items.size()));
+    for (uint32_t item : items)
+        list.write_uint(item);
+    KvBuff record;
+    record.write_buffer(root);
+    record.write_buffer(list);
+    return bytes_of(record);
+}
+
+std::string map_record(uint32_t id, uint32_t representation) {
+    KvBuff root;
+    root.write_uint(id);
+    KvBuff fields;
+    fields.write_uint(0);
+    fields.write_uint(representation);
+    KvBuff record;
+    record.write_buffer(root);
+    record.write_buffer(fields);
+    return bytes_of(record);
+}
+
+constexpr int many_items = 3000;
+
+void fill_items_with_references(Cache_Bytes& cache) {
+    cache.byte(cache_tag_entity).int32(IfcRepresentation).block(representation_record(5, {100, 101}));
+    cache.byte(cache_tag_entity).int32(IfcRepresentationMap).block(map_record(6, 8));
+    for (int i = 0; i < many_items; ++i)
+        cache.byte(cache_tag_entity)
+            .int32(IfcGeometricRepresentationItem)
+            .block(item_record(static_cast<uint32_t>(100 + i), 1));
+    cache.byte(cache_tag_entity).int32(IfcRepresentation).block(representation_record(8, {100, 101, 102}));
+    cache.byte(cache_tag_entity).int32(IfcRepresentationMap).block(map_record(9, 8));
+    cache.byte(cache_tag_model_end);
+}
+
+// A record finds the entities of the records before it, not those of later ones, however the
+// records are shared out.
+BOOST_DATA_TEST_CASE(a_record_finds_only_the_entities_of_earlier_records_side_by_side_too,
+                     bdata::make(helper_counts), helpers) {
+    for (unsigned count : {0u, helpers}) {
+        BOOST_TEST_CONTEXT("helpers " << count) {
+            const Helpers scope(count);
+            Cache_Bytes cache;
+            fill_items_with_references(cache);
+            Ifc_Tree model;
+            BOOST_TEST_REQUIRE(cache.read(model).ok);
+            auto* early = dynamic_cast<Ifc_Representation*>(model.entities.at(5));
+            auto* late = dynamic_cast<Ifc_Representation*>(model.entities.at(8));
+            auto* early_map = dynamic_cast<Ifc_Representation_Map*>(model.entities.at(6));
+            auto* late_map = dynamic_cast<Ifc_Representation_Map*>(model.entities.at(9));
+            BOOST_TEST_REQUIRE((early && late && early_map && late_map));
+            BOOST_TEST(early->Items.count() == 0u);
+            BOOST_TEST(late->Items.count() == 3u);
+            BOOST_TEST(early_map->MappedRepresentation == nullptr);
+            BOOST_TEST(late_map->MappedRepresentation == late);
+            auto* last = dynamic_cast<Ifc_Geometric_Representation_Item*>(model.entities.at(100 + many_items - 1));
+            BOOST_TEST_REQUIRE(last != nullptr);
+            BOOST_TEST(last->mesh.face_count == 1u);
+        }
+    }
+}
+
+// Lies that only a cache large enough for the helpers can hold far apart: the read fails on
+// several threads as it does on one.
+struct Large_Lie_Row {
+    const char* name;
+    int at;          // the item given the lie
+    uint32_t id;     // the id it is given
+    bool no_id;      // its record without the block of its id
+};
+std::ostream& operator<<(std::ostream& os, const Large_Lie_Row& row) {
+    return os << row.name;
+}
+const Large_Lie_Row large_lie_rows[] = {
+    {"two records of one id far apart", 2900, 110, false},
+    {"two records of one id in one run", 12, 105, false},
+    {"an id past the tables", 1500, 90000000, false},
+    {"an id of 0", 2000, 0, false},
+    {"a record without its id", 2500, 0, true},
+};
+
+BOOST_DATA_TEST_CASE(a_large_lying_cache_fails_side_by_side_as_on_one_thread, bdata::make(large_lie_rows),
+                     row) {
+    for (unsigned count : {0u, 1u, 6u}) {
+        BOOST_TEST_CONTEXT("helpers " << count) {
+            const Helpers scope(count);
+            Cache_Bytes cache;
+            for (int i = 0; i < many_items; ++i) {
+                const uint32_t id = i == row.at ? row.id : static_cast<uint32_t>(100 + i);
+                std::string record = item_record(id, 1);
+                if (i == row.at && row.no_id) record = record.substr(8);
+                cache.byte(cache_tag_entity).int32(IfcGeometricRepresentationItem).block(record);
+            }
+            cache.byte(cache_tag_model_end);
+            Ifc_Tree model;
+            const Cache_Read_Result result = cache.read(model);
+            BOOST_TEST(!result.ok);
+            BOOST_TEST(!result.error.is_empty());
+        }
+    }
+}
+
+// A cache with an index of its mesh items, written as the cache writer writes it, its bytes
+// then changed in one 32-bit word of the index block (none for a word of -1).
+struct Index_Row {
+    const char* name;
+    int word; // of the index block: 0 magic, 1 highest id, 2 items, 3 step, 4 slots, 5... offsets
+    int32_t change;
+    bool read_side_by_side;
+};
+std::ostream& operator<<(std::ostream& os, const Index_Row& row) {
+    return os << row.name;
+}
+const Index_Row index_rows[] = {
+    {"as written", -1, 0, true},
+    {"a run's first offset one byte late", 9, 1, false},
+    {"an offset inside a run one byte late (not used)", 6, 1, true},
+    {"one item more than written", 2, 1, false},
+    {"a first offset not right after it (passed by)", 5, 9, true},
+    {"an offset past the data (passed by)", 7, 1 << 28, true},
+    {"another magic (passed by)", 0, 1, true},
+};
+
+std::vector<uint8_t> indexed_cache(const Index_Row& row) {
+    const int handle = create_cache_entry_file();
+    const uint32_t index_at = write_cache_index_room(handle, many_items + 200, many_items + 200);
+    for (int i = 0; i < many_items; ++i) {
+        const std::string record = item_record(static_cast<uint32_t>(100 + i), 1);
+        kvfh_write_byte(handle, cache_tag_entity);
+        kvfh_write_int(handle, IfcGeometricRepresentationItem);
+        kvfh_write_int(handle, static_cast<int32_t>(record.size()));
+        kvfh_write(handle, record.data(), static_cast<int>(record.size()));
+    }
+    kvfh_write_byte(handle, cache_tag_model_end);
+    fill_cache_index(handle, index_at);
+    std::vector<uint8_t> bytes(kvfh_data_at(handle, 0), kvfh_data_at(handle, 0) + kvfh_size(handle));
+    kvfh_close(handle);
+    if (row.word >= 0) {
+        uint8_t* word = bytes.data() + index_at + 5 + 4 * row.word;
+        int32_t value;
+        std::memcpy(&value, word, 4);
+        value += row.change;
+        std::memcpy(word, &value, 4);
+    }
+    return bytes;
+}
+
+// The index cuts the items into runs for the threads; one that does not fit the items fails the
+// read side by side (the threads check every item), one that does not fit the data is passed by.
+// On one thread the items are read one after the other whatever it says.
+BOOST_DATA_TEST_CASE(an_entity_index_that_does_not_fit_fails_the_read_side_by_side_or_is_passed_by,
+                     bdata::make(index_rows), row) {
+    const std::vector<uint8_t> bytes = indexed_cache(row);
+    uint32_t items = 0;
+    std::memcpy(&items, bytes.data() + kv_header_size + 5 + 8, 4);
+    if (row.word != 2) BOOST_TEST(items == uint32_t(many_items));
+    for (unsigned count : {0u, 3u}) {
+        BOOST_TEST_CONTEXT("helpers " << count) {
+            const Helpers scope(count);
+            Ifc_Tree model;
+            const Cache_Read_Result result = read_model_cache_bytes(bytes.data(), bytes.size(), model);
+            BOOST_TEST(result.ok == (count == 0 || row.read_side_by_side));
+            if (!result.ok) continue;
+            auto* last = dynamic_cast<Ifc_Geometric_Representation_Item*>(model.entities.at(100 + many_items - 1));
+            BOOST_TEST_REQUIRE(last != nullptr);
+            BOOST_TEST(last->mesh.face_count == 1u);
+        }
     }
 }
 

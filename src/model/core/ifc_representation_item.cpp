@@ -5,8 +5,13 @@
 #include "core/kv_buff.h"
 #include "geometry/face_pool.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
+
+// The cache's numbers are little-endian; on such a machine runs of them are copied as they stand.
+static_assert(std::endian::native == std::endian::little);
 
 void write_vector3(KvBuff& block, const OpenGL::Vector3d& p) {
     block.write_double(p.x);
@@ -62,9 +67,15 @@ void write_vector3_list(KvBuff& block, const std::vector<OpenGL::Vector3d>& poin
 void read_vector3_list(KvBuff& block, std::vector<OpenGL::Vector3d>& points) {
     const uint32_t count = block.read_uint_or(0);
     if (uint64_t{count} * 24 > block.remaining()) throw KvReadException();
+    // The points as they stand: three doubles each, checked to be there above.
+    const uint8_t* at = block.position();
     points.reserve(points.size() + count);
-    for (uint32_t i = 0; i < count; ++i)
-        points.push_back(read_vector3(block));
+    for (uint32_t i = 0; i < count; ++i, at += 24) {
+        double xyz[3];
+        std::memcpy(xyz, at, sizeof xyz);
+        points.emplace_back(xyz[0], xyz[1], xyz[2]);
+    }
+    block.skip(count * 24);
 }
 
 void write_explicit_colour(KvBuff& block, const Explicit_Colour& colour) {
@@ -251,13 +262,20 @@ void read_solid_record(KvBuff& block, OpenGL::Solid& mesh) {
     OpenGL::Face* f = OpenGL::face_pool().take_chain(face_count);
     mesh.first_face = f;
     mesh.face_count = face_count;
-    for (; f != nullptr; f = f->next) {
-        f->p0 = read_vector3(block);
-        f->p1 = read_vector3(block);
-        f->p2 = read_vector3(block);
-        f->normal = read_vector3f(block);
+    // Each face as it stands: nine doubles of corners and three floats of normal.
+    const uint8_t* at = block.position();
+    for (; f != nullptr; f = f->next, at += face_record_bytes) {
+        double corners[9];
+        float normal[3];
+        std::memcpy(corners, at, sizeof corners);
+        std::memcpy(normal, at + sizeof corners, sizeof normal);
+        f->p0 = OpenGL::Vector3d(corners[0], corners[1], corners[2]);
+        f->p1 = OpenGL::Vector3d(corners[3], corners[4], corners[5]);
+        f->p2 = OpenGL::Vector3d(corners[6], corners[7], corners[8]);
+        f->normal = OpenGL::Vector3f(normal[0], normal[1], normal[2]);
         f->clear_texture();
     }
+    block.skip(face_count * face_record_bytes);
     read_vector3_list(block, mesh.edges);
     mesh.polyline = block.read_byte_or(0);
     mesh.edges_simplified = block.read_byte_or(0);

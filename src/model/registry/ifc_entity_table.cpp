@@ -5,9 +5,16 @@
 #include "platform/exception.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 Ifc_Entity_Table* current_entity_table = nullptr;
+
+namespace {
+
+thread_local const Entity_Record_Window* record_window = nullptr;
+
+} // namespace
 
 Ifc_Entity_Table::~Ifc_Entity_Table() {
     delete_all();
@@ -29,6 +36,12 @@ void Ifc_Entity_Table::set_at(int32_t id, Ifc_Node* entity) {
         items_.grow(wanted - capacity);
     }
     items_.set_at(index, entity);
+}
+
+bool Ifc_Entity_Table::put_made_once(int32_t id, Ifc_Node* entity) noexcept {
+    std::atomic_ref<Ifc_Node*> slot(items_[static_cast<uint32_t>(id)]);
+    Ifc_Node* empty = nullptr;
+    return slot.compare_exchange_strong(empty, entity, std::memory_order_relaxed);
 }
 
 void Ifc_Entity_Table::reserve(uint32_t slots) {
@@ -61,5 +74,15 @@ bool register_entity(Ifc_Node* entity) {
 }
 
 Ifc_Node* entity_by_id(int32_t id) {
-    return current_entity_table == nullptr ? nullptr : current_entity_table->at(id);
+    if (current_entity_table == nullptr) return nullptr;
+    Ifc_Node* entity = current_entity_table->at(id);
+    if (const Entity_Record_Window* window = record_window;
+        window != nullptr && entity != nullptr && static_cast<uint32_t>(id) < window->ids &&
+        window->record_of_id[id] > window->last_record)
+        return nullptr;
+    return entity;
+}
+
+void set_entity_record_window(const Entity_Record_Window* window) noexcept {
+    record_window = window;
 }

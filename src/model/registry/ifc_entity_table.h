@@ -28,6 +28,10 @@ public:
     // Stores at an id below count() whose slot is empty, without growing the table: several
     // threads may store at different ids at once while nothing else uses the table.
     void put_made(int32_t id, Ifc_Node* entity) { items_[static_cast<uint32_t>(id)] = entity; }
+    // The same when the slot is empty, as one atomic step; false, storing nothing, when it is
+    // taken (two records of one id made on different threads). The threads' work is to be
+    // joined (a lock, a thread's end) before anything else reads the table.
+    bool put_made_once(int32_t id, Ifc_Node* entity) noexcept;
     // Makes room for at least `slots` slots (at most max_entity_id + 1) without changing count().
     void reserve(uint32_t slots);
     // Removes and returns the entity at id (null when none); the caller owns it then.
@@ -56,5 +60,18 @@ extern Ifc_Entity_Table* current_entity_table;
 // when there is no current table, the id is out of range or the slot is taken (a
 // second entity under one id would leave dangling references to the first).
 bool register_entity(Ifc_Node* entity);
-// The entity of the current table at id; null when out of range or empty.
+// The entity of the current table at id; null when out of range or empty, and, while an
+// Entity_Record_Window is set on the calling thread, when a later record made it.
 Ifc_Node* entity_by_id(int32_t id);
+
+// What a thread that reads one of a model cache's records may find by id while the records are
+// read side by side, all made beforehand: the entities of the records up to the one it reads, as a
+// reading of one record after the other would have them. Ids beyond `ids` and entities no record
+// made (number 0) are found as ever.
+struct Entity_Record_Window {
+    const uint32_t* record_of_id = nullptr; // by id: the number of the record that made it
+    uint32_t ids = 0;
+    uint32_t last_record = 0; // entities of records after this one are not found
+};
+// Set (or, with null, clear) the calling thread's window. The window must outlive its use.
+void set_entity_record_window(const Entity_Record_Window* window) noexcept;

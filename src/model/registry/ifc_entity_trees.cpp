@@ -85,7 +85,7 @@ Ifc_Tree_Node* ifc_tree_node_new(uint32_t step_id) {
     node->entity = entity_by_id(static_cast<int32_t>(step_id));
     Ifc_Node* const product = node->entity != nullptr && node->entity->is_product() ? node->entity : nullptr;
     if (Deferred_Tree_Nodes* deferred = deferred_tree_nodes) {
-        deferred->nodes.push_back({deferred->sequence, node, product});
+        deferred->nodes.push_back({deferred->sequence, node, product, step_id});
         return node;
     }
     register_new_tree_node(node, product);
@@ -96,15 +96,20 @@ void set_deferred_tree_nodes(Deferred_Tree_Nodes* deferred) noexcept {
     deferred_tree_nodes = deferred;
 }
 
-void register_deferred_tree_nodes(std::vector<Deferred_Tree_Nodes*> lists) {
+void order_deferred_tree_nodes(const std::vector<Deferred_Tree_Nodes*>& lists) {
     using Node = Deferred_Tree_Nodes::Node;
     const auto earlier = [](const Node& a, const Node& b) { return a.sequence < b.sequence; };
     // One record is read on one thread: its nodes keep the order they were made in. A thread
-    // reads its records in the cache's order, so each list is in order already: the lists are
-    // entered run by run, the earlier list's nodes first among equal sequences.
+    // reads its records in the cache's order, so each list is in order already.
     for (Deferred_Tree_Nodes* list : lists)
         if (!std::is_sorted(list->nodes.begin(), list->nodes.end(), earlier))
             std::stable_sort(list->nodes.begin(), list->nodes.end(), earlier);
+}
+
+void enter_deferred_tree_nodes(const std::vector<Deferred_Tree_Nodes*>& lists, uint32_t first_id,
+                               uint32_t end_id) {
+    using Node = Deferred_Tree_Nodes::Node;
+    // The lists are entered run by run, the earlier list's nodes first among equal sequences.
     std::vector<std::size_t> next(lists.size(), 0);
     const auto head = [&](std::size_t i) -> const Node* {
         return next[i] < lists[i]->nodes.size() ? &lists[i]->nodes[next[i]] : nullptr;
@@ -130,10 +135,16 @@ void register_deferred_tree_nodes(std::vector<Deferred_Tree_Nodes*> lists) {
         const std::vector<Node>& nodes = lists[first]->nodes;
         std::size_t& at = next[first];
         do {
-            register_new_tree_node(nodes[at].node, nodes[at].product);
+            if (const uint32_t id = nodes[at].step_id; id >= first_id && id < end_id)
+                register_new_tree_node(nodes[at].node, nodes[at].product);
             ++at;
         } while (at < nodes.size() && nodes[at].sequence < before && nodes[at].sequence <= up_to);
     }
+}
+
+void register_deferred_tree_nodes(std::vector<Deferred_Tree_Nodes*> lists) {
+    order_deferred_tree_nodes(lists);
+    enter_deferred_tree_nodes(lists, 0, UINT32_MAX);
     for (Deferred_Tree_Nodes* list : lists)
         list->nodes.clear();
 }

@@ -60,6 +60,7 @@ struct Deferred_Tree_Nodes {
         std::uint64_t sequence;
         Ifc_Tree_Node* node;
         Ifc_Node* product; // the product the node was made for, or null
+        std::uint32_t step_id; // the node's, kept here for the walks that share the ids
     };
     std::uint64_t sequence = 0;
     std::vector<Node> nodes;
@@ -68,6 +69,13 @@ void set_deferred_tree_nodes(Deferred_Tree_Nodes* deferred) noexcept;
 // Registers the nodes of all the lists in the order of their sequences (a list's own nodes in
 // the order they were made), and empties the lists.
 void register_deferred_tree_nodes(std::vector<Deferred_Tree_Nodes*> lists);
+// The same in two steps, for threads that share the ids: the lists put in order once, then the
+// nodes of ids from first_id up to end_id (a node's product is the entity at its id) entered in
+// that order, which threads of ranges inside the current node table's count may do side by side.
+// The caller empties the lists.
+void order_deferred_tree_nodes(const std::vector<Deferred_Tree_Nodes*>& lists);
+void enter_deferred_tree_nodes(const std::vector<Deferred_Tree_Nodes*>& lists, uint32_t first_id,
+                               uint32_t end_id);
 
 // Renumbers the entity of every node of the subtree, in pre-order.
 void renumber_node_entities(Ifc_Entity_Table& target, Ifc_Entity_Table& source, Ifc_Tree_Node* node);
