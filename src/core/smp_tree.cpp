@@ -28,6 +28,13 @@ Smp_Node* Smp_Node::prev_sibling() const {
     return p != nullptr && p->first_child_ == this ? nullptr : prev_;
 }
 
+std::uint16_t Smp_Node::depth() const {
+    std::uint16_t d = 0;
+    for (const Smp_Node* p = parent(); p != nullptr; p = p->parent())
+        ++d;
+    return d;
+}
+
 Smp_Tree* Smp_Node::tree() const {
     const Smp_Node* n = this;
     while (const Smp_Node* p = n->parent())
@@ -143,7 +150,7 @@ Smp_Node* Smp_Node::insert_first_child(Smp_Node* node) {
     node->up_ = reinterpret_cast<std::uintptr_t>(this);
     node->prev_ = node;
     node->next_ = nullptr;
-    node->set_depth_and_tree(static_cast<std::uint16_t>(depth_ + 1), tree());
+    node->count_into(tree());
     return node;
 }
 
@@ -158,7 +165,7 @@ Smp_Node* Smp_Node::add_child(Smp_Node* node) {
     Smp_Node* last = node;
     for (Smp_Node* n = node; n != nullptr; n = n->next_) {
         n->up_ = reinterpret_cast<std::uintptr_t>(this);
-        n->set_depth_and_tree(static_cast<std::uint16_t>(depth_ + 1), in);
+        n->count_into(in);
         last = n;
     }
     first_child_->prev_ = last;
@@ -179,7 +186,7 @@ Smp_Node* Smp_Node::insert_before(Smp_Node* node) {
     else if (top != nullptr && top->first_ == this)
         top->first_ = node;
     prev_ = node;
-    node->set_depth_and_tree(depth_, p != nullptr ? p->tree() : top);
+    node->count_into(p != nullptr ? p->tree() : top);
     return node;
 }
 
@@ -193,7 +200,7 @@ Smp_Node* Smp_Node::insert_after(Smp_Node* node) {
     else if (p != nullptr)
         p->first_child_->prev_ = node;
     next_ = node;
-    node->set_depth_and_tree(depth_, p != nullptr ? p->tree() : top_tree());
+    node->count_into(p != nullptr ? p->tree() : top_tree());
     return node;
 }
 
@@ -227,29 +234,24 @@ Smp_Node* Smp_Node::move(Smp_Node* node, int mode) {
     return insert(node, mode);
 }
 
-// A subtree is relinked at every level it is placed under while a tree is built, so this walk
-// runs often: in pre-order without recursion, the count added once at the end. The nodes keep no
-// tree of their own: the tree is the one the subtree now hangs in, whose count it joins.
-void Smp_Node::set_depth_and_tree(std::uint16_t depth, Smp_Tree* tree) {
+// Only a subtree placed into a tree is walked: one placed under an unlinked node (as trees are
+// built) costs nothing, in pre-order without recursion, the count added once at the end.
+void Smp_Node::count_into(Smp_Tree* tree) {
+    if (tree == nullptr) return;
     std::uint32_t visited = 0;
     Smp_Node* n = this;
-    std::uint16_t d = depth;
     for (;;) {
-        n->depth_ = d;
         ++visited;
         if (n->first_child_ != nullptr) {
             n = n->first_child_;
-            d = static_cast<std::uint16_t>(d + 1);
             continue;
         }
-        while (n != this && n->next_ == nullptr) {
+        while (n != this && n->next_ == nullptr)
             n = n->parent();
-            d = static_cast<std::uint16_t>(d - 1);
-        }
         if (n == this) break;
         n = n->next_;
     }
-    if (tree != nullptr) tree->count_ += visited;
+    tree->count_ += visited;
 }
 
 void Smp_Node::unlink() {
@@ -281,7 +283,6 @@ void Smp_Node::unlink() {
             tree->recount();
         }
     }
-    set_depth_and_tree(0, nullptr);
 }
 
 void Smp_Node::delete_children() {
@@ -331,7 +332,7 @@ Smp_Node* Smp_Tree::add(Smp_Node* node) {
         first_ = node;
         node->up_ = reinterpret_cast<std::uintptr_t>(this) | Smp_Node::tree_tag;
         node->prev_ = node->next_ = nullptr;
-        node->set_depth_and_tree(0, this);
+        node->count_into(this);
         return node;
     }
     return last_root()->insert_after(node);
