@@ -4,27 +4,47 @@
 #include <cstdlib>
 #include <vector>
 
+static_assert(alignof(Smp_Tree) >= 2, "a tree's address leaves its lowest bit free for the tag");
+
 Smp_Node::~Smp_Node() {
     delete_children();
     unlink();
 }
 
 void Smp_Node::relink_children(Smp_Node** nodes, std::size_t count) {
-    Smp_Node* before = nullptr;
+    Smp_Node* before = nodes[count - 1];
     for (std::size_t i = 0; i < count; ++i) {
         Smp_Node* n = nodes[i];
         n->prev_ = before;
-        if (before != nullptr) before->next_ = n;
+        if (i > 0) before->next_ = n;
         before = n;
     }
     first_child_ = nodes[0];
-    last_child_ = nodes[count - 1];
-    last_child_->next_ = nullptr;
+    nodes[count - 1]->next_ = nullptr;
+}
+
+Smp_Node* Smp_Node::prev_sibling() const {
+    const Smp_Node* p = parent();
+    return p != nullptr && p->first_child_ == this ? nullptr : prev_;
+}
+
+std::uint16_t Smp_Node::depth() const {
+    std::uint16_t d = 0;
+    for (const Smp_Node* p = parent(); p != nullptr; p = p->parent())
+        ++d;
+    return d;
+}
+
+Smp_Tree* Smp_Node::tree() const {
+    const Smp_Node* n = this;
+    while (const Smp_Node* p = n->parent())
+        n = p;
+    return n->top_tree();
 }
 
 void Smp_Node::sort_children(Compare compare, bool recursive) {
     if (compare == nullptr || first_child_ == nullptr) return;
-    if (first_child_ == last_child_) {
+    if (first_child_->next_ == nullptr) {
         if (recursive) first_child_->sort_children(compare, recursive);
         return;
     }
@@ -71,19 +91,20 @@ Smp_Node* Smp_Node::next() const {
 }
 
 Smp_Node* Smp_Node::next_skip_children() const {
-    for (const Smp_Node* n = this; n != nullptr; n = n->parent_)
+    for (const Smp_Node* n = this; n != nullptr; n = n->parent())
         if (n->next_ != nullptr) return n->next_;
     return nullptr;
 }
 
 Smp_Node* Smp_Node::prev() const {
-    return prev_ != nullptr ? prev_->last_descendant() : parent_;
+    const Smp_Node* before = prev_sibling();
+    return before != nullptr ? before->last_descendant() : parent();
 }
 
 Smp_Node* Smp_Node::last_descendant() const {
     const Smp_Node* n = this;
-    while (n->last_child_ != nullptr)
-        n = n->last_child_;
+    while (n->first_child_ != nullptr)
+        n = n->first_child_->prev_;
     return const_cast<Smp_Node*>(n);
 }
 
@@ -101,7 +122,7 @@ Smp_Node* Smp_Node::next_visible() const {
 }
 
 Smp_Node* Smp_Node::first_sibling() const {
-    if (parent_ != nullptr) return parent_->first_child_;
+    if (const Smp_Node* p = parent()) return p->first_child_;
     const Smp_Node* n = this;
     while (n->prev_ != nullptr)
         n = n->prev_;
@@ -109,7 +130,7 @@ Smp_Node* Smp_Node::first_sibling() const {
 }
 
 Smp_Node* Smp_Node::last_sibling() const {
-    if (parent_ != nullptr) return parent_->last_child_;
+    if (const Smp_Node* p = parent()) return p->last_child();
     const Smp_Node* n = this;
     while (n->next_ != nullptr)
         n = n->next_;
@@ -125,63 +146,69 @@ int Smp_Node::child_count() const {
 
 Smp_Node* Smp_Node::insert_first_child(Smp_Node* node) {
     if (first_child_ != nullptr) return first_child_->insert_before(node);
-    first_child_ = last_child_ = node;
-    node->parent_ = this;
-    node->prev_ = node->next_ = nullptr;
-    node->set_depth_and_tree(static_cast<std::uint16_t>(depth_ + 1), tree_);
+    first_child_ = node;
+    node->up_ = reinterpret_cast<std::uintptr_t>(this);
+    node->prev_ = node;
+    node->next_ = nullptr;
+    node->count_into(tree());
     return node;
 }
 
 Smp_Node* Smp_Node::add_child(Smp_Node* node) {
-    if (last_child_ != nullptr) {
-        last_child_->next_ = node;
-        node->prev_ = last_child_;
+    if (first_child_ != nullptr) {
+        first_child_->prev_->next_ = node;
+        node->prev_ = first_child_->prev_;
     } else {
         first_child_ = node;
-        node->prev_ = nullptr;
     }
+    Smp_Tree* in = tree();
     Smp_Node* last = node;
     for (Smp_Node* n = node; n != nullptr; n = n->next_) {
-        n->parent_ = this;
-        n->set_depth_and_tree(static_cast<std::uint16_t>(depth_ + 1), tree_);
+        n->up_ = reinterpret_cast<std::uintptr_t>(this);
+        n->count_into(in);
         last = n;
     }
-    last_child_ = last;
+    first_child_->prev_ = last;
     return node;
 }
 
 Smp_Node* Smp_Node::insert_before(Smp_Node* node) {
-    node->parent_ = parent_;
+    Smp_Node* p = parent();
+    Smp_Tree* top = top_tree();
+    node->up_ = up_;
+    // Before a first child, node takes over the back link to the last.
     node->prev_ = prev_;
     node->next_ = this;
-    if (prev_ != nullptr)
+    if (p != nullptr && p->first_child_ == this)
+        p->first_child_ = node;
+    else if (prev_ != nullptr)
         prev_->next_ = node;
-    else if (parent_ != nullptr)
-        parent_->first_child_ = node;
-    else if (tree_ != nullptr && tree_->first_ == this)
-        tree_->first_ = node;
+    else if (top != nullptr && top->first_ == this)
+        top->first_ = node;
     prev_ = node;
-    node->set_depth_and_tree(depth_, tree_);
+    node->count_into(p != nullptr ? p->tree() : top);
     return node;
 }
 
 Smp_Node* Smp_Node::insert_after(Smp_Node* node) {
-    node->parent_ = parent_;
+    Smp_Node* p = parent();
+    node->up_ = up_;
     node->prev_ = this;
     node->next_ = next_;
     if (next_ != nullptr)
         next_->prev_ = node;
-    else if (parent_ != nullptr)
-        parent_->last_child_ = node;
+    else if (p != nullptr)
+        p->first_child_->prev_ = node;
     next_ = node;
-    node->set_depth_and_tree(depth_, tree_);
+    node->count_into(p != nullptr ? p->tree() : top_tree());
     return node;
 }
 
 Smp_Node* Smp_Node::insert(Smp_Node* node, int mode) {
     switch (mode) {
     case insert_into_tree:
-        return tree_ != nullptr ? tree_->add(node) : nullptr;
+        if (Smp_Tree* in = tree()) return in->add(node);
+        return nullptr;
     case insert_as_first_child:
         return insert_first_child(node);
     case insert_as_last_child:
@@ -207,44 +234,48 @@ Smp_Node* Smp_Node::move(Smp_Node* node, int mode) {
     return insert(node, mode);
 }
 
-// A subtree is relinked at every level it is placed under while a tree is built, so this walk
-// runs often: in pre-order without recursion, the count added once at the end.
-void Smp_Node::set_depth_and_tree(std::uint16_t depth, Smp_Tree* tree) {
+// Only a subtree placed into a tree is walked: one placed under an unlinked node (as trees are
+// built) costs nothing, in pre-order without recursion, the count added once at the end.
+void Smp_Node::count_into(Smp_Tree* tree) {
+    if (tree == nullptr) return;
     std::uint32_t visited = 0;
     Smp_Node* n = this;
-    std::uint16_t d = depth;
     for (;;) {
-        n->depth_ = d;
-        n->tree_ = tree;
         ++visited;
         if (n->first_child_ != nullptr) {
             n = n->first_child_;
-            d = static_cast<std::uint16_t>(d + 1);
             continue;
         }
-        while (n != this && n->next_ == nullptr) {
-            n = n->parent_;
-            d = static_cast<std::uint16_t>(d - 1);
-        }
+        while (n != this && n->next_ == nullptr)
+            n = n->parent();
         if (n == this) break;
         n = n->next_;
     }
-    if (tree != nullptr) tree->count_ += visited;
+    tree->count_ += visited;
 }
 
 void Smp_Node::unlink() {
-    Smp_Tree* tree = tree_;
-    if (prev_ != nullptr)
-        prev_->next_ = next_;
-    else if (parent_ != nullptr)
-        parent_->first_child_ = next_;
-    else if (tree != nullptr && tree->first_ == this)
-        tree->first_ = next_;
-    if (next_ != nullptr)
-        next_->prev_ = prev_;
-    else if (parent_ != nullptr)
-        parent_->last_child_ = prev_;
-    parent_ = prev_ = next_ = nullptr;
+    Smp_Node* p = parent();
+    Smp_Tree* tree = p != nullptr ? p->tree() : top_tree();
+    if (p != nullptr) {
+        // The first child's back link passes to the next; a last child's predecessor becomes it.
+        if (p->first_child_ == this)
+            p->first_child_ = next_;
+        else
+            prev_->next_ = next_;
+        if (next_ != nullptr)
+            next_->prev_ = prev_;
+        else if (p->first_child_ != nullptr)
+            p->first_child_->prev_ = prev_;
+    } else {
+        if (prev_ != nullptr)
+            prev_->next_ = next_;
+        else if (tree != nullptr && tree->first_ == this)
+            tree->first_ = next_;
+        if (next_ != nullptr) next_->prev_ = prev_;
+    }
+    up_ = 0;
+    prev_ = next_ = nullptr;
     if (tree != nullptr && tree->update_counter_ == 0) {
         if (first_child_ == nullptr) {
             if (tree->count_ > 0) --tree->count_;
@@ -252,7 +283,6 @@ void Smp_Node::unlink() {
             tree->recount();
         }
     }
-    set_depth_and_tree(0, nullptr);
 }
 
 void Smp_Node::delete_children() {
@@ -300,8 +330,9 @@ Smp_Tree::~Smp_Tree() {
 Smp_Node* Smp_Tree::add(Smp_Node* node) {
     if (first_ == nullptr) {
         first_ = node;
-        node->parent_ = node->prev_ = node->next_ = nullptr;
-        node->set_depth_and_tree(0, this);
+        node->up_ = reinterpret_cast<std::uintptr_t>(this) | Smp_Node::tree_tag;
+        node->prev_ = node->next_ = nullptr;
+        node->count_into(this);
         return node;
     }
     return last_root()->insert_after(node);

@@ -58,13 +58,16 @@ public:
     void stable_sort_children(const std::function<bool(const Smp_Node&, const Smp_Node&)>& less,
                               bool recursive);
 
-    Smp_Node* parent() const { return parent_; }
+    Smp_Node* parent() const { return (up_ & tree_tag) != 0 ? nullptr : reinterpret_cast<Smp_Node*>(up_); }
     Smp_Node* first_child() const { return first_child_; }
-    Smp_Node* last_child() const { return last_child_; }
-    Smp_Node* prev_sibling() const { return prev_; }
+    // The first child's back link.
+    Smp_Node* last_child() const { return first_child_ != nullptr ? first_child_->prev_ : nullptr; }
+    Smp_Node* prev_sibling() const;
     Smp_Node* next_sibling() const { return next_; }
-    Smp_Tree* tree() const { return tree_; }
-    std::uint16_t depth() const { return depth_; }
+    // The tree of the top node above; null in a subtree that hangs in no tree.
+    Smp_Tree* tree() const;
+    // The number of ancestors, counted up the parent links.
+    std::uint16_t depth() const;
     std::uint8_t flags() const { return flags_; }
 
     // Pre-order navigation; none of them changes the tree.
@@ -89,7 +92,6 @@ public:
     // By Smp_Insert_Mode; other modes do nothing and return null.
     Smp_Node* insert(Smp_Node* node, int mode);
     Smp_Node* move(Smp_Node* node, int mode);
-    void set_depth_and_tree(std::uint16_t depth, Smp_Tree* tree);
 
     // Detaches the node with its subtree (which keeps its inner links).
     void unlink();
@@ -127,14 +129,23 @@ private:
         flags_ = static_cast<std::uint8_t>(on ? (flags_ | bit) : (flags_ & ~bit));
     }
     void relink_children(Smp_Node** nodes, std::size_t count);
+    // Adds the subtree's nodes to the count of the tree it now hangs in; nothing for none.
+    void count_into(Smp_Tree* tree);
+    // The tree a top node hangs in; null for a child or an unlinked node.
+    Smp_Tree* top_tree() const {
+        return (up_ & tree_tag) != 0 ? reinterpret_cast<Smp_Tree*>(up_ & ~tree_tag) : nullptr;
+    }
 
-    Smp_Node* parent_ = nullptr;
+    // A model holds its nodes by the hundred thousand, so a node keeps four links, not six, and no
+    // depth: the parent, or for a top node the tree it hangs in (tagged in the lowest bit); the
+    // first child, whose prev_ is the last child (the back link that makes appending cheap); the
+    // siblings. A top-level list of siblings has no back link. A node finds its tree through its
+    // top node and its depth by counting its ancestors.
+    static constexpr std::uintptr_t tree_tag = 1;
+    std::uintptr_t up_ = 0;
     Smp_Node* first_child_ = nullptr;
-    Smp_Node* last_child_ = nullptr;
     Smp_Node* prev_ = nullptr;
     Smp_Node* next_ = nullptr;
-    Smp_Tree* tree_ = nullptr;
-    std::uint16_t depth_ = 0;
     std::uint8_t flags_ = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "model/core/model_object_pool.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
+#include "model/product/ifc_properties.h"
 #include "model/product/ifc_property_sets.h"
 #include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_spatial.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -713,6 +715,14 @@ void make_product_rows(const Product_Job& job, uint32_t first, const Pooled_Text
     if (ids.next != ids.end) throw Exception("the computed rows of a product took other ids than counted");
 }
 
+// What the rows and sets of a walk take of the object pool, at the pool's rounded sizes.
+std::size_t row_bytes(uint64_t rows, uint64_t sets) {
+    auto rounded = [](std::size_t bytes) { return (bytes + 7) / 8 * 8; };
+    const std::size_t node = rounded(sizeof(Ifc_Tree_Node));
+    return static_cast<std::size_t>(rows * (node + rounded(sizeof(Ifc_Property_Single_Value))) +
+                                    sets * (node + rounded(sizeof(Ifc_Property_Set))));
+}
+
 // The geometry build's workers, at most one a processor; one processor gains nothing from the
 // threads.
 unsigned row_threads(int workers) {
@@ -748,16 +758,19 @@ void Ifc_Tree::add_location_properties(Double_Progress_Bar* bar, int workers) {
     std::vector<Dimension_Values> dimensions;
     count_product_rows(jobs, dimensions, threads);
     uint64_t total = 0;
+    uint64_t sets = 0;
     uint32_t used = 0;
     for (Product_Job& job : jobs) {
         job.first_id = static_cast<uint32_t>(total);
         total += job.ids;
+        sets += static_cast<uint64_t>(std::popcount(job.captions >> caption_count));
         used |= job.captions;
     }
     const Set_Names names;
     Taken_Ids taken;
     if (!jobs.empty() && total <= UINT32_MAX && take_row_ids(static_cast<uint32_t>(total), taken)) {
         const Pooled_Texts texts = pool_texts(*walk.captions, names, used);
+        const Model_Object_Forecast forecast(row_bytes(total - sets, sets));
         for_each_in_runs(
             jobs.size(), products_per_run, least_products_per_thread, threads, true, [&](std::size_t i) {
                 make_product_rows(jobs[i], taken.next, texts, dimensions.empty() ? nullptr : &dimensions[i]);

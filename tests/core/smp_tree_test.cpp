@@ -2,6 +2,7 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,35 @@ int compare_calls = 0;
 int counting_compare(const void* a, const void* b) {
     ++compare_calls;
     return compare_names(a, b);
+}
+
+// Every link of the tree agrees with the walk forwards: each node's last child, siblings both
+// ways, parent, tree and depth; the count is the number of nodes walked. Empty when they do,
+// else the first node that disagrees.
+std::string link_faults(const Smp_Tree& tree) {
+    std::uint32_t walked = 0;
+    const Smp_Node* previous_root = nullptr;
+    for (const Smp_Node* root = tree.first(); root != nullptr; root = root->next_sibling()) {
+        if (root->prev_sibling() != previous_root || root->parent() != nullptr) return name_of(root);
+        previous_root = root;
+    }
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
+        ++walked;
+        if (n->tree() != &tree) return name_of(n) + " tree";
+        const Smp_Node* before = nullptr;
+        int children = 0;
+        for (const Smp_Node* c = n->first_child(); c != nullptr; c = c->next_sibling()) {
+            if (c->parent() != n || c->prev_sibling() != before || c->depth() != n->depth() + 1)
+                return name_of(c);
+            before = c;
+            ++children;
+        }
+        if (n->last_child() != before || n->child_count() != children) return name_of(n) + " last";
+        if (before != nullptr && (before->last_sibling() != before || before->first_sibling() != n->first_child()))
+            return name_of(n) + " siblings";
+    }
+    if (walked != tree.count()) return "count " + std::to_string(tree.count());
+    return {};
 }
 
 // r1 (a (a1 a2) b) r2
@@ -113,6 +143,70 @@ BOOST_FIXTURE_TEST_CASE(unlinking_keeps_count_of_reachable_nodes, Small_Tree) {
     BOOST_TEST(tree.count() == 2u);
     delete b;
     BOOST_TEST(walk(tree) == "r10 r20 ");
+}
+
+// Links are checked after every change at each place of a child list: first, middle, last, only.
+BOOST_FIXTURE_TEST_CASE(every_change_leaves_the_links_consistent, Small_Tree) {
+    BOOST_TEST(link_faults(tree) == "");
+    Smp_Node* a0 = a1->insert_before(node("a0"));
+    BOOST_TEST(link_faults(tree) == "");
+    Smp_Node* a15 = a1->insert_after(node("a15"));
+    Smp_Node* a3 = a2->insert_after(node("a3"));
+    BOOST_TEST(link_faults(tree) == "");
+    BOOST_TEST(a->last_child() == a3);
+    a15->unlink(); // middle
+    BOOST_TEST(link_faults(tree) == "");
+    a0->unlink(); // first
+    BOOST_TEST(link_faults(tree) == "");
+    BOOST_TEST(a1->prev_sibling() == nullptr);
+    a3->unlink(); // last
+    BOOST_TEST(link_faults(tree) == "");
+    BOOST_TEST(a->last_child() == a2);
+    b->insert_first_child(a3); // only
+    BOOST_TEST(link_faults(tree) == "");
+    BOOST_TEST(b->last_child() == a3);
+    BOOST_TEST(a3->prev_sibling() == nullptr);
+    a3->unlink();
+    BOOST_TEST(link_faults(tree) == "");
+    BOOST_TEST(b->first_child() == nullptr);
+    BOOST_TEST(b->last_child() == nullptr);
+    // A chain of unlinked siblings comes in as a whole, after the last child.
+    a3->insert_after(a0);
+    a0->insert_after(a15);
+    b->add_child(a3);
+    BOOST_TEST(link_faults(tree) == "");
+    BOOST_TEST(b->last_child() == a15);
+    // Moved to a tree of its own, a subtree takes that tree, top node and children alike.
+    Smp_Tree other;
+    other.add(node("o"));
+    b->unlink();
+    other.first()->add_child(b);
+    BOOST_TEST(link_faults(tree) == "");
+    BOOST_TEST(link_faults(other) == "");
+    BOOST_TEST(a15->tree() == &other);
+    r1->move(b, insert_as_last_child);
+    BOOST_TEST(link_faults(other) == "");
+    BOOST_TEST(other.count() == 1u);
+    r2->move(a, insert_as_previous); // a top node now
+    BOOST_TEST(link_faults(tree) == "");
+    BOOST_TEST(a->parent() == nullptr);
+    BOOST_TEST(a->tree() == &tree);
+    BOOST_TEST(a1->tree() == &tree);
+    BOOST_TEST(r1->last_child() == b);
+    a->adopt_children(b, true);
+    BOOST_TEST(link_faults(tree) == "");
+    BOOST_TEST(a->last_child() == a15);
+    a->sort_children(compare_names, true);
+    BOOST_TEST(link_faults(tree) == "");
+    BOOST_TEST(a->last_child() == a3);
+    BOOST_TEST(walk(tree) == "r10 b1 a0 a01 a11 a151 a21 a31 r20 ");
+    delete a1;               // a middle child
+    delete r1->first_child(); // an only child
+    delete a->first_child();  // a first child
+    delete a3;                // a last child
+    BOOST_TEST(link_faults(tree) == "");
+    BOOST_TEST(walk(tree) == "r10 a0 a151 a21 r20 ");
+    BOOST_TEST(a->last_child() == a2);
 }
 
 BOOST_FIXTURE_TEST_CASE(count_is_fixed_at_end_of_update, Small_Tree) {

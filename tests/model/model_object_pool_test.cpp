@@ -134,6 +134,38 @@ BOOST_AUTO_TEST_CASE(blocks_of_a_closed_model_serve_objects_of_other_sizes) {
     BOOST_TEST(most <= held + 8);
 }
 
+// The computed rows end a large model's load: under a forecast of their bytes the pool keeps
+// touched ahead only the blocks those objects still need, and its usual number again after.
+BOOST_AUTO_TEST_CASE(a_forecast_touches_ahead_only_the_blocks_its_objects_still_need) {
+    void* probe = allocate_model_object(64);
+    const bool pooled = model_object_block_count() > 0;
+    free_model_object(probe, 64);
+    if (!pooled) {
+        BOOST_TEST_MESSAGE("the heap serves model objects in this build");
+        return;
+    }
+    release_free_model_blocks();
+    std::vector<void*> model = fill_blocks(64, 17);
+    const std::size_t usual = model_object_blocks_ahead();
+    BOOST_TEST(usual == 4u);
+    {
+        const Model_Object_Forecast nothing(0);
+        BOOST_TEST(model_object_blocks_ahead() == 0u);
+    }
+    BOOST_TEST(model_object_blocks_ahead() == usual);
+    {
+        // Half a block is one block ahead at most; once more than that is made, none is.
+        const Model_Object_Forecast rows(spare_block_bytes / 2);
+        BOOST_TEST(model_object_blocks_ahead() <= 1u);
+        std::vector<void*> made = fill_blocks(64, 1);
+        BOOST_TEST(model_object_blocks_ahead() == 0u);
+        free_all(made, 64);
+    }
+    BOOST_TEST(model_object_blocks_ahead() == usual);
+    free_all(model, 64);
+    release_free_model_blocks();
+}
+
 BOOST_AUTO_TEST_CASE(a_block_with_an_object_in_use_is_kept) {
     release_free_model_blocks();
     const std::size_t held = model_object_block_count();

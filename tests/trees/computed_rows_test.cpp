@@ -185,4 +185,18 @@ BOOST_AUTO_TEST_CASE(ids_taken_at_once_are_those_that_rows_one_by_one_would_take
     BOOST_TEST(ids.next == 61u);
 }
 
+// The rows of a large model come last in its load, at its highest point of memory: the entity
+// table takes room for their ids alone, not the half again (zeroed) that its growth adds.
+BOOST_AUTO_TEST_CASE(ids_taken_at_once_grow_the_entity_table_to_the_last_id_alone) {
+    Ifc_Tree model;
+    model.make_current();
+    model.entities.reserve(400000);
+    set_next_step_id(400000);
+    Taken_Ids ids;
+    BOOST_TEST_REQUIRE(take_row_ids(150000, ids));
+    BOOST_TEST(model.entities.count() == 550000u);
+    BOOST_TEST(model.entities.capacity() == 550000u);
+    BOOST_TEST(ids.end == 550000u);
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -87,6 +87,17 @@ struct Object_Pool {
     std::atomic<bool> touching{false};
     // The blocks carved so far, the one being carved among them.
     std::vector<unsigned char*> carved;
+    // Under a forecast: the bytes expected beyond the block being carved.
+    bool forecasting = false;
+    std::size_t expected_beyond = 0;
+
+    // The blocks to keep touched ahead of the carving. Callers hold lock.
+    std::size_t wanted_ahead() const {
+        const std::size_t ahead = blocks_ahead(carved.size());
+        if (!forecasting) return ahead;
+        constexpr std::size_t usable = block_bytes - header_bytes;
+        return std::min(ahead, (expected_beyond + usable - 1) / usable);
+    }
 
     // The next block to carve from: a spare one, touched already (by the reader that finished
     // with it, or by the toucher), else a fresh one, touched as it is carved. Callers hold lock.
@@ -112,6 +123,7 @@ struct Object_Pool {
             left -= pad;
         } else {
             carved.reserve(carved.size() + 1); // so that the block is never lost
+            if (forecasting) expected_beyond -= std::min(expected_beyond, block_bytes - header_bytes);
             unsigned char* block = next_block();
             new (block) Block_Header{0};
             carved.push_back(block);
@@ -134,7 +146,7 @@ struct Object_Pool {
         if (touching.load(std::memory_order_acquire)) return;
         if (toucher.joinable()) toucher.join(); // finished, or about to
         const std::size_t spare = spare_block_count();
-        const std::size_t ahead = blocks_ahead(carved.size());
+        const std::size_t ahead = wanted_ahead();
         if (spare >= ahead) return;
         touching.store(true, std::memory_order_relaxed);
         try {
@@ -302,6 +314,31 @@ std::size_t model_object_block_count() noexcept {
     Object_Pool& p = pool();
     std::lock_guard<std::mutex> hold(p.lock);
     return p.carved.size();
+}
+
+Model_Object_Forecast::Model_Object_Forecast(std::size_t bytes) noexcept {
+    if (use_heap) return;
+    Object_Pool& p = pool();
+    std::lock_guard<std::mutex> hold(p.lock);
+    // A thread making objects with a cache of its own leaves the tail of its last run unused.
+    bytes += bytes / 32;
+    p.forecasting = true;
+    p.expected_beyond = bytes > p.left ? bytes - p.left : 0;
+}
+
+Model_Object_Forecast::~Model_Object_Forecast() {
+    if (use_heap) return;
+    Object_Pool& p = pool();
+    std::lock_guard<std::mutex> hold(p.lock);
+    p.forecasting = false;
+    p.expected_beyond = 0;
+}
+
+std::size_t model_object_blocks_ahead() noexcept {
+    if (use_heap) return 0;
+    Object_Pool& p = pool();
+    std::lock_guard<std::mutex> hold(p.lock);
+    return p.wanted_ahead();
 }
 
 Model_Object_Thread_Cache::Model_Object_Thread_Cache() noexcept {

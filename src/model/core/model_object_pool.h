@@ -23,6 +23,21 @@ void release_free_model_blocks() noexcept;
 // Large blocks the pool has carved; 0 when the heap serves it.
 std::size_t model_object_block_count() noexcept;
 
+// While one lives, the pool expects the objects made from now on to take about `bytes` (counted
+// at their rounded sizes), and touches ahead only the blocks they still need, not the most the
+// carving so far would have it touch: the computed rows end a large model's load, at its highest
+// point of memory, and blocks touched for objects never made counted in it. Not nested.
+class Model_Object_Forecast {
+public:
+    explicit Model_Object_Forecast(std::size_t bytes) noexcept;
+    ~Model_Object_Forecast();
+    Model_Object_Forecast(const Model_Object_Forecast&) = delete;
+    Model_Object_Forecast& operator=(const Model_Object_Forecast&) = delete;
+};
+// Blocks the pool would touch ahead now beside those kept spare, as the forecast limits them; for
+// tests.
+std::size_t model_object_blocks_ahead() noexcept;
+
 // While one lives on a thread, that thread's model objects come from runs of a block that it
 // takes for itself, a run at a time under the pool's lock, instead of taking the lock for every
 // object: for threads that make objects side by side. Freed objects are still taken back by the

@@ -54,7 +54,7 @@ Ifc_Tree_Node* node_table_lookup(uint32_t id) {
 
 // A model holds its nodes by the hundred thousand: a member added in the wrong place costs 8 bytes
 // each (see the member order).
-static_assert(sizeof(void*) != 8 || sizeof(Ifc_Tree_Node) == 80, "tree nodes take 80 bytes");
+static_assert(sizeof(void*) != 8 || sizeof(Ifc_Tree_Node) == 56, "tree nodes take 56 bytes");
 
 Ifc_Tree_Node::Ifc_Tree_Node() {
     set_children_hidden(true);

@@ -166,7 +166,7 @@ public:
     void get_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max) const;
 
     // In this order the flags and the type code fill the tail of the base class, so that a node
-    // takes 80 bytes, not 88 (96 in the object pool): a model holds them by the hundred thousand.
+    // takes 56 bytes, not 64: a model holds them by the hundred thousand.
     uint8_t view_flags = node_visible | node_active;
     int16_t type_code = 0;
     uint32_t step_id = 0;

@@ -145,7 +145,10 @@ bool take_row_ids(uint32_t count, Taken_Ids& ids) {
     if (last > uint64_t{max_entity_id}) return false;
     if (current_entity_table->count() > first) return false;
     if (current_node_table != nullptr && current_node_table->count() > first) return false;
-    // Each table grows once, to the last id, instead of by half again and again as the rows come.
+    // Each table grows once, to the last id, instead of by half again and again as the rows come;
+    // the entity table to that id alone, as its growth by half made it zero a quarter more slots
+    // than a large model's rows take (a megabyte for nothing at the load's highest point).
+    current_entity_table->reserve(static_cast<uint32_t>(last + 1));
     current_entity_table->set_at(static_cast<int32_t>(last), nullptr);
     if (current_node_table != nullptr) current_node_table->set_at(static_cast<uint32_t>(last), nullptr);
     set_next_step_id(static_cast<uint32_t>(last + 1));
