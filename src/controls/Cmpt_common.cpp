@@ -277,6 +277,12 @@ void draw_arrow_head(QPainter& p, int x1, int y1, int size, int x2, int y2) {
 
 // ---- text
 
+unsigned horizontal_text_format(Qt::Alignment alignment, bool right_to_left) {
+    if (alignment & Qt::AlignRight) return right_to_left ? DT_LEFT : DT_RIGHT;
+    if (alignment & Qt::AlignLeft) return right_to_left ? DT_RIGHT : DT_LEFT;
+    return DT_CENTER;
+}
+
 int draw_utf_text(QPainter& p, const UTF_Text& text, QRect& r, unsigned format) {
     if (!text.marked_up) return draw_text(p, r, format | DT_NOPREFIX, text.text);
     if ((format & DT_CENTER) && !(format & DT_CALCRECT)) {

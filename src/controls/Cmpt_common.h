@@ -139,6 +139,9 @@ void draw_menu_button(QPainter& p, const QRect& r, bool down, const KV_Colors& c
 // A filled triangle with its apex at (x2, y2) pointing away from (x1, y1), in the painter's brush.
 void draw_arrow_head(QPainter& p, int x1, int y1, int size, int x2, int y2);
 
+// The horizontal DT_ flag of an alignment (right, left, else centre), sides swapped
+// for a right-to-left layout.
+unsigned horizontal_text_format(Qt::Alignment alignment, bool right_to_left);
 // Draws (or with DT_CALCRECT only measures) text in r inset by padding / 2 left and
 // right and 2 at top and bottom, in the painter's font; returns the text height + 4.
 int draw_text_box(QPainter& p, int padding, TColor c, unsigned format, const UTF_Text& text, const QRect& r);

@@ -69,14 +69,8 @@ void KV_Panel::paintEvent(QPaintEvent*) {
     if (Caption.isEmpty()) return;
     const int h = QFontMetrics(font()).height();
     QRect line(r.left(), (r.top() + r.top() + r.height() - h) / 2, r.width(), h);
-    unsigned format = DT_EXPANDTABS | DT_VCENTER | DT_SINGLELINE;
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    if (Alignment & Qt::AlignRight)
-        format |= rtl ? DT_LEFT : DT_RIGHT;
-    else if (Alignment & Qt::AlignLeft)
-        format |= rtl ? DT_RIGHT : DT_LEFT;
-    else
-        format |= DT_CENTER;
+    const unsigned format = DT_EXPANDTABS | DT_VCENTER | DT_SINGLELINE |
+                            horizontal_text_format(Alignment, layoutDirection() == Qt::RightToLeft);
     p.setPen(palette().color(QPalette::WindowText));
     draw_text(p, line, format, Caption);
 }

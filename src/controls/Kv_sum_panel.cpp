@@ -42,15 +42,8 @@ void KV_sum_panel::EndUpdate() {
 }
 
 unsigned KV_sum_panel::text_format() const {
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    unsigned format = DT_EXPANDTABS | DT_WORDBREAK | DT_VCENTER;
-    if (Alignment & Qt::AlignRight)
-        format |= rtl ? DT_LEFT : DT_RIGHT;
-    else if (Alignment & Qt::AlignLeft)
-        format |= rtl ? DT_RIGHT : DT_LEFT;
-    else
-        format |= DT_CENTER;
-    return format;
+    return DT_EXPANDTABS | DT_WORDBREAK | DT_VCENTER |
+           horizontal_text_format(Alignment, layoutDirection() == Qt::RightToLeft);
 }
 
 int KV_sum_panel::GetPanelTextSize() {
