@@ -299,9 +299,7 @@ void Tfrm_ifc_view::btn_what_to_show_item_on_click(Bar_Item& sender) {
         set_type_active(IfcAnnotation, down, true);
         main_config->show_grids = down;
     } else if (name == QLatin1String("btn_show_openings")) {
-        main_config->treat_openings_as_normal_objects = down;
-        tree_node_settings.treat_openings_as_normal_objects = down;
-        renderer().view_options.openings_as_objects = down ? 1 : 0;
+        renderer().set_openings_as_objects(down);
         set_type_active(IfcOpeningElement, down, true);
         set_type_active(IfcOpeningStandardCase, down, true);
     } else if (name == QLatin1String("btn_show_mech_fasteners")) {

@@ -544,7 +544,7 @@ void select_object(PluginHolder* h, std::uint64_t id, std::uint8_t selected) {
                 for (Ifc_Tree_Node* node : targets(p, object, false))
                     select_subtree(p, s, node, true, true);
             } else if (Ifc_Tree_Node* node = c.find_object(object)) {
-                select_subtree(p, view->selection, node, on != 0, true);
+                select_subtree(p, s, node, on != 0, true);
             }
             selection_changed(p);
         },

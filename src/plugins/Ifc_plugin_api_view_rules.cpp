@@ -4,7 +4,6 @@
 // view draws changes at the plug-in's next invalidate.
 #include "plugins/plugin_api.h"
 
-#include "core/ifc_config.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
 #include "plugins/detail/unguarded_calls.h"
@@ -31,12 +30,10 @@ void treat_openings_as_normal_objects(PluginHolder* h, std::uint8_t on) {
     marshalled<void>(
         api_op::treat_openings_as_normal_objects, h,
         [](Plugin& p, std::uint8_t value) {
-            const bool openings = value != 0;
-            // The setting, the structure tree's check boxes and the view's picking and
-            // selection all read their own copy of the switch.
-            if (main_config != nullptr) main_config->treat_openings_as_normal_objects = openings;
-            tree_node_settings.treat_openings_as_normal_objects = openings;
-            if (IfcRenderer* view = view_of(p)) view->view_options.openings_as_objects = openings ? 1 : 0;
+            if (IfcRenderer* view = view_of(p))
+                view->set_openings_as_objects(value != 0);
+            else
+                set_openings_as_normal_objects(value != 0);
             const Host_Options& o = p.container->options();
             if (o.update_controls) o.update_controls();
             if (o.apply_what_to_show) o.apply_what_to_show();

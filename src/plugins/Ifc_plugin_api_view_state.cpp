@@ -372,8 +372,7 @@ void apply_view_state(Plugin& p, IfcRenderer& view, const View_State& s) {
     if (s.has_settings && main_config != nullptr) {
         main_config->show_grids = s.settings[0] != 0;
         main_config->show_spaces = s.settings[1] != 0;
-        main_config->treat_openings_as_normal_objects = s.settings[2] != 0;
-        view.view_options.openings_as_objects = s.settings[2] != 0 ? 1 : 0;
+        view.set_openings_as_objects(s.settings[2] != 0);
         main_config->show_mech_fasteners = s.settings[3] != 0;
     }
     apply_objects(p, view, s);

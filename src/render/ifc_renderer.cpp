@@ -548,6 +548,11 @@ void IfcRenderer::explode_storeys(double fx, double fy, double fz) {
     selection.reset_selection_extent();
 }
 
+void IfcRenderer::set_openings_as_objects(bool on) {
+    view_options.openings_as_objects = on ? 1 : 0;
+    set_openings_as_normal_objects(on);
+}
+
 void IfcRenderer::apply_view_options() {
     ::apply_view_options(drawable_, view_options, alpha_map, alpha_state, colouring);
 }

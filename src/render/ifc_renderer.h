@@ -186,6 +186,9 @@ public:
     Product_Colouring colouring = nullptr;
     Product_Alpha_Map alpha_map;
     Alpha_Shift_State alpha_state;
+    // Openings drawn, picked and ticked in the trees like other objects, or not: the view's
+    // option together with the setting and the tree nodes' rule.
+    void set_openings_as_objects(bool on);
     // Colours every drawable product by the view options (alpha from the node flags); the caller
     // redraws afterwards.
     void apply_view_options() override;

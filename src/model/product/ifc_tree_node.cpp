@@ -10,6 +10,7 @@
 
 #include "model/core/ifc_type_objects.h"
 
+#include "core/ifc_config.h"
 #include "core/strings_pool.h"
 #include "platform/unicode_string.h"
 #include "step/generated/ifc_entity_types.h"
@@ -20,6 +21,11 @@
 #include <algorithm>
 
 Tree_Node_Settings tree_node_settings;
+
+void set_openings_as_normal_objects(bool on) {
+    tree_node_settings.treat_openings_as_normal_objects = on;
+    if (main_config != nullptr) main_config->treat_openings_as_normal_objects = on;
+}
 
 namespace {
 // Slots the tree-node table grows by at least.

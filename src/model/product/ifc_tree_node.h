@@ -25,6 +25,9 @@ struct Tree_Node_Settings {
     bool show_ports = false;
 };
 extern Tree_Node_Settings tree_node_settings;
+// Openings ticked and counted like other objects, or not: the nodes' rule and the setting
+// together (the 3D view keeps a third copy, IfcRenderer::set_openings_as_objects).
+void set_openings_as_normal_objects(bool on);
 
 // The model tree's part that its nodes use: whether it is being cleared as a whole, its entity
 // table and its table of spatial nodes by STEP id. Ifc_Tree (subsystem of the model trees) is it.
