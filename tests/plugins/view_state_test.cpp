@@ -119,6 +119,19 @@ BOOST_AUTO_TEST_CASE(a_state_given_back_restores_the_look_it_was_taken_of) {
     BOOST_TEST(w.take() == taken, boost::test_tools::per_element());
 }
 
+BOOST_AUTO_TEST_CASE(a_state_given_back_sets_the_openings_switch_everywhere_it_is_read) {
+    View_World w;
+    w.view.set_openings_as_objects(true);
+    const std::vector<std::uint8_t> taken = w.take();
+    w.view.set_openings_as_objects(false);
+    set_view_state(w.h(), 0, taken.data(), static_cast<std::int32_t>(taken.size()));
+    BOOST_TEST(main_config->treat_openings_as_normal_objects);
+    BOOST_TEST(w.view.view_options.openings_as_objects == 1);
+    // The structure tree's check boxes read the nodes' rule: it follows the state too.
+    BOOST_TEST(tree_node_settings.treat_openings_as_normal_objects);
+    w.view.set_openings_as_objects(false);
+}
+
 BOOST_AUTO_TEST_CASE(a_state_ending_after_the_colours_restores_what_it_holds_and_no_more) {
     View_World w;
     w.change_the_look();
