@@ -62,6 +62,7 @@ Label_Batch::~Label_Batch() {
         const GLuint textures[2] = {picture.faint, picture.solid};
         glDeleteTextures(2, textures);
     }
+    release_overlay();
     if (fbo_ != 0) glDeleteFramebuffers(1, &fbo_);
     if (multisample_fbo_ != 0) glDeleteFramebuffers(1, &multisample_fbo_);
     if (multisample_colour_ != 0) glDeleteRenderbuffers(1, &multisample_colour_);
@@ -130,7 +131,7 @@ void Label_Batch::draw() {
         if (g.shape) continue;
         Screen_Place place;
         const bool seen = screen_place(projection, viewport, g.eye, g.em, place);
-        const Picture* picture = use_pictures && seen ? picture_for(g, std::fabs(place.per_em_y)) : nullptr;
+        Picture* picture = use_pictures && seen ? picture_for(g, std::fabs(place.per_em_y)) : nullptr;
         if (picture == nullptr) {
             if (seen || !use_pictures) one_by_one.push_back(&g);
             continue;
@@ -148,12 +149,18 @@ void Label_Batch::draw() {
             q.part = part;
             q.unit_x = unit_x, q.unit_y = unit_y;
             q.origin = origin;
+            // Far outside any window when clamped.
+            q.left = static_cast<int>(std::clamp(left, -1e9, 1e9));
+            q.bottom = static_cast<int>(std::clamp(bottom, -1e9, 1e9));
         }
     }
+    // Labels of one look together: one texture each, and the same order in both ways of drawing.
+    std::stable_sort(quads.begin(), quads.end(),
+                     [](const Shown& a, const Shown& b) { return a.picture < b.picture; });
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    if (!quads.empty()) draw_pictures(quads);
+    if (!quads.empty() && !draw_overlay(quads)) draw_pictures(quads);
     for (const Gathered* g : one_by_one)
         draw_one(*g);
     draw_shapes();
@@ -177,10 +184,7 @@ template <typename Shown> void picture_quad(const Shown& q) {
 
 } // namespace
 
-void Label_Batch::draw_pictures(std::vector<Shown>& quads) {
-    // Labels of one look together: one texture each.
-    std::stable_sort(quads.begin(), quads.end(),
-                     [](const Shown& a, const Shown& b) { return a.picture < b.picture; });
+void Label_Batch::draw_pictures(const std::vector<Shown>& quads) {
     auto in_turn = [&quads](bool faint) {
         const Picture* bound = nullptr;
         for (const Shown& q : quads) {
@@ -250,7 +254,7 @@ void Label_Batch::draw_shapes() {
     glPopAttrib();
 }
 
-const Label_Batch::Picture* Label_Batch::picture_for(const Gathered& g, double em) {
+Label_Batch::Picture* Label_Batch::picture_for(const Gathered& g, double em) {
     if (!render_.framebuffers_available() || !(em * em_steps_per_px < largest_picture_px * em_steps_per_px))
         return nullptr;
     const long steps = std::max(1L, std::lround(em * em_steps_per_px));

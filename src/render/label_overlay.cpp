@@ -1,0 +1,232 @@
+#include "render/label_overlay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <thread>
+
+namespace OpenGL {
+
+namespace {
+
+// The pixels [from, to) of row y that the quad draws within its clip planes; false when none.
+bool row_span(const Overlay_Quad& q, int y, int& from, int& to) {
+    from = q.x0;
+    to = q.x1;
+    for (int i = 0; i < q.planes; ++i) {
+        const double a = q.plane[i][0], rest = q.plane[i][1] * (y + 0.5) + q.plane[i][2];
+        if (a == 0) {
+            if (rest < 0) return false;
+            continue;
+        }
+        // a (x + 0.5) + rest >= 0; the edge kept within the quad so that it converts to int.
+        const double edge = std::clamp(-rest / a - 0.5, double(q.x0) - 1, double(q.x1) + 1);
+        if (a > 0)
+            from = std::max(from, static_cast<int>(std::ceil(edge)));
+        else
+            to = std::min(to, static_cast<int>(std::floor(edge)) + 1);
+    }
+    return from < to;
+}
+
+// The texel over what the pixel holds, both times their alpha, in byte units.
+inline void blend_over(float* pixel, std::uint32_t texel) {
+    const float r = float(texel & 0xff), g = float(texel >> 8 & 0xff), b = float(texel >> 16 & 0xff),
+                a = float(texel >> 24);
+    if (a == 255) {
+        pixel[0] = r, pixel[1] = g, pixel[2] = b, pixel[3] = a;
+        return;
+    }
+    const float keep = 1 - a / 255;
+    pixel[0] = r + keep * pixel[0];
+    pixel[1] = g + keep * pixel[1];
+    pixel[2] = b + keep * pixel[2];
+    pixel[3] = a + keep * pixel[3];
+}
+
+// Rows are looked at in tiles of this many pixels: a quad passes over a tile where none of its
+// pixels can change.
+constexpr int tile_px = 16;
+
+// The rows [from_row, to_row) of the area. A solid texel drawn over an opaque one of its own
+// leaves nothing of what was under it, so each pixel is put together only from its last opaque
+// solid texel on: first the solid texels drawn are found (depth tests alone), then the faint
+// texels where no opaque solid one covers them, then the solid ones from the last opaque one on.
+struct Band {
+    const Overlay_Area& area;
+    const std::vector<Overlay_Quad>& quads;
+    std::uint32_t* depth;
+    Overlay_Picture& picture;
+    int from_row, to_row;
+
+    int width = 0, tiles = 0;
+    std::vector<std::uint32_t> tested;       // the depths the faint and then the solid texels meet
+    std::vector<std::int32_t> start;         // per pixel: the quad of its last opaque solid texel, or -1
+    std::vector<std::int32_t> tile_from;     // per tile: the least of its pixels' start
+    std::vector<std::uint32_t> tile_nearest; // per tile: the least depth of the frame there
+    std::vector<float> sums;
+
+    // Calls visit(quad index, row in the band, first pixel in the area's row, pixel count) for
+    // every span of the quad's rows within the band and its clip planes.
+    template <typename Visit> void spans(const Overlay_Quad& q, Visit&& visit) const {
+        const int y0 = std::max(q.y0, area.y + from_row), y1 = std::min(q.y1, area.y + to_row);
+        for (int y = y0; y < y1; ++y) {
+            int from = 0, to = 0;
+            if (!row_span(q, y, from, to)) continue;
+            from = std::max(from, area.x);
+            to = std::min(to, area.x + width);
+            if (from < to) visit(y - area.y - from_row, from - area.x, to - from, y);
+        }
+    }
+
+    const std::uint32_t* texels(const std::uint32_t* picture_texels, const Overlay_Quad& q, int y,
+                                int x) const {
+        return picture_texels + std::size_t(y - q.bottom) * std::size_t(q.stride) +
+               std::size_t(x + area.x - q.left);
+    }
+
+    void compose() {
+        width = area.width;
+        tiles = (width + tile_px - 1) / tile_px;
+        const std::size_t rows = std::size_t(to_row - from_row), pixels = rows * std::size_t(width);
+        std::uint32_t* band_depth = depth + std::size_t(from_row) * std::size_t(width);
+        tested.assign(band_depth, band_depth + pixels);
+        start.assign(pixels, -1);
+        find_solid(band_depth);
+        tile_from.assign(rows * std::size_t(tiles), 0);
+        tile_nearest.assign(rows * std::size_t(tiles), 0);
+        for (std::size_t r = 0; r < rows; ++r)
+            for (int t = 0; t < tiles; ++t) {
+                const std::size_t first = r * std::size_t(width) + std::size_t(t * tile_px),
+                                  last = r * std::size_t(width) +
+                                         std::size_t(std::min(width, (t + 1) * tile_px));
+                tile_from[r * std::size_t(tiles) + std::size_t(t)] = *std::min_element(
+                    start.begin() + std::ptrdiff_t(first), start.begin() + std::ptrdiff_t(last));
+                tile_nearest[r * std::size_t(tiles) + std::size_t(t)] = *std::min_element(
+                    tested.begin() + std::ptrdiff_t(first), tested.begin() + std::ptrdiff_t(last));
+            }
+        sums.assign(pixels * 4, 0.0f);
+        blend_faint();
+        blend_solid();
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const float* s = &sums[i * 4];
+            auto byte = [](float v) { return std::uint32_t(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
+            picture.colour[std::size_t(from_row) * std::size_t(width) + i] =
+                byte(s[0]) | byte(s[1]) << 8 | byte(s[2]) << 16 | byte(s[3]) << 24;
+        }
+    }
+
+    // Depth tests only: where solid texels are drawn, the depths they leave and each pixel's last
+    // opaque one.
+    void find_solid(std::uint32_t* band_depth) {
+        std::uint8_t* written = &picture.written[std::size_t(from_row) * std::size_t(width)];
+        for (std::size_t qi = 0; qi < quads.size(); ++qi) {
+            const Overlay_Quad& q = quads[qi];
+            const std::uint32_t qd = q.depth;
+            const std::int32_t index = static_cast<std::int32_t>(qi);
+            spans(q, [&](int row, int x, int n, int y) {
+                const std::uint32_t* t = texels(q.solid, q, y, x);
+                const std::size_t first = std::size_t(row) * std::size_t(width) + std::size_t(x);
+                std::uint32_t* d = band_depth + first;
+                std::int32_t* s = &start[first];
+                std::uint8_t* w = written + first;
+                for (int i = 0; i < n; ++i) {
+                    const std::uint32_t alpha = t[i] >> 24;
+                    const bool drawn = alpha != 0 && qd <= d[i];
+                    d[i] = drawn ? qd : d[i];
+                    w[i] = drawn ? 1 : w[i];
+                    s[i] = drawn && alpha == 255 ? index : s[i];
+                }
+            });
+        }
+    }
+
+    // The faint texels where the frame lies in front of them and no opaque solid texel will cover
+    // them; tested holds the frame's depths still.
+    void blend_faint() {
+        for (const Overlay_Quad& q : quads) {
+            const std::uint32_t qd = q.depth;
+            spans(q, [&](int row, int x, int n, int y) {
+                const std::uint32_t* t = texels(q.faint, q, y, x);
+                for (int i = 0; i < n;) {
+                    const int tile = (x + i) / tile_px, end = std::min(n, (tile + 1) * tile_px - x);
+                    const std::size_t at = std::size_t(row) * std::size_t(tiles) + std::size_t(tile);
+                    if (tile_from[at] < 0 && qd > tile_nearest[at])
+                        for (int j = i; j < end; ++j) {
+                            const std::size_t p = std::size_t(row) * std::size_t(width) + std::size_t(x + j);
+                            if (start[p] < 0 && qd > tested[p] && t[j] != 0) blend_over(&sums[p * 4], t[j]);
+                        }
+                    i = end;
+                }
+            });
+        }
+    }
+
+    // The solid texels drawn, each pixel from its last opaque one on.
+    void blend_solid() {
+        for (std::size_t qi = 0; qi < quads.size(); ++qi) {
+            const Overlay_Quad& q = quads[qi];
+            const std::uint32_t qd = q.depth;
+            const std::int32_t index = static_cast<std::int32_t>(qi);
+            spans(q, [&](int row, int x, int n, int y) {
+                const std::uint32_t* t = texels(q.solid, q, y, x);
+                for (int i = 0; i < n;) {
+                    const int tile = (x + i) / tile_px, end = std::min(n, (tile + 1) * tile_px - x);
+                    if (index >= tile_from[std::size_t(row) * std::size_t(tiles) + std::size_t(tile)])
+                        for (int j = i; j < end; ++j) {
+                            const std::size_t p = std::size_t(row) * std::size_t(width) + std::size_t(x + j);
+                            if (index < start[p] || (t[j] >> 24) == 0 || qd > tested[p]) continue;
+                            tested[p] = qd;
+                            blend_over(&sums[p * 4], t[j]);
+                        }
+                    i = end;
+                }
+            });
+        }
+    }
+};
+
+} // namespace
+
+void compose_label_overlay(const Overlay_Area& area, const std::vector<Overlay_Quad>& quads,
+                           std::vector<std::uint32_t>& depth, Overlay_Picture& picture, int threads) {
+    const std::size_t pixels = std::size_t(std::max(area.width, 0)) * std::size_t(std::max(area.height, 0));
+    picture.colour.assign(pixels, 0);
+    picture.written.assign(pixels, 0);
+    if (pixels == 0 || depth.size() < pixels) return;
+    const int bands = std::clamp(threads, 1, area.height);
+    std::vector<Band> parts;
+    for (int i = 0; i < bands; ++i)
+        parts.push_back(Band{area,
+                             quads,
+                             depth.data(),
+                             picture,
+                             area.height * i / bands,
+                             area.height * (i + 1) / bands,
+                             0,
+                             0,
+                             {},
+                             {},
+                             {},
+                             {},
+                             {}});
+    // A band that fails (out of memory) hands its error to the caller once all are joined.
+    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(bands));
+    auto run = [&parts, &errors](std::size_t i) {
+        try {
+            parts[i].compose();
+        } catch (...) {
+            errors[i] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t i = 1; i < parts.size(); ++i)
+            workers.emplace_back(run, i);
+        run(0);
+    }
+    for (const std::exception_ptr& error : errors)
+        if (error) std::rethrow_exception(error);
+}
+
+} // namespace OpenGL
