@@ -44,6 +44,9 @@ public:
     // false: each label's pictures are blended into the frame as quads of their own, not put
     // together first (tests compare the two).
     bool use_overlay = true;
+    // false: the identification shapes are drawn whole, not only where no nearer box hides them
+    // (tests compare the two).
+    bool cut_boxes = true;
     // How many drawing steps put their labels together into one picture, for tests.
     unsigned overlay_draws() const { return overlay_draws_; }
 
@@ -88,6 +91,11 @@ private:
     bool read_depths(const std::vector<Shown>& quads, const Overlay_Area& area,
                      const double (&projection)[16], std::vector<std::uint32_t>& label_depths);
     bool make_scratch(int width, int height);
+    // The depths the depth buffer gets from quads at these eye depths under the projection p, as
+    // the driver computes them (seen 0 where the near or far plane clips the quad away); false
+    // when they cannot be found.
+    bool point_depths(const std::vector<double>& eye_z, const double (&p)[16],
+                      std::vector<std::uint32_t>& depths, std::vector<std::uint8_t>& seen);
     void show_overlay(const Overlay_Area& area, const int (&viewport)[4]);
     bool make_depth_program();
     void release_overlay();

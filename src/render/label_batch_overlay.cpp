@@ -104,7 +104,71 @@ void area_quad(const Overlay_Area& area, int texture_width, int texture_height) 
     glEnd();
 }
 
+// A point of each eye depth at a pixel centre of its own in the viewport (columns x rows), under
+// the projection p: x and y solved for, the depth computed as a quad at that eye depth gets it.
+void draw_depth_points(const std::vector<double>& eye_z, const double (&p)[16], int columns, int rows) {
+    const double det = p[0] * p[5] - p[4] * p[1];
+    glColor4ub(255, 255, 255, 255);
+    glBegin(GL_POINTS);
+    for (std::size_t i = 0; i < eye_z.size(); ++i) {
+        const double z = eye_z[i], w = p[11] * z + p[15];
+        const double nx = (double(i % std::size_t(columns)) + 0.5) * 2 / columns - 1,
+                     ny = (double(i / std::size_t(columns)) + 0.5) * 2 / rows - 1;
+        const double cx = nx * w - p[8] * z - p[12], cy = ny * w - p[9] * z - p[13];
+        glVertex3d((cx * p[5] - p[4] * cy) / det, (p[0] * cy - p[1] * cx) / det, z);
+    }
+    glEnd();
+}
+
+// The framebuffer's state for drawing depth points into it.
+void depth_points_state() {
+    plain_drawing_state();
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glPointSize(1);
+}
+
 } // namespace
+
+bool Label_Batch::point_depths(const std::vector<double>& eye_z, const double (&p)[16],
+                               std::vector<std::uint32_t>& depths, std::vector<std::uint8_t>& seen) {
+    if (eye_z.empty() || !render_.framebuffers_available() || p[0] * p[5] - p[4] * p[1] == 0) return false;
+    const int columns = depth_points_per_row;
+    const int rows = static_cast<int>((eye_z.size() + std::size_t(columns) - 1) / std::size_t(columns));
+    if (!make_scratch(columns, rows)) return false;
+    GLint draw_fbo = 0, read_fbo = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_fbo);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fbo);
+    const unsigned program = render_.program_in_use();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    plain_pixel_store();
+    if (render_.shaders_available()) glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, scratch_fbo_);
+    depth_points_state();
+    glViewport(0, 0, columns, rows);
+    draw_depth_points(eye_z, p, columns, rows);
+    std::vector<std::uint32_t> marks(std::size_t(columns) * std::size_t(rows));
+    depths.resize(marks.size());
+    glReadPixels(0, 0, columns, rows, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depths.data());
+    glReadPixels(0, 0, columns, rows, GL_RGBA, GL_UNSIGNED_BYTE, marks.data());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_fbo));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_fbo));
+    glPopClientAttrib();
+    glPopAttrib();
+    if (render_.shaders_available()) render_.return_to_program(program);
+    depths.resize(eye_z.size());
+    seen.resize(eye_z.size());
+    for (std::size_t i = 0; i < eye_z.size(); ++i)
+        seen[i] = marks[i] != 0 ? 1 : 0;
+    return true;
+}
 
 void Label_Batch::release_overlay() {
     if (scratch_fbo_ != 0) glDeleteFramebuffers(1, &scratch_fbo_);
@@ -198,31 +262,13 @@ bool Label_Batch::read_depths(const std::vector<Shown>& quads, const Overlay_Are
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     plain_pixel_store();
     glUseProgram(0);
-    plain_drawing_state();
     glBindFramebuffer(GL_FRAMEBUFFER, scratch_fbo_);
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glClearColor(0, 0, 0, 0);
-    glClearDepth(1);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
-    glPointSize(1);
+    depth_points_state();
     glViewport(0, area.height, columns, rows);
-    // Each quad's anchor plane at a pixel centre of its own: x and y solved for under the
-    // projection, the depth computed as the quad's own.
-    const double det = p[0] * p[5] - p[4] * p[1];
-    glColor4ub(255, 255, 255, 255);
-    glBegin(GL_POINTS);
-    for (std::size_t i = 0; i < quads.size(); ++i) {
-        const double z = quads[i].origin.z, w = p[11] * z + p[15];
-        const double nx = (double(i % std::size_t(columns)) + 0.5) * 2 / columns - 1,
-                     ny = (double(i / std::size_t(columns)) + 0.5) * 2 / rows - 1;
-        const double cx = nx * w - p[8] * z - p[12], cy = ny * w - p[9] * z - p[13];
-        glVertex3d((cx * p[5] - p[4] * cy) / det, (p[0] * cy - p[1] * cx) / det, z);
-    }
-    glEnd();
+    std::vector<double> eye_z(quads.size());
+    for (std::size_t i = 0; i < quads.size(); ++i)
+        eye_z[i] = quads[i].origin.z;
+    draw_depth_points(eye_z, p, columns, rows);
     const std::size_t area_pixels = std::size_t(area.width) * std::size_t(area.height);
     depths_.resize(area_pixels);
     if (sample_buffers > 0) {

@@ -1,6 +1,7 @@
 #include "render/label_overlay.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <thread>
@@ -227,6 +228,164 @@ void compose_label_overlay(const Overlay_Area& area, const std::vector<Overlay_Q
     }
     for (const std::exception_ptr& error : errors)
         if (error) std::rethrow_exception(error);
+}
+
+} // namespace OpenGL
+
+namespace OpenGL {
+
+namespace {
+
+// Disjoint pixel intervals [first, second) of one row, in order.
+using Row_Intervals = std::vector<std::pair<int, int>>;
+
+void add_interval(Row_Intervals& row, int from, int to) {
+    auto at = std::lower_bound(row.begin(), row.end(), std::pair{from, INT_MIN});
+    if (at != row.begin() && std::prev(at)->second >= from) --at;
+    auto last = at;
+    while (last != row.end() && last->first <= to) {
+        from = std::min(from, last->first);
+        to = std::max(to, last->second);
+        ++last;
+    }
+    at = row.erase(at, last);
+    row.insert(at, {from, to});
+}
+
+// The box's pixels: [first, last] whose centres may lie inside (the driver decides near the
+// edges), and [inner_first, inner_last] wholly inside.
+struct Box_Pixels {
+    int first = 0, last = -1, inner_first = 0, inner_last = -1;
+};
+
+Box_Pixels box_pixels(double lo, double hi, int area_lo, int area_hi) {
+    // Far more than the driver's rounding of a corner.
+    constexpr double edge_px = 1.0 / 64;
+    const double a = std::clamp(lo, area_lo - 2.0, area_hi + 2.0),
+                 b = std::clamp(hi, area_lo - 2.0, area_hi + 2.0);
+    Box_Pixels p;
+    p.first = static_cast<int>(std::ceil(a - edge_px - 0.5));
+    p.last = static_cast<int>(std::floor(b + edge_px - 0.5));
+    p.inner_first = static_cast<int>(std::ceil(a + edge_px));
+    p.inner_last = static_cast<int>(std::floor(b - edge_px)) - 1;
+    return p;
+}
+
+} // namespace
+
+namespace {
+
+bool finite_box(const Shape_Box& b) {
+    return std::isfinite(b.x0) && std::isfinite(b.x1) && std::isfinite(b.y0) && std::isfinite(b.y1);
+}
+
+// The runs of [from, to) outside the intervals of a row.
+void subtract(const Row_Intervals& row, Row_Intervals& runs) {
+    Row_Intervals kept;
+    for (const auto& [from, to] : runs) {
+        int x = from;
+        for (const auto& [c0, c1] : row) {
+            if (c1 <= x) continue;
+            if (c0 >= to) break;
+            if (c0 > x) kept.push_back({x, c0});
+            x = std::max(x, c1);
+        }
+        if (x < to) kept.push_back({x, to});
+    }
+    runs.swap(kept);
+}
+
+struct Box_Cutter {
+    const Overlay_Area& area;
+    std::vector<Row_Intervals> nearer, alike; // wholly covered pixels of the boxes nearer, and alike after
+    std::vector<Box_Piece>& pieces;
+
+    void cover(std::vector<Row_Intervals>& rows, const Shape_Box& c) {
+        const Box_Pixels cx = box_pixels(c.x0, c.x1, area.x, area.x + area.width),
+                         cy = box_pixels(c.y0, c.y1, area.y, area.y + area.height);
+        const int from = std::max(cx.inner_first, area.x),
+                  to = std::min(cx.inner_last + 1, area.x + area.width);
+        if (from >= to) return;
+        for (int y = std::max(cy.inner_first, area.y); y <= std::min(cy.inner_last, area.y + area.height - 1);
+             ++y)
+            add_interval(rows[std::size_t(y - area.y)], from, to);
+    }
+
+    // The box's pieces: runs of its rows outside both coverings, a run like one of the row below
+    // making that piece a row taller.
+    void cut(std::size_t index, const Shape_Box& b) {
+        const Box_Pixels px = box_pixels(b.x0, b.x1, area.x, area.x + area.width),
+                         py = box_pixels(b.y0, b.y1, area.y, area.y + area.height);
+        const int from = std::max(px.first, area.x), to = std::min(px.last + 1, area.x + area.width);
+        const int bottom = std::max(py.first, area.y), top = std::min(py.last, area.y + area.height - 1);
+        auto close = [this, &px, &py](Box_Piece piece) {
+            piece.own_left = piece.x0 == px.first;
+            piece.own_right = piece.x1 == px.last + 1;
+            piece.own_bottom = piece.y0 == py.first;
+            piece.own_top = piece.y1 == py.last + 1;
+            pieces.push_back(piece);
+        };
+        std::vector<Box_Piece> open, still_open;
+        Row_Intervals runs;
+        for (int y = bottom; y <= top && from < to; ++y) {
+            runs.assign(1, {from, to});
+            subtract(nearer[std::size_t(y - area.y)], runs);
+            subtract(alike[std::size_t(y - area.y)], runs);
+            still_open.clear();
+            for (const auto& [r0, r1] : runs) {
+                auto same = std::find_if(open.begin(), open.end(), [r0 = r0, r1 = r1](const Box_Piece& o) {
+                    return o.x0 == r0 && o.x1 == r1;
+                });
+                if (same != open.end()) {
+                    ++same->y1;
+                    still_open.push_back(*same);
+                    same->x1 = same->x0; // taken
+                    continue;
+                }
+                still_open.push_back(Box_Piece{index, r0, y, r1, y + 1});
+            }
+            for (const Box_Piece& o : open)
+                if (o.x0 < o.x1) close(o);
+            std::swap(open, still_open);
+        }
+        for (const Box_Piece& o : open)
+            close(o);
+    }
+};
+
+} // namespace
+
+bool visible_box_pieces(const std::vector<Shape_Box>& boxes, const Overlay_Area& area,
+                        std::vector<Box_Piece>& pieces) {
+    pieces.clear();
+    for (std::size_t i = 1; i < boxes.size(); ++i)
+        if (boxes[i].depth < boxes[i - 1].depth) return false;
+    if (area.width <= 0 || area.height <= 0) return true;
+    Box_Cutter cutter{area, std::vector<Row_Intervals>(std::size_t(area.height)),
+                      std::vector<Row_Intervals>(std::size_t(area.height)), pieces};
+    // Boxes of one depth from the last: each is cut by the nearer ones and those of its depth after it.
+    for (std::size_t first = 0; first < boxes.size();) {
+        std::size_t end = first;
+        while (end < boxes.size() && boxes[end].depth == boxes[first].depth)
+            ++end;
+        const std::size_t cut_from = pieces.size();
+        for (std::size_t j = end; j-- > first;) {
+            if (!finite_box(boxes[j])) continue;
+            const std::size_t before = pieces.size();
+            cutter.cut(j, boxes[j]);
+            // This box's pieces in order of rows, after those of the boxes after it.
+            std::reverse(pieces.begin() + std::ptrdiff_t(before), pieces.end());
+            cutter.cover(cutter.alike, boxes[j]);
+        }
+        // The group's pieces back into the boxes' order.
+        std::reverse(pieces.begin() + std::ptrdiff_t(cut_from), pieces.end());
+        for (std::size_t j = first; j < end; ++j)
+            if (finite_box(boxes[j])) cutter.cover(cutter.nearer, boxes[j]);
+        for (Row_Intervals& row : cutter.alike)
+            row.clear();
+        first = end;
+    }
+    return true;
 }
 
 } // namespace OpenGL

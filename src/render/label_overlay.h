@@ -4,6 +4,7 @@
 // stacked ones. No GL here: the depths come from the caller, read back from the frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -41,5 +42,29 @@ struct Overlay_Picture {
 // they were drawn. The rows are shared out among up to threads threads (the caller's among them).
 void compose_label_overlay(const Overlay_Area& area, const std::vector<Overlay_Quad>& quads,
                            std::vector<std::uint32_t>& depth, Overlay_Picture& picture, int threads);
+
+// A label's box in the identification image: its window rectangle (x0 < x1, y0 < y1) and its
+// depth as the depth buffer holds it.
+struct Shape_Box {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::uint32_t depth = 0;
+};
+
+// A piece of a box still to be drawn: window pixels [x0, x1) x [y0, y1), except that an edge
+// marked own is the box's own edge there (the driver decides the pixels along it as before).
+struct Box_Piece {
+    std::size_t box = 0;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool own_left = false, own_right = false, own_bottom = false, own_top = false;
+};
+
+// The boxes drawn in their order with the depth test less or equal, each only where it can leave
+// something: not over a whole pixel of a box drawn before it at a lesser depth (the depth test
+// refuses it there), nor of one drawn after it at the same depth (that one covers it there).
+// The pieces come in the boxes' order; pieces outside the area (the viewport) are left out, and
+// a box without a finite window rectangle gives none. False (no pieces) when the depths are not in
+// the boxes' order, nearest first.
+bool visible_box_pieces(const std::vector<Shape_Box>& boxes, const Overlay_Area& area,
+                        std::vector<Box_Piece>& pieces);
 
 } // namespace OpenGL
