@@ -4,7 +4,9 @@
 // products=N points=10000 labels=1000 frame_ms=T plain_frame_ms=T
 // frame: one complete frame with the plug-in's marks (the mean of 5); plain: the same
 // without them. PLUGIN_DRAW_PICTURE=FILE saves the first frame as a PNG; with
-// PLUGIN_DRAW_ONE_BY_ONE set, labels are drawn one at a time as before they were gathered.
+// PLUGIN_DRAW_ONE_BY_ONE set, labels are drawn one at a time as before they were gathered; with
+// PLUGIN_DRAW_QUADS set, each label's pictures are blended into the frame as quads of their own and
+// the identification shapes drawn whole, as before the labels were put together into one picture.
 #include "../tools/model_view/view_loading.h"
 #include "view_bench.h"
 
@@ -99,6 +101,10 @@ int main(int argc, char** argv) {
         if (node->get_product() != nullptr && node->get_product()->has_geometry()) product_ids.push_back(id);
     if (std::getenv("PLUGIN_DRAW_ONE_BY_ONE") != nullptr)
         renderer.render()->label_batch().use_pictures = false;
+    if (std::getenv("PLUGIN_DRAW_QUADS") != nullptr) {
+        renderer.render()->label_batch().use_overlay = false;
+        renderer.render()->label_batch().cut_boxes = false;
+    }
     complete_frame_ms(renderer);
     if (const char* picture = std::getenv("PLUGIN_DRAW_PICTURE"))
         renderer.control()->grabFramebuffer().save(picture);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <exception>
 #include <thread>
 
 namespace OpenGL {
@@ -320,8 +321,10 @@ bool Label_Batch::draw_overlay(const std::vector<Shown>& quads) {
     y0 = std::max(y0, viewport[1]);
     x1 = std::min(x1, viewport[0] + viewport[2]);
     y1 = std::min(y1, viewport[1] + viewport[3]);
-    ++overlay_draws_;
-    if (x0 >= x1 || y0 >= y1) return true; // nothing of them in the view
+    if (x0 >= x1 || y0 >= y1) {
+        ++overlay_draws_;
+        return true; // nothing of them in the view
+    }
     const Overlay_Area area{x0, y0, x1 - x0, y1 - y0};
     for (const Shown& q : quads) {
         const Picture& picture = *q.picture;
@@ -330,10 +333,7 @@ bool Label_Batch::draw_overlay(const std::vector<Shown>& quads) {
         picture.solid_texels = read_texels(picture.solid, picture.width, picture.height);
     }
     std::vector<std::uint32_t> label_depths;
-    if (!read_depths(quads, area, projection, label_depths)) {
-        --overlay_draws_;
-        return false;
-    }
+    if (!read_depths(quads, area, projection, label_depths)) return false;
     // The user's clip planes (in eye coordinates) as functions of the window pixel's centre.
     std::vector<std::array<double, 4>> clip_planes;
     for (int i = 0; i < 6; ++i)
@@ -366,8 +366,14 @@ bool Label_Batch::draw_overlay(const std::vector<Shown>& quads) {
     const unsigned cores = std::max(1u, std::min(most_threads, std::thread::hardware_concurrency()));
     const int threads =
         static_cast<int>(std::clamp<std::size_t>(2 * quad_pixels / quad_pixels_per_thread, 1, cores));
-    compose_label_overlay(area, placed, depths_, overlay_, threads);
+    try {
+        compose_label_overlay(area, placed, depths_, overlay_, threads);
+    } catch (const std::exception&) {
+        // Out of memory for the picture: the quads need none.
+        return false;
+    }
     show_overlay(area, viewport);
+    ++overlay_draws_;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 namespace OpenGL {
@@ -221,9 +222,16 @@ void compose_label_overlay(const Overlay_Area& area, const std::vector<Overlay_Q
         }
     };
     {
+        // A band whose thread cannot be started is put together here.
         std::vector<std::jthread> workers;
-        for (std::size_t i = 1; i < parts.size(); ++i)
-            workers.emplace_back(run, i);
+        workers.reserve(parts.size());
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+            try {
+                workers.emplace_back(run, i);
+            } catch (const std::system_error&) {
+                run(i);
+            }
+        }
         run(0);
     }
     for (const std::exception_ptr& error : errors)
