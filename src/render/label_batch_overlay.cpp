@@ -18,9 +18,10 @@ namespace OpenGL {
 
 namespace {
 
-// Below this many pixels of quads a thread more costs more than it saves.
+// Below this many pixels of quads a thread more costs more than it saves; more than four threads
+// gained nothing on a machine whose cores the driver's own threads and other programs share.
 constexpr std::size_t quad_pixels_per_thread = 65536;
-constexpr unsigned most_threads = 8;
+constexpr unsigned most_threads = 4;
 // The labels' depths are found as points in rows of at least this many beside the frame's depths.
 constexpr int depth_points_per_row = 256;
 
