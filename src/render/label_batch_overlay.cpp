@@ -223,8 +223,9 @@ bool Label_Batch::make_scratch(int width, int height) {
     glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_fbo));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_fbo));
-    scratch_width_ = width;
-    scratch_height_ = height;
+    // A size the driver refused is not taken for made: the next call tries again.
+    scratch_width_ = complete ? width : 0;
+    scratch_height_ = complete ? height : 0;
     return complete;
 }
 
