@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -121,25 +122,53 @@ struct Band {
     // Depth tests only: where solid texels are drawn, the depths they leave and each pixel's last
     // opaque one.
     void find_solid(std::uint32_t* band_depth) {
-        std::uint8_t* written = &picture.written[std::size_t(from_row) * std::size_t(width)];
+        std::vector<std::int32_t> drawn_any(start.size(), 0);
         for (std::size_t qi = 0; qi < quads.size(); ++qi) {
             const Overlay_Quad& q = quads[qi];
-            const std::uint32_t qd = q.depth;
             const std::int32_t index = static_cast<std::int32_t>(qi);
             spans(q, [&](int row, int x, int n, int y) {
-                const std::uint32_t* t = texels(q.solid, q, y, x);
                 const std::size_t first = std::size_t(row) * std::size_t(width) + std::size_t(x);
-                std::uint32_t* d = band_depth + first;
-                std::int32_t* s = &start[first];
-                std::uint8_t* w = written + first;
-                for (int i = 0; i < n; ++i) {
-                    const std::uint32_t alpha = t[i] >> 24;
-                    const bool drawn = alpha != 0 && qd <= d[i];
-                    d[i] = drawn ? qd : d[i];
-                    w[i] = drawn ? 1 : w[i];
-                    s[i] = drawn && alpha == 255 ? index : s[i];
-                }
+                test_solid(texels(q.solid, q, y, x), q.depth, index, band_depth + first, &start[first],
+                           &drawn_any[first], n);
             });
+        }
+        std::uint8_t* written = &picture.written[std::size_t(from_row) * std::size_t(width)];
+        for (std::size_t i = 0; i < drawn_any.size(); ++i)
+            written[i] = drawn_any[i] != 0 ? 1 : 0;
+    }
+
+    // The depth tests of n solid texels: where one is drawn it leaves its depth, and an opaque one
+    // its quad's index. Four pixels at a time (the compiler's vectors), the rest one by one.
+    static void test_solid(const std::uint32_t* t, std::uint32_t qd, std::int32_t index, std::uint32_t* d,
+                           std::int32_t* s, std::int32_t* w, int n) {
+        using U4 = std::uint32_t __attribute__((vector_size(16)));
+        using I4 = std::int32_t __attribute__((vector_size(16)));
+        const U4 depth4 = {qd, qd, qd, qd};
+        const I4 index4 = {index, index, index, index};
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            U4 tv, dv;
+            I4 sv, wv;
+            std::memcpy(&tv, t + i, sizeof tv);
+            std::memcpy(&dv, d + i, sizeof dv);
+            std::memcpy(&sv, s + i, sizeof sv);
+            std::memcpy(&wv, w + i, sizeof wv);
+            const U4 alpha = tv >> 24;
+            const I4 drawn = (alpha != 0) & (depth4 <= dv);
+            const I4 opaque = drawn & (alpha == 255);
+            dv = (dv & ~U4(drawn)) | (depth4 & U4(drawn));
+            sv = (sv & ~opaque) | (index4 & opaque);
+            wv |= drawn;
+            std::memcpy(d + i, &dv, sizeof dv);
+            std::memcpy(s + i, &sv, sizeof sv);
+            std::memcpy(w + i, &wv, sizeof wv);
+        }
+        for (; i < n; ++i) {
+            const std::uint32_t alpha = t[i] >> 24;
+            const bool drawn = alpha != 0 && qd <= d[i];
+            d[i] = drawn ? qd : d[i];
+            w[i] = drawn ? -1 : w[i];
+            s[i] = drawn && alpha == 255 ? index : s[i];
         }
     }
 
@@ -197,14 +226,31 @@ void compose_label_overlay(const Overlay_Area& area, const std::vector<Overlay_Q
     picture.written.assign(pixels, 0);
     if (pixels == 0 || depth.size() < pixels) return;
     const int bands = std::clamp(threads, 1, area.height);
+    // Bands of about equal work: labels stack where they stack, not evenly over the rows.
+    std::vector<double> work(std::size_t(area.height) + 1, 0.0);
+    for (const Overlay_Quad& q : quads) {
+        const int x0 = std::max(q.x0, area.x), x1 = std::min(q.x1, area.x + area.width);
+        if (x0 >= x1) continue;
+        for (int y = std::max(q.y0, area.y); y < std::min(q.y1, area.y + area.height); ++y)
+            work[std::size_t(y - area.y) + 1] += x1 - x0;
+    }
+    for (std::size_t r = 1; r < work.size(); ++r)
+        work[r] += work[r - 1] + 1; // a row without quads still costs its pixels' conversion a little
+    std::vector<int> cuts{0};
+    for (int i = 1; i < bands; ++i) {
+        const double share = work.back() * i / bands;
+        const int row = static_cast<int>(std::lower_bound(work.begin(), work.end(), share) - work.begin());
+        cuts.push_back(std::clamp(row, cuts.back() + 1, area.height - (bands - i)));
+    }
+    cuts.push_back(area.height);
     std::vector<Band> parts;
     for (int i = 0; i < bands; ++i)
         parts.push_back(Band{area,
                              quads,
                              depth.data(),
                              picture,
-                             area.height * i / bands,
-                             area.height * (i + 1) / bands,
+                             cuts[std::size_t(i)],
+                             cuts[std::size_t(i) + 1],
                              0,
                              0,
                              {},
