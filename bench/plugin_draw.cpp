@@ -1,10 +1,13 @@
 // plugin_draw [FILE]: the 3D view at 1280x1024 (run under Xvfb) with a plug-in that
 // draws 10,000 points and 1,000 labels on the model's products in every frame; the
 // file defaults to the railway sample. Prints one line
-// products=N points=10000 labels=1000 frame_ms=T plain_frame_ms=T
+// products=N points=10000 labels=1000 frame_ms=T plain_frame_ms=T on_draw_per_frame=N on_draw_ms=T
 // frame: one complete frame with the plug-in's marks (the mean of 5); plain: the same
-// without them. PLUGIN_DRAW_PICTURE=FILE saves the first frame as a PNG; with
-// PLUGIN_DRAW_ONE_BY_ONE set, labels are drawn one at a time as before they were gathered.
+// without them; on_draw_ms: the time a frame spends in the plug-in's drawing calls themselves
+// (what they gather is drawn after them). PLUGIN_DRAW_PICTURE=FILE saves the first frame as a PNG; with
+// PLUGIN_DRAW_ONE_BY_ONE set, labels are drawn one at a time as before they were gathered; with
+// PLUGIN_DRAW_QUADS set, each label's pictures are blended into the frame as quads of their own and
+// the identification shapes drawn whole, as before the labels were put together into one picture.
 #include "../tools/model_view/view_loading.h"
 #include "view_bench.h"
 
@@ -19,6 +22,7 @@
 
 #include <QtWidgets/QApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,10 +35,12 @@ std::vector<std::uint64_t> product_ids;
 bool marking = true;
 std::size_t point_count = 10000, label_count = 1000;
 int on_draw_calls = 0;
+double on_draw_seconds = 0;
 
 void draw_marks() {
     if (!marking || product_ids.empty()) return;
     ++on_draw_calls;
+    const auto start = std::chrono::steady_clock::now();
     plugin::Draw_Point_Record point{};
     point.rgba[0] = 230, point.rgba[3] = 255, point.size = 4, point.mode = 1;
     for (std::size_t i = 0; i < point_count; ++i) {
@@ -50,6 +56,7 @@ void draw_marks() {
         label.id = product_ids[i % product_ids.size()];
         draw_label(handle, &label);
     }
+    on_draw_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 double mean_frame_ms(IfcRenderer& renderer) {
@@ -99,16 +106,24 @@ int main(int argc, char** argv) {
         if (node->get_product() != nullptr && node->get_product()->has_geometry()) product_ids.push_back(id);
     if (std::getenv("PLUGIN_DRAW_ONE_BY_ONE") != nullptr)
         renderer.render()->label_batch().use_pictures = false;
+    if (std::getenv("PLUGIN_DRAW_QUADS") != nullptr) {
+        renderer.render()->label_batch().use_overlay = false;
+        renderer.render()->label_batch().cut_boxes = false;
+    }
     complete_frame_ms(renderer);
     if (const char* picture = std::getenv("PLUGIN_DRAW_PICTURE"))
         renderer.control()->grabFramebuffer().save(picture);
     on_draw_calls = 0;
+    on_draw_seconds = 0;
     const double frame_ms = mean_frame_ms(renderer);
     const int calls_per_frame = on_draw_calls / 5;
+    const double on_draw_ms = on_draw_seconds * 1000 / 5;
     marking = false;
     const double plain_ms = mean_frame_ms(renderer);
-    std::printf("products=%zu points=%zu labels=%zu frame_ms=%.1f plain_frame_ms=%.1f on_draw_per_frame=%d\n",
-                product_ids.size(), point_count, label_count, frame_ms, plain_ms, calls_per_frame);
+    std::printf("products=%zu points=%zu labels=%zu frame_ms=%.1f plain_frame_ms=%.1f on_draw_per_frame=%d "
+                "on_draw_ms=%.1f\n",
+                product_ids.size(), point_count, label_count, frame_ms, plain_ms, calls_per_frame,
+                on_draw_ms);
     container.unload_all();
     return 0;
 }

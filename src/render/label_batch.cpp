@@ -62,6 +62,7 @@ Label_Batch::~Label_Batch() {
         const GLuint textures[2] = {picture.faint, picture.solid};
         glDeleteTextures(2, textures);
     }
+    release_overlay();
     if (fbo_ != 0) glDeleteFramebuffers(1, &fbo_);
     if (multisample_fbo_ != 0) glDeleteFramebuffers(1, &multisample_fbo_);
     if (multisample_colour_ != 0) glDeleteRenderbuffers(1, &multisample_colour_);
@@ -130,7 +131,7 @@ void Label_Batch::draw() {
         if (g.shape) continue;
         Screen_Place place;
         const bool seen = screen_place(projection, viewport, g.eye, g.em, place);
-        const Picture* picture = use_pictures && seen ? picture_for(g, std::fabs(place.per_em_y)) : nullptr;
+        Picture* picture = use_pictures && seen ? picture_for(g, std::fabs(place.per_em_y)) : nullptr;
         if (picture == nullptr) {
             if (seen || !use_pictures) one_by_one.push_back(&g);
             continue;
@@ -148,12 +149,18 @@ void Label_Batch::draw() {
             q.part = part;
             q.unit_x = unit_x, q.unit_y = unit_y;
             q.origin = origin;
+            // Far outside any window when clamped.
+            q.left = static_cast<int>(std::clamp(left, -1e9, 1e9));
+            q.bottom = static_cast<int>(std::clamp(bottom, -1e9, 1e9));
         }
     }
+    // Labels of one look together: one texture each, and the same order in both ways of drawing.
+    std::stable_sort(quads.begin(), quads.end(),
+                     [](const Shown& a, const Shown& b) { return a.picture < b.picture; });
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    if (!quads.empty()) draw_pictures(quads);
+    if (!quads.empty() && !draw_overlay(quads)) draw_pictures(quads);
     for (const Gathered* g : one_by_one)
         draw_one(*g);
     draw_shapes();
@@ -177,10 +184,7 @@ template <typename Shown> void picture_quad(const Shown& q) {
 
 } // namespace
 
-void Label_Batch::draw_pictures(std::vector<Shown>& quads) {
-    // Labels of one look together: one texture each.
-    std::stable_sort(quads.begin(), quads.end(),
-                     [](const Shown& a, const Shown& b) { return a.picture < b.picture; });
+void Label_Batch::draw_pictures(const std::vector<Shown>& quads) {
     auto in_turn = [&quads](bool faint) {
         const Picture* bound = nullptr;
         for (const Shown& q : quads) {
@@ -230,7 +234,25 @@ void Label_Batch::draw_one(const Gathered& g) {
     glPopMatrix();
 }
 
-// Nearest first: what lies behind a shape drawn already is passed over before it is shaded.
+namespace {
+
+// What the window position of a shape's corner needs of the projection: x from x and z alone, y
+// from y and z, depth and w from z (no clip plane, no culling, which could keep a nearer box from
+// covering what it covers).
+bool boxes_can_be_cut(const double (&p)[16]) {
+    if (p[1] != 0 || p[2] != 0 || p[3] != 0 || p[4] != 0 || p[6] != 0 || p[7] != 0 || p[0] == 0 || p[5] == 0)
+        return false;
+    for (int i = 0; i < 6; ++i)
+        if (glIsEnabled(GL_CLIP_PLANE0 + i)) return false;
+    return !glIsEnabled(GL_CULL_FACE);
+}
+
+} // namespace
+
+// Nearest first: what lies behind a shape drawn already is passed over before it is shaded. The
+// boxes of labels stacked a pixel or two apart hide all but slivers of each other, so each box is
+// drawn only in the pieces no nearer box covers wholly; the pieces' edges are the box's own or lie
+// between pixels, so the image is the one the whole boxes gave.
 void Label_Batch::draw_shapes() {
     std::vector<const Gathered*> shapes;
     for (const Gathered& g : labels_)
@@ -238,19 +260,104 @@ void Label_Batch::draw_shapes() {
     if (shapes.empty()) return;
     std::stable_sort(shapes.begin(), shapes.end(),
                      [](const Gathered* a, const Gathered* b) { return a->eye.z > b->eye.z; });
+    double p[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, p);
+    GLint viewport[4], depth_bits = 0;
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_DEPTH_BITS, &depth_bits);
+    // The depths are compared as the depth buffer holds them: found in a buffer of the same 24 bits.
+    std::vector<std::uint32_t> depths;
+    std::vector<std::uint8_t> seen;
+    std::vector<double> eye_z;
+    for (const Gathered* g : shapes)
+        eye_z.push_back(g->eye.z);
+    bool cut = cut_boxes && shapes.size() > 1 && depth_bits == 24 && boxes_can_be_cut(p) &&
+               point_depths(eye_z, p, depths, seen);
+    std::vector<std::vector<Vector2d>> corners(shapes.size());
+    std::vector<Shape_Box> boxes(shapes.size());
+    const double nan = std::nan("");
+    auto window_x = [&](double x, double z, double w) {
+        return viewport[0] + ((p[0] * x + p[8] * z + p[12]) / w + 1) * viewport[2] / 2;
+    };
+    auto window_y = [&](double y, double z, double w) {
+        return viewport[1] + ((p[5] * y + p[9] * z + p[13]) / w + 1) * viewport[3] / 2;
+    };
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const Gathered& g = *shapes[i];
+        corners[i] = render_.label_triangles(view_of(g));
+        Shape_Box& b = boxes[i];
+        const double w = p[11] * g.eye.z + p[15];
+        if (!cut || corners[i].size() < 6 || !(w > 0) || seen[i] == 0) {
+            // Drawn whole; in the depths' order where it stands, it cuts nothing.
+            b.x0 = b.x1 = b.y0 = b.y1 = nan;
+            b.depth = i > 0 ? boxes[i - 1].depth : 0;
+            continue;
+        }
+        const Vector2d lo = corners[i][0], hi = corners[i][2];
+        const double xa = window_x(g.eye.x + lo.x * g.em[0], g.eye.z, w),
+                     xb = window_x(g.eye.x + hi.x * g.em[0], g.eye.z, w),
+                     ya = window_y(g.eye.y + lo.y * g.em[1], g.eye.z, w),
+                     yb = window_y(g.eye.y + hi.y * g.em[1], g.eye.z, w);
+        b.x0 = std::min(xa, xb), b.x1 = std::max(xa, xb);
+        b.y0 = std::min(ya, yb), b.y1 = std::max(ya, yb);
+        b.depth = depths[i];
+    }
+    std::vector<Box_Piece> pieces;
+    if (cut)
+        cut = visible_box_pieces(boxes, Overlay_Area{viewport[0], viewport[1], viewport[2], viewport[3]},
+                                 pieces);
+    if (!cut)
+        for (Shape_Box& b : boxes)
+            b.x0 = nan;
     glPushAttrib(GL_DEPTH_BUFFER_BIT);
     glDepthFunc(GL_LEQUAL);
     glBegin(GL_TRIANGLES);
-    for (const Gathered* g : shapes) {
-        glColor4ub(g->rgb[0], g->rgb[1], g->rgb[2], 255);
-        for (const Vector2d& c : render_.label_triangles(view_of(*g)))
-            glVertex3d(g->eye.x + c.x * g->em[0], g->eye.y + c.y * g->em[1], g->eye.z);
+    std::size_t next_piece = 0;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const Gathered& g = *shapes[i];
+        glColor4ub(g.rgb[0], g.rgb[1], g.rgb[2], 255);
+        auto vertex = [&g](const Vector2d& c) {
+            glVertex3d(g.eye.x + c.x * g.em[0], g.eye.y + c.y * g.em[1], g.eye.z);
+        };
+        if (std::isnan(boxes[i].x0)) {
+            for (const Vector2d& c : corners[i])
+                vertex(c);
+            continue;
+        }
+        // The box's pieces, then its pointer whole.
+        const Vector2d lo = corners[i][0], hi = corners[i][2];
+        const double w = p[11] * g.eye.z + p[15];
+        const bool x_turned =
+            window_x(g.eye.x + lo.x * g.em[0], g.eye.z, w) > window_x(g.eye.x + hi.x * g.em[0], g.eye.z, w);
+        const bool y_turned =
+            window_y(g.eye.y + lo.y * g.em[1], g.eye.z, w) > window_y(g.eye.y + hi.y * g.em[1], g.eye.z, w);
+        const double own_left = g.eye.x + (x_turned ? hi.x : lo.x) * g.em[0],
+                     own_right = g.eye.x + (x_turned ? lo.x : hi.x) * g.em[0],
+                     own_bottom = g.eye.y + (y_turned ? hi.y : lo.y) * g.em[1],
+                     own_top = g.eye.y + (y_turned ? lo.y : hi.y) * g.em[1];
+        auto eye_x = [&](int x) {
+            return ((double(x - viewport[0]) * 2 / viewport[2] - 1) * w - p[8] * g.eye.z - p[12]) / p[0];
+        };
+        auto eye_y = [&](int y) {
+            return ((double(y - viewport[1]) * 2 / viewport[3] - 1) * w - p[9] * g.eye.z - p[13]) / p[5];
+        };
+        for (; next_piece < pieces.size() && pieces[next_piece].box == i; ++next_piece) {
+            const Box_Piece& piece = pieces[next_piece];
+            const double l = piece.own_left ? own_left : eye_x(piece.x0),
+                         r = piece.own_right ? own_right : eye_x(piece.x1),
+                         b = piece.own_bottom ? own_bottom : eye_y(piece.y0),
+                         t = piece.own_top ? own_top : eye_y(piece.y1);
+            for (const auto& [x, y] : {std::pair{l, b}, {r, b}, {r, t}, {l, b}, {r, t}, {l, t}})
+                glVertex3d(x, y, g.eye.z);
+        }
+        for (std::size_t c = 6; c < corners[i].size(); ++c)
+            vertex(corners[i][c]);
     }
     glEnd();
     glPopAttrib();
 }
 
-const Label_Batch::Picture* Label_Batch::picture_for(const Gathered& g, double em) {
+Label_Batch::Picture* Label_Batch::picture_for(const Gathered& g, double em) {
     if (!render_.framebuffers_available() || !(em * em_steps_per_px < largest_picture_px * em_steps_per_px))
         return nullptr;
     const long steps = std::max(1L, std::lround(em * em_steps_per_px));

@@ -431,6 +431,18 @@ int unmatched(const Pixel_Canvas& a, const Pixel_Canvas& b, int tolerance) {
     return n;
 }
 
+// Pixels whose channels differ by more than tolerance.
+int differing(const Pixel_Canvas& a, const Pixel_Canvas& b, int tolerance) {
+    int n = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); i += 4)
+        for (std::size_t k = 0; k < 3; ++k)
+            if (std::abs(a.pixels[i + k] - b.pixels[i + k]) > tolerance) {
+                ++n;
+                break;
+            }
+    return n;
+}
+
 struct Label_View : Shown_View {
     explicit Label_View(int samples) : Shown_View(samples) {
         renderer->control()->resize(240, 240);
@@ -508,6 +520,76 @@ BOOST_AUTO_TEST_CASE(a_label_shape_in_the_identification_image_covers_what_the_s
                together.w * together.h);
 }
 
+namespace {
+
+struct Stacked_Shapes_Case {
+    const char* name;
+    double depth_step; // between neighbours, nearer and farther in turn; 0: all at one depth
+    bool callout;
+    double em_px;
+};
+std::ostream& operator<<(std::ostream& out, const Stacked_Shapes_Case& c) {
+    return out << c.name;
+}
+const Stacked_Shapes_Case stacked_shapes_cases[] = {
+    {"nearer and farther in turn", 0.01, false, 14},
+    {"one depth", 0, false, 14},
+    {"callouts, nearer and farther in turn", 0.01, true, 13.3},
+    {"depths a step of the depth buffer apart", 1.0 / 16777215, false, 14.6},
+};
+
+// Shapes of labels stacked a pixel or two apart, each in a colour of its own, over a block that
+// hides some of them, drawn as the identification image draws them.
+Pixel_Canvas& draw_stacked_shapes(Shown_View& view, Pixel_Canvas& canvas, const Stacked_Shapes_Case& c,
+                                  bool cut) {
+    OpenGL::Render& r = view.render();
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glColor4ub(200, 0, 0, 255);
+    glBegin(GL_QUADS);
+    for (const auto& [x, y] : {std::pair{100.5, 0.0}, {240.0, 0.0}, {240.0, 240.0}, {100.5, 240.0}})
+        glVertex3d(x, y, 0.25);
+    glEnd();
+    const std::u32string title = u32("Note"), subtitle = u32("Checked");
+    OpenGL::Label label;
+    label.title = &title;
+    label.subtitle = &subtitle;
+    label.callout = c.callout;
+    OpenGL::Label_Batch& batch = r.label_batch();
+    batch.cut_boxes = cut;
+    for (int i = 0; i < 60; ++i) {
+        const std::uint8_t rgb[3] = {std::uint8_t(i + 1), std::uint8_t(3 * i), 90};
+        const double z = 0.2 - c.depth_step * ((i * 7) % 5) + (i % 3 == 0 ? 0.3 : 0);
+        batch.add_shape(label, OpenGL::Vector3d(20.37 + 1.3 * (i % 30), 30.81 + 2.6 * i, z), c.em_px, rgb);
+    }
+    batch.draw();
+    batch.cut_boxes = true;
+    canvas.read();
+    return canvas;
+}
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(stacked_label_shapes_drawn_where_no_nearer_box_hides_them_give_the_whole_shapes_image,
+                     boost::unit_test::data::make(stacked_shapes_cases), c) {
+    Label_View view(0);
+    Pixel_Canvas whole(view.render());
+    draw_stacked_shapes(view, whole, c, false);
+    Pixel_Canvas cut(view.render());
+    draw_stacked_shapes(view, cut, c, true);
+    whole.save((std::string("shapes_whole_") + std::to_string(int(c.em_px * 10)) + ".png").c_str());
+    cut.save((std::string("shapes_cut_") + std::to_string(int(c.em_px * 10)) + ".png").c_str());
+    // Many shapes show, each of them somewhere, and the block.
+    int shown = 0;
+    for (int i = 0; i < 60; ++i)
+        shown +=
+            whole.count(0, 0, whole.w, whole.h, std::uint8_t(i + 1), std::uint8_t(3 * i), 90) > 0 ? 1 : 0;
+    BOOST_TEST(shown > 40);
+    BOOST_TEST(whole.count(0, 0, whole.w, whole.h, 200, 0, 0) > 1000);
+    BOOST_TEST(differing(cut, whole, 0) == 0);
+}
+
 BOOST_AUTO_TEST_CASE(a_look_is_drawn_into_its_pictures_once_and_anew_only_for_new_texts) {
     Label_View view(0);
     OpenGL::Render& r = view.render();
@@ -534,6 +616,108 @@ BOOST_AUTO_TEST_CASE(a_look_is_drawn_into_its_pictures_once_and_anew_only_for_ne
     batch.add(label, OpenGL::Vector3d(10, 10, 0), 18);
     batch.draw();
     BOOST_TEST(batch.picture_count() == 6u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+// Labels put together on the processor into one picture, against the same labels blended into the
+// frame quad by quad.
+
+namespace {
+
+struct Overlay_Case {
+    const char* name;
+    int samples;
+    int count;         // labels stacked a few pixels apart
+    double depth_step; // between neighbours' eye depths, nearer and farther in turn; 0: all alike
+    bool clipped;      // a slanted user clip plane cuts them
+};
+std::ostream& operator<<(std::ostream& out, const Overlay_Case& c) {
+    return out << c.name;
+}
+const Overlay_Case overlay_cases[] = {
+    {"stacked nearer and farther in turn", 0, 40, 0.003, false},
+    {"stacked at one depth", 0, 40, 0, false},
+    {"stacked, four samples", 4, 40, 0.003, false},
+    {"a few, cut by a clip plane", 0, 6, 0.01, true},
+    {"a few, cut by a clip plane, four samples", 4, 6, 0.01, true},
+};
+
+// A grey block in front of the labels' right halves, the labels, then a blue sheet that lies in
+// front of some of them and behind others (it shows where the labels left their depths).
+Pixel_Canvas& draw_overlay_case(Shown_View& view, Pixel_Canvas& canvas, const Overlay_Case& c, bool overlay) {
+    OpenGL::Render& r = view.render();
+    if (c.samples > 0) glEnable(GL_MULTISAMPLE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glColor4ub(128, 128, 128, 255);
+    glBegin(GL_QUADS);
+    for (const auto& [x, y] : {std::pair{90.0, 0.0}, {240.0, 0.0}, {240.0, 240.0}, {90.0, 240.0}})
+        glVertex3d(x, y, 0.5);
+    glEnd();
+    const std::u32string title = u32("Note"), subtitle = u32("Checked");
+    OpenGL::Label label;
+    label.title = &title;
+    label.subtitle = &subtitle;
+    label.red = 255, label.green = 255, label.blue = 190;
+    OpenGL::Label_Batch& batch = r.label_batch();
+    batch.use_overlay = overlay;
+    for (int i = 0; i < c.count; ++i) {
+        const double z = -0.2 - c.depth_step * ((i * 7) % 5);
+        batch.add(label, OpenGL::Vector3d(30.3 + 2 * (i % 20), 40.6 + 3 * i, z), 14);
+    }
+    if (c.clipped) {
+        const GLdouble plane[4] = {1, -0.5, 0, -20};
+        glClipPlane(GL_CLIP_PLANE0, plane);
+        glEnable(GL_CLIP_PLANE0);
+    }
+    batch.draw();
+    glDisable(GL_CLIP_PLANE0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glColor4ub(0, 0, 255, 255);
+    glBegin(GL_QUADS);
+    for (const auto& [x, y] : {std::pair{0.0, 0.0}, {240.0, 0.0}, {240.0, 240.0}, {0.0, 240.0}})
+        glVertex3d(x, y, -0.2 - c.depth_step * 2.5);
+    glEnd();
+    batch.use_overlay = true;
+    if (c.samples > 0) r.resolve_main();
+    canvas.read();
+    return canvas;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(label_overlay, *boost::unit_test::label("gui"))
+
+BOOST_DATA_TEST_CASE(labels_put_together_show_what_their_quads_blended_one_by_one_show,
+                     boost::unit_test::data::make(overlay_cases), c) {
+    Label_View view(c.samples);
+    BOOST_TEST_REQUIRE(view.render().viewport_width() == 240);
+    OpenGL::Label_Batch& batch = view.render().label_batch();
+    Pixel_Canvas quads(view.render());
+    draw_overlay_case(view, quads, c, false);
+    const unsigned before = batch.overlay_draws();
+    Pixel_Canvas together(view.render());
+    draw_overlay_case(view, together, c, true);
+    BOOST_TEST(batch.overlay_draws() == before + 1);
+    const std::string name =
+        std::to_string(c.count) + "_" + std::to_string(c.samples) + (c.clipped ? "_cut" : "");
+    quads.save(("overlay_quads_" + name + ".png").c_str());
+    together.save(("overlay_together_" + name + ".png").c_str());
+    // Something of each kind is there: solid boxes, faint boxes over the block, the sheet.
+    const int w = together.w, h = together.h;
+    BOOST_TEST(together.count(0, 0, 90, h, 255, 255, 190) > 500);
+    BOOST_TEST(together.count(0, 0, w, h, 0, 0, 255) > 500);
+    int faint = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 92; x < w; ++x)
+            faint += together.at(x, y)[0] > 150 && together.at(x, y)[0] - together.at(x, y)[2] > 15 ? 1 : 0;
+    BOOST_TEST(faint > 100);
+    // The same picture within a grey level. With samples the quads' edge along a clip plane is
+    // smoothed by the samples' coverage, while the picture is cut at the pixels' centres: one
+    // pixel a row along the cut may differ.
+    BOOST_TEST(differing(together, quads, 1) <= (c.clipped && c.samples > 0 ? h / 4 : 0));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
