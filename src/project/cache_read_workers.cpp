@@ -15,7 +15,9 @@
 #include "model/product/ifc_tree_node.h"
 #include "model/registry/generated/ifc_built_element_classes.h"
 #include "model/registry/ifc_entity_registry.h"
+#include "platform/large_blocks.h"
 #include "step/generated/ifc_entity_types.h"
+#include "step/spare_blocks.h"
 
 #include <algorithm>
 #include <array>
@@ -39,8 +41,10 @@ std::atomic<unsigned> most_workers{default_most_workers};
 constexpr std::size_t batch_bytes = 256 * 1024;
 constexpr std::size_t batch_records = 512;
 
-// Blocks the toucher keeps ready at most.
-constexpr std::size_t blocks_touched_ahead = 8;
+// The most blocks mapped for a cache's read beforehand (fewer than the spare blocks' store keeps),
+// and the threads that touch them.
+constexpr std::size_t most_blocks_mapped_ahead = 48;
+constexpr std::size_t filling_threads = 2;
 // Below this many nodes they are entered on one thread.
 constexpr std::size_t smallest_shared_node_count = 16384;
 
@@ -231,6 +235,52 @@ bool reads_cache_alone(int type_code) {
     return type_code >= 0 && type_code < ifc_type_count && alone[static_cast<std::size_t>(type_code)];
 }
 
+// The blocks of memory the model objects and faces of a cache take, mapped in one go and kept as
+// spare blocks before the entities are made, and touched on threads of their own in the order the
+// stores take them. Blocks mapped one at a time when the stores ran out were mapped under the
+// model objects' lock, and every thread making entities waited for the system's mapping (a few
+// milliseconds each under load); the page faults of the first touches are paid off the readers
+// as far as the filling threads keep ahead.
+struct Cache_Read_Workers::Block_Filler {
+    std::atomic<bool> stopping{false};
+    std::vector<std::thread> threads;
+
+    // Throws std::bad_alloc (nothing is then mapped or kept) or std::system_error (the blocks
+    // are kept, untouched).
+    explicit Block_Filler(std::size_t wanted) {
+        const std::size_t have = spare_block_count();
+        if (wanted <= have) return;
+        const std::size_t count = std::min(wanted - have, most_blocks_mapped_ahead);
+        auto* start = static_cast<unsigned char*>(allocate_large_block(count * spare_block_bytes));
+        keep_spare_blocks(start, count * spare_block_bytes);
+        // The pieces beyond the store's bound went back to the system: only the first are kept.
+        const std::size_t after = spare_block_count();
+        const std::size_t kept = std::min(count, after > have ? after - have : 0);
+        const unsigned filling = static_cast<unsigned>(std::min<std::size_t>(filling_threads, kept));
+        try {
+            for (unsigned k = 0; k < filling; ++k)
+                threads.emplace_back([this, start, kept, k, filling] {
+                    for (std::size_t b = k; b < kept && !stopping.load(std::memory_order_relaxed);
+                         b += filling)
+                        populate_large_block(start + b * spare_block_bytes, spare_block_bytes);
+                });
+        } catch (const std::system_error&) {
+            stop();
+            throw;
+        }
+    }
+    ~Block_Filler() { stop(); }
+    Block_Filler(const Block_Filler&) = delete;
+    Block_Filler& operator=(const Block_Filler&) = delete;
+
+    void stop() noexcept {
+        stopping.store(true, std::memory_order_relaxed);
+        for (std::thread& t : threads)
+            t.join();
+        threads.clear();
+    }
+};
+
 Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t size) : base_(data) {
     if (size < smallest_shared_cache) return;
     const unsigned cores = std::thread::hardware_concurrency();
@@ -256,9 +306,9 @@ Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t siz
     OpenGL::face_pool().set_block_store(take_spare_block, keep_spare_blocks);
     const std::size_t blocks = size / spare_block_bytes;
     try {
-        toucher_.emplace(std::min<std::size_t>(blocks, blocks_touched_ahead), blocks, 2);
-    } catch (const std::bad_alloc&) {
-        // The readers touch their memory themselves.
+        filler_ = std::make_unique<Block_Filler>(blocks);
+    } catch (const std::exception&) {
+        // The readers map and touch their memory themselves.
     }
     taking_ = true;
     set_mesh_record_sink(this);
@@ -292,8 +342,8 @@ void Cache_Read_Workers::stop() {
     for (std::thread& t : threads_)
         t.join();
     threads_.clear();
-    if (toucher_) {
-        toucher_.reset();
+    if (filler_) {
+        filler_.reset();
         // What no store took is memory held for nothing.
         trim_spare_blocks(4 + model_object_block_count() / 2);
     }
