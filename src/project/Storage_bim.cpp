@@ -452,6 +452,7 @@ void Cache_Reader::read_entity() {
 // The run's entities were made beforehand; the helpers read the records of their classes and
 // the reading thread reads the others here, in the cache's order.
 void Cache_Reader::read_run(std::size_t index, const uint8_t* item) {
+    if (index == 0) workers_->read_runs_here();
     const Cache_Entity_Run& run = runs_[index];
     const std::vector<Ifc_Product*>& products = workers_->run_products(index);
     links_.products.insert(links_.products.end(), products.begin(), products.end());

@@ -566,6 +566,37 @@ void Cache_Read_Workers::work(Thread_State& state) {
     }
 }
 
+void Cache_Read_Workers::read_left_runs(std::unique_lock<std::mutex>& hold) {
+    KvBuff scratch;
+    Phase phase = Phase::jobs;
+    std::size_t index = 0;
+    while (failure_.empty() && take_run(hold, phase, index)) {
+        hold.unlock();
+        std::string failure;
+        try {
+            read_run(index, scratch, reader_state_);
+        } catch (const std::exception& e) {
+            failure = "a record in the run at offset " + std::to_string(runs_[index].begin - base_) + ": " +
+                      e.what();
+        }
+        hold.lock();
+        if (!failure.empty() && failure_.empty()) failure_ = failure;
+        ++runs_finished_;
+    }
+}
+
+void Cache_Read_Workers::read_runs_here() {
+    if (threads_.empty() || phase_ != Phase::reading) return;
+    // Their meshes are read here too: handed to the helpers, they would wait behind the runs.
+    set_mesh_record_sink(nullptr);
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        read_left_runs(hold);
+    }
+    runs_done_.notify_all();
+    set_mesh_record_sink(this);
+}
+
 std::string Cache_Read_Workers::finish() {
     if (threads_.empty()) return {};
     hand_over();
@@ -573,23 +604,8 @@ std::string Cache_Read_Workers::finish() {
     set_mesh_record_sink(nullptr);
     {
         // What is left of the runs is read here too; then the last of them is waited for.
-        KvBuff scratch;
         std::unique_lock<std::mutex> hold(lock_);
-        Phase phase = Phase::jobs;
-        std::size_t index = 0;
-        while (failure_.empty() && take_run(hold, phase, index)) {
-            hold.unlock();
-            std::string failure;
-            try {
-                read_run(index, scratch, reader_state_);
-            } catch (const std::exception& e) {
-                failure = "a record in the run at offset " + std::to_string(runs_[index].begin - base_) +
-                          ": " + e.what();
-            }
-            hold.lock();
-            if (!failure.empty() && failure_.empty()) failure_ = failure;
-            ++runs_finished_;
-        }
+        read_left_runs(hold);
         if (phase_ == Phase::reading) {
             // Runs not taken once a failure is known count as finished.
             runs_finished_ += runs_.size() - next_run_;

@@ -98,6 +98,10 @@ public:
     // records are read before they count as made).
     void begin_record(std::uint32_t record);
     void take(OpenGL::Solid& mesh, const KvBuff& record) override;
+    // Reads the helpers' runs not taken yet here too, before the reading thread's own records:
+    // those are few, and read beside the helpers they kept this thread from its share of the
+    // runs. Failures are kept for finish.
+    void read_runs_here();
     // Reads what is left of the runs here too, waits until everything given is read and stops
     // taking meshes, then enters the tree nodes made meanwhile; later records are read at once.
     // Empty, or the first failure's text (the nodes are then left out, with the model). Once is
@@ -129,6 +133,8 @@ private:
     void make_run(std::size_t index);
     void read_run(std::size_t index, KvBuff& scratch, Thread_State& state);
     bool take_run(std::unique_lock<std::mutex>& hold, Phase& phase, std::size_t& index);
+    // Reads the runs left on this thread (holding lock_ between them).
+    void read_left_runs(std::unique_lock<std::mutex>& hold);
     void run_done(Phase phase, const std::string& failure);
     void note_failure(const std::string& failure);
     void stop();
