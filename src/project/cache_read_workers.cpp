@@ -45,6 +45,9 @@ constexpr std::size_t batch_records = 512;
 // and the threads that touch them.
 constexpr std::size_t most_blocks_mapped_ahead = 48;
 constexpr std::size_t filling_threads = 2;
+// Kept untouched at once, for the first entities; and the step of the first touches (a page).
+constexpr std::size_t blocks_kept_untouched = 4;
+constexpr std::size_t touch_step_bytes = 4096;
 // Below this many nodes they are entered on one thread.
 constexpr std::size_t smallest_shared_node_count = 16384;
 
@@ -235,44 +238,54 @@ bool reads_cache_alone(int type_code) {
     return type_code >= 0 && type_code < ifc_type_count && alone[static_cast<std::size_t>(type_code)];
 }
 
-// The blocks of memory the model objects and faces of a cache take, mapped in one go and kept as
-// spare blocks before the entities are made, and touched on threads of their own in the order the
-// stores take them. Blocks mapped one at a time when the stores ran out were mapped under the
-// model objects' lock, and every thread making entities waited for the system's mapping (a few
-// milliseconds each under load); the page faults of the first touches are paid off the readers
-// as far as the filling threads keep ahead.
+// The blocks of memory the model objects and faces of a cache take, mapped in one go before the
+// entities are made. The first few are kept as spare blocks at once; the others are touched on
+// threads of their own, one after the other, and kept as each is ready, so the stores mostly find
+// their next block resident. Blocks mapped one at a time when the stores ran out were mapped under
+// the model objects' lock, and every thread making entities waited for the system's mapping (a
+// few milliseconds each under load). Blocks are touched by writing them before they are kept, not
+// populated while kept: populating holds the process's mapping lock for a whole block, and the
+// readers' heaps, growing meanwhile, queued behind it.
 struct Cache_Read_Workers::Block_Filler {
     std::atomic<bool> stopping{false};
+    std::atomic<std::size_t> next{0};
     std::vector<std::thread> threads;
 
-    // Throws std::bad_alloc (nothing is then mapped or kept) or std::system_error (the blocks
-    // are kept, untouched).
+    // Throws std::bad_alloc (nothing is then mapped or kept); without threads the blocks are
+    // kept untouched.
     explicit Block_Filler(std::size_t wanted) {
         const std::size_t have = spare_block_count();
         if (wanted <= have) return;
         const std::size_t count = std::min(wanted - have, most_blocks_mapped_ahead);
         auto* start = static_cast<unsigned char*>(allocate_large_block(count * spare_block_bytes));
-        keep_spare_blocks(start, count * spare_block_bytes);
-        // The pieces beyond the store's bound went back to the system: only the first are kept.
-        const std::size_t after = spare_block_count();
-        const std::size_t kept = std::min(count, after > have ? after - have : 0);
-        const unsigned filling = static_cast<unsigned>(std::min<std::size_t>(filling_threads, kept));
+        const std::size_t first = std::min(count, blocks_kept_untouched);
+        keep_spare_blocks(start, first * spare_block_bytes);
+        next.store(first, std::memory_order_relaxed);
+        const auto fill = [this, start, count] {
+            for (std::size_t b = next.fetch_add(1, std::memory_order_relaxed); b < count;
+                 b = next.fetch_add(1, std::memory_order_relaxed)) {
+                unsigned char* block = start + b * spare_block_bytes;
+                if (!stopping.load(std::memory_order_relaxed)) {
+                    auto* bytes = static_cast<volatile unsigned char*>(block);
+                    for (std::size_t at = 0; at < spare_block_bytes; at += touch_step_bytes)
+                        bytes[at] = 0;
+                }
+                keep_spare_blocks(block, spare_block_bytes);
+            }
+        };
         try {
-            for (unsigned k = 0; k < filling; ++k)
-                threads.emplace_back([this, start, kept, k, filling] {
-                    for (std::size_t b = k; b < kept && !stopping.load(std::memory_order_relaxed);
-                         b += filling)
-                        populate_large_block(start + b * spare_block_bytes, spare_block_bytes);
-                });
+            for (std::size_t k = 0; k < filling_threads && first < count; ++k)
+                threads.emplace_back(fill);
         } catch (const std::system_error&) {
-            stop();
-            throw;
+            // The threads that started are enough.
         }
+        if (threads.empty()) fill();
     }
     ~Block_Filler() { stop(); }
     Block_Filler(const Block_Filler&) = delete;
     Block_Filler& operator=(const Block_Filler&) = delete;
 
+    // The blocks not touched yet are kept as they are.
     void stop() noexcept {
         stopping.store(true, std::memory_order_relaxed);
         for (std::thread& t : threads)
