@@ -279,7 +279,11 @@ struct Cache_Read_Workers::Block_Filler {
         } catch (const std::system_error&) {
             // The threads that started are enough.
         }
-        if (threads.empty()) fill();
+        if (threads.empty()) {
+            // Touched here, they would hold up the read; the stores touch them as they fill them.
+            stopping.store(true, std::memory_order_relaxed);
+            fill();
+        }
     }
     ~Block_Filler() { stop(); }
     Block_Filler(const Block_Filler&) = delete;
