@@ -243,14 +243,18 @@ Cache_Read_Result Cache_Reader::run() {
             if (stream_.remaining() == 0) fail("the cache ends before the model's end");
             tag = stream_.read_byte();
             // What follows the entities sees them whole.
-            if (tag != cache_tag_entity && tag != cache_tag_files && workers_ != nullptr && workers_->side_by_side()) {
+            // (The entity index before the first entity item is no such item.)
+            if (tag != cache_tag_entity && tag != cache_tag_files &&
+                !(tag == cache_tag_reserved && runs_made_ && next_run_ == 0) && workers_ != nullptr &&
+                workers_->side_by_side()) {
                 lap(stages_.records);
                 finish_workers();
                 lap(stages_.nodes);
             }
             switch (tag) {
             case cache_tag_entity:
-                if (runs_made_ && next_run_ < runs_.size() && stream_.position() - 1 == runs_[next_run_].begin)
+                if (runs_made_ && next_run_ < runs_.size() &&
+                    stream_.position() - 1 == runs_[next_run_].begin)
                     read_run(next_run_++, stream_.position() - 1);
                 else
                     read_entity();
@@ -350,7 +354,8 @@ void Cache_Reader::prepare_tables() {
             if (run.items == 0) run = Cache_Entity_Run{item, nullptr, items, 0};
             ++run.items;
             run.end = at;
-            if (run.items >= run_items || static_cast<std::size_t>(run.end - run.begin) >= run_bytes) end_run();
+            if (run.items >= run_items || static_cast<std::size_t>(run.end - run.begin) >= run_bytes)
+                end_run();
             continue;
         }
         end_run();
@@ -361,8 +366,8 @@ void Cache_Reader::prepare_tables() {
             const uint8_t* block = at + 4;
             if (!pass_block()) break;
             if (std::optional<Cache_Index> index =
-                    read_cache_index(block, static_cast<uint32_t>(at - block), stream_.data(), stream_.size(), at,
-                                     run_items, run_bytes)) {
+                    read_cache_index(block, static_cast<uint32_t>(at - block), stream_.data(), stream_.size(),
+                                     at, run_items, run_bytes)) {
                 runs_ = std::move(index->runs);
                 highest = std::max(highest, index->highest_id);
                 at = index->entities_end;
@@ -383,7 +388,8 @@ void Cache_Reader::prepare_tables() {
             at = scan.position();
         } else if (tag == cache_tag_model_end || tag == cache_tag_end) {
             break;
-        } else if (tag != cache_tag_trees && tag != cache_tag_tree_end && tag != 13 && tag != 15 && tag != 17) {
+        } else if (tag != cache_tag_trees && tag != cache_tag_tree_end && tag != 13 && tag != 15 &&
+                   tag != 17) {
             if (!pass_block()) break;
         }
     }
@@ -446,6 +452,7 @@ void Cache_Reader::read_entity() {
 // The run's entities were made beforehand; the helpers read the records of their classes and
 // the reading thread reads the others here, in the cache's order.
 void Cache_Reader::read_run(std::size_t index, const uint8_t* item) {
+    if (index == 0) workers_->read_runs_here();
     const Cache_Entity_Run& run = runs_[index];
     const std::vector<Ifc_Product*>& products = workers_->run_products(index);
     links_.products.insert(links_.products.end(), products.begin(), products.end());

@@ -2,20 +2,22 @@
 
 #include "core/kv_buff.h"
 #include "core/strings_pool.h"
-#include "model/core/model_object_pool.h"
+#include "geometry/face_pool.h"
 #include "model/core/ifc_node.h"
 #include "model/core/ifc_placements.h"
+#include "model/core/model_object_pool.h"
 #include "model/geometry/ifc_linear_placement.h"
 #include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_product_representation.h"
-#include "model/product/ifc_tree_node.h"
-#include "geometry/face_pool.h"
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_property_sets.h"
+#include "model/product/ifc_tree_node.h"
 #include "model/registry/generated/ifc_built_element_classes.h"
 #include "model/registry/ifc_entity_registry.h"
+#include "platform/large_blocks.h"
 #include "step/generated/ifc_entity_types.h"
+#include "step/spare_blocks.h"
 
 #include <algorithm>
 #include <array>
@@ -39,12 +41,44 @@ std::atomic<unsigned> most_workers{default_most_workers};
 constexpr std::size_t batch_bytes = 256 * 1024;
 constexpr std::size_t batch_records = 512;
 
-// Blocks the toucher keeps ready at most.
-constexpr std::size_t blocks_touched_ahead = 8;
+// The most blocks mapped for a cache's read beforehand (fewer than the spare blocks' store keeps),
+// and the threads that touch them.
+constexpr std::size_t most_blocks_mapped_ahead = 48;
+constexpr std::size_t filling_threads = 2;
+// Kept untouched at once, for the first entities; and the step of the first touches (a page).
+constexpr std::size_t blocks_kept_untouched = 4;
+constexpr std::size_t touch_step_bytes = 4096;
 // Below this many nodes they are entered on one thread.
 constexpr std::size_t smallest_shared_node_count = 16384;
 
-// Enters the nodes of the lists on `threads` threads, each the ids of one share of the node
+// The id ranges of `parts` threads entering the nodes of the lists: bounds[k] to bounds[k + 1],
+// from 0 to count, cut where each holds about as many nodes as the others. The nodes of a cache's
+// ids sit in the low part of the table (its room for fresh ids is mostly unused): equal shares
+// of the table left one or two threads with nearly all of them.
+std::vector<std::uint32_t> node_id_bounds(const std::vector<Deferred_Tree_Nodes*>& lists, unsigned parts,
+                                          std::uint32_t count) {
+    constexpr std::uint32_t buckets = 4096;
+    const std::uint32_t width = (count + buckets - 1) / buckets;
+    std::vector<std::size_t> in_bucket(buckets, 0);
+    std::size_t total = 0;
+    for (const Deferred_Tree_Nodes* list : lists)
+        for (const Deferred_Tree_Nodes::Node& node : list->nodes)
+            if (node.step_id < count) {
+                ++in_bucket[node.step_id / width];
+                ++total;
+            }
+    std::vector<std::uint32_t> bounds{0};
+    std::size_t seen = 0;
+    for (std::uint32_t b = 0; b < buckets && bounds.size() < parts; ++b) {
+        seen += in_bucket[b];
+        if (seen * parts >= total * bounds.size()) bounds.push_back(std::min(count, (b + 1) * width));
+    }
+    while (bounds.size() <= parts)
+        bounds.push_back(count);
+    return bounds;
+}
+
+// Enters the nodes of the lists on `threads` threads, each the ids of one range of the node
 // table, as one thread entering them all in order would (the last node of an id wins), and
 // empties the lists. The ids beyond the table (which entering may grow) go last, here.
 void enter_nodes_side_by_side(const std::vector<Deferred_Tree_Nodes*>& lists, unsigned threads) {
@@ -56,12 +90,12 @@ void enter_nodes_side_by_side(const std::vector<Deferred_Tree_Nodes*>& lists, un
     if (threads < 2 || total < smallest_shared_node_count || count < threads) {
         enter_deferred_tree_nodes(lists, 0, UINT32_MAX);
     } else {
-        const std::uint32_t share = (count + threads - 1) / threads;
+        const std::vector<std::uint32_t> bounds = node_id_bounds(lists, threads, count);
         std::vector<std::thread> helpers;
         std::vector<char> done(threads, 0);
-        const auto enter = [&lists, &done, share, count](unsigned part) {
+        const auto enter = [&lists, &done, &bounds](unsigned part) {
             try {
-                enter_deferred_tree_nodes(lists, part * share, std::min(count, (part + 1) * share));
+                enter_deferred_tree_nodes(lists, bounds[part], bounds[part + 1]);
                 done[part] = 1;
             } catch (const std::bad_alloc&) {
                 // Entered again below, on this thread.
@@ -78,7 +112,7 @@ void enter_nodes_side_by_side(const std::vector<Deferred_Tree_Nodes*>& lists, un
         for (std::thread& t : helpers)
             t.join();
         for (unsigned part = 0; part < threads; ++part)
-            if (!done[part]) enter_deferred_tree_nodes(lists, part * share, std::min(count, (part + 1) * share));
+            if (!done[part]) enter_deferred_tree_nodes(lists, bounds[part], bounds[part + 1]);
         enter_deferred_tree_nodes(lists, count, UINT32_MAX);
     }
     for (Deferred_Tree_Nodes* list : lists)
@@ -103,7 +137,8 @@ Run_Item run_item(const std::uint8_t*& at) {
 // no entity item or does not end inside the run throws.
 Run_Item checked_run_item(const std::uint8_t*& at, const std::uint8_t* end, const std::uint8_t* base) {
     if (end - at < 9 || *at != 5 || cache_le32(at + 5) > static_cast<std::size_t>(end - at - 9))
-        throw Exception("entity items that do not follow the cache's index at offset " + std::to_string(at - base));
+        throw Exception("entity items that do not follow the cache's index at offset " +
+                        std::to_string(at - base));
     return run_item(at);
 }
 
@@ -129,29 +164,61 @@ unsigned most_cache_read_helpers() noexcept {
 bool reads_cache_alone(const Ifc_Node& entity) {
     // Exact classes: a subclass may read more than the class it derives from. The elements read
     // only what every element reads (the product's part, its tag and type, its property tree).
-    static const std::array<std::type_index, 51> alone = {
-        typeid(Ifc_Property_Single_Value),  typeid(Ifc_Property_Enumerated_Value),
-        typeid(Ifc_Property_Bounded_Value), typeid(Ifc_Property_List_Value),
-        typeid(Ifc_Property_Set),           typeid(Ifc_Quantity_Area),
-        typeid(Ifc_Quantity_Count),         typeid(Ifc_Quantity_Length),
-        typeid(Ifc_Quantity_Time),          typeid(Ifc_Quantity_Volume),
-        typeid(Ifc_Quantity_Weight),        typeid(Ifc_Quantity_Number),
-        typeid(Ifc_Geometric_Representation_Item), typeid(Ifc_Complex_Property),
-        typeid(Ifc_Beam), typeid(Ifc_Beam_Standard_Case), typeid(Ifc_Bearing),
-        typeid(Ifc_Building_Element_Proxy), typeid(Ifc_Chimney), typeid(Ifc_Column),
-        typeid(Ifc_Column_Standard_Case), typeid(Ifc_Course), typeid(Ifc_Covering),
-        typeid(Ifc_Curtain_Wall), typeid(Ifc_Earthworks_Element), typeid(Ifc_Earthworks_Fill),
-        typeid(Ifc_Reinforced_Soil), typeid(Ifc_Fill_Element), typeid(Ifc_Footing),
-        typeid(Ifc_Ground_Reinforcement_Element), typeid(Ifc_Member), typeid(Ifc_Member_Standard_Case),
-        typeid(Ifc_Mooring_Device), typeid(Ifc_Navigation_Element), typeid(Ifc_Pile), typeid(Ifc_Plate),
-        typeid(Ifc_Plate_Standard_Case), typeid(Ifc_Rail), typeid(Ifc_Railing), typeid(Ifc_Ramp),
-        typeid(Ifc_Ramp_Flight), typeid(Ifc_Roof), typeid(Ifc_Shading_Device), typeid(Ifc_Slab),
-        typeid(Ifc_Slab_Elemented_Case), typeid(Ifc_Slab_Standard_Case), typeid(Ifc_Stair),
-        typeid(Ifc_Track_Element), typeid(Ifc_Wall), typeid(Ifc_Wall_Elemented_Case),
-        typeid(Ifc_Wall_Standard_Case)};
+    static const std::array<std::type_index, 51> alone = {typeid(Ifc_Property_Single_Value),
+                                                          typeid(Ifc_Property_Enumerated_Value),
+                                                          typeid(Ifc_Property_Bounded_Value),
+                                                          typeid(Ifc_Property_List_Value),
+                                                          typeid(Ifc_Property_Set),
+                                                          typeid(Ifc_Quantity_Area),
+                                                          typeid(Ifc_Quantity_Count),
+                                                          typeid(Ifc_Quantity_Length),
+                                                          typeid(Ifc_Quantity_Time),
+                                                          typeid(Ifc_Quantity_Volume),
+                                                          typeid(Ifc_Quantity_Weight),
+                                                          typeid(Ifc_Quantity_Number),
+                                                          typeid(Ifc_Geometric_Representation_Item),
+                                                          typeid(Ifc_Complex_Property),
+                                                          typeid(Ifc_Beam),
+                                                          typeid(Ifc_Beam_Standard_Case),
+                                                          typeid(Ifc_Bearing),
+                                                          typeid(Ifc_Building_Element_Proxy),
+                                                          typeid(Ifc_Chimney),
+                                                          typeid(Ifc_Column),
+                                                          typeid(Ifc_Column_Standard_Case),
+                                                          typeid(Ifc_Course),
+                                                          typeid(Ifc_Covering),
+                                                          typeid(Ifc_Curtain_Wall),
+                                                          typeid(Ifc_Earthworks_Element),
+                                                          typeid(Ifc_Earthworks_Fill),
+                                                          typeid(Ifc_Reinforced_Soil),
+                                                          typeid(Ifc_Fill_Element),
+                                                          typeid(Ifc_Footing),
+                                                          typeid(Ifc_Ground_Reinforcement_Element),
+                                                          typeid(Ifc_Member),
+                                                          typeid(Ifc_Member_Standard_Case),
+                                                          typeid(Ifc_Mooring_Device),
+                                                          typeid(Ifc_Navigation_Element),
+                                                          typeid(Ifc_Pile),
+                                                          typeid(Ifc_Plate),
+                                                          typeid(Ifc_Plate_Standard_Case),
+                                                          typeid(Ifc_Rail),
+                                                          typeid(Ifc_Railing),
+                                                          typeid(Ifc_Ramp),
+                                                          typeid(Ifc_Ramp_Flight),
+                                                          typeid(Ifc_Roof),
+                                                          typeid(Ifc_Shading_Device),
+                                                          typeid(Ifc_Slab),
+                                                          typeid(Ifc_Slab_Elemented_Case),
+                                                          typeid(Ifc_Slab_Standard_Case),
+                                                          typeid(Ifc_Stair),
+                                                          typeid(Ifc_Track_Element),
+                                                          typeid(Ifc_Wall),
+                                                          typeid(Ifc_Wall_Elemented_Case),
+                                                          typeid(Ifc_Wall_Standard_Case)};
     static const std::array<std::type_index, 7> geometry = {
-        typeid(Ifc_Representation), typeid(Ifc_Product_Definition_Shape), typeid(Ifc_Mapped_Item),
-        typeid(Ifc_Cartesian_Transformation_Operator), typeid(Ifc_Object_Placement), typeid(Ifc_Local_Placement),
+        typeid(Ifc_Representation),   typeid(Ifc_Product_Definition_Shape),
+        typeid(Ifc_Mapped_Item),      typeid(Ifc_Cartesian_Transformation_Operator),
+        typeid(Ifc_Object_Placement), typeid(Ifc_Local_Placement),
         typeid(Ifc_Linear_Placement)};
     const std::type_index type(typeid(entity));
     if (std::find(geometry.begin(), geometry.end(), type) != geometry.end()) return true;
@@ -170,6 +237,66 @@ bool reads_cache_alone(int type_code) {
     }();
     return type_code >= 0 && type_code < ifc_type_count && alone[static_cast<std::size_t>(type_code)];
 }
+
+// The blocks of memory the model objects and faces of a cache take, mapped in one go before the
+// entities are made. The first few are kept as spare blocks at once; the others are touched on
+// threads of their own, one after the other, and kept as each is ready, so the stores mostly find
+// their next block resident. Blocks mapped one at a time when the stores ran out were mapped under
+// the model objects' lock, and every thread making entities waited for the system's mapping (a
+// few milliseconds each under load). Blocks are touched by writing them before they are kept, not
+// populated while kept: populating holds the process's mapping lock for a whole block, and the
+// readers' heaps, growing meanwhile, queued behind it.
+struct Cache_Read_Workers::Block_Filler {
+    std::atomic<bool> stopping{false};
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> threads;
+
+    // Throws std::bad_alloc (nothing is then mapped or kept); without threads the blocks are
+    // kept untouched.
+    explicit Block_Filler(std::size_t wanted) {
+        const std::size_t have = spare_block_count();
+        if (wanted <= have) return;
+        const std::size_t count = std::min(wanted - have, most_blocks_mapped_ahead);
+        auto* start = static_cast<unsigned char*>(allocate_large_block(count * spare_block_bytes));
+        const std::size_t first = std::min(count, blocks_kept_untouched);
+        keep_spare_blocks(start, first * spare_block_bytes);
+        next.store(first, std::memory_order_relaxed);
+        const auto fill = [this, start, count] {
+            for (std::size_t b = next.fetch_add(1, std::memory_order_relaxed); b < count;
+                 b = next.fetch_add(1, std::memory_order_relaxed)) {
+                unsigned char* block = start + b * spare_block_bytes;
+                if (!stopping.load(std::memory_order_relaxed)) {
+                    auto* bytes = static_cast<volatile unsigned char*>(block);
+                    for (std::size_t at = 0; at < spare_block_bytes; at += touch_step_bytes)
+                        bytes[at] = 0;
+                }
+                keep_spare_blocks(block, spare_block_bytes);
+            }
+        };
+        try {
+            for (std::size_t k = 0; k < filling_threads && first < count; ++k)
+                threads.emplace_back(fill);
+        } catch (const std::system_error&) {
+            // The threads that started are enough.
+        }
+        if (threads.empty()) {
+            // Touched here, they would hold up the read; the stores touch them as they fill them.
+            stopping.store(true, std::memory_order_relaxed);
+            fill();
+        }
+    }
+    ~Block_Filler() { stop(); }
+    Block_Filler(const Block_Filler&) = delete;
+    Block_Filler& operator=(const Block_Filler&) = delete;
+
+    // The blocks not touched yet are kept as they are.
+    void stop() noexcept {
+        stopping.store(true, std::memory_order_relaxed);
+        for (std::thread& t : threads)
+            t.join();
+        threads.clear();
+    }
+};
 
 Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t size) : base_(data) {
     if (size < smallest_shared_cache) return;
@@ -196,9 +323,9 @@ Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t siz
     OpenGL::face_pool().set_block_store(take_spare_block, keep_spare_blocks);
     const std::size_t blocks = size / spare_block_bytes;
     try {
-        toucher_.emplace(std::min<std::size_t>(blocks, blocks_touched_ahead), blocks, 2);
-    } catch (const std::bad_alloc&) {
-        // The readers touch their memory themselves.
+        filler_ = std::make_unique<Block_Filler>(blocks);
+    } catch (const std::exception&) {
+        // The readers map and touch their memory themselves.
     }
     taking_ = true;
     set_mesh_record_sink(this);
@@ -232,8 +359,8 @@ void Cache_Read_Workers::stop() {
     for (std::thread& t : threads_)
         t.join();
     threads_.clear();
-    if (toucher_) {
-        toucher_.reset();
+    if (filler_) {
+        filler_.reset();
         // What no store took is memory held for nothing.
         trim_spare_blocks(4 + model_object_block_count() / 2);
     }
@@ -299,19 +426,21 @@ void Cache_Read_Workers::make_run(std::size_t index) {
         if (!entity) continue;
         const std::uint32_t id = record_id(item);
         if (id == 0 || id >= ids_ || !table_->put_made_once(static_cast<std::int32_t>(id), entity.get())) {
-            const char* what = !has_record_id(item) ? "an entity record without its id"
+            const char* what = !has_record_id(item)    ? "an entity record without its id"
                                : id == 0 || id >= ids_ ? "an entity id outside the cache's tables"
-                                                      : "two entities of one id";
+                                                       : "two entities of one id";
             throw Exception(std::string(what) + " at offset " + std::to_string(item.data - 9 - base_));
         }
         entity->id = static_cast<std::int32_t>(id);
         Ifc_Node* made_entity = entity.release();
         record_of_id_[id] = record;
         if (made_entity->is_product()) made.products.push_back(static_cast<Ifc_Product*>(made_entity));
-        if (!reads_cache_alone(item.type_code)) made.own.push_back({made_entity, item.data, item.size, record});
+        if (!reads_cache_alone(item.type_code))
+            made.own.push_back({made_entity, item.data, item.size, record});
     }
     if (at != run.end)
-        throw Exception("entity items that do not follow the cache's index at offset " + std::to_string(at - base_));
+        throw Exception("entity items that do not follow the cache's index at offset " +
+                        std::to_string(at - base_));
 }
 
 void Cache_Read_Workers::read_run(std::size_t index, KvBuff& scratch, Thread_State& state) {
@@ -429,9 +558,10 @@ void Cache_Read_Workers::work(Thread_State& state) {
                 else
                     read_run(index, scratch, state);
             } catch (const std::exception& e) {
-                failure = phase == Phase::making ? std::string(e.what())
-                                                 : "a record in the run at offset " +
-                                                       std::to_string(runs_[index].begin - base_) + ": " + e.what();
+                failure = phase == Phase::making
+                              ? std::string(e.what())
+                              : "a record in the run at offset " +
+                                    std::to_string(runs_[index].begin - base_) + ": " + e.what();
             }
             {
                 std::lock_guard<std::mutex> hold(lock_);
@@ -453,6 +583,37 @@ void Cache_Read_Workers::work(Thread_State& state) {
     }
 }
 
+void Cache_Read_Workers::read_left_runs(std::unique_lock<std::mutex>& hold) {
+    KvBuff scratch;
+    Phase phase = Phase::jobs;
+    std::size_t index = 0;
+    while (failure_.empty() && take_run(hold, phase, index)) {
+        hold.unlock();
+        std::string failure;
+        try {
+            read_run(index, scratch, reader_state_);
+        } catch (const std::exception& e) {
+            failure = "a record in the run at offset " + std::to_string(runs_[index].begin - base_) + ": " +
+                      e.what();
+        }
+        hold.lock();
+        if (!failure.empty() && failure_.empty()) failure_ = failure;
+        ++runs_finished_;
+    }
+}
+
+void Cache_Read_Workers::read_runs_here() {
+    if (threads_.empty() || phase_ != Phase::reading) return;
+    // Their meshes are read here too: handed to the helpers, they would wait behind the runs.
+    set_mesh_record_sink(nullptr);
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        read_left_runs(hold);
+    }
+    runs_done_.notify_all();
+    set_mesh_record_sink(this);
+}
+
 std::string Cache_Read_Workers::finish() {
     if (threads_.empty()) return {};
     hand_over();
@@ -460,23 +621,8 @@ std::string Cache_Read_Workers::finish() {
     set_mesh_record_sink(nullptr);
     {
         // What is left of the runs is read here too; then the last of them is waited for.
-        KvBuff scratch;
         std::unique_lock<std::mutex> hold(lock_);
-        Phase phase = Phase::jobs;
-        std::size_t index = 0;
-        while (failure_.empty() && take_run(hold, phase, index)) {
-            hold.unlock();
-            std::string failure;
-            try {
-                read_run(index, scratch, reader_state_);
-            } catch (const std::exception& e) {
-                failure = "a record in the run at offset " + std::to_string(runs_[index].begin - base_) + ": " +
-                          e.what();
-            }
-            hold.lock();
-            if (!failure.empty() && failure_.empty()) failure_ = failure;
-            ++runs_finished_;
-        }
+        read_left_runs(hold);
         if (phase_ == Phase::reading) {
             // Runs not taken once a failure is known count as finished.
             runs_finished_ += runs_.size() - next_run_;

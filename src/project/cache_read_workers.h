@@ -19,7 +19,6 @@
 #include "model/core/model_object_pool.h"
 #include "model/registry/ifc_entity_table.h"
 #include "model/registry/ifc_entity_trees.h"
-#include "step/spare_blocks.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -51,7 +50,8 @@ unsigned most_cache_read_helpers() noexcept;
 
 // The 32-bit little-endian number at p (sizes, codes and ids of the cache's frame).
 inline std::uint32_t cache_le32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
 }
 
 // Consecutive entity items of a cache (tag, type code, record block each), found by the reader's
@@ -98,6 +98,10 @@ public:
     // records are read before they count as made).
     void begin_record(std::uint32_t record);
     void take(OpenGL::Solid& mesh, const KvBuff& record) override;
+    // Reads the helpers' runs not taken yet here too, before the reading thread's own records:
+    // those are few, and read beside the helpers they kept this thread from its share of the
+    // runs. Failures are kept for finish.
+    void read_runs_here();
     // Reads what is left of the runs here too, waits until everything given is read and stops
     // taking meshes, then enters the tree nodes made meanwhile; later records are read at once.
     // Empty, or the first failure's text (the nodes are then left out, with the model). Once is
@@ -129,6 +133,8 @@ private:
     void make_run(std::size_t index);
     void read_run(std::size_t index, KvBuff& scratch, Thread_State& state);
     bool take_run(std::unique_lock<std::mutex>& hold, Phase& phase, std::size_t& index);
+    // Reads the runs left on this thread (holding lock_ between them).
+    void read_left_runs(std::unique_lock<std::mutex>& hold);
     void run_done(Phase phase, const std::string& failure);
     void note_failure(const std::string& failure);
     void stop();
@@ -150,8 +156,10 @@ private:
     KV::Strings_Pool* shared_pool_ = nullptr;
     std::optional<KV::Strings_Pool::Recent_Texts_Scope> reader_texts_;
     std::optional<Model_Object_Thread_Cache> reader_objects_;
-    // Keeps blocks touched for the model objects and faces while the entities are made and read.
-    std::optional<Spare_Block_Toucher> toucher_;
+    // Maps and touches the blocks for the model objects and faces while the entities are made and
+    // read.
+    struct Block_Filler;
+    std::unique_ptr<Block_Filler> filler_;
 
     // The runs, what they made, and which thread makes or reads which (under lock_).
     std::vector<Cache_Entity_Run> runs_;

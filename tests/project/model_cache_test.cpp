@@ -6,16 +6,16 @@
 #include "core/kv_file.h"
 #include "model/core/ifc_node.h"
 #include "model/core/ifc_representation_item.h"
-#include "model/product/ifc_product.h"
 #include "model/geometry/ifc_representations.h"
+#include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
-#include "project/cache_index.h"
-#include "project/cache_read_workers.h"
 #include "model/registry/ifc_entity_registry.h"
 #include "model/registry/ifc_entity_table.h"
 #include "model/registry/ifc_entity_trees.h"
-#include "trees/ifc_tree.h"
+#include "project/cache_index.h"
+#include "project/cache_read_workers.h"
 #include "step/generated/ifc_entity_types.h"
+#include "trees/ifc_tree.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -23,6 +23,9 @@
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace project_test;
 namespace bdata = boost::unit_test::data;
@@ -521,7 +524,9 @@ BOOST_DATA_TEST_CASE(meshes_read_beside_the_other_records_come_back_whole_or_fai
 
 // The most helpers of the cache reads in one scope; 0 reads every cache on the reading thread.
 struct Helpers {
-    explicit Helpers(unsigned count) : saved(most_cache_read_helpers()) { set_most_cache_read_helpers(count); }
+    explicit Helpers(unsigned count) : saved(most_cache_read_helpers()) {
+        set_most_cache_read_helpers(count);
+    }
     ~Helpers() { set_most_cache_read_helpers(saved); }
     Helpers(const Helpers&) = delete;
     Helpers& operator=(const Helpers&) = delete;
@@ -588,29 +593,67 @@ std::string map_record(uint32_t id, uint32_t representation) {
 
 constexpr int many_items = 3000;
 
-void fill_items_with_references(Cache_Bytes& cache) {
-    cache.byte(cache_tag_entity).int32(IfcRepresentation).block(representation_record(5, {100, 101}));
-    cache.byte(cache_tag_entity).int32(IfcRepresentationMap).block(map_record(6, 8));
+// The entity items: type code and record.
+using Cache_Items = std::vector<std::pair<int32_t, std::string>>;
+
+Cache_Items items_with_references() {
+    Cache_Items items;
+    items.emplace_back(IfcRepresentation, representation_record(5, {100, 101}));
+    items.emplace_back(IfcRepresentationMap, map_record(6, 8));
     for (int i = 0; i < many_items; ++i)
-        cache.byte(cache_tag_entity)
-            .int32(IfcGeometricRepresentationItem)
-            .block(item_record(static_cast<uint32_t>(100 + i), 1));
-    cache.byte(cache_tag_entity).int32(IfcRepresentation).block(representation_record(8, {100, 101, 102}));
-    cache.byte(cache_tag_entity).int32(IfcRepresentationMap).block(map_record(9, 8));
+        items.emplace_back(IfcGeometricRepresentationItem, item_record(static_cast<uint32_t>(100 + i), 1));
+    items.emplace_back(IfcRepresentation, representation_record(8, {100, 101, 102}));
+    items.emplace_back(IfcRepresentationMap, map_record(9, 8));
+    return items;
+}
+
+void fill_items_with_references(Cache_Bytes& cache) {
+    for (const auto& [code, record] : items_with_references())
+        cache.byte(cache_tag_entity).int32(code).block(record);
     cache.byte(cache_tag_model_end);
 }
 
+// The items as the cache writer writes them: after the index of the entity items.
+std::vector<uint8_t> indexed_cache_of(const Cache_Items& items, uint32_t highest_id) {
+    const int handle = create_cache_entry_file();
+    const uint32_t index_at = write_cache_index_room(handle, highest_id + 1, highest_id);
+    for (const auto& [code, record] : items) {
+        kvfh_write_byte(handle, cache_tag_entity);
+        kvfh_write_int(handle, code);
+        kvfh_write_int(handle, static_cast<int32_t>(record.size()));
+        kvfh_write(handle, record.data(), static_cast<int>(record.size()));
+    }
+    kvfh_write_byte(handle, cache_tag_model_end);
+    fill_cache_index(handle, index_at);
+    std::vector<uint8_t> bytes(kvfh_data_at(handle, 0), kvfh_data_at(handle, 0) + kvfh_size(handle));
+    kvfh_close(handle);
+    return bytes;
+}
+
+struct Reference_Row {
+    unsigned helpers;
+    bool indexed; // written with the index of its entity items, as the cache writer writes it
+};
+std::ostream& operator<<(std::ostream& os, const Reference_Row& row) {
+    return os << row.helpers << " helpers" << (row.indexed ? ", indexed" : "");
+}
+const Reference_Row reference_rows[] = {{1, false}, {3, false}, {6, false}, {1, true}, {3, true}, {6, true}};
+
 // A record finds the entities of the records before it, not those of later ones, however the
-// records are shared out.
+// records are shared out: the reading thread's own records (the maps) are read beside the
+// helpers' runs, not after them, in an indexed cache too.
 BOOST_DATA_TEST_CASE(a_record_finds_only_the_entities_of_earlier_records_side_by_side_too,
-                     bdata::make(helper_counts), helpers) {
-    for (unsigned count : {0u, helpers}) {
+                     bdata::make(reference_rows), row) {
+    Cache_Bytes plain;
+    fill_items_with_references(plain);
+    const std::vector<uint8_t> indexed = indexed_cache_of(items_with_references(), 100 + many_items);
+    for (unsigned count : {0u, row.helpers}) {
         BOOST_TEST_CONTEXT("helpers " << count) {
             const Helpers scope(count);
-            Cache_Bytes cache;
-            fill_items_with_references(cache);
             Ifc_Tree model;
-            BOOST_TEST_REQUIRE(cache.read(model).ok);
+            BOOST_TEST_REQUIRE((row.indexed ? read_model_cache_bytes(indexed.data(), indexed.size(), model)
+                                            : plain.read(model))
+                                   .ok);
             auto* early = dynamic_cast<Ifc_Representation*>(model.entities.at(5));
             auto* late = dynamic_cast<Ifc_Representation*>(model.entities.at(8));
             auto* early_map = dynamic_cast<Ifc_Representation_Map*>(model.entities.at(6));
@@ -620,7 +663,8 @@ BOOST_DATA_TEST_CASE(a_record_finds_only_the_entities_of_earlier_records_side_by
             BOOST_TEST(late->Items.count() == 3u);
             BOOST_TEST(early_map->MappedRepresentation == nullptr);
             BOOST_TEST(late_map->MappedRepresentation == late);
-            auto* last = dynamic_cast<Ifc_Geometric_Representation_Item*>(model.entities.at(100 + many_items - 1));
+            auto* last =
+                dynamic_cast<Ifc_Geometric_Representation_Item*>(model.entities.at(100 + many_items - 1));
             BOOST_TEST_REQUIRE(last != nullptr);
             BOOST_TEST(last->mesh.face_count == 1u);
         }
@@ -631,9 +675,9 @@ BOOST_DATA_TEST_CASE(a_record_finds_only_the_entities_of_earlier_records_side_by
 // several threads as it does on one.
 struct Large_Lie_Row {
     const char* name;
-    int at;          // the item given the lie
-    uint32_t id;     // the id it is given
-    bool no_id;      // its record without the block of its id
+    int at;      // the item given the lie
+    uint32_t id; // the id it is given
+    bool no_id;  // its record without the block of its id
 };
 std::ostream& operator<<(std::ostream& os, const Large_Lie_Row& row) {
     return os << row.name;
@@ -728,7 +772,8 @@ BOOST_DATA_TEST_CASE(an_entity_index_that_does_not_fit_fails_the_read_side_by_si
             const Cache_Read_Result result = read_model_cache_bytes(bytes.data(), bytes.size(), model);
             BOOST_TEST(result.ok == (count == 0 || row.read_side_by_side));
             if (!result.ok) continue;
-            auto* last = dynamic_cast<Ifc_Geometric_Representation_Item*>(model.entities.at(100 + many_items - 1));
+            auto* last =
+                dynamic_cast<Ifc_Geometric_Representation_Item*>(model.entities.at(100 + many_items - 1));
             BOOST_TEST_REQUIRE(last != nullptr);
             BOOST_TEST(last->mesh.face_count == 1u);
         }
