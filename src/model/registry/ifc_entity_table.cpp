@@ -1,6 +1,7 @@
 #include "model/registry/ifc_entity_table.h"
 
 #include "model/core/ifc_node.h"
+#include "model/registry/held_rows.h"
 
 #include "platform/exception.h"
 

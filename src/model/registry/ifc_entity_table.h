@@ -5,7 +5,9 @@
 #include "core/dptr_vct.h"
 
 #include <cstdint>
+#include <memory>
 
+class Held_Rows;
 class Ifc_Node;
 
 // Ids read from outside (cache records) beyond this are refused, so that a lying
@@ -44,6 +46,10 @@ public:
     void clear_visited();
     // Deletes every entity and empties the table.
     void delete_all();
+
+    // The computed property rows of entities of the table not made yet, to be made at ids the
+    // table keeps empty for them (model/registry/held_rows.h); null when none were held.
+    std::unique_ptr<Held_Rows> held_rows;
 
 private:
     // Slots added at least when the table grows. Merges and computed property sets store
