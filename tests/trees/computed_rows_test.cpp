@@ -5,6 +5,7 @@
 #include "property_test_support.h"
 #include "trees_test_support.h"
 
+#include "trees/multiple_parents.h"
 #include "trees/property_filling.h"
 
 #include "core/strings_pool.h"
@@ -311,6 +312,28 @@ BOOST_AUTO_TEST_CASE(a_property_node_freed_before_its_rows_are_read_takes_them_a
     BOOST_TEST(held->held_count() == 0u);
     BOOST_TEST((row_of(model.node_named(u"S"), u" Location", u"Building") != nullptr));
     BOOST_TEST((box->property_node() == nullptr));
+}
+
+// The viewer empties a loaded model's node table once its nodes are checked: rows made after that
+// stay out of it, as rows made at the load left it then, even once the table has grown past them.
+BOOST_AUTO_TEST_CASE(rows_read_after_the_node_table_is_emptied_stay_out_of_it) {
+    Text_Model model;
+    BOOST_TEST_REQUIRE(model.load(metre_model(box_lines("2.", "3.", "4."))) == model_load_ok);
+    BOOST_TEST_REQUIRE(model.tree.entities.held_rows != nullptr);
+    check_unreferenced_items(model.tree, false);
+    model.tree.rebuild_node_table();
+    model.tree.make_current();
+    const Ifc_Property_Single_Value* height =
+        row_of(model.node_named(u"Box"), u" Geometry", u"Bounding Box Height");
+    BOOST_TEST_REQUIRE(height != nullptr);
+    BOOST_TEST(height->NominalValue.number == 4.0);
+    BOOST_TEST((model.tree.entities.at(height->id) == height));
+    // A node made later (a plug-in's object) at an id past the rows.
+    model.tree.nodes.set_at(model.tree.entities.count() + 10, nullptr);
+    const Ifc_Property_Single_Value* storey = row_of(model.node_named(u"S"), u" Location", u"Building");
+    BOOST_TEST_REQUIRE(storey != nullptr);
+    BOOST_TEST(static_cast<uint32_t>(storey->id) < model.tree.nodes.count());
+    BOOST_TEST((model.tree.nodes[static_cast<uint32_t>(storey->id)] == nullptr));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -93,6 +93,11 @@ std::size_t Held_Rows::held_count() const {
     return live_runs_;
 }
 
+void Held_Rows::forget_node_table() {
+    const std::lock_guard lock(held_lock);
+    tables_.nodes = nullptr;
+}
+
 std::pair<std::vector<Held_Rows::Run>::iterator, std::vector<Held_Rows::Run>::iterator>
 Held_Rows::runs_of(const Ifc_Tree_Node* holder) {
     const auto by_holder = [](const Run& a, const Run& b) { return holder_less(a.holder, b.holder); };

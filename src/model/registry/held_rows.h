@@ -75,6 +75,9 @@ public:
     void make_all();
     // Runs not made yet.
     std::size_t held_count() const;
+    // The model's node table was emptied (its rows made before left it too): rows made from now
+    // on stay out of it.
+    void forget_node_table();
 
 private:
     struct Run {

@@ -179,7 +179,8 @@ Ifc_Property_Single_Value* new_attribute_row(Taken_Ids& ids, const Row_Tables& t
     row->Name = caption.text;
     auto* node = new Ifc_Tree_Node(static_cast<uint32_t>(id), attribute_row_type);
     node->entity = row;
-    if (tables.nodes != nullptr) (*tables.nodes)[static_cast<uint32_t>(id)] = node;
+    if (tables.nodes != nullptr && static_cast<uint32_t>(id) < tables.nodes->count())
+        (*tables.nodes)[static_cast<uint32_t>(id)] = node;
     if (node_out != nullptr) *node_out = node;
     if (parent != nullptr) parent->add_child(node);
     return row;

@@ -17,6 +17,8 @@ thread_local const Entity_Record_Window* record_window = nullptr;
 
 } // namespace
 
+Ifc_Entity_Table::Ifc_Entity_Table() = default;
+
 Ifc_Entity_Table::~Ifc_Entity_Table() {
     delete_all();
 }

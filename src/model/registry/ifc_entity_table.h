@@ -17,7 +17,7 @@ constexpr int32_t max_entity_id = 1 << 27;
 // Owns the entities it holds: the destructor deletes them. One thread at a time.
 class Ifc_Entity_Table {
 public:
-    Ifc_Entity_Table() = default;
+    Ifc_Entity_Table();
     ~Ifc_Entity_Table();
     Ifc_Entity_Table(const Ifc_Entity_Table&) = delete;
     Ifc_Entity_Table& operator=(const Ifc_Entity_Table&) = delete;
