@@ -8,6 +8,7 @@
 #include "core/strings_pool.h"
 #include "geometry/product_area.h"
 #include "model/core/ifc_geometry_quantities.h"
+#include "model/core/ifc_roots.h"
 #include "model/core/model_object_pool.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
@@ -16,6 +17,7 @@
 #include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_spatial.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/registry/held_rows.h"
 #include "model/registry/ifc_attribute_rows.h"
 #include "platform/exception.h"
 #include "platform/processes.h"
@@ -547,34 +549,48 @@ struct Pooled_Texts {
     Pooled_Caption sets[set_count] = {};
 };
 
-// The sets of a product made from its run of ids taken before, in the order One_By_One_Sets
-// makes them; the property node exists already.
-class Run_Sets {
+// The sets and rows of a product recorded at its run of ids taken before, in the order
+// One_By_One_Sets makes them (a set takes an id before its first row): made from the records
+// now, or when its property node is first read (model/registry/held_rows.h).
+class Recorded_Sets {
 public:
-    Run_Sets(Ifc_Tree_Node* holder, Taken_Ids& ids, const Pooled_Texts& texts)
-        : holder_(holder), ids_(ids), texts_(texts) {}
+    Recorded_Sets(Held_Rows& held, Taken_Ids ids) : held_(held), ids_(ids) {}
 
     void text(Set_Index s, Caption c, const Pooled_Caption& text) {
-        if (!is_empty_text(text)) ::add_text_row(ids_, ensure_set(s), texts_.captions[c], text);
+        if (!is_empty_text(text)) next_row(s, c, Held_Row::text_row).text = text.text;
     }
     void measure(Set_Index s, Caption c, double value, uint8_t kind) {
-        ::add_measure_row(ids_, ensure_set(s), texts_.captions[c], value, kind);
+        Held_Row& row = next_row(s, c, Held_Row::measure_row);
+        row.number = value;
+        row.kind = kind;
     }
     void boolean(Set_Index s, Caption c, bool value) {
-        ::add_bool_row(ids_, ensure_set(s), texts_.captions[c], value ? 1 : 0);
+        next_row(s, c, Held_Row::bool_row).flag = value ? 1 : 0;
     }
+    bool used_up() const { return ids_.next == ids_.end; }
 
 private:
-    Ifc_Tree_Node* ensure_set(Set_Index s) {
-        if (sets_[s] == nullptr)
-            sets_[s] = add_property_set_node(ids_, holder_, texts_.sets[s], computed_set_kind);
-        return sets_[s];
+    Held_Row& next_record(Held_Row::Op op, Set_Index s, Caption c) {
+        if (ids_.next >= ids_.end)
+            throw Exception("the computed rows of a product took more ids than counted");
+        Held_Row& row = held_.at(ids_.next++);
+        row = Held_Row{};
+        row.op = op;
+        row.set = static_cast<uint8_t>(s);
+        row.caption = static_cast<uint8_t>(c);
+        return row;
+    }
+    Held_Row& next_row(Set_Index s, Caption c, Held_Row::Op op) {
+        if (!started_[s]) {
+            started_[s] = true;
+            next_record(Held_Row::set_start, s, caption_project);
+        }
+        return next_record(op, s, c);
     }
 
-    Ifc_Tree_Node* holder_;
-    Taken_Ids& ids_;
-    const Pooled_Texts& texts_;
-    Ifc_Tree_Node* sets_[set_count] = {};
+    Held_Rows& held_;
+    Taken_Ids ids_;
+    bool started_[set_count] = {};
 };
 
 } // namespace
@@ -705,22 +721,32 @@ Pooled_Texts pool_texts(const Row_Captions& captions, const Set_Names& names, ui
     return texts;
 }
 
-// The rows of a product at its run of the ids taken from first on.
-void make_product_rows(const Product_Job& job, uint32_t first, const Pooled_Texts& texts,
-                       const Dimension_Values* dimensions) {
+// The rows of a product recorded at its run of the ids taken from first on.
+void record_product_rows(const Product_Job& job, uint32_t first, Held_Rows& held,
+                         const Dimension_Values* dimensions) {
     if (job.ids == 0) return;
-    Taken_Ids ids{first + job.first_id, first + job.first_id + job.ids};
-    Run_Sets rows(job.holder, ids, texts);
+    Recorded_Sets rows(held, Taken_Ids{first + job.first_id, first + job.first_id + job.ids});
     add_product_rows(rows, *job.product, *job.known, *job.facts, dimensions);
-    if (ids.next != ids.end) throw Exception("the computed rows of a product took other ids than counted");
+    if (!rows.used_up()) throw Exception("the computed rows of a product took other ids than counted");
 }
 
-// What the rows and sets of a walk take of the object pool, at the pool's rounded sizes.
-std::size_t row_bytes(uint64_t rows, uint64_t sets) {
-    auto rounded = [](std::size_t bytes) { return (bytes + 7) / 8 * 8; };
-    const std::size_t node = rounded(sizeof(Ifc_Tree_Node));
-    return static_cast<std::size_t>(rows * (node + rounded(sizeof(Ifc_Property_Single_Value))) +
-                                    sets * (node + rounded(sizeof(Ifc_Property_Set))));
+static_assert(caption_count <= held_caption_count && set_count <= held_set_count);
+
+Held_Row_Texts held_texts(const Pooled_Texts& texts) {
+    Held_Row_Texts out;
+    std::copy(std::begin(texts.captions), std::end(texts.captions), out.captions);
+    std::copy(std::begin(texts.sets), std::end(texts.sets), out.sets);
+    out.set_kind = computed_set_kind;
+    return out;
+}
+
+// Rows wait for their property node to be read when nothing reaches them but through it: the node
+// hangs in no tree and under no parent, and is the one its object's entity gives.
+bool rows_may_wait(const Product_Job& job) {
+    const Ifc_Tree_Node* holder = job.holder;
+    return holder->parent() == nullptr && holder->tree() == nullptr &&
+           dynamic_cast<const Ifc_Object*>(job.node->entity) != nullptr &&
+           job.node->entity->get_tree_node() == holder;
 }
 
 // The geometry build's workers, at most one a processor; one processor gains nothing from the
@@ -744,6 +770,8 @@ void compute_location_properties(Ifc_Tree_Node* node, Ifc_Node* project, Ifc_Nod
 
 void Ifc_Tree::add_location_properties(Double_Progress_Bar* bar, int workers) {
     if (property_settings().dont_read_properties) return;
+    // Rows held from before are made where they belong before any more are computed.
+    if (entities.held_rows) entities.held_rows->make_all();
     if (bar != nullptr) {
         bar->set_text(message_location_properties);
         bar->set_position(0, true);
@@ -758,23 +786,39 @@ void Ifc_Tree::add_location_properties(Double_Progress_Bar* bar, int workers) {
     std::vector<Dimension_Values> dimensions;
     count_product_rows(jobs, dimensions, threads);
     uint64_t total = 0;
-    uint64_t sets = 0;
     uint32_t used = 0;
     for (Product_Job& job : jobs) {
         job.first_id = static_cast<uint32_t>(total);
         total += job.ids;
-        sets += static_cast<uint64_t>(std::popcount(job.captions >> caption_count));
         used |= job.captions;
     }
     const Set_Names names;
     Taken_Ids taken;
     if (!jobs.empty() && total <= UINT32_MAX && take_row_ids(static_cast<uint32_t>(total), taken)) {
-        const Pooled_Texts texts = pool_texts(*walk.captions, names, used);
-        const Model_Object_Forecast forecast(row_bytes(total - sets, sets));
-        for_each_in_runs(
-            jobs.size(), products_per_run, least_products_per_thread, threads, true, [&](std::size_t i) {
-                make_product_rows(jobs[i], taken.next, texts, dimensions.empty() ? nullptr : &dimensions[i]);
-            });
+        // Recorded on the workers, then held under their property nodes: a large model's rows
+        // took a fifth of its memory, and few are ever read.
+        auto held = std::make_unique<Held_Rows>(Row_Tables{current_entity_table, current_node_table},
+                                                taken.next, static_cast<uint32_t>(total),
+                                                held_texts(pool_texts(*walk.captions, names, used)));
+        for_each_in_runs(jobs.size(), products_per_run, least_products_per_thread, threads, false,
+                         [&](std::size_t i) {
+                             record_product_rows(jobs[i], taken.next, *held,
+                                                 dimensions.empty() ? nullptr : &dimensions[i]);
+                         });
+        for (const Product_Job& job : jobs) {
+            if (job.ids == 0) continue;
+            const uint32_t first = taken.next + job.first_id;
+            if (rows_may_wait(job)) {
+                held->hold(job.holder, first, job.ids);
+                continue;
+            }
+            Taken_Ids ids{first, first + job.ids};
+            make_rows_now(ids, held->tables(), job.holder, &held->at(first), held->texts());
+        }
+        if (held->held_count() != 0) {
+            held->publish();
+            current_entity_table->held_rows = std::move(held);
+        }
     } else if (!jobs.empty()) {
         // Ids taken in between, or beyond the tables: one by one, as each table takes them.
         const Model_Object_Thread_Cache objects;

@@ -14,6 +14,7 @@
 #include "step/step_id_map.h"
 #include "step/step_record_table.h"
 
+#include "model/registry/held_rows.h"
 #include "model/registry/ifc_entity_registry.h"
 
 #include "geometry/face_pool.h"
@@ -316,6 +317,9 @@ void move_model_origin(Ifc_Tree& model, double dx, double dy, double dz) {
 void write_cache_entities(Ifc_Tree& model, int file, KvBuff& scratch,
                           const std::function<bool(int)>& cacheable, Double_Progress_Bar* bar,
                           const std::function<void()>& step) {
+    // Every row in the table before the walk by id: a merge gives rows ids below their object's,
+    // so that a row made as its object is written would come after its id's place in the cache.
+    if (model.entities.held_rows) model.entities.held_rows->make_all();
     model.clear_visited();
     if (bar != nullptr) {
         bar->set_text(26);

@@ -2,9 +2,10 @@
 
 #include "trees/ifc_tree.h"
 
-#include "model/product/ifc_connection_relationships.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_node.h"
+#include "model/core/ifc_roots.h"
+#include "model/product/ifc_connection_relationships.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
 #include "step/generated/ifc_entity_types.h"
@@ -13,6 +14,13 @@
 #include <vector>
 
 namespace {
+
+// The property node of the entity without making the computed rows it holds: those move with the
+// merge as they are (model/registry/held_rows.h), and have no nodes to renumber yet.
+Ifc_Tree_Node* properties_as_they_are(const Ifc_Node* entity) {
+    if (const auto* object = dynamic_cast<const Ifc_Object*>(entity)) return object->property_node;
+    return entity->get_tree_node();
+}
 
 // Every node of the subtree with an entity takes the entity's new id; property nodes are
 // walked the same way, without being reached twice.
@@ -26,7 +34,7 @@ void renumber_nodes(Ifc_Tree_Node* root, Ifc_Tree& model, Ifc_Tree& source, int 
         if (Ifc_Node* entity = node->entity) {
             entity->renumber(model.entities, source.entities);
             node->step_id = static_cast<uint32_t>(entity->id);
-            Ifc_Tree_Node* properties = entity->get_tree_node();
+            Ifc_Tree_Node* properties = properties_as_they_are(entity);
             if (properties != nullptr && properties != node && properties->tree() == nullptr)
                 renumber_nodes(properties, model, source, depth + 1);
         }

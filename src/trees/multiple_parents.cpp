@@ -6,6 +6,7 @@
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
 #include "model/product/ifc_product.h"
+#include "model/registry/held_rows.h"
 #include "model/product/ifc_project.h"
 #include "model/core/ifc_roots.h"
 #include "model/product/ifc_tree_node.h"
@@ -250,6 +251,7 @@ void check_unreferenced_items(Ifc_Tree& model, bool log) {
     }
     delete_unplaced_nodes(model);
     nodes.clear();
+    if (model.entities.held_rows) model.entities.held_rows->forget_node_table();
     current_node_table = nullptr;
 }
 

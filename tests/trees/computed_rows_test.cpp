@@ -5,9 +5,12 @@
 #include "property_test_support.h"
 #include "trees_test_support.h"
 
+#include "trees/multiple_parents.h"
 #include "trees/property_filling.h"
 
 #include "core/strings_pool.h"
+#include "model/core/ifc_roots.h"
+#include "model/registry/held_rows.h"
 #include "model/registry/ifc_attribute_rows.h"
 #include "platform/exception.h"
 #include "step/step_id_map.h"
@@ -197,6 +200,140 @@ BOOST_AUTO_TEST_CASE(ids_taken_at_once_grow_the_entity_table_to_the_last_id_alon
     BOOST_TEST(model.entities.count() == 550000u);
     BOOST_TEST(model.entities.capacity() == 550000u);
     BOOST_TEST(ids.end == 550000u);
+}
+
+namespace {
+
+// The property node an object owns, read without making its held rows.
+Ifc_Tree_Node* own_holder(const Ifc_Tree_Node* node) {
+    const auto* object = node == nullptr ? nullptr : dynamic_cast<const Ifc_Object*>(node->entity);
+    return object == nullptr ? nullptr : object->property_node;
+}
+
+bool rows_held(const Ifc_Tree_Node* holder) {
+    return holder != nullptr && (holder->view_flags & node_rows_held) != 0;
+}
+
+// Every computed set and row under the object nodes of the tree, with ids, captions and values.
+std::vector<std::string> computed_lines(const Ifc_Tree& tree) {
+    Rows_Print out;
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
+        const auto* node = static_cast<const Ifc_Tree_Node*>(n);
+        const Ifc_Tree_Node* holder = node->property_node();
+        if (holder == nullptr || holder == node) continue;
+        out.add("node #" + std::to_string(node->step_id));
+        int position = 0;
+        for (const Smp_Node* c = holder->first_child(); c != nullptr; c = c->next_sibling(), ++position)
+            if (is_computed_set(*static_cast<const Ifc_Tree_Node*>(c)))
+                print_set(out, tree, *static_cast<const Ifc_Tree_Node*>(c), position);
+    }
+    return out.lines;
+}
+
+} // namespace
+
+// A large model's rows are held as records after the load and made, at the ids kept for them,
+// when their object's property node is first asked for.
+BOOST_AUTO_TEST_CASE(rows_wait_until_their_property_node_is_read) {
+    Text_Model model;
+    BOOST_TEST_REQUIRE(model.load(metre_model(box_lines("2.", "3.", "4."))) == model_load_ok);
+    Held_Rows* held = model.tree.entities.held_rows.get();
+    BOOST_TEST_REQUIRE(held != nullptr);
+    const std::size_t waiting = held->held_count();
+    BOOST_TEST(waiting >= 4u); // project, site, building, storey, box
+    BOOST_TEST((model.tree.entities.at(static_cast<int32_t>(model.tree.entities.count() - 1)) == nullptr));
+
+    Ifc_Tree_Node* box = model.node_named(u"Box");
+    Ifc_Tree_Node* holder = own_holder(box);
+    BOOST_TEST_REQUIRE(rows_held(holder));
+    std::size_t computed_sets = 0;
+    for (const Smp_Node* c = holder->first_child(); c != nullptr; c = c->next_sibling())
+        computed_sets += is_computed_set(*static_cast<const Ifc_Tree_Node*>(c)) ? 1 : 0;
+    BOOST_TEST(computed_sets == 0u);
+
+    const Ifc_Property_Single_Value* storey = row_of(box, u" Location", u"Storey");
+    BOOST_TEST_REQUIRE(storey != nullptr);
+    BOOST_TEST(utf8(storey->NominalValue.text) == "S");
+    BOOST_TEST((model.tree.entities.at(storey->id) == storey));
+    const Ifc_Property_Single_Value* height = row_of(box, u" Geometry", u"Bounding Box Height");
+    BOOST_TEST_REQUIRE(height != nullptr);
+    BOOST_TEST(height->NominalValue.number == 4.0);
+    BOOST_TEST(!rows_held(holder));
+    BOOST_TEST(held->held_count() == waiting - 1);
+    for (const Smp_Node* c = holder->first_child(); c != nullptr; c = c->next_sibling())
+        computed_sets += is_computed_set(*static_cast<const Ifc_Tree_Node*>(c)) ? 1 : 0;
+    BOOST_TEST(computed_sets == 2u); // " Location" and " Geometry"
+
+    held->make_all();
+    BOOST_TEST(held->held_count() == 0u);
+    BOOST_TEST((model.tree.entities.at(static_cast<int32_t>(model.tree.entities.count() - 1)) != nullptr));
+}
+
+// Whatever order the property nodes are read in, each row takes the id, place and value it would
+// have taken had the rows been made at the load.
+BOOST_AUTO_TEST_CASE(rows_read_in_any_order_take_the_ids_they_were_kept) {
+    const std::string text = metre_model(box_lines("2.", "3.", "4.", "1.5"));
+    Text_Model in_order;
+    BOOST_TEST_REQUIRE(in_order.load(text) == model_load_ok);
+    BOOST_TEST_REQUIRE((in_order.tree.entities.held_rows != nullptr));
+    in_order.tree.entities.held_rows->make_all();
+    const std::vector<std::string> expected = computed_lines(in_order.tree);
+    BOOST_TEST(expected.size() > 20u);
+
+    Text_Model backwards;
+    BOOST_TEST_REQUIRE(backwards.load(text) == model_load_ok);
+    std::vector<Ifc_Tree_Node*> nodes;
+    for (Smp_Node* n = backwards.tree.first(); n != nullptr; n = n->next())
+        nodes.push_back(static_cast<Ifc_Tree_Node*>(n));
+    std::size_t made = 0;
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
+        if (rows_held(own_holder(*it))) {
+            (*it)->property_node();
+            ++made;
+        }
+    BOOST_TEST(made >= 4u);
+    BOOST_TEST(backwards.tree.entities.held_rows->held_count() == 0u);
+    BOOST_TEST(computed_lines(backwards.tree) == expected, boost::test_tools::per_element());
+}
+
+// An object that lets its property node go before its rows are made takes them with it: the
+// others are still made, and nothing reaches the freed node.
+BOOST_AUTO_TEST_CASE(a_property_node_freed_before_its_rows_are_read_takes_them_along) {
+    Text_Model model;
+    BOOST_TEST_REQUIRE(model.load(metre_model(box_lines("2.", "3.", "4."))) == model_load_ok);
+    Held_Rows* held = model.tree.entities.held_rows.get();
+    BOOST_TEST_REQUIRE(held != nullptr);
+    const std::size_t waiting = held->held_count();
+    Ifc_Tree_Node* box = model.node_named(u"Box");
+    BOOST_TEST_REQUIRE(rows_held(own_holder(box)));
+    box->entity->set_tree_node(nullptr);
+    BOOST_TEST(held->held_count() == waiting - 1);
+    held->make_all();
+    BOOST_TEST(held->held_count() == 0u);
+    BOOST_TEST((row_of(model.node_named(u"S"), u" Location", u"Building") != nullptr));
+    BOOST_TEST((box->property_node() == nullptr));
+}
+
+// The viewer empties a loaded model's node table once its nodes are checked: rows made after that
+// stay out of it, as rows made at the load left it then, even once the table has grown past them.
+BOOST_AUTO_TEST_CASE(rows_read_after_the_node_table_is_emptied_stay_out_of_it) {
+    Text_Model model;
+    BOOST_TEST_REQUIRE(model.load(metre_model(box_lines("2.", "3.", "4."))) == model_load_ok);
+    BOOST_TEST_REQUIRE(model.tree.entities.held_rows != nullptr);
+    check_unreferenced_items(model.tree, false);
+    model.tree.rebuild_node_table();
+    model.tree.make_current();
+    const Ifc_Property_Single_Value* height =
+        row_of(model.node_named(u"Box"), u" Geometry", u"Bounding Box Height");
+    BOOST_TEST_REQUIRE(height != nullptr);
+    BOOST_TEST(height->NominalValue.number == 4.0);
+    BOOST_TEST((model.tree.entities.at(height->id) == height));
+    // A node made later (a plug-in's object) at an id past the rows.
+    model.tree.nodes.set_at(model.tree.entities.count() + 10, nullptr);
+    const Ifc_Property_Single_Value* storey = row_of(model.node_named(u"S"), u" Location", u"Building");
+    BOOST_TEST_REQUIRE(storey != nullptr);
+    BOOST_TEST(static_cast<uint32_t>(storey->id) < model.tree.nodes.count());
+    BOOST_TEST((model.tree.nodes[static_cast<uint32_t>(storey->id)] == nullptr));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

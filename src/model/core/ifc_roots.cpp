@@ -1,11 +1,12 @@
 #include "model/core/ifc_roots.h"
 
+#include "model/registry/held_rows.h"
 #include "model/registry/ifc_entity_registry.h"
 
 #include "core/kv_buff.h"
 #include "core/strings_pool.h"
-#include "model/registry/ifc_entity_trees.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/registry/ifc_entity_trees.h"
 #include "step/step_entity.h"
 
 Ifc_Root::Ifc_Root(const Step_Entity& record) : Ifc_Node(record) {
@@ -47,6 +48,12 @@ Ifc_Object::~Ifc_Object() {
     free_holder_node(property_node);
 }
 
+Ifc_Tree_Node* Ifc_Object::get_tree_node() const {
+    if (property_node != nullptr && (property_node->view_flags & node_rows_held) != 0)
+        make_held_rows(property_node);
+    return property_node;
+}
+
 // A cache may hold several records of one entity; each brings its own property tree.
 void Ifc_Object::set_tree_node(Ifc_Tree_Node* node) {
     replace_holder_node(property_node, node);
@@ -55,9 +62,12 @@ void Ifc_Object::set_tree_node(Ifc_Tree_Node* node) {
 // The rows and sets below the property node go first; the node itself may stand for this object.
 void Ifc_Object::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
     if (visited) return;
-    if (property_node != nullptr)
+    if (property_node != nullptr) {
         for (Smp_Node* child = property_node->first_child(); child != nullptr; child = child->next_sibling())
             renumber_node_entities(target, source, static_cast<Ifc_Tree_Node*>(child));
+        // Held computed rows come after every set made, as they would have been made.
+        if ((property_node->view_flags & node_rows_held) != 0) move_held_rows(*property_node, target, source);
+    }
     Ifc_Object_Definition::renumber(target, source);
 }
 

@@ -60,7 +60,8 @@ public:
     Pooled_Text get_global_id() const override { return GlobalId; }
     uint64_t get_object_id() const override { return object_id; }
     void set_object_id(uint64_t id) override { object_id = id; }
-    Ifc_Tree_Node* get_tree_node() const override { return property_node; }
+    // The property node, its held computed rows made first (model/registry/held_rows.h).
+    Ifc_Tree_Node* get_tree_node() const override;
     // Takes ownership of node; a property node the object held before is freed.
     void set_tree_node(Ifc_Tree_Node* node) override;
     // The rows "Guid", "Name", "Description", "IfcEntity" and "ObjectType", texts only when not

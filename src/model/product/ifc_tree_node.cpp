@@ -2,11 +2,12 @@
 
 #include "model/product/grp_tree_node.h"
 #include "model/product/ifc_elements.h"
-#include "model/registry/ifc_entity_trees.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_property_sets.h"
 #include "model/product/ifc_spatial.h"
+#include "model/registry/held_rows.h"
+#include "model/registry/ifc_entity_trees.h"
 
 #include "model/core/ifc_type_objects.h"
 
@@ -73,7 +74,8 @@ Ifc_Tree_Node::Ifc_Tree_Node(uint32_t id, int16_t code) : type_code(code), step_
 
 Ifc_Tree_Node::Ifc_Tree_Node(const Ifc_Tree_Node& source)
     : Smp_Node(), type_code(source.type_code), step_id(source.step_id), entity(source.entity) {
-    view_flags = static_cast<uint8_t>(source.view_flags & ~node_selected);
+    // A copy holds no rows: they are made under the node they were held for.
+    view_flags = static_cast<uint8_t>(source.view_flags & ~(node_selected | node_rows_held));
     if (is_active()) view_flags |= node_visible;
     for (Smp_Node* c = source.first_child(); c != nullptr; c = c->next_sibling())
         add_child(new Ifc_Tree_Node(*static_cast<Ifc_Tree_Node*>(c)));
@@ -120,6 +122,7 @@ void release_tree_node_links(Ifc_Product& product) {
 
 Ifc_Tree_Node::~Ifc_Tree_Node() {
     if (on_tree_node_destroyed != nullptr) on_tree_node_destroyed(this);
+    if ((view_flags & node_rows_held) != 0) forget_held_rows(this);
     if (auto* product = get_product(); product != nullptr && product->tree_node == this) {
         product->tree_node = nullptr;
         clear_inverse_references(product);

@@ -71,6 +71,8 @@ constexpr uint8_t node_has_products = 2;
 constexpr uint8_t node_selected = 4;
 constexpr uint8_t node_transparent = 8;
 constexpr uint8_t node_active = 16;
+// A property node whose computed rows are held for later (model/registry/held_rows.h).
+constexpr uint8_t node_rows_held = 32;
 
 class Ifc_Tree_Node : public Smp_Node, public Model_Object_Storage {
 public:

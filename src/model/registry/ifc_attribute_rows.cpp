@@ -100,13 +100,17 @@ Entity* new_registered_entity(int16_t type, const char* what, const char* class_
     return typed;
 }
 
-// The run's next id; its slot in the current entity table must be empty.
-int32_t take_from(Taken_Ids& ids, const char* what) {
+// The run's next id; its slot in the entity table must be empty.
+int32_t take_from(Taken_Ids& ids, const Row_Tables& tables, const char* what) {
     if (ids.next >= ids.end) throw Exception(std::string("no id left in the run for an ") + what);
     const auto id = static_cast<int32_t>(ids.next++);
-    if (current_entity_table == nullptr || current_entity_table->at(id) != nullptr)
+    if (tables.entities == nullptr || tables.entities->at(id) != nullptr)
         throw Exception(std::string("the entity table refused an ") + what);
     return id;
+}
+
+Row_Tables current_tables() {
+    return Row_Tables{current_entity_table, current_node_table};
 }
 
 bool is_element_specific_group(const Smp_Node* node) {
@@ -158,19 +162,25 @@ bool take_row_ids(uint32_t count, Taken_Ids& ids) {
 
 Ifc_Property_Single_Value* new_attribute_row(Taken_Ids& ids, Ifc_Tree_Node* parent, Pooled_Caption caption,
                                              Ifc_Tree_Node** node_out) {
-    const int32_t id = take_from(ids, "attribute row");
+    return new_attribute_row(ids, current_tables(), parent, caption, node_out);
+}
+
+Ifc_Property_Single_Value* new_attribute_row(Taken_Ids& ids, const Row_Tables& tables, Ifc_Tree_Node* parent,
+                                             Pooled_Caption caption, Ifc_Tree_Node** node_out) {
+    const int32_t id = take_from(ids, tables, "attribute row");
     std::unique_ptr<Ifc_Node> entity(new_empty_entity(attribute_row_type));
     Ifc_Property_Single_Value* row = entity != nullptr && typeid(*entity) == typeid(Ifc_Property_Single_Value)
                                          ? static_cast<Ifc_Property_Single_Value*>(entity.get())
                                          : dynamic_cast<Ifc_Property_Single_Value*>(entity.get());
     if (row == nullptr) throw Exception("attribute rows need the property value class");
     row->id = id;
-    current_entity_table->put_made(id, row);
+    tables.entities->put_made(id, row);
     entity.release();
     row->Name = caption.text;
     auto* node = new Ifc_Tree_Node(static_cast<uint32_t>(id), attribute_row_type);
     node->entity = row;
-    if (current_node_table != nullptr) (*current_node_table)[static_cast<uint32_t>(id)] = node;
+    if (tables.nodes != nullptr && static_cast<uint32_t>(id) < tables.nodes->count())
+        (*tables.nodes)[static_cast<uint32_t>(id)] = node;
     if (node_out != nullptr) *node_out = node;
     if (parent != nullptr) parent->add_child(node);
     return row;
@@ -178,33 +188,53 @@ Ifc_Property_Single_Value* new_attribute_row(Taken_Ids& ids, Ifc_Tree_Node* pare
 
 Ifc_Tree_Node* add_text_row(Taken_Ids& ids, Ifc_Tree_Node* parent, Pooled_Caption caption,
                             Pooled_Caption text) {
-    Ifc_Tree_Node* node = nullptr;
-    set_text_value(*new_attribute_row(ids, parent, caption, &node), text.text);
-    return node;
+    return add_text_row(ids, current_tables(), parent, caption, text);
 }
 
 Ifc_Tree_Node* add_measure_row(Taken_Ids& ids, Ifc_Tree_Node* parent, Pooled_Caption caption, double value,
                                uint8_t kind) {
-    Ifc_Tree_Node* node = nullptr;
-    set_number_value(*new_attribute_row(ids, parent, caption, &node), value, kind);
-    return node;
+    return add_measure_row(ids, current_tables(), parent, caption, value, kind);
 }
 
 Ifc_Tree_Node* add_bool_row(Taken_Ids& ids, Ifc_Tree_Node* parent, Pooled_Caption caption, uint8_t value) {
-    Ifc_Tree_Node* node = nullptr;
-    set_bool_value(*new_attribute_row(ids, parent, caption, &node), value);
-    return node;
+    return add_bool_row(ids, current_tables(), parent, caption, value);
 }
 
 Ifc_Tree_Node* add_property_set_node(Taken_Ids& ids, Ifc_Tree_Node* holder, Pooled_Caption name,
                                      uint8_t kind) {
-    const int32_t id = take_from(ids, "property set");
+    return add_property_set_node(ids, current_tables(), holder, name, kind);
+}
+
+Ifc_Tree_Node* add_text_row(Taken_Ids& ids, const Row_Tables& tables, Ifc_Tree_Node* parent,
+                            Pooled_Caption caption, Pooled_Caption text) {
+    Ifc_Tree_Node* node = nullptr;
+    set_text_value(*new_attribute_row(ids, tables, parent, caption, &node), text.text);
+    return node;
+}
+
+Ifc_Tree_Node* add_measure_row(Taken_Ids& ids, const Row_Tables& tables, Ifc_Tree_Node* parent,
+                               Pooled_Caption caption, double value, uint8_t kind) {
+    Ifc_Tree_Node* node = nullptr;
+    set_number_value(*new_attribute_row(ids, tables, parent, caption, &node), value, kind);
+    return node;
+}
+
+Ifc_Tree_Node* add_bool_row(Taken_Ids& ids, const Row_Tables& tables, Ifc_Tree_Node* parent,
+                            Pooled_Caption caption, uint8_t value) {
+    Ifc_Tree_Node* node = nullptr;
+    set_bool_value(*new_attribute_row(ids, tables, parent, caption, &node), value);
+    return node;
+}
+
+Ifc_Tree_Node* add_property_set_node(Taken_Ids& ids, const Row_Tables& tables, Ifc_Tree_Node* holder,
+                                     Pooled_Caption name, uint8_t kind) {
+    const int32_t id = take_from(ids, tables, "property set");
     auto set = std::make_unique<Ifc_Property_Set>();
     set->id = id;
     set->type_code = property_set_type;
     set->kind = kind;
     set->name = name.text;
-    current_entity_table->put_made(id, set.get());
+    tables.entities->put_made(id, set.get());
     Ifc_Property_Set* made = set.release();
     auto* node = new Ifc_Tree_Node(static_cast<uint32_t>(id), property_set_type);
     node->entity = made;

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <optional>
 
+class Ifc_Entity_Table;
 class Ifc_Node;
 class Ifc_Object_Definition;
 class Ifc_Property_Single_Value;
 class Ifc_Tree_Node;
 struct Ifc_Value;
+template <typename T> class Dptr_vct;
 
 // Type code of attribute rows and of their nodes (IfcPropertySingleValue).
 constexpr int16_t attribute_row_type = 436;
@@ -64,6 +66,23 @@ Ifc_Tree_Node* add_bool_row(Taken_Ids& ids, Ifc_Tree_Node* parent, Pooled_Captio
 // threads and throws as the rows.
 Ifc_Tree_Node* add_property_set_node(Taken_Ids& ids, Ifc_Tree_Node* holder, Pooled_Caption name,
                                      uint8_t kind);
+
+// The tables a run's rows go to: those of the model that took the ids, whichever is current.
+struct Row_Tables {
+    Ifc_Entity_Table* entities;
+    Dptr_vct<Ifc_Tree_Node*>* nodes; // may be null
+};
+// As the makers above, into the given tables instead of the current ones.
+Ifc_Property_Single_Value* new_attribute_row(Taken_Ids& ids, const Row_Tables& tables, Ifc_Tree_Node* parent,
+                                             Pooled_Caption caption, Ifc_Tree_Node** node_out = nullptr);
+Ifc_Tree_Node* add_text_row(Taken_Ids& ids, const Row_Tables& tables, Ifc_Tree_Node* parent,
+                            Pooled_Caption caption, Pooled_Caption text);
+Ifc_Tree_Node* add_measure_row(Taken_Ids& ids, const Row_Tables& tables, Ifc_Tree_Node* parent,
+                               Pooled_Caption caption, double value, uint8_t kind);
+Ifc_Tree_Node* add_bool_row(Taken_Ids& ids, const Row_Tables& tables, Ifc_Tree_Node* parent,
+                            Pooled_Caption caption, uint8_t value);
+Ifc_Tree_Node* add_property_set_node(Taken_Ids& ids, const Row_Tables& tables, Ifc_Tree_Node* holder,
+                                     Pooled_Caption name, uint8_t kind);
 
 // A text row (kind 3); a null text gives the pool's shared empty text. Returns the node.
 Ifc_Tree_Node* add_text_row(Ifc_Tree_Node* parent, const char16_t* caption, const char16_t* text);

@@ -1,6 +1,7 @@
 #include "model/registry/ifc_entity_table.h"
 
 #include "model/core/ifc_node.h"
+#include "model/registry/held_rows.h"
 
 #include "platform/exception.h"
 
@@ -15,6 +16,8 @@ namespace {
 thread_local const Entity_Record_Window* record_window = nullptr;
 
 } // namespace
+
+Ifc_Entity_Table::Ifc_Entity_Table() = default;
 
 Ifc_Entity_Table::~Ifc_Entity_Table() {
     delete_all();

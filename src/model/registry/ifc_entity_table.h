@@ -5,7 +5,9 @@
 #include "core/dptr_vct.h"
 
 #include <cstdint>
+#include <memory>
 
+class Held_Rows;
 class Ifc_Node;
 
 // Ids read from outside (cache records) beyond this are refused, so that a lying
@@ -15,7 +17,7 @@ constexpr int32_t max_entity_id = 1 << 27;
 // Owns the entities it holds: the destructor deletes them. One thread at a time.
 class Ifc_Entity_Table {
 public:
-    Ifc_Entity_Table() = default;
+    Ifc_Entity_Table();
     ~Ifc_Entity_Table();
     Ifc_Entity_Table(const Ifc_Entity_Table&) = delete;
     Ifc_Entity_Table& operator=(const Ifc_Entity_Table&) = delete;
@@ -44,6 +46,10 @@ public:
     void clear_visited();
     // Deletes every entity and empties the table.
     void delete_all();
+
+    // The computed property rows of entities of the table not made yet, to be made at ids the
+    // table keeps empty for them (model/registry/held_rows.h); null when none were held.
+    std::unique_ptr<Held_Rows> held_rows;
 
 private:
     // Slots added at least when the table grows. Merges and computed property sets store

@@ -1,0 +1,238 @@
+#include "model/registry/held_rows.h"
+
+#include "model/product/ifc_tree_node.h"
+#include "model/registry/ifc_entity_table.h"
+#include "model/registry/ifc_entity_trees.h"
+#include "platform/exception.h"
+#include "step/step_id_map.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+// The models that hold rows now. A marked node is looked up in each; a process holds one or two
+// models at a time. The lock is recursive: making rows may free what it made on an error, and a
+// node's destruction asks again.
+std::recursive_mutex held_lock;
+std::vector<Held_Rows*>& held_models() {
+    static std::vector<Held_Rows*> models;
+    return models;
+}
+
+bool holder_less(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) {
+    return std::less<const Ifc_Tree_Node*>()(a, b);
+}
+
+} // namespace
+
+void make_rows_now(Taken_Ids& ids, const Row_Tables& tables, Ifc_Tree_Node* holder, const Held_Row* rows,
+                   const Held_Row_Texts& texts) {
+    Ifc_Tree_Node* sets[held_set_count] = {};
+    while (ids.next < ids.end) {
+        const Held_Row& row = *rows++;
+        if (row.set >= held_set_count || row.caption >= held_caption_count)
+            throw Exception("a held row names no set or caption");
+        if (row.op == Held_Row::set_start) {
+            sets[row.set] = add_property_set_node(ids, tables, holder, texts.sets[row.set], texts.set_kind);
+            continue;
+        }
+        Ifc_Tree_Node* set = sets[row.set];
+        if (set == nullptr) throw Exception("a held row comes before its set");
+        const Pooled_Caption caption = texts.captions[row.caption];
+        if (row.op == Held_Row::text_row)
+            add_text_row(ids, tables, set, caption, Pooled_Caption{row.text});
+        else if (row.op == Held_Row::measure_row)
+            add_measure_row(ids, tables, set, caption, row.number, row.kind);
+        else
+            add_bool_row(ids, tables, set, caption, row.flag);
+    }
+}
+
+Held_Rows::Held_Rows(const Row_Tables& tables, uint32_t first_id, uint32_t ids, const Held_Row_Texts& texts)
+    : tables_(tables), first_id_(first_id), rows_(ids), texts_(texts) {}
+
+Held_Rows::~Held_Rows() {
+    const std::lock_guard lock(held_lock);
+    std::erase(held_models(), this);
+    // Holders still marked outlive their table's entities only when the table is torn down
+    // apart from them; their rows are gone with the table.
+    for (Run& run : runs_)
+        if (run.ids != 0)
+            run.holder->view_flags = static_cast<uint8_t>(run.holder->view_flags & ~node_rows_held);
+}
+
+void Held_Rows::hold(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids) {
+    if (ids == 0) return;
+    runs_.push_back({holder, first_id, ids, first_id - first_id_});
+    sorted_ = false;
+    ++live_runs_;
+}
+
+void Held_Rows::publish() {
+    for (Run& run : runs_)
+        run.holder->view_flags |= node_rows_held;
+    const std::lock_guard lock(held_lock);
+    held_models().push_back(this);
+}
+
+void Held_Rows::make_all() {
+    const std::lock_guard lock(held_lock);
+    for (Run& run : runs_)
+        if (run.ids != 0) {
+            run.holder->view_flags = static_cast<uint8_t>(run.holder->view_flags & ~node_rows_held);
+            make_run(run);
+        }
+}
+
+std::size_t Held_Rows::held_count() const {
+    const std::lock_guard lock(held_lock);
+    return live_runs_;
+}
+
+void Held_Rows::forget_node_table() {
+    const std::lock_guard lock(held_lock);
+    tables_.nodes = nullptr;
+}
+
+std::pair<std::vector<Held_Rows::Run>::iterator, std::vector<Held_Rows::Run>::iterator>
+Held_Rows::runs_of(const Ifc_Tree_Node* holder) {
+    const auto by_holder = [](const Run& a, const Run& b) { return holder_less(a.holder, b.holder); };
+    if (!sorted_) {
+        std::stable_sort(runs_.begin(), runs_.end(), by_holder);
+        sorted_ = true;
+    }
+    return std::equal_range(runs_.begin(), runs_.end(), Run{const_cast<Ifc_Tree_Node*>(holder), 0, 0, 0},
+                            by_holder);
+}
+
+void Held_Rows::run_done(Run& run) {
+    run.ids = 0;
+    // The last run made, moved or forgotten: the records go.
+    if (--live_runs_ == 0) std::vector<Held_Row>().swap(rows_);
+}
+
+void Held_Rows::make_run(Run& run) {
+    Taken_Ids ids{run.first_id, run.first_id + run.ids};
+    // Copied: the records go with the last run.
+    const std::vector<Held_Row> rows(rows_.begin() + run.record, rows_.begin() + run.record + run.ids);
+    run_done(run);
+    make_rows_now(ids, tables_, run.holder, rows.data(), texts_);
+}
+
+bool Held_Rows::make_runs_of(Ifc_Tree_Node* holder) {
+    auto [from, to] = runs_of(holder);
+    bool found = false;
+    for (auto it = from; it != to; ++it)
+        if (it->ids != 0) {
+            found = true;
+            make_run(*it);
+        }
+    return found;
+}
+
+bool Held_Rows::forget_runs_of(const Ifc_Tree_Node* holder) {
+    auto [from, to] = runs_of(holder);
+    bool found = false;
+    for (auto it = from; it != to; ++it)
+        if (it->ids != 0) {
+            found = true;
+            run_done(*it);
+        }
+    return found;
+}
+
+bool Held_Rows::take_texts(const Held_Row_Texts& texts) {
+    const auto fits = [](const Pooled_Caption& ours, const Pooled_Caption& theirs) {
+        return ours.text == nullptr || theirs.text == nullptr || ours.text == theirs.text;
+    };
+    for (std::size_t i = 0; i < held_caption_count; ++i)
+        if (!fits(texts_.captions[i], texts.captions[i])) return false;
+    for (std::size_t i = 0; i < held_set_count; ++i)
+        if (!fits(texts_.sets[i], texts.sets[i])) return false;
+    if (texts_.set_kind != 0 && texts.set_kind != texts_.set_kind) return false;
+    for (std::size_t i = 0; i < held_caption_count; ++i)
+        if (texts_.captions[i].text == nullptr) texts_.captions[i] = texts.captions[i];
+    for (std::size_t i = 0; i < held_set_count; ++i)
+        if (texts_.sets[i].text == nullptr) texts_.sets[i] = texts.sets[i];
+    texts_.set_kind = texts.set_kind;
+    return true;
+}
+
+void Held_Rows::adopt(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, const Held_Row* records) {
+    const auto record = static_cast<uint32_t>(rows_.size());
+    rows_.insert(rows_.end(), records, records + ids);
+    runs_.push_back({holder, first_id, ids, record});
+    sorted_ = false;
+    ++live_runs_;
+}
+
+void Held_Rows::move_runs_of(Ifc_Tree_Node* holder, Ifc_Entity_Table& target) {
+    auto [from, to] = runs_of(holder);
+    // The ids each row would have taken had it been made, in the order the rows would have been
+    // renumbered; a run keeps going when its ids come out in one run.
+    std::vector<uint32_t> firsts;
+    bool in_runs = true;
+    for (auto it = from; it != to; ++it) {
+        if (it->ids == 0) continue;
+        const uint32_t first = renumber_step_id(it->first_id);
+        for (uint32_t k = 1; k < it->ids; ++k)
+            in_runs = renumber_step_id(it->first_id + k) == first + k && in_runs;
+        firsts.push_back(first);
+    }
+    if (firsts.empty()) return;
+    if (in_runs && target.held_rows == nullptr) {
+        target.held_rows = std::make_unique<Held_Rows>(Row_Tables{&target, nullptr}, 0, 0, Held_Row_Texts{});
+        target.held_rows->publish();
+    }
+    Held_Rows* into = in_runs ? target.held_rows.get() : nullptr;
+    if (into != nullptr && into != this && into->take_texts(texts_)) {
+        std::size_t n = 0;
+        for (auto it = from; it != to; ++it) {
+            if (it->ids == 0) continue;
+            const uint32_t first = firsts[n++];
+            if (first + it->ids > target.count())
+                target.set_at(static_cast<int32_t>(first + it->ids - 1), nullptr);
+            into->adopt(holder, first, it->ids, &rows_[it->record]);
+            run_done(*it);
+        }
+        return;
+    }
+    // Made here at the ids they were held for, then renumbered as made rows are, to the ids just
+    // given them.
+    holder->view_flags = static_cast<uint8_t>(holder->view_flags & ~node_rows_held);
+    Smp_Node* before = holder->last_child();
+    for (auto it = from; it != to; ++it)
+        if (it->ids != 0) make_run(*it);
+    for (Smp_Node* c = before != nullptr ? before->next_sibling() : holder->first_child(); c != nullptr;
+         c = c->next_sibling())
+        renumber_node_entities(target, *tables_.entities, static_cast<Ifc_Tree_Node*>(c));
+}
+
+void make_held_rows(Ifc_Tree_Node* holder) {
+    const std::lock_guard lock(held_lock);
+    // Checked again under the lock: another thread may have made them.
+    if ((holder->view_flags & node_rows_held) == 0) return;
+    holder->view_flags = static_cast<uint8_t>(holder->view_flags & ~node_rows_held);
+    for (Held_Rows* model : held_models())
+        if (model->make_runs_of(holder)) return;
+}
+
+void forget_held_rows(const Ifc_Tree_Node* holder) noexcept {
+    const std::lock_guard lock(held_lock);
+    for (Held_Rows* model : held_models())
+        if (model->forget_runs_of(holder)) return;
+}
+
+void move_held_rows(Ifc_Tree_Node& holder, Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    const std::lock_guard lock(held_lock);
+    if ((holder.view_flags & node_rows_held) == 0) return;
+    if (source.held_rows == nullptr || &target == &source) {
+        make_held_rows(&holder);
+        return;
+    }
+    source.held_rows->move_runs_of(&holder, target);
+}

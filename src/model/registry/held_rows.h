@@ -1,0 +1,120 @@
+// Computed property rows kept as small records until their property node is read: a large model's
+// rows (a node and an entity each, some 140 bytes a row) came last in its load, at its highest
+// point of memory, and most are never shown. The rows keep the ids taken for them at the load and
+// are made at those ids, in the order they would have been made, when anything asks the entity of
+// a held property node for it (Ifc_Object::get_tree_node, which every reader goes through). A merge
+// into another model moves them along under the ids the merge gives them (move_held_rows).
+#pragma once
+
+#include "model/registry/ifc_attribute_rows.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class Ifc_Entity_Table;
+class Ifc_Tree_Node;
+
+// One id of a product's run: a set made under the property node, or a row of the set made last
+// of that index. A row keeps its caption as an index into Held_Row_Texts.
+struct Held_Row {
+    enum Op : uint8_t { set_start, text_row, measure_row, bool_row };
+    union {
+        double number;
+        const char16_t* text; // pooled
+        uint8_t flag;
+    };
+    Op op;
+    uint8_t set;     // index into Held_Row_Texts::sets
+    uint8_t caption; // index into Held_Row_Texts::captions
+    uint8_t kind;    // the value kind of a measure row
+};
+static_assert(sizeof(void*) != 8 || sizeof(Held_Row) == 16, "a held row takes 16 bytes");
+
+constexpr std::size_t held_caption_count = 32;
+constexpr std::size_t held_set_count = 4;
+
+// The pooled captions and set names the rows use, and the kind byte of their sets.
+struct Held_Row_Texts {
+    Pooled_Caption captions[held_caption_count] = {};
+    Pooled_Caption sets[held_set_count] = {};
+    uint8_t set_kind = 0;
+};
+
+// Makes the sets and rows of a run at its ids under the holder, in the given tables, as
+// add_property_set_node and the Taken_Ids row makers do. The run's records are rows[0] on, one for
+// each id from ids.next to ids.end. Throws Exception when the records take other ids than the run
+// holds or a slot is taken. Any thread, each with its own run, while nothing else uses the tables.
+void make_rows_now(Taken_Ids& ids, const Row_Tables& tables, Ifc_Tree_Node* holder, const Held_Row* rows,
+                   const Held_Row_Texts& texts);
+
+// The rows of one model's entity table held for later, owned by the table. Filled on the loading
+// thread; from publish on, its rows are made by make_held_rows (GUI thread, or any thread that reads
+// property nodes, one at a time).
+class Held_Rows {
+public:
+    // The tables the rows go to when made (the node table may be null: rows moved by a merge stay
+    // out of the model's node table, as rows made before the merge did), the first id of the
+    // records to fill and their count.
+    Held_Rows(const Row_Tables& tables, uint32_t first_id, uint32_t ids, const Held_Row_Texts& texts);
+    ~Held_Rows();
+    Held_Rows(const Held_Rows&) = delete;
+    Held_Rows& operator=(const Held_Rows&) = delete;
+
+    // The record of an id of those to fill; the runs' threads fill their own.
+    Held_Row& at(uint32_t id) { return rows_[id - first_id_]; }
+    const Held_Row_Texts& texts() const { return texts_; }
+    const Row_Tables& tables() const { return tables_; }
+    // A product's run of filled records, held under its free-standing property node (one that
+    // hangs in no tree and under no parent). Several runs of one holder are made in the order they
+    // were held.
+    void hold(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids);
+    // Marks the holders and lets make_held_rows find them. Loading thread, once.
+    void publish();
+    // Every run not made yet, made now (a whole-model reader on several threads).
+    void make_all();
+    // Runs not made yet.
+    std::size_t held_count() const;
+    // The model's node table was emptied (its rows made before left it too): rows made from now
+    // on stay out of it.
+    void forget_node_table();
+
+private:
+    struct Run {
+        Ifc_Tree_Node* holder;
+        uint32_t first_id;
+        uint32_t ids;    // 0 once made, moved or forgotten
+        uint32_t record; // index of its first record
+    };
+    friend void make_held_rows(Ifc_Tree_Node* holder);
+    friend void forget_held_rows(const Ifc_Tree_Node* holder) noexcept;
+    friend void move_held_rows(Ifc_Tree_Node& holder, Ifc_Entity_Table& target, Ifc_Entity_Table& source);
+    std::pair<std::vector<Run>::iterator, std::vector<Run>::iterator> runs_of(const Ifc_Tree_Node* holder);
+    bool make_runs_of(Ifc_Tree_Node* holder);
+    bool forget_runs_of(const Ifc_Tree_Node* holder);
+    void move_runs_of(Ifc_Tree_Node* holder, Ifc_Entity_Table& target);
+    bool take_texts(const Held_Row_Texts& texts);
+    void adopt(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, const Held_Row* records);
+    void make_run(Run& run);
+    void run_done(Run& run);
+
+    Row_Tables tables_;
+    uint32_t first_id_;
+    std::vector<Held_Row> rows_;
+    Held_Row_Texts texts_;
+    std::vector<Run> runs_; // by holder address, then in the order held, once sorted
+    bool sorted_ = false;
+    std::size_t live_runs_ = 0;
+};
+
+// Makes the held rows of a marked property node (node_rows_held) and clears the mark; a marked
+// node that no model holds rows for only loses its mark. Throws Exception as make_rows_now.
+void make_held_rows(Ifc_Tree_Node* holder);
+// A marked property node going away: its rows are never made.
+void forget_held_rows(const Ifc_Tree_Node* holder) noexcept;
+// While a merge renumbers the entities of the source table into the target, at the point where
+// the rows of the marked holder would be renumbered: their ids renumbered in their order and, when
+// those come out in one run each, the runs moved to the target's held rows; else the rows are
+// made in the source and renumbered as made. GUI thread, during the merge.
+void move_held_rows(Ifc_Tree_Node& holder, Ifc_Entity_Table& target, Ifc_Entity_Table& source);
