@@ -1,5 +1,7 @@
 #include "platform/processes.h"
 
+#include "platform/worker_threads.h"
+
 #include <sched.h>
 
 #include <algorithm>
@@ -170,7 +172,7 @@ unsigned usable_processor_count() {
 }
 
 void run_on_threads(unsigned count, const std::function<void(unsigned)>& body) {
-    std::vector<std::jthread> helpers;
+    std::vector<Pooled_Thread> helpers;
     for (unsigned t = 1; t < count; ++t) {
         try {
             helpers.emplace_back(body, t);

@@ -30,6 +30,7 @@
 #include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/processes.h"
+#include "platform/worker_threads.h"
 #include "step/ifc_progress_bar.h"
 #include "step/step_reader_state.h"
 
@@ -175,7 +176,7 @@ public:
     Work_Stack<T> stack;
 
 private:
-    std::vector<std::jthread> threads_;
+    std::vector<Pooled_Thread> threads_;
 };
 
 // Puts back the globals the build changes unless it completes; the booleans' test offset always.
@@ -638,7 +639,7 @@ struct Edge_Buffers_Scope {
     explicit Edge_Buffers_Scope(int workers) {
         std::vector<std::exception_ptr> failed(OpenGL::worker_count);
         {
-            std::vector<std::jthread> threads;
+            std::vector<Pooled_Thread> threads;
             for (int index = 1; index <= workers && index < OpenGL::worker_count; ++index)
                 threads.emplace_back([index, &failed] {
                     try {
@@ -1316,7 +1317,7 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
     std::exception_ptr gather_failed;
     {
         Build_Progress quiet = progress.quiet();
-        std::jthread gather([&] {
+        Pooled_Thread gather([&] {
             try {
                 gather_shared_corners(plan, built_index, quiet, corners);
             } catch (...) {
