@@ -43,6 +43,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <typeinfo>
 #include <unordered_map>
@@ -84,6 +85,12 @@ constexpr std::size_t feed_batch = 16;
 // wake-ups cost more than the meshes' edges.
 constexpr std::size_t feed_batch_faces = 4096;
 constexpr std::size_t feed_batch_most = 256;
+// Products a worker beside the calling thread is woken for, at least, in the stages of small
+// items: each product's placed copies take some 10 to 25 microseconds, its box and its move into
+// model space under 10, and a wake-up on a busy machine up to milliseconds.
+constexpr std::size_t copies_per_worker = 48;
+constexpr std::size_t boxes_per_worker = 96;
+constexpr std::size_t moves_per_worker = 96;
 
 // The workers a stage of jobs starts: no more than it has jobs (a thread started for nothing
 // costs its start and its face list), at least one.
@@ -247,44 +254,60 @@ private:
     bool stopped_ = false;
 };
 
-// Feeds the items [0, count) to the workers of one stage in runs of chunk items (0: about
-// runs_per_worker runs for each worker), asking for a stop between items; false when stopped
-// (the workers finish what was pushed, after on_stop). work(item, worker index) runs on the
-// workers and must not throw. The stack holds at most capacity runs. A stage of some ten
-// thousand small items pushed one by one spent more time passing them through the stack's lock
-// than the workers spent on them.
+// Runs work(item, worker index) for the items [0, count) in runs of chunk items (0: about
+// runs_per_worker runs for each worker), the runs claimed in their order by the calling thread
+// (worker index 0) and by workers beside it, as many as there are runs and at most one for every
+// least_items items (the calling thread counting as one): waking eight workers for a stage of
+// a few milliseconds cost more than its work, and on a busy machine the stage then waited for
+// workers the system had not run yet. The calling thread asks for a stop between its items;
+// false when stopped (the runs claimed are finished, after on_stop). work must not throw. The
+// stages of some ten thousand small items went through a stack one item at a time, and spent
+// more time passing them than the workers spent on them.
 template <typename Work, typename On_Stop = void (*)()>
 bool run_on_workers(
-    std::size_t count, Build_Progress& progress, Work work, std::chrono::milliseconds worker_idle,
-    std::chrono::milliseconds feeder_idle, std::size_t chunk = 0, std::size_t capacity = work_stack_capacity,
-    On_Stop on_stop = [] {}) {
+    std::size_t count, Build_Progress& progress, Work work, std::size_t chunk = 0,
+    std::size_t least_items = 1, On_Stop on_stop = [] {}) {
     if (count == 0) return true;
     const int workers = progress.workers();
     if (chunk == 0)
         chunk = std::max<std::size_t>(1, count / (static_cast<std::size_t>(workers) * runs_per_worker));
-    using Run = std::pair<std::size_t, std::size_t>;
+    const std::size_t runs = (count + chunk - 1) / chunk;
+    const std::size_t by_items = std::max<std::size_t>(1, count / std::max<std::size_t>(1, least_items));
+    const int helpers = workers_for(workers, std::min(runs, by_items)) - 1;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stopping{false};
     bool stopped = false;
     {
-        Stage<Run> stage;
-        stage.stack.set_capacity(capacity);
-        stage.start(workers_for(workers, (count + chunk - 1) / chunk), [&work, worker_idle](Work_Stack<Run>& stack, int index) {
-            Run run{};
-            while (stack.pop(run, worker_idle))
-                for (std::size_t i = run.first; i < run.second; ++i)
-                    work(i, index);
-        });
-        for (std::size_t first = 0; first < count && !stopped;) {
-            const std::size_t last = std::min(count, first + chunk);
-            for (std::size_t i = first; i < last; ++i)
+        std::vector<Pooled_Thread> threads;
+        for (int index = 1; index <= helpers; ++index) {
+            try {
+                threads.emplace_back([&, index] {
+                    const OpenGL::Face_Cache_Scope faces;
+                    while (!stopping.load(std::memory_order_relaxed)) {
+                        const std::size_t r = next.fetch_add(1, std::memory_order_relaxed);
+                        if (r >= runs) break;
+                        for (std::size_t i = r * chunk; i < std::min(count, (r + 1) * chunk); ++i)
+                            work(i, index);
+                    }
+                });
+            } catch (const std::system_error&) {
+                break; // the calling thread and the workers started take the runs
+            }
+        }
+        const OpenGL::Face_Cache_Scope faces;
+        while (!stopped) {
+            const std::size_t r = next.fetch_add(1, std::memory_order_relaxed);
+            if (r >= runs) break;
+            for (std::size_t i = r * chunk; i < std::min(count, (r + 1) * chunk); ++i) {
                 if (progress.stopped(i, count)) {
                     stopped = true;
+                    stopping = true;
                     on_stop();
                     break;
                 }
-            if (!stopped) stage.stack.push_waiting(Run{first, last}, feeder_idle);
-            first = last;
+                work(i, 0);
+            }
         }
-        stage.join();
     }
     return !stopped;
 }
@@ -850,7 +873,7 @@ void compute_placements(const std::vector<Ifc_Product*>& products, const Geometr
                 run_levels[r].clear(); // walked again below, throwing to the caller
             }
         },
-        std::chrono::milliseconds(10), std::chrono::milliseconds(10), 1);
+        1);
     std::vector<Level> levels;
     for (std::size_t r = 0; r < run_count; ++r) {
         if (walked[r] == 0) walk_run(r);
@@ -891,7 +914,6 @@ void compute_placements(const std::vector<Ifc_Product*>& products, const Geometr
                     // Left uncomputed: the walk below computes it again and reports.
                 }
             },
-            std::chrono::milliseconds(10), std::chrono::milliseconds(10),
             // Placements cost about the same each: a few runs per worker, each a wake-up fewer.
             shared.size() / (static_cast<std::size_t>(quiet.workers()) * placement_runs_per_worker) + 1);
     }
@@ -1114,7 +1136,7 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
                     runs[r] = Item_Reaches{};
                 }
             },
-            std::chrono::milliseconds(10), std::chrono::milliseconds(10), 1);
+            1);
         for (std::size_t r = 0; r < runs.size(); ++r)
             if (walked[r] == 0) walk_run(r, 0);
     }
@@ -1278,13 +1300,9 @@ bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& b
     for (std::size_t top = 0; top < counts.size(); ++top)
         if (counts[top] > 0 && plan.tops[top]->mesh.face_count > 0) meshes.emplace_back(&plan.tops[top]->mesh, counts[top]);
     std::vector<std::vector<OpenGL::Vector3d>> gathered(meshes.size());
-    const bool done = run_on_workers(
-        meshes.size(), progress,
-        [&](std::size_t i, int) {
-            gathered[i] =
-                OpenGL::Mesh_Corners::candidates(*meshes[i].first, meshes[i].second >= hull_placements);
-        },
-        std::chrono::milliseconds(10), std::chrono::milliseconds(10));
+    const bool done = run_on_workers(meshes.size(), progress, [&](std::size_t i, int) {
+        gathered[i] = OpenGL::Mesh_Corners::candidates(*meshes[i].first, meshes[i].second >= hull_placements);
+    });
     for (std::size_t i = 0; i < meshes.size(); ++i)
         corners.add(*meshes[i].first, std::move(gathered[i]));
     return done;
@@ -1344,7 +1362,7 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
                 copy_failed[i] = 1;
             }
         },
-        std::chrono::milliseconds(20), std::chrono::milliseconds(50));
+        0, copies_per_worker);
     for (std::size_t i = 0; i < built.size(); ++i) {
         report.with_geometry += reached[i];
         report.failed += copy_failed[i];
@@ -1370,7 +1388,7 @@ void compute_mesh_boxes(const std::vector<Ifc_Product*>& products, const OpenGL:
                 OpenGL::init_min_max(products[i]->mesh_min, products[i]->mesh_max);
             }
         },
-        std::chrono::milliseconds(10), std::chrono::milliseconds(10));
+        0, boxes_per_worker);
 }
 
 // Own copies move to model space; shared meshes stay in file units under the product's
@@ -1395,7 +1413,7 @@ void move_into_model_space(const std::vector<Ifc_Product*>& products, const Box&
                 solid->reset_bounds();
             }
         },
-        std::chrono::milliseconds(10), std::chrono::milliseconds(10));
+        0, moves_per_worker);
 }
 
 // A file that a project placed (moved, turned or given axes) takes its own copies along, as the
@@ -1411,6 +1429,18 @@ void place_by_files(const std::vector<Ifc_Product*>& products, const Geometry_Bu
         return p.x != 0 || p.y != 0 || p.z != 0 || a[0].x != 1 || a[0].y != 0 ||
                a[0].z != 0 || a[1].x != 0 || a[1].y != 1 || a[1].z != 0 || a[2].x != 0 || a[2].y != 0 || a[2].z != 1;
     };
+    // Mostly no file is placed: the files are few, and the products of one file neighbours.
+    bool any = false;
+    const Ifc_File_Frame* last = nullptr;
+    for (const Ifc_Product* product : products)
+        if (const Ifc_File_Frame* file = product->owning_file; file != nullptr && file != last) {
+            last = file;
+            if (placed(*file)) {
+                any = true;
+                break;
+            }
+        }
+    if (!any) return;
     Build_Progress quiet(options, false);
     run_on_workers(
         products.size(), quiet,
@@ -1426,7 +1456,7 @@ void place_by_files(const std::vector<Ifc_Product*>& products, const Geometry_Bu
                 solid->reset_bounds();
             }
         },
-        std::chrono::milliseconds(10), std::chrono::milliseconds(10));
+        0, moves_per_worker);
 }
 
 } // namespace
