@@ -53,7 +53,6 @@
 
 namespace {
 
-constexpr std::size_t work_stack_capacity = 1000;
 constexpr int builder_threads = max_geometry_workers;
 static_assert(builder_threads < OpenGL::worker_count, "a scratch buffer for every worker index");
 constexpr int message_geometry_failed = 48;
@@ -77,14 +76,11 @@ constexpr std::size_t walk_run_products = 512;
 // Runs of items handed to each worker of a stage of many small items: enough for the runs to
 // even out, few enough for the stack's lock not to matter.
 constexpr std::size_t runs_per_worker = 32;
-// Jobs a feeder hands on at a time with one wake-up: the cut and edge stages' jobs are one
-// product or mesh each, thousands of them on a large model.
+// The edge stage wakes a worker for every this many meshes, or for every this many faces of
+// them: a roof of thousands of twelve-triangle members spent more on waking workers than on the
+// meshes' edges.
 constexpr std::size_t feed_batch = 16;
-// Faces of small meshes a feeder of the edge stage gathers before it hands them on: a roof of
-// thousands of twelve-triangle members woke every worker for each sixteen meshes, and the
-// wake-ups cost more than the meshes' edges.
 constexpr std::size_t feed_batch_faces = 4096;
-constexpr std::size_t feed_batch_most = 256;
 // Products a worker beside the calling thread is woken for, at least, in the stages of small
 // items: each product's placed copies take some 10 to 25 microseconds, its box and its move into
 // model space under 10, and a wake-up on a busy machine up to milliseconds.
@@ -98,89 +94,18 @@ int workers_for(int workers, std::size_t jobs) {
     return static_cast<int>(std::clamp<std::size_t>(jobs, 1, static_cast<std::size_t>(std::max(workers, 1))));
 }
 
-// The last-in-first-out work of one stage under its one lock. The feeder waits while it is
-// full; the workers wait while it is empty until it is finished. A wait lasts at most its idle
-// time, as a polling sleep would, but ends as soon as work or the finish comes: a stage of a
-// small model is over in less than the idle time, and sleeping it out every time made up a
-// tenth of such a load.
-template <typename T> class Work_Stack {
-public:
-    // False once the stack is empty and finished.
-    bool pop(T& item, std::chrono::milliseconds idle) {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            if (!items_.empty()) {
-                const bool was_full = items_.size() >= capacity_;
-                item = items_.back();
-                items_.pop_back();
-                lock.unlock();
-                if (was_full) changed_.notify_all(); // the feeder waits for room
-                return true;
-            }
-            if (finished_) return false;
-            changed_.wait_for(lock, idle);
-        }
-    }
-    // Before the workers start.
-    void set_capacity(std::size_t capacity) { capacity_ = std::max<std::size_t>(1, capacity); }
-    void push_waiting(T item, std::chrono::milliseconds idle) {
-        std::unique_lock lock(mutex_);
-        while (items_.size() >= capacity_)
-            changed_.wait_for(lock, idle);
-        items_.push_back(item);
-        lock.unlock();
-        changed_.notify_one();
-    }
-    // The items of batch in their order under one taking of the lock and one wake-up, and batch
-    // emptied: the feeders of stages of many small jobs (a mesh's edges, a product's openings)
-    // woke a waiting worker for every job, which took it and slept again. The batch may take the
-    // stack past its capacity by less than its own size.
-    void push_batch_waiting(std::vector<T>& batch, std::chrono::milliseconds idle) {
-        if (batch.empty()) return;
-        std::unique_lock lock(mutex_);
-        while (items_.size() >= capacity_)
-            changed_.wait_for(lock, idle);
-        items_.insert(items_.end(), batch.begin(), batch.end());
-        lock.unlock();
-        if (batch.size() == 1)
-            changed_.notify_one();
-        else
-            changed_.notify_all();
-        batch.clear();
-    }
-    void finish() {
-        {
-            std::lock_guard lock(mutex_);
-            finished_ = true;
-        }
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<T> items_;
-    std::size_t capacity_ = work_stack_capacity;
-    bool finished_ = false;
-};
-
-// The workers of one stage: finishing the stack and joining happen on every way out. Each worker
-// takes and frees its faces through a list of its own.
-template <typename T> class Stage {
+// The workers of one stage, joined on every way out. Each worker takes and frees its faces
+// through a list of its own.
+class Stage {
 public:
     template <typename F> void start(int workers, F work) {
         for (int index = 1; index <= workers; ++index)
-            threads_.emplace_back([this, work, index] {
+            threads_.emplace_back([work, index] {
                 const OpenGL::Face_Cache_Scope faces;
-                work(stack, index);
+                work(index);
             });
     }
-    ~Stage() { join(); }
-    void join() {
-        stack.finish();
-        threads_.clear();
-    }
-    Work_Stack<T> stack;
+    void join() { threads_.clear(); }
 
 private:
     std::vector<Pooled_Thread> threads_;
@@ -259,10 +184,11 @@ private:
 // (worker index 0) and by workers beside it, as many as there are runs and at most one for every
 // least_items items (the calling thread counting as one): waking eight workers for a stage of
 // a few milliseconds cost more than its work, and on a busy machine the stage then waited for
-// workers the system had not run yet. The calling thread asks for a stop between its items;
-// false when stopped (the runs claimed are finished, after on_stop). work must not throw. The
-// stages of some ten thousand small items went through a stack one item at a time, and spent
-// more time passing them than the workers spent on them.
+// workers the system had not run yet. A stop is asked for every item in order before any run is
+// taken, as a feeder handing on the runs asked it; false when stopped (the runs before the item
+// stopped at are done, after on_stop). work must not throw. The stages of some ten thousand small
+// items went through a stack one item at a time, and spent more time passing them than the
+// workers spent on them.
 template <typename Work, typename On_Stop = void (*)()>
 bool run_on_workers(
     std::size_t count, Build_Progress& progress, Work work, std::size_t chunk = 0,
@@ -271,43 +197,40 @@ bool run_on_workers(
     const int workers = progress.workers();
     if (chunk == 0)
         chunk = std::max<std::size_t>(1, count / (static_cast<std::size_t>(workers) * runs_per_worker));
-    const std::size_t runs = (count + chunk - 1) / chunk;
+    std::size_t runs = (count + chunk - 1) / chunk;
+    bool stopped = false;
+    for (std::size_t i = 0; i < count; ++i)
+        if (progress.stopped(i, count)) {
+            stopped = true;
+            on_stop();
+            runs = i / chunk;
+            break;
+        }
     const std::size_t by_items = std::max<std::size_t>(1, count / std::max<std::size_t>(1, least_items));
     const int helpers = workers_for(workers, std::min(runs, by_items)) - 1;
     std::atomic<std::size_t> next{0};
-    std::atomic<bool> stopping{false};
-    bool stopped = false;
+    const auto take_runs = [&](int index) {
+        for (;;) {
+            const std::size_t r = next.fetch_add(1, std::memory_order_relaxed);
+            if (r >= runs) break;
+            for (std::size_t i = r * chunk; i < std::min(count, (r + 1) * chunk); ++i)
+                work(i, index);
+        }
+    };
     {
         std::vector<Pooled_Thread> threads;
         for (int index = 1; index <= helpers; ++index) {
             try {
-                threads.emplace_back([&, index] {
+                threads.emplace_back([&take_runs, index] {
                     const OpenGL::Face_Cache_Scope faces;
-                    while (!stopping.load(std::memory_order_relaxed)) {
-                        const std::size_t r = next.fetch_add(1, std::memory_order_relaxed);
-                        if (r >= runs) break;
-                        for (std::size_t i = r * chunk; i < std::min(count, (r + 1) * chunk); ++i)
-                            work(i, index);
-                    }
+                    take_runs(index);
                 });
             } catch (const std::system_error&) {
                 break; // the calling thread and the workers started take the runs
             }
         }
         const OpenGL::Face_Cache_Scope faces;
-        while (!stopped) {
-            const std::size_t r = next.fetch_add(1, std::memory_order_relaxed);
-            if (r >= runs) break;
-            for (std::size_t i = r * chunk; i < std::min(count, (r + 1) * chunk); ++i) {
-                if (progress.stopped(i, count)) {
-                    stopped = true;
-                    stopping = true;
-                    on_stop();
-                    break;
-                }
-                work(i, 0);
-            }
-        }
+        take_runs(0);
     }
     return !stopped;
 }
@@ -328,8 +251,8 @@ template <typename Work> bool claim_on_workers(std::size_t count, Build_Progress
     if (count == 0) return true;
     const std::size_t wake_step = std::max<std::size_t>(1, count / 100);
     {
-        Stage<int> stage;
-        stage.start(workers_for(progress.workers(), count), [&](Work_Stack<int>&, int index) {
+        Stage stage;
+        stage.start(workers_for(progress.workers(), count), [&](int index) {
             while (!stopping.load(std::memory_order_relaxed)) {
                 const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
                 if (i >= count) break;
@@ -623,31 +546,19 @@ bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Prog
     std::atomic<uint32_t> failures{0};
     Cut_Context context{options, skipped};
     const std::vector<Cut_Job> jobs = collect_cut_jobs(tree, options);
-    bool cancelled = false;
-    if (!jobs.empty()) {
-        Stage<const Cut_Job*> stage;
-        stage.start(workers_for(progress.workers(), jobs.size()), [&](Work_Stack<const Cut_Job*>& stack, int index) {
-            const Cut_Job* job = nullptr;
-            while (stack.pop(job, std::chrono::milliseconds(20))) {
-                try {
-                    cut_product(*job, index, context);
-                } catch (const std::exception&) {
-                    ++failures;
-                }
+    // One product's openings a job, claimed in the products' order (which worker cuts a product
+    // changes nothing of its meshes).
+    const bool done = run_on_workers(
+        jobs.size(), progress,
+        [&](std::size_t i, int index) {
+            try {
+                cut_product(jobs[i], index, context);
+            } catch (const std::exception&) {
+                ++failures;
             }
-        });
-        std::vector<const Cut_Job*> batch;
-        for (std::size_t i = 0; i < jobs.size(); ++i) {
-            if (progress.stopped(i, jobs.size())) {
-                cancelled = true;
-                break;
-            }
-            batch.push_back(&jobs[i]);
-            if (batch.size() >= feed_batch) stage.stack.push_batch_waiting(batch, std::chrono::milliseconds(50));
-        }
-        stage.stack.push_batch_waiting(batch, std::chrono::milliseconds(50));
-        stage.join();
-    }
+        },
+        1);
+    const bool cancelled = !done;
     if (failures > 0) show_warning(message_geometry_failed, UnicodeString(u"openings"));
     skipped_cut = skipped;
     return !cancelled;
@@ -702,9 +613,8 @@ struct Edge_Job {
 // after the others have run out of work; its edges are put together after the join.
 bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& progress) {
     const int workers = progress.workers();
-    bool cancelled = false;
     std::vector<std::unique_ptr<OpenGL::Edge_Search_Parts>> split;
-    std::unordered_set<OpenGL::Solid*> split_meshes;
+    std::unordered_set<OpenGL::Solid*> listed;
     // Placed copies of item meshes bring their edges along: only the others are work, and they
     // are known before any worker runs.
     std::vector<OpenGL::Solid*> meshes;
@@ -715,50 +625,44 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& p
             faces += mesh->face_count;
         }
     if (meshes.empty()) return true;
-    {
-        Stage<Edge_Job> stage;
-        const std::size_t batches = std::max<std::size_t>(1, faces / feed_batch_faces);
-        stage.start(workers_for(workers, std::max(batches, std::min<std::size_t>(meshes.size(), feed_batch))),
-                    [](Work_Stack<Edge_Job>& stack, int index) {
-            Edge_Job job;
-            while (stack.pop(job, std::chrono::milliseconds(10))) {
-                try {
-                    if (job.parts != nullptr)
-                        job.parts->run_part(job.part);
-                    else
-                        job.solid->compute_edges(index);
-                } catch (const std::exception&) {
-                    // A mesh without edges still draws; nothing to hand on.
-                }
-            }
-        });
-        std::vector<Edge_Job> batch;
-        std::size_t batch_faces = 0;
-        for (std::size_t i = 0; i < meshes.size(); ++i) {
-            if (progress.stopped(i, meshes.size())) {
-                cancelled = true;
-                break;
-            }
-            OpenGL::Solid* mesh = meshes[i];
-            if (workers > 1 && split_meshes.count(mesh) == 0 &&
-                OpenGL::Edge_Search_Parts::worth_splitting(*mesh)) {
-                split_meshes.insert(mesh);
-                split.push_back(std::make_unique<OpenGL::Edge_Search_Parts>(*mesh, workers));
-                for (int part = 0; part < workers; ++part)
-                    batch.push_back(Edge_Job{nullptr, split.back().get(), part});
-                batch_faces += mesh->face_count;
-            } else if (split_meshes.count(mesh) == 0) {
-                batch.push_back(Edge_Job{mesh, nullptr, 0});
-                batch_faces += mesh->face_count;
-            }
-            if (batch.size() >= feed_batch_most || (batch.size() >= feed_batch && batch_faces >= feed_batch_faces)) {
-                stage.stack.push_batch_waiting(batch, std::chrono::milliseconds(10));
-                batch_faces = 0;
-            }
+    // A large mesh is split into one part per worker as it comes, each part a job of its own.
+    // A mesh named twice is one job: two workers must not compute its edges at once.
+    std::vector<Edge_Job> jobs;
+    jobs.reserve(meshes.size());
+    bool cancelled = false;
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+        if (progress.stopped(i, meshes.size())) {
+            cancelled = true;
+            break;
         }
-        stage.stack.push_batch_waiting(batch, std::chrono::milliseconds(10));
-        stage.join();
+        OpenGL::Solid* mesh = meshes[i];
+        if (!listed.insert(mesh).second) continue;
+        if (workers > 1 && OpenGL::Edge_Search_Parts::worth_splitting(*mesh)) {
+            split.push_back(std::make_unique<OpenGL::Edge_Search_Parts>(*mesh, workers));
+            for (int part = 0; part < workers; ++part)
+                jobs.push_back(Edge_Job{nullptr, split.back().get(), part});
+        } else {
+            jobs.push_back(Edge_Job{mesh, nullptr, 0});
+        }
     }
+    const std::size_t wanted =
+        std::max(faces / feed_batch_faces, std::min<std::size_t>(meshes.size(), feed_batch));
+    const std::size_t least = std::max<std::size_t>(1, jobs.size() / std::max<std::size_t>(1, wanted));
+    Build_Progress quiet = progress.quiet(); // asked above, mesh by mesh
+    run_on_workers(
+        jobs.size(), quiet,
+        [&](std::size_t i, int index) {
+            const Edge_Job& job = jobs[i];
+            try {
+                if (job.parts != nullptr)
+                    job.parts->run_part(job.part);
+                else
+                    job.solid->compute_edges(index);
+            } catch (const std::exception&) {
+                // A mesh without edges still draws; nothing to hand on.
+            }
+        },
+        1, least);
     for (const auto& parts : split) {
         try {
             parts->finish();
