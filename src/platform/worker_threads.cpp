@@ -128,14 +128,19 @@ private:
             job->run();
             // Idle again and the job done at once: a starter right after the join finds this
             // thread, rather than starting another one while it is on its way back.
+            bool released = false;
             {
                 std::lock_guard pool(lock_);
                 std::lock_guard hold(w.lock);
                 job->done = true;
+                released = job->released;
                 w.job = nullptr;
                 idle_.push_back(&w); // room reserved when the thread was added
             }
-            w.finished.notify_all();
+            if (released)
+                delete job;
+            else
+                w.finished.notify_all();
         }
     }
 
@@ -173,6 +178,19 @@ void Pooled_Thread::join() noexcept {
     {
         std::unique_lock hold(worker_->lock);
         worker_->finished.wait(hold, [this] { return job_->done; });
+    }
+    worker_ = nullptr;
+    job_.reset();
+}
+
+void Pooled_Thread::release() noexcept {
+    if (worker_ == nullptr) return;
+    {
+        std::lock_guard hold(worker_->lock);
+        if (!job_->done) {
+            job_->released = true;
+            job_.release(); // the thread's now
+        }
     }
     worker_ = nullptr;
     job_.reset();

@@ -23,7 +23,8 @@ namespace detail {
 struct Pooled_Job {
     virtual ~Pooled_Job() = default;
     virtual void run() noexcept = 0;
-    bool done = false; // under the thread's lock
+    bool done = false;     // under the thread's lock
+    bool released = false; // under the thread's lock: the thread deletes the job when it returns
 };
 template <typename F> struct Pooled_Job_Of final : Pooled_Job {
     explicit Pooled_Job_Of(F&& f) : function(std::move(f)) {}
@@ -62,6 +63,9 @@ public:
     bool joinable() const noexcept { return worker_ != nullptr; }
     // Waits until the job has returned; nothing when there is none.
     void join() noexcept;
+    // Lets the job run on without a join: its thread deletes it when it returns. For a job that
+    // may not have begun when its caller is done with it, and then touches only what it owns.
+    void release() noexcept;
 
 private:
     template <typename F> static std::unique_ptr<detail::Pooled_Job> make_job(F&& f) {

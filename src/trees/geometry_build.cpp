@@ -94,20 +94,70 @@ int workers_for(int workers, std::size_t jobs) {
     return static_cast<int>(std::clamp<std::size_t>(jobs, 1, static_cast<std::size_t>(std::max(workers, 1))));
 }
 
-// The workers of one stage, joined on every way out. Each worker takes and frees its faces
-// through a list of its own.
+// The workers of one stage beside the calling thread. A worker that begins after close() does
+// nothing, and close() waits only for those that began: on a busy machine a worker the system had
+// not run yet held up the stage's end long after the calling thread and the other workers had
+// done all of its work. Each worker takes and frees its faces through a list of its own.
 class Stage {
 public:
-    template <typename F> void start(int workers, F work) {
-        for (int index = 1; index <= workers; ++index)
-            threads_.emplace_back([work, index] {
-                const OpenGL::Face_Cache_Scope faces;
-                work(index);
-            });
+    Stage() = default;
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+    ~Stage() { close(); }
+
+    // work(index) for the indices 1 .. workers, each on a thread of its own; fewer when no more
+    // threads can be started (the count started is returned). work may refer to the caller's
+    // objects: it runs only before close().
+    template <typename F> int start(int workers, F work) {
+        for (int index = 1; index <= workers; ++index) {
+            try {
+                threads_.emplace_back([share = share_, work, index] {
+                    if (!share->enter()) return;
+                    {
+                        const OpenGL::Face_Cache_Scope faces;
+                        work(index);
+                    }
+                    share->leave();
+                });
+            } catch (const std::system_error&) {
+                break; // the workers started take the work
+            }
+        }
+        return static_cast<int>(threads_.size());
     }
-    void join() { threads_.clear(); }
+    void close() {
+        share_->close();
+        for (Pooled_Thread& t : threads_)
+            t.release();
+        threads_.clear();
+    }
 
 private:
+    struct Share {
+        std::mutex lock;
+        std::condition_variable left;
+        int busy = 0;
+        bool closed = false;
+        bool enter() {
+            std::lock_guard hold(lock);
+            if (closed) return false;
+            ++busy;
+            return true;
+        }
+        void leave() {
+            {
+                std::lock_guard hold(lock);
+                --busy;
+            }
+            left.notify_all();
+        }
+        void close() {
+            std::unique_lock hold(lock);
+            closed = true;
+            left.wait(hold, [this] { return busy == 0; });
+        }
+    };
+    std::shared_ptr<Share> share_ = std::make_shared<Share>();
     std::vector<Pooled_Thread> threads_;
 };
 
@@ -218,17 +268,8 @@ bool run_on_workers(
         }
     };
     {
-        std::vector<Pooled_Thread> threads;
-        for (int index = 1; index <= helpers; ++index) {
-            try {
-                threads.emplace_back([&take_runs, index] {
-                    const OpenGL::Face_Cache_Scope faces;
-                    take_runs(index);
-                });
-            } catch (const std::system_error&) {
-                break; // the calling thread and the workers started take the runs
-            }
-        }
+        Stage stage;
+        stage.start(helpers, [&take_runs](int index) { take_runs(index); });
         const OpenGL::Face_Cache_Scope faces;
         take_runs(0);
     }
@@ -252,7 +293,7 @@ template <typename Work> bool claim_on_workers(std::size_t count, Build_Progress
     const std::size_t wake_step = std::max<std::size_t>(1, count / 100);
     {
         Stage stage;
-        stage.start(workers_for(progress.workers(), count), [&](int index) {
+        const int started = stage.start(workers_for(progress.workers(), count), [&](int index) {
             while (!stopping.load(std::memory_order_relaxed)) {
                 const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
                 if (i >= count) break;
@@ -261,6 +302,8 @@ template <typename Work> bool claim_on_workers(std::size_t count, Build_Progress
                 if (done % wake_step == 0 || done == count) finished.notify_one();
             }
         });
+        if (started == 0)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         std::size_t asked = 0;
         while (asked < count && !stopped) {
             const std::size_t done = finished.load(std::memory_order_acquire);
@@ -270,7 +313,7 @@ template <typename Work> bool claim_on_workers(std::size_t count, Build_Progress
             finished.wait(done, std::memory_order_acquire);
         }
         if (stopped) stopping = true;
-        stage.join();
+        stage.close();
     }
     return !stopped;
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <latch>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -125,6 +126,37 @@ BOOST_AUTO_TEST_CASE(jobs_given_by_jobs_run_at_once_with_those_beside_them) {
             });
     }
     BOOST_TEST(ran.load() == outer * (inner + 1));
+}
+
+// A job let go of before it ends runs on, and its thread frees it (and what it holds) after;
+// one let go of after it ended is freed at once. Neither is waited for.
+BOOST_AUTO_TEST_CASE(a_released_job_runs_on_and_its_thread_frees_it) {
+    auto held = std::make_shared<int>(0);
+    std::latch go(1);
+    std::atomic<bool> ran{false};
+    {
+        Pooled_Thread t([held, &go, &ran] {
+            go.wait();
+            ran = true;
+        });
+        t.release();
+        BOOST_TEST(!t.joinable());
+    }
+    BOOST_TEST(!ran.load());
+    go.count_down();
+    for (int k = 0; k < 5000 && held.use_count() > 1; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    BOOST_TEST(ran.load());
+    BOOST_TEST(held.use_count() == 1);
+    std::atomic<bool> quick{false};
+    Pooled_Thread ended([held, &quick] { quick = true; });
+    while (!quick.load())
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ended.release();
+    for (int k = 0; k < 5000 && held.use_count() > 1; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    BOOST_TEST(held.use_count() == 1);
 }
 
 BOOST_AUTO_TEST_CASE(arguments_are_passed_as_to_a_thread) {
