@@ -196,6 +196,34 @@ void Pooled_Thread::release() noexcept {
     job_.reset();
 }
 
+bool Helper_Threads::Gate::enter() noexcept {
+    std::lock_guard hold(lock);
+    if (closed) return false;
+    ++busy;
+    return true;
+}
+
+void Helper_Threads::Gate::leave() noexcept {
+    {
+        std::lock_guard hold(lock);
+        --busy;
+    }
+    left.notify_all();
+}
+
+void Helper_Threads::Gate::close() noexcept {
+    std::unique_lock hold(lock);
+    closed = true;
+    left.wait(hold, [this] { return busy == 0; });
+}
+
+void Helper_Threads::close() noexcept {
+    gate_->close();
+    for (Pooled_Thread& t : threads_)
+        t.release();
+    threads_.clear();
+}
+
 std::size_t pooled_threads_started() noexcept {
     return pool().started();
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
+#include <mutex>
+#include <system_error>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // The program's worker threads: a job given to a Pooled_Thread runs on a thread of its own, as
 // with std::jthread, but that thread is kept when the job returns and takes the next job given,
@@ -75,6 +79,50 @@ private:
 
     std::unique_ptr<detail::Pooled_Job> job_;
     detail::Pooled_Worker* worker_ = nullptr;
+};
+
+// Threads beside a calling thread that works too, on work taken from a shared counter: start(n,
+// work) runs work(index) for the indices 1 .. n, each on a kept thread of its own; close() (and
+// the destructor) lets no more of them begin and waits for those that began. On a busy machine a
+// thread the system had not run yet when the calling thread and the others had done all the work
+// held up their end; begun after close(), it does nothing. work may refer to the caller's objects,
+// as it runs only before close() returns.
+class Helper_Threads {
+public:
+    Helper_Threads() = default;
+    Helper_Threads(const Helper_Threads&) = delete;
+    Helper_Threads& operator=(const Helper_Threads&) = delete;
+    ~Helper_Threads() { close(); }
+
+    // The count started: fewer when no more threads can be started.
+    template <typename F> int start(int count, F work) {
+        for (int index = 1; index <= count; ++index) {
+            try {
+                threads_.emplace_back([gate = gate_, work, index]() mutable {
+                    if (!gate->enter()) return;
+                    work(index);
+                    gate->leave();
+                });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        return static_cast<int>(threads_.size());
+    }
+    void close() noexcept;
+
+private:
+    struct Gate {
+        bool enter() noexcept;
+        void leave() noexcept;
+        void close() noexcept;
+        std::mutex lock;
+        std::condition_variable left;
+        int busy = 0;
+        bool closed = false;
+    };
+    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+    std::vector<Pooled_Thread> threads_;
 };
 
 // The threads the pool has started since the program began (for tests and measures).

@@ -94,71 +94,20 @@ int workers_for(int workers, std::size_t jobs) {
     return static_cast<int>(std::clamp<std::size_t>(jobs, 1, static_cast<std::size_t>(std::max(workers, 1))));
 }
 
-// The workers of one stage beside the calling thread. A worker that begins after close() does
-// nothing, and close() waits only for those that began: on a busy machine a worker the system had
-// not run yet held up the stage's end long after the calling thread and the other workers had
-// done all of its work. Each worker takes and frees its faces through a list of its own.
+// The workers of one stage beside the calling thread (see Helper_Threads: a stage's end waits only
+// for the workers that began). Each worker takes and frees its faces through a list of its own.
 class Stage {
 public:
-    Stage() = default;
-    Stage(const Stage&) = delete;
-    Stage& operator=(const Stage&) = delete;
-    ~Stage() { close(); }
-
-    // work(index) for the indices 1 .. workers, each on a thread of its own; fewer when no more
-    // threads can be started (the count started is returned). work may refer to the caller's
-    // objects: it runs only before close().
     template <typename F> int start(int workers, F work) {
-        for (int index = 1; index <= workers; ++index) {
-            try {
-                threads_.emplace_back([share = share_, work, index] {
-                    if (!share->enter()) return;
-                    {
-                        const OpenGL::Face_Cache_Scope faces;
-                        work(index);
-                    }
-                    share->leave();
-                });
-            } catch (const std::system_error&) {
-                break; // the workers started take the work
-            }
-        }
-        return static_cast<int>(threads_.size());
+        return helpers_.start(workers, [work](int index) {
+            const OpenGL::Face_Cache_Scope faces;
+            work(index);
+        });
     }
-    void close() {
-        share_->close();
-        for (Pooled_Thread& t : threads_)
-            t.release();
-        threads_.clear();
-    }
+    void close() noexcept { helpers_.close(); }
 
 private:
-    struct Share {
-        std::mutex lock;
-        std::condition_variable left;
-        int busy = 0;
-        bool closed = false;
-        bool enter() {
-            std::lock_guard hold(lock);
-            if (closed) return false;
-            ++busy;
-            return true;
-        }
-        void leave() {
-            {
-                std::lock_guard hold(lock);
-                --busy;
-            }
-            left.notify_all();
-        }
-        void close() {
-            std::unique_lock hold(lock);
-            closed = true;
-            left.wait(hold, [this] { return busy == 0; });
-        }
-    };
-    std::shared_ptr<Share> share_ = std::make_shared<Share>();
-    std::vector<Pooled_Thread> threads_;
+    Helper_Threads helpers_;
 };
 
 // Puts back the globals the build changes unless it completes; the booleans' test offset always.
