@@ -252,8 +252,10 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     OpenGL::Tess_Stop_Scope stop(geometry.cancelled);
     clock.mark(stages.geometry);
     if (properties_beside_geometry(options, geometry)) {
-        // One thread for the property stages: the build's workers have every processor.
-        Properties_Beside_Geometry properties(tree, 1, stages);
+        // The property stages tidy and sort their trees on as many threads as the build has workers:
+        // a small model's build ends long before them (houten kozijnen: the build 15 ms, the sets and
+        // rows 37 ms on one thread), and the processors it leaves are theirs.
+        Properties_Beside_Geometry properties(tree, geometry.workers, stages);
         report.properties_beside_geometry = true;
         geometry.items_built = [&properties, chained = geometry.items_built] {
             properties.items_built();
