@@ -252,10 +252,11 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     OpenGL::Tess_Stop_Scope stop(geometry.cancelled);
     clock.mark(stages.geometry);
     if (properties_beside_geometry(options, geometry)) {
-        // The property stages tidy and sort their trees on as many threads as the build has workers:
-        // a small model's build ends long before them (houten kozijnen: the build 15 ms, the sets and
-        // rows 37 ms on one thread), and the processors it leaves are theirs.
-        Properties_Beside_Geometry properties(tree, geometry.workers, stages);
+        // The property stages tidy and sort their trees on half as many threads as the build has
+        // workers: a small model's build ends long before them (houten kozijnen: the build 15 ms, the
+        // sets and rows 37 ms on one thread); as many as the build's gained no more and took more of a
+        // busy machine's processors.
+        Properties_Beside_Geometry properties(tree, std::max(1, geometry.workers / 2), stages);
         report.properties_beside_geometry = true;
         geometry.items_built = [&properties, chained = geometry.items_built] {
             properties.items_built();
