@@ -4,6 +4,7 @@
 #include "core/hashes.h"
 #include "platform/large_blocks.h"
 #include "platform/unicode_string.h"
+#include "platform/worker_threads.h"
 
 #include <algorithm>
 #include <array>
@@ -80,7 +81,7 @@ struct Strings_Pool::Shards {
 // on the loading thread, were a tenth of the time its entities took there.
 struct Strings_Pool::Index_Ahead {
     Slot_Index next;
-    std::jthread filler;
+    Pooled_Thread filler;
 
     ~Index_Ahead() {
         // The filler backs the pages of `next`, which is freed after it.
@@ -97,7 +98,7 @@ struct Strings_Pool::Index_Ahead {
             next = Slot_Index(slots);
             Slot* first = &next[0];
             const std::size_t bytes = slots * sizeof(Slot);
-            filler = std::jthread([first, bytes] { populate_large_block(first, bytes); });
+            filler = Pooled_Thread([first, bytes] { populate_large_block(first, bytes); });
         } catch (const std::bad_alloc&) {
             next = Slot_Index();
         } catch (const std::system_error&) {

@@ -1,5 +1,7 @@
 #include "platform/processes.h"
 
+#include "platform/worker_threads.h"
+
 #include <sched.h>
 
 #include <algorithm>
@@ -170,13 +172,8 @@ unsigned usable_processor_count() {
 }
 
 void run_on_threads(unsigned count, const std::function<void(unsigned)>& body) {
-    std::vector<std::jthread> helpers;
-    for (unsigned t = 1; t < count; ++t) {
-        try {
-            helpers.emplace_back(body, t);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
+    Helper_Threads helpers;
+    if (count > 1)
+        helpers.start(static_cast<int>(count - 1), [&body](int t) { body(static_cast<unsigned>(t)); });
     body(0);
 }

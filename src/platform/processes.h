@@ -37,9 +37,11 @@ UnicodeString last_error_text(bool with_code);
 // The processors this process may run on (its affinity mask, as taskset sets it); at least 1.
 unsigned usable_processor_count();
 
-// Runs body(t) for t = 0 .. count - 1 on threads of their own, body(0) on the calling thread, and
-// returns when all have ended. The bodies take their work by index, so a thread that cannot be
-// started is left out and its share falls to the others.
+// Runs body(t) for t = 0 .. count - 1 on threads of their own (kept worker threads, see
+// worker_threads.h), body(0) on the calling thread, and returns when all that began have ended. The
+// bodies take their work by index, so a thread that cannot be started is left out and its share
+// falls to the others; so is one that has not begun when body(0) has returned and the begun ones
+// have ended (Helper_Threads).
 void run_on_threads(unsigned count, const std::function<void(unsigned)>& body);
 
 // Always false: the program is never a 32-bit one on a 64-bit system here.

@@ -1,6 +1,7 @@
 #include "step/spare_blocks.h"
 
 #include "platform/large_blocks.h"
+#include "platform/worker_threads.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -117,7 +118,7 @@ struct Spare_Block_Toucher::State {
     bool stop = false;
     std::size_t claimed = 0;     // blocks made or being made
     std::size_t in_progress = 0; // blocks being touched
-    std::vector<std::thread> threads;
+    std::vector<Pooled_Thread> threads;
 
     void run() {
         Spare_Blocks& s = spare();
@@ -161,6 +162,6 @@ Spare_Block_Toucher::~Spare_Block_Toucher() {
         state_->stop = true;
         s.taken.notify_all();
     }
-    for (std::thread& t : state_->threads)
+    for (Pooled_Thread& t : state_->threads)
         t.join();
 }

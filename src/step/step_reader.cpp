@@ -5,6 +5,7 @@
 #include "core/progress_bar.h"
 #include "core/ui_services.h"
 #include "platform/processes.h"
+#include "platform/worker_threads.h"
 #include "step/detail/reader_texts.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_buffered_file.h"
@@ -525,11 +526,11 @@ public:
     void join() {
         ring().set_done();
         turns().wake();
-        threads_.clear(); // std::jthread joins when destroyed
+        threads_.clear(); // each joins when destroyed
     }
 
 private:
-    std::vector<std::jthread> threads_;
+    std::vector<Pooled_Thread> threads_;
 };
 
 // Reads the next record of the data section into the block; false at its end (ENDSEC;, the
@@ -732,7 +733,7 @@ void number_ids_by_file_number(Step_Record_Table& table, uint32_t threads) {
     const uint32_t chunks = count > 4096 ? std::max(threads, 1u) : 1;
     const uint32_t chunk = (count + chunks - 1) / chunks;
     {
-        std::vector<std::jthread> helpers;
+        std::vector<Pooled_Thread> helpers;
         for (uint32_t k = 1; k < chunks; ++k) {
             const uint32_t begin = k * chunk, end = std::min(count, (k + 1) * chunk);
             try {

@@ -30,6 +30,7 @@
 #include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/processes.h"
+#include "platform/worker_threads.h"
 #include "step/ifc_progress_bar.h"
 #include "step/step_reader_state.h"
 
@@ -42,6 +43,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <typeinfo>
 #include <unordered_map>
@@ -51,7 +53,6 @@
 
 namespace {
 
-constexpr std::size_t work_stack_capacity = 1000;
 constexpr int builder_threads = max_geometry_workers;
 static_assert(builder_threads < OpenGL::worker_count, "a scratch buffer for every worker index");
 constexpr int message_geometry_failed = 48;
@@ -75,14 +76,17 @@ constexpr std::size_t walk_run_products = 512;
 // Runs of items handed to each worker of a stage of many small items: enough for the runs to
 // even out, few enough for the stack's lock not to matter.
 constexpr std::size_t runs_per_worker = 32;
-// Jobs a feeder hands on at a time with one wake-up: the cut and edge stages' jobs are one
-// product or mesh each, thousands of them on a large model.
+// The edge stage wakes a worker for every this many meshes, or for every this many faces of
+// them: a roof of thousands of twelve-triangle members spent more on waking workers than on the
+// meshes' edges.
 constexpr std::size_t feed_batch = 16;
-// Faces of small meshes a feeder of the edge stage gathers before it hands them on: a roof of
-// thousands of twelve-triangle members woke every worker for each sixteen meshes, and the
-// wake-ups cost more than the meshes' edges.
 constexpr std::size_t feed_batch_faces = 4096;
-constexpr std::size_t feed_batch_most = 256;
+// Products a worker beside the calling thread is woken for, at least, in the stages of small
+// items: each product's placed copies take some 10 to 25 microseconds, its box and its move into
+// model space under 10, and a wake-up on a busy machine up to milliseconds.
+constexpr std::size_t copies_per_worker = 48;
+constexpr std::size_t boxes_per_worker = 96;
+constexpr std::size_t moves_per_worker = 96;
 
 // The workers a stage of jobs starts: no more than it has jobs (a thread started for nothing
 // costs its start and its face list), at least one.
@@ -90,92 +94,20 @@ int workers_for(int workers, std::size_t jobs) {
     return static_cast<int>(std::clamp<std::size_t>(jobs, 1, static_cast<std::size_t>(std::max(workers, 1))));
 }
 
-// The last-in-first-out work of one stage under its one lock. The feeder waits while it is
-// full; the workers wait while it is empty until it is finished. A wait lasts at most its idle
-// time, as a polling sleep would, but ends as soon as work or the finish comes: a stage of a
-// small model is over in less than the idle time, and sleeping it out every time made up a
-// tenth of such a load.
-template <typename T> class Work_Stack {
+// The workers of one stage beside the calling thread (see Helper_Threads: a stage's end waits only
+// for the workers that began). Each worker takes and frees its faces through a list of its own.
+class Stage {
 public:
-    // False once the stack is empty and finished.
-    bool pop(T& item, std::chrono::milliseconds idle) {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            if (!items_.empty()) {
-                const bool was_full = items_.size() >= capacity_;
-                item = items_.back();
-                items_.pop_back();
-                lock.unlock();
-                if (was_full) changed_.notify_all(); // the feeder waits for room
-                return true;
-            }
-            if (finished_) return false;
-            changed_.wait_for(lock, idle);
-        }
+    template <typename F> int start(int workers, F work) {
+        return helpers_.start(workers, [work](int index) {
+            const OpenGL::Face_Cache_Scope faces;
+            work(index);
+        });
     }
-    // Before the workers start.
-    void set_capacity(std::size_t capacity) { capacity_ = std::max<std::size_t>(1, capacity); }
-    void push_waiting(T item, std::chrono::milliseconds idle) {
-        std::unique_lock lock(mutex_);
-        while (items_.size() >= capacity_)
-            changed_.wait_for(lock, idle);
-        items_.push_back(item);
-        lock.unlock();
-        changed_.notify_one();
-    }
-    // The items of batch in their order under one taking of the lock and one wake-up, and batch
-    // emptied: the feeders of stages of many small jobs (a mesh's edges, a product's openings)
-    // woke a waiting worker for every job, which took it and slept again. The batch may take the
-    // stack past its capacity by less than its own size.
-    void push_batch_waiting(std::vector<T>& batch, std::chrono::milliseconds idle) {
-        if (batch.empty()) return;
-        std::unique_lock lock(mutex_);
-        while (items_.size() >= capacity_)
-            changed_.wait_for(lock, idle);
-        items_.insert(items_.end(), batch.begin(), batch.end());
-        lock.unlock();
-        if (batch.size() == 1)
-            changed_.notify_one();
-        else
-            changed_.notify_all();
-        batch.clear();
-    }
-    void finish() {
-        {
-            std::lock_guard lock(mutex_);
-            finished_ = true;
-        }
-        changed_.notify_all();
-    }
+    void close() noexcept { helpers_.close(); }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<T> items_;
-    std::size_t capacity_ = work_stack_capacity;
-    bool finished_ = false;
-};
-
-// The workers of one stage: finishing the stack and joining happen on every way out. Each worker
-// takes and frees its faces through a list of its own.
-template <typename T> class Stage {
-public:
-    template <typename F> void start(int workers, F work) {
-        for (int index = 1; index <= workers; ++index)
-            threads_.emplace_back([this, work, index] {
-                const OpenGL::Face_Cache_Scope faces;
-                work(stack, index);
-            });
-    }
-    ~Stage() { join(); }
-    void join() {
-        stack.finish();
-        threads_.clear();
-    }
-    Work_Stack<T> stack;
-
-private:
-    std::vector<std::jthread> threads_;
+    Helper_Threads helpers_;
 };
 
 // Puts back the globals the build changes unless it completes; the booleans' test offset always.
@@ -246,44 +178,49 @@ private:
     bool stopped_ = false;
 };
 
-// Feeds the items [0, count) to the workers of one stage in runs of chunk items (0: about
-// runs_per_worker runs for each worker), asking for a stop between items; false when stopped
-// (the workers finish what was pushed, after on_stop). work(item, worker index) runs on the
-// workers and must not throw. The stack holds at most capacity runs. A stage of some ten
-// thousand small items pushed one by one spent more time passing them through the stack's lock
-// than the workers spent on them.
+// Runs work(item, worker index) for the items [0, count) in runs of chunk items (0: about
+// runs_per_worker runs for each worker), the runs claimed in their order by the calling thread
+// (worker index 0) and by workers beside it, as many as there are runs and at most one for every
+// least_items items (the calling thread counting as one): waking eight workers for a stage of
+// a few milliseconds cost more than its work, and on a busy machine the stage then waited for
+// workers the system had not run yet. A stop is asked for every item in order before any run is
+// taken, as a feeder handing on the runs asked it; false when stopped (the runs before the item
+// stopped at are done, after on_stop). work must not throw. The stages of some ten thousand small
+// items went through a stack one item at a time, and spent more time passing them than the
+// workers spent on them.
 template <typename Work, typename On_Stop = void (*)()>
 bool run_on_workers(
-    std::size_t count, Build_Progress& progress, Work work, std::chrono::milliseconds worker_idle,
-    std::chrono::milliseconds feeder_idle, std::size_t chunk = 0, std::size_t capacity = work_stack_capacity,
-    On_Stop on_stop = [] {}) {
+    std::size_t count, Build_Progress& progress, Work work, std::size_t chunk = 0,
+    std::size_t least_items = 1, On_Stop on_stop = [] {}) {
     if (count == 0) return true;
     const int workers = progress.workers();
     if (chunk == 0)
         chunk = std::max<std::size_t>(1, count / (static_cast<std::size_t>(workers) * runs_per_worker));
-    using Run = std::pair<std::size_t, std::size_t>;
+    std::size_t runs = (count + chunk - 1) / chunk;
     bool stopped = false;
-    {
-        Stage<Run> stage;
-        stage.stack.set_capacity(capacity);
-        stage.start(workers_for(workers, (count + chunk - 1) / chunk), [&work, worker_idle](Work_Stack<Run>& stack, int index) {
-            Run run{};
-            while (stack.pop(run, worker_idle))
-                for (std::size_t i = run.first; i < run.second; ++i)
-                    work(i, index);
-        });
-        for (std::size_t first = 0; first < count && !stopped;) {
-            const std::size_t last = std::min(count, first + chunk);
-            for (std::size_t i = first; i < last; ++i)
-                if (progress.stopped(i, count)) {
-                    stopped = true;
-                    on_stop();
-                    break;
-                }
-            if (!stopped) stage.stack.push_waiting(Run{first, last}, feeder_idle);
-            first = last;
+    for (std::size_t i = 0; i < count; ++i)
+        if (progress.stopped(i, count)) {
+            stopped = true;
+            on_stop();
+            runs = i / chunk;
+            break;
         }
-        stage.join();
+    const std::size_t by_items = std::max<std::size_t>(1, count / std::max<std::size_t>(1, least_items));
+    const int helpers = workers_for(workers, std::min(runs, by_items)) - 1;
+    std::atomic<std::size_t> next{0};
+    const auto take_runs = [&](int index) {
+        for (;;) {
+            const std::size_t r = next.fetch_add(1, std::memory_order_relaxed);
+            if (r >= runs) break;
+            for (std::size_t i = r * chunk; i < std::min(count, (r + 1) * chunk); ++i)
+                work(i, index);
+        }
+    };
+    {
+        Stage stage;
+        stage.start(helpers, [&take_runs](int index) { take_runs(index); });
+        const OpenGL::Face_Cache_Scope faces;
+        take_runs(0);
     }
     return !stopped;
 }
@@ -304,8 +241,8 @@ template <typename Work> bool claim_on_workers(std::size_t count, Build_Progress
     if (count == 0) return true;
     const std::size_t wake_step = std::max<std::size_t>(1, count / 100);
     {
-        Stage<int> stage;
-        stage.start(workers_for(progress.workers(), count), [&](Work_Stack<int>&, int index) {
+        Stage stage;
+        const int started = stage.start(workers_for(progress.workers(), count), [&](int index) {
             while (!stopping.load(std::memory_order_relaxed)) {
                 const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
                 if (i >= count) break;
@@ -314,6 +251,8 @@ template <typename Work> bool claim_on_workers(std::size_t count, Build_Progress
                 if (done % wake_step == 0 || done == count) finished.notify_one();
             }
         });
+        if (started == 0)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         std::size_t asked = 0;
         while (asked < count && !stopped) {
             const std::size_t done = finished.load(std::memory_order_acquire);
@@ -323,7 +262,7 @@ template <typename Work> bool claim_on_workers(std::size_t count, Build_Progress
             finished.wait(done, std::memory_order_acquire);
         }
         if (stopped) stopping = true;
-        stage.join();
+        stage.close();
     }
     return !stopped;
 }
@@ -599,31 +538,19 @@ bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Prog
     std::atomic<uint32_t> failures{0};
     Cut_Context context{options, skipped};
     const std::vector<Cut_Job> jobs = collect_cut_jobs(tree, options);
-    bool cancelled = false;
-    if (!jobs.empty()) {
-        Stage<const Cut_Job*> stage;
-        stage.start(workers_for(progress.workers(), jobs.size()), [&](Work_Stack<const Cut_Job*>& stack, int index) {
-            const Cut_Job* job = nullptr;
-            while (stack.pop(job, std::chrono::milliseconds(20))) {
-                try {
-                    cut_product(*job, index, context);
-                } catch (const std::exception&) {
-                    ++failures;
-                }
+    // One product's openings a job, claimed in the products' order (which worker cuts a product
+    // changes nothing of its meshes).
+    const bool done = run_on_workers(
+        jobs.size(), progress,
+        [&](std::size_t i, int index) {
+            try {
+                cut_product(jobs[i], index, context);
+            } catch (const std::exception&) {
+                ++failures;
             }
-        });
-        std::vector<const Cut_Job*> batch;
-        for (std::size_t i = 0; i < jobs.size(); ++i) {
-            if (progress.stopped(i, jobs.size())) {
-                cancelled = true;
-                break;
-            }
-            batch.push_back(&jobs[i]);
-            if (batch.size() >= feed_batch) stage.stack.push_batch_waiting(batch, std::chrono::milliseconds(50));
-        }
-        stage.stack.push_batch_waiting(batch, std::chrono::milliseconds(50));
-        stage.join();
-    }
+        },
+        1);
+    const bool cancelled = !done;
     if (failures > 0) show_warning(message_geometry_failed, UnicodeString(u"openings"));
     skipped_cut = skipped;
     return !cancelled;
@@ -638,7 +565,7 @@ struct Edge_Buffers_Scope {
     explicit Edge_Buffers_Scope(int workers) {
         std::vector<std::exception_ptr> failed(OpenGL::worker_count);
         {
-            std::vector<std::jthread> threads;
+            std::vector<Pooled_Thread> threads;
             for (int index = 1; index <= workers && index < OpenGL::worker_count; ++index)
                 threads.emplace_back([index, &failed] {
                     try {
@@ -678,9 +605,8 @@ struct Edge_Job {
 // after the others have run out of work; its edges are put together after the join.
 bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& progress) {
     const int workers = progress.workers();
-    bool cancelled = false;
     std::vector<std::unique_ptr<OpenGL::Edge_Search_Parts>> split;
-    std::unordered_set<OpenGL::Solid*> split_meshes;
+    std::unordered_set<OpenGL::Solid*> listed;
     // Placed copies of item meshes bring their edges along: only the others are work, and they
     // are known before any worker runs.
     std::vector<OpenGL::Solid*> meshes;
@@ -691,50 +617,44 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& p
             faces += mesh->face_count;
         }
     if (meshes.empty()) return true;
-    {
-        Stage<Edge_Job> stage;
-        const std::size_t batches = std::max<std::size_t>(1, faces / feed_batch_faces);
-        stage.start(workers_for(workers, std::max(batches, std::min<std::size_t>(meshes.size(), feed_batch))),
-                    [](Work_Stack<Edge_Job>& stack, int index) {
-            Edge_Job job;
-            while (stack.pop(job, std::chrono::milliseconds(10))) {
-                try {
-                    if (job.parts != nullptr)
-                        job.parts->run_part(job.part);
-                    else
-                        job.solid->compute_edges(index);
-                } catch (const std::exception&) {
-                    // A mesh without edges still draws; nothing to hand on.
-                }
-            }
-        });
-        std::vector<Edge_Job> batch;
-        std::size_t batch_faces = 0;
-        for (std::size_t i = 0; i < meshes.size(); ++i) {
-            if (progress.stopped(i, meshes.size())) {
-                cancelled = true;
-                break;
-            }
-            OpenGL::Solid* mesh = meshes[i];
-            if (workers > 1 && split_meshes.count(mesh) == 0 &&
-                OpenGL::Edge_Search_Parts::worth_splitting(*mesh)) {
-                split_meshes.insert(mesh);
-                split.push_back(std::make_unique<OpenGL::Edge_Search_Parts>(*mesh, workers));
-                for (int part = 0; part < workers; ++part)
-                    batch.push_back(Edge_Job{nullptr, split.back().get(), part});
-                batch_faces += mesh->face_count;
-            } else if (split_meshes.count(mesh) == 0) {
-                batch.push_back(Edge_Job{mesh, nullptr, 0});
-                batch_faces += mesh->face_count;
-            }
-            if (batch.size() >= feed_batch_most || (batch.size() >= feed_batch && batch_faces >= feed_batch_faces)) {
-                stage.stack.push_batch_waiting(batch, std::chrono::milliseconds(10));
-                batch_faces = 0;
-            }
+    // A large mesh is split into one part per worker as it comes, each part a job of its own.
+    // A mesh named twice is one job: two workers must not compute its edges at once.
+    std::vector<Edge_Job> jobs;
+    jobs.reserve(meshes.size());
+    bool cancelled = false;
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+        if (progress.stopped(i, meshes.size())) {
+            cancelled = true;
+            break;
         }
-        stage.stack.push_batch_waiting(batch, std::chrono::milliseconds(10));
-        stage.join();
+        OpenGL::Solid* mesh = meshes[i];
+        if (!listed.insert(mesh).second) continue;
+        if (workers > 1 && OpenGL::Edge_Search_Parts::worth_splitting(*mesh)) {
+            split.push_back(std::make_unique<OpenGL::Edge_Search_Parts>(*mesh, workers));
+            for (int part = 0; part < workers; ++part)
+                jobs.push_back(Edge_Job{nullptr, split.back().get(), part});
+        } else {
+            jobs.push_back(Edge_Job{mesh, nullptr, 0});
+        }
     }
+    const std::size_t wanted =
+        std::max(faces / feed_batch_faces, std::min<std::size_t>(meshes.size(), feed_batch));
+    const std::size_t least = std::max<std::size_t>(1, jobs.size() / std::max<std::size_t>(1, wanted));
+    Build_Progress quiet = progress.quiet(); // asked above, mesh by mesh
+    run_on_workers(
+        jobs.size(), quiet,
+        [&](std::size_t i, int index) {
+            const Edge_Job& job = jobs[i];
+            try {
+                if (job.parts != nullptr)
+                    job.parts->run_part(job.part);
+                else
+                    job.solid->compute_edges(index);
+            } catch (const std::exception&) {
+                // A mesh without edges still draws; nothing to hand on.
+            }
+        },
+        1, least);
     for (const auto& parts : split) {
         try {
             parts->finish();
@@ -849,7 +769,7 @@ void compute_placements(const std::vector<Ifc_Product*>& products, const Geometr
                 run_levels[r].clear(); // walked again below, throwing to the caller
             }
         },
-        std::chrono::milliseconds(10), std::chrono::milliseconds(10), 1);
+        1);
     std::vector<Level> levels;
     for (std::size_t r = 0; r < run_count; ++r) {
         if (walked[r] == 0) walk_run(r);
@@ -890,7 +810,6 @@ void compute_placements(const std::vector<Ifc_Product*>& products, const Geometr
                     // Left uncomputed: the walk below computes it again and reports.
                 }
             },
-            std::chrono::milliseconds(10), std::chrono::milliseconds(10),
             // Placements cost about the same each: a few runs per worker, each a wake-up fewer.
             shared.size() / (static_cast<std::size_t>(quiet.workers()) * placement_runs_per_worker) + 1);
     }
@@ -1113,7 +1032,7 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
                     runs[r] = Item_Reaches{};
                 }
             },
-            std::chrono::milliseconds(10), std::chrono::milliseconds(10), 1);
+            1);
         for (std::size_t r = 0; r < runs.size(); ++r)
             if (walked[r] == 0) walk_run(r, 0);
     }
@@ -1277,13 +1196,9 @@ bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& b
     for (std::size_t top = 0; top < counts.size(); ++top)
         if (counts[top] > 0 && plan.tops[top]->mesh.face_count > 0) meshes.emplace_back(&plan.tops[top]->mesh, counts[top]);
     std::vector<std::vector<OpenGL::Vector3d>> gathered(meshes.size());
-    const bool done = run_on_workers(
-        meshes.size(), progress,
-        [&](std::size_t i, int) {
-            gathered[i] =
-                OpenGL::Mesh_Corners::candidates(*meshes[i].first, meshes[i].second >= hull_placements);
-        },
-        std::chrono::milliseconds(10), std::chrono::milliseconds(10));
+    const bool done = run_on_workers(meshes.size(), progress, [&](std::size_t i, int) {
+        gathered[i] = OpenGL::Mesh_Corners::candidates(*meshes[i].first, meshes[i].second >= hull_placements);
+    });
     for (std::size_t i = 0; i < meshes.size(); ++i)
         corners.add(*meshes[i].first, std::move(gathered[i]));
     return done;
@@ -1316,7 +1231,7 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
     std::exception_ptr gather_failed;
     {
         Build_Progress quiet = progress.quiet();
-        std::jthread gather([&] {
+        Pooled_Thread gather([&] {
             try {
                 gather_shared_corners(plan, built_index, quiet, corners);
             } catch (...) {
@@ -1343,7 +1258,7 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
                 copy_failed[i] = 1;
             }
         },
-        std::chrono::milliseconds(20), std::chrono::milliseconds(50));
+        0, copies_per_worker);
     for (std::size_t i = 0; i < built.size(); ++i) {
         report.with_geometry += reached[i];
         report.failed += copy_failed[i];
@@ -1369,7 +1284,7 @@ void compute_mesh_boxes(const std::vector<Ifc_Product*>& products, const OpenGL:
                 OpenGL::init_min_max(products[i]->mesh_min, products[i]->mesh_max);
             }
         },
-        std::chrono::milliseconds(10), std::chrono::milliseconds(10));
+        0, boxes_per_worker);
 }
 
 // Own copies move to model space; shared meshes stay in file units under the product's
@@ -1394,7 +1309,7 @@ void move_into_model_space(const std::vector<Ifc_Product*>& products, const Box&
                 solid->reset_bounds();
             }
         },
-        std::chrono::milliseconds(10), std::chrono::milliseconds(10));
+        0, moves_per_worker);
 }
 
 // A file that a project placed (moved, turned or given axes) takes its own copies along, as the
@@ -1410,6 +1325,18 @@ void place_by_files(const std::vector<Ifc_Product*>& products, const Geometry_Bu
         return p.x != 0 || p.y != 0 || p.z != 0 || a[0].x != 1 || a[0].y != 0 ||
                a[0].z != 0 || a[1].x != 0 || a[1].y != 1 || a[1].z != 0 || a[2].x != 0 || a[2].y != 0 || a[2].z != 1;
     };
+    // Mostly no file is placed: the files are few, and the products of one file neighbours.
+    bool any = false;
+    const Ifc_File_Frame* last = nullptr;
+    for (const Ifc_Product* product : products)
+        if (const Ifc_File_Frame* file = product->owning_file; file != nullptr && file != last) {
+            last = file;
+            if (placed(*file)) {
+                any = true;
+                break;
+            }
+        }
+    if (!any) return;
     Build_Progress quiet(options, false);
     run_on_workers(
         products.size(), quiet,
@@ -1425,7 +1352,7 @@ void place_by_files(const std::vector<Ifc_Product*>& products, const Geometry_Bu
                 solid->reset_bounds();
             }
         },
-        std::chrono::milliseconds(10), std::chrono::milliseconds(10));
+        0, moves_per_worker);
 }
 
 } // namespace

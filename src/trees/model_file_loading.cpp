@@ -21,6 +21,7 @@
 #include "model/core/model_object_pool.h"
 #include "model/registry/ifc_entity_table.h"
 #include "platform/processes.h"
+#include "platform/worker_threads.h"
 #include "step/ifc_file.h"
 #include "step/ifc_progress_bar.h"
 #include "step/spare_blocks.h"
@@ -61,7 +62,7 @@ public:
         const uint64_t wanted = count + count / 8 * rows_per_eight_nodes + products * rows_per_product;
         capacity_ = static_cast<uint32_t>(std::min<uint64_t>(wanted, uint64_t{max_entity_id} + 1));
         if (beside)
-            thread_ = std::thread([this] { make_room(); });
+            thread_ = Pooled_Thread([this] { make_room(); });
         else
             make_room();
     }
@@ -81,7 +82,7 @@ private:
 
     Ifc_Tree& tree_;
     uint32_t capacity_ = 0;
-    std::thread thread_;
+    Pooled_Thread thread_;
 };
 
 double thread_cpu_now() {
@@ -138,7 +139,7 @@ class Properties_Beside_Geometry {
 public:
     Properties_Beside_Geometry(Ifc_Tree& tree, int workers, Model_Load_Stage_Times& stages)
         : tree_(tree), workers_(workers), stages_(stages) {
-        thread_ = std::jthread([this] { run(); });
+        thread_ = Pooled_Thread([this] { run(); });
     }
     ~Properties_Beside_Geometry() { join(); }
     Properties_Beside_Geometry(const Properties_Beside_Geometry&) = delete;
@@ -195,7 +196,7 @@ private:
     std::condition_variable changed_;
     int state_ = state_waiting;
     std::exception_ptr failed_;
-    std::jthread thread_;
+    Pooled_Thread thread_;
 };
 
 bool properties_beside_geometry(const Model_Load_Options& options, const Geometry_Build_Options& geometry) {
@@ -251,8 +252,11 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     OpenGL::Tess_Stop_Scope stop(geometry.cancelled);
     clock.mark(stages.geometry);
     if (properties_beside_geometry(options, geometry)) {
-        // One thread for the property stages: the build's workers have every processor.
-        Properties_Beside_Geometry properties(tree, 1, stages);
+        // The property stages tidy and sort their trees on half as many threads as the build has
+        // workers: a small model's build ends long before them (houten kozijnen: the build 15 ms, the
+        // sets and rows 37 ms on one thread); as many as the build's gained no more and took more of a
+        // busy machine's processors.
+        Properties_Beside_Geometry properties(tree, std::max(1, geometry.workers / 2), stages);
         report.properties_beside_geometry = true;
         geometry.items_built = [&properties, chained = geometry.items_built] {
             properties.items_built();

@@ -239,6 +239,23 @@ BOOST_DATA_TEST_CASE(four_workers_build_what_one_worker_builds, bdata::make(para
     }
 }
 
+// The workers are threads kept from load to load: what a load leaves in them (their face lists,
+// tessellators, text and object caches) must not reach the next model. A model loaded after
+// another is built as it was built first.
+BOOST_DATA_TEST_CASE(a_model_loaded_after_another_builds_what_it_built_first, bdata::make(parallel_rows),
+                     row) {
+    const std::string path = std::string(TESSALINE_SAMPLES_DIR) + "/" + row.path;
+    const Model_Print first = load_and_print(path, 8, 1);
+    const Model_Print other =
+        load_and_print(std::string(TESSALINE_SAMPLES_DIR) +
+                           "/buildingSMART-IFC4.3.x-sample-models/linear-placement-of-signal.ifc",
+                       8, 4);
+    BOOST_TEST(other.products > 0u);
+    BOOST_TEST_CONTEXT("after another model") check_same(first, load_and_print(path, 8, 1));
+    BOOST_TEST_CONTEXT("entities on four threads, after another model")
+    check_same(first, load_and_print(path, 8, 4));
+}
+
 // Placements along a gradient curve, computed side by side on the workers, and the alignment's
 // layout lines, made on a worker beside the item meshes.
 BOOST_AUTO_TEST_CASE(placements_along_an_alignment_and_its_lines_do_not_depend_on_the_workers) {

@@ -1,6 +1,7 @@
 #include "model/core/model_object_pool.h"
 
 #include "platform/large_blocks.h"
+#include "platform/worker_threads.h"
 #include "step/spare_blocks.h"
 
 #include <algorithm>
@@ -83,7 +84,7 @@ struct Object_Pool {
     std::size_t left = 0;
     // The thread giving fresh blocks their first touch, and whether it still runs (the pool,
     // never destroyed, outlives it).
-    std::jthread toucher;
+    Pooled_Thread toucher;
     std::atomic<bool> touching{false};
     // The blocks carved so far, the one being carved among them.
     std::vector<unsigned char*> carved;
@@ -150,7 +151,7 @@ struct Object_Pool {
         if (spare >= ahead) return;
         touching.store(true, std::memory_order_relaxed);
         try {
-            toucher = std::jthread([this, count = ahead - spare] {
+            toucher = Pooled_Thread([this, count = ahead - spare] {
                 for (std::size_t i = 0; i < count && add_touched_spare_block(); ++i) {
                 }
                 touching.store(false, std::memory_order_release);

@@ -1,0 +1,233 @@
+#include "platform/worker_threads.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace detail {
+
+// One kept thread. Its job and the jobs' ends are under its own lock; whether it is idle is under
+// the pool's, which is taken first where both are.
+struct Pooled_Worker {
+    std::mutex lock;
+    std::condition_variable wake;     // a job was given, or the pool ends
+    std::condition_variable finished; // a job returned
+    Pooled_Job* job = nullptr;
+    bool quit = false;
+    std::jthread thread; // last: started once the rest is made, joined before it goes
+};
+
+} // namespace detail
+
+namespace {
+
+using detail::Pooled_Job;
+using detail::Pooled_Worker;
+
+class Worker_Pool {
+public:
+    // When the program ends: every idle thread is joined. A thread still running a job (one
+    // that waits for a caller the end of the program has stopped) is left to end with the
+    // process, as any thread of a job was before. The threads' records stay, so that a join of a
+    // job after this (from another exit handler) still finds it done; no job starts any more.
+    void close() noexcept {
+        std::vector<Pooled_Worker*> idle, busy;
+        {
+            std::lock_guard hold(lock_);
+            closed_ = true;
+            idle = idle_;
+            for (auto& w : workers_)
+                if (std::find(idle_.begin(), idle_.end(), w.get()) == idle_.end()) busy.push_back(w.get());
+        }
+        for (Pooled_Worker* w : busy) {
+            std::lock_guard hold(w->lock);
+            w->quit = true; // once back from its job
+            if (w->thread.joinable()) w->thread.detach();
+        }
+        for (Pooled_Worker* w : idle) {
+            {
+                std::lock_guard hold(w->lock);
+                w->quit = true;
+            }
+            w->wake.notify_one();
+            if (w->thread.joinable()) w->thread.join();
+        }
+    }
+
+    Pooled_Worker* start(Pooled_Job* job) {
+        Pooled_Worker* worker = nullptr;
+        {
+            std::lock_guard hold(lock_);
+            if (closed_)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            if (!idle_.empty()) {
+                worker = idle_.back();
+                idle_.pop_back();
+            }
+        }
+        if (worker == nullptr) worker = add_worker();
+        {
+            std::lock_guard hold(worker->lock);
+            worker->job = job;
+        }
+        worker->wake.notify_one();
+        return worker;
+    }
+
+    std::size_t started() {
+        std::lock_guard hold(lock_);
+        return started_;
+    }
+    std::size_t idle() {
+        std::lock_guard hold(lock_);
+        return idle_.size();
+    }
+
+private:
+    // A new thread, not idle: it waits for the job its starter gives it. Started outside the
+    // pool's lock, which the other threads' jobs take when they return.
+    Pooled_Worker* add_worker() {
+        auto worker = std::make_unique<Pooled_Worker>();
+        Pooled_Worker* w = worker.get();
+        {
+            std::lock_guard hold(lock_);
+            workers_.reserve(workers_.size() + 1);
+            idle_.reserve(workers_.size() + 1);
+            workers_.push_back(std::move(worker));
+        }
+        try {
+            w->thread = std::jthread([this, w] { serve(*w); });
+        } catch (...) {
+            std::lock_guard hold(lock_);
+            for (auto it = workers_.begin(); it != workers_.end(); ++it)
+                if (it->get() == w) {
+                    workers_.erase(it); // never idle: nothing else holds it
+                    break;
+                }
+            throw;
+        }
+        std::lock_guard hold(lock_);
+        ++started_;
+        return w;
+    }
+
+    void serve(Pooled_Worker& w) {
+        for (;;) {
+            Pooled_Job* job = nullptr;
+            {
+                std::unique_lock hold(w.lock);
+                w.wake.wait(hold, [&w] { return w.job != nullptr || w.quit; });
+                if (w.job == nullptr) return;
+                job = w.job;
+            }
+            job->run();
+            // Idle again and the job done at once: a starter right after the join finds this
+            // thread, rather than starting another one while it is on its way back.
+            bool released = false;
+            {
+                std::lock_guard pool(lock_);
+                std::lock_guard hold(w.lock);
+                job->done = true;
+                released = job->released;
+                w.job = nullptr;
+                idle_.push_back(&w); // room reserved when the thread was added
+            }
+            if (released)
+                delete job;
+            else
+                w.finished.notify_all();
+        }
+    }
+
+    std::mutex lock_;
+    std::vector<std::unique_ptr<Pooled_Worker>> workers_;
+    std::vector<Pooled_Worker*> idle_;
+    std::size_t started_ = 0;
+    bool closed_ = false;
+};
+
+Worker_Pool* pool_instance = nullptr;
+
+void close_pool_at_exit() {
+    pool_instance->close();
+}
+
+Worker_Pool& pool() {
+    // Never destroyed: an object of static lifetime may join a job after the exit handlers ran.
+    static Worker_Pool* instance = [] {
+        pool_instance = new Worker_Pool;
+        std::atexit(close_pool_at_exit);
+        return pool_instance;
+    }();
+    return *instance;
+}
+
+} // namespace
+
+Pooled_Thread::Pooled_Thread(std::unique_ptr<detail::Pooled_Job> job) : job_(std::move(job)) {
+    worker_ = pool().start(job_.get());
+}
+
+void Pooled_Thread::join() noexcept {
+    if (worker_ == nullptr) return;
+    {
+        std::unique_lock hold(worker_->lock);
+        worker_->finished.wait(hold, [this] { return job_->done; });
+    }
+    worker_ = nullptr;
+    job_.reset();
+}
+
+void Pooled_Thread::release() noexcept {
+    if (worker_ == nullptr) return;
+    {
+        std::lock_guard hold(worker_->lock);
+        if (!job_->done) {
+            job_->released = true;
+            job_.release(); // the thread's now
+        }
+    }
+    worker_ = nullptr;
+    job_.reset();
+}
+
+bool Helper_Threads::Gate::enter() noexcept {
+    std::lock_guard hold(lock);
+    if (closed) return false;
+    ++busy;
+    return true;
+}
+
+void Helper_Threads::Gate::leave() noexcept {
+    {
+        std::lock_guard hold(lock);
+        --busy;
+    }
+    left.notify_all();
+}
+
+void Helper_Threads::Gate::close() noexcept {
+    std::unique_lock hold(lock);
+    closed = true;
+    left.wait(hold, [this] { return busy == 0; });
+}
+
+void Helper_Threads::close() noexcept {
+    gate_->close();
+    for (Pooled_Thread& t : threads_)
+        t.release();
+    threads_.clear();
+}
+
+std::size_t pooled_threads_started() noexcept {
+    return pool().started();
+}
+
+std::size_t pooled_threads_idle() noexcept {
+    return pool().idle();
+}
