@@ -122,11 +122,13 @@ enum class Scene { fitted, turned, mirrored_products, eye_inside };
 struct Cull_Case {
     const char* file; // null: a small generated furniture model
     Scene scene;
+    int width = 400, height = 300;
 };
 
 std::ostream& operator<<(std::ostream& out, const Cull_Case& c) {
     static const char* const scenes[] = {"fitted", "turned", "mirrored products", "eye inside"};
-    return out << (c.file ? c.file : "furniture") << ' ' << scenes[int(c.scene)];
+    return out << (c.file ? c.file : "furniture") << ' ' << scenes[int(c.scene)] << ' ' << c.width << 'x'
+               << c.height;
 }
 
 const Cull_Case cull_cases[] = {
@@ -135,6 +137,7 @@ const Cull_Case cull_cases[] = {
     {house_file, Scene::mirrored_products},
     {house_file, Scene::eye_inside},
     {institute_file, Scene::fitted},
+    {institute_file, Scene::fitted, 1280, 1024},
     {nullptr, Scene::fitted},
     {nullptr, Scene::mirrored_products},
     {nullptr, Scene::eye_inside},
@@ -209,9 +212,9 @@ BOOST_DATA_TEST_CASE(culling_changes_only_pixels_where_a_back_face_came_through,
     r.render()->debug_programs = true;
     r.render()->lighting_mode = 3;
     r.cull_closed_back_faces = false;
-    const QImage all = r.render_offscreen(400, 300);
+    const QImage all = r.render_offscreen(c.width, c.height);
     r.cull_closed_back_faces = true;
-    const QImage culled = r.render_offscreen(400, 300);
+    const QImage culled = r.render_offscreen(c.width, c.height);
     BOOST_REQUIRE(!all.isNull());
     BOOST_REQUIRE(all.size() == culled.size());
     if (const char* folder = std::getenv("TESSALINE_TEST_PICTURES")) {
