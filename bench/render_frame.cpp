@@ -3,13 +3,20 @@
 // first: from the end of the load to the first complete frame (display lists compiled on the way);
 // full: one more complete frame; orbit: the mean of 20 paints while the camera turns with the
 // restart flag set (each paint draws as much as the restart budget allows), and the longest of them;
-// settled: the complete frame after the orbit (the identification image drawn again in it).
+// settled: the complete frame after the orbit. A complete frame leaves its identification image
+// (for picking and hovering) to the idle time after it: a second line gives the milliseconds to
+// that image drawn as well, for the first and the settled frame (the picture and the image of a
+// pick that comes at once):
+// first_pick_ms=T settled_pick_ms=T
 // With --raw a second line gives the yardstick: the model's triangle count drawn as one list of
 // small flat triangles called over and over, filling the view about as the fitted model does:
 // raw_triangles=N raw_ms=T
 // With --furniture in place of FILE it draws a generated model instead (furniture_model.h): 3,000
 // furniture products placing 150 meshes, 4 million triangles in all, written to a temporary file
 // that is removed once loaded.
+// With --passes a line per frame (first, full, settled) gives the milliseconds of the product
+// passes, each between two glFinish calls (which the frame figures then include):
+// passes_FRAME opaque=T lines=T transparent=T identification=T other=T
 #include "../tools/model_view/view_loading.h"
 #include "furniture_model.h"
 #include "view_bench.h"
@@ -32,6 +39,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -82,18 +90,72 @@ double raw_triangle_ms(IfcRenderer& renderer, std::size_t triangles) {
     return ms;
 }
 
+// Runs the event loop until the view's identification image is drawn; the milliseconds to a
+// glFinish after it.
+double idle_identification_ms(IfcRenderer& renderer) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10000 && !renderer.identification_ready(); ++i)
+        QApplication::processEvents();
+    renderer.control()->make_current();
+    glFinish();
+    return ms_since(start);
+}
+
+// The renderer with its product passes timed, each between two glFinish calls.
+class Timed_Renderer : public IfcRenderer {
+public:
+    Timed_Renderer() : IfcRenderer(nullptr, 0) {}
+    bool timed = false;
+    double opaque_ms = 0, lines_ms = 0, transparent_ms = 0, identification_ms = 0;
+
+    void clear() { opaque_ms = lines_ms = transparent_ms = identification_ms = 0; }
+    bool opaque_products() override {
+        return time(opaque_ms, [this] { return IfcRenderer::opaque_products(); });
+    }
+    bool product_lines() override {
+        return time(lines_ms, [this] { return IfcRenderer::product_lines(); });
+    }
+    bool transparent_products() override {
+        return time(transparent_ms, [this] { return IfcRenderer::transparent_products(); });
+    }
+    void identification_image() override {
+        time(identification_ms, [this] {
+            IfcRenderer::identification_image();
+            return true;
+        });
+    }
+    void print(const char* frame, double frame_ms) const {
+        std::printf("passes_%s opaque=%.1f lines=%.1f transparent=%.1f identification=%.1f other=%.1f\n",
+                    frame, opaque_ms, lines_ms, transparent_ms, identification_ms,
+                    frame_ms - opaque_ms - lines_ms - transparent_ms - identification_ms);
+    }
+
+private:
+    template <typename Pass> bool time(double& total, Pass pass) {
+        if (!timed) return pass();
+        glFinish();
+        const auto start = std::chrono::steady_clock::now();
+        const bool done = pass();
+        glFinish();
+        total += ms_since(start);
+        return done;
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: render_frame FILE|--furniture [--raw]\n");
+        std::fprintf(stderr, "usage: render_frame FILE|--furniture [--raw] [--passes]\n");
         return 2;
     }
     std::string path = argv[1];
     const bool generated = path == "--furniture";
     if (generated) {
-        path = (std::filesystem::temp_directory_path() / ("render_frame_" + std::to_string(getpid()) + ".ifc")).string();
+        path =
+            (std::filesystem::temp_directory_path() / ("render_frame_" + std::to_string(getpid()) + ".ifc"))
+                .string();
         if (!furniture_model::write(path, 3000, 4113000)) {
             std::fprintf(stderr, "render_frame: cannot write %s\n", path.c_str());
             std::filesystem::remove(path);
@@ -108,14 +170,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "render_frame: %s\n", error.c_str());
         return 1;
     }
+    bool raw = false;
+    Timed_Renderer renderer;
+    for (int i = 2; i < argc; ++i) {
+        raw |= std::strcmp(argv[i], "--raw") == 0;
+        renderer.timed |= std::strcmp(argv[i], "--passes") == 0;
+    }
     const auto loaded = std::chrono::steady_clock::now();
-    IfcRenderer renderer(nullptr, 0);
     if (!show_fitted_view(renderer, tree, "render_frame")) return 1;
     complete_frame_ms(renderer);
     const double first_ms = ms_since(loaded);
+    if (renderer.timed) renderer.print("first", first_ms);
+    const double first_pick_ms = first_ms + idle_identification_ms(renderer);
 
+    renderer.clear();
     const double full_ms = complete_frame_ms(renderer);
+    if (renderer.timed) renderer.print("full", full_ms);
 
+    // The orbit frames are not timed by pass.
+    const bool timed = std::exchange(renderer.timed, false);
     renderer.frame.restart = 1;
     renderer.control()->make_current();
     auto start = std::chrono::steady_clock::now();
@@ -130,15 +203,20 @@ int main(int argc, char** argv) {
     }
     const double orbit_ms = ms_since(start) / orbit_frames;
     renderer.frame.restart = 0;
+    renderer.timed = timed;
     // The complete frame once the turning stops: the identification image is drawn again in it.
+    renderer.clear();
     const double settled_ms = complete_frame_ms(renderer);
+    if (renderer.timed) renderer.print("settled", settled_ms);
+    const double settled_pick_ms = settled_ms + idle_identification_ms(renderer);
 
     std::printf("products=%zu lists=%zu first_frame_ms=%.1f full_frame_ms=%.1f orbit_frame_ms=%.1f "
                 "orbit_max_ms=%.1f settled_frame_ms=%.1f\n",
                 renderer.drawable_products().size(), OpenGL::gl_display_lists().compiled_lists(), first_ms,
                 full_ms, orbit_ms, orbit_max_ms, settled_ms);
+    std::printf("first_pick_ms=%.1f settled_pick_ms=%.1f\n", first_pick_ms, settled_pick_ms);
     if (generated) std::printf("triangles=%zu\n", model_triangles(renderer));
-    if (argc > 2 && std::strcmp(argv[2], "--raw") == 0) {
+    if (raw) {
         const std::size_t triangles = model_triangles(renderer);
         std::printf("raw_triangles=%zu raw_ms=%.1f\n", triangles, raw_triangle_ms(renderer, triangles));
     }

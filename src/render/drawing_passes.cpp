@@ -4,6 +4,7 @@
 
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
+#include "render/closed_meshes.h"
 #include "render/render_context.h"
 #include "render/screen_extent.h"
 
@@ -34,16 +35,48 @@ bool shown(const Ifc_Product& p) {
     return node == nullptr || (node->is_active() && node->is_visible());
 }
 
+// Back-face culling, switched only when it changes. A mirrored placement turns the faces' winding
+// round on the screen: its back faces are then the ones GL takes for front faces. The front-face
+// winding itself stays, so that the programs that colour the two sides apart still tell them apart.
+struct Face_Culling {
+    bool on = false;
+    bool front = false; // glCullFace(GL_FRONT)
+
+    // cull: the record's back faces may go; mirrored: its placement turns the faces' winding round.
+    void set(bool cull, bool mirrored) {
+        if (cull != on) {
+            if (cull)
+                glEnable(GL_CULL_FACE);
+            else
+                glDisable(GL_CULL_FACE);
+            on = cull;
+        }
+        if (cull && mirrored != front) {
+            glCullFace(mirrored ? GL_FRONT : GL_BACK);
+            front = mirrored;
+        }
+    }
+    void end() {
+        set(false, false);
+        if (front) glCullFace(GL_BACK);
+        front = false;
+    }
+};
+
 // The faces of a record in pass 0: textured, else per-face colours, else the face colour. The
-// textured lists are drawn with the full program (the lean one has no texture coordinates).
+// textured lists are drawn with the full program (the lean one has no texture coordinates). The
+// back faces of a closed mesh are culled when the product may cull them (seen from outside, none
+// of it cut away); they lie behind its front faces.
 struct Opaque_Drawer {
     OpenGL::Render* render = nullptr;
     bool lit = true;
     bool texture_was_on = false;
     bool colours_applied = false;
+    Face_Culling culling;
 
-    void draw(const Render_Record& r, const OpenGL::Color& face) const {
+    void draw(const Render_Record& r, const OpenGL::Color& face, bool may_cull, bool mirrored) {
         if (r.fourth_list != 0) {
+            culling.set(false, false);
             const bool lean = render->lean_program_in_use();
             if (lean) render->use_program(lit);
             GLint use_texture = -1, sampler = -1;
@@ -62,6 +95,7 @@ struct Opaque_Drawer {
             return;
         }
         if (face.alpha != 255) return;
+        culling.set(may_cull && r.closed != 0, mirrored);
         if (r.third_list != 0 && !colours_applied) {
             glCallList(r.third_list);
         } else {
@@ -182,30 +216,42 @@ bool IfcRenderer::opaque_products() {
     render_->use_lean_program(drawer.lit);
     drawer.texture_was_on = glIsEnabled(GL_TEXTURE_2D);
     const OpenGL::Screen_Extent_Test test = extent_test();
+    // A cutting plane or the slice opens the solids: their inner sides show then.
+    const bool culling = cull_closed_back_faces && !clipping_on() && !view_options.slice_mode();
+    const bool camera_mirrors = OpenGL::mirrors(camera.modelview);
     const bool done = frame.walk(drawable_.size(), [&](std::size_t i) -> uint32_t {
         Ifc_Product& p = *drawable_[i];
         if (!shown(p) && !p.measured) return 0;
         const OpenGL::Screen_Extent extent = screen_extent(p, test);
         if (extent == OpenGL::Screen_Extent::outside) return 0;
         prepare_product(p);
-        if (extent == OpenGL::Screen_Extent::below_a_pixel) return draw_stand_in(p, true, false, true);
+        if (extent == OpenGL::Screen_Extent::below_a_pixel) {
+            drawer.culling.set(false, false);
+            return draw_stand_in(p, true, false, true);
+        }
         drawer.colours_applied = p.colours_applied != 0;
+        OpenGL::Vector3d lo, hi;
+        const bool may_cull =
+            culling && p.get_mesh_bounds(lo, hi) && test.beyond_near_plane(lo, hi, p.offset_matrix);
+        const bool mirrored = camera_mirrors != OpenGL::mirrors(p.offset_matrix);
         load_product_matrix(p);
         uint32_t weight = 0;
         for (const Render_Record& r : p.solid_records) {
-            drawer.draw(r, r.face_colour);
+            drawer.draw(r, r.face_colour, may_cull, mirrored);
             weight += r.draw_weight;
         }
         for (const Item_Record& item : p.item_records) {
             if (item.item_record == nullptr) continue;
             glPushMatrix();
             glMultMatrixd(item.matrix.m);
-            drawer.draw(*item.item_record, item.face_colour);
+            drawer.draw(*item.item_record, item.face_colour, may_cull,
+                        mirrored != OpenGL::mirrors(item.matrix));
             glPopMatrix();
             weight += item.item_record->draw_weight;
         }
         return weight;
     });
+    drawer.culling.end();
     // What draws after the pass (the plug-ins' phase) finds the full program, as before.
     if (done) render_->use_program(drawer.lit);
     return done;

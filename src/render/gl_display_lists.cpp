@@ -2,6 +2,7 @@
 
 #include "geometry/solid.h"
 #include "model/geometry/ifc_surface_textures.h"
+#include "render/closed_meshes.h"
 
 #include <GL/gl.h>
 
@@ -42,6 +43,7 @@ unsigned Gl_Display_List_Compiler::compile_list(const std::function<void()>& dra
 // The face list carries no colour (the passes set it); the third list the per-face colours;
 // the fourth the textured faces; the corner list the face list's triangles without normals.
 void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& record) {
+    record.closed = 0;
     if (mesh.first_face != nullptr) {
         if (mesh.textured) {
             record.fourth_list =
@@ -50,6 +52,7 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
         }
         record.face_list = compile_list([&mesh] { mesh.draw_triangles(false); });
         record.corner_list = compile_list([&mesh] { mesh.draw_corners(); });
+        record.closed = faces_close_outwards(mesh) ? 1 : 0;
         if (has_colour_map(mesh)) record.third_list = compile_list([&mesh] { mesh.draw_triangles(true); });
     }
     if (!mesh.edges.empty()) record.line_list = compile_list([&mesh] { mesh.draw_lines(); });

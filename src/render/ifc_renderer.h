@@ -137,6 +137,9 @@ public:
     Ifc_Product* pick_at_pixel(int x, int y, Mouse_Button button, unsigned shift, bool hover);
     // Renders the identification image when the frame in progress has not drawn it yet.
     void refresh_identification();
+    // Whether the identification image of the frame on screen is drawn (a complete frame leaves it
+    // to the idle time after it, a pick draws it at once).
+    bool identification_ready() const { return identification_done_; }
     // Whether the product takes part in the identification image.
     bool is_pickable(const Ifc_Product& product) const;
     // The product whose identification index is i, or null (background, plug-in items).
@@ -207,6 +210,9 @@ public:
     // Off: every product is drawn from its lists, also outside the view and below a pixel (for
     // comparing pictures and timings).
     bool skip_unseen_detail = true;
+    // Off: the opaque pass draws the back faces of closed meshes too (for comparing pictures and
+    // timings); on, it culls them where the product is seen from outside and nothing cuts it.
+    bool cull_closed_back_faces = true;
     // Off: the identification image and the transparent faces are drawn from the face lists, as
     // the corner lists draw them (for comparing the two).
     bool use_corner_lists = true;
@@ -422,6 +428,9 @@ private:
     OpenGL::Vector3d picked_point_{0, 0, 0};
     // The identification image of the frame on screen is complete.
     bool identification_done_ = false;
+    // A zero timer that draws the identification image of a complete frame is waiting.
+    bool identification_posted_ = false;
+    void post_idle_identification();
     // What the identification image in the framebuffer was drawn from (0: nothing known): a
     // complete frame that would draw the same image again leaves it as it is.
     uint64_t identification_signature_ = 0;

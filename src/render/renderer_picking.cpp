@@ -9,11 +9,13 @@
 #include "render/render_context.h"
 #include "render/screen_extent.h"
 
-#include <cstring>
+#include <QtCore/QTimer>
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <GL/glu.h>
+
+#include <cstring>
 
 namespace {
 
@@ -196,16 +198,37 @@ uint64_t IfcRenderer::products_identification_signature() const {
 }
 
 // Pass 16: the identification image of the complete frame, so that hovering reads one pixel. A
-// frame drawn from what the image in the framebuffer was drawn from finds it there already.
+// frame drawn from what the image in the framebuffer was drawn from finds it there already. On
+// screen a new image is drawn once the frame has gone to the window, when the event loop is idle
+// (or at once by the first pick that comes before): the picture is not held back by it.
 void IfcRenderer::identification_image() {
     const uint64_t signature = identification_signature();
-    if (signature == 0 || signature != identification_signature_) {
-        render_->bind_identification_framebuffer();
-        draw_identification_pass(true, 0, 0);
-        identification_signature_ = signature;
+    if (signature != 0 && signature == identification_signature_) {
+        identification_done_ = true;
+        return;
     }
+    if (!frame.offscreen) {
+        identification_done_ = false;
+        post_idle_identification();
+        return;
+    }
+    render_->bind_identification_framebuffer();
+    draw_identification_pass(true, 0, 0);
+    identification_signature_ = signature;
     identification_done_ = true;
     render_->bind_main_framebuffer();
+}
+
+void IfcRenderer::post_idle_identification() {
+    if (identification_posted_) return;
+    identification_posted_ = true;
+    // A zero timer runs after the paint and its swap, once the events before it are handled; the
+    // widget carries it, so it goes with the view.
+    QTimer::singleShot(0, control_, [this] {
+        identification_posted_ = false;
+        // A frame restarted since (the camera moved, say) posts again when it completes.
+        if (frame.is_complete() && !frame.restart) refresh_identification();
+    });
 }
 
 void IfcRenderer::refresh_identification() {

@@ -63,4 +63,18 @@ Screen_Extent Screen_Extent_Test::classify(const Vector3d& min, const Vector3d& 
     return Screen_Extent::visible;
 }
 
+bool Screen_Extent_Test::beyond_near_plane(const Vector3d& min, const Vector3d& max,
+                                           const Matrix& placement) const {
+    if (!(min.x <= max.x && min.y <= max.y && min.z <= max.z)) return false;
+    double m[16];
+    multiply(m_, placement.m, m);
+    for (int i = 0; i < 8; ++i) {
+        const double p[3] = {(i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z};
+        const double z = m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14];
+        const double w = m[3] * p[0] + m[7] * p[1] + m[11] * p[2] + m[15];
+        if (!(w > 0 && z > -w)) return false;
+    }
+    return true;
+}
+
 } // namespace OpenGL

@@ -20,6 +20,9 @@ public:
     // The box min .. max placed by the matrix (a product's offset matrix). An empty box (min.x
     // above max.x) counts as visible: nothing is known of it.
     Screen_Extent classify(const Vector3d& min, const Vector3d& max, const Matrix& placement) const;
+    // Whether the placed box lies wholly beyond the near plane (the eye outside it, nothing of it
+    // cut away by the near plane). False for an empty box.
+    bool beyond_near_plane(const Vector3d& min, const Vector3d& max, const Matrix& placement) const;
 
 private:
     double m_[16]; // projection x modelview

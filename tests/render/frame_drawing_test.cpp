@@ -83,6 +83,9 @@ BOOST_AUTO_TEST_CASE(plugins_draw_in_three_phases_of_a_frame_and_not_before_they
     BOOST_TEST(plugins.model_loads == 1);
     view.draw_frame();
     BOOST_TEST((plugins.phases == std::vector<int>{0, 1, 2}));
+    // Their items join the identification image, which the idle time after the frame draws.
+    view.idle();
+    BOOST_REQUIRE(!plugins.identification_counts.empty());
     BOOST_TEST(plugins.identification_counts.back() == view.renderer->drawable_products().size());
     BOOST_TEST(plugins.model_loads == 1);
     // An off-screen picture may leave them out.

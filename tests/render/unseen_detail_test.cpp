@@ -6,7 +6,11 @@
 #include "render/screen_extent.h"
 #include "render/view_selection.h"
 
+#include <GL/gl.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -66,22 +70,101 @@ BOOST_AUTO_TEST_CASE(a_frame_of_the_same_view_keeps_its_identification_image) {
     BOOST_REQUIRE(view.loaded);
     view.renderer->zoom_to_products();
     view.draw_frame();
+    view.idle();
     const uint32_t drawn = view.renderer->identification_draws;
     Ifc_Product* house = view.pick(220, 170);
     BOOST_REQUIRE(house != nullptr);
     view.draw_frame();
+    view.idle();
     BOOST_TEST(view.renderer->identification_draws == drawn);
     BOOST_TEST(view.pick(220, 170) == house);
     // Hiding what was picked draws the image again: the pixel now shows what lies behind it.
     view.renderer->selection.hide_node(house->tree_node, false);
     view.renderer->apply_view_options();
     view.draw_frame();
+    view.idle();
     BOOST_TEST(view.renderer->identification_draws == drawn + 1);
     BOOST_TEST(view.pick(220, 170) != house);
     // So does a turn of the camera.
     view.renderer->camera.rotate_about(view.renderer->camera.centre, 0, 10);
     view.draw_frame();
+    view.idle();
     BOOST_TEST(view.renderer->identification_draws == drawn + 2);
+}
+
+namespace {
+
+// The products under every fourth pixel of the view, read from its identification image.
+std::vector<Ifc_Product*> products_under_pixels(View_Fixture& view) {
+    std::vector<Ifc_Product*> products;
+    view.renderer->control()->make_current();
+    view.renderer->render()->bind_identification_framebuffer();
+    for (int y = 0; y < 300; y += 4)
+        for (int x = 0; x < 400; x += 4)
+            products.push_back(view.renderer->product_of_index(view.renderer->read_pick_index(x, 299 - y)));
+    view.renderer->render()->bind_window_buffer();
+    return products;
+}
+
+// The same, with the image drawn again at once for the view's camera.
+std::vector<Ifc_Product*> products_drawn_at_once(View_Fixture& view) {
+    IfcRenderer& r = *view.renderer;
+    r.control()->make_current();
+    r.render()->bind_identification_framebuffer();
+    glViewport(0, 0, r.render()->viewport_width(), r.render()->viewport_height());
+    r.camera.apply();
+    r.draw_identification_pass(true, 0, 0);
+    r.render()->bind_window_buffer();
+    return products_under_pixels(view);
+}
+
+} // namespace
+
+// The picture goes to the window without waiting for the identification image; the idle time after
+// it draws the image once, the same image a pick right after the frame draws at once.
+BOOST_AUTO_TEST_CASE(a_complete_frame_leaves_its_identification_image_to_the_idle_time) {
+    View_Fixture view(sample_path(house_file));
+    BOOST_REQUIRE(view.loaded);
+    view.renderer->zoom_to_products();
+    view.draw_frame();
+    BOOST_REQUIRE(view.renderer->frame.is_complete());
+    const uint32_t before = view.renderer->identification_draws;
+    BOOST_TEST(!view.renderer->identification_ready());
+    view.idle();
+    BOOST_TEST(view.renderer->identification_ready());
+    BOOST_TEST(view.renderer->identification_draws == before + 1);
+    const std::vector<Ifc_Product*> idle_image = products_under_pixels(view);
+    BOOST_TEST(idle_image.size() - std::count(idle_image.begin(), idle_image.end(), nullptr) > 500u);
+    BOOST_TEST(products_drawn_at_once(view) == idle_image, boost::test_tools::per_element());
+
+    // After a turn, the pick that comes before the idle time draws the image at once, and the idle
+    // time then draws nothing more.
+    view.renderer->camera.rotate_about(view.renderer->camera.centre, 0, 10);
+    view.draw_frame();
+    BOOST_TEST(!view.renderer->identification_ready());
+    const uint32_t picked_before = view.renderer->identification_draws;
+    Ifc_Product* picked = view.pick(220, 170);
+    BOOST_TEST(picked != nullptr);
+    BOOST_TEST(view.renderer->identification_draws == picked_before + 1);
+    const std::vector<Ifc_Product*> picked_image = products_under_pixels(view);
+    BOOST_TEST(picked_image[(170 / 4) * 100 + 220 / 4] == picked);
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    BOOST_TEST(view.renderer->identification_draws == picked_before + 1);
+    BOOST_TEST(products_drawn_at_once(view) == picked_image, boost::test_tools::per_element());
+
+    // A frame restarted before the idle time comes (the view turning) draws no image for the frame
+    // it left.
+    view.renderer->camera.rotate_about(view.renderer->camera.centre, 0, 10);
+    view.draw_frame();
+    const uint32_t turned = view.renderer->identification_draws;
+    view.renderer->frame.restart = 1;
+    view.renderer->camera.rotate_about(view.renderer->camera.centre, 0, 10);
+    view.renderer->paint();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    BOOST_TEST(view.renderer->identification_draws == turned);
+    view.renderer->frame.restart = 0;
 }
 
 BOOST_AUTO_TEST_CASE(leaving_out_the_products_outside_the_view_changes_no_pixel) {

@@ -50,6 +50,13 @@ struct View_Fixture {
         }
     }
 
+    // Runs the event loop as an idle window does, until the identification image of the frame on
+    // screen is drawn (a complete frame leaves it to the idle time) or a few hundred rounds passed.
+    void idle() {
+        for (int i = 0; i < 500 && !renderer->identification_ready(); ++i)
+            QApplication::processEvents();
+    }
+
     // Looks down on the model, orthographic, the whole model in view.
     void plan_view() {
         renderer->camera.field_of_view = 0;

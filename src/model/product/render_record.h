@@ -41,6 +41,9 @@ struct Render_Record {
     uint8_t own_colour = 0;
     uint32_t draw_weight = 0;
     uint8_t mesh_flag = 0;
+    // The face list's faces close around their solid, turned outwards (set when it is compiled):
+    // the opaque pass may cull their back faces.
+    uint8_t closed = 0;
 };
 
 // One geometric item reached through a mapped item; its lists belong to the item.
