@@ -137,7 +137,10 @@ function(tessaline_test subsystem)
     # the most parts start first, then the window tests, then the rest.
     math(EXPR cost "10 * ${parts}")
     set_tests_properties(${subsystem} PROPERTIES LABELS "${subsystem};${ARG_LABELS}" TIMEOUT 600 COST ${cost}
-        ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg/${subsystem}/config;XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg/${subsystem}/data")
+        ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg/${subsystem}/config;XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg/${subsystem}/data"
+        # Run from a desktop's terminal, the programs would find its display and open windows and GL
+        # contexts there; they run headless as in CI, and the window tests have X servers of their own.
+        ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:")
     if(parts GREATER 1)
         # The other parts are made once the folder's CMakeLists.txt has set all it sets on the
         # first one.
