@@ -1,12 +1,13 @@
 #include "render/label_overlay.h"
 
+#include "platform/worker_threads.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <system_error>
-#include <thread>
 
 namespace OpenGL {
 
@@ -269,7 +270,7 @@ void compose_label_overlay(const Overlay_Area& area, const std::vector<Overlay_Q
     };
     {
         // A band whose thread cannot be started is put together here.
-        std::vector<std::jthread> workers;
+        std::vector<Pooled_Thread> workers;
         workers.reserve(parts.size());
         for (std::size_t i = 1; i < parts.size(); ++i) {
             try {
