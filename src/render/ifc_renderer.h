@@ -210,8 +210,9 @@ public:
     // Off: every product is drawn from its lists, also outside the view and below a pixel (for
     // comparing pictures and timings).
     bool skip_unseen_detail = true;
-    // Off: the opaque pass draws the back faces of closed meshes too (for comparing pictures and
-    // timings); on, it culls them where the product is seen from outside and nothing cuts it.
+    // Off: the opaque pass and the identification image draw the back faces of closed meshes too
+    // (for comparing pictures and timings); on, they cull them where the product is seen from
+    // outside and nothing cuts it.
     bool cull_closed_back_faces = true;
     // Off: the identification image and the transparent faces are drawn from the face lists, as
     // the corner lists draw them (for comparing the two).

@@ -1,7 +1,8 @@
 // The opaque pass culls the back faces of closed meshes seen from outside: which meshes count as
 // closed, and that the pictures change only where a back face had come through its own front
 // face (the front face's polygon offset, the depth buffer's steps), also for mirrored products,
-// a turned view and the eye inside a product.
+// a turned view and the eye inside a product; and that the identification image culled the same
+// way names the same product at every pixel.
 #include "view_fixture.h"
 
 #include "../../bench/furniture_model.h"
