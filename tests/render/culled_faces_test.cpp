@@ -2,7 +2,7 @@
 // closed, and that the pictures change only where a back face had come through its own front
 // face (the front face's polygon offset, the depth buffer's steps), also for mirrored products,
 // a turned view and the eye inside a product; and that the identification image culled the same
-// way names the same product at every pixel.
+// way changes a pixel only where a back face had come through, and culls nothing where it must not.
 #include "view_fixture.h"
 
 #include "../../bench/furniture_model.h"
