@@ -5,6 +5,7 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "render/closed_meshes.h"
+#include "render/face_culling.h"
 #include "render/render_context.h"
 #include "render/screen_extent.h"
 
@@ -35,34 +36,6 @@ bool shown(const Ifc_Product& p) {
     return node == nullptr || (node->is_active() && node->is_visible());
 }
 
-// Back-face culling, switched only when it changes. A mirrored placement turns the faces' winding
-// round on the screen: its back faces are then the ones GL takes for front faces. The front-face
-// winding itself stays, so that the programs that colour the two sides apart still tell them apart.
-struct Face_Culling {
-    bool on = false;
-    bool front = false; // glCullFace(GL_FRONT)
-
-    // cull: the record's back faces may go; mirrored: its placement turns the faces' winding round.
-    void set(bool cull, bool mirrored) {
-        if (cull != on) {
-            if (cull)
-                glEnable(GL_CULL_FACE);
-            else
-                glDisable(GL_CULL_FACE);
-            on = cull;
-        }
-        if (cull && mirrored != front) {
-            glCullFace(mirrored ? GL_FRONT : GL_BACK);
-            front = mirrored;
-        }
-    }
-    void end() {
-        set(false, false);
-        if (front) glCullFace(GL_BACK);
-        front = false;
-    }
-};
-
 // The faces of a record in pass 0: textured, else per-face colours, else the face colour. The
 // textured lists are drawn with the full program (the lean one has no texture coordinates). The
 // back faces of a closed mesh are culled when the product may cull them (seen from outside, none
@@ -72,7 +45,7 @@ struct Opaque_Drawer {
     bool lit = true;
     bool texture_was_on = false;
     bool colours_applied = false;
-    Face_Culling culling;
+    OpenGL::Face_Culling culling;
 
     void draw(const Render_Record& r, const OpenGL::Color& face, bool may_cull, bool mirrored) {
         if (r.fourth_list != 0) {
@@ -207,6 +180,10 @@ uint32_t IfcRenderer::draw_stand_in(Ifc_Product& p, bool faces, bool edges, bool
     return stand_in_weight;
 }
 
+bool IfcRenderer::back_faces_may_go() const {
+    return cull_closed_back_faces && !clipping_on() && !view_options.slice_mode();
+}
+
 bool IfcRenderer::opaque_products() {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
@@ -216,8 +193,7 @@ bool IfcRenderer::opaque_products() {
     render_->use_lean_program(drawer.lit);
     drawer.texture_was_on = glIsEnabled(GL_TEXTURE_2D);
     const OpenGL::Screen_Extent_Test test = extent_test();
-    // A cutting plane or the slice opens the solids: their inner sides show then.
-    const bool culling = cull_closed_back_faces && !clipping_on() && !view_options.slice_mode();
+    const bool culling = back_faces_may_go();
     const bool camera_mirrors = OpenGL::mirrors(camera.modelview);
     const bool done = frame.walk(drawable_.size(), [&](std::size_t i) -> uint32_t {
         Ifc_Product& p = *drawable_[i];

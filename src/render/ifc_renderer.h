@@ -210,8 +210,9 @@ public:
     // Off: every product is drawn from its lists, also outside the view and below a pixel (for
     // comparing pictures and timings).
     bool skip_unseen_detail = true;
-    // Off: the opaque pass draws the back faces of closed meshes too (for comparing pictures and
-    // timings); on, it culls them where the product is seen from outside and nothing cuts it.
+    // Off: the opaque pass and the identification image draw the back faces of closed meshes too
+    // (for comparing pictures and timings); on, they cull them where the product is seen from
+    // outside and nothing cuts it.
     bool cull_closed_back_faces = true;
     // Off: the identification image and the transparent faces are drawn from the face lists, as
     // the corner lists draw them (for comparing the two).
@@ -391,7 +392,11 @@ private:
     // record, edges in the colour of its first drawn lines (the caller sets the colours when
     // own_colours is off, as the identification image does). The box's draw weight.
     uint32_t draw_stand_in(Ifc_Product& product, bool faces, bool edges, bool own_colours);
-    void draw_identification_products();
+    // flattening: drawn under a flattening camera, which squashes the solids (nothing culled).
+    void draw_identification_products(bool flattening = false);
+    // Whether the passes may cull the back faces of closed meshes at all: not while a cutting
+    // plane or the slice opens the solids (their inner sides show then).
+    bool back_faces_may_go() const;
     void check_gpu();
     void draw_orbit_marker();
     void draw_hover_overlay();

@@ -4,6 +4,8 @@
 
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
+#include "render/closed_meshes.h"
+#include "render/face_culling.h"
 #include "render/opengl_control.h"
 #include "render/pick_ids.h"
 #include "render/render_context.h"
@@ -54,10 +56,20 @@ Ifc_Product* IfcRenderer::product_of_index(uint32_t index) const {
 
 // Line items are drawn 5 pixels wide so that they are easy to hit. A product whose index does not
 // fit in the image's 24 bits is left out: its colour would name another product or the background.
-void IfcRenderer::draw_identification_products() {
+// The back faces of closed meshes go as in the opaque pass: seen from outside with nothing cut
+// away, each lies behind a front face of the same product, so no pixel changes its index (boxes
+// and textured records are drawn whole, as there).
+void IfcRenderer::draw_identification_products(bool flattening) {
     if (before_paint_hook) before_paint_hook(*this);
     glLineWidth(5);
     const OpenGL::Screen_Extent_Test test = extent_test();
+    const bool culling = !flattening && back_faces_may_go();
+    const bool camera_mirrors = OpenGL::mirrors(camera.modelview);
+    OpenGL::Face_Culling faces;
+    const auto draw_faces = [&](const Render_Record& r, bool may_cull, bool mirrored) {
+        faces.set(may_cull && r.closed != 0 && r.fourth_list == 0, mirrored);
+        glCallList(unlit_face_list(r));
+    };
     for (std::size_t i = 0; i < drawable_.size(); ++i) {
         Ifc_Product& p = *drawable_[i];
         uint8_t rgb[3];
@@ -67,28 +79,34 @@ void IfcRenderer::draw_identification_products() {
         prepare_product(p);
         glColor3ub(rgb[0], rgb[1], rgb[2]);
         if (extent == OpenGL::Screen_Extent::below_a_pixel) {
+            faces.set(false, false);
             // Line-only products (axes, curves) are hit through their box's edges.
             draw_stand_in(p, true, !has_faces(p), false);
             continue;
         }
+        OpenGL::Vector3d lo, hi;
+        const bool may_cull =
+            culling && p.get_mesh_bounds(lo, hi) && test.beyond_near_plane(lo, hi, p.offset_matrix);
+        const bool mirrored = camera_mirrors != OpenGL::mirrors(p.offset_matrix);
         load_product_matrix(p);
         const bool lines_too = is_alignment(p.type_code);
         for (const Render_Record& r : p.solid_records) {
-            if (r.face_list != 0) glCallList(unlit_face_list(r));
+            if (r.face_list != 0) draw_faces(r, may_cull, mirrored);
             if (lines_too && r.line_list != 0) glCallList(r.line_list);
         }
         for (const Item_Record& item : p.item_records) {
             if (item.item_record == nullptr) continue;
             glPushMatrix();
             glMultMatrixd(item.matrix.m);
-            if (item.item_record->face_list != 0) glCallList(unlit_face_list(*item.item_record));
+            if (item.item_record->face_list != 0)
+                draw_faces(*item.item_record, may_cull, mirrored != OpenGL::mirrors(item.matrix));
             // Items that are only lines (axes, curves) have no faces to hit.
             if (item.item_record->face_list == 0 && item.item_record->line_list != 0)
                 glCallList(item.item_record->line_list);
             glPopMatrix();
         }
-        if (p.solid_records.empty() && p.item_records.empty()) continue;
     }
+    faces.end();
     glLineWidth(1);
     if (after_paint_hook) after_paint_hook(*this);
 }
@@ -129,7 +147,7 @@ void IfcRenderer::draw_identification_pass(bool off_screen, int x, int y) {
             CentralCam saved = camera;
             camera = flat;
             set_clip_planes(false);
-            draw_identification_products();
+            draw_identification_products(true);
             camera = saved;
         }
     }

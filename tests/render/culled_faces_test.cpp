@@ -1,7 +1,8 @@
 // The opaque pass culls the back faces of closed meshes seen from outside: which meshes count as
 // closed, and that the pictures change only where a back face had come through its own front
 // face (the front face's polygon offset, the depth buffer's steps), also for mirrored products,
-// a turned view and the eye inside a product.
+// a turned view and the eye inside a product; and that the identification image culled the same
+// way changes a pixel only where a back face had come through, and culls nothing where it must not.
 #include "view_fixture.h"
 
 #include "../../bench/furniture_model.h"
@@ -11,10 +12,15 @@
 
 #include <boost/test/data/test_case.hpp>
 
+#include <GL/gl.h>
+
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace bdata = boost::unit_test::data;
 using OpenGL::Vector3d;
@@ -117,7 +123,7 @@ namespace {
 const char* const house_file = "xBimTeam-XbimEssentials/SampleHouse4.ifc";
 const char* const institute_file = "opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc";
 
-enum class Scene { fitted, turned, mirrored_products, eye_inside };
+enum class Scene { fitted, turned, mirrored_products, eye_inside, turned_and_cut };
 
 struct Cull_Case {
     const char* file; // null: a small generated furniture model
@@ -126,7 +132,8 @@ struct Cull_Case {
 };
 
 std::ostream& operator<<(std::ostream& out, const Cull_Case& c) {
-    static const char* const scenes[] = {"fitted", "turned", "mirrored products", "eye inside"};
+    static const char* const scenes[] = {"fitted", "turned", "mirrored products", "eye inside",
+                                         "turned and cut"};
     return out << (c.file ? c.file : "furniture") << ' ' << scenes[int(c.scene)] << ' ' << c.width << 'x'
                << c.height;
 }
@@ -237,6 +244,113 @@ BOOST_DATA_TEST_CASE(culling_changes_only_pixels_where_a_back_face_came_through,
     BOOST_TEST(model_pixels > 2000);
     BOOST_TEST(not_behind == 0);
     BOOST_TEST(differing * 100 <= model_pixels);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+struct Identification_Image {
+    std::vector<std::uint8_t> colours;
+    std::vector<float> depths;
+};
+
+// The identification image drawn again now, read back whole. turned_winding: drawn with the
+// faces' winding taken the other way round, so that whatever culling there is takes the front
+// faces instead and shows in the picture.
+Identification_Image identification_image(IfcRenderer& r, bool turned_winding = false) {
+    r.redraw(false);
+    r.control()->make_current();
+    if (turned_winding) glFrontFace(GL_CW);
+    r.refresh_identification();
+    r.control()->make_current();
+    glFrontFace(GL_CCW);
+    OpenGL::Render& render = *r.render();
+    const int w = render.viewport_width(), h = render.viewport_height();
+    Identification_Image image{std::vector<std::uint8_t>(std::size_t(w) * h * 4),
+                               std::vector<float>(std::size_t(w) * h)};
+    render.bind_identification_framebuffer();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.colours.data());
+    glReadPixels(0, 0, w, h, GL_DEPTH_COMPONENT, GL_FLOAT, image.depths.data());
+    render.bind_window_buffer();
+    return image;
+}
+
+struct Id_Cull_Case {
+    const char* file; // null: a small generated furniture model
+    Scene scene;
+    // Closed meshes seen from outside with nothing cut away show in the picture (not so when the
+    // product around the eye fills it, or the model is cut).
+    bool culls;
+};
+
+std::ostream& operator<<(std::ostream& out, const Id_Cull_Case& c) {
+    return out << Cull_Case{c.file, c.scene} << (c.culls ? "" : ", nothing culled");
+}
+
+const Id_Cull_Case id_cull_cases[] = {
+    {house_file, Scene::fitted, true},
+    {house_file, Scene::turned, true},
+    {house_file, Scene::mirrored_products, true},
+    {house_file, Scene::eye_inside, false},
+    {house_file, Scene::turned_and_cut, false},
+    {nullptr, Scene::fitted, true},
+    {nullptr, Scene::mirrored_products, true},
+    {nullptr, Scene::eye_inside, false},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(culled_identification_faces, *boost::unit_test::label("gui"))
+
+// Culling the back faces of closed meshes changes a pixel of the identification image (index or
+// depth) only where a back face had come through its own front face (the depth buffer's steps),
+// and an index almost nowhere: a mirrored product culls its other side, the product around the eye
+// and a cut model nothing. Drawn with the winding taken the other way round, the image shows the
+// back faces where culling takes place, and is the unculled one where it must not.
+BOOST_DATA_TEST_CASE(culling_changes_no_index_of_the_identification_image, bdata::make(id_cull_cases), c) {
+    Generated_File generated;
+    View_Fixture view(c.file ? sample_path(c.file) : generated.path);
+    BOOST_REQUIRE(view.loaded);
+    IfcRenderer& r = *view.renderer;
+    BOOST_REQUIRE(r.uses_offscreen_framebuffers());
+    r.zoom_to_products();
+    if (c.scene == Scene::turned) r.camera.rotate_about(r.camera.centre, 180, 20);
+    if (c.scene == Scene::mirrored_products) mirror_products(r);
+    if (c.scene == Scene::eye_inside) BOOST_REQUIRE(put_eye_inside(r));
+    if (c.scene == Scene::turned_and_cut) BOOST_REQUIRE(view.fit_turned_and_cut(true, true));
+    view.draw_frame();
+    r.cull_closed_back_faces = false;
+    const Identification_Image all = identification_image(r);
+    r.cull_closed_back_faces = true;
+    const Identification_Image culled = identification_image(r);
+    const Identification_Image turned = identification_image(r, true);
+    std::size_t products = 0, differing = 0, indices_differing = 0, not_behind = 0, turned_differing = 0;
+    for (std::size_t i = 0; i < all.depths.size(); ++i) {
+        const std::uint8_t* a = &all.colours[4 * i];
+        products += a[0] != 255 || a[1] != 255 || a[2] != 255;
+        const bool index_differs = std::memcmp(a, &culled.colours[4 * i], 3) != 0;
+        const bool back_face =
+            std::memcmp(a, &turned.colours[4 * i], 3) == 0 && all.depths[i] == turned.depths[i];
+        const bool turned_differs = !back_face;
+        turned_differing += turned_differs;
+        if (!index_differs && all.depths[i] == culled.depths[i]) continue;
+        ++differing;
+        indices_differing += index_differs;
+        // A pixel may change only where a back face had come through its own front face.
+        if (!back_face) ++not_behind;
+    }
+    BOOST_TEST_MESSAGE(c << ": product pixels " << products << ", differing " << differing << " (indices "
+                         << indices_differing << "), with the winding turned " << turned_differing);
+    BOOST_TEST(products > 3000u);
+    BOOST_TEST(not_behind == 0u);
+    BOOST_TEST(differing * 20 <= products);
+    BOOST_TEST(indices_differing * 1000 <= products);
+    if (c.culls)
+        BOOST_TEST(turned_differing * 4 > products);
+    else
+        BOOST_TEST(turned_differing == 0u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
