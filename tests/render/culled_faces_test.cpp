@@ -250,11 +250,6 @@ BOOST_AUTO_TEST_SUITE_END()
 
 namespace {
 
-struct Identification_Image {
-    std::vector<std::uint8_t> colours;
-    std::vector<float> depths;
-};
-
 // The identification image drawn again now, read back whole. turned_winding: drawn with the
 // faces' winding taken the other way round, so that whatever culling there is takes the front
 // faces instead and shows in the picture.
@@ -265,16 +260,7 @@ Identification_Image identification_image(IfcRenderer& r, bool turned_winding = 
     r.refresh_identification();
     r.control()->make_current();
     glFrontFace(GL_CCW);
-    OpenGL::Render& render = *r.render();
-    const int w = render.viewport_width(), h = render.viewport_height();
-    Identification_Image image{std::vector<std::uint8_t>(std::size_t(w) * h * 4),
-                               std::vector<float>(std::size_t(w) * h)};
-    render.bind_identification_framebuffer();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.colours.data());
-    glReadPixels(0, 0, w, h, GL_DEPTH_COMPONENT, GL_FLOAT, image.depths.data());
-    render.bind_window_buffer();
-    return image;
+    return read_identification_image(r);
 }
 
 struct Id_Cull_Case {

@@ -15,8 +15,10 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 inline std::string sample_path(const std::string& relative) {
     return std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
@@ -108,3 +110,11 @@ struct View_Fixture {
     bool loaded = false;
     std::unique_ptr<IfcRenderer> renderer;
 };
+
+// The view's identification image as it stands, read back whole: RGBA bytes and depths, rows from
+// the bottom up. Draws nothing itself.
+struct Identification_Image {
+    std::vector<std::uint8_t> colours;
+    std::vector<float> depths;
+};
+Identification_Image read_identification_image(IfcRenderer& r);
