@@ -192,6 +192,16 @@ void mirror_products(IfcRenderer& r) {
     }
 }
 
+// The view fitted to the products, then put into the scene.
+void set_up_scene(View_Fixture& view, Scene scene) {
+    IfcRenderer& r = *view.renderer;
+    r.zoom_to_products();
+    if (scene == Scene::turned) r.camera.rotate_about(r.camera.centre, 180, 20);
+    if (scene == Scene::mirrored_products) mirror_products(r);
+    if (scene == Scene::eye_inside) BOOST_REQUIRE(put_eye_inside(r));
+    if (scene == Scene::turned_and_cut) BOOST_REQUIRE(view.fit_turned_and_cut(true, true));
+}
+
 struct Generated_File {
     std::string path =
         (std::filesystem::temp_directory_path() / ("culled_faces_" + std::to_string(getpid()) + ".ifc"))
@@ -211,10 +221,7 @@ BOOST_DATA_TEST_CASE(culling_changes_only_pixels_where_a_back_face_came_through,
     View_Fixture view(c.file ? sample_path(c.file) : generated.path);
     BOOST_REQUIRE(view.loaded);
     IfcRenderer& r = *view.renderer;
-    r.zoom_to_products();
-    if (c.scene == Scene::turned) r.camera.rotate_about(r.camera.centre, 180, 20);
-    if (c.scene == Scene::mirrored_products) mirror_products(r);
-    if (c.scene == Scene::eye_inside) BOOST_REQUIRE(put_eye_inside(r));
+    set_up_scene(view, c.scene);
     view.draw_frame();
     r.render()->debug_programs = true;
     r.render()->lighting_mode = 3;
@@ -301,11 +308,7 @@ BOOST_DATA_TEST_CASE(culling_changes_no_index_of_the_identification_image, bdata
     BOOST_REQUIRE(view.loaded);
     IfcRenderer& r = *view.renderer;
     BOOST_REQUIRE(r.uses_offscreen_framebuffers());
-    r.zoom_to_products();
-    if (c.scene == Scene::turned) r.camera.rotate_about(r.camera.centre, 180, 20);
-    if (c.scene == Scene::mirrored_products) mirror_products(r);
-    if (c.scene == Scene::eye_inside) BOOST_REQUIRE(put_eye_inside(r));
-    if (c.scene == Scene::turned_and_cut) BOOST_REQUIRE(view.fit_turned_and_cut(true, true));
+    set_up_scene(view, c.scene);
     view.draw_frame();
     r.cull_closed_back_faces = false;
     const Identification_Image all = identification_image(r);
