@@ -5,6 +5,7 @@
 // With --parts after FILE a second line splits them: unpack_ms (the archive read up to the
 // cache in memory), cache_read_ms, cache_write_ms (the cache alone, in memory) and cache_mb.
 // --open CONTAINER [TIMES] only opens a saved container from its cache (the best of TIMES).
+// CACHE_HELPERS=N sets the most helper threads of the cache read.
 #include "bench_support.h"
 
 #include "core/kv_file.h"
@@ -12,6 +13,7 @@
 #include "platform/replaced_files.h"
 #include "platform/unicode_string.h"
 #include "project/Storage_bim.h"
+#include "project/cache_read_workers.h"
 #include "project/project_container.h"
 #include "project/project_files.h"
 #include "project/project_reader.h"
@@ -60,6 +62,7 @@ int open_only(const char* container, int times) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const char* helpers = std::getenv("CACHE_HELPERS")) set_most_cache_read_helpers(std::atoi(helpers));
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s FILE [--parts] | %s --open CONTAINER [TIMES]\n", argv[0], argv[0]);
         return 2;
