@@ -21,7 +21,9 @@
 #include "trees/ifc_tree.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -92,9 +94,37 @@ void write_file_node(KvBuff& out, const Ifc_File_Node& file) {
     out.write_byte(children_end);
 }
 
-void write_object_tree(int handle, KvBuff& scratch, Ifc_Tree_Node* node) {
+// The type codes whose entities and nodes a cache of the model holds: the cacheable ones, and
+// every class of product the model has. The table leaves out some product classes (IFC2x3's
+// electrical and equipment elements, the structural analysis items, the cant of an alignment):
+// left out, such a product and everything under it would be missing from the model read back,
+// and the reader makes an entity of every code it knows.
+class Kept_Types {
+public:
+    explicit Kept_Types(const Ifc_Tree& model) {
+        std::array<bool, cacheable_type_table_size> asked{};
+        const uint32_t count = model.entities.count();
+        for (uint32_t id = 1; id < count; ++id) {
+            const Ifc_Node* e = model.entities.at(static_cast<int32_t>(id));
+            if (e == nullptr || e->type_code < 0 || e->type_code >= cacheable_type_table_size) continue;
+            const auto code = static_cast<std::size_t>(e->type_code);
+            if (asked[code]) continue;
+            asked[code] = true;
+            kept_[code] = is_cacheable_type(e->type_code) || dynamic_cast<const Ifc_Product*>(e) != nullptr;
+        }
+    }
+    bool operator()(int type_code) const {
+        if (type_code < 0 || type_code >= cacheable_type_table_size) return false;
+        return kept_[static_cast<std::size_t>(type_code)] || is_cacheable_type(type_code);
+    }
+
+private:
+    std::array<bool, cacheable_type_table_size> kept_{};
+};
+
+void write_object_tree(int handle, KvBuff& scratch, const Kept_Types& kept, Ifc_Tree_Node* node) {
     // A node of a type the cache does not keep goes with its whole subtree.
-    if (!is_cacheable_type(node->type_code)) return;
+    if (!kept(node->type_code)) return;
     kvfh_write_byte(handle, node_start);
     scratch.attach(nullptr, 0);
     KvBuff fields;
@@ -103,7 +133,7 @@ void write_object_tree(int handle, KvBuff& scratch, Ifc_Tree_Node* node) {
     if (node->first_child() == nullptr) return;
     kvfh_write_byte(handle, children_start);
     for (Smp_Node* child = node->first_child(); child != nullptr; child = child->next_sibling())
-        write_object_tree(handle, scratch, static_cast<Ifc_Tree_Node*>(child));
+        write_object_tree(handle, scratch, kept, static_cast<Ifc_Tree_Node*>(child));
     kvfh_write_byte(handle, children_end);
 }
 
@@ -698,12 +728,14 @@ bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar) {
     if (bar != nullptr) bar->set_text(32);
     const uint32_t index_at = write_cache_index_room(handle, model.entities.count(), model.highest_id());
     KvBuff scratch;
-    write_cache_entities(model, handle, scratch, is_cacheable_type, nullptr, {});
+    // Rows held as records are made first (by the entity writer): none of them is a product.
+    const Kept_Types kept(model);
+    write_cache_entities(model, handle, scratch, std::cref(kept), nullptr, {});
     fill_cache_index(handle, index_at);
     kvfh_write_byte(handle, cache_tag_trees);
     for (Smp_Node* top = model.first(); top != nullptr; top = top->next_sibling()) {
         kvfh_write_byte(handle, cache_tag_tree);
-        write_object_tree(handle, scratch, static_cast<Ifc_Tree_Node*>(top));
+        write_object_tree(handle, scratch, kept, static_cast<Ifc_Tree_Node*>(top));
         kvfh_write_byte(handle, cache_tag_tree_end);
     }
     kvfh_write_byte(handle, cache_tag_model_end);

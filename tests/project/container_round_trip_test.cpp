@@ -45,15 +45,33 @@ const Project_Row project_rows[] = {
 
 // The large samples take minutes under the sanitizers: their suite is run by name in the
 // optimised build (build/tests/project/test_project --run_test=container_round_trip_large).
-const Project_Row large_rows[] = {
-    {"institute with frames",
-     {sample("opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc"),
-      sample("buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc")},
-     false},
-    {"railway",
-     {sample("buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc")},
-     false},
-};
+// TESSALINE_ROUND_TRIP_FILES (paths apart by ':') adds a project of each file to them.
+std::vector<Project_Row> large_project_rows() {
+    std::vector<Project_Row> rows = {
+        {"institute with frames",
+         {sample("opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc"),
+          sample("buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc")},
+         false},
+        {"railway",
+         {sample("buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc")},
+         false},
+    };
+    static std::vector<std::string> paths, names;
+    if (const char* files = std::getenv("TESSALINE_ROUND_TRIP_FILES")) {
+        std::string list = files;
+        for (std::size_t start = 0; start <= list.size();) {
+            const std::size_t end = std::min(list.find(':', start), list.size());
+            if (end > start) paths.push_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    for (const std::string& path : paths)
+        names.push_back(std::filesystem::path(path).filename().string());
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        rows.push_back({names[i].c_str(), {paths[i]}, false});
+    return rows;
+}
+const std::vector<Project_Row> large_rows = large_project_rows();
 
 // The first product with meshes whose box a vertical plane through its middle cuts, of a GlobalId
 // no other product has (a project finds its split products by GlobalId; a revision repeats them).
@@ -222,6 +240,44 @@ BOOST_AUTO_TEST_CASE(an_annotation_drawn_by_a_curve_set_keeps_its_box_through_th
     });
     BOOST_TEST_REQUIRE((found != saved.products.end()));
     BOOST_TEST(found->second.find("box empty") == std::string::npos);
+    const auto reopened = reopen(path, true);
+    BOOST_TEST_REQUIRE(reopened->cache.ok);
+    check_same(saved, digest_of(reopened->model));
+    global_model_offset = saved_offset;
+}
+
+// Products of classes the cacheable-type table leaves out: IFC2x3's electrical element, a
+// structural connection, an alignment's cant (the second with a property set).
+BOOST_AUTO_TEST_CASE(products_of_classes_outside_the_cacheable_table_come_back_from_the_cache) {
+    Scratch_Folder folder("uncached classes");
+    std::string text = read_bytes(repository_file("samples/small_building.ifc"));
+    const std::string products =
+        "#900=IFCCARTESIANPOINT((1000.,3000.,0.));\n#901=IFCAXIS2PLACEMENT3D(#900,$,$);\n"
+        "#902=IFCLOCALPLACEMENT(#44,#901);\n"
+        "#903=IFCELECTRICALELEMENT('2Xj8ZrZ0nB8fKq2b8d0900',#5,'Panel',$,$,#902,#66,$);\n"
+        "#904=IFCSTRUCTURALPOINTCONNECTION('2Xj8ZrZ0nB8fKq2b8d0901',#5,'Support',$,$,#88,$,$,$);\n"
+        "#905=IFCALIGNMENTCANT('2Xj8ZrZ0nB8fKq2b8d0902',#5,'Cant',$,$,#44,$,1.435);\n"
+        "#906=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0903',#5,$,$,(#903,#904,#905),#45);\n"
+        "#907=IFCPROPERTYSINGLEVALUE('Rating',$,IFCLABEL('63 A'),$);\n"
+        "#908=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0904',#5,'Pset_Panel',$,(#907));\n"
+        "#909=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0905',#5,$,$,(#903),#908);\n";
+    text.insert(text.rfind("ENDSEC;"), products);
+    const std::string model_path = folder.write("uncached.ifc", text);
+    Ifc_Tree model;
+    const OpenGL::Vector3d saved_offset = global_model_offset;
+    BOOST_TEST_REQUIRE(load_into(model, {model_path}).failed == 0u);
+    const std::string path = folder.file("uncached.TSF");
+    Project_Save_Request request;
+    request.model = &model;
+    write_project_container_file(request, u(path));
+    const Model_Digest saved = digest_of(model);
+    for (const char* id : {"2Xj8ZrZ0nB8fKq2b8d0900", "2Xj8ZrZ0nB8fKq2b8d0901", "2Xj8ZrZ0nB8fKq2b8d0902"}) {
+        const auto found = std::find_if(saved.products.begin(), saved.products.end(),
+                                        [id](const auto& p) { return p.first.rfind(id, 0) == 0; });
+        BOOST_TEST_CONTEXT(id) {
+            BOOST_TEST((found != saved.products.end()));
+        }
+    }
     const auto reopened = reopen(path, true);
     BOOST_TEST_REQUIRE(reopened->cache.ok);
     check_same(saved, digest_of(reopened->model));
