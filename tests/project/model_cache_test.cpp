@@ -428,6 +428,48 @@ BOOST_FIXTURE_TEST_CASE(tree_nodes_made_side_by_side_are_entered_in_the_order_of
     other.reset();
 }
 
+// A deferred node keeps only whether it was made for the product at its id, and finds the product
+// there again when it is entered: a node made while a later record's wall was hidden from its
+// record stays without a product, and a node whose entity was set to another one afterwards (a
+// cached entity id) still becomes the wall's tree node.
+BOOST_FIXTURE_TEST_CASE(deferred_nodes_find_their_product_again_at_their_id_only_when_it_was_visible,
+                        Wall_Model) {
+    std::vector<std::uint32_t> record_of_id(64, 0);
+    record_of_id[7] = 5; // the wall is the fifth record's
+    Entity_Record_Window window{record_of_id.data(), 64, 3};
+    Deferred_Tree_Nodes list;
+    set_deferred_tree_nodes(&list);
+    set_entity_record_window(&window);
+    list.sequence = 3;
+    std::unique_ptr<Ifc_Tree_Node> hidden(ifc_tree_node_new(7));
+    window.last_record = 6;
+    list.sequence = 6;
+    std::unique_ptr<Ifc_Tree_Node> seen(ifc_tree_node_new(7));
+    set_entity_record_window(nullptr);
+    set_deferred_tree_nodes(nullptr);
+    BOOST_TEST(hidden->entity == nullptr);
+    BOOST_TEST(seen->entity == wall);
+    seen->entity = nullptr;
+    register_deferred_tree_nodes({&list});
+    BOOST_TEST(wall->tree_node == seen.get());
+    BOOST_TEST(node_table_lookup(7) == seen.get());
+    // Entered alone, the hidden one leaves the wall as it was.
+    wall->tree_node = nullptr;
+    Deferred_Tree_Nodes alone;
+    set_deferred_tree_nodes(&alone);
+    set_entity_record_window(&window);
+    window.last_record = 3;
+    std::unique_ptr<Ifc_Tree_Node> hidden_again(ifc_tree_node_new(7));
+    set_entity_record_window(nullptr);
+    set_deferred_tree_nodes(nullptr);
+    register_deferred_tree_nodes({&alone});
+    BOOST_TEST(wall->tree_node == nullptr);
+    BOOST_TEST(node_table_lookup(7) == hidden_again.get());
+    hidden_again.reset();
+    seen.reset();
+    hidden.reset();
+}
+
 // Among nodes of one record the list given first is entered first, and a list made out of order
 // (a record's meshes read elsewhere carry no sequence) is put in order before the lists are joined:
 // the node entered last at an id is the one found there.

@@ -1,11 +1,11 @@
 #include "model/registry/ifc_entity_trees.h"
 
-#include "model/registry/ifc_entity_registry.h"
-#include "model/registry/ifc_entity_table.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_node.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "model/registry/ifc_entity_table.h"
 
 #include "core/kv_buff.h"
 
@@ -78,6 +78,13 @@ void register_new_tree_node(Ifc_Tree_Node* node, Ifc_Node* product) {
     register_tree_node(node);
 }
 
+// The product a deferred node was made for: the entity at its id then, still there once every
+// record is read (no entity of a read is replaced).
+Ifc_Node* product_at(uint32_t step_id) {
+    return current_entity_table != nullptr ? current_entity_table->at(static_cast<int32_t>(step_id))
+                                           : nullptr;
+}
+
 } // namespace
 
 Ifc_Tree_Node* ifc_tree_node_new(uint32_t step_id) {
@@ -85,7 +92,9 @@ Ifc_Tree_Node* ifc_tree_node_new(uint32_t step_id) {
     node->entity = entity_by_id(static_cast<int32_t>(step_id));
     Ifc_Node* const product = node->entity != nullptr && node->entity->is_product() ? node->entity : nullptr;
     if (Deferred_Tree_Nodes* deferred = deferred_tree_nodes) {
-        deferred->nodes.push_back({deferred->sequence, node, product, step_id});
+        const std::uint32_t ordered =
+            deferred->sequence | (product != nullptr ? Deferred_Tree_Nodes::Node::product_bit : 0);
+        deferred->nodes.push_back({ordered, step_id, node});
         return node;
     }
     register_new_tree_node(node, product);
@@ -98,7 +107,7 @@ void set_deferred_tree_nodes(Deferred_Tree_Nodes* deferred) noexcept {
 
 void order_deferred_tree_nodes(const std::vector<Deferred_Tree_Nodes*>& lists) {
     using Node = Deferred_Tree_Nodes::Node;
-    const auto earlier = [](const Node& a, const Node& b) { return a.sequence < b.sequence; };
+    const auto earlier = [](const Node& a, const Node& b) { return a.sequence() < b.sequence(); };
     // One record is read on one thread: its nodes keep the order they were made in. A thread
     // reads its records in the cache's order, so each list is in order already.
     for (Deferred_Tree_Nodes* list : lists)
@@ -118,7 +127,7 @@ void enter_deferred_tree_nodes(const std::vector<Deferred_Tree_Nodes*>& lists, u
         std::size_t first = lists.size();
         for (std::size_t i = 0; i < lists.size(); ++i)
             if (const Node* n = head(i);
-                n != nullptr && (first == lists.size() || n->sequence < head(first)->sequence))
+                n != nullptr && (first == lists.size() || n->sequence() < head(first)->sequence()))
                 first = i;
         if (first == lists.size()) break;
         // The run of the first list up to where another list's head comes first.
@@ -128,17 +137,17 @@ void enter_deferred_tree_nodes(const std::vector<Deferred_Tree_Nodes*>& lists, u
             const Node* n = i == first ? nullptr : head(i);
             if (n == nullptr) continue;
             if (i < first)
-                before = std::min(before, n->sequence);
+                before = std::min<std::uint64_t>(before, n->sequence());
             else
-                up_to = std::min(up_to, n->sequence);
+                up_to = std::min<std::uint64_t>(up_to, n->sequence());
         }
         const std::vector<Node>& nodes = lists[first]->nodes;
         std::size_t& at = next[first];
         do {
-            if (const uint32_t id = nodes[at].step_id; id >= first_id && id < end_id)
-                register_new_tree_node(nodes[at].node, nodes[at].product);
+            if (const Node& n = nodes[at]; n.step_id >= first_id && n.step_id < end_id)
+                register_new_tree_node(n.node, n.for_product() ? product_at(n.step_id) : nullptr);
             ++at;
-        } while (at < nodes.size() && nodes[at].sequence < before && nodes[at].sequence <= up_to);
+        } while (at < nodes.size() && nodes[at].sequence() < before && nodes[at].sequence() <= up_to);
     }
 }
 

@@ -56,13 +56,21 @@ Ifc_Tree_Node* ifc_tree_node_new(uint32_t step_id);
 // and the reader enters them in the order of the records that made them (sequence, set by the
 // caller before each record). A deferred node must not be freed before it is registered.
 struct Deferred_Tree_Nodes {
+    // 16 bytes, not 32 with the product's address: the railway cache's helpers keep 250,000 of them,
+    // in arrays that double as they grow, and each first touch of fresh memory costs a page fault
+    // for every 4 KiB.
     struct Node {
-        std::uint64_t sequence;
-        Ifc_Tree_Node* node;
-        Ifc_Node* product; // the product the node was made for, or null
+        std::uint32_t ordered; // the sequence, and in its top bit whether the node is its id's product's
         std::uint32_t step_id; // the node's, kept here for the walks that share the ids
+        Ifc_Tree_Node* node;
+        std::uint32_t sequence() const { return ordered & ~product_bit; }
+        // The node was made for the product at its id (found again there, in the entity table).
+        bool for_product() const { return (ordered & product_bit) != 0; }
+        static constexpr std::uint32_t product_bit = std::uint32_t{1} << 31;
     };
-    std::uint64_t sequence = 0;
+    // The record being read: a cache of at most 4 GiB holds fewer than 2^31 records (an item takes
+    // nine bytes at least), so the top bit of a node's sequence is free.
+    std::uint32_t sequence = 0;
     std::vector<Node> nodes;
 };
 void set_deferred_tree_nodes(Deferred_Tree_Nodes* deferred) noexcept;
