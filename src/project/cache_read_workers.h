@@ -19,6 +19,7 @@
 #include "model/core/model_object_pool.h"
 #include "model/registry/ifc_entity_table.h"
 #include "model/registry/ifc_entity_trees.h"
+#include "platform/worker_threads.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -83,7 +84,7 @@ public:
     Cache_Read_Workers& operator=(const Cache_Read_Workers&) = delete;
 
     // Whether there are helpers (and so whether the runs are made and read here).
-    bool side_by_side() const { return !threads_.empty(); }
+    bool side_by_side() const { return helper_count_ > 0; }
     // Makes and registers the entity of every record of the runs in the table (sized for every id
     // already) on every thread, then lets the helpers read their records. Empty, or the first
     // failure's text (an id outside the table, two records of one id, a record without its id):
@@ -149,9 +150,14 @@ private:
     bool done_ = false;
     bool cancelled_ = false;
     std::string failure_;
-    std::vector<std::thread> threads_;
+    // On the program's kept threads: warm stacks and heaps, and no thread started for an open. A
+    // helper the system had not run yet when the read was over does nothing.
+    Helper_Threads helpers_;
+    unsigned helper_count_ = 0;
     std::vector<std::unique_ptr<Thread_State>> worker_states_;
+    // The reading thread's: for its own records, and for the helpers' runs it reads.
     Thread_State reader_state_;
+    Thread_State reader_runs_state_;
     bool taking_ = false;
     KV::Strings_Pool* shared_pool_ = nullptr;
     std::optional<KV::Strings_Pool::Recent_Texts_Scope> reader_texts_;
