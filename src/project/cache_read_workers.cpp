@@ -332,12 +332,15 @@ Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t siz
     if (size < smallest_shared_cache) return;
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned count = std::min(most_workers.load(std::memory_order_relaxed), cores > 1 ? cores - 1 : 0u);
-    for (unsigned i = 0; i < count; ++i)
-        worker_states_.push_back(std::make_unique<Thread_State>());
-    // The threads that started are enough; with none, everything is read here.
-    helper_count_ = static_cast<unsigned>(
-        helpers_.start(static_cast<int>(count), [this](int index) { work(*worker_states_[index - 1]); }));
-    if (helper_count_ == 0) return;
+    try {
+        for (unsigned i = 0; i < count; ++i) {
+            worker_states_.push_back(std::make_unique<Thread_State>());
+            helpers_.emplace_back([this, state = worker_states_.back().get()] { work(*state); });
+        }
+    } catch (const std::system_error&) {
+        // The threads that started are enough; with none, everything is read here.
+    }
+    if (helpers_.empty()) return;
     try {
         if (current_strings_pool != nullptr) current_strings_pool->begin_shared();
         shared_pool_ = current_strings_pool;
@@ -383,23 +386,9 @@ void Cache_Read_Workers::stop() {
         done_ = true;
     }
     ready_.notify_all();
-    helpers_.close();
-    if (helper_count_ > 0 && !cancelled_) {
-        // The meshes handed over that no helper began to read (none had run yet) are read here.
-        KvBuff scratch;
-        for (const std::vector<Job>& jobs : queue_)
-            for (const Job& job : jobs) {
-                try {
-                    read_job(job, scratch, nullptr);
-                } catch (const std::exception& e) {
-                    note_failure(std::string("a mesh at offset ") + std::to_string(job.data - base_) + ": " +
-                                 e.what());
-                    break;
-                }
-            }
-    }
-    queue_.clear();
-    helper_count_ = 0;
+    for (std::thread& t : helpers_)
+        t.join();
+    helpers_.clear();
     if (filler_) {
         filler_.reset();
         // What no store took is memory held for nothing.
@@ -410,7 +399,7 @@ void Cache_Read_Workers::stop() {
 }
 
 std::string Cache_Read_Workers::make_entities(std::vector<Cache_Entity_Run> runs, Ifc_Entity_Table& table) {
-    if (helper_count_ == 0 || runs.empty()) return {};
+    if (helpers_.empty() || runs.empty()) return {};
     ids_ = table.count();
     // Zeroed pages from the system, first touched by the threads that number their records.
     record_of_id_.reset(static_cast<std::uint32_t*>(std::calloc(ids_, sizeof(std::uint32_t))));
@@ -509,7 +498,7 @@ void Cache_Read_Workers::take(OpenGL::Solid& mesh, const KvBuff& record) {
 }
 
 void Cache_Read_Workers::add(const Job& job) {
-    if (helper_count_ == 0) {
+    if (helpers_.empty()) {
         // Without workers, or after finish: read here, failures thrown to the caller.
         KvBuff scratch;
         read_job(job, scratch, nullptr);
@@ -664,7 +653,7 @@ void Cache_Read_Workers::read_left_runs(std::unique_lock<std::mutex>& hold) {
 }
 
 void Cache_Read_Workers::read_runs_here() {
-    if (helper_count_ == 0 || phase_ != Phase::reading) return;
+    if (helpers_.empty() || phase_ != Phase::reading) return;
     // Their meshes are read here too: handed to the helpers, they would wait behind the runs.
     set_mesh_record_sink(nullptr);
     {
@@ -676,7 +665,7 @@ void Cache_Read_Workers::read_runs_here() {
 }
 
 std::string Cache_Read_Workers::finish() {
-    if (helper_count_ == 0) return {};
+    if (helpers_.empty()) return {};
     hand_over();
     // The records this thread reads from here on read their meshes themselves.
     set_mesh_record_sink(nullptr);

@@ -84,7 +84,7 @@ public:
     Cache_Read_Workers& operator=(const Cache_Read_Workers&) = delete;
 
     // Whether there are helpers (and so whether the runs are made and read here).
-    bool side_by_side() const { return helper_count_ > 0; }
+    bool side_by_side() const { return !helpers_.empty(); }
     // Makes and registers the entity of every record of the runs in the table (sized for every id
     // already) on every thread, then lets the helpers read their records. Empty, or the first
     // failure's text (an id outside the table, two records of one id, a record without its id):
@@ -150,10 +150,10 @@ private:
     bool done_ = false;
     bool cancelled_ = false;
     std::string failure_;
-    // On the program's kept threads: warm stacks and heaps, and no thread started for an open. A
-    // helper the system had not run yet when the read was over does nothing.
-    Helper_Threads helpers_;
-    unsigned helper_count_ = 0;
+    // Threads of their own, not the program's kept ones: a kept thread's heap holds what its
+    // earlier jobs left (the loaded model's pieces among free ones), and the helpers read the
+    // railway's records a third slower from it than from the fresh heaps of new threads.
+    std::vector<std::thread> helpers_;
     std::vector<std::unique_ptr<Thread_State>> worker_states_;
     // The reading thread's: for its own records, and for the helpers' runs it reads.
     Thread_State reader_state_;
