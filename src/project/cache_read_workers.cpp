@@ -53,11 +53,11 @@ constexpr std::size_t touch_step_bytes = 4096;
 // Below this many nodes they are entered on one thread.
 constexpr std::size_t smallest_shared_node_count = 16384;
 
-// Runs work(part) for the parts 0 .. parts - 1 on this thread and on kept threads beside it,
-// each part on the thread that claims it first, and waits for them; a helper the system had not
-// run yet when the parts were all claimed does nothing (Helper_Threads), so a busy machine does
-// not hold up the end. A part that ran out of memory is run again here afterwards (its failure
-// is then thrown).
+// Runs work(part) for the parts 0 .. parts - 1 on this thread and on threads beside it, each
+// part on the thread that claims it first, and waits for them. A part that ran out of memory,
+// or found no thread, is run again here afterwards (its failure is then thrown). Threads of their
+// own, as the helpers: kept threads that ran these jobs held on to the heaps of the threads
+// before them, and the next read's helpers started on fresh heaps (a fifth slower).
 template <typename F> void run_parts_side_by_side(unsigned parts, const F& work) {
     std::vector<char> done(parts, 0);
     std::atomic<unsigned> next{0};
@@ -72,9 +72,17 @@ template <typename F> void run_parts_side_by_side(unsigned parts, const F& work)
         }
     };
     {
-        Helper_Threads helpers;
-        helpers.start(static_cast<int>(parts) - 1, [&claim](int) { claim(); });
+        std::vector<std::thread> helpers;
+        try {
+            helpers.reserve(parts);
+            for (unsigned part = 1; part < parts; ++part)
+                helpers.emplace_back(claim);
+        } catch (const std::exception&) {
+            // The threads that started are enough.
+        }
         claim();
+        for (std::thread& t : helpers)
+            t.join();
     }
     for (unsigned part = 0; part < parts; ++part)
         if (!done[part]) work(part);

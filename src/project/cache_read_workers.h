@@ -19,7 +19,6 @@
 #include "model/core/model_object_pool.h"
 #include "model/registry/ifc_entity_table.h"
 #include "model/registry/ifc_entity_trees.h"
-#include "platform/worker_threads.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -150,9 +149,8 @@ private:
     bool done_ = false;
     bool cancelled_ = false;
     std::string failure_;
-    // Threads of their own, not the program's kept ones: a kept thread's heap holds what its
-    // earlier jobs left (the loaded model's pieces among free ones), and the helpers read the
-    // railway's records a third slower from it than from the fresh heaps of new threads.
+    // Threads of their own, not the program's kept ones: on kept threads the helpers read the
+    // railway's records a third slower (their heaps are those the threads' earlier jobs left).
     std::vector<std::thread> helpers_;
     std::vector<std::unique_ptr<Thread_State>> worker_states_;
     // The reading thread's: for its own records, and for the helpers' runs it reads.

@@ -566,11 +566,11 @@ BOOST_DATA_TEST_CASE(a_large_cache_reads_the_same_model_on_one_thread_and_side_b
     BOOST_TEST(alone.triangle_count == digest_of(saved).triangle_count);
 }
 
-// The helpers read on the program's kept threads, which take other jobs afterwards (the next
-// load's workers): what a helper set for the read (its list of tree nodes to enter later, its
-// window on the entity table) must not outlive the read. A kept thread that still had them
-// would list its nodes in a freed list instead of entering them, and find no entity past a
-// freed window.
+// The program's kept threads take the next load's jobs after a read side by side: nothing a
+// reading thread set for the read (its list of tree nodes to enter later, its window on the
+// entity table) may be left on one. A kept thread that still had them would list its nodes in a
+// freed list instead of entering them, and find no entity past a freed window (as it did when
+// the helpers ran on kept threads without putting them back).
 BOOST_AUTO_TEST_CASE(the_kept_threads_of_a_read_side_by_side_make_and_find_as_any_thread_does) {
     Ifc_Tree saved;
     BOOST_TEST_REQUIRE(load_into(saved, {sample("xBimTeam-XbimEssentials/SampleHouse4.ifc")}).failed == 0u);
