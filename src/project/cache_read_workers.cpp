@@ -28,6 +28,7 @@
 #include <system_error>
 #include <typeindex>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -348,7 +349,12 @@ Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t siz
     } catch (const std::system_error&) {
         // The threads that started are enough; with none, everything is read here.
     }
-    if (helpers_.empty()) return;
+    size_ = size;
+}
+
+void Cache_Read_Workers::begin() {
+    if (helpers_.empty() || size_ == 0) return;
+    const std::size_t size = std::exchange(size_, 0);
     try {
         if (current_strings_pool != nullptr) current_strings_pool->begin_shared();
         shared_pool_ = current_strings_pool;
