@@ -336,8 +336,8 @@ int kvfh_open_mapped(const UnicodeString& path, std::uint64_t offset, std::uint3
         kvfl_close(d);
         return -1;
     }
-    // Read front to back, once.
-    madvise(mapping, bytes, MADV_SEQUENTIAL | MADV_WILLNEED);
+    // Populated, the range is in the page cache already: a read-ahead advice after it (0.2 to
+    // 0.7 ms for a 60 MB cache) walked it again for nothing.
     KV_FH_str fh{static_cast<std::uint8_t>(kvfh_mode_mapped), 0,
                  static_cast<std::uint8_t*>(mapping) + (offset - start), size, 0};
     fh.mapping = mapping;

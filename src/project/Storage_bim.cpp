@@ -253,9 +253,11 @@ Cache_Read_Result Cache_Reader::run() {
             stage += std::chrono::duration<double>(now - mark).count();
             mark = now;
         };
+        // The helpers start while the tables are prepared and the items walked.
+        Cache_Read_Workers workers(stream_.data(), stream_.size());
         prepare_tables();
         lap(stages_.walk);
-        Cache_Read_Workers workers(stream_.data(), stream_.size());
+        workers.begin();
         workers_ = &workers;
         struct Forget {
             Cache_Read_Workers*& workers;

@@ -28,13 +28,16 @@
 #include <system_error>
 #include <typeindex>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
 // Below this a cache reads faster on one thread than it starts others.
 constexpr std::size_t smallest_shared_cache = 256 * 1024;
-// Beside the reading thread; more only wait on one another.
-constexpr unsigned default_most_workers = 6;
+// Beside the reading thread, one a processor but this many at most: on 15 processors ten opened
+// the railway's cache in 41 to 48 ms against 55 with six when the machine was quiet, and the
+// same as six under a load of 7 to 20; twelve gained nothing more.
+constexpr unsigned default_most_workers = 10;
 std::atomic<unsigned> most_workers{default_most_workers};
 // A batch is handed over at this many bytes or records: the lock is taken rarely, and the
 // workers start soon after the first records.
@@ -51,25 +54,64 @@ constexpr std::size_t touch_step_bytes = 4096;
 // Below this many nodes they are entered on one thread.
 constexpr std::size_t smallest_shared_node_count = 16384;
 
-// The id ranges of `parts` threads entering the nodes of the lists: bounds[k] to bounds[k + 1],
-// from 0 to count, cut where each holds about as many nodes as the others. The nodes of a cache's
-// ids sit in the low part of the table (its room for fresh ids is mostly unused): equal shares
-// of the table left one or two threads with nearly all of them.
-std::vector<std::uint32_t> node_id_bounds(const std::vector<Deferred_Tree_Nodes*>& lists, unsigned parts,
-                                          std::uint32_t count) {
-    constexpr std::uint32_t buckets = 4096;
-    const std::uint32_t width = (count + buckets - 1) / buckets;
-    std::vector<std::size_t> in_bucket(buckets, 0);
-    std::size_t total = 0;
-    for (const Deferred_Tree_Nodes* list : lists)
-        for (const Deferred_Tree_Nodes::Node& node : list->nodes)
-            if (node.step_id < count) {
-                ++in_bucket[node.step_id / width];
-                ++total;
+// Runs work(part) for the parts 0 .. parts - 1 on this thread and on threads beside it, each
+// part on the thread that claims it first, and waits for them. A part that ran out of memory,
+// or found no thread, is run again here afterwards (its failure is then thrown). Threads of their
+// own, as the helpers: kept threads that ran these jobs held on to the heaps of the threads
+// before them, and the next read's helpers started on fresh heaps (a fifth slower).
+template <typename F> void run_parts_side_by_side(unsigned parts, const F& work) {
+    std::vector<char> done(parts, 0);
+    std::atomic<unsigned> next{0};
+    const auto claim = [&work, &done, &next, parts] {
+        for (unsigned part = next.fetch_add(1); part < parts; part = next.fetch_add(1)) {
+            try {
+                work(part);
+                done[part] = 1;
+            } catch (const std::bad_alloc&) {
+                // Run again below, on this thread.
             }
+        }
+    };
+    {
+        std::vector<std::thread> helpers;
+        try {
+            helpers.reserve(parts);
+            for (unsigned part = 1; part < parts; ++part)
+                helpers.emplace_back(claim);
+        } catch (const std::exception&) {
+            // The threads that started are enough.
+        }
+        claim();
+        for (std::thread& t : helpers)
+            t.join();
+    }
+    for (unsigned part = 0; part < parts; ++part)
+        if (!done[part]) work(part);
+}
+
+// What entering a node costs, counted in nodes: one whose product is set too touches that
+// product, mostly not in any processor's cache (the railway's low ids, its products, took a
+// thread three times as long as the other ranges with as many nodes).
+constexpr std::uint64_t product_node_weight = 5;
+constexpr std::uint32_t node_id_buckets = 4096;
+
+// The id ranges of `parts` threads entering the nodes: bounds[k] to bounds[k + 1], from 0 to
+// count, cut where each holds about as much work as the others, from the nodes' weights by
+// bucket of ids (width ids a bucket). The nodes of a cache's ids sit in the low part of the
+// table (its room for fresh ids is mostly unused): equal shares of the table left one or two
+// threads with nearly all of them.
+std::vector<std::uint32_t> node_id_bounds(const std::vector<std::vector<std::uint64_t>>& weights,
+                                          unsigned parts, std::uint32_t count, std::uint32_t width) {
+    std::vector<std::uint64_t> in_bucket(node_id_buckets, 0);
+    std::uint64_t total = 0;
+    for (const std::vector<std::uint64_t>& list : weights)
+        for (std::uint32_t b = 0; b < node_id_buckets; ++b) {
+            in_bucket[b] += list[b];
+            total += list[b];
+        }
     std::vector<std::uint32_t> bounds{0};
-    std::size_t seen = 0;
-    for (std::uint32_t b = 0; b < buckets && bounds.size() < parts; ++b) {
+    std::uint64_t seen = 0;
+    for (std::uint32_t b = 0; b < node_id_buckets && bounds.size() < parts; ++b) {
         seen += in_bucket[b];
         if (seen * parts >= total * bounds.size()) bounds.push_back(std::min(count, (b + 1) * width));
     }
@@ -80,40 +122,37 @@ std::vector<std::uint32_t> node_id_bounds(const std::vector<Deferred_Tree_Nodes*
 
 // Enters the nodes of the lists on `threads` threads, each the ids of one range of the node
 // table, as one thread entering them all in order would (the last node of an id wins), and
-// empties the lists. The ids beyond the table (which entering may grow) go last, here.
+// empties the lists. First each list is put in order (when it is not) and weighed by id, a list
+// a thread; the ids beyond the table (which entering may grow) go last, here.
 void enter_nodes_side_by_side(const std::vector<Deferred_Tree_Nodes*>& lists, unsigned threads) {
-    order_deferred_tree_nodes(lists);
     std::size_t total = 0;
     for (const Deferred_Tree_Nodes* list : lists)
         total += list->nodes.size();
     const std::uint32_t count = current_node_table != nullptr ? current_node_table->count() : 0;
     if (threads < 2 || total < smallest_shared_node_count || count < threads) {
+        order_deferred_tree_nodes(lists);
         enter_deferred_tree_nodes(lists, 0, UINT32_MAX);
     } else {
-        const std::vector<std::uint32_t> bounds = node_id_bounds(lists, threads, count);
-        std::vector<std::thread> helpers;
-        std::vector<char> done(threads, 0);
-        const auto enter = [&lists, &done, &bounds](unsigned part) {
-            try {
-                enter_deferred_tree_nodes(lists, bounds[part], bounds[part + 1]);
-                done[part] = 1;
-            } catch (const std::bad_alloc&) {
-                // Entered again below, on this thread.
+        const std::uint32_t width = (count + node_id_buckets - 1) / node_id_buckets;
+        std::vector<std::vector<std::uint64_t>> weights(lists.size());
+        std::vector<char> beyond(lists.size(), 0);
+        run_parts_side_by_side(static_cast<unsigned>(lists.size()), [&](unsigned part) {
+            order_deferred_tree_nodes({lists[part]});
+            std::vector<std::uint64_t>& weight = weights[part];
+            weight.assign(node_id_buckets, 0);
+            for (const Deferred_Tree_Nodes::Node& node : lists[part]->nodes) {
+                if (node.step_id < count)
+                    weight[node.step_id / width] += node.product != nullptr ? product_node_weight : 1;
+                else
+                    beyond[part] = 1;
             }
-        };
-        for (unsigned part = 1; part < threads; ++part) {
-            try {
-                helpers.emplace_back(enter, part);
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-        enter(0);
-        for (std::thread& t : helpers)
-            t.join();
-        for (unsigned part = 0; part < threads; ++part)
-            if (!done[part]) enter_deferred_tree_nodes(lists, bounds[part], bounds[part + 1]);
-        enter_deferred_tree_nodes(lists, count, UINT32_MAX);
+        });
+        const std::vector<std::uint32_t> bounds = node_id_bounds(weights, threads, count, width);
+        run_parts_side_by_side(threads, [&lists, &bounds](unsigned part) {
+            enter_deferred_tree_nodes(lists, bounds[part], bounds[part + 1]);
+        });
+        if (std::find(beyond.begin(), beyond.end(), 1) != beyond.end())
+            enter_deferred_tree_nodes(lists, count, UINT32_MAX);
     }
     for (Deferred_Tree_Nodes* list : lists)
         list->nodes.clear();
@@ -305,12 +344,17 @@ Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t siz
     try {
         for (unsigned i = 0; i < count; ++i) {
             worker_states_.push_back(std::make_unique<Thread_State>());
-            threads_.emplace_back([this, state = worker_states_.back().get()] { work(*state); });
+            helpers_.emplace_back([this, state = worker_states_.back().get()] { work(*state); });
         }
     } catch (const std::system_error&) {
         // The threads that started are enough; with none, everything is read here.
     }
-    if (threads_.empty()) return;
+    size_ = size;
+}
+
+void Cache_Read_Workers::begin() {
+    if (helpers_.empty() || size_ == 0) return;
+    const std::size_t size = std::exchange(size_, 0);
     try {
         if (current_strings_pool != nullptr) current_strings_pool->begin_shared();
         shared_pool_ = current_strings_pool;
@@ -356,9 +400,9 @@ void Cache_Read_Workers::stop() {
         done_ = true;
     }
     ready_.notify_all();
-    for (std::thread& t : threads_)
+    for (std::thread& t : helpers_)
         t.join();
-    threads_.clear();
+    helpers_.clear();
     if (filler_) {
         filler_.reset();
         // What no store took is memory held for nothing.
@@ -369,7 +413,7 @@ void Cache_Read_Workers::stop() {
 }
 
 std::string Cache_Read_Workers::make_entities(std::vector<Cache_Entity_Run> runs, Ifc_Entity_Table& table) {
-    if (threads_.empty() || runs.empty()) return {};
+    if (helpers_.empty() || runs.empty()) return {};
     ids_ = table.count();
     // Zeroed pages from the system, first touched by the threads that number their records.
     record_of_id_.reset(static_cast<std::uint32_t*>(std::calloc(ids_, sizeof(std::uint32_t))));
@@ -377,6 +421,7 @@ std::string Cache_Read_Workers::make_entities(std::vector<Cache_Entity_Run> runs
     made_.resize(runs.size());
     table_ = &table;
     reader_state_.window = Entity_Record_Window{record_of_id_.get(), ids_, 0};
+    reader_runs_state_.window = Entity_Record_Window{record_of_id_.get(), ids_, 0};
     for (const auto& state : worker_states_)
         state->window = Entity_Record_Window{record_of_id_.get(), ids_, 0};
     {
@@ -467,7 +512,7 @@ void Cache_Read_Workers::take(OpenGL::Solid& mesh, const KvBuff& record) {
 }
 
 void Cache_Read_Workers::add(const Job& job) {
-    if (threads_.empty()) {
+    if (helpers_.empty()) {
         // Without workers, or after finish: read here, failures thrown to the caller.
         KvBuff scratch;
         read_job(job, scratch, nullptr);
@@ -521,8 +566,20 @@ void Cache_Read_Workers::note_failure(const std::string& failure) {
 void Cache_Read_Workers::work(Thread_State& state) {
     const KV::Strings_Pool::Recent_Texts_Scope recent;
     const Model_Object_Thread_Cache objects;
-    set_deferred_tree_nodes(&state.nodes);
-    set_entity_record_window(&state.window);
+    // The thread is kept for other jobs when this one returns: what it set for the read is put
+    // back on every way out.
+    struct Read_Settings {
+        explicit Read_Settings(Thread_State& state) {
+            set_deferred_tree_nodes(&state.nodes);
+            set_entity_record_window(&state.window);
+        }
+        ~Read_Settings() {
+            set_deferred_tree_nodes(nullptr);
+            set_entity_record_window(nullptr);
+        }
+        Read_Settings(const Read_Settings&) = delete;
+        Read_Settings& operator=(const Read_Settings&) = delete;
+    } settings(state);
     KvBuff scratch;
     for (;;) {
         std::vector<Job> jobs;
@@ -590,12 +647,19 @@ void Cache_Read_Workers::read_left_runs(std::unique_lock<std::mutex>& hold) {
     while (failure_.empty() && take_run(hold, phase, index)) {
         hold.unlock();
         std::string failure;
+        // The nodes of these runs are listed apart from those of the reading thread's own
+        // records, which come before them in the cache: each list stays in the cache's order,
+        // and entering them needs no sort (2 to 3 ms of one thread for the railway's 260,000).
+        set_deferred_tree_nodes(&reader_runs_state_.nodes);
+        set_entity_record_window(&reader_runs_state_.window);
         try {
-            read_run(index, scratch, reader_state_);
+            read_run(index, scratch, reader_runs_state_);
         } catch (const std::exception& e) {
             failure = "a record in the run at offset " + std::to_string(runs_[index].begin - base_) + ": " +
                       e.what();
         }
+        set_deferred_tree_nodes(&reader_state_.nodes);
+        set_entity_record_window(&reader_state_.window);
         hold.lock();
         if (!failure.empty() && failure_.empty()) failure_ = failure;
         ++runs_finished_;
@@ -603,7 +667,7 @@ void Cache_Read_Workers::read_left_runs(std::unique_lock<std::mutex>& hold) {
 }
 
 void Cache_Read_Workers::read_runs_here() {
-    if (threads_.empty() || phase_ != Phase::reading) return;
+    if (helpers_.empty() || phase_ != Phase::reading) return;
     // Their meshes are read here too: handed to the helpers, they would wait behind the runs.
     set_mesh_record_sink(nullptr);
     {
@@ -615,7 +679,7 @@ void Cache_Read_Workers::read_runs_here() {
 }
 
 std::string Cache_Read_Workers::finish() {
-    if (threads_.empty()) return {};
+    if (helpers_.empty()) return {};
     hand_over();
     // The records this thread reads from here on read their meshes themselves.
     set_mesh_record_sink(nullptr);
@@ -637,7 +701,7 @@ std::string Cache_Read_Workers::finish() {
         failure = std::move(failure_);
     }
     if (!failure.empty()) return failure;
-    std::vector<Deferred_Tree_Nodes*> lists{&reader_state_.nodes};
+    std::vector<Deferred_Tree_Nodes*> lists{&reader_state_.nodes, &reader_runs_state_.nodes};
     for (const auto& state : worker_states_)
         lists.push_back(&state->nodes);
     enter_nodes_side_by_side(lists, static_cast<unsigned>(worker_states_.size()) + 1);

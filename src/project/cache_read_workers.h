@@ -75,15 +75,19 @@ struct Cache_Reader_Record {
 class Cache_Read_Workers final : public Mesh_Record_Sink {
 public:
     // Threads for a cache of size bytes starting at data (offsets in failures count from it);
-    // none for a small one, whose records are then read where they are met. While it lives,
-    // the reading thread's meshes come here (set_mesh_record_sink).
+    // none for a small one, whose records are then read where they are met. From begin on, while
+    // it lives, the reading thread's meshes come here (set_mesh_record_sink).
     Cache_Read_Workers(const std::uint8_t* data, std::size_t size);
     ~Cache_Read_Workers();
     Cache_Read_Workers(const Cache_Read_Workers&) = delete;
     Cache_Read_Workers& operator=(const Cache_Read_Workers&) = delete;
 
+    // Sets the read up for the helpers, which were started by the constructor and wait until
+    // then (their start goes on while the model's tables are prepared and the items walked).
+    // Once, with the model's tables and string pool current, before anything else here.
+    void begin();
     // Whether there are helpers (and so whether the runs are made and read here).
-    bool side_by_side() const { return !threads_.empty(); }
+    bool side_by_side() const { return !helpers_.empty(); }
     // Makes and registers the entity of every record of the runs in the table (sized for every id
     // already) on every thread, then lets the helpers read their records. Empty, or the first
     // failure's text (an id outside the table, two records of one id, a record without its id):
@@ -140,6 +144,7 @@ private:
     void stop();
 
     const std::uint8_t* base_;
+    std::size_t size_ = 0; // until begin
     std::vector<Job> batch_;
     std::size_t batch_bytes_ = 0;
     std::mutex lock_;
@@ -149,9 +154,13 @@ private:
     bool done_ = false;
     bool cancelled_ = false;
     std::string failure_;
-    std::vector<std::thread> threads_;
+    // Threads of their own, not the program's kept ones: on kept threads the helpers read the
+    // railway's records a third slower (their heaps are those the threads' earlier jobs left).
+    std::vector<std::thread> helpers_;
     std::vector<std::unique_ptr<Thread_State>> worker_states_;
+    // The reading thread's: for its own records, and for the helpers' runs it reads.
     Thread_State reader_state_;
+    Thread_State reader_runs_state_;
     bool taking_ = false;
     KV::Strings_Pool* shared_pool_ = nullptr;
     std::optional<KV::Strings_Pool::Recent_Texts_Scope> reader_texts_;

@@ -12,6 +12,7 @@
 #include "model/registry/ifc_entity_registry.h"
 #include "model/registry/ifc_entity_table.h"
 #include "model/registry/ifc_entity_trees.h"
+#include "platform/worker_threads.h"
 #include "project/cache_index.h"
 #include "project/cache_read_workers.h"
 #include "step/generated/ifc_entity_types.h"
@@ -20,6 +21,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -604,6 +606,46 @@ BOOST_DATA_TEST_CASE(a_large_cache_reads_the_same_model_on_one_thread_and_side_b
     BOOST_TEST(side_by_side.triangle_count == alone.triangle_count);
     BOOST_TEST((side_by_side.products == alone.products));
     BOOST_TEST(alone.triangle_count == digest_of(saved).triangle_count);
+}
+
+// The program's kept threads take the next load's jobs after a read side by side: nothing a
+// reading thread set for the read (its list of tree nodes to enter later, its window on the
+// entity table) may be left on one. A kept thread that still had them would list its nodes in a
+// freed list instead of entering them, and find no entity past a freed window (as it did when
+// the helpers ran on kept threads without putting them back).
+BOOST_AUTO_TEST_CASE(the_kept_threads_of_a_read_side_by_side_make_and_find_as_any_thread_does) {
+    Ifc_Tree saved;
+    BOOST_TEST_REQUIRE(load_into(saved, {sample("xBimTeam-XbimEssentials/SampleHouse4.ifc")}).failed == 0u);
+    const int handle = create_cache_entry_file();
+    BOOST_TEST_REQUIRE(handle >= 0);
+    write_model_cache(handle, saved);
+    {
+        const Helpers scope(6);
+        Ifc_Tree read;
+        BOOST_TEST_REQUIRE(read_model_cache_bytes(kvfh_data_at(handle, 0), kvfh_size(handle), read).ok);
+    }
+    kvfh_close(handle);
+    const Wall_Model tables;
+    // Jobs given together run on threads of their own: every idle kept thread takes one.
+    constexpr std::size_t most_jobs = 48;
+    const std::size_t jobs =
+        std::min<std::size_t>(std::max<std::size_t>(pooled_threads_idle(), 1), most_jobs);
+    BOOST_TEST(jobs >= 6u);
+    std::vector<std::unique_ptr<Ifc_Tree_Node>> nodes(jobs);
+    std::vector<char> found_wall(jobs, 0);
+    {
+        std::vector<Pooled_Thread> threads;
+        for (std::size_t job = 0; job < jobs; ++job)
+            threads.emplace_back([&nodes, &found_wall, &tables, job] {
+                found_wall[job] = entity_by_id(7) == tables.wall ? 1 : 0;
+                nodes[job].reset(ifc_tree_node_new(static_cast<uint32_t>(10 + job)));
+            });
+    }
+    for (std::size_t job = 0; job < jobs; ++job) {
+        BOOST_TEST(found_wall[job] == 1);
+        BOOST_TEST(node_table_lookup(static_cast<uint32_t>(10 + job)) == nodes[job].get());
+    }
+    nodes.clear();
 }
 
 // A representation and a representation map (read by the helpers and by the reading thread) that
