@@ -142,7 +142,7 @@ void enter_nodes_side_by_side(const std::vector<Deferred_Tree_Nodes*>& lists, un
             weight.assign(node_id_buckets, 0);
             for (const Deferred_Tree_Nodes::Node& node : lists[part]->nodes) {
                 if (node.step_id < count)
-                    weight[node.step_id / width] += node.product != nullptr ? product_node_weight : 1;
+                    weight[node.step_id / width] += node.for_product() ? product_node_weight : 1;
                 else
                     beyond[part] = 1;
             }
