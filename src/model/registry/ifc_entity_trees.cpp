@@ -1,11 +1,11 @@
 #include "model/registry/ifc_entity_trees.h"
 
-#include "model/registry/ifc_entity_registry.h"
-#include "model/registry/ifc_entity_table.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_node.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "model/registry/ifc_entity_table.h"
 
 #include "core/kv_buff.h"
 
@@ -73,9 +73,9 @@ namespace {
 
 thread_local Deferred_Tree_Nodes* deferred_tree_nodes = nullptr;
 
-void register_new_tree_node(Ifc_Tree_Node* node, Ifc_Node* product) {
+void register_new_tree_node(Ifc_Tree_Node* node, Ifc_Node* product, uint32_t step_id) {
     if (product != nullptr) static_cast<Ifc_Product*>(product)->tree_node = node;
-    register_tree_node(node);
+    register_tree_node_at(node, step_id);
 }
 
 } // namespace
@@ -85,10 +85,10 @@ Ifc_Tree_Node* ifc_tree_node_new(uint32_t step_id) {
     node->entity = entity_by_id(static_cast<int32_t>(step_id));
     Ifc_Node* const product = node->entity != nullptr && node->entity->is_product() ? node->entity : nullptr;
     if (Deferred_Tree_Nodes* deferred = deferred_tree_nodes) {
-        deferred->nodes.push_back({deferred->sequence, node, product, step_id});
+        deferred->nodes.push_back({deferred->sequence, step_id, node, product});
         return node;
     }
-    register_new_tree_node(node, product);
+    register_new_tree_node(node, product, step_id);
     return node;
 }
 
@@ -122,8 +122,8 @@ void enter_deferred_tree_nodes(const std::vector<Deferred_Tree_Nodes*>& lists, u
                 first = i;
         if (first == lists.size()) break;
         // The run of the first list up to where another list's head comes first.
-        std::uint64_t before = UINT64_MAX; // the run's sequences stay below this ...
-        std::uint64_t up_to = UINT64_MAX;  // ... and at or below this
+        std::uint32_t before = UINT32_MAX; // the run's sequences stay below this ...
+        std::uint32_t up_to = UINT32_MAX;  // ... and at or below this
         for (std::size_t i = 0; i < lists.size(); ++i) {
             const Node* n = i == first ? nullptr : head(i);
             if (n == nullptr) continue;
@@ -136,7 +136,7 @@ void enter_deferred_tree_nodes(const std::vector<Deferred_Tree_Nodes*>& lists, u
         std::size_t& at = next[first];
         do {
             if (const uint32_t id = nodes[at].step_id; id >= first_id && id < end_id)
-                register_new_tree_node(nodes[at].node, nodes[at].product);
+                register_new_tree_node(nodes[at].node, nodes[at].product, id);
             ++at;
         } while (at < nodes.size() && nodes[at].sequence < before && nodes[at].sequence <= up_to);
     }

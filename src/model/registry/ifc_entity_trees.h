@@ -56,13 +56,17 @@ Ifc_Tree_Node* ifc_tree_node_new(uint32_t step_id);
 // and the reader enters them in the order of the records that made them (sequence, set by the
 // caller before each record). A deferred node must not be freed before it is registered.
 struct Deferred_Tree_Nodes {
+    // 24 bytes: every thread entering a range of the ids walks the nodes of all the lists (a
+    // large cache makes a quarter of a million), and the node itself is not read before it is
+    // entered (it was made on another core).
     struct Node {
-        std::uint64_t sequence;
+        std::uint32_t sequence;
+        std::uint32_t step_id; // the node's, kept here for the walks that share the ids
         Ifc_Tree_Node* node;
         Ifc_Node* product; // the product the node was made for, or null
-        std::uint32_t step_id; // the node's, kept here for the walks that share the ids
     };
-    std::uint64_t sequence = 0;
+    // The record the next nodes are made for (a cache's record number).
+    std::uint32_t sequence = 0;
     std::vector<Node> nodes;
 };
 void set_deferred_tree_nodes(Deferred_Tree_Nodes* deferred) noexcept;
