@@ -85,6 +85,8 @@ Ifc_Tree_Node* ifc_tree_node_new(uint32_t step_id) {
     node->entity = entity_by_id(static_cast<int32_t>(step_id));
     Ifc_Node* const product = node->entity != nullptr && node->entity->is_product() ? node->entity : nullptr;
     if (Deferred_Tree_Nodes* deferred = deferred_tree_nodes) {
+        if (!deferred->nodes.empty() && deferred->sequence < deferred->nodes.back().sequence)
+            deferred->out_of_order = true;
         deferred->nodes.push_back({deferred->sequence, step_id, node, product});
         return node;
     }
@@ -101,9 +103,10 @@ void order_deferred_tree_nodes(const std::vector<Deferred_Tree_Nodes*>& lists) {
     const auto earlier = [](const Node& a, const Node& b) { return a.sequence < b.sequence; };
     // One record is read on one thread: its nodes keep the order they were made in. A thread
     // reads its records in the cache's order, so each list is in order already.
-    for (Deferred_Tree_Nodes* list : lists)
-        if (!std::is_sorted(list->nodes.begin(), list->nodes.end(), earlier))
-            std::stable_sort(list->nodes.begin(), list->nodes.end(), earlier);
+    for (Deferred_Tree_Nodes* list : lists) {
+        if (list->out_of_order) std::stable_sort(list->nodes.begin(), list->nodes.end(), earlier);
+        list->out_of_order = false;
+    }
 }
 
 void enter_deferred_tree_nodes(const std::vector<Deferred_Tree_Nodes*>& lists, uint32_t first_id,
