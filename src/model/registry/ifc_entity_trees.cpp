@@ -103,9 +103,24 @@ void order_deferred_tree_nodes(const std::vector<Deferred_Tree_Nodes*>& lists) {
     const auto earlier = [](const Node& a, const Node& b) { return a.sequence < b.sequence; };
     // One record is read on one thread: its nodes keep the order they were made in. A thread
     // reads its records in the cache's order, so each list is in order already.
+    // The reading thread's list is its share of the helpers' runs, then its own records, which
+    // come earlier in the cache: a few stretches in order, merged in one pass each (a sort of the
+    // whole list took a millisecond on the reading thread alone).
+    constexpr int most_merged_stretches = 8;
     for (Deferred_Tree_Nodes* list : lists) {
-        if (list->out_of_order) std::stable_sort(list->nodes.begin(), list->nodes.end(), earlier);
+        if (!list->out_of_order) continue;
         list->out_of_order = false;
+        std::vector<Node>& nodes = list->nodes;
+        auto sorted_end = std::is_sorted_until(nodes.begin(), nodes.end(), earlier);
+        for (int stretch = 0; sorted_end != nodes.end(); ++stretch) {
+            if (stretch == most_merged_stretches) {
+                std::stable_sort(nodes.begin(), nodes.end(), earlier);
+                break;
+            }
+            const auto next_end = std::is_sorted_until(sorted_end, nodes.end(), earlier);
+            std::inplace_merge(nodes.begin(), sorted_end, next_end, earlier);
+            sorted_end = next_end;
+        }
     }
 }
 
