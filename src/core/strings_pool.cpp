@@ -182,6 +182,13 @@ const char16_t* Strings_Pool::add_with_hash(const char16_t* text, int length, st
     return pooled;
 }
 
+const char16_t* Strings_Pool::add_seldom_repeated(const char16_t* text, int length, std::uint64_t hash) {
+    if (!text || length == 0 || text[0] == 0) return shared_empty_text;
+    const std::size_t n = text_length(text, length);
+    if (!shards_) return find_or_add(table_, text, n, hash);
+    return add_shared(text, n, hash);
+}
+
 const char16_t* Strings_Pool::add_shared(const char16_t* text, std::size_t n, std::uint64_t hash) {
     // A text is in the pool's own table or in the shard of its hash, never in both: while shared
     // the table is only read, and afterwards the shards are.

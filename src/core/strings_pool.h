@@ -46,6 +46,10 @@ public:
     // As add(), for a caller that already holds hash64_wstr of the text. Equal texts
     // with different hashes would get two copies, so pass the true hash.
     const char16_t* add_with_hash(const char16_t* text, int length, std::uint64_t hash);
+    // As add_with_hash, for a text that seldom comes twice (an identifier such as a GlobalId):
+    // it is neither looked up among nor kept with the thread's recent texts (Recent_Texts_Scope),
+    // where it would only take the place of a text that does come again.
+    const char16_t* add_seldom_repeated(const char16_t* text, int length, std::uint64_t hash);
 
     // From begin_shared() to end_shared() several threads may call add() together: a text not
     // yet in the pool goes into one of several locked shards chosen by its hash, so equal texts

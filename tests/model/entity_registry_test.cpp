@@ -1,13 +1,15 @@
 // The entity registry over parsed records: one object per record, the classes the
 // type table gives, the schema-dependent classes, the property setting, the
 // synthetic entities, and the sample models read whole.
-#include "model/registry/ifc_creator_tables.h"
-#include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_units.h"
+#include "model/registry/ifc_creator_tables.h"
+#include "model/registry/ifc_entity_registry.h"
 #include "model_test_support.h"
 
 #include "core/ifc_config.h"
+#include "core/kv_buff.h"
+#include "core/strings_pool.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/generated/ifc_enum_literals.h"
 #include "step/ifc_type_registry.h"
@@ -163,6 +165,42 @@ BOOST_AUTO_TEST_CASE(text_lists_join_into_lines) {
     BOOST_TEST((lines(1) == u"Main St 1\r\nFloor 2"));
     BOOST_TEST((lines(2) == u"Main St 1"));
     BOOST_TEST((lines(3) == u"<null>"));
+}
+
+// Texts of cache records (unaligned, zero-terminated or counted) come back whole whatever their
+// length (the short ones are copied on the stack, longer ones on the heap), pooled once; an
+// empty one is null with its zero passed, and one without its end fails, the record unmoved.
+BOOST_DATA_TEST_CASE(cached_texts_are_read_whole_and_pooled_once, bdata::make({1, 22, 255, 256, 257, 600}),
+                     length) {
+    KV::Strings_Pool pool;
+    KV::Strings_Pool* const was = current_strings_pool;
+    current_strings_pool = &pool;
+    std::u16string written;
+    for (int i = 0; i < length; ++i)
+        written += static_cast<char16_t>(u'A' + i % 26 + (i % 7 == 0 ? 0x3A0 : 0));
+    KvBuff record;
+    record.write_byte(1); // the texts start at an odd offset
+    record.write_wstr(written.c_str());
+    record.write_counted_wstr(written.c_str());
+    record.write_wstr(u"");
+    record.write_int(7);
+    KvBuff in;
+    in.attach(record.data(), record.size());
+    in.read_byte();
+    const char16_t* zero_ended = read_interned_wstr(in);
+    BOOST_TEST((text(zero_ended) == written));
+    const char16_t* counted = read_pooled_text(in);
+    BOOST_TEST(static_cast<const void*>(counted) == static_cast<const void*>(zero_ended));
+    BOOST_TEST(static_cast<const void*>(pool.add(written.c_str())) == static_cast<const void*>(zero_ended));
+    BOOST_TEST((read_interned_wstr(in) == nullptr));
+    BOOST_TEST(in.read_int() == 7);
+    BOOST_TEST(pool.size() == 1u);
+    // The same text cut off before its zero.
+    KvBuff cut;
+    cut.attach(record.data() + 1, static_cast<std::uint32_t>(2 * written.size()));
+    BOOST_CHECK_THROW(read_interned_wstr(cut), KvReadException);
+    BOOST_TEST(cut.remaining() == 2 * written.size());
+    current_strings_pool = was;
 }
 
 // Every record of a sample whose type has a class becomes an entity of that class:

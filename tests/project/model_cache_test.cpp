@@ -500,6 +500,35 @@ BOOST_FIXTURE_TEST_CASE(tree_nodes_of_equal_records_keep_their_lists_order_and_a
     d.reset();
 }
 
+// A list in several stretches of records (the reading thread's share of the runs, then its own
+// earlier records) is put in order as a sort keeping equal records' order would: the node entered
+// last at an id is the last one made for the latest record, with 2 stretches and with 12 (more
+// than are merged one by one).
+BOOST_DATA_TEST_CASE_F(Wall_Model, a_list_of_several_stretches_is_entered_in_the_order_of_its_records,
+                       boost::unit_test::data::make({2, 12}), stretches) {
+    Deferred_Tree_Nodes list;
+    std::vector<std::unique_ptr<Ifc_Tree_Node>> made;
+    set_deferred_tree_nodes(&list);
+    // Stretch k holds records 30 - k and 60 - k at ids 7 and 9: the first stretch's records are
+    // the latest; each record makes two nodes at its id, the second of which is to win.
+    std::vector<const Ifc_Tree_Node*> winner(2, nullptr);
+    for (int k = 0; k < stretches; ++k)
+        for (const int record : {30 - k, 60 - k}) {
+            list.sequence = static_cast<std::uint32_t>(record);
+            const uint32_t id = record >= 40 ? 9 : 7;
+            for (int twice = 0; twice < 2; ++twice) {
+                made.emplace_back(ifc_tree_node_new(id));
+                if (k == 0 && twice == 1) winner[id == 9 ? 1 : 0] = made.back().get();
+            }
+        }
+    set_deferred_tree_nodes(nullptr);
+    register_deferred_tree_nodes({&list});
+    BOOST_TEST(node_table_lookup(7) == winner[0]);
+    BOOST_TEST(node_table_lookup(9) == winner[1]);
+    BOOST_TEST(wall->tree_node == winner[0]);
+    BOOST_TEST(list.nodes.empty());
+}
+
 // Items with one face each: a cache of many is large enough for the helper threads to read its
 // meshes and records, a few are read on the reading thread. A lying face count fails the read
 // wherever its mesh was read.

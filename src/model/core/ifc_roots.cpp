@@ -84,7 +84,7 @@ void Ifc_Object::write_cache(KvBuff& record, KvBuff& scratch, int file) {
 void Ifc_Object::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Object_Definition::read_cache(record, scratch);
     record.read_buffer(scratch);
-    GlobalId = read_interned_wstr(scratch);
+    GlobalId = read_interned_id_wstr(scratch);
     file_number = scratch.read_uint_or(0);
     if (cache_sub_version >= written_cache_sub_version && scratch.remaining() > 0)
         ObjectType = read_interned_wstr(scratch);

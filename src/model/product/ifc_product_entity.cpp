@@ -1,14 +1,14 @@
 // Construction, revision links, renumbering, quantities and the model-cache record of products.
 #include "model/product/ifc_product.h"
 
-#include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_geometry_quantities.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_placements.h"
-#include "model/product/ifc_product_representation.h"
 #include "model/geometry/ifc_representations.h"
+#include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "core/kv_buff.h"
 #include "core/strings_pool.h"
@@ -268,7 +268,7 @@ void Ifc_Product::read_cache(KvBuff& record, KvBuff& scratch) {
     record.read_buffer(scratch);
     ObjectPlacement = cached_entity_as<Ifc_Object_Placement>(scratch.read_uint());
     Representation = cached_entity_as<Ifc_Product_Representation>(scratch.read_uint());
-    if (Pooled_Text text = read_interned_wstr(scratch)) GlobalId = text;
+    if (Pooled_Text text = read_interned_id_wstr(scratch)) GlobalId = text;
     revision_state = static_cast<uint16_t>(scratch.read_short_or(static_cast<int16_t>(revision_unchanged)));
     own_geometry = scratch.read_byte_or(0);
     if (cache_sub_version >= 3) owning_file_index = scratch.read_int_or(-1);

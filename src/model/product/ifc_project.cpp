@@ -1,9 +1,9 @@
 #include "model/product/ifc_project.h"
 
-#include "model/product/grp_tree_node.h"
-#include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_units.h"
+#include "model/product/grp_tree_node.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "core/command_line.h"
 #include "core/kv_buff.h"
@@ -204,7 +204,7 @@ void read_default_units(KvBuff& units, std::map<int16_t, Ifc_Unit*>& target) {
 void Ifc_Project::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Object::read_cache(record, scratch);
     record.read_buffer(scratch);
-    if (Pooled_Text text = read_interned_wstr(scratch)) GlobalId = text;
+    if (Pooled_Text text = read_interned_id_wstr(scratch)) GlobalId = text;
     for (double* s : {&length_scale, &area_scale, &volume_scale, &mass_scale})
         *s = scratch.read_double();
     for (uint8_t* u : {&length_unit, &area_unit, &volume_unit, &mass_unit})

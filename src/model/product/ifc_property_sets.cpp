@@ -1,8 +1,8 @@
 #include "model/product/ifc_property_sets.h"
 
-#include "model/registry/ifc_entity_registry.h"
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "core/kv_buff.h"
 #include "core/number_format.h"
@@ -54,7 +54,7 @@ void Ifc_Property_Set_Definition::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Root::read_cache(record, scratch);
     if (cache_sub_version <= 2) return;
     record.read_buffer(scratch);
-    GlobalId = read_interned_wstr(scratch);
+    GlobalId = read_interned_id_wstr(scratch);
 }
 
 void Ifc_Property_Set_Definition::add_property_rows(Ifc_Tree_Node*) {}

@@ -38,19 +38,22 @@ Ifc_Tree_Base::Ifc_Tree_Base() = default;
 Ifc_Tree_Base::~Ifc_Tree_Base() = default;
 
 bool register_tree_node(Ifc_Tree_Node* node) {
-    if (node == nullptr || current_node_table == nullptr || node->step_id > uint32_t{max_entity_id})
-        return false;
+    return node != nullptr && register_tree_node_at(node, node->step_id);
+}
+
+bool register_tree_node_at(Ifc_Tree_Node* node, uint32_t step_id) {
+    if (node == nullptr || current_node_table == nullptr || step_id > uint32_t{max_entity_id}) return false;
     Dptr_vct<Ifc_Tree_Node*>& table = *current_node_table;
     const uint32_t capacity = table.capacity();
-    if (node->step_id >= capacity) {
+    if (step_id >= capacity) {
         // The computed property rows come one fresh id after another: a table growing by a fixed
         // step was moved every few thousand rows of a large model, so it grows by half.
         const uint64_t by_half = uint64_t{capacity} + std::max<uint32_t>(capacity / 2, node_table_grow_step);
         const uint64_t limit = uint64_t{max_entity_id} + 1;
-        const uint64_t wanted = std::max<uint64_t>(uint64_t{node->step_id} + 1, std::min(by_half, limit));
+        const uint64_t wanted = std::max<uint64_t>(uint64_t{step_id} + 1, std::min(by_half, limit));
         table.grow(static_cast<uint32_t>(wanted - capacity));
     }
-    table.set_at(node->step_id, node);
+    table.set_at(step_id, node);
     return true;
 }
 

@@ -52,6 +52,9 @@ extern Dptr_vct<Ifc_Tree_Node*>* current_node_table;
 // Stores a non-null node at its STEP id in the current table; false when there is none or the
 // id is beyond max_entity_id.
 bool register_tree_node(Ifc_Tree_Node* node);
+// The same for a node whose STEP id the caller holds (step_id, which must be the node's): the node
+// is not read, only stored.
+bool register_tree_node_at(Ifc_Tree_Node* node, uint32_t step_id);
 // The node at the id in the current table; null outside it.
 Ifc_Tree_Node* node_table_lookup(uint32_t id);
 

@@ -4,6 +4,7 @@
 #include "model/registry/ifc_entity_table.h"
 #include "model/registry/parallel_entity_creation.h"
 
+#include "core/hashes.h"
 #include "core/kv_buff.h"
 #include "core/strings_pool.h"
 #include "platform/unicode_string.h"
@@ -13,8 +14,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -68,7 +69,8 @@ Ifc_Node* entity_of_attribute(const Step_Entity& record, uint32_t i) {
 
 Ifc_Node* entity_of_step_id(int32_t id) {
     if (id <= 0 || step_record_table == nullptr) return nullptr;
-    if (making_independent_entities()) return create_or_find_entity(step_record_table->at(static_cast<uint32_t>(id)));
+    if (making_independent_entities())
+        return create_or_find_entity(step_record_table->at(static_cast<uint32_t>(id)));
     if (Ifc_Node* found = entity_by_id(id)) return found;
     return create_or_find_entity(step_record_table->at(static_cast<uint32_t>(id)));
 }
@@ -143,7 +145,32 @@ namespace {
 // longer ones take the heap. A cache holds hundreds of thousands of short names and values.
 constexpr std::size_t local_text_units = 256;
 
-Pooled_Text pool_copied_text(const std::uint8_t* bytes, std::size_t units) {
+// Copies the UTF-16 units at bytes (unaligned) to text up to the first zero or `units` of them,
+// and hashes them as the pool does, in one pass: the units counted. A reading of a text walked it
+// three times before (its end, its copy, its hash).
+std::size_t copy_and_hash(const std::uint8_t* bytes, std::size_t units, char16_t* text, std::uint64_t& hash) {
+    std::uint64_t h = fnv_offset_basis_32;
+    std::size_t n = 0;
+    for (; n < units; ++n) {
+        char16_t unit;
+        std::memcpy(&unit, bytes + 2 * n, sizeof unit);
+        if (unit == 0) break;
+        text[n] = unit;
+        h = (h * fnv_prime_32) ^ static_cast<std::uint64_t>(unit);
+    }
+    hash = h;
+    return n;
+}
+
+Pooled_Text pool_text(const char16_t* text, std::size_t length, std::uint64_t hash, bool seldom_repeated) {
+    if (length == 0) return nullptr;
+    KV::Strings_Pool& pool = *current_strings_pool;
+    const int n = static_cast<int>(length);
+    return seldom_repeated ? pool.add_seldom_repeated(text, n, hash) : pool.add_with_hash(text, n, hash);
+}
+
+// The text of at most `units` units at bytes, up to its first zero, pooled; null when empty.
+Pooled_Text pool_copied_text(const std::uint8_t* bytes, std::size_t units, bool seldom_repeated) {
     char16_t local[local_text_units];
     std::u16string longer;
     char16_t* text = local;
@@ -151,10 +178,28 @@ Pooled_Text pool_copied_text(const std::uint8_t* bytes, std::size_t units) {
         longer.resize(units);
         text = longer.data();
     }
-    std::memcpy(text, bytes, units * 2);
-    const std::size_t length = std::find(text, text + units, u'\0') - text;
-    if (length == 0) return nullptr;
-    return pooled_or_null(current_strings_pool->add(text, static_cast<int>(length)));
+    std::uint64_t hash = 0;
+    const std::size_t length = copy_and_hash(bytes, units, text, hash);
+    return pool_text(text, length, hash, seldom_repeated);
+}
+
+Pooled_Text read_zero_terminated_text(KvBuff& record, bool seldom_repeated) {
+    const std::uint32_t left = record.remaining();
+    if (left < 2) return nullptr;
+    const std::uint8_t* start = record.position();
+    const std::size_t units = left / 2;
+    char16_t local[local_text_units];
+    std::uint64_t hash = 0;
+    const std::size_t length = copy_and_hash(start, std::min(units, local_text_units), local, hash);
+    if (length < std::min(units, local_text_units)) {
+        record.skip(static_cast<std::uint32_t>(2 * length + 2));
+        return pool_text(local, length, hash, seldom_repeated);
+    }
+    // Longer than the room on the stack, or not ended before the data (which throws, the record
+    // left as it was).
+    record.read_wstr();
+    return pool_copied_text(start, static_cast<std::size_t>(record.position() - start) / 2 - 1,
+                            seldom_repeated);
 }
 
 } // namespace
@@ -164,7 +209,7 @@ Pooled_Text read_pooled_text(KvBuff& record) {
     if (bytes == 0) return nullptr;
     const std::uint8_t* start = record.position();
     record.skip(bytes);
-    return pool_copied_text(start, bytes / 2);
+    return pool_copied_text(start, bytes / 2, false);
 }
 
 void write_pooled_text(KvBuff& record, Pooled_Text text) {
@@ -173,10 +218,11 @@ void write_pooled_text(KvBuff& record, Pooled_Text text) {
 
 // The text in the record may be unaligned: it is copied out before it is interned.
 Pooled_Text read_interned_wstr(KvBuff& record) {
-    const std::uint8_t* start = record.position();
-    if (record.remaining() < 2) return nullptr;
-    record.read_wstr();
-    return pool_copied_text(start, static_cast<std::size_t>(record.position() - start) / 2 - 1);
+    return read_zero_terminated_text(record, false);
+}
+
+Pooled_Text read_interned_id_wstr(KvBuff& record) {
+    return read_zero_terminated_text(record, true);
 }
 
 Pooled_Text pooled_or_null(Pooled_Text text) {

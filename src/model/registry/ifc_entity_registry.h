@@ -3,9 +3,9 @@
 #pragma once
 
 #include "core/dptr_vct.h"
-#include "model/registry/ifc_entity_table.h"
 #include "model/core/ifc_entity_cast.h"
 #include "model/core/ifc_node.h"
+#include "model/registry/ifc_entity_table.h"
 
 #include <cstdint>
 
@@ -111,6 +111,9 @@ Pooled_Text read_pooled_text(KvBuff& record);
 void write_pooled_text(KvBuff& record, Pooled_Text text);
 // Zero-terminated UTF-16 text re-interned in the current pool; null when empty.
 Pooled_Text read_interned_wstr(KvBuff& record);
+// The same for a text that seldom comes twice (a GlobalId), pooled past the thread's recent texts
+// (KV::Strings_Pool::add_seldom_repeated).
+Pooled_Text read_interned_id_wstr(KvBuff& record);
 // Texts of list argument i joined with CR LF into one pooled text; null when that is empty.
 Pooled_Text join_step_text_list(const Step_Entity& record, uint32_t i);
 // A text read through Step_Entity::get_string: null for the shared empty text.

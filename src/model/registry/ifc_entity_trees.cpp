@@ -73,9 +73,9 @@ namespace {
 
 thread_local Deferred_Tree_Nodes* deferred_tree_nodes = nullptr;
 
-void register_new_tree_node(Ifc_Tree_Node* node, Ifc_Node* product) {
+void register_new_tree_node(Ifc_Tree_Node* node, Ifc_Node* product, uint32_t step_id) {
     if (product != nullptr) static_cast<Ifc_Product*>(product)->tree_node = node;
-    register_tree_node(node);
+    register_tree_node_at(node, step_id);
 }
 
 // The product a deferred node was made for: the entity at its id then, still there once every
@@ -92,12 +92,14 @@ Ifc_Tree_Node* ifc_tree_node_new(uint32_t step_id) {
     node->entity = entity_by_id(static_cast<int32_t>(step_id));
     Ifc_Node* const product = node->entity != nullptr && node->entity->is_product() ? node->entity : nullptr;
     if (Deferred_Tree_Nodes* deferred = deferred_tree_nodes) {
+        if (!deferred->nodes.empty() && deferred->sequence < deferred->nodes.back().sequence())
+            deferred->out_of_order = true;
         const std::uint32_t ordered =
             deferred->sequence | (product != nullptr ? Deferred_Tree_Nodes::Node::product_bit : 0);
         deferred->nodes.push_back({ordered, step_id, node});
         return node;
     }
-    register_new_tree_node(node, product);
+    register_new_tree_node(node, product, step_id);
     return node;
 }
 
@@ -110,9 +112,25 @@ void order_deferred_tree_nodes(const std::vector<Deferred_Tree_Nodes*>& lists) {
     const auto earlier = [](const Node& a, const Node& b) { return a.sequence() < b.sequence(); };
     // One record is read on one thread: its nodes keep the order they were made in. A thread
     // reads its records in the cache's order, so each list is in order already.
-    for (Deferred_Tree_Nodes* list : lists)
-        if (!std::is_sorted(list->nodes.begin(), list->nodes.end(), earlier))
-            std::stable_sort(list->nodes.begin(), list->nodes.end(), earlier);
+    // The reading thread's list is its share of the helpers' runs, then its own records, which
+    // come earlier in the cache: a few stretches in order, merged in one pass each (a sort of the
+    // whole list took a millisecond on the reading thread alone).
+    constexpr int most_merged_stretches = 8;
+    for (Deferred_Tree_Nodes* list : lists) {
+        if (!list->out_of_order) continue;
+        list->out_of_order = false;
+        std::vector<Node>& nodes = list->nodes;
+        auto sorted_end = std::is_sorted_until(nodes.begin(), nodes.end(), earlier);
+        for (int stretch = 0; sorted_end != nodes.end(); ++stretch) {
+            if (stretch == most_merged_stretches) {
+                std::stable_sort(nodes.begin(), nodes.end(), earlier);
+                break;
+            }
+            const auto next_end = std::is_sorted_until(sorted_end, nodes.end(), earlier);
+            std::inplace_merge(nodes.begin(), sorted_end, next_end, earlier);
+            sorted_end = next_end;
+        }
+    }
 }
 
 void enter_deferred_tree_nodes(const std::vector<Deferred_Tree_Nodes*>& lists, uint32_t first_id,
@@ -131,21 +149,21 @@ void enter_deferred_tree_nodes(const std::vector<Deferred_Tree_Nodes*>& lists, u
                 first = i;
         if (first == lists.size()) break;
         // The run of the first list up to where another list's head comes first.
-        std::uint64_t before = UINT64_MAX; // the run's sequences stay below this ...
-        std::uint64_t up_to = UINT64_MAX;  // ... and at or below this
+        std::uint32_t before = UINT32_MAX; // the run's sequences stay below this ...
+        std::uint32_t up_to = UINT32_MAX;  // ... and at or below this
         for (std::size_t i = 0; i < lists.size(); ++i) {
             const Node* n = i == first ? nullptr : head(i);
             if (n == nullptr) continue;
             if (i < first)
-                before = std::min<std::uint64_t>(before, n->sequence());
+                before = std::min(before, n->sequence());
             else
-                up_to = std::min<std::uint64_t>(up_to, n->sequence());
+                up_to = std::min(up_to, n->sequence());
         }
         const std::vector<Node>& nodes = lists[first]->nodes;
         std::size_t& at = next[first];
         do {
             if (const Node& n = nodes[at]; n.step_id >= first_id && n.step_id < end_id)
-                register_new_tree_node(n.node, n.for_product() ? product_at(n.step_id) : nullptr);
+                register_new_tree_node(n.node, n.for_product() ? product_at(n.step_id) : nullptr, n.step_id);
             ++at;
         } while (at < nodes.size() && nodes[at].sequence() < before && nodes[at].sequence() <= up_to);
     }

@@ -72,6 +72,10 @@ struct Deferred_Tree_Nodes {
     // nine bytes at least), so the top bit of a node's sequence is free.
     std::uint32_t sequence = 0;
     std::vector<Node> nodes;
+    // Set when a node was made for an earlier record than the one before it: only such a list is
+    // put in order (a walk over a quarter of a million nodes to find each list in order already
+    // held up the entering by more than a millisecond).
+    bool out_of_order = false;
 };
 void set_deferred_tree_nodes(Deferred_Tree_Nodes* deferred) noexcept;
 // Registers the nodes of all the lists in the order of their sequences (a list's own nodes in
