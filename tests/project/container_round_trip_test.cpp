@@ -182,6 +182,35 @@ void check_same(const Model_Digest& saved, const Model_Digest& read) {
     }
 }
 
+// The small building with `extra` entities put before the end of its data, loaded, saved as a
+// project with its cache and reopened from it.
+struct Small_Building_Project {
+    Small_Building_Project(const char* name, const char* extra) : folder(name) {
+        std::string text = read_bytes(repository_file("samples/small_building.ifc"));
+        text.insert(text.rfind("ENDSEC;"), extra);
+        const std::string model_path = folder.write("model.ifc", text);
+        BOOST_TEST_REQUIRE(load_into(model, {model_path}).failed == 0u);
+        const std::string path = folder.file("model.TSF");
+        Project_Save_Request request;
+        request.model = &model;
+        write_project_container_file(request, u(path));
+        saved = digest_of(model);
+        reopened = reopen(path, true);
+    }
+    ~Small_Building_Project() { global_model_offset = saved_offset; }
+    const OpenGL::Vector3d saved_offset = global_model_offset;
+    Scratch_Folder folder;
+    Ifc_Tree model;
+    Model_Digest saved;
+    std::unique_ptr<Reopened> reopened;
+};
+
+// The digest's product of that GlobalId, or its end.
+auto product_of(const Model_Digest& digest, const char* global_id) {
+    return std::find_if(digest.products.begin(), digest.products.end(),
+                        [global_id](const auto& p) { return p.first.rfind(global_id, 0) == 0; });
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(container_round_trip)
@@ -216,42 +245,26 @@ BOOST_AUTO_TEST_CASE(a_hidden_model_is_kept_and_leaves_the_tree_again_after_the_
 }
 
 BOOST_AUTO_TEST_CASE(an_annotation_drawn_by_a_curve_set_keeps_its_box_through_the_cache) {
-    Scratch_Folder folder("annotation");
-    std::string text = read_bytes(repository_file("samples/small_building.ifc"));
-    const std::string annotation =
+    const Small_Building_Project project(
+        "annotation",
         "#900=IFCCARTESIANPOINT((0.,0.));\n#901=IFCCARTESIANPOINT((4.,3.));\n"
         "#902=IFCPOLYLINE((#900,#901));\n#903=IFCGEOMETRICCURVESET((#902));\n"
         "#904=IFCSHAPEREPRESENTATION(#24,'Annotation','Annotation2D',(#903));\n"
         "#905=IFCPRODUCTDEFINITIONSHAPE($,$,(#904));\n"
         "#906=IFCANNOTATION('2Xj8ZrZ0nB8fKq2b8d0900',#5,'Line',$,$,#44,#905);\n"
-        "#907=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0901',#5,$,$,(#906),#45);\n";
-    text.insert(text.rfind("ENDSEC;"), annotation);
-    const std::string model_path = folder.write("annotated.ifc", text);
-    Ifc_Tree model;
-    const OpenGL::Vector3d saved_offset = global_model_offset;
-    BOOST_TEST_REQUIRE(load_into(model, {model_path}).failed == 0u);
-    const std::string path = folder.file("annotated.TSF");
-    Project_Save_Request request;
-    request.model = &model;
-    write_project_container_file(request, u(path));
-    const Model_Digest saved = digest_of(model);
-    const auto found = std::find_if(saved.products.begin(), saved.products.end(), [](const auto& p) {
-        return p.first.rfind("2Xj8ZrZ0nB8fKq2b8d0900", 0) == 0;
-    });
-    BOOST_TEST_REQUIRE((found != saved.products.end()));
+        "#907=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0901',#5,$,$,(#906),#45);\n");
+    const auto found = product_of(project.saved, "2Xj8ZrZ0nB8fKq2b8d0900");
+    BOOST_TEST_REQUIRE((found != project.saved.products.end()));
     BOOST_TEST(found->second.find("box empty") == std::string::npos);
-    const auto reopened = reopen(path, true);
-    BOOST_TEST_REQUIRE(reopened->cache.ok);
-    check_same(saved, digest_of(reopened->model));
-    global_model_offset = saved_offset;
+    BOOST_TEST_REQUIRE(project.reopened->cache.ok);
+    check_same(project.saved, digest_of(project.reopened->model));
 }
 
 // Products of classes the cacheable-type table leaves out: IFC2x3's electrical element, a
-// structural connection, an alignment's cant (the second with a property set).
+// structural connection, an alignment's cant (the first with a property set).
 BOOST_AUTO_TEST_CASE(products_of_classes_outside_the_cacheable_table_come_back_from_the_cache) {
-    Scratch_Folder folder("uncached classes");
-    std::string text = read_bytes(repository_file("samples/small_building.ifc"));
-    const std::string products =
+    const Small_Building_Project project(
+        "uncached classes",
         "#900=IFCCARTESIANPOINT((1000.,3000.,0.));\n#901=IFCAXIS2PLACEMENT3D(#900,$,$);\n"
         "#902=IFCLOCALPLACEMENT(#44,#901);\n"
         "#903=IFCELECTRICALELEMENT('2Xj8ZrZ0nB8fKq2b8d0900',#5,'Panel',$,$,#902,#66,$);\n"
@@ -260,28 +273,13 @@ BOOST_AUTO_TEST_CASE(products_of_classes_outside_the_cacheable_table_come_back_f
         "#906=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0903',#5,$,$,(#903,#904,#905),#45);\n"
         "#907=IFCPROPERTYSINGLEVALUE('Rating',$,IFCLABEL('63 A'),$);\n"
         "#908=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0904',#5,'Pset_Panel',$,(#907));\n"
-        "#909=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0905',#5,$,$,(#903),#908);\n";
-    text.insert(text.rfind("ENDSEC;"), products);
-    const std::string model_path = folder.write("uncached.ifc", text);
-    Ifc_Tree model;
-    const OpenGL::Vector3d saved_offset = global_model_offset;
-    BOOST_TEST_REQUIRE(load_into(model, {model_path}).failed == 0u);
-    const std::string path = folder.file("uncached.TSF");
-    Project_Save_Request request;
-    request.model = &model;
-    write_project_container_file(request, u(path));
-    const Model_Digest saved = digest_of(model);
-    for (const char* id : {"2Xj8ZrZ0nB8fKq2b8d0900", "2Xj8ZrZ0nB8fKq2b8d0901", "2Xj8ZrZ0nB8fKq2b8d0902"}) {
-        const auto found = std::find_if(saved.products.begin(), saved.products.end(),
-                                        [id](const auto& p) { return p.first.rfind(id, 0) == 0; });
+        "#909=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0905',#5,$,$,(#903),#908);\n");
+    for (const char* id : {"2Xj8ZrZ0nB8fKq2b8d0900", "2Xj8ZrZ0nB8fKq2b8d0901", "2Xj8ZrZ0nB8fKq2b8d0902"})
         BOOST_TEST_CONTEXT(id) {
-            BOOST_TEST((found != saved.products.end()));
+            BOOST_TEST((product_of(project.saved, id) != project.saved.products.end()));
         }
-    }
-    const auto reopened = reopen(path, true);
-    BOOST_TEST_REQUIRE(reopened->cache.ok);
-    check_same(saved, digest_of(reopened->model));
-    global_model_offset = saved_offset;
+    BOOST_TEST_REQUIRE(project.reopened->cache.ok);
+    check_same(project.saved, digest_of(project.reopened->model));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
