@@ -270,6 +270,8 @@ void free_holder_node(Ifc_Tree_Node*& holder) {
 
 void replace_holder_node(Ifc_Tree_Node*& holder, Ifc_Tree_Node* node) {
     if (holder == node) return;
+    // A product may hold a node of the tree given up (made for its id) as its tree node.
+    release_product_links(holder);
     free_holder_node(holder);
     holder = node;
 }
