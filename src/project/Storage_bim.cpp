@@ -188,7 +188,7 @@ private:
     void read_object_children(Ifc_Tree_Node& parent, int depth);
     void finish_model();
     void finish_workers();
-    void drop_foreign_tree_links() noexcept;
+    void drop_foreign_tree_links(bool whole_table) noexcept;
     std::optional<Cache_View_Settings> read_view_settings();
     [[noreturn]] void fail(const char* what) const;
 
@@ -299,7 +299,7 @@ Cache_Read_Result Cache_Reader::run() {
                 break;
             case cache_tag_model_end:
                 lap(stages_.trees);
-                drop_foreign_tree_links();
+                drop_foreign_tree_links(false);
                 finish_model();
                 lap(stages_.finish);
                 finished = true;
@@ -329,17 +329,17 @@ Cache_Read_Result Cache_Reader::run() {
         // walk took apart otherwise is refused.
         if (runs_made_ && next_run_ != runs_.size()) fail("entity items out of step with the first walk");
     } catch (const Cache_Error& e) {
-        drop_foreign_tree_links();
+        drop_foreign_tree_links(true);
         result.error = e.message();
         return result;
     } catch (const Exception& e) {
-        drop_foreign_tree_links();
+        drop_foreign_tree_links(true);
         const uint32_t offset = static_cast<uint32_t>(stream_.position() - stream_.data());
         result.error =
             UnicodeString::from_utf8(std::string(e.what()) + " at offset " + std::to_string(offset));
         return result;
     } catch (const std::bad_alloc&) {
-        drop_foreign_tree_links();
+        drop_foreign_tree_links(true);
         result.error = UnicodeString(u"the cache needs more memory than there is");
         return result;
     }
@@ -483,7 +483,7 @@ void Cache_Reader::read_entity() {
         register_read_entity(entity.get());
     } catch (...) {
         // The record's property tree is freed with the entity below.
-        drop_foreign_tree_links();
+        drop_foreign_tree_links(true);
         throw;
     }
     Ifc_Node* const read = entity.release();
@@ -497,19 +497,25 @@ void Cache_Reader::read_entity() {
 // product with a node of another entity's property tree instead, which is freed with that entity
 // (a failed record's at once, the others' when the model is), under the product. Every product
 // keeps a node of the model tree or of its own property tree, or none. Before anything is freed.
-void Cache_Reader::drop_foreign_tree_links() noexcept {
-    const uint32_t count = model_.entities.count();
-    for (uint32_t id = 1; id < count; ++id) {
-        Ifc_Node* const e = model_.entities.at(static_cast<int32_t>(id));
-        if (e == nullptr || !e->is_product()) continue;
-        auto* const product = static_cast<Ifc_Product*>(e);
-        if (product->tree_node == nullptr) continue;
-        if (product->tree_node->tree() == &model_) continue;
+void Cache_Reader::drop_foreign_tree_links(bool whole_table) noexcept {
+    const auto drop = [this](Ifc_Product* product) {
+        if (product->tree_node == nullptr || product->tree_node->tree() == &model_) return;
         const Smp_Node* root = product->tree_node;
         while (const Smp_Node* up = root->parent())
             root = up;
         if (root != product->property_node) product->tree_node = nullptr;
+    };
+    if (!whole_table) {
+        // A whole read lists its products (a walk over every entity of a large model took 10 ms).
+        for (Ifc_Product* product : links_.products)
+            drop(product);
+        return;
     }
+    // A read that failed may have made the products of runs it had not come to.
+    const uint32_t count = model_.entities.count();
+    for (uint32_t id = 1; id < count; ++id)
+        if (Ifc_Node* const e = model_.entities.at(static_cast<int32_t>(id)); e != nullptr && e->is_product())
+            drop(static_cast<Ifc_Product*>(e));
 }
 
 // The run's entities were made beforehand; the helpers read the records of their classes and
