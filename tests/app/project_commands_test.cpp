@@ -17,6 +17,7 @@
 #include "project/project_files.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
+#include "screenshot_support.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 #include "x_server_support.h"
@@ -45,7 +46,9 @@ const std::string rev_2 = sample("opensourceBIM-TestFiles/compare_by_name_rev_2.
 std::string file_list(const Ifc_Tree& model) {
     std::string out;
     const auto name = [](const Smp_Node* n) {
-        return std::filesystem::path(static_cast<const Ifc_File_Node*>(n)->file.path.to_utf8()).filename().string();
+        return std::filesystem::path(static_cast<const Ifc_File_Node*>(n)->file.path.to_utf8())
+            .filename()
+            .string();
     };
     for (const Smp_Node* f = model.files.first(); f != nullptr; f = f->next_sibling()) {
         if (!out.empty()) out += " ";
@@ -145,6 +148,8 @@ BOOST_AUTO_TEST_SUITE(project_commands, *boost::unit_test::precondition(On_X_Ser
                                             boost::unit_test::fixture<Gpu_Warning_Taken>())
 
 BOOST_AUTO_TEST_CASE(save_as_writes_a_container_that_reopens_from_the_recent_files) {
+    // The picture of the reopened project is looked at: the texts a user reads.
+    BOOST_TEST_REQUIRE(load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QStringLiteral("English")));
     Project_Window w;
     BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
     BOOST_TEST_REQUIRE(w.window->add_model_files({wide(rev_1)}));

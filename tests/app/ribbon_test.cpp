@@ -132,6 +132,16 @@ BOOST_AUTO_TEST_CASE(groups_that_do_not_fit_collapse_from_the_right_into_one_but
     BOOST_TEST(!left->collapsed());
     BOOST_REQUIRE(right->collapsed());
     BOOST_TEST(right->width() == right->collapsed_width());
+    // Links changed while their group is collapsed (disabled, shown) keep their buttons hidden.
+    for (QAction* link : right->actions()) {
+        link->setEnabled(false);
+        link->setVisible(true);
+    }
+    QCoreApplication::processEvents();
+    for (const Ribbon_Button* b : right->findChildren<Ribbon_Button*>())
+        BOOST_TEST((b == right->collapsed_button() || !b->isVisible()));
+    for (QAction* link : right->actions())
+        link->setEnabled(true);
     QMenu* menu = right->collapsed_button()->menu();
     BOOST_REQUIRE(menu);
     emit menu->aboutToShow();

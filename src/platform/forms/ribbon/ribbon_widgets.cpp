@@ -29,7 +29,8 @@ struct Two_Lines {
 Two_Lines two_caption_lines(const QString& text, const QFontMetrics& fm) {
     Two_Lines best{text, QString()};
     int best_width = fm.horizontalAdvance(text);
-    for (qsizetype at = text.indexOf(QLatin1Char(' ')); at >= 0; at = text.indexOf(QLatin1Char(' '), at + 1)) {
+    for (qsizetype at = text.indexOf(QLatin1Char(' ')); at >= 0;
+         at = text.indexOf(QLatin1Char(' '), at + 1)) {
         Two_Lines lines{text.left(at), text.mid(at + 1)};
         const int w =
             std::max(fm.horizontalAdvance(lines.first), fm.horizontalAdvance(lines.second) + arrow_width);
@@ -75,7 +76,11 @@ void Ribbon_Button::sync_from_item() {
         setPopupMode(split ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
     }
     if (size_ == Size::large && item && !item->large_icon().isNull()) setIcon(item->large_icon());
-    setVisible(defaultAction()->isVisible());
+    // A collapsed group shows only its one button: a link changed meanwhile (enabled, shown)
+    // must not show its own button over it.
+    const auto* group = dynamic_cast<const Ribbon_Group*>(parentWidget());
+    const bool folded = group != nullptr && group->collapsed() && group->collapsed_button() != this;
+    setVisible(defaultAction()->isVisible() && !folded);
     updateGeometry();
 }
 
@@ -97,7 +102,9 @@ QSize Ribbon_Button::sizeHint() const {
         int w = 8;
         if (menu()) {
             const Two_Lines lines = two_caption_lines(text(), fm);
-            w = std::max(fm.horizontalAdvance(lines.first), fm.horizontalAdvance(lines.second) + arrow_width) + 8;
+            w = std::max(fm.horizontalAdvance(lines.first),
+                         fm.horizontalAdvance(lines.second) + arrow_width) +
+                8;
         } else {
             for (const QString& line : text().split(QLatin1Char(' ')))
                 w = std::max(w, fm.horizontalAdvance(line) + 8);
@@ -185,11 +192,12 @@ void Ribbon_Button::paintEvent(QPaintEvent*) {
             const QFontMetrics fm(font());
             const Two_Lines lines = two_caption_lines(text(), fm);
             const int line_height = (height() - 36) / 2;
-            p.drawText(QRect(2, 36, width() - 4, line_height), Qt::AlignHCenter | Qt::AlignVCenter, lines.first);
+            p.drawText(QRect(2, 36, width() - 4, line_height), Qt::AlignHCenter | Qt::AlignVCenter,
+                       lines.first);
             const int second_width = fm.horizontalAdvance(lines.second);
             const int x = (width() - second_width - arrow_width) / 2;
-            p.drawText(QRect(x, 36 + line_height, second_width, line_height), Qt::AlignLeft | Qt::AlignVCenter,
-                       lines.second);
+            p.drawText(QRect(x, 36 + line_height, second_width, line_height),
+                       Qt::AlignLeft | Qt::AlignVCenter, lines.second);
             draw_arrow_down(p, s, QRect(x + second_width, 36 + line_height, arrow_width, line_height),
                             isEnabled() ? ribbon_state::normal : ribbon_state::disabled);
             return;
