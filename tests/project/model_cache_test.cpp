@@ -726,10 +726,13 @@ void fill_items_with_references(Cache_Bytes& cache) {
     cache.byte(cache_tag_model_end);
 }
 
-// The items as the cache writer writes them: after the index of the entity items.
-std::vector<uint8_t> indexed_cache_of(const Cache_Items& items, uint32_t highest_id) {
+// The items as the cache writer writes them: after the index of the entity items (for a table
+// of `table_count` ids), whose place in the bytes goes to index_at when asked.
+std::vector<uint8_t> indexed_cache_of(const Cache_Items& items, uint32_t table_count, uint32_t highest_id,
+                                      uint32_t* index_at_out = nullptr) {
     const int handle = create_cache_entry_file();
-    const uint32_t index_at = write_cache_index_room(handle, highest_id + 1, highest_id);
+    const uint32_t index_at = write_cache_index_room(handle, table_count, highest_id);
+    if (index_at_out != nullptr) *index_at_out = index_at;
     for (const auto& [code, record] : items) {
         kvfh_write_byte(handle, cache_tag_entity);
         kvfh_write_int(handle, code);
@@ -759,7 +762,8 @@ BOOST_DATA_TEST_CASE(a_record_finds_only_the_entities_of_earlier_records_side_by
                      bdata::make(reference_rows), row) {
     Cache_Bytes plain;
     fill_items_with_references(plain);
-    const std::vector<uint8_t> indexed = indexed_cache_of(items_with_references(), 100 + many_items);
+    const std::vector<uint8_t> indexed =
+        indexed_cache_of(items_with_references(), 101 + many_items, 100 + many_items);
     for (unsigned count : {0u, row.helpers}) {
         BOOST_TEST_CONTEXT("helpers " << count) {
             const Helpers scope(count);
@@ -846,19 +850,11 @@ const Index_Row index_rows[] = {
 };
 
 std::vector<uint8_t> indexed_cache(const Index_Row& row) {
-    const int handle = create_cache_entry_file();
-    const uint32_t index_at = write_cache_index_room(handle, many_items + 200, many_items + 200);
-    for (int i = 0; i < many_items; ++i) {
-        const std::string record = item_record(static_cast<uint32_t>(100 + i), 1);
-        kvfh_write_byte(handle, cache_tag_entity);
-        kvfh_write_int(handle, IfcGeometricRepresentationItem);
-        kvfh_write_int(handle, static_cast<int32_t>(record.size()));
-        kvfh_write(handle, record.data(), static_cast<int>(record.size()));
-    }
-    kvfh_write_byte(handle, cache_tag_model_end);
-    fill_cache_index(handle, index_at);
-    std::vector<uint8_t> bytes(kvfh_data_at(handle, 0), kvfh_data_at(handle, 0) + kvfh_size(handle));
-    kvfh_close(handle);
+    Cache_Items items;
+    for (int i = 0; i < many_items; ++i)
+        items.emplace_back(IfcGeometricRepresentationItem, item_record(static_cast<uint32_t>(100 + i), 1));
+    uint32_t index_at = 0;
+    std::vector<uint8_t> bytes = indexed_cache_of(items, many_items + 200, many_items + 200, &index_at);
     if (row.word >= 0) {
         uint8_t* word = bytes.data() + index_at + 5 + 4 * row.word;
         int32_t value;
