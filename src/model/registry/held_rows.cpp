@@ -123,26 +123,24 @@ void Held_Rows::make_run(Run& run) {
     make_rows_now(ids, tables_, run.holder, rows.data(), texts_);
 }
 
-bool Held_Rows::make_runs_of(Ifc_Tree_Node* holder) {
+template <typename Action>
+bool Held_Rows::for_each_waiting_run_of(const Ifc_Tree_Node* holder, Action action) {
     auto [from, to] = runs_of(holder);
     bool found = false;
     for (auto it = from; it != to; ++it)
         if (it->ids != 0) {
             found = true;
-            make_run(*it);
+            action(*it);
         }
     return found;
 }
 
+bool Held_Rows::make_runs_of(Ifc_Tree_Node* holder) {
+    return for_each_waiting_run_of(holder, [this](Run& run) { make_run(run); });
+}
+
 bool Held_Rows::forget_runs_of(const Ifc_Tree_Node* holder) {
-    auto [from, to] = runs_of(holder);
-    bool found = false;
-    for (auto it = from; it != to; ++it)
-        if (it->ids != 0) {
-            found = true;
-            run_done(*it);
-        }
-    return found;
+    return for_each_waiting_run_of(holder, [this](Run& run) { run_done(run); });
 }
 
 bool Held_Rows::take_texts(const Held_Row_Texts& texts) {

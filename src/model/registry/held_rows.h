@@ -91,6 +91,8 @@ private:
     friend void forget_held_rows(const Ifc_Tree_Node* holder) noexcept;
     friend void move_held_rows(Ifc_Tree_Node& holder, Ifc_Entity_Table& target, Ifc_Entity_Table& source);
     std::pair<std::vector<Run>::iterator, std::vector<Run>::iterator> runs_of(const Ifc_Tree_Node* holder);
+    // Runs the action on each run of the holder's whose rows still wait; whether there was one.
+    template <typename Action> bool for_each_waiting_run_of(const Ifc_Tree_Node* holder, Action action);
     bool make_runs_of(Ifc_Tree_Node* holder);
     bool forget_runs_of(const Ifc_Tree_Node* holder);
     void move_runs_of(Ifc_Tree_Node* holder, Ifc_Entity_Table& target);
