@@ -23,9 +23,10 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
-#include <unordered_map>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -165,6 +166,214 @@ private:
 // A node read and then dropped (a branch without an entity to take it, a record that failed).
 using Read_Node = std::unique_ptr<Ifc_Tree_Node, Read_Node_Deleter>;
 
+class Cache_Error : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A node made for a product's id became that product's tree node; when it names another entity
+// it does not show that product, whose link would outlive it.
+void release_foreign_product_link(Ifc_Tree_Node& node) {
+    if (Ifc_Node* at_id = entity_by_id(static_cast<int32_t>(node.step_id));
+        at_id != nullptr && at_id != node.entity && at_id->is_product() &&
+        static_cast<Ifc_Product*>(at_id)->tree_node == &node)
+        static_cast<Ifc_Product*>(at_id)->tree_node = nullptr;
+}
+
+// Reads the object trees' items (the model tree's top nodes with their subtrees) from a cache.
+// Read at once, each node enters the node table and becomes its product's tree node as it is
+// made, property branches go to their nodes' entities, and each top node joins the model. Read
+// beside the records (set aside: a thread of its own, with this reader's list of deferred nodes
+// set on it), the reader touches nothing the records' reading touches: the nodes are listed, and
+// hand_over does the rest on the reading thread in the order of the reading, once the records
+// and their nodes are in.
+class Object_Tree_Reader {
+public:
+    Object_Tree_Reader(KvBuff& stream, Ifc_Tree& model, int sub_version, Cache_Read_Links& links,
+                       bool set_aside)
+        : stream_(stream), model_(model), sub_version_(sub_version), links_(links), set_aside_(set_aside) {}
+
+    // The item whose tag was just read.
+    void read_item();
+    // The items from the stream's position with the markers between them, up to the first item
+    // of another kind, where the stream stays.
+    void read_items();
+    Deferred_Tree_Nodes& deferred_nodes() { return nodes_; }
+    // Reading thread; after the records' nodes are entered.
+    void hand_over();
+
+private:
+    enum class Step_Kind : uint8_t { top, branch, dropped };
+    struct Step {
+        Step_Kind kind;
+        Ifc_Node* entity; // the branch's
+        Read_Node node;
+    };
+    Read_Node read_node(int depth, bool parent_in_model);
+    void read_children(Ifc_Tree_Node& parent, int depth, bool in_model);
+    void note_model_node(Ifc_Tree_Node& node, int depth);
+    [[noreturn]] void fail(const char* what) const;
+
+    KvBuff& stream_;
+    KvBuff block_;
+    Ifc_Tree& model_;
+    int sub_version_;
+    // Filled in the model tree's order: the products and projects of its nodes.
+    Cache_Read_Links& links_;
+    bool set_aside_;
+    // Whether the model tree's top node being read is a property branch.
+    bool in_top_branch_ = false;
+    // Set aside: the nodes made, and what becomes of the top nodes and branches, in read order.
+    Deferred_Tree_Nodes nodes_;
+    std::vector<Step> steps_;
+};
+
+void Object_Tree_Reader::fail(const char* what) const {
+    const uint32_t offset = static_cast<uint32_t>(stream_.position() - stream_.data());
+    throw Cache_Error(std::string(what) + " at offset " + std::to_string(offset));
+}
+
+void Object_Tree_Reader::read_item() {
+    if (stream_.remaining() == 0 || stream_.read_byte() != node_start) fail("a tree item without its node");
+    Read_Node node = read_node(0, true);
+    if (set_aside_) {
+        node->update_has_geometry();
+        steps_.push_back({Step_Kind::top, nullptr, std::move(node)});
+    } else {
+        Ifc_Tree_Node* top = node.release();
+        model_.add(top);
+        top->update_has_geometry();
+    }
+    if (stream_.remaining() > 0) stream_.read_byte();
+}
+
+void Object_Tree_Reader::read_items() {
+    while (stream_.remaining() > 0) {
+        const uint8_t tag = *stream_.position();
+        if (tag != cache_tag_tree && tag != cache_tag_trees && tag != 13 && tag != 15 && tag != 17) return;
+        stream_.skip(1);
+        if (tag == cache_tag_tree) read_item();
+    }
+}
+
+// The nodes that hang in the model tree once read (parent_in_model, and not a property branch
+// below the top, which goes to its parent's entity) are noted in the model tree's order, their
+// products and projects, so that the finish walks no tree.
+Read_Node Object_Tree_Reader::read_node(int depth, bool parent_in_model) {
+    if (depth > max_object_tree_depth) fail("object trees nested too deep");
+    if (!stream_.read_buffer(block_)) fail("a tree node without its record");
+    // A node's fields are an id, a type code and a word, then what may be left out. Set aside, a
+    // node must not be freed while it is listed: a record too short for them fails before one is
+    // made, as reading the fields would fail.
+    if (set_aside_ && block_.remaining() < 12) throw KvReadException();
+    Read_Node node(read_tree_node_fields(block_));
+    if (!set_aside_) release_foreign_product_link(*node);
+    const bool in_model = parent_in_model && (depth == 0 || node->type_code != KV_PropertyBranch);
+    if (in_model) note_model_node(*node, depth);
+    try {
+        while (stream_.remaining() > 0) {
+            const uint8_t b = *stream_.position();
+            if (b == children_start) {
+                stream_.skip(1);
+                read_children(*node, depth, in_model);
+            } else if (b == cache_tag_model_end || b == node_start || b == children_end ||
+                       b == cache_tag_tree_end || b == 14 || b == 16 || b == 18) {
+                break; // the byte belongs to the caller
+            } else {
+                stream_.skip(1);
+            }
+        }
+    } catch (...) {
+        // Set aside, a node read when the reading fails is freed by hand_over, as the reading
+        // at once frees it, once it is entered.
+        if (set_aside_) steps_.push_back({Step_Kind::dropped, nullptr, std::move(node)});
+        throw;
+    }
+    return node;
+}
+
+void Object_Tree_Reader::note_model_node(Ifc_Tree_Node& node, int depth) {
+    if (depth == 0) in_top_branch_ = node.type_code == KV_PropertyBranch;
+    if (node.entity == nullptr) return;
+    if (node.entity->is_product()) links_.tree_products.push_back(static_cast<Ifc_Product*>(node.entity));
+    // Old caches kept no project below a property branch.
+    if (node.type_code == IfcProject && node.entity->type_code == IfcProject &&
+        !(in_top_branch_ && sub_version_ <= 3))
+        links_.project_nodes.push_back(&node);
+}
+
+void Object_Tree_Reader::read_children(Ifc_Tree_Node& parent, int depth, bool in_model) {
+    while (stream_.remaining() > 0) {
+        const uint8_t b = stream_.read_byte();
+        if (b == children_end) return;
+        if (b != node_start) continue;
+        Read_Node child = read_node(depth + 1, in_model);
+        if (child->type_code == KV_PropertyBranch) {
+            // A property branch is the entity's own tree, not a child of the node.
+            if (set_aside_)
+                steps_.push_back({parent.entity != nullptr ? Step_Kind::branch : Step_Kind::dropped,
+                                  parent.entity, std::move(child)});
+            else if (parent.entity != nullptr)
+                parent.entity->set_tree_node(child.release());
+        } else {
+            parent.Smp_Node::add_child(child.release());
+            parent.set_children_hidden(false);
+        }
+    }
+}
+
+// Also after a failure of the reading. Entering the nodes in the order they were made, and then releasing the
+// links of those that name another entity, leaves every slot and product link as the reading at once left it:
+// each is the last node entered for it, or none when that one names another entity; the branches' former
+// nodes and the dropped branches free only what is still theirs.
+void Object_Tree_Reader::hand_over() {
+    const std::vector<Deferred_Tree_Nodes::Node> made = nodes_.nodes;
+    register_deferred_tree_nodes({&nodes_});
+    for (const Deferred_Tree_Nodes::Node& n : made)
+        release_foreign_product_link(*n.node);
+    for (Step& step : steps_) {
+        switch (step.kind) {
+        case Step_Kind::top:
+            model_.add(step.node.release());
+            break;
+        case Step_Kind::branch:
+            step.entity->set_tree_node(step.node.release());
+            break;
+        case Step_Kind::dropped:
+            step.node.reset();
+            break;
+        }
+    }
+    steps_.clear();
+}
+
+// The object trees read on a thread of their own from the first tree item on, while the records
+// are read; the thread is joined before the rest goes.
+struct Side_Trees {
+    Side_Trees(const KvBuff& whole, const uint8_t* first_item, Ifc_Tree& model, int sub_version)
+        : reader(stream, model, sub_version, links, true) {
+        stream.attach(whole.data(), whole.size());
+        stream.skip(static_cast<uint32_t>(first_item - whole.data()));
+        thread = std::jthread([this] {
+            set_deferred_tree_nodes(&reader.deferred_nodes());
+            try {
+                reader.read_items();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            set_deferred_tree_nodes(nullptr);
+        });
+    }
+    Side_Trees(const Side_Trees&) = delete;
+    Side_Trees& operator=(const Side_Trees&) = delete;
+
+    KvBuff stream;
+    Cache_Read_Links links;
+    Object_Tree_Reader reader;
+    std::exception_ptr failure; // what ended the reading, where the stream stands
+    std::jthread thread;
+};
+
 // The reader of one cache held in memory.
 class Cache_Reader {
 public:
@@ -178,14 +387,13 @@ private:
     void prepare_tables();
     void scan_object_tree(KvBuff& in, uint32_t& highest, int depth);
     void read_entity();
+    void take_side_trees();
     void read_run(std::size_t index, const uint8_t* item);
     void register_read_entity(Ifc_Node* entity);
     void read_file_list_block();
     void read_file_list(KvBuff& list);
     void read_old_file_list(KvBuff& block);
     Ifc_File_Node* read_file_node(KvBuff& list, int depth);
-    Read_Node read_object_tree(int depth);
-    void read_object_children(Ifc_Tree_Node& parent, int depth);
     void finish_model();
     void finish_workers();
     void drop_foreign_tree_links(bool whole_table) noexcept;
@@ -206,11 +414,12 @@ private:
     std::vector<Cache_Entity_Run> runs_;
     bool runs_made_ = false;
     std::size_t next_run_ = 0;
-};
-
-class Cache_Error : public Exception {
-public:
-    using Exception::Exception;
+    // The first object tree item the first walk met, and whether it met entity items outside the
+    // runs (read one by one by this thread, so that nothing else may read beside them).
+    const uint8_t* first_tree_item_ = nullptr;
+    bool entities_outside_runs_ = false;
+    // The object trees being read beside the records, until they are taken over or given up.
+    std::unique_ptr<Side_Trees>* side_trees_ = nullptr;
 };
 
 void Cache_Reader::fail(const char* what) const {
@@ -270,8 +479,28 @@ Cache_Read_Result Cache_Reader::run() {
             runs_made_ = true;
         }
         lap(stages_.make);
+        // Once every entity is made, the object trees need nothing of the records until their
+        // nodes are handed over: they are read beside them when no entity item is read alone.
+        std::unique_ptr<Side_Trees> side;
+        side_trees_ = &side;
+        struct Forget_Side {
+            std::unique_ptr<Side_Trees>*& side;
+            ~Forget_Side() { side = nullptr; }
+        } forget_side{side_trees_};
+        if (runs_made_ && first_tree_item_ != nullptr && !entities_outside_runs_)
+            side = std::make_unique<Side_Trees>(stream_, first_tree_item_, model_, sub_version_);
+        Object_Tree_Reader trees(stream_, model_, sub_version_, links_, false);
         bool finished = false;
         while (!finished) {
+            if (side != nullptr && stream_.position() == first_tree_item_) {
+                if (workers_ != nullptr && workers_->side_by_side()) {
+                    lap(stages_.records);
+                    finish_workers();
+                    lap(stages_.nodes);
+                }
+                take_side_trees();
+                continue;
+            }
             uint8_t tag = 0;
             if (stream_.remaining() == 0) fail("the cache ends before the model's end");
             tag = stream_.read_byte();
@@ -307,16 +536,11 @@ Cache_Read_Result Cache_Reader::run() {
             case cache_tag_end:
                 finished = true;
                 break;
-            case cache_tag_tree: {
-                if (stream_.remaining() == 0 || stream_.read_byte() != node_start)
-                    fail("a tree item without its node");
-                Read_Node node = read_object_tree(0);
-                Ifc_Tree_Node* top = node.release();
-                model_.add(top);
-                top->update_has_geometry();
-                if (stream_.remaining() > 0) stream_.read_byte();
+            case cache_tag_tree:
+                // Items the first walk did not see as this reading does: the trees are read here.
+                side.reset();
+                trees.read_item();
                 break;
-            }
             case cache_tag_files:
                 read_file_list_block();
                 break;
@@ -387,7 +611,10 @@ void Cache_Reader::prepare_tables() {
                 if (le32(record) >= 4) highest = std::max(highest, le32(record + 4));
             }
             ++items;
-            if (!in_entities) continue;
+            if (!in_entities) {
+                entities_outside_runs_ = true;
+                continue;
+            }
             if (run.items == 0) run = Cache_Entity_Run{item, nullptr, items, 0};
             ++run.items;
             run.end = at;
@@ -414,6 +641,7 @@ void Cache_Reader::prepare_tables() {
         }
         if (tag != cache_tag_files) in_entities = false;
         if (tag == cache_tag_tree) {
+            if (first_tree_item_ == nullptr) first_tree_item_ = item;
             KvBuff scan;
             scan.attach(at, static_cast<uint32_t>(end - at));
             try {
@@ -471,7 +699,26 @@ void Cache_Reader::finish_workers() {
     if (!failure.empty()) throw Cache_Error(failure);
 }
 
+// The object trees read beside the records: the stream goes past them, and their nodes are handed
+// over now that the records' nodes are in, or what stopped their reading is thrown here, where the
+// reading at once would have met it.
+void Cache_Reader::take_side_trees() {
+    Side_Trees& side = **side_trees_;
+    side.thread.join();
+    stream_.skip(static_cast<uint32_t>(side.stream.position() - stream_.position()));
+    // The trees read before a failure stay in the model, and the nodes of the one it stopped go.
+    side.reader.hand_over();
+    if (side.failure) std::rethrow_exception(side.failure);
+    links_.tree_products.insert(links_.tree_products.end(), side.links.tree_products.begin(),
+                                side.links.tree_products.end());
+    links_.project_nodes.insert(links_.project_nodes.end(), side.links.project_nodes.begin(),
+                                side.links.project_nodes.end());
+    side_trees_->reset();
+}
+
 void Cache_Reader::read_entity() {
+    // Nothing is read beside a record read alone.
+    if (side_trees_ != nullptr) side_trees_->reset();
     // Past the runs, the records are read one after the other, all others read before.
     if (workers_ != nullptr && workers_->side_by_side()) finish_workers();
     const int32_t code = stream_.read_int();
@@ -632,66 +879,79 @@ void Cache_Reader::read_old_file_list(KvBuff& block) {
     }
 }
 
-Read_Node Cache_Reader::read_object_tree(int depth) {
-    if (depth > max_object_tree_depth) fail("object trees nested too deep");
-    if (!stream_.read_buffer(block_)) fail("a tree node without its record");
-    Read_Node node(read_tree_node_fields(block_));
-    // The node became the tree node of the product at its id; when it names another entity it
-    // does not show that product, whose link would outlive it.
-    if (Ifc_Node* at_id = entity_by_id(static_cast<int32_t>(node->step_id));
-        at_id != nullptr && at_id != node->entity && at_id->is_product() &&
-        static_cast<Ifc_Product*>(at_id)->tree_node == node.get())
-        static_cast<Ifc_Product*>(at_id)->tree_node = nullptr;
-    while (stream_.remaining() > 0) {
-        const uint8_t b = *stream_.position();
-        if (b == children_start) {
-            stream_.skip(1);
-            read_object_children(*node, depth);
-        } else if (b == cache_tag_model_end || b == node_start || b == children_end ||
-                   b == cache_tag_tree_end || b == 14 || b == 16 || b == 18) {
-            break; // the byte belongs to the caller
-        } else {
-            stream_.skip(1);
+// The products of the model tree by the identities the cache gave them: the first in the tree's
+// order for each. The writer numbers them from 1, so they are nearly always a dense range and are
+// held in an array by identity; sparse ones are held sorted.
+class Products_By_Identity {
+public:
+    explicit Products_By_Identity(const std::vector<Ifc_Product*>& in_tree_order) {
+        uint64_t highest = 0;
+        for (const Ifc_Product* p : in_tree_order)
+            highest = std::max(highest, p->cache_identity);
+        dense_ = highest <= 4 * uint64_t{in_tree_order.size()} + dense_slack;
+        if (dense_) {
+            by_identity_.assign(static_cast<std::size_t>(highest) + 1, nullptr);
+            for (Ifc_Product* p : in_tree_order)
+                if (Ifc_Product*& slot = by_identity_[static_cast<std::size_t>(p->cache_identity)];
+                    p->cache_identity != 0 && slot == nullptr) {
+                    slot = p;
+                    firsts_.push_back(p);
+                }
+            return;
         }
+        sorted_.reserve(in_tree_order.size());
+        for (std::size_t i = 0; i < in_tree_order.size(); ++i)
+            if (in_tree_order[i]->cache_identity != 0)
+                sorted_.push_back({in_tree_order[i]->cache_identity, i});
+        // By identity, and the earliest in the tree first among equal ones.
+        std::sort(sorted_.begin(), sorted_.end());
+        sorted_.erase(std::unique(sorted_.begin(), sorted_.end(),
+                                  [](const Entry& a, const Entry& b) { return a.identity == b.identity; }),
+                      sorted_.end());
+        for (const Entry& e : sorted_)
+            firsts_.push_back(in_tree_order[e.order]);
+        // The entries' order gives way to the products, found again by their index in firsts_.
+        for (std::size_t i = 0; i < sorted_.size(); ++i)
+            sorted_[i].order = i;
     }
-    return node;
-}
-
-void Cache_Reader::read_object_children(Ifc_Tree_Node& parent, int depth) {
-    while (stream_.remaining() > 0) {
-        const uint8_t b = stream_.read_byte();
-        if (b == children_end) return;
-        if (b != node_start) continue;
-        Read_Node child = read_object_tree(depth + 1);
-        if (child->type_code == KV_PropertyBranch) {
-            // A property branch is the entity's own tree, not a child of the node.
-            if (parent.entity != nullptr) parent.entity->set_tree_node(child.release());
-        } else {
-            parent.Smp_Node::add_child(child.release());
-            parent.set_children_hidden(false);
-        }
-    }
-}
-
-void resolve_revision_links(Ifc_Tree& model) {
-    std::unordered_map<uint64_t, Ifc_Product*> by_identity;
-    for (Smp_Node* n = model.first(); n != nullptr; n = n->next())
-        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
-            p != nullptr && p->cache_identity != 0)
-            by_identity.emplace(p->cache_identity, p);
-    const auto find = [&by_identity](uint64_t identity) -> Ifc_Product* {
+    Ifc_Product* find(uint64_t identity) const {
         if (identity == 0) return nullptr;
-        const auto it = by_identity.find(identity);
-        return it == by_identity.end() ? nullptr : it->second;
+        if (dense_)
+            return identity < by_identity_.size() ? by_identity_[static_cast<std::size_t>(identity)]
+                                                  : nullptr;
+        const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), Entry{identity, 0});
+        return it != sorted_.end() && it->identity == identity ? firsts_[it->order] : nullptr;
+    }
+    // One product of each identity.
+    const std::vector<Ifc_Product*>& firsts() const { return firsts_; }
+
+private:
+    static constexpr uint64_t dense_slack = 4096;
+    struct Entry {
+        uint64_t identity;
+        std::size_t order;
+        bool operator<(const Entry& other) const {
+            return identity != other.identity ? identity < other.identity : order < other.order;
+        }
     };
-    for (auto& [identity, product] : by_identity) {
-        product->previous_revision = find(product->previous_identity);
-        product->next_revision = find(product->next_identity);
+    bool dense_ = false;
+    std::vector<Ifc_Product*> by_identity_;
+    std::vector<Entry> sorted_;
+    std::vector<Ifc_Product*> firsts_;
+};
+
+// Each product of the model tree (the first of each identity) finds its counterparts of the other
+// revisions among them.
+void resolve_revision_links(const std::vector<Ifc_Product*>& in_tree_order) {
+    const Products_By_Identity by_identity(in_tree_order);
+    for (Ifc_Product* product : by_identity.firsts()) {
+        product->previous_revision = by_identity.find(product->previous_identity);
+        product->next_revision = by_identity.find(product->next_identity);
     }
 }
 
 void Cache_Reader::finish_model() {
-    resolve_revision_links(model_);
+    resolve_revision_links(links_.tree_products);
     std::sort(links_.classifications.begin(), links_.classifications.end());
     relink_files_after_cache_read(model_, sub_version_, links_);
     view_ = read_view_settings();

@@ -151,32 +151,19 @@ void relink_files_after_cache_read(Ifc_Tree& model, int sub_version, const Cache
                                                                   : nullptr;
     };
     int32_t next = -1;
-    for (Smp_Node* n = model.first(); n != nullptr;) {
-        auto* node = static_cast<Ifc_Tree_Node*>(n);
-        if (node->type_code == KV_PropertyBranch && sub_version <= 3) {
-            // Old caches kept no project below a property branch: the whole branch is passed.
-            Smp_Node* after = n->last_descendant()->next();
-            n = after;
-            continue;
-        }
-        if (node->type_code == IfcProject && node->entity != nullptr &&
-            node->entity->type_code == IfcProject) {
-            auto* project = static_cast<Ifc_Project*>(node->entity);
-            const int32_t index = sub_version < 3 ? ++next : project->file_sequence;
-            if (Ifc_File_Node* record = record_at(index)) {
-                record->root = node;
-                record->link_project();
-                // The classifications of the project's id range, in rising order.
-                const int32_t last = project->last_id > 0 ? project->last_id : max_entity_id;
-                const auto from =
-                    std::lower_bound(links.classifications.begin(), links.classifications.end(),
-                                     static_cast<uint32_t>(std::max<int32_t>(project->first_id, 1)));
-                const auto to =
-                    std::upper_bound(from, links.classifications.end(), static_cast<uint32_t>(last));
-                project->collect_classifications(model.entities, std::vector<uint32_t>(from, to));
-            }
-        }
-        n = n->next();
+    for (Ifc_Tree_Node* node : links.project_nodes) {
+        auto* project = static_cast<Ifc_Project*>(node->entity);
+        const int32_t index = sub_version < 3 ? ++next : project->file_sequence;
+        Ifc_File_Node* record = record_at(index);
+        if (record == nullptr) continue;
+        record->root = node;
+        record->link_project();
+        // The classifications of the project's id range, in rising order.
+        const int32_t last = project->last_id > 0 ? project->last_id : max_entity_id;
+        const auto from = std::lower_bound(links.classifications.begin(), links.classifications.end(),
+                                           static_cast<uint32_t>(std::max<int32_t>(project->first_id, 1)));
+        const auto to = std::upper_bound(from, links.classifications.end(), static_cast<uint32_t>(last));
+        project->collect_classifications(model.entities, std::vector<uint32_t>(from, to));
     }
     for (Ifc_Product* product : links.products)
         product->owning_file = record_at(product->owning_file_index);

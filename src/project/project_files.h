@@ -48,10 +48,15 @@ int64_t seconds_of_dos_time(uint32_t dos);
 uint32_t dos_time_of_file(const UnicodeString& path);
 
 // What a model cache read met that the links below need, so that they need no pass over the
-// whole entity table: every product, and the ids of the classifications in rising order.
+// whole entity table or the model tree: every product, the ids of the classifications in rising
+// order, and in the model tree's order the products its nodes show (once a node) and its project
+// nodes (those below a property branch left out for caches below sub-version 4, which kept none
+// there).
 struct Cache_Read_Links {
     std::vector<Ifc_Product*> products;
     std::vector<uint32_t> classifications;
+    std::vector<Ifc_Product*> tree_products;
+    std::vector<Ifc_Tree_Node*> project_nodes;
 };
 // After a model cache was read: each project node takes the record its project names (by cache
 // index; for caches below sub-version 3 the next record in order), the record its model root and

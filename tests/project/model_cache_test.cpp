@@ -889,4 +889,150 @@ BOOST_DATA_TEST_CASE(an_entity_index_that_does_not_fit_fails_the_read_side_by_si
     }
 }
 
+// Object trees after enough entity items for the helpers, read beside the records or at once: two
+// placements of a wall, a node of a wall's id that names another entity, a property branch that
+// its node's wall takes and one that no entity takes, each holding nodes of walls' ids.
+struct Tree_Row {
+    const char* name;
+    void (*trees)(Cache_Bytes& cache);
+    bool entity_after_trees; // an entity item after the trees: they are read at once then
+};
+std::ostream& operator<<(std::ostream& os, const Tree_Row& row) {
+    return os << row.name;
+}
+
+Cache_Bytes& tree_node(Cache_Bytes& cache, uint32_t step_id, int16_t type_code, uint32_t entity_id) {
+    KvBuff fields;
+    fields.write_uint(step_id);
+    fields.write_int(type_code);
+    fields.write_uint(0);
+    fields.write_byte(node_visible | node_active);
+    fields.write_byte(0);
+    fields.write_uint(entity_id);
+    return cache.byte(9).block(fields);
+}
+
+void placements_and_branches(Cache_Bytes& c) {
+    c.byte(cache_tag_tree);
+    tree_node(c, 0, IfcBuilding, 0).byte(8);
+    tree_node(c, 10, IfcWall, 10);
+    tree_node(c, 10, IfcWall, 10);
+    tree_node(c, 11, IfcWall, 100);
+    tree_node(c, 12, IfcWall, 12).byte(8);
+    tree_node(c, 0, KV_PropertyBranch, 0).byte(8);
+    tree_node(c, 13, IfcPropertySet, 0).byte(10);
+    c.byte(10);
+    tree_node(c, 0, IfcBuildingStorey, 0).byte(8);
+    tree_node(c, 0, KV_PropertyBranch, 0).byte(8);
+    tree_node(c, 14, IfcPropertySet, 0).byte(10);
+    c.byte(10);
+    tree_node(c, 13, IfcWall, 13);
+    c.byte(10).byte(cache_tag_tree_end);
+    c.byte(cache_tag_tree);
+    tree_node(c, 14, IfcWall, 14);
+    c.byte(cache_tag_tree_end);
+}
+
+const Tree_Row tree_rows[] = {
+    {"placements and branches", placements_and_branches, false},
+    {"placements and branches, an entity item after them", placements_and_branches, true},
+    {"a node too short for its fields",
+     [](Cache_Bytes& c) {
+         c.byte(cache_tag_tree);
+         tree_node(c, 0, IfcBuilding, 0).byte(8);
+         tree_node(c, 10, IfcWall, 10);
+         c.byte(9).int32(6).int32(12).byte(0).byte(0).byte(10).byte(cache_tag_tree_end);
+     },
+     false},
+    {"a node past the tables",
+     [](Cache_Bytes& c) {
+         c.byte(cache_tag_tree);
+         tree_node(c, 10, IfcWall, 10).byte(8);
+         tree_node(c, 90000000, IfcWall, 0).byte(10).byte(cache_tag_tree_end);
+     },
+     false},
+    {"a tree item without its node",
+     [](Cache_Bytes& c) {
+         c.byte(cache_tag_tree);
+         tree_node(c, 10, IfcWall, 10).byte(cache_tag_tree_end);
+         c.byte(cache_tag_tree).byte(3);
+     },
+     false},
+    {"trees nested without end",
+     [](Cache_Bytes& c) {
+         c.byte(cache_tag_tree);
+         for (int i = 0; i < 3000; ++i)
+             tree_node(c, 0, IfcBuilding, 0).byte(8);
+     },
+     false},
+};
+
+// What a read left of the trees: the model tree's nodes in pre-order, the walls' tree nodes and
+// the node table at the walls' ids (by their place in the model tree, or as a node outside it).
+std::vector<std::string> trees_read(const Cache_Read_Result& result, Ifc_Tree& model) {
+    std::vector<std::string> out{result.ok ? "read" : "failed: " + result.error.to_utf8()};
+    std::vector<const Smp_Node*> order;
+    for (const Smp_Node* n = model.first(); n != nullptr; n = n->next()) {
+        const auto* node = static_cast<const Ifc_Tree_Node*>(n);
+        order.push_back(n);
+        out.push_back(std::to_string(node->depth()) + " " + std::to_string(node->type_code) + " " +
+                      std::to_string(node->step_id) + " " +
+                      std::to_string(node->entity != nullptr ? node->entity->id : -1));
+    }
+    const auto place = [&order](const Ifc_Tree_Node* node) -> std::string {
+        if (node == nullptr) return "none";
+        const auto at = std::find(order.begin(), order.end(), node);
+        if (at != order.end()) return "tree node " + std::to_string(at - order.begin());
+        return "outside " + std::to_string(node->type_code) + " " + std::to_string(node->step_id);
+    };
+    for (int32_t id = 10; id <= 14; ++id) {
+        const auto* wall = dynamic_cast<const Ifc_Product*>(model.entities.at(id));
+        out.push_back("wall " + std::to_string(id) + ": " +
+                      (wall == nullptr ? "missing" : place(wall->tree_node)) + ", table " +
+                      place(static_cast<uint32_t>(id) < model.nodes.count()
+                                ? model.nodes[static_cast<uint32_t>(id)]
+                                : nullptr) +
+                      ", own " + (wall == nullptr ? "none" : place(wall->get_tree_node())));
+    }
+    return out;
+}
+
+// The cache record of a bare wall, as the writer writes it.
+std::string wall_record(int32_t id) {
+    std::unique_ptr<Ifc_Node> wall(new_empty_entity(IfcWall));
+    wall->id = id;
+    KvBuff record, scratch;
+    wall->write_cache(record, scratch, -1);
+    return bytes_of(record);
+}
+
+BOOST_DATA_TEST_CASE(object_trees_read_beside_the_records_end_as_read_at_once, bdata::make(tree_rows), row) {
+    Cache_Bytes cache;
+    for (int32_t id = 10; id <= 14; ++id)
+        cache.byte(cache_tag_entity).int32(IfcWall).block(wall_record(id));
+    for (int i = 0; i < many_items; ++i)
+        cache.byte(cache_tag_entity)
+            .int32(IfcGeometricRepresentationItem)
+            .block(item_record(static_cast<uint32_t>(100 + i), 1));
+    cache.byte(cache_tag_trees);
+    row.trees(cache);
+    if (row.entity_after_trees) cache.byte(cache_tag_entity).int32(IfcWall).block(wall_record(20));
+    cache.byte(cache_tag_model_end);
+    std::vector<std::string> alone;
+    for (unsigned count : {0u, 1u, 3u}) {
+        BOOST_TEST_CONTEXT("helpers " << count) {
+            const Helpers scope(count);
+            Ifc_Tree model;
+            const Cache_Read_Result result = cache.read(model);
+            const std::vector<std::string> read = trees_read(result, model);
+            if (count == 0) {
+                alone = read;
+                BOOST_TEST(read.size() > (result.ok ? 6u : 5u));
+            } else {
+                BOOST_TEST(read == alone, boost::test_tools::per_element());
+            }
+        }
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()
