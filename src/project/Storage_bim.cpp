@@ -4,6 +4,7 @@
 #include "core/kv_file.h"
 #include "core/progress_bar.h"
 #include "model/core/ifc_node.h"
+#include "model/core/model_object_pool.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
@@ -171,6 +172,11 @@ public:
     using Exception::Exception;
 };
 
+bool names_other_than_its_product(const Ifc_Tree_Node& node) {
+    const Ifc_Node* at_id = entity_by_id(static_cast<int32_t>(node.step_id));
+    return at_id != nullptr && at_id != node.entity && at_id->is_product();
+}
+
 // A node made for a product's id became that product's tree node; when it names another entity
 // it does not show that product, whose link would outlive it.
 void release_foreign_product_link(Ifc_Tree_Node& node) {
@@ -226,6 +232,8 @@ private:
     // Set aside: the nodes made, and what becomes of the top nodes and branches, in read order.
     Deferred_Tree_Nodes nodes_;
     std::vector<Step> steps_;
+    // The nodes made for a product's id that name another entity, in read order.
+    std::vector<Ifc_Tree_Node*> foreign_;
 };
 
 void Object_Tree_Reader::fail(const char* what) const {
@@ -267,7 +275,10 @@ Read_Node Object_Tree_Reader::read_node(int depth, bool parent_in_model) {
     // made, as reading the fields would fail.
     if (set_aside_ && block_.remaining() < 12) throw KvReadException();
     Read_Node node(read_tree_node_fields(block_));
-    if (!set_aside_) release_foreign_product_link(*node);
+    if (!set_aside_)
+        release_foreign_product_link(*node);
+    else if (names_other_than_its_product(*node))
+        foreign_.push_back(node.get());
     const bool in_model = parent_in_model && (depth == 0 || node->type_code != KV_PropertyBranch);
     if (in_model) note_model_node(*node, depth);
     try {
@@ -327,10 +338,10 @@ void Object_Tree_Reader::read_children(Ifc_Tree_Node& parent, int depth, bool in
 // each is the last node entered for it, or none when that one names another entity; the branches' former
 // nodes and the dropped branches free only what is still theirs.
 void Object_Tree_Reader::hand_over() {
-    const std::vector<Deferred_Tree_Nodes::Node> made = nodes_.nodes;
     register_deferred_tree_nodes({&nodes_});
-    for (const Deferred_Tree_Nodes::Node& n : made)
-        release_foreign_product_link(*n.node);
+    for (Ifc_Tree_Node* node : foreign_)
+        release_foreign_product_link(*node);
+    foreign_.clear();
     for (Step& step : steps_) {
         switch (step.kind) {
         case Step_Kind::top:
@@ -355,6 +366,8 @@ struct Side_Trees {
         stream.attach(whole.data(), whole.size());
         stream.skip(static_cast<uint32_t>(first_item - whole.data()));
         thread = std::jthread([this] {
+            // The nodes come from runs of the pool's blocks, not under its lock each.
+            const Model_Object_Thread_Cache objects;
             set_deferred_tree_nodes(&reader.deferred_nodes());
             try {
                 reader.read_items();
