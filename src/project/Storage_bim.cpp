@@ -27,6 +27,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -500,8 +501,13 @@ Cache_Read_Result Cache_Reader::run() {
             std::unique_ptr<Side_Trees>*& side;
             ~Forget_Side() { side = nullptr; }
         } forget_side{side_trees_};
-        if (runs_made_ && first_tree_item_ != nullptr && !entities_outside_runs_)
-            side = std::make_unique<Side_Trees>(stream_, first_tree_item_, model_, sub_version_);
+        if (runs_made_ && first_tree_item_ != nullptr && !entities_outside_runs_) {
+            try {
+                side = std::make_unique<Side_Trees>(stream_, first_tree_item_, model_, sub_version_);
+            } catch (const std::system_error&) {
+                // No thread to be had: the trees are read when they come.
+            }
+        }
         Object_Tree_Reader trees(stream_, model_, sub_version_, links_, false);
         bool finished = false;
         while (!finished) {
