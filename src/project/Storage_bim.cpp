@@ -334,10 +334,10 @@ void Object_Tree_Reader::read_children(Ifc_Tree_Node& parent, int depth, bool in
     }
 }
 
-// Also after a failure of the reading. Entering the nodes in the order they were made, and then releasing the
-// links of those that name another entity, leaves every slot and product link as the reading at once left it:
-// each is the last node entered for it, or none when that one names another entity; the branches' former
-// nodes and the dropped branches free only what is still theirs.
+// Entering the nodes in the order they were made and then releasing the links of those that name
+// another entity leaves every slot and product link as the reading at once leaves it: each is the
+// last node entered for it, or none when that one names another entity; the branches' former nodes
+// and the dropped branches free only what still points to them. Also after a failed reading.
 void Object_Tree_Reader::hand_over() {
     register_deferred_tree_nodes({&nodes_});
     for (Ifc_Tree_Node* node : foreign_)
