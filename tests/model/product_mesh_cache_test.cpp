@@ -1,14 +1,14 @@
 // Product meshes through the model cache, product boxes of items drawn as lines, and what a
 // freed or pruned product leaves behind.
-#include "model/product/grp_tree_node.h"
-#include "model/registry/ifc_entity_trees.h"
 #include "model/core/ifc_geometry_quantities.h"
 #include "model/core/ifc_model_globals.h"
+#include "model/core/ifc_representation_item.h"
+#include "model/product/grp_tree_node.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_relation_index.h"
-#include "model/core/ifc_representation_item.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/registry/ifc_entity_trees.h"
 #include "model_test_support.h"
 
 #include "core/kv_buff.h"
@@ -51,6 +51,20 @@ BOOST_AUTO_TEST_CASE(an_own_solid_keeps_its_colour_orientation_and_volume_factor
     BOOST_TEST((s.second_colour == OpenGL::Color{100, 20, 5, 128}));
     BOOST_TEST(s.oriented == 1);
     BOOST_TEST(s.volume_factor == 0.5);
+}
+
+// A cache written by another session holds identities this session's counter has not reached:
+// a product added to the model opened from it, and saved beside the products read, must not
+// take one of theirs (the revision links are found again by identity).
+BOOST_AUTO_TEST_CASE(identities_read_from_a_cache_are_never_handed_out_again) {
+    const uint64_t ahead = next_cache_identity() + 1000;
+    Ifc_Product written;
+    written.cache_identity = ahead;
+    written.next_identity = ahead + 7;
+    Ifc_Product read;
+    BOOST_TEST(cache_round_trips(written, read));
+    BOOST_TEST(read.cache_identity == ahead);
+    BOOST_TEST(next_cache_identity() > ahead + 7);
 }
 
 BOOST_AUTO_TEST_CASE(a_mesh_record_of_an_older_sub_version_reads_as_a_grey_mesh) {

@@ -265,6 +265,9 @@ private:
 // Hands out cache identities: a process-wide counter (1, 2, 3 ...), so identities stay unique
 // across the caches a session writes and never depend on memory addresses.
 uint64_t next_cache_identity();
+// Moves the counter past an identity read from a cache, so that products added to a model
+// opened from its cache never take the identity of one read. Any thread.
+void note_read_cache_identity(uint64_t identity);
 // The file record whose products are being built from records; null otherwise.
 extern Ifc_File_Frame* current_loading_file;
 

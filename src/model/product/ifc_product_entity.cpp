@@ -15,17 +15,26 @@
 #include "model/core/ifc_representation_item.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 OpenGL::Vector3d global_model_offset{0, 0, 0};
 Ifc_File_Frame* current_loading_file = nullptr;
 
 namespace {
-uint64_t cache_identity_counter = 0;
+// Products are read on several threads at once; each moves the counter past its identity.
+std::atomic<uint64_t> cache_identity_counter{0};
 } // namespace
 
 uint64_t next_cache_identity() {
-    return ++cache_identity_counter;
+    return cache_identity_counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void note_read_cache_identity(uint64_t identity) {
+    uint64_t seen = cache_identity_counter.load(std::memory_order_relaxed);
+    while (seen < identity &&
+           !cache_identity_counter.compare_exchange_weak(seen, identity, std::memory_order_relaxed)) {
+    }
 }
 
 // Counterparts may be written after this product, so identities are handed out on first need.
@@ -300,5 +309,7 @@ void Ifc_Product::read_cache(KvBuff& record, KvBuff& scratch) {
     cache_identity = static_cast<uint64_t>(record.read_int64_or(0));
     previous_identity = static_cast<uint64_t>(record.read_int64_or(0));
     next_identity = static_cast<uint64_t>(record.read_int64_or(0));
+    // Products added to this model later are written beside these: their identities come after.
+    note_read_cache_identity(std::max({cache_identity, previous_identity, next_identity}));
     if (cache_sub_version >= 3) deleted_in_revision = static_cast<uint16_t>(record.read_short_or(0));
 }
