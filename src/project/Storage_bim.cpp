@@ -514,7 +514,8 @@ void Cache_Reader::drop_foreign_tree_links(bool whole_table) noexcept {
     // A read that failed may have made the products of runs it had not come to.
     const uint32_t count = model_.entities.count();
     for (uint32_t id = 1; id < count; ++id)
-        if (Ifc_Node* const e = model_.entities.at(static_cast<int32_t>(id)); e != nullptr && e->is_product())
+        if (Ifc_Node* const e = model_.entities.made_at(static_cast<int32_t>(id));
+            e != nullptr && e->is_product())
             drop(static_cast<Ifc_Product*>(e));
 }
 
