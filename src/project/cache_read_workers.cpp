@@ -373,8 +373,11 @@ void Cache_Read_Workers::begin() {
     }
     // The model objects and faces take about a block of memory for every two megabytes of a
     // cache; first touched on threads of their own, the page faults are not paid by the readers.
+    // Property sets, values and their nodes left waiting are most of the objects: about half as
+    // many are made (the blocks touched for nothing were unmapped again at the helpers' stop,
+    // 3 to 6 ms of the railway's nodes stage).
     OpenGL::face_pool().set_block_store(take_spare_block, keep_spare_blocks);
-    const std::size_t blocks = size / spare_block_bytes;
+    const std::size_t blocks = size / spare_block_bytes / (cache_properties_wait() ? 2 : 1);
     try {
         filler_ = std::make_unique<Block_Filler>(blocks);
     } catch (const std::exception&) {
@@ -402,6 +405,7 @@ void Cache_Read_Workers::stop() {
         set_mesh_record_sink(nullptr);
         set_deferred_tree_nodes(nullptr);
         set_entity_record_window(nullptr);
+        set_waiting_subtree_sink(nullptr);
     }
     taking_ = false;
     {
@@ -437,9 +441,11 @@ std::string Cache_Read_Workers::make_entities(std::vector<Cache_Entity_Run> runs
         waiting_ = table.waiting.get();
         waiting_->watch_records(record_of_id_.get(), ids_);
         // Seen by the helpers once they take their first run (under lock_).
+        reader_state_.subtrees.taking = true;
         reader_runs_state_.subtrees.taking = true;
         for (const auto& state : worker_states_)
             state->subtrees.taking = true;
+        set_waiting_subtree_sink(&reader_state_.subtrees);
     }
     reader_state_.window = Entity_Record_Window{record_of_id_.get(), ids_, 0};
     reader_runs_state_.window = Entity_Record_Window{record_of_id_.get(), ids_, 0};
@@ -712,7 +718,7 @@ void Cache_Read_Workers::read_left_runs(std::unique_lock<std::mutex>& hold) {
             failure = "a record in the run at offset " + std::to_string(runs_[index].begin - base_) + ": " +
                       e.what();
         }
-        set_waiting_subtree_sink(nullptr);
+        set_waiting_subtree_sink(waiting_ != nullptr ? &reader_state_.subtrees : nullptr);
         set_deferred_tree_nodes(&reader_state_.nodes);
         set_entity_record_window(&reader_state_.window);
         hold.lock();
@@ -763,6 +769,7 @@ std::string Cache_Read_Workers::finish() {
     if (waiting_ != nullptr) {
         // Only a read whose records all came through leaves anything waiting: the holders of a
         // failed one go with the model.
+        waiting_->adopt(reader_state_.subtrees);
         waiting_->adopt(reader_runs_state_.subtrees);
         for (const auto& state : worker_states_)
             waiting_->adopt(state->subtrees);

@@ -303,4 +303,43 @@ BOOST_AUTO_TEST_CASE(a_model_freed_with_its_properties_waiting_leaves_nothing_be
     BOOST_TEST(waiting_count(*again) == before);
 }
 
+// Older sub-versions read property sets (and objects, which hold no property tree before 3)
+// otherwise: the records made later are read by the rules of the cache's sub-version, as the read
+// would have read them, whatever the last cache read was.
+const int16_t older_sub_versions[] = {2, 3, 4};
+BOOST_DATA_TEST_CASE(records_made_later_are_read_by_their_caches_sub_version, bdata::make(older_sub_versions),
+                     sub_version) {
+    std::vector<uint8_t> bytes = house_cache();
+    BOOST_TEST_REQUIRE(!bytes.empty());
+    Kv_File_Header header;
+    std::memcpy(header.bytes, bytes.data(), kv_header_size);
+    header.set_sub_version(sub_version);
+    std::memcpy(bytes.data(), header.bytes, kv_header_size);
+    Cache_Read_Result eager_result;
+    Cache_Read_Result waited_result;
+    std::unique_ptr<Ifc_Tree> eager = read_cache(bytes, false, &eager_result);
+    std::unique_ptr<Ifc_Tree> waited = read_cache(bytes, true, &waited_result);
+    BOOST_TEST(eager_result.ok == waited_result.ok);
+    if (eager == nullptr || waited == nullptr) return;
+    // Another cache read between: the global sub-version is the newest again.
+    BOOST_TEST_REQUIRE(read_cache(house_cache(), false) != nullptr);
+    BOOST_TEST(tables_of(*waited) == tables_of(*eager), boost::test_tools::per_element());
+    BOOST_TEST((digest_of(*waited).products == digest_of(*eager).products));
+}
+
+// The cache reader's fuzz corpus holds a cache just large enough to be read side by side, so that
+// the fuzzer reaches the properties left waiting (and the subtrees' checks at the open).
+BOOST_AUTO_TEST_CASE(the_fuzz_corpus_reaches_the_properties_left_waiting) {
+    const std::string text =
+        read_bytes(repository_file("tests/project/corpus/model_cache/properties_left_waiting.bin"));
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    BOOST_TEST_REQUIRE(bytes.size() > 256u * 1024u);
+    std::unique_ptr<Ifc_Tree> eager = read_cache(bytes, false);
+    std::unique_ptr<Ifc_Tree> waited = read_cache(bytes, true);
+    BOOST_TEST_REQUIRE(eager != nullptr);
+    BOOST_TEST_REQUIRE(waited != nullptr);
+    BOOST_TEST(waiting_count(*waited) > 0u);
+    BOOST_TEST(tables_of(*waited) == tables_of(*eager), boost::test_tools::per_element());
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -278,7 +278,8 @@ bool scan_waiting_node(KvBuff& in, int depth, std::vector<uint32_t>& ids) {
     fields.read_uint();
     fields.read_byte_or(unset_flags);
     fields.read_byte_or(0);
-    const uint32_t entity_id = fields.read_uint_or(0);
+    // The entity a node names is found by id made now or later alike.
+    fields.read_uint_or(0);
     const Ifc_Entity_Table* table = current_entity_table;
     if (table == nullptr || (step_id != 0 && !later_node_is_the_same(*table, step_id))) return false;
     if (step_id != 0) ids.push_back(step_id);
@@ -340,8 +341,11 @@ void read_property_tree_ref(Ifc_Node* entity, KvBuff& record) {
     KvBuff fields;
     in.read_buffer(fields);
     std::unique_ptr<Ifc_Tree_Node, Read_Node_Deleter> root(read_tree_node_fields(fields));
+    // The reading thread's own records find the entities of the records before them only.
+    const Entity_Record_Window* window = current_entity_record_window();
     sink->subtrees.push_back(Waiting_Subtree{root.get(), sink->copy(block.position(), block.remaining()),
-                                             block.remaining(), deferred->sequence});
+                                             block.remaining(),
+                                             window != nullptr ? window->last_record : UINT32_MAX});
     const Waiting_Subtree& waiting = sink->subtrees.back();
     auto* const mark =
         reinterpret_cast<Ifc_Tree_Node*>(reinterpret_cast<std::uintptr_t>(&waiting) | std::uintptr_t{1});

@@ -248,7 +248,7 @@ void Waiting_Properties::make_subtree(Waiting_Subtree& subtree) {
 void Waiting_Properties::read_subtree(Waiting_Subtree& subtree) {
     Deferred_Tree_Nodes made;
     {
-        const Entity_Record_Window window{record_of_id_, ids_, subtree.record};
+        const Entity_Record_Window window{record_of_id_, ids_, subtree.last_record};
         const Make_Scope scope(&table_, nodes_, true, pool_, sub_version_, window);
         Deferred_Tree_Nodes* const saved = deferred_tree_nodes_of_thread();
         set_deferred_tree_nodes(&made);

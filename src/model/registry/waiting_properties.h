@@ -52,7 +52,8 @@ struct Waiting_Subtree {
     Ifc_Tree_Node* holder;
     const std::uint8_t* block;
     std::uint32_t size;
-    std::uint32_t record;
+    // The last record whose entities the read found by id from this one (its window).
+    std::uint32_t last_record;
     Waiting_Properties* owner = nullptr;
     bool done = false;
 };
