@@ -115,7 +115,7 @@ std::vector<uint8_t> written_cache(Ifc_Tree& model) {
     return out;
 }
 
-enum class Reach { whole_model, by_object, by_entity_id, by_node_id };
+enum class Reach { whole_model, by_object, by_entity_id, by_node_id, by_writing };
 struct Reach_Row {
     Reach reach;
     const char* name;
@@ -126,7 +126,8 @@ std::ostream& operator<<(std::ostream& os, const Reach_Row& row) {
 const Reach_Row reach_rows[] = {{Reach::whole_model, "one call for the whole model"},
                                 {Reach::by_object, "each object's property node, last id first"},
                                 {Reach::by_entity_id, "each entity by id, last id first"},
-                                {Reach::by_node_id, "each node by id, last id first"}};
+                                {Reach::by_node_id, "each node by id, last id first"},
+                                {Reach::by_writing, "the model's cache written again"}};
 
 void reach_first(Ifc_Tree& model, Reach reach) {
     model.make_current();
@@ -147,6 +148,8 @@ void reach_first(Ifc_Tree& model, Reach reach) {
         for (auto id = static_cast<int32_t>(model.nodes.count()) - 1; id >= 0; --id)
             node_table_lookup(static_cast<uint32_t>(id));
         break;
+    case Reach::by_writing:
+        break; // the caller writes the cache first
     }
 }
 
@@ -206,6 +209,7 @@ BOOST_DATA_TEST_CASE(properties_left_waiting_come_out_as_the_read_made_them, bda
     BOOST_TEST_REQUIRE(waited != nullptr);
     BOOST_TEST(waiting_count(*waited) > 100u);
     reach_first(*waited, row.reach);
+    if (row.reach == Reach::by_writing) BOOST_TEST((written_cache(*waited) == written_cache(*eager)));
     const Model_Digest a = digest_of(*waited);
     const Model_Digest b = digest_of(*eager);
     BOOST_TEST(a.product_count > 0u);
