@@ -328,6 +328,8 @@ Cache_Read_Result Cache_Reader::run() {
         // The runs made beforehand are the items this reading met: a cache whose items the first
         // walk took apart otherwise is refused.
         if (runs_made_ && next_run_ != runs_.size()) fail("entity items out of step with the first walk");
+        if (model_.entities.waiting && !model_.entities.waiting->end_read())
+            fail("a property record that a record refers to is damaged");
     } catch (const Cache_Error& e) {
         drop_foreign_tree_links(true);
         result.error = e.message();

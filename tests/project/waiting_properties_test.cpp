@@ -159,7 +159,8 @@ struct Found_Record {
     std::size_t record = 0;
     uint32_t id = 0;
 };
-Found_Record first_waiting_record(const std::vector<uint8_t>& bytes, const Ifc_Tree& waited, int type_code) {
+Found_Record first_waiting_record(const std::vector<uint8_t>& bytes, const Ifc_Tree& waited, int type_code,
+                                  bool still_waiting = true) {
     const auto le32 = [&bytes](std::size_t at) {
         uint32_t v = 0;
         std::memcpy(&v, bytes.data() + at, 4);
@@ -177,7 +178,9 @@ Found_Record first_waiting_record(const std::vector<uint8_t>& bytes, const Ifc_T
         const uint32_t size = le32(at + 5);
         const std::size_t record = at + 9;
         const uint32_t id = le32(record + 4);
-        if (code == type_code && waited.entities.waits_at(static_cast<int32_t>(id))) return {record, id};
+        if (code == type_code && waited.entities.waits_at(static_cast<int32_t>(id)) == still_waiting &&
+            (still_waiting || waited.entities.made_at(static_cast<int32_t>(id)) != nullptr))
+            return {record, id};
         at = record + size;
     }
     return {};
@@ -279,6 +282,30 @@ BOOST_AUTO_TEST_CASE(a_damaged_property_record_met_late_leaves_its_objects_witho
     BOOST_TEST(waited->entities.at(static_cast<int32_t>(damaged_id)) == nullptr);
     BOOST_TEST(node_table_lookup(damaged_id) == nullptr);
     BOOST_TEST(waiting_count(*waited) == 0u);
+}
+
+// A property set that a record read at the open finds by id (a type's property tree, read at once)
+// is made while the read runs: damaged, it fails the read either way, as it did before anything
+// waited (and nothing the failed read made is left behind).
+BOOST_AUTO_TEST_CASE(a_damaged_property_record_found_while_the_read_runs_fails_the_read) {
+    std::vector<uint8_t> bytes = house_cache();
+    BOOST_TEST_REQUIRE(!bytes.empty());
+    Found_Record found;
+    {
+        std::unique_ptr<Ifc_Tree> waited = read_cache(bytes, true);
+        BOOST_TEST_REQUIRE(waited != nullptr);
+        for (const int code : {IfcPropertySet, IfcPropertySingleValue})
+            if (found.id == 0) found = first_waiting_record(bytes, *waited, code, false);
+    }
+    BOOST_TEST_REQUIRE(found.id != 0u);
+    const uint32_t lie = 0x7FFFFFF0u;
+    std::memcpy(bytes.data() + found.record + 8, &lie, 4);
+    Cache_Read_Result eager_result;
+    Cache_Read_Result waited_result;
+    BOOST_TEST(read_cache(bytes, false, &eager_result) == nullptr);
+    BOOST_TEST(read_cache(bytes, true, &waited_result) == nullptr);
+    BOOST_TEST(!eager_result.ok);
+    BOOST_TEST(!waited_result.ok);
 }
 
 // A model freed with its properties never made frees their copies and marks (the sanitizer build

@@ -156,6 +156,11 @@ void Waiting_Properties::adopt(Waiting_Subtree_Sink& sink) {
     sink.chunk_used = sink.chunk_size = 0;
 }
 
+bool Waiting_Properties::end_read() {
+    reading_.store(false, std::memory_order_relaxed);
+    return !damaged_while_reading_.load(std::memory_order_relaxed);
+}
+
 void Waiting_Properties::watch_records(const std::uint32_t* record_of_id, std::uint32_t ids) {
     record_of_id_ = record_of_id;
     ids_ = ids;
@@ -186,7 +191,6 @@ Ifc_Node* Waiting_Properties::make_entity(Ifc_Node*& slot) {
     const std::size_t run_index = bits >> 32;
     const std::size_t item = (bits & 0xFFFFFFFFu) >> 1;
     Ifc_Node* made = nullptr;
-    // published_ is written once, on the reading thread, after the read's threads are joined.
     if (run_index < runs_.size() && item < runs_[run_index].records.size() && runs_[run_index].bytes) {
         const Entity_Run& run = runs_[run_index];
         const Entity_Record& record = run.records[item];
@@ -201,10 +205,11 @@ Ifc_Node* Waiting_Properties::make_entity(Ifc_Node*& slot) {
             entity->read_cache(bytes, scratch);
             made = entity.release();
         } catch (const std::exception&) {
-            // While the read runs, a record that finds a damaged one by id fails the read, as
-            // the damaged record would have. Later the entity is not there, as a damaged record
-            // never is.
-            if (!published_) throw;
+            // While the read runs, a record that finds a damaged one by id fails the read (at its
+            // end: an exception here would come out of any look-up), as the damaged record would
+            // have. Later the entity is not there, as a damaged record never is.
+            if (reading_.load(std::memory_order_relaxed))
+                damaged_while_reading_.store(true, std::memory_order_relaxed);
             waiting_record_failed = true;
         }
     }

@@ -17,6 +17,7 @@
 
 #include "core/dptr_vct.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -110,6 +111,9 @@ public:
     void watch_records(const std::uint32_t* record_of_id, std::uint32_t ids);
     void publish(std::unique_ptr<std::uint32_t[], decltype(&std::free)> record_of_id, std::uint32_t ids,
                  Dptr_vct<Ifc_Tree_Node*>* nodes);
+    // The read's end (its threads joined): false when a record it read found a damaged waiting
+    // record by id, which fails the read as reading that record would have.
+    bool end_read();
 
     // Makes the entity of a marked slot of the table and puts it there; null, the slot emptied,
     // when its record turns out damaged. Any thread (see the header's note).
@@ -147,6 +151,8 @@ private:
     std::vector<Waiting_Subtree*> by_holder_; // sorted at the first look-up
     bool sorted_ = false;
     bool published_ = false;
+    std::atomic<bool> reading_{true};
+    std::atomic<bool> damaged_while_reading_{false};
     std::size_t waiting_subtrees_ = 0;
 };
 
