@@ -571,6 +571,8 @@ Cache_Read_Result Cache_Reader::run() {
         // The runs made beforehand are the items this reading met: a cache whose items the first
         // walk took apart otherwise is refused.
         if (runs_made_ && next_run_ != runs_.size()) fail("entity items out of step with the first walk");
+        if (model_.entities.waiting && !model_.entities.waiting->end_read())
+            fail("a property record that a record refers to is damaged");
     } catch (const Cache_Error& e) {
         drop_foreign_tree_links(true);
         result.error = e.message();
@@ -780,7 +782,8 @@ void Cache_Reader::drop_foreign_tree_links(bool whole_table) noexcept {
     // A read that failed may have made the products of runs it had not come to.
     const uint32_t count = model_.entities.count();
     for (uint32_t id = 1; id < count; ++id)
-        if (Ifc_Node* const e = model_.entities.at(static_cast<int32_t>(id)); e != nullptr && e->is_product())
+        if (Ifc_Node* const e = model_.entities.made_at(static_cast<int32_t>(id));
+            e != nullptr && e->is_product())
             drop(static_cast<Ifc_Product*>(e));
 }
 

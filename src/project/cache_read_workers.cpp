@@ -39,6 +39,7 @@ constexpr std::size_t smallest_shared_cache = 256 * 1024;
 // same as six under a load of 7 to 20; twelve gained nothing more.
 constexpr unsigned default_most_workers = 10;
 std::atomic<unsigned> most_workers{default_most_workers};
+std::atomic<bool> properties_wait{true};
 // A batch is handed over at this many bytes or records: the lock is taken rarely, and the
 // workers start soon after the first records.
 constexpr std::size_t batch_bytes = 256 * 1024;
@@ -198,6 +199,14 @@ void set_most_cache_read_helpers(unsigned count) noexcept {
 
 unsigned most_cache_read_helpers() noexcept {
     return most_workers.load(std::memory_order_relaxed);
+}
+
+void set_cache_properties_wait(bool wait) noexcept {
+    properties_wait.store(wait, std::memory_order_relaxed);
+}
+
+bool cache_properties_wait() noexcept {
+    return properties_wait.load(std::memory_order_relaxed);
 }
 
 bool reads_cache_alone(const Ifc_Node& entity) {
@@ -364,8 +373,11 @@ void Cache_Read_Workers::begin() {
     }
     // The model objects and faces take about a block of memory for every two megabytes of a
     // cache; first touched on threads of their own, the page faults are not paid by the readers.
+    // Property sets, values and their nodes left waiting are most of the objects: about half as
+    // many are made (the blocks touched for nothing were unmapped again at the helpers' stop,
+    // 3 to 6 ms of the railway's nodes stage).
     OpenGL::face_pool().set_block_store(take_spare_block, keep_spare_blocks);
-    const std::size_t blocks = size / spare_block_bytes;
+    const std::size_t blocks = size / spare_block_bytes / (cache_properties_wait() ? 2 : 1);
     try {
         filler_ = std::make_unique<Block_Filler>(blocks);
     } catch (const std::exception&) {
@@ -393,6 +405,7 @@ void Cache_Read_Workers::stop() {
         set_mesh_record_sink(nullptr);
         set_deferred_tree_nodes(nullptr);
         set_entity_record_window(nullptr);
+        set_waiting_subtree_sink(nullptr);
     }
     taking_ = false;
     {
@@ -420,6 +433,20 @@ std::string Cache_Read_Workers::make_entities(std::vector<Cache_Entity_Run> runs
     if (record_of_id_ == nullptr) throw std::bad_alloc();
     made_.resize(runs.size());
     table_ = &table;
+    // A table that holds waiting records already (a second read into one model) makes this
+    // read's at once.
+    if (cache_properties_wait() && !table.waiting) {
+        table.waiting =
+            std::make_unique<Waiting_Properties>(table, runs.size(), current_strings_pool, cache_sub_version);
+        waiting_ = table.waiting.get();
+        waiting_->watch_records(record_of_id_.get(), ids_);
+        // Seen by the helpers once they take their first run (under lock_).
+        reader_state_.subtrees.taking = true;
+        reader_runs_state_.subtrees.taking = true;
+        for (const auto& state : worker_states_)
+            state->subtrees.taking = true;
+        set_waiting_subtree_sink(&reader_state_.subtrees);
+    }
     reader_state_.window = Entity_Record_Window{record_of_id_.get(), ids_, 0};
     reader_runs_state_.window = Entity_Record_Window{record_of_id_.get(), ids_, 0};
     for (const auto& state : worker_states_)
@@ -464,18 +491,33 @@ void Cache_Read_Workers::make_run(std::size_t index) {
     const Cache_Entity_Run& run = runs_[index];
     Made_Run& made = made_[index];
     const std::uint8_t* at = run.begin;
+    Waiting_Properties::Entity_Run* const waiting = waiting_ != nullptr ? &waiting_->run(index) : nullptr;
+    std::vector<const std::uint8_t*> waiting_data;
+    const auto refuse = [this](const Run_Item& item, std::uint32_t id) {
+        const char* what = !has_record_id(item)    ? "an entity record without its id"
+                           : id == 0 || id >= ids_ ? "an entity id outside the cache's tables"
+                                                   : "two entities of one id";
+        throw Exception(std::string(what) + " at offset " + std::to_string(item.data - 9 - base_));
+    };
     for (std::uint32_t i = 0; i < run.items; ++i) {
         const std::uint32_t record = run.first_record + i;
         const Run_Item item = checked_run_item(at, run.end, base_);
+        if (waiting != nullptr && waits_in_cache(item.type_code)) {
+            // The slot keeps the record's mark; its bytes are copied below.
+            const std::uint32_t id = record_id(item);
+            Ifc_Node* const mark = Waiting_Properties::entity_mark(index, waiting->records.size());
+            if (id == 0 || id >= ids_ || !table_->put_made_once(static_cast<std::int32_t>(id), mark))
+                refuse(item, id);
+            record_of_id_[id] = record;
+            waiting->records.push_back({0, item.size, record, item.type_code});
+            waiting_data.push_back(item.data);
+            continue;
+        }
         std::unique_ptr<Ifc_Node> entity(new_empty_entity(item.type_code));
         if (!entity) continue;
         const std::uint32_t id = record_id(item);
-        if (id == 0 || id >= ids_ || !table_->put_made_once(static_cast<std::int32_t>(id), entity.get())) {
-            const char* what = !has_record_id(item)    ? "an entity record without its id"
-                               : id == 0 || id >= ids_ ? "an entity id outside the cache's tables"
-                                                       : "two entities of one id";
-            throw Exception(std::string(what) + " at offset " + std::to_string(item.data - 9 - base_));
-        }
+        if (id == 0 || id >= ids_ || !table_->put_made_once(static_cast<std::int32_t>(id), entity.get()))
+            refuse(item, id);
         entity->id = static_cast<std::int32_t>(id);
         Ifc_Node* made_entity = entity.release();
         record_of_id_[id] = record;
@@ -486,6 +528,20 @@ void Cache_Read_Workers::make_run(std::size_t index) {
     if (at != run.end)
         throw Exception("entity items that do not follow the cache's index at offset " +
                         std::to_string(at - base_));
+    if (waiting == nullptr || waiting->records.empty()) return;
+    // The waiting records' copies: the container's mapping is not kept past the read (a file cut
+    // short meanwhile would make a later touch of it a crash).
+    std::size_t bytes = 0;
+    for (const Waiting_Properties::Entity_Record& record : waiting->records)
+        bytes += record.size;
+    waiting->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+    std::size_t offset = 0;
+    for (std::size_t k = 0; k < waiting->records.size(); ++k) {
+        Waiting_Properties::Entity_Record& record = waiting->records[k];
+        std::memcpy(waiting->bytes.get() + offset, waiting_data[k], record.size);
+        record.offset = static_cast<std::uint32_t>(offset);
+        offset += record.size;
+    }
 }
 
 void Cache_Read_Workers::read_run(std::size_t index, KvBuff& scratch, Thread_State& state) {
@@ -495,6 +551,7 @@ void Cache_Read_Workers::read_run(std::size_t index, KvBuff& scratch, Thread_Sta
         const std::uint32_t record = run.first_record + i;
         const Run_Item item = run_item(at);
         if (!reads_cache_alone(item.type_code)) continue;
+        if (waiting_ != nullptr && waits_in_cache(item.type_code)) continue;
         Ifc_Node* entity = table_->at(static_cast<std::int32_t>(record_id(item)));
         state.nodes.sequence = record;
         state.window.last_record = record;
@@ -572,10 +629,12 @@ void Cache_Read_Workers::work(Thread_State& state) {
         explicit Read_Settings(Thread_State& state) {
             set_deferred_tree_nodes(&state.nodes);
             set_entity_record_window(&state.window);
+            set_waiting_subtree_sink(&state.subtrees);
         }
         ~Read_Settings() {
             set_deferred_tree_nodes(nullptr);
             set_entity_record_window(nullptr);
+            set_waiting_subtree_sink(nullptr);
         }
         Read_Settings(const Read_Settings&) = delete;
         Read_Settings& operator=(const Read_Settings&) = delete;
@@ -652,12 +711,14 @@ void Cache_Read_Workers::read_left_runs(std::unique_lock<std::mutex>& hold) {
         // and entering them needs no sort (2 to 3 ms of one thread for the railway's 260,000).
         set_deferred_tree_nodes(&reader_runs_state_.nodes);
         set_entity_record_window(&reader_runs_state_.window);
+        set_waiting_subtree_sink(&reader_runs_state_.subtrees);
         try {
             read_run(index, scratch, reader_runs_state_);
         } catch (const std::exception& e) {
             failure = "a record in the run at offset " + std::to_string(runs_[index].begin - base_) + ": " +
                       e.what();
         }
+        set_waiting_subtree_sink(waiting_ != nullptr ? &reader_state_.subtrees : nullptr);
         set_deferred_tree_nodes(&reader_state_.nodes);
         set_entity_record_window(&reader_state_.window);
         hold.lock();
@@ -705,5 +766,14 @@ std::string Cache_Read_Workers::finish() {
     for (const auto& state : worker_states_)
         lists.push_back(&state->nodes);
     enter_nodes_side_by_side(lists, static_cast<unsigned>(worker_states_.size()) + 1);
+    if (waiting_ != nullptr) {
+        // Only a read whose records all came through leaves anything waiting: the holders of a
+        // failed one go with the model.
+        waiting_->adopt(reader_state_.subtrees);
+        waiting_->adopt(reader_runs_state_.subtrees);
+        for (const auto& state : worker_states_)
+            waiting_->adopt(state->subtrees);
+        waiting_->publish(std::move(record_of_id_), ids_, current_node_table);
+    }
     return {};
 }

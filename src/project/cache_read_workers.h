@@ -19,6 +19,7 @@
 #include "model/core/model_object_pool.h"
 #include "model/registry/ifc_entity_table.h"
 #include "model/registry/ifc_entity_trees.h"
+#include "model/registry/waiting_properties.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -47,6 +48,11 @@ bool reads_cache_alone(int type_code);
 // every cache on the reading thread alone. For tests that compare the two ways; GUI thread.
 void set_most_cache_read_helpers(unsigned count) noexcept;
 unsigned most_cache_read_helpers() noexcept;
+// Whether a read side by side leaves the property sets, values and objects' property subtrees
+// waiting until they are first needed (model/registry/waiting_properties.h; the default) or makes
+// them all at once. For tests and measurements that compare the two; GUI thread.
+void set_cache_properties_wait(bool wait) noexcept;
+bool cache_properties_wait() noexcept;
 
 // The 32-bit little-endian number at p (sizes, codes and ids of the cache's frame).
 inline std::uint32_t cache_le32(const std::uint8_t* p) {
@@ -128,6 +134,7 @@ private:
     struct Thread_State {
         Deferred_Tree_Nodes nodes;
         Entity_Record_Window window;
+        Waiting_Subtree_Sink subtrees;
     };
     enum class Phase { jobs, making, reading };
     void add(const Job& job);
@@ -174,6 +181,8 @@ private:
     std::vector<Cache_Entity_Run> runs_;
     std::vector<Made_Run> made_;
     Ifc_Entity_Table* table_ = nullptr;
+    // The table's waiting records, when this read leaves properties waiting.
+    Waiting_Properties* waiting_ = nullptr;
     std::unique_ptr<std::uint32_t[], decltype(&std::free)> record_of_id_{nullptr, &std::free};
     std::uint32_t ids_ = 0;
     Phase phase_ = Phase::jobs;

@@ -19,6 +19,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "model/registry/held_rows.h"
 #include "model/registry/ifc_attribute_rows.h"
+#include "model/registry/waiting_properties.h"
 #include "platform/exception.h"
 #include "platform/processes.h"
 #include "step/generated/ifc_entity_types.h"
@@ -770,8 +771,10 @@ void compute_location_properties(Ifc_Tree_Node* node, Ifc_Node* project, Ifc_Nod
 
 void Ifc_Tree::add_location_properties(Double_Progress_Bar* bar, int workers) {
     if (property_settings().dont_read_properties) return;
-    // Rows held from before are made where they belong before any more are computed.
+    // Rows held from before are made where they belong before any more are computed, and
+    // properties a cache read left waiting are made here, not on the workers below.
     if (entities.held_rows) entities.held_rows->make_all();
+    make_waiting_properties(entities);
     if (bar != nullptr) {
         bar->set_text(message_location_properties);
         bar->set_position(0, true);

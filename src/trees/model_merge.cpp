@@ -8,6 +8,7 @@
 #include "model/product/ifc_connection_relationships.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/registry/waiting_properties.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_id_map.h"
 
@@ -16,9 +17,15 @@
 namespace {
 
 // The property node of the entity without making the computed rows it holds: those move with the
-// merge as they are (model/registry/held_rows.h), and have no nodes to renumber yet.
+// merge as they are (model/registry/held_rows.h), and have no nodes to renumber yet. A subtree
+// that waits from a cache read is made (model/registry/waiting_properties.h).
 Ifc_Tree_Node* properties_as_they_are(const Ifc_Node* entity) {
-    if (const auto* object = dynamic_cast<const Ifc_Object*>(entity)) return object->property_node;
+    if (const auto* object = dynamic_cast<const Ifc_Object*>(entity)) {
+        if (Ifc_Tree_Node* node = object->property_node;
+            node != nullptr && (node->view_flags & node_properties_waiting) != 0)
+            make_waiting_subtree(node);
+        return object->property_node;
+    }
     return entity->get_tree_node();
 }
 

@@ -5,11 +5,12 @@
 #include "core/Localization.h"
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
-#include "model/product/ifc_product.h"
-#include "model/registry/held_rows.h"
-#include "model/product/ifc_project.h"
 #include "model/core/ifc_roots.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/registry/held_rows.h"
+#include "model/registry/waiting_properties.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_type_captions.h"
 
@@ -233,7 +234,8 @@ void check_unreferenced_items(Ifc_Tree& model, bool log) {
         uint32_t listed = 0;
         for (uint32_t id = 0; id < nodes.count(); ++id) {
             const Ifc_Tree_Node* node = nodes[id];
-            if (node == nullptr || node->tree() != nullptr) continue;
+            // A waiting property node is no product's and hangs under its object's.
+            if (node == nullptr || is_waiting_node(node) || node->tree() != nullptr) continue;
             if (node->type_code == IfcProject) {
                 ++projects;
                 continue;
@@ -252,6 +254,7 @@ void check_unreferenced_items(Ifc_Tree& model, bool log) {
     delete_unplaced_nodes(model);
     nodes.clear();
     if (model.entities.held_rows) model.entities.held_rows->forget_node_table();
+    if (model.entities.waiting) model.entities.waiting->forget_node_table();
     current_node_table = nullptr;
 }
 
@@ -260,6 +263,7 @@ void delete_unplaced_nodes(Ifc_Tree& model) {
     current_node_table = &model.nodes;
     for (uint32_t id = 0; id < model.nodes.count(); ++id) {
         Ifc_Tree_Node* node = model.nodes[id];
-        if (node != nullptr && node->parent() == nullptr && node->tree() == nullptr) delete node;
+        if (node != nullptr && !is_waiting_node(node) && node->parent() == nullptr && node->tree() == nullptr)
+            delete node;
     }
 }

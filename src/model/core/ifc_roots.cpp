@@ -2,6 +2,7 @@
 
 #include "model/registry/held_rows.h"
 #include "model/registry/ifc_entity_registry.h"
+#include "model/registry/waiting_properties.h"
 
 #include "core/kv_buff.h"
 #include "core/strings_pool.h"
@@ -49,8 +50,12 @@ Ifc_Object::~Ifc_Object() {
 }
 
 Ifc_Tree_Node* Ifc_Object::get_tree_node() const {
-    if (property_node != nullptr && (property_node->view_flags & node_rows_held) != 0)
-        make_held_rows(property_node);
+    if (property_node != nullptr &&
+        (property_node->view_flags & (node_rows_held | node_properties_waiting)) != 0) {
+        if ((property_node->view_flags & node_properties_waiting) != 0) make_waiting_subtree(property_node);
+        if (property_node != nullptr && (property_node->view_flags & node_rows_held) != 0)
+            make_held_rows(property_node);
+    }
     return property_node;
 }
 
@@ -62,6 +67,8 @@ void Ifc_Object::set_tree_node(Ifc_Tree_Node* node) {
 // The rows and sets below the property node go first; the node itself may stand for this object.
 void Ifc_Object::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
     if (visited) return;
+    if (property_node != nullptr && (property_node->view_flags & node_properties_waiting) != 0)
+        make_waiting_subtree(property_node);
     if (property_node != nullptr) {
         for (Smp_Node* child = property_node->first_child(); child != nullptr; child = child->next_sibling())
             renumber_node_entities(target, source, static_cast<Ifc_Tree_Node*>(child));
@@ -89,5 +96,5 @@ void Ifc_Object::read_cache(KvBuff& record, KvBuff& scratch) {
     if (cache_sub_version >= written_cache_sub_version && scratch.remaining() > 0)
         ObjectType = read_interned_wstr(scratch);
     // The property node with its subtree; caches before sub-version 3 have none.
-    if (cache_sub_version >= 3) read_tree_node_ref(this, record);
+    if (cache_sub_version >= 3) read_property_tree_ref(this, record);
 }

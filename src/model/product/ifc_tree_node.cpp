@@ -8,6 +8,7 @@
 #include "model/product/ifc_spatial.h"
 #include "model/registry/held_rows.h"
 #include "model/registry/ifc_entity_trees.h"
+#include "model/registry/waiting_properties.h"
 
 #include "model/core/ifc_type_objects.h"
 
@@ -59,7 +60,10 @@ bool register_tree_node_at(Ifc_Tree_Node* node, uint32_t step_id) {
 
 Ifc_Tree_Node* node_table_lookup(uint32_t id) {
     if (current_node_table == nullptr || id >= current_node_table->count()) return nullptr;
-    return (*current_node_table)[id];
+    Ifc_Tree_Node* const node = (*current_node_table)[id];
+    if (is_waiting_node(node)) [[unlikely]]
+        return resolve_waiting_node(*current_node_table, id);
+    return node;
 }
 
 // A model holds its nodes by the hundred thousand: a member added in the wrong place costs 8 bytes
@@ -77,8 +81,12 @@ Ifc_Tree_Node::Ifc_Tree_Node(uint32_t id, int16_t code) : type_code(code), step_
 
 Ifc_Tree_Node::Ifc_Tree_Node(const Ifc_Tree_Node& source)
     : Smp_Node(), type_code(source.type_code), step_id(source.step_id), entity(source.entity) {
-    // A copy holds no rows: they are made under the node they were held for.
-    view_flags = static_cast<uint8_t>(source.view_flags & ~(node_selected | node_rows_held));
+    // A copy holds no rows: they are made under the node they were held for. A subtree that
+    // waits is made first: the copy takes the children.
+    if ((source.view_flags & node_properties_waiting) != 0)
+        make_waiting_subtree(const_cast<Ifc_Tree_Node*>(&source));
+    view_flags =
+        static_cast<uint8_t>(source.view_flags & ~(node_selected | node_rows_held | node_properties_waiting));
     if (is_active()) view_flags |= node_visible;
     for (Smp_Node* c = source.first_child(); c != nullptr; c = c->next_sibling())
         add_child(new Ifc_Tree_Node(*static_cast<Ifc_Tree_Node*>(c)));
@@ -126,6 +134,7 @@ void release_tree_node_links(Ifc_Product& product) {
 Ifc_Tree_Node::~Ifc_Tree_Node() {
     if (on_tree_node_destroyed != nullptr) on_tree_node_destroyed(this);
     if ((view_flags & node_rows_held) != 0) forget_held_rows(this);
+    if ((view_flags & node_properties_waiting) != 0) forget_waiting_subtree(this);
     if (auto* product = get_product(); product != nullptr && product->tree_node == this) {
         product->tree_node = nullptr;
         clear_inverse_references(product);

@@ -76,6 +76,9 @@ constexpr uint8_t node_transparent = 8;
 constexpr uint8_t node_active = 16;
 // A property node whose computed rows are held for later (model/registry/held_rows.h).
 constexpr uint8_t node_rows_held = 32;
+// A property node whose subtree, read from a model cache, waits to be made
+// (model/registry/waiting_properties.h).
+constexpr uint8_t node_properties_waiting = 64;
 
 class Ifc_Tree_Node : public Smp_Node, public Model_Object_Storage {
 public:

@@ -2,6 +2,7 @@
 
 #include "model/core/ifc_node.h"
 #include "model/registry/held_rows.h"
+#include "model/registry/waiting_properties.h"
 
 #include "platform/exception.h"
 
@@ -23,9 +24,19 @@ Ifc_Entity_Table::~Ifc_Entity_Table() {
     delete_all();
 }
 
-Ifc_Node* Ifc_Entity_Table::at(int32_t id) const {
-    if (id < 0 || static_cast<uint32_t>(id) >= items_.count()) return nullptr;
-    return items_[static_cast<uint32_t>(id)];
+// Out of line: the look-up stays a load and a test.
+Ifc_Node* Ifc_Entity_Table::make_waiting(uint32_t id) const {
+    Ifc_Node*& slot = const_cast<Ifc_Node*&>(items_[id]);
+    if (!waiting) {
+        slot = nullptr;
+        return nullptr;
+    }
+    return waiting->make_entity(slot);
+}
+
+void Ifc_Entity_Table::clear_waiting_marks() noexcept {
+    for (uint32_t id = 0; id < items_.count(); ++id)
+        if (is_waiting_entity(items_[id])) items_[id] = nullptr;
 }
 
 void Ifc_Entity_Table::set_at(int32_t id, Ifc_Node* entity) {
@@ -60,11 +71,14 @@ Ifc_Node* Ifc_Entity_Table::take(int32_t id) {
 
 void Ifc_Entity_Table::clear_visited() {
     for (Ifc_Node* entity : items_)
-        if (entity != nullptr) entity->visited = false;
+        if (entity != nullptr && !is_waiting_entity(entity)) entity->visited = false;
 }
 
 void Ifc_Entity_Table::delete_all() {
+    // The waiting records go unmade; their holders, freed below, find none any more.
+    if (waiting) waiting->retire();
     items_.delete_all();
+    waiting.reset();
     items_.clear();
 }
 
@@ -79,13 +93,17 @@ bool register_entity(Ifc_Node* entity) {
 Ifc_Node* entity_by_id(int32_t id) {
     if (current_entity_table == nullptr) return nullptr;
     Ifc_Node* entity = current_entity_table->at(id);
-    if (const Entity_Record_Window* window = record_window;
-        window != nullptr && entity != nullptr && static_cast<uint32_t>(id) < window->ids &&
-        window->record_of_id[id] > window->last_record)
+    if (const Entity_Record_Window* window = record_window; window != nullptr && entity != nullptr &&
+                                                            static_cast<uint32_t>(id) < window->ids &&
+                                                            window->record_of_id[id] > window->last_record)
         return nullptr;
     return entity;
 }
 
 void set_entity_record_window(const Entity_Record_Window* window) noexcept {
     record_window = window;
+}
+
+const Entity_Record_Window* current_entity_record_window() noexcept {
+    return record_window;
 }

@@ -4,11 +4,13 @@
 
 #include "core/dptr_vct.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
 class Held_Rows;
 class Ifc_Node;
+class Waiting_Properties;
 
 // Ids read from outside (cache records) beyond this are refused, so that a lying
 // record cannot make the table allocate gigabytes.
@@ -22,8 +24,30 @@ public:
     Ifc_Entity_Table(const Ifc_Entity_Table&) = delete;
     Ifc_Entity_Table& operator=(const Ifc_Entity_Table&) = delete;
 
-    // The entity at id, or null when out of range or empty.
-    Ifc_Node* at(int32_t id) const;
+    // The entity at id, or null when out of range or empty. A slot whose entity waits
+    // (model/registry/waiting_properties.h) makes it first.
+    Ifc_Node* at(int32_t id) const {
+        if (id < 0 || static_cast<uint32_t>(id) >= items_.count()) return nullptr;
+        Ifc_Node* const entity = slot(static_cast<uint32_t>(id));
+        if ((reinterpret_cast<uintptr_t>(entity) & 1) != 0) [[unlikely]]
+            return make_waiting(static_cast<uint32_t>(id));
+        return entity;
+    }
+    // Whether the entity at id waits to be made; what is there without making it (null then).
+    // A slot whose waiting record turned out damaged keeps this mark (it waits for nothing).
+    static constexpr uintptr_t damaged_mark_bits = ~uintptr_t{0};
+    bool waits_at(int32_t id) const {
+        if (id < 0 || static_cast<uint32_t>(id) >= items_.count()) return false;
+        const auto bits = reinterpret_cast<uintptr_t>(slot(static_cast<uint32_t>(id)));
+        return (bits & 1) != 0 && bits != damaged_mark_bits;
+    }
+    Ifc_Node* made_at(int32_t id) const {
+        if (id < 0 || static_cast<uint32_t>(id) >= items_.count()) return nullptr;
+        Ifc_Node* const entity = slot(static_cast<uint32_t>(id));
+        return (reinterpret_cast<uintptr_t>(entity) & 1) != 0 ? nullptr : entity;
+    }
+    // Empties every slot that waits (the waiting records' end).
+    void clear_waiting_marks() noexcept;
     // Stores at id, growing the table by half its size (at least to the id); throws Exception
     // for an id outside 0..max_entity_id.
     void set_at(int32_t id, Ifc_Node* entity);
@@ -50,8 +74,17 @@ public:
     // The computed property rows of entities of the table not made yet, to be made at ids the
     // table keeps empty for them (model/registry/held_rows.h); null when none were held.
     std::unique_ptr<Held_Rows> held_rows;
+    // The property sets, values and subtrees of a cache read not made yet; null when none wait.
+    std::unique_ptr<Waiting_Properties> waiting;
 
 private:
+    Ifc_Node* make_waiting(uint32_t id) const;
+    // A slot read as the threads of a cache read make waiting entities side by side (each put in
+    // its slot by compare-and-swap): an acquiring load, a plain load on the machines we build for.
+    Ifc_Node* slot(uint32_t index) const {
+        return std::atomic_ref<Ifc_Node*>(const_cast<Ifc_Node*&>(items_[index]))
+            .load(std::memory_order_acquire);
+    }
     // Slots added at least when the table grows. Merges and computed property sets store
     // entities one by one at rising ids; growing by a fixed step would copy a large table
     // every few thousand entities, so it grows by half its size.
@@ -81,3 +114,4 @@ struct Entity_Record_Window {
 };
 // Set (or, with null, clear) the calling thread's window. The window must outlive its use.
 void set_entity_record_window(const Entity_Record_Window* window) noexcept;
+const Entity_Record_Window* current_entity_record_window() noexcept;

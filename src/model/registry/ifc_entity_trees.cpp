@@ -6,6 +6,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "model/registry/ifc_entity_registry.h"
 #include "model/registry/ifc_entity_table.h"
+#include "model/registry/waiting_properties.h"
 
 #include "core/kv_buff.h"
 
@@ -105,6 +106,10 @@ Ifc_Tree_Node* ifc_tree_node_new(uint32_t step_id) {
 
 void set_deferred_tree_nodes(Deferred_Tree_Nodes* deferred) noexcept {
     deferred_tree_nodes = deferred;
+}
+
+Deferred_Tree_Nodes* deferred_tree_nodes_of_thread() noexcept {
+    return deferred_tree_nodes;
 }
 
 void order_deferred_tree_nodes(const std::vector<Deferred_Tree_Nodes*>& lists) {
@@ -242,6 +247,114 @@ void read_tree_node_ref(Ifc_Node* entity, KvBuff& record) {
     KvBuff block;
     if (!record.read_buffer(block)) return;
     if (Ifc_Tree_Node* root = read_tree_node_record(block)) entity->set_tree_node(root);
+}
+
+namespace {
+
+// Whether a node of the id, made later, comes out as made now: the entity there is found by id
+// either way (with the same window on the table), but a node of a product's id would become the
+// product's tree node now. Waiting entities are property sets and values.
+bool later_node_is_the_same(const Ifc_Entity_Table& table, uint32_t id) {
+    if (table.waits_at(static_cast<int32_t>(id))) return true;
+    const Ifc_Node* entity = table.made_at(static_cast<int32_t>(id));
+    return entity == nullptr || !entity->is_product();
+}
+
+// The ids of a subtree's nodes, walked as read_tree_node_record reads them (the same checks,
+// the same exceptions) without making anything. False, as soon as it is known, when a node
+// would not come out the same made later: the subtree is then read at once.
+bool scan_waiting_node(KvBuff& in, int depth, std::vector<uint32_t>& ids) {
+    if (depth >= max_tree_node_depth) throw KvReadException();
+    in.skip(1);
+    KvBuff fields;
+    in.read_buffer(fields);
+    const uint32_t step_id = fields.read_uint();
+    if (step_id != 0 && current_node_table != nullptr) {
+        uint32_t limit = current_node_table->count();
+        if (current_entity_table != nullptr) limit = std::max(limit, current_entity_table->count());
+        if (step_id >= limit) throw KvReadException();
+    }
+    fields.read_int();
+    fields.read_uint();
+    fields.read_byte_or(unset_flags);
+    fields.read_byte_or(0);
+    // The entity a node names is found by id made now or later alike.
+    fields.read_uint_or(0);
+    const Ifc_Entity_Table* table = current_entity_table;
+    if (table == nullptr || (step_id != 0 && !later_node_is_the_same(*table, step_id))) return false;
+    if (step_id != 0) ids.push_back(step_id);
+    if (in.remaining() == 0) return true;
+    const uint8_t next = *in.position();
+    if (next == tree_children_start) {
+        in.skip(1);
+        while (next_byte_is(in, tree_node_marker))
+            if (!scan_waiting_node(in, depth + 1, ids)) return false;
+        if (next_byte_is(in, tree_children_end)) in.skip(1);
+    } else if (next != tree_node_marker && next != tree_children_end) {
+        in.skip(1);
+    }
+    return true;
+}
+
+// Whether the children of the block's root (its record first) can wait; their nodes' ids then
+// in ids. The root itself, the object's own node, is made at once.
+bool children_can_wait(const KvBuff& block, std::vector<uint32_t>& ids) {
+    KvBuff in;
+    in.attach(block.position(), block.remaining());
+    if (!next_byte_is(in, tree_node_marker)) return false;
+    in.skip(1);
+    KvBuff fields;
+    in.read_buffer(fields);
+    if (in.remaining() == 0 || *in.position() != tree_children_start) return false;
+    in.skip(1);
+    bool any = false;
+    while (next_byte_is(in, tree_node_marker)) {
+        if (!scan_waiting_node(in, 1, ids)) return false;
+        any = true;
+    }
+    // What follows the children is read as the read would (an end marker, or nothing).
+    if (next_byte_is(in, tree_children_end)) in.skip(1);
+    return any && in.remaining() == 0;
+}
+
+} // namespace
+
+void read_property_tree_ref(Ifc_Node* entity, KvBuff& record) {
+    Waiting_Subtree_Sink* const sink = waiting_subtree_sink();
+    Deferred_Tree_Nodes* const deferred = deferred_tree_nodes;
+    if (sink == nullptr || !sink->taking || deferred == nullptr) {
+        read_tree_node_ref(entity, record);
+        return;
+    }
+    KvBuff block;
+    if (!record.read_buffer(block)) return;
+    thread_local std::vector<uint32_t> ids;
+    ids.clear();
+    if (!children_can_wait(block, ids)) {
+        if (Ifc_Tree_Node* root = read_tree_node_record(block)) entity->set_tree_node(root);
+        return;
+    }
+    // The root's own record, as read_tree_node_record reads it; its children wait.
+    KvBuff in;
+    in.attach(block.position(), block.remaining());
+    in.skip(1);
+    KvBuff fields;
+    in.read_buffer(fields);
+    std::unique_ptr<Ifc_Tree_Node, Read_Node_Deleter> root(read_tree_node_fields(fields));
+    // The reading thread's own records find the entities of the records before them only.
+    const Entity_Record_Window* window = current_entity_record_window();
+    sink->subtrees.push_back(Waiting_Subtree{root.get(), sink->copy(block.position(), block.remaining()),
+                                             block.remaining(),
+                                             window != nullptr ? window->last_record : UINT32_MAX});
+    const Waiting_Subtree& waiting = sink->subtrees.back();
+    auto* const mark =
+        reinterpret_cast<Ifc_Tree_Node*>(reinterpret_cast<std::uintptr_t>(&waiting) | std::uintptr_t{1});
+    if (!deferred->nodes.empty() && deferred->sequence < deferred->nodes.back().sequence())
+        deferred->out_of_order = true;
+    for (const uint32_t id : ids)
+        deferred->nodes.push_back({deferred->sequence, id, mark});
+    root->view_flags |= node_properties_waiting;
+    entity->set_tree_node(root.release());
 }
 
 void renumber_node_entities(Ifc_Entity_Table& target, Ifc_Entity_Table& source, Ifc_Tree_Node* node) {

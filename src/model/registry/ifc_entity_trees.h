@@ -28,6 +28,12 @@ void write_tree_node_ref(Ifc_Node* entity, KvBuff& record, KvBuff& scratch, int 
 // Throws KvReadException on short data or nesting beyond max_tree_node_depth; the
 // nodes read so far are then freed.
 void read_tree_node_ref(Ifc_Node* entity, KvBuff& record);
+// The same for an object's property node, whose subtree waits (model/registry/waiting_properties.h)
+// when the thread has a waiting subtree sink and a deferred node list, and every node of the
+// subtree below the root is one of a waiting entity: the root is made, the block checked as the
+// read checks it (the same KvReadException) and copied, and its nodes' ids listed for the node
+// table with the subtree's mark.
+void read_property_tree_ref(Ifc_Node* entity, KvBuff& record);
 
 void write_tree_node_record(Ifc_Tree_Node* node, KvBuff& out, KvBuff& scratch, int file);
 void write_tree_node_fields(const Ifc_Tree_Node* node, KvBuff& out);
@@ -78,6 +84,7 @@ struct Deferred_Tree_Nodes {
     bool out_of_order = false;
 };
 void set_deferred_tree_nodes(Deferred_Tree_Nodes* deferred) noexcept;
+Deferred_Tree_Nodes* deferred_tree_nodes_of_thread() noexcept;
 // Registers the nodes of all the lists in the order of their sequences (a list's own nodes in
 // the order they were made), and empties the lists.
 void register_deferred_tree_nodes(std::vector<Deferred_Tree_Nodes*> lists);
