@@ -159,8 +159,14 @@ struct Cut_Window {
     void choose(const char* name, const QString& entry) {
         with_menu_of(name, [&](QMenu& menu) {
             for (QAction* a : menu.actions())
-                if (a->text() == entry)
-                    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(a).center());
+                if (a->text() == entry) {
+                    // A menu closes without choosing on a release where the pointer was when it
+                    // opened, unless the pointer moved in it first: the user's hand goes there.
+                    const QPoint at = menu.actionGeometry(a).center();
+                    for (int step = 0; step < 8; ++step)
+                        QTest::mouseMove(&menu, at + QPoint(step - 4, 0));
+                    QTest::mouseClick(&menu, Qt::LeftButton, {}, at);
+                }
         });
     }
     // The plane list and the offset edit in the planes group of the ribbon.
