@@ -29,17 +29,23 @@ namespace bdata = boost::unit_test::data;
 
 namespace {
 
-// The cache of a sample, written once.
-std::vector<uint8_t> cache_of(const char* relative) {
-    Ifc_Tree saved;
-    if (load_into(saved, {sample(relative)}).failed != 0) return {};
+// The cache the model writes.
+std::vector<uint8_t> written_cache(Ifc_Tree& model) {
+    model.make_current();
     const int handle = create_cache_entry_file();
     if (handle < 0) return {};
-    write_model_cache(handle, saved);
+    write_model_cache(handle, model);
     const uint8_t* bytes = kvfh_data_at(handle, 0);
     std::vector<uint8_t> out(bytes, bytes + kvfh_size(handle));
     kvfh_close(handle);
     return out;
+}
+
+// The cache of a sample, written once.
+std::vector<uint8_t> cache_of(const char* relative) {
+    Ifc_Tree saved;
+    if (load_into(saved, {sample(relative)}).failed != 0) return {};
+    return written_cache(saved);
 }
 
 const std::vector<uint8_t>& house_cache() {
@@ -101,18 +107,6 @@ std::vector<std::string> tables_of(Ifc_Tree& model) {
                         std::to_string(parent != nullptr ? static_cast<long>(parent->step_id) : -1L));
     }
     return lines;
-}
-
-// The cache the model writes.
-std::vector<uint8_t> written_cache(Ifc_Tree& model) {
-    model.make_current();
-    const int handle = create_cache_entry_file();
-    if (handle < 0) return {};
-    write_model_cache(handle, model);
-    const uint8_t* bytes = kvfh_data_at(handle, 0);
-    std::vector<uint8_t> out(bytes, bytes + kvfh_size(handle));
-    kvfh_close(handle);
-    return out;
 }
 
 enum class Reach { whole_model, by_object, by_entity_id, by_node_id, by_writing };
