@@ -1,14 +1,18 @@
 // Saving and reopening a project as a user does: Save as through the save dialog, the questions
 // when the window closes with unsaved work, reopening from the recent files, and a model file
 // changed on disk, which the watch offers to read again.
+#include "app_test_support.h"
+
 #include "app/Ifc_view_3d.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
+#include "controls/Kv_tree_grid.h"
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
 #include "core/zip_file.h"
 #include "core/zip_write_file.h"
 #include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/replaced_files.h"
@@ -137,6 +141,35 @@ struct Project_Window {
     Test_Folder folder;
 };
 
+// The structure node of the product with that GlobalId.
+Ifc_Tree_Node* node_of(Tfrm_ifc_view& window, const char* global_id) {
+    for (Smp_Node* n = window.model()->first(); n != nullptr; n = n->next())
+        if (auto* node = static_cast<Ifc_Tree_Node*>(n);
+            node->get_product() != nullptr && node->get_global_id() != nullptr &&
+            QString::fromUtf16(node->get_global_id()) == QLatin1String(global_id))
+            return node;
+    return nullptr;
+}
+
+// The user clicks the node's row in the structure panel.
+void click_row_of(KV_tree_grid& grid, const Smp_Node* node) {
+    const int row = grid.getRowFromNodesMap(node);
+    BOOST_TEST_REQUIRE(row >= grid.FixedRows());
+    grid.setTopRow(std::max(grid.FixedRows(), row - 3));
+    const QRect cell = grid.CellRect(grid.get_col_nr(4), row);
+    BOOST_TEST_REQUIRE(!cell.isEmpty());
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    QApplication::processEvents();
+}
+
+// What the property panel shows, row by row: the name and the value.
+std::vector<QString> property_rows(KV_tree_grid& grid) {
+    std::vector<QString> rows;
+    for (int row = grid.FixedRows(); row < grid.RowCount(); ++row)
+        rows.push_back(grid.GetCellText(1, row) + QStringLiteral(" | ") + grid.GetCellText(2, row));
+    return rows;
+}
+
 void save_screenshot(QWidget& window, const char* name) {
     QDir().mkpath(QStringLiteral("screenshots"));
     window.grab().save(QStringLiteral("screenshots/%1.png").arg(QString::fromLatin1(name)));
@@ -182,6 +215,32 @@ BOOST_AUTO_TEST_CASE(save_as_writes_a_container_that_reopens_from_the_recent_fil
     for (int i = 0; i < 200 && !w.window->renderer().frame.is_complete(); ++i)
         w.window->renderer().control()->grabFramebuffer();
     save_screenshot(*w.window, "project_reopened");
+}
+
+// A large project opened from its cache makes an object's property sets when they are first
+// shown: the panel must show what it showed before the save.
+BOOST_AUTO_TEST_CASE(a_wall_of_a_project_opened_from_its_cache_shows_the_properties_it_showed_before) {
+    Project_Window w;
+    BOOST_TEST_REQUIRE(
+        w.window->open_file(wide(sample("opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc"))));
+    const auto shown_rows = [&w] {
+        Ifc_Tree_Node* wall = node_of(*w.window, "2UZhzWc8v0fA0sfv__WgLn");
+        BOOST_TEST_REQUIRE(wall != nullptr);
+        w.click("btn_expand_all");
+        click_row_of(*w.window->grid, wall);
+        BOOST_TEST(w.window->property_entity() == wall->get_product());
+        return property_rows(*w.window->grid_prop);
+    };
+    const std::vector<QString> loaded = shown_rows();
+    BOOST_TEST_REQUIRE(std::count(loaded.begin(), loaded.end(), QStringLiteral("IsExternal | Yes")) == 1);
+    w.ui.save_path = w.folder.file("institute.TSF");
+    w.click("btn_save_project_as");
+    BOOST_TEST_REQUIRE(w.window->open_recent_file(wide(w.folder.file("institute.TSF"))));
+    BOOST_TEST_REQUIRE(w.window->model() != nullptr);
+    // Read from the cache, with the property sets still waiting.
+    BOOST_TEST(w.window->model()->entities.waiting != nullptr);
+    const std::vector<QString> reopened = shown_rows();
+    BOOST_TEST(reopened == loaded, boost::test_tools::per_element());
 }
 
 BOOST_AUTO_TEST_CASE(a_damaged_cache_says_so_once_and_the_project_opens_from_its_files) {
