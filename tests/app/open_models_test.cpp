@@ -1,9 +1,7 @@
 // Opening models as a user does: through the open dialog, the command line, a drop, a link
 // forwarded by another program and a second start, each checked on what the window then shows;
 // adding files and revisions, closing, and files that cannot be opened.
-#include "file_dialog_support.h"
 #include "app/Ifc_view_3d.h"
-#include "x_server_support.h"
 #include "app/main_drop_target.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
@@ -13,18 +11,21 @@
 #include "core/ifc_config.h"
 #include "core/ui/last_opened_files.h"
 #include "core/ui_services.h"
+#include "file_dialog_support.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "program_support.h"
-#include "second_start_support.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
+#include "screenshot_support.h"
+#include "second_start_support.h"
 #include "step/generated/ifc_entity_types.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 #include "trees/ui/Ifc_revsion_list.h"
+#include "x_server_support.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -190,6 +191,9 @@ Hand_Over send_while_serving(const UnicodeString& text) {
 // A window of its own with settings in memory and the GPU warning switched off.
 struct Window_Run {
     explicit Window_Run(std::vector<const char*> args = {}) : arguments(with_ignore_gpu(std::move(args))) {
+        // The texts a user reads, as the program loads them at its start: the pictures show them.
+        BOOST_TEST_REQUIRE(
+            load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QStringLiteral("English")));
         main_config = &settings;
         window = std::make_unique<Tfrm_ifc_view>();
         show_window(*window);
