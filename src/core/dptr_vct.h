@@ -19,9 +19,23 @@ template <typename T> class Dptr_vct;
 namespace detail {
 template <typename T> struct is_dptr_vct : std::false_type {};
 template <typename U> struct is_dptr_vct<Dptr_vct<U>> : std::true_type {};
+
+// A list's storage block. Blocks of dptr_mapped_bytes or more are mapped from the system on
+// their own, whatever the heap would do with them: a model's tables are sized for every id at
+// once, and a block of fresh zero pages is then touched page by page as it is used, where the
+// heap, once it serves blocks that large from its free memory (its mapping threshold rises as
+// large blocks are freed), had cleared all of it first. The size a block was taken at is the
+// list's capacity times its element size, so the kind of a block follows from the capacity.
+inline constexpr std::size_t dptr_mapped_bytes = std::size_t{4} << 20;
+// Zeroed; nullptr when there is no memory.
+void* dptr_storage_zeroed(std::size_t bytes) noexcept;
+// The block at its new size, its first old_bytes kept, or nullptr (the old block is then
+// untouched). The bytes past old_bytes are zero where zeroed is set, else unset.
+void* dptr_storage_grown(void* block, std::size_t old_bytes, std::size_t new_bytes, bool& zeroed) noexcept;
+void dptr_storage_free(void* block, std::size_t bytes) noexcept;
 } // namespace detail
 
-// Elements are copied bit for bit and the storage moves with realloc, so only
+// Elements are copied bit for bit and the storage moves as raw bytes, so only
 // trivially copyable records qualify, plus nested lists: a Dptr_vct holds no
 // pointer into itself and survives being moved as raw bytes.
 //
@@ -74,18 +88,20 @@ public:
         const std::uint32_t new_capacity = widened(capacity_, n);
         if (new_capacity == capacity_) return;
         if (new_capacity > std::numeric_limits<std::size_t>::max() / sizeof(T)) fatal_out_of_memory();
-        // A first block of plain slots comes zeroed from calloc: a large one is then mapped page
-        // by page as it is used instead of being cleared whole (a model's tables are sized for
-        // every id at once).
-        const bool fresh = !nested && items_ == nullptr;
-        void* block = fresh ? std::calloc(new_capacity, sizeof(T))
-                            : std::realloc(static_cast<void*>(items_), std::size_t{new_capacity} * sizeof(T));
+        // A first block comes zeroed; a large one is then touched page by page as it is used
+        // instead of being cleared whole.
+        const std::size_t new_bytes = std::size_t{new_capacity} * sizeof(T);
+        bool zeroed = items_ == nullptr;
+        void* block = items_ == nullptr
+                          ? detail::dptr_storage_zeroed(new_bytes)
+                          : detail::dptr_storage_grown(static_cast<void*>(items_),
+                                                       std::size_t{capacity_} * sizeof(T), new_bytes, zeroed);
         if (block == nullptr) fatal_out_of_memory();
         items_ = static_cast<T*>(block);
         if constexpr (nested) {
             for (std::uint32_t i = capacity_; i < new_capacity; ++i)
                 new (&items_[i]) T();
-        } else if (!fresh) {
+        } else if (!zeroed) {
             std::memset(static_cast<void*>(items_ + capacity_), 0, std::size_t{n} * sizeof(T));
         }
         capacity_ = new_capacity;
@@ -142,7 +158,7 @@ public:
             for (std::uint32_t i = 0; i < capacity_; ++i)
                 items_[i].~T();
         }
-        std::free(static_cast<void*>(items_));
+        detail::dptr_storage_free(static_cast<void*>(items_), std::size_t{capacity_} * sizeof(T));
         items_ = nullptr;
         count_ = 0;
         capacity_ = 0;

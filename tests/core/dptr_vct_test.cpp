@@ -160,4 +160,53 @@ BOOST_AUTO_TEST_CASE(nested_lists_move_with_their_outer_list) {
     // Leak checking of the sanitizer build shows that the inner blocks are freed.
 }
 
+// Large blocks are mapped apart from the heap: a list crossing into them, growing within them,
+// moved and cleared keeps its elements, and every slot it never set reads zero (a list of
+// nested lists too, whose slots are constructed).
+BOOST_AUTO_TEST_CASE(lists_crossing_into_mapped_blocks_keep_their_elements_and_zero_slots) {
+    const auto large = static_cast<std::uint32_t>(detail::dptr_mapped_bytes / sizeof(std::uint64_t));
+    Dptr_vct<std::uint64_t> list(0);
+    for (std::uint64_t i = 0; i < 1000; ++i)
+        list.add(i * 7 + 1);
+    // From the heap into a mapping, then a mapping grown.
+    list.set_at(large + 5, 99);
+    list.set_at(3 * large, 77);
+    for (std::uint32_t i = 0; i < 1000; ++i)
+        BOOST_REQUIRE_EQUAL(list[i], std::uint64_t{i} * 7 + 1);
+    for (const std::uint32_t i :
+         {1000u, 4095u, large - 1, large, large + 4, large + 6, 2 * large, 3 * large - 1})
+        BOOST_CHECK_EQUAL(list[i], 0u);
+    BOOST_CHECK_EQUAL(list[large + 5], 99u);
+    BOOST_CHECK_EQUAL(list[3 * large], 77u);
+    BOOST_CHECK_EQUAL(list.count(), 3 * large + 1);
+
+    Dptr_vct<std::uint64_t> moved(std::move(list));
+    BOOST_CHECK_EQUAL(list.count(), 0u);
+    BOOST_CHECK_EQUAL(moved[large + 5], 99u);
+    moved.clear();
+    moved.add(5);
+    BOOST_CHECK_EQUAL(moved[0], 5u);
+
+    // A first block large at once, as a model's tables take theirs, then grown by adding.
+    Dptr_vct<int*> table;
+    int value = 3;
+    table.grow(large);
+    BOOST_CHECK(table[large - 1] == nullptr);
+    table.resize(large);
+    table.add(&value);
+    BOOST_CHECK(table[large] == &value);
+    BOOST_CHECK(table[large - 1] == nullptr);
+
+    // Nested lists past the size: every slot an empty list, the lists set kept.
+    Dptr_vct<Dptr_vct<int>> lists;
+    const auto nested = static_cast<std::uint32_t>(detail::dptr_mapped_bytes / sizeof(Dptr_vct<int>));
+    lists.set_at(2, Dptr_vct<int>());
+    lists[2].add(42);
+    lists.set_at(nested + 1, Dptr_vct<int>());
+    lists[nested + 1].add(43);
+    BOOST_CHECK_EQUAL(lists[2][0], 42);
+    BOOST_CHECK_EQUAL(lists[nested + 1][0], 43);
+    BOOST_CHECK_EQUAL(lists[nested].count(), 0u);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
