@@ -28,24 +28,8 @@ std::size_t wide_length(const char16_t* text) {
 
 KvReadException::KvReadException() : Exception("read past the end of the binary data") {}
 
-KvBuff::~KvBuff() {
-    release();
-}
-
-void KvBuff::release() {
-    if (owns_) std::free(data_);
-    data_ = nullptr;
-    position_ = nullptr;
-    size_ = 0;
-    capacity_ = 0;
-}
-
-void KvBuff::attach(const void* data, std::uint32_t size) {
-    release();
-    owns_ = false;
-    data_ = static_cast<std::uint8_t*>(const_cast<void*>(data));
-    size_ = data == nullptr ? 0 : size;
-    position_ = data_;
+void KvBuff::fail_read() {
+    throw KvReadException();
 }
 
 void KvBuff::check_writable() const {
@@ -130,22 +114,6 @@ template <typename U> void KvBuff::put_le(U value) {
     for (std::size_t i = 0; i < sizeof(U); ++i)
         bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
     append(sizeof(U), bytes);
-}
-
-template <typename U> bool KvBuff::try_get_le(U& value) {
-    if (remaining() < sizeof(U)) return false;
-    U v = 0;
-    for (std::size_t i = 0; i < sizeof(U); ++i)
-        v = static_cast<U>(v | (static_cast<U>(position_[i]) << (8 * i)));
-    position_ += sizeof(U);
-    value = v;
-    return true;
-}
-
-template <typename U> U KvBuff::get_le() {
-    U v = 0;
-    if (!try_get_le(v)) throw KvReadException();
-    return v;
 }
 
 void KvBuff::write_bytes(const void* bytes, int count) {
@@ -255,81 +223,6 @@ void KvBuff::write_buffer(const KvBuff& other) {
     if (n > 0) append(n, other.data_);
 }
 
-bool KvBuff::read_bool() {
-    return read_byte() != 0;
-}
-
-bool KvBuff::read_bool_or(bool d) {
-    std::uint8_t b = 0;
-    return try_get_le(b) ? b != 0 : d;
-}
-
-char KvBuff::read_char() {
-    return static_cast<char>(get_le<std::uint8_t>());
-}
-std::uint8_t KvBuff::read_byte() {
-    return get_le<std::uint8_t>();
-}
-
-std::uint8_t KvBuff::read_byte_or(std::uint8_t d) {
-    std::uint8_t b = 0;
-    return try_get_le(b) ? b : d;
-}
-
-std::int16_t KvBuff::read_short() {
-    return static_cast<std::int16_t>(get_le<std::uint16_t>());
-}
-std::uint16_t KvBuff::read_ushort() {
-    return get_le<std::uint16_t>();
-}
-
-std::int16_t KvBuff::read_short_or(std::int16_t d) {
-    std::uint16_t v = 0;
-    return try_get_le(v) ? static_cast<std::int16_t>(v) : d;
-}
-
-std::int32_t KvBuff::read_int() {
-    return static_cast<std::int32_t>(get_le<std::uint32_t>());
-}
-
-std::int32_t KvBuff::read_int_or(std::int32_t d) {
-    std::uint32_t v = 0;
-    return try_get_le(v) ? static_cast<std::int32_t>(v) : d;
-}
-
-std::int32_t KvBuff::read_long_or(std::int32_t d) {
-    return read_int_or(d);
-}
-std::uint32_t KvBuff::read_uint() {
-    return get_le<std::uint32_t>();
-}
-
-std::uint32_t KvBuff::read_uint_or(std::uint32_t d) {
-    std::uint32_t v = 0;
-    return try_get_le(v) ? v : d;
-}
-
-std::int64_t KvBuff::read_int64() {
-    return static_cast<std::int64_t>(get_le<std::uint64_t>());
-}
-
-std::int64_t KvBuff::read_int64_or(std::int64_t d) {
-    std::uint64_t v = 0;
-    return try_get_le(v) ? static_cast<std::int64_t>(v) : d;
-}
-
-float KvBuff::read_float() {
-    return std::bit_cast<float>(get_le<std::uint32_t>());
-}
-double KvBuff::read_double() {
-    return std::bit_cast<double>(get_le<std::uint64_t>());
-}
-
-double KvBuff::read_double_or(double d) {
-    std::uint64_t v = 0;
-    return try_get_le(v) ? std::bit_cast<double>(v) : d;
-}
-
 const char* KvBuff::read_cstr() {
     const std::uint32_t left = remaining();
     const void* zero = left == 0 ? nullptr : std::memchr(position_, 0, left);
@@ -419,29 +312,9 @@ void KvBuff::read_kvstr_or(KvStr& target, const KvStr& d) {
     position_ += count;
 }
 
-const std::uint8_t* KvBuff::skip(std::uint32_t n) {
-    if (remaining() < n) throw KvReadException();
-    const std::uint8_t* old = position_;
-    position_ += n;
-    return old;
-}
-
 void KvBuff::read_bytes(void* target, std::uint32_t n) {
     const std::uint8_t* from = skip(n);
     if (target != nullptr && n > 0) std::memcpy(target, from, n);
-}
-
-bool KvBuff::read_buffer(KvBuff& inner) {
-    if (&inner == this) throw KvReadException();
-    std::uint32_t count = 0;
-    if (!try_get_le(count)) count = 0;
-    if (remaining() < count) {
-        position_ -= 4;
-        throw KvReadException();
-    }
-    inner.attach(count == 0 ? nullptr : position_, count);
-    position_ += count;
-    return count != 0;
 }
 
 std::uint8_t* Kv_Dyn_Buff::reserve(std::uint32_t n) {

@@ -7,7 +7,10 @@
 #include "platform/exception.h"
 #include "platform/unicode_string.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 class KvStr;
@@ -32,7 +35,7 @@ public:
 class KvBuff {
 public:
     KvBuff() = default;
-    virtual ~KvBuff();
+    virtual ~KvBuff() { release(); }
     KvBuff(const KvBuff&) = delete;
     KvBuff& operator=(const KvBuff&) = delete;
 
@@ -128,6 +131,8 @@ public:
     bool owns() const { return owns_; }
 
 private:
+    // The reading ran past the data: throws KvReadException.
+    [[noreturn]] static void fail_read();
     void check_writable() const;
     void ensure_room(std::uint32_t count);
     void put_byte(std::uint8_t b);
@@ -142,6 +147,122 @@ private:
     const std::uint8_t* position_ = nullptr;
     bool owns_ = true;
 };
+
+// The readers, in line: the cache read calls them for every field of every record.
+
+inline void KvBuff::release() {
+    if (owns_) std::free(data_);
+    data_ = nullptr;
+    position_ = nullptr;
+    size_ = 0;
+    capacity_ = 0;
+}
+
+inline void KvBuff::attach(const void* data, std::uint32_t size) {
+    release();
+    owns_ = false;
+    data_ = static_cast<std::uint8_t*>(const_cast<void*>(data));
+    size_ = data == nullptr ? 0 : size;
+    position_ = data_;
+}
+
+template <typename U> inline bool KvBuff::try_get_le(U& value) {
+    if (remaining() < sizeof(U)) return false;
+    U v = 0;
+    for (std::size_t i = 0; i < sizeof(U); ++i)
+        v = static_cast<U>(v | (static_cast<U>(position_[i]) << (8 * i)));
+    position_ += sizeof(U);
+    value = v;
+    return true;
+}
+
+template <typename U> inline U KvBuff::get_le() {
+    U v = 0;
+    if (!try_get_le(v)) fail_read();
+    return v;
+}
+
+inline bool KvBuff::read_bool() {
+    return read_byte() != 0;
+}
+inline bool KvBuff::read_bool_or(bool d) {
+    std::uint8_t b = 0;
+    return try_get_le(b) ? b != 0 : d;
+}
+inline char KvBuff::read_char() {
+    return static_cast<char>(get_le<std::uint8_t>());
+}
+inline std::uint8_t KvBuff::read_byte() {
+    return get_le<std::uint8_t>();
+}
+inline std::uint8_t KvBuff::read_byte_or(std::uint8_t d) {
+    std::uint8_t b = 0;
+    return try_get_le(b) ? b : d;
+}
+inline std::int16_t KvBuff::read_short() {
+    return static_cast<std::int16_t>(get_le<std::uint16_t>());
+}
+inline std::uint16_t KvBuff::read_ushort() {
+    return get_le<std::uint16_t>();
+}
+inline std::int16_t KvBuff::read_short_or(std::int16_t d) {
+    std::uint16_t v = 0;
+    return try_get_le(v) ? static_cast<std::int16_t>(v) : d;
+}
+inline std::int32_t KvBuff::read_int() {
+    return static_cast<std::int32_t>(get_le<std::uint32_t>());
+}
+inline std::int32_t KvBuff::read_int_or(std::int32_t d) {
+    std::uint32_t v = 0;
+    return try_get_le(v) ? static_cast<std::int32_t>(v) : d;
+}
+inline std::int32_t KvBuff::read_long_or(std::int32_t d) {
+    return read_int_or(d);
+}
+inline std::uint32_t KvBuff::read_uint() {
+    return get_le<std::uint32_t>();
+}
+inline std::uint32_t KvBuff::read_uint_or(std::uint32_t d) {
+    std::uint32_t v = 0;
+    return try_get_le(v) ? v : d;
+}
+inline std::int64_t KvBuff::read_int64() {
+    return static_cast<std::int64_t>(get_le<std::uint64_t>());
+}
+inline std::int64_t KvBuff::read_int64_or(std::int64_t d) {
+    std::uint64_t v = 0;
+    return try_get_le(v) ? static_cast<std::int64_t>(v) : d;
+}
+inline float KvBuff::read_float() {
+    return std::bit_cast<float>(get_le<std::uint32_t>());
+}
+inline double KvBuff::read_double() {
+    return std::bit_cast<double>(get_le<std::uint64_t>());
+}
+inline double KvBuff::read_double_or(double d) {
+    std::uint64_t v = 0;
+    return try_get_le(v) ? std::bit_cast<double>(v) : d;
+}
+
+inline const std::uint8_t* KvBuff::skip(std::uint32_t n) {
+    if (remaining() < n) fail_read();
+    const std::uint8_t* old = position_;
+    position_ += n;
+    return old;
+}
+
+inline bool KvBuff::read_buffer(KvBuff& inner) {
+    if (&inner == this) fail_read();
+    std::uint32_t count = 0;
+    if (!try_get_le(count)) count = 0;
+    if (remaining() < count) {
+        position_ -= 4;
+        fail_read();
+    }
+    inner.attach(count == 0 ? nullptr : position_, count);
+    position_ += count;
+    return count != 0;
+}
 
 // A scratch block that only grows (the XML writer's output buffer).
 class Kv_Dyn_Buff {
