@@ -1,15 +1,16 @@
 #include "model/core/ifc_curves.h"
 
-#include "model/geometry/ifc_curve_lines.h"
-#include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_placements.h"
+#include "model/geometry/ifc_curve_lines.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "core/ifc_config.h"
 #include "core/kv_buff.h"
 #include "geometry/polygon_routines.h"
 #include "step/step_entity.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -46,6 +47,10 @@ void write_point_sequence(KvBuff& block, const Dptr_vct<OpenGL::Vector3d>& point
 
 void read_point_sequence(KvBuff& block, Dptr_vct<OpenGL::Vector3d>& points) {
     const uint32_t count = block.read_uint();
+    // Room for them at once, as far as the block can hold them (an alignment's curves hold
+    // thousands of points, which grew the list a few times over).
+    const uint32_t room = std::min<uint32_t>(count, block.remaining() / (3 * sizeof(double)));
+    if (points.capacity() - points.count() < room) points.grow(room - (points.capacity() - points.count()));
     for (uint32_t i = 0; i < count; ++i) {
         const double x = block.read_double();
         const double y = block.read_double();
