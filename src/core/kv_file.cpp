@@ -43,11 +43,27 @@ struct KV_FH_str {
 };
 
 // Frees what the handle's image holds, mapped or allocated.
+// A large mapping is dropped on a thread of its own: giving back the page tables of a large
+// project's cache (60 MB) took 1.2 to 2.4 ms here, on the thread that had just read it.
+constexpr std::size_t unmapped_apart_from = std::size_t{16} << 20;
+
 void release_image(KV_FH_str& fh) {
-    if (fh.mapping != nullptr)
-        munmap(fh.mapping, fh.mapping_bytes);
-    else
+    if (fh.mapping != nullptr) {
+        bool handed_on = false;
+        if (fh.mapping_bytes >= unmapped_apart_from) {
+            try {
+                std::thread([mapping = fh.mapping, bytes = fh.mapping_bytes] {
+                    munmap(mapping, bytes);
+                }).detach();
+                handed_on = true;
+            } catch (const std::exception&) {
+                // No thread: dropped here.
+            }
+        }
+        if (!handed_on) munmap(fh.mapping, fh.mapping_bytes);
+    } else {
         std::free(fh.image);
+    }
     fh = KV_FH_str{0, 0, nullptr, 0, 0};
 }
 
