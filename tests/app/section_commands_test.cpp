@@ -29,7 +29,6 @@
 #include "trees/ifc_tree.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QStyleHints>
 #include <QtTest/QTest>
@@ -143,17 +142,18 @@ struct Cut_Window {
         Bar_Item& item = w().item(name);
         QMenu* menu = item.DropDownMenu();
         BOOST_TEST_REQUIRE(menu != nullptr);
-        bool ran = false;
-        QTimer::singleShot(300, [&] {
-            if (menu->isVisible()) inside(*menu);
-            ran = true;
-            if (menu->isVisible()) menu->close();
-        });
+        // Shown as a hand opens it; what is done inside waits until it shows (a busy machine
+        // shows it late, and a fixed wait chose nothing then).
         menu->popup(w().mapToGlobal(QPoint(100, 100)));
-        for (int i = 0; i < 200 && !ran; ++i)
+        for (int i = 0; i < 500 && !menu->isVisible(); ++i)
             QTest::qWait(10);
+        BOOST_TEST_REQUIRE(menu->isVisible());
+        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(menu));
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        inside(*menu);
         QApplication::processEvents();
-        BOOST_TEST(ran);
+        if (menu->isVisible()) menu->close();
+        QApplication::processEvents();
     }
     // Chooses the entry with that text in the item's menu.
     void choose(const char* name, const QString& entry) {
