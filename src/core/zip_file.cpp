@@ -111,7 +111,12 @@ struct Zip_File::Impl {
 Zip_File::Zip_File(const UnicodeString& path, const char* password)
     : impl_(std::make_unique<Impl>()), path_(path) {
     if (password) impl_->password = std::string(password);
-    if (!path.is_empty()) impl_->handle = unzOpen64(path.to_utf8().c_str());
+    if (!path.is_empty()) {
+        impl_->handle = unzOpen64(path.to_utf8().c_str());
+        std::error_code failed;
+        const std::uintmax_t bytes = std::filesystem::file_size(path.to_utf8(), failed);
+        if (!failed) archive_bytes_ = bytes;
+    }
     read_directory();
 }
 
@@ -119,6 +124,7 @@ Zip_File::Zip_File(const void* data, std::size_t size, const char* password)
     : impl_(std::make_unique<Impl>()) {
     if (password) impl_->password = std::string(password);
     impl_->memory = {static_cast<const unsigned char*>(data), data ? size : 0, 0};
+    archive_bytes_ = data ? size : 0;
     zlib_filefunc64_def functions = {memory_open, memory_read,  memory_write, memory_tell,
                                      memory_seek, memory_close, memory_error, &impl_->memory};
     impl_->handle = unzOpen2_64("memory", &functions);
@@ -198,7 +204,15 @@ bool Zip_File::read_entry_info() {
     internal_attributes_ = static_cast<std::uint32_t>(info.internal_fa);
     external_attributes_ = static_cast<std::uint32_t>(info.external_fa);
     compression_method_ = static_cast<std::uint32_t>(info.compression_method);
+    compressed_size_ = info.compressed_size;
     return true;
+}
+
+bool Zip_File::entry_size_possible() const {
+    constexpr std::uint64_t deflate_largest_ratio = 1032;
+    if (archive_bytes_ != 0 && compressed_size_ > archive_bytes_) return false;
+    if (compression_method_ == 0) return entry_size_ <= compressed_size_;
+    return entry_size_ <= compressed_size_ * deflate_largest_ratio + 1024;
 }
 
 bool Zip_File::open_entry() {

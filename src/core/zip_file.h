@@ -59,6 +59,10 @@ public:
     // Whether the library can inflate the current entry: stored or deflated only.
     bool entry_compression_supported() const { return compression_method_ == 0 || compression_method_ == 8; }
     bool is_entry_open() const { return entry_open_; }
+    // Whether the current entry's size can be true: its stored bytes fit in the archive, and
+    // inflating them gives at most what deflate can give (1032 bytes a byte). A reader sizing a
+    // buffer for the whole entry at once checks this first: the size is the archive's word.
+    bool entry_size_possible() const;
 
     bool open_entry();
     // Where the current entry's bytes lie in the archive file when it keeps them as they are
@@ -109,6 +113,9 @@ private:
     std::uint32_t internal_attributes_ = 0;
     std::uint32_t external_attributes_ = 0;
     std::uint32_t compression_method_ = 0;
+    std::uint64_t compressed_size_ = 0;
+    // The archive file's size when it was opened (0 when unknown).
+    std::uint64_t archive_bytes_ = 0;
     bool entry_open_ = false;
     bool read_failed_ = false;
     UnicodeString path_;

@@ -188,7 +188,9 @@ bool open_cache_entry(Zip_File& zip, int& state) {
     const int handle = create_cache_entry_file();
     if (handle < 0) return false;
     try {
-        if (size < kv_header_size || kvfh_set_size(handle, size) < 0) throw Exception("cache");
+        // The whole entry's room is taken at once: only for a size its bytes can give.
+        if (size < kv_header_size || !zip.entry_size_possible() || kvfh_set_size(handle, size) < 0)
+            throw Exception("cache");
         uint8_t* image = kvfh_data_at(handle, 0);
         std::size_t done = 0;
         while (image != nullptr && done < size) {

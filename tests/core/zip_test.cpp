@@ -1,5 +1,5 @@
-#include "core/progress_bar.h"
 #include "core/kv_file.h"
+#include "core/progress_bar.h"
 #include "core/zip_file.h"
 #include "core/zip_write_file.h"
 
@@ -7,8 +7,8 @@
 #include <boost/test/unit_test.hpp>
 
 #include <chrono>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -455,6 +455,53 @@ BOOST_AUTO_TEST_CASE(entries_of_4_gib_or_more_are_refused_with_a_reason) {
     BOOST_TEST(!zip.first_entry());
     BOOST_TEST(!zip.open_entry());
     BOOST_TEST(zip.read(buffer, sizeof buffer) == 0u);
+}
+
+// A reader that takes the room for a whole entry at once asks first whether the archive's
+// size can be true: a crafted project claiming gigabytes for a few bytes of its cache made the
+// cache's reading take them.
+BOOST_FIXTURE_TEST_CASE(an_entry_size_its_bytes_cannot_give_is_not_possible, Sample_Archive) {
+    {
+        Zip_Write_File zip(file("both.zip"), true);
+        zip.begin_entry("deflated.bin");
+        const std::string text(5000, 'x');
+        zip.write(text.data(), text.size());
+        zip.begin_stored_entry("stored.bin");
+        zip.write(text.data(), 100);
+        zip.close();
+    }
+    for (const UnicodeString& name : {archive, file("both.zip")}) {
+        Zip_File zip(name);
+        for (bool more = zip.first_entry(); more; more = zip.next_entry())
+            BOOST_TEST(zip.entry_size_possible(), zip.entry_name());
+    }
+    // Each entry's size in the directory raised to 1 GiB, past what its bytes can give.
+    struct Case {
+        const char* entry;
+        std::uint32_t method;
+    };
+    for (const Case c : {Case{"deflated.bin", 8}, Case{"stored.bin", 0}}) {
+        auto bytes = file_bytes(path / "both.zip");
+        const std::string name = c.entry;
+        bool patched = false;
+        for (std::size_t i = 0; i + 46 + name.size() <= bytes.size(); ++i)
+            if (bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 1 && bytes[i + 3] == 2 &&
+                std::string(bytes.begin() + static_cast<std::ptrdiff_t>(i + 46),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(i + 46 + name.size())) == name) {
+                BOOST_TEST_REQUIRE(le16(bytes, i + 10) == c.method);
+                bytes[i + 24] = 0;
+                bytes[i + 25] = 0;
+                bytes[i + 26] = 0;
+                bytes[i + 27] = 0x40;
+                patched = true;
+            }
+        BOOST_TEST_REQUIRE(patched);
+        write_bytes(path / "lie.zip", bytes);
+        Zip_File zip(file("lie.zip"));
+        BOOST_TEST_REQUIRE(zip.find_entry(c.entry));
+        BOOST_TEST(zip.entry_size() == 1u << 30);
+        BOOST_TEST(!zip.entry_size_possible(), c.entry);
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()
