@@ -99,7 +99,8 @@ std::size_t string_stop(const uint8_t* p, const uint8_t* end) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const unsigned hit = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash))));
-        if (hit != 0) return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(__builtin_ctz(hit));
+        if (hit != 0)
+            return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(__builtin_ctz(hit));
         p += 16;
     }
 #endif
@@ -184,8 +185,8 @@ void Ifc_Buffered_File::start(const UnicodeString& name) {
     pushed_.clear();
 }
 
-bool Ifc_Buffered_File::open_range(const UnicodeString& name, int descriptor, uint64_t offset, uint64_t length,
-                                   uint8_t* buffer, std::size_t buffer_bytes) {
+bool Ifc_Buffered_File::open_range(const UnicodeString& name, int descriptor, uint64_t offset,
+                                   uint64_t length, uint8_t* buffer, std::size_t buffer_bytes) {
     start(name);
     if (descriptor < 0) {
         close();
@@ -275,6 +276,8 @@ bool Ifc_Buffered_File::open_container(const Ifc_File& file) {
     zip_->container = std::make_unique<Zip_File>(file.path);
     Zip_File& outer = *zip_->container;
     if (!open_zip_entry(outer, file.path, outer.is_open() && outer.find_entry(entry.c_str()))) return false;
+    // The inner archive is held whole: only for a size the entry's bytes can give.
+    if (!outer.entry_size_possible()) return fail_open(detail::Reader_Text::entry_cannot_be_read);
     zip_->inner_bytes.resize(outer.entry_size());
     if (outer.read(zip_->inner_bytes.data(), zip_->inner_bytes.size()) != zip_->inner_bytes.size())
         return fail_open(detail::Reader_Text::entry_cannot_be_read);
@@ -314,7 +317,8 @@ bool Ifc_Buffered_File::refill() {
         n = got > 0 ? static_cast<std::size_t>(got) : 0;
     } else if (range_descriptor_ >= 0 && before_buffer_ < total_size_) {
         // A short read (a file cut meanwhile) ends the input where the file ended.
-        const auto want = static_cast<std::size_t>(std::min<uint64_t>(piece_size_, total_size_ - before_buffer_));
+        const auto want =
+            static_cast<std::size_t>(std::min<uint64_t>(piece_size_, total_size_ - before_buffer_));
         for (;;) {
             const ssize_t got = ::pread(range_descriptor_, piece_buffer_ + n, want - n,
                                         static_cast<off_t>(range_offset_ + before_buffer_ + n));
@@ -425,8 +429,9 @@ void Ifc_Buffered_File::copy_plain_run(std::string& out, std::size_t start) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             // Signed: bytes from 0x80 on are below "!" and dropped with the blanks and controls.
             auto dropped = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, above_blank)));
-            const auto special = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)), _mm_cmpeq_epi8(v, semicolon))));
+            const auto special = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)),
+                             _mm_cmpeq_epi8(v, semicolon))));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
             if ((dropped | special) == 0) {
                 o += 16;

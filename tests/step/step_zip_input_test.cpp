@@ -7,6 +7,8 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -94,6 +96,34 @@ BOOST_AUTO_TEST_CASE(ifczip_reads_its_first_ifc_entry_after_other_files) {
 BOOST_AUTO_TEST_CASE(extension_is_compared_without_case) {
     std::filesystem::copy_file(folder / "inner.ifczip", folder / "upper.IfcZip");
     BOOST_TEST(read_entry(path("upper.IfcZip"), u"") == 0);
+}
+
+// A zipped model inside a container is held whole while it is read: a container whose directory
+// claims a gigabyte for it fails to read it without taking that room.
+BOOST_AUTO_TEST_CASE(zipped_model_claiming_more_than_its_bytes_fails_without_taking_the_room) {
+    std::ifstream in(container.to_utf8(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string name = "zipped.IFCZIP";
+    // Its size in the directory and in its own header, 1 GiB.
+    const std::string gigabyte("\x00\x00\x00\x40", 4);
+    int patched = 0;
+    for (std::size_t i = 0; i + 46 + name.size() <= bytes.size(); ++i)
+        if (bytes.compare(i, 4, "PK\x01\x02") == 0 && bytes.compare(i + 46, name.size(), name) == 0) {
+            bytes.replace(i + 24, 4, gigabyte);
+            ++patched;
+        } else if (bytes.compare(i, 4, "PK\x03\x04") == 0 && bytes.compare(i + 30, name.size(), name) == 0) {
+            bytes.replace(i + 22, 4, gigabyte);
+            ++patched;
+        }
+    BOOST_TEST_REQUIRE(patched == 2);
+    std::ofstream(folder / "claiming.tsf", std::ios::binary) << bytes;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    BOOST_TEST(read_entry(path("claiming.tsf"), u"zipped.IFCZIP") == 2);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    BOOST_TEST(after.ru_maxrss - before.ru_maxrss < 256 * 1024); // kilobytes
 }
 
 BOOST_AUTO_TEST_SUITE_END()
