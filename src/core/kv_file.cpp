@@ -42,11 +42,11 @@ struct KV_FH_str {
     std::size_t mapping_bytes = 0;
 };
 
-// Frees what the handle's image holds, mapped or allocated.
 // A large mapping is dropped on a thread of its own: giving back the page tables of a large
 // project's cache (60 MB) took 1.2 to 2.4 ms here, on the thread that had just read it.
 constexpr std::size_t unmapped_apart_from = std::size_t{16} << 20;
 
+// Frees what the handle's image holds, mapped or allocated.
 void release_image(KV_FH_str& fh) {
     if (fh.mapping != nullptr) {
         bool handed_on = false;
