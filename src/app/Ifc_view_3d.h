@@ -10,9 +10,9 @@
 #include <QtCore/QElapsedTimer>
 #include <QtWidgets/QMainWindow>
 
+#include <array>
 #include <cstdint>
 #include <functional>
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -460,7 +460,8 @@ private:
     void bind_file_commands();
     bool add_files_now(const std::vector<std::wstring>& paths);
     bool add_revisions_now(const std::vector<std::wstring>& paths, Ifc_File_Node* base);
-    int open_first_file(const std::wstring& path, bool* openings_limit_hit, const char* buffer, int buffer_size);
+    int open_first_file(const std::wstring& path, bool* openings_limit_hit, const char* buffer,
+                        int buffer_size);
 
     std::unique_ptr<Ifc_Config> own_settings_;
     std::unique_ptr<Undo_Menu_Host> undo_buttons_; // refreshes the undo items when the history changes
@@ -723,6 +724,8 @@ public:
     void btn_flip_cutClick();
     void btn_remove_cutClick();
     void btn_cut_delta_click(int step_mm);
+    // The step button shows the step chosen, in the texts of the language.
+    void show_cut_step();
     void btn_preview_cutting_planesClick();
     // Reads the plane offset edit (local number format, display length unit) and moves the plane.
     void edt_plane_offsetExit();
@@ -872,7 +875,8 @@ private:
     int expand_open_request(const UnicodeString& path, Ifc_File_Tree& pending, Project_Open_Result& opened);
     // Reads a container's model cache into model and closes the handle; false (after one
     // message) when it cannot be used, the model to be discarded.
-    bool read_cached_model(int handle, const UnicodeString& path, Ifc_Tree& model, const Project_Open_Result& opened);
+    bool read_cached_model(int handle, const UnicodeString& path, Ifc_Tree& model,
+                           const Project_Open_Result& opened);
     UnicodeString relations_folder_;
     std::optional<Cache_View_Settings> cached_view_;
 

@@ -243,7 +243,7 @@ void Tfrm_ifc_view::set_up_items() {
     Bar_Item& multiple = item("btn_multiple_measure");
     item("btn_multiple_options").setText(multiple.text());
     item("btn_multiple_options").set_icons(multiple.icon(), multiple.large_icon());
-    item("btn_move_cut").setText(item("btn_cut_delta_10cm").text());
+    show_cut_step();
     ribbon->set_application_glyph(ribbon_items::theme_icon("applications-engineering", 32));
     for (const char* name : picture_switch_items)
         if (Bar_Item* found = find_item(QString::fromLatin1(name))) {
@@ -305,6 +305,8 @@ void Tfrm_ifc_view::localize() {
         page_control->setTabText(i, text_of(sheet_keys[i]));
     static_range->setToolTip(text_of("txt_range_of_selection"));
     static_time->setToolTip(text_of("txt_time_of_drawing_frame"));
+    // The step button's own caption is only the name of the step list: it shows the step.
+    show_cut_step();
 }
 
 void Tfrm_ifc_view::show_item_names() {

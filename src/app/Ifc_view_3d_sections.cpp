@@ -397,9 +397,13 @@ void Tfrm_ifc_view::btn_remove_cutClick() {
 
 void Tfrm_ifc_view::btn_cut_delta_click(int step_mm) {
     cut_step_mm = step_mm;
-    for (const Step_Row& row : cut_step_items)
-        if (row.step_mm == step_mm) item("btn_move_cut").setText(item(row.item).text());
+    show_cut_step();
     update_controls();
+}
+
+void Tfrm_ifc_view::show_cut_step() {
+    for (const Step_Row& row : cut_step_items)
+        if (row.step_mm == cut_step_mm) item("btn_move_cut").setText(item(row.item).text());
 }
 
 void Tfrm_ifc_view::btn_preview_cutting_planesClick() {

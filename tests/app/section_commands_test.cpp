@@ -3,6 +3,7 @@
 // the upper half of the wall gone under a cut at half its height; no seventh plane; splitting and
 // merging from the ribbon with undo and redo; moving and turning a loaded file.
 #include "app_test_support.h"
+#include "screenshot_support.h"
 #include "x_server_support.h"
 
 #include "app/Ifc_view_3d.h"
@@ -78,6 +79,9 @@ struct Cut_Window {
         set_program_arguments(2, argv);
         settings = std::make_unique<Ifc_Config>(UnicodeString());
         main_config = settings.get();
+        // The texts a user reads, as the program loads them at its start: the pictures show them.
+        BOOST_TEST_REQUIRE(
+            load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QStringLiteral("English")));
         window = std::make_unique<Tfrm_ifc_view>();
         window->resize(1100, 750);
         window->show();
