@@ -529,6 +529,97 @@ BOOST_DATA_TEST_CASE_F(Wall_Model, a_list_of_several_stretches_is_entered_in_the
     BOOST_TEST(list.nodes.empty());
 }
 
+// A waiting subtree's node ids go into a list as runs of consecutive ids (one entry a run, its
+// mark with it), and the runs are entered as its ids one by one were: the slots of every id end
+// as they did, whichever node, mark or later subtree comes last at an id, however the id ranges
+// of the entering threads cut through the runs, and for ids past the table's count.
+struct Run_Cut_Row {
+    const char* name;
+    std::vector<uint32_t> cuts; // the ranges' inner bounds, below the table's count
+};
+std::ostream& operator<<(std::ostream& os, const Run_Cut_Row& row) {
+    return os << row.name;
+}
+const Run_Cut_Row run_cut_rows[] = {{"one range", {}},
+                                    {"a cut inside a run", {11}},
+                                    {"a cut at a run's first id", {12}},
+                                    {"a cut at a run's last id", {14}},
+                                    {"cuts in runs that overlap", {31, 32}},
+                                    {"many cuts", {5, 10, 13, 31, 42, 63}}};
+
+BOOST_DATA_TEST_CASE_F(Wall_Model, waiting_subtree_runs_are_entered_as_their_ids_one_by_one,
+                       boost::unit_test::data::make(run_cut_rows), row) {
+    // Marks are never followed while the nodes are entered; the slots are read as they stand.
+    const auto mark = [](std::uintptr_t n) { return reinterpret_cast<Ifc_Tree_Node*>(n << 4 | 1); };
+    Deferred_Tree_Nodes runs_x, runs_y, ids_x, ids_y;
+    std::vector<std::unique_ptr<Ifc_Tree_Node>> made;
+    const auto node = [&](Deferred_Tree_Nodes& runs, Deferred_Tree_Nodes& ids, std::uint32_t sequence,
+                          uint32_t id) {
+        runs.sequence = sequence;
+        set_deferred_tree_nodes(&runs);
+        made.emplace_back(ifc_tree_node_new(id));
+        set_deferred_tree_nodes(nullptr);
+        ids.nodes.push_back(runs.nodes.back());
+    };
+    const auto subtree = [&](Deferred_Tree_Nodes& runs, Deferred_Tree_Nodes& ids, std::uint32_t sequence,
+                             std::vector<uint32_t> subtree_ids, Ifc_Tree_Node* subtree_mark) {
+        for (const uint32_t id : subtree_ids)
+            ids.nodes.push_back({sequence, id, subtree_mark});
+        runs.sequence = sequence;
+        defer_waiting_subtree_ids(runs, subtree_ids, subtree_mark);
+    };
+    const uint32_t count = model.nodes.count();
+    BOOST_TEST_REQUIRE(count == 64u);
+    node(runs_x, ids_x, 2, 13); // before the first subtree: its mark wins at 13
+    // Pre-order ids with a gap, a repeat, and ids past the table's count.
+    subtree(runs_y, ids_y, 3, {12, 13, 14, 9, 10, 30, 31, 12, 62, 63, 64, 65, 70}, mark(1));
+    node(runs_x, ids_x, 4, 30); // after it: the node wins at 30
+    node(runs_x, ids_x, 4, 7);  // the wall's
+    subtree(runs_y, ids_y, 5, {31, 32, 33, 10}, mark(2));
+    subtree(runs_x, ids_x, 6, {45, 44, 43, 42, 41, 40, 33, 34}, mark(3));
+    BOOST_TEST(runs_y.nodes.size() == 7u); // 9-10, 12-14, 30-31, 62-65, 70; 10, 31-33
+    BOOST_TEST(runs_x.nodes.size() == 5u); // three nodes; 33-34, 40-45
+
+    const auto slots = [this] {
+        std::vector<const Ifc_Tree_Node*> out;
+        for (uint32_t id = 0; id < 80; ++id)
+            out.push_back(id < model.nodes.count() ? model.nodes[id] : nullptr);
+        return out;
+    };
+    const auto clear = [this] {
+        for (uint32_t id = 0; id < model.nodes.count(); ++id)
+            model.nodes[id] = nullptr;
+        wall->tree_node = nullptr;
+    };
+    register_deferred_tree_nodes({&ids_x, &ids_y});
+    const std::vector<const Ifc_Tree_Node*> one_by_one = slots();
+    const Ifc_Tree_Node* wall_node = wall->tree_node;
+    clear();
+
+    std::vector<Deferred_Tree_Nodes*> lists{&runs_x, &runs_y};
+    order_deferred_tree_nodes(lists);
+    std::vector<uint32_t> bounds{0};
+    bounds.insert(bounds.end(), row.cuts.begin(), row.cuts.end());
+    bounds.push_back(count);
+    for (std::size_t part = 0; part + 1 < bounds.size(); ++part)
+        enter_deferred_tree_nodes(lists, bounds[part], bounds[part + 1]);
+    enter_deferred_tree_nodes(lists, count, UINT32_MAX);
+    const std::vector<const Ifc_Tree_Node*> by_runs = slots();
+    BOOST_TEST(by_runs == one_by_one);
+    BOOST_TEST(wall->tree_node == wall_node);
+    BOOST_TEST(wall_node == made[2].get());
+    // What each id ends with, the eager read's rule: the last entry of an id wins.
+    BOOST_TEST(one_by_one[13] == mark(1));
+    BOOST_TEST(one_by_one[30] == made[1].get());
+    BOOST_TEST(one_by_one[31] == mark(2));
+    BOOST_TEST(one_by_one[10] == mark(2));
+    BOOST_TEST(one_by_one[33] == mark(3));
+    BOOST_TEST(one_by_one[70] == mark(1));
+    BOOST_TEST(one_by_one[11] == nullptr);
+    BOOST_TEST(one_by_one[66] == nullptr);
+    clear();
+}
+
 // Items with one face each: a cache of many is large enough for the helper threads to read its
 // meshes and records, a few are read on the reading thread. A lying face count fails the read
 // wherever its mesh was read.

@@ -11,6 +11,7 @@
 #include "core/kv_buff.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 
@@ -86,7 +87,57 @@ Ifc_Node* product_at(uint32_t step_id) {
                                            : nullptr;
 }
 
+// The ids of a run entry from first_id up to end_id take its mark: inside the table's count in
+// place (the threads of other ranges write other slots), past it one by one as the table grows.
+void enter_mark_run(const Deferred_Tree_Nodes::Node& run, uint32_t first_id, uint32_t end_id) {
+    if (current_node_table == nullptr) return;
+    Dptr_vct<Ifc_Tree_Node*>& table = *current_node_table;
+    Ifc_Tree_Node* const mark = run.entered();
+    const auto from = static_cast<uint32_t>(std::max<std::uint64_t>(run.step_id, first_id));
+    const auto to =
+        static_cast<uint32_t>(std::min<std::uint64_t>(std::uint64_t{run.step_id} + run.id_count(), end_id));
+    const uint32_t inside = std::clamp(table.count(), from, to);
+    std::fill(table.items() + from, table.items() + inside, mark);
+    for (uint32_t id = inside; id < to; ++id)
+        register_tree_node_at(mark, id);
+}
+
 } // namespace
+
+void defer_waiting_subtree_ids(Deferred_Tree_Nodes& list, std::vector<uint32_t>& ids, Ifc_Tree_Node* mark) {
+    using Node = Deferred_Tree_Nodes::Node;
+    if (ids.empty()) return;
+    if (!list.nodes.empty() && list.sequence < list.nodes.back().sequence()) list.out_of_order = true;
+    // One subtree's entries all carry its mark, so their order among themselves does not matter:
+    // whichever comes last at an id, the slot keeps the same mark.
+    // A subtree lists its ids in pre-order, mostly rising (a set's values, then the next set's),
+    // a few shared ones out of place: an insertion sort moves only those. A long list (only a
+    // crafted one) is sorted as any other.
+    constexpr std::size_t most_inserted_ids = 64;
+    if (ids.size() > most_inserted_ids) {
+        std::sort(ids.begin(), ids.end());
+    } else {
+        for (std::size_t i = 1; i < ids.size(); ++i) {
+            const uint32_t id = ids[i];
+            std::size_t j = i;
+            for (; j > 0 && ids[j - 1] > id; --j)
+                ids[j] = ids[j - 1];
+            ids[j] = id;
+        }
+    }
+    assert(Node::run_fits(mark, 1));
+    for (std::size_t i = 0; i < ids.size();) {
+        const uint32_t first = ids[i];
+        uint32_t last = first;
+        std::size_t j = i + 1;
+        while (j < ids.size() && ids[j] - last <= 1 && ids[j] - first < Node::most_run_ids) {
+            last = ids[j];
+            ++j;
+        }
+        list.nodes.push_back(Node::waiting_run(list.sequence, first, last - first + 1, mark));
+        i = j;
+    }
+}
 
 Ifc_Tree_Node* ifc_tree_node_new(uint32_t step_id) {
     auto* node = new Ifc_Tree_Node(step_id, 0);
@@ -167,8 +218,14 @@ void enter_deferred_tree_nodes(const std::vector<Deferred_Tree_Nodes*>& lists, u
         const std::vector<Node>& nodes = lists[first]->nodes;
         std::size_t& at = next[first];
         do {
-            if (const Node& n = nodes[at]; n.step_id >= first_id && n.step_id < end_id)
-                register_new_tree_node(n.node, n.for_product() ? product_at(n.step_id) : nullptr, n.step_id);
+            const Node& n = nodes[at];
+            if (n.step_id < end_id && std::uint64_t{n.step_id} + n.id_count() > first_id) {
+                if (n.id_count() == 1)
+                    register_new_tree_node(n.entered(), n.for_product() ? product_at(n.step_id) : nullptr,
+                                           n.step_id);
+                else
+                    enter_mark_run(n, first_id, end_id);
+            }
             ++at;
         } while (at < nodes.size() && nodes[at].sequence() < before && nodes[at].sequence() <= up_to);
     }
@@ -349,10 +406,16 @@ void read_property_tree_ref(Ifc_Node* entity, KvBuff& record) {
     const Waiting_Subtree& waiting = sink->subtrees.back();
     auto* const mark =
         reinterpret_cast<Ifc_Tree_Node*>(reinterpret_cast<std::uintptr_t>(&waiting) | std::uintptr_t{1});
-    if (!deferred->nodes.empty() && deferred->sequence < deferred->nodes.back().sequence())
-        deferred->out_of_order = true;
-    for (const uint32_t id : ids)
-        deferred->nodes.push_back({deferred->sequence, id, mark});
+    if (!Deferred_Tree_Nodes::Node::run_fits(mark, 1)) {
+        // An address the list's entries cannot carry: the children are read now, as the read
+        // without waiting reads them after the root's record.
+        sink->subtrees.pop_back();
+        in.skip(1);
+        read_tree_node_children(root.get(), in, 0);
+        entity->set_tree_node(root.release());
+        return;
+    }
+    defer_waiting_subtree_ids(*deferred, ids, mark);
     root->view_flags |= node_properties_waiting;
     entity->set_tree_node(root.release());
 }
