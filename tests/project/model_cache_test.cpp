@@ -12,6 +12,7 @@
 #include "model/registry/ifc_entity_registry.h"
 #include "model/registry/ifc_entity_table.h"
 #include "model/registry/ifc_entity_trees.h"
+#include "model/registry/waiting_properties.h"
 #include "platform/worker_threads.h"
 #include "project/cache_index.h"
 #include "project/cache_read_workers.h"
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -618,6 +620,132 @@ BOOST_DATA_TEST_CASE_F(Wall_Model, waiting_subtree_runs_are_entered_as_their_ids
     BOOST_TEST(one_by_one[11] == nullptr);
     BOOST_TEST(one_by_one[66] == nullptr);
     clear();
+}
+
+namespace {
+
+// A property node's block as the cache holds it: the root (id 20) with two sets (30, 33), the
+// first with two values (31, 32) and the second with one (34); the fields of the short-th node
+// (in pre-order) cut to their first `kept` bytes.
+std::vector<uint8_t> property_block(int short_node = -1, uint32_t kept = 0) {
+    KvBuff out;
+    int index = 0;
+    const auto node = [&](uint32_t id) {
+        out.write_byte(tree_node_marker);
+        KvBuff fields;
+        fields.write_uint(id);
+        fields.write_int(7);
+        fields.write_uint(0);
+        fields.write_byte(3);
+        fields.write_byte(0);
+        fields.write_uint(0);
+        if (index++ == short_node) {
+            KvBuff cut;
+            cut.write_bytes(fields.data(), static_cast<int>(std::min(kept, fields.size())));
+            out.write_buffer(cut);
+        } else {
+            out.write_buffer(fields);
+        }
+    };
+    node(20);
+    out.write_byte(tree_children_start);
+    node(30);
+    out.write_byte(tree_children_start);
+    node(31);
+    node(32);
+    out.write_byte(tree_children_end);
+    node(33);
+    out.write_byte(tree_children_start);
+    node(34);
+    out.write_byte(tree_children_end);
+    out.write_byte(tree_children_end);
+    return {out.data(), out.data() + out.size()};
+}
+
+// What reading a property block gives: whether it threw, and the ids below the root (made, or
+// listed for the node table when the subtree waits).
+struct Block_Reading {
+    bool threw = false;
+    bool waits = false;
+    std::set<uint32_t> ids;
+};
+
+Block_Reading read_property_block(const std::vector<uint8_t>& block, bool wait) {
+    KvBuff inner;
+    if (!block.empty()) inner.write_bytes(block.data(), static_cast<int>(block.size()));
+    KvBuff record;
+    record.write_buffer(inner);
+    KvBuff in;
+    in.attach(record.data(), record.size());
+    Waiting_Subtree_Sink sink;
+    sink.taking = true;
+    Deferred_Tree_Nodes deferred;
+    set_deferred_tree_nodes(&deferred);
+    set_waiting_subtree_sink(wait ? &sink : nullptr);
+    std::unique_ptr<Ifc_Object> object(static_cast<Ifc_Object*>(new_empty_entity(IfcWall)));
+    Block_Reading out;
+    try {
+        read_property_tree_ref(object.get(), in);
+    } catch (const KvReadException&) {
+        out.threw = true;
+    }
+    set_waiting_subtree_sink(nullptr);
+    set_deferred_tree_nodes(nullptr);
+    const Ifc_Tree_Node* root = object->property_node;
+    out.waits = root != nullptr && (root->view_flags & node_properties_waiting) != 0;
+    if (out.waits) {
+        for (const Deferred_Tree_Nodes::Node& n : deferred.nodes)
+            if (n.entered() != root)
+                for (uint32_t k = 0; k < n.id_count(); ++k)
+                    out.ids.insert(n.step_id + k);
+    } else if (root != nullptr && root->first_child() != nullptr) {
+        for (const Smp_Node* n = root->first_child(); n != nullptr; n = n->next())
+            if (static_cast<const Ifc_Tree_Node*>(n)->step_id != 0)
+                out.ids.insert(static_cast<const Ifc_Tree_Node*>(n)->step_id);
+    }
+    // The nodes stay out of the tables; the held subtree goes with its object.
+    forget_waiting_subtree(root);
+    return out;
+}
+
+} // namespace
+
+// A property node's block, cut anywhere, with a node's fields cut short or with any byte changed, fails a
+// read that leaves its subtree waiting exactly when it fails the read that makes the subtree at once, and
+// otherwise lists the ids that read makes: the walk that checks a waiting subtree reads the bytes as the node
+// records are read.
+BOOST_FIXTURE_TEST_CASE(a_damaged_property_block_fails_the_waiting_read_as_the_read_at_once, Wall_Model) {
+    const std::vector<uint8_t> sound = property_block();
+    std::vector<std::vector<uint8_t>> blocks{sound};
+    for (std::size_t cut = 0; cut < sound.size(); ++cut)
+        blocks.emplace_back(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(cut));
+    for (int short_node = 0; short_node < 6; ++short_node)
+        for (uint32_t kept = 0; kept < 18; ++kept)
+            blocks.push_back(property_block(short_node, kept));
+    for (std::size_t at = 0; at < sound.size(); ++at)
+        for (const uint8_t value : {0x00, 0x01, 0x08, 0x09, 0x0A, 0x40, 0xFF}) {
+            std::vector<uint8_t> changed = sound;
+            if (changed[at] == value) continue;
+            changed[at] = value;
+            blocks.push_back(std::move(changed));
+        }
+    int waited = 0;
+    int failed = 0;
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const Block_Reading at_once = read_property_block(blocks[k], false);
+        const Block_Reading waiting = read_property_block(blocks[k], true);
+        BOOST_TEST_CONTEXT("block " << k << " of " << blocks[k].size() << " bytes") {
+            BOOST_TEST(waiting.threw == at_once.threw);
+            if (!at_once.threw && !waiting.threw) BOOST_TEST((waiting.ids == at_once.ids));
+        }
+        waited += waiting.waits ? 1 : 0;
+        failed += at_once.threw ? 1 : 0;
+    }
+    const Block_Reading whole = read_property_block(sound, true);
+    BOOST_TEST(whole.waits);
+    BOOST_TEST((whole.ids == std::set<uint32_t>{30, 31, 32, 33, 34}));
+    BOOST_TEST(waited > 1);
+    BOOST_TEST(failed > 1);
 }
 
 // Items with one face each: a cache of many is large enough for the helper threads to read its

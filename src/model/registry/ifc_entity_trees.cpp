@@ -317,38 +317,64 @@ bool later_node_is_the_same(const Ifc_Entity_Table& table, uint32_t id) {
     return entity == nullptr || !entity->is_product();
 }
 
+// The bytes of a subtree's block as the scan walks them, read as KvBuff reads them: a scan of the
+// railway cache's 253,306 waiting nodes through KvBuff's calls (a nested buffer and five fields
+// each) took more than the rest of the subtrees' reading.
+struct Scan_Bytes {
+    const uint8_t* at;
+    const uint8_t* end;
+    std::size_t left() const { return static_cast<std::size_t>(end - at); }
+    bool next_is(uint8_t value) const { return at != end && *at == value; }
+};
+
+uint32_t scan_le32(const uint8_t* at) {
+    return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
+}
+
+// A node record's fields block (a 32-bit count, missing read as 0, then that many bytes), as
+// KvBuff::read_buffer reads it: a count past the end throws KvReadException.
+Scan_Bytes scan_fields(Scan_Bytes& in) {
+    uint32_t count = 0;
+    if (in.left() >= 4) {
+        count = scan_le32(in.at);
+        in.at += 4;
+    }
+    if (in.left() < count) throw KvReadException();
+    const Scan_Bytes fields{in.at, in.at + count};
+    in.at += count;
+    return fields;
+}
+
 // The ids of a subtree's nodes, walked as read_tree_node_record reads them (the same checks,
 // the same exceptions) without making anything. False, as soon as it is known, when a node
-// would not come out the same made later: the subtree is then read at once.
-bool scan_waiting_node(KvBuff& in, int depth, std::vector<uint32_t>& ids) {
+// would not come out the same made later: the subtree is then read at once. The caller has seen
+// the node's marker.
+bool scan_waiting_node(Scan_Bytes& in, int depth, std::vector<uint32_t>& ids) {
     if (depth >= max_tree_node_depth) throw KvReadException();
-    in.skip(1);
-    KvBuff fields;
-    in.read_buffer(fields);
-    const uint32_t step_id = fields.read_uint();
+    ++in.at;
+    const Scan_Bytes fields = scan_fields(in);
+    // The id, the type code and a word are read as they must be (short: KvReadException); the
+    // two flag bytes and the entity's cached id may be missing. The entity a node names is found
+    // by id made now or later alike.
+    if (fields.left() < 12) throw KvReadException();
+    const uint32_t step_id = scan_le32(fields.at);
     if (step_id != 0 && current_node_table != nullptr) {
         uint32_t limit = current_node_table->count();
         if (current_entity_table != nullptr) limit = std::max(limit, current_entity_table->count());
         if (step_id >= limit) throw KvReadException();
     }
-    fields.read_int();
-    fields.read_uint();
-    fields.read_byte_or(unset_flags);
-    fields.read_byte_or(0);
-    // The entity a node names is found by id made now or later alike.
-    fields.read_uint_or(0);
     const Ifc_Entity_Table* table = current_entity_table;
     if (table == nullptr || (step_id != 0 && !later_node_is_the_same(*table, step_id))) return false;
     if (step_id != 0) ids.push_back(step_id);
-    if (in.remaining() == 0) return true;
-    const uint8_t next = *in.position();
+    if (in.left() == 0) return true;
+    const uint8_t next = *in.at;
     if (next == tree_children_start) {
-        in.skip(1);
-        while (next_byte_is(in, tree_node_marker))
+        ++in.at;
+        while (in.next_is(tree_node_marker))
             if (!scan_waiting_node(in, depth + 1, ids)) return false;
-        if (next_byte_is(in, tree_children_end)) in.skip(1);
+        if (in.next_is(tree_children_end)) ++in.at;
     } else if (next != tree_node_marker && next != tree_children_end) {
-        in.skip(1);
+        ++in.at;
     }
     return true;
 }
@@ -356,22 +382,20 @@ bool scan_waiting_node(KvBuff& in, int depth, std::vector<uint32_t>& ids) {
 // Whether the children of the block's root (its record first) can wait; their nodes' ids then
 // in ids. The root itself, the object's own node, is made at once.
 bool children_can_wait(const KvBuff& block, std::vector<uint32_t>& ids) {
-    KvBuff in;
-    in.attach(block.position(), block.remaining());
-    if (!next_byte_is(in, tree_node_marker)) return false;
-    in.skip(1);
-    KvBuff fields;
-    in.read_buffer(fields);
-    if (in.remaining() == 0 || *in.position() != tree_children_start) return false;
-    in.skip(1);
+    Scan_Bytes in{block.position(), block.position() + block.remaining()};
+    if (!in.next_is(tree_node_marker)) return false;
+    ++in.at;
+    scan_fields(in);
+    if (!in.next_is(tree_children_start)) return false;
+    ++in.at;
     bool any = false;
-    while (next_byte_is(in, tree_node_marker)) {
+    while (in.next_is(tree_node_marker)) {
         if (!scan_waiting_node(in, 1, ids)) return false;
         any = true;
     }
     // What follows the children is read as the read would (an end marker, or nothing).
-    if (next_byte_is(in, tree_children_end)) in.skip(1);
-    return any && in.remaining() == 0;
+    if (in.next_is(tree_children_end)) ++in.at;
+    return any && in.left() == 0;
 }
 
 } // namespace
