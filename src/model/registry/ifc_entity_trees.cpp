@@ -97,7 +97,7 @@ void enter_mark_run(const Deferred_Tree_Nodes::Node& run, uint32_t first_id, uin
     const auto to =
         static_cast<uint32_t>(std::min<std::uint64_t>(std::uint64_t{run.step_id} + run.id_count(), end_id));
     const uint32_t inside = std::clamp(table.count(), from, to);
-    std::fill(table.items() + from, table.items() + inside, mark);
+    if (inside > from) std::fill(table.items() + from, table.items() + inside, mark);
     for (uint32_t id = inside; id < to; ++id)
         register_tree_node_at(mark, id);
 }

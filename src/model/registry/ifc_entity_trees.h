@@ -85,8 +85,8 @@ struct Deferred_Tree_Nodes {
             const auto bits = reinterpret_cast<std::uintptr_t>(node);
             return (bits & 1) != 0 ? reinterpret_cast<Ifc_Tree_Node*>(bits & address_bits) : node;
         }
-        // The entry of a subtree's mark for count ids from first_id (1 to most_run_ids); a mark
-        // whose address uses the top bits takes one entry an id (the caller's loop).
+        // The entry of a subtree's mark for count ids from first_id (1 to most_run_ids). A mark
+        // whose address uses the top bits fits no entry: its subtree is read at once.
         static bool run_fits(const Ifc_Tree_Node* mark, std::uint32_t count) {
             return count >= 1 && count <= most_run_ids &&
                    (reinterpret_cast<std::uintptr_t>(mark) & ~address_bits) == 0;
