@@ -52,8 +52,9 @@ constexpr std::size_t filling_threads = 2;
 // Kept untouched at once, for the first entities; and the step of the first touches (a page).
 constexpr std::size_t blocks_kept_untouched = 4;
 constexpr std::size_t touch_step_bytes = 4096;
-// Below this many nodes they are entered on one thread.
+// Below this many nodes they are entered on one thread; above it on a thread for every so many.
 constexpr std::size_t smallest_shared_node_count = 16384;
+constexpr std::size_t entries_a_thread = 8192;
 
 // Runs work(part) for the parts 0 .. parts - 1 on this thread and on threads beside it, each
 // part on the thread that claims it first, and waits for them. A part that ran out of memory,
@@ -94,6 +95,8 @@ template <typename F> void run_parts_side_by_side(unsigned parts, const F& work)
 // product, mostly not in any processor's cache (the railway's low ids, its products, took a
 // thread three times as long as the other ranges with as many nodes).
 constexpr std::uint64_t product_node_weight = 5;
+// A waiting subtree's run of ids takes its mark slot after slot: this many cost about one node.
+constexpr std::uint32_t run_ids_a_node = 8;
 constexpr std::uint32_t node_id_buckets = 4096;
 
 // The id ranges of `parts` threads entering the nodes: bounds[k] to bounds[k + 1], from 0 to
@@ -123,8 +126,8 @@ std::vector<std::uint32_t> node_id_bounds(const std::vector<std::vector<std::uin
 
 // Enters the nodes of the lists on `threads` threads, each the ids of one range of the node
 // table, as one thread entering them all in order would (the last node of an id wins), and
-// empties the lists. First each list is put in order (when it is not) and weighed by id, a list
-// a thread; the ids beyond the table (which entering may grow) go last, here.
+// empties the lists. First each list is put in order (when it is not) and weighed by id; the ids beyond the
+// table (which entering may grow) go last, here.
 void enter_nodes_side_by_side(const std::vector<Deferred_Tree_Nodes*>& lists, unsigned threads) {
     std::size_t total = 0;
     for (const Deferred_Tree_Nodes* list : lists)
@@ -137,17 +140,23 @@ void enter_nodes_side_by_side(const std::vector<Deferred_Tree_Nodes*>& lists, un
         const std::uint32_t width = (count + node_id_buckets - 1) / node_id_buckets;
         std::vector<std::vector<std::uint64_t>> weights(lists.size());
         std::vector<char> beyond(lists.size(), 0);
-        run_parts_side_by_side(static_cast<unsigned>(lists.size()), [&](unsigned part) {
+        // Weighed here: with a waiting subtree's ids in runs the lists are short (the railway's
+        // 38,561 entries), and a thread a list cost more to start and end than the walk.
+        for (std::size_t part = 0; part < lists.size(); ++part) {
             order_deferred_tree_nodes({lists[part]});
             std::vector<std::uint64_t>& weight = weights[part];
             weight.assign(node_id_buckets, 0);
             for (const Deferred_Tree_Nodes::Node& node : lists[part]->nodes) {
                 if (node.step_id < count)
-                    weight[node.step_id / width] += node.for_product() ? product_node_weight : 1;
-                else
-                    beyond[part] = 1;
+                    weight[node.step_id / width] +=
+                        node.for_product() ? product_node_weight : 1 + (node.id_count() - 1) / run_ids_a_node;
+                if (std::uint64_t{node.step_id} + node.id_count() > count) beyond[part] = 1;
             }
-        });
+        }
+        // A thread for every so many entries: each thread walks every list, and each one more to
+        // start and end costs the process's other threads its stack given back (the railway's
+        // 38,561 entries: 4 threads against 11 took 0.83 of the stage, 6 against 4 the same).
+        threads = std::min<unsigned>(threads, static_cast<unsigned>(total / entries_a_thread) + 1);
         const std::vector<std::uint32_t> bounds = node_id_bounds(weights, threads, count, width);
         run_parts_side_by_side(threads, [&lists, &bounds](unsigned part) {
             enter_deferred_tree_nodes(lists, bounds[part], bounds[part + 1]);

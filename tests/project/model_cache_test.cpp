@@ -12,6 +12,7 @@
 #include "model/registry/ifc_entity_registry.h"
 #include "model/registry/ifc_entity_table.h"
 #include "model/registry/ifc_entity_trees.h"
+#include "model/registry/waiting_properties.h"
 #include "platform/worker_threads.h"
 #include "project/cache_index.h"
 #include "project/cache_read_workers.h"
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -527,6 +529,223 @@ BOOST_DATA_TEST_CASE_F(Wall_Model, a_list_of_several_stretches_is_entered_in_the
     BOOST_TEST(node_table_lookup(9) == winner[1]);
     BOOST_TEST(wall->tree_node == winner[0]);
     BOOST_TEST(list.nodes.empty());
+}
+
+// A waiting subtree's node ids go into a list as runs of consecutive ids (one entry a run, its
+// mark with it), and the runs are entered as its ids one by one were: the slots of every id end
+// as they did, whichever node, mark or later subtree comes last at an id, however the id ranges
+// of the entering threads cut through the runs, and for ids past the table's count.
+struct Run_Cut_Row {
+    const char* name;
+    std::vector<uint32_t> cuts; // the ranges' inner bounds, below the table's count
+};
+std::ostream& operator<<(std::ostream& os, const Run_Cut_Row& row) {
+    return os << row.name;
+}
+const Run_Cut_Row run_cut_rows[] = {{"one range", {}},
+                                    {"a cut inside a run", {11}},
+                                    {"a cut at a run's first id", {12}},
+                                    {"a cut at a run's last id", {14}},
+                                    {"cuts in runs that overlap", {31, 32}},
+                                    {"many cuts", {5, 10, 13, 31, 42, 63}}};
+
+BOOST_DATA_TEST_CASE_F(Wall_Model, waiting_subtree_runs_are_entered_as_their_ids_one_by_one,
+                       boost::unit_test::data::make(run_cut_rows), row) {
+    // Marks are never followed while the nodes are entered; the slots are read as they stand.
+    const auto mark = [](std::uintptr_t n) { return reinterpret_cast<Ifc_Tree_Node*>(n << 4 | 1); };
+    Deferred_Tree_Nodes runs_x, runs_y, ids_x, ids_y;
+    std::vector<std::unique_ptr<Ifc_Tree_Node>> made;
+    const auto node = [&](Deferred_Tree_Nodes& runs, Deferred_Tree_Nodes& ids, std::uint32_t sequence,
+                          uint32_t id) {
+        runs.sequence = sequence;
+        set_deferred_tree_nodes(&runs);
+        made.emplace_back(ifc_tree_node_new(id));
+        set_deferred_tree_nodes(nullptr);
+        ids.nodes.push_back(runs.nodes.back());
+    };
+    const auto subtree = [&](Deferred_Tree_Nodes& runs, Deferred_Tree_Nodes& ids, std::uint32_t sequence,
+                             std::vector<uint32_t> subtree_ids, Ifc_Tree_Node* subtree_mark) {
+        for (const uint32_t id : subtree_ids)
+            ids.nodes.push_back({sequence, id, subtree_mark});
+        runs.sequence = sequence;
+        defer_waiting_subtree_ids(runs, subtree_ids, subtree_mark);
+    };
+    const uint32_t count = model.nodes.count();
+    BOOST_TEST_REQUIRE(count == 64u);
+    node(runs_x, ids_x, 2, 13); // before the first subtree: its mark wins at 13
+    // Pre-order ids with a gap, a repeat, and ids past the table's count.
+    subtree(runs_y, ids_y, 3, {12, 13, 14, 9, 10, 30, 31, 12, 62, 63, 64, 65, 70}, mark(1));
+    node(runs_x, ids_x, 4, 30); // after it: the node wins at 30
+    node(runs_x, ids_x, 4, 7);  // the wall's
+    subtree(runs_y, ids_y, 5, {31, 32, 33, 10}, mark(2));
+    subtree(runs_x, ids_x, 6, {45, 44, 43, 42, 41, 40, 33, 34}, mark(3));
+    BOOST_TEST(runs_y.nodes.size() == 7u); // 9-10, 12-14, 30-31, 62-65, 70; 10, 31-33
+    BOOST_TEST(runs_x.nodes.size() == 5u); // three nodes; 33-34, 40-45
+
+    const auto slots = [this] {
+        std::vector<const Ifc_Tree_Node*> out;
+        for (uint32_t id = 0; id < 80; ++id)
+            out.push_back(id < model.nodes.count() ? model.nodes[id] : nullptr);
+        return out;
+    };
+    const auto clear = [this] {
+        for (uint32_t id = 0; id < model.nodes.count(); ++id)
+            model.nodes[id] = nullptr;
+        wall->tree_node = nullptr;
+    };
+    register_deferred_tree_nodes({&ids_x, &ids_y});
+    const std::vector<const Ifc_Tree_Node*> one_by_one = slots();
+    const Ifc_Tree_Node* wall_node = wall->tree_node;
+    clear();
+
+    std::vector<Deferred_Tree_Nodes*> lists{&runs_x, &runs_y};
+    order_deferred_tree_nodes(lists);
+    std::vector<uint32_t> bounds{0};
+    bounds.insert(bounds.end(), row.cuts.begin(), row.cuts.end());
+    bounds.push_back(count);
+    for (std::size_t part = 0; part + 1 < bounds.size(); ++part)
+        enter_deferred_tree_nodes(lists, bounds[part], bounds[part + 1]);
+    enter_deferred_tree_nodes(lists, count, UINT32_MAX);
+    const std::vector<const Ifc_Tree_Node*> by_runs = slots();
+    BOOST_TEST(by_runs == one_by_one);
+    BOOST_TEST(wall->tree_node == wall_node);
+    BOOST_TEST(wall_node == made[2].get());
+    // What each id ends with, the eager read's rule: the last entry of an id wins.
+    BOOST_TEST(one_by_one[13] == mark(1));
+    BOOST_TEST(one_by_one[30] == made[1].get());
+    BOOST_TEST(one_by_one[31] == mark(2));
+    BOOST_TEST(one_by_one[10] == mark(2));
+    BOOST_TEST(one_by_one[33] == mark(3));
+    BOOST_TEST(one_by_one[70] == mark(1));
+    BOOST_TEST(one_by_one[11] == nullptr);
+    BOOST_TEST(one_by_one[66] == nullptr);
+    clear();
+}
+
+namespace {
+
+// A property node's block as the cache holds it: the root (id 20) with two sets (30, 33), the
+// first with two values (31, 32) and the second with one (34); the fields of the short-th node
+// (in pre-order) cut to their first `kept` bytes.
+std::vector<uint8_t> property_block(int short_node = -1, uint32_t kept = 0) {
+    KvBuff out;
+    int index = 0;
+    const auto node = [&](uint32_t id) {
+        out.write_byte(tree_node_marker);
+        KvBuff fields;
+        fields.write_uint(id);
+        fields.write_int(7);
+        fields.write_uint(0);
+        fields.write_byte(3);
+        fields.write_byte(0);
+        fields.write_uint(0);
+        if (index++ == short_node) {
+            KvBuff cut;
+            cut.write_bytes(fields.data(), static_cast<int>(std::min(kept, fields.size())));
+            out.write_buffer(cut);
+        } else {
+            out.write_buffer(fields);
+        }
+    };
+    node(20);
+    out.write_byte(tree_children_start);
+    node(30);
+    out.write_byte(tree_children_start);
+    node(31);
+    node(32);
+    out.write_byte(tree_children_end);
+    node(33);
+    out.write_byte(tree_children_start);
+    node(34);
+    out.write_byte(tree_children_end);
+    out.write_byte(tree_children_end);
+    return {out.data(), out.data() + out.size()};
+}
+
+// What reading a property block gives: whether it threw, and the ids below the root (made, or
+// listed for the node table when the subtree waits).
+struct Block_Reading {
+    bool threw = false;
+    bool waits = false;
+    std::set<uint32_t> ids;
+};
+
+Block_Reading read_property_block(const std::vector<uint8_t>& block, bool wait) {
+    KvBuff inner;
+    if (!block.empty()) inner.write_bytes(block.data(), static_cast<int>(block.size()));
+    KvBuff record;
+    record.write_buffer(inner);
+    KvBuff in;
+    in.attach(record.data(), record.size());
+    Waiting_Subtree_Sink sink;
+    sink.taking = true;
+    Deferred_Tree_Nodes deferred;
+    set_deferred_tree_nodes(&deferred);
+    set_waiting_subtree_sink(wait ? &sink : nullptr);
+    std::unique_ptr<Ifc_Object> object(static_cast<Ifc_Object*>(new_empty_entity(IfcWall)));
+    Block_Reading out;
+    try {
+        read_property_tree_ref(object.get(), in);
+    } catch (const KvReadException&) {
+        out.threw = true;
+    }
+    set_waiting_subtree_sink(nullptr);
+    set_deferred_tree_nodes(nullptr);
+    const Ifc_Tree_Node* root = object->property_node;
+    out.waits = root != nullptr && (root->view_flags & node_properties_waiting) != 0;
+    if (out.waits) {
+        for (const Deferred_Tree_Nodes::Node& n : deferred.nodes)
+            if (n.entered() != root)
+                for (uint32_t k = 0; k < n.id_count(); ++k)
+                    out.ids.insert(n.step_id + k);
+    } else if (root != nullptr && root->first_child() != nullptr) {
+        for (const Smp_Node* n = root->first_child(); n != nullptr; n = n->next())
+            if (static_cast<const Ifc_Tree_Node*>(n)->step_id != 0)
+                out.ids.insert(static_cast<const Ifc_Tree_Node*>(n)->step_id);
+    }
+    // The nodes stay out of the tables; the held subtree goes with its object.
+    forget_waiting_subtree(root);
+    return out;
+}
+
+} // namespace
+
+// A property node's block, cut anywhere, with a node's fields cut short or with any byte changed, fails a
+// read that leaves its subtree waiting exactly when it fails the read that makes the subtree at once, and
+// otherwise lists the ids that read makes: the walk that checks a waiting subtree reads the bytes as the node
+// records are read.
+BOOST_FIXTURE_TEST_CASE(a_damaged_property_block_fails_the_waiting_read_as_the_read_at_once, Wall_Model) {
+    const std::vector<uint8_t> sound = property_block();
+    std::vector<std::vector<uint8_t>> blocks{sound};
+    for (std::size_t cut = 0; cut < sound.size(); ++cut)
+        blocks.emplace_back(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(cut));
+    for (int short_node = 0; short_node < 6; ++short_node)
+        for (uint32_t kept = 0; kept < 18; ++kept)
+            blocks.push_back(property_block(short_node, kept));
+    for (std::size_t at = 0; at < sound.size(); ++at)
+        for (const uint8_t value : {0x00, 0x01, 0x08, 0x09, 0x0A, 0x40, 0xFF}) {
+            std::vector<uint8_t> changed = sound;
+            if (changed[at] == value) continue;
+            changed[at] = value;
+            blocks.push_back(std::move(changed));
+        }
+    int waited = 0;
+    int failed = 0;
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const Block_Reading at_once = read_property_block(blocks[k], false);
+        const Block_Reading waiting = read_property_block(blocks[k], true);
+        BOOST_TEST_CONTEXT("block " << k << " of " << blocks[k].size() << " bytes") {
+            BOOST_TEST(waiting.threw == at_once.threw);
+            if (!at_once.threw && !waiting.threw) BOOST_TEST((waiting.ids == at_once.ids));
+        }
+        waited += waiting.waits ? 1 : 0;
+        failed += at_once.threw ? 1 : 0;
+    }
+    const Block_Reading whole = read_property_block(sound, true);
+    BOOST_TEST(whole.waits);
+    BOOST_TEST((whole.ids == std::set<uint32_t>{30, 31, 32, 33, 34}));
+    BOOST_TEST(waited > 1);
+    BOOST_TEST(failed > 1);
 }
 
 // Items with one face each: a cache of many is large enough for the helper threads to read its

@@ -11,6 +11,7 @@
 #include "core/kv_buff.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 
@@ -86,7 +87,57 @@ Ifc_Node* product_at(uint32_t step_id) {
                                            : nullptr;
 }
 
+// The ids of a run entry from first_id up to end_id take its mark: inside the table's count in
+// place (the threads of other ranges write other slots), past it one by one as the table grows.
+void enter_mark_run(const Deferred_Tree_Nodes::Node& run, uint32_t first_id, uint32_t end_id) {
+    if (current_node_table == nullptr) return;
+    Dptr_vct<Ifc_Tree_Node*>& table = *current_node_table;
+    Ifc_Tree_Node* const mark = run.entered();
+    const auto from = static_cast<uint32_t>(std::max<std::uint64_t>(run.step_id, first_id));
+    const auto to =
+        static_cast<uint32_t>(std::min<std::uint64_t>(std::uint64_t{run.step_id} + run.id_count(), end_id));
+    const uint32_t inside = std::clamp(table.count(), from, to);
+    if (inside > from) std::fill(table.items() + from, table.items() + inside, mark);
+    for (uint32_t id = inside; id < to; ++id)
+        register_tree_node_at(mark, id);
+}
+
 } // namespace
+
+void defer_waiting_subtree_ids(Deferred_Tree_Nodes& list, std::vector<uint32_t>& ids, Ifc_Tree_Node* mark) {
+    using Node = Deferred_Tree_Nodes::Node;
+    if (ids.empty()) return;
+    if (!list.nodes.empty() && list.sequence < list.nodes.back().sequence()) list.out_of_order = true;
+    // One subtree's entries all carry its mark, so their order among themselves does not matter:
+    // whichever comes last at an id, the slot keeps the same mark.
+    // A subtree lists its ids in pre-order, mostly rising (a set's values, then the next set's),
+    // a few shared ones out of place: an insertion sort moves only those. A long list (only a
+    // crafted one) is sorted as any other.
+    constexpr std::size_t most_inserted_ids = 64;
+    if (ids.size() > most_inserted_ids) {
+        std::sort(ids.begin(), ids.end());
+    } else {
+        for (std::size_t i = 1; i < ids.size(); ++i) {
+            const uint32_t id = ids[i];
+            std::size_t j = i;
+            for (; j > 0 && ids[j - 1] > id; --j)
+                ids[j] = ids[j - 1];
+            ids[j] = id;
+        }
+    }
+    assert(Node::run_fits(mark, 1));
+    for (std::size_t i = 0; i < ids.size();) {
+        const uint32_t first = ids[i];
+        uint32_t last = first;
+        std::size_t j = i + 1;
+        while (j < ids.size() && ids[j] - last <= 1 && ids[j] - first < Node::most_run_ids) {
+            last = ids[j];
+            ++j;
+        }
+        list.nodes.push_back(Node::waiting_run(list.sequence, first, last - first + 1, mark));
+        i = j;
+    }
+}
 
 Ifc_Tree_Node* ifc_tree_node_new(uint32_t step_id) {
     auto* node = new Ifc_Tree_Node(step_id, 0);
@@ -167,8 +218,14 @@ void enter_deferred_tree_nodes(const std::vector<Deferred_Tree_Nodes*>& lists, u
         const std::vector<Node>& nodes = lists[first]->nodes;
         std::size_t& at = next[first];
         do {
-            if (const Node& n = nodes[at]; n.step_id >= first_id && n.step_id < end_id)
-                register_new_tree_node(n.node, n.for_product() ? product_at(n.step_id) : nullptr, n.step_id);
+            const Node& n = nodes[at];
+            if (n.step_id < end_id && std::uint64_t{n.step_id} + n.id_count() > first_id) {
+                if (n.id_count() == 1)
+                    register_new_tree_node(n.entered(), n.for_product() ? product_at(n.step_id) : nullptr,
+                                           n.step_id);
+                else
+                    enter_mark_run(n, first_id, end_id);
+            }
             ++at;
         } while (at < nodes.size() && nodes[at].sequence() < before && nodes[at].sequence() <= up_to);
     }
@@ -260,38 +317,64 @@ bool later_node_is_the_same(const Ifc_Entity_Table& table, uint32_t id) {
     return entity == nullptr || !entity->is_product();
 }
 
+// The bytes of a subtree's block as the scan walks them, read as KvBuff reads them: a scan of the
+// railway cache's 253,306 waiting nodes through KvBuff's calls (a nested buffer and five fields
+// each) took more than the rest of the subtrees' reading.
+struct Scan_Bytes {
+    const uint8_t* at;
+    const uint8_t* end;
+    std::size_t left() const { return static_cast<std::size_t>(end - at); }
+    bool next_is(uint8_t value) const { return at != end && *at == value; }
+};
+
+uint32_t scan_le32(const uint8_t* at) {
+    return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
+}
+
+// A node record's fields block (a 32-bit count, missing read as 0, then that many bytes), as
+// KvBuff::read_buffer reads it: a count past the end throws KvReadException.
+Scan_Bytes scan_fields(Scan_Bytes& in) {
+    uint32_t count = 0;
+    if (in.left() >= 4) {
+        count = scan_le32(in.at);
+        in.at += 4;
+    }
+    if (in.left() < count) throw KvReadException();
+    const Scan_Bytes fields{in.at, in.at + count};
+    in.at += count;
+    return fields;
+}
+
 // The ids of a subtree's nodes, walked as read_tree_node_record reads them (the same checks,
 // the same exceptions) without making anything. False, as soon as it is known, when a node
-// would not come out the same made later: the subtree is then read at once.
-bool scan_waiting_node(KvBuff& in, int depth, std::vector<uint32_t>& ids) {
+// would not come out the same made later: the subtree is then read at once. The caller has seen
+// the node's marker.
+bool scan_waiting_node(Scan_Bytes& in, int depth, std::vector<uint32_t>& ids) {
     if (depth >= max_tree_node_depth) throw KvReadException();
-    in.skip(1);
-    KvBuff fields;
-    in.read_buffer(fields);
-    const uint32_t step_id = fields.read_uint();
+    ++in.at;
+    const Scan_Bytes fields = scan_fields(in);
+    // The id, the type code and a word are read as they must be (short: KvReadException); the
+    // two flag bytes and the entity's cached id may be missing. The entity a node names is found
+    // by id made now or later alike.
+    if (fields.left() < 12) throw KvReadException();
+    const uint32_t step_id = scan_le32(fields.at);
     if (step_id != 0 && current_node_table != nullptr) {
         uint32_t limit = current_node_table->count();
         if (current_entity_table != nullptr) limit = std::max(limit, current_entity_table->count());
         if (step_id >= limit) throw KvReadException();
     }
-    fields.read_int();
-    fields.read_uint();
-    fields.read_byte_or(unset_flags);
-    fields.read_byte_or(0);
-    // The entity a node names is found by id made now or later alike.
-    fields.read_uint_or(0);
     const Ifc_Entity_Table* table = current_entity_table;
     if (table == nullptr || (step_id != 0 && !later_node_is_the_same(*table, step_id))) return false;
     if (step_id != 0) ids.push_back(step_id);
-    if (in.remaining() == 0) return true;
-    const uint8_t next = *in.position();
+    if (in.left() == 0) return true;
+    const uint8_t next = *in.at;
     if (next == tree_children_start) {
-        in.skip(1);
-        while (next_byte_is(in, tree_node_marker))
+        ++in.at;
+        while (in.next_is(tree_node_marker))
             if (!scan_waiting_node(in, depth + 1, ids)) return false;
-        if (next_byte_is(in, tree_children_end)) in.skip(1);
+        if (in.next_is(tree_children_end)) ++in.at;
     } else if (next != tree_node_marker && next != tree_children_end) {
-        in.skip(1);
+        ++in.at;
     }
     return true;
 }
@@ -299,22 +382,20 @@ bool scan_waiting_node(KvBuff& in, int depth, std::vector<uint32_t>& ids) {
 // Whether the children of the block's root (its record first) can wait; their nodes' ids then
 // in ids. The root itself, the object's own node, is made at once.
 bool children_can_wait(const KvBuff& block, std::vector<uint32_t>& ids) {
-    KvBuff in;
-    in.attach(block.position(), block.remaining());
-    if (!next_byte_is(in, tree_node_marker)) return false;
-    in.skip(1);
-    KvBuff fields;
-    in.read_buffer(fields);
-    if (in.remaining() == 0 || *in.position() != tree_children_start) return false;
-    in.skip(1);
+    Scan_Bytes in{block.position(), block.position() + block.remaining()};
+    if (!in.next_is(tree_node_marker)) return false;
+    ++in.at;
+    scan_fields(in);
+    if (!in.next_is(tree_children_start)) return false;
+    ++in.at;
     bool any = false;
-    while (next_byte_is(in, tree_node_marker)) {
+    while (in.next_is(tree_node_marker)) {
         if (!scan_waiting_node(in, 1, ids)) return false;
         any = true;
     }
     // What follows the children is read as the read would (an end marker, or nothing).
-    if (next_byte_is(in, tree_children_end)) in.skip(1);
-    return any && in.remaining() == 0;
+    if (in.next_is(tree_children_end)) ++in.at;
+    return any && in.left() == 0;
 }
 
 } // namespace
@@ -349,10 +430,16 @@ void read_property_tree_ref(Ifc_Node* entity, KvBuff& record) {
     const Waiting_Subtree& waiting = sink->subtrees.back();
     auto* const mark =
         reinterpret_cast<Ifc_Tree_Node*>(reinterpret_cast<std::uintptr_t>(&waiting) | std::uintptr_t{1});
-    if (!deferred->nodes.empty() && deferred->sequence < deferred->nodes.back().sequence())
-        deferred->out_of_order = true;
-    for (const uint32_t id : ids)
-        deferred->nodes.push_back({deferred->sequence, id, mark});
+    if (!Deferred_Tree_Nodes::Node::run_fits(mark, 1)) {
+        // An address the list's entries cannot carry: the children are read now, as the read
+        // without waiting reads them after the root's record.
+        sink->subtrees.pop_back();
+        in.skip(1);
+        read_tree_node_children(root.get(), in, 0);
+        entity->set_tree_node(root.release());
+        return;
+    }
+    defer_waiting_subtree_ids(*deferred, ids, mark);
     root->view_flags |= node_properties_waiting;
     entity->set_tree_node(root.release());
 }

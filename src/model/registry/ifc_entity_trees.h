@@ -67,12 +67,40 @@ struct Deferred_Tree_Nodes {
     // for every 4 KiB.
     struct Node {
         std::uint32_t ordered; // the sequence, and in its top bit whether the node is its id's product's
-        std::uint32_t step_id; // the node's, kept here for the walks that share the ids
+        std::uint32_t step_id; // the node's (a run's first), kept here for the walks that share the ids
+        // A node, or the mark of a waiting subtree (odd) for a run of ids from step_id: the run's
+        // length less one in the top 16 bits, which no address of this process uses (checked when
+        // the entry is made). A subtree's ids come in a few runs (the railway cache's 9,762
+        // subtrees hold 253,306 ids in 28,830 runs): one entry a run, not one an id.
         Ifc_Tree_Node* node;
         std::uint32_t sequence() const { return ordered & ~product_bit; }
         // The node was made for the product at its id (found again there, in the entity table).
         bool for_product() const { return (ordered & product_bit) != 0; }
+        // How many ids from step_id take what entered() gives.
+        std::uint32_t id_count() const {
+            const auto bits = reinterpret_cast<std::uintptr_t>(node);
+            return (bits & 1) != 0 ? static_cast<std::uint32_t>(bits >> run_shift) + 1 : 1;
+        }
+        Ifc_Tree_Node* entered() const {
+            const auto bits = reinterpret_cast<std::uintptr_t>(node);
+            return (bits & 1) != 0 ? reinterpret_cast<Ifc_Tree_Node*>(bits & address_bits) : node;
+        }
+        // The entry of a subtree's mark for count ids from first_id (1 to most_run_ids). A mark
+        // whose address uses the top bits fits no entry: its subtree is read at once.
+        static bool run_fits(const Ifc_Tree_Node* mark, std::uint32_t count) {
+            return count >= 1 && count <= most_run_ids &&
+                   (reinterpret_cast<std::uintptr_t>(mark) & ~address_bits) == 0;
+        }
+        static Node waiting_run(std::uint32_t sequence, std::uint32_t first_id, std::uint32_t count,
+                                Ifc_Tree_Node* mark) {
+            const auto bits = reinterpret_cast<std::uintptr_t>(mark) | std::uintptr_t{count - 1} << run_shift;
+            return {sequence, first_id, reinterpret_cast<Ifc_Tree_Node*>(bits)};
+        }
         static constexpr std::uint32_t product_bit = std::uint32_t{1} << 31;
+        static constexpr int run_shift = 48;
+        static constexpr std::uintptr_t address_bits = (std::uintptr_t{1} << run_shift) - 1;
+        static constexpr std::uint32_t most_run_ids = std::uint32_t{1} << 16;
+        static_assert(sizeof(std::uintptr_t) == 8, "a run's length sits above a 48-bit address");
     };
     // The record being read: a cache of at most 4 GiB holds fewer than 2^31 records (an item takes
     // nine bytes at least), so the top bit of a node's sequence is free.
@@ -95,6 +123,9 @@ void register_deferred_tree_nodes(std::vector<Deferred_Tree_Nodes*> lists);
 void order_deferred_tree_nodes(const std::vector<Deferred_Tree_Nodes*>& lists);
 void enter_deferred_tree_nodes(const std::vector<Deferred_Tree_Nodes*>& lists, uint32_t first_id,
                                uint32_t end_id);
+// Appends the entries of a waiting subtree's node ids (any order, repeats allowed) to the list, for
+// the current record: one entry a run of consecutive ids. The ids are sorted on the way.
+void defer_waiting_subtree_ids(Deferred_Tree_Nodes& list, std::vector<uint32_t>& ids, Ifc_Tree_Node* mark);
 
 // Renumbers the entity of every node of the subtree, in pre-order.
 void renumber_node_entities(Ifc_Entity_Table& target, Ifc_Entity_Table& source, Ifc_Tree_Node* node);
