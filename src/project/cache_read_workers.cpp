@@ -16,6 +16,7 @@
 #include "model/registry/generated/ifc_built_element_classes.h"
 #include "model/registry/ifc_entity_registry.h"
 #include "platform/large_blocks.h"
+#include "platform/thread_heap.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/spare_blocks.h"
 
@@ -52,6 +53,11 @@ constexpr std::size_t filling_threads = 2;
 // Kept untouched at once, for the first entities; and the step of the first touches (a page).
 constexpr std::size_t blocks_kept_untouched = 4;
 constexpr std::size_t touch_step_bytes = 4096;
+// The heap room each read thread takes ahead, as a share of the cache's bytes a thread, and at
+// most: the railway's helpers (59 MB on eleven threads) grew their heaps by 3.5 to 6 MiB each.
+constexpr std::size_t heap_room_per_share_num = 3;
+constexpr std::size_t heap_room_per_share_den = 2;
+constexpr std::size_t most_heap_room = std::size_t{16} << 20;
 // Below this many nodes they are entered on one thread.
 constexpr std::size_t smallest_shared_node_count = 16384;
 
@@ -350,6 +356,12 @@ Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t siz
     if (size < smallest_shared_cache) return;
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned count = std::min(most_workers.load(std::memory_order_relaxed), cores > 1 ? cores - 1 : 0u);
+    if (count == 0) return;
+    // Taken here first: the reading thread's own heap, and (a large block freed lifts the C
+    // library's mapping threshold) the helpers' reservations then grow their heaps in one step.
+    heap_room_ =
+        std::min(most_heap_room, size / (count + 1) * heap_room_per_share_num / heap_room_per_share_den);
+    reserve_thread_heap(heap_room_);
     try {
         for (unsigned i = 0; i < count; ++i) {
             worker_states_.push_back(std::make_unique<Thread_State>());
@@ -621,6 +633,7 @@ void Cache_Read_Workers::note_failure(const std::string& failure) {
 }
 
 void Cache_Read_Workers::work(Thread_State& state) {
+    reserve_thread_heap(heap_room_);
     const KV::Strings_Pool::Recent_Texts_Scope recent;
     const Model_Object_Thread_Cache objects;
     // The thread is kept for other jobs when this one returns: what it set for the read is put

@@ -152,6 +152,8 @@ private:
 
     const std::uint8_t* base_;
     std::size_t size_ = 0; // until begin
+    // The room each thread of the read takes ahead in its heap (reserve_thread_heap).
+    std::size_t heap_room_ = 0;
     std::vector<Job> batch_;
     std::size_t batch_bytes_ = 0;
     std::mutex lock_;
