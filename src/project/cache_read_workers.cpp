@@ -24,6 +24,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -61,15 +62,15 @@ constexpr std::size_t most_heap_room = std::size_t{16} << 20;
 // Below this many nodes they are entered on one thread.
 constexpr std::size_t smallest_shared_node_count = 16384;
 
-// Runs work(part) for the parts 0 .. parts - 1 on this thread and on threads beside it, each
-// part on the thread that claims it first, and waits for them. A part that ran out of memory,
-// or found no thread, is run again here afterwards (its failure is then thrown). Threads of their
-// own, as the helpers: kept threads that ran these jobs held on to the heaps of the threads
-// before them, and the next read's helpers started on fresh heaps (a fifth slower).
-template <typename F> void run_parts_side_by_side(unsigned parts, const F& work) {
+// Runs work(part) for the parts 0 .. parts - 1 on this thread and on the threads `share` lends
+// (share(claim) runs claim() on them as well as here and returns once every claim has returned),
+// each part on the thread that claims it first. A part that ran out of memory is run again here
+// afterwards (its failure is then thrown).
+template <typename Share, typename F>
+void run_parts_side_by_side(unsigned parts, Share&& share, const F& work) {
     std::vector<char> done(parts, 0);
     std::atomic<unsigned> next{0};
-    const auto claim = [&work, &done, &next, parts] {
+    const std::function<void()> claim = [&work, &done, &next, parts] {
         for (unsigned part = next.fetch_add(1); part < parts; part = next.fetch_add(1)) {
             try {
                 work(part);
@@ -79,19 +80,7 @@ template <typename F> void run_parts_side_by_side(unsigned parts, const F& work)
             }
         }
     };
-    {
-        std::vector<std::thread> helpers;
-        try {
-            helpers.reserve(parts);
-            for (unsigned part = 1; part < parts; ++part)
-                helpers.emplace_back(claim);
-        } catch (const std::exception&) {
-            // The threads that started are enough.
-        }
-        claim();
-        for (std::thread& t : helpers)
-            t.join();
-    }
+    share(claim);
     for (unsigned part = 0; part < parts; ++part)
         if (!done[part]) work(part);
 }
@@ -131,7 +120,9 @@ std::vector<std::uint32_t> node_id_bounds(const std::vector<std::vector<std::uin
 // table, as one thread entering them all in order would (the last node of an id wins), and
 // empties the lists. First each list is put in order (when it is not) and weighed by id, a list
 // a thread; the ids beyond the table (which entering may grow) go last, here.
-void enter_nodes_side_by_side(const std::vector<Deferred_Tree_Nodes*>& lists, unsigned threads) {
+template <typename Share>
+void enter_nodes_side_by_side(const std::vector<Deferred_Tree_Nodes*>& lists, unsigned threads,
+                              Share&& share) {
     std::size_t total = 0;
     for (const Deferred_Tree_Nodes* list : lists)
         total += list->nodes.size();
@@ -143,7 +134,7 @@ void enter_nodes_side_by_side(const std::vector<Deferred_Tree_Nodes*>& lists, un
         const std::uint32_t width = (count + node_id_buckets - 1) / node_id_buckets;
         std::vector<std::vector<std::uint64_t>> weights(lists.size());
         std::vector<char> beyond(lists.size(), 0);
-        run_parts_side_by_side(static_cast<unsigned>(lists.size()), [&](unsigned part) {
+        run_parts_side_by_side(static_cast<unsigned>(lists.size()), share, [&](unsigned part) {
             order_deferred_tree_nodes({lists[part]});
             std::vector<std::uint64_t>& weight = weights[part];
             weight.assign(node_id_buckets, 0);
@@ -155,7 +146,7 @@ void enter_nodes_side_by_side(const std::vector<Deferred_Tree_Nodes*>& lists, un
             }
         });
         const std::vector<std::uint32_t> bounds = node_id_bounds(weights, threads, count, width);
-        run_parts_side_by_side(threads, [&lists, &bounds](unsigned part) {
+        run_parts_side_by_side(threads, share, [&lists, &bounds](unsigned part) {
             enter_deferred_tree_nodes(lists, bounds[part], bounds[part + 1]);
         });
         if (std::find(beyond.begin(), beyond.end(), 1) != beyond.end())
@@ -366,6 +357,7 @@ Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t siz
         for (unsigned i = 0; i < count; ++i) {
             worker_states_.push_back(std::make_unique<Thread_State>());
             helpers_.emplace_back([this, state = worker_states_.back().get()] { work(*state); });
+            ++helpers_reading_;
         }
     } catch (const std::system_error&) {
         // The threads that started are enough; with none, everything is read here.
@@ -411,6 +403,11 @@ Cache_Read_Workers::~Cache_Read_Workers() {
 }
 
 void Cache_Read_Workers::stop() {
+    stop_reading();
+    retire_helpers();
+}
+
+void Cache_Read_Workers::stop_reading() {
     reader_texts_.reset();
     reader_objects_.reset();
     if (taking_) {
@@ -421,13 +418,12 @@ void Cache_Read_Workers::stop() {
     }
     taking_ = false;
     {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::unique_lock<std::mutex> hold(lock_);
         done_ = true;
+        ready_.notify_all();
+        // Their tree nodes and texts are all made once every helper has left its records.
+        runs_done_.wait(hold, [this] { return helpers_reading_ == 0; });
     }
-    ready_.notify_all();
-    for (std::thread& t : helpers_)
-        t.join();
-    helpers_.clear();
     if (filler_) {
         filler_.reset();
         // What no store took is memory held for nothing.
@@ -435,6 +431,54 @@ void Cache_Read_Workers::stop() {
     }
     if (shared_pool_ != nullptr) shared_pool_->end_shared();
     shared_pool_ = nullptr;
+}
+
+void Cache_Read_Workers::retire_helpers() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        retired_ = true;
+    }
+    parts_ready_.notify_all();
+    for (std::thread& t : helpers_)
+        t.join();
+    helpers_.clear();
+}
+
+void Cache_Read_Workers::share_with_helpers(const std::function<void()>& claim) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        parts_claim_ = &claim;
+        ++parts_round_;
+    }
+    parts_ready_.notify_all();
+    // The claim lives on this thread's stack: every helper that took it has left it before this
+    // returns, also when it throws here.
+    struct Wait_For_Helpers {
+        Cache_Read_Workers& workers;
+        ~Wait_For_Helpers() {
+            std::unique_lock<std::mutex> hold(workers.lock_);
+            workers.parts_left_.wait(hold, [this] { return workers.helpers_in_parts_ == 0; });
+            workers.parts_claim_ = nullptr;
+        }
+    } wait{*this};
+    claim();
+}
+
+void Cache_Read_Workers::take_parts() {
+    unsigned seen = 0;
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        parts_ready_.wait(
+            hold, [this, seen] { return retired_ || (parts_claim_ != nullptr && parts_round_ != seen); });
+        if (retired_) return;
+        seen = parts_round_;
+        const std::function<void()>* const claim = parts_claim_;
+        ++helpers_in_parts_;
+        hold.unlock();
+        (*claim)();
+        hold.lock();
+        if (--helpers_in_parts_ == 0) parts_left_.notify_all();
+    }
 }
 
 std::string Cache_Read_Workers::make_entities(std::vector<Cache_Entity_Run> runs, Ifc_Entity_Table& table) {
@@ -634,6 +678,16 @@ void Cache_Read_Workers::note_failure(const std::string& failure) {
 
 void Cache_Read_Workers::work(Thread_State& state) {
     reserve_thread_heap(heap_room_);
+    read_records(state);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        --helpers_reading_;
+    }
+    runs_done_.notify_all();
+    take_parts();
+}
+
+void Cache_Read_Workers::read_records(Thread_State& state) {
     const KV::Strings_Pool::Recent_Texts_Scope recent;
     const Model_Object_Thread_Cache objects;
     // The thread is kept for other jobs when this one returns: what it set for the read is put
@@ -768,17 +822,25 @@ std::string Cache_Read_Workers::finish() {
             runs_done_.wait(hold, [this] { return runs_finished_ == runs_.size(); });
         }
     }
-    stop();
+    stop_reading();
     std::string failure;
     {
         std::lock_guard<std::mutex> hold(lock_);
         failure = std::move(failure_);
     }
-    if (!failure.empty()) return failure;
+    if (!failure.empty()) {
+        retire_helpers();
+        return failure;
+    }
     std::vector<Deferred_Tree_Nodes*> lists{&reader_state_.nodes, &reader_runs_state_.nodes};
     for (const auto& state : worker_states_)
         lists.push_back(&state->nodes);
-    enter_nodes_side_by_side(lists, static_cast<unsigned>(worker_states_.size()) + 1);
+    // The nodes are entered by the helpers, now done with their records, and this thread: threads
+    // started for it (21 for the railway) each gave their stack back at their end, a flush of the
+    // address caches of every processor running the read.
+    enter_nodes_side_by_side(lists, static_cast<unsigned>(worker_states_.size()) + 1,
+                             [this](const std::function<void()>& claim) { share_with_helpers(claim); });
+    retire_helpers();
     if (waiting_ != nullptr) {
         // Only a read whose records all came through leaves anything waiting: the holders of a
         // failed one go with the model.
