@@ -363,10 +363,11 @@ Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t siz
         // The threads that started are enough; with none, everything is read here.
     }
     size_ = size;
+    side_by_side_ = !helpers_.empty();
 }
 
 void Cache_Read_Workers::begin() {
-    if (helpers_.empty() || size_ == 0) return;
+    if (!side_by_side_ || size_ == 0) return;
     const std::size_t size = std::exchange(size_, 0);
     try {
         if (current_strings_pool != nullptr) current_strings_pool->begin_shared();
@@ -433,12 +434,17 @@ void Cache_Read_Workers::stop_reading() {
     shared_pool_ = nullptr;
 }
 
-void Cache_Read_Workers::retire_helpers() {
+void Cache_Read_Workers::release_helpers() {
+    side_by_side_ = false;
     {
         std::lock_guard<std::mutex> hold(lock_);
         retired_ = true;
     }
     parts_ready_.notify_all();
+}
+
+void Cache_Read_Workers::retire_helpers() {
+    release_helpers();
     for (std::thread& t : helpers_)
         t.join();
     helpers_.clear();
@@ -482,7 +488,7 @@ void Cache_Read_Workers::take_parts() {
 }
 
 std::string Cache_Read_Workers::make_entities(std::vector<Cache_Entity_Run> runs, Ifc_Entity_Table& table) {
-    if (helpers_.empty() || runs.empty()) return {};
+    if (!side_by_side_ || runs.empty()) return {};
     ids_ = table.count();
     // Zeroed pages from the system, first touched by the threads that number their records.
     record_of_id_.reset(static_cast<std::uint32_t*>(std::calloc(ids_, sizeof(std::uint32_t))));
@@ -625,7 +631,7 @@ void Cache_Read_Workers::take(OpenGL::Solid& mesh, const KvBuff& record) {
 }
 
 void Cache_Read_Workers::add(const Job& job) {
-    if (helpers_.empty()) {
+    if (!side_by_side_) {
         // Without workers, or after finish: read here, failures thrown to the caller.
         KvBuff scratch;
         read_job(job, scratch, nullptr);
@@ -795,7 +801,7 @@ void Cache_Read_Workers::read_left_runs(std::unique_lock<std::mutex>& hold) {
 }
 
 void Cache_Read_Workers::read_runs_here() {
-    if (helpers_.empty() || phase_ != Phase::reading) return;
+    if (!side_by_side_ || phase_ != Phase::reading) return;
     // Their meshes are read here too: handed to the helpers, they would wait behind the runs.
     set_mesh_record_sink(nullptr);
     {
@@ -807,7 +813,7 @@ void Cache_Read_Workers::read_runs_here() {
 }
 
 std::string Cache_Read_Workers::finish() {
-    if (helpers_.empty()) return {};
+    if (!side_by_side_) return {};
     hand_over();
     // The records this thread reads from here on read their meshes themselves.
     set_mesh_record_sink(nullptr);
@@ -829,7 +835,7 @@ std::string Cache_Read_Workers::finish() {
         failure = std::move(failure_);
     }
     if (!failure.empty()) {
-        retire_helpers();
+        release_helpers();
         return failure;
     }
     std::vector<Deferred_Tree_Nodes*> lists{&reader_state_.nodes, &reader_runs_state_.nodes};
@@ -840,7 +846,8 @@ std::string Cache_Read_Workers::finish() {
     // address caches of every processor running the read.
     enter_nodes_side_by_side(lists, static_cast<unsigned>(worker_states_.size()) + 1,
                              [this](const std::function<void()>& claim) { share_with_helpers(claim); });
-    retire_helpers();
+    // They end while the rest of the cache is read, and are joined with this object.
+    release_helpers();
     if (waiting_ != nullptr) {
         // Only a read whose records all came through leaves anything waiting: the holders of a
         // failed one go with the model.

@@ -94,7 +94,7 @@ public:
     // Once, with the model's tables and string pool current, before anything else here.
     void begin();
     // Whether there are helpers (and so whether the runs are made and read here).
-    bool side_by_side() const { return !helpers_.empty(); }
+    bool side_by_side() const { return side_by_side_; }
     // Makes and registers the entity of every record of the runs in the table (sized for every id
     // already) on every thread, then lets the helpers read their records. Empty, or the first
     // failure's text (an id outside the table, two records of one id, a record without its id):
@@ -154,7 +154,9 @@ private:
     // Lets the helpers read no more and waits until each has left its records; the pool is no
     // longer shared then. Again, it does nothing.
     void stop_reading();
-    // Lets the helpers end (after stop_reading) and joins them.
+    // Lets the helpers end (after stop_reading); later records are read where they are met.
+    void release_helpers();
+    // The same, and joins them.
     void retire_helpers();
     void stop();
     // Runs claim() on this thread and on every helper done with its records that takes it, and
@@ -188,6 +190,8 @@ private:
     // Threads of their own, not the program's kept ones: on kept threads the helpers read the
     // railway's records a third slower (their heaps are those the threads' earlier jobs left).
     std::vector<std::thread> helpers_;
+    // Whether the records are read side by side (there are helpers, until finish).
+    bool side_by_side_ = false;
     std::vector<std::unique_ptr<Thread_State>> worker_states_;
     // The reading thread's: for its own records, and for the helpers' runs it reads.
     Thread_State reader_state_;
