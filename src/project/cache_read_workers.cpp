@@ -348,11 +348,9 @@ Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t siz
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned count = std::min(most_workers.load(std::memory_order_relaxed), cores > 1 ? cores - 1 : 0u);
     if (count == 0) return;
-    // Taken here first: the reading thread's own heap, and (a large block freed lifts the C
-    // library's mapping threshold) the helpers' reservations then grow their heaps in one step.
+    // Each helper takes it at its start.
     heap_room_ =
         std::min(most_heap_room, size / (count + 1) * heap_room_per_share_num / heap_room_per_share_den);
-    reserve_thread_heap(heap_room_);
     try {
         for (unsigned i = 0; i < count; ++i) {
             worker_states_.push_back(std::make_unique<Thread_State>());
