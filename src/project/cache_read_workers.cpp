@@ -16,6 +16,7 @@
 #include "model/registry/generated/ifc_built_element_classes.h"
 #include "model/registry/ifc_entity_registry.h"
 #include "platform/large_blocks.h"
+#include "platform/thread_heap.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/spare_blocks.h"
 
@@ -23,6 +24,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -52,19 +54,24 @@ constexpr std::size_t filling_threads = 2;
 // Kept untouched at once, for the first entities; and the step of the first touches (a page).
 constexpr std::size_t blocks_kept_untouched = 4;
 constexpr std::size_t touch_step_bytes = 4096;
+// The heap room each read thread takes ahead, as a share of the cache's bytes a thread, and at
+// most: the railway's helpers (59 MB on eleven threads) grew their heaps by 3.5 to 6 MiB each.
+constexpr std::size_t heap_room_per_share_num = 3;
+constexpr std::size_t heap_room_per_share_den = 2;
+constexpr std::size_t most_heap_room = std::size_t{16} << 20;
 // Below this many nodes they are entered on one thread; above it on a thread for every so many.
 constexpr std::size_t smallest_shared_node_count = 16384;
 constexpr std::size_t entries_a_thread = 8192;
 
-// Runs work(part) for the parts 0 .. parts - 1 on this thread and on threads beside it, each
-// part on the thread that claims it first, and waits for them. A part that ran out of memory,
-// or found no thread, is run again here afterwards (its failure is then thrown). Threads of their
-// own, as the helpers: kept threads that ran these jobs held on to the heaps of the threads
-// before them, and the next read's helpers started on fresh heaps (a fifth slower).
-template <typename F> void run_parts_side_by_side(unsigned parts, const F& work) {
+// Runs work(part) for the parts 0 .. parts - 1 on this thread and on the threads `share` lends
+// (share(claim) runs claim() on them as well as here and returns once every claim has returned),
+// each part on the thread that claims it first. A part that ran out of memory is run again here
+// afterwards (its failure is then thrown).
+template <typename Share, typename F>
+void run_parts_side_by_side(unsigned parts, Share&& share, const F& work) {
     std::vector<char> done(parts, 0);
     std::atomic<unsigned> next{0};
-    const auto claim = [&work, &done, &next, parts] {
+    const std::function<void()> claim = [&work, &done, &next, parts] {
         for (unsigned part = next.fetch_add(1); part < parts; part = next.fetch_add(1)) {
             try {
                 work(part);
@@ -74,19 +81,7 @@ template <typename F> void run_parts_side_by_side(unsigned parts, const F& work)
             }
         }
     };
-    {
-        std::vector<std::thread> helpers;
-        try {
-            helpers.reserve(parts);
-            for (unsigned part = 1; part < parts; ++part)
-                helpers.emplace_back(claim);
-        } catch (const std::exception&) {
-            // The threads that started are enough.
-        }
-        claim();
-        for (std::thread& t : helpers)
-            t.join();
-    }
+    share(claim);
     for (unsigned part = 0; part < parts; ++part)
         if (!done[part]) work(part);
 }
@@ -126,9 +121,11 @@ std::vector<std::uint32_t> node_id_bounds(const std::vector<std::vector<std::uin
 
 // Enters the nodes of the lists on `threads` threads, each the ids of one range of the node
 // table, as one thread entering them all in order would (the last node of an id wins), and
-// empties the lists. First each list is put in order (when it is not) and weighed by id; the ids beyond the
-// table (which entering may grow) go last, here.
-void enter_nodes_side_by_side(const std::vector<Deferred_Tree_Nodes*>& lists, unsigned threads) {
+// empties the lists. First each list is put in order (when it is not) and weighed by id; the ids
+// beyond the table (which entering may grow) go last, here.
+template <typename Share>
+void enter_nodes_side_by_side(const std::vector<Deferred_Tree_Nodes*>& lists, unsigned threads,
+                              Share&& share) {
     std::size_t total = 0;
     for (const Deferred_Tree_Nodes* list : lists)
         total += list->nodes.size();
@@ -158,7 +155,7 @@ void enter_nodes_side_by_side(const std::vector<Deferred_Tree_Nodes*>& lists, un
         // 38,561 entries: 4 threads against 11 took 0.83 of the stage, 6 against 4 the same).
         threads = std::min<unsigned>(threads, static_cast<unsigned>(total / entries_a_thread) + 1);
         const std::vector<std::uint32_t> bounds = node_id_bounds(weights, threads, count, width);
-        run_parts_side_by_side(threads, [&lists, &bounds](unsigned part) {
+        run_parts_side_by_side(threads, share, [&lists, &bounds](unsigned part) {
             enter_deferred_tree_nodes(lists, bounds[part], bounds[part + 1]);
         });
         if (std::find(beyond.begin(), beyond.end(), 1) != beyond.end())
@@ -359,19 +356,25 @@ Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t siz
     if (size < smallest_shared_cache) return;
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned count = std::min(most_workers.load(std::memory_order_relaxed), cores > 1 ? cores - 1 : 0u);
+    if (count == 0) return;
+    // Each helper takes it at its start.
+    heap_room_ =
+        std::min(most_heap_room, size / (count + 1) * heap_room_per_share_num / heap_room_per_share_den);
     try {
         for (unsigned i = 0; i < count; ++i) {
             worker_states_.push_back(std::make_unique<Thread_State>());
             helpers_.emplace_back([this, state = worker_states_.back().get()] { work(*state); });
+            ++helpers_reading_;
         }
     } catch (const std::system_error&) {
         // The threads that started are enough; with none, everything is read here.
     }
     size_ = size;
+    side_by_side_ = !helpers_.empty();
 }
 
 void Cache_Read_Workers::begin() {
-    if (helpers_.empty() || size_ == 0) return;
+    if (!side_by_side_ || size_ == 0) return;
     const std::size_t size = std::exchange(size_, 0);
     try {
         if (current_strings_pool != nullptr) current_strings_pool->begin_shared();
@@ -408,6 +411,11 @@ Cache_Read_Workers::~Cache_Read_Workers() {
 }
 
 void Cache_Read_Workers::stop() {
+    stop_reading();
+    retire_helpers();
+}
+
+void Cache_Read_Workers::stop_reading() {
     reader_texts_.reset();
     reader_objects_.reset();
     if (taking_) {
@@ -418,13 +426,12 @@ void Cache_Read_Workers::stop() {
     }
     taking_ = false;
     {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::unique_lock<std::mutex> hold(lock_);
         done_ = true;
+        ready_.notify_all();
+        // Their tree nodes and texts are all made once every helper has left its records.
+        runs_done_.wait(hold, [this] { return helpers_reading_ == 0; });
     }
-    ready_.notify_all();
-    for (std::thread& t : helpers_)
-        t.join();
-    helpers_.clear();
     if (filler_) {
         filler_.reset();
         // What no store took is memory held for nothing.
@@ -434,8 +441,61 @@ void Cache_Read_Workers::stop() {
     shared_pool_ = nullptr;
 }
 
+void Cache_Read_Workers::release_helpers() {
+    side_by_side_ = false;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        retired_ = true;
+    }
+    parts_ready_.notify_all();
+}
+
+void Cache_Read_Workers::retire_helpers() {
+    release_helpers();
+    for (std::thread& t : helpers_)
+        t.join();
+    helpers_.clear();
+}
+
+void Cache_Read_Workers::share_with_helpers(const std::function<void()>& claim) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        parts_claim_ = &claim;
+        ++parts_round_;
+    }
+    parts_ready_.notify_all();
+    // The claim lives on this thread's stack: every helper that took it has left it before this
+    // returns, also when it throws here.
+    struct Wait_For_Helpers {
+        Cache_Read_Workers& workers;
+        ~Wait_For_Helpers() {
+            std::unique_lock<std::mutex> hold(workers.lock_);
+            workers.parts_left_.wait(hold, [this] { return workers.helpers_in_parts_ == 0; });
+            workers.parts_claim_ = nullptr;
+        }
+    } wait{*this};
+    claim();
+}
+
+void Cache_Read_Workers::take_parts() {
+    unsigned seen = 0;
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        parts_ready_.wait(
+            hold, [this, seen] { return retired_ || (parts_claim_ != nullptr && parts_round_ != seen); });
+        if (retired_) return;
+        seen = parts_round_;
+        const std::function<void()>* const claim = parts_claim_;
+        ++helpers_in_parts_;
+        hold.unlock();
+        (*claim)();
+        hold.lock();
+        if (--helpers_in_parts_ == 0) parts_left_.notify_all();
+    }
+}
+
 std::string Cache_Read_Workers::make_entities(std::vector<Cache_Entity_Run> runs, Ifc_Entity_Table& table) {
-    if (helpers_.empty() || runs.empty()) return {};
+    if (!side_by_side_ || runs.empty()) return {};
     ids_ = table.count();
     // Zeroed pages from the system, first touched by the threads that number their records.
     record_of_id_.reset(static_cast<std::uint32_t*>(std::calloc(ids_, sizeof(std::uint32_t))));
@@ -578,7 +638,7 @@ void Cache_Read_Workers::take(OpenGL::Solid& mesh, const KvBuff& record) {
 }
 
 void Cache_Read_Workers::add(const Job& job) {
-    if (helpers_.empty()) {
+    if (!side_by_side_) {
         // Without workers, or after finish: read here, failures thrown to the caller.
         KvBuff scratch;
         read_job(job, scratch, nullptr);
@@ -630,6 +690,17 @@ void Cache_Read_Workers::note_failure(const std::string& failure) {
 }
 
 void Cache_Read_Workers::work(Thread_State& state) {
+    reserve_thread_heap(heap_room_);
+    read_records(state);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        --helpers_reading_;
+    }
+    runs_done_.notify_all();
+    take_parts();
+}
+
+void Cache_Read_Workers::read_records(Thread_State& state) {
     const KV::Strings_Pool::Recent_Texts_Scope recent;
     const Model_Object_Thread_Cache objects;
     // The thread is kept for other jobs when this one returns: what it set for the read is put
@@ -737,7 +808,7 @@ void Cache_Read_Workers::read_left_runs(std::unique_lock<std::mutex>& hold) {
 }
 
 void Cache_Read_Workers::read_runs_here() {
-    if (helpers_.empty() || phase_ != Phase::reading) return;
+    if (!side_by_side_ || phase_ != Phase::reading) return;
     // Their meshes are read here too: handed to the helpers, they would wait behind the runs.
     set_mesh_record_sink(nullptr);
     {
@@ -749,7 +820,7 @@ void Cache_Read_Workers::read_runs_here() {
 }
 
 std::string Cache_Read_Workers::finish() {
-    if (helpers_.empty()) return {};
+    if (!side_by_side_) return {};
     hand_over();
     // The records this thread reads from here on read their meshes themselves.
     set_mesh_record_sink(nullptr);
@@ -764,17 +835,26 @@ std::string Cache_Read_Workers::finish() {
             runs_done_.wait(hold, [this] { return runs_finished_ == runs_.size(); });
         }
     }
-    stop();
+    stop_reading();
     std::string failure;
     {
         std::lock_guard<std::mutex> hold(lock_);
         failure = std::move(failure_);
     }
-    if (!failure.empty()) return failure;
+    if (!failure.empty()) {
+        release_helpers();
+        return failure;
+    }
     std::vector<Deferred_Tree_Nodes*> lists{&reader_state_.nodes, &reader_runs_state_.nodes};
     for (const auto& state : worker_states_)
         lists.push_back(&state->nodes);
-    enter_nodes_side_by_side(lists, static_cast<unsigned>(worker_states_.size()) + 1);
+    // The nodes are entered by the helpers, now done with their records, and this thread: threads
+    // started for it (21 for the railway) each gave their stack back at their end, a flush of the
+    // address caches of every processor running the read.
+    enter_nodes_side_by_side(lists, static_cast<unsigned>(worker_states_.size()) + 1,
+                             [this](const std::function<void()>& claim) { share_with_helpers(claim); });
+    // They end while the rest of the cache is read, and are joined with this object.
+    release_helpers();
     if (waiting_ != nullptr) {
         // Only a read whose records all came through leaves anything waiting: the holders of a
         // failed one go with the model.

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -93,7 +94,7 @@ public:
     // Once, with the model's tables and string pool current, before anything else here.
     void begin();
     // Whether there are helpers (and so whether the runs are made and read here).
-    bool side_by_side() const { return !helpers_.empty(); }
+    bool side_by_side() const { return side_by_side_; }
     // Makes and registers the entity of every record of the runs in the table (sized for every id
     // already) on every thread, then lets the helpers read their records. Empty, or the first
     // failure's text (an id outside the table, two records of one id, a record without its id):
@@ -148,10 +149,26 @@ private:
     void read_left_runs(std::unique_lock<std::mutex>& hold);
     void run_done(Phase phase, const std::string& failure);
     void note_failure(const std::string& failure);
+    // The records a helper reads, in the thread's settings for them.
+    void read_records(Thread_State& state);
+    // Lets the helpers read no more and waits until each has left its records; the pool is no
+    // longer shared then. Again, it does nothing.
+    void stop_reading();
+    // Lets the helpers end (after stop_reading); later records are read where they are met.
+    void release_helpers();
+    // The same, and joins them.
+    void retire_helpers();
     void stop();
+    // Runs claim() on this thread and on every helper done with its records that takes it, and
+    // returns once each has returned (the node entering's parts).
+    void share_with_helpers(const std::function<void()>& claim);
+    // A helper's last work: the claims shared with it, until it is retired.
+    void take_parts();
 
     const std::uint8_t* base_;
     std::size_t size_ = 0; // until begin
+    // The room each thread of the read takes ahead in its heap (reserve_thread_heap).
+    std::size_t heap_room_ = 0;
     std::vector<Job> batch_;
     std::size_t batch_bytes_ = 0;
     std::mutex lock_;
@@ -160,10 +177,21 @@ private:
     std::deque<std::vector<Job>> queue_;
     bool done_ = false;
     bool cancelled_ = false;
+    // The helpers that have not yet left their records, and the claims shared with those that
+    // have (under lock_).
+    unsigned helpers_reading_ = 0;
+    const std::function<void()>* parts_claim_ = nullptr;
+    unsigned parts_round_ = 0;
+    unsigned helpers_in_parts_ = 0;
+    bool retired_ = false;
+    std::condition_variable parts_ready_;
+    std::condition_variable parts_left_;
     std::string failure_;
     // Threads of their own, not the program's kept ones: on kept threads the helpers read the
     // railway's records a third slower (their heaps are those the threads' earlier jobs left).
     std::vector<std::thread> helpers_;
+    // Whether the records are read side by side (there are helpers, until finish).
+    bool side_by_side_ = false;
     std::vector<std::unique_ptr<Thread_State>> worker_states_;
     // The reading thread's: for its own records, and for the helpers' runs it reads.
     Thread_State reader_state_;

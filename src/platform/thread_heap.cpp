@@ -1,0 +1,37 @@
+#include "platform/thread_heap.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+namespace {
+
+// The room is taken in pieces of this size, each from the top of the heap. A piece at or above the
+// C library's mapping threshold would be mapped apart: the first block freed, mapped apart in a
+// fresh process (whose threshold is 128 KiB), lifts the threshold just above its size (glibc's
+// dynamic threshold) and the trim threshold to twice that, which the pieces then stay below.
+constexpr std::size_t lift_bytes = std::size_t{1} << 20;
+constexpr std::size_t piece_bytes = lift_bytes - (std::size_t{64} << 10);
+constexpr std::size_t most_pieces = 32;
+
+} // namespace
+
+void reserve_thread_heap(std::size_t bytes) noexcept {
+    if (bytes == 0) return;
+    {
+        void* volatile lift = std::malloc(lift_bytes);
+        std::free(lift);
+    }
+    // Allocated one after the other, then freed together: the heap keeps the room it grew to
+    // (its top may be given back to the system, but not its size). One block of the whole room
+    // would lift the thresholds as high: the heaps' tops below the trim threshold, which
+    // malloc_trim does not give back, then stayed resident after a model was closed (12 to 16 MB
+    // more after the railway cache's read). The volatile pointers keep the compiler from leaving
+    // the pairs out.
+    std::array<void* volatile, most_pieces> pieces{};
+    const std::size_t count = std::min(most_pieces, (bytes + piece_bytes - 1) / piece_bytes);
+    for (std::size_t k = 0; k < count; ++k)
+        pieces[k] = std::malloc(piece_bytes);
+    for (std::size_t k = count; k-- > 0;)
+        std::free(pieces[k]);
+}

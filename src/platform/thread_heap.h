@@ -1,0 +1,16 @@
+// Room taken ahead in the C library's heap of a thread that is about to allocate a great deal in
+// small pieces (the helpers of a model cache read).
+#pragma once
+
+#include <cstddef>
+
+// Grows the heap the calling thread allocates from (its arena, in the GNU C library) so that its
+// next allocations of about bytes together take no call to the system. A thread's heap grows by
+// what each allocation lacks, a page or a few at a time, each step a change of the process's
+// memory map under its lock for writing: the ten helpers of the railway cache's read grew theirs
+// some 1,200 times in 40 ms and queued on that lock. The room is not touched (it costs no memory
+// until it is used), and it stays with the heap for later allocations. In a fresh process the
+// first call lifts the C library's mapping threshold to 1 MiB (and its trim threshold to 2 MiB) for
+// good, as any freed block of that size does. Only a hint: nothing happens where the environment
+// fixes a lower threshold or the heap cannot grow. Any thread.
+void reserve_thread_heap(std::size_t bytes) noexcept;
