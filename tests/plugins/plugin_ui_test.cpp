@@ -327,10 +327,10 @@ BOOST_AUTO_TEST_CASE(gallery_items_show_click_open_their_menu_and_remove_themsel
             BOOST_TEST(remove->y() == plain->y());
             BOOST_TEST(remove->x() > plain->x());
             BOOST_TEST(plain->picture_rect().right() < plain->text_rect().left());
-            // The second category shows captions only, each under its picture, below the first.
+            // The second category shows captions only, each above its picture, below the first.
             BOOST_TEST(clear->y() > plain->y());
             BOOST_TEST(clear->description().isEmpty());
-            BOOST_TEST(clear->picture_rect().bottom() < clear->text_rect().top());
+            BOOST_TEST(clear->text_rect().bottom() < clear->picture_rect().top());
             // The first category shows its caption; the second, without one, none.
             BOOST_TEST(items.headers().size() == 1u);
             save_screenshot(menu, "plugin_gallery.png");
