@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -90,10 +90,18 @@ int main(int argc, char** argv) {
     plan.OnCellSetData = [&](TPlan&, TCell& cell) {
         if (cell.Column == nullptr || cell.Row == nullptr) return;
         switch (cell.Column->Index()) {
-        case 0: cell.Text = QString::number(cell.Row->Index + 1); break;
-        case 1: cell.Text = name; break;
-        case 2: cell.Text = start; break;
-        default: cell.Text = days; break;
+        case 0:
+            cell.Text = QString::number(cell.Row->Index + 1);
+            break;
+        case 1:
+            cell.Text = name;
+            break;
+        case 2:
+            cell.Text = start;
+            break;
+        default:
+            cell.Text = days;
+            break;
         }
     };
     plan.show();

@@ -195,7 +195,6 @@ const char* const picture_switch_items[] = {
     "btn_allow_move_z",
 };
 
-
 // Commands that need an open model.
 const char* const model_commands[] = {
     "btn_zoom_all",        "btn_cut",           "btn_measure_length", "btn_multiple_measure",
@@ -212,9 +211,9 @@ QString Tfrm_ifc_view::item_text(const char* name, const QString& design_caption
 namespace {
 
 // The commands of the radial menu, clockwise from the top.
-constexpr const char* radial_commands[] = {"btn_zoom_all",  "btn_view_top",      "btn_show_all",
+constexpr const char* radial_commands[] = {"btn_zoom_all",      "btn_view_top",       "btn_show_all",
                                            "btn_hide_selected", "btn_selected_alpha", "btn_rest_hide",
-                                           "btn_ifc_undo",  "btn_ifc_redo"};
+                                           "btn_ifc_undo",      "btn_ifc_redo"};
 
 } // namespace
 
@@ -245,8 +244,7 @@ void Tfrm_ifc_view::set_up_items() {
     store->set_icons(image_store().glyph("system-software-install", 16),
                      image_store().glyph("system-software-install", 32));
     ribbon->find_group(QStringLiteral("bar_plugins"))->addAction(store);
-    ribbon->find_group(QStringLiteral("bar_plugins"))->Glyph =
-        image_store().glyph("application-x-addon", 32);
+    ribbon->find_group(QStringLiteral("bar_plugins"))->Glyph = image_store().glyph("application-x-addon", 32);
     ribbon->set_tab_visible(QStringLiteral("tab_plugins"), true);
     // The help menu: a separator before the help centre.
     QMenu* help = item("btn_help2").DropDownMenu();

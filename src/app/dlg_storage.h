@@ -5,13 +5,13 @@
 // changing a picture here changes it wherever it is shown from then on.
 #pragma once
 
-#include <QtGui/QIcon>
 #include <QtCore/QString>
+#include <QtGui/QIcon>
 
 #include <map>
-#include <string_view>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TFormSkin;

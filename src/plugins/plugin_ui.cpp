@@ -261,7 +261,8 @@ std::int32_t Plugin_Ui::create_control(Kind kind, bool large, std::int32_t group
     if (kind == Kind::gallery)
         static_cast<Gallery_Item*>(item)->OnItemContextMenu = [this](QAction& link, const QPoint& global) {
             auto* entry = dynamic_cast<Bar_Item*>(&link);
-            if (entry != nullptr && gallery_item(entry->Tag) == entry) gallery_item_context_menu(*entry, global);
+            if (entry != nullptr && gallery_item(entry->Tag) == entry)
+                gallery_item_context_menu(*entry, global);
         };
     place(*item, large, group);
     return number;
@@ -483,7 +484,8 @@ std::int32_t Plugin_Ui::create_tab_sheet(const QString& caption, bool closable) 
         close->setObjectName(QStringLiteral("close_button"));
         close->setAutoRaise(true);
         const QIcon glyph = image_store().glyph("window-close", 16);
-        close->setIcon(glyph.isNull() ? QApplication::style()->standardIcon(QStyle::SP_TitleBarCloseButton) : glyph);
+        close->setIcon(glyph.isNull() ? QApplication::style()->standardIcon(QStyle::SP_TitleBarCloseButton)
+                                      : glyph);
         close->setIconSize(QSize(10, 10));
         pages.tabBar()->setTabButton(index, QTabBar::RightSide, close);
         connect(close, &QToolButton::clicked, this, [this, number] {

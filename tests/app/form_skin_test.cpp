@@ -6,11 +6,11 @@
 #include "app/Ifc_view_3d.h"
 #include "app/dlg_storage.h"
 #include "app/ribbon_items.h"
-#include "platform/forms/ribbon/bar_item.h"
 #include "controls/Kv_captionpanel.h"
 #include "controls/Kv_common_grid.h"
 #include "controls/Kv_custom_button.h"
 #include "controls/Kv_tree_grid.h"
+#include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
 
 #include <boost/test/data/test_case.hpp>

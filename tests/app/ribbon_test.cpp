@@ -262,23 +262,33 @@ BOOST_DATA_TEST_CASE(items_lie_in_the_gallerys_columns_with_picture_and_texts_wh
         BOOST_TEST(c.y() == first_of_row.y());
         BOOST_TEST(c.x() == above.x());
         if (i % static_cast<std::size_t>(row.columns) != 0) BOOST_TEST(c.x() > cells[i - 1]->x());
-        if (i >= static_cast<std::size_t>(row.columns)) BOOST_TEST(c.y() > cells[i - static_cast<std::size_t>(row.columns)]->y());
+        if (i >= static_cast<std::size_t>(row.columns))
+            BOOST_TEST(c.y() > cells[i - static_cast<std::size_t>(row.columns)]->y());
         const QRect picture = c.picture_rect(), text = c.text_rect();
         BOOST_TEST(picture.size() == QSize(32, 32));
         BOOST_TEST(c.rect().contains(picture));
         BOOST_TEST(c.caption() == (row.kind == itkNone ? QString() : QStringLiteral("Note %1").arg(i + 1)));
-        BOOST_TEST(c.description() ==
-                   (row.kind == itkCaptionAndDescription ? QStringLiteral("Level %1").arg(i % 3) : QString()));
+        BOOST_TEST(
+            c.description() ==
+            (row.kind == itkCaptionAndDescription ? QStringLiteral("Level %1").arg(i % 3) : QString()));
         if (row.kind == itkNone) {
             BOOST_TEST(text.isEmpty());
             continue;
         }
         BOOST_TEST(!text.isEmpty());
         switch (row.position) {
-        case gipLeft: BOOST_TEST(picture.right() < text.left()); break;
-        case gipRight: BOOST_TEST(text.right() < picture.left()); break;
-        case gipTop: BOOST_TEST(picture.bottom() < text.top()); break;
-        case gipBottom: BOOST_TEST(text.bottom() < picture.top()); break;
+        case gipLeft:
+            BOOST_TEST(picture.right() < text.left());
+            break;
+        case gipRight:
+            BOOST_TEST(text.right() < picture.left());
+            break;
+        case gipTop:
+            BOOST_TEST(picture.bottom() < text.top());
+            break;
+        case gipBottom:
+            BOOST_TEST(text.bottom() < picture.top());
+            break;
         }
     }
     g.gallery.DropDownMenu()->grab().save(QStringLiteral("gallery_%1.png").arg(QLatin1String(row.name)));

@@ -4,9 +4,9 @@
 #include "x_server_support.h"
 #include "app/view_link.h"
 #include "app/view_touch.h"
+#include "app_test_support.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/radial_menu.h"
-#include "app_test_support.h"
 #include "program_support.h"
 #include "render/central_cam.h"
 #include "render/ifc_renderer.h"
@@ -293,7 +293,8 @@ BOOST_AUTO_TEST_CASE(a_two_finger_tap_pops_the_radial_menu_up_where_the_fingers_
     }
     QTest::qWait(50);
     menu->grab().save("radial_menu.png");
-    if (QScreen* screen = QGuiApplication::primaryScreen()) screen->grabWindow(0).save("radial_menu_over_window.png");
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save("radial_menu_over_window.png");
     // A tap on the middle closes it.
     QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(Radial_Menu::diameter / 2, Radial_Menu::diameter / 2));
     BOOST_TEST(!menu->isVisible());

@@ -37,10 +37,11 @@ const std::string green_material = "#170=IFCCOLOURRGB($,0.,1.,0.);\n"
                                    "#174=IFCSTYLEDREPRESENTATION(#24,$,$,(#173));\n"
                                    "#175=IFCMATERIALDEFINITIONREPRESENTATION($,$,(#174),#110);\n";
 // The wall's body is in a blue layer.
-const std::string blue_layer = "#180=IFCCOLOURRGB($,0.,0.,1.);\n"
-                               "#181=IFCSURFACESTYLESHADING(#180,$);\n"
-                               "#182=IFCSURFACESTYLE('Blue',.BOTH.,(#181));\n"
-                               "#183=IFCPRESENTATIONLAYERWITHSTYLE('Blue layer',$,(#64),$,.T.,.F.,.F.,(#182));\n";
+const std::string blue_layer =
+    "#180=IFCCOLOURRGB($,0.,0.,1.);\n"
+    "#181=IFCSURFACESTYLESHADING(#180,$);\n"
+    "#182=IFCSURFACESTYLE('Blue',.BOTH.,(#181));\n"
+    "#183=IFCPRESENTATIONLAYERWITHSTYLE('Blue layer',$,(#64),$,.T.,.F.,.F.,(#182));\n";
 // The wall's body has a red styled item.
 const std::string red_item = "#190=IFCCOLOURRGB($,1.,0.,0.);\n"
                              "#191=IFCSURFACESTYLESHADING(#190,$);\n"
@@ -94,9 +95,12 @@ Ifc_Product* product_named(View_Fixture& view, const char* name) {
 bool shows(QRgb pixel, Hue hue) {
     const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
     switch (hue) {
-    case Hue::red: return r > 2 * g && r > 2 * b;
-    case Hue::green: return g > 2 * r && g > 2 * b;
-    case Hue::blue: return b > 2 * r && b > 2 * g;
+    case Hue::red:
+        return r > 2 * g && r > 2 * b;
+    case Hue::green:
+        return g > 2 * r && g > 2 * b;
+    case Hue::blue:
+        return b > 2 * r && b > 2 * g;
     }
     return false;
 }
@@ -105,7 +109,8 @@ bool shows(QRgb pixel, Hue hue) {
 
 BOOST_AUTO_TEST_SUITE(colour_sources_gui, *boost::unit_test::label("gui"))
 
-BOOST_DATA_TEST_CASE(a_forced_source_colours_the_wall_that_two_sources_colour, bdata::make(forced_rows), row) {
+BOOST_DATA_TEST_CASE(a_forced_source_colours_the_wall_that_two_sources_colour, bdata::make(forced_rows),
+                     row) {
     Model_File file(small_building_with(*row.first + *row.second));
     View_Fixture view(file.path.string());
     BOOST_TEST_REQUIRE(view.loaded);
@@ -118,15 +123,15 @@ BOOST_DATA_TEST_CASE(a_forced_source_colours_the_wall_that_two_sources_colour, b
     view.renderer->apply_view_options();
     view.plan_view();
     wall->compute_mesh_bounds(nullptr);
-    const OpenGL::Vector3d middle{(wall->mesh_min.x + wall->mesh_max.x) / 2, (wall->mesh_min.y + wall->mesh_max.y) / 2,
-                                  wall->mesh_max.z};
+    const OpenGL::Vector3d middle{(wall->mesh_min.x + wall->mesh_max.x) / 2,
+                                  (wall->mesh_min.y + wall->mesh_max.y) / 2, wall->mesh_max.z};
     int x = 0, y = 0;
     BOOST_TEST_REQUIRE(view.pixel_of(middle, x, y));
     const QImage shot = view.renderer->control()->grabFramebuffer();
     shot.save((std::string("colour_sources_") + row.name + ".png").c_str());
     const QRgb pixel = shot.pixel(x, y);
-    BOOST_TEST(shows(pixel, row.shown), row.name << ": " << qRed(pixel) << ',' << qGreen(pixel) << ','
-                                                  << qBlue(pixel));
+    BOOST_TEST(shows(pixel, row.shown),
+               row.name << ": " << qRed(pixel) << ',' << qGreen(pixel) << ',' << qBlue(pixel));
     // The probed pixel is the wall's.
     view.idle();
     BOOST_TEST(view.pick(x, y) == wall);

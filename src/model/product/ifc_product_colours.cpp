@@ -98,8 +98,9 @@ void Ifc_Product::build_render_records() {
         compile_solid_display_lists(*solids[i], record);
         if (!sources.empty())
             for (int k = 0; k < 3; ++k)
-                record.overrides[k] = Colour_Override{static_cast<uint8_t>(sources[i]->optional_colours[k].set ? 1 : 0),
-                                                      sources[i]->optional_colours[k].colour};
+                record.overrides[k] =
+                    Colour_Override{static_cast<uint8_t>(sources[i]->optional_colours[k].set ? 1 : 0),
+                                    sources[i]->optional_colours[k].colour};
         solid_records.push_back(record);
     }
     for_each_shape([&](Ifc_Representation& r, OpenGL::MatrixStack& stack) {

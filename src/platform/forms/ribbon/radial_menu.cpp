@@ -40,8 +40,10 @@ void Radial_Menu::popup(const QPoint& global) {
     QPoint top_left = global - QPoint(diameter / 2, diameter / 2);
     if (const QScreen* screen = QGuiApplication::screenAt(global)) {
         const QRect area = screen->availableGeometry();
-        top_left.setX(std::clamp(top_left.x(), area.left(), std::max(area.left(), area.right() - diameter + 1)));
-        top_left.setY(std::clamp(top_left.y(), area.top(), std::max(area.top(), area.bottom() - diameter + 1)));
+        top_left.setX(
+            std::clamp(top_left.x(), area.left(), std::max(area.left(), area.right() - diameter + 1)));
+        top_left.setY(
+            std::clamp(top_left.y(), area.top(), std::max(area.top(), area.bottom() - diameter + 1)));
     }
     hot_ = nullptr;
     pressed_inside_ = false;
@@ -103,7 +105,8 @@ void Radial_Menu::paintEvent(QPaintEvent*) {
         const QRect picture(r.center().x() - 16, r.top() + 4, 32, 32);
         icon.paint(&p, picture, Qt::AlignCenter, a->isEnabled() ? QIcon::Normal : QIcon::Disabled);
         p.setPen(a->isEnabled() ? s.text : s.group_caption);
-        const QRect caption(r.left() - 12, picture.bottom() + 2, r.width() + 24, r.bottom() - picture.bottom());
+        const QRect caption(r.left() - 12, picture.bottom() + 2, r.width() + 24,
+                            r.bottom() - picture.bottom());
         p.drawText(caption, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
                    p.fontMetrics().elidedText(a->text().remove(u'&'), Qt::ElideRight, caption.width()));
     }

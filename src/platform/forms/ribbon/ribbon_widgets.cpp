@@ -8,8 +8,8 @@
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QStyleOptionToolButton>
+#include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidgetAction>
 
 #include <algorithm>
@@ -506,7 +506,8 @@ constexpr int line_gap = 1;    // between the caption and the description
 QSize item_picture_size(const QIcon& icon) {
     QSize best(0, 0);
     for (const QSize& s : icon.availableSizes())
-        if (s.width() <= 32 && s.height() <= 32 && s.width() * s.height() > best.width() * best.height()) best = s;
+        if (s.width() <= 32 && s.height() <= 32 && s.width() * s.height() > best.width() * best.height())
+            best = s;
     if (best.isEmpty()) best = icon.isNull() ? QSize(16, 16) : icon.actualSize(QSize(32, 32));
     return best;
 }
@@ -769,7 +770,8 @@ Gallery_Cell* Gallery_Item::cell_of(const QAction* link) const {
 std::vector<QWidget*> Gallery_Item::headers() const {
     std::vector<QWidget*> out;
     if (panel_.isNull()) return out;
-    for (QLabel* l : panel_->findChildren<QLabel*>(QStringLiteral("gallery_header"), Qt::FindDirectChildrenOnly))
+    for (QLabel* l :
+         panel_->findChildren<QLabel*>(QStringLiteral("gallery_header"), Qt::FindDirectChildrenOnly))
         out.push_back(l);
     return out;
 }
