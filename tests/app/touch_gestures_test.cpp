@@ -302,6 +302,12 @@ BOOST_AUTO_TEST_CASE(a_two_finger_tap_pops_the_radial_menu_up_where_the_fingers_
     QTest::touchEvent(w.window.view, w.screen).press(0, m).press(1, m + QPoint(60, 0));
     QTest::touchEvent(w.window.view, w.screen).release(0, m).release(1, m + QPoint(60, 0));
     BOOST_TEST_REQUIRE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 3000));
+    // Escape closes it too.
+    QTest::keyClick(menu, Qt::Key_Escape);
+    BOOST_TEST(!menu->isVisible());
+    QTest::touchEvent(w.window.view, w.screen).press(0, m).press(1, m + QPoint(60, 0));
+    QTest::touchEvent(w.window.view, w.screen).release(0, m).release(1, m + QPoint(60, 0));
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 3000));
     QAction* enabled = nullptr;
     for (QAction* link : links)
         if (link->isEnabled() && enabled == nullptr) enabled = link;

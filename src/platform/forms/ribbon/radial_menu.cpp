@@ -5,6 +5,7 @@
 
 #include <QtGui/QActionEvent>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -149,6 +150,14 @@ void Radial_Menu::mouseReleaseEvent(QMouseEvent* event) {
     if (link == nullptr || !link->isEnabled()) return;
     close();
     link->trigger();
+}
+
+void Radial_Menu::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Radial_Menu::actionEvent(QActionEvent* event) {
