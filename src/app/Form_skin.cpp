@@ -1,4 +1,5 @@
 #include "app/Form_skin.h"
+#include "app/dlg_storage.h"
 
 #include <QtWidgets/QMenu> // before the controls: their QPointer<QMenu> members need the class
 
@@ -137,8 +138,7 @@ const Ribbon_Color_Scheme& scheme_of(Ribbon* ribbon) {
 } // namespace
 
 TFormSkin& form_skin() {
-    static TFormSkin skin;
-    return skin;
+    return image_store().skin();
 }
 
 TFormSkin::TFormSkin() {

@@ -1,4 +1,5 @@
 #include "app/Ifc_view_3d.h"
+#include "app/dlg_storage.h"
 
 #include <QtWidgets/QMenu> // before the controls: their QPointer<QMenu> members need the class
 
@@ -103,7 +104,7 @@ void fit_column_captions(KV_tree_grid& grid) {
 KV_custom_button* make_title_button(QWidget* parent, const char* name, const char* icon) {
     auto* b = new KV_custom_button(parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setIcon(ribbon_items::theme_icon(icon, 16));
+    b->setIcon(image_store().glyph(icon, 16));
     b->setIconSize(QSize(16, 16));
     b->setShowCaption(false);
     b->setFixedSize(20, 20);
@@ -182,6 +183,7 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     main_config->show_covered_selection = false;
     fill_language_menu();
     set_up_items();
+    set_up_radial_menu();
     // Before the item names may replace the captions: it makes an item of its own.
     bind_guid_command();
     bind_property_commands();
@@ -379,7 +381,7 @@ void Tfrm_ifc_view::build_tree_panel() {
     btn_only_active->setCheckable(true);
     btn_expand = make_title_button(pnl_name, "btn_expand", "go-bottom");
     btn_close = make_title_button(pnl_name, "btn_close", "window-close");
-    if (btn_close->icon().isNull()) btn_close->setIcon(ribbon_items::theme_icon("process-stop", 16));
+    if (btn_close->icon().isNull()) btn_close->setIcon(image_store().glyph("process-stop", 16));
     title->addWidget(btn_menu);
     title->addStretch(1);
     title->addWidget(btn_only_active);
@@ -433,7 +435,7 @@ void Tfrm_ifc_view::build_notice_panels(QWidget& view_area) {
         label->setObjectName(QString::fromLatin1(label_name));
         button = new KV_custom_button(panel);
         button->setObjectName(QString::fromLatin1(button_name));
-        button->setIcon(ribbon_items::theme_icon("system-software-install", 16));
+        button->setIcon(image_store().glyph("system-software-install", 16));
         button->setAutoSize(true);
         row->addWidget(label, 1);
         row->addWidget(button);

@@ -38,6 +38,7 @@ class Undo_Menu_Host;
 class LastOpenedFilesExtraPane;
 class Stack_Entry;
 class Bar_Manager;
+class Radial_Menu;
 class Ifc_Location_Bar;
 class Ifc_Plugin_Link;
 class Ifc_View_Link;
@@ -301,6 +302,8 @@ public:
     // The window's parts, under their design names.
     Bar_Manager* manager = nullptr;
     Ribbon* ribbon = nullptr;
+    // The ring of view commands a two-finger tap on the view pops up.
+    Radial_Menu* radial_menu = nullptr;
     Tool_Bar* bar_location = nullptr;
     QLabel* static_range = nullptr;
     QLabel* static_time = nullptr;
@@ -442,6 +445,7 @@ private:
     void view_gl_ready();
     void build_notice_panels(QWidget& view_area);
     void set_up_items();
+    void set_up_radial_menu();
     void set_up_check_buttons();
     void hide_configured_buttons();
     void show_item_names();

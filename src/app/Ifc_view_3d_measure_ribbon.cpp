@@ -4,6 +4,7 @@
 // (materials, densities, weight unit) and the counting (counting unit), the multiple-measurement
 // options, the filter menu, and the snap button.
 #include "app/Ifc_view_3d.h"
+#include "app/dlg_storage.h"
 #include "app/ribbon_items.h"
 #include "app/view_link.h"
 #include "core/Localization.h"
@@ -184,7 +185,7 @@ void Tfrm_ifc_view::lay_out_measure_group() {
         const QString caption = has_command_line_switch(u"-item_names") ? QString::fromLatin1(name)
                                                                         : item_text(name, design_caption);
         Bar_Item* b = manager->add(QString::fromLatin1(name), caption, large);
-        b->set_icons(ribbon_items::theme_icon(icon, 16), ribbon_items::theme_icon(icon, 32));
+        b->set_icons(image_store().glyph(icon, 16), image_store().glyph(icon, 32));
         return b;
     };
     auto new_menu = [this](Bar_Item& holder) {
@@ -196,7 +197,7 @@ void Tfrm_ifc_view::lay_out_measure_group() {
     };
     for (const Picture_Row& row : kind_pictures)
         if (Bar_Item* b = find_item(QString::fromLatin1(row.item)))
-            b->set_icons(ribbon_items::theme_icon(row.icon, 16), ribbon_items::theme_icon(row.icon, 32));
+            b->set_icons(image_store().glyph(row.icon, 16), image_store().glyph(row.icon, 32));
     // The design's one length button stands for the length group now.
     take(find_item(QStringLiteral("btn_measure_length")));
     if (Bar_Item* b = find_item(QStringLiteral("btn_measure_length"))) b->setVisible(false);
@@ -271,7 +272,7 @@ void Tfrm_ifc_view::lay_out_takeoff_menus() {
         const QString caption = has_command_line_switch(u"-item_names") ? QString::fromLatin1(name)
                                                                         : item_text(name, design_caption);
         Bar_Item* b = manager->add(QString::fromLatin1(name), caption, false);
-        b->set_icons(ribbon_items::theme_icon(icon, 16), ribbon_items::theme_icon(icon, 32));
+        b->set_icons(image_store().glyph(icon, 16), image_store().glyph(icon, 32));
         return b;
     };
     // The unit buttons leave the value group for the menus of their measurements.

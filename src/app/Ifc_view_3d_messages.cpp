@@ -14,6 +14,7 @@
 #include "core/kv_undo_redo.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/radial_menu.h"
 #include "platform/forms/ribbon/ribbon_widgets.h"
 
 #include <QtCore/QCoreApplication>
@@ -192,8 +193,7 @@ void Tfrm_ifc_view::window_gesture(QObject*, const Gesture_Event_Info& info, boo
         handled = true;
         break;
     case gesture_two_finger_tap:
-        // The ribbon has no radial menu to pop up yet; the tap is still the window's, so that
-        // it reaches nothing beneath.
+        if (radial_menu != nullptr) radial_menu->popup(mapToGlobal(info.location));
         handled = true;
         break;
     default:

@@ -2,6 +2,7 @@
 // plug-in update check found, the popups of notifications not seen yet, and the
 // user's request to check again.
 #include "app/Ifc_view_3d.h"
+#include "app/dlg_storage.h"
 
 #include <QtWidgets/QMenu> // before the controls: their QPointer<QMenu> members need the class
 
@@ -60,7 +61,7 @@ void Tfrm_ifc_view::rebuild_notifications_gallery() {
             if (n.id == 0) {
                 QAction* entry = add(text_of_key("btn_update"),
                                      text_of_key("lbl_update") + QStringLiteral(" ") + to_qstring(n.title),
-                                     ribbon_items::theme_icon("system-software-update", 32));
+                                     image_store().glyph("system-software-update", 32));
                 if (!automatic_update_check_disabled)
                     connect(entry, &QAction::triggered, this, [this] { btn_update_click(); });
                 continue;
@@ -73,7 +74,7 @@ void Tfrm_ifc_view::rebuild_notifications_gallery() {
     if (plugin_container().plugin_updates_done())
         for (const Ifc_Plugin_Link::Plugin_Upgrade& u : plugin_container().plugin_upgrades()) {
             QAction* entry = add(text_of_key("lbl_upgrade_plugin"), to_qstring(u.name + u" (" + u.dll + u")"),
-                                 ribbon_items::theme_icon("application-x-addon", 32));
+                                 image_store().glyph("application-x-addon", 32));
             if (!automatic_update_check_disabled) {
                 const QString url = to_qstring(u.url);
                 connect(entry, &QAction::triggered, this, [this, url] { open_web_page(url); });

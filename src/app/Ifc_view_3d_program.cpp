@@ -2,6 +2,7 @@
 // the plug-in store, the about window, the 64-bit build, the maker's pages, the options
 // dialog, the precision picker and closing the program.
 #include "app/Ifc_view_3d.h"
+#include "app/dlg_storage.h"
 
 #include <QtWidgets/QMenu> // before the controls: their QPointer<QMenu> members need the class
 
@@ -204,7 +205,7 @@ void Tfrm_ifc_view::bind_program_commands() {
                                std::pair{pnl_update_plugins, "btn_close_update_plugins"}}) {
         auto* close_button = new KV_custom_button(panel);
         close_button->setObjectName(QString::fromLatin1(name));
-        close_button->setIcon(ribbon_items::theme_icon("process-stop", 16));
+        close_button->setIcon(image_store().glyph("process-stop", 16));
         close_button->setAutoSize(true);
         panel->layout()->addWidget(close_button);
         connect(close_button, &QAbstractButton::clicked, panel, &QWidget::hide);

@@ -1,6 +1,7 @@
 // The main window's ribbon: item set-up, texts, the two-state buttons and the
 // refresh of what the ribbon shows from the settings.
 #include "app/Ifc_view_3d.h"
+#include "app/dlg_storage.h"
 
 #include <QtWidgets/QMenu> // before the controls: their QPointer<QMenu> members need the class
 
@@ -16,6 +17,7 @@
 #include "core/kv_undo_redo.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/radial_menu.h"
 #include "platform/forms/ribbon/ribbon.h"
 #include "render/ifc_renderer.h"
 #include "render/render_context.h"
@@ -193,13 +195,6 @@ const char* const picture_switch_items[] = {
     "btn_allow_move_z",
 };
 
-// The state pictures of those buttons: the theme keeps them with its widget pictures.
-QIcon state_picture(const char* name, int size) {
-    // One pass over the pattern: a folder holding "%2" stays as it is.
-    return QIcon(QStringLiteral("%1/%2x%2/ui/%3-symbolic.symbolic.png")
-                     .arg(ribbon_items::icon_theme_folder(), QString::number(size), QLatin1String(name)));
-}
-
 // Commands that need an open model.
 const char* const model_commands[] = {
     "btn_zoom_all",        "btn_cut",           "btn_measure_length", "btn_multiple_measure",
@@ -211,6 +206,21 @@ const char* const model_commands[] = {
 
 QString Tfrm_ifc_view::item_text(const char* name, const QString& design_caption) const {
     return program_texts.contains(name) ? text_of(name) : design_caption;
+}
+
+namespace {
+
+// The commands of the radial menu, clockwise from the top.
+constexpr const char* radial_commands[] = {"btn_zoom_all",      "btn_view_top",       "btn_show_all",
+                                           "btn_hide_selected", "btn_selected_alpha", "btn_rest_hide",
+                                           "btn_ifc_undo",      "btn_ifc_redo"};
+
+} // namespace
+
+void Tfrm_ifc_view::set_up_radial_menu() {
+    radial_menu = new Radial_Menu(this);
+    for (const char* name : radial_commands)
+        if (Bar_Item* b = find_item(QString::fromLatin1(name))) radial_menu->addAction(b);
 }
 
 void Tfrm_ifc_view::set_up_items() {
@@ -231,11 +241,10 @@ void Tfrm_ifc_view::set_up_items() {
         if (Bar_Item* found = find_item(QString::fromLatin1(row.item))) found->Tag = row.tag;
     // No plug-in is loaded, so the plug-in tab offers the store.
     auto* store = manager->add(QStringLiteral("btndx_store"), QStringLiteral("Sklep"), true);
-    store->set_icons(ribbon_items::theme_icon("system-software-install", 16),
-                     ribbon_items::theme_icon("system-software-install", 32));
+    store->set_icons(image_store().glyph("system-software-install", 16),
+                     image_store().glyph("system-software-install", 32));
     ribbon->find_group(QStringLiteral("bar_plugins"))->addAction(store);
-    ribbon->find_group(QStringLiteral("bar_plugins"))->Glyph =
-        ribbon_items::theme_icon("application-x-addon", 32);
+    ribbon->find_group(QStringLiteral("bar_plugins"))->Glyph = image_store().glyph("application-x-addon", 32);
     ribbon->set_tab_visible(QStringLiteral("tab_plugins"), true);
     // The help menu: a separator before the help centre.
     QMenu* help = item("btn_help2").DropDownMenu();
@@ -244,7 +253,7 @@ void Tfrm_ifc_view::set_up_items() {
     item("btn_multiple_options").setText(multiple.text());
     item("btn_multiple_options").set_icons(multiple.icon(), multiple.large_icon());
     show_cut_step();
-    ribbon->set_application_glyph(ribbon_items::theme_icon("applications-engineering", 32));
+    ribbon->set_application_glyph(image_store().glyph("applications-engineering", 32));
     for (const char* name : picture_switch_items)
         if (Bar_Item* found = find_item(QString::fromLatin1(name))) {
             // The picture shows the state: Down stays up, and a click must not press it.
@@ -331,7 +340,7 @@ void Tfrm_ifc_view::set_check_button(Bar_Item& button, bool on) {
         button.ImageIndex = (pair_2_3 ? 2 : 0) + (on ? 1 : 0);
         const char* picture =
             pair_2_3 ? (on ? "radio-checked" : "radio") : (on ? "checkbox-checked" : "checkbox");
-        button.set_icons(state_picture(picture, 16), state_picture(picture, 32));
+        button.set_icons(image_store().state_picture(picture, 16), image_store().state_picture(picture, 32));
         return;
     }
     button.set_down(on);
@@ -362,6 +371,7 @@ void Tfrm_ifc_view::apply_skin() {
     form_skin().apply(ribbon, static_cast<int>(main_config->skin));
     form_skin().skin_components(*this);
     apply_color_scheme(*menuWidget(), ribbon->color_scheme());
+    if (radial_menu != nullptr) radial_menu->set_scheme(&ribbon->color_scheme());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, ribbon->color_scheme().window);
     setPalette(pal);

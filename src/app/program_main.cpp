@@ -1,5 +1,7 @@
 #include "app/program_main.h"
 
+#include "app/dlg_storage.h"
+
 #include "platform/dynamic_library.h"
 
 #include "app/Ifc_view_3d.h"
@@ -286,6 +288,7 @@ bool Program_Run::start_up() {
     // Two-bar progress windows stay silent for the whole run.
     set_no_progress(has_command_line_switch(u"-no_progress"));
     install_program_design();
+    create_image_store();
     started_ = true;
     auto* window = new Tfrm_ifc_view;
     main_drop_target = std::make_unique<Main_Drop_Target>(*window);
@@ -322,6 +325,7 @@ int Program_Run::shut_down() {
         main_drop_target.reset();
         delete frm_ifc_view;
     }
+    free_image_store();
     if (!picked.is_empty() && is_language_name(picked)) main_config->language = picked;
     free_settings();
     // The channel closes before a restart, so the new copy does not hand its

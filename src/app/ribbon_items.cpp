@@ -1,5 +1,7 @@
 #include "app/ribbon_items.h"
 
+#include "app/dlg_storage.h"
+
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
 
@@ -378,25 +380,15 @@ QString icon_theme_folder() {
     return QStringLiteral("/usr/share/icons/Adwaita");
 }
 
-QIcon theme_icon(const char* icon, int size) {
-    static std::map<std::pair<std::string, int>, QIcon> cache;
-    auto key = std::make_pair(std::string(icon), size);
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
+QIcon theme_picture(const char* icon, int size) {
     QString folder = QStringLiteral("%1/%2x%2/").arg(icon_theme_folder(), QString::number(size));
-    QIcon found;
-    for (const char* category : icon_categories) {
+    for (const char* category : icon_categories)
         for (const QString& file : {QStringLiteral("%1-symbolic.symbolic.png"), QStringLiteral("%1.png")}) {
             QString path = folder + QString::fromLatin1(category) + QLatin1Char('/') +
                            file.arg(QString::fromLatin1(icon));
-            if (QFileInfo::exists(path)) {
-                found = QIcon(path);
-                break;
-            }
+            if (QFileInfo::exists(path)) return QIcon(path);
         }
-        if (!found.isNull()) break;
-    }
-    cache.emplace(key, found);
-    return found;
+    return {};
 }
 
 void build_ribbon(Ribbon& ribbon, Bar_Manager& manager, QWidget& menu_owner) {
@@ -409,7 +401,7 @@ void build_ribbon(Ribbon& ribbon, Bar_Manager& manager, QWidget& menu_owner) {
     for (const Item_Row& row : item_rows) {
         Bar_Item* item =
             manager.add(QString::fromLatin1(row.name), QString::fromUtf16(row.caption), row.flags & large);
-        item->set_icons(theme_icon(row.icon, 16), theme_icon(row.icon, 32));
+        item->set_icons(image_store().glyph(row.icon, 16), image_store().glyph(row.icon, 32));
         if (row.flags & check) item->set_button_style(Bar_Button_Style::bsChecked);
         QString bar = QString::fromLatin1(row.bar);
         if (row.flags & sub) {

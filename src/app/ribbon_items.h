@@ -1,6 +1,6 @@
 // The main window's ribbon as designed: its tabs, their bars and every item with
-// its design-time (Polish) caption and picture, in one table; and the pictures of
-// the commands, taken from the icon theme in a large and a small size.
+// its design-time (Polish) caption and picture, in one table; and the reading of the
+// commands' pictures from the icon theme in a large and a small size.
 #pragma once
 
 #include <QtCore/QString>
@@ -47,8 +47,10 @@ std::span<const Tab_Row> tabs();
 std::span<const Bar_Row> bars();
 std::span<const Item_Row> items();
 
-// The theme picture of an icon name at size (16 or 32); a null icon when the theme lacks it.
-QIcon theme_icon(const char* icon, int size);
+// The theme's picture of an icon name at size (16 or 32), read from its file; a null icon when
+// the theme lacks it. Windows take their pictures from the image store (dlg_storage.h), which
+// reads them through this once.
+QIcon theme_picture(const char* icon, int size);
 // The folder of the icon theme (TESSALINE_ICON_THEME_DIR or the Debian theme's).
 QString icon_theme_folder();
 

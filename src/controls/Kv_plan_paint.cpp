@@ -3,6 +3,7 @@
 // drag is drawn over it.
 #include "controls/Drawhtml.h"
 #include "controls/Kv_plan.h"
+#include "controls/detail/grid_text_cache.h"
 
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
@@ -166,7 +167,9 @@ void TPlan::PaintCell(QPainter& p, TCell& cell) {
     styled.setBold(cell.Bold);
     styled.setItalic(cell.Italic);
     p.setFont(styled);
-    draw_text_box(p, 6, focused ? clBlack : cell.TextColor, cell.Format, UTF_Text(cell.Text), r);
+    // Cell texts repeat from page to page: their prepared layouts are kept as the grids keep theirs.
+    detail::cached_draw_text_box(p, styled, 6, focused ? clBlack : cell.TextColor, cell.Format, UTF_Text(cell.Text),
+                                 r);
     p.setFont(f);
     if (images_ != nullptr && cell.Column != nullptr && cell.Column->Editor == etBool) {
         const int index = cell.Checked ? CheckedImage() : UnCheckedImage();
@@ -181,7 +184,7 @@ int TPlan::calendar_bottom() const {
 }
 
 void TPlan::label(QPainter& p, const QRect& r, const QString& text) {
-    draw_text_box(p, 0, clBlack, DT_CENTER | DT_VCENTER | DT_SINGLELINE, UTF_Text(text), r);
+    detail::cached_draw_text_box(p, p.font(), 0, clBlack, DT_CENTER | DT_VCENTER | DT_SINGLELINE, UTF_Text(text), r);
 }
 
 void TPlan::PaintCalendar(QPainter& p) {

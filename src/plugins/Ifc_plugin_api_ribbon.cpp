@@ -297,8 +297,8 @@ void set_gallery_style(PluginHolder* h, std::int32_t gallery, std::int32_t colum
         api_op::set_gallery_style, h,
         [](Plugin& p, std::int32_t g, std::int32_t n, std::int32_t) {
             if (Gallery_Item* item = p.ui().gallery(g)) {
-                item->setProperty("columns", n);
-                item->setProperty("min_columns", n);
+                item->ColumnCount = n;
+                item->MinColumnCount = n;
             }
         },
         gallery, columns, reserved);
@@ -330,8 +330,10 @@ void set_gallery_category_style(PluginHolder* h, std::int32_t category, std::int
         [](Plugin& p, std::int32_t c, std::int32_t kind, std::int32_t position) {
             Gallery_Group* group = p.ui().category(c);
             if (group == nullptr) return;
-            if (kind >= 0 && kind <= 2) group->setProperty("text_kind", kind);
-            if (position >= 0 && position <= 3) group->setProperty("image_position", position);
+            if (kind >= 0 && kind <= 2) group->TextKind = static_cast<Gallery_Text_Kind>(kind);
+            // The interface numbers the positions its own way.
+            static constexpr Gallery_Image_Position positions[] = {gipBottom, gipLeft, gipTop, gipRight};
+            if (position >= 0 && position <= 3) group->ImagePosition = positions[position];
             p.ui().refresh_category(*group);
         },
         category, text_kind, image_position);

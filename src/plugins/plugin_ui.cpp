@@ -2,6 +2,7 @@
 
 #include "app/Form_skin.h"
 #include "app/Ifc_view_3d.h"
+#include "app/dlg_storage.h"
 #include "geometry/solid.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
@@ -257,7 +258,12 @@ std::int32_t Plugin_Ui::create_control(Kind kind, bool large, std::int32_t group
     const std::int32_t number = enter(kind, item, callback);
     item->Tag = number;
     connect(item, &QAction::triggered, this, [this, number] { click(number); });
-    if (kind == Kind::gallery) item->DropDownMenu()->installEventFilter(this);
+    if (kind == Kind::gallery)
+        static_cast<Gallery_Item*>(item)->OnItemContextMenu = [this](QAction& link, const QPoint& global) {
+            auto* entry = dynamic_cast<Bar_Item*>(&link);
+            if (entry != nullptr && gallery_item(entry->Tag) == entry)
+                gallery_item_context_menu(*entry, global);
+        };
     place(*item, large, group);
     return number;
 }
@@ -275,8 +281,6 @@ std::int32_t Plugin_Ui::create_category(std::int32_t number) {
     Gallery_Item* g = gallery(number);
     if (g == nullptr) return 0;
     Gallery_Group* group = g->add_group(QString());
-    group->setProperty("text_kind", 2);
-    group->setProperty("image_position", 0);
     return enter(Kind::category, group, nullptr);
 }
 
@@ -362,7 +366,7 @@ void Plugin_Ui::add_to_container(std::int32_t container, Bar_Item& item) {
 }
 
 void Plugin_Ui::refresh_category(Gallery_Group& category) {
-    const int kind = category.property("text_kind").toInt();
+    const int kind = category.TextKind;
     for (QAction* link : category.actions()) {
         const QString caption = link->property("caption").toString();
         const QString description = link->property("description").toString();
@@ -444,15 +448,7 @@ bool Plugin_Ui::eventFilter(QObject* watched, QEvent* event) {
             placement(sheet_number(sheet));
         return false;
     }
-    if (event->type() != QEvent::MouseButtonRelease) return false;
-    auto* e = static_cast<QMouseEvent*>(event);
-    auto* menu = qobject_cast<QMenu*>(watched);
-    if (menu == nullptr || e->button() != Qt::RightButton) return false;
-    auto* item = dynamic_cast<Bar_Item*>(menu->actionAt(e->position().toPoint()));
-    if (item == nullptr || gallery_item(item->Tag) != item) return false;
-    menu->setActiveAction(item);
-    gallery_item_context_menu(*item, e->globalPosition().toPoint());
-    return true;
+    return false;
 }
 
 void Plugin_Ui::gallery_item_context_menu(Bar_Item& item, const QPoint& global) {
@@ -487,7 +483,9 @@ std::int32_t Plugin_Ui::create_tab_sheet(const QString& caption, bool closable) 
         auto* close = new QToolButton(pages.tabBar());
         close->setObjectName(QStringLiteral("close_button"));
         close->setAutoRaise(true);
-        close->setIcon(QApplication::style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+        const QIcon glyph = image_store().glyph("window-close", 16);
+        close->setIcon(glyph.isNull() ? QApplication::style()->standardIcon(QStyle::SP_TitleBarCloseButton)
+                                      : glyph);
         close->setIconSize(QSize(10, 10));
         pages.tabBar()->setTabButton(index, QTabBar::RightSide, close);
         connect(close, &QToolButton::clicked, this, [this, number] {

@@ -3,10 +3,14 @@
 #include <QtWidgets/QMenu>
 
 #include "app/Form_skin.h"
+#include "app/Ifc_view_3d.h"
+#include "app/dlg_storage.h"
+#include "app/ribbon_items.h"
 #include "controls/Kv_captionpanel.h"
 #include "controls/Kv_common_grid.h"
 #include "controls/Kv_custom_button.h"
 #include "controls/Kv_tree_grid.h"
+#include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -156,6 +160,58 @@ BOOST_AUTO_TEST_CASE(the_skin_painter_paints_every_kv_button_face) {
     BOOST_TEST(static_cast<bool>(KV_custom_button::m_draw_hover));
     BOOST_TEST(static_cast<bool>(KV_custom_button::m_draw_down));
     BOOST_TEST(form_skin().skin_image(3).size() == QSize(16, 16));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(shared_image_store)
+
+namespace {
+
+QIcon square(QColor colour, int size) {
+    QPixmap p(size, size);
+    p.fill(colour);
+    return QIcon(p);
+}
+
+QColor middle_of(const QIcon& icon, int size) {
+    return icon.pixmap(size, size).toImage().pixelColor(size / 2, size / 2);
+}
+
+// Puts the store's pictures of a name back when the case ends.
+struct Kept_Glyph {
+    explicit Kept_Glyph(const char* n)
+        : name(n), small(image_store().glyph(n, 16)), large(image_store().glyph(n, 32)) {}
+    ~Kept_Glyph() { image_store().set_glyph(name, small, large); }
+    const char* name;
+    QIcon small, large;
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(the_store_holds_the_one_skin_painter_and_every_picture_the_ribbon_names) {
+    BOOST_TEST(&form_skin() == &image_store().skin());
+    Tdlg_storage& store = image_store();
+    for (const ribbon_items::Item_Row& row : ribbon_items::items())
+        if (*row.icon != '\0') BOOST_TEST(store.glyph_index(row.icon) >= 0, row.icon);
+    // One name, one index, the same picture every time.
+    const int zoom = store.glyph_index("zoom-fit-best");
+    BOOST_TEST(zoom == store.glyph_index("zoom-fit-best"));
+    BOOST_TEST(store.glyph_at(zoom, 32).cacheKey() == store.glyph("zoom-fit-best", 32).cacheKey());
+    BOOST_TEST(store.glyph_at(-1, 16).isNull());
+    BOOST_TEST(store.glyph_at(store.glyph_count(), 16).isNull());
+}
+
+BOOST_AUTO_TEST_CASE(a_picture_changed_in_the_store_is_the_one_the_ribbon_and_the_window_show) {
+    const Kept_Glyph zoom("zoom-fit-best"), menu("open-menu");
+    image_store().set_glyph("zoom-fit-best", square(Qt::red, 16), square(Qt::red, 32));
+    image_store().set_glyph("open-menu", square(Qt::blue, 16), square(Qt::blue, 32));
+    Tfrm_ifc_view window;
+    // The ribbon's command and the structure panel's menu button, from the one place.
+    Bar_Item& zoom_all = window.item("btn_zoom_all");
+    BOOST_TEST(middle_of(zoom_all.large_icon(), 32) == QColor(Qt::red));
+    BOOST_TEST(middle_of(zoom_all.icon(), 16) == QColor(Qt::red));
+    BOOST_TEST(middle_of(window.btn_menu->icon(), 16) == QColor(Qt::blue));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

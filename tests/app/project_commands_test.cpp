@@ -393,7 +393,11 @@ BOOST_AUTO_TEST_CASE(a_project_reopens_with_the_view_it_was_saved_with) {
     w.window->set_field_of_view(33);
     main_config->tree = CTT_TYPES;
     w.window->arrange_tree_panel();
+    // The material's colour forced, the mapped items' colours prevented.
+    w.window->item("btn_multi_color_material").trigger();
+    w.window->item("btn_multi_color_skip_mapped_item").trigger();
     const Cache_View_Settings saved = w.window->cache_view_settings();
+    BOOST_TEST((saved.force_material && saved.prevent_mapped && !saved.force_styled && !saved.force_layer));
     BOOST_TEST(saved.field_of_view == 33);
     BOOST_TEST(saved.view_mode == 2);
     BOOST_TEST(saved.tree == CTT_TYPES);
@@ -411,6 +415,8 @@ BOOST_AUTO_TEST_CASE(a_project_reopens_with_the_view_it_was_saved_with) {
     BOOST_TEST(r.view_options.flattened_views == 1);
     BOOST_TEST(main_config->tree == CTT_TYPES);
     BOOST_TEST(w.window->model()->user_classification == saved.classification_mode);
+    const uint8_t* switches = r.view_options.colours.state_flags;
+    BOOST_TEST((switches[0] == 0 && switches[1] == 1 && switches[2] == 0 && switches[3] == 1));
     // Saved once more, the view settings are the same.
     const Cache_View_Settings again = w.window->cache_view_settings();
     BOOST_TEST(again.field_of_view == saved.field_of_view);

@@ -10,7 +10,13 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
+
+#include <QtGui/QPainter>
+#include <QtTest/QSignalSpy>
+
+#include <ostream>
 
 BOOST_AUTO_TEST_SUITE(ribbon_widgets)
 
@@ -185,6 +191,130 @@ BOOST_AUTO_TEST_CASE(the_popup_adaptor_serves_a_plain_control_through_its_contex
     TdxPopup popup(&control, nullptr, &menu);
     BOOST_TEST(control.contextMenuPolicy() == Qt::CustomContextMenu);
     BOOST_TEST(popup.menu() == &menu);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(ribbon_galleries)
+
+namespace {
+
+struct Layout_Row {
+    const char* name;
+    Gallery_Image_Position position;
+    Gallery_Text_Kind kind;
+    int columns;
+};
+std::ostream& operator<<(std::ostream& out, const Layout_Row& row) {
+    return out << row.name;
+}
+const Layout_Row layout_rows[] = {
+    {"left_caption_and_description_one_column", gipLeft, itkCaptionAndDescription, 1},
+    {"right_caption_two_columns", gipRight, itkCaption, 2},
+    {"top_caption_three_columns", gipTop, itkCaption, 3},
+    {"bottom_caption_and_description_four_columns", gipBottom, itkCaptionAndDescription, 4},
+    {"pictures_only_five_columns", gipTop, itkNone, 5},
+};
+
+QIcon square(QColor colour) {
+    QPixmap p(32, 32);
+    p.fill(colour);
+    return QIcon(p);
+}
+
+// A gallery of one category with seven items, opened as its drop-down.
+struct Open_Gallery {
+    explicit Open_Gallery(const Layout_Row& row) : gallery(QStringLiteral("gallery"), &owner) {
+        gallery.ColumnCount = gallery.MinColumnCount = row.columns;
+        category = gallery.add_group(QStringLiteral("Notes"));
+        category->ImagePosition = row.position;
+        category->TextKind = row.kind;
+        for (int i = 0; i < 7; ++i) {
+            auto* item = new Bar_Item(QStringLiteral("item%1").arg(i), category);
+            item->setText(QStringLiteral("Note %1").arg(i + 1));
+            item->setProperty("caption", item->text());
+            item->setProperty("description", QStringLiteral("Level %1").arg(i % 3));
+            item->setIcon(square(QColor::fromHsv(i * 50, 200, 220)));
+            category->addAction(item);
+        }
+        gallery.DropDownMenu()->popup(QPoint(20, 20));
+        BOOST_TEST_REQUIRE(QTest::qWaitFor([this] { return gallery.DropDownMenu()->isVisible(); }, 3000));
+    }
+    ~Open_Gallery() { gallery.DropDownMenu()->close(); }
+    QWidget owner;
+    Gallery_Item gallery;
+    Gallery_Group* category = nullptr;
+};
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(items_lie_in_the_gallerys_columns_with_picture_and_texts_where_their_category_says,
+                     boost::unit_test::data::make(layout_rows), row) {
+    Open_Gallery g(row);
+    const std::vector<Gallery_Cell*> cells = g.gallery.cells();
+    BOOST_TEST_REQUIRE(cells.size() == 7u);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const Gallery_Cell& c = *cells[i];
+        const Gallery_Cell& first_of_row = *cells[i - i % static_cast<std::size_t>(row.columns)];
+        const Gallery_Cell& above = *cells[i % static_cast<std::size_t>(row.columns)];
+        // Rows of the column count, left to right and top to bottom, each item the size of the others.
+        BOOST_TEST(c.size() == cells[0]->size());
+        BOOST_TEST(c.y() == first_of_row.y());
+        BOOST_TEST(c.x() == above.x());
+        if (i % static_cast<std::size_t>(row.columns) != 0) BOOST_TEST(c.x() > cells[i - 1]->x());
+        if (i >= static_cast<std::size_t>(row.columns))
+            BOOST_TEST(c.y() > cells[i - static_cast<std::size_t>(row.columns)]->y());
+        const QRect picture = c.picture_rect(), text = c.text_rect();
+        BOOST_TEST(picture.size() == QSize(32, 32));
+        BOOST_TEST(c.rect().contains(picture));
+        BOOST_TEST(c.caption() == (row.kind == itkNone ? QString() : QStringLiteral("Note %1").arg(i + 1)));
+        BOOST_TEST(
+            c.description() ==
+            (row.kind == itkCaptionAndDescription ? QStringLiteral("Level %1").arg(i % 3) : QString()));
+        if (row.kind == itkNone) {
+            BOOST_TEST(text.isEmpty());
+            continue;
+        }
+        BOOST_TEST(!text.isEmpty());
+        switch (row.position) {
+        case gipLeft:
+            BOOST_TEST(picture.right() < text.left());
+            break;
+        case gipRight:
+            BOOST_TEST(text.right() < picture.left());
+            break;
+        case gipTop:
+            BOOST_TEST(picture.bottom() < text.top());
+            break;
+        case gipBottom:
+            BOOST_TEST(text.bottom() < picture.top());
+            break;
+        }
+    }
+    g.gallery.DropDownMenu()->grab().save(QStringLiteral("gallery_%1.png").arg(QLatin1String(row.name)));
+}
+
+BOOST_AUTO_TEST_CASE(a_click_runs_the_item_and_closes_the_gallery_a_right_click_only_chooses_it) {
+    Open_Gallery g(layout_rows[2]);
+    const std::vector<Gallery_Cell*> cells = g.gallery.cells();
+    BOOST_TEST_REQUIRE(cells.size() == 7u);
+    QAction* context = nullptr;
+    g.gallery.OnItemContextMenu = [&context](QAction& link, const QPoint&) { context = &link; };
+    QSignalSpy runs(cells[4]->link(), &QAction::triggered);
+    QTest::mouseClick(cells[4], Qt::RightButton, {}, cells[4]->rect().center());
+    BOOST_TEST(context == cells[4]->link());
+    BOOST_TEST(g.gallery.selected_link() == cells[4]->link());
+    BOOST_TEST(runs.count() == 0);
+    BOOST_TEST(g.gallery.DropDownMenu()->isVisible());
+    QTest::mouseClick(cells[4], Qt::LeftButton, {}, cells[4]->rect().center());
+    BOOST_TEST(runs.count() == 1);
+    BOOST_TEST(!g.gallery.DropDownMenu()->isVisible());
+    // A hidden category and a category without a caption show no header.
+    g.category->ShowCaption = false;
+    g.gallery.DropDownMenu()->popup(QPoint(20, 20));
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([&g] { return g.gallery.DropDownMenu()->isVisible(); }, 3000));
+    BOOST_TEST(g.gallery.headers().empty());
+    BOOST_TEST(g.gallery.cells().size() == 7u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

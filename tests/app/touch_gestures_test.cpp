@@ -5,13 +5,17 @@
 #include "app/view_link.h"
 #include "app/view_touch.h"
 #include "app_test_support.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/radial_menu.h"
 #include "program_support.h"
 #include "render/central_cam.h"
 #include "render/ifc_renderer.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPointingDevice>
+#include <QtGui/QScreen>
 #include <QtGui/QStyleHints>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <boost/test/data/test_case.hpp>
@@ -261,6 +265,57 @@ BOOST_AUTO_TEST_CASE(moves_below_the_thresholds_and_a_two_finger_tap_leave_the_c
     QTest::touchEvent(w.window.view, w.screen).press(0, m).press(1, m + QPoint(60, 0));
     QTest::touchEvent(w.window.view, w.screen).release(0, m).release(1, m + QPoint(60, 0));
     BOOST_TEST(w.window.view_link().camera() == before, boost::test_tools::per_element());
+    if (w.window.radial_menu != nullptr) w.window.radial_menu->close();
+}
+
+BOOST_AUTO_TEST_CASE(a_two_finger_tap_pops_the_radial_menu_up_where_the_fingers_were) {
+    Touched_Window w;
+    Radial_Menu* menu = w.window.radial_menu;
+    BOOST_TEST_REQUIRE(menu != nullptr);
+    BOOST_TEST(!menu->isVisible());
+    const QPoint m = w.middle() + QPoint(-70, 40);
+    QTest::touchEvent(w.window.view, w.screen).press(0, m).press(1, m + QPoint(60, 0));
+    QTest::touchEvent(w.window.view, w.screen).release(0, m).release(1, m + QPoint(60, 0));
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 3000));
+    // Its middle is where the tap was: halfway between the fingers.
+    const QPoint tap = w.window.view->mapToGlobal(m + QPoint(30, 0));
+    const QPoint middle = menu->mapToGlobal(QPoint(Radial_Menu::diameter / 2, Radial_Menu::diameter / 2));
+    BOOST_TEST(std::abs(middle.x() - tap.x()) <= 1);
+    BOOST_TEST(std::abs(middle.y() - tap.y()) <= 1);
+    // The ring holds the view commands with their pictures, each on a button of its own.
+    const QList<QAction*> links = menu->shown_links();
+    BOOST_TEST_REQUIRE(links.size() >= 6);
+    BOOST_TEST(links.front()->objectName() == QStringLiteral("btn_zoom_all"));
+    for (int i = 0; i < links.size(); ++i) {
+        BOOST_TEST(!links[i]->icon().isNull());
+        for (int j = 0; j < i; ++j)
+            BOOST_TEST(!menu->link_rect(links[i]).intersects(menu->link_rect(links[j])));
+    }
+    QTest::qWait(50);
+    menu->grab().save("radial_menu.png");
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save("radial_menu_over_window.png");
+    // A tap on the middle closes it.
+    QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(Radial_Menu::diameter / 2, Radial_Menu::diameter / 2));
+    BOOST_TEST(!menu->isVisible());
+    // A tap on a link closes the menu and runs the link's command.
+    QTest::touchEvent(w.window.view, w.screen).press(0, m).press(1, m + QPoint(60, 0));
+    QTest::touchEvent(w.window.view, w.screen).release(0, m).release(1, m + QPoint(60, 0));
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 3000));
+    // Escape closes it too.
+    QTest::keyClick(menu, Qt::Key_Escape);
+    BOOST_TEST(!menu->isVisible());
+    QTest::touchEvent(w.window.view, w.screen).press(0, m).press(1, m + QPoint(60, 0));
+    QTest::touchEvent(w.window.view, w.screen).release(0, m).release(1, m + QPoint(60, 0));
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 3000));
+    QAction* enabled = nullptr;
+    for (QAction* link : links)
+        if (link->isEnabled() && enabled == nullptr) enabled = link;
+    BOOST_TEST_REQUIRE(enabled != nullptr);
+    QSignalSpy runs(enabled, &QAction::triggered);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->link_rect(enabled).center());
+    BOOST_TEST(runs.count() == 1);
+    BOOST_TEST(!menu->isVisible());
 }
 
 BOOST_AUTO_TEST_CASE(a_one_finger_drag_orbits_as_a_mouse_drag_does) {

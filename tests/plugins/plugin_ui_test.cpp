@@ -11,6 +11,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
+#include "platform/forms/ribbon/ribbon_widgets.h"
 #include "plugins/plugin_api.h"
 #include "plugins/plugin_ui.h"
 #include "render/ifc_renderer.h"
@@ -96,6 +97,19 @@ QAction* entry(const QMenu& menu, const QString& text) {
 
 void click_entry(QMenu& menu, QAction& action, Qt::MouseButton button = Qt::LeftButton) {
     QTest::mouseClick(&menu, button, {}, menu.actionGeometry(&action).center());
+}
+
+// The item of the open gallery captioned text.
+Gallery_Cell* gallery_cell(const Gallery_Item& gallery, const QString& text) {
+    for (Gallery_Cell* c : gallery.cells())
+        if (c->caption() == text) return c;
+    return nullptr;
+}
+
+void click_cell(const Gallery_Item& gallery, const QString& text) {
+    Gallery_Cell* c = gallery_cell(gallery, text);
+    BOOST_TEST_REQUIRE(c != nullptr);
+    QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
 }
 
 // Opens the gallery's drop-down as a click on its ribbon button does, runs then on
@@ -299,25 +313,33 @@ BOOST_AUTO_TEST_CASE(gallery_items_show_click_open_their_menu_and_remove_themsel
         QTest::mouseClick(w.ribbon, Qt::LeftButton, {}, w.ribbon->tab_rect(tab).center());
         Ribbon_Group& group = *w.ribbon->find_group(QStringLiteral("p_bar_site_notes_so_2"));
         Bar_Item& gallery = control(w, s.gallery);
-        with_gallery_open(group, gallery, [&s](QMenu& menu) {
-            QAction* plain = entry(menu, QStringLiteral("Crack in slab"));
+        auto& items = static_cast<Gallery_Item&>(gallery);
+        with_gallery_open(group, gallery, [&s, &items](QMenu& menu) {
+            Gallery_Cell* plain = gallery_cell(items, QStringLiteral("Crack in slab"));
             BOOST_TEST_REQUIRE(plain != nullptr);
-            BOOST_TEST(plain->text() == QStringLiteral("Crack in slab\tLevel 1"));
-            BOOST_TEST(!plain->icon().isNull());
-            BOOST_TEST(entry(menu, QStringLiteral("Delete")) != nullptr);
-            BOOST_TEST(entry(menu, QStringLiteral("Clear")) != nullptr);
+            BOOST_TEST(plain->description() == QStringLiteral("Level 1"));
+            BOOST_TEST(!plain->link()->icon().isNull());
+            Gallery_Cell* remove = gallery_cell(items, QStringLiteral("Delete"));
+            Gallery_Cell* clear = gallery_cell(items, QStringLiteral("Clear"));
+            BOOST_TEST_REQUIRE(remove != nullptr);
+            BOOST_TEST_REQUIRE(clear != nullptr);
+            // Three columns: the first category's two items side by side, the picture at their left.
+            BOOST_TEST(remove->y() == plain->y());
+            BOOST_TEST(remove->x() > plain->x());
+            BOOST_TEST(plain->picture_rect().right() < plain->text_rect().left());
+            // The second category shows captions only, each above its picture, below the first.
+            BOOST_TEST(clear->y() > plain->y());
+            BOOST_TEST(clear->description().isEmpty());
+            BOOST_TEST(clear->text_rect().bottom() < clear->picture_rect().top());
             // The first category shows its caption; the second, without one, none.
-            int sections = 0;
-            for (QAction* a : menu.actions())
-                if (a->isSeparator() && !a->text().isEmpty()) ++sections;
-            BOOST_TEST(sections == 1);
+            BOOST_TEST(items.headers().size() == 1u);
             save_screenshot(menu, "plugin_gallery.png");
             // A right click selects the item and opens the menu the plug-in filled.
-            click_entry(menu, *plain, Qt::RightButton);
+            QTest::mouseClick(plain, Qt::RightButton, {}, plain->rect().center());
             BOOST_TEST(s.gallery_context_menus == 1);
             BOOST_TEST(s.gallery_context_item == s.item_plain);
             BOOST_TEST(s.clicks[s.item_plain] == 0);
-            BOOST_TEST(menu.activeAction() == plain);
+            BOOST_TEST(items.selected_link() == plain->link());
         });
         QMenu* popup = w.findChild<QMenu*>(QStringLiteral("popup_plugin_gallery"));
         BOOST_TEST_REQUIRE(popup != nullptr);
@@ -325,16 +347,15 @@ BOOST_AUTO_TEST_CASE(gallery_items_show_click_open_their_menu_and_remove_themsel
         popup->close();
 
         // "Delete" removes itself from inside its own click: gone once the click is over.
-        with_gallery_open(group, gallery,
-                          [](QMenu& menu) { click_entry(menu, *entry(menu, QStringLiteral("Delete"))); });
+        with_gallery_open(group, gallery, [&items](QMenu&) { click_cell(items, QStringLiteral("Delete")); });
         BOOST_TEST(s.clicks[s.item_delete_self] == 1);
         QCoreApplication::processEvents();
         BOOST_TEST(w.manager->find(control_name(s.item_delete_self)) == nullptr);
-        with_gallery_open(group, gallery, [](QMenu& menu) {
-            BOOST_TEST(entry(menu, QStringLiteral("Delete")) == nullptr);
-            BOOST_TEST(entry(menu, QStringLiteral("Crack in slab")) != nullptr);
+        with_gallery_open(group, gallery, [&items](QMenu&) {
+            BOOST_TEST(gallery_cell(items, QStringLiteral("Delete")) == nullptr);
+            BOOST_TEST(gallery_cell(items, QStringLiteral("Crack in slab")) != nullptr);
             // "Clear" empties the whole gallery, itself included, from inside its click.
-            click_entry(menu, *entry(menu, QStringLiteral("Clear")));
+            click_cell(items, QStringLiteral("Clear"));
         });
         BOOST_TEST(s.clicks[s.item_clear_all] == 1);
         QCoreApplication::processEvents();

@@ -240,6 +240,8 @@ private:
         cpp::set_gallery_item_text(h, state.item_delete_self, u"Delete", u"Removes itself");
         state.second_category = cpp::create_gallery_category(h, state.gallery);
         cpp::set_gallery_category_text(h, state.second_category, nullptr);
+        // Captions only, each above its picture (text kind 1, image position 0: bottom).
+        cpp::set_gallery_category_style(h, state.second_category, 1, 0);
         state.item_clear_all = cpp::create_gallery_item(h, state.second_category, click);
         cpp::set_gallery_item_text(h, state.item_clear_all, u"Clear", u"Empties the gallery");
     }

@@ -78,6 +78,8 @@ struct Prepared_Text {
     // A plain text that fits the width of its box on one line, or wrapped into
     // lines from the top left: drawn from the layout.
     bool prepared = false;
+    // The layout is made (a plain text), also when it is wider than its box.
+    bool made = false;
 };
 
 Text_Cache<int>& height_cache() {
@@ -135,6 +137,7 @@ Prepared_Text prepare(QPainter& p, const QFont& font, const QString& text, unsig
     // the same font and dots per inch and keeps the layout.
     prepared.layout.prepare(QTransform(), p.font());
     prepared.size = prepared.layout.size();
+    prepared.made = true;
     prepared.advance = QFontMetricsF(p.font()).horizontalAdvance(text);
     // A line, or a word of wrapped lines, wider than the box is clipped by the text painter.
     prepared.prepared = prepared.size.width() <= box_width;
@@ -163,11 +166,16 @@ int cached_draw_text_box(QPainter& p, const QFont& font, int padding, TColor c, 
         if (prepared == nullptr)
             prepared = &prepared_cache().put(key, prepare(p, font, text.text, format, box.width()));
     }
-    if (prepared == nullptr || !prepared->prepared ||
-        (!(format & DT_NOCLIP) && prepared->size.height() > box.height())) {
+    // One line wider than its box is cut at the box as the text painter cuts it, unless the painter
+    // would wrap it or end it in an ellipsis.
+    const bool wide_line = prepared != nullptr && prepared->made && !prepared->prepared &&
+                           !(format & (DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOCLIP));
+    if (prepared == nullptr || (!prepared->prepared && !wide_line)) {
         use_font(p, font);
         return draw_text_box(p, padding, c, format, text, r);
     }
+    // A text taller than its box is cut at the box too.
+    const bool cut = wide_line || (!(format & DT_NOCLIP) && prepared->size.height() > box.height());
     // The text painter's placement: the free room split by the alignment, in
     // fractions of a pixel (wrapped texts stand at the top left).
     const qreal h = prepared->size.height();
@@ -190,7 +198,14 @@ int cached_draw_text_box(QPainter& p, const QFont& font, int padding, TColor c, 
     if (p.pen().color() != color || p.pen().style() != Qt::SolidLine) p.setPen(color);
     if (p.backgroundMode() != Qt::TransparentMode) p.setBackgroundMode(Qt::TransparentMode);
     const QPointF at(room.x() + x, room.y() + y);
-    p.drawStaticText(at, prepared->layout);
+    if (cut) {
+        p.save();
+        p.setClipRect(box, Qt::IntersectClip);
+        p.drawStaticText(at, prepared->layout);
+        p.restore();
+    } else {
+        p.drawStaticText(at, prepared->layout);
+    }
     return QRectF(at, prepared->size).toAlignedRect().height() + 4;
 }
 

@@ -32,6 +32,24 @@ Render_Record line_record(Ifc_Geometric_Representation_Item& g, const OpenGL::Ma
     return r;
 }
 
+// The items the product's own solids were copied from, in the geometry build's order: the items
+// of the product's representations that have faces, not reached through a mapped item. Empty
+// when the solids no longer follow them one to one (a product cut into pieces).
+std::vector<const Ifc_Geometric_Representation_Item*> solid_sources(const Ifc_Product& product) {
+    std::vector<const Ifc_Geometric_Representation_Item*> sources;
+    if (product.Representation == nullptr) return sources;
+    for (const Ifc_Representation* representation : product.Representation->shapes) {
+        if (representation == nullptr) continue;
+        for (Ifc_Representation_Item* item : representation->Items) {
+            if (item == nullptr || dynamic_cast<Ifc_Mapped_Item*>(item) != nullptr) continue;
+            const Ifc_Geometric_Representation_Item* g = item->as_geometric_item();
+            if (g != nullptr && g->mesh.face_count != 0) sources.push_back(g);
+        }
+    }
+    if (sources.size() != product.solids.size()) sources.clear();
+    return sources;
+}
+
 } // namespace
 
 void Ifc_Product::build_representation_records(const Ifc_Representation& representation,
@@ -72,9 +90,17 @@ void Ifc_Product::build_representation_records(const Ifc_Representation& represe
 }
 
 void Ifc_Product::build_render_records() {
-    for (const auto& s : solids) {
+    // Each solid keeps the colours its item has from every source, so that the view can show
+    // the one the user forces.
+    const std::vector<const Ifc_Geometric_Representation_Item*> sources = solid_sources(*this);
+    for (std::size_t i = 0; i < solids.size(); ++i) {
         Render_Record record;
-        compile_solid_display_lists(*s, record);
+        compile_solid_display_lists(*solids[i], record);
+        if (!sources.empty())
+            for (int k = 0; k < 3; ++k)
+                record.overrides[k] =
+                    Colour_Override{static_cast<uint8_t>(sources[i]->optional_colours[k].set ? 1 : 0),
+                                    sources[i]->optional_colours[k].colour};
         solid_records.push_back(record);
     }
     for_each_shape([&](Ifc_Representation& r, OpenGL::MatrixStack& stack) {

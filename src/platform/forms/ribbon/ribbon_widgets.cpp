@@ -4,8 +4,12 @@
 #include <QtGui/QActionEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QStyleOptionToolButton>
+#include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidgetAction>
 
 #include <algorithm>
@@ -492,6 +496,167 @@ Gallery_Group::Gallery_Group(const QString& text, QWidget* parent) : QWidget(par
     hide();
 }
 
+namespace {
+
+constexpr int cell_margin = 4;
+constexpr int picture_gap = 4; // between the picture and the texts
+constexpr int line_gap = 1;    // between the caption and the description
+
+// The picture's own size, at most 32 x 32; 16 x 16 when the item has none.
+QSize item_picture_size(const QIcon& icon) {
+    QSize best(0, 0);
+    for (const QSize& s : icon.availableSizes())
+        if (s.width() <= 32 && s.height() <= 32 && s.width() * s.height() > best.width() * best.height())
+            best = s;
+    if (best.isEmpty()) best = icon.isNull() ? QSize(16, 16) : icon.actualSize(QSize(32, 32));
+    return best;
+}
+
+} // namespace
+
+Gallery_Cell::Gallery_Cell(Gallery_Item& gallery, const Gallery_Group& group, QAction* link, QWidget* parent)
+    : QWidget(parent), gallery_(gallery), kind_(group.TextKind), position_(group.ImagePosition), link_(link) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover);
+    if (link != nullptr) setToolTip(link->toolTip());
+}
+
+QString Gallery_Cell::caption() const {
+    if (link_.isNull() || kind_ == itkNone) return {};
+    const QVariant own = link_->property("caption");
+    return own.isValid() ? own.toString() : link_->text().section(u'\t', 0, 0);
+}
+
+QString Gallery_Cell::description() const {
+    if (link_.isNull() || kind_ != itkCaptionAndDescription) return {};
+    const QVariant own = link_->property("description");
+    return own.isValid() ? own.toString() : link_->text().section(u'\t', 1);
+}
+
+QSize Gallery_Cell::picture_size() const {
+    return link_.isNull() ? QSize(16, 16) : item_picture_size(link_->icon());
+}
+
+QSize Gallery_Cell::text_size() const {
+    if (kind_ == itkNone) return {0, 0};
+    const QFontMetrics m = fontMetrics();
+    QFont bold = font();
+    bold.setBold(kind_ == itkCaptionAndDescription);
+    const QFontMetrics b(bold);
+    const QString c = caption(), d = description();
+    int w = b.horizontalAdvance(c), h = b.height();
+    if (kind_ == itkCaptionAndDescription) {
+        w = std::max(w, m.horizontalAdvance(d));
+        h += line_gap + m.height();
+    }
+    // Advances are whole pixels here but fractions where the texts are elided.
+    return {w + 2, h};
+}
+
+void Gallery_Cell::place(QRect& picture, QRect& text) const {
+    const QSize p = picture_size(), t = text_size();
+    const QRect inner = rect().adjusted(cell_margin, cell_margin, -cell_margin, -cell_margin);
+    const bool texts = !t.isEmpty();
+    const int gap = texts ? picture_gap : 0;
+    switch (position_) {
+    case gipLeft:
+    case gipRight: {
+        const int left = inner.left();
+        const bool picture_first = position_ == gipLeft;
+        const int px = picture_first ? left : inner.right() + 1 - p.width();
+        const int tx = picture_first ? left + p.width() + gap : left;
+        picture = QRect(QPoint(px, inner.top() + (inner.height() - p.height()) / 2), p);
+        text = texts ? QRect(tx, inner.top() + (inner.height() - t.height()) / 2,
+                             inner.width() - p.width() - gap, t.height())
+                     : QRect();
+        break;
+    }
+    case gipTop:
+    case gipBottom: {
+        const int block = p.height() + gap + t.height();
+        const int top = inner.top() + (inner.height() - block) / 2;
+        const bool picture_first = position_ == gipTop;
+        const int py = picture_first ? top : top + t.height() + gap;
+        const int ty = picture_first ? top + p.height() + gap : top;
+        picture = QRect(QPoint(inner.left() + (inner.width() - p.width()) / 2, py), p);
+        text = texts ? QRect(inner.left(), ty, inner.width(), t.height()) : QRect();
+        break;
+    }
+    }
+}
+
+QRect Gallery_Cell::picture_rect() const {
+    QRect picture, text;
+    place(picture, text);
+    return picture;
+}
+
+QRect Gallery_Cell::text_rect() const {
+    QRect picture, text;
+    place(picture, text);
+    return text;
+}
+
+QSize Gallery_Cell::sizeHint() const {
+    const QSize p = picture_size(), t = text_size();
+    const int gap = t.isEmpty() ? 0 : picture_gap;
+    const QSize inner = position_ == gipLeft || position_ == gipRight
+                            ? QSize(p.width() + gap + t.width(), std::max(p.height(), t.height()))
+                            : QSize(std::max(p.width(), t.width()), p.height() + gap + t.height());
+    return inner + QSize(2 * cell_margin, 2 * cell_margin);
+}
+
+void Gallery_Cell::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const Ribbon_Color_Scheme& s = find_color_scheme(QStringLiteral("Blue"));
+    const bool chosen = !link_.isNull() && gallery_.selected_link() == link_.data();
+    if (hot_ || chosen) {
+        p.setPen(chosen ? s.checked_border : s.hot_border);
+        p.setBrush(chosen ? s.checked_fill : s.hot_fill);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    if (link_.isNull()) return;
+    QRect picture, text;
+    place(picture, text);
+    link_->icon().paint(&p, picture, Qt::AlignCenter, link_->isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    if (text.isEmpty()) return;
+    const Qt::Alignment along =
+        position_ == gipTop || position_ == gipBottom ? Qt::AlignHCenter : Qt::AlignLeft;
+    QFont bold = font();
+    bold.setBold(kind_ == itkCaptionAndDescription);
+    const QFontMetrics b(bold);
+    p.setPen(link_->isEnabled() ? palette().color(QPalette::WindowText) : palette().color(QPalette::Mid));
+    p.setFont(bold);
+    p.drawText(QRect(text.left(), text.top(), text.width(), b.height()), along | Qt::AlignTop,
+               b.elidedText(caption(), Qt::ElideRight, text.width()));
+    if (kind_ != itkCaptionAndDescription) return;
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawText(QRect(text.left(), text.top() + b.height() + line_gap, text.width(), fontMetrics().height()),
+               along | Qt::AlignTop, fontMetrics().elidedText(description(), Qt::ElideRight, text.width()));
+}
+
+void Gallery_Cell::mouseReleaseEvent(QMouseEvent* e) {
+    if (link_.isNull() || !rect().contains(e->position().toPoint())) return;
+    if (e->button() == Qt::RightButton) {
+        // Chosen without running it; the owner may open a menu of its own.
+        gallery_.set_selected_link(link_);
+        if (gallery_.OnItemContextMenu) gallery_.OnItemContextMenu(*link_, e->globalPosition().toPoint());
+        return;
+    }
+    if (e->button() == Qt::LeftButton && link_->isEnabled()) gallery_.cell_clicked(*link_);
+}
+
+void Gallery_Cell::enterEvent(QEnterEvent*) {
+    hot_ = true;
+    update();
+}
+
+void Gallery_Cell::leaveEvent(QEvent*) {
+    hot_ = false;
+    update();
+}
+
 Gallery_Item::Gallery_Item(const QString& name, QWidget* menu_parent)
     : Bar_Item(name, menu_parent), menu_(new QMenu(menu_parent)), menu_parent_(menu_parent) {
     set_drop_down_menu(menu_);
@@ -505,17 +670,110 @@ Gallery_Group* Gallery_Item::add_group(const QString& caption) {
     return group;
 }
 
+void Gallery_Item::set_selected_link(QAction* link) {
+    selected_ = link;
+    for (Gallery_Cell* c : cells())
+        c->update();
+}
+
+void Gallery_Item::cell_clicked(QAction& link) {
+    selected_ = &link;
+    QPointer<QAction> running(&link);
+    // The menu goes first: the link's command may open windows or change the gallery.
+    menu_->close();
+    if (!running.isNull()) running->trigger();
+}
+
 void Gallery_Item::rebuild_menu() {
-    menu_->clear();
-    for (Gallery_Group* group : groups_) {
-        if (!group->Visible || group->actions().isEmpty()) continue;
-        if (group->ShowCaption)
-            menu_->addSection(group->caption);
-        else if (!menu_->isEmpty())
-            menu_->addSeparator();
-        for (QAction* link : group->actions())
-            menu_->addAction(link);
+    // The old layout may be the one whose cell is handling an event: it goes once that is over.
+    for (QAction* a : menu_->actions()) {
+        menu_->removeAction(a);
+        a->deleteLater();
     }
+    panel_ = nullptr;
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("gallery_panel"));
+    // Measured in the font the menu will show them in.
+    panel->setFont(menu_->font());
+    auto* rows = new QVBoxLayout(panel);
+    rows->setContentsMargins(2, 2, 2, 2);
+    rows->setSpacing(2);
+    const int columns = std::max({1, ColumnCount, MinColumnCount});
+    bool any = false;
+    for (Gallery_Group* group : groups_) {
+        if (!group->Visible) continue;
+        QList<QAction*> links;
+        for (QAction* link : group->actions())
+            if (link->isVisible() && !link->isSeparator()) links.push_back(link);
+        if (links.isEmpty()) continue;
+        if (group->ShowCaption) {
+            auto* header = new QLabel(group->caption, panel);
+            header->setObjectName(QStringLiteral("gallery_header"));
+            QFont bold = header->font();
+            bold.setBold(true);
+            header->setFont(bold);
+            header->setAutoFillBackground(true);
+            QPalette pal = header->palette();
+            pal.setColor(QPalette::Window, find_color_scheme(QStringLiteral("Blue")).body_bottom);
+            header->setPalette(pal);
+            header->setContentsMargins(4, 2, 4, 2);
+            rows->addWidget(header);
+        } else if (any) {
+            auto* line = new QFrame(panel);
+            line->setFrameShape(QFrame::HLine);
+            line->setFrameShadow(QFrame::Sunken);
+            rows->addWidget(line);
+        }
+        // The items of a group share one size: the largest of theirs.
+        std::vector<Gallery_Cell*> made;
+        QSize size(0, 0);
+        for (QAction* link : links) {
+            auto* cell = new Gallery_Cell(*this, *group, link, panel);
+            size = size.expandedTo(cell->sizeHint());
+            made.push_back(cell);
+        }
+        auto* grid = new QGridLayout;
+        grid->setSpacing(1);
+        grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            made[i]->setFixedSize(size);
+            grid->addWidget(made[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns);
+        }
+        rows->addLayout(grid);
+        any = true;
+    }
+    if (!any) {
+        delete panel;
+        return;
+    }
+    auto* holder = new QWidgetAction(menu_);
+    holder->setDefaultWidget(panel);
+    menu_->addAction(holder);
+    panel_ = panel;
+}
+
+std::vector<Gallery_Cell*> Gallery_Item::cells() const {
+    std::vector<Gallery_Cell*> out;
+    if (panel_.isNull()) return out;
+    // The cells carry no meta-object of their own, so they are told apart by their C++ type.
+    for (QObject* child : panel_->children())
+        if (auto* c = dynamic_cast<Gallery_Cell*>(child)) out.push_back(c);
+    return out;
+}
+
+Gallery_Cell* Gallery_Item::cell_of(const QAction* link) const {
+    for (Gallery_Cell* c : cells())
+        if (c->link() == link) return c;
+    return nullptr;
+}
+
+std::vector<QWidget*> Gallery_Item::headers() const {
+    std::vector<QWidget*> out;
+    if (panel_.isNull()) return out;
+    for (QLabel* l :
+         panel_->findChildren<QLabel*>(QStringLiteral("gallery_header"), Qt::FindDirectChildrenOnly))
+        out.push_back(l);
+    return out;
 }
 
 void apply_color_scheme(QWidget& root, const Ribbon_Color_Scheme& scheme) {

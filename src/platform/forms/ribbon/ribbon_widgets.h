@@ -7,9 +7,11 @@
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon_painter.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QWidget>
 
+#include <functional>
 #include <vector>
 
 class QMenu;
@@ -127,8 +129,13 @@ private:
     int width_ = 0;
 };
 
-// A drop-down gallery: an item whose menu lists the links of its groups, each
-// group under its caption; a hidden group is left out.
+// A drop-down gallery: an item whose drop-down lays the links of its groups out,
+// each group under its caption, in the gallery's columns; a hidden group is left out.
+// How a group's items show their caption and description (the gallery's text kinds).
+enum Gallery_Text_Kind : int { itkNone = 0, itkCaption = 1, itkCaptionAndDescription = 2 };
+// Where an item's picture sits beside its texts.
+enum Gallery_Image_Position : int { gipLeft = 0, gipRight = 1, gipTop = 2, gipBottom = 3 };
+
 class Gallery_Group : public QWidget {
 public:
     Gallery_Group(const QString& caption, QWidget* parent);
@@ -137,6 +144,40 @@ public:
     bool Visible = true;
     // Without it the group's links follow the previous group's under a plain line.
     bool ShowCaption = true;
+    Gallery_Text_Kind TextKind = itkCaptionAndDescription;
+    Gallery_Image_Position ImagePosition = gipLeft;
+};
+
+class Gallery_Item;
+
+// One item of an open gallery: its picture and texts placed as its group says.
+class Gallery_Cell : public QWidget {
+public:
+    Gallery_Cell(Gallery_Item& gallery, const Gallery_Group& group, QAction* link, QWidget* parent);
+    QAction* link() const { return link_; }
+    QSize sizeHint() const override;
+    // Where the picture and the texts are drawn, in the cell's coordinates (empty when not drawn).
+    QRect picture_rect() const;
+    QRect text_rect() const;
+    QString caption() const;
+    QString description() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QSize picture_size() const;
+    QSize text_size() const;
+    void place(QRect& picture, QRect& text) const;
+
+    Gallery_Item& gallery_;
+    Gallery_Text_Kind kind_;
+    Gallery_Image_Position position_;
+    QPointer<QAction> link_;
+    bool hot_ = false;
 };
 
 class Gallery_Item : public Bar_Item {
@@ -144,12 +185,30 @@ public:
     Gallery_Item(const QString& name, QWidget* menu_parent);
     Gallery_Group* add_group(const QString& caption);
     const std::vector<Gallery_Group*>& groups() const { return groups_; }
-    // Lays the menu out again from the groups (also when it opens).
+    // Lays the drop-down out again from the groups (also when it opens).
     void rebuild_menu();
+    // Columns of every group's items (at least 1); the drop-down shows no fewer than MinColumnCount.
+    int ColumnCount = 1;
+    int MinColumnCount = 1;
+    // Called when the right button is released over an item (global: where).
+    std::function<void(QAction& link, const QPoint& global)> OnItemContextMenu;
+    // The item shown as chosen; set by a click or by the owner.
+    QAction* selected_link() const { return selected_; }
+    void set_selected_link(QAction* link);
+    // The cells of the open drop-down, in the order of the groups and their links.
+    std::vector<Gallery_Cell*> cells() const;
+    Gallery_Cell* cell_of(const QAction* link) const;
+    // The headers of the open drop-down's groups that show their caption.
+    std::vector<QWidget*> headers() const;
 
 private:
+    friend class Gallery_Cell;
+    void cell_clicked(QAction& link);
+
     QMenu* menu_;
     QWidget* menu_parent_;
+    QPointer<QWidget> panel_;
+    QPointer<QAction> selected_;
     std::vector<Gallery_Group*> groups_;
 };
 
