@@ -137,8 +137,9 @@ Ifc_Open_Link* install_open_link(Ifc_Open_Link* link) {
 }
 
 void Tfrm_ifc_view::remember_opened_file() {
-    if (!current_file_name.empty())
-        put_in_front(main_config->ostatnio_otwarte, to_unicode(QString::fromStdWString(current_file_name)));
+    if (current_file_name.empty()) return;
+    put_in_front(main_config->ostatnio_otwarte, to_unicode(QString::fromStdWString(current_file_name)));
+    store_recent_lists(*main_config);
 }
 
 void Tfrm_ifc_view::remember_added_files() {
@@ -148,6 +149,7 @@ void Tfrm_ifc_view::remember_added_files() {
          n = n->next_sibling())
         if (const auto* file = static_cast<const Ifc_File_Node*>(n); is_model_file_name(file->file.path))
             put_in_front(main_config->last_added_files, file->file.path);
+    store_recent_lists(*main_config);
 }
 
 void Tfrm_ifc_view::remember_revisions() {
@@ -156,6 +158,7 @@ void Tfrm_ifc_view::remember_revisions() {
         if (const auto* file = static_cast<const Ifc_File_Node*>(n);
             file->revision_number > 0 && is_model_file_name(file->file.path))
             put_in_front(main_config->last_revisions, file->file.path);
+    store_recent_lists(*main_config);
 }
 
 bool Tfrm_ifc_view::open_recent_file(const std::wstring& path) {
@@ -226,6 +229,7 @@ bool Tfrm_ifc_view::add_files_now(const std::vector<std::wstring>& paths) {
     const Load_Files_Result result =
         load_files(*model_, pending, services.load_options(), true, &split_products);
     remember_added_files();
+    take_file_watch_baseline();
     update_controls();
     return result.failed == 0 && result.result == model_load_ok;
 }
@@ -257,6 +261,7 @@ bool Tfrm_ifc_view::add_revisions_now(const std::vector<std::wstring>& paths, If
         pending.insert(new Ifc_File_Node(to_unicode(QString::fromStdWString(path))));
     const bool added = load_revisions_into_model(pending, base, false);
     remember_revisions();
+    take_file_watch_baseline();
     return added;
 }
 

@@ -351,6 +351,7 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     if (cached_view_ || opened.has_coordinate_system) renderer().redraw();
     load_seconds_total += static_cast<double>(steady_now_ns() - load_start_ns) / 1e9;
     watch_loaded_files(*timer_file_mod);
+    take_file_watch_baseline();
     return result;
 }
 
