@@ -260,7 +260,8 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     if (cache == model_path_refused) return model_path_refused;
     std::vector<Splitted_Product>& split_products = opened.split_products;
     Ifc_Progress_Bar progress;
-    progress.set_steps(static_cast<int>(pending.count()) + 1, 6);
+    // The first file is still among the pending ones: one file reads as one.
+    progress.set_steps(std::max(static_cast<int>(pending.count()), 1), 6);
     current_file_name.clear();
     update_caption(true);
     open_link().log_user_action(u"open file: ", name);
