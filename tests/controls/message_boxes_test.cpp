@@ -1,6 +1,8 @@
 #include "controls/Kv_warning.h"
 #include "controls/Messagedialog.h"
+#include "controls/Mswaitba.h"
 #include "controls/kv_ui_services.h"
+#include "core/ui/Tdlg_wait_bar.h"
 #include "core/Kv_localization.h"
 #include "platform/forms/qt_strings.h"
 
@@ -236,6 +238,23 @@ BOOST_AUTO_TEST_CASE(check_box_starts_from_the_flag_and_writes_the_last_state_ba
         });
     BOOST_TEST(answer == 32);
     BOOST_TEST(!flag);
+}
+
+// A box drawn over a wait window with its stop button would read as if the work still ran.
+BOOST_AUTO_TEST_CASE(a_message_box_puts_the_wait_window_aside_until_it_is_answered) {
+    Wait_Window_Bar bar;
+    bar.start(1, true, 14, {});
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(bar.window().isVisible());
+    bool wait_shown_with_the_box = true;
+    with_dialog([] { return kv_ui_services().show_warning(60, {}); },
+                [&](Tdlg_message& dialog) {
+                    wait_shown_with_the_box = bar.window().isVisible();
+                    dialog.buttons()[0]->click();
+                });
+    BOOST_TEST(!wait_shown_with_the_box);
+    BOOST_TEST(bar.window().isVisible());
+    bar.finish();
 }
 
 BOOST_AUTO_TEST_CASE(a_long_check_box_text_is_shown_whole) {
