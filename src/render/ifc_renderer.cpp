@@ -33,7 +33,7 @@ namespace {
 bool gpu_checked = false;
 
 // Drawing by a software renderer: it works, slowly (its name in the text).
-constexpr int message_software_renderer = 64;
+constexpr int message_software_renderer = 65;
 
 // The loading time of the rating counts from the program's first renderer.
 std::chrono::steady_clock::time_point renderer_started_at() {

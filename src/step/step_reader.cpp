@@ -42,7 +42,7 @@ namespace {
 
 constexpr int message_unable_open = 1;
 constexpr int message_file_not_found = 2;
-constexpr int message_file_empty = 65;
+constexpr int message_file_empty = 66;
 constexpr int message_read_ifc_file = 10;
 // The input is read in pieces of 1 MiB into one buffer that is used again and again: a
 // fresh 16 MiB buffer costs the reading thread a page fault for every 4 KiB of it, and

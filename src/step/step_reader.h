@@ -28,7 +28,7 @@ constexpr int step_read_cancelled = 3; // the user pressed stop in the load prog
 // number of ids the read gave and one.
 int read_step_file(Ifc_File& file, const void* block = nullptr, std::size_t size = 0);
 
-// For an empty file (message 65), or with missing_too a path that names no file (message 2):
+// For an empty file (message 66), or with missing_too a path that names no file (message 2):
 // shows that message and returns true. Any other path shows nothing and returns false.
 bool show_missing_or_empty_file(const UnicodeString& path, bool missing_too);
 

@@ -110,17 +110,17 @@ QString joined_lines(const Tdlg_message& dialog) {
 
 BOOST_AUTO_TEST_SUITE(message_boxes)
 
-BOOST_AUTO_TEST_CASE(the_table_has_66_rows_with_the_unused_numbers_empty) {
+BOOST_AUTO_TEST_CASE(the_table_has_67_rows_with_the_unused_numbers_empty) {
     for (int n = 0; n < 64; ++n) {
         BOOST_TEST(KV::message_kind_of(n) == message_kinds[n], "message " << n);
         BOOST_TEST((std::string(KV::message_key(n)).rfind("message.", 0) == 0) == (message_kinds[n] >= 0));
     }
     BOOST_TEST(std::string(KV::message_key(52)) == "message.IFC_FILE_TOO_LARGE_FOR_32_BIT");
     BOOST_TEST(std::string(KV::message_key(63)) == "message.IFC_FILE_STRUCTURE_CYCLE");
-    BOOST_TEST(std::string(KV::message_key(64)) == "message.SOFTWARE_GL_RENDERER");
-    BOOST_TEST(std::string(KV::message_key(65)) == "message.IFC_FILE_EMPTY");
-    BOOST_TEST(KV::message_kind_of(66) == -1);
-    BOOST_TEST(KV::message_text(66, {}).is_empty());
+    BOOST_TEST(std::string(KV::message_key(65)) == "message.SOFTWARE_GL_RENDERER");
+    BOOST_TEST(std::string(KV::message_key(66)) == "message.IFC_FILE_EMPTY");
+    BOOST_TEST(KV::message_kind_of(67) == -1);
+    BOOST_TEST(KV::message_text(67, {}).is_empty());
 }
 
 BOOST_DATA_TEST_CASE(each_button_of_each_message_answers_as_it_should, bdata::make(press_rows()), row) {

@@ -30,7 +30,7 @@ namespace {
 
 constexpr int message_unable_open = 1;
 constexpr int message_file_not_found = 2;
-constexpr int message_file_empty = 65;
+constexpr int message_file_empty = 66;
 constexpr int message_bad_schema = 11;
 constexpr int message_invalid_file = 17;
 
