@@ -339,6 +339,8 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     set_model_tree(std::move(model), std::move(layers));
     renderer().apply_view_options();
     reset_view();
+    // The measure tab's read-out and its buttons follow the measurement the release cleared.
+    if (measure_panel_ != nullptr) update_measure_results();
     update_caption(false);
     renderer().redraw();
     if (pending.count() > 0) {
