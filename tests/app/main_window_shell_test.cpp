@@ -16,7 +16,9 @@
 #include "platform/forms/ribbon/ribbon.h"
 #include "platform/forms/ribbon/ribbon_widgets.h"
 
+#include <QtCore/QDirIterator>
 #include <QtTest/QTest>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QTabWidget>
 
 #include <boost/test/data/test_case.hpp>
@@ -200,6 +202,37 @@ BOOST_AUTO_TEST_CASE(the_application_button_opens_the_menu_with_the_recent_files
     BOOST_TEST(window.ribbon->application_menu().pane_header() == QStringLiteral("Recent files"));
     BOOST_TEST(window.ribbon->application_menu().actions().contains(&window.item("btn_open")));
     window.ribbon->application_menu().hide();
+    program_texts.clear();
+}
+
+// The commands do not move down as the recent list grows.
+BOOST_AUTO_TEST_CASE(the_menu_commands_stay_at_the_top_however_many_recent_files_there_are) {
+    Window_Fixture fixture;
+    load_texts("English");
+    Tfrm_ifc_view window;
+    window.show();
+    const std::string recent = TESSALINE_SAMPLES_DIR "/opensourceBIM-TestFiles/compare_by_name_rev_1.ifc";
+    Application_Menu& menu = window.ribbon->application_menu();
+    auto open_top = [&] {
+        QTest::mouseClick(window.ribbon, Qt::LeftButton, {}, window.ribbon->application_button_rect().center());
+        BOOST_TEST_REQUIRE(menu.isVisible());
+        QWidget* open = nullptr;
+        for (QWidget* w : menu.findChildren<QWidget*>())
+            if (auto* b = dynamic_cast<QToolButton*>(w); b != nullptr && b->defaultAction() == &window.item("btn_open"))
+                open = b;
+        BOOST_TEST_REQUIRE(open != nullptr);
+        const int top = open->mapTo(&menu, QPoint(0, 0)).y();
+        menu.hide();
+        return top;
+    };
+    main_config->ostatnio_otwarte.add(UnicodeString::from_utf8(recent));
+    const int with_one = open_top();
+    QDirIterator files(QStringLiteral(TESSALINE_SAMPLES_DIR), {QStringLiteral("*.ifc")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext())
+        main_config->ostatnio_otwarte.add(to_unicode(files.next()));
+    BOOST_TEST_REQUIRE(main_config->ostatnio_otwarte.count() > 5);
+    BOOST_TEST(open_top() == with_one);
     program_texts.clear();
 }
 
