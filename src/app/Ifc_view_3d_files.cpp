@@ -29,6 +29,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QTreeView>
 
 #include <filesystem>
 #include <memory>
@@ -92,6 +94,20 @@ QString start_folder(const std::wstring& current_file) {
 
 } // namespace
 
+// The detail view of the toolkit's own dialog gives the name what the size, type and date
+// columns leave, and those their whole texts (their default widths cut them).
+static void show_file_columns_whole(QFileDialog& dialog) {
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(std::max(dialog.width(), 900), std::max(dialog.height(), 560));
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (view == nullptr) return;
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
 std::vector<std::wstring> choose_model_files(QWidget* owner, const char* filter_key, bool several,
                                              const std::wstring& current_file) {
     QFileDialog dialog(owner);
@@ -100,6 +116,7 @@ std::vector<std::wstring> choose_model_files(QWidget* owner, const char* filter_
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setNameFilter(to_qstring(program_texts.get(filter_key)));
+    show_file_columns_whole(dialog);
     std::vector<std::wstring> paths;
     if (dialog.exec() != QDialog::Accepted) return paths;
     for (const QString& file : dialog.selectedFiles())

@@ -16,13 +16,20 @@
 #include "platform/forms/ribbon/ribbon.h"
 #include "platform/forms/ribbon/ribbon_widgets.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDirIterator>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QTreeView>
 #include <QtWidgets/QTabWidget>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
+
+#include <cstdlib>
 
 namespace bdata = boost::unit_test::data;
 
@@ -202,6 +209,46 @@ BOOST_AUTO_TEST_CASE(the_application_button_opens_the_menu_with_the_recent_files
     BOOST_TEST(window.ribbon->application_menu().pane_header() == QStringLiteral("Recent files"));
     BOOST_TEST(window.ribbon->application_menu().actions().contains(&window.item("btn_open")));
     window.ribbon->application_menu().hide();
+    program_texts.clear();
+}
+
+// The open dialog shows the names and the size, type and date columns whole.
+BOOST_AUTO_TEST_CASE(the_open_dialog_shows_its_detail_columns_whole) {
+    Window_Fixture fixture;
+    load_texts("English");
+    Tfrm_ifc_view window;
+    window.show();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        BOOST_TEST_REQUIRE(dialog != nullptr);
+        dialog->setDirectory(QStringLiteral(TESSALINE_SAMPLES_DIR "/opensourceBIM-TestFiles"));
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        BOOST_TEST_REQUIRE(view != nullptr);
+        // The folder is listed by a thread of the toolkit's: wait for its rows.
+        QDeadlineTimer listed(60000);
+        while (view->model()->rowCount(view->rootIndex()) == 0 && !listed.hasExpired())
+            QTest::qWait(20);
+        QTest::qWait(50);
+        BOOST_TEST_REQUIRE(view->model()->rowCount(view->rootIndex()) > 0);
+        QHeaderView* header = view->header();
+        if (const char* out = std::getenv("TESSALINE_SCREENSHOT_DIR"))
+            dialog->grab().save(QString::fromUtf8(out) + QStringLiteral("/open_dialog.png"));
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column)) continue;
+            // Each text of the column fits beside the margins of a cell (the name beside its icon).
+            int wanted = header->sectionSizeHint(column);
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+                const QString text = view->model()->index(row, column, view->rootIndex()).data().toString();
+                wanted = std::max(wanted, view->fontMetrics().horizontalAdvance(text) + (column == 0 ? 32 : 6));
+            }
+            BOOST_TEST(header->sectionSize(column) >= wanted, "column " << column);
+        }
+        seen = true;
+        dialog->reject();
+    });
+    window.item("btn_open").trigger();
+    BOOST_TEST(seen);
     program_texts.clear();
 }
 
