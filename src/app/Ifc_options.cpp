@@ -89,6 +89,7 @@ KV_GroupBox* group_box(QWidget* page, QVBoxLayout& column, const char* name, con
 
 KV_custom_button* dialog_button(QWidget* parent, const char* name, const char* key, const char* hint_key) {
     auto* button = new KV_custom_button(parent);
+    button->Framed = true;
     button->setObjectName(QString::fromLatin1(name));
     button->set_caption(text_of(key));
     if (hint_key) button->setToolTip(text_of(hint_key));

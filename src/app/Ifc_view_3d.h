@@ -859,6 +859,10 @@ public:
     // The question whether unsaved work is saved before the model goes (messages 62, 61).
     void ask_save_model();
     void timer_file_modTimer();
+    // The loaded files and their revisions as the file watch sees them.
+    std::vector<Watched_File> watched_files() const;
+    // The loaded files' times now are where the watch's changes count from.
+    void take_file_watch_baseline();
     void reload_files(const Refresh_file_date& watch);
     // Adds watched files to the model, those with revisions together with them.
     void add_watched_files(const std::vector<Watched_File>& files);

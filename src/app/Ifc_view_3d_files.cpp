@@ -29,6 +29,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QTreeView>
 
 #include <filesystem>
 #include <memory>
@@ -92,6 +94,20 @@ QString start_folder(const std::wstring& current_file) {
 
 } // namespace
 
+// The detail view of the toolkit's own dialog gives the name what the size, type and date
+// columns leave, and those their whole texts (their default widths cut them).
+static void show_file_columns_whole(QFileDialog& dialog) {
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(std::max(dialog.width(), 900), std::max(dialog.height(), 560));
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (view == nullptr) return;
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
 std::vector<std::wstring> choose_model_files(QWidget* owner, const char* filter_key, bool several,
                                              const std::wstring& current_file) {
     QFileDialog dialog(owner);
@@ -100,6 +116,7 @@ std::vector<std::wstring> choose_model_files(QWidget* owner, const char* filter_
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setNameFilter(to_qstring(program_texts.get(filter_key)));
+    show_file_columns_whole(dialog);
     std::vector<std::wstring> paths;
     if (dialog.exec() != QDialog::Accepted) return paths;
     for (const QString& file : dialog.selectedFiles())
@@ -137,8 +154,9 @@ Ifc_Open_Link* install_open_link(Ifc_Open_Link* link) {
 }
 
 void Tfrm_ifc_view::remember_opened_file() {
-    if (!current_file_name.empty())
-        put_in_front(main_config->ostatnio_otwarte, to_unicode(QString::fromStdWString(current_file_name)));
+    if (current_file_name.empty()) return;
+    put_in_front(main_config->ostatnio_otwarte, to_unicode(QString::fromStdWString(current_file_name)));
+    store_recent_lists(*main_config);
 }
 
 void Tfrm_ifc_view::remember_added_files() {
@@ -148,6 +166,7 @@ void Tfrm_ifc_view::remember_added_files() {
          n = n->next_sibling())
         if (const auto* file = static_cast<const Ifc_File_Node*>(n); is_model_file_name(file->file.path))
             put_in_front(main_config->last_added_files, file->file.path);
+    store_recent_lists(*main_config);
 }
 
 void Tfrm_ifc_view::remember_revisions() {
@@ -156,6 +175,7 @@ void Tfrm_ifc_view::remember_revisions() {
         if (const auto* file = static_cast<const Ifc_File_Node*>(n);
             file->revision_number > 0 && is_model_file_name(file->file.path))
             put_in_front(main_config->last_revisions, file->file.path);
+    store_recent_lists(*main_config);
 }
 
 bool Tfrm_ifc_view::open_recent_file(const std::wstring& path) {
@@ -226,6 +246,7 @@ bool Tfrm_ifc_view::add_files_now(const std::vector<std::wstring>& paths) {
     const Load_Files_Result result =
         load_files(*model_, pending, services.load_options(), true, &split_products);
     remember_added_files();
+    take_file_watch_baseline();
     update_controls();
     return result.failed == 0 && result.result == model_load_ok;
 }
@@ -257,6 +278,7 @@ bool Tfrm_ifc_view::add_revisions_now(const std::vector<std::wstring>& paths, If
         pending.insert(new Ifc_File_Node(to_unicode(QString::fromStdWString(path))));
     const bool added = load_revisions_into_model(pending, base, false);
     remember_revisions();
+    take_file_watch_baseline();
     return added;
 }
 

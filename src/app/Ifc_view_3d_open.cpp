@@ -260,7 +260,8 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     if (cache == model_path_refused) return model_path_refused;
     std::vector<Splitted_Product>& split_products = opened.split_products;
     Ifc_Progress_Bar progress;
-    progress.set_steps(static_cast<int>(pending.count()) + 1, 6);
+    // The first file is still among the pending ones: one file reads as one.
+    progress.set_steps(std::max(static_cast<int>(pending.count()), 1), 6);
     current_file_name.clear();
     update_caption(true);
     open_link().log_user_action(u"open file: ", name);
@@ -338,6 +339,8 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     set_model_tree(std::move(model), std::move(layers));
     renderer().apply_view_options();
     reset_view();
+    // The measure tab's read-out and its buttons follow the measurement the release cleared.
+    if (measure_panel_ != nullptr) update_measure_results();
     update_caption(false);
     renderer().redraw();
     if (pending.count() > 0) {
@@ -351,6 +354,7 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     if (cached_view_ || opened.has_coordinate_system) renderer().redraw();
     load_seconds_total += static_cast<double>(steady_now_ns() - load_start_ns) / 1e9;
     watch_loaded_files(*timer_file_mod);
+    take_file_watch_baseline();
     return result;
 }
 

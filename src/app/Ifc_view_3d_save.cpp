@@ -388,11 +388,9 @@ bool Tfrm_ifc_view::read_cached_model(int handle, const UnicodeString& path, Ifc
     return true;
 }
 
-void Tfrm_ifc_view::timer_file_modTimer() {
-    const bool again = main_config->file_refresh_time != 0;
-    if (again) timer_file_mod->setInterval(main_config->file_refresh_time * 1000);
-    if (current_file_name.empty() || !model_) return;
+std::vector<Watched_File> Tfrm_ifc_view::watched_files() const {
     std::vector<Watched_File> files;
+    if (!model_) return files;
     for (Smp_Node* f = model_->files.first(); f != nullptr; f = f->next_sibling()) {
         auto* record = static_cast<Ifc_File_Node*>(f);
         Watched_File watched{record->file.path, record->display_name, {}};
@@ -400,8 +398,22 @@ void Tfrm_ifc_view::timer_file_modTimer() {
             watched.revisions.push_back(static_cast<Ifc_File_Node*>(r)->file.path);
         files.push_back(std::move(watched));
     }
+    return files;
+}
+
+void Tfrm_ifc_view::take_file_watch_baseline() {
+    if (current_file_name.empty() || !model_) return;
     Refresh_file_date watch(modification_time);
-    watch.copy_files(files);
+    watch.copy_files(watched_files());
+    watch.take_baseline(watch_state());
+}
+
+void Tfrm_ifc_view::timer_file_modTimer() {
+    const bool again = main_config->file_refresh_time != 0;
+    if (again) timer_file_mod->setInterval(main_config->file_refresh_time * 1000);
+    if (current_file_name.empty() || !model_) return;
+    Refresh_file_date watch(modification_time);
+    watch.copy_files(watched_files());
     timer_file_mod->stop();
     const bool reload = watch.check(
         watch_state(), [](const UnicodeString& name) { return show_warning(message_update_file, name); });

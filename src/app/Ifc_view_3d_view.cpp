@@ -193,12 +193,21 @@ void Tfrm_ifc_view::btn_xy_click(Bar_Item* sender) {
                                            {"btn_view_back", 0, 180},
                                            {"btn_view_right", 0, 270}};
     IfcRenderer& r = renderer();
+    bool turned = false;
     if (named(sender, "btn_view_default")) {
-        if (main_config->view_mode != 1) r.camera.set_view_angles(30, -45);
+        if (main_config->view_mode != 1) {
+            r.camera.set_view_angles(30, -45);
+            turned = true;
+        }
     } else {
         for (const Direction& d : directions)
-            if (named(sender, d.item)) r.camera.set_view_angles(d.first, d.second);
+            if (named(sender, d.item)) {
+                r.camera.set_view_angles(d.first, d.second);
+                turned = true;
+            }
     }
+    // A fixed view shows the whole model from its side, whatever the zoom was before.
+    if (turned) r.zoom_to_products();
     r.camera.apply();
     r.redraw(true);
     update_controls();

@@ -7,6 +7,8 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOption>
 
 using namespace KV;
 
@@ -133,6 +135,21 @@ QSize KV_custom_button::sizeHint() const {
 
 void KV_custom_button::drawBackground(QPainter& p) {
     const bool enabled = isEnabled();
+    if (Framed && !separator_) {
+        QStyleOptionButton frame;
+        frame.initFrom(this);
+        frame.features = QStyleOptionButton::None;
+        if (is_down()) frame.state |= QStyle::State_Sunken;
+        if (hovered_ && enabled) frame.state |= QStyle::State_MouseOver;
+        style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &frame, &p, this);
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = rect().adjusted(3, 3, -3, -3);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+        }
+        return;
+    }
     if (is_down() && enabled) {
         if (m_draw_down) m_draw_down(*this, p);
     } else if ((hovered_ || selected_) && enabled) {

@@ -63,6 +63,9 @@ public:
     bool Vertical = false;
     bool DownWhenDisabled = true;
     bool WholeBtnDropDown = false;
+    // A dialog's command button (OK, Close, Restart): drawn with the desktop's button frame under
+    // the skin's states, so that it reads as a button and not as plain text.
+    bool Framed = false;
 
     QSize sizeHint() const override;
 

@@ -19,7 +19,8 @@
 
 bool KV_standard_grid::touchMode = false;
 int KV_standard_grid::touchModeMargin = 4;
-bool KV_standard_grid::useWinScrolling = false;
+// The wheel scrolls the rows, as in every list of the desktop; off, it moves the current row.
+bool KV_standard_grid::useWinScrolling = true;
 int KV_standard_grid::minColumnWidth = 10;
 Grid_Checkbox_Images KV_standard_grid::CheckboxImages;
 const std::vector<KV_FONT>* KV_standard_grid::DefaultFontTable = nullptr;

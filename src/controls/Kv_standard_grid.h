@@ -498,6 +498,8 @@ private:
     int topRow_ = 1;
     int col_ = 1;
     int row_ = 1;
+    // The part of a wheel notch not yet scrolled (touchpads and fine wheels send pieces of one).
+    int wheel_rest_ = 0;
     unsigned options_ = goColSizing;
     int alignColNumber_ = -1;
     bool autoRowHeight_ = true;

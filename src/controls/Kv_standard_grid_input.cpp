@@ -6,6 +6,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
 
@@ -334,16 +335,19 @@ void KV_standard_grid::keyPressEvent(QKeyEvent* e) {
 
 void KV_standard_grid::wheelEvent(QWheelEvent* e) {
     const int delta = e->angleDelta().y();
-    const int d = delta / 120;
     if (useWinScrolling) {
-        QScrollBar* bar = verticalScrollBar();
-        if (d == -1)
-            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        else if (d == 1)
-            bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        else
-            bar->setValue(bar->value() - d);
+        // The wheel scrolls the rows as every list of the desktop does (the desktop's lines a
+        // notch); the current row stays where it is, the keyboard moves it.
+        wheel_rest_ += delta;
+        const int notches = wheel_rest_ / 120;
+        wheel_rest_ -= notches * 120;
+        if (notches != 0) {
+            QScrollBar* bar = verticalScrollBar();
+            bar->setValue(bar->value() - notches * std::max(1, QApplication::wheelScrollLines()));
+        }
     } else {
+        // The wheel moves the current row, one row a notch.
+        const int d = delta / 120;
         selectCell.reason = 3;
         if (d == 0 && delta != 0)
             setRow(row_ + (delta > 0 ? -1 : 1));

@@ -4,12 +4,17 @@
 #include "controls/Messagedialog.h"
 #include "controls/Mswaitba.h"
 #include "core/Kv_localization.h"
+#include "core/ui/Tdlg_wait_bar.h"
 #include "platform/forms/qt_strings.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
+#include <QtCore/QPointer>
 #include <QtCore/QThread>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+
+#include <vector>
 
 namespace {
 
@@ -25,13 +30,38 @@ std::uint32_t box_style(const UnicodeString& caption) {
                                                                            : error_box_style;
 }
 
+// While a message box is up, the wait windows stand aside: a box drawn over a wait window
+// with its stop button showing reads as if the work still ran. They come back after the box.
+class Wait_Windows_Aside {
+public:
+    Wait_Windows_Aside() {
+        if (QApplication::instance() == nullptr) return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* wait = dynamic_cast<Tdlg_wait_bar*>(w); wait != nullptr && wait->isVisible()) {
+                wait->hide();
+                hidden_.push_back(wait);
+            }
+    }
+    ~Wait_Windows_Aside() {
+        for (const QPointer<QWidget>& w : hidden_)
+            if (w) w->show();
+    }
+    Wait_Windows_Aside(const Wait_Windows_Aside&) = delete;
+    Wait_Windows_Aside& operator=(const Wait_Windows_Aside&) = delete;
+
+private:
+    std::vector<QPointer<QWidget>> hidden_;
+};
+
 } // namespace
 
 int Kv_Ui_Services::show_warning(int number, const Message_Args& args) {
+    const Wait_Windows_Aside aside;
     return KV::show_warning(number, args);
 }
 
 int Kv_Ui_Services::show_warning_check(int number, bool& check, const Message_Args& args) {
+    const Wait_Windows_Aside aside;
     return KV::show_warning_check(number, check, args);
 }
 
@@ -41,6 +71,7 @@ UnicodeString Kv_Ui_Services::message_text(int number, const Message_Args& args)
 
 void Kv_Ui_Services::show_error_box(const UnicodeString& text, const UnicodeString& caption) {
     auto show = [text, caption] {
+        const Wait_Windows_Aside aside;
         show_message_dialog(text, caption, box_style(caption), {}, {}, nullptr, nullptr);
     };
     QCoreApplication* app = QCoreApplication::instance();
@@ -56,6 +87,7 @@ std::unique_ptr<Wait_Bar> Kv_Ui_Services::create_wait_bar() {
 }
 
 int Kv_Ui_Services::show_warning_buttons(int number, const UnicodeString& extra, const Message_Args& args) {
+    const Wait_Windows_Aside aside;
     const int answer = KV::show_warning_buttons(number, {}, extra, args);
     return answer == 1 ? message_result_extra : answer;
 }

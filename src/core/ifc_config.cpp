@@ -90,6 +90,15 @@ void Ifc_Config::after_load() {
     density = stal_density;
 }
 
+bool store_recent_lists(const Ifc_Config& config) {
+    if (config.file_name().is_empty()) return true;
+    Ifc_Config stored(config.file_name());
+    stored.ostatnio_otwarte = config.ostatnio_otwarte;
+    stored.last_added_files = config.last_added_files;
+    stored.last_revisions = config.last_revisions;
+    return stored.save();
+}
+
 void Ifc_Config::copy_windows(const KV_windows_config& from, KV_windows_config& to) {
     to.clear();
     auto& source = const_cast<KV_windows_config&>(from); // item() is not const; nothing is changed

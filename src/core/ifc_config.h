@@ -96,6 +96,12 @@ private:
     static void copy_windows(const KV_windows_config& from, KV_windows_config& to);
 };
 
+// Writes the recent-file lists of config into its settings file as they are now, leaving every
+// other stored setting as the file holds it: the lists survive a run that ends without its
+// closing save (a crash, a kill), and what the run holds only for itself is not stored early.
+// Returns false when the file could not be written.
+bool store_recent_lists(const Ifc_Config& config);
+
 // The one settings object of the program, created and freed by start-up and
 // shut-down; null before and after. Read on any thread, written on the GUI thread.
 extern Ifc_Config* main_config;

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -81,6 +82,30 @@ void Zip_Write_File::close() {
     if (result != ZIP_OK) throw std::runtime_error("zipClose");
 }
 
+namespace {
+
+// An entry without a time of its own is dated when it is written (local time, as zip tools show
+// it); a date of zeros reads as 1980-00-00.
+zip_fileinfo entry_file_info(const Zip_Entry_Info* info) {
+    zip_fileinfo file_info{};
+    if (info) {
+        file_info.tmz_date = {info->seconds, info->minutes, info->hours, info->day, info->month, info->year};
+        file_info.internal_fa = info->internal_attributes;
+        file_info.external_fa = info->external_attributes;
+    }
+    if (!info || (info->year == 0 && info->day == 0)) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        if (localtime_r(&now, &local) != nullptr)
+            file_info.tmz_date = {static_cast<unsigned>(local.tm_sec), static_cast<unsigned>(local.tm_min),
+                                  static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_mday),
+                                  static_cast<unsigned>(local.tm_mon), static_cast<unsigned>(local.tm_year + 1900)};
+    }
+    return file_info;
+}
+
+} // namespace
+
 void Zip_Write_File::begin_entry(const char* name, const Zip_Entry_Info* info) {
     begin_entry_with_password(name, impl_->password ? impl_->password->c_str() : nullptr, info);
 }
@@ -90,13 +115,8 @@ void Zip_Write_File::begin_entry_with_password(const char* name, const char* pas
     // The zip library here has no WinZip AES; writing such an entry unencrypted
     // instead would leak what the caller meant to protect.
     if (!impl_->handle || (password && *password)) throw std::runtime_error("begin_write_file");
-    zip_fileinfo file_info{};
-    if (info) {
-        file_info.tmz_date = {info->seconds, info->minutes, info->hours, info->day, info->month, info->year};
-        file_info.internal_fa = info->internal_attributes;
-        file_info.external_fa = info->external_attributes;
-    }
-    const int result = zipOpenNewFileInZip4_64(impl_->handle, name ? name : "", info ? &file_info : nullptr,
+    const zip_fileinfo file_info = entry_file_info(info);
+    const int result = zipOpenNewFileInZip4_64(impl_->handle, name ? name : "", &file_info,
                                                nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, compression_level,
                                                0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
                                                version_made_by, utf8_name_flag, 0);
@@ -106,8 +126,9 @@ void Zip_Write_File::begin_entry_with_password(const char* name, const char* pas
 
 void Zip_Write_File::begin_stored_entry(const char* name) {
     if (!impl_->handle) throw std::runtime_error("begin_write_file");
+    const zip_fileinfo file_info = entry_file_info(nullptr);
     const int result = zipOpenNewFileInZip4_64(
-        impl_->handle, name ? name : "", nullptr, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0, -MAX_WBITS,
+        impl_->handle, name ? name : "", &file_info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0, -MAX_WBITS,
         DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, version_made_by, utf8_name_flag, 0);
     if (result != ZIP_OK) throw std::runtime_error("begin_write_file");
     entry_bytes_ = 0;

@@ -41,6 +41,21 @@ std::vector<int64_t> Refresh_file_date::times() {
     return out;
 }
 
+void Refresh_file_date::take_baseline(File_Watch_State& state) {
+    if (watches_list()) {
+        state.node_count = node_count();
+        state.known_times = times();
+        state.needs_initialising = false;
+        return;
+    }
+    for (const Watched_File& f : files_) {
+        note_seen_time(state, f.path, time_of_(f.path));
+        for (const UnicodeString& r : f.revisions)
+            note_seen_time(state, r, time_of_(r));
+    }
+    state.armed = !files_.empty();
+}
+
 bool Refresh_file_date::check_single_path(File_Watch_State& state, const Reload_Question& ask) {
     std::vector<UnicodeString> paths;
     for (const Watched_File& f : files_) {

@@ -49,6 +49,9 @@ public:
     // True when a reload was asked for.
     bool check_single_path(File_Watch_State& state, const Reload_Question& ask);
     bool check_file_list(File_Watch_State& state, const Reload_Question& ask);
+    // The files' times as they are now become the ones changes count from (called when the
+    // files are opened, so that a change soon after the open is not taken for the first sight).
+    void take_baseline(File_Watch_State& state);
     bool check(File_Watch_State& state, const Reload_Question& ask) {
         return watches_list() ? check_file_list(state, ask) : check_single_path(state, ask);
     }

@@ -32,6 +32,9 @@ namespace {
 // The GPU check runs once per process, whatever the number of views.
 bool gpu_checked = false;
 
+// Drawing by a software renderer: it works, slowly (its name in the text).
+constexpr int message_software_renderer = 65;
+
 // The loading time of the rating counts from the program's first renderer.
 std::chrono::steady_clock::time_point renderer_started_at() {
     static const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
@@ -99,13 +102,18 @@ void IfcRenderer::check_gpu() {
         return;
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    const int warning = gpu_warning(renderer ? renderer : "", version ? version : "");
-    if (warning != 0) show_warning(warning);
+    const std::string renderer_name = renderer ? renderer : "";
+    const int warning = gpu_warning(renderer_name, version ? version : "");
+    // The software renderer's warning names it.
+    if (warning == message_software_renderer)
+        show_warning(warning, UnicodeString::from_utf8(renderer_name));
+    else if (warning != 0)
+        show_warning(warning);
 }
 
 int IfcRenderer::gpu_warning(const std::string& renderer, const std::string& version) {
     for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer"})
-        if (renderer.find(software) != std::string::npos) return 44;
+        if (renderer.find(software) != std::string::npos) return message_software_renderer;
     int major = 0, minor = 0;
     if (std::sscanf(version.c_str(), "%d.%d", &major, &minor) == 2 &&
         (major < 2 || (major == 2 && minor == 0)))

@@ -110,7 +110,7 @@ public:
     std::function<void(int x, int y, int z)> on_storey_spread;
     // The box of the drawable products' meshes; false while there is none.
     bool scene_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max) const;
-    // The warning a GL context deserves: 44 for a software renderer, 45 for a version below 2.1,
+    // The warning a GL context deserves: 65 for a software renderer, 45 for a version below 2.1,
     // 0 for none (a version that does not read as two numbers gives none).
     static int gpu_warning(const std::string& renderer, const std::string& version);
     // The rating of a model by its face count: F / 20000 below 20000 faces, else log2(F / 10000),

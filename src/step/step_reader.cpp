@@ -41,6 +41,8 @@ using detail::Reader_Text;
 namespace {
 
 constexpr int message_unable_open = 1;
+constexpr int message_file_not_found = 2;
+constexpr int message_file_empty = 66;
 constexpr int message_read_ifc_file = 10;
 // The input is read in pieces of 1 MiB into one buffer that is used again and again: a
 // fresh 16 MiB buffer costs the reading thread a page fault for every 4 KiB of it, and
@@ -1197,7 +1199,8 @@ int read_opened_file(Ifc_Buffered_File& input, Ifc_File& file) {
             set_step_error_text_if_empty(detail::reader_text(detail::Reader_Text::no_ifc_entry));
             return step_read_failed;
         }
-        show_warning(message_unable_open, file.path);
+        // The input was read, from a file or from memory: only an empty file is told apart here.
+        if (!show_missing_or_empty_file(file.path, false)) show_warning(message_unable_open, file.path);
         mark_step_error_shown();
         return step_read_failed;
     }
@@ -1265,4 +1268,17 @@ void set_step_read_split(std::size_t chunk_bytes, unsigned threads) {
 
 std::size_t step_read_chunks() {
     return chunks_of_last_read.load(std::memory_order_relaxed);
+}
+
+bool show_missing_or_empty_file(const UnicodeString& path, bool missing_too) {
+    struct stat st {};
+    const std::string name = path.to_utf8();
+    if (::stat(name.c_str(), &st) != 0) {
+        if (errno != ENOENT || !missing_too) return false;
+        show_warning(message_file_not_found, path);
+        return true;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size != 0) return false;
+    show_warning(message_file_empty, path);
+    return true;
 }

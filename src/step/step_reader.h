@@ -28,6 +28,10 @@ constexpr int step_read_cancelled = 3; // the user pressed stop in the load prog
 // number of ids the read gave and one.
 int read_step_file(Ifc_File& file, const void* block = nullptr, std::size_t size = 0);
 
+// For an empty file (message 66), or with missing_too a path that names no file (message 2):
+// shows that message and returns true. Any other path shows nothing and returns false.
+bool show_missing_or_empty_file(const UnicodeString& path, bool missing_too);
+
 // Reads the header records up to DATA into the file's lists and returns the
 // schema number (1 IFC2X3 and IFC2X2, 2 IFC4, 3 IFC4X1 ...), 0 when the header
 // is not acceptable (numbered message 11 for an unsupported schema). A cancel

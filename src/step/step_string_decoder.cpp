@@ -125,6 +125,8 @@ private:
     }
     void escape();
     void escape_x();
+    void put_escaped_byte(uint8_t byte);
+    char16_t trail_escape(const detail::Double_Byte_Table& table, uint8_t lead);
     bool hex_groups(int digits);
     void utf8_lead(uint8_t c);
 
@@ -236,7 +238,7 @@ template <class Source> void String_Decoder<Source>::escape_x() {
             put(u"\\X\\");
             return;
         }
-        if (out_) put(detail::code_page_char(code_page_, static_cast<uint8_t>(v1 << 4 | v2)));
+        if (out_) put_escaped_byte(static_cast<uint8_t>(v1 << 4 | v2));
         return;
     }
     if (n == '2' || n == '4') {
@@ -248,6 +250,46 @@ template <class Source> void String_Decoder<Source>::escape_x() {
         give_back(slash);
     }
     if (n >= 0) put(static_cast<char16_t>(n));
+}
+
+// One byte of an "\X\hh" escape. In a code page of two-byte characters a lead byte takes the
+// byte of the escape right after it as its trail: such files write each byte of a character as
+// an escape of its own.
+template <class Source> void String_Decoder<Source>::put_escaped_byte(uint8_t byte) {
+    const detail::Double_Byte_Table* table = detail::double_byte_table(code_page_);
+    if (table == nullptr || !table->is_lead(byte)) {
+        put(detail::code_page_char(code_page_, byte));
+        return;
+    }
+    put(trail_escape(*table, byte));
+}
+
+// The character of a lead byte and the "\X\hh" escape that follows it. When no such escape
+// follows, or the pair is no character, what was read is given back (to be read on its own)
+// and the lead byte stands for U+FFFD.
+template <class Source>
+char16_t String_Decoder<Source>::trail_escape(const detail::Double_Byte_Table& table, uint8_t lead) {
+    int read[5];
+    int count = 0;
+    auto fail = [&] {
+        while (count > 0)
+            give_back(read[--count]);
+        return u'\uFFFD';
+    };
+    for (const int expected : {'\\', 'X', '\\'}) {
+        read[count] = next();
+        if (read[count++] != expected) return fail();
+    }
+    int value = 0;
+    for (int k = 0; k < 2; ++k) {
+        read[count] = next();
+        const int v = read[count] < 0 ? -1 : hex_value(static_cast<uint8_t>(read[count]));
+        ++count;
+        if (v < 0) return fail();
+        value = value << 4 | v;
+    }
+    const char16_t c = table.pair(lead, static_cast<uint8_t>(value));
+    return c == u'\uFFFD' ? fail() : c;
 }
 
 // Groups of 4 (UTF-16 units) or 8 (code points) hexadecimal digits up to "\X0\".
@@ -283,6 +325,12 @@ template <class Source> bool String_Decoder<Source>::hex_groups(int digits) {
 } // namespace
 
 namespace detail {
+
+const Double_Byte_Table* double_byte_table(int code_page) {
+    for (int i = 0; i < double_byte_table_count; ++i)
+        if (double_byte_tables[i].number == code_page) return &double_byte_tables[i];
+    return nullptr;
+}
 
 char16_t code_page_char(int code_page, uint8_t byte) {
     if (byte < 0x80) return byte;

@@ -44,6 +44,8 @@ int load_model_file(Ifc_File& file, Step_Record_Store& table, const std::functio
     int result = read_step_file(file, block, size);
     // A stop pressed by the user is no fault of the file: it is reported as the cancel it is.
     if (result == step_read_failed && !step_error_shown()) {
+        // A file read from its path that is gone or empty says so, not that it is invalid.
+        if (block == nullptr && show_missing_or_empty_file(file.path, true)) return result;
         UnicodeString reason = step_error_text();
         if (reason.is_empty()) reason = loader_text("txt_file_cannot_be_read", "the file cannot be read");
         show_warning(message_invalid_file, file.path, reason);

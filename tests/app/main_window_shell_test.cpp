@@ -16,11 +16,20 @@
 #include "platform/forms/ribbon/ribbon.h"
 #include "platform/forms/ribbon/ribbon_widgets.h"
 
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDirIterator>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QTreeView>
 #include <QtWidgets/QTabWidget>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
+
+#include <cstdlib>
 
 namespace bdata = boost::unit_test::data;
 
@@ -200,6 +209,77 @@ BOOST_AUTO_TEST_CASE(the_application_button_opens_the_menu_with_the_recent_files
     BOOST_TEST(window.ribbon->application_menu().pane_header() == QStringLiteral("Recent files"));
     BOOST_TEST(window.ribbon->application_menu().actions().contains(&window.item("btn_open")));
     window.ribbon->application_menu().hide();
+    program_texts.clear();
+}
+
+// The open dialog shows the names and the size, type and date columns whole.
+BOOST_AUTO_TEST_CASE(the_open_dialog_shows_its_detail_columns_whole) {
+    Window_Fixture fixture;
+    load_texts("English");
+    Tfrm_ifc_view window;
+    window.show();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        BOOST_TEST_REQUIRE(dialog != nullptr);
+        dialog->setDirectory(QStringLiteral(TESSALINE_SAMPLES_DIR "/opensourceBIM-TestFiles"));
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        BOOST_TEST_REQUIRE(view != nullptr);
+        // The folder is listed by a thread of the toolkit's: wait for its rows.
+        QDeadlineTimer listed(60000);
+        while (view->model()->rowCount(view->rootIndex()) == 0 && !listed.hasExpired())
+            QTest::qWait(20);
+        QTest::qWait(50);
+        BOOST_TEST_REQUIRE(view->model()->rowCount(view->rootIndex()) > 0);
+        QHeaderView* header = view->header();
+        if (const char* out = std::getenv("TESSALINE_SCREENSHOT_DIR"))
+            dialog->grab().save(QString::fromUtf8(out) + QStringLiteral("/open_dialog.png"));
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column)) continue;
+            // Each text of the column fits beside the margins of a cell (the name beside its icon).
+            int wanted = header->sectionSizeHint(column);
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+                const QString text = view->model()->index(row, column, view->rootIndex()).data().toString();
+                wanted = std::max(wanted, view->fontMetrics().horizontalAdvance(text) + (column == 0 ? 32 : 6));
+            }
+            BOOST_TEST(header->sectionSize(column) >= wanted, "column " << column);
+        }
+        seen = true;
+        dialog->reject();
+    });
+    window.item("btn_open").trigger();
+    BOOST_TEST(seen);
+    program_texts.clear();
+}
+
+// The commands do not move down as the recent list grows.
+BOOST_AUTO_TEST_CASE(the_menu_commands_stay_at_the_top_however_many_recent_files_there_are) {
+    Window_Fixture fixture;
+    load_texts("English");
+    Tfrm_ifc_view window;
+    window.show();
+    const std::string recent = TESSALINE_SAMPLES_DIR "/opensourceBIM-TestFiles/compare_by_name_rev_1.ifc";
+    Application_Menu& menu = window.ribbon->application_menu();
+    auto open_top = [&] {
+        QTest::mouseClick(window.ribbon, Qt::LeftButton, {}, window.ribbon->application_button_rect().center());
+        BOOST_TEST_REQUIRE(menu.isVisible());
+        QWidget* open = nullptr;
+        for (QWidget* w : menu.findChildren<QWidget*>())
+            if (auto* b = dynamic_cast<QToolButton*>(w); b != nullptr && b->defaultAction() == &window.item("btn_open"))
+                open = b;
+        BOOST_TEST_REQUIRE(open != nullptr);
+        const int top = open->mapTo(&menu, QPoint(0, 0)).y();
+        menu.hide();
+        return top;
+    };
+    main_config->ostatnio_otwarte.add(UnicodeString::from_utf8(recent));
+    const int with_one = open_top();
+    QDirIterator files(QStringLiteral(TESSALINE_SAMPLES_DIR), {QStringLiteral("*.ifc")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext())
+        main_config->ostatnio_otwarte.add(to_unicode(files.next()));
+    BOOST_TEST_REQUIRE(main_config->ostatnio_otwarte.count() > 5);
+    BOOST_TEST(open_top() == with_one);
     program_texts.clear();
 }
 

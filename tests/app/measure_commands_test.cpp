@@ -189,6 +189,22 @@ BOOST_AUTO_TEST_CASE(a_measured_volume_reaches_the_read_out_and_clear_and_undo_e
     BOOST_TEST(r.measure_values.value == 0.0);
 }
 
+BOOST_AUTO_TEST_CASE(another_model_opened_empties_the_read_out_and_disables_clear) {
+    Measure_Window w;
+    Box_Product cube{{0, 0, 0}, {2, 1, 1}};
+    w.click("btn_volume");
+    IfcRenderer& r = w.window->renderer();
+    add_measured_product(r.measurement().measured_products, &cube.product);
+    r.after_mouse(r);
+    BOOST_TEST_REQUIRE(w.window->measure_panel().edit_measure->text() == QStringLiteral("2.000"));
+    const QString house = QString::fromUtf8(TESSALINE_SAMPLES_DIR "/xBimTeam-XbimEssentials/SampleHouse4.ifc");
+    BOOST_TEST_REQUIRE(w.window->open_file(house.toStdWString()));
+    BOOST_TEST(r.measurement().measured_products.empty());
+    BOOST_TEST(w.window->measure_panel().edit_measure->text() != QStringLiteral("2.000"));
+    BOOST_TEST(!w.window->item("btn_clear_measure").isEnabled());
+    BOOST_TEST(!w.window->item("btn_undo_measure").isEnabled());
+}
+
 BOOST_AUTO_TEST_CASE(switching_between_area_kinds_keeps_the_areas_and_to_lengths_clears_them) {
     Measure_Window w;
     Box_Product cube{{0, 0, 0}, {1, 1, 1}};

@@ -22,6 +22,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <random>
@@ -257,6 +258,26 @@ BOOST_AUTO_TEST_CASE(restore_defaults_fills_the_controls_with_the_defaults_and_k
     // Nothing is stored before OK.
     BOOST_TEST(config.silent_mode);
     BOOST_TEST(config.geometry_beam.circle_segments == 70);
+}
+
+// The command buttons read as buttons: a frame of their own, not their caption alone on the panel.
+BOOST_AUTO_TEST_CASE(the_command_buttons_are_drawn_with_a_frame) {
+    Ifc_Config config{UnicodeString()};
+    Tfrm_options dialog(nullptr, config);
+    dialog.show();
+    QApplication::processEvents();
+    const QImage shown = dialog.grab().toImage();
+    if (const char* out = std::getenv("TESSALINE_SCREENSHOT_DIR"))
+        shown.save(QString::fromUtf8(out) + QStringLiteral("/options_dialog.png"));
+    for (KV_custom_button* button : {dialog.btn_ok, dialog.btn_cancel, dialog.btn_restart_app}) {
+        // Along the button's left edge, a frame differs from the panel just outside it.
+        const QPoint left = button->mapTo(&dialog, QPoint(0, button->height() / 2));
+        const QColor panel = shown.pixelColor(left.x() - 3, left.y());
+        int framed = 0;
+        for (int x = 0; x < 3; ++x)
+            if (shown.pixelColor(left.x() + x, left.y()) != panel) ++framed;
+        BOOST_TEST(framed > 0, button->objectName().toStdString());
+    }
 }
 
 BOOST_AUTO_TEST_CASE(the_code_pages_are_listed_by_name_and_the_setting_is_selected) {

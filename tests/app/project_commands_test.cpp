@@ -355,6 +355,29 @@ BOOST_AUTO_TEST_CASE(a_model_file_touched_on_disk_asks_at_the_next_tick_and_yes_
     BOOST_TEST(std::count(w.ui.shown.begin(), w.ui.shown.end(), 27) == 1);
 }
 
+BOOST_AUTO_TEST_CASE(the_wait_window_of_one_file_names_it_and_no_count_of_files) {
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    std::vector<std::string> reading;
+    for (const Ui_Call& c : w.ui.calls())
+        if (c.kind == "wait_line_text" && c.text.to_utf8().starts_with("Reading file"))
+            reading.push_back(c.text.to_utf8());
+    BOOST_TEST(reading == std::vector<std::string>{"Reading file small_building.ifc"}, boost::test_tools::per_element());
+}
+
+BOOST_AUTO_TEST_CASE(a_change_before_the_first_tick_after_the_open_is_asked_about) {
+    Project_Window w;
+    const std::string copy = w.folder.file("soon.ifc");
+    std::filesystem::copy_file(small_building, copy);
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(copy)));
+    int64_t seconds = 0;
+    BOOST_TEST_REQUIRE(file_modification_time(UnicodeString::from_utf8(copy), seconds));
+    BOOST_TEST_REQUIRE(set_file_modification_time(UnicodeString::from_utf8(copy), seconds + 60));
+    w.ui.answers = {{27, message_result_cancel}};
+    w.window->timer_file_modTimer();
+    BOOST_TEST(std::count(w.ui.shown.begin(), w.ui.shown.end(), 27) == 1);
+}
+
 BOOST_AUTO_TEST_CASE(reloading_a_list_of_files_brings_every_file_back_with_its_revisions) {
     Project_Window w;
     const std::pair<const char*, const std::string*> copies[] = {

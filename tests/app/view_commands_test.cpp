@@ -788,6 +788,23 @@ BOOST_AUTO_TEST_CASE(a_model_with_meshes_gets_its_rating_when_the_view_takes_it)
     BOOST_TEST(w.static_rank->toolTip().contains(QStringLiteral(" s")));
 }
 
+BOOST_AUTO_TEST_CASE(a_fixed_view_shows_the_whole_model_however_far_it_was_zoomed_in) {
+    Window_Fixture f;
+    Tfrm_ifc_view& w = f.open(true, true);
+    CentralCam& camera = w.renderer().camera;
+    for (const char* view : {"btn_view_top", "btn_view_front", "btn_view_left", "btn_view_default"}) {
+        click(w, view);
+        const CentralCam fitted = camera;
+        // Zoomed in close to one corner.
+        camera.position *= 0.05;
+        camera.scale *= 20;
+        click(w, "btn_view_back");
+        click(w, view);
+        BOOST_TEST((camera.position - fitted.position).length() < 1e-6 * (1 + fitted.position.length()), view);
+        BOOST_TEST(std::abs(camera.scale - fitted.scale) < 1e-9 * fitted.scale, view);
+    }
+}
+
 BOOST_AUTO_TEST_CASE(the_view_history_undoes_and_redoes_from_its_buttons_and_menus) {
     Window_Fixture f;
     Tfrm_ifc_view& w = f.open(false);

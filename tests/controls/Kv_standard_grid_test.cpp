@@ -120,11 +120,37 @@ BOOST_FIXTURE_TEST_CASE(the_stretch_column_fills_the_client_width, Grid_Fixture)
     BOOST_TEST(grid.ColWidths(2) == 2000);
 }
 
-BOOST_FIXTURE_TEST_CASE(a_wheel_step_moves_the_current_row, Grid_Fixture) {
+void wheel(KV_standard_grid& grid, int delta) {
+    QWheelEvent e(QPointF(50, 50), grid.mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid.viewport(), &e);
+}
+
+// As in every list of the desktop: the wheel scrolls, the keyboard moves the current row.
+BOOST_FIXTURE_TEST_CASE(the_wheel_scrolls_the_rows_and_keeps_the_current_row, Grid_Fixture) {
+    grid.setRowCount(200);
+    grid.UpdateView();
     grid.setRow(5);
-    QWheelEvent up(QPointF(50, 50), grid.mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120), Qt::NoButton,
-                   Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(grid.viewport(), &up);
+    const int lines = std::max(1, QApplication::wheelScrollLines());
+    const int top = grid.TopRow();
+    wheel(grid, -120);
+    BOOST_TEST(grid.TopRow() == top + lines);
+    BOOST_TEST(grid.getRow() == 5);
+    // Two halves of a notch, as a fine wheel sends them, make one.
+    wheel(grid, -60);
+    BOOST_TEST(grid.TopRow() == top + lines);
+    wheel(grid, -60);
+    BOOST_TEST(grid.TopRow() == top + 2 * lines);
+    wheel(grid, 240);
+    BOOST_TEST(grid.TopRow() == top);
+    BOOST_TEST(grid.getRow() == 5);
+}
+
+BOOST_FIXTURE_TEST_CASE(with_the_row_wheel_a_wheel_step_moves_the_current_row, Grid_Fixture) {
+    KV_standard_grid::useWinScrolling = false;
+    grid.setRow(5);
+    wheel(grid, 120);
+    KV_standard_grid::useWinScrolling = true;
     BOOST_TEST(grid.getRow() == 4);
 }
 

@@ -1,6 +1,8 @@
 #include "controls/Kv_warning.h"
 #include "controls/Messagedialog.h"
+#include "controls/Mswaitba.h"
 #include "controls/kv_ui_services.h"
+#include "core/ui/Tdlg_wait_bar.h"
 #include "core/Kv_localization.h"
 #include "platform/forms/qt_strings.h"
 
@@ -108,15 +110,17 @@ QString joined_lines(const Tdlg_message& dialog) {
 
 BOOST_AUTO_TEST_SUITE(message_boxes)
 
-BOOST_AUTO_TEST_CASE(the_table_has_64_rows_with_the_unused_numbers_empty) {
+BOOST_AUTO_TEST_CASE(the_table_has_67_rows_with_the_unused_numbers_empty) {
     for (int n = 0; n < 64; ++n) {
         BOOST_TEST(KV::message_kind_of(n) == message_kinds[n], "message " << n);
         BOOST_TEST((std::string(KV::message_key(n)).rfind("message.", 0) == 0) == (message_kinds[n] >= 0));
     }
     BOOST_TEST(std::string(KV::message_key(52)) == "message.IFC_FILE_TOO_LARGE_FOR_32_BIT");
     BOOST_TEST(std::string(KV::message_key(63)) == "message.IFC_FILE_STRUCTURE_CYCLE");
-    BOOST_TEST(KV::message_kind_of(64) == -1);
-    BOOST_TEST(KV::message_text(64, {}).is_empty());
+    BOOST_TEST(std::string(KV::message_key(65)) == "message.SOFTWARE_GL_RENDERER");
+    BOOST_TEST(std::string(KV::message_key(66)) == "message.IFC_FILE_EMPTY");
+    BOOST_TEST(KV::message_kind_of(67) == -1);
+    BOOST_TEST(KV::message_text(67, {}).is_empty());
 }
 
 BOOST_DATA_TEST_CASE(each_button_of_each_message_answers_as_it_should, bdata::make(press_rows()), row) {
@@ -234,6 +238,23 @@ BOOST_AUTO_TEST_CASE(check_box_starts_from_the_flag_and_writes_the_last_state_ba
         });
     BOOST_TEST(answer == 32);
     BOOST_TEST(!flag);
+}
+
+// A box drawn over a wait window with its stop button would read as if the work still ran.
+BOOST_AUTO_TEST_CASE(a_message_box_puts_the_wait_window_aside_until_it_is_answered) {
+    Wait_Window_Bar bar;
+    bar.start(1, true, 14, {});
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(bar.window().isVisible());
+    bool wait_shown_with_the_box = true;
+    with_dialog([] { return kv_ui_services().show_warning(60, {}); },
+                [&](Tdlg_message& dialog) {
+                    wait_shown_with_the_box = bar.window().isVisible();
+                    dialog.buttons()[0]->click();
+                });
+    BOOST_TEST(!wait_shown_with_the_box);
+    BOOST_TEST(bar.window().isVisible());
+    bar.finish();
 }
 
 BOOST_AUTO_TEST_CASE(a_long_check_box_text_is_shown_whole) {

@@ -219,4 +219,28 @@ BOOST_AUTO_TEST_CASE(a_long_mass_word_is_cut_to_six_characters_in_every_mass_cel
     BOOST_TEST(unit_symbol_of_system(5, UTIN_SI).to_utf8() == "kg/m\u00B3");
 }
 
+BOOST_AUTO_TEST_CASE(the_recent_lists_are_stored_alone_and_the_other_settings_stay_as_stored) {
+    Settings_Folder folder;
+    {
+        Ifc_Config stored(folder.file());
+        stored.edges = false;
+    }
+    Ifc_Config running(folder.file());
+    BOOST_TEST_REQUIRE(!running.edges);
+    // What the run changes for itself is not written before its end.
+    running.edges = true;
+    running.ostatnio_otwarte.add(UnicodeString(u"/m/house.ifc"));
+    running.last_added_files.add(UnicodeString(u"/m/added.ifc"));
+    running.last_revisions.add(UnicodeString(u"/m/house_2.ifc"));
+    BOOST_TEST_REQUIRE(store_recent_lists(running));
+    const Ifc_Config read(folder.file());
+    BOOST_TEST(!read.edges);
+    BOOST_TEST_REQUIRE(read.ostatnio_otwarte.count() == 1);
+    BOOST_TEST(read.ostatnio_otwarte[0].to_utf8() == "/m/house.ifc");
+    BOOST_TEST_REQUIRE(read.last_added_files.count() == 1);
+    BOOST_TEST(read.last_added_files[0].to_utf8() == "/m/added.ifc");
+    BOOST_TEST_REQUIRE(read.last_revisions.count() == 1);
+    BOOST_TEST(read.last_revisions[0].to_utf8() == "/m/house_2.ifc");
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -6,6 +6,8 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <ctime>
+
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -167,6 +169,36 @@ BOOST_FIXTURE_TEST_CASE(entries_come_back_in_order_with_sizes_time_and_attribute
     BOOST_TEST(zip.external_attributes() == 0x20u);
     BOOST_TEST(zip.internal_attributes() == 1u);
     BOOST_TEST(!zip.next_entry());
+}
+
+// Entries written without a time of their own carry the time of the save, not 1980-00-00.
+BOOST_FIXTURE_TEST_CASE(entries_without_a_time_are_dated_when_they_are_written, Sample_Archive) {
+    const std::time_t before = std::time(nullptr);
+    {
+        Zip_Write_File zip(file("dated.zip"), true);
+        zip.write_text_entry("a.txt", UnicodeString(u"x"), false);
+        zip.begin_stored_entry("b.bin");
+        zip.write("\x01", 1);
+        zip.close();
+    }
+    const std::time_t after = std::time(nullptr);
+    Zip_File zip(file("dated.zip"));
+    BOOST_TEST_REQUIRE(zip.first_entry());
+    for (int k = 0; k < 2; ++k) {
+        std::tm t{};
+        t.tm_year = static_cast<int>(zip.entry_time().year) - 1900;
+        t.tm_mon = static_cast<int>(zip.entry_time().month);
+        t.tm_mday = static_cast<int>(zip.entry_time().day);
+        t.tm_hour = static_cast<int>(zip.entry_time().hours);
+        t.tm_min = static_cast<int>(zip.entry_time().minutes);
+        t.tm_sec = static_cast<int>(zip.entry_time().seconds);
+        t.tm_isdst = -1;
+        const std::time_t written = std::mktime(&t);
+        // The DOS form keeps two-second steps.
+        BOOST_TEST(written >= before - 2, zip.entry_name());
+        BOOST_TEST(written <= after, zip.entry_name());
+        if (k == 0) BOOST_TEST_REQUIRE(zip.next_entry());
+    }
 }
 
 BOOST_FIXTURE_TEST_CASE(entries_are_marked_utf8_and_made_by_2605, Sample_Archive) {

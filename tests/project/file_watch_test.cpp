@@ -58,6 +58,34 @@ BOOST_AUTO_TEST_CASE(one_file_asks_once_per_change_and_yes_reloads) {
     BOOST_TEST(watch.check(state, asker.question()));
 }
 
+// The times are taken when the files are opened: a change before the first check is a change,
+// for one file as for a list.
+BOOST_AUTO_TEST_CASE(a_change_before_the_first_check_after_the_open_is_asked_about) {
+    struct Case {
+        std::vector<Watched_File> files;
+        const char* changed;
+        const char* asked;
+    };
+    const std::vector<Case> cases{
+        {{file("/m/house.ifc")}, "/m/house.ifc", "house.ifc"},
+        {{file("/m/a.ifc", "A"), file("/m/b.ifc", "B")}, "/m/b.ifc", "B"},
+    };
+    for (const Case& c : cases) {
+        Clock clock;
+        for (const Watched_File& f : c.files)
+            clock.times[f.path.to_utf8()] = 100;
+        File_Watch_State state;
+        Asker asker;
+        Refresh_file_date watch(clock.reader());
+        watch.copy_files(c.files);
+        watch.take_baseline(state);
+        clock.times[c.changed] = 200;
+        asker.answer = 13;
+        BOOST_TEST(watch.check(state, asker.question()));
+        BOOST_TEST(asker.asked == std::vector<std::string>{c.asked});
+    }
+}
+
 BOOST_AUTO_TEST_CASE(another_file_of_the_same_time_as_the_last_one_asks_at_its_first_change) {
     Clock clock;
     clock.times["/m/a.ifc"] = 100;

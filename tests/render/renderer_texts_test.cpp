@@ -31,8 +31,9 @@ std::ostream& operator<<(std::ostream& out, const Gpu_Case& c) {
 }
 
 const Gpu_Case gpu_cases[] = {
-    {"llvmpipe (LLVM 15.0.6, 256 bits)", "4.5 (Compatibility Profile) Mesa 22.3.6", 44},
-    {"softpipe", "3.3 Mesa", 44},
+    // A software renderer draws, slowly: a warning that says so, not that no driver is there.
+    {"llvmpipe (LLVM 15.0.6, 256 bits)", "4.5 (Compatibility Profile) Mesa 22.3.6", 65},
+    {"softpipe", "3.3 Mesa", 65},
     {"Mesa Intel(R) UHD Graphics", "2.1 Mesa 22.3.6", 0},
     {"Mesa Intel(R) UHD Graphics", "2.0 Mesa", 45},
     {"Mesa Intel(R) UHD Graphics", "1.4", 45},

@@ -110,6 +110,32 @@ BOOST_AUTO_TEST_CASE(code_page_of_the_setting_reads_escaped_bytes) {
     BOOST_TEST((UnicodeString(decode_step_string(input, raw)) == UnicodeString(u"\u0105")));
 }
 
+// Files written in a code page of two-byte characters escape each byte on its own: a lead byte
+// takes the escape after it as its trail.
+BOOST_AUTO_TEST_CASE(escaped_shift_jis_bytes_read_as_their_characters_in_code_page_932) {
+    step_code_page = 932;
+    const std::pair<const char*, std::u16string> rows[] = {
+        {"\\X\\93\\X\\FA\\X\\96\\X\\7B'", u"\u65E5\u672C"},
+        {"a\\X\\82\\X\\A0b'", u"a\u3042b"},
+        {"\\X\\B1'", u"\uFF71"},
+        // A lead byte with no escaped trail after it stands alone; what follows is read as usual.
+        {"\\X\\93A'", u"\uFFFDA"},
+        {"\\X\\93\\X\\20'", u"\uFFFD "},
+        {"\\X\\93\\S\\!'", u"\uFFFD\uFF61"},
+        {"\\X\\93'", u"\uFFFD"},
+    };
+    for (const auto& [after_quote, decoded] : rows) {
+        std::string bytes = after_quote;
+        Ifc_File f;
+        Ifc_Buffered_File input;
+        input.open(f, bytes.data(), bytes.size());
+        std::string raw;
+        const char16_t* text = decode_step_string(input, raw);
+        BOOST_TEST_REQUIRE(static_cast<bool>(text), after_quote);
+        BOOST_TEST((UnicodeString(text) == UnicodeString(decoded)), after_quote);
+    }
+}
+
 BOOST_AUTO_TEST_CASE(equal_strings_share_one_pooled_text) {
     std::string bytes = "abc'abc'";
     Ifc_File f;

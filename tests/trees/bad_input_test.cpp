@@ -29,6 +29,8 @@ namespace bdata = boost::unit_test::data;
 namespace {
 
 constexpr int message_unable_open = 1;
+constexpr int message_file_not_found = 2;
+constexpr int message_file_empty = 66;
 constexpr int message_bad_schema = 11;
 constexpr int message_invalid_file = 17;
 
@@ -155,6 +157,9 @@ std::ostream& operator<<(std::ostream& out, const Unreadable_Row& row) {
 std::string missing(const Scratch_Folder& folder, const char* name) {
     return folder.file(name);
 }
+std::string empty_file(const Scratch_Folder& folder, const char* name) {
+    return folder.write(name, "");
+}
 std::string folder_named(const Scratch_Folder& folder, const char* name) {
     std::filesystem::create_directories(folder.file(name));
     return folder.file(name);
@@ -192,10 +197,12 @@ std::string header_only(const Scratch_Folder& folder, const char* name) {
 }
 
 const Unreadable_Row unreadable_rows[] = {
-    {"missing file", "missing.ifc", missing, message_invalid_file, "not found"},
+    // A file that is not there or holds nothing says so, not that it is invalid.
+    {"missing file", "missing.ifc", missing, message_file_not_found, nullptr},
+    {"empty file", "empty.ifc", empty_file, message_file_empty, nullptr},
     {"folder", "folder.ifc", folder_named, message_invalid_file, "is a folder"},
     {"zipped model that is no zip", "letter.ifczip", plain_text, message_invalid_file, "not a zip archive"},
-    {"missing zipped model", "missing.ifczip", missing, message_invalid_file, "not found"},
+    {"missing zipped model", "missing.ifczip", missing, message_file_not_found, nullptr},
     {"empty zip", "empty.ifczip", empty_zip, message_invalid_file, "no IFC entry"},
     {"zip entry in bzip2", "bzip2.ifczip", bzip2_zip, message_invalid_file, "unsupported compression"},
     {"header that never reaches DATA", "header.ifc", header_only, message_invalid_file,

@@ -69,8 +69,11 @@ const Kv_Message_Row kv_message_rows[kv_message_count] = {
     {"message.TSF_FILE_NOT_SAVED", 5, u"Plik TSF nie zosta\u0142 zapisany!\n\nCzy chcesz go zapisa\u0107?"},
     {"message.TSF_FILE_CHANGED", 6, u"Plik TSF zosta\u0142 zmieniony!\n\nCzy chcesz go zapisa\u0107?"},
     {"message.IFC_FILE_STRUCTURE_CYCLE", 3, u"Struktura przestrzenna pliku zawiera cykl (%d)!\n\nObiekt jest w niej umieszczony wewn\u0105trz samego siebie; program pokazuje go raz, na zewn\u0105trz."},
+    {nullptr, -1, nullptr},
+    {"message.SOFTWARE_GL_RENDERER", 3, u"Widok 3D jest rysowany programowo (%s) i mo\u017Ce dzia\u0142a\u0107 wolno.\n\nSterownik karty graficznej obs\u0142uguj\u0105cy OpenGL przyspieszy rysowanie."},
+    {"message.IFC_FILE_EMPTY", 3, u"Plik \"%s\" jest pusty."},
 };
 
-static_assert(sizeof kv_message_rows / sizeof kv_message_rows[0] == 64);
+static_assert(sizeof kv_message_rows / sizeof kv_message_rows[0] == 67);
 
 } // namespace detail

@@ -119,6 +119,7 @@ Tdlg_ifc_winieta::Tdlg_ifc_winieta(bool about_mode, bool automatic_updates_disab
     image_winieta->installEventFilter(this);
     set_texts(automatic_updates_disabled, x64);
     btn_ok = new KV_custom_button(this);
+    btn_ok->Framed = true;
     btn_ok->setObjectName(QStringLiteral("btn_ok"));
     btn_ok->setGeometry(24, 375, 80, 25);
     btn_ok->setVisible(about_mode_);

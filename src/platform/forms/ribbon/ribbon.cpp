@@ -51,7 +51,8 @@ Application_Menu::Application_Menu(QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 4, 4, 4);
     commands_->setMinimumWidth(180);
-    row->addWidget(commands_, 0);
+    // The commands stay at the top however long the pane's list grows.
+    row->addWidget(commands_, 0, Qt::AlignTop);
     auto* pane = new QVBoxLayout;
     QFont bold = header_->font();
     bold.setBold(true);
