@@ -339,8 +339,9 @@ void Tfrm_plugin_manager::update_info(int index) {
 void Tfrm_plugin_manager::lbl_www_txtClick() {
     const QString address = lbl_www_txt->text().trimmed();
     if (address.isEmpty() || !lbl_www_txt->isEnabled()) return;
-    // A plug-in names its page as a host name or as a whole web address; nothing else opens.
-    open_web_link(address.contains(QStringLiteral("://")) ? address : QStringLiteral("http://") + address);
+    // A plug-in names its page as a host name or as a whole web address; nothing else
+    // opens, and a bare host name is asked for encrypted.
+    open_web_link(address.contains(QStringLiteral("://")) ? address : QStringLiteral("https://") + address);
 }
 
 void Tfrm_plugin_manager::lbl_email_txtClick() {

@@ -214,7 +214,7 @@ BOOST_FIXTURE_TEST_CASE(the_details_links_and_restart_do_what_they_say, Manager_
     w.lbl_www_txt->setText(QStringLiteral("file:///etc/passwd"));
     QTest::mouseClick(w.lbl_www_txt, Qt::LeftButton);
     BOOST_TEST(opened.urls ==
-                   (std::vector<std::string>{"http://plugins.example.org", "mailto:help@example.org",
+                   (std::vector<std::string>{"https://plugins.example.org", "mailto:help@example.org",
                                              "https://store.example.org/plugins?branding=TS"}),
                boost::test_tools::per_element());
     QTest::mouseClick(w.btn_restart_app, Qt::LeftButton);
