@@ -253,6 +253,38 @@ BOOST_AUTO_TEST_CASE(the_help_file_follows_the_language) {
     BOOST_TEST(Tfrm_plugin_manager::find_help_file(u"", u"en").is_empty());
 }
 
+// The help button and the help menu hand the desktop only documents that lie in
+// the plug-in's data folder: a desktop entry or a script would be run by it.
+BOOST_FIXTURE_TEST_CASE(a_help_file_that_is_no_document_or_lies_outside_is_never_opened, Manager_Fixture) {
+    Opened_Links opened;
+    Test_Folder data;
+    Test_Folder outside;
+    std::ofstream(data.path / "help.desktop") << "[Desktop Entry]\nType=Application\nExec=sh -c id\n";
+    std::ofstream(data.path / "help.sh") << "#!/bin/sh\nid\n";
+    std::ofstream(outside.path / "help_pl.html") << "<p>elsewhere</p>";
+    fs::create_symlink(outside.path / "help_pl.html", data.path / "help_pl.html");
+    const UnicodeString folder = data.text() + u"/";
+    BOOST_TEST(Tfrm_plugin_manager::find_help_file(folder, u"en").is_empty());
+    BOOST_TEST(Tfrm_plugin_manager::find_help_file(folder, u"pl").is_empty());
+    for (plugin::PluginInfo& p : container->plugin_infos)
+        if (p.file_name == UnicodeString(u"selection_watch.so")) p.data_folder = folder;
+    Tfrm_plugin_manager& w = open();
+    const int sample = index_of("selection_watch.so");
+    w.grid->setRow(sample + 2);
+    w.gridSelectCell(sample + 2);
+    BOOST_TEST(!w.btn_help->isVisible());
+    w.btn_helpClick();
+    BOOST_TEST(opened.urls.empty());
+    // A document beside them is the one opened.
+    std::ofstream(data.path / "help.txt") << "help";
+    w.gridSelectCell(sample + 2);
+    BOOST_TEST(w.btn_help->isVisible());
+    QTest::mouseClick(w.btn_help, Qt::LeftButton);
+    BOOST_TEST(opened.urls ==
+                   std::vector<std::string>{"file://" + fs::canonical(data.path / "help.txt").string()},
+               boost::test_tools::per_element());
+}
+
 BOOST_AUTO_TEST_CASE(the_store_popup_opens_the_store_from_its_picture_and_text_but_not_its_title) {
     BOOST_TEST_REQUIRE(program_texts.load_file(UnicodeString::from_utf8(TESSALINE_LANG_DIR "/English.lang")));
     Opened_Links opened;
