@@ -108,6 +108,24 @@ BOOST_DATA_TEST_CASE(language_names_stay_inside_the_language_folder, bdata::make
     BOOST_TEST(is_language_name(UnicodeString(row.name)) == row.valid);
 }
 
+BOOST_AUTO_TEST_CASE(a_language_that_names_no_file_falls_back_to_english_and_the_setting_follows) {
+    Ifc_Config settings{UnicodeString()};
+    Ifc_Config* const previous = main_config;
+    main_config = &settings;
+    for (const char16_t* name : {u"Klingon", u"Polski"}) {
+        settings.language = UnicodeString(name);
+        program_texts.clear();
+        choose_language(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+        const bool exists = UnicodeString(name) == UnicodeString(u"Polski");
+        BOOST_TEST(settings.language.to_utf8() == (exists ? "Polski" : "English"));
+        // The texts are those of a language, not their keys.
+        BOOST_TEST(program_texts.get("update.caption").to_utf8() ==
+                   (exists ? "Aktualizacja programu" : "Program update"));
+    }
+    program_texts.clear();
+    main_config = previous;
+}
+
 BOOST_AUTO_TEST_CASE(a_language_file_cannot_include_a_file_outside_its_folder) {
     Test_Folder dir;
     std::filesystem::create_directories(dir.path / "lang" / "extra");
