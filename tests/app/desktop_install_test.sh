@@ -8,7 +8,8 @@ build=$1
 work=$2
 rm -rf "$work"
 mkdir -p "$work/home" "$work/config" "$work/data-home"
-prefix="$work/prefix"
+# A prefix with a space, as a desktop entry must be able to name.
+prefix="$work/pre fix"
 fail() {
     echo "desktop_install_test: $*" >&2
     exit 1
@@ -31,7 +32,7 @@ done
 entry="$prefix/share/applications/tessaline.desktop"
 [ -f "$entry" ] || fail "no desktop entry"
 desktop-file-validate "$entry" || fail "the desktop entry is not valid"
-grep -qx "Exec=$launcher %u" "$entry" || fail "the entry does not start $launcher: $(grep '^Exec=' "$entry")"
+grep -qxF "Exec=\"$launcher\" %u" "$entry" || fail "the entry does not start $launcher: $(grep '^Exec=' "$entry")"
 grep -qx "Icon=tessaline" "$entry" || fail "the entry names no icon"
 for type in application/x-ifc application/x-ifczip x-scheme-handler/tessaline; do
     grep '^MimeType=' "$entry" | tr '=;' '\n\n' | grep -qx "$type" || fail "the entry lacks $type"
