@@ -40,7 +40,9 @@ done
 
 # The prefix's databases, as the install wrote them, and nothing of the user's.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data-home"
-export XDG_DATA_DIRS="$prefix/share:/usr/share"
+# xdg-mime splits XDG_DATA_DIRS at spaces too: it reads the prefix through a link without one.
+ln -s "$prefix" "$work/prefix-link"
+export XDG_DATA_DIRS="$work/prefix-link/share:/usr/share"
 unset XDG_CURRENT_DESKTOP KDE_SESSION_VERSION GNOME_DESKTOP_SESSION_ID DESKTOP_SESSION 2>/dev/null || true
 grep -q "application/x-ifc:\*.ifc" "$prefix/share/mime/globs2" || fail "the MIME database knows no *.ifc"
 grep -q "application/x-ifczip:\*.ifczip" "$prefix/share/mime/globs2" || fail "the MIME database knows no *.ifczip"
