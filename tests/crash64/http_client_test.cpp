@@ -135,7 +135,9 @@ BOOST_AUTO_TEST_CASE(getters_answer_before_the_start_and_copy_only_at_the_exact_
 
 // A callback that throws while the answer arrives (its headers or its body) never
 // unwinds through libcurl: the transfer stops, the request fails as a C caller sees
-// it, and the exception is there for a C++ caller afterwards.
+// it, and the exception is there for a C++ caller afterwards. An exception let
+// through curl_easy_perform leaves its handle marked as inside a callback, which
+// then can never be cleaned up (the sanitizer build reports the leak).
 BOOST_AUTO_TEST_CASE(a_throwing_response_callback_stops_the_transfer_and_is_rethrown_after_it) {
     for (const bool in_header : {true, false}) {
         BOOST_TEST_CONTEXT((in_header ? "header" : "body")) {
