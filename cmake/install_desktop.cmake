@@ -10,7 +10,7 @@ file(REMOVE "${prefix}/${TESSALINE_BINDIR}/tessaline")
 file(CREATE_LINK "${target}" "${prefix}/${TESSALINE_BINDIR}/tessaline" SYMBOLIC)
 message(STATUS "Installing: ${prefix}/${TESSALINE_BINDIR}/tessaline -> ${target}")
 
-# The launcher's path as the Desktop Entry specification reads it. A string value (TryExec) writes
+# The launcher's path as freedesktop.org's desktop entry format reads it. A string value (TryExec) writes
 # a backslash as two. An argument of Exec is quoted, with '"', '`', '$' and '\' escaped by a
 # backslash before the string rule doubles every backslash, and '%' written as "%%" (field codes).
 # A line break cannot be written at all.

@@ -1,8 +1,8 @@
 #!/bin/sh
-# The desktop entry names the launcher as the Desktop Entry specification reads it, whatever
+# The desktop entry names the launcher as freedesktop.org's desktop entry format reads it, whatever
 # the prefix holds: the install step is run alone into a staging folder (DESTDIR) for prefixes
 # with a space and with the characters Exec= must escape; each entry must be valid and its
-# Exec= and TryExec= lines exactly as the specification writes that path.
+# Exec= and TryExec= lines exactly as that format writes the path.
 # desktop_entry_quoting_test.sh SOURCE_DIR WORK_DIR
 set -eu
 source=$1
