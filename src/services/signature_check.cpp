@@ -254,19 +254,23 @@ Claim_Result check_release_claim(const std::string& comment, const Expected_Rele
 
 Check_Result check_file(const UnicodeString& path, const UnicodeString& signature_path,
                         const std::string& public_key) {
-    const auto read = [](const UnicodeString& p, std::string& out, std::size_t limit) {
-        std::ifstream in(p.to_utf8(), std::ios::binary);
-        if (!in) return false;
-        std::ostringstream s;
-        s << in.rdbuf();
-        out = s.str();
-        return out.size() <= limit;
-    };
-    std::string bytes;
-    std::string sig;
-    if (!read(path, bytes, std::size_t(4) << 30)) return Check_Result::unreadable_file;
-    if (!read(signature_path, sig, max_signature_text)) return Check_Result::bad_signature;
-    return check_bytes(bytes, sig, public_key);
+    std::ifstream signature_file(signature_path.to_utf8(), std::ios::binary);
+    if (!signature_file) return Check_Result::bad_signature;
+    std::string sig(max_signature_text + 1, '\0');
+    signature_file.read(sig.data(), static_cast<std::streamsize>(sig.size()));
+    sig.resize(static_cast<std::size_t>(signature_file.gcount()));
+    Read_Signature read;
+    if (const Check_Result r = read_signature(sig, public_key, read); r != Check_Result::good) return r;
+    // The file in pieces, never whole in memory.
+    std::ifstream in(path.to_utf8(), std::ios::binary);
+    if (!in) return Check_Result::unreadable_file;
+    return check_pieces(
+        [&in](unsigned char* buffer, std::size_t size) -> std::ptrdiff_t {
+            in.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(size));
+            if (in.bad()) return -1;
+            return static_cast<std::ptrdiff_t>(in.gcount());
+        },
+        read);
 }
 
 std::string key_in_force(const UnicodeString& setting) {

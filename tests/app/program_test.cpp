@@ -441,18 +441,20 @@ BOOST_AUTO_TEST_CASE(the_end_of_the_session_closes_the_window_as_the_user_would_
     BOOST_TEST((now.sa_handler == SIG_DFL));
 }
 
-BOOST_AUTO_TEST_CASE(a_language_without_a_file_shows_the_keys_and_is_stored) {
+BOOST_AUTO_TEST_CASE(a_language_without_a_file_falls_back_to_english_which_is_stored) {
     Test_Folder dir;
     Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
     Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
     Scoped_Arguments arguments({"-lang", "Klingon"});
     program_texts.clear();
     const int code = run_program([] {
-        BOOST_TEST(program_texts.get("undo.undo").to_utf8() == "undo.undo");
+        BOOST_TEST(program_texts.get("undo.undo").to_utf8() == "Undo");
         frm_ifc_view->close();
     });
     BOOST_TEST(code == exit_code_ok);
-    BOOST_TEST(read_file(dir.file("config/Tessaline/main.cfg")).find(">Klingon<") != std::string::npos);
+    const std::string stored = read_file(dir.file("config/Tessaline/main.cfg"));
+    BOOST_TEST(stored.find(">English<") != std::string::npos);
+    BOOST_TEST(stored.find(">Klingon<") == std::string::npos);
 }
 
 BOOST_AUTO_TEST_CASE(a_damaged_settings_file_starts_with_defaults_and_is_rewritten_only_at_shut_down) {

@@ -7,8 +7,12 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,6 +160,20 @@ BOOST_AUTO_TEST_CASE(a_file_read_in_pieces_checks_as_the_whole) {
     std::size_t at = 0;
     const auto failing = [&](unsigned char*, std::size_t) { return at++ < 3 ? 1 : -1; };
     BOOST_TEST(signature::check_pieces(failing, read) == signature::Check_Result::unreadable_file);
+    // The same from files on disk.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tessaline-signature-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "f", std::ios::binary) << file;
+    std::ofstream(folder / "f.minisig", std::ios::binary)
+        << key.signature_of(file, "file:f version:1 product:p");
+    const auto in = [&](const char* name) { return UnicodeString::from_utf8((folder / name).string()); };
+    const signature::Check_Result whole = signature::check_file(in("f"), in("f.minisig"), key.public_text());
+    std::ofstream(folder / "f", std::ios::binary | std::ios::app) << "x";
+    const signature::Check_Result grown = signature::check_file(in("f"), in("f.minisig"), key.public_text());
+    std::filesystem::remove_all(folder);
+    BOOST_TEST(whole == signature::Check_Result::good);
+    BOOST_TEST(grown == signature::Check_Result::not_matching);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
