@@ -148,11 +148,20 @@ bool api_version_fits(const ApiVersion& version) {
     return version.major == host_api_major && version.minor <= host_api_minor;
 }
 
-UnicodeString unsafe_place_text(Owned_Path_Check check, const UnicodeString& offender) {
+// The refusal as the manager shows it, the path from the plug-ins folder's own name
+// on ("plugins/x.so") when it lies there.
+UnicodeString unsafe_place_text(Owned_Path_Check check, const UnicodeString& offender,
+                                const UnicodeString& plugins_folder) {
     const char* key = check == Owned_Path_Check::writable_by_others ? "plugin.unsafe_writable"
                       : check == Owned_Path_Check::foreign_owner    ? "plugin.unsafe_owner"
                                                                     : "plugin.unsafe_link";
-    return program_texts.get(key).replace_all(u"%s", offender);
+    UnicodeString shown = offender;
+    const int slash = plugins_folder.last_pos(u'/');
+    const UnicodeString parent = slash > 0 ? plugins_folder.sub_string(1, slash) : UnicodeString();
+    if (!parent.is_empty() &&
+        (offender == plugins_folder || offender.starts_with((plugins_folder + u"/").view())))
+        shown = offender.sub_string(parent.length() + 1, offender.length() - parent.length());
+    return program_texts.get(key).replace_all(u"%s", shown);
 }
 
 // A plug-in that did not make it: its module goes, its object with it.
@@ -275,7 +284,7 @@ void PluginContainer::load_plugin(PluginInfo& info) {
     const Owned_Path_Check placed = check_owned_path(info.folder, info.dll_path, &offender);
     if (placed != Owned_Path_Check::safe && placed != Owned_Path_Check::missing) {
         info.state = state_unsafe_place;
-        info.unsafe_place = unsafe_place_text(placed, offender);
+        info.unsafe_place = unsafe_place_text(placed, offender, info.folder);
         log_user_action(u"plugin refused\t", info.file_name);
         return;
     }

@@ -140,6 +140,24 @@ BOOST_FIXTURE_TEST_CASE(every_plugin_file_shows_with_its_state_and_version, Mana
     BOOST_TEST(check_state(1) == 2);
 }
 
+// A plug-in file that others may write is never opened; its row says why.
+BOOST_FIXTURE_TEST_CASE(a_plugin_others_may_write_shows_why_it_was_not_loaded, Manager_Fixture) {
+    container->unload_all();
+    install(folder, "good_plugin", "planted.so");
+    std::filesystem::permissions(folder.plugins() / "planted.so", std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::add);
+    container = std::make_unique<plugin::PluginContainer>(nullptr, folder.options());
+    container->load_plugins();
+    Tfrm_plugin_manager& w = open();
+    const int planted = index_of("planted.so");
+    BOOST_TEST_REQUIRE(planted >= 0);
+    BOOST_TEST(cell(5, planted) == "not loaded: others may write to \"plugins/planted.so\"");
+    BOOST_TEST(cell(5, index_of("good.so")) == "loaded");
+    w.grid->setRow(planted + 2);
+    w.gridSelectCell(planted + 2);
+    save_picture(w, "plugin_manager_unsafe_place.png");
+}
+
 BOOST_AUTO_TEST_CASE(the_version_and_status_texts_follow_the_record) {
     program_texts.set("plugin.incompatible", u"made for %d.%d");
     plugin::PluginInfo p;
