@@ -130,11 +130,16 @@ Checked_Download Checked_Download::fetch(const Request& request, const Download&
         d.outcome_ = stopped && stopped() ? Outcome::stopped : Outcome::not_downloaded;
         return d;
     }
-    d.outcome_ = Outcome::not_verified;
-    d.fd_ = ::open(d.path_.to_utf8().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (d.fd_ < 0) return d;
+    d.check_fetched_file(read);
+    return d;
+}
+
+void Checked_Download::check_fetched_file(const signature::Read_Signature& read) {
+    outcome_ = Outcome::not_verified;
+    fd_ = ::open(path_.to_utf8().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0) return;
     std::string first_bytes;
-    const int fd = d.fd_;
+    const int fd = fd_;
     const signature::Check_Result checked = signature::check_pieces(
         [fd](unsigned char* buffer, std::size_t size) -> std::ptrdiff_t {
             while (true) {
@@ -144,12 +149,11 @@ Checked_Download Checked_Download::fetch(const Request& request, const Download&
         },
         read, &first_bytes);
     if (checked != signature::Check_Result::good) {
-        d.refusal_ = signature::result_text(checked);
-        return d;
+        refusal_ = signature::result_text(checked);
+        return;
     }
-    d.program_ = looks_like_program(first_bytes);
-    d.outcome_ = Outcome::good;
-    return d;
+    program_ = looks_like_program(first_bytes);
+    outcome_ = Outcome::good;
 }
 
 Checked_Download::Checked_Download(Checked_Download&& o) noexcept

@@ -76,6 +76,8 @@ public:
 
 private:
     Checked_Download() = default;
+    // Opens the fetched file once and checks what is read through that descriptor.
+    void check_fetched_file(const signature::Read_Signature& read);
     void discard();
 
     Outcome outcome_ = Outcome::not_downloaded;
