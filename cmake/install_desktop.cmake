@@ -10,8 +10,25 @@ file(REMOVE "${prefix}/${TESSALINE_BINDIR}/tessaline")
 file(CREATE_LINK "${target}" "${prefix}/${TESSALINE_BINDIR}/tessaline" SYMBOLIC)
 message(STATUS "Installing: ${prefix}/${TESSALINE_BINDIR}/tessaline -> ${target}")
 
+# The launcher's path as freedesktop.org's desktop entry format reads it. A string value (TryExec) writes
+# a backslash as two. An argument of Exec is quoted, with '"', '`', '$' and '\' escaped by a
+# backslash before the string rule doubles every backslash, and '%' written as "%%" (field codes).
+# A line break cannot be written at all.
+if(launcher MATCHES "[\r\n]")
+    message(FATAL_ERROR "A desktop entry cannot name a launcher whose path holds a line break: ${launcher}")
+endif()
+string(REPLACE "\\" "\\\\" launcher_string "${launcher}")
+set(argument "${launcher}")
+string(REPLACE "\\" "\\\\" argument "${argument}")
+string(REPLACE "\"" "\\\"" argument "${argument}")
+string(REPLACE "`" "\\`" argument "${argument}")
+string(REPLACE "$" "\\$" argument "${argument}")
+string(REPLACE "\\" "\\\\" argument "${argument}")
+string(REPLACE "%" "%%" argument "${argument}")
+
 file(READ "${TESSALINE_DESKTOP_ENTRY}" entry)
-string(REPLACE "@TESSALINE_LAUNCHER@" "${launcher}" entry "${entry}")
+string(REPLACE "@TESSALINE_LAUNCHER_EXEC@" "\"${argument}\"" entry "${entry}")
+string(REPLACE "@TESSALINE_LAUNCHER@" "${launcher_string}" entry "${entry}")
 set(applications "${prefix}/${TESSALINE_DATADIR}/applications")
 file(MAKE_DIRECTORY "${applications}")
 file(WRITE "${applications}/tessaline.desktop" "${entry}")

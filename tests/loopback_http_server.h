@@ -10,8 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -41,6 +43,10 @@ public:
         std::string body;
         int pieces = 1;
         std::chrono::milliseconds pause{0};
+        // Instead of body: a body of this many bytes, made as it is sent (never held),
+        // of which no more than sent_at_most are sent before the connection is closed.
+        std::int64_t made_size = 0;
+        std::int64_t sent_at_most = 0;
     };
 
     Threaded_Server() {
@@ -56,11 +62,26 @@ public:
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
+    // The same server by another name: "http://0.0.0.0:port" reaches it too (Linux
+    // connects such an address to the loopback), but it is no loopback name.
+    std::string unnamed_url(const std::string& path) const {
+        return "http://0.0.0.0:" + std::to_string(port_) + path;
+    }
     // How many requests asked for path.
     int hits(const std::string& path) {
         const std::lock_guard hold(lock_);
         return hits_[path];
     }
+    // How many requests came at all, for any path.
+    int requests() {
+        const std::lock_guard hold(lock_);
+        int n = 0;
+        for (const auto& [path, count] : hits_)
+            n += count;
+        return n;
+    }
+    // How many body bytes of made answers were handed to the connection.
+    std::int64_t made_bytes_sent() const { return made_sent_.load(); }
     void add(const std::string& path, Answer answer) {
         const std::lock_guard hold(lock_);
         answers_[path] = std::move(answer);
@@ -107,12 +128,28 @@ private:
             }
             a = found->second;
         }
+        if (a.made_size > 0) {
+            send_made(client, a);
+            return;
+        }
         send_all(client, "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
                              std::to_string(a.body.size()) + "\r\nConnection: close\r\n\r\n");
         const std::size_t piece = a.body.size() / static_cast<std::size_t>(a.pieces) + 1;
         for (std::size_t at = 0; at < a.body.size() && !stopping_; at += piece) {
             std::this_thread::sleep_for(a.pause);
             if (!send_all(client, a.body.substr(at, piece))) return;
+        }
+    }
+    void send_made(int client, const Answer& a) {
+        send_all(client, "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                             std::to_string(a.made_size) + "\r\nConnection: close\r\n\r\n");
+        const std::string piece(1 << 16, 'x');
+        const std::int64_t end = std::min(a.made_size, a.sent_at_most > 0 ? a.sent_at_most : a.made_size);
+        for (std::int64_t at = 0; at < end && !stopping_;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(end - at, piece.size()));
+            if (!send_all(client, piece.substr(0, n))) return;
+            at += static_cast<std::int64_t>(n);
+            made_sent_ += static_cast<std::int64_t>(n);
         }
     }
     static bool send_all(int client, const std::string& data) {
@@ -130,5 +167,6 @@ private:
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<std::int64_t> made_sent_{0};
     std::thread thread_;
 };

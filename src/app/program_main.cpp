@@ -186,14 +186,25 @@ UnicodeString read_registry_language() {
     return value;
 }
 
+namespace {
+constexpr char16_t fallback_language[] = u"English";
+} // namespace
+
 void choose_language(const UnicodeString& folder) {
     const bool polish = QLocale::system().language() == QLocale::Polish;
     const UnicodeString setting = main_config != nullptr ? main_config->language : UnicodeString();
     const UnicodeString language = choose_language_name(
         setting, is_language_name(setting) ? UnicodeString() : read_registry_language(), polish);
-    if (main_config != nullptr) main_config->language = language;
     program_texts.confine_includes(true);
-    program_texts.load_file(folder + u"/" + language + u".lang");
+    if (!program_texts.load_file(folder + u"/" + language + u".lang")) {
+        // A language that names no (readable) file would leave every text showing its
+        // key: English instead, and the setting says so from now on.
+        program_texts.clear();
+        program_texts.load_file(folder + u"/" + fallback_language + u".lang");
+        if (main_config != nullptr) main_config->language = UnicodeString(fallback_language);
+        return;
+    }
+    if (main_config != nullptr) main_config->language = language;
 }
 
 UnicodeString translate_kv_text(const char* key) {

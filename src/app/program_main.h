@@ -47,8 +47,8 @@ UnicodeString choose_language_name(const UnicodeString& setting, const UnicodeSt
 // The folder "lang" beside the program file.
 UnicodeString language_folder();
 // Chooses the language, stores it in the setting language and loads its file
-// from folder into program_texts (includes stay inside the folder). A missing
-// file shows every text by its key.
+// from folder into program_texts (includes stay inside the folder). When that
+// language's file is missing or unreadable, English is loaded and stored instead.
 void choose_language(const UnicodeString& folder);
 // The registry value "Language" of the program's local-machine key; empty when
 // there is none.

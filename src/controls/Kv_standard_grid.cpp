@@ -1,4 +1,5 @@
 #include "controls/Kv_standard_grid.h"
+#include "controls/grid_links.h"
 
 #include "controls/Accessibility.h"
 
@@ -465,7 +466,9 @@ void KV_standard_grid::invokeOnLinkClickEvent(int col, int row) {
     if (cellData.has_flag(gcsLink)) {
         if (OnLinkClick) OnLinkClick(this, cellData, cellData.text);
     } else if (cellData.has_flag(gcsMailLink)) {
-        open_in_shell(to_unicode(QStringLiteral("mailto:") + cellData.text.trimmed()));
+        // A model's text: its address only, never a query of headers it may carry.
+        const QString mail = mail_link_of_address(cellData.text);
+        if (!mail.isEmpty()) open_in_shell(to_unicode(mail));
     }
 }
 

@@ -9,10 +9,54 @@
 
 bool is_safe_link(const QString& link) {
     const QString text = link.trimmed();
-    for (const char* scheme : {"http://", "https://", "mailto:"})
+    for (const char* scheme : {"http://", "https://"})
         if (text.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
             return text.size() > static_cast<qsizetype>(qstrlen(scheme));
     return false;
+}
+
+namespace {
+
+constexpr char mailto_scheme[] = "mailto:";
+
+// Everything but the unreserved characters (and '@' between the parts of an address).
+QString encoded(const QString& text, const char* kept = "") {
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, kept));
+}
+
+QString decoded(QStringView text) {
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
+}
+
+} // namespace
+
+QString mail_link_of_address(const QString& text) {
+    const QString trimmed = text.trimmed();
+    const QString address = trimmed.left(trimmed.indexOf(u'?'));
+    if (!address.contains(u'@')) return {};
+    return QLatin1String(mailto_scheme) + encoded(address, "@");
+}
+
+QString reduced_mailto_link(const QString& link) {
+    const QString text = link.trimmed();
+    if (!text.startsWith(QLatin1String(mailto_scheme), Qt::CaseInsensitive)) return {};
+    const QStringView rest = QStringView(text).mid(qstrlen(mailto_scheme));
+    const qsizetype question = rest.indexOf(u'?');
+    QString out = QLatin1String(mailto_scheme) + encoded(decoded(rest.left(question)), "@,");
+    if (question < 0) return out;
+    QStringList kept;
+    bool subject = false, body = false;
+    for (const QStringView field : rest.mid(question + 1).split(u'&')) {
+        const qsizetype equals = field.indexOf(u'=');
+        if (equals <= 0) continue;
+        const QString name = field.left(equals).toString().toLower();
+        bool& seen = name == u"subject" ? subject : body;
+        if ((name != u"subject" && name != u"body") || seen) continue;
+        seen = true;
+        kept.push_back(name + u'=' + encoded(decoded(field.mid(equals + 1))));
+    }
+    if (!kept.isEmpty()) out += u'?' + kept.join(u'&');
+    return out;
 }
 
 bool is_runnable_local_file(const QString& link) {
@@ -38,8 +82,9 @@ bool is_runnable_local_file(const QString& link) {
 }
 
 Link_Open_Result open_cell_link(const QString& link, const std::function<bool(const QString&)>& ask) {
-    const QString text = link.trimmed();
+    QString text = link.trimmed();
     if (text.isEmpty()) return Link_Open_Result::declined;
+    if (text.startsWith(QLatin1String(mailto_scheme), Qt::CaseInsensitive)) text = reduced_mailto_link(text);
     if (!is_safe_link(text)) {
         if (is_runnable_local_file(text)) return Link_Open_Result::refused;
         if (!ask || !ask(text)) return Link_Open_Result::declined;

@@ -44,27 +44,45 @@ char class_of(char conversion) {
     }
 }
 
+// The widest field and the longest precision a placeholder gets: a text from outside
+// asking for "%99999999s" would otherwise make a message of hundreds of megabytes.
+constexpr int max_field_digits = 8;
+constexpr unsigned long max_field_width = 1024;
+
 // Parses a placeholder starting after the '%' at pos; on success pos is past it.
+// Width and precision are kept within max_field_width.
 std::optional<Placeholder> parse_placeholder(std::u16string_view text, std::size_t& pos) {
     Placeholder p;
     std::size_t i = pos;
-    auto take = [&](auto accept) {
-        while (i < text.size() && accept(text[i]))
-            p.flags_width_precision += static_cast<char>(text[i++]);
+    const auto number = [&] {
+        std::string digits;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+            digits += static_cast<char>(text[i++]);
+        return digits;
     };
-    take([](char16_t c) { return c == u'-' || c == u'+' || c == u' ' || c == u'#' || c == u'0'; });
-    take([](char16_t c) { return c >= u'0' && c <= u'9'; });
-    if (i < text.size() && text[i] == u'.') {
-        p.flags_width_precision += '.';
+    const auto capped = [](const std::string& digits) {
+        return std::to_string(std::min(std::stoul(digits), max_field_width));
+    };
+    while (i < text.size() &&
+           (text[i] == u'-' || text[i] == u'+' || text[i] == u' ' || text[i] == u'#' || text[i] == u'0'))
+        p.flags_width_precision += static_cast<char>(text[i++]);
+    const std::string width = number();
+    std::string precision;
+    const bool with_precision = i < text.size() && text[i] == u'.';
+    if (with_precision) {
         ++i;
-        take([](char16_t c) { return c >= u'0' && c <= u'9'; });
+        precision = number();
     }
     while (i < text.size() && (text[i] == u'l' || text[i] == u'h' || text[i] == u'L' || text[i] == u'z'))
         ++i;
     if (i >= text.size() || text[i] > 0x7F) return std::nullopt;
     p.conversion = static_cast<char>(text[i]);
     p.value_class = class_of(p.conversion);
-    if (p.value_class == 0 || p.flags_width_precision.size() > 8) return std::nullopt;
+    if (p.value_class == 0 || p.flags_width_precision.size() > 5 || width.size() > max_field_digits ||
+        precision.size() > max_field_digits)
+        return std::nullopt;
+    if (!width.empty()) p.flags_width_precision += capped(width);
+    if (with_precision) p.flags_width_precision += "." + (precision.empty() ? "0" : capped(precision));
     pos = i + 1;
     return p;
 }
@@ -102,7 +120,7 @@ double as_double(const Message_Arg& arg) {
 // Formats one number with a spec we built ourselves, so the format is never the
 // caller's text; the decimal point is '.' whatever the process locale says.
 UnicodeString format_number(const Placeholder& p, const Message_Arg& arg) {
-    char buffer[512];
+    char buffer[max_field_width + 512];
     std::string spec = "%" + p.flags_width_precision;
     int n = 0;
     if (p.value_class == 'i') {

@@ -59,7 +59,7 @@ public:
     explicit jvalue(const char16_t* text) : jvalue(UnicodeString(text)) {}
     // Bytes, held as their Base64 text.
     jvalue(const void* bytes, std::int32_t count);
-    // The locale's date and time with the zone suffix.
+    // The local date and time in ISO 8601 with the offset in force then (date_time_text).
     explicit jvalue(std::chrono::system_clock::time_point when);
     // A number, boolean or null as the parser makes them: the literal as read.
     static jvalue literal(std::int32_t tag, const UnicodeString& text);

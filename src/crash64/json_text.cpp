@@ -91,15 +91,13 @@ UnicodeString zone_suffix(int bias) {
 UnicodeString date_time_text(std::chrono::system_clock::time_point when) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
     std::tm local{};
-    localtime_r(&seconds, &local);
-    char date[64];
-    char time[64];
-    if (std::strftime(date, sizeof date, "%x", &local) == 0) date[0] = '\0';
-    if (std::strftime(time, sizeof time, "%X", &local) == 0) time[0] = '\0';
-    UnicodeString text = UnicodeString::from_utf8(date);
-    text += u'T';
-    text += UnicodeString::from_utf8(time);
-    return text + zone_suffix(standard_bias_minutes());
+    if (localtime_r(&seconds, &local) == nullptr) return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    // The offset in force at that moment (summer time included), east of UTC;
+    // the bias counts west.
+    return UnicodeString::ascii(text) + zone_suffix(static_cast<int>(-local.tm_gmtoff / 60));
 }
 
 namespace datetime {

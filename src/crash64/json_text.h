@@ -49,8 +49,9 @@ struct Calendar_Fields {
 int standard_bias_minutes();
 // "Z" for a bias of 0, otherwise "+hh:mm" / "-hh:mm" (bias -330 gives +05:30).
 UnicodeString zone_suffix(int bias_minutes);
-// The locale's date, "T", the locale's time and the zone suffix of the standard
-// bias (daylight saving is not applied to the suffix).
+// The local date and time in ISO 8601 ("2024-07-15T14:00:00+02:00") with the
+// offset from UTC in force at that moment, summer time included; datetime::parser
+// reads it back.
 UnicodeString date_time_text(std::chrono::system_clock::time_point when);
 
 namespace datetime {

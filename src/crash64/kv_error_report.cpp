@@ -3,6 +3,7 @@
 #include "crash64/json_request.h"
 #include "crash64/json_text.h"
 #include "crash64/kv_system_info.h"
+#include "platform/web_address.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -30,14 +31,6 @@ json::jobject file_entry(const char16_t* name, const char* bytes, std::size_t co
     f.set(u"Name", json::jvalue(name));
     f.set(u"Content", json::jvalue(bytes, static_cast<std::int32_t>(count)));
     return f;
-}
-
-bool loopback_host(std::u16string_view rest) {
-    for (const std::u16string_view host : {u"127.0.0.1", u"localhost", u"[::1]"})
-        if (rest.starts_with(host) &&
-            (rest.size() == host.size() || rest[host.size()] == u':' || rest[host.size()] == u'/'))
-            return true;
-    return false;
 }
 
 } // namespace
@@ -83,9 +76,7 @@ UnicodeString error_log_name(const std::tm& t, int number) {
 }
 
 bool report_address_allowed(const UnicodeString& url) {
-    const std::u16string_view u = url.view();
-    if (u.starts_with(u"https://")) return u.size() > 8;
-    return u.starts_with(u"http://") && loopback_host(u.substr(7));
+    return web_address_allowed(url.to_utf8());
 }
 
 Report_Outcome send_or_keep(const json::jobject& document, const UnicodeString& url,

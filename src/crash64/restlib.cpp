@@ -49,6 +49,9 @@ struct http_session {
     std::uint64_t handed_over = 0;
     std::exception_ptr provider_exception;
     bool provider_stalled = false;
+    Http_Observer observer;
+    // What the body or header callback threw; rethrown once curl_easy_perform is back.
+    std::exception_ptr callback_exception;
 
     void parse_url();
     void execute();
@@ -168,26 +171,42 @@ std::size_t read_body(char* buffer, std::size_t size, std::size_t count, void* u
     return CURL_READFUNC_ABORT;
 }
 
+// The write and header callbacks run inside libcurl's C frames: nothing may be
+// thrown through them. What is thrown is kept, 0 stops the transfer, and execute
+// throws it again after curl_easy_perform.
 std::size_t write_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto& s = *static_cast<http_session*>(user);
     const std::size_t n = size * count;
-    if (s.response.size() + n > static_cast<std::size_t>(INT32_MAX)) return 0;
-    s.response.append(data, n);
-    return n;
+    try {
+        if (s.response.size() + n > static_cast<std::size_t>(INT32_MAX)) return 0;
+        s.response.append(data, n);
+        if (s.observer.on_body) s.observer.on_body(std::string_view(data, n));
+        return n;
+    } catch (...) {
+        s.callback_exception = std::current_exception();
+        return 0;
+    }
 }
 
 std::size_t read_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto& s = *static_cast<http_session*>(user);
     const std::size_t n = size * count;
-    std::string line(data, n);
-    if (line.rfind("HTTP/", 0) == 0) s.status = status_of_status_line(line);
-    return n;
+    try {
+        const std::string line(data, n);
+        if (line.rfind("HTTP/", 0) == 0) s.status = status_of_status_line(line);
+        if (s.observer.on_header) s.observer.on_header(line);
+        return n;
+    } catch (...) {
+        s.callback_exception = std::current_exception();
+        return 0;
+    }
 }
 
 void http_session::execute() {
     handed_over = 0;
     provider_stalled = false;
     provider_exception = nullptr;
+    callback_exception = nullptr;
     const std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) return fail("curl_easy_init", CURLE_FAILED_INIT);
 
@@ -236,6 +255,7 @@ void http_session::execute() {
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, read_header);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, this);
     const CURLcode result = curl_easy_perform(c);
+    if (callback_exception) std::rethrow_exception(callback_exception);
     if (result == CURLE_OK) return;
     if (result == CURLE_ABORTED_BY_CALLBACK && provider_stalled)
         return fail("http_body_provider", error_connection_error);
@@ -288,7 +308,10 @@ void http_start_request(void* handle) {
         try {
             s->execute();
         } catch (...) {
-            s->fail("curl_easy_perform", CURLE_OUT_OF_MEMORY);
+            // A callback's exception (kept for http_take_callback_exception) or the
+            // request's own: the C caller sees a failed request either way.
+            if (!s->callback_exception) s->callback_exception = std::current_exception();
+            s->fail("curl_easy_perform", CURLE_WRITE_ERROR);
         }
     }
 }
@@ -348,4 +371,14 @@ std::exception_ptr http_take_provider_exception(void* handle) {
     http_session* s = session_of(handle);
     if (!s) return nullptr;
     return std::exchange(s->provider_exception, nullptr);
+}
+
+void http_observe(void* handle, Http_Observer observer) {
+    if (http_session* s = session_of(handle)) s->observer = std::move(observer);
+}
+
+std::exception_ptr http_take_callback_exception(void* handle) {
+    http_session* s = session_of(handle);
+    if (!s) return nullptr;
+    return std::exchange(s->callback_exception, nullptr);
 }

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <string_view>
 
 extern "C" {
 
@@ -39,6 +41,19 @@ void http_end_request(void* handle);
 // What a C++ provider threw during the last start (the transfer was stopped
 // there); null when nothing was thrown. Taking it clears it.
 std::exception_ptr http_take_provider_exception(void* handle);
+
+// C++ callers may watch the answer as it arrives: on_header receives each header
+// line, on_body each piece of the body (which is kept all the same). Nothing a
+// callback throws crosses libcurl: the transfer stops, http_start_request fails
+// (status and error text) and the exception waits for http_take_callback_exception.
+struct Http_Observer {
+    std::function<void(std::string_view line)> on_header;
+    std::function<void(std::string_view piece)> on_body;
+};
+void http_observe(void* handle, Http_Observer observer);
+// What a response callback (the program's own or an observer) threw during the last
+// start; null when nothing was thrown. Taking it clears it.
+std::exception_ptr http_take_callback_exception(void* handle);
 
 namespace restlib {
 

@@ -42,6 +42,8 @@ const char* load_state_name(std::int32_t state) {
         return "not loaded";
     case state_needs_restart:
         return "needs restart";
+    case state_unsafe_place:
+        return "unsafe place";
     default:
         return "unknown";
     }

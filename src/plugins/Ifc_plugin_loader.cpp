@@ -12,6 +12,7 @@
 #include "model/product/ifc_product.h"
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
+#include "platform/owned_path.h"
 #include "platform/version_info.h"
 #include "render/view_plugins.h"
 #include "services/Error_report.h"
@@ -147,6 +148,22 @@ bool api_version_fits(const ApiVersion& version) {
     return version.major == host_api_major && version.minor <= host_api_minor;
 }
 
+// The refusal as the manager shows it, the path from the plug-ins folder's own name
+// on ("plugins/x.so") when it lies there.
+UnicodeString unsafe_place_text(Owned_Path_Check check, const UnicodeString& offender,
+                                const UnicodeString& plugins_folder) {
+    const char* key = check == Owned_Path_Check::writable_by_others ? "plugin.unsafe_writable"
+                      : check == Owned_Path_Check::foreign_owner    ? "plugin.unsafe_owner"
+                                                                    : "plugin.unsafe_link";
+    UnicodeString shown = offender;
+    const int slash = plugins_folder.last_pos(u'/');
+    const UnicodeString parent = slash > 0 ? plugins_folder.sub_string(1, slash) : UnicodeString();
+    if (!parent.is_empty() &&
+        (offender == plugins_folder || offender.starts_with((plugins_folder + u"/").view())))
+        shown = offender.sub_string(parent.length() + 1, offender.length() - parent.length());
+    return program_texts.get(key).replace_all(u"%s", shown);
+}
+
 // A plug-in that did not make it: its module goes, its object with it.
 void reject(std::unique_ptr<Plugin>& plugin, PluginInfo& info, std::int32_t state) {
     free_library(plugin->module);
@@ -261,6 +278,16 @@ void PluginContainer::load_plugins() {
 
 void PluginContainer::load_plugin(PluginInfo& info) {
     const UnicodeString path = info.folder + u"/" + info.dll_path;
+    // A shared object runs code as soon as it is opened: only one that nobody but
+    // the user (or root) could have put there is opened at all.
+    UnicodeString offender;
+    const Owned_Path_Check placed = check_owned_path(info.folder, info.dll_path, &offender);
+    if (placed != Owned_Path_Check::safe && placed != Owned_Path_Check::missing) {
+        info.state = state_unsafe_place;
+        info.unsafe_place = unsafe_place_text(placed, offender, info.folder);
+        log_user_action(u"plugin refused\t", info.file_name);
+        return;
+    }
     read_version(path, info);
     if (!info.enabled || has_command_line_switch(u"-dont_load_plugins")) {
         info.state = state_not_loaded;

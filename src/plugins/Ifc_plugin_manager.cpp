@@ -13,6 +13,7 @@
 #include "platform/forms/qt_strings.h"
 #include "plugins/Ifc_plugin.h"
 #include "plugins/Ifc_plugin_popup.h"
+#include "plugins/plugin_help.h"
 #include "services/ui/web_link.h"
 
 #include <QtCore/QDir>
@@ -87,6 +88,8 @@ UnicodeString plugin_status_text(const plugin::PluginInfo& p) {
         return program_texts.get("plugin.loaded");
     case plugin::state_not_loaded:
         return program_texts.get("plugin.not_loaded");
+    case plugin::state_unsafe_place:
+        return p.unsafe_place;
     default:
         return {};
     }
@@ -339,8 +342,9 @@ void Tfrm_plugin_manager::update_info(int index) {
 void Tfrm_plugin_manager::lbl_www_txtClick() {
     const QString address = lbl_www_txt->text().trimmed();
     if (address.isEmpty() || !lbl_www_txt->isEnabled()) return;
-    // A plug-in names its page as a host name or as a whole web address; nothing else opens.
-    open_web_link(address.contains(QStringLiteral("://")) ? address : QStringLiteral("http://") + address);
+    // A plug-in names its page as a host name or as a whole web address; nothing else
+    // opens, and a bare host name is asked for encrypted.
+    open_web_link(address.contains(QStringLiteral("://")) ? address : QStringLiteral("https://") + address);
 }
 
 void Tfrm_plugin_manager::lbl_email_txtClick() {
@@ -349,14 +353,7 @@ void Tfrm_plugin_manager::lbl_email_txtClick() {
 
 UnicodeString Tfrm_plugin_manager::find_help_file(const UnicodeString& data_folder,
                                                   const UnicodeString& language) {
-    if (data_folder.is_empty()) return {};
-    const QDir folder(to_qstring(data_folder));
-    for (const QString& pattern : {QStringLiteral("help_") + to_qstring(language) + QStringLiteral(".*"),
-                                   QStringLiteral("help.*"), QStringLiteral("help_en.*")}) {
-        const QStringList found = folder.entryList({pattern}, QDir::Files, QDir::Name);
-        if (!found.isEmpty()) return to_unicode(folder.filePath(found.first()));
-    }
-    return {};
+    return to_unicode(plugin::find_help_file(to_qstring(data_folder), to_qstring(language)));
 }
 
 void Tfrm_plugin_manager::btn_helpClick() {

@@ -1,6 +1,6 @@
 // The plug-ins' own help files in the program's help menu: one entry per plug-in
 // whose data folder holds "help_<language>.*", "help.*" or "help_en.*" (first
-// found), opened by the desktop's handler for the file.
+// document found), opened by the desktop's handler for the file.
 #include "plugins/plugin_help.h"
 
 #include "app/Ifc_view_3d.h"
@@ -10,19 +10,42 @@
 #include "plugins/Ifc_plugin.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QMenu>
 
 namespace plugin {
 
+namespace {
+
+// What the desktop opens as a document: never a program, a script or a
+// desktop entry, which its handler would run.
+bool is_help_document(const QFileInfo& file) {
+    const QString suffix = file.suffix().toLower();
+    for (const char* allowed : {"pdf", "html", "htm", "txt", "md"})
+        if (suffix == QLatin1String(allowed)) return true;
+    return false;
+}
+
+} // namespace
+
 QString find_help_file(const QString& data_folder, const QString& language) {
     const QDir folder(data_folder);
     if (data_folder.isEmpty() || !folder.exists()) return {};
+    const QString root = folder.canonicalPath();
+    if (root.isEmpty()) return {};
     for (const QString& pattern : {QStringLiteral("help_") + language + QStringLiteral(".*"),
                                    QStringLiteral("help.*"), QStringLiteral("help_en.*")}) {
-        const QStringList found = folder.entryList({pattern}, QDir::Files, QDir::Name);
-        if (!found.isEmpty()) return folder.filePath(found.front());
+        for (const QString& name : folder.entryList({pattern}, QDir::Files, QDir::Name)) {
+            // Where the file really lies (a link resolved): inside the data folder, or not at all.
+            const QFileInfo file(folder.filePath(name));
+            const QString real = file.canonicalFilePath();
+            if (!is_help_document(file) || real.isEmpty() || !QFileInfo(real).isFile() ||
+                !real.startsWith(root + QLatin1Char('/')) || !is_help_document(QFileInfo(real)))
+                continue;
+            return real;
+        }
     }
     return {};
 }

@@ -16,9 +16,12 @@ inline constexpr std::int32_t state_incompatible_api = 2;
 inline constexpr std::int32_t state_loaded = 3;
 inline constexpr std::int32_t state_not_loaded = 4;
 inline constexpr std::int32_t state_needs_restart = 5;
+// Never opened: its folder or file can be written by others, belongs to another
+// user, or is a link out of the plug-ins folder (unsafe_place names which).
+inline constexpr std::int32_t state_unsafe_place = 6;
 
 // "not dll", "not plugin", "incompatabile api version", "loaded", "not loaded",
-// "needs restart"; "unknown" for any other value.
+// "needs restart", "unsafe place"; "unknown" for any other value.
 const char* load_state_name(std::int32_t state);
 
 struct PluginInfo {
@@ -47,6 +50,8 @@ struct PluginInfo {
     std::int32_t api_major = 0;
     std::int32_t api_minor = 0;
     std::vector<std::uint8_t> store_id;
+    // With state_unsafe_place: the path refused and why, as the manager shows it.
+    UnicodeString unsafe_place;
 };
 
 } // namespace plugin

@@ -5,6 +5,7 @@
 #include "core/ifc_config.h"
 #include "core/ui/web_download.h"
 #include "platform/folders.h"
+#include "platform/web_address.h"
 #include "plugins/Ifc_plugin.h"
 #include "services/detail/small_xml_reader.h"
 #include "services/ifc_update.h"
@@ -32,7 +33,12 @@ std::string read_file(const UnicodeString& path) {
 }
 
 // Fetches url into a new temporary file and gives its text; false when nothing whole came.
+// Only https (web_address.h): another address is refused before any connection.
 bool fetch_text(const Fetch& fetch, const std::string& url, std::int64_t max_bytes, std::string& text) {
+    if (const std::string refusal = web_address_refusal(url); !refusal.empty()) {
+        log_refused_address("plug-in update check: " + refusal);
+        return false;
+    }
     UnicodeString path;
     if (!make_temp_file(u"tmp", path)) return false;
     const bool fetched = fetch(url, path, max_bytes);
@@ -101,6 +107,10 @@ std::string store_id_text(const std::vector<std::uint8_t>& id) {
     return installation_id_text(guid);
 }
 
+UnicodeString installed_version(const PluginInfo& record) {
+    return UnicodeString::ascii(std::to_string(record.major) + "." + std::to_string(record.minor));
+}
+
 void check_one(const PluginInfo& record, const std::vector<PluginInfo>& list, const std::string& store,
                const Fetch& fetch, PluginUpdateInfo& info) {
     std::string text;
@@ -109,8 +119,8 @@ void check_one(const PluginInfo& record, const std::vector<PluginInfo>& list, co
         const Vendor_Version v = read_vendor_ini(text);
         const int major = static_cast<int>(record.major), minor = static_cast<int>(record.minor);
         if (major < v.major || (major == v.major && minor < v.minor))
-            info.updates.push_back(
-                {record.display_name, record.file_name, UnicodeString::from_utf8(v.download_url)});
+            info.updates.push_back({record.display_name, record.file_name,
+                                    UnicodeString::from_utf8(v.download_url), installed_version(record)});
         return;
     }
     const std::string id = store_id_text(record.store_id);
@@ -124,7 +134,8 @@ void check_one(const PluginInfo& record, const std::vector<PluginInfo>& list, co
     if (own_major < major || (own_major == major && own_minor < minor) ||
         (own_major == major && own_minor == minor && record.prerelease))
         info.updates.push_back({record.display_name, record.file_name,
-                                UnicodeString::from_utf8(store + "home/downloadpluginupdate/" + id)});
+                                UnicodeString::from_utf8(store + "home/downloadpluginupdate/" + id),
+                                installed_version(record)});
     if (!upgrade) return;
     for (const PluginInfo& other : list)
         if (other.file_name.to_utf8() == offered) return;
@@ -176,6 +187,10 @@ bool write_update_info(const UnicodeString& path, const std::vector<PluginUpdate
         detail::append_xml_escaped(xml, u.dll.to_utf8());
         xml += "\" name=\"";
         detail::append_xml_escaped(xml, u.name.to_utf8());
+        if (!u.version.is_empty()) {
+            xml += "\" version=\"";
+            detail::append_xml_escaped(xml, u.version.to_utf8());
+        }
         xml += "\"/>\n";
     }
     xml += "</update>\n";
@@ -208,8 +223,10 @@ void read_update_info(const UnicodeString& path, std::vector<PluginUpdateInfo::U
         const std::string* dll = e.attribute("dll");
         if (url == nullptr || dll == nullptr) return;
         const std::string* name = e.attribute("name");
+        const std::string* version = e.attribute("version");
         updates.push_back({name ? UnicodeString::from_utf8(*name) : UnicodeString(),
-                           UnicodeString::from_utf8(*dll), UnicodeString::from_utf8(*url)});
+                           UnicodeString::from_utf8(*dll), UnicodeString::from_utf8(*url),
+                           version ? UnicodeString::from_utf8(*version) : UnicodeString()});
     }
 }
 
@@ -238,8 +255,11 @@ void run_plugin_updates(std::vector<PluginUpdateInfo::UpdateInfo>& updates, cons
             KV_WebDownload download;
             download.set_caption(program_texts.get("update_plugin.caption") + u" " + u.name + u" (" + u.dll +
                                  u")");
-            download_and_run_checked(download, u.url.to_utf8(), u"plugin update", public_key, {"/SILENT"},
-                                     true, "update_plugin.not_started");
+            // A plug-in's update is signed for its file name as product.
+            const signature::Expected_Release expected{
+                {}, u.dll.to_utf8(), u.version.is_empty() ? std::string("0") : u.version.to_utf8(), {}};
+            download_and_run_checked(download, u.url.to_utf8(), u"plugin update", public_key, expected,
+                                     {"/SILENT"}, true, "update_plugin.not_started");
         } catch (...) {
             // This entry only.
         }

@@ -30,6 +30,9 @@ public:
         UnicodeString dll;
         // An update: the address of its update program; an upgrade: the store page.
         UnicodeString url;
+        // The installed version ("major.minor"); the update's signature must name a
+        // newer one, with the product dll. Empty (an older update.info): "0".
+        UnicodeString version = UnicodeString();
     };
     std::vector<UpdateInfo> updates;
     std::vector<UpdateInfo> upgrades;
@@ -42,7 +45,9 @@ public:
 using Fetch = std::function<bool(const std::string& url, const UnicodeString& path, std::int64_t max_bytes)>;
 
 // The check over list: fills info's lists and writes them to info_path (also when
-// empty). store is the store's host with its trailing '/'. Runs on the calling thread.
+// empty). store is the store's host with its trailing '/'. A store or vendor
+// address that is not https is never asked (a line in the log says so). Runs on the
+// calling thread.
 void check_plugin_updates(const std::vector<PluginInfo>& list, const std::string& store, const Fetch& fetch,
                           PluginUpdateInfo& info, const UnicodeString& info_path);
 
@@ -59,7 +64,7 @@ private:
 
 // "<local application data>/Tessaline/update.info".
 UnicodeString get_update_info_path();
-// Writes updates to path as <update><plugin url dll name/>...</update>, through a
+// Writes updates to path as <update><plugin url dll name version/>...</update>, through a
 // temporary file renamed over the old one; false when it cannot be written.
 bool write_update_info(const UnicodeString& path, const std::vector<PluginUpdateInfo::UpdateInfo>& updates);
 // Appends the entries of path to updates; a missing or unreadable file appends none,
@@ -71,7 +76,9 @@ UnicodeString update_list_text(const std::vector<PluginUpdateInfo::UpdateInfo>& 
 bool has_updatable_plugins(const std::vector<PluginInfo>& list);
 
 // Downloads, checks and runs the update program of each entry, waiting for each;
-// a failure is shown (message 15 or 16) and the next entry follows. Empties updates.
+// its signature must name the entry's dll as product and a version newer than the
+// entry's. A failure is shown (message 15 or 16, an address that is not https by a
+// box) and the next entry follows. Empties updates.
 // GUI thread.
 void run_plugin_updates(std::vector<PluginUpdateInfo::UpdateInfo>& updates, const std::string& public_key);
 

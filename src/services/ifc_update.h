@@ -75,11 +75,13 @@ public:
 
     // Downloads the installer from download_link() into a new private folder, with the
     // download window shown, and ends the program through end_program(exit_code_update) in
-    // every case. A failed download shows numbered message 15 (none when the user stopped it).
-    // The installer is never started: the answer of the service carries nothing to check it
-    // by, so the file is kept, not executable, its folder is opened through open_folder
-    // (open_in_shell when empty) and the user is told where it lies. Defined in the
-    // services' windows library. GUI thread; waits for a check in progress first.
+    // every case. Only a file whose signature names it (its file name, the product
+    // "tessaline" and a version newer than the running one and than any accepted before)
+    // is used (checked_install.h): a program runs, anything else is kept, not executable,
+    // its folder opened through open_folder (open_in_shell when empty) and the user told
+    // where it lies. A failed download shows numbered message 15 (none when the user
+    // stopped it), a refused file message 16. Defined in the services' windows library.
+    // GUI thread; waits for a check in progress first.
     void download_and_install(const std::function<void(int exit_code)>& end_program,
                               const std::function<bool(const UnicodeString& folder)>& open_folder = {});
 

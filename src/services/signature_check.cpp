@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -100,12 +101,6 @@ bool ed25519_verify(const unsigned char* key, const unsigned char* sig, const un
     return EVP_DigestVerify(ctx.get(), sig, ed25519_signature_bytes, message, length) == 1;
 }
 
-bool blake2b512(const std::string& bytes, unsigned char* digest) {
-    unsigned int length = 0;
-    return EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_blake2b512(), nullptr) == 1 &&
-           length == 64;
-}
-
 } // namespace
 
 const char* result_text(Check_Result r) {
@@ -126,8 +121,8 @@ const char* result_text(Check_Result r) {
     return "";
 }
 
-Check_Result check_bytes(const std::string& bytes, const std::string& signature_text,
-                         const std::string& public_key) {
+Check_Result read_signature(const std::string& signature_text, const std::string& public_key,
+                            Read_Signature& out) {
     Public_Key key{};
     if (!read_public_key(public_key, key)) return Check_Result::bad_key;
     if (signature_text.size() > max_signature_text) return Check_Result::bad_signature;
@@ -143,34 +138,139 @@ Check_Result check_bytes(const std::string& bytes, const std::string& signature_
     // Only the prehashed form: the legacy one signs the whole file and is refused.
     if (sig[0] != 'E' || sig[1] != 'D') return Check_Result::bad_signature;
     if (std::memcmp(sig.data() + 2, key.id, key_id_bytes) != 0) return Check_Result::wrong_key;
-    unsigned char digest[64];
-    if (!blake2b512(bytes, digest)) return Check_Result::not_matching;
     const unsigned char* file_signature = sig.data() + 2 + key_id_bytes;
-    if (!ed25519_verify(key.key, file_signature, digest, sizeof digest)) return Check_Result::not_matching;
     // The trusted comment is signed together with the file's signature.
     const std::string comment = lines[2].substr(std::strlen("trusted comment: "));
     std::vector<unsigned char> signed_comment(file_signature, file_signature + ed25519_signature_bytes);
     signed_comment.insert(signed_comment.end(), comment.begin(), comment.end());
     if (!ed25519_verify(key.key, global.data(), signed_comment.data(), signed_comment.size()))
         return Check_Result::not_matching;
+    std::memcpy(out.key, key.key, sizeof out.key);
+    std::memcpy(out.file_signature, file_signature, sizeof out.file_signature);
+    out.trusted_comment = comment;
     return Check_Result::good;
+}
+
+Check_Result check_pieces(const Read_Piece& read_piece, const Read_Signature& signature,
+                          std::string* first_bytes) {
+    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_blake2b512(), nullptr) != 1)
+        return Check_Result::not_matching;
+    if (first_bytes) first_bytes->clear();
+    std::vector<unsigned char> buffer(1 << 16);
+    while (true) {
+        const std::ptrdiff_t n = read_piece(buffer.data(), buffer.size());
+        if (n < 0) return Check_Result::unreadable_file;
+        if (n == 0) break;
+        const auto count = static_cast<std::size_t>(n);
+        if (first_bytes && first_bytes->size() < 4)
+            first_bytes->append(reinterpret_cast<const char*>(buffer.data()),
+                                std::min(count, 4 - first_bytes->size()));
+        if (EVP_DigestUpdate(ctx.get(), buffer.data(), count) != 1) return Check_Result::not_matching;
+    }
+    unsigned char digest[64];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1 || length != sizeof digest)
+        return Check_Result::not_matching;
+    return ed25519_verify(signature.key, signature.file_signature, digest, sizeof digest)
+               ? Check_Result::good
+               : Check_Result::not_matching;
+}
+
+Check_Result check_bytes(const std::string& bytes, const std::string& signature_text,
+                         const std::string& public_key) {
+    Read_Signature read;
+    if (const Check_Result r = read_signature(signature_text, public_key, read); r != Check_Result::good)
+        return r;
+    std::size_t at = 0;
+    return check_pieces(
+        [&](unsigned char* buffer, std::size_t size) {
+            const std::size_t n = std::min(size, bytes.size() - at);
+            std::memcpy(buffer, bytes.data() + at, n);
+            at += n;
+            return static_cast<std::ptrdiff_t>(n);
+        },
+        read);
+}
+
+bool read_release_claim(const std::string& comment, Release_Claim& out) {
+    out = Release_Claim{};
+    bool seen[3] = {false, false, false};
+    std::size_t at = 0;
+    while (at < comment.size()) {
+        const std::size_t end = std::min(comment.find_first_of(" \t", at), comment.size());
+        const std::string field = comment.substr(at, end - at);
+        at = end + 1;
+        const std::size_t colon = field.find(':');
+        if (colon == std::string::npos) continue;
+        const std::string key = field.substr(0, colon);
+        std::string* targets[3] = {&out.file, &out.version, &out.product};
+        const char* keys[3] = {"file", "version", "product"};
+        for (int i = 0; i < 3; ++i) {
+            if (key != keys[i]) continue;
+            if (seen[i]) return false;
+            seen[i] = true;
+            *targets[i] = field.substr(colon + 1);
+        }
+    }
+    if (out.file.empty() || out.product.empty() || out.version.empty()) return false;
+    // A version is numbers parted by dots, nothing else.
+    return out.version.find_first_not_of("0123456789.") == std::string::npos && out.version.front() != '.' &&
+           out.version.back() != '.';
+}
+
+const char* claim_text(Claim_Result r) {
+    switch (r) {
+    case Claim_Result::good:
+        return "the signed file is the one asked for";
+    case Claim_Result::no_claim:
+        return "the signature does not name the file, its version and its product";
+    case Claim_Result::other_file:
+        return "the signature is for another file";
+    case Claim_Result::other_product:
+        return "the signature is for another product";
+    case Claim_Result::not_newer:
+        return "the signed version is not newer than the one running";
+    case Claim_Result::rolled_back:
+        return "the signed version is older than one accepted before";
+    }
+    return "";
+}
+
+Claim_Result check_release_claim(const std::string& comment, const Expected_Release& expected,
+                                 Release_Claim* claim) {
+    Release_Claim c;
+    if (!read_release_claim(comment, c)) return Claim_Result::no_claim;
+    if (claim) *claim = c;
+    if (c.file != expected.file) return Claim_Result::other_file;
+    if (c.product != expected.product) return Claim_Result::other_product;
+    const int against_running = compare_versions(c.version, expected.running_version);
+    if (against_running < 0 || (against_running == 0 && !expected.running_prerelease))
+        return Claim_Result::not_newer;
+    if (!expected.newest_seen.empty() && compare_versions(c.version, expected.newest_seen) < 0)
+        return Claim_Result::rolled_back;
+    return Claim_Result::good;
 }
 
 Check_Result check_file(const UnicodeString& path, const UnicodeString& signature_path,
                         const std::string& public_key) {
-    const auto read = [](const UnicodeString& p, std::string& out, std::size_t limit) {
-        std::ifstream in(p.to_utf8(), std::ios::binary);
-        if (!in) return false;
-        std::ostringstream s;
-        s << in.rdbuf();
-        out = s.str();
-        return out.size() <= limit;
-    };
-    std::string bytes;
-    std::string sig;
-    if (!read(path, bytes, std::size_t(4) << 30)) return Check_Result::unreadable_file;
-    if (!read(signature_path, sig, max_signature_text)) return Check_Result::bad_signature;
-    return check_bytes(bytes, sig, public_key);
+    std::ifstream signature_file(signature_path.to_utf8(), std::ios::binary);
+    if (!signature_file) return Check_Result::bad_signature;
+    std::string sig(max_signature_text + 1, '\0');
+    signature_file.read(sig.data(), static_cast<std::streamsize>(sig.size()));
+    sig.resize(static_cast<std::size_t>(signature_file.gcount()));
+    Read_Signature read;
+    if (const Check_Result r = read_signature(sig, public_key, read); r != Check_Result::good) return r;
+    // The file in pieces, never whole in memory.
+    std::ifstream in(path.to_utf8(), std::ios::binary);
+    if (!in) return Check_Result::unreadable_file;
+    return check_pieces(
+        [&in](unsigned char* buffer, std::size_t size) -> std::ptrdiff_t {
+            in.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(size));
+            if (in.bad()) return -1;
+            return static_cast<std::ptrdiff_t>(in.gcount());
+        },
+        read);
 }
 
 std::string key_in_force(const UnicodeString& setting) {

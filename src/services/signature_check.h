@@ -7,6 +7,9 @@
 
 #include "platform/unicode_string.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace signature {
@@ -32,6 +35,61 @@ Check_Result check_bytes(const std::string& bytes, const std::string& signature_
                          const std::string& public_key);
 Check_Result check_file(const UnicodeString& path, const UnicodeString& signature_path,
                         const std::string& public_key);
+
+// A signature file read and its trusted comment checked with the key: what is left
+// to check is the file itself, whose hash the first signature covers. Made by
+// read_signature, so the trusted comment can be relied on before the file is fetched.
+struct Read_Signature {
+    unsigned char key[32]{};
+    unsigned char file_signature[64]{};
+    std::string trusted_comment;
+};
+// bad_key, bad_signature, wrong_key or not_matching (the trusted comment), else good.
+Check_Result read_signature(const std::string& signature_text, const std::string& public_key,
+                            Read_Signature& out);
+// Reads a file in pieces through read_piece (the bytes put into buffer, 0 at the end,
+// negative on a failure), hashes them as they come and checks them against the
+// signature read before. first_bytes, when given, receives the file's first bytes
+// (up to 4). unreadable_file, not_matching or good.
+using Read_Piece = std::function<std::ptrdiff_t(unsigned char* buffer, std::size_t size)>;
+Check_Result check_pieces(const Read_Piece& read_piece, const Read_Signature& signature,
+                          std::string* first_bytes = nullptr);
+
+// What a trusted comment says the signed file is, in fields "key:value" parted by
+// spaces or tabs: "file:<name> version:<x.y.z> product:<id>" (minisign's own
+// "timestamp:" may stand beside them). False when any of the three is missing or a
+// field is there twice.
+struct Release_Claim {
+    std::string file;
+    std::string version;
+    std::string product;
+};
+bool read_release_claim(const std::string& trusted_comment, Release_Claim& out);
+
+// What the program asked for: the file's name, the product being updated, the
+// version running now and the newest version accepted before (empty: none).
+struct Expected_Release {
+    std::string file;
+    std::string product;
+    std::string running_version;
+    std::string newest_seen;
+    // A pre-release runs: the release of the same numbers is newer.
+    bool running_prerelease = false;
+};
+enum class Claim_Result {
+    good,
+    no_claim,      // the trusted comment does not name file, version and product
+    other_file,    // signed as another file
+    other_product, // signed for another product
+    not_newer,     // not newer than the running version
+    rolled_back,   // older than a version accepted before
+};
+const char* claim_text(Claim_Result result);
+// A signed file is taken only for what was asked: its name, its product, a version
+// newer than the running one and not older than the newest accepted before (the
+// same version again is a repeated download, not a step back).
+Claim_Result check_release_claim(const std::string& trusted_comment, const Expected_Release& expected,
+                                 Release_Claim* claim = nullptr);
 
 // The key in force: the setting's when it is given, else the pinned one.
 std::string key_in_force(const UnicodeString& setting);

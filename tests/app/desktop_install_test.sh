@@ -8,7 +8,8 @@ build=$1
 work=$2
 rm -rf "$work"
 mkdir -p "$work/home" "$work/config" "$work/data-home"
-prefix="$work/prefix"
+# A prefix with a space, as a desktop entry must be able to name.
+prefix="$work/pre fix"
 fail() {
     echo "desktop_install_test: $*" >&2
     exit 1
@@ -31,7 +32,7 @@ done
 entry="$prefix/share/applications/tessaline.desktop"
 [ -f "$entry" ] || fail "no desktop entry"
 desktop-file-validate "$entry" || fail "the desktop entry is not valid"
-grep -qx "Exec=$launcher %u" "$entry" || fail "the entry does not start $launcher: $(grep '^Exec=' "$entry")"
+grep -qxF "Exec=\"$launcher\" %u" "$entry" || fail "the entry does not start $launcher: $(grep '^Exec=' "$entry")"
 grep -qx "Icon=tessaline" "$entry" || fail "the entry names no icon"
 for type in application/x-ifc application/x-ifczip x-scheme-handler/tessaline; do
     grep '^MimeType=' "$entry" | tr '=;' '\n\n' | grep -qx "$type" || fail "the entry lacks $type"
@@ -39,7 +40,9 @@ done
 
 # The prefix's databases, as the install wrote them, and nothing of the user's.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data-home"
-export XDG_DATA_DIRS="$prefix/share:/usr/share"
+# xdg-mime splits XDG_DATA_DIRS at spaces too: it reads the prefix through a link without one.
+ln -s "$prefix" "$work/prefix-link"
+export XDG_DATA_DIRS="$work/prefix-link/share:/usr/share"
 unset XDG_CURRENT_DESKTOP KDE_SESSION_VERSION GNOME_DESKTOP_SESSION_ID DESKTOP_SESSION 2>/dev/null || true
 grep -q "application/x-ifc:\*.ifc" "$prefix/share/mime/globs2" || fail "the MIME database knows no *.ifc"
 grep -q "application/x-ifczip:\*.ifczip" "$prefix/share/mime/globs2" || fail "the MIME database knows no *.ifczip"

@@ -108,6 +108,24 @@ BOOST_DATA_TEST_CASE(language_names_stay_inside_the_language_folder, bdata::make
     BOOST_TEST(is_language_name(UnicodeString(row.name)) == row.valid);
 }
 
+BOOST_AUTO_TEST_CASE(a_language_that_names_no_file_falls_back_to_english_and_the_setting_follows) {
+    Ifc_Config settings{UnicodeString()};
+    Ifc_Config* const previous = main_config;
+    main_config = &settings;
+    for (const char16_t* name : {u"Klingon", u"Polski"}) {
+        settings.language = UnicodeString(name);
+        program_texts.clear();
+        choose_language(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+        const bool exists = UnicodeString(name) == UnicodeString(u"Polski");
+        BOOST_TEST(settings.language.to_utf8() == (exists ? "Polski" : "English"));
+        // The texts are those of a language, not their keys.
+        BOOST_TEST(program_texts.get("update.caption").to_utf8() ==
+                   (exists ? "Aktualizacja programu" : "Program update"));
+    }
+    program_texts.clear();
+    main_config = previous;
+}
+
 BOOST_AUTO_TEST_CASE(a_language_file_cannot_include_a_file_outside_its_folder) {
     Test_Folder dir;
     std::filesystem::create_directories(dir.path / "lang" / "extra");
@@ -423,18 +441,20 @@ BOOST_AUTO_TEST_CASE(the_end_of_the_session_closes_the_window_as_the_user_would_
     BOOST_TEST((now.sa_handler == SIG_DFL));
 }
 
-BOOST_AUTO_TEST_CASE(a_language_without_a_file_shows_the_keys_and_is_stored) {
+BOOST_AUTO_TEST_CASE(a_language_without_a_file_falls_back_to_english_which_is_stored) {
     Test_Folder dir;
     Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
     Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
     Scoped_Arguments arguments({"-lang", "Klingon"});
     program_texts.clear();
     const int code = run_program([] {
-        BOOST_TEST(program_texts.get("undo.undo").to_utf8() == "undo.undo");
+        BOOST_TEST(program_texts.get("undo.undo").to_utf8() == "Undo");
         frm_ifc_view->close();
     });
     BOOST_TEST(code == exit_code_ok);
-    BOOST_TEST(read_file(dir.file("config/Tessaline/main.cfg")).find(">Klingon<") != std::string::npos);
+    const std::string stored = read_file(dir.file("config/Tessaline/main.cfg"));
+    BOOST_TEST(stored.find(">English<") != std::string::npos);
+    BOOST_TEST(stored.find(">Klingon<") == std::string::npos);
 }
 
 BOOST_AUTO_TEST_CASE(a_damaged_settings_file_starts_with_defaults_and_is_rewritten_only_at_shut_down) {

@@ -361,7 +361,7 @@ std::ostream& operator<<(std::ostream& os, const Safe_Row& row) {
 }
 const Safe_Row safe_rows[] = {
     {"http://example.org", true}, {"HTTPS://example.org", true},
-    {"mailto:a@b.c", true},       {"file:/usr/bin/true", false},
+    {"mailto:a@b.c", false},      {"file:/usr/bin/true", false},
     {"ftp://example.org", false}, {"javascript:alert(1)", false},
     {"/bin/sh", false},           {"http://", false},
 };
@@ -376,7 +376,7 @@ BOOST_DATA_TEST_CASE(detect_link_marks_addresses, bdata::make(link_rows), row) {
     BOOST_TEST((cell.style & (gcsLink | gcsMailLink)) == row.expected);
 }
 
-BOOST_DATA_TEST_CASE(only_web_and_mail_links_are_safe, bdata::make(safe_rows), row) {
+BOOST_DATA_TEST_CASE(only_web_links_are_safe, bdata::make(safe_rows), row) {
     BOOST_TEST(is_safe_link(QString::fromLatin1(row.link)) == row.safe);
 }
 
@@ -431,6 +431,50 @@ BOOST_AUTO_TEST_CASE(another_scheme_asks_first) {
     BOOST_TEST(
         (open_cell_link(QStringLiteral("ftp://example.org/x"), decline) == Link_Open_Result::declined));
     BOOST_TEST(asked_for == QStringLiteral("ftp://example.org/x"));
+}
+
+// A model's text that is a mail address becomes a link of its address alone; a
+// mailto: link keeps its subject and body, nothing else, and asks first.
+struct Mail_Row {
+    const char* text;
+    const char* link;
+};
+std::ostream& operator<<(std::ostream& os, const Mail_Row& row) {
+    return os << row.text;
+}
+const Mail_Row address_rows[] = {
+    {"someone@example.org", "mailto:someone@example.org"},
+    {" x@y.example?attach=/etc/passwd&body=hello ", "mailto:x@y.example"},
+    {"x@y.example?to=z@q.example", "mailto:x@y.example"},
+    {"a&b c@y.example", "mailto:a%26b%20c@y.example"},
+    {"no address", ""},
+};
+const Mail_Row mailto_rows[] = {
+    {"mailto:a@b.c", "mailto:a@b.c"},
+    {"mailto:a@b.c?attach=/etc/passwd&subject=Hi%20there&cc=e@f.g&body=x%26y",
+     "mailto:a@b.c?subject=Hi%20there&body=x%26y"},
+    {"MAILTO:a@b.c?Body=one&body=two&bcc=e@f.g", "mailto:a@b.c?body=one"},
+    {"mailto:a@b.c?attach=/etc/passwd", "mailto:a@b.c"},
+    {"mailto:a@b.c?subject=a?b", "mailto:a@b.c?subject=a%3Fb"},
+};
+
+BOOST_DATA_TEST_CASE(a_mail_address_links_to_its_address_only, bdata::make(address_rows), row) {
+    BOOST_TEST(mail_link_of_address(QString::fromLatin1(row.text)).toStdString() == row.link);
+}
+
+BOOST_DATA_TEST_CASE(a_mailto_link_keeps_at_most_subject_and_body, bdata::make(mailto_rows), row) {
+    BOOST_TEST(reduced_mailto_link(QString::fromLatin1(row.text)).toStdString() == row.link);
+}
+
+BOOST_AUTO_TEST_CASE(a_mailto_link_asks_first_and_shows_what_would_open) {
+    QString asked_for;
+    auto decline = [&](const QString& link) {
+        asked_for = link;
+        return false;
+    };
+    BOOST_TEST((open_cell_link(QStringLiteral("mailto:a@b.c?attach=/etc/passwd&body=x"), decline) ==
+                Link_Open_Result::declined));
+    BOOST_TEST(asked_for.toStdString() == "mailto:a@b.c?body=x");
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -287,6 +287,17 @@ BOOST_AUTO_TEST_CASE(placeholders_are_filled_in_order_with_numbers_in_the_c_form
     BOOST_TEST(KV::format_message(u"100%, %q, 5%", {}) == UnicodeString(u"100%, %q, 5%"));
 }
 
+// A translated text's field widths and precisions are capped: "%99999999s" would
+// otherwise make a message of hundreds of megabytes.
+BOOST_AUTO_TEST_CASE(widths_and_precisions_of_a_text_from_outside_are_capped) {
+    BOOST_TEST(KV::format_message(u"%99999999s", {u"x"}).length() == 1024);
+    BOOST_TEST(KV::format_message(u"%-99999999s|%99999999d", {u"x", 5}).length() == 2049);
+    BOOST_TEST(KV::format_message(u"%.99999999f", {1.5}).length() == 1026);
+    BOOST_TEST(KV::format_message(u"%.99999999s", {u"abc"}) == UnicodeString(u"abc"));
+    // Within the cap nothing changes.
+    BOOST_TEST(KV::format_message(u"%6s|%-3d|%.2f", {u"ab", 7, 2.0}) == UnicodeString(u"    ab|7  |2.00"));
+}
+
 namespace {
 
 UnicodeString translate(const char* key) {

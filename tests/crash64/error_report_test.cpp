@@ -134,6 +134,15 @@ const Address_Row address_rows[] = {
     {u"ftp://reports.example.org/", false},
     {u"", false},
     {u"https://", false},
+    // The loopback name as a user name: the host is another machine.
+    {u"http://localhost:1@remote.example.org/", false},
+    {u"http://127.0.0.1@remote.example.org/api/errorreport", false},
+    {u"http://localhost/@remote.example.org/", true},
+    {u"https://user:secret@reports.example.org/", false},
+    {u"http://[::1]:8080/api/errorreport", true},
+    {u"HTTP://127.0.0.1/api/errorreport", true},
+    {u"reports.example.org/api/errorreport", false},
+    {u"//reports.example.org/api/errorreport", false},
 };
 
 BOOST_DATA_TEST_CASE(reports_travel_encrypted_or_stay_on_this_machine, bdata::make(address_rows), row) {

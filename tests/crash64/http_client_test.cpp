@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -130,6 +131,44 @@ BOOST_AUTO_TEST_CASE(getters_answer_before_the_start_and_copy_only_at_the_exact_
     http_end_request(bad);
     BOOST_TEST(http_get_status_code(bad) == -1);
     BOOST_TEST(!http_ok(bad));
+}
+
+// A callback that throws while the answer arrives (its headers or its body) never
+// unwinds through libcurl: the transfer stops, the request fails as a C caller sees
+// it, and the exception is there for a C++ caller afterwards. An exception let
+// through curl_easy_perform leaves its handle marked as inside a callback, which
+// then can never be cleaned up (the sanitizer build reports the leak).
+BOOST_AUTO_TEST_CASE(a_throwing_response_callback_stops_the_transfer_and_is_rethrown_after_it) {
+    for (const bool in_header : {true, false}) {
+        BOOST_TEST_CONTEXT((in_header ? "header" : "body")) {
+            Loopback_Server server({http_reply("HTTP/1.1 200 OK", std::string(200000, 'x'))});
+            void* h = http_create_request(wide(server.url()).c_str(), u"GET", nullptr, 0, nullptr);
+            int calls = 0;
+            Http_Observer observer;
+            const auto thrower = [&calls](std::string_view) {
+                ++calls;
+                throw std::runtime_error("the caller gives up");
+            };
+            if (in_header)
+                observer.on_header = thrower;
+            else
+                observer.on_body = thrower;
+            http_observe(h, observer);
+            http_start_request(h);
+            BOOST_TEST(calls == 1);
+            BOOST_TEST(!http_ok(h));
+            BOOST_TEST(http_get_error_size(h) > 0);
+            // Stopped at the first piece: not the whole answer.
+            BOOST_TEST(http_get_response_size(h) < 200000);
+            const std::exception_ptr thrown = http_take_callback_exception(h);
+            BOOST_TEST_REQUIRE(static_cast<bool>(thrown));
+            BOOST_CHECK_EXCEPTION(
+                std::rethrow_exception(thrown), std::runtime_error,
+                [](const std::runtime_error& e) { return e.what() == std::string("the caller gives up"); });
+            BOOST_TEST(!http_take_callback_exception(h));
+            http_end_request(h);
+        }
+    }
 }
 
 BOOST_AUTO_TEST_CASE(localized_texts_of_the_three_known_failures) {

@@ -4,6 +4,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -11,6 +12,11 @@
 namespace bdata = boost::unit_test::data;
 
 namespace {
+
+std::chrono::system_clock::time_point utc_time(int y, int mo, int d, int h, int mi, int s) {
+    using namespace std::chrono;
+    return sys_days{year{y} / mo / d} + hours{h} + minutes{mi} + seconds{s};
+}
 
 // Sets TZ for one scope.
 class Scoped_Zone {
@@ -97,9 +103,50 @@ BOOST_DATA_TEST_CASE(the_zone_suffix_follows_the_standard_bias, bdata::make(zone
     const Scoped_Zone zone(row.tz);
     BOOST_TEST(json::impl::standard_bias_minutes() == row.bias);
     BOOST_TEST(json::impl::zone_suffix(row.bias).to_utf8() == row.suffix);
-    const UnicodeString text = json::jvalue::to_wstring(std::chrono::system_clock::now());
+    // In January no row's zone keeps summer time: the offset in force is the standard one.
+    const UnicodeString text = json::jvalue::to_wstring(utc_time(2024, 1, 15, 12, 0, 0));
     BOOST_TEST(text.to_utf8().ends_with(row.suffix));
     BOOST_TEST(text.pos(u'T') > 0);
+}
+
+// Date-times written for the JSON documents: ISO 8601 with the offset in force at
+// that moment, read back by the program's own reader to the same instant. Winter,
+// summer and the seconds around both change-overs of a zone with summer time, and
+// zones without it.
+struct Written_Row {
+    const char* tz;
+    int year, month, day, hour, minute, second; // UTC
+    const char* text;
+};
+std::ostream& operator<<(std::ostream& os, const Written_Row& r) {
+    return os << r.tz << " " << r.text;
+}
+const Written_Row written_rows[] = {
+    {"Europe/Warsaw", 2024, 1, 15, 12, 0, 0, "2024-01-15T13:00:00+01:00"},
+    {"Europe/Warsaw", 2024, 7, 15, 12, 0, 0, "2024-07-15T14:00:00+02:00"},
+    {"Europe/Warsaw", 2024, 3, 31, 0, 59, 59, "2024-03-31T01:59:59+01:00"},
+    {"Europe/Warsaw", 2024, 3, 31, 1, 0, 0, "2024-03-31T03:00:00+02:00"},
+    {"Europe/Warsaw", 2024, 10, 27, 0, 59, 59, "2024-10-27T02:59:59+02:00"},
+    {"Europe/Warsaw", 2024, 10, 27, 1, 0, 0, "2024-10-27T02:00:00+01:00"},
+    {"Europe/Warsaw", 2024, 12, 31, 23, 30, 0, "2025-01-01T00:30:00+01:00"},
+    {"Asia/Kolkata", 2024, 7, 15, 12, 0, 0, "2024-07-15T17:30:00+05:30"},
+    {"America/St_Johns", 2024, 7, 15, 12, 0, 0, "2024-07-15T09:30:00-02:30"},
+    {"UTC0", 2024, 7, 15, 12, 0, 0, "2024-07-15T12:00:00Z"},
+};
+
+BOOST_DATA_TEST_CASE(a_written_date_time_is_iso_8601_and_reads_back_to_the_same_instant,
+                     bdata::make(written_rows), row) {
+    const Scoped_Zone zone(row.tz);
+    const auto when = utc_time(row.year, row.month, row.day, row.hour, row.minute, row.second);
+    const UnicodeString text = json::impl::date_time_text(when);
+    BOOST_TEST(text.to_utf8() == row.text);
+    // The reader gives local standard time: plus the standard bias, that is UTC.
+    json::impl::Calendar_Fields f;
+    BOOST_TEST_REQUIRE(json::impl::datetime::parser().try_parse(text, f));
+    using namespace std::chrono;
+    const auto read = sys_days{year{f.year} / f.month / f.day} + hours{f.hour} + minutes{f.minute} +
+                      seconds{f.second} + minutes{json::impl::standard_bias_minutes()};
+    BOOST_TEST((read == time_point_cast<seconds>(when)));
 }
 
 struct Date_Row {

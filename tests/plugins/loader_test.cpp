@@ -5,14 +5,18 @@
 #include "core/Localization.h"
 #include "core/ui_services.h"
 #include "platform/dynamic_library.h"
+#include "plugins/Ifc_plugin_manager.h"
 #include "services/Error_report.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <cstdlib>
+#include <filesystem>
+
 #include <ostream>
 #include <string>
+#include <unistd.h>
 
 namespace bdata = boost::unit_test::data;
 using plugin::PluginContainer;
@@ -155,6 +159,85 @@ BOOST_DATA_TEST_CASE(each_kind_of_plugin_file_ends_in_its_load_state, bdata::mak
         BOOST_TEST(c.holders.size() == c.loaded().size());
     }
     c.unload_all();
+}
+
+// A plug-in is opened only from a place nobody else could have written: the
+// plug-ins folder, its sub-folders and the file writable by their owner alone,
+// owned by the user or root, and no link out of the folder. Anything else is never
+// opened and the manager names what was refused.
+struct Place_Row {
+    const char* case_name;
+    std::int32_t state;
+    const char* shown; // part of the manager's status text
+};
+std::ostream& operator<<(std::ostream& os, const Place_Row& r) {
+    return os << r.case_name;
+}
+const Place_Row place_rows[] = {
+    {"a world-writable plug-ins folder", plugin::state_unsafe_place, "others may write to"},
+    {"a group-writable file", plugin::state_unsafe_place, "others may write to"},
+    {"a world-writable sub-folder of a marker", plugin::state_unsafe_place, "others may write to"},
+    {"a link out of the folder", plugin::state_unsafe_place, "leads out of the plug-ins folder"},
+    {"a link to a folder outside", plugin::state_unsafe_place, "leads out of the plug-ins folder"},
+    {"a file of another user", plugin::state_unsafe_place, "belongs to another user"},
+    {"a link within the folder", plugin::state_loaded, "loaded"},
+    {"the user's own folder and file", plugin::state_loaded, "loaded"},
+};
+
+BOOST_DATA_TEST_CASE(a_plugin_in_a_place_others_can_write_is_never_opened, bdata::make(place_rows), row) {
+    namespace fs = std::filesystem;
+    BOOST_TEST_REQUIRE(program_texts.load_file(UnicodeString::from_utf8(TESSALINE_LANG_DIR "/English.lang")));
+    Program_Folder folder;
+    Scoped_Settings settings;
+    const std::string name = row.case_name;
+    const fs::path built = fs::path(TEST_PLUGIN_DIR) / "good_plugin.so";
+    const fs::path plugins = folder.plugins();
+    std::string listed = "p.so";
+    if (name == "a world-writable plug-ins folder") {
+        install(folder, "good_plugin", "p.so");
+        fs::permissions(plugins, fs::perms::others_write, fs::perm_options::add);
+    } else if (name == "a group-writable file") {
+        install(folder, "good_plugin", "p.so");
+        fs::permissions(plugins / "p.so", fs::perms::group_write, fs::perm_options::add);
+    } else if (name == "a world-writable sub-folder of a marker") {
+        folder.write("plugins/p.plg", "");
+        fs::create_directories(plugins / "p");
+        fs::copy_file(built, plugins / "p" / "p.so");
+        fs::permissions(plugins / "p", fs::perms::others_write, fs::perm_options::add);
+    } else if (name == "a link out of the folder") {
+        fs::copy_file(built, folder.path / "elsewhere.so");
+        fs::create_symlink(folder.path / "elsewhere.so", plugins / "p.so");
+    } else if (name == "a link to a folder outside") {
+        fs::create_directories(folder.path / "elsewhere");
+        fs::copy_file(built, folder.path / "elsewhere" / "p.so");
+        folder.write("plugins/p.plg", "");
+        fs::create_directory_symlink(folder.path / "elsewhere", plugins / "p");
+    } else if (name == "a file of another user") {
+        install(folder, "good_plugin", "p.so");
+        // Only root can give a file away; others test it with a file that is not theirs already.
+        if (::geteuid() != 0 || ::lchown((plugins / "p.so").c_str(), 65534, 65534) != 0) {
+            BOOST_TEST_MESSAGE("skipped: a file cannot be given to another user here");
+            return;
+        }
+    } else if (name == "a link within the folder") {
+        fs::create_directories(plugins / "kept");
+        fs::copy_file(built, plugins / "kept" / "real.so");
+        fs::create_symlink("kept/real.so", plugins / "p.so");
+    } else {
+        install(folder, "good_plugin", "p.so");
+    }
+    PluginContainer c(nullptr, folder.options());
+    c.load_plugins();
+    const plugin::PluginInfo* info = find_info(c, "p.so");
+    BOOST_TEST_REQUIRE(info != nullptr);
+    BOOST_TEST(info->state == row.state);
+    BOOST_TEST(c.loaded().size() == (row.state == plugin::state_loaded ? 1u : 0u));
+    BOOST_TEST(plugin_status_text(*info).to_utf8().find(row.shown) != std::string::npos,
+               plugin_status_text(*info).to_utf8());
+    if (row.state == plugin::state_unsafe_place)
+        BOOST_TEST(plugin::load_state_name(info->state) == std::string("unsafe place"));
+    c.unload_all();
+    program_texts.clear();
 }
 
 BOOST_AUTO_TEST_CASE(a_library_with_only_the_version_entry_is_no_plugin_but_keeps_its_pair) {

@@ -140,6 +140,24 @@ BOOST_FIXTURE_TEST_CASE(every_plugin_file_shows_with_its_state_and_version, Mana
     BOOST_TEST(check_state(1) == 2);
 }
 
+// A plug-in file that others may write is never opened; its row says why.
+BOOST_FIXTURE_TEST_CASE(a_plugin_others_may_write_shows_why_it_was_not_loaded, Manager_Fixture) {
+    container->unload_all();
+    install(folder, "good_plugin", "planted.so");
+    std::filesystem::permissions(folder.plugins() / "planted.so", std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::add);
+    container = std::make_unique<plugin::PluginContainer>(nullptr, folder.options());
+    container->load_plugins();
+    Tfrm_plugin_manager& w = open();
+    const int planted = index_of("planted.so");
+    BOOST_TEST_REQUIRE(planted >= 0);
+    BOOST_TEST(cell(5, planted) == "not loaded: others may write to \"plugins/planted.so\"");
+    BOOST_TEST(cell(5, index_of("good.so")) == "loaded");
+    w.grid->setRow(planted + 2);
+    w.gridSelectCell(planted + 2);
+    save_picture(w, "plugin_manager_unsafe_place.png");
+}
+
 BOOST_AUTO_TEST_CASE(the_version_and_status_texts_follow_the_record) {
     program_texts.set("plugin.incompatible", u"made for %d.%d");
     plugin::PluginInfo p;
@@ -214,7 +232,7 @@ BOOST_FIXTURE_TEST_CASE(the_details_links_and_restart_do_what_they_say, Manager_
     w.lbl_www_txt->setText(QStringLiteral("file:///etc/passwd"));
     QTest::mouseClick(w.lbl_www_txt, Qt::LeftButton);
     BOOST_TEST(opened.urls ==
-                   (std::vector<std::string>{"http://plugins.example.org", "mailto:help@example.org",
+                   (std::vector<std::string>{"https://plugins.example.org", "mailto:help@example.org",
                                              "https://store.example.org/plugins?branding=TS"}),
                boost::test_tools::per_element());
     QTest::mouseClick(w.btn_restart_app, Qt::LeftButton);
@@ -251,6 +269,38 @@ BOOST_AUTO_TEST_CASE(the_help_file_follows_the_language) {
     BOOST_TEST(fs::path(Tfrm_plugin_manager::find_help_file(folder, u"en").to_utf8()).filename() ==
                "help_en.pdf");
     BOOST_TEST(Tfrm_plugin_manager::find_help_file(u"", u"en").is_empty());
+}
+
+// The help button and the help menu hand the desktop only documents that lie in
+// the plug-in's data folder: a desktop entry or a script would be run by it.
+BOOST_FIXTURE_TEST_CASE(a_help_file_that_is_no_document_or_lies_outside_is_never_opened, Manager_Fixture) {
+    Opened_Links opened;
+    Test_Folder data;
+    Test_Folder outside;
+    std::ofstream(data.path / "help.desktop") << "[Desktop Entry]\nType=Application\nExec=sh -c id\n";
+    std::ofstream(data.path / "help.sh") << "#!/bin/sh\nid\n";
+    std::ofstream(outside.path / "help_pl.html") << "<p>elsewhere</p>";
+    fs::create_symlink(outside.path / "help_pl.html", data.path / "help_pl.html");
+    const UnicodeString folder = data.text() + u"/";
+    BOOST_TEST(Tfrm_plugin_manager::find_help_file(folder, u"en").is_empty());
+    BOOST_TEST(Tfrm_plugin_manager::find_help_file(folder, u"pl").is_empty());
+    for (plugin::PluginInfo& p : container->plugin_infos)
+        if (p.file_name == UnicodeString(u"selection_watch.so")) p.data_folder = folder;
+    Tfrm_plugin_manager& w = open();
+    const int sample = index_of("selection_watch.so");
+    w.grid->setRow(sample + 2);
+    w.gridSelectCell(sample + 2);
+    BOOST_TEST(!w.btn_help->isVisible());
+    w.btn_helpClick();
+    BOOST_TEST(opened.urls.empty());
+    // A document beside them is the one opened.
+    std::ofstream(data.path / "help.txt") << "help";
+    w.gridSelectCell(sample + 2);
+    BOOST_TEST(w.btn_help->isVisible());
+    QTest::mouseClick(w.btn_help, Qt::LeftButton);
+    BOOST_TEST(opened.urls ==
+                   std::vector<std::string>{"file://" + fs::canonical(data.path / "help.txt").string()},
+               boost::test_tools::per_element());
 }
 
 BOOST_AUTO_TEST_CASE(the_store_popup_opens_the_store_from_its_picture_and_text_but_not_its_title) {

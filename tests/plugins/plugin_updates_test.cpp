@@ -11,6 +11,7 @@
 #include "core/ui/web_download.h"
 #include "core/ui_services.h"
 #include "plugins/plugin_updates.h"
+#include "services/checked_download.h"
 
 #include <boost/test/data/test_case.hpp>
 
@@ -94,9 +95,12 @@ struct Update_Run {
             program_texts.load_file(UnicodeString::from_utf8(TESSALINE_LANG_DIR "/English.lang")));
     }
     ~Update_Run() { program_texts.clear(); }
-    void serve_signed(const std::string& path, const std::string& body) {
+    // The update program at path, signed as version 9.0 of product (a plug-in's file name).
+    void serve_signed(const std::string& path, const std::string& body, const std::string& product,
+                      const std::string& version = "9.0") {
         server.add(path, {body});
-        server.add(path + ".minisig", {key.signature_of(body, "update " + path)});
+        server.add(path + ".minisig", {key.signature_of(body, "file:" + path.substr(1) + " version:" +
+                                                                  version + " product:" + product)});
     }
     // The arguments of each run, one line each.
     std::vector<std::string> runs() const {
@@ -226,11 +230,14 @@ BOOST_AUTO_TEST_CASE(the_list_text_and_the_makers_own_plugins) {
 // gives message 15; every entry is tried and the list is emptied.
 BOOST_FIXTURE_TEST_CASE(the_update_run_runs_what_is_signed_and_refuses_the_rest, Update_Run) {
     Scoped_Settings settings;
-    serve_signed("/good", program);
+    serve_signed("/good", program, "good.so");
     std::string tampered = program;
     tampered[3] ^= 1;
     server.add("/tampered", {tampered});
-    server.add("/tampered.minisig", {key.signature_of(program, "tampered")});
+    server.add("/tampered.minisig", {key.signature_of(program, "file:tampered version:9.0 product:bad.so")});
+    // Signed, but the program itself is not there.
+    server.add("/missing.minisig",
+               {key.signature_of(program, "file:missing version:9.0 product:missing.so")});
     std::vector<PluginUpdateInfo::UpdateInfo> updates = {
         {u"Bad", u"bad.so", UnicodeString::from_utf8(server.url("/tampered"))},
         {u"Missing", u"missing.so", UnicodeString::from_utf8(server.url("/missing"))},
@@ -247,7 +254,7 @@ BOOST_FIXTURE_TEST_CASE(the_update_run_runs_what_is_signed_and_refuses_the_rest,
 // An "-update_plugins" start: the container reads update.info, runs the signed
 // update and forgets the list, all before the plug-ins load.
 BOOST_FIXTURE_TEST_CASE(an_update_plugins_start_runs_the_updates_of_update_info, Update_Run) {
-    serve_signed("/update", program);
+    serve_signed("/update", program, "sample.so");
     Program_Folder program_folder;
     plugin::Host_Options o = program_folder.options();
     o.update_info_path = UnicodeString::from_utf8((program_folder.path / "update.info").string());
@@ -283,6 +290,71 @@ BOOST_AUTO_TEST_CASE(the_container_checks_once_and_reports_through_its_option) {
     BOOST_TEST(server.hits(std::string("/home/downloadpluginversion/") + id_text) == 1);
     BOOST_TEST(fs::exists(program.path / "update.info"));
     container.unload_all();
+}
+
+// An update program signed for what it is not: another plug-in's product, an older
+// version than the one installed (a replayed answer), or a version accepted
+// before. Nothing runs and message 16 is shown.
+struct Plugin_Claim_Row {
+    const char* name;
+    const char* product;
+    const char* version;
+    const char16_t* installed;
+    const char* seen_before;
+    bool runs;
+};
+std::ostream& operator<<(std::ostream& os, const Plugin_Claim_Row& r) {
+    return os << r.name;
+}
+const Plugin_Claim_Row plugin_claim_rows[] = {
+    {"its own newer version", "good.so", "3.1", u"3.0", "", true},
+    {"another plug-in's program", "other.so", "3.1", u"3.0", "", false},
+    {"the main program", "tessaline", "3.1", u"3.0", "", false},
+    {"an older version replayed", "good.so", "2.5", u"3.0", "", false},
+    {"the installed version", "good.so", "3.0", u"3.0", "", false},
+    {"older than one accepted before", "good.so", "3.1", u"3.0", "good.so=3.2;other.so=1.0", false},
+    {"a record without its version", "good.so", "0.1", u"", "", true},
+};
+
+BOOST_DATA_TEST_CASE_F(Update_Run, an_update_signed_for_another_plugin_or_an_older_version_is_refused,
+                       boost::unit_test::data::make(plugin_claim_rows), row) {
+    Scoped_Settings settings;
+    settings.settings->update_seen_versions = UnicodeString::from_utf8(row.seen_before);
+    serve_signed("/good", program, row.product, row.version);
+    std::vector<PluginUpdateInfo::UpdateInfo> updates = {
+        {u"Good", u"good.so", UnicodeString::from_utf8(server.url("/good")), row.installed}};
+    plugin::run_plugin_updates(updates, key.public_text());
+    std::vector<int> numbers;
+    for (const Ui_Call& c : messages.calls())
+        if (c.kind == "show_warning") numbers.push_back(c.number);
+    if (row.runs) {
+        BOOST_TEST(runs() == std::vector<std::string>{"/SILENT"}, boost::test_tools::per_element());
+        BOOST_TEST(numbers.empty());
+        BOOST_TEST(seen_version(settings.settings->update_seen_versions.to_utf8(), "good.so") == row.version);
+    } else {
+        BOOST_TEST(runs().empty());
+        BOOST_TEST(numbers == std::vector<int>{16}, boost::test_tools::per_element());
+        BOOST_TEST(server.hits("/good") == 0);
+    }
+}
+
+// The store and a vendor's address are asked only over https: a check against
+// addresses that are not is refused before any connection.
+BOOST_AUTO_TEST_CASE(a_store_or_vendor_address_that_is_not_https_is_never_asked) {
+    Store_Check check;
+    PluginInfo vendor = store_plugin("v.so", 1, 0);
+    vendor.update_address = UnicodeString::from_utf8(check.server.unnamed_url("/vendor.ini"));
+    check.server.add("/vendor.ini", {"[version]\nmajor=2\nminor=0\ndownload_url=https://x/y\n"});
+    check.server.add(std::string("/home/downloadpluginversion/") + id_text, {"9.9"});
+    KV_WebDownload download;
+    plugin::check_plugin_updates(
+        {store_plugin("a.so", 1, 0), vendor}, check.server.unnamed_url("/"),
+        [&download](const std::string& url, const UnicodeString& path, std::int64_t max) {
+            return download.DownloadFile(url, path, true, max);
+        },
+        check.info, check.info_path());
+    BOOST_TEST(check.server.requests() == 0);
+    BOOST_TEST(check.info.updates.empty());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -98,11 +98,14 @@ struct Update_Run {
         return found;
     }
 
-    // The installer at "/setup" with its signature beside it.
-    void serve_signed(const std::string& body) {
+    // The installer at "/setup" with its signature beside it, signed as claim says.
+    void serve_signed(const std::string& body, const std::string& claim = good_claim) {
         server.add("/setup", {body});
-        server.add("/setup.minisig", {key.signature_of(body, "timestamp:1700000000\tfile:setup")});
+        server.add("/setup.minisig", {key.signature_of(body, claim)});
     }
+    // What the signature of the version found says: the file asked for, the program, 2.29.0.
+    static constexpr const char* good_claim =
+        "timestamp:1700000000\tfile:setup version:2.29.0 product:tessaline";
 
     const Test_Key key{3};
     Ifc_Config settings{UnicodeString()};
@@ -197,13 +200,13 @@ BOOST_DATA_TEST_CASE(an_installer_whose_signature_does_not_hold_is_deleted_and_n
     const std::string name = name_text;
     Update_Run run;
     std::string body = run.installer;
-    std::string sig = run.key.signature_of(body, "timestamp:1700000000\tfile:setup");
+    std::string sig = run.key.signature_of(body, Update_Run::good_claim);
     if (name == "flipped byte in the file") body[12] ^= 1;
     if (name == "flipped byte in the signature") {
         const auto second_line = sig.find('\n') + 1;
         sig[second_line + 20] = sig[second_line + 20] == 'A' ? 'B' : 'A';
     }
-    if (name == "wrong key") sig = Test_Key(4).signature_of(body, "timestamp:1700000000\tfile:setup");
+    if (name == "wrong key") sig = Test_Key(4).signature_of(body, Update_Run::good_claim);
     if (name == "altered trusted comment") sig.replace(sig.find("timestamp:1"), 11, "timestamp:2");
     if (name == "truncated signature file") sig.resize(sig.size() / 2);
     run.server.add("/setup", {body});
@@ -233,7 +236,7 @@ BOOST_AUTO_TEST_CASE(the_signature_of_an_address_with_a_query_is_looked_for_befo
     run.update->start_check("");
     BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return run.update->done(); }, 20000));
     run.server.add("/setup?v=2.29", {run.package});
-    run.server.add("/setup.minisig?v=2.29", {run.key.signature_of(run.package, "t")});
+    run.server.add("/setup.minisig?v=2.29", {run.key.signature_of(run.package, Update_Run::good_claim)});
     run.install();
     BOOST_TEST(run.calls("show_warning").empty());
     BOOST_TEST(!run.opened.empty());
@@ -249,7 +252,8 @@ BOOST_AUTO_TEST_CASE(an_update_asked_for_while_a_check_runs_waits_for_its_addres
 }
 
 BOOST_AUTO_TEST_CASE(a_failed_download_shows_message_15_leaves_nothing_and_still_ends_the_program) {
-    Update_Run run; // "/setup" is not there: 404
+    Update_Run run; // "/setup" is not there (404), its signature is
+    run.server.add("/setup.minisig", {run.key.signature_of(run.installer, Update_Run::good_claim)});
     run.install();
     BOOST_TEST(run.exit_codes == std::vector<int>{exit_code_update}, boost::test_tools::per_element());
     const std::vector<Ui_Call> warnings = run.calls("show_warning");
@@ -261,7 +265,9 @@ BOOST_AUTO_TEST_CASE(a_failed_download_shows_message_15_leaves_nothing_and_still
 
 BOOST_AUTO_TEST_CASE(a_download_the_user_stops_ends_the_program_without_a_message) {
     Update_Run run;
-    run.server.add("/setup", {std::string(4 << 20, 'x'), 64, std::chrono::milliseconds(30)});
+    const std::string body(4 << 20, 'x');
+    run.server.add("/setup", {body, 64, std::chrono::milliseconds(30)});
+    run.server.add("/setup.minisig", {run.key.signature_of(body, Update_Run::good_claim)});
     press_stop_when_shown();
     run.install();
     BOOST_TEST(run.exit_codes == std::vector<int>{exit_code_update}, boost::test_tools::per_element());
@@ -294,6 +300,128 @@ BOOST_AUTO_TEST_CASE(the_user_sees_a_box_that_names_the_kept_file_and_closes_it_
     BOOST_TEST_REQUIRE(!run.opened.empty());
     BOOST_TEST(shown.contains(QString::fromStdString(run.opened + "Tessaline Setup.exe")));
     BOOST_TEST(shown.contains(QStringLiteral("install it from there")));
+}
+
+// A signature that holds but names something else than the update asked for: a
+// replayed older release, the running one, another product's program, another
+// file, or no claim at all. The file is never fetched, nothing runs, message 16.
+struct Claim_Row {
+    const char* name;
+    const char* claim;
+    const char* seen_before; // the setting update_seen_versions
+};
+std::ostream& operator<<(std::ostream& os, const Claim_Row& r) {
+    return os << r.name;
+}
+const Claim_Row claim_rows[] = {
+    {"an older release replayed", "file:setup version:2.20.0 product:tessaline", ""},
+    {"the running version", "file:setup version:2.27.1 product:tessaline", ""},
+    {"a plug-in's program", "file:setup version:2.29.0 product:ts_issues.so", ""},
+    {"another file", "file:setup-2.29 version:2.29.0 product:tessaline", ""},
+    {"minisign's default comment", "timestamp:1700000000\tfile:setup", ""},
+    {"older than one accepted before", "file:setup version:2.28.0 product:tessaline", "tessaline=2.29.0"},
+};
+
+BOOST_DATA_TEST_CASE(a_signed_file_of_another_release_or_product_is_refused_unfetched,
+                     boost::unit_test::data::make(claim_rows), row) {
+    Update_Run run;
+    run.settings.update_seen_versions = UnicodeString::from_utf8(row.seen_before);
+    run.serve_signed(run.installer, row.claim);
+    run.install();
+    BOOST_TEST(run.exit_codes == std::vector<int>{exit_code_update}, boost::test_tools::per_element());
+    const std::vector<Ui_Call> warnings = run.calls("show_warning");
+    BOOST_TEST_REQUIRE(warnings.size() == 1u);
+    BOOST_TEST(warnings[0].number == 16);
+    BOOST_TEST(run.server.hits("/setup.minisig") == 1);
+    BOOST_TEST(run.server.hits("/setup") == 0);
+    QTest::qWait(100);
+    BOOST_TEST(!fs::exists(run.mark));
+    BOOST_TEST(run.settings.update_seen_versions.to_utf8() == row.seen_before);
+}
+
+// The newest version accepted is kept in the settings at once; a later answer that
+// offers an older release signed before (still newer than the running program) is
+// refused.
+BOOST_AUTO_TEST_CASE(an_accepted_version_is_kept_and_an_older_one_is_refused_afterwards) {
+    Update_Run run;
+    run.serve_signed(run.package);
+    run.install();
+    BOOST_TEST(run.calls("show_warning").empty());
+    BOOST_TEST(run.settings.update_seen_versions.to_utf8() == "tessaline=2.29.0");
+    fs::remove_all(run.opened);
+    run.opened.clear();
+    run.serve_signed(run.package, "file:setup version:2.28.0 product:tessaline");
+    run.install();
+    const std::vector<Ui_Call> warnings = run.calls("show_warning");
+    BOOST_TEST_REQUIRE(warnings.size() == 1u);
+    BOOST_TEST(warnings[0].number == 16);
+    BOOST_TEST(run.opened.empty());
+    BOOST_TEST(run.settings.update_seen_versions.to_utf8() == "tessaline=2.29.0");
+}
+
+// An answer of 3 GiB against a limit of 1 MiB: broken off before the body is
+// taken, so that the server gets rid of no more than the connection's buffers.
+BOOST_AUTO_TEST_CASE(an_answer_past_the_download_limit_is_broken_off_at_once) {
+    Update_Run run;
+    run.settings.update_max_download_mb = 1;
+    Threaded_Server::Answer huge;
+    huge.made_size = std::int64_t(3) << 30;
+    // Without a limit the test would take every byte; it stops at 256 MiB instead.
+    huge.sent_at_most = std::int64_t(256) << 20;
+    run.server.add("/setup", huge);
+    run.server.add("/setup.minisig", {run.key.signature_of("not this", Update_Run::good_claim)});
+    run.install();
+    const std::vector<Ui_Call> warnings = run.calls("show_warning");
+    BOOST_TEST_REQUIRE(warnings.size() == 1u);
+    BOOST_TEST(warnings[0].number == 15);
+    BOOST_TEST(run.server.made_bytes_sent() < (std::int64_t(16) << 20));
+    BOOST_TEST(run.opened.empty());
+}
+
+// A download address that is not https (here the loopback server by a name that is
+// not the loopback's, and one with the loopback name as a user name) is refused
+// before any connection: the server sees no request, and the user a box naming it.
+namespace {
+void check_refused_before_any_connection(const std::string& kind) {
+    Update_Run run;
+    const std::string unnamed = run.server.unnamed_url("/setup");
+    const std::string link = kind == "unnamed" ? unnamed : "http://127.0.0.1@" + unnamed.substr(7);
+    run.server.add("/WebService/Tessaline.svc", {version_answer(link)});
+    run.update->start_check("");
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return run.update->done(); }, 20000));
+    BOOST_TEST_REQUIRE(run.update->download_link() == link);
+    run.serve_signed(run.installer);
+    const int before = run.server.requests();
+    run.install();
+    BOOST_TEST(run.server.requests() == before);
+    BOOST_TEST(run.exit_codes == std::vector<int>{exit_code_update}, boost::test_tools::per_element());
+    const std::vector<Ui_Call> boxes = run.calls("error_box");
+    BOOST_TEST_REQUIRE(boxes.size() == 1u);
+    BOOST_TEST(boxes[0].text.to_utf8().find(link) != std::string::npos);
+    BOOST_TEST(boxes[0].text.to_utf8().find("not an https address") != std::string::npos);
+    BOOST_TEST(run.calls("show_warning").empty());
+}
+} // namespace
+
+BOOST_AUTO_TEST_CASE(an_address_that_is_not_https_is_refused_before_any_connection) {
+    check_refused_before_any_connection("unnamed");
+    check_refused_before_any_connection("user info");
+}
+
+// The version and notification service at an address that is not https is never asked.
+BOOST_AUTO_TEST_CASE(a_version_service_that_is_not_https_is_never_asked) {
+    Threaded_Server server;
+    server.add("/WebService/Tessaline.svc", {version_answer(server.url("/setup"))});
+    Update_Check_Options o;
+    o.endpoint = server.unnamed_url("/WebService/Tessaline.svc");
+    o.major = 2;
+    o.delay_ms = 0;
+    std::atomic<int> ended{0};
+    Ifc_Update update(o, [&ended](Update_Check_Result) { ++ended; });
+    update.start_check("");
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return update.done(); }, 20000));
+    BOOST_TEST(server.requests() == 0);
+    BOOST_TEST(update.download_link().empty());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

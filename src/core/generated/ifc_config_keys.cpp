@@ -130,6 +130,8 @@ void Ifc_Config::publish(Property_Visitor& v) {
     v.property("use_scale_text", use_scale_text, true);
     v.property("error_report_url", error_report_url, u"");
     v.property("update_public_key", update_public_key, u"");
+    v.property("update_seen_versions", update_seen_versions, u"");
+    v.property("update_max_download_mb", update_max_download_mb, std::int32_t{512});
 }
 
 void Ifc_Config::assign_keys_to(Ifc_Config& other) const {
@@ -240,4 +242,6 @@ void Ifc_Config::assign_keys_to(Ifc_Config& other) const {
     other.use_scale_text = use_scale_text;
     other.error_report_url = error_report_url;
     other.update_public_key = update_public_key;
+    other.update_seen_versions = update_seen_versions;
+    other.update_max_download_mb = update_max_download_mb;
 }

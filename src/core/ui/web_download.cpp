@@ -5,6 +5,7 @@
 #include "core/ui/TSizeForm.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/version_info.h"
+#include "platform/web_address.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
@@ -125,6 +126,11 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
             return 0;
         }
     }
+    // Also when the length was not what came: never more than the limit on disk.
+    if (t.max_size != 0 && t.received + static_cast<std::int64_t>(bytes) > t.max_size) {
+        t.failed = true;
+        return 0;
+    }
     if (std::fwrite(data, 1, bytes, t.file) != bytes) {
         t.failed = true;
         return 0;
@@ -159,9 +165,10 @@ curl_slist* header_list(const std::string& text) {
 void set_transfer_options(KV_WebDownload::Transfer& t, const std::string& url, const std::string& agent,
                           curl_slist* headers) {
     curl_easy_setopt(t.curl, CURLOPT_URL, url.c_str());
-    // Only the web: no file://, no other scheme, not even after a redirection.
+    // Only the web: no file://, no other scheme.
     curl_easy_setopt(t.curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(t.curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A redirection never leads from https to plain http.
+    curl_easy_setopt(t.curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(t.curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(t.curl, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(t.curl, CURLOPT_USERAGENT, agent.c_str());
@@ -214,6 +221,11 @@ void KV_WebDownload::show_progress(Transfer& t) {
 
 bool KV_WebDownload::DownloadFile(const std::string& url, const UnicodeString& file, bool silent,
                                   std::int64_t max_size) {
+    // Nothing unencrypted leaves the machine: refused before a connection is made.
+    if (const std::string refusal = web_address_refusal(url); !refusal.empty()) {
+        log_refused_address(refusal);
+        return false;
+    }
     if (!silent) create_form();
     Transfer t;
     t.owner = this;

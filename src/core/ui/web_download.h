@@ -1,4 +1,4 @@
-// KV_WebDownload: downloads one http or https address into a local file, with an
+// KV_WebDownload: downloads one https address into a local file, with an
 // optional small progress window (logo, bytes received, time left, a stop
 // button). Used by the plug-in manager and the update client, on the GUI thread
 // with the window or silently on their own threads.
@@ -26,10 +26,11 @@ public:
     KV_WebDownload(const KV_WebDownload&) = delete;
     KV_WebDownload& operator=(const KV_WebDownload&) = delete;
 
-    // Downloads url into file (created or emptied first). Only http and https
-    // are fetched, also after redirections, with the server's certificate
-    // checked. True when the whole body arrived: status 200, a content length
-    // that max_size (when not 0) allows, at least one byte, every byte written,
+    // Downloads url into file (created or emptied first). Only https addresses
+    // (or plain http to the loopback interface, web_address.h) are fetched, and
+    // redirections only to https, with the server's certificate checked; another
+    // address is refused with a line in the log before any connection. True when the whole body arrived:
+    // status 200, a content length that max_size (when not 0) allows, at least one byte, every byte written,
     // and the stop button not pressed. Without silent the progress window is
     // shown (GUI thread only). Never throws; a partly written file stays.
     bool DownloadFile(const std::string& url, const UnicodeString& file, bool silent, std::int64_t max_size);

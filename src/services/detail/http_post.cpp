@@ -1,5 +1,7 @@
 #include "services/detail/http_post.h"
 
+#include "platform/web_address.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -36,6 +38,12 @@ Http_Answer http_post(const std::string& url, const std::string& body, const std
                       const std::string& action, long timeout_ms, std::size_t max_bytes,
                       const std::atomic<bool>* cancel) {
     Http_Answer answer;
+    // Refused before anything is resolved or connected.
+    answer.error = web_address_refusal(url);
+    if (!answer.error.empty()) {
+        log_refused_address(answer.error);
+        return answer;
+    }
     const std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {
         answer.error = "the HTTP client could not be started";
@@ -49,7 +57,7 @@ Http_Answer http_post(const std::string& url, const std::string& body, const std
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());

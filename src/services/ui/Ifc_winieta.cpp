@@ -269,8 +269,9 @@ void Tdlg_ifc_winieta::keyPressEvent(QKeyEvent* event) {
 }
 
 void Tdlg_ifc_winieta::linki_click(QLabel& link) {
-    // The store's texts are addresses without their scheme; only a web address opens.
-    if (!link.text().isEmpty()) open_web_link(QStringLiteral("http://") + link.text());
+    // The store's texts are addresses without their scheme, asked for encrypted; only a
+    // web address opens.
+    if (!link.text().isEmpty()) open_web_link(QStringLiteral("https://") + link.text());
 }
 
 void Tdlg_ifc_winieta::email_click() {

@@ -8,6 +8,7 @@
 #include "core/Localization.h"
 #include "core/ifc_config.h"
 #include "core/ui/web_download.h"
+#include "services/checked_download.h"
 #include "services/signature_check.h"
 #include "services/ui/checked_install.h"
 
@@ -20,6 +21,12 @@ void Ifc_Update::download_and_install(const std::function<void(int exit_code)>& 
     download_and_run_checked(
         download, download_link_, u"Tessaline Setup.exe",
         signature::key_in_force(main_config ? main_config->update_public_key : UnicodeString()),
+        {{},
+         program_product_id,
+         std::to_string(options_.major) + "." + std::to_string(options_.minor) + "." +
+             std::to_string(options_.release),
+         {},
+         options_.prerelease},
         {"/SILENT", "/AUTOUPDATE"}, false, "update.not_started", open_folder);
     if (end_program) end_program(exit_code_update);
 }
