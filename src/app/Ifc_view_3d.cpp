@@ -538,8 +538,9 @@ void Tfrm_ifc_view::add_language_button(const QString& name) {
 }
 
 void Tfrm_ifc_view::language_button_click(Bar_Item& button) {
-    picked_language_ = button.text();
     button.set_down(false);
+    if (!confirm_restart_with_unsaved_work()) return;
+    picked_language_ = button.text();
     restart_requested_ = true;
     close();
 }
@@ -655,6 +656,11 @@ void Tfrm_ifc_view::closeEvent(QCloseEvent* e) {
     remember_dock_rectangle();
     // The plug-ins hear of the close request before the window's own handling.
     plugin_container().on_main_form_close();
+    if (session_ending_) {
+        // Ending the session is not a question: neither a plug-in nor unsaved work keeps the window.
+        QMainWindow::closeEvent(e);
+        return;
+    }
     const bool vetoed = close_blocked_by_plugins();
     // The model's own question comes after the plug-ins', also when they keep the window open.
     ask_save_model();
@@ -666,6 +672,11 @@ void Tfrm_ifc_view::closeEvent(QCloseEvent* e) {
         return;
     }
     QMainWindow::closeEvent(e);
+}
+
+void Tfrm_ifc_view::end_session() {
+    session_ending_ = true;
+    close();
 }
 
 void Tfrm_ifc_view::changeEvent(QEvent* e) {

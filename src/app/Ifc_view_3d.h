@@ -77,7 +77,7 @@ struct GridCellData;
 class UnicodeString;
 
 // The session ends (the desktop logs out, or the program is asked to end with SIGTERM): the
-// window closes as if the user closed it.
+// window closes as if the user closed it, but without asking anything (end_session).
 constexpr unsigned WM_ENDSESSION = 0x0016;
 
 // Private messages of the main window.
@@ -297,6 +297,15 @@ public:
         restart_requested_ = true;
         close();
     }
+    // Whether the open model has changes that are not saved (a project's own changes for a project).
+    bool has_unsaved_work() const;
+    // Before a restart (a language picked from the menu): with unsaved work the user saves it,
+    // lets it go or stays; false when the restart is not to happen.
+    bool confirm_restart_with_unsaved_work();
+    // The session ends: the window closes without a question (nobody is there to answer one),
+    // the plug-ins hearing of it as of any close.
+    void end_session();
+    bool session_ending() const { return session_ending_; }
 
     // The window's parts, under their design names.
     Bar_Manager* manager = nullptr;
@@ -484,6 +493,7 @@ private:
     std::vector<std::wstring> opened_paths_;
     QString picked_language_;
     bool restart_requested_ = false;
+    bool session_ending_ = false;
     bool ctrl_multiple_measure_ = false;
     bool first_paint_done_ = false;
     int qat_design_links_ = 0;
