@@ -4,6 +4,7 @@
 
 #include "app/Form_skin.h"
 #include "app/Ifc_location_bar.h"
+#include "app/news_page.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
 #include "app/relation_panels.h"
@@ -311,6 +312,12 @@ void Tfrm_ifc_view::build_parts() {
         view->setPalette(palette);
     }
     view->setMinimumSize(64, 64);
+    web = new News_Page(view_area);
+    web->hide();
+    web->cover(*view);
+    web->open_link = [this](const QString& address) {
+        if (open_web_page) open_web_page(address);
+    };
     view_link_ = make_renderer_link(*renderer_);
     view_column->addWidget(pnl_update);
     view_column->addWidget(pnl_update_plugins);
@@ -617,6 +624,7 @@ void Tfrm_ifc_view::form_show() {
     camera_3d_->scale = camera_2d_->scale = 0;
     arrange_tree_panel();
     start_update_check();
+    start_news_page();
     if (hosted_mode) post_message(this, WM_HIDE_MAIN_WINDOW);
 }
 
@@ -672,6 +680,23 @@ void Tfrm_ifc_view::closeEvent(QCloseEvent* e) {
         return;
     }
     QMainWindow::closeEvent(e);
+}
+
+void Tfrm_ifc_view::start_news_page() {
+    const QString address = to_qstring(main_config->news_page_url).trimmed();
+    if (address.isEmpty() || model_ || has_command_line_switch(u"-server_side")) {
+        hide_news_page();
+        return;
+    }
+    news_page_shown = true;
+    web->show();
+    web->raise();
+    web->load(address, program_parts().fetch_news);
+}
+
+void Tfrm_ifc_view::hide_news_page() {
+    news_page_shown = false;
+    if (web) web->hide();
 }
 
 void Tfrm_ifc_view::end_session() {

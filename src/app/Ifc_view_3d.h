@@ -19,6 +19,7 @@
 #include <vector>
 
 class Bar_Item;
+class News_Page;
 class Progress_Bar;
 class Refresh_file_date;
 struct Watched_File;
@@ -202,6 +203,11 @@ public:
     // The window's update checker from program_parts(), unless internet_disabled; the check
     // starts unless "-server_side" was given.
     void start_update_check();
+    // Shows the news page over the view (the page at the news_page_url setting) while no model is
+    // open; hidden without an address, with "-server_side" and once a model opens.
+    void start_news_page();
+    void hide_news_page();
+    News_Page* web = nullptr;
     // The precision picker of btn_round; null before the ribbon is bound.
     Round_Picker* round_picker() const { return round_picker_.get(); }
     void round_picker_changed(Round_Picker& sender);

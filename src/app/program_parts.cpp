@@ -39,6 +39,7 @@
 #include "services/ui/kept_reports.h"
 #include "services/ui/ribbon_click_log.h"
 #include "services/ui/web_link.h"
+#include "services/web_page_fetch.h"
 #include "trees/ifc_tree.h"
 #include "trees/ifc_undo_redo.h"
 
@@ -327,6 +328,11 @@ void install_program_parts(bool x64) {
     static Program_Open_Link open_services;
     install_open_link(&open_services);
     parts.install_crash_hook = install_crash_hook;
+    parts.fetch_news = [](const std::string& address, std::size_t max_bytes,
+                          const std::atomic<bool>& cancel) {
+        Web_Page_Answer page = fetch_web_page(address, max_bytes, 30000, &cancel);
+        return News_Answer{page.ok, std::move(page.body), std::move(page.error)};
+    };
     parts.remove_crash_hook = kv_error_context::deinitialize;
     parts.show_splash = [](bool update_plugins) {
         the_splash = new Tdlg_ifc_winieta(false, false, built_64);
