@@ -1,6 +1,7 @@
 // The error report as it leaves the program: the document, its address, the kept
 // file, and the whole road from a fault through the reporter to a server.
 #include "crash64/json.h"
+#include "crash64/kv_crash_reporter.h"
 #include "crash64/kv_error_report.h"
 #include "crash64/kv_system_info.h"
 #include "platform/processes.h"
@@ -194,6 +195,15 @@ const Address_Row address_rows[] = {
 
 BOOST_DATA_TEST_CASE(reports_travel_encrypted_or_stay_on_this_machine, bdata::make(address_rows), row) {
     BOOST_TEST(report_address_allowed(row.url) == row.allowed);
+}
+
+BOOST_AUTO_TEST_CASE(the_screenshot_is_of_the_window_the_report_names) {
+    BOOST_TEST(report_window("Application          : Tessaline\nmain window          : 0x1a00007\nlanguage"
+                             "             : en\n") == 0x1a00007u);
+    // No window named: no screenshot of anything else.
+    BOOST_TEST(report_window("Application          : Tessaline\nlanguage             : en\n") == 0u);
+    BOOST_TEST(report_window("x\nmain window          : 0x1a0zz\n") == 0u);
+    BOOST_TEST(report_window("x\nmain window          : \n") == 0u);
 }
 
 BOOST_AUTO_TEST_CASE(durations_and_the_kept_file_name) {

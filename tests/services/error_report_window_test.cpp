@@ -169,6 +169,14 @@ BOOST_AUTO_TEST_CASE(the_sender_line_without_a_name_or_mail) {
     BOOST_TEST(window.mail_from().to_utf8() == "only@example.org");
 }
 
+BOOST_AUTO_TEST_CASE(without_the_programs_window_no_screenshot_is_taken) {
+    // The rest of the screen (other programs, the desktop) is the user's.
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    BOOST_TEST(kv_error_context::screen_png(0).empty());
+}
+
 BOOST_AUTO_TEST_CASE(the_content_window_shows_the_text_and_the_screenshot) {
     Tfrm_error_report_content content(u"Stack trace:\n00: crash()\n", png_of(320, 200));
     BOOST_TEST(content.memo->toPlainText() == QStringLiteral("Stack trace:\n00: crash()\n"));
