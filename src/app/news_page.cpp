@@ -11,7 +11,7 @@
 
 namespace {
 
-QString text_of(const char* key) {
+QString news_text(const char* key) {
     return to_qstring(program_texts.get(key));
 }
 
@@ -66,22 +66,22 @@ QVariant News_Page::loadResource(int, const QUrl&) {
 void News_Page::show_failure(const QString& reason) {
     state_ = State::failed;
     setHtml(QStringLiteral("<p>%1</p><p><tt>%2</tt></p>")
-                .arg(text_of("txt_news_unavailable").toHtmlEscaped(), reason.toHtmlEscaped()));
+                .arg(news_text("txt_news_unavailable").toHtmlEscaped(), reason.toHtmlEscaped()));
     if (on_loaded) on_loaded();
 }
 
 void News_Page::load(const QString& address, News_Fetcher fetcher) {
     const int generation = ++generation_;
     if (!is_news_address(address)) {
-        show_failure(text_of("txt_news_https_only") + QStringLiteral(" ") + address);
+        show_failure(news_text("txt_news_https_only") + QStringLiteral(" ") + address);
         return;
     }
     if (!fetcher) {
-        show_failure(text_of("txt_news_no_client"));
+        show_failure(news_text("txt_news_no_client"));
         return;
     }
     state_ = State::loading;
-    setHtml(QStringLiteral("<p>%1</p>").arg(text_of("txt_news_loading").toHtmlEscaped()));
+    setHtml(QStringLiteral("<p>%1</p>").arg(news_text("txt_news_loading").toHtmlEscaped()));
     if (cancel_) cancel_->store(true);
     if (fetch_.joinable()) fetch_.join();
     cancel_ = std::make_shared<std::atomic<bool>>(false);
@@ -114,7 +114,7 @@ void News_Page::show_answer(int generation, const News_Answer& answer) {
         return;
     }
     if (answer.body.size() > max_page_bytes) {
-        show_failure(text_of("txt_news_too_large"));
+        show_failure(news_text("txt_news_too_large"));
         return;
     }
     state_ = State::shown;

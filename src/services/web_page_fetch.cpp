@@ -28,7 +28,7 @@ int page_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return cancel != nullptr && cancel->load() ? 1 : 0;
 }
 
-bool is_https(const std::string& url) {
+bool is_https_page_address(const std::string& url) {
     const std::unique_ptr<CURLU, void (*)(CURLU*)> parsed(curl_url(), curl_url_cleanup);
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
     char* scheme = nullptr;
@@ -49,7 +49,7 @@ bool is_https(const std::string& url) {
 Web_Page_Answer fetch_web_page(const std::string& url, std::size_t max_bytes, long timeout_ms,
                                const std::atomic<bool>* cancel) {
     Web_Page_Answer answer;
-    if (!is_https(url)) {
+    if (!is_https_page_address(url)) {
         answer.error = "only https addresses are fetched";
         return answer;
     }

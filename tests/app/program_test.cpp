@@ -1,11 +1,11 @@
 #include "app/Ifc_view_3d.h"
 #include "app/program_main.h"
-#include "trees/ifc_tree.h"
 #include "core/Localization.h"
 #include "core/ifc_config.h"
 #include "core/progress_bar.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "program_support.h"
+#include "trees/ifc_tree.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
@@ -540,12 +540,12 @@ BOOST_AUTO_TEST_CASE(the_end_of_the_session_closes_an_open_question_and_keeps_th
         // The signal comes while a question waits for its answer; should the question stay, it is
         // closed after a while so that the run still ends (and the check below fails).
         QTimer::singleShot(0, [] { ::raise(SIGTERM); });
-        QTimer::singleShot(20000, [] {
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
             if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-            QTimer::singleShot(0, [] {
-                if (frm_ifc_view) frm_ifc_view->close();
-            });
         });
+        guard.start(20000);
         QMessageBox::question(frm_ifc_view, QStringLiteral("Question"),
                               QStringLiteral("Nobody answers this."));
         question_ended = frm_ifc_view->session_ending();

@@ -26,7 +26,7 @@ namespace {
 // larger than that is not one the reporter wrote, and is not read whole.
 constexpr qint64 max_kept_report_bytes = 64ll << 20;
 
-QString text_of(const char* key, const char16_t* built_in) {
+QString kept_text(const char* key, const char16_t* built_in) {
     return to_qstring(kv_translate(key, built_in));
 }
 
@@ -51,23 +51,23 @@ std::vector<UnicodeString> kept_reports(const UnicodeString& folder) {
 
 Kept_Report_Dialog::Kept_Report_Dialog(UnicodeString path, UnicodeString url, QWidget* parent)
     : QDialog(parent), path_(std::move(path)), url_(std::move(url)) {
-    setWindowTitle(text_of("ErrorReport.Title", u"Raportowanie błędów"));
+    setWindowTitle(kept_text("ErrorReport.Title", u"Raportowanie błędów"));
     auto* layout = new QVBoxLayout(this);
     lbl_text = new QLabel(QStringLiteral("<p>%1</p><p><tt>%2</tt></p>")
-                              .arg(text_of("ErrorReport.KeptEarlier",
-                                           u"Raport błędu z poprzedniego uruchomienia nie został wysłany. "
-                                           u"Zapisano go w:")
+                              .arg(kept_text("ErrorReport.KeptEarlier",
+                                             u"Raport błędu z poprzedniego uruchomienia nie został wysłany. "
+                                             u"Zapisano go w:")
                                        .toHtmlEscaped(),
                                    to_qstring(path_).toHtmlEscaped()));
     lbl_text->setWordWrap(true);
     lbl_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(lbl_text);
     auto* buttons = new QHBoxLayout;
-    btn_send = new QPushButton(text_of("ErrorReport.Send", u"Wyślij Raport"));
+    btn_send = new QPushButton(kept_text("ErrorReport.Send", u"Wyślij Raport"));
     btn_send->setEnabled(report_address_allowed(url_));
-    btn_save = new QPushButton(text_of("ErrorReport.SaveAs", u"Zapisz jako..."));
-    btn_delete = new QPushButton(text_of("ErrorReport.Delete", u"Usuń"));
-    btn_later = new QPushButton(text_of("ErrorReport.Later", u"Później"));
+    btn_save = new QPushButton(kept_text("ErrorReport.SaveAs", u"Zapisz jako..."));
+    btn_delete = new QPushButton(kept_text("ErrorReport.Delete", u"Usuń"));
+    btn_later = new QPushButton(kept_text("ErrorReport.Later", u"Później"));
     btn_later->setDefault(true);
     buttons->addStretch(1);
     for (QPushButton* b : {btn_send, btn_save, btn_delete, btn_later})
@@ -98,7 +98,7 @@ void Kept_Report_Dialog::send() {
         }
     }
     if (!posted) {
-        say(text_of("ErrorReport.KeptNotSent", u"Nie udało się wysłać raportu. Zapisano go w:"));
+        say(kept_text("ErrorReport.KeptNotSent", u"Nie udało się wysłać raportu. Zapisano go w:"));
         return;
     }
     remove_file(path_);
@@ -127,10 +127,10 @@ void Kept_Report_Dialog::save_as() {
     }
     if (!saved && !temp.is_empty()) remove_file(temp);
     if (!saved) {
-        say(text_of("ErrorReport.NotSaved", u"Nie udało się zapisać kopii raportu. Raport pozostaje w:"));
+        say(kept_text("ErrorReport.NotSaved", u"Nie udało się zapisać kopii raportu. Raport pozostaje w:"));
         return;
     }
-    say(text_of("ErrorReport.Saved", u"Kopię raportu zapisano. Raport pozostaje w:"));
+    say(kept_text("ErrorReport.Saved", u"Kopię raportu zapisano. Raport pozostaje w:"));
 }
 
 void Kept_Report_Dialog::delete_report() {
