@@ -424,22 +424,31 @@ BOOST_DATA_TEST_CASE(qt_dialogs_speak_the_chosen_language, bdata::make(qt_text_r
     Scoped_Arguments arguments({"-lang", row.language});
     QString open_caption;
     QString cancel_caption;
+    QString file_name_label;
     const int code = run_program([&] {
-        QFileDialog dialog(frm_ifc_view);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.show();
-        auto* buttons = dialog.findChild<QDialogButtonBox*>();
-        BOOST_TEST_REQUIRE(buttons != nullptr);
-        open_caption = buttons->button(QDialogButtonBox::Open)->text();
-        cancel_caption = buttons->button(QDialogButtonBox::Cancel)->text();
-        dialog.reject();
+        // A box of Qt's own with the buttons of its file dialogs, as the user sees it. (A file dialog
+        // itself would store its state through QSettings into the folder of whichever test first
+        // asked for one, long removed.)
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            BOOST_TEST_REQUIRE(box != nullptr);
+            open_caption = box->button(QMessageBox::Open)->text();
+            cancel_caption = box->button(QMessageBox::Cancel)->text();
+            QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+        });
+        QMessageBox::question(frm_ifc_view, QStringLiteral("t"), QStringLiteral("t"),
+                              QMessageBox::Open | QMessageBox::Cancel);
+        file_name_label = QCoreApplication::translate("QFileDialog", "File &name:");
         frm_ifc_view->close();
     });
     BOOST_TEST(code == exit_code_ok);
     BOOST_TEST(!open_caption.isEmpty());
-    BOOST_TEST((open_caption == QStringLiteral("&Open")) == row.english, open_caption.toStdString());
-    BOOST_TEST((cancel_caption == QStringLiteral("Cancel")) == row.english, cancel_caption.toStdString());
+    BOOST_TEST((QString(open_caption).remove(QLatin1Char('&')) == QStringLiteral("Open")) == row.english,
+               open_caption.toStdString());
+    BOOST_TEST((QString(cancel_caption).remove(QLatin1Char('&')) == QStringLiteral("Cancel")) == row.english,
+               cancel_caption.toStdString());
+    BOOST_TEST((file_name_label == QStringLiteral("File &name:")) == row.english,
+               file_name_label.toStdString());
     // After the run Qt speaks its own language again.
     BOOST_TEST(QCoreApplication::translate("QPlatformTheme", "Cancel") == QStringLiteral("Cancel"));
 }
