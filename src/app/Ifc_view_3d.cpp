@@ -5,6 +5,7 @@
 
 #include "app/Form_skin.h"
 #include "app/Ifc_location_bar.h"
+#include "app/news_page.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
 #include "app/relation_panels.h"
@@ -313,6 +314,12 @@ void Tfrm_ifc_view::build_parts() {
         view->setPalette(palette);
     }
     view->setMinimumSize(64, 64);
+    web = new News_Page(view_area);
+    web->hide();
+    web->cover(*view);
+    web->open_link = [this](const QString& address) {
+        if (open_web_page) open_web_page(address);
+    };
     view_link_ = make_renderer_link(*renderer_);
     view_column->addWidget(pnl_update);
     view_column->addWidget(pnl_update_plugins);
@@ -540,8 +547,9 @@ void Tfrm_ifc_view::add_language_button(const QString& name) {
 }
 
 void Tfrm_ifc_view::language_button_click(Bar_Item& button) {
-    picked_language_ = button.text();
     button.set_down(false);
+    if (!confirm_restart_with_unsaved_work()) return;
+    picked_language_ = button.text();
     restart_requested_ = true;
     close();
 }
@@ -618,6 +626,7 @@ void Tfrm_ifc_view::form_show() {
     camera_3d_->scale = camera_2d_->scale = 0;
     arrange_tree_panel();
     start_update_check();
+    start_news_page();
     if (hosted_mode) post_message(this, WM_HIDE_MAIN_WINDOW);
 }
 
@@ -657,6 +666,11 @@ void Tfrm_ifc_view::closeEvent(QCloseEvent* e) {
     remember_dock_rectangle();
     // The plug-ins hear of the close request before the window's own handling.
     plugin_container().on_main_form_close();
+    if (session_ending_) {
+        // Ending the session is not a question: neither a plug-in nor unsaved work keeps the window.
+        QMainWindow::closeEvent(e);
+        return;
+    }
     const bool vetoed = close_blocked_by_plugins();
     // The model's own question comes after the plug-ins', also when they keep the window open.
     ask_save_model();
@@ -668,6 +682,28 @@ void Tfrm_ifc_view::closeEvent(QCloseEvent* e) {
         return;
     }
     QMainWindow::closeEvent(e);
+}
+
+void Tfrm_ifc_view::start_news_page() {
+    const QString address = to_qstring(main_config->news_page_url).trimmed();
+    if (address.isEmpty() || model_ || has_command_line_switch(u"-server_side")) {
+        hide_news_page();
+        return;
+    }
+    news_page_shown = true;
+    web->show();
+    web->raise();
+    web->load(address, program_parts().fetch_news);
+}
+
+void Tfrm_ifc_view::hide_news_page() {
+    news_page_shown = false;
+    if (web) web->hide();
+}
+
+void Tfrm_ifc_view::end_session() {
+    session_ending_ = true;
+    close();
 }
 
 void Tfrm_ifc_view::changeEvent(QEvent* e) {

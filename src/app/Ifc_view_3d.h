@@ -19,6 +19,7 @@
 #include <vector>
 
 class Bar_Item;
+class News_Page;
 class Progress_Bar;
 class Refresh_file_date;
 struct Watched_File;
@@ -78,7 +79,7 @@ struct GridCellData;
 class UnicodeString;
 
 // The session ends (the desktop logs out, or the program is asked to end with SIGTERM): the
-// window closes as if the user closed it.
+// window closes as if the user closed it, but without asking anything (end_session).
 constexpr unsigned WM_ENDSESSION = 0x0016;
 
 // Private messages of the main window.
@@ -203,6 +204,11 @@ public:
     // The window's update checker from program_parts(), unless internet_disabled; the check
     // starts unless "-server_side" was given.
     void start_update_check();
+    // Shows the news page over the view (the page at the news_page_url setting) while no model is
+    // open; hidden without an address, with "-server_side" and once a model opens.
+    void start_news_page();
+    void hide_news_page();
+    News_Page* web = nullptr;
     // The precision picker of btn_round; null before the ribbon is bound.
     Round_Picker* round_picker() const { return round_picker_.get(); }
     void round_picker_changed(Round_Picker& sender);
@@ -298,6 +304,15 @@ public:
         restart_requested_ = true;
         close();
     }
+    // Whether the open model has changes that are not saved (a project's own changes for a project).
+    bool has_unsaved_work() const;
+    // Before a restart (a language picked from the menu): with unsaved work the user saves it,
+    // lets it go or stays; false when the restart is not to happen.
+    bool confirm_restart_with_unsaved_work();
+    // The session ends: the window closes without a question (nobody is there to answer one),
+    // the plug-ins hearing of it as of any close.
+    void end_session();
+    bool session_ending() const { return session_ending_; }
 
     // The window's parts, under their design names.
     Bar_Manager* manager = nullptr;
@@ -488,6 +503,7 @@ private:
     std::vector<std::wstring> opened_paths_;
     QString picked_language_;
     bool restart_requested_ = false;
+    bool session_ending_ = false;
     bool ctrl_multiple_measure_ = false;
     bool first_paint_done_ = false;
     int qat_design_links_ = 0;

@@ -274,7 +274,7 @@ bool Tfrm_ifc_view::event(QEvent* e) {
 bool Tfrm_ifc_view::WndProc(Window_Message& m) {
     switch (m.message) {
     case WM_ENDSESSION:
-        close();
+        end_session();
         return true;
     case WM_PLUGIN_API_CALL:
         plugin_container().dispatch_api_message(m.lparam);

@@ -198,7 +198,7 @@ bool Tfrm_ifc_view::open_file(const std::wstring& path, bool* openings_limit_hit
     bool announce = false;
     {
         Open_Scope scope(plugin_container());
-        news_page_shown = false;
+        hide_news_page();
         zero_volume_question_pending = false;
         const int kind = file_kind_from_extension(path);
         if (kind == model_kind_unknown) {

@@ -33,6 +33,8 @@
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 
 #include <array>
 #include <iterator>
@@ -245,6 +247,38 @@ void Tfrm_ifc_view::ask_save_model() {
     if (model_->changed &&
         show_warning(message_tsf_not_saved, program_texts.get("txt_save_dont_save")) == message_result_ok)
         save_tsf_as();
+}
+
+bool Tfrm_ifc_view::has_unsaved_work() const {
+    if (!model_) return false;
+    return opened_file_kind == model_kind_tsf ? model_->project_changed != 0 : model_->changed != 0;
+}
+
+bool Tfrm_ifc_view::confirm_restart_with_unsaved_work() {
+    if (!has_unsaved_work()) return true;
+    // The restart would close the model: the user saves first, lets the changes go, or stays.
+    QMessageBox box(QMessageBox::Question, to_qstring(program_texts.get("txt_language_restart_caption")),
+                    to_qstring(program_texts.get("txt_language_restart_unsaved")), QMessageBox::NoButton,
+                    this);
+    QPushButton* save =
+        box.addButton(to_qstring(program_texts.get("txt_language_restart_save")), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(to_qstring(program_texts.get("txt_language_restart_discard")),
+                                         QMessageBox::DestructiveRole);
+    QPushButton* stay =
+        box.addButton(to_qstring(program_texts.get("txt_language_restart_cancel")), QMessageBox::RejectRole);
+    box.setDefaultButton(stay);
+    box.setEscapeButton(stay);
+    box.exec();
+    if (box.clickedButton() == save) {
+        const bool saved = save_current();
+        return saved && !has_unsaved_work();
+    }
+    if (box.clickedButton() == discard) {
+        // Let go: the close that follows does not ask again.
+        if (model_) model_->changed = model_->project_changed = 0;
+        return true;
+    }
+    return false;
 }
 
 UnicodeString Tfrm_ifc_view::model_relations_folder() const {

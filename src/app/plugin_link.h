@@ -5,6 +5,7 @@
 // stand in: no plug-ins, no crash hook, no splash.
 #pragma once
 
+#include "app/news_fetch.h"
 #include "platform/unicode_string.h"
 
 #include <cstdint>
@@ -165,6 +166,8 @@ struct Program_Parts {
     // The modal dialog of the user's classification trees; true when it stored new definitions
     // (the window then rebuilds its derived trees).
     std::function<bool(Tfrm_ifc_view& window, Ifc_Tree& model, Lay_Tree* tree)> define_classifications;
+    // Fetches the news page (https only, up to a size limit); none: the page says it cannot be fetched.
+    News_Fetcher fetch_news;
 };
 
 // The installed parts; empty functions do nothing.

@@ -28,16 +28,23 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLibraryInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QSocketNotifier>
+#include <QtCore/QTranslator>
 #include <QtCore/QUrl>
 #include <QtGui/QSessionManager>
 #include <QtWidgets/QApplication>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -64,6 +71,50 @@ int session_end_pipe[2] = {-1, -1};
 std::unique_ptr<QSocketNotifier> session_end_notifier;
 QMetaObject::Connection session_end_request;
 
+// Ends the process a second after the end of the session was asked for, should the orderly
+// shut-down still hang then (a plug-in that does not return, a thread that does not stop); the
+// settings and the recent files were written before it started.
+class Shut_Down_Deadline {
+public:
+    void start() {
+        if (thread_.joinable()) return;
+        thread_ = std::jthread([](std::stop_token stop) {
+            std::mutex lock;
+            std::condition_variable_any wake;
+            std::unique_lock hold(lock);
+            wake.wait_for(hold, stop, session_end_deadline, [] { return false; });
+            if (!stop.stop_requested()) std::_Exit(exit_code_session_end_deadline);
+        });
+    }
+    // The shut-down is done: the deadline is off.
+    void stop() {
+        thread_.request_stop();
+        if (thread_.joinable()) thread_.join();
+        thread_ = std::jthread();
+    }
+
+private:
+    static constexpr std::chrono::milliseconds session_end_deadline{1000};
+    std::jthread thread_;
+};
+Shut_Down_Deadline shut_down_deadline;
+
+// The end of the session asks nobody anything: the settings (the recent files among them) are
+// written at once, the window closes without a question, and every event loop ends, those of
+// open dialogs and message boxes too, whose questions then go unanswered.
+void end_session_now() {
+    static bool ending = false;
+    if (ending) return;
+    ending = true;
+    if (main_config != nullptr) main_config->save();
+    if (KV_column_grid::GridsConfig != nullptr && !KV_column_grid::GridsConfig->damaged())
+        KV_column_grid::GridsConfig->save();
+    shut_down_deadline.start();
+    if (frm_ifc_view != nullptr) frm_ifc_view->end_session();
+    QCoreApplication::exit(requested_exit_code);
+    ending = false;
+}
+
 void on_terminate_signal(int) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(session_end_pipe[1], &byte, 1);
@@ -79,7 +130,7 @@ void watch_session_end() {
         char bytes[16];
         while (::read(session_end_pipe[0], bytes, sizeof bytes) > 0) {
         }
-        post_message(frm_ifc_view, WM_ENDSESSION);
+        end_session_now();
     });
     struct sigaction action {};
     action.sa_handler = on_terminate_signal;
@@ -188,6 +239,34 @@ UnicodeString read_registry_language() {
 
 namespace {
 constexpr char16_t fallback_language[] = u"English";
+
+// Qt's own texts (the file dialogs, the standard buttons) in the program's language: Qt's
+// translations of it, from Qt's translations folder (Debian's qt6-translations-l10n).
+std::unique_ptr<QTranslator> qt_translator;
+
+void remove_qt_translations() {
+    if (!qt_translator) return;
+    QCoreApplication::removeTranslator(qt_translator.get());
+    qt_translator.reset();
+}
+
+void install_qt_translations(const UnicodeString& language_id) {
+    remove_qt_translations();
+    const QString id = to_qstring(language_id).trimmed();
+    // The id comes from a language file: a short tag such as "pl" or "pt_BR", nothing that could
+    // name another file.
+    if (QCoreApplication::instance() == nullptr || id.isEmpty() || id.size() > 16) return;
+    for (const QChar c : id)
+        if (!(c.isLetter() && c.unicode() < 128) && c != QLatin1Char('_') && c != QLatin1Char('-')) return;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qt_") + id, folder) &&
+        !translator->load(QStringLiteral("qtbase_") + id, folder))
+        return;
+    QCoreApplication::installTranslator(translator.get());
+    qt_translator = std::move(translator);
+}
+
 } // namespace
 
 void choose_language(const UnicodeString& folder) {
@@ -202,9 +281,11 @@ void choose_language(const UnicodeString& folder) {
         program_texts.clear();
         program_texts.load_file(folder + u"/" + fallback_language + u".lang");
         if (main_config != nullptr) main_config->language = UnicodeString(fallback_language);
+        install_qt_translations(program_texts.get(".language.id"));
         return;
     }
     if (main_config != nullptr) main_config->language = language;
+    install_qt_translations(program_texts.get(".language.id"));
 }
 
 UnicodeString translate_kv_text(const char* key) {
@@ -353,6 +434,8 @@ int Program_Run::shut_down() {
     install_ui_services(nullptr);
     set_kv_text_callback(nullptr);
     if (program_parts().remove_crash_hook) program_parts().remove_crash_hook();
+    remove_qt_translations();
+    shut_down_deadline.stop();
     return exit_code;
 }
 

@@ -5,9 +5,9 @@
 #include "app/open_link.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
-#include "controls/Kv_tree_grid.h"
 #include "app/round_picker.h"
 #include "app/view_link.h"
+#include "controls/Kv_tree_grid.h"
 #include "core/Kv_localization.h"
 #include "core/Localization.h"
 #include "core/command_line.h"
@@ -24,20 +24,22 @@
 #include "platform/version_info.h"
 #include "plugins/Ifc_plugin.h"
 #include "plugins/ui/plugin_dialog_host.h"
-#include "render/ifc_renderer.h"
-#include "render/view_plugins.h"
-#include "render/fit_view.h"
 #include "project/Ifc_classif_tree.h"
 #include "project/classification_files.h"
 #include "project/ui/Ifc_compare_form.h"
 #include "project/ui/classif_tree_def_dialog.h"
+#include "render/fit_view.h"
+#include "render/ifc_renderer.h"
+#include "render/view_plugins.h"
 #include "services/Error_report.h"
 #include "services/ifc_update.h"
 #include "services/ui/Error_report_window.h"
 #include "services/ui/Ifc_winieta.h"
 #include "services/ui/Notification_popup.h"
+#include "services/ui/kept_reports.h"
 #include "services/ui/ribbon_click_log.h"
 #include "services/ui/web_link.h"
+#include "services/web_page_fetch.h"
 #include "trees/ifc_tree.h"
 #include "trees/ifc_undo_redo.h"
 
@@ -71,6 +73,12 @@ void error_callback(UnicodeString& text, bool) {
     text += UnicodeString::from_utf8(line);
     std::snprintf(line, sizeof line, "%-20s : ", "language");
     text += UnicodeString::from_utf8(line) + program_texts.get(".language.id") + u"\n";
+    // The reporter takes its screenshot of this window only.
+    if (frm_ifc_view != nullptr && frm_ifc_view->testAttribute(Qt::WA_WState_Created)) {
+        std::snprintf(line, sizeof line, "%-20s : 0x%llx\n", kv_error_context::main_window_label,
+                      static_cast<unsigned long long>(frm_ifc_view->winId()));
+        text += UnicodeString::from_utf8(line);
+    }
 }
 
 bool reporter_enabled = false;
@@ -92,6 +100,15 @@ void install_crash_hook() {
                        {"", plugin::write_plugin_list}};
     if (reporter_enabled) config.reporter_program = running_program();
     kv_error_context::initialize(config, u"tessaline_x64.map");
+    // Once the loop runs the main window exists: the header then names it, and a report an
+    // earlier run kept is offered again.
+    QTimer::singleShot(0, [folder = config.errors_folder] {
+        kv_error_context::prepare_report_texts();
+        if (frm_ifc_view == nullptr || main_config == nullptr || !frm_ifc_view->isVisible() ||
+            has_command_line_switch(u"-server_side"))
+            return;
+        kv_error_context::offer_kept_reports(folder, main_config->error_report_url, frm_ifc_view);
+    });
 }
 
 // The window's checker: each check ends in one of the window's messages, posted from the
@@ -211,11 +228,19 @@ int run_error_reporter(int argc, char** argv, bool x64) {
     if (display) application = std::make_unique<QApplication>(argc, argv);
     try {
         load_settings();
-        if (main_config) options.report_url = main_config->error_report_url;
+        if (main_config) {
+            options.report_url = main_config->error_report_url;
+            options.report_mail = main_config->error_report_mail;
+        }
         if (application) {
             choose_language(language_folder());
             set_kv_text_callback(translate_kv_text);
-            options.screenshot = [] { return kv_error_context::screen_png(); };
+            options.screenshot = [](unsigned long long window) {
+                return kv_error_context::screen_png(window);
+            };
+            options.tell = [](const kv_error_context::Report_Fate& fate) {
+                kv_error_context::tell_report_fate(fate);
+            };
             options.ask = [x64](const UnicodeString& text, const std::string& png,
                                 kv_error_context::Contact_Data& contact, UnicodeString& comment) {
                 return kv_error_context::ask_to_send_report(x64, text, png, contact, comment);
@@ -303,6 +328,11 @@ void install_program_parts(bool x64) {
     static Program_Open_Link open_services;
     install_open_link(&open_services);
     parts.install_crash_hook = install_crash_hook;
+    parts.fetch_news = [](const std::string& address, std::size_t max_bytes,
+                          const std::atomic<bool>& cancel) {
+        Web_Page_Answer page = fetch_web_page(address, max_bytes, 30000, &cancel);
+        return News_Answer{page.ok, std::move(page.body), std::move(page.error)};
+    };
     parts.remove_crash_hook = kv_error_context::deinitialize;
     parts.show_splash = [](bool update_plugins) {
         the_splash = new Tdlg_ifc_winieta(false, false, built_64);

@@ -15,6 +15,23 @@ namespace kv_error_context {
 //   <program> -crash_report <report file> <failed process id>
 inline constexpr const char* reporter_switch = "-crash_report";
 
+// What became of a report the user chose to send.
+struct Report_Fate {
+    enum Kind {
+        posted,
+        // Kept in the errors folder: no report address is set.
+        kept_without_address,
+        // Kept: the address did not take it (no connection, a refused certificate, an error).
+        kept_not_sent,
+        // Kept, and handed to the mail program for the report e-mail address as well.
+        kept_and_mailed,
+        // Neither sent nor written.
+        lost,
+    } kind = lost;
+    // The kept file.
+    UnicodeString kept_path;
+};
+
 struct Reporter_Options {
     UnicodeString application = u"Tessaline";
     // Where the report goes; see report_address_allowed. Empty: kept on disk only.
@@ -26,9 +43,26 @@ struct Reporter_Options {
     std::function<bool(const UnicodeString& report_text, const std::string& screenshot_png,
                        Contact_Data& contact, UnicodeString& comment)>
         ask;
-    // A PNG of what the screen shows; empty when none can be taken.
-    std::function<std::string()> screenshot;
+    // A PNG of the failed program's window (its X window id as the report names it, 0
+    // when it names none); empty when none can be taken.
+    std::function<std::string(unsigned long long window)> screenshot;
+    // Where the report goes by mail when sending fails (the desktop's mail program);
+    // empty: no mail.
+    UnicodeString report_mail;
+    // Tells the user what became of a report that was to be sent, unless it was
+    // posted. Null: nobody is told.
+    std::function<void(const Report_Fate& fate)> tell;
+    // Hands the report to the mail program (mail_report unless replaced).
+    std::function<bool(const UnicodeString& address, const UnicodeString& application,
+                       const UnicodeString& report_text, const std::string& screenshot_png)>
+        mail = mail_report;
 };
+
+// The report's line that names the program's main window, written by the program
+// into its report header: "main window          : <X window id>".
+inline constexpr const char* main_window_label = "main window";
+// The window id of that line; 0 when there is none.
+unsigned long long report_window(const std::string& report_text);
 
 // Runs the reporter on the report file of process failed_pid; the file is removed
 // once the report was posted, kept as an ".error_log" or declined. Returns 0, or 2 for a report file that

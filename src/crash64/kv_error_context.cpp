@@ -96,7 +96,7 @@ int create_report_file() {
 }
 
 // The report itself; async-signal-safe throughout.
-void write_report(const char* what, int signal_number, const void* address) {
+void write_report(const char* what, int signal_number, const Fatal_Signal_Origin& origin) {
     const int fd = create_report_file();
     const bool main_thread = signal_safe_thread_id() == prepared.main_thread_id;
     signal_safe_write(fd, "Application          : ");
@@ -108,9 +108,16 @@ void write_report(const char* what, int signal_number, const void* address) {
         signal_safe_write_number(fd, static_cast<unsigned long long>(signal_number));
         signal_safe_write(fd, ")");
     }
-    if (address != nullptr) {
+    if (origin.sent) {
+        // Sent by kill or the like: no address of ours faulted, and the process that sent it is
+        // what the reader needs.
+        signal_safe_write(fd, " sent by process ");
+        signal_safe_write_number(fd, static_cast<unsigned long long>(origin.sender_pid));
+        signal_safe_write(fd, " of user ");
+        signal_safe_write_number(fd, static_cast<unsigned long long>(origin.sender_uid));
+    } else if (origin.fault_address != nullptr) {
         signal_safe_write(fd, " at ");
-        signal_safe_write_number(fd, reinterpret_cast<unsigned long long>(address), 16, 16);
+        signal_safe_write_number(fd, reinterpret_cast<unsigned long long>(origin.fault_address), 16, 16);
     }
     signal_safe_write(fd, "\n");
     write_line(fd, "thread               : ", main_thread ? "MAIN_THREAD" : "OTHER_THREAD");
@@ -163,10 +170,10 @@ void run_reporter() {
     }
 }
 
-void on_fault(int signal_number, const void* address) {
+void on_fault(int signal_number, const Fatal_Signal_Origin& origin) {
     if (!armed.load(std::memory_order_acquire)) return;
     if (!begin_report()) wait_for_the_report();
-    write_report(fatal_signal_name(signal_number), signal_number, address);
+    write_report(fatal_signal_name(signal_number), signal_number, origin);
     run_reporter();
     signal_safe_exit(1);
 }
@@ -233,7 +240,7 @@ void handle_error(const char* reason) {
     if (!armed.load(std::memory_order_acquire) || !begin_report()) return;
     armed.store(false, std::memory_order_release);
     remove_fatal_signal_handler();
-    write_report(reason != nullptr ? reason : "fatal error", 0, nullptr);
+    write_report(reason != nullptr ? reason : "fatal error", 0, Fatal_Signal_Origin{});
     run_reporter();
     signal_safe_exit(1);
 }

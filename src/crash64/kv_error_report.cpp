@@ -4,6 +4,8 @@
 #include "crash64/json_text.h"
 #include "crash64/kv_system_info.h"
 #include "platform/web_address.h"
+#include "platform/folders.h"
+#include "platform/processes.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -64,7 +66,6 @@ UnicodeString contact_line(const Contact_Data& c) {
     line += c.mail;
     if (!c.phone.is_empty() && !line.is_empty()) line += u", ";
     line += c.phone;
-    if (line.is_empty()) line = get_user_name() + u" / " + get_computer_name();
     return line;
 }
 
@@ -80,7 +81,8 @@ bool report_address_allowed(const UnicodeString& url) {
 }
 
 Report_Outcome send_or_keep(const json::jobject& document, const UnicodeString& url,
-                            const UnicodeString& folder, const std::tm& local, int number) {
+                            const UnicodeString& folder, const std::tm& local, int number,
+                            UnicodeString* kept_path) {
     if (report_address_allowed(url)) {
         try {
             json::http_request request(url.c_str(), document);
@@ -104,7 +106,35 @@ Report_Outcome send_or_keep(const json::jobject& document, const UnicodeString& 
         written += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    return written == text.size() ? Report_Outcome::kept : Report_Outcome::lost;
+    if (written != text.size()) return Report_Outcome::lost;
+    if (kept_path) *kept_path = path;
+    return Report_Outcome::kept;
+}
+
+bool mail_report(const UnicodeString& address, const UnicodeString& application,
+                 const UnicodeString& report_text, const std::string& screenshot_png) {
+    if (address.is_empty() || address.starts_with(u"-")) return false;
+    const UnicodeString folder = make_temp_folder(u"tessaline-mail-");
+    if (folder.is_empty()) return false;
+    std::vector<UnicodeString> arguments{u"xdg-email", u"--utf8",
+                                         u"--subject", UnicodeString(report_mail_subject) + application,
+                                         u"--body",    report_mail_body};
+    const std::string text = report_text.to_utf8();
+    if (const UnicodeString path = folder + report_mail_text_name;
+        write_private_file(path, text.data(), text.size())) {
+        arguments.push_back(u"--attach");
+        arguments.push_back(path);
+    }
+    if (const UnicodeString path = folder + report_mail_picture_name;
+        !screenshot_png.empty() && write_private_file(path, screenshot_png.data(), screenshot_png.size())) {
+        arguments.push_back(u"--attach");
+        arguments.push_back(path);
+    }
+    arguments.push_back(address);
+    int code = -1;
+    const bool ran = run_process(arguments, &code, true);
+    remove_private_folder(folder);
+    return ran && code == 0;
 }
 
 } // namespace kv_error_context

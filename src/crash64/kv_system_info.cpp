@@ -203,14 +203,19 @@ void add_system_info(UnicodeString& text, int pid) {
 }
 
 void add_modules_info(UnicodeString& text, int pid) {
-    // The files mapped into the process, each once, in the order of their mappings.
+    // The code mapped into the process (the program and its libraries), each file once, in the
+    // order of their mappings. Data mappings stay out: fonts, caches and a mapped model would name
+    // the user's files.
     std::istringstream maps(read_text_file(proc_path(pid, "maps").c_str(), 8 << 20));
     std::string line;
     std::set<std::string> seen;
     UnicodeString modules;
     while (std::getline(maps, line)) {
         const auto slash = line.find('/');
-        if (slash == std::string::npos) continue;
+        const auto perms = line.find(' ');
+        if (slash == std::string::npos || perms == std::string::npos || perms + 4 > line.size() ||
+            line[perms + 3] != 'x')
+            continue;
         const std::string path = line.substr(slash);
         if (seen.insert(path).second) modules += utf8(path) + u"\n";
     }

@@ -25,8 +25,14 @@ alignas(16) char signal_stack[signal_stack_bytes];
 
 void on_fatal_signal(int signal_number, siginfo_t* info, void*) {
     const int saved_errno = errno;
-    if (Fatal_Signal_Handler handler = installed_handler; handler != nullptr)
-        handler(signal_number, signal_number == SIGABRT || info == nullptr ? nullptr : info->si_addr);
+    if (Fatal_Signal_Handler handler = installed_handler; handler != nullptr) {
+        Fatal_Signal_Origin origin;
+        if (info != nullptr)
+            origin = fatal_signal_origin(info->si_code, info->si_addr, static_cast<long>(info->si_pid),
+                                         static_cast<unsigned long>(info->si_uid));
+        if (signal_number == SIGABRT) origin.fault_address = nullptr;
+        handler(signal_number, origin);
+    }
     // The default action ends the process with the signal once the handler
     // returns: a fault re-runs the faulting instruction, a raised signal is
     // delivered again because it stays blocked until then.
@@ -88,6 +94,22 @@ const char* fatal_signal_name(int signal_number) {
     default:
         return "signal";
     }
+}
+
+Fatal_Signal_Origin fatal_signal_origin(int code, const void* address, long sender_pid,
+                                        unsigned long sender_uid) {
+    Fatal_Signal_Origin origin;
+    // SI_USER is 0 and every other code a process can send with (SI_QUEUE, SI_TKILL, SI_MESGQ,
+    // SI_ASYNCIO, SI_SIGIO, SI_TIMER) is below it; for those, si_addr is not an address but
+    // overlays the sender's pid and uid.
+    if (code <= 0) {
+        origin.sent = true;
+        origin.sender_pid = sender_pid;
+        origin.sender_uid = sender_uid;
+    } else {
+        origin.fault_address = address;
+    }
+    return origin;
 }
 
 int signal_safe_create(const char* path) {

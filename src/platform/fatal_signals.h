@@ -8,10 +8,21 @@
 #include <atomic>
 #include <cstddef>
 
+// How a fatal signal came: from a fault of the thread's own (an address that
+// faulted), or sent by a process with kill, sigqueue or tgkill (raise and abort
+// included: then the sender is this process).
+struct Fatal_Signal_Origin {
+    // The address that faulted; null for a sent signal.
+    const void* fault_address = nullptr;
+    bool sent = false;
+    // The sender's process and user ids, for a sent signal.
+    long sender_pid = 0;
+    unsigned long sender_uid = 0;
+};
+
 // Runs in signal context on the faulting thread: only the functions below and
-// other async-signal-safe work. fault_address is the address that faulted (null
-// for SIGABRT).
-using Fatal_Signal_Handler = void (*)(int signal_number, const void* fault_address);
+// other async-signal-safe work.
+using Fatal_Signal_Handler = void (*)(int signal_number, const Fatal_Signal_Origin& origin);
 
 // Installs handler for the five signals and gives the calling thread an
 // alternate signal stack. When the handler returns, the signal's default action
@@ -24,6 +35,11 @@ void remove_fatal_signal_handler();
 
 // "SIGSEGV" and so on; "signal" for any other number.
 const char* fatal_signal_name(int signal_number);
+// What the system's signal information says of its origin: a si_code of SI_USER,
+// SI_QUEUE, SI_TKILL or another one at or below 0 is a sent signal, any code above
+// 0 one the kernel raised for a fault. Async-signal-safe.
+Fatal_Signal_Origin fatal_signal_origin(int code, const void* address, long sender_pid,
+                                        unsigned long sender_uid);
 
 // The async-signal-safe steps. A descriptor below 0 is ignored by the writers.
 // Creates path (zero-terminated UTF-8) for writing, owner only; fails when it exists.

@@ -196,3 +196,44 @@ UnicodeString make_temp_folder(const UnicodeString& prefix) {
     if (!::mkdtemp(pattern.data())) return UnicodeString();
     return with_delimiter(utf8(pattern));
 }
+
+UnicodeString make_private_folder_in(const UnicodeString& parent, const UnicodeString& prefix) {
+    if (parent.is_empty()) return UnicodeString();
+    std::string pattern = (with_delimiter(parent) + prefix).to_utf8() + "XXXXXX";
+    if (!::mkdtemp(pattern.data())) return UnicodeString();
+    return with_delimiter(utf8(pattern));
+}
+
+UnicodeString user_cache_folder() {
+    return xdg_folder("XDG_CACHE_HOME", ".cache");
+}
+
+bool write_private_file(const UnicodeString& path, const char* bytes, std::size_t count) {
+    const std::string target = path.to_utf8();
+    if (::unlink(target.c_str()) != 0 && errno != ENOENT) return false;
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::size_t written = 0;
+    while (written < count) {
+        const ssize_t n = ::write(fd, bytes + written, count - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    const bool closed = ::close(fd) == 0;
+    if (written == count && closed) return true;
+    ::unlink(target.c_str());
+    return false;
+}
+
+bool remove_private_folder(const UnicodeString& folder) {
+    if (folder.is_empty()) return true;
+    const fs::path path(folder.to_utf8());
+    std::error_code error;
+    // A link in place of the folder goes, not what it leads to.
+    if (fs::is_symlink(path, error)) return fs::remove(path, error);
+    for (const auto& entry : fs::directory_iterator(path, error))
+        fs::remove(entry.path(), error);
+    fs::remove(path, error);
+    return !fs::exists(fs::symlink_status(path, error));
+}

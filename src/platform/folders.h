@@ -5,6 +5,7 @@
 
 #include "platform/unicode_string.h"
 
+#include <cstddef>
 #include <initializer_list>
 
 inline constexpr char16_t path_delimiter = u'/';
@@ -60,3 +61,17 @@ UnicodeString temp_file_in_temp_folder();
 // A new private folder (owner only) in the temporary folder, for work files;
 // empty on failure. The caller removes it.
 UnicodeString make_temp_folder(const UnicodeString& prefix);
+// The same in parent (mkdtemp: a fresh name that nobody could make first, mode
+// 0700), with a trailing delimiter; empty on failure.
+UnicodeString make_private_folder_in(const UnicodeString& parent, const UnicodeString& prefix);
+// $XDG_CACHE_HOME when it is an absolute path, else ~/.cache; no trailing
+// delimiter; empty when neither is known.
+UnicodeString user_cache_folder();
+// Writes count bytes as a new file at path, owner read and write only. Whatever
+// stands at path already (a file, or a link someone planted) is removed first,
+// never followed; the file is then created with O_EXCL and O_NOFOLLOW. False on
+// any failure (a partly written file is removed).
+bool write_private_file(const UnicodeString& path, const char* bytes, std::size_t count);
+// Removes folder and the entries directly in it (links are removed, not
+// followed); false when something stays.
+bool remove_private_folder(const UnicodeString& folder);

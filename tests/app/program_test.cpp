@@ -5,10 +5,18 @@
 #include "core/progress_bar.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "program_support.h"
+#include "trees/ifc_tree.h"
 
+#include <QtCore/QProcess>
 #include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -16,9 +24,13 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <thread>
+
+#include <signal.h>
+#include <sys/types.h>
 
 namespace bdata = boost::unit_test::data;
 
@@ -358,6 +370,107 @@ BOOST_DATA_TEST_CASE(a_language_picked_from_the_menu_is_stored_and_the_program_s
     BOOST_TEST(read_file(dir.file("config/Tessaline/main.cfg")).find(">Polski<") != std::string::npos);
 }
 
+namespace {
+
+// Answers the message box the next command opens with the button captioned caption.
+void answer_box_with(const std::string& caption) {
+    QTimer::singleShot(0, [caption] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        BOOST_TEST_REQUIRE(box != nullptr);
+        for (QAbstractButton* b : box->buttons())
+            if (b->text().toStdString() == caption) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        BOOST_ERROR("no button " + caption);
+        box->reject();
+    });
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(picking_a_language_with_unsaved_work_asks_first) {
+    Test_Folder dir;
+    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
+    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+    Scoped_Arguments arguments({"-lang", "English"});
+    const std::string out = dir.file("restart.txt");
+    const std::string model =
+        TESSALINE_SAMPLES_DIR "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    run.set_restart_program(UnicodeString::from_utf8(recording_program(dir, out)));
+    BOOST_TEST_REQUIRE(run.start_up());
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        BOOST_TEST_REQUIRE(frm_ifc_view->open_file(QString::fromStdString(model).toStdWString()));
+        Bar_Item polski(QString(), frm_ifc_view);
+        polski.setText(QStringLiteral("Polski"));
+        // Nothing changed: no question, straight to the restart... after a change, first a question.
+        frm_ifc_view->model()->changed = 1;
+        BOOST_TEST(frm_ifc_view->has_unsaved_work());
+        answer_box_with("Cancel");
+        frm_ifc_view->language_button_click(polski);
+        BOOST_TEST(!frm_ifc_view->restart_requested());
+        BOOST_TEST(frm_ifc_view->picked_language().isEmpty());
+        BOOST_TEST(frm_ifc_view->isVisible());
+        BOOST_TEST(frm_ifc_view->has_unsaved_work());
+        asked = true;
+        answer_box_with("Restart without saving");
+        frm_ifc_view->language_button_click(polski);
+    });
+    run.run();
+    BOOST_TEST(asked);
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+    program_texts.clear();
+    BOOST_TEST(wait_for_file(out) == model + "|");
+    BOOST_TEST(read_file(dir.file("config/Tessaline/main.cfg")).find(">Polski<") != std::string::npos);
+}
+
+struct Qt_Text_Row {
+    const char* language;
+    bool english;
+};
+std::ostream& operator<<(std::ostream& os, const Qt_Text_Row& r) {
+    return os << r.language;
+}
+const Qt_Text_Row qt_text_rows[] = {{"Polski", false}, {"English", true}};
+
+BOOST_DATA_TEST_CASE(qt_dialogs_speak_the_chosen_language, bdata::make(qt_text_rows), row) {
+    Test_Folder dir;
+    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
+    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+    Scoped_Arguments arguments({"-lang", row.language});
+    QString open_caption;
+    QString cancel_caption;
+    QString file_name_label;
+    const int code = run_program([&] {
+        // A box of Qt's own with the buttons of its file dialogs, as the user sees it. (A file dialog
+        // itself would store its state through QSettings into the folder of whichever test first
+        // asked for one, long removed.)
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            BOOST_TEST_REQUIRE(box != nullptr);
+            open_caption = box->button(QMessageBox::Open)->text();
+            cancel_caption = box->button(QMessageBox::Cancel)->text();
+            QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+        });
+        QMessageBox::question(frm_ifc_view, QStringLiteral("t"), QStringLiteral("t"),
+                              QMessageBox::Open | QMessageBox::Cancel);
+        file_name_label = QCoreApplication::translate("QFileDialog", "File &name:");
+        frm_ifc_view->close();
+    });
+    BOOST_TEST(code == exit_code_ok);
+    BOOST_TEST(!open_caption.isEmpty());
+    BOOST_TEST((QString(open_caption).remove(QLatin1Char('&')) == QStringLiteral("Open")) == row.english,
+               open_caption.toStdString());
+    BOOST_TEST((QString(cancel_caption).remove(QLatin1Char('&')) == QStringLiteral("Cancel")) == row.english,
+               cancel_caption.toStdString());
+    BOOST_TEST((file_name_label == QStringLiteral("File &name:")) == row.english,
+               file_name_label.toStdString());
+    // After the run Qt speaks its own language again.
+    BOOST_TEST(QCoreApplication::translate("QPlatformTheme", "Cancel") == QStringLiteral("Cancel"));
+}
+
 BOOST_AUTO_TEST_CASE(a_restart_without_a_model_starts_the_program_alone_and_a_failed_one_is_reported) {
     Test_Folder dir;
     Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
@@ -439,6 +552,78 @@ BOOST_AUTO_TEST_CASE(the_end_of_the_session_closes_the_window_as_the_user_would_
     struct sigaction now {};
     sigaction(SIGTERM, nullptr, &now);
     BOOST_TEST((now.sa_handler == SIG_DFL));
+}
+
+BOOST_AUTO_TEST_CASE(the_end_of_the_session_closes_an_open_question_and_keeps_the_recent_files) {
+    Test_Folder dir;
+    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
+    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+    Scoped_Arguments arguments({"-lang", "English"});
+    const std::string model =
+        TESSALINE_SAMPLES_DIR "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
+    bool question_ended = false;
+    const int code = run_program([&] {
+        BOOST_TEST_REQUIRE(frm_ifc_view->open_file(QString::fromStdString(model).toStdWString()));
+        // The signal comes while a question waits for its answer; should the question stay, it is
+        // closed after a while so that the run still ends (and the check below fails).
+        QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        });
+        guard.start(20000);
+        QMessageBox::question(frm_ifc_view, QStringLiteral("Question"),
+                              QStringLiteral("Nobody answers this."));
+        question_ended = frm_ifc_view->session_ending();
+    });
+    BOOST_TEST(code == exit_code_ok);
+    BOOST_TEST(question_ended);
+    BOOST_TEST(read_file(dir.file("config/Tessaline/main.cfg")).find(model) != std::string::npos);
+}
+
+BOOST_AUTO_TEST_CASE(sigterm_ends_the_program_through_its_shut_down_keeping_settings_and_recent_files) {
+    Test_Folder dir;
+    std::filesystem::create_directories(dir.path / "config/Tessaline");
+    std::filesystem::create_directories(dir.path / "runtime");
+    std::filesystem::permissions(dir.path / "runtime", std::filesystem::perms::owner_all);
+    // The settings of an earlier run: one recent file.
+    const std::string earlier =
+        TESSALINE_SAMPLES_DIR "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
+    std::ofstream(dir.file("config/Tessaline/main.cfg"))
+        << "<?xml version=\"1.0\"  encoding=\"none\"?>\n\n<Object>\n"
+           "   <Property Name=\"ostatnio_otwarte.Strings\" Type=\"1\">\n      <Property Type=\"18\">"
+        << earlier << "</Property>\n   </Property>\n</Object>\n";
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(dir.file("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(dir.file("runtime")));
+    environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+    program.setProcessEnvironment(environment);
+    // A file that is not there: its message box waits for an answer when the signal comes.
+    program.start(QStringLiteral(TESSALINE_PROGRAM), {QStringLiteral("-lang"), QStringLiteral("English"),
+                                                      QString::fromStdString(dir.file("gone.ifc"))});
+    BOOST_TEST_REQUIRE(program.waitForStarted(30000));
+    // Running once its single-instance lock is taken; its first paint opens the file soon after.
+    const auto wait_until = [](const std::function<bool()>& done, int steps) {
+        for (int i = 0; i < steps && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return done();
+    };
+    BOOST_TEST_REQUIRE(
+        wait_until([&] { return std::filesystem::exists(dir.path / "runtime/Tessaline_is_running"); }, 1200));
+    wait_until([] { return false; }, 40);
+    BOOST_TEST_REQUIRE(::kill(static_cast<pid_t>(program.processId()), SIGTERM) == 0);
+    // Its end is waited for without a limit of its own beyond a generous one.
+    BOOST_TEST_REQUIRE(program.waitForFinished(60000));
+    // Exit code 0: the orderly shut-down, not the deadline's end (143) nor the signal's (crash).
+    BOOST_TEST((program.exitStatus() == QProcess::NormalExit));
+    BOOST_TEST(program.exitCode() == exit_code_ok, program.readAllStandardError().toStdString());
+    const std::string settings = read_file(dir.file("config/Tessaline/main.cfg"));
+    BOOST_TEST(settings.find(earlier) != std::string::npos);
+    // Written by this run: the language it was started with and the window's placement.
+    BOOST_TEST(settings.find(">English<") != std::string::npos);
+    BOOST_TEST(settings.find("\"okna\"") != std::string::npos);
 }
 
 BOOST_AUTO_TEST_CASE(a_language_without_a_file_falls_back_to_english_which_is_stored) {

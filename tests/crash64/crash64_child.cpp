@@ -87,7 +87,19 @@ int run_reporter(int argc, char** argv) {
             return send;
         };
     }
-    options.screenshot = [] { return std::string("\x89PNG\r\n\x1a\n", 8); };
+    options.screenshot = [](unsigned long long) { return std::string("\x89PNG\r\n\x1a\n", 8); };
+    if (const char* mail = std::getenv("CRASH64_REPORT_MAIL"))
+        options.report_mail = UnicodeString::from_utf8(mail);
+    // What the user is told goes to CRASH64_TELL_FILE: the kind of fate and the kept path.
+    if (const char* tell = std::getenv("CRASH64_TELL_FILE"))
+        options.tell = [file = std::string(tell)](const kv_error_context::Report_Fate& fate) {
+            static const char* const kinds[] = {"posted", "kept_without_address", "kept_not_sent",
+                                                "kept_and_mailed", "lost"};
+            if (std::FILE* f = std::fopen(file.c_str(), "w")) {
+                std::fprintf(f, "%s %s", kinds[fate.kind], fate.kept_path.to_utf8().c_str());
+                std::fclose(f);
+            }
+        };
     return kv_error_context::run_crash_reporter(argv[2], std::atoi(argv[3]), options);
 }
 
@@ -114,6 +126,17 @@ int main(int argc, char** argv) {
     if (std::strcmp(kind, "fpe") == 0) std::raise(SIGFPE);
     if (std::strcmp(kind, "ill") == 0) std::raise(SIGILL);
     if (std::strcmp(kind, "bus") == 0) std::raise(SIGBUS);
+    if (std::strcmp(kind, "sent") == 0) {
+        // Another process sends the fault signal, as kill(1) would.
+        const pid_t sender = ::fork();
+        if (sender == 0) {
+            ::kill(::getppid(), SIGSEGV);
+            ::_exit(0);
+        }
+        for (int i = 0; i < 600; ++i)
+            ::usleep(100 * 1000);
+        return 5;
+    }
     if (std::strcmp(kind, "stack") == 0) return recurse(0);
     if (std::strcmp(kind, "deep") == 0) return deep(100);
     if (std::strcmp(kind, "plugin") == 0) {

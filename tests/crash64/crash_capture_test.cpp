@@ -6,6 +6,8 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <unistd.h>
+
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
@@ -124,6 +126,36 @@ BOOST_DATA_TEST_CASE(a_fault_writes_one_report_and_ends_the_process_with_code_1,
     BOOST_TEST_REQUIRE(!names.empty());
     BOOST_TEST(names.size() <= 64u);
     if (row.function) BOOST_TEST(names[0].find(row.function) != std::string::npos, names[0]);
+}
+
+// The message line of a report.
+std::string message_line(const std::string& report) {
+    const auto at = report.find("Message              : ");
+    return at == std::string::npos ? std::string() : report.substr(at, report.find('\n', at) - at);
+}
+
+BOOST_AUTO_TEST_CASE(a_signal_sent_by_another_process_names_the_sender_instead_of_an_address) {
+    Errors_Folder sent;
+    BOOST_TEST(run_child(sent, "sent") == 1);
+    auto reports = sent.reports();
+    BOOST_TEST_REQUIRE(reports.size() == 1u);
+    const std::string message = message_line(reports[0]);
+    const std::string prefix = "Message              : SIGSEGV (signal 11) sent by process ";
+    BOOST_TEST_REQUIRE(message.rfind(prefix, 0) == 0u, message);
+    const long sender = std::atol(message.c_str() + prefix.size());
+    const auto pid_at = reports[0].find("process id           : ");
+    BOOST_TEST_REQUIRE(pid_at != std::string::npos);
+    const long failed = std::atol(reports[0].c_str() + pid_at + 23);
+    BOOST_TEST(sender > 0);
+    BOOST_TEST(sender != failed);
+    BOOST_TEST(has(message, (" of user " + std::to_string(::getuid())).c_str()));
+    BOOST_TEST(!has(message, " at "));
+    // A fault of the program's own names the address it touched.
+    Errors_Folder fault;
+    BOOST_TEST(run_child(fault, "segv") == 1);
+    reports = fault.reports();
+    BOOST_TEST_REQUIRE(reports.size() == 1u);
+    BOOST_TEST(message_line(reports[0]) == "Message              : SIGSEGV (signal 11) at 0000000000000010");
 }
 
 BOOST_AUTO_TEST_CASE(a_deep_stack_is_cut_at_64_frames) {

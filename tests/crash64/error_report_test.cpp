@@ -1,6 +1,7 @@
 // The error report as it leaves the program: the document, its address, the kept
 // file, and the whole road from a fault through the reporter to a server.
 #include "crash64/json.h"
+#include "crash64/kv_crash_reporter.h"
 #include "crash64/kv_error_report.h"
 #include "crash64/kv_system_info.h"
 #include "platform/processes.h"
@@ -11,8 +12,13 @@
 #include <boost/test/unit_test.hpp>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -87,6 +93,60 @@ int run_crashing_child(const Folder& folder, const char* answer, const std::stri
     return code;
 }
 
+// Sets environment variables while it lives.
+struct Scoped_Environment {
+    explicit Scoped_Environment(std::vector<std::pair<std::string, std::string>> values) {
+        for (auto& [name, value] : values) {
+            const char* old = std::getenv(name.c_str());
+            old_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+    ~Scoped_Environment() {
+        for (const auto& [name, value] : old_)
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> old_;
+};
+
+std::string text_of(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines_of(const fs::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A stand-in for the desktop's mail program: it writes each argument on a line of
+// "argv" and copies every file it was given into the record folder, as
+// "attached-1", "attached-2".
+void write_fake_xdg_email(const fs::path& bin, const fs::path& record) {
+    fs::create_directories(bin);
+    const fs::path script = bin / "xdg-email";
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "n=0\n"
+                             "for a in \"$@\"; do\n"
+                             "  printf '%s\\n' \"$a\" >> '"
+                          << (record / "argv").string()
+                          << "'\n"
+                             "  if [ -f \"$a\" ]; then n=$((n+1)); /bin/cp \"$a\" '"
+                          << (record / "attached-").string()
+                          << "'$n; fi\n"
+                             "done\n"
+                             "exit 0\n";
+    fs::permissions(script, fs::perms::owner_all);
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(error_report)
@@ -95,10 +155,10 @@ struct Contact_Row {
     const char16_t* name;
     const char16_t* mail;
     const char16_t* phone;
-    const char* line; // null: the user and computer names
+    const char* line;
 };
 std::ostream& operator<<(std::ostream& os, const Contact_Row& r) {
-    return os << (r.line ? r.line : "(names)");
+    return os << "'" << r.line << "'";
 }
 
 const Contact_Row contact_rows[] = {
@@ -106,15 +166,12 @@ const Contact_Row contact_rows[] = {
     {u"", u"anna@example.org", u"", "anna@example.org"},
     {u"Anna Nowak", u"", u"+48 600", "Anna Nowak, +48 600"},
     {u"", u"", u"+48 600", "+48 600"},
-    {u"", u"", u"", nullptr},
+    // Nothing filled in: nothing sent, not the login and computer names either.
+    {u"", u"", u"", ""},
 };
 
 BOOST_DATA_TEST_CASE(the_contact_line, bdata::make(contact_rows), row) {
-    const UnicodeString line = contact_line({row.name, row.mail, row.phone});
-    if (row.line)
-        BOOST_TEST(line.to_utf8() == row.line);
-    else
-        BOOST_TEST(line == get_user_name() + u" / " + get_computer_name());
+    BOOST_TEST(contact_line({row.name, row.mail, row.phone}).to_utf8() == row.line);
 }
 
 struct Address_Row {
@@ -147,6 +204,15 @@ const Address_Row address_rows[] = {
 
 BOOST_DATA_TEST_CASE(reports_travel_encrypted_or_stay_on_this_machine, bdata::make(address_rows), row) {
     BOOST_TEST(report_address_allowed(row.url) == row.allowed);
+}
+
+BOOST_AUTO_TEST_CASE(the_screenshot_is_of_the_window_the_report_names) {
+    BOOST_TEST(report_window("Application          : Tessaline\nmain window          : 0x1a00007\nlanguage"
+                             "             : en\n") == 0x1a00007u);
+    // No window named: no screenshot of anything else.
+    BOOST_TEST(report_window("Application          : Tessaline\nlanguage             : en\n") == 0u);
+    BOOST_TEST(report_window("x\nmain window          : 0x1a0zz\n") == 0u);
+    BOOST_TEST(report_window("x\nmain window          : \n") == 0u);
 }
 
 BOOST_AUTO_TEST_CASE(durations_and_the_kept_file_name) {
@@ -188,10 +254,25 @@ BOOST_AUTO_TEST_CASE(the_system_information_names_the_machine_and_the_process) {
                               "physical memory      : ", "command line         : ", "program up time      : ",
                               "allocated memory     : ", "instruction set      : x64\n"})
         BOOST_TEST(text.find(label) != std::string::npos, label);
+    // A file mapped as data (as a font or a model is) is the user's business, not code.
+    Folder folder;
+    const fs::path data = folder.path / "mapped_model.ifc";
+    std::ofstream(data) << std::string(4096, 'x');
+    const int fd = ::open(data.c_str(), O_RDONLY | O_CLOEXEC);
+    BOOST_REQUIRE(fd >= 0);
+    void* mapped = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    BOOST_REQUIRE(mapped != MAP_FAILED);
     UnicodeString modules;
     add_modules_info(modules);
-    BOOST_TEST(modules.to_utf8().find("\nmodules:\n") != std::string::npos);
-    BOOST_TEST(modules.to_utf8().find("\nprocess list:\n") != std::string::npos);
+    ::munmap(mapped, 4096);
+    const std::string listed = modules.to_utf8();
+    BOOST_TEST(listed.find("\nmodules:\n") != std::string::npos);
+    BOOST_TEST(listed.find("\nprocess list:\n") != std::string::npos);
+    const std::string list = listed.substr(0, listed.find("\nprocess list:\n"));
+    BOOST_TEST(list.find("mapped_model.ifc") == std::string::npos);
+    BOOST_TEST(list.find(fs::read_symlink("/proc/self/exe").string()) != std::string::npos);
+    BOOST_TEST(list.find("libc.so") != std::string::npos);
 }
 
 BOOST_AUTO_TEST_CASE(a_fault_is_posted_with_the_users_contact_and_comment) {
@@ -253,6 +334,91 @@ BOOST_AUTO_TEST_CASE(without_anyone_to_ask_the_report_stays_on_this_machine) {
     const auto files = folder.files();
     BOOST_REQUIRE(files.size() == 1u);
     BOOST_TEST(files[0].extension() == ".error_log");
+}
+
+BOOST_AUTO_TEST_CASE(a_report_that_cannot_be_sent_goes_to_the_mail_program_with_its_attachments) {
+    std::string closed;
+    {
+        Loopback_Server gone({});
+        closed = gone.url("/api/errorreport");
+    }
+    Folder folder;
+    Folder work;
+    const fs::path record = work.path / "record";
+    fs::create_directories(record);
+    write_fake_xdg_email(work.path / "bin", record);
+    fs::create_directories(work.path / "tmp");
+    const char* path = std::getenv("PATH");
+    Scoped_Environment environment(
+        {{"PATH", (work.path / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")},
+         {"TMPDIR", (work.path / "tmp").string()},
+         {"CRASH64_REPORT_MAIL", "reports@example.org"},
+         {"CRASH64_TELL_FILE", (work.path / "told").string()}});
+    BOOST_TEST(run_crashing_child(folder, "send", closed) == 1);
+    const std::vector<std::string> argv = lines_of(record / "argv");
+    BOOST_REQUIRE(argv.size() == 10u);
+    BOOST_TEST(argv[0] == "--utf8");
+    BOOST_TEST(argv[1] == "--subject");
+    BOOST_TEST(argv[2] == "Raport błędów z crash64_child");
+    BOOST_TEST(argv[3] == "--body");
+    BOOST_TEST(argv[4] == "Raport błędów w załączniku");
+    BOOST_TEST(argv[5] == "--attach");
+    BOOST_TEST(fs::path(argv[6]).filename() == "raport błędów.txt");
+    BOOST_TEST(argv[7] == "--attach");
+    BOOST_TEST(fs::path(argv[8]).filename() == "zrzut ekranu.png");
+    BOOST_TEST(argv[9] == "reports@example.org");
+    // The attachments were there while the mail program ran, and are gone after it.
+    const std::string text = text_of(record / "attached-1");
+    BOOST_TEST(text.find("Anna Nowak anna@example.org") == 0u);
+    BOOST_TEST(text.find("it fell over") != std::string::npos);
+    BOOST_TEST(text.find("SIGSEGV") != std::string::npos);
+    BOOST_TEST(text_of(record / "attached-2").rfind("\x89PNG", 0) == 0u);
+    BOOST_TEST(!fs::exists(argv[6]));
+    BOOST_TEST(!fs::exists(fs::path(argv[6]).parent_path()));
+    BOOST_TEST(fs::is_empty(work.path / "tmp"));
+    // The report is kept as well, and the user told so.
+    const auto files = folder.files();
+    BOOST_REQUIRE(files.size() == 1u);
+    BOOST_TEST(text_of(work.path / "told") == "kept_and_mailed " + files[0].string());
+}
+
+struct Fate_Row {
+    bool with_address;
+    bool with_mail_program;
+    const char* told;
+};
+std::ostream& operator<<(std::ostream& os, const Fate_Row& r) {
+    return os << r.told;
+}
+const Fate_Row fate_rows[] = {
+    {false, true, "kept_without_address"},
+    {true, false, "kept_not_sent"},
+};
+
+BOOST_DATA_TEST_CASE(the_user_is_told_where_a_report_that_was_not_sent_was_kept, bdata::make(fate_rows),
+                     row) {
+    std::string closed;
+    {
+        Loopback_Server gone({});
+        closed = gone.url("/api/errorreport");
+    }
+    Folder folder;
+    Folder work;
+    const fs::path record = work.path / "record";
+    fs::create_directories(record);
+    if (row.with_mail_program) write_fake_xdg_email(work.path / "bin", record);
+    fs::create_directories(work.path / "bin");
+    // Without a mail program on the path (and without a report address, none is asked).
+    Scoped_Environment environment(
+        {{"PATH", (work.path / "bin").string()},
+         {"CRASH64_TELL_FILE", (work.path / "told").string()},
+         {"CRASH64_REPORT_MAIL", row.with_mail_program ? "" : "reports@example.org"}});
+    BOOST_TEST(run_crashing_child(folder, "send", row.with_address ? closed : std::string()) == 1);
+    const auto files = folder.files();
+    BOOST_REQUIRE(files.size() == 1u);
+    BOOST_TEST(files[0].extension() == ".error_log");
+    BOOST_TEST(text_of(work.path / "told") == std::string(row.told) + " " + files[0].string());
+    BOOST_TEST(!fs::exists(record / "argv"));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -129,6 +129,8 @@ void Ifc_Config::publish(Property_Visitor& v) {
     v.property("use_bilboard_text", use_bilboard_text, true);
     v.property("use_scale_text", use_scale_text, true);
     v.property("error_report_url", error_report_url, u"");
+    v.property("error_report_mail", error_report_mail, u"");
+    v.property("news_page_url", news_page_url, u"");
     v.property("update_public_key", update_public_key, u"");
     v.property("update_seen_versions", update_seen_versions, u"");
     v.property("update_max_download_mb", update_max_download_mb, std::int32_t{512});
@@ -241,6 +243,8 @@ void Ifc_Config::assign_keys_to(Ifc_Config& other) const {
     other.use_bilboard_text = use_bilboard_text;
     other.use_scale_text = use_scale_text;
     other.error_report_url = error_report_url;
+    other.error_report_mail = error_report_mail;
+    other.news_page_url = news_page_url;
     other.update_public_key = update_public_key;
     other.update_seen_versions = update_seen_versions;
     other.update_max_download_mb = update_max_download_mb;

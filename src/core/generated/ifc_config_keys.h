@@ -112,6 +112,8 @@ bool use_occlusion_culling; // occlusion culling
 bool use_bilboard_text; // billboard labels
 bool use_scale_text; // scaled labels
 UnicodeString error_report_url; // the https address crash reports are posted to after the user agreed; empty: they are kept on disk as .error_log files
+UnicodeString error_report_mail; // the e-mail address a crash report goes to through the desktop's mail program when it cannot be sent; empty: no mail
+UnicodeString news_page_url; // the https address of the news page shown in the main window; empty: no news page
 UnicodeString update_public_key; // the minisign public key downloaded updates are checked with; empty: the key built into the program
 UnicodeString update_seen_versions; // the newest version of each product whose signed update was accepted, "product=version" parted by ";": an older one signed before is never taken again
 std::int32_t update_max_download_mb; // the most MiB an update download may have; larger answers are broken off

@@ -3,13 +3,15 @@
 #include "core/Kv_localization.h"
 #include "core/kv_registry.h"
 #include "crash64/kv_system_info.h"
+#include "platform/folders.h"
 #include "platform/forms/qt_strings.h"
+#include "platform/local_channel.h"
+#include "services/ui/web_link.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QUrl>
-#include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPixmap>
 #include <QtGui/QScreen>
@@ -18,6 +20,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -71,6 +74,24 @@ QString report_page(const kv_error_context::Contact_Data& c, const UnicodeString
     return page;
 }
 
+// Keeps a report window inside the free part of its screen, so that its buttons stay
+// within reach however large the report or the screenshot.
+void fit_to_screen(QWidget& window) {
+    QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = window.frameGeometry().size() - window.geometry().size();
+    const QSize room = area.size() - frame;
+    if (window.width() > room.width() || window.height() > room.height())
+        window.resize(window.size().boundedTo(room));
+    QRect placed = window.frameGeometry();
+    if (placed.right() > area.right()) placed.moveRight(area.right());
+    if (placed.bottom() > area.bottom()) placed.moveBottom(area.bottom());
+    if (placed.left() < area.left()) placed.moveLeft(area.left());
+    if (placed.top() < area.top()) placed.moveTop(area.top());
+    window.move(placed.topLeft());
+}
+
 } // namespace
 
 namespace kv_error_context {
@@ -97,16 +118,47 @@ void write_contact_data(const Contact_Data& c) {
     }
 }
 
-std::string screen_png() {
+std::string screen_png(unsigned long long window) {
     QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return {};
-    const QPixmap picture = screen->grabWindow(0);
+    if (!screen || window == 0) return {};
+    const QPixmap picture = screen->grabWindow(static_cast<WId>(window));
     if (picture.isNull() || picture.width() < 1 || picture.height() < 1) return {};
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!picture.save(&buffer, "PNG")) return {};
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void tell_report_fate(const Report_Fate& fate) {
+    QString text;
+    const QString where = to_qstring(fate.kept_path).toHtmlEscaped();
+    switch (fate.kind) {
+    case Report_Fate::posted:
+        return;
+    case Report_Fate::kept_without_address:
+        text = text_of("ErrorReport.KeptNoAddress",
+                       u"Nie ustawiono adresu raportów błędów, więc raportu nie wysłano. Zapisano go w:");
+        break;
+    case Report_Fate::kept_not_sent:
+        text = text_of("ErrorReport.KeptNotSent", u"Nie udało się wysłać raportu. Zapisano go w:");
+        break;
+    case Report_Fate::kept_and_mailed:
+        text = text_of(
+            "ErrorReport.KeptMailed",
+            u"Nie udało się wysłać raportu, więc przekazano go programowi pocztowemu. Kopię zapisano w:");
+        break;
+    case Report_Fate::lost:
+        QMessageBox::warning(nullptr, text_of("ErrorReport.Title", u"Raportowanie błędów"),
+                             text_of("ErrorReport.Lost", u"Nie udało się wysłać raportu ani go zapisać."));
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, text_of("ErrorReport.Title", u"Raportowanie błędów"),
+                    QStringLiteral("<p>%1</p><p><tt>%2</tt></p>").arg(text.toHtmlEscaped(), where));
+    box.setTextFormat(Qt::RichText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.addButton(QMessageBox::Ok);
+    box.exec();
 }
 
 namespace {
@@ -179,31 +231,58 @@ public:
     QPushButton* dont_send;
 
 private:
-    // The preview page, written into a private folder and opened by the desktop.
+    // The preview page and the screenshot, written into a folder of this window's own and opened by
+    // the desktop; the folder goes when the window closes.
     void preview() {
-        const QString folder =
-            QDir::tempPath() + QStringLiteral("/tessaline-report-%1").arg(QCoreApplication::applicationPid());
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        if (!screenshot_.empty()) {
-            QFile png(folder + QStringLiteral("/screenshot.png"));
-            if (png.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                png.write(screenshot_.data(), static_cast<qint64>(screenshot_.size()));
-        }
-        QFile page(folder + QStringLiteral("/error_raport.html"));
-        if (!page.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-        page.write(
-            report_page(user_contact(), to_unicode(details->toPlainText()), report_html_, true).toUtf8());
-        page.close();
-        QDesktopServices::openUrl(QUrl::fromLocalFile(page.fileName()));
+        if (!screenshot_.empty()) preview_.write(u"screenshot.png", screenshot_.data(), screenshot_.size());
+        const QByteArray page =
+            report_page(user_contact(), to_unicode(details->toPlainText()), report_html_, true).toUtf8();
+        const UnicodeString path =
+            preview_.write(u"error_raport.html", page.constData(), static_cast<std::size_t>(page.size()));
+        if (!path.is_empty()) open_local_file(to_qstring(path));
+    }
+
+    void done(int result) override {
+        preview_.remove();
+        QDialog::done(result);
+    }
+
+    void showEvent(QShowEvent* event) override {
+        QDialog::showEvent(event);
+        fit_to_screen(*this);
     }
 
     UnicodeString report_html_;
     std::string screenshot_;
+    Report_Preview_Folder preview_;
 };
 
 } // namespace
+
+Report_Preview_Folder::~Report_Preview_Folder() {
+    remove();
+}
+
+UnicodeString Report_Preview_Folder::write(const char16_t* name, const char* bytes, std::size_t count) {
+    if (folder_.is_empty()) {
+        // The runtime folder is the user's alone; a desktop without one keeps the page in the cache.
+        folder_ = make_private_folder_in(user_runtime_folder(), u"tessaline-report-");
+        if (folder_.is_empty()) {
+            const UnicodeString cache = user_cache_folder();
+            if (!cache.is_empty() && QDir().mkpath(to_qstring(cache)))
+                folder_ = make_private_folder_in(cache, u"tessaline-report-");
+        }
+        if (folder_.is_empty()) return {};
+    }
+    const UnicodeString path = folder_ + name;
+    return write_private_file(path, bytes, count) ? path : UnicodeString();
+}
+
+void Report_Preview_Folder::remove() {
+    if (folder_.is_empty()) return;
+    remove_private_folder(folder_);
+    folder_ = UnicodeString();
+}
 
 bool show_error_window(const UnicodeString& report_text, const std::string& screenshot_png,
                        UnicodeString& out_details) {
@@ -326,6 +405,7 @@ UnicodeString Tfrm_error_report::mail_from() const {
 
 void Tfrm_error_report::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    fit_to_screen(*this);
     for (QLineEdit* e : {edit_name, edit_mail, edit_phone})
         if (e->text().isEmpty()) {
             e->setFocus();
@@ -368,12 +448,15 @@ Tfrm_error_report_content::Tfrm_error_report_content(const UnicodeString& report
     memo->setPlainText(to_qstring(report_text));
     page->addTab(memo, text_of("ErrorReport.ErrorReport", u"Raport błędów"));
     image = new QLabel;
-    image->setScaledContents(true);
     QPixmap picture;
     if (!screenshot_png.empty() && picture.loadFromData(reinterpret_cast<const uchar*>(screenshot_png.data()),
                                                         static_cast<uint>(screenshot_png.size()), "PNG"))
         image->setPixmap(picture);
-    page->addTab(image, text_of("ErrorReport.Screenshot", u"Zrzut ekranu"));
+    // A screenshot of a large screen scrolls inside the window rather than making it larger.
+    auto* picture_area = new QScrollArea;
+    picture_area->setWidget(image);
+    picture_area->setAlignment(Qt::AlignCenter);
+    page->addTab(picture_area, text_of("ErrorReport.Screenshot", u"Zrzut ekranu"));
     layout->addWidget(page, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -382,4 +465,9 @@ Tfrm_error_report_content::Tfrm_error_report_content(const UnicodeString& report
     bottom->addWidget(close);
     layout->addLayout(bottom);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void Tfrm_error_report_content::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fit_to_screen(*this);
 }

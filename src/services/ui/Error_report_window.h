@@ -6,10 +6,12 @@
 // question of the report: send it or not.
 #pragma once
 
+#include "crash64/kv_crash_reporter.h"
 #include "crash64/kv_error_report.h"
 
 #include <QtWidgets/QDialog>
 
+#include <cstddef>
 #include <string>
 
 class QCheckBox;
@@ -68,9 +70,32 @@ public:
                               QWidget* parent = nullptr);
     QPlainTextEdit* memo;
     QLabel* image;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 namespace kv_error_context {
+
+// Where the report's preview page and screenshot are written: a folder made afresh
+// (mkdtemp, mode 0700) in the user's runtime folder, else in the cache folder, on
+// the first write; each file is written anew, never through a link that stands in
+// its place. The folder and its files go with remove or with the object.
+class Report_Preview_Folder {
+public:
+    Report_Preview_Folder() = default;
+    ~Report_Preview_Folder();
+    Report_Preview_Folder(const Report_Preview_Folder&) = delete;
+    Report_Preview_Folder& operator=(const Report_Preview_Folder&) = delete;
+    // The file's path; empty when it cannot be written.
+    UnicodeString write(const char16_t* name, const char* bytes, std::size_t count);
+    void remove();
+    // With a trailing delimiter; empty before the first write and after remove.
+    const UnicodeString& folder() const { return folder_; }
+
+private:
+    UnicodeString folder_;
+};
 
 // The contact data remembered for the user (the settings' registry values).
 Contact_Data read_contact_data();
@@ -84,7 +109,12 @@ bool ask_to_send_report(bool x64, const UnicodeString& report_text, const std::s
 bool show_error_window(const UnicodeString& report_html, const std::string& screenshot_png,
                        UnicodeString& details);
 
-// A PNG of the whole screen, or empty when there is none.
-std::string screen_png();
+// A PNG of the window with X window id window as the screen shows it (the failed
+// program's main window), or empty when there is none (window 0 included: the
+// rest of the screen is the user's, not the program's).
+std::string screen_png(unsigned long long window);
+// Tells the user what became of a report that was to be sent and was not, and
+// where it was kept. GUI thread.
+void tell_report_fate(const Report_Fate& fate);
 
 } // namespace kv_error_context
