@@ -3,6 +3,7 @@
 #include "trees/ifc_tree.h"
 #include "trees/infrastructure_appliers.h"
 
+#include "core/ifc_config.h"
 #include "core/progress_bar.h"
 #include "core/ui_services.h"
 #include "geometry/face.h"
@@ -11,6 +12,7 @@
 #include "geometry/mesh_corners.h"
 #include "geometry/solid.h"
 #include "geometry/solid_building.h"
+#include "geometry/tessellation.h"
 #include "model/core/ifc_booleans.h"
 #include "model/core/ifc_csg.h"
 #include "model/core/ifc_entity_cast.h"
@@ -32,6 +34,7 @@
 #include "platform/processes.h"
 #include "platform/worker_threads.h"
 #include "step/ifc_progress_bar.h"
+#include "step/ifc_type_captions.h"
 #include "step/step_reader_state.h"
 
 #include <algorithm>
@@ -56,6 +59,11 @@ namespace {
 constexpr int builder_threads = max_geometry_workers;
 static_assert(builder_threads < OpenGL::worker_count, "a scratch buffer for every worker index");
 constexpr int message_geometry_failed = 48;
+// Products left out of the view for what their shapes would place, or whose shape passed a
+// bound of the builders ("message.IFC_FILE_PARTS_LEFT_OUT": their count, then a line each).
+constexpr int message_geometry_left_out = 64;
+// Lines of the message; the rest are counted only.
+constexpr std::size_t left_out_lines_shown = 8;
 // Texts of the wait window while the geometry is built.
 constexpr int message_create_geometry = 6; // "message.CREATE_GEOMETRY"
 constexpr int message_cut_openings = 7;    // "message.CUT_OPENINGS"
@@ -947,6 +955,8 @@ struct Item_Jobs {
     // integral: a job of its own each, begun before the curves that join them.
     std::vector<Ifc_Clothoid*> spirals;
     std::vector<uint32_t> spiral_tops; // by spiral: the top that reached it first
+    // Products left out for the items their mapped items place: index, items placed.
+    std::vector<std::pair<std::size_t, uint64_t>> left_out;
 };
 
 // The clothoids among the segments of a composite curve, and of the base curve of a gradient
@@ -971,6 +981,8 @@ struct Item_Reaches {
     std::vector<Ifc_Geometric_Representation_Item*> items;
     std::vector<uint32_t> reaches;
     std::vector<uint32_t> counts; // by product of the run
+    // Products left out for the items their mapped items place (index into the products, count).
+    std::vector<std::pair<std::size_t, uint64_t>> left_out;
 };
 
 void walk_item_reaches(const std::vector<Ifc_Product*>& products, std::size_t first, std::size_t last,
@@ -978,9 +990,20 @@ void walk_item_reaches(const std::vector<Ifc_Product*>& products, std::size_t fi
     std::unordered_map<const Ifc_Geometric_Representation_Item*, uint32_t> index;
     std::vector<std::pair<Ifc_Geometric_Representation_Item*, bool>> items;
     out.counts.reserve(last - first);
+    // Counted by multiplying before anything is walked: a product whose maps place the map below
+    // twice, thirty levels deep, would be walked a billion times over.
+    Placed_Counter counter;
     for (std::size_t i = first; i < last; ++i) {
         Ifc_Product* product = products[i];
         items.clear();
+        const Placed_Count placed = product->placed_count(counter);
+        const bool left_out = placed.items > max_placed_items;
+        product->set_placements_left_out(left_out);
+        if (left_out) {
+            out.left_out.emplace_back(i, placed.items);
+            out.counts.push_back(0);
+            continue;
+        }
         if (product->Representation != nullptr)
             for (Ifc_Representation* representation : product->Representation->shapes)
                 if (representation != nullptr) add_built_items(*representation, 0, items);
@@ -1040,6 +1063,7 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
     std::vector<uint32_t> top_of;
     out.reach_start.reserve(products.size() + 1);
     for (const Item_Reaches& run : runs) {
+        out.left_out.insert(out.left_out.end(), run.left_out.begin(), run.left_out.end());
         top_of.clear();
         for (Ifc_Geometric_Representation_Item* item : run.items) {
             const auto [at, added] = top_index.try_emplace(item, static_cast<uint32_t>(out.tops.size()));
@@ -1128,8 +1152,9 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
 // long jobs go first: the alignments' lines (each one long walk), the spirals of alignment curves,
 // then the items of those curves.
 bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs& plan, Build_Progress& progress,
-                     std::vector<uint8_t>& failed, Alignment_Lines& lines) {
+                     std::vector<uint8_t>& failed, std::vector<std::string>& top_limits, Alignment_Lines& lines) {
     std::vector<uint8_t> top_failed(plan.tops.size(), 0);
+    top_limits.assign(plan.tops.size(), std::string());
     const std::size_t line_jobs = lines.made_early.size();
     const std::size_t spiral_jobs = plan.spirals.size();
     const auto build_job = [&](std::size_t job, int index) {
@@ -1153,6 +1178,14 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
         for (uint32_t top : plan.jobs[job]) {
             try {
                 plan.tops[top]->build_geometry();
+            } catch (const OpenGL::Tess_Limit_Error& e) {
+                // A bound of the builders: the product is named with it.
+                top_failed[top] = 1;
+                try {
+                    top_limits[top] = e.what();
+                } catch (const std::exception&) {
+                    // Failed without its text.
+                }
             } catch (const std::exception&) {
                 top_failed[top] = 1;
             }
@@ -1204,6 +1237,50 @@ bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& b
     return done;
 }
 
+// "#number Type 'Name'" of a product, as the messages name it.
+std::string product_label(const Ifc_Product& product) {
+    const Pooled_Text name = product.get_name();
+    return "#" + std::to_string(product.file_number) + " " + ifc_type_caption(product.type_code).to_utf8() + " '" +
+           (name == nullptr ? std::string() : UnicodeString(name).to_utf8()) + "'";
+}
+
+// Products the view leaves out, each named in the report with why: the items its mapped items
+// place (counted before the build), the triangles they place (counted by multiplying once the item
+// meshes are built), or a bound of the builders that one of its items passed. Each is marked
+// failed; the first two are left out of every later walk (Ifc_Product::placements_left_out).
+void leave_out_beyond_limits(const std::vector<Ifc_Product*>& products, const Item_Jobs& plan,
+                             const std::vector<std::string>& top_limits, std::vector<uint8_t>& failed,
+                             Geometry_Build_Report& report) {
+    std::vector<uint8_t> named(products.size(), 0);
+    for (const auto& [i, items] : plan.left_out) {
+        failed[i] = named[i] = 1;
+        report.left_out.push_back(product_label(*products[i]) + ": its mapped items place " + std::to_string(items) +
+                                  " items, more than the " + std::to_string(max_placed_items) +
+                                  " one object may place.");
+    }
+    Placed_Counter counter;
+    for (std::size_t i = 0; i < products.size(); ++i) {
+        if (named[i] != 0) continue;
+        bool placing = false;
+        for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r) {
+            const uint32_t top = plan.reaches[r] / 2;
+            placing = placing || plan.reaches[r] % 2 != 0;
+            if (named[i] == 0 && !top_limits[top].empty()) {
+                named[i] = 1;
+                report.left_out.push_back(product_label(*products[i]) + " is not built: " + top_limits[top]);
+            }
+        }
+        if (!placing || named[i] != 0) continue;
+        const Placed_Count placed = products[i]->placed_count(counter);
+        if (placed.triangles <= max_placed_triangles) continue;
+        failed[i] = named[i] = 1;
+        products[i]->set_placements_left_out(true);
+        report.left_out.push_back(product_label(*products[i]) + ": its mapped items place " +
+                                  std::to_string(placed.triangles) + " triangles, more than the " +
+                                  std::to_string(max_placed_triangles) + " one object may place.");
+    }
+}
+
 // Item meshes in file units with their edges, then the placed copies, on the workers; products
 // that fail are reported and left without meshes.
 bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options,
@@ -1212,9 +1289,11 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
     compute_placements(products, options);
     std::vector<uint8_t> failed(products.size(), 0);
     const Item_Jobs plan = item_jobs(products, progress.quiet());
+    std::vector<std::string> top_limits;
     if (!progress.begin(message_create_geometry, 0, 45) ||
-        !build_all_items(products, plan, progress, failed, lines))
+        !build_all_items(products, plan, progress, failed, top_limits, lines))
         return false;
+    leave_out_beyond_limits(products, plan, top_limits, failed, report);
     std::vector<Ifc_Product*> built;
     std::vector<uint32_t> built_index;
     for (std::size_t i = 0; i < products.size(); ++i)
@@ -1355,6 +1434,17 @@ void place_by_files(const std::vector<Ifc_Product*>& products, const Geometry_Bu
         0, moves_per_worker);
 }
 
+// One message for the products left out, their count and the first lines; none in silent mode.
+void show_left_out(const Geometry_Build_Report& report) {
+    if (report.left_out.empty() || (main_config != nullptr && main_config->silent_mode)) return;
+    std::string lines;
+    for (std::size_t i = 0; i < report.left_out.size() && i < left_out_lines_shown; ++i)
+        lines += report.left_out[i] + "\n";
+    if (report.left_out.size() > left_out_lines_shown) lines += "...\n";
+    show_warning(message_geometry_left_out, static_cast<uint32_t>(report.left_out.size()),
+                 UnicodeString::from_utf8(lines));
+}
+
 } // namespace
 
 int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& options,
@@ -1392,6 +1482,7 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
         return geometry_build_cancelled;
     compute_mesh_boxes(products, corners, options);
     progress.show_done(message_create_gfx);
+    show_left_out(out);
     if (project != nullptr) project->model_centre = global_model_offset;
     tree.geometry_built = 1;
     guard.keep = true;

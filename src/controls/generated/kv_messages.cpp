@@ -69,8 +69,9 @@ const Kv_Message_Row kv_message_rows[kv_message_count] = {
     {"message.TSF_FILE_NOT_SAVED", 5, u"Plik TSF nie zosta\u0142 zapisany!\n\nCzy chcesz go zapisa\u0107?"},
     {"message.TSF_FILE_CHANGED", 6, u"Plik TSF zosta\u0142 zmieniony!\n\nCzy chcesz go zapisa\u0107?"},
     {"message.IFC_FILE_STRUCTURE_CYCLE", 3, u"Struktura przestrzenna pliku zawiera cykl (%d)!\n\nObiekt jest w niej umieszczony wewn\u0105trz samego siebie; program pokazuje go raz, na zewn\u0105trz."},
+    {"message.IFC_FILE_PARTS_LEFT_OUT", 3, u"Cz\u0119\u015Bci pliku zosta\u0142y pomini\u0119te (%d)!\n\n%s"},
 };
 
-static_assert(sizeof kv_message_rows / sizeof kv_message_rows[0] == 64);
+static_assert(sizeof kv_message_rows / sizeof kv_message_rows[0] == 65);
 
 } // namespace detail

@@ -98,9 +98,35 @@ bool mesh_bounds(const OpenGL::Solid& mesh, const OpenGL::Matrix& matrix, const 
 
 } // namespace
 
+Placed_Count Ifc_Product::placed_count(Placed_Counter& counter) const {
+    Placed_Count sum;
+    if (Representation == nullptr) return sum;
+    for (const Ifc_Representation* r : Representation->shapes) {
+        if (r == nullptr) continue;
+        const Placed_Count shape = counter.count(*r);
+        sum.items = add_placed(sum.items, shape.items);
+        sum.triangles = add_placed(sum.triangles, shape.triangles);
+    }
+    return sum;
+}
+
+bool Ifc_Product::placements_left_out() const {
+    uint8_t state = placement_state_.load(std::memory_order_acquire);
+    if (state == 0) {
+        Placed_Counter counter;
+        state = placed_count(counter).beyond_limits() ? 2 : 1;
+        placement_state_.store(state, std::memory_order_release);
+    }
+    return state == 2;
+}
+
+void Ifc_Product::set_placements_left_out(bool left_out) {
+    placement_state_.store(left_out ? 2 : 1, std::memory_order_release);
+}
+
 void Ifc_Product::for_each_shape(
     const std::function<void(Ifc_Representation&, OpenGL::MatrixStack&)>& visit) {
-    if (Representation == nullptr) return;
+    if (Representation == nullptr || placements_left_out()) return;
     OpenGL::Matrix m;
     get_model_matrix(m);
     OpenGL::MatrixStack stack;
