@@ -894,22 +894,95 @@ void add_operands(Ifc_Geometric_Representation_Item& item,
     }
 }
 
-// The items a representation builds, in the order Ifc_Representation::build_geometry builds
-// them (mapped representations in place of their mapped items), each with whether it was reached
-// through a mapped item. A representation mapping itself adds nothing it has not added.
-void add_built_items(Ifc_Representation& representation, int depth,
-                     std::vector<std::pair<Ifc_Geometric_Representation_Item*, bool>>& out) {
-    for (Ifc_Representation_Item* item : representation.Items) {
-        if (item == nullptr) continue;
-        if (auto* mapped = mapped_item(item)) {
-            if (depth < max_mapping_depth)
-                if (Ifc_Representation* inner = mapped->mapped_representation(); inner != nullptr && inner != &representation)
-                    add_built_items(*inner, depth + 1, out);
-        } else if (Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item()) {
-            out.emplace_back(geometric, depth > 0);
+// One item a product's representations build, whether a mapped item reached it, and how many
+// times a walk placing every mapped item where it is placed reaches it there.
+struct Built_Item {
+    Ifc_Geometric_Representation_Item* item;
+    bool mapped;
+    uint32_t reached;
+};
+
+// The items a product's representations build, each once with whether it was reached through a
+// mapped item (an item reached both ways twice), in the order Ifc_Representation::build_geometry
+// first builds them (mapped representations in place of their mapped items), with the times it is
+// reached counted by multiplying: each representation is walked once, and its times are handed to
+// the maps it places in the order of the walk's finish reversed (every representation after all
+// that place it). A representation mapping itself adds nothing it has not added. The product's
+// placements are counted first (Ifc_Product::placed_count), so that the maps are no deeper than
+// the walks follow, hold no cycle and reach at most max_placed_items items.
+class Built_Items {
+public:
+    void walk(const Ifc_Product_Representation& shapes, std::vector<Built_Item>& out) {
+        out.clear();
+        nodes_.clear();
+        node_index_.clear();
+        finished_.clear();
+        item_index_.clear();
+        for (Ifc_Representation* representation : shapes.shapes)
+            if (representation != nullptr) visit(*representation, 0, out);
+        for (Ifc_Representation* representation : shapes.shapes)
+            if (representation != nullptr) ++nodes_[node_index_.at(key(*representation, false))].times;
+        for (auto n = finished_.rbegin(); n != finished_.rend(); ++n) {
+            const Node& node = nodes_[*n];
+            for (uint32_t child : node.children)
+                nodes_[child].times = add_times(nodes_[child].times, node.times);
+            for (uint32_t at : node.items)
+                out[at].reached = add_times(out[at].reached, node.times);
         }
     }
-}
+
+private:
+    struct Node {
+        std::vector<uint32_t> children; // one per mapped item, repeated as often as it is listed
+        std::vector<uint32_t> items;    // indexes into out, one per geometric item listed
+        uint32_t times = 0;
+    };
+    static uint32_t add_times(uint32_t a, uint32_t b) {
+        return b > UINT32_MAX - a ? UINT32_MAX : a + b;
+    }
+    static std::pair<const Ifc_Representation*, bool> key(const Ifc_Representation& r, bool mapped) {
+        return {&r, mapped};
+    }
+    struct Key_Hash {
+        std::size_t operator()(const std::pair<const void*, bool>& k) const {
+            return std::hash<const void*>()(k.first) * 2 + (k.second ? 1 : 0);
+        }
+    };
+
+    uint32_t visit(Ifc_Representation& representation, int depth, std::vector<Built_Item>& out) {
+        const bool mapped = depth > 0;
+        const auto [at, added] = node_index_.try_emplace(key(representation, mapped), static_cast<uint32_t>(nodes_.size()));
+        const uint32_t index = at->second;
+        if (!added) return index;
+        nodes_.emplace_back();
+        for (Ifc_Representation_Item* item : representation.Items) {
+            if (item == nullptr) continue;
+            if (auto* mapped_item_of = mapped_item(item)) {
+                if (depth < max_mapping_depth)
+                    if (Ifc_Representation* inner = mapped_item_of->mapped_representation();
+                        inner != nullptr && inner != &representation) {
+                        const uint32_t child = visit(*inner, depth + 1, out);
+                        nodes_[index].children.push_back(child);
+                    }
+            } else if (Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item()) {
+                const auto [found, first] =
+                    item_index_.try_emplace(key_of(geometric, mapped), static_cast<uint32_t>(out.size()));
+                if (first) out.push_back(Built_Item{geometric, mapped, 0});
+                nodes_[index].items.push_back(found->second);
+            }
+        }
+        finished_.push_back(index);
+        return index;
+    }
+    static std::pair<const void*, bool> key_of(const Ifc_Geometric_Representation_Item* item, bool mapped) {
+        return {item, mapped};
+    }
+
+    std::vector<Node> nodes_;
+    std::unordered_map<std::pair<const Ifc_Representation*, bool>, uint32_t, Key_Hash> node_index_;
+    std::vector<uint32_t> finished_;
+    std::unordered_map<std::pair<const void*, bool>, uint32_t, Key_Hash> item_index_;
+};
 
 // Union-find over items, by index.
 class Item_Sets {
@@ -947,8 +1020,9 @@ struct Item_Jobs {
     std::vector<std::vector<uint32_t>> jobs;            // indexes into tops
     // By product: its reaches of tops, reaches[reach_start[i]] to reaches[reach_start[i + 1]], each
     // a top's index times two, plus one where a mapped item reached it (the product places a
-    // shared mesh there).
+    // shared mesh there), each once with the times the product places it there (reached).
     std::vector<uint32_t> reaches;
+    std::vector<uint32_t> reached;
     std::vector<uint32_t> reach_start;
     std::size_t long_jobs = 0;                          // the first jobs, of alignment curves
     // The spirals the curves of those jobs are made of, each sampled point by point by an
@@ -980,6 +1054,7 @@ void add_segment_spirals(Ifc_Curve* curve, std::unordered_set<const Ifc_Curve*>&
 struct Item_Reaches {
     std::vector<Ifc_Geometric_Representation_Item*> items;
     std::vector<uint32_t> reaches;
+    std::vector<uint32_t> reached; // by reach: the times a placing walk reaches it
     std::vector<uint32_t> counts; // by product of the run
     // Products left out for the items their mapped items place (index into the products, count).
     std::vector<std::pair<std::size_t, uint64_t>> left_out;
@@ -988,7 +1063,8 @@ struct Item_Reaches {
 void walk_item_reaches(const std::vector<Ifc_Product*>& products, std::size_t first, std::size_t last,
                        Item_Reaches& out) {
     std::unordered_map<const Ifc_Geometric_Representation_Item*, uint32_t> index;
-    std::vector<std::pair<Ifc_Geometric_Representation_Item*, bool>> items;
+    std::vector<Built_Item> items;
+    Built_Items walk;
     out.counts.reserve(last - first);
     // Counted by multiplying before anything is walked: a product whose maps place the map below
     // twice, thirty levels deep, would be walked a billion times over.
@@ -1004,13 +1080,12 @@ void walk_item_reaches(const std::vector<Ifc_Product*>& products, std::size_t fi
             out.counts.push_back(0);
             continue;
         }
-        if (product->Representation != nullptr)
-            for (Ifc_Representation* representation : product->Representation->shapes)
-                if (representation != nullptr) add_built_items(*representation, 0, items);
-        for (const auto& [item, mapped] : items) {
-            const auto [at, added] = index.try_emplace(item, static_cast<uint32_t>(out.items.size()));
-            if (added) out.items.push_back(item);
-            out.reaches.push_back(at->second * 2 + (mapped ? 1 : 0));
+        if (product->Representation != nullptr) walk.walk(*product->Representation, items);
+        for (const Built_Item& built : items) {
+            const auto [at, added] = index.try_emplace(built.item, static_cast<uint32_t>(out.items.size()));
+            if (added) out.items.push_back(built.item);
+            out.reaches.push_back(at->second * 2 + (built.mapped ? 1 : 0));
+            out.reached.push_back(built.reached);
         }
         out.counts.push_back(static_cast<uint32_t>(items.size()));
     }
@@ -1073,8 +1148,10 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
         std::size_t r = 0;
         for (uint32_t count : run.counts) {
             out.reach_start.push_back(static_cast<uint32_t>(out.reaches.size()));
-            for (uint32_t k = 0; k < count; ++k, ++r)
+            for (uint32_t k = 0; k < count; ++k, ++r) {
                 out.reaches.push_back(top_of[run.reaches[r] / 2] * 2 + run.reaches[r] % 2);
+                out.reached.push_back(run.reached[r]);
+            }
         }
     }
     out.reach_start.push_back(static_cast<uint32_t>(out.reaches.size()));
@@ -1224,7 +1301,10 @@ bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& b
     std::vector<uint32_t> counts(plan.tops.size(), 0);
     for (uint32_t i : built)
         for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r)
-            if (plan.reaches[r] % 2 != 0) ++counts[plan.reaches[r] / 2];
+            if (plan.reaches[r] % 2 != 0) {
+                uint32_t& count = counts[plan.reaches[r] / 2];
+                count = plan.reached[r] > UINT32_MAX - count ? UINT32_MAX : count + plan.reached[r];
+            }
     std::vector<std::pair<const OpenGL::Solid*, uint32_t>> meshes;
     for (std::size_t top = 0; top < counts.size(); ++top)
         if (counts[top] > 0 && plan.tops[top]->mesh.face_count > 0) meshes.emplace_back(&plan.tops[top]->mesh, counts[top]);
@@ -1246,7 +1326,8 @@ std::string product_label(const Ifc_Product& product) {
 
 // Products the view leaves out, each named in the report with why: the items its mapped items
 // place (counted before the build), the triangles they place (counted by multiplying once the item
-// meshes are built), or a bound of the builders that one of its items passed. Each is marked
+// meshes are built), the items beyond what all products together may place (in the products'
+// order), or a bound of the builders that one of its items passed. Each is marked
 // failed; the first two are left out of every later walk (Ifc_Product::placements_left_out).
 void leave_out_beyond_limits(const std::vector<Ifc_Product*>& products, const Item_Jobs& plan,
                              const std::vector<std::string>& top_limits, std::vector<uint8_t>& failed,
@@ -1259,6 +1340,7 @@ void leave_out_beyond_limits(const std::vector<Ifc_Product*>& products, const It
                                   " one object may place.");
     }
     Placed_Counter counter;
+    uint64_t model_items = 0; // placed by the products kept so far
     for (std::size_t i = 0; i < products.size(); ++i) {
         if (named[i] != 0) continue;
         bool placing = false;
@@ -1270,14 +1352,22 @@ void leave_out_beyond_limits(const std::vector<Ifc_Product*>& products, const It
                 report.left_out.push_back(product_label(*products[i]) + " is not built: " + top_limits[top]);
             }
         }
-        if (!placing || named[i] != 0) continue;
+        if (!placing || named[i] != 0 || failed[i] != 0) continue;
         const Placed_Count placed = products[i]->placed_count(counter);
-        if (placed.triangles <= max_placed_triangles) continue;
+        std::string why;
+        if (placed.triangles > max_placed_triangles)
+            why = ": its mapped items place " + std::to_string(placed.triangles) + " triangles, more than the " +
+                  std::to_string(max_placed_triangles) + " one object may place.";
+        else if (placed.items > max_model_placed_items - model_items)
+            why = ": its mapped items place " + std::to_string(placed.items) + " items beyond the " +
+                  std::to_string(max_model_placed_items) + " all objects together may place.";
+        if (why.empty()) {
+            model_items += placed.items;
+            continue;
+        }
         failed[i] = named[i] = 1;
         products[i]->set_placements_left_out(true);
-        report.left_out.push_back(product_label(*products[i]) + ": its mapped items place " +
-                                  std::to_string(placed.triangles) + " triangles, more than the " +
-                                  std::to_string(max_placed_triangles) + " one object may place.");
+        report.left_out.push_back(product_label(*products[i]) + why);
     }
 }
 

@@ -338,6 +338,44 @@ BOOST_DATA_TEST_CASE(a_cancel_from_another_thread_ends_the_load, bdata::make(bey
     BOOST_TEST(model.tree.first() == nullptr);
 }
 
+// Walls that each place a map of fewer items than one object may place, sharing one shape: those
+// past what all objects together may place, in their order, are left out and named.
+BOOST_AUTO_TEST_CASE(objects_past_what_all_may_place_together_are_left_out) {
+    constexpr int depth = 15; // 2 + 4 + ... + 2^15 placed items each
+    constexpr uint64_t each = (uint64_t{2} << depth) - 2;
+    static_assert(each <= max_placed_items);
+    constexpr int walls = 40;
+    std::string text = nested_model(Kind::mapped, 2, depth);
+    std::string more;
+    for (int k = 0; k < walls - 1; ++k) {
+        const std::string id = std::to_string(5000 + k);
+        more += "#" + id + "=IFCWALL('1" + std::string(21 - id.size(), 'A') + id + "',$,'Wall " + id +
+                "',$,$,#6,#9,$,$);\n#" + std::to_string(6000 + k) + "=IFCRELCONTAINEDINSPATIALSTRUCTURE('2" +
+                std::string(21 - id.size(), 'B') + id + "',$,$,$,(#" + id + "),#5);\n";
+    }
+    text.insert(text.rfind("ENDSEC;"), more);
+    Bytes_Load model;
+    BOOST_TEST_REQUIRE(model.load(text) == model_load_ok);
+    int kept = 0, left_out = 0;
+    uint64_t placed_in_all = 0;
+    for (Smp_Node* n = model.tree.first(); n != nullptr; n = n->next()) {
+        Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+        if (p == nullptr || p->Representation == nullptr) continue;
+        std::vector<Mapped_Mesh> placed;
+        p->collect_mapped_meshes(placed);
+        placed_in_all += placed.size();
+        if (p->placements_left_out())
+            ++left_out;
+        else
+            ++kept;
+    }
+    BOOST_TEST(kept == static_cast<int>(max_model_placed_items / each));
+    BOOST_TEST(left_out == walls - kept);
+    BOOST_TEST(placed_in_all <= max_model_placed_items);
+    BOOST_TEST(model.report.geometry.left_out.size() == static_cast<std::size_t>(walls - kept));
+    BOOST_TEST(model.left_out_messages().size() == 1u);
+}
+
 // A build that runs out of memory fails the load with a message; the program goes on.
 BOOST_AUTO_TEST_CASE(a_build_out_of_memory_fails_the_load_with_a_message) {
     Bytes_Load model;

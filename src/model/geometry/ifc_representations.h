@@ -32,6 +32,10 @@ constexpr int max_mapping_depth = 64;
 // levels deep, place a billion items. Real models place a map hundreds of times.
 constexpr uint64_t max_placed_items = 100000;
 constexpr uint64_t max_placed_triangles = 20000000;
+// The items all products of one build place together at most: the products past it, in the
+// products' order, are left out as well (a few kilobytes of products each placing a map of
+// nearly max_placed_items). A railway of ten thousand products places some twenty thousand.
+constexpr uint64_t max_model_placed_items = 2000000;
 // The counts below stop growing here (a cycle of maps, or a nesting beyond max_mapping_depth,
 // counts as this many).
 constexpr uint64_t placed_count_cap = UINT64_C(1) << 62;
