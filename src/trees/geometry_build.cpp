@@ -343,7 +343,7 @@ struct Box {
 // widen the box.
 bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representation,
                      const OpenGL::Matrix& matrix, int depth, Box& box, const OpenGL::Mesh_Corners& corners) {
-    if (depth > max_mapping_depth) return false;
+    if (depth > max_mapping_depth || OpenGL::walk_stopped()) return false;
     bool reached = false;
     for (Ifc_Representation_Item* item : representation.Items) {
         if (item == nullptr) continue;
@@ -955,6 +955,7 @@ private:
         const uint32_t index = at->second;
         if (!added) return index;
         nodes_.emplace_back();
+        if (OpenGL::walk_stopped()) return index;
         for (Ifc_Representation_Item* item : representation.Items) {
             if (item == nullptr) continue;
             if (auto* mapped_item_of = mapped_item(item)) {
@@ -1571,6 +1572,8 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     if (!progress.begin(message_calc_edges) || !edge_stage(product_meshes(products), progress))
         return geometry_build_cancelled;
     compute_mesh_boxes(products, corners, options);
+    // A stop seen inside the boxes' walks leaves them incomplete.
+    if (OpenGL::walk_stopped()) return geometry_build_cancelled;
     progress.show_done(message_create_gfx);
     show_left_out(out);
     if (project != nullptr) project->model_centre = global_model_offset;

@@ -13,6 +13,7 @@
 
 #include "core/ui_services.h"
 #include "geometry/solid.h"
+#include "geometry/tessellation.h"
 #include "model/core/ifc_roots.h"
 #include "model/core/ifc_profiles.h"
 #include "model/geometry/ifc_composite_curves.h"
@@ -374,6 +375,37 @@ BOOST_AUTO_TEST_CASE(objects_past_what_all_may_place_together_are_left_out) {
     BOOST_TEST(placed_in_all <= max_model_placed_items);
     BOOST_TEST(model.report.geometry.left_out.size() == static_cast<std::size_t>(walls - kept));
     BOOST_TEST(model.left_out_messages().size() == 1u);
+}
+
+// The walks through mapped items ask the cancel as they go: a load of one product placing a map
+// tens of thousands of times, on one worker, asks it at least once for every few hundred
+// placements each walk makes; answered from half of those questions on, it ends cancelled.
+BOOST_AUTO_TEST_CASE(the_walks_through_mapped_items_ask_the_cancel) {
+    constexpr int depth = 15;
+    constexpr uint64_t placements = (uint64_t{2} << depth) - 2;
+    const std::string text = nested_model(Kind::mapped, 2, depth);
+    uint64_t questions = 0;
+    {
+        Bytes_Load model;
+        Model_Load_Options options;
+        options.geometry.workers = 1;
+        options.cancelled = [&questions] {
+            ++questions;
+            return false;
+        };
+        BOOST_TEST_REQUIRE(model.load(text, options) == model_load_ok);
+        BOOST_TEST_REQUIRE(!model.wall()->placements_left_out());
+    }
+    BOOST_TEST_MESSAGE("questions: " << questions);
+    // The placed copies' and the boxes' walks at least (the plan's walk counts by multiplying).
+    BOOST_TEST(questions >= 2 * placements / OpenGL::tess_stop_check_polygons);
+    Bytes_Load model;
+    Model_Load_Options options;
+    options.geometry.workers = 1;
+    uint64_t asked = 0;
+    options.cancelled = [&asked, questions] { return ++asked > questions / 2; };
+    BOOST_TEST(model.load(text, options) == model_load_cancelled);
+    BOOST_TEST(model.tree.first() == nullptr);
 }
 
 // A build that runs out of memory fails the load with a message; the program goes on.

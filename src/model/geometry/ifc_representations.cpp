@@ -5,6 +5,7 @@
 #include "model/core/ifc_placements.h"
 
 #include "core/kv_buff.h"
+#include "geometry/tessellation.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
 
@@ -156,7 +157,7 @@ bool Ifc_Representation::update_item_map(int value, Ifc_Item_Map& map) {
 
 bool Ifc_Representation::update_item_map_at(int value, Ifc_Item_Map& map, int depth) {
     if (map_item_to_product(map, this, value)) return true;
-    if (depth >= max_mapping_depth) return false;
+    if (depth >= max_mapping_depth || OpenGL::walk_stopped()) return false;
     for (Ifc_Representation_Item* item : Items) {
         if (auto* mapped = entity_cast<Ifc_Mapped_Item>(item)) {
             if (map_item_to_product(map, mapped, value)) return true;
@@ -179,6 +180,7 @@ void Ifc_Representation::build_geometry() {
 }
 
 void Ifc_Representation::build_geometry_at(int depth) {
+    if (depth > 0 && OpenGL::walk_stopped()) return;
     for (Ifc_Representation_Item* item : Items) {
         auto* mapped = entity_cast<Ifc_Mapped_Item>(item);
         if (mapped == nullptr) {
@@ -214,7 +216,8 @@ bool Ifc_Representation::has_geometry_at(int depth) const {
         if (item->item_kind == mapped_item_kind) {
             const auto* mapped = entity_cast<Ifc_Mapped_Item>(item);
             const Ifc_Representation* inner = mapped == nullptr ? nullptr : mapped->mapped_representation();
-            if (inner != nullptr && depth < max_mapping_depth && inner->has_geometry_at(depth + 1))
+            if (inner != nullptr && depth < max_mapping_depth && !OpenGL::walk_stopped() &&
+                inner->has_geometry_at(depth + 1))
                 return true;
         } else if (const Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item()) {
             if (geometric->mesh.face_count > 0) return true;
@@ -246,7 +249,7 @@ Placed_Count Placed_Counter::count_mapped(const Ifc_Representation& representati
 Placed_Count Placed_Counter::count_at(const Ifc_Representation& representation, int depth) {
     if (const auto at = counted_.find(&representation); at != counted_.end()) return at->second;
     // A map reached again inside itself, or deeper than the walks follow, places without end.
-    if (depth > max_mapping_depth || !open_.insert(&representation).second)
+    if (depth > max_mapping_depth || OpenGL::walk_stopped() || !open_.insert(&representation).second)
         return Placed_Count{placed_count_cap, placed_count_cap};
     Placed_Count sum;
     for (Ifc_Representation_Item* item : representation.Items) {
@@ -368,7 +371,7 @@ void Ifc_Mapped_Item::compute_mesh_edges(double worker_index) {
 
 void Ifc_Mapped_Item::compute_mesh_edges_at(int worker_index, int depth) {
     Ifc_Representation* inner = mapped_representation();
-    if (inner == nullptr || depth >= max_mapping_depth) return;
+    if (inner == nullptr || depth >= max_mapping_depth || OpenGL::walk_stopped()) return;
     for (Ifc_Representation_Item* item : inner->Items) {
         if (Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item())
             geometric->mesh.compute_edges(worker_index);

@@ -1,6 +1,7 @@
 // Render records of a product and the colour setters over them.
 #include "model/product/ifc_product.h"
 
+#include "geometry/tessellation.h"
 #include "geometry/matrix_stack.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/product/ifc_product_representation.h"
@@ -36,7 +37,7 @@ Render_Record line_record(Ifc_Geometric_Representation_Item& g, const OpenGL::Ma
 
 void Ifc_Product::build_representation_records(const Ifc_Representation& representation,
                                                OpenGL::MatrixStack& stack, bool inside_mapping, int depth) {
-    if (depth > max_mapping_depth) return;
+    if (depth > max_mapping_depth || OpenGL::walk_stopped()) return;
     for (Ifc_Representation_Item* item : representation.Items) {
         if (item == nullptr) continue;
         auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item);

@@ -1,6 +1,7 @@
 // The model matrix of a product, its user offset and its two bounding boxes.
 #include "model/product/ifc_product.h"
 
+#include "geometry/tessellation.h"
 #include "geometry/matrix_stack.h"
 #include "geometry/mesh_corners.h"
 #include "model/core/ifc_placements.h"
@@ -74,7 +75,7 @@ namespace {
 
 void collect_representation(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
                             std::vector<Mapped_Mesh>& out, int depth) {
-    if (depth > max_mapping_depth) return;
+    if (depth > max_mapping_depth || OpenGL::walk_stopped()) return;
     for (Ifc_Representation_Item* item : representation.Items) {
         auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item);
         const Ifc_Representation* inner = mapped != nullptr ? mapped->mapped_representation() : nullptr;
@@ -159,7 +160,7 @@ void Ifc_Product::compute_mesh_bounds(const OpenGL::Mesh_Corners* corners) {
 
 void Ifc_Product::extend_mesh_bounds(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
                                      int depth, const OpenGL::Mesh_Corners* corners) {
-    if (depth > max_mapping_depth) return;
+    if (depth > max_mapping_depth || OpenGL::walk_stopped()) return;
     OpenGL::Vector3d lo, hi;
     // Curves and other items drawn as lines have no mesh; their points count under the matrix.
     auto widen_by_lines = [&](Ifc_Geometric_Representation_Item& item) {
