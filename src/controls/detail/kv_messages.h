@@ -9,7 +9,7 @@ struct Kv_Message_Row {
     const char16_t* text; // Polish default text, printf placeholders
 };
 
-constexpr int kv_message_count = 64;
+constexpr int kv_message_count = 65;
 extern const Kv_Message_Row kv_message_rows[kv_message_count];
 
 } // namespace detail
