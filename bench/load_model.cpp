@@ -19,7 +19,9 @@
 #include "core/ui_services.h"
 #include "geometry/solid.h"
 #include "model/core/ifc_roots.h"
+#include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product.h"
+#include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/unicode_string.h"
 #include "step/ifc_file.h"
@@ -92,15 +94,22 @@ Load_Result load_once(const char* path, int entity_threads, bool beside, bool pe
     for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
         if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
             p != nullptr && p->tree_node == n) {
+            // The placed meshes' triangles by multiplying: a map placed at every place of the map
+            // above it is not collected placement by placement.
             unsigned long long own = 0;
             for (auto& solid : p->solids)
                 own += solid->face_count;
-            std::vector<Mapped_Mesh> shared;
-            p->collect_mapped_meshes(shared);
-            for (const Mapped_Mesh& m : shared)
+            for (const Mapped_Mesh& m : p->mapped_meshes)
                 own += m.mesh == nullptr ? 0 : m.mesh->face_count;
+            if (!p->own_geometry && p->Representation != nullptr && !p->placements_left_out()) {
+                Placed_Counter counter;
+                for (const Ifc_Representation* r : p->Representation->shapes)
+                    if (r != nullptr) own += counter.count_mapped(*r).triangles;
+            }
             out.triangles += own;
             if (!per_product) continue;
+            std::vector<Mapped_Mesh> shared;
+            p->collect_mapped_meshes(shared);
             OpenGL::Vector3d lo, hi;
             char line[512];
             if (p->get_mesh_bounds(lo, hi))
