@@ -408,6 +408,31 @@ BOOST_AUTO_TEST_CASE(the_walks_through_mapped_items_ask_the_cancel) {
     BOOST_TEST(model.tree.first() == nullptr);
 }
 
+// A profile listing one large curve as many voids is counted before its points are gathered: the
+// wall is not built, and named with the profile's bound.
+BOOST_AUTO_TEST_CASE(a_profile_of_too_many_points_is_not_built) {
+    std::string text = nested_model(Kind::composite, 2, 15); // a curve of 2^15 x 4 points
+    const std::size_t profile = text.find("=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,");
+    BOOST_TEST_REQUIRE(profile != std::string::npos);
+    const std::size_t curve_at = profile + std::string("=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,").size();
+    const std::string curve = text.substr(curve_at, text.find(')', curve_at) - curve_at);
+    // Some 98,000 points each once the repeated joints are dropped: twelve of them pass the bound.
+    std::string voids;
+    for (int k = 0; k < 12; ++k)
+        voids += (k > 0 ? "," : "") + curve;
+    text.replace(profile, text.find(';', profile) - profile,
+                 "=IFCARBITRARYPROFILEDEFWITHVOIDS(.AREA.,$,#93,(" + voids + "))");
+    Bytes_Load model;
+    BOOST_TEST_REQUIRE(model.load(text) == model_load_ok);
+    Ifc_Product* wall = model.wall();
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    BOOST_TEST(wall->solids.empty());
+    const std::vector<std::string>& lines = model.report.geometry.left_out;
+    BOOST_TEST_REQUIRE(lines.size() == 1u);
+    BOOST_TEST(lines[0].find("A profile of more than " + std::to_string(max_profile_points)) != std::string::npos,
+               lines[0]);
+}
+
 // A build that runs out of memory fails the load with a message; the program goes on.
 BOOST_AUTO_TEST_CASE(a_build_out_of_memory_fails_the_load_with_a_message) {
     Bytes_Load model;
