@@ -14,6 +14,8 @@
 // With --products 1 a line per product follows: its GlobalId, its triangles (own and placed) and
 // its mesh box, the form in which two builds' loads of a model are compared, after a line with
 // the number of nodes of the tree and of the objects' property subtrees.
+// With --cancel-ms N the load's cancel answers true from N milliseconds after its start, and the
+// line is result=R cancel_seconds=S: how long after that moment the load returned.
 #include "bench_support.h"
 
 #include "core/ui_services.h"
@@ -28,6 +30,7 @@
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +59,8 @@ std::string utf8_of(const char16_t* text) {
 }
 
 // One load into a tree of its own, freed before the return as the viewer closes a model.
-Load_Result load_once(const char* path, int entity_threads, bool beside, bool per_product = false) {
+Load_Result load_once(const char* path, int entity_threads, bool beside, bool per_product = false,
+                      int cancel_ms = -1) {
     Load_Result out;
     Ifc_Tree tree;
     Ifc_File file;
@@ -67,6 +71,10 @@ Load_Result load_once(const char* path, int entity_threads, bool beside, bool pe
     Model_Load_Options options;
     if (entity_threads >= 0) options.entity_threads = static_cast<unsigned>(entity_threads);
     options.properties_beside_geometry = beside;
+    if (cancel_ms >= 0)
+        options.cancelled = [start, cancel_ms] {
+            return std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(cancel_ms);
+        };
     out.result = load_model(tree, file, options, &report);
     out.seconds = seconds_since(start);
     out.cpu_seconds = cpu_seconds_since(cpu_start);
@@ -153,6 +161,7 @@ int main(int argc, char** argv) {
     bool stages = false;
     bool beside = true;
     bool per_product = false;
+    int cancel_ms = -1;
     const char* then = nullptr;
     bool usable = argc >= 2 && argc % 2 == 0;
     for (int i = 2; usable && i + 1 < argc; i += 2) {
@@ -168,6 +177,8 @@ int main(int argc, char** argv) {
             entity_threads = value;
         else if (flag == "--stages" && (value == 0 || value == 1))
             stages = value == 1;
+        else if (flag == "--cancel-ms" && value >= 0 && std::string(argv[i + 1]) == std::to_string(value))
+            cancel_ms = value;
         else if (flag == "--products" && (value == 0 || value == 1))
             per_product = value == 1;
         else if (flag == "--beside" && (value == 0 || value == 1))
@@ -177,14 +188,18 @@ int main(int argc, char** argv) {
     }
     if (!usable) {
         std::fprintf(stderr,
-                     "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] [--products 1] [--then FILE2]\n");
+                     "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] [--products 1] [--cancel-ms N] [--then FILE2]\n");
         return 2;
     }
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope(ui);
     const int loads = cycles > 0 ? cycles : 1;
     for (int cycle = 1; cycle <= loads; ++cycle) {
-        const Load_Result r = load_once(argv[1], entity_threads, beside, per_product);
+        const Load_Result r = load_once(argv[1], entity_threads, beside, per_product, cancel_ms);
+        if (cancel_ms >= 0) {
+            std::printf("result=%d cancel_seconds=%.3f\n", r.result, std::max(0.0, r.seconds - cancel_ms / 1000.0));
+            continue;
+        }
         if (r.result != model_load_ok) {
             std::fprintf(stderr, "load_model: result %d\n", r.result);
             return 1;
