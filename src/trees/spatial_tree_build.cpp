@@ -646,14 +646,14 @@ namespace {
 // Parts of the file left out ("message.IFC_FILE_PARTS_LEFT_OUT", their count and a line each):
 // here property sets whose complex properties would show too many rows. None in silent mode.
 constexpr int message_parts_left_out = 64;
-constexpr std::size_t left_out_lines_shown = 8;
+constexpr std::size_t property_note_lines_shown = 8;
 
 void show_left_out_properties(const std::vector<std::string>& notes) {
     if (notes.empty() || (main_config != nullptr && main_config->silent_mode)) return;
     std::string lines;
-    for (std::size_t i = 0; i < notes.size() && i < left_out_lines_shown; ++i)
+    for (std::size_t i = 0; i < notes.size() && i < property_note_lines_shown; ++i)
         lines += notes[i] + "\n";
-    if (notes.size() > left_out_lines_shown) lines += "...\n";
+    if (notes.size() > property_note_lines_shown) lines += "...\n";
     show_warning(message_parts_left_out, static_cast<uint32_t>(notes.size()), UnicodeString::from_utf8(lines));
 }
 
