@@ -41,17 +41,17 @@ namespace bdata = boost::unit_test::data;
 
 namespace {
 
-enum class Kind { mapped, complex, composite, boolean };
+enum class Nest_Kind { mapped, complex, composite, boolean };
 
-const char* kind_name(Kind kind) {
+const char* kind_name(Nest_Kind kind) {
     switch (kind) {
-    case Kind::mapped:
+    case Nest_Kind::mapped:
         return "mapped";
-    case Kind::complex:
+    case Nest_Kind::complex:
         return "complex";
-    case Kind::composite:
+    case Nest_Kind::composite:
         return "composite";
-    case Kind::boolean:
+    case Nest_Kind::boolean:
         return "boolean";
     }
     return "?";
@@ -73,87 +73,87 @@ const char* const model_head = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2
                                "#15=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#3,1.,$);\n";
 const char* const model_tail = "ENDSEC;\nEND-ISO-10303-21;\n";
 
-std::string ref(int record) {
+std::string record_ref(int record) {
     return "#" + std::to_string(record);
 }
 
-std::string refs(int record, int fan_out) {
+std::string record_refs(int record, int fan_out) {
     std::string out;
     for (int k = 0; k < fan_out; ++k)
-        out += (k > 0 ? "," : "") + ref(record);
+        out += (k > 0 ? "," : "") + record_ref(record);
     return out;
 }
 
 // As tools/make_shared_reference_seeds.py writes them.
-std::string nested_model(Kind kind, int fan_out, int depth) {
+std::string nested_model(Nest_Kind kind, int fan_out, int depth) {
     std::string body;
     const auto line = [&body](const std::string& text) { body += text + ";\n"; };
     int n = 100;
     switch (kind) {
-    case Kind::mapped: {
+    case Nest_Kind::mapped: {
         int shape = 14;
         for (int level = 0; level < depth; ++level) {
-            line(ref(n) + "=IFCREPRESENTATIONMAP(#4," + ref(shape) + ")");
+            line(record_ref(n) + "=IFCREPRESENTATIONMAP(#4," + record_ref(shape) + ")");
             std::string items;
             for (int k = 0; k < fan_out; ++k) {
-                line(ref(n + 1 + k) + "=IFCMAPPEDITEM(" + ref(n) + ",#15)");
-                items += (k > 0 ? "," : "") + ref(n + 1 + k);
+                line(record_ref(n + 1 + k) + "=IFCMAPPEDITEM(" + record_ref(n) + ",#15)");
+                items += (k > 0 ? "," : "") + record_ref(n + 1 + k);
             }
             shape = n + 1 + fan_out;
-            line(ref(shape) + "=IFCSHAPEREPRESENTATION(#2,'Body','MappedRepresentation',(" + items + "))");
+            line(record_ref(shape) + "=IFCSHAPEREPRESENTATION(#2,'Body','MappedRepresentation',(" + items + "))");
             n = shape + 1;
         }
-        line("#9=IFCPRODUCTDEFINITIONSHAPE($,$,(" + ref(shape) + "))");
+        line("#9=IFCPRODUCTDEFINITIONSHAPE($,$,(" + record_ref(shape) + "))");
         break;
     }
-    case Kind::complex: {
+    case Nest_Kind::complex: {
         line("#9=IFCPRODUCTDEFINITIONSHAPE($,$,(#14))");
         line("#99=IFCPROPERTYSINGLEVALUE('p',$,IFCLABEL('v'),$)");
         int below = 99;
         for (int level = 0; level < depth; ++level, ++n) {
-            line(ref(n) + "=IFCCOMPLEXPROPERTY('c" + std::to_string(level) + "',$,'u',(" + refs(below, fan_out) + "))");
+            line(record_ref(n) + "=IFCCOMPLEXPROPERTY('c" + std::to_string(level) + "',$,'u',(" + record_refs(below, fan_out) + "))");
             below = n;
         }
-        line(ref(n) + "=IFCPROPERTYSET('2aG1gZj7PD2PztLOx2$IVX',$,'Pset',$,(" + ref(below) + "))");
-        line(ref(n + 1) + "=IFCRELDEFINESBYPROPERTIES('1$EkFElNT8TB_VUVG1FtMe',$,$,$,(#8)," + ref(n) + ")");
+        line(record_ref(n) + "=IFCPROPERTYSET('2aG1gZj7PD2PztLOx2$IVX',$,'Pset',$,(" + record_ref(below) + "))");
+        line(record_ref(n + 1) + "=IFCRELDEFINESBYPROPERTIES('1$EkFElNT8TB_VUVG1FtMe',$,$,$,(#8)," + record_ref(n) + ")");
         break;
     }
-    case Kind::composite: {
+    case Nest_Kind::composite: {
         line("#90=IFCCARTESIANPOINT((0.,0.))");
         line("#91=IFCCARTESIANPOINT((1.,0.))");
         line("#92=IFCCARTESIANPOINT((1.,1.))");
         line("#93=IFCPOLYLINE((#90,#91,#92,#90))");
         int below = 93;
         for (int level = 0; level < depth; ++level, n += 2) {
-            line(ref(n) + "=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.," + ref(below) + ")");
-            line(ref(n + 1) + "=IFCCOMPOSITECURVE((" + refs(n, fan_out) + "),.F.)");
+            line(record_ref(n) + "=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.," + record_ref(below) + ")");
+            line(record_ref(n + 1) + "=IFCCOMPOSITECURVE((" + record_refs(n, fan_out) + "),.F.)");
             below = n + 1;
         }
-        line(ref(n) + "=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$," + ref(below) + ")");
-        line(ref(n + 1) + "=IFCEXTRUDEDAREASOLID(" + ref(n) + ",$,#12,1.)");
-        line(ref(n + 2) + "=IFCSHAPEREPRESENTATION(#2,'Body','SweptSolid',(" + ref(n + 1) + "))");
-        line("#9=IFCPRODUCTDEFINITIONSHAPE($,$,(" + ref(n + 2) + "))");
+        line(record_ref(n) + "=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$," + record_ref(below) + ")");
+        line(record_ref(n + 1) + "=IFCEXTRUDEDAREASOLID(" + record_ref(n) + ",$,#12,1.)");
+        line(record_ref(n + 2) + "=IFCSHAPEREPRESENTATION(#2,'Body','SweptSolid',(" + record_ref(n + 1) + "))");
+        line("#9=IFCPRODUCTDEFINITIONSHAPE($,$,(" + record_ref(n + 2) + "))");
         break;
     }
-    case Kind::boolean: {
+    case Nest_Kind::boolean: {
         int below = 13;
         for (int level = 0; level < depth; ++level) {
             int first = below;
             for (int k = 0; k < std::max(fan_out - 1, 1); ++k, ++n) {
-                line(ref(n) + "=IFCBOOLEANRESULT(.UNION.," + ref(first) + "," + ref(below) + ")");
+                line(record_ref(n) + "=IFCBOOLEANRESULT(.UNION.," + record_ref(first) + "," + record_ref(below) + ")");
                 first = n;
             }
             below = first;
         }
-        line(ref(n) + "=IFCSHAPEREPRESENTATION(#2,'Body','CSG',(" + ref(below) + "))");
-        line("#9=IFCPRODUCTDEFINITIONSHAPE($,$,(" + ref(n) + "))");
+        line(record_ref(n) + "=IFCSHAPEREPRESENTATION(#2,'Body','CSG',(" + record_ref(below) + "))");
+        line("#9=IFCPRODUCTDEFINITIONSHAPE($,$,(" + record_ref(n) + "))");
         break;
     }
     }
     return model_head + body + model_tail;
 }
 
-uint64_t power(uint64_t base, int exponent) {
+uint64_t power_of(uint64_t base, int exponent) {
     uint64_t out = 1;
     for (int i = 0; i < exponent; ++i)
         out *= base;
@@ -199,7 +199,7 @@ std::size_t property_nodes(const Ifc_Product& product) {
 }
 
 struct Nested_Case {
-    Kind kind;
+    Nest_Kind kind;
     int fan_out;
     int depth;
 };
@@ -210,13 +210,13 @@ std::ostream& operator<<(std::ostream& os, const Nested_Case& c) {
 
 // Patterns whose expansion passes every bound, and patterns small enough to be built whole.
 const std::vector<Nested_Case> beyond_cases = {
-    {Kind::mapped, 2, 28},    {Kind::mapped, 3, 20},    {Kind::mapped, 7, 40},    {Kind::complex, 2, 24},
-    {Kind::complex, 5, 20},   {Kind::complex, 7, 40},   {Kind::composite, 2, 21}, {Kind::composite, 4, 14},
-    {Kind::composite, 7, 40}, {Kind::boolean, 2, 40},   {Kind::boolean, 7, 40},
+    {Nest_Kind::mapped, 2, 28},    {Nest_Kind::mapped, 3, 20},    {Nest_Kind::mapped, 7, 40},    {Nest_Kind::complex, 2, 24},
+    {Nest_Kind::complex, 5, 20},   {Nest_Kind::complex, 7, 40},   {Nest_Kind::composite, 2, 21}, {Nest_Kind::composite, 4, 14},
+    {Nest_Kind::composite, 7, 40}, {Nest_Kind::boolean, 2, 40},   {Nest_Kind::boolean, 7, 40},
 };
 const std::vector<Nested_Case> whole_cases = {
-    {Kind::mapped, 2, 8}, {Kind::mapped, 7, 3}, {Kind::complex, 2, 6}, {Kind::complex, 3, 4},
-    {Kind::composite, 2, 6}, {Kind::boolean, 2, 4},
+    {Nest_Kind::mapped, 2, 8}, {Nest_Kind::mapped, 7, 3}, {Nest_Kind::complex, 2, 6}, {Nest_Kind::complex, 3, 4},
+    {Nest_Kind::composite, 2, 6}, {Nest_Kind::boolean, 2, 4},
 };
 
 } // namespace
@@ -237,7 +237,7 @@ BOOST_DATA_TEST_CASE(deep_patterns_load_bounded_and_name_what_they_leave_out, bd
     const std::vector<std::string>& lines = model.report.geometry.left_out;
     const std::vector<std::string> messages = model.left_out_messages();
     switch (c.kind) {
-    case Kind::mapped:
+    case Nest_Kind::mapped:
         // Left out whole, by the count of its placed items, which the message names.
         BOOST_TEST(wall->placements_left_out());
         BOOST_TEST(placed.empty());
@@ -249,7 +249,7 @@ BOOST_DATA_TEST_CASE(deep_patterns_load_bounded_and_name_what_they_leave_out, bd
         BOOST_TEST_REQUIRE(messages.size() == 1u);
         BOOST_TEST(messages[0].find("'Nested wall'") != std::string::npos, messages[0]);
         break;
-    case Kind::complex: {
+    case Nest_Kind::complex: {
         // The shape is built; the members past the budget are left out and the set is named.
         BOOST_TEST(!wall->solids.empty());
         BOOST_TEST(property_nodes(*wall) >= max_property_walk_nodes / 2);
@@ -257,7 +257,7 @@ BOOST_DATA_TEST_CASE(deep_patterns_load_bounded_and_name_what_they_leave_out, bd
         BOOST_TEST(messages[0].find("'Pset'") != std::string::npos, messages[0]);
         break;
     }
-    case Kind::composite:
+    case Nest_Kind::composite:
         // The curve passes its bound: the product is not built, and named with the bound.
         BOOST_TEST(wall->solids.empty());
         BOOST_TEST_REQUIRE(lines.size() == 1u);
@@ -265,7 +265,7 @@ BOOST_DATA_TEST_CASE(deep_patterns_load_bounded_and_name_what_they_leave_out, bd
         BOOST_TEST(lines[0].find(std::to_string(max_curve_points)) != std::string::npos, lines[0]);
         BOOST_TEST(messages.size() == 1u);
         break;
-    case Kind::boolean:
+    case Nest_Kind::boolean:
         // Operands shared at every level are built once: the union of a box with itself is the box.
         BOOST_TEST(lines.empty());
         BOOST_TEST(product_mesh_count_sum(wall) == 12);
@@ -284,9 +284,9 @@ BOOST_DATA_TEST_CASE(small_patterns_are_built_whole, bdata::make(whole_cases), c
     BOOST_TEST(model.report.geometry.left_out.empty());
     BOOST_TEST(model.left_out_messages().empty());
     BOOST_TEST(!wall->placements_left_out());
-    const uint64_t leaves = power(static_cast<uint64_t>(c.fan_out), c.depth);
+    const uint64_t leaves = power_of(static_cast<uint64_t>(c.fan_out), c.depth);
     switch (c.kind) {
-    case Kind::mapped: {
+    case Nest_Kind::mapped: {
         std::vector<Mapped_Mesh> placed;
         wall->collect_mapped_meshes(placed);
         BOOST_TEST(placed.size() == leaves);
@@ -297,12 +297,12 @@ BOOST_DATA_TEST_CASE(small_patterns_are_built_whole, bdata::make(whole_cases), c
         BOOST_TEST(wall->get_mesh_bounds(lo, hi));
         break;
     }
-    case Kind::complex:
+    case Nest_Kind::complex:
         // The set, fan-out^level copies of each level and of the leaf, under the holder.
         BOOST_TEST(property_nodes(*wall) >= (leaves * static_cast<uint64_t>(c.fan_out) - 1) / (c.fan_out - 1));
         break;
-    case Kind::composite:
-    case Kind::boolean:
+    case Nest_Kind::composite:
+    case Nest_Kind::boolean:
         BOOST_TEST(product_mesh_count_sum(wall) > 0);
         break;
     }
@@ -346,7 +346,7 @@ BOOST_AUTO_TEST_CASE(objects_past_what_all_may_place_together_are_left_out) {
     constexpr uint64_t each = (uint64_t{2} << depth) - 2;
     static_assert(each <= max_placed_items);
     constexpr int walls = 40;
-    std::string text = nested_model(Kind::mapped, 2, depth);
+    std::string text = nested_model(Nest_Kind::mapped, 2, depth);
     std::string more;
     for (int k = 0; k < walls - 1; ++k) {
         const std::string id = std::to_string(5000 + k);
@@ -383,7 +383,7 @@ BOOST_AUTO_TEST_CASE(objects_past_what_all_may_place_together_are_left_out) {
 BOOST_AUTO_TEST_CASE(the_walks_through_mapped_items_ask_the_cancel) {
     constexpr int depth = 15;
     constexpr uint64_t placements = (uint64_t{2} << depth) - 2;
-    const std::string text = nested_model(Kind::mapped, 2, depth);
+    const std::string text = nested_model(Nest_Kind::mapped, 2, depth);
     uint64_t questions = 0;
     {
         Bytes_Load model;
@@ -411,7 +411,7 @@ BOOST_AUTO_TEST_CASE(the_walks_through_mapped_items_ask_the_cancel) {
 // A profile listing one large curve as many voids is counted before its points are gathered: the
 // wall is not built, and named with the profile's bound.
 BOOST_AUTO_TEST_CASE(a_profile_of_too_many_points_is_not_built) {
-    std::string text = nested_model(Kind::composite, 2, 15); // a curve of 2^15 x 4 points
+    std::string text = nested_model(Nest_Kind::composite, 2, 15); // a curve of 2^15 x 4 points
     const std::size_t profile = text.find("=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,");
     BOOST_TEST_REQUIRE(profile != std::string::npos);
     const std::size_t curve_at = profile + std::string("=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,").size();
@@ -439,7 +439,7 @@ BOOST_AUTO_TEST_CASE(a_build_out_of_memory_fails_the_load_with_a_message) {
     Model_Load_Options options;
     options.geometry.items_built = [] { throw std::bad_alloc(); };
     int result = model_load_ok;
-    BOOST_CHECK_NO_THROW(result = model.load(nested_model(Kind::mapped, 2, 3), options));
+    BOOST_CHECK_NO_THROW(result = model.load(nested_model(Nest_Kind::mapped, 2, 3), options));
     BOOST_TEST(result == model_load_failed);
     BOOST_TEST(model.tree.first() == nullptr);
     bool shown = false;
