@@ -98,6 +98,8 @@ public:
 
 private:
     friend class Ifc_Mapped_Item;
+    // Walks a representation of a product that is not left out (its placements are counted).
+    friend class Ifc_Product;
     bool has_geometry_at(int depth) const;
     void build_geometry_at(int depth);
     void compute_mesh_edges_at(int worker_index, int depth);

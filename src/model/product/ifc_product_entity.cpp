@@ -107,8 +107,9 @@ bool Ifc_Product::has_geometry() const {
     for (const Mapped_Mesh& m : mapped_meshes)
         if (m.mesh != nullptr && m.mesh->first_face != nullptr) return true;
     if (Representation == nullptr || placements_left_out()) return false;
+    // Within the limits (counted above): the representations need not be counted again.
     for (const Ifc_Representation* r : Representation->shapes)
-        if (r != nullptr && r->has_geometry()) return true;
+        if (r != nullptr && r->has_geometry_at(0)) return true;
     return false;
 }
 
