@@ -11,17 +11,26 @@
 // replaces one model by another, and a second line gives the resident memory with FILE2 open:
 // rss_after_replace_mb=R; beside rss_open_mb of FILE2 loaded alone it shows what the first model
 // left behind.
+// With --products 1 a line per product follows: its GlobalId, its triangles (own and placed) and
+// its mesh box, the form in which two builds' loads of a model are compared, after a line with
+// the number of nodes of the tree and of the objects' property subtrees.
+// With --cancel-ms N the load's cancel answers true from N milliseconds after its start, and the
+// line is result=R cancel_seconds=S: how long after that moment the load returned.
 #include "bench_support.h"
 
 #include "core/ui_services.h"
 #include "geometry/solid.h"
+#include "model/core/ifc_roots.h"
+#include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product.h"
+#include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/unicode_string.h"
 #include "step/ifc_file.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,10 +48,19 @@ struct Load_Result {
     double rss_open_mb = 0; // resident with the model open
     Model_Load_Stage_Times stages;
     Parallel_Creation_Report entities;
+    std::vector<std::string> product_lines;
 };
 
+std::string utf8_of(const char16_t* text) {
+    std::string out;
+    for (; text != nullptr && *text != 0; ++text)
+        out.push_back(*text < 0x80 ? static_cast<char>(*text) : '?');
+    return out;
+}
+
 // One load into a tree of its own, freed before the return as the viewer closes a model.
-Load_Result load_once(const char* path, int entity_threads, bool beside) {
+Load_Result load_once(const char* path, int entity_threads, bool beside, bool per_product = false,
+                      int cancel_ms = -1) {
     Load_Result out;
     Ifc_Tree tree;
     Ifc_File file;
@@ -53,6 +71,10 @@ Load_Result load_once(const char* path, int entity_threads, bool beside) {
     Model_Load_Options options;
     if (entity_threads >= 0) options.entity_threads = static_cast<unsigned>(entity_threads);
     options.properties_beside_geometry = beside;
+    if (cancel_ms >= 0)
+        options.cancelled = [start, cancel_ms] {
+            return std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(cancel_ms);
+        };
     out.result = load_model(tree, file, options, &report);
     out.seconds = seconds_since(start);
     out.cpu_seconds = cpu_seconds_since(cpu_start);
@@ -62,15 +84,50 @@ Load_Result load_once(const char* path, int entity_threads, bool beside) {
     out.rss_open_mb = rss_mb();
     out.products = report.geometry.products;
     out.with_geometry = report.geometry.with_geometry;
+    if (per_product) {
+        std::size_t nodes = 0, property_nodes = 0;
+        for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
+            ++nodes;
+            const auto* object = dynamic_cast<const Ifc_Object*>(static_cast<Ifc_Tree_Node*>(n)->entity);
+            if (object == nullptr || object->property_node == nullptr) continue;
+            const Smp_Node* root = object->property_node;
+            const int depth = root->depth();
+            ++property_nodes;
+            for (const Smp_Node* m = root->next(); m != nullptr && m->depth() > depth; m = m->next())
+                ++property_nodes;
+        }
+        out.product_lines.push_back("tree_nodes=" + std::to_string(nodes) +
+                                    " property_nodes=" + std::to_string(property_nodes));
+    }
     for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
         if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
             p != nullptr && p->tree_node == n) {
+            // The placed meshes' triangles by multiplying: a map placed at every place of the map
+            // above it is not collected placement by placement.
+            unsigned long long own = 0;
             for (auto& solid : p->solids)
-                out.triangles += solid->face_count;
+                own += solid->face_count;
+            for (const Mapped_Mesh& m : p->mapped_meshes)
+                own += m.mesh == nullptr ? 0 : m.mesh->face_count;
+            if (!p->own_geometry && p->Representation != nullptr && !p->placements_left_out()) {
+                Placed_Counter counter;
+                for (const Ifc_Representation* r : p->Representation->shapes)
+                    if (r != nullptr) own += counter.count_mapped(*r).triangles;
+            }
+            out.triangles += own;
+            if (!per_product) continue;
             std::vector<Mapped_Mesh> shared;
             p->collect_mapped_meshes(shared);
-            for (const Mapped_Mesh& m : shared)
-                out.triangles += m.mesh == nullptr ? 0 : m.mesh->face_count;
+            OpenGL::Vector3d lo, hi;
+            char line[512];
+            if (p->get_mesh_bounds(lo, hi))
+                std::snprintf(line, sizeof line, "product %s triangles=%llu placed=%zu box=%.9g,%.9g,%.9g/%.9g,%.9g,%.9g",
+                              utf8_of(p->get_global_id()).c_str(), own, shared.size(), lo.x, lo.y, lo.z, hi.x, hi.y,
+                              hi.z);
+            else
+                std::snprintf(line, sizeof line, "product %s triangles=%llu placed=%zu box=none",
+                              utf8_of(p->get_global_id()).c_str(), own, shared.size());
+            out.product_lines.emplace_back(line);
         }
     return out;
 }
@@ -103,6 +160,8 @@ int main(int argc, char** argv) {
     int entity_threads = -1;
     bool stages = false;
     bool beside = true;
+    bool per_product = false;
+    int cancel_ms = -1;
     const char* then = nullptr;
     bool usable = argc >= 2 && argc % 2 == 0;
     for (int i = 2; usable && i + 1 < argc; i += 2) {
@@ -118,6 +177,10 @@ int main(int argc, char** argv) {
             entity_threads = value;
         else if (flag == "--stages" && (value == 0 || value == 1))
             stages = value == 1;
+        else if (flag == "--cancel-ms" && value >= 0 && std::string(argv[i + 1]) == std::to_string(value))
+            cancel_ms = value;
+        else if (flag == "--products" && (value == 0 || value == 1))
+            per_product = value == 1;
         else if (flag == "--beside" && (value == 0 || value == 1))
             beside = value == 1;
         else
@@ -125,14 +188,18 @@ int main(int argc, char** argv) {
     }
     if (!usable) {
         std::fprintf(stderr,
-                     "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] [--then FILE2]\n");
+                     "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] [--products 1] [--cancel-ms N] [--then FILE2]\n");
         return 2;
     }
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope(ui);
     const int loads = cycles > 0 ? cycles : 1;
     for (int cycle = 1; cycle <= loads; ++cycle) {
-        const Load_Result r = load_once(argv[1], entity_threads, beside);
+        const Load_Result r = load_once(argv[1], entity_threads, beside, per_product, cancel_ms);
+        if (cancel_ms >= 0) {
+            std::printf("result=%d cancel_seconds=%.3f\n", r.result, std::max(0.0, r.seconds - cancel_ms / 1000.0));
+            continue;
+        }
         if (r.result != model_load_ok) {
             std::fprintf(stderr, "load_model: result %d\n", r.result);
             return 1;
@@ -146,6 +213,8 @@ int main(int argc, char** argv) {
                         r.products, r.with_geometry, r.triangles, r.seconds, r.cpu_seconds, peak_rss_mb(),
                         r.rss_open_mb);
         if (stages) print_stages(r);
+        for (const std::string& line : r.product_lines)
+            std::printf("%s\n", line.c_str());
     }
     if (then != nullptr) {
         const Load_Result r = load_once(then, entity_threads, beside);

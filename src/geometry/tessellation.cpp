@@ -363,6 +363,10 @@ bool tessellation_stopped() {
     return st.active && st.stopped;
 }
 
+bool walk_stopped() {
+    return stopped_before_feeding();
+}
+
 void Tess_Done_Signal::release() {
     {
         std::lock_guard<std::mutex> guard(lock_);

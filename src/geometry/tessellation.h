@@ -74,6 +74,11 @@ public:
 };
 // True once the stop of the living scope has answered true.
 bool tessellation_stopped();
+// For the long walks of a build (through mapped items placed at every place of their maps): asks
+// the stop of the living scope as a polygon does (its owner thread every tess_stop_check_polygons
+// calls; other threads only read the answer) and answers whether it is stopped. A walk that sees
+// true ends at once, its work incomplete: its build is being cancelled. False without a scope.
+bool walk_stopped();
 
 // A signal with a count of at most 1: releasing it twice before it is taken has the effect of once.
 class Tess_Done_Signal {

@@ -3,6 +3,7 @@
 #include "trees/ifc_tree.h"
 #include "trees/infrastructure_appliers.h"
 
+#include "core/ifc_config.h"
 #include "core/progress_bar.h"
 #include "core/ui_services.h"
 #include "geometry/face.h"
@@ -11,6 +12,7 @@
 #include "geometry/mesh_corners.h"
 #include "geometry/solid.h"
 #include "geometry/solid_building.h"
+#include "geometry/tessellation.h"
 #include "model/core/ifc_booleans.h"
 #include "model/core/ifc_csg.h"
 #include "model/core/ifc_entity_cast.h"
@@ -32,6 +34,7 @@
 #include "platform/processes.h"
 #include "platform/worker_threads.h"
 #include "step/ifc_progress_bar.h"
+#include "step/ifc_type_captions.h"
 #include "step/step_reader_state.h"
 
 #include <algorithm>
@@ -56,6 +59,11 @@ namespace {
 constexpr int builder_threads = max_geometry_workers;
 static_assert(builder_threads < OpenGL::worker_count, "a scratch buffer for every worker index");
 constexpr int message_geometry_failed = 48;
+// Products left out of the view for what their shapes would place, or whose shape passed a
+// bound of the builders ("message.IFC_FILE_PARTS_LEFT_OUT": their count, then a line each).
+constexpr int message_geometry_left_out = 64;
+// Lines of the message; the rest are counted only.
+constexpr std::size_t left_out_lines_shown = 8;
 // Texts of the wait window while the geometry is built.
 constexpr int message_create_geometry = 6; // "message.CREATE_GEOMETRY"
 constexpr int message_cut_openings = 7;    // "message.CUT_OPENINGS"
@@ -335,7 +343,7 @@ struct Box {
 // widen the box.
 bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representation,
                      const OpenGL::Matrix& matrix, int depth, Box& box, const OpenGL::Mesh_Corners& corners) {
-    if (depth > max_mapping_depth) return false;
+    if (depth > max_mapping_depth || OpenGL::walk_stopped()) return false;
     bool reached = false;
     for (Ifc_Representation_Item* item : representation.Items) {
         if (item == nullptr) continue;
@@ -886,22 +894,96 @@ void add_operands(Ifc_Geometric_Representation_Item& item,
     }
 }
 
-// The items a representation builds, in the order Ifc_Representation::build_geometry builds
-// them (mapped representations in place of their mapped items), each with whether it was reached
-// through a mapped item. A representation mapping itself adds nothing it has not added.
-void add_built_items(Ifc_Representation& representation, int depth,
-                     std::vector<std::pair<Ifc_Geometric_Representation_Item*, bool>>& out) {
-    for (Ifc_Representation_Item* item : representation.Items) {
-        if (item == nullptr) continue;
-        if (auto* mapped = mapped_item(item)) {
-            if (depth < max_mapping_depth)
-                if (Ifc_Representation* inner = mapped->mapped_representation(); inner != nullptr && inner != &representation)
-                    add_built_items(*inner, depth + 1, out);
-        } else if (Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item()) {
-            out.emplace_back(geometric, depth > 0);
+// One item a product's representations build, whether a mapped item reached it, and how many
+// times a walk placing every mapped item where it is placed reaches it there.
+struct Built_Item {
+    Ifc_Geometric_Representation_Item* item;
+    bool mapped;
+    uint32_t reached;
+};
+
+// The items a product's representations build, each once with whether it was reached through a
+// mapped item (an item reached both ways twice), in the order Ifc_Representation::build_geometry
+// first builds them (mapped representations in place of their mapped items), with the times it is
+// reached counted by multiplying: each representation is walked once, and its times are handed to
+// the maps it places in the order of the walk's finish reversed (every representation after all
+// that place it). A representation mapping itself adds nothing it has not added. The product's
+// placements are counted first (Ifc_Product::placed_count), so that the maps are no deeper than
+// the walks follow, hold no cycle and reach at most max_placed_items items.
+class Built_Items {
+public:
+    void walk(const Ifc_Product_Representation& shapes, std::vector<Built_Item>& out) {
+        out.clear();
+        nodes_.clear();
+        node_index_.clear();
+        finished_.clear();
+        item_index_.clear();
+        for (Ifc_Representation* representation : shapes.shapes)
+            if (representation != nullptr) visit(*representation, 0, out);
+        for (Ifc_Representation* representation : shapes.shapes)
+            if (representation != nullptr) ++nodes_[node_index_.at(key(*representation, false))].times;
+        for (auto n = finished_.rbegin(); n != finished_.rend(); ++n) {
+            const Node& node = nodes_[*n];
+            for (uint32_t child : node.children)
+                nodes_[child].times = add_times(nodes_[child].times, node.times);
+            for (uint32_t at : node.items)
+                out[at].reached = add_times(out[at].reached, node.times);
         }
     }
-}
+
+private:
+    struct Node {
+        std::vector<uint32_t> children; // one per mapped item, repeated as often as it is listed
+        std::vector<uint32_t> items;    // indexes into out, one per geometric item listed
+        uint32_t times = 0;
+    };
+    static uint32_t add_times(uint32_t a, uint32_t b) {
+        return b > UINT32_MAX - a ? UINT32_MAX : a + b;
+    }
+    static std::pair<const Ifc_Representation*, bool> key(const Ifc_Representation& r, bool mapped) {
+        return {&r, mapped};
+    }
+    struct Key_Hash {
+        std::size_t operator()(const std::pair<const void*, bool>& k) const {
+            return std::hash<const void*>()(k.first) * 2 + (k.second ? 1 : 0);
+        }
+    };
+
+    uint32_t visit(Ifc_Representation& representation, int depth, std::vector<Built_Item>& out) {
+        const bool mapped = depth > 0;
+        const auto [at, added] = node_index_.try_emplace(key(representation, mapped), static_cast<uint32_t>(nodes_.size()));
+        const uint32_t index = at->second;
+        if (!added) return index;
+        nodes_.emplace_back();
+        if (OpenGL::walk_stopped()) return index;
+        for (Ifc_Representation_Item* item : representation.Items) {
+            if (item == nullptr) continue;
+            if (auto* mapped_item_of = mapped_item(item)) {
+                if (depth < max_mapping_depth)
+                    if (Ifc_Representation* inner = mapped_item_of->mapped_representation();
+                        inner != nullptr && inner != &representation) {
+                        const uint32_t child = visit(*inner, depth + 1, out);
+                        nodes_[index].children.push_back(child);
+                    }
+            } else if (Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item()) {
+                const auto [found, first] =
+                    item_index_.try_emplace(key_of(geometric, mapped), static_cast<uint32_t>(out.size()));
+                if (first) out.push_back(Built_Item{geometric, mapped, 0});
+                nodes_[index].items.push_back(found->second);
+            }
+        }
+        finished_.push_back(index);
+        return index;
+    }
+    static std::pair<const void*, bool> key_of(const Ifc_Geometric_Representation_Item* item, bool mapped) {
+        return {item, mapped};
+    }
+
+    std::vector<Node> nodes_;
+    std::unordered_map<std::pair<const Ifc_Representation*, bool>, uint32_t, Key_Hash> node_index_;
+    std::vector<uint32_t> finished_;
+    std::unordered_map<std::pair<const void*, bool>, uint32_t, Key_Hash> item_index_;
+};
 
 // Union-find over items, by index.
 class Item_Sets {
@@ -939,14 +1021,17 @@ struct Item_Jobs {
     std::vector<std::vector<uint32_t>> jobs;            // indexes into tops
     // By product: its reaches of tops, reaches[reach_start[i]] to reaches[reach_start[i + 1]], each
     // a top's index times two, plus one where a mapped item reached it (the product places a
-    // shared mesh there).
+    // shared mesh there), each once with the times the product places it there (reached).
     std::vector<uint32_t> reaches;
+    std::vector<uint32_t> reached;
     std::vector<uint32_t> reach_start;
     std::size_t long_jobs = 0;                          // the first jobs, of alignment curves
     // The spirals the curves of those jobs are made of, each sampled point by point by an
     // integral: a job of its own each, begun before the curves that join them.
     std::vector<Ifc_Clothoid*> spirals;
     std::vector<uint32_t> spiral_tops; // by spiral: the top that reached it first
+    // Products left out for the items their mapped items place: index, items placed.
+    std::vector<std::pair<std::size_t, uint64_t>> left_out;
 };
 
 // The clothoids among the segments of a composite curve, and of the base curve of a gradient
@@ -970,24 +1055,38 @@ void add_segment_spirals(Ifc_Curve* curve, std::unordered_set<const Ifc_Curve*>&
 struct Item_Reaches {
     std::vector<Ifc_Geometric_Representation_Item*> items;
     std::vector<uint32_t> reaches;
+    std::vector<uint32_t> reached; // by reach: the times a placing walk reaches it
     std::vector<uint32_t> counts; // by product of the run
+    // Products left out for the items their mapped items place (index into the products, count).
+    std::vector<std::pair<std::size_t, uint64_t>> left_out;
 };
 
 void walk_item_reaches(const std::vector<Ifc_Product*>& products, std::size_t first, std::size_t last,
                        Item_Reaches& out) {
     std::unordered_map<const Ifc_Geometric_Representation_Item*, uint32_t> index;
-    std::vector<std::pair<Ifc_Geometric_Representation_Item*, bool>> items;
+    std::vector<Built_Item> items;
+    Built_Items walk;
     out.counts.reserve(last - first);
+    // Counted by multiplying before anything is walked: a product whose maps place the map below
+    // twice, thirty levels deep, would be walked a billion times over.
+    Placed_Counter counter;
     for (std::size_t i = first; i < last; ++i) {
         Ifc_Product* product = products[i];
         items.clear();
-        if (product->Representation != nullptr)
-            for (Ifc_Representation* representation : product->Representation->shapes)
-                if (representation != nullptr) add_built_items(*representation, 0, items);
-        for (const auto& [item, mapped] : items) {
-            const auto [at, added] = index.try_emplace(item, static_cast<uint32_t>(out.items.size()));
-            if (added) out.items.push_back(item);
-            out.reaches.push_back(at->second * 2 + (mapped ? 1 : 0));
+        const Placed_Count placed = product->placed_count(counter);
+        const bool left_out = placed.items > max_placed_items;
+        product->set_placements_left_out(left_out);
+        if (left_out) {
+            out.left_out.emplace_back(i, placed.items);
+            out.counts.push_back(0);
+            continue;
+        }
+        if (product->Representation != nullptr) walk.walk(*product->Representation, items);
+        for (const Built_Item& built : items) {
+            const auto [at, added] = index.try_emplace(built.item, static_cast<uint32_t>(out.items.size()));
+            if (added) out.items.push_back(built.item);
+            out.reaches.push_back(at->second * 2 + (built.mapped ? 1 : 0));
+            out.reached.push_back(built.reached);
         }
         out.counts.push_back(static_cast<uint32_t>(items.size()));
     }
@@ -1040,6 +1139,7 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
     std::vector<uint32_t> top_of;
     out.reach_start.reserve(products.size() + 1);
     for (const Item_Reaches& run : runs) {
+        out.left_out.insert(out.left_out.end(), run.left_out.begin(), run.left_out.end());
         top_of.clear();
         for (Ifc_Geometric_Representation_Item* item : run.items) {
             const auto [at, added] = top_index.try_emplace(item, static_cast<uint32_t>(out.tops.size()));
@@ -1049,8 +1149,10 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
         std::size_t r = 0;
         for (uint32_t count : run.counts) {
             out.reach_start.push_back(static_cast<uint32_t>(out.reaches.size()));
-            for (uint32_t k = 0; k < count; ++k, ++r)
+            for (uint32_t k = 0; k < count; ++k, ++r) {
                 out.reaches.push_back(top_of[run.reaches[r] / 2] * 2 + run.reaches[r] % 2);
+                out.reached.push_back(run.reached[r]);
+            }
         }
     }
     out.reach_start.push_back(static_cast<uint32_t>(out.reaches.size()));
@@ -1128,8 +1230,9 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
 // long jobs go first: the alignments' lines (each one long walk), the spirals of alignment curves,
 // then the items of those curves.
 bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs& plan, Build_Progress& progress,
-                     std::vector<uint8_t>& failed, Alignment_Lines& lines) {
+                     std::vector<uint8_t>& failed, std::vector<std::string>& top_limits, Alignment_Lines& lines) {
     std::vector<uint8_t> top_failed(plan.tops.size(), 0);
+    top_limits.assign(plan.tops.size(), std::string());
     const std::size_t line_jobs = lines.made_early.size();
     const std::size_t spiral_jobs = plan.spirals.size();
     const auto build_job = [&](std::size_t job, int index) {
@@ -1153,6 +1256,14 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
         for (uint32_t top : plan.jobs[job]) {
             try {
                 plan.tops[top]->build_geometry();
+            } catch (const OpenGL::Tess_Limit_Error& e) {
+                // A bound of the builders: the product is named with it.
+                top_failed[top] = 1;
+                try {
+                    top_limits[top] = e.what();
+                } catch (const std::exception&) {
+                    // Failed without its text.
+                }
             } catch (const std::exception&) {
                 top_failed[top] = 1;
             }
@@ -1191,7 +1302,10 @@ bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& b
     std::vector<uint32_t> counts(plan.tops.size(), 0);
     for (uint32_t i : built)
         for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r)
-            if (plan.reaches[r] % 2 != 0) ++counts[plan.reaches[r] / 2];
+            if (plan.reaches[r] % 2 != 0) {
+                uint32_t& count = counts[plan.reaches[r] / 2];
+                count = plan.reached[r] > UINT32_MAX - count ? UINT32_MAX : count + plan.reached[r];
+            }
     std::vector<std::pair<const OpenGL::Solid*, uint32_t>> meshes;
     for (std::size_t top = 0; top < counts.size(); ++top)
         if (counts[top] > 0 && plan.tops[top]->mesh.face_count > 0) meshes.emplace_back(&plan.tops[top]->mesh, counts[top]);
@@ -1204,6 +1318,60 @@ bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& b
     return done;
 }
 
+// "#number Type 'Name'" of a product, as the messages name it.
+std::string product_label(const Ifc_Product& product) {
+    const Pooled_Text name = product.get_name();
+    return "#" + std::to_string(product.file_number) + " " + ifc_type_caption(product.type_code).to_utf8() + " '" +
+           (name == nullptr ? std::string() : UnicodeString(name).to_utf8()) + "'";
+}
+
+// Products the view leaves out, each named in the report with why: the items its mapped items
+// place (counted before the build), the triangles they place (counted by multiplying once the item
+// meshes are built), the items beyond what all products together may place (in the products'
+// order), or a bound of the builders that one of its items passed. Each is marked
+// failed; the first two are left out of every later walk (Ifc_Product::placements_left_out).
+void leave_out_beyond_limits(const std::vector<Ifc_Product*>& products, const Item_Jobs& plan,
+                             const std::vector<std::string>& top_limits, std::vector<uint8_t>& failed,
+                             Geometry_Build_Report& report) {
+    std::vector<uint8_t> named(products.size(), 0);
+    for (const auto& [i, items] : plan.left_out) {
+        failed[i] = named[i] = 1;
+        report.left_out.push_back(product_label(*products[i]) + ": its mapped items place " + std::to_string(items) +
+                                  " items, more than the " + std::to_string(max_placed_items) +
+                                  " one object may place.");
+    }
+    Placed_Counter counter;
+    uint64_t model_items = 0; // placed by the products kept so far
+    for (std::size_t i = 0; i < products.size(); ++i) {
+        if (named[i] != 0) continue;
+        bool placing = false;
+        for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r) {
+            const uint32_t top = plan.reaches[r] / 2;
+            placing = placing || plan.reaches[r] % 2 != 0;
+            if (named[i] == 0 && !top_limits[top].empty()) {
+                named[i] = 1;
+                report.left_out.push_back(product_label(*products[i]) + " is not built: " + top_limits[top]);
+            }
+        }
+        if (!placing || named[i] != 0 || failed[i] != 0) continue;
+        const Placed_Count placed = products[i]->placed_count(counter);
+        std::string why;
+        if (placed.triangles > max_placed_triangles)
+            why = ": its mapped items place " + std::to_string(placed.triangles) + " triangles, more than the " +
+                  std::to_string(max_placed_triangles) + " one object may place.";
+        else if (placed.items > max_model_placed_items - model_items)
+            why = ": its mapped items place " + std::to_string(placed.items) + " items beyond the " +
+                  std::to_string(max_model_placed_items) + " all objects together may place.";
+        if (why.empty()) {
+            model_items += placed.items;
+            continue;
+        }
+        failed[i] = named[i] = 1;
+        products[i]->set_placements_left_out(true);
+        report.left_out.push_back(product_label(*products[i]) + why);
+    }
+}
+
 // Item meshes in file units with their edges, then the placed copies, on the workers; products
 // that fail are reported and left without meshes.
 bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options,
@@ -1212,9 +1380,11 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
     compute_placements(products, options);
     std::vector<uint8_t> failed(products.size(), 0);
     const Item_Jobs plan = item_jobs(products, progress.quiet());
+    std::vector<std::string> top_limits;
     if (!progress.begin(message_create_geometry, 0, 45) ||
-        !build_all_items(products, plan, progress, failed, lines))
+        !build_all_items(products, plan, progress, failed, top_limits, lines))
         return false;
+    leave_out_beyond_limits(products, plan, top_limits, failed, report);
     std::vector<Ifc_Product*> built;
     std::vector<uint32_t> built_index;
     for (std::size_t i = 0; i < products.size(); ++i)
@@ -1355,6 +1525,17 @@ void place_by_files(const std::vector<Ifc_Product*>& products, const Geometry_Bu
         0, moves_per_worker);
 }
 
+// One message for the products left out, their count and the first lines; none in silent mode.
+void show_left_out(const Geometry_Build_Report& report) {
+    if (report.left_out.empty() || (main_config != nullptr && main_config->silent_mode)) return;
+    std::string lines;
+    for (std::size_t i = 0; i < report.left_out.size() && i < left_out_lines_shown; ++i)
+        lines += report.left_out[i] + "\n";
+    if (report.left_out.size() > left_out_lines_shown) lines += "...\n";
+    show_warning(message_geometry_left_out, static_cast<uint32_t>(report.left_out.size()),
+                 UnicodeString::from_utf8(lines));
+}
+
 } // namespace
 
 int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& options,
@@ -1391,7 +1572,10 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     if (!progress.begin(message_calc_edges) || !edge_stage(product_meshes(products), progress))
         return geometry_build_cancelled;
     compute_mesh_boxes(products, corners, options);
+    // A stop seen inside the boxes' walks leaves them incomplete.
+    if (OpenGL::walk_stopped()) return geometry_build_cancelled;
     progress.show_done(message_create_gfx);
+    show_left_out(out);
     if (project != nullptr) project->model_centre = global_model_offset;
     tree.geometry_built = 1;
     guard.keep = true;

@@ -36,7 +36,9 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <time.h>
 
@@ -303,9 +305,21 @@ int build_file(Ifc_Tree& tree, Ifc_File& file, const Model_Load_Options& options
         file, table,
         [&] {
             reading.reset();
-            // What runs after the build (a merge) reads the records.
-            built = build_loaded_records(tree, file, table, options, out, static_cast<bool>(after_build));
-            if (built == model_load_ok && after_build) built = after_build(tree);
+            // What runs after the build (a merge) reads the records. A build that runs out of
+            // memory fails the load with a message instead of ending the program: what the tree
+            // holds so far is cleared below.
+            try {
+                built = build_loaded_records(tree, file, table, options, out, static_cast<bool>(after_build));
+                if (built == model_load_ok && after_build) built = after_build(tree);
+            } catch (const std::bad_alloc&) {
+                built = model_load_failed;
+                show_warning(message_invalid_file, file.path,
+                             loader_text("txt_model_out_of_memory", "there is not enough memory to build the model"));
+            } catch (const std::length_error&) {
+                built = model_load_failed;
+                show_warning(message_invalid_file, file.path,
+                             loader_text("txt_model_out_of_memory", "there is not enough memory to build the model"));
+            }
         },
         block, size);
     reading.reset();

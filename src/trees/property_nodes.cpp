@@ -7,12 +7,29 @@
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_tree_node.h"
 #include "step/generated/ifc_entity_types.h"
+#include "step/ifc_type_captions.h"
 #include "step/step_entity.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
+
+std::mutex notes_lock;
+std::vector<std::string> left_out_notes;
+
+// The nodes of the subtree at node, counted up to more than limit.
+std::size_t subtree_nodes(const Ifc_Tree_Node* node, std::size_t limit) {
+    std::size_t count = 1;
+    const int depth = node->depth();
+    for (const Smp_Node* n = node->next(); n != nullptr && n->depth() > depth && count <= limit; n = n->next())
+        ++count;
+    return count;
+}
 
 // The nodes being built, outermost first: a member that names one of them (a complex property
 // that contains itself, directly or not) is left out instead of closing a cycle.
@@ -21,8 +38,23 @@ public:
     explicit Member_Walk(bool remove_empty = false) : remove_empty_(remove_empty) {}
     Ifc_Tree_Node* node_with_members(const Step_Entity& record, uint32_t list);
     Ifc_Tree_Node* member_node(const Step_Entity& record);
+    // Members left out for the walk's budget of nodes.
+    std::size_t left_out() const { return left_out_; }
 
 private:
+    // Takes the nodes the member's node costs from the budget: one for a node of its own, its
+    // whole subtree for a copy (a member already shown under another parent is shown again as a
+    // copy). False, taking nothing, when they are more than is left.
+    bool take_nodes_for(const Step_Entity& member) {
+        std::size_t nodes = 1;
+        if (const Ifc_Tree_Node* found = node_table_lookup(member.id);
+            found != nullptr && found->parent() != nullptr && found->get_product() == nullptr)
+            nodes = subtree_nodes(found, budget_);
+        if (nodes > budget_) return false;
+        budget_ -= nodes;
+        return true;
+    }
+
     bool is_open(const Ifc_Tree_Node* node) const {
         return std::find(open_, open_ + open_count_, node) != open_ + open_count_;
     }
@@ -31,6 +63,8 @@ private:
     const Ifc_Tree_Node* open_[max_property_nesting];
     std::size_t open_count_ = 0;
     bool remove_empty_;
+    std::size_t budget_ = max_property_walk_nodes;
+    std::size_t left_out_ = 0;
 };
 
 bool no_value(const Step_Entity& record, uint32_t i) {
@@ -49,6 +83,10 @@ Ifc_Tree_Node* Member_Walk::node_with_members(const Step_Entity& record, uint32_
     for (uint32_t j = 0; j < count; ++j) {
         const Step_Entity* member = record.get_list_referenced_record(list, j);
         if (member == nullptr || (remove_empty_ && property_record_is_empty(*member))) continue;
+        if (!take_nodes_for(*member)) {
+            ++left_out_;
+            continue;
+        }
         Ifc_Tree_Node* child = member_node(*member);
         if (child == nullptr || is_open(child)) continue;
         if (child->parent() != nullptr) continue;
@@ -110,14 +148,37 @@ bool property_record_is_empty(const Step_Entity& record) {
     }
 }
 
+namespace {
+
+void note_left_out(const Step_Entity& record, std::size_t members) {
+    std::string line = "#" + std::to_string(record.number) + " " + ifc_type_caption(record.type_code).to_utf8();
+    const std::string name = record.get_ansi_string(2);
+    if (!name.empty()) line += " '" + name + "'";
+    line += ": " + std::to_string(members) + " members of its complex properties are left out; one set shows " +
+            std::to_string(max_property_walk_nodes) + " rows at most.";
+    const std::lock_guard<std::mutex> lock(notes_lock);
+    left_out_notes.push_back(std::move(line));
+}
+
+} // namespace
+
 Ifc_Tree_Node* build_record_tree_node(const Step_Entity& record, uint32_t list) {
     Member_Walk walk(property_settings().remove_empty_property);
-    return walk.node_with_members(record, list);
+    Ifc_Tree_Node* node = walk.node_with_members(record, list);
+    if (walk.left_out() > 0) note_left_out(record, walk.left_out());
+    return node;
 }
 
 Ifc_Tree_Node* record_member_node(const Step_Entity& record) {
     Member_Walk walk;
-    return walk.member_node(record);
+    Ifc_Tree_Node* node = walk.member_node(record);
+    if (walk.left_out() > 0) note_left_out(record, walk.left_out());
+    return node;
+}
+
+std::vector<std::string> take_left_out_property_notes() {
+    const std::lock_guard<std::mutex> lock(notes_lock);
+    return std::exchange(left_out_notes, {});
 }
 
 Ifc_Tree_Node* property_definition_tree_node(const Step_Entity& definition) {

@@ -3,13 +3,20 @@
 // record, and the value rows of list, table and complex properties below their own nodes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct Step_Entity;
 class Ifc_Tree_Node;
 
 // Nesting of complex properties and quantities followed at most; deeper members are left out.
 constexpr int max_property_nesting = 64;
+// Nodes one walk of a set's members makes at most, the copies of members shown twice counted
+// with their subtrees: a complex property holding the one below twice, twenty-four levels deep,
+// would show sixteen million rows. Members beyond are left out and noted.
+constexpr std::size_t max_property_walk_nodes = 100000;
 
 // The record's node with one child per record of the list argument (property lists of sets,
 // members of complex properties), each built by record_member_node. With the setting
@@ -23,6 +30,9 @@ bool property_record_is_empty(const Step_Entity& record);
 // The node of one listed record: list values, table values, complex properties and complex
 // quantities with their rows or members; any other record's plain node.
 Ifc_Tree_Node* record_member_node(const Step_Entity& record);
+// Lines naming the records whose members a walk left out for its budget (max_property_walk_nodes)
+// since the last call, each "#id Type 'Name': ..."; the list is emptied. Any thread.
+std::vector<std::string> take_left_out_property_notes();
 // The node of an IfcPropertySet (list 4) or IfcElementQuantity (list 5), expanded.
 Ifc_Tree_Node* property_definition_tree_node(const Step_Entity& definition);
 // The tree node of a record's STEP id (made with its entity when missing); null for null.

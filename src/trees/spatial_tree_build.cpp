@@ -641,6 +641,24 @@ UnicodeString relations_dump_path(const UnicodeString& folder, const UnicodeStri
     return UnicodeString(path + base + u".rel");
 }
 
+namespace {
+
+// Parts of the file left out ("message.IFC_FILE_PARTS_LEFT_OUT", their count and a line each):
+// here property sets whose complex properties would show too many rows. None in silent mode.
+constexpr int message_parts_left_out = 64;
+constexpr std::size_t property_note_lines_shown = 8;
+
+void show_left_out_properties(const std::vector<std::string>& notes) {
+    if (notes.empty() || (main_config != nullptr && main_config->silent_mode)) return;
+    std::string lines;
+    for (std::size_t i = 0; i < notes.size() && i < property_note_lines_shown; ++i)
+        lines += notes[i] + "\n";
+    if (notes.size() > property_note_lines_shown) lines += "...\n";
+    show_warning(message_parts_left_out, static_cast<uint32_t>(notes.size()), UnicodeString::from_utf8(lines));
+}
+
+} // namespace
+
 Ifc_Tree_Node* tree_node_by_id(int32_t id) {
     if (id <= 0) return nullptr;
     if (Ifc_Tree_Node* node = node_table_lookup(static_cast<uint32_t>(id))) return node;
@@ -654,9 +672,11 @@ int build_spatial_tree(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
     // The nodes and entities the build makes (tens of thousands) come from runs of this
     // thread's own instead of taking the pool's lock for each.
     Model_Object_Thread_Cache object_cache;
+    take_left_out_property_notes();
     try {
         const int result = run_passes(tree, options);
         if (result == tree_build_ok) tree.geometry_built = 0;
+        show_left_out_properties(take_left_out_property_notes());
         return result;
     } catch (const std::exception& e) {
         show_warning(message_reading_failed, UnicodeString::from_utf8(e.what()));

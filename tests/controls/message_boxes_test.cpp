@@ -30,10 +30,10 @@ namespace bdata = boost::unit_test::data;
 
 namespace {
 
-// The kinds of messages 0 to 63 as the message table gives them; -1 unused.
-constexpr int message_kinds[64] = {7, 1, 7, 1, 1, 1, 7, 7, 7, 7,  7,  1, 7, 7, 7,  12, 12, 12, 12, 12, 7, 12,
+// The kinds of messages 0 to 64 as the message table gives them; -1 unused.
+constexpr int message_kinds[65] = {7, 1, 7, 1, 1, 1, 7, 7, 7, 7,  7,  1, 7, 7, 7,  12, 12, 12, 12, 12, 7, 12,
                                    9, 7, 9, 7, 7, 9, 1, 1, 7, 7,  7,  7, 1, 1, -1, 9,  1,  9,  -1, 3,  3, 9,
-                                   1, 3, 3, 3, 1, 3, 3, 5, 5, -1, -1, 5, 6, 6, 5,  5,  3,  5,  6,  3};
+                                   1, 3, 3, 3, 1, 3, 3, 5, 5, -1, -1, 5, 6, 6, 5,  5,  3,  5,  6,  3,  3};
 
 // What each kind shows: caption, icon (1 error, 2 question, 3 exclamation, 4
 // information) and the buttons with the answers they give.
@@ -79,7 +79,7 @@ std::ostream& operator<<(std::ostream& os, const Press_Row& row) {
 
 std::vector<Press_Row> press_rows() {
     std::vector<Press_Row> rows;
-    for (int n = 0; n < 64; ++n)
+    for (int n = 0; n < 65; ++n)
         for (std::size_t b = 0; b < look_of(message_kinds[n]).buttons.size(); ++b)
             rows.push_back({n, static_cast<int>(b)});
     return rows;
@@ -111,12 +111,13 @@ QString joined_lines(const Tdlg_message& dialog) {
 BOOST_AUTO_TEST_SUITE(message_boxes)
 
 BOOST_AUTO_TEST_CASE(the_table_has_67_rows_with_the_unused_numbers_empty) {
-    for (int n = 0; n < 64; ++n) {
+    for (int n = 0; n < 65; ++n) {
         BOOST_TEST(KV::message_kind_of(n) == message_kinds[n], "message " << n);
         BOOST_TEST((std::string(KV::message_key(n)).rfind("message.", 0) == 0) == (message_kinds[n] >= 0));
     }
     BOOST_TEST(std::string(KV::message_key(52)) == "message.IFC_FILE_TOO_LARGE_FOR_32_BIT");
     BOOST_TEST(std::string(KV::message_key(63)) == "message.IFC_FILE_STRUCTURE_CYCLE");
+    BOOST_TEST(std::string(KV::message_key(64)) == "message.IFC_FILE_PARTS_LEFT_OUT");
     BOOST_TEST(std::string(KV::message_key(65)) == "message.SOFTWARE_GL_RENDERER");
     BOOST_TEST(std::string(KV::message_key(66)) == "message.IFC_FILE_EMPTY");
     BOOST_TEST(KV::message_kind_of(67) == -1);

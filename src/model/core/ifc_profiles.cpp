@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 // ---------------------------------------------------------------- profile base
@@ -131,8 +132,16 @@ void Ifc_Arbitrary_Profile_Def_With_Voids::renumber(Ifc_Entity_Table& target, If
 
 void Ifc_Arbitrary_Profile_Def_With_Voids::make_outline() {
     Ifc_Arbitrary_Closed_Profile_Def::make_outline();
-    for (Ifc_Curve* curve : InnerCurves)
+    // One curve listed as a thousand voids would be gathered a thousand times over: the outline's
+    // points are counted before anything gathers them.
+    std::size_t points = static_cast<std::size_t>(std::max(outer_point_count(), 0));
+    for (Ifc_Curve* curve : InnerCurves) {
         curve->build_mesh();
+        points += static_cast<std::size_t>(std::max(curve->point_count(), 0));
+        if (points > max_profile_points)
+            throw OpenGL::Tess_Limit_Error("A profile of more than " + std::to_string(max_profile_points) +
+                                           " points is more than one profile may have.");
+    }
 }
 
 int Ifc_Arbitrary_Profile_Def_With_Voids::inner_point_count(int boundary) {

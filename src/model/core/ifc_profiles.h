@@ -9,6 +9,7 @@
 #include "model/product/ifc_value.h"
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 
@@ -16,6 +17,10 @@ namespace OpenGL {
 class Solid;
 }
 class Ifc_Curve;
+
+// The points of one profile's outline, outer curve and voids together, at most: a profile beyond
+// fails its item's build with OpenGL::Tess_Limit_Error.
+constexpr std::size_t max_profile_points = 1000000;
 
 class Ifc_Profile_Def : public Ifc_Node {
 public:

@@ -8,6 +8,7 @@
 #include "model/registry/ifc_entity_registry.h"
 
 #include "core/kv_buff.h"
+#include "geometry/tessellation.h"
 #include "step/ifc_type_registry.h"
 #include "step/step_entity.h"
 #include "step/step_param.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -247,7 +249,7 @@ OpenGL::Vector3d Ifc_Composite_Curve::point(int index) {
 }
 
 void Ifc_Composite_Curve::build_points() {
-    if (!own_points.empty()) return;
+    if (!own_points.empty() || beyond_points_) return;
     ranges.clear();
     std::vector<OpenGL::Vector3d> joined;
     double total = 0, length = 0;
@@ -266,6 +268,12 @@ void Ifc_Composite_Curve::build_points() {
         }
         auto* classic = segment->as_composite_segment();
         const int n = parent->point_count();
+        if (n > 0 && static_cast<std::size_t>(n) > max_curve_points - joined.size()) {
+            beyond_points_ = true;
+            ranges.clear();
+            throw OpenGL::Tess_Limit_Error("A composite curve of more than " + std::to_string(max_curve_points) +
+                                           " points is more than one curve may have.");
+        }
         const bool reverse = classic != nullptr && !classic->SameSense;
         for (int k = 0; k < n; ++k)
             joined.push_back(m.transformed_point(parent->point(reverse ? n - 1 - k : k)));

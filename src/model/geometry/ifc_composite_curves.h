@@ -6,6 +6,7 @@
 #include "core/dptr_vct.h"
 #include "model/core/ifc_curves.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -104,6 +105,11 @@ private:
     double to_parameter(const Curve_Segment_Measure& m);
 };
 
+// The points one composite curve joins at most: segments sharing the curve below, level upon
+// level, double its points at every level. A curve beyond fails its item's build with
+// OpenGL::Tess_Limit_Error, and is empty afterwards.
+constexpr std::size_t max_curve_points = 1000000;
+
 class Ifc_Composite_Curve : public Ifc_Bounded_Curve {
 public:
     explicit Ifc_Composite_Curve(const Step_Entity& record);
@@ -166,6 +172,8 @@ public:
 
 protected:
     std::mutex build_lock_;
+    // Set once the joined points passed max_curve_points.
+    bool beyond_points_ = false;
 
 private:
     OpenGL::Vector3d local_point(int segment, double t, double start);

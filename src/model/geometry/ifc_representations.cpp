@@ -5,6 +5,7 @@
 #include "model/core/ifc_placements.h"
 
 #include "core/kv_buff.h"
+#include "geometry/tessellation.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
 
@@ -75,6 +76,18 @@ double scale_or(double value, double otherwise) {
     return value == 0 ? otherwise : value;
 }
 
+// Whether a walk through the representation's mapped items would place more items than any
+// product drawn does (max_placed_items): such a walk is not begun. Representations without
+// mapped items, nearly all, are not counted.
+bool places_too_many(const Ifc_Representation& representation) {
+    bool holds_mapped = false;
+    for (const Ifc_Representation_Item* item : representation.Items)
+        holds_mapped = holds_mapped || (item != nullptr && item->item_kind == mapped_item_kind);
+    if (!holds_mapped) return false;
+    Placed_Counter counter;
+    return counter.count(representation).items > max_placed_items;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- representation
@@ -138,12 +151,13 @@ double Ifc_Representation::get_height() const {
 }
 
 bool Ifc_Representation::update_item_map(int value, Ifc_Item_Map& map) {
+    if (places_too_many(*this)) return map_item_to_product(map, this, value);
     return update_item_map_at(value, map, 0);
 }
 
 bool Ifc_Representation::update_item_map_at(int value, Ifc_Item_Map& map, int depth) {
     if (map_item_to_product(map, this, value)) return true;
-    if (depth >= max_mapping_depth) return false;
+    if (depth >= max_mapping_depth || OpenGL::walk_stopped()) return false;
     for (Ifc_Representation_Item* item : Items) {
         if (auto* mapped = entity_cast<Ifc_Mapped_Item>(item)) {
             if (map_item_to_product(map, mapped, value)) return true;
@@ -161,10 +175,12 @@ Ifc_Profile_Def* Ifc_Representation::get_swept_profile() {
 }
 
 void Ifc_Representation::build_geometry() {
+    if (places_too_many(*this)) return;
     build_geometry_at(0);
 }
 
 void Ifc_Representation::build_geometry_at(int depth) {
+    if (depth > 0 && OpenGL::walk_stopped()) return;
     for (Ifc_Representation_Item* item : Items) {
         auto* mapped = entity_cast<Ifc_Mapped_Item>(item);
         if (mapped == nullptr) {
@@ -177,6 +193,7 @@ void Ifc_Representation::build_geometry_at(int depth) {
 }
 
 void Ifc_Representation::compute_mesh_edges(int worker_index) {
+    if (places_too_many(*this)) return;
     compute_mesh_edges_at(worker_index, 0);
 }
 
@@ -190,6 +207,7 @@ void Ifc_Representation::compute_mesh_edges_at(int worker_index, int depth) {
 }
 
 bool Ifc_Representation::has_geometry() const {
+    if (places_too_many(*this)) return false;
     return has_geometry_at(0);
 }
 
@@ -198,13 +216,58 @@ bool Ifc_Representation::has_geometry_at(int depth) const {
         if (item->item_kind == mapped_item_kind) {
             const auto* mapped = entity_cast<Ifc_Mapped_Item>(item);
             const Ifc_Representation* inner = mapped == nullptr ? nullptr : mapped->mapped_representation();
-            if (inner != nullptr && depth < max_mapping_depth && inner->has_geometry_at(depth + 1))
+            if (inner != nullptr && depth < max_mapping_depth && !OpenGL::walk_stopped() &&
+                inner->has_geometry_at(depth + 1))
                 return true;
         } else if (const Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item()) {
             if (geometric->mesh.face_count > 0) return true;
         }
     }
     return false;
+}
+
+// ---------------------------------------------------------------- placed counts
+
+Placed_Count Placed_Counter::count(const Ifc_Representation& representation) {
+    return count_at(representation, 0);
+}
+
+Placed_Count Placed_Counter::count_mapped(const Ifc_Representation& representation) {
+    Placed_Count sum;
+    for (Ifc_Representation_Item* item : representation.Items) {
+        if (item == nullptr || item->item_kind != mapped_item_kind) continue;
+        const auto* mapped = entity_cast<Ifc_Mapped_Item>(item);
+        const Ifc_Representation* inner = mapped == nullptr ? nullptr : mapped->mapped_representation();
+        if (inner == nullptr) continue;
+        const Placed_Count below = count_at(*inner, 1);
+        sum.items = add_placed(sum.items, add_placed(below.items, 1));
+        sum.triangles = add_placed(sum.triangles, below.triangles);
+    }
+    return sum;
+}
+
+Placed_Count Placed_Counter::count_at(const Ifc_Representation& representation, int depth) {
+    if (const auto at = counted_.find(&representation); at != counted_.end()) return at->second;
+    // A map reached again inside itself, or deeper than the walks follow, places without end.
+    if (depth > max_mapping_depth || OpenGL::walk_stopped() || !open_.insert(&representation).second)
+        return Placed_Count{placed_count_cap, placed_count_cap};
+    Placed_Count sum;
+    for (Ifc_Representation_Item* item : representation.Items) {
+        if (item == nullptr) continue;
+        if (item->item_kind == mapped_item_kind) {
+            const auto* mapped = entity_cast<Ifc_Mapped_Item>(item);
+            const Ifc_Representation* inner = mapped == nullptr ? nullptr : mapped->mapped_representation();
+            if (inner == nullptr) continue;
+            const Placed_Count below = count_at(*inner, depth + 1);
+            sum.items = add_placed(sum.items, add_placed(below.items, 1));
+            sum.triangles = add_placed(sum.triangles, below.triangles);
+        } else if (const Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item()) {
+            if (geometric->mesh.first_face != nullptr) sum.triangles = add_placed(sum.triangles, geometric->mesh.face_count);
+        }
+    }
+    open_.erase(&representation);
+    counted_.emplace(&representation, sum);
+    return sum;
 }
 
 // ---------------------------------------------------------------- representation map
@@ -292,20 +355,23 @@ void Ifc_Mapped_Item::add_quantities(Geometry_Quantities& quantities) {
 bool Ifc_Mapped_Item::update_item_map(int value, Ifc_Item_Map& map) {
     if (map_item_to_product(map, this, value)) return true;
     Ifc_Representation* inner = mapped_representation();
-    return inner != nullptr && inner->update_item_map_at(value, map, 1);
+    return inner != nullptr && !places_too_many(*inner) && inner->update_item_map_at(value, map, 1);
 }
 
 void Ifc_Mapped_Item::build_geometry() {
-    if (Ifc_Representation* inner = mapped_representation()) inner->build_geometry_at(1);
+    if (Ifc_Representation* inner = mapped_representation(); inner != nullptr && !places_too_many(*inner))
+        inner->build_geometry_at(1);
 }
 
 void Ifc_Mapped_Item::compute_mesh_edges(double worker_index) {
+    if (const Ifc_Representation* inner = mapped_representation(); inner != nullptr && places_too_many(*inner))
+        return;
     compute_mesh_edges_at(static_cast<int>(worker_index), 0);
 }
 
 void Ifc_Mapped_Item::compute_mesh_edges_at(int worker_index, int depth) {
     Ifc_Representation* inner = mapped_representation();
-    if (inner == nullptr || depth >= max_mapping_depth) return;
+    if (inner == nullptr || depth >= max_mapping_depth || OpenGL::walk_stopped()) return;
     for (Ifc_Representation_Item* item : inner->Items) {
         if (Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item())
             geometric->mesh.compute_edges(worker_index);

@@ -12,8 +12,11 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 class Ifc_Cartesian_Point;
+class Ifc_Representation;
 class Ifc_Direction;
 class Ifc_Placement;
 class Ifc_Representation_Map;
@@ -22,6 +25,48 @@ class Ifc_Cartesian_Transformation_Operator;
 // Mapped items nested deeper than this are left out: a hostile cache could chain
 // maps without end, and no real model nests more than a few levels.
 constexpr int max_mapping_depth = 64;
+
+// A product whose mapped items place more items than this (nested mapped items counted at every
+// place their map is placed), or meshes of more triangles in all than max_placed_triangles, is
+// left out of the view with a message: a few kilobytes of maps placing the map below twice, thirty
+// levels deep, place a billion items. Real models place a map hundreds of times.
+constexpr uint64_t max_placed_items = 100000;
+constexpr uint64_t max_placed_triangles = 20000000;
+// The items all products of one build place together at most: the products past it, in the
+// products' order, are left out as well (a few kilobytes of products each placing a map of
+// nearly max_placed_items). A railway of ten thousand products places some twenty thousand.
+constexpr uint64_t max_model_placed_items = 2000000;
+// The counts below stop growing here (a cycle of maps, or a nesting beyond max_mapping_depth,
+// counts as this many).
+constexpr uint64_t placed_count_cap = UINT64_C(1) << 62;
+
+// What a representation places: its own items and, through its mapped items, every item of the
+// maps they place, nested ones at every place their map is placed.
+struct Placed_Count {
+    uint64_t items = 0;     // mapped items placed
+    uint64_t triangles = 0; // triangles of the built item meshes placed, the representation's own too
+    // Whether either passes its limit (max_placed_items, max_placed_triangles).
+    bool beyond_limits() const { return items > max_placed_items || triangles > max_placed_triangles; }
+};
+
+// Counts representations by multiplying: each representation is counted once, however often it
+// is reached, so the cost is what the file holds. Not shared between threads.
+class Placed_Counter {
+public:
+    Placed_Count count(const Ifc_Representation& representation);
+    // The same for what its mapped items place, without its own items.
+    Placed_Count count_mapped(const Ifc_Representation& representation);
+
+private:
+    Placed_Count count_at(const Ifc_Representation& representation, int depth);
+    std::unordered_map<const Ifc_Representation*, Placed_Count> counted_;
+    std::unordered_set<const Ifc_Representation*> open_;
+};
+
+// Adds without passing placed_count_cap.
+inline uint64_t add_placed(uint64_t a, uint64_t b) {
+    return a >= placed_count_cap || b >= placed_count_cap - a ? placed_count_cap : a + b;
+}
 
 class Ifc_Representation : public Ifc_Node {
 public:
@@ -53,6 +98,8 @@ public:
 
 private:
     friend class Ifc_Mapped_Item;
+    // Walks a representation of a product that is not left out (its placements are counted).
+    friend class Ifc_Product;
     bool has_geometry_at(int depth) const;
     void build_geometry_at(int depth);
     void compute_mesh_edges_at(int worker_index, int depth);

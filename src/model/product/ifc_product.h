@@ -9,6 +9,7 @@
 #include "model/product/render_record.h"
 #include "model/product/text_object.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,8 @@
 class Ifc_Object_Placement;
 class Ifc_Product_Representation;
 class Ifc_Representation;
+class Placed_Counter;
+struct Placed_Count;
 class UnicodeString;
 
 namespace OpenGL {
@@ -121,6 +124,15 @@ public:
     bool matches_revision_filter(uint32_t filter) const { return (revision_state & filter) != 0; }
     bool geometry_differs(Ifc_Product* other);
     bool has_geometry() const;
+
+    // What the shape representations place (see Placed_Count), counted by multiplying.
+    Placed_Count placed_count(Placed_Counter& counter) const;
+    // Whether the product is left out of the view because its mapped items place more than
+    // max_placed_items items or max_placed_triangles triangles: then no walk through its
+    // representations places anything (no meshes, boxes, records or quantities). Counted on the
+    // first ask unless the geometry build said it first; any thread.
+    bool placements_left_out() const;
+    void set_placements_left_out(bool left_out);
 
     // Placement. The model transform post-multiplies M by F T(p/1000) A T(-c) S(s) P; without an
     // owning file the file factors are left out (a guard: built products always have one).
@@ -256,6 +268,8 @@ public:
     OpenGL::Vector3d centre{0, 0, 0};
 
 private:
+    // 0 not counted yet, 1 drawn, 2 left out (placements_left_out).
+    mutable std::atomic<uint8_t> placement_state_{0};
     void for_each_record(void (*apply)(OpenGL::Color&, OpenGL::Color&, const OpenGL::Color&,
                                        const OpenGL::Color&),
                          const OpenGL::Color& face, const OpenGL::Color& edge);

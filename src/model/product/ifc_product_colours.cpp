@@ -1,6 +1,7 @@
 // Render records of a product and the colour setters over them.
 #include "model/product/ifc_product.h"
 
+#include "geometry/tessellation.h"
 #include "geometry/matrix_stack.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/product/ifc_product_representation.h"
@@ -54,7 +55,7 @@ std::vector<const Ifc_Geometric_Representation_Item*> solid_sources(const Ifc_Pr
 
 void Ifc_Product::build_representation_records(const Ifc_Representation& representation,
                                                OpenGL::MatrixStack& stack, bool inside_mapping, int depth) {
-    if (depth > max_mapping_depth) return;
+    if (depth > max_mapping_depth || OpenGL::walk_stopped()) return;
     for (Ifc_Representation_Item* item : representation.Items) {
         if (item == nullptr) continue;
         auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item);

@@ -106,9 +106,10 @@ bool Ifc_Product::has_geometry() const {
     if (!solids.empty()) return true;
     for (const Mapped_Mesh& m : mapped_meshes)
         if (m.mesh != nullptr && m.mesh->first_face != nullptr) return true;
-    if (Representation == nullptr) return false;
+    if (Representation == nullptr || placements_left_out()) return false;
+    // Within the limits (counted above): the representations need not be counted again.
     for (const Ifc_Representation* r : Representation->shapes)
-        if (r != nullptr && r->has_geometry()) return true;
+        if (r != nullptr && r->has_geometry_at(0)) return true;
     return false;
 }
 
@@ -147,7 +148,7 @@ void Ifc_Product::add_quantities(Geometry_Quantities& q) {
     }
     // A mesh whose volume cannot be trusted (not closed) makes the product's volume unknown.
     if (doubtful) q.volume = 0;
-    if (Representation == nullptr || own_geometry) return;
+    if (Representation == nullptr || own_geometry || placements_left_out()) return;
     // The meshes walked above are the placed copies of the items' meshes: the items add only their
     // own measures (heights, profile sizes), or every area and volume would count twice.
     const bool area = q.want_area, volume = q.want_volume, columns = q.want_column_volumes;

@@ -1,6 +1,7 @@
 // The model matrix of a product, its user offset and its two bounding boxes.
 #include "model/product/ifc_product.h"
 
+#include "geometry/tessellation.h"
 #include "geometry/matrix_stack.h"
 #include "geometry/mesh_corners.h"
 #include "model/core/ifc_placements.h"
@@ -74,7 +75,7 @@ namespace {
 
 void collect_representation(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
                             std::vector<Mapped_Mesh>& out, int depth) {
-    if (depth > max_mapping_depth) return;
+    if (depth > max_mapping_depth || OpenGL::walk_stopped()) return;
     for (Ifc_Representation_Item* item : representation.Items) {
         auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item);
         const Ifc_Representation* inner = mapped != nullptr ? mapped->mapped_representation() : nullptr;
@@ -98,9 +99,35 @@ bool mesh_bounds(const OpenGL::Solid& mesh, const OpenGL::Matrix& matrix, const 
 
 } // namespace
 
+Placed_Count Ifc_Product::placed_count(Placed_Counter& counter) const {
+    Placed_Count sum;
+    if (Representation == nullptr) return sum;
+    for (const Ifc_Representation* r : Representation->shapes) {
+        if (r == nullptr) continue;
+        const Placed_Count shape = counter.count(*r);
+        sum.items = add_placed(sum.items, shape.items);
+        sum.triangles = add_placed(sum.triangles, shape.triangles);
+    }
+    return sum;
+}
+
+bool Ifc_Product::placements_left_out() const {
+    uint8_t state = placement_state_.load(std::memory_order_acquire);
+    if (state == 0) {
+        Placed_Counter counter;
+        state = placed_count(counter).beyond_limits() ? 2 : 1;
+        placement_state_.store(state, std::memory_order_release);
+    }
+    return state == 2;
+}
+
+void Ifc_Product::set_placements_left_out(bool left_out) {
+    placement_state_.store(left_out ? 2 : 1, std::memory_order_release);
+}
+
 void Ifc_Product::for_each_shape(
     const std::function<void(Ifc_Representation&, OpenGL::MatrixStack&)>& visit) {
-    if (Representation == nullptr) return;
+    if (Representation == nullptr || placements_left_out()) return;
     OpenGL::Matrix m;
     get_model_matrix(m);
     OpenGL::MatrixStack stack;
@@ -133,7 +160,7 @@ void Ifc_Product::compute_mesh_bounds(const OpenGL::Mesh_Corners* corners) {
 
 void Ifc_Product::extend_mesh_bounds(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
                                      int depth, const OpenGL::Mesh_Corners* corners) {
-    if (depth > max_mapping_depth) return;
+    if (depth > max_mapping_depth || OpenGL::walk_stopped()) return;
     OpenGL::Vector3d lo, hi;
     // Curves and other items drawn as lines have no mesh; their points count under the matrix.
     auto widen_by_lines = [&](Ifc_Geometric_Representation_Item& item) {

@@ -32,7 +32,7 @@ const Geometry_Create_Param* tessellation_group(const Ifc_Product& product) {
 } // namespace
 
 void Ifc_Product::build_item_geometry() {
-    if (Representation == nullptr) return;
+    if (Representation == nullptr || placements_left_out()) return;
     auto build = [this] {
         for (Ifc_Representation* representation : Representation->shapes)
             if (representation != nullptr) representation->build_geometry();
@@ -46,7 +46,7 @@ void Ifc_Product::build_item_geometry() {
 }
 
 bool Ifc_Product::collect_mapped_geometric_items(std::vector<Ifc_Geometric_Representation_Item*>& out) {
-    if (Representation != nullptr)
+    if (Representation != nullptr && !placements_left_out())
         for (Ifc_Representation* representation : Representation->shapes) {
             if (representation == nullptr) continue;
             for (Ifc_Representation_Item* item : representation->Items) {
@@ -62,7 +62,7 @@ bool Ifc_Product::collect_mapped_geometric_items(std::vector<Ifc_Geometric_Repre
 }
 
 void Ifc_Product::compute_item_edges(double angle) {
-    if (Representation == nullptr) return;
+    if (Representation == nullptr || placements_left_out()) return;
     for (Ifc_Representation* representation : Representation->shapes)
         if (representation != nullptr)
             for (Ifc_Representation_Item* item : representation->Items)

@@ -1,0 +1,451 @@
+// Small files whose shared references nest deep: mapped items of the map one level down, complex
+// properties holding the one below, composite curves whose segments share the curve below, and
+// booleans whose operands are the solid below, each level referring to the one below fan-out
+// times. Expanded they are fan-out^depth times their leaf; the load must cost what the file holds
+// (counted here by what it built, never by time), name what it leaves out, and stop on a cancel
+// given from another thread.
+#include "trees/geometry_build.h"
+#include "trees/ifc_tree.h"
+#include "trees/model_file_loading.h"
+#include "trees/model_loading.h"
+#include "trees/product_mesh_count.h"
+#include "trees/property_nodes.h"
+
+#include "core/ui_services.h"
+#include "geometry/solid.h"
+#include "geometry/tessellation.h"
+#include "model/core/ifc_roots.h"
+#include "model/core/ifc_profiles.h"
+#include "model/geometry/ifc_composite_curves.h"
+#include "model/geometry/ifc_representations.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
+#include "platform/unicode_string.h"
+#include "step/ifc_file.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+enum class Nest_Kind { mapped, complex, composite, boolean };
+
+const char* kind_name(Nest_Kind kind) {
+    switch (kind) {
+    case Nest_Kind::mapped:
+        return "mapped";
+    case Nest_Kind::complex:
+        return "complex";
+    case Nest_Kind::composite:
+        return "composite";
+    case Nest_Kind::boolean:
+        return "boolean";
+    }
+    return "?";
+}
+
+const char* const model_head = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                               "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
+                               "#1=IFCPROJECT('0$WU4A9R19$vKWO$AdOnKA',$,'Project',$,$,$,$,(#2),$);\n"
+                               "#2=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-5,#4,$);\n"
+                               "#3=IFCCARTESIANPOINT((0.,0.,0.));\n#4=IFCAXIS2PLACEMENT3D(#3,$,$);\n"
+                               "#5=IFCBUILDING('39t4Pu3nTC4ekXYRIHJB9W',$,'Building',$,$,#6,$,$,$,$,$,$);\n"
+                               "#6=IFCLOCALPLACEMENT($,#4);\n"
+                               "#7=IFCRELAGGREGATES('091a6ewbvCMQ2Vyiqspa7a',$,$,$,#1,(#5));\n"
+                               "#8=IFCWALL('0DWgwt6o1FOx7466fPk$jl',$,'Nested wall',$,$,#6,#9,$,$);\n"
+                               "#10=IFCRELCONTAINEDINSPATIALSTRUCTURE('3Sa3dTJGn0H8TQIGiuGQd5',$,$,$,(#8),#5);\n"
+                               "#11=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,1.,1.);\n#12=IFCDIRECTION((0.,0.,1.));\n"
+                               "#13=IFCEXTRUDEDAREASOLID(#11,$,#12,1.);\n"
+                               "#14=IFCSHAPEREPRESENTATION(#2,'Body','SweptSolid',(#13));\n"
+                               "#15=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#3,1.,$);\n";
+const char* const model_tail = "ENDSEC;\nEND-ISO-10303-21;\n";
+
+std::string record_ref(int record) {
+    return "#" + std::to_string(record);
+}
+
+std::string record_refs(int record, int fan_out) {
+    std::string out;
+    for (int k = 0; k < fan_out; ++k)
+        out += (k > 0 ? "," : "") + record_ref(record);
+    return out;
+}
+
+// As tools/make_shared_reference_seeds.py writes them.
+std::string nested_model(Nest_Kind kind, int fan_out, int depth) {
+    std::string body;
+    const auto line = [&body](const std::string& text) { body += text + ";\n"; };
+    int n = 100;
+    switch (kind) {
+    case Nest_Kind::mapped: {
+        int shape = 14;
+        for (int level = 0; level < depth; ++level) {
+            line(record_ref(n) + "=IFCREPRESENTATIONMAP(#4," + record_ref(shape) + ")");
+            std::string items;
+            for (int k = 0; k < fan_out; ++k) {
+                line(record_ref(n + 1 + k) + "=IFCMAPPEDITEM(" + record_ref(n) + ",#15)");
+                items += (k > 0 ? "," : "") + record_ref(n + 1 + k);
+            }
+            shape = n + 1 + fan_out;
+            line(record_ref(shape) + "=IFCSHAPEREPRESENTATION(#2,'Body','MappedRepresentation',(" + items + "))");
+            n = shape + 1;
+        }
+        line("#9=IFCPRODUCTDEFINITIONSHAPE($,$,(" + record_ref(shape) + "))");
+        break;
+    }
+    case Nest_Kind::complex: {
+        line("#9=IFCPRODUCTDEFINITIONSHAPE($,$,(#14))");
+        line("#99=IFCPROPERTYSINGLEVALUE('p',$,IFCLABEL('v'),$)");
+        int below = 99;
+        for (int level = 0; level < depth; ++level, ++n) {
+            line(record_ref(n) + "=IFCCOMPLEXPROPERTY('c" + std::to_string(level) + "',$,'u',(" + record_refs(below, fan_out) + "))");
+            below = n;
+        }
+        line(record_ref(n) + "=IFCPROPERTYSET('2aG1gZj7PD2PztLOx2$IVX',$,'Pset',$,(" + record_ref(below) + "))");
+        line(record_ref(n + 1) + "=IFCRELDEFINESBYPROPERTIES('1$EkFElNT8TB_VUVG1FtMe',$,$,$,(#8)," + record_ref(n) + ")");
+        break;
+    }
+    case Nest_Kind::composite: {
+        line("#90=IFCCARTESIANPOINT((0.,0.))");
+        line("#91=IFCCARTESIANPOINT((1.,0.))");
+        line("#92=IFCCARTESIANPOINT((1.,1.))");
+        line("#93=IFCPOLYLINE((#90,#91,#92,#90))");
+        int below = 93;
+        for (int level = 0; level < depth; ++level, n += 2) {
+            line(record_ref(n) + "=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.," + record_ref(below) + ")");
+            line(record_ref(n + 1) + "=IFCCOMPOSITECURVE((" + record_refs(n, fan_out) + "),.F.)");
+            below = n + 1;
+        }
+        line(record_ref(n) + "=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$," + record_ref(below) + ")");
+        line(record_ref(n + 1) + "=IFCEXTRUDEDAREASOLID(" + record_ref(n) + ",$,#12,1.)");
+        line(record_ref(n + 2) + "=IFCSHAPEREPRESENTATION(#2,'Body','SweptSolid',(" + record_ref(n + 1) + "))");
+        line("#9=IFCPRODUCTDEFINITIONSHAPE($,$,(" + record_ref(n + 2) + "))");
+        break;
+    }
+    case Nest_Kind::boolean: {
+        int below = 13;
+        for (int level = 0; level < depth; ++level) {
+            int first = below;
+            for (int k = 0; k < std::max(fan_out - 1, 1); ++k, ++n) {
+                line(record_ref(n) + "=IFCBOOLEANRESULT(.UNION.," + record_ref(first) + "," + record_ref(below) + ")");
+                first = n;
+            }
+            below = first;
+        }
+        line(record_ref(n) + "=IFCSHAPEREPRESENTATION(#2,'Body','CSG',(" + record_ref(below) + "))");
+        line("#9=IFCPRODUCTDEFINITIONSHAPE($,$,(" + record_ref(n) + "))");
+        break;
+    }
+    }
+    return model_head + body + model_tail;
+}
+
+uint64_t power_of(uint64_t base, int exponent) {
+    uint64_t out = 1;
+    for (int i = 0; i < exponent; ++i)
+        out *= base;
+    return out;
+}
+
+struct Bytes_Load {
+    Bytes_Load() : scope(ui) {}
+    int load(const std::string& text, Model_Load_Options options = {}) {
+        file.path = u"nested.ifc";
+        return load_model(tree, file, options, &report, text.data(), text.size());
+    }
+    Ifc_Product* wall() {
+        for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
+            if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+                p != nullptr && p->get_name() != nullptr && UnicodeString(p->get_name()) == UnicodeString(u"Nested wall"))
+                return p;
+        return nullptr;
+    }
+    // The texts of the messages "parts left out" (64) shown.
+    std::vector<std::string> left_out_messages() const {
+        std::vector<std::string> out;
+        for (const Ui_Call& call : ui.calls())
+            if (call.kind == "show_warning" && call.number == 64 && call.args.size() == 2)
+                out.push_back(call.args[1].to_utf8());
+        return out;
+    }
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope;
+    Ifc_Tree tree;
+    Ifc_File file;
+    Model_Load_Report report;
+};
+
+std::size_t property_nodes(const Ifc_Product& product) {
+    const Smp_Node* root = product.property_node;
+    if (root == nullptr) return 0;
+    std::size_t count = 1;
+    const int depth = root->depth();
+    for (const Smp_Node* n = root->next(); n != nullptr && n->depth() > depth; n = n->next())
+        ++count;
+    return count;
+}
+
+struct Nested_Case {
+    Nest_Kind kind;
+    int fan_out;
+    int depth;
+};
+
+std::ostream& operator<<(std::ostream& os, const Nested_Case& c) {
+    return os << kind_name(c.kind) << " " << c.fan_out << "^" << c.depth;
+}
+
+// Patterns whose expansion passes every bound, and patterns small enough to be built whole.
+const std::vector<Nested_Case> beyond_cases = {
+    {Nest_Kind::mapped, 2, 28},    {Nest_Kind::mapped, 3, 20},    {Nest_Kind::mapped, 7, 40},    {Nest_Kind::complex, 2, 24},
+    {Nest_Kind::complex, 5, 20},   {Nest_Kind::complex, 7, 40},   {Nest_Kind::composite, 2, 21}, {Nest_Kind::composite, 4, 14},
+    {Nest_Kind::composite, 7, 40}, {Nest_Kind::boolean, 2, 40},   {Nest_Kind::boolean, 7, 40},
+};
+const std::vector<Nested_Case> whole_cases = {
+    {Nest_Kind::mapped, 2, 8}, {Nest_Kind::mapped, 7, 3}, {Nest_Kind::complex, 2, 6}, {Nest_Kind::complex, 3, 4},
+    {Nest_Kind::composite, 2, 6}, {Nest_Kind::boolean, 2, 4},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(shared_reference_loading)
+
+// Each deep pattern loads, with what it built bounded by the limits and what it left out named.
+BOOST_DATA_TEST_CASE(deep_patterns_load_bounded_and_name_what_they_leave_out, bdata::make(beyond_cases), c) {
+    Bytes_Load model;
+    BOOST_TEST_REQUIRE(model.load(nested_model(c.kind, c.fan_out, c.depth)) == model_load_ok);
+    Ifc_Product* wall = model.wall();
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    std::vector<Mapped_Mesh> placed;
+    wall->collect_mapped_meshes(placed);
+    BOOST_TEST(placed.size() <= max_placed_items);
+    BOOST_TEST(product_mesh_count_sum(wall) <= static_cast<int>(max_placed_triangles));
+    BOOST_TEST(property_nodes(*wall) <= max_property_walk_nodes + 16);
+    const std::vector<std::string>& lines = model.report.geometry.left_out;
+    const std::vector<std::string> messages = model.left_out_messages();
+    switch (c.kind) {
+    case Nest_Kind::mapped:
+        // Left out whole, by the count of its placed items, which the message names.
+        BOOST_TEST(wall->placements_left_out());
+        BOOST_TEST(placed.empty());
+        BOOST_TEST(wall->solids.empty());
+        BOOST_TEST_REQUIRE(lines.size() == 1u);
+        BOOST_TEST(lines[0].find("'Nested wall'") != std::string::npos, lines[0]);
+        BOOST_TEST(lines[0].find("items") != std::string::npos, lines[0]);
+        BOOST_TEST(model.report.geometry.failed == 1u);
+        BOOST_TEST_REQUIRE(messages.size() == 1u);
+        BOOST_TEST(messages[0].find("'Nested wall'") != std::string::npos, messages[0]);
+        break;
+    case Nest_Kind::complex: {
+        // The shape is built; the members past the budget are left out and the set is named.
+        BOOST_TEST(!wall->solids.empty());
+        BOOST_TEST(property_nodes(*wall) >= max_property_walk_nodes / 2);
+        BOOST_TEST_REQUIRE(messages.size() == 1u);
+        BOOST_TEST(messages[0].find("'Pset'") != std::string::npos, messages[0]);
+        break;
+    }
+    case Nest_Kind::composite:
+        // The curve passes its bound: the product is not built, and named with the bound.
+        BOOST_TEST(wall->solids.empty());
+        BOOST_TEST_REQUIRE(lines.size() == 1u);
+        BOOST_TEST(lines[0].find("'Nested wall' is not built") != std::string::npos, lines[0]);
+        BOOST_TEST(lines[0].find(std::to_string(max_curve_points)) != std::string::npos, lines[0]);
+        BOOST_TEST(messages.size() == 1u);
+        break;
+    case Nest_Kind::boolean:
+        // Operands shared at every level are built once: the union of a box with itself is the box.
+        BOOST_TEST(lines.empty());
+        BOOST_TEST(product_mesh_count_sum(wall) == 12);
+        break;
+    }
+}
+
+// Patterns within the bounds are built whole: a map placed at every place of the map above it
+// is drawn at every place (fan-out^depth placements of the leaf's triangles), a complex property
+// shown twice shows its members twice.
+BOOST_DATA_TEST_CASE(small_patterns_are_built_whole, bdata::make(whole_cases), c) {
+    Bytes_Load model;
+    BOOST_TEST_REQUIRE(model.load(nested_model(c.kind, c.fan_out, c.depth)) == model_load_ok);
+    Ifc_Product* wall = model.wall();
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    BOOST_TEST(model.report.geometry.left_out.empty());
+    BOOST_TEST(model.left_out_messages().empty());
+    BOOST_TEST(!wall->placements_left_out());
+    const uint64_t leaves = power_of(static_cast<uint64_t>(c.fan_out), c.depth);
+    switch (c.kind) {
+    case Nest_Kind::mapped: {
+        std::vector<Mapped_Mesh> placed;
+        wall->collect_mapped_meshes(placed);
+        BOOST_TEST(placed.size() == leaves);
+        BOOST_TEST(static_cast<uint64_t>(product_mesh_count_sum(wall)) == leaves * 12);
+        Placed_Counter counter;
+        BOOST_TEST(wall->placed_count(counter).triangles == leaves * 12);
+        OpenGL::Vector3d lo, hi;
+        BOOST_TEST(wall->get_mesh_bounds(lo, hi));
+        break;
+    }
+    case Nest_Kind::complex:
+        // The set, fan-out^level copies of each level and of the leaf, under the holder.
+        BOOST_TEST(property_nodes(*wall) >= (leaves * static_cast<uint64_t>(c.fan_out) - 1) / (c.fan_out - 1));
+        break;
+    case Nest_Kind::composite:
+    case Nest_Kind::boolean:
+        BOOST_TEST(product_mesh_count_sum(wall) > 0);
+        break;
+    }
+}
+
+// A cancel given from another thread while the load runs ends it as cancelled, whatever the
+// pattern: the load's first question wakes the other thread, which answers from then on.
+BOOST_DATA_TEST_CASE(a_cancel_from_another_thread_ends_the_load, bdata::make(beyond_cases), c) {
+    Bytes_Load model;
+    std::atomic<bool> cancel{false};
+    std::mutex lock;
+    std::condition_variable changed;
+    bool asked = false;
+    std::thread canceller([&] {
+        std::unique_lock guard(lock);
+        // Generous: the load asks within its first steps; a stalled load fails the result check.
+        changed.wait_for(guard, std::chrono::seconds(60), [&] { return asked; });
+        cancel = true;
+        changed.notify_all();
+    });
+    Model_Load_Options options;
+    options.cancelled = [&] {
+        std::unique_lock guard(lock);
+        if (!asked) {
+            asked = true;
+            changed.notify_all();
+            changed.wait_for(guard, std::chrono::seconds(60), [&] { return cancel.load(); });
+        }
+        return cancel.load();
+    };
+    const int result = model.load(nested_model(c.kind, c.fan_out, c.depth), options);
+    canceller.join();
+    BOOST_TEST(result == model_load_cancelled);
+    BOOST_TEST(model.tree.first() == nullptr);
+}
+
+// Walls that each place a map of fewer items than one object may place, sharing one shape: those
+// past what all objects together may place, in their order, are left out and named.
+BOOST_AUTO_TEST_CASE(objects_past_what_all_may_place_together_are_left_out) {
+    constexpr int depth = 15; // 2 + 4 + ... + 2^15 placed items each
+    constexpr uint64_t each = (uint64_t{2} << depth) - 2;
+    static_assert(each <= max_placed_items);
+    constexpr int walls = 40;
+    std::string text = nested_model(Nest_Kind::mapped, 2, depth);
+    std::string more;
+    for (int k = 0; k < walls - 1; ++k) {
+        const std::string id = std::to_string(5000 + k);
+        more += "#" + id + "=IFCWALL('1" + std::string(21 - id.size(), 'A') + id + "',$,'Wall " + id +
+                "',$,$,#6,#9,$,$);\n#" + std::to_string(6000 + k) + "=IFCRELCONTAINEDINSPATIALSTRUCTURE('2" +
+                std::string(21 - id.size(), 'B') + id + "',$,$,$,(#" + id + "),#5);\n";
+    }
+    text.insert(text.rfind("ENDSEC;"), more);
+    Bytes_Load model;
+    BOOST_TEST_REQUIRE(model.load(text) == model_load_ok);
+    int kept = 0, left_out = 0;
+    uint64_t placed_in_all = 0;
+    for (Smp_Node* n = model.tree.first(); n != nullptr; n = n->next()) {
+        Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+        if (p == nullptr || p->Representation == nullptr) continue;
+        std::vector<Mapped_Mesh> placed;
+        p->collect_mapped_meshes(placed);
+        placed_in_all += placed.size();
+        if (p->placements_left_out())
+            ++left_out;
+        else
+            ++kept;
+    }
+    BOOST_TEST(kept == static_cast<int>(max_model_placed_items / each));
+    BOOST_TEST(left_out == walls - kept);
+    BOOST_TEST(placed_in_all <= max_model_placed_items);
+    BOOST_TEST(model.report.geometry.left_out.size() == static_cast<std::size_t>(walls - kept));
+    BOOST_TEST(model.left_out_messages().size() == 1u);
+}
+
+// The walks through mapped items ask the cancel as they go: a load of one product placing a map
+// tens of thousands of times, on one worker, asks it at least once for every few hundred
+// placements each walk makes; answered from half of those questions on, it ends cancelled.
+BOOST_AUTO_TEST_CASE(the_walks_through_mapped_items_ask_the_cancel) {
+    constexpr int depth = 15;
+    constexpr uint64_t placements = (uint64_t{2} << depth) - 2;
+    const std::string text = nested_model(Nest_Kind::mapped, 2, depth);
+    uint64_t questions = 0;
+    {
+        Bytes_Load model;
+        Model_Load_Options options;
+        options.geometry.workers = 1;
+        options.cancelled = [&questions] {
+            ++questions;
+            return false;
+        };
+        BOOST_TEST_REQUIRE(model.load(text, options) == model_load_ok);
+        BOOST_TEST_REQUIRE(!model.wall()->placements_left_out());
+    }
+    BOOST_TEST_MESSAGE("questions: " << questions);
+    // The placed copies' and the boxes' walks at least (the plan's walk counts by multiplying).
+    BOOST_TEST(questions >= 2 * placements / OpenGL::tess_stop_check_polygons);
+    Bytes_Load model;
+    Model_Load_Options options;
+    options.geometry.workers = 1;
+    uint64_t asked = 0;
+    options.cancelled = [&asked, questions] { return ++asked > questions / 2; };
+    BOOST_TEST(model.load(text, options) == model_load_cancelled);
+    BOOST_TEST(model.tree.first() == nullptr);
+}
+
+// A profile listing one large curve as many voids is counted before its points are gathered: the
+// wall is not built, and named with the profile's bound.
+BOOST_AUTO_TEST_CASE(a_profile_of_too_many_points_is_not_built) {
+    std::string text = nested_model(Nest_Kind::composite, 2, 15); // a curve of 2^15 x 4 points
+    const std::size_t profile = text.find("=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,");
+    BOOST_TEST_REQUIRE(profile != std::string::npos);
+    const std::size_t curve_at = profile + std::string("=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,").size();
+    const std::string curve = text.substr(curve_at, text.find(')', curve_at) - curve_at);
+    // Some 98,000 points each once the repeated joints are dropped: twelve of them pass the bound.
+    std::string voids;
+    for (int k = 0; k < 12; ++k)
+        voids += (k > 0 ? "," : "") + curve;
+    text.replace(profile, text.find(';', profile) - profile,
+                 "=IFCARBITRARYPROFILEDEFWITHVOIDS(.AREA.,$,#93,(" + voids + "))");
+    Bytes_Load model;
+    BOOST_TEST_REQUIRE(model.load(text) == model_load_ok);
+    Ifc_Product* wall = model.wall();
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    BOOST_TEST(wall->solids.empty());
+    const std::vector<std::string>& lines = model.report.geometry.left_out;
+    BOOST_TEST_REQUIRE(lines.size() == 1u);
+    BOOST_TEST(lines[0].find("A profile of more than " + std::to_string(max_profile_points)) != std::string::npos,
+               lines[0]);
+}
+
+// A build that runs out of memory fails the load with a message; the program goes on.
+BOOST_AUTO_TEST_CASE(a_build_out_of_memory_fails_the_load_with_a_message) {
+    Bytes_Load model;
+    Model_Load_Options options;
+    options.geometry.items_built = [] { throw std::bad_alloc(); };
+    int result = model_load_ok;
+    BOOST_CHECK_NO_THROW(result = model.load(nested_model(Nest_Kind::mapped, 2, 3), options));
+    BOOST_TEST(result == model_load_failed);
+    BOOST_TEST(model.tree.first() == nullptr);
+    bool shown = false;
+    for (const Ui_Call& call : model.ui.calls())
+        shown = shown || (call.kind == "show_warning" && call.number == message_invalid_file);
+    BOOST_TEST(shown);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
