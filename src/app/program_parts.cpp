@@ -187,9 +187,9 @@ private:
         if (view == nullptr) return nullptr;
         compare_ = new Tfrm_ifc_compare(view);
         compare_->restore_main_colours = [view] { view->renderer().apply_view_options(); };
-        compare_->select_in_main_tree = [view](Ifc_Tree_Node* node) {
-            view->select_node_in_tree(node, false, true);
-        };
+        // The stepped-to object becomes the window's selection, so that the tree, the location bar,
+        // the panels and the plug-ins all show the same object.
+        compare_->select_in_main_tree = [view](Ifc_Tree_Node* node) { view->select_object(node, false); };
         return compare_.data();
     }
     QPointer<Tfrm_ifc_compare> compare_;

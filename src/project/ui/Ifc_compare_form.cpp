@@ -427,6 +427,11 @@ void Tfrm_ifc_compare::showEvent(QShowEvent* event) {
     prepare_view();
 }
 
+void Tfrm_ifc_compare::closeEvent(QCloseEvent* event) {
+    show_object(nullptr);
+    QWidget::closeEvent(event);
+}
+
 void Tfrm_ifc_compare::step_object(bool forwards) {
     Ifc_Tree_Node* start = nullptr;
     for (Ifc_Product* p : slots_)

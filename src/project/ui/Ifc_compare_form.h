@@ -67,6 +67,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A closed window holds no objects: the model may change or go while it is hidden.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void pick_objects();
