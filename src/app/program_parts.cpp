@@ -5,6 +5,7 @@
 #include "app/open_link.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
+#include "app/ribbon_items.h"
 #include "controls/Kv_tree_grid.h"
 #include "app/round_picker.h"
 #include "app/view_link.h"
@@ -185,7 +186,8 @@ private:
         if (compare_) return compare_.data();
         Tfrm_ifc_view* view = main_window();
         if (view == nullptr) return nullptr;
-        compare_ = new Tfrm_ifc_compare(view);
+        compare_ = new Tfrm_ifc_compare(
+            view, [](const char* icon, int size) { return ribbon_items::theme_icon(icon, size); });
         compare_->restore_main_colours = [view] { view->renderer().apply_view_options(); };
         // The stepped-to object becomes the window's selection, so that the tree, the location bar,
         // the panels and the plug-ins all show the same object.

@@ -155,8 +155,12 @@ void compare_step_close_rebuild_and_click(int tree_kind) {
         Smp_Node* row = changed;
         if (tree_kind != CTT_STRUCTURE) row = w.find_layer_node_of_kind(changed);
         BOOST_TEST_REQUIRE(row != nullptr);
+        // Without a selection there is nothing to compare: the command waits for one.
+        BOOST_TEST(w.renderer().selected_nodes.empty());
+        BOOST_TEST(!w.item("btn_compare").isEnabled());
         click_grid_cell(*w.grid, row, 4, false);
         BOOST_TEST_REQUIRE(!w.renderer().selected_nodes.empty());
+        BOOST_TEST(w.item("btn_compare").isEnabled());
         click_ribbon_item(w, "btn_compare");
         QApplication::processEvents();
         Tfrm_ifc_compare* compare = comparison_window(w);
@@ -165,7 +169,9 @@ void compare_step_close_rebuild_and_click(int tree_kind) {
 
         // Next object: the main window's selection, its location bar and its current row follow.
         BOOST_TEST_REQUIRE(compare->btn_next_object->isEnabled());
-        QTest::mouseClick(compare->btn_next_object, Qt::LeftButton);
+        QToolButton* next = compare->button_of(compare->btn_next_object);
+        BOOST_TEST_REQUIRE(next != nullptr);
+        QTest::mouseClick(next, Qt::LeftButton, {}, next->rect().center());
         QApplication::processEvents();
         const Ifc_Tree_Node* shown = compare->object_b() != nullptr ? compare->object_b() : compare->object_a();
         BOOST_TEST_REQUIRE(shown != nullptr);
