@@ -201,4 +201,33 @@ BOOST_AUTO_TEST_CASE(the_columns_fit_a_660_pixel_window_and_the_project_row_name
     d.grab().save(QStringLiteral("classif_dialog_660.png"));
 }
 
+// A standard file in an encoding that cannot be read is refused with a box that names it; nothing
+// is loaded or copied.
+BOOST_AUTO_TEST_CASE(a_standard_file_of_an_unreadable_encoding_is_refused_in_a_box) {
+    Classified m;
+    BOOST_TEST_REQUIRE(m.loaded);
+    Tfrm_Classif_Tree_Def d(m.model, nullptr);
+    d.show();
+    settle();
+    std::string koi8 = standard_file;
+    koi8.insert(0, "<?xml version=\"1.0\" encoding=\"KOI8-R\"?>");
+    const std::string chosen = m.folder.write("koi8.xml", koi8);
+    d.choose_standard_file = [&] { return chosen; };
+    d.select_row(0);
+    QTest::mouseClick(d.btn_classif_load, Qt::LeftButton);
+    settle();
+    bool refused = false;
+    for (const Ui_Call& call : m.ui.calls())
+        if (call.kind == "error_box") {
+            std::string shown = call.text.to_utf8();
+            for (const UnicodeString& a : call.args)
+                shown += a.to_utf8();
+            if (shown.find("KOI8-R") != std::string::npos) refused = true;
+        }
+    BOOST_TEST(refused);
+    BOOST_TEST(m.classification()->definition_items.empty());
+    BOOST_TEST(!std::filesystem::exists(m.cls_file(".cls_xml")));
+    BOOST_TEST(d.btn_rebuild->isEnabled());
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -297,6 +297,12 @@ void Tfrm_Classif_Tree_Def::btn_classif_load_on_click() {
                 show_warning(message_other_system);
             }
         }
+    } catch (const detail::Xml_Encoding_Error& e) {
+        // A file in an encoding that cannot be read is refused in so many words.
+        ui_services().show_error_box(
+            to_unicode(text_or("txt_classif_encoding_refused", "The classification file cannot be read") +
+                       QStringLiteral(": ") + QString::fromUtf8(e.what())),
+            to_unicode(text_or("txt_classification", "Classification")));
     } catch (const detail::Small_Xml_Error&) {
         // A file that is no readable classification loads nothing.
     }
