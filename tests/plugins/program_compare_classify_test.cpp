@@ -15,6 +15,7 @@
 #include "app/program_main.h"
 #include "controls/Kv_tree_grid.h"
 #include "core/ifc_config.h"
+#include "platform/forms/ribbon/bar_item.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "project/ui/Ifc_compare_form.h"
@@ -23,6 +24,7 @@
 #include "trees/ifc_tree.h"
 #include "trees/lay_tree.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QStyleHints>
@@ -166,6 +168,11 @@ void compare_step_close_rebuild_and_click(int tree_kind) {
         Tfrm_ifc_compare* compare = comparison_window(w);
         BOOST_TEST_REQUIRE(compare != nullptr);
         BOOST_TEST_REQUIRE(compare->isVisible());
+        // With the program's texts every command of its ribbon has a caption of its own.
+        std::set<QString> captions;
+        for (Bar_Item* item : compare->manager->items())
+            if (item->isVisible() && !item->text().isEmpty())
+                BOOST_TEST(captions.insert(item->text()).second, item->text().toStdString());
 
         // Next object: the main window's selection, its location bar and its current row follow.
         BOOST_TEST_REQUIRE(compare->btn_next_object->isEnabled());
@@ -173,6 +180,9 @@ void compare_step_close_rebuild_and_click(int tree_kind) {
         BOOST_TEST_REQUIRE(next != nullptr);
         QTest::mouseClick(next, Qt::LeftButton, {}, next->rect().center());
         QApplication::processEvents();
+        draw_complete_frame(compare->renderer());
+        QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+        compare->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/comparison_window_%1.png").arg(tree_kind));
         const Ifc_Tree_Node* shown = compare->object_b() != nullptr ? compare->object_b() : compare->object_a();
         BOOST_TEST_REQUIRE(shown != nullptr);
         BOOST_TEST(w.renderer().selected_nodes.size() == 1u);

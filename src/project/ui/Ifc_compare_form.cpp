@@ -283,7 +283,7 @@ void Tfrm_ifc_compare::build_ribbon(const Icon_Source& icons) {
     for (int i = 0; i < 3; ++i)
         offset->addAction(slider_link(offset, QString::fromLatin1(axis_names[i]), tb_offset[std::size_t(i)],
                                       offset_names[i], 0, 100, 10));
-    btn_reset = item("btn_reset", text_or("btn_reset", "Reset"), false, "edit-clear");
+    btn_reset = item("btn_reset", text_or("btn_reset_offsets", "Reset"), false, "edit-clear");
     add_separator_link(*offset);
     offset->addAction(btn_reset);
 
