@@ -151,6 +151,12 @@ BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_differen
 
     // The grid: only rows with differences show; the height row is marked in red on both sides.
     KV_tree_grid& grid = *w.grid;
+    // The program's grid with its layout of its own and its menu; the column chooser is left out.
+    BOOST_TEST(grid.Id.to_utf8() == "Ifc compare");
+    BOOST_TEST(grid.ShowButtonAndMenu());
+    BOOST_TEST(grid.grid_menu() != nullptr);
+    BOOST_TEST(!grid.getMenuColsVisible());
+    BOOST_TEST(grid.FixedRows() == 2);
     const int only_differences = visible_rows(grid);
     BOOST_TEST(only_differences > 2);
     const Prop_Tree_Node* height = row_named(w.comparison_tree(), u"Height");
