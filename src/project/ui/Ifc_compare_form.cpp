@@ -22,6 +22,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFileInfo>
+#include <QtCore/QMetaObject>
 #include <QtCore/QSignalBlocker>
 #include <QtGui/QBrush>
 #include <QtGui/QFont>
@@ -695,18 +696,19 @@ void Tfrm_ifc_compare::btn_selected_revisions_click() {
     refresh();
 }
 
+// The refresh fills the combos again: it runs after the combo's own signal has returned.
 void Tfrm_ifc_compare::combo_revision_first_change(int index) {
     if (filling_combos_ || index < 0) return;
     first_index_ = index;
     last_two_revisions_ = false;
-    refresh();
+    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
 }
 
 void Tfrm_ifc_compare::combo_revision_second_change(int index) {
     if (filling_combos_ || index < 0) return;
     second_index_ = index;
     last_two_revisions_ = false;
-    refresh();
+    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
 }
 
 bool Tfrm_ifc_compare::transform_active() const {
